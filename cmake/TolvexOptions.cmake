@@ -1,0 +1,67 @@
+# Compiler settings shared by every target, the build-time user-interface mode,
+# and the helpers that folders use to declare libraries and tests.
+
+string(TOUPPER "${TOLVEX_UI_MODE}" _ui_mode)
+if(_ui_mode STREQUAL "KIVA")
+  set(TOLVEX_I_USER_INTERFACE_MODE 1)
+  set(TOLVEX_I_LSGRAMP_MENU 0)
+  set(TOLVEX_I_MSTAR_MENU 0)
+elseif(_ui_mode STREQUAL "FULL")
+  set(TOLVEX_I_USER_INTERFACE_MODE 0)
+  set(TOLVEX_I_LSGRAMP_MENU 0)
+  set(TOLVEX_I_MSTAR_MENU 0)
+elseif(_ui_mode STREQUAL "MSTAR")
+  set(TOLVEX_I_USER_INTERFACE_MODE 0)
+  set(TOLVEX_I_LSGRAMP_MENU 0)
+  set(TOLVEX_I_MSTAR_MENU 1)
+elseif(_ui_mode STREQUAL "LSGRAMP")
+  set(TOLVEX_I_USER_INTERFACE_MODE 0)
+  set(TOLVEX_I_LSGRAMP_MENU 1)
+  set(TOLVEX_I_MSTAR_MENU 0)
+else()
+  message(FATAL_ERROR "TOLVEX_UI_MODE must be KIVA, FULL, MSTAR or LSGRAMP, not '${TOLVEX_UI_MODE}'")
+endif()
+set(TOLVEX_UI_MODE_NAME "${_ui_mode}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tolvex_config.h.in
+               ${CMAKE_BINARY_DIR}/generated/tolvex_config.h @ONLY)
+
+add_library(tolvex_build_settings INTERFACE)
+target_include_directories(tolvex_build_settings INTERFACE
+  ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(tolvex_build_settings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(TOLVEX_WERROR)
+  target_compile_options(tolvex_build_settings INTERFACE -Werror)
+endif()
+if(TOLVEX_SANITIZE)
+  target_compile_options(tolvex_build_settings INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(tolvex_build_settings INTERFACE -fsanitize=address,undefined)
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(tolvex_build_settings INTERFACE Threads::Threads)
+
+# tolvex_library(<name> SOURCES ... [LIBS ...]): a static library of one source folder.
+function(tolvex_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC tolvex_build_settings ${ARG_LIBS})
+endfunction()
+
+# tolvex_test(<name> SOURCES ... [LIBS ...]): a GoogleTest binary; each test case is a CTest test.
+# Tests run in a scratch folder of their own and with Qt's offscreen platform.
+function(tolvex_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tolvex_build_settings ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    TOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TOLVEX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+  set(_workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
+  file(MAKE_DIRECTORY ${_workdir})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${_workdir}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
+               TIMEOUT 600)
+endfunction()
