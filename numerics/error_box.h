@@ -1,0 +1,14 @@
+// The one error box of the numerical library.
+//
+// Kernels report errors through ShowError; the application installs a handler that shows the box
+// (and, for a fatal error, plays the farewell sound and posts quit). Tests install a recorder.
+// A fatal ShowError ends the process with std::exit(0) after the handler returns and never returns,
+// so a failed computation never continues with a missing result.
+#pragma once
+
+void ShowError(const char* text, int fatal);            // the one error box
+
+typedef void (*ErrorBoxHandler)(const char* text, int fatal);
+
+// Installs h; returns the previous handler. nullptr restores the default, which writes the text to stderr.
+ErrorBoxHandler SetErrorBoxHandler(ErrorBoxHandler h);
