@@ -1,0 +1,22 @@
+// The polling point of long computations on the user-interface thread.
+//
+// Computations never run the event loop. PollKeyPress is what KeyPressed (numerics/polling.h) calls
+// through its hook: one bounded pass over the pending events in which
+//   - user input (keys, mouse, wheel, menu activation) is swallowed,
+//   - a key press is recorded; press and release make one key (the pass waits for the release),
+//   - paint events show the window's backing image (Paint itself is not run inside a computation),
+//   - timer ticks of the windows are dropped, a posted quit is kept.
+// On any other thread PollKeyPress returns false at once.
+//
+//   SetKeyPollHook(&PollKeyPress);   // at start-up, by the application
+#pragma once
+
+// True when a key was pressed (and released) since the last pass.
+bool PollKeyPress();
+
+// Like PollKeyPress, but swallows and reports only keyboard input; nothing else of the pending
+// events is processed (used by the timer-driven realtime update).
+bool PollKeyboardOnly();
+
+// Number of passes PollKeyPress has made on the user-interface thread (the scripted mode counts them).
+long PollCount();

@@ -1,0 +1,48 @@
+// Scenario runner: drives the real program in the scripted mode from a small text file and checks
+// what it showed and wrote.
+//
+// A scenario file holds one statement per line; '#' starts a comment line. Texts are in double
+// quotes with \n, \a, \t, \" and \\ escapes. Paths in file statements are relative to the program folder.
+//
+//   file "tolvex.ini" "contents"         create a file in the program folder before the start
+//   folder "temp"                        create a folder before the start
+//   answer box "CAPTION" "text part" yes|no|ok|cancel
+//   answer input "text" | answer input cancel
+//   answer open "path" ["path" ...] | answer save "path" | answer file cancel
+//   answer dialog 302 ok|cancel|<button id> [<control id>="value" ...]
+//   answer print ok|cancel
+//   command 934                          run a menu command in the message loop
+//   key Ctrl+R | key Alt+F | key F1 | key Escape | key A
+//   drop "path" ["path" ...]
+//   timer 13
+//   keypress-after-polls 100
+//   expect box "CAPTION" "text part"      some box with this caption whose text contains the part
+//   expect no box "CAPTION"
+//   expect record <kind> "text part"      some record of the kind whose text contains the part
+//   expect caption "text"                 the main window's caption at the end
+//   expect menu <id> checked|unchecked|present|absent
+//   expect file "path" exists|absent
+//   expect file "path" equals "contents"
+//   expect file "path" contains "text"
+//   expect folder "path" exists|absent
+//   expect exit <code>
+//
+// Commands, keys, drops and timers become events of the message loop in file order; the loop ends
+// when they run out (exit code 0) or when the program posts quit.
+#pragma once
+
+#include <string>
+
+using TProgramEntry = int (*)(int argc, char** argv);
+
+struct TScenarioResult {
+    bool bPassed = false;
+    int nExitCode = 0;
+    std::string sReport;  // each failed expectation or parse error on a line, then the transcript
+};
+
+// Runs entry (the program's main) with argv[0] inside programFolder, which must exist and is where
+// the file statements work. The scripted mode is begun and ended by the runner.
+TScenarioResult RunScenario(const std::string& scenarioPath, TProgramEntry entry, const std::string& programFolder);
+// The same with the scenario text given directly.
+TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry entry, const std::string& programFolder);

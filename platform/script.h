@@ -1,0 +1,127 @@
+// The scripted headless mode: tests queue the answers the user would give and read back a transcript
+// of everything the program showed or did. Nothing waits for a person; an interaction that the
+// script did not expect is reported as a failure (with its caption and text) and answered with
+// Cancel (or No, or OK where that is the only button), so a test fails instead of hanging.
+//
+//   TScript::Begin(scratchFolder);                           // also the program folder from now on
+//   TScript::AnswerDialog(302, {}, kIdOk);                   // "agree"
+//   TScript::AnswerBox("SET PREFERENCE", "save as default", kIdYes);
+//   TScript::QueueCommand(934);                              // events for TApplication::Run's loop
+//   TScript::PressKeyAfterPolls(100);                        // a key press at the 100th poll
+//   ... run the program or the code under test ...
+//   EXPECT_EQ(TScript::Records("box").at(0).sCaption, "ERROR");
+//   EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+//   TScript::End();
+//
+// Answers are consumed strictly in the order they were queued: each interaction takes the next one
+// and fails when its kind (or caption/text, dialog id) does not match. A dialog whose close check
+// keeps it open takes the next answer for the same dialog.
+//
+// Record kinds and their fields (sOwner: "none", "main", "dialog <id>"):
+//   box           sOwner, sCaption, sText (unchanged, "\a" kept), sDetail "<icon> <buttons>", nId result
+//   beep          -
+//   input         sOwner, sCaption (title), sText (prompt), sDetail (initial text), nId result
+//   open-file     sCaption (title), sDetail (initial folder), sText (chosen paths, "\n"-separated), nId
+//   save-file     sCaption, sDetail (proposed name), sText (chosen path), nId
+//   dialog        sOwner, sCaption, nId (dialog id), sText ("id=value" per control, "\n"-separated), x (result)
+//   text-editor   sCaption, sText (result text), nId
+//   print         sCaption (printout title), nId
+//   sound         sText (path), sDetail "async"/"sync"
+//   clipboard     sDetail "text"/"picture"/"bitmap", sText (text, or "<n> operations", or "<w>x<h>")
+//   start         sText (program and arguments, one per line), sDetail ("wait", "nowait", "desktop"), nId (1 started)
+//   text          sText (text drawn on a window), x, y (logical position as given), sOwner (window)
+//   menu          sDetail ("assign", "check", "uncheck", "enable", "disable", "insert", "delete"), nId, sText
+//   accelerators  nId (table id)
+//   caption       sText (new caption), sOwner
+//   icon          nId, sDetail "large"/"small"
+//   cursor        sDetail "wait"/"arrow"
+//   timer         sDetail "set"/"kill"/"tick", nId (timer id), x (period ms)
+//   key           nId (key code), x (poll count at which it was reported)
+//   command       nId (command id sent by the script), sDetail "handled"/"unhandled"
+//   quit          nId (exit code)
+//   failure       sText (what was not expected)
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dc.h"
+#include "platform/types.h"
+
+struct TScriptRecord {
+    std::string sKind;
+    std::string sOwner;
+    std::string sCaption;
+    std::string sText;
+    std::string sDetail;
+    int nId = 0;
+    int x = 0;
+    int y = 0;
+    std::string Line() const;  // one readable line (control characters escaped as \n, \a, \t)
+};
+
+enum class TMouseEvent { LButtonDown, LButtonUp, LButtonDblClk, RButtonDown, RButtonUp, RButtonDblClk, Move };
+
+class TScript {
+public:
+    // Switches the layer into the scripted mode with an empty script and transcript.
+    // programFolder (when given) is what GetProgramFolder returns until End.
+    static void Begin(const std::string& programFolder = "");
+    static void End();
+    static bool IsActive();
+
+    // ----- answers -----
+    // A box whose caption equals caption and whose text contains textPart (empty: any text).
+    static void AnswerBox(const std::string& caption, const std::string& textPart, int nButtonId);
+    static void AnswerInput(const std::string& text);  // OK with this text
+    static void CancelInput();
+    static void AnswerOpenFiles(const std::vector<std::string>& paths);
+    static void AnswerSaveFile(const std::string& path);
+    static void CancelFileDialog();  // open or save
+    // Dialog nDialogId: sets the controls (edit text; "1"/"0" for check boxes and radio buttons),
+    // then presses nButtonId (kIdOk, kIdCancel or another push button).
+    static void AnswerDialog(int nDialogId, const std::map<int, std::string>& fields, int nButtonId = kIdOk);
+    static void AnswerPrint(bool bOk);
+    static void AnswerTextEditor(const std::string& text);
+    static void CancelTextEditor();
+
+    // ----- events for the message loop of TApplication::Run, delivered in order -----
+    static void QueueCommand(int nCommandId);
+    static void QueueKey(unsigned nKey, unsigned fModifiers = 0);  // accelerator, else EvKeyDown (+ EvChar)
+    static void QueueDrop(const std::vector<std::string>& paths);
+    static void QueueTimer(unsigned nTimerId);                       // one tick of a set timer
+    static void QueueMouse(TMouseEvent kind, int x, int y, unsigned fModifiers = 0);
+    static void QueueResize(int clientWidth, int clientHeight);
+    static void QueueClose();                                        // the close box of the main window
+
+    // ----- the polling point -----
+    // PollKeyPress reports a key press (nKey) on its nPolls-th pass from now.
+    static void PressKeyAfterPolls(long nPolls, unsigned nKey = kKeyEscape);
+
+    // ----- programs -----
+    // By default programs are not started: the start is recorded and reported as successful
+    // (exit code 0). These change that.
+    static void FailProgramStart(const std::string& program);  // starts of this program fail
+    static void AllowRealProgramStarts(bool bAllow);
+
+    // ----- transcript -----
+    static std::vector<TScriptRecord> Records();
+    static std::vector<TScriptRecord> Records(const std::string& kind);
+    static std::string TranscriptText();  // all records, one line each
+    static void ClearTranscript();
+    static std::vector<std::string> Failures();
+    static int PendingAnswers();           // answers not yet consumed
+    static std::string PendingAnswersText();
+    static int PendingEvents();            // queued events not yet delivered
+
+    // Called with the text of each unexpected interaction (in addition to the "failure" record).
+    typedef void (*TFailureHandler)(const std::string& text);
+    static TFailureHandler SetFailureHandler(TFailureHandler handler);
+
+    // The last clipboard contents and the last printed page.
+    static std::string ClipboardText();
+    static TPicture ClipboardPicture();
+    static TBitmap ClipboardBitmap();
+    static TPicture LastPrintedPage();
+};
