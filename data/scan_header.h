@@ -13,35 +13,35 @@
 
 // A file time: 100-ns intervals since 1601-01-01 UTC, split into two 32-bit halves.
 struct ScanFileTime {
-  uint32_t nLow;
-  uint32_t nHigh;
+    uint32_t nLow;
+    uint32_t nHigh;
 };
 
 struct ScanHeader {
-  char szDescription[100];       // line 1 as kept (at most 99 characters), zero-terminated
-  char cType;                    // type letter R, W, I, V, P, F (electrophoresis data stored as R)
-  int32_t nCell;                 // cell number
-  float fTemperature;            // C
-  float fRotorSpeed;             // rpm
-  double dTime;                  // s; the time used by all analyses
-  double dOmega2t;               // w^2t, rad^2/s
-  float fWavelength;             // nm (W and V scans: a radius, cm)
-  int32_t nReplicates;           // last header number; >= 2 lets the third column be kept
-  float fMeniscus;               // number before " - meniscus" in the file, 0 when absent
-  int32_t nPoints;               // number of data points kept
-  double dRecordedTime;          // recorded elapsed time, s (the time the writer writes)
-  double dTimeAsRead;            // elapsed time exactly as read, s
-  double dAccelerationRate;      // rotor acceleration of the initial ramp, rpm/s (1e6: no ramp)
-  double dAccelerationDuration;  // duration of the initial ramp, s
-  char bTimeStampTagged;         // description holds "[TIMESTAMP CORRECTED" or "[T OK]"
-  ScanFileTime ftCreation;       // file times when read
-  ScanFileTime ftLastAccess;
-  ScanFileTime ftLastWrite;
-  int32_t bFileTimesValid;       // 1 when the three file times were read (and are restored on rewrite)
-  char bFluorescence;            // 1 for an F scan
-  float fVoltage;                // fluorescence detector voltage
-  int32_t nGain;                 // fluorescence gain
-  int32_t nRange;                // fluorescence range
+    char szDescription[100];      // line 1 as kept (at most 99 characters), zero-terminated
+    char cType;                   // type letter R, W, I, V, P, F (electrophoresis data stored as R)
+    int32_t nCell;                // cell number
+    float fTemperature;           // C
+    float fRotorSpeed;            // rpm
+    double dTime;                 // s; the time used by all analyses
+    double dOmega2t;              // w^2t, rad^2/s
+    float fWavelength;            // nm (W and V scans: a radius, cm)
+    int32_t nReplicates;          // last header number; >= 2 lets the third column be kept
+    float fMeniscus;              // number before " - meniscus" in the file, 0 when absent
+    int32_t nPoints;              // number of data points kept
+    double dRecordedTime;         // recorded elapsed time, s (the time the writer writes)
+    double dTimeAsRead;           // elapsed time exactly as read, s
+    double dAccelerationRate;     // rotor acceleration of the initial ramp, rpm/s (1e6: no ramp)
+    double dAccelerationDuration; // duration of the initial ramp, s
+    char bTimeStampTagged;        // description holds "[TIMESTAMP CORRECTED" or "[T OK]"
+    ScanFileTime ftCreation;      // file times when read
+    ScanFileTime ftLastAccess;
+    ScanFileTime ftLastWrite;
+    int32_t bFileTimesValid; // 1 when the three file times were read (and are restored on rewrite)
+    char bFluorescence;      // 1 for an F scan
+    float fVoltage;          // fluorescence detector voltage
+    int32_t nGain;           // fluorescence gain
+    int32_t nRange;          // fluorescence range
 };
 
 #pragma pack(pop)

@@ -1,0 +1,431 @@
+// Reader and writer of instrument scan files.
+#include "data/scan_file.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "data/file_times.h"
+#include "data/text_numbers.h"
+#include "numerics/error_box.h"
+#include "numerics/nrutil.h"
+
+char bIntensityData = 0;
+char bAbsorbanceData = 0;
+char bInterferenceData = 0;
+char bFluorescenceData = 0;
+char bElectrophoresisData = 0;
+char bDlsData = 0;
+
+char bDontLoadSpikes = 1;
+char bSetNColumns = 0;
+int nColumnsToRead = 2;
+float fAbsorbanceSpikeThreshold = 0.4f;
+float fFluorescenceSpikeThreshold = 100.0f;
+float fSpikeThreshold = 0.4f;
+
+namespace {
+
+constexpr size_t kMaxDescription = 99;                              // characters kept of line 1
+constexpr size_t kMaxWrittenDescription = 999;                      // characters written on line 1
+constexpr double kRpmSquaredPerOmegaSquared = 91.18906527810399609; // (30/pi)^2: rpm^2 per (rad/s)^2
+constexpr double kNoRampRate = 1e6; // acceleration rate when no initial ramp can be derived, rpm/s
+
+bool IsTypeLetter(char c) {
+    return c == 'R' || c == 'W' || c == 'I' || c == 'P' || c == 'F' || c == 'V';
+}
+
+bool IsDescriptionChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::strchr("[] _-#/\\:,.", c) != nullptr && c != '\0';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+bool HasTimeStampTag(std::string_view text) {
+    return text.find("[TIMESTAMP CORRECTED") != std::string_view::npos ||
+           text.find("[T OK]") != std::string_view::npos;
+}
+
+// The number that follows label in text (blanks skipped), 0 when the label is absent or no number follows.
+double NumberAfterLabel(std::string_view text, std::string_view label) {
+    size_t pos = text.find(label);
+    if (pos == std::string_view::npos) return 0.0;
+    std::string_view rest = text.substr(pos + label.size());
+    while (!rest.empty() && IsBlank(rest.front()))
+        rest.remove_prefix(1);
+    return WordValue(rest);
+}
+
+// Meniscus from the first " - meniscus" marker: the number in the text that begins six characters before it.
+float MeniscusFromMarker(std::string_view text) {
+    size_t pos = text.find(" - meniscus");
+    if (pos == std::string_view::npos || pos < 6) return 0.0f;
+    std::string_view rest = text.substr(pos - 6);
+    while (!rest.empty() && (IsBlank(rest.front()) || rest.front() == '\n'))
+        rest.remove_prefix(1);
+    return ToFloatOrZero(WordValue(rest));
+}
+
+enum class RowLayout {
+    NColumns,     // bSetNColumns: radius, signal, the rest skipped
+    ThreeColumns, // radius, signal, third column kept
+    Interference, // radius, fringes
+    Plain,        // radius, signal, an optional third number skipped
+};
+
+struct ScanPoint {
+    float r, y, t;
+};
+
+// Radius, signal and (when wanted) third number of one data line; false when the line holds no data row
+// (fewer than two numbers, or a value beyond the float range). A missing third number reads as 0.
+bool ParseRow(std::string_view line, bool wantThird, ScanPoint* p) {
+    double v[2];
+    for (double& x : v) {
+        std::string_view word = NextWord(line);
+        if (!ParseLeadingNumber(word, &x, nullptr)) return false;
+        if (std::fabs(x) > static_cast<double>(FLT_MAX)) return false;
+    }
+    double third = wantThird ? WordValue(NextWord(line)) : 0.0;
+    if (std::fabs(third) > static_cast<double>(FLT_MAX)) return false;
+    p->r = static_cast<float>(v[0]);
+    p->y = static_cast<float>(v[1]);
+    p->t = static_cast<float>(third);
+    return true;
+}
+
+float* NewArray(const std::vector<ScanPoint>& points, float ScanPoint::*field) {
+    int n = static_cast<int>(points.size());
+    float* a = vector(1, n);
+    for (int i = 1; i <= n; ++i)
+        a[i] = points[i - 1].*field;
+    return a;
+}
+
+} // namespace
+
+int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
+                 float** values, float** thirdColumn, char* tagged, float mergeStep) {
+    if (!text || !header || !nPoints || !radius || !values) return 0;
+
+    // the text as a C string: it ends at its first zero byte; CR LF becomes LF
+    std::string_view raw(text, strnlen(text, length));
+    if (raw.empty()) return 0;
+    std::string buffer;
+    buffer.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        buffer.push_back(raw[i]);
+    }
+    std::string_view all(buffer);
+    size_t lineEnd = all.find('\n');
+    if (lineEnd == std::string_view::npos) return 0;
+
+    // description: line 1, at most 99 characters, up to the first character outside the allowed set
+    char description[kMaxDescription + 1] = {};
+    size_t nDescription = 0;
+    while (nDescription < kMaxDescription && nDescription < lineEnd && IsDescriptionChar(all[nDescription])) {
+        description[nDescription] = all[nDescription];
+        ++nDescription;
+    }
+    std::string_view kept(description, nDescription);
+
+    // header line: the first non-blank character after line 1 is the type letter
+    size_t p = lineEnd + 1;
+    while (p < all.size() && (IsBlank(all[p]) || all[p] == '\n'))
+        ++p;
+    if (p >= all.size() || !IsTypeLetter(all[p])) return 0;
+    char letter = all[p];
+    size_t headerEnd = all.find('\n', p);
+    if (headerEnd == std::string_view::npos) headerEnd = all.size();
+    std::string_view fields = all.substr(p + 1, headerEnd - p - 1);
+
+    // everything but the file times is filled anew
+    ScanFileTime times[3] = {header->ftCreation, header->ftLastAccess, header->ftLastWrite};
+    int32_t timesValid = header->bFileTimesValid;
+    char previousType = header->cType;
+    std::memset(header, 0, sizeof(ScanHeader));
+    header->ftCreation = times[0];
+    header->ftLastAccess = times[1];
+    header->ftLastWrite = times[2];
+    header->bFileTimesValid = timesValid;
+    std::memcpy(header->szDescription, description, nDescription + 1);
+
+    char descriptionTagged = HasTimeStampTag(kept) ? 1 : 0;
+    header->bTimeStampTagged = descriptionTagged;
+    if (tagged) *tagged = descriptionTagged;
+    header->fMeniscus = MeniscusFromMarker(all);
+
+    double w[7];
+    if (!bElectrophoresisData) {
+        bIntensityData = bAbsorbanceData = bInterferenceData = bFluorescenceData = 0;
+        switch (letter) {
+        case 'R':
+        case 'W':
+            bAbsorbanceData = 1;
+            break;
+        case 'I':
+        case 'V':
+            bIntensityData = 1;
+            break;
+        case 'P':
+            bInterferenceData = 1;
+            break;
+        case 'F':
+            bFluorescenceData = 1;
+            break;
+        }
+        if (bAbsorbanceData)
+            fSpikeThreshold = fAbsorbanceSpikeThreshold;
+        else if (bFluorescenceData)
+            fSpikeThreshold = fFluorescenceSpikeThreshold;
+        header->cType = letter;
+        for (double& x : w)
+            x = WordValue(NextWord(fields));
+        header->nCell = TruncateToInt(w[0]);
+        header->fTemperature = ToFloatOrZero(w[1]);
+        header->fRotorSpeed = ToFloatOrZero(w[2]);
+        header->dTime = w[3];
+        header->dOmega2t = w[4];
+        header->fWavelength = ToFloatOrZero(w[5]);
+        header->nReplicates = TruncateToInt(w[6]);
+        header->dRecordedTime = w[3];
+        header->dTimeAsRead = w[3];
+
+        // initial ramp: a linear acceleration from rest that leaves the recorded w^2t after the recorded
+        // time; duration = 1.5 (t - w^2t / omega^2)
+        double rpm2 = static_cast<double>(header->fRotorSpeed) * header->fRotorSpeed;
+        if (rpm2 > 0.0) {
+            header->dAccelerationDuration =
+                (1.0 / rpm2) * 1.5 *
+                (rpm2 * header->dRecordedTime - header->dOmega2t * kRpmSquaredPerOmegaSquared);
+        } else {
+            header->dAccelerationDuration = 0.0; // resting rotor: no ramp can be derived
+        }
+        if (header->dAccelerationDuration > 0.0)
+            header->dAccelerationRate = header->fRotorSpeed / header->dAccelerationDuration;
+        else
+            header->dAccelerationRate = kNoRampRate;
+    } else {
+        header->cType = previousType;
+        header->nCell = 0;
+        header->fTemperature = 20.0f;
+        header->fRotorSpeed = 1.0f;
+        for (int i = 0; i < 5; ++i)
+            w[i] = WordValue(NextWord(fields));
+        header->dTime = header->dOmega2t = header->dRecordedTime = w[1];
+        header->fWavelength = ToFloatOrZero(w[2]);
+        header->nReplicates = TruncateToInt(w[3]);
+        header->dAccelerationRate = kNoRampRate;
+        header->dAccelerationDuration = 0.0;
+    }
+
+    if (letter == 'F' && !bElectrophoresisData) {
+        header->bFluorescence = 1;
+        header->bTimeStampTagged = 1;
+        header->fVoltage = ToFloatOrZero(NumberAfterLabel(kept, "Voltage: "));
+        header->nGain = TruncateToInt(NumberAfterLabel(kept, "Gain: "));
+        header->nRange = TruncateToInt(NumberAfterLabel(kept, "Range: "));
+    }
+
+    RowLayout layout;
+    if (bSetNColumns)
+        layout = RowLayout::NColumns;
+    else if ((header->nReplicates >= 2 && thirdColumn && !bInterferenceData) || bIntensityData ||
+             bFluorescenceData || bElectrophoresisData)
+        layout = RowLayout::ThreeColumns;
+    else if (bInterferenceData)
+        layout = RowLayout::Interference;
+    else
+        layout = RowLayout::Plain;
+
+    bool spikeCheck = bDontLoadSpikes && (bAbsorbanceData || bFluorescenceData) &&
+                      (layout == RowLayout::NColumns || !bElectrophoresisData);
+
+    // data rows: the non-blank lines after the header while in data mode. A line beginning with '0' ends the
+    // data (not in electrophoresis mode); a later line beginning with a type letter resumes it.
+    std::vector<ScanPoint> points;
+    int groupSize = 0;       // rows averaged into the last kept point
+    float groupRadius = 0.f; // radius of the first row of that group
+    bool dataMode = true;
+    size_t start = headerEnd + 1;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        if (!bElectrophoresisData && line.front() == '0') {
+            dataMode = false;
+            continue;
+        }
+        if (IsTypeLetter(line.front())) {
+            dataMode = true;
+            continue;
+        }
+        ScanPoint row;
+        if (!dataMode || !ParseRow(line, layout == RowLayout::ThreeColumns, &row)) continue;
+
+        if (mergeStep > 0.f && !points.empty() && groupRadius + mergeStep > row.r) {
+            ScanPoint& last = points.back();
+            float m = static_cast<float>(groupSize);
+            last.r = (m * last.r + row.r) / (m + 1.f);
+            last.y = (m * last.y + row.y) / (m + 1.f);
+            last.t = (m * last.t + row.t) / (m + 1.f);
+            ++groupSize;
+            continue;
+        }
+        points.push_back(row);
+        groupSize = 1;
+        groupRadius = row.r;
+
+        size_t n = points.size();
+        if (spikeCheck && n >= 4) {
+            float y2 = points[n - 3].y, y1 = points[n - 2].y, y0 = points[n - 1].y;
+            if (std::fabs(y1 - y2) > fSpikeThreshold && std::fabs(y0 - y1) > fSpikeThreshold) {
+                points[n - 2] = points[n - 1];
+                points.pop_back();
+            }
+        }
+    }
+
+    // trailing rows of zeros (radius exactly 0) are no data
+    if (layout == RowLayout::Plain && !points.empty() && points.back().r == 0.f) {
+        while (!points.empty() && points.back().r == 0.f)
+            points.pop_back();
+        if (points.empty()) return 0;
+    }
+
+    if (bElectrophoresisData) {
+        for (ScanPoint& pt : points)
+            if (pt.y > 0.f) pt.y = static_cast<float>(std::log10(1000.0 / pt.y));
+        header->cType = 'R';
+        bAbsorbanceData = 1;
+    } else if (letter == 'F') {
+        bAbsorbanceData = 1;
+    }
+
+    int n = static_cast<int>(points.size());
+    header->nPoints = n;
+    *nPoints = n;
+    *radius = NewArray(points, &ScanPoint::r);
+    *values = NewArray(points, &ScanPoint::y);
+    if (thirdColumn)
+        *thirdColumn = layout == RowLayout::ThreeColumns ? NewArray(points, &ScanPoint::t) : nullptr;
+    return 1;
+}
+
+int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** radius, float** values,
+                 float** thirdColumn, char* tagged, float mergeStep) {
+    if (!path || !header || !nPoints || !radius || !values) return 0;
+    // the times are taken before the content is read, which may itself update the last-access time
+    ScanFileTimes times;
+    bool timesValid = ReadScanFileTimes(path, &times);
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    std::string content;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        content.append(chunk, got);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || content.empty()) return 0;
+
+    header->bFileTimesValid = timesValid ? 1 : 0;
+    if (header->bFileTimesValid) {
+        header->ftCreation = times.creation;
+        header->ftLastAccess = times.lastAccess;
+        header->ftLastWrite = times.lastWrite;
+    }
+    return ReadScanText(content.data(), content.size(), header, nPoints, radius, values, thirdColumn, tagged,
+                        mergeStep);
+}
+
+namespace {
+
+long TruncateToLong(double value) {
+    if (!(value > -9.2e18 && value < 9.2e18)) return 0;
+    return static_cast<long>(value);
+}
+
+void AppendFormatted(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void AppendFormatted(std::string& out, const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0)
+        out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+}
+
+} // namespace
+
+std::string FormatScanText(int nPoints, const float* radius, const float* values, const float* thirdColumn,
+                           const char* description, bool tagged, const ScanHeader& header) {
+    std::string text;
+    std::string_view desc =
+        description ? std::string_view(description)
+                    : std::string_view(header.szDescription,
+                                       strnlen(header.szDescription, sizeof header.szDescription));
+    desc = desc.substr(0, desc.find_first_of("\r\n")); // one line
+    std::string line1;
+    if (!HasTimeStampTag(desc)) line1 = "[T OK]";
+    line1.append(desc);
+    if (line1.size() > kMaxWrittenDescription) line1.resize(kMaxWrittenDescription);
+    text.append(line1);
+    text.push_back('\n');
+
+    bool radiusScan = header.cType == 'W' || header.cType == 'V'; // wavelength field holds a radius
+    long rpm = TruncateToLong(header.fRotorSpeed);
+    long seconds = TruncateToLong(header.dRecordedTime);
+    double omega2t = static_cast<float>(header.dOmega2t);
+    if (radiusScan)
+        AppendFormatted(text, "%c %d %2.1f %ld %ld %1.4e %1.3f %d\n", header.cType, header.nCell,
+                        header.fTemperature, rpm, seconds, omega2t, header.fWavelength, header.nReplicates);
+    else
+        AppendFormatted(text, "%c %d %2.1f %ld %ld %1.4e %d %d\n", header.cType, header.nCell,
+                        header.fTemperature, rpm, seconds, omega2t, TruncateToInt(header.fWavelength),
+                        header.nReplicates);
+
+    for (int i = 1; i <= nPoints; ++i) {
+        if (thirdColumn)
+            AppendFormatted(text, "   %1.4f  %1.5e   %1.5e \n", radius[i], values[i], thirdColumn[i]);
+        else if (header.cType == 'P')
+            AppendFormatted(text, "   %1.4f  %1.5e \n", radius[i], values[i]);
+        else
+            AppendFormatted(text, "   %1.4f  %1.5e   %1.5e \n", radius[i], values[i], 0.0);
+    }
+    return text;
+}
+
+bool WriteScanFile(const char* path, int nPoints, const float* radius, const float* values,
+                   const float* thirdColumn, const char* description, bool tagged, const ScanHeader& header) {
+    std::string text = FormatScanText(nPoints, radius, values, thirdColumn, description, tagged, header);
+    std::FILE* f = path ? std::fopen(path, "w") : nullptr;
+    bool ok = f != nullptr;
+    if (f) {
+        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok = (std::fclose(f) == 0) && ok;
+    }
+    if (!ok) {
+        std::string message = "\n\aAttention: could not open ";
+        message += path ? path : "";
+        ShowError(message.c_str(), 0);
+        return false;
+    }
+    if (header.bFileTimesValid) {
+        ScanFileTimes times{header.ftCreation, header.ftLastAccess, header.ftLastWrite};
+        RestoreScanFileTimes(path, times);
+    }
+    return true;
+}

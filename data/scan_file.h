@@ -1,0 +1,68 @@
+// Instrument scan files: one radial (or wavelength) scan of one cell.
+//
+//   line 1   description (free text; tags "[TIMESTAMP CORRECTED" / "[T OK]", "<number> - meniscus",
+//            for fluorescence scans "Voltage: ", "Gain: ", "Range: " each followed by a number)
+//   line 2   type letter, cell, temperature (C), rotor speed (rpm), elapsed time (s), w^2t (rad^2/s),
+//            wavelength (nm; W and V scans: a radius in cm), replicates
+//   rows     radius (cm), signal [, standard deviation or second intensity]; interference (P) scans two
+//   numbers
+//
+// ReadScanText parses the bytes of a file; ReadScanFile opens the file, reads its file times into the header
+// and parses. Both return 1 when a scan was read and 0 otherwise, without a message: the caller names the
+// file in its own box. The output arrays are new 1-based float arrays of nPoints entries (numerics/nrutil.h
+// vector), owned by the caller, who releases them with free_vector(v, 1, nPoints).
+//
+// The reader sets the program-wide type flags below from the type letter of each file it reads, so that after
+// a load they describe the last file read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "data/scan_header.h"
+
+// ---- ScanTypeFlags: the kind of the loaded data and the reader options ----
+extern char bIntensityData;    // I, V scans: signal = sample intensity, third column = reference intensity
+extern char bAbsorbanceData;   // R, W scans (and F scans after reading)
+extern char bInterferenceData; // P scans: fringes, two numbers per row
+extern char bFluorescenceData; // F scans
+extern char
+    bElectrophoresisData; // electrophoresis mode: other header use, no end-of-data line, pseudo-absorbance
+extern char bDlsData;     // light-scattering data loaded
+
+extern char bDontLoadSpikes;              // drop isolated spikes of absorbance and fluorescence scans (1)
+extern char bSetNColumns;                 // read nColumnsToRead numbers per row, keep the first two (0)
+extern int nColumnsToRead;                // numbers per row while bSetNColumns is on (2)
+extern float fAbsorbanceSpikeThreshold;   // spike level for R and W scans (0.4)
+extern float fFluorescenceSpikeThreshold; // spike level for F scans (100.0)
+extern float fSpikeThreshold;             // level in force; set from one of the two above for each file
+
+// Parses one scan file held in text[0..length) (a carriage return before a line feed is dropped, as in text
+// mode; the text ends at its first zero byte). Fills header (file-time fields are left as they are), *nPoints
+// and new arrays *radius, *values and, when the row layout keeps three columns and thirdColumn is given,
+// *thirdColumn (otherwise *thirdColumn is set to null). *tagged, when given, receives
+// header->bTimeStampTagged. Points closer than mergeStep (cm) to the first point of their group are averaged
+// into it; 0 merges nothing. Returns 0 (outputs untouched except the type flags) for missing arguments, an
+// empty text, a text without a line break, a header without a known type letter, or a layout-4 scan whose
+// radii are all 0.
+int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
+                 float** values, float** thirdColumn, char* tagged, float mergeStep);
+
+// Reads the file at path with ReadScanText, after taking its creation, last-access and last-write times into
+// the header (bFileTimesValid 1 when they could be read). Returns 0 when the file cannot be opened or read.
+int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** radius, float** values,
+                 float** thirdColumn, char* tagged, float mergeStep);
+
+// The text of a scan file: line 1 is the description (or, when description is null, header.szDescription),
+// prefixed by "[T OK]" unless it already holds a time-stamp tag; line 2 the header; one row per point
+// (radius, signal, third column or 0; P scans without a third column: two numbers). Arrays are 1-based with
+// nPoints entries; thirdColumn may be null. tagged does not change the text (line 1 is always tagged).
+std::string FormatScanText(int nPoints, const float* radius, const float* values, const float* thirdColumn,
+                           const char* description, bool tagged, const ScanHeader& header);
+
+// Writes FormatScanText to path. When header.bFileTimesValid is set, the file then gets back the file times
+// of the header (a rewritten scan keeps the time stamps it had when read). When the file cannot be created it
+// shows
+// "\n\aAttention: could not open %s" through ShowError (not fatal) and returns false.
+bool WriteScanFile(const char* path, int nPoints, const float* radius, const float* values,
+                   const float* thirdColumn, const char* description, bool tagged, const ScanHeader& header);
