@@ -1,0 +1,169 @@
+#include "numerics/interpolation.h"
+
+#include "numerics/nrutil.h"
+
+#include <cmath>
+#include <type_traits>
+
+namespace {
+
+enum class Store { Set, Add };
+
+// The common resampling rule; W is the working precision (the wider of the old and new types).
+template <typename TX, typename TY, typename Tx, typename Ty, Store mode>
+void Resample(int N, const TX* X, TY* Y, int M, const Tx* x, const Ty* y)
+{
+    using W = std::conditional_t<(sizeof(TY) > sizeof(Ty)), TY, Ty>;
+    static_assert(sizeof(TX) == sizeof(TY) && sizeof(Tx) == sizeof(Ty));
+    if (N < 5 || M < 5)
+        return;
+    if (W(X[N]) < W(x[1]) || W(x[M]) < W(X[1]) || W(X[5]) > W(x[M - 4]))
+        return;
+
+    auto store = [&](int i, W value) {
+        if constexpr (mode == Store::Add)
+            Y[i] = TY(W(Y[i]) + value);
+        else
+            Y[i] = TY(value);
+    };
+
+    const W x1 = x[1], x2 = x[2], y1 = y[1], y2 = y[2];
+    const W xm = x[M], xm1 = x[M - 1], ym = y[M], ym1 = y[M - 1];
+
+    // Below the old range: extrapolate the first segment when the first new point lies within one old step.
+    int i = 1;
+    if (W(X[1]) < x1) {
+        const bool extrapolate = W(X[1]) >= 2 * x1 - x2;
+        W fill = y1;
+        if (!extrapolate && M > 10) {
+            W sum = 0;
+            for (int k = 1; k <= 10; ++k)
+                sum += W(y[k]);
+            fill = sum / 10;
+        }
+        for (; i <= N && W(X[i]) < x1; ++i)
+            store(i, extrapolate ? y1 + (W(X[i]) - x1) * (y2 - y1) / (x2 - x1) : fill);
+    }
+
+    // Inside: x[j - 1] <= X[i] < x[j]; old and new indices advance together.
+    int j = 2;
+    for (; i <= N && W(X[i]) <= xm; ++i) {
+        const W xi = X[i];
+        if (xi < W(x[j - 1]))
+            j = 2; // a target grid that is not ascending restarts the walk
+        while (j < M && xi >= W(x[j]))
+            ++j;
+        if (xi >= W(x[j])) {
+            store(i, W(y[j])); // X[i] at x[M]
+        } else {
+            const W xa = x[j - 1], xb = x[j];
+            store(i, W(y[j - 1]) + (xi - xa) * (W(y[j]) - W(y[j - 1])) / (xb - xa));
+        }
+    }
+
+    // Above the old range: extrapolate the last segment when the last new point lies within one old step.
+    if (i <= N) {
+        const bool extrapolate = W(X[N]) <= 2 * xm - xm1;
+        W fill = ym;
+        if (!extrapolate && M > 10) {
+            W sum = 0;
+            for (int k = M - 9; k <= M; ++k)
+                sum += W(y[k]);
+            fill = sum / 10;
+        }
+        for (; i <= N; ++i)
+            store(i, extrapolate ? ym + (W(X[i]) - xm) * (ym - ym1) / (xm - xm1) : fill);
+    }
+}
+
+} // namespace
+
+void ResampleCurve(int N, const float* X, float* Y, int M, const float* x, const float* y)
+{
+    Resample<float, float, float, float, Store::Set>(N, X, Y, M, x, y);
+}
+
+void ResampleCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y)
+{
+    Resample<float, float, double, double, Store::Set>(N, X, Y, M, x, y);
+}
+
+void AddResampledCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y)
+{
+    Resample<float, float, double, double, Store::Add>(N, X, Y, M, x, y);
+}
+
+void ResampleCurveToDouble(int N, const double* X, double* Y, int M, const float* x, const float* y)
+{
+    Resample<double, double, float, float, Store::Set>(N, X, Y, M, x, y);
+}
+
+void ResampleCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y)
+{
+    Resample<double, double, double, double, Store::Set>(N, X, Y, M, x, y);
+}
+
+void InterpolateCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y)
+{
+    if (N < 1 || M < 1)
+        return;
+    if (X[N] < x[1] || x[M] < X[1])
+        return;
+    int j = 2;
+    for (int i = 1; i <= N; ++i) {
+        const double xi = X[i];
+        if (xi < x[1] || xi > x[M])
+            continue;
+        if (M == 1 || xi == x[M]) {
+            Y[i] = y[M];
+            continue;
+        }
+        if (xi < x[j - 1])
+            j = 2; // a target grid that is not ascending restarts the walk
+        while (j < M && xi >= x[j])
+            ++j;
+        Y[i] = y[j - 1] + (xi - x[j - 1]) * (y[j] - y[j - 1]) / (x[j] - x[j - 1]);
+    }
+}
+
+void polint(const float* xa, const float* ya, int n, float x, float* y, float* dy)
+{
+    *y = 0;
+    *dy = 0;
+    if (n < 1)
+        return;
+    float* c = vector(1, n);
+    float* d = vector(1, n);
+    int ns = 1; // the tabulated point nearest x (of equally near points the first)
+    float dif = std::fabs(x - xa[1]);
+    for (int i = 1; i <= n; ++i) {
+        const float dift = std::fabs(x - xa[i]);
+        if (dift < dif) {
+            ns = i;
+            dif = dift;
+        }
+        c[i] = ya[i];
+        d[i] = ya[i];
+    }
+    *y = ya[ns--];
+    for (int m = 1; m < n; ++m) {
+        for (int i = 1; i <= n - m; ++i) {
+            const float ho = xa[i] - x;
+            const float hp = xa[i + m] - x;
+            const float w = c[i + 1] - d[i];
+            float den = ho - hp;
+            if (den == 0.0f) {
+                free_vector(d, 1, n);
+                free_vector(c, 1, n);
+                nrerror("Error in routine polint");
+            }
+            den = w / den;
+            d[i] = hp * den;
+            c[i] = ho * den;
+        }
+        *dy = (2 * ns < (n - m) ? c[ns + 1] : d[ns--]);
+        *y += *dy;
+    }
+    free_vector(d, 1, n);
+    free_vector(c, 1, n);
+}
