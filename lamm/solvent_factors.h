@@ -60,7 +60,7 @@ void solvent_factors_gradient(const SolventModel& sm, const double* r, int n, do
 void solvent_factors_unit(int n, double* eta, double* beta);
 // Node factors of a sedimenting cosolute at node concentrations c[1..n]: eta_k = eta_water / eta(c_k),
 // beta_k = (1 - vbar_c (rho(c_k) + d_k)) / (1 - vbar_s rho_water), d[1..n] the compressibility offsets or
-// null for none. Overwrites eta[1..n], beta[1..n] and rho[1..n] (rho(c_k) + d_k).
+// null for none. Overwrites eta[1..n], beta[1..n] and rho[1..n] (rho(c_k) + d_k); d may be the array rho.
 void solvent_factors_cosolute(const SolventModel& sm, const double* c, const double* d, int n, double* eta,
                               double* beta, double* rho);
 
