@@ -1,5 +1,5 @@
 // Tab-separated matrix files.
-#include "numerics/matrix_file.h"
+#include "numerics/matrix_files.h"
 #include "numerics/nrutil.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "numerics/matrix_file.h"
+#include "numerics/matrix_files.h"
 
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"
