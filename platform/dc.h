@@ -103,7 +103,8 @@ enum class TBkMode { Transparent, Opaque };
 
 // ----- bitmaps -----
 
-// A 32-bit image in memory; pixels are 0x00RRGGBB row by row from the top left.
+// A 32-bit image in memory, row by row from the top left. Pixel() reads 0x00RRGGBB; the storage
+// behind Data() keeps 0xFF in the top byte.
 class TBitmap {
 public:
     TBitmap() = default;
@@ -230,6 +231,7 @@ protected:
     CDevice* Device() const { return pDevice.get(); }
 
 private:
+    friend class TPicture;
     struct CState;
     std::unique_ptr<CDevice> pDevice;
     std::unique_ptr<CState> pState;
@@ -254,6 +256,9 @@ public:
     ~TClientDC() override;
     TSize GetDeviceSize() const override;
     TBitmap CopyDeviceArea(const TRect& deviceRect) const override;
+
+private:
+    TWindow* pWindow = nullptr;  // (not owned)
 };
 
 // Draws into a bitmap (not owned; must outlive the context).
@@ -278,8 +283,9 @@ public:
 
     // Plays under the context's current mapping (see TDC::PlayPicture).
     void Play(TDC& dc) const;
-    // Plays stretched onto a device rectangle of dc: anisotropic mapping of the picture's window
-    // extent onto target; the context's mapping and objects are restored afterwards.
+    // Plays stretched onto target, a rectangle in dc's current logical units (device pixels under the
+    // default mapping): the picture's window extent is mapped anisotropically onto it; the context's
+    // mapping and objects are restored afterwards.
     void PlayInto(TDC& dc, const TRect& target) const;
 
     // Renders at a size in pixels onto a white background.

@@ -39,6 +39,8 @@
 //   key           nId (key code), x (poll count at which it was reported)
 //   command       nId (command id sent by the script), sDetail "handled"/"unhandled"
 //   quit          nId (exit code)
+//   final         when the scripted message loop ends: sCaption (main window caption), nId (exit code),
+//                 sText (menu items, one line each: "<id> checked|unchecked enabled|disabled")
 //   failure       sText (what was not expected)
 #pragma once
 

@@ -1,0 +1,178 @@
+// Internals of the platform layer, shared by its sources only (includes Qt; never include it
+// from outside platform/).
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dc.h"
+#include "platform/dialogs.h"
+#include "platform/script.h"
+#include "platform/types.h"
+#include "platform/window.h"
+
+class QWidget;
+class QPaintDevice;
+class QPainter;
+class QFont;
+
+// ----- Qt start-up -----
+
+// Creates the QApplication on first use (the offscreen platform when no display is configured and the
+// scripted mode is on). Returns false when no QApplication could be made.
+bool EnsureQt();
+QString ToQt(const std::string& s);
+std::string FromQt(const QString& s);
+
+// ----- device contexts -----
+
+struct TDC::CState {
+    TPen pen;
+    TBrush brush = TBrush::White();
+    TFont font = TFont(16, 0, 400, TFontFamily::Swiss);
+    TColor textColor = 0;
+    TColor bkColor = MakeColor(255, 255, 255);
+    TBkMode bkMode = TBkMode::Opaque;
+    unsigned fAlign = kAlignLeft | kAlignTop;
+    TMapMode mapMode = TMapMode::Text;
+    TSize windowExt{1, 1};
+    TSize viewportExt{1, 1};
+    TPoint windowOrg;
+    TPoint viewportOrg;
+    bool bClip = false;
+    TRect clip;
+    TPoint pos;
+    // Affine transform applied after the mapping (set while a picture plays into a rectangle):
+    // device = outer * mapped.
+    double fOuterSx = 1, fOuterSy = 1, fOuterDx = 0, fOuterDy = 0;
+    bool bPlayback = false;  // the operation comes from a picture being played
+
+    // Logical to device coordinates in double precision.
+    void Map(double x, double y, double& dx, double& dy) const;
+    void Scale(double& sx, double& sy) const;  // device units per logical unit, with signs
+    void Unmap(double dx, double dy, double& x, double& y) const;
+};
+
+class TDC::CDevice {
+public:
+    using State = TDC::CState;
+    virtual ~CDevice() = default;
+    // Every operation after the context has applied it to its state.
+    virtual void Execute(const TDrawOp& op, const State& state) = 0;
+    virtual TSize DeviceSize() const { return {}; }
+    virtual TBitmap CopyArea(const TRect& rc) const { return {}; }
+};
+
+// Draws operations with a QPainter on a paint device (image, printer, SVG generator).
+class CRasterDevice : public TDC::CDevice {
+public:
+    // device (not owned) must outlive this object. window (not owned) names the window drawn on for
+    // the transcript's "text" records; null for other targets.
+    CRasterDevice(QPaintDevice* device, QImage* image, TWindow* window);
+    ~CRasterDevice() override;
+    void Execute(const TDrawOp& op, const State& state) override;
+    TSize DeviceSize() const override;
+    TBitmap CopyArea(const TRect& rc) const override;
+    void End();  // ends painting (before the device goes away)
+
+private:
+    void ApplyClip(const State& s);
+    void DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped);
+    QPaintDevice* pDevice;
+    QImage* pImage;  // the same device as an image, or null
+    TWindow* pWindow;
+    std::unique_ptr<QPainter> pPainter;
+};
+
+// A TDC over any device (used inside the layer for paint, printer and worker-drawing contexts).
+class CDeviceDC : public TDC {
+public:
+    explicit CDeviceDC(std::unique_ptr<TDC::CDevice> device) : TDC(std::move(device)) {}
+    TSize GetDeviceSize() const override;
+    TBitmap CopyDeviceArea(const TRect& rc) const override;
+};
+
+// The font for a state, at the device size the mapping gives.
+QFont MakeQtFont(const TFont& font, double fPixelCellHeight);
+// Logical text extent of a font (cell height in logical units).
+TSize MeasureText(const TFont& font, const std::string& text);
+
+QImage BitmapToImage(const TBitmap& bitmap);  // deep copy
+TBitmap ImageToBitmap(const QImage& image);
+
+// ----- windows -----
+
+// Backing image and widgets of a frame window.
+QWidget* WidgetOf(TWindow* window);  // the Qt widget of a frame window or dialog; null when none
+// Image and its guard for drawing on the window (client DC).
+QImage* BackingImageOf(TFrameWindow& window);
+void ScheduleRepaint(TFrameWindow& window);
+TFrameWindow* AsFrame(TWindow* window);
+
+// True while a polling pass runs (Paint is not called, timers are dropped).
+extern bool gInPollPass;
+
+// ----- worker requests -----
+
+// Queues a drawing operation of a worker-thread client DC (id identifies the context).
+void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, const TDrawOp& op, bool bRelease);
+// Queues a box from a worker and waits for its answer.
+int PostWorkerBox(TWindow* owner, const std::string& text, const std::string& caption, TBoxButtons buttons,
+                  TBoxIcon icon);
+
+// ----- scripted mode internals -----
+
+enum class TAnswerKind { Box, Input, OpenFiles, SaveFile, FileCancel, Dialog, Print, TextEditor };
+
+struct TAnswer {
+    TAnswerKind kind = TAnswerKind::Box;
+    std::string sCaption;  // box caption
+    std::string sText;     // box text part, input text, save path, editor text
+    std::vector<std::string> paths;
+    std::map<int, std::string> fields;
+    int nDialogId = 0;
+    int nButton = kIdOk;
+    bool bCancel = false;
+    std::string Describe() const;
+};
+
+enum class TScriptEventKind { Command, Key, Drop, Timer, Mouse, Resize, Close };
+
+struct TScriptEvent {
+    TScriptEventKind kind = TScriptEventKind::Command;
+    int nId = 0;  // command id, key code, timer id
+    unsigned fModifiers = 0;
+    std::vector<std::string> paths;
+    TMouseEvent mouse = TMouseEvent::Move;
+    int x = 0, y = 0;
+};
+
+namespace script {
+void Record(const TScriptRecord& r);
+// Takes the next answer. Returns false (after reporting a failure naming what) when the next answer is
+// missing or of another kind; accept decides whether an answer of the right kind matches.
+bool Take(std::initializer_list<TAnswerKind> kinds, const std::string& what,
+          const std::function<bool(const TAnswer&)>& accept, TAnswer& answer);
+void Fail(const std::string& text);
+bool NextEvent(TScriptEvent& ev);
+bool KeyDue(long nPollCount, unsigned& nKey);
+bool ProgramStartFails(const std::string& program);
+bool RealProgramStarts();
+void SetClipboardText(const std::string& s);
+void SetClipboardPicture(const TPicture& p);
+void SetClipboardBitmap(const TBitmap& b);
+void SetLastPrintedPage(const TPicture& p);
+std::string OwnerName(TWindow* owner);
+std::string ProgramFolderOverride();
+std::string Escape(const std::string& s);
+}  // namespace script

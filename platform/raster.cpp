@@ -1,0 +1,393 @@
+// Drawing recorded operations with Qt: images, printers, SVG; fonts and text measurement.
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSvgGenerator>
+
+#include <cmath>
+
+#include "platform/internal.h"
+
+namespace {
+
+QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+int Round(double v) { return int(std::lround(v)); }
+
+// Ratio of the font's cell height (ascent + descent) to its pixel size, per family and weight.
+double CellRatio(const TFont& font)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<int, int>, double> ratios;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto key = std::make_pair(int(font.family), font.nWeight);
+    auto it = ratios.find(key);
+    if (it != ratios.end())
+        return it->second;
+    QFont f = MakeQtFont(font, 0);
+    f.setPixelSize(100);
+    double h = QFontMetricsF(f).height();
+    double r = h > 0 ? h / 100.0 : 1.15;
+    ratios[key] = r;
+    return r;
+}
+
+}  // namespace
+
+QFont MakeQtFont(const TFont& font, double fPixelCellHeight)
+{
+    QFont f;
+    switch (font.family) {
+    case TFontFamily::Roman:
+        f.setFamily(QStringLiteral("DejaVu Serif"));
+        f.setStyleHint(QFont::Serif, QFont::PreferOutline);
+        break;
+    case TFontFamily::Swiss:
+        f.setFamily(QStringLiteral("DejaVu Sans"));
+        f.setStyleHint(QFont::SansSerif, QFont::PreferOutline);
+        break;
+    case TFontFamily::Modern:
+        f.setFamily(QStringLiteral("DejaVu Sans Mono"));
+        f.setStyleHint(QFont::TypeWriter, QFont::PreferOutline);
+        break;
+    case TFontFamily::Default: break;
+    }
+    if (!font.sFace.empty())
+        f.setFamily(ToQt(font.sFace));
+    // Windows weights 100..900 to Qt's scale of the same range.
+    f.setWeight(QFont::Weight(std::clamp(font.nWeight, 100, 900)));
+    f.setItalic(font.bItalic);
+    if (fPixelCellHeight > 0)
+        f.setPixelSize(std::max(1, Round(fPixelCellHeight / CellRatio(font))));
+    return f;
+}
+
+TSize MeasureText(const TFont& font, const std::string& text)
+{
+    if (!EnsureQt())
+        return TSize{int(text.size()) * font.nHeight / 2, font.nHeight};
+    int h = std::abs(font.nHeight);
+    // Measure at a comfortable size and scale, so that small logical heights keep their proportions.
+    const double kMeasureCell = 100.0;
+    QFont f = MakeQtFont(font, kMeasureCell);
+    QFontMetricsF fm(f);
+    double w = fm.horizontalAdvance(ToQt(text)) * h / kMeasureCell;
+    return TSize{Round(w), h};
+}
+
+QImage BitmapToImage(const TBitmap& bitmap)
+{
+    if (bitmap.IsEmpty())
+        return QImage();
+    QImage img(reinterpret_cast<const uchar*>(bitmap.Data()), bitmap.Width(), bitmap.Height(), bitmap.Width() * 4,
+               QImage::Format_RGB32);
+    return img.copy();
+}
+
+TBitmap ImageToBitmap(const QImage& image)
+{
+    if (image.isNull())
+        return TBitmap();
+    QImage img = image.convertToFormat(QImage::Format_RGB32);
+    TBitmap b(img.width(), img.height());
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        std::copy(line, line + img.width(), b.Data() + std::size_t(y) * std::size_t(img.width()));
+    }
+    return b;
+}
+
+bool TBitmap::SavePng(const std::string& path) const
+{
+    if (IsEmpty() || !EnsureQt())
+        return false;
+    return BitmapToImage(*this).save(ToQt(path), "PNG");
+}
+
+TBitmap TBitmap::LoadPng(const std::string& path)
+{
+    if (!EnsureQt())
+        return TBitmap();
+    QImage img;
+    if (!img.load(ToQt(path)))
+        return TBitmap();
+    return ImageToBitmap(img);
+}
+
+// ----- the raster device -----
+
+CRasterDevice::CRasterDevice(QPaintDevice* device, QImage* image, TWindow* window)
+    : pDevice(device), pImage(image), pWindow(window)
+{
+    EnsureQt();
+    pPainter = std::make_unique<QPainter>(pDevice);
+    pPainter->setRenderHint(QPainter::Antialiasing, false);
+    pPainter->setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+CRasterDevice::~CRasterDevice() { End(); }
+
+void CRasterDevice::End()
+{
+    if (pPainter && pPainter->isActive())
+        pPainter->end();
+}
+
+TSize CRasterDevice::DeviceSize() const { return TSize{pDevice->width(), pDevice->height()}; }
+
+TBitmap CRasterDevice::CopyArea(const TRect& rc) const
+{
+    if (!pImage)
+        return TBitmap();
+    QRect r(rc.left, rc.top, rc.Width(), rc.Height());
+    return ImageToBitmap(pImage->copy(r.normalized()));
+}
+
+void CRasterDevice::ApplyClip(const State& s)
+{
+    if (!s.bClip) {
+        pPainter->setClipping(false);
+        return;
+    }
+    double x1, y1, x2, y2;
+    s.Map(s.clip.left, s.clip.top, x1, y1);
+    s.Map(s.clip.right, s.clip.bottom, x2, y2);
+    pPainter->setClipRect(QRect(QPoint(Round(std::min(x1, x2)), Round(std::min(y1, y2))),
+                                QPoint(Round(std::max(x1, x2)) - 1, Round(std::max(y1, y2)) - 1)));
+}
+
+namespace {
+
+QPen MakeQtPen(const TPen& pen, const TDC::CDevice::State& s)
+{
+    if (pen.style == TPenStyle::Null)
+        return QPen(Qt::NoPen);
+    double sx = 1, sy = 1;
+    s.Scale(sx, sy);
+    QPen p(ToQColor(pen.color));
+    p.setWidthF(pen.nWidth > 0 ? std::max(1.0, pen.nWidth * std::fabs(sx)) : 0.0);
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    if (pen.style == TPenStyle::Dash)
+        p.setStyle(Qt::DashLine);
+    else if (pen.style == TPenStyle::Dot)
+        p.setStyle(Qt::DotLine);
+    return p;
+}
+
+QPoint MapPoint(const TDC::CDevice::State& s, int x, int y)
+{
+    double dx, dy;
+    s.Map(x, y, dx, dy);
+    return QPoint(Round(dx), Round(dy));
+}
+
+// The device rectangle of two logical corners, in increasing order: pixels left..right-1, top..bottom-1.
+void MapCorners(const TDC::CDevice::State& s, const TRect& r, int& x1, int& y1, int& x2, int& y2)
+{
+    QPoint a = MapPoint(s, r.left, r.top), b = MapPoint(s, r.right, r.bottom);
+    x1 = std::min(a.x(), b.x());
+    x2 = std::max(a.x(), b.x());
+    y1 = std::min(a.y(), b.y());
+    y2 = std::max(a.y(), b.y());
+}
+
+}  // namespace
+
+void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped)
+{
+    double sx = 1, sy = 1;
+    s.Scale(sx, sy);
+    double cell = std::abs(s.font.nHeight) * std::fabs(sy);
+    if (cell < 1)
+        cell = 1;
+    QFont f = MakeQtFont(s.font, cell);
+    QFontMetricsF fm(f);
+    QString text = ToQt(op.sText);
+    double w = fm.horizontalAdvance(text);
+    double dx, dy;
+    s.Map(x, y, dx, dy);
+    double ox = 0;
+    unsigned h = s.fAlign & kAlignCenter;
+    if (h == kAlignCenter)
+        ox = -w / 2;
+    else if (h == kAlignRight)
+        ox = -w;
+    double oy = fm.ascent();  // top
+    unsigned v = s.fAlign & kAlignBaseline;
+    if (v == kAlignBaseline)
+        oy = 0;
+    else if (v == kAlignBottom)
+        oy = -fm.descent();
+    pPainter->save();
+    if (bClipped) {
+        int x1, y1, x2, y2;
+        MapCorners(s, op.rect, x1, y1, x2, y2);
+        pPainter->setClipRect(QRect(x1, y1, x2 - x1, y2 - y1), s.bClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    pPainter->translate(dx, dy);
+    if (s.font.nEscapement != 0)
+        pPainter->rotate(-s.font.nEscapement / 10.0);
+    pPainter->setFont(f);
+    if (s.bkMode == TBkMode::Opaque)
+        pPainter->fillRect(QRectF(ox, oy - fm.ascent(), w, fm.height()), ToQColor(s.bkColor));
+    pPainter->setPen(ToQColor(s.textColor));
+    pPainter->drawText(QPointF(ox, oy), text);
+    pPainter->restore();
+    if (pWindow && !s.bPlayback) {
+        TScriptRecord r;
+        r.sKind = "text";
+        r.sOwner = pWindow->OwnerName();
+        r.sText = op.sText;
+        r.x = x;
+        r.y = y;
+        script::Record(r);
+    }
+}
+
+void CRasterDevice::Execute(const TDrawOp& op, const State& s)
+{
+    if (!pPainter || !pPainter->isActive())
+        return;
+    switch (op.kind) {
+    case TDrawOpKind::LineTo: {
+        ApplyClip(s);
+        pPainter->setPen(MakeQtPen(s.pen, s));
+        pPainter->drawLine(MapPoint(s, s.pos.x, s.pos.y), MapPoint(s, op.a, op.b));
+        break;
+    }
+    case TDrawOpKind::Polyline: {
+        if (op.points.size() < 2)
+            break;
+        ApplyClip(s);
+        pPainter->setPen(MakeQtPen(s.pen, s));
+        QPolygon poly;
+        for (const TPoint& p : op.points)
+            poly << MapPoint(s, p.x, p.y);
+        pPainter->drawPolyline(poly);
+        break;
+    }
+    case TDrawOpKind::Rectangle:
+    case TDrawOpKind::Ellipse: {
+        ApplyClip(s);
+        int x1, y1, x2, y2;
+        MapCorners(s, op.rect, x1, y1, x2, y2);
+        if (x2 <= x1 || y2 <= y1)
+            break;
+        bool bPen = s.pen.style != TPenStyle::Null;
+        if (op.kind == TDrawOpKind::Rectangle) {
+            if (!s.brush.bNull)
+                pPainter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(s.brush.color));
+            if (bPen) {
+                pPainter->setPen(MakeQtPen(s.pen, s));
+                pPainter->setBrush(Qt::NoBrush);
+                pPainter->drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+            }
+        } else {
+            pPainter->setPen(bPen ? MakeQtPen(s.pen, s) : QPen(Qt::NoPen));
+            pPainter->setBrush(s.brush.bNull ? QBrush(Qt::NoBrush) : QBrush(ToQColor(s.brush.color)));
+            pPainter->drawEllipse(QRectF(x1, y1, std::max(0, x2 - x1 - 1), std::max(0, y2 - y1 - 1)));
+        }
+        break;
+    }
+    case TDrawOpKind::FillRect: {
+        if (op.brush.bNull)
+            break;
+        ApplyClip(s);
+        int x1, y1, x2, y2;
+        MapCorners(s, op.rect, x1, y1, x2, y2);
+        pPainter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(op.brush.color));
+        break;
+    }
+    case TDrawOpKind::SetPixel: {
+        ApplyClip(s);
+        pPainter->setPen(QPen(ToQColor(op.color), 0));
+        pPainter->drawPoint(MapPoint(s, op.a, op.b));
+        break;
+    }
+    case TDrawOpKind::TextOut:
+    case TDrawOpKind::TextOutClipped: {
+        ApplyClip(s);
+        bool bCP = op.kind == TDrawOpKind::TextOut && (s.fAlign & kAlignUpdateCP);
+        DrawText(op, s, bCP ? s.pos.x : op.a, bCP ? s.pos.y : op.b, op.kind == TDrawOpKind::TextOutClipped);
+        break;
+    }
+    case TDrawOpKind::DrawBitmap: {
+        if (!op.pBitmap || op.pBitmap->IsEmpty())
+            break;
+        ApplyClip(s);
+        int x1, y1, x2, y2;
+        MapCorners(s, op.rect, x1, y1, x2, y2);
+        pPainter->drawImage(QRect(x1, y1, x2 - x1, y2 - y1), BitmapToImage(*op.pBitmap));
+        break;
+    }
+    default: break;  // settings: already in the state
+    }
+}
+
+// ----- bitmap context -----
+
+namespace {
+class CBitmapDevice : public CRasterDevice {
+public:
+    CBitmapDevice(TBitmap& bitmap, std::unique_ptr<QImage> image)
+        : CRasterDevice(image.get(), image.get(), nullptr), pImageOwned(std::move(image)), pBitmap(&bitmap)
+    {
+    }
+    ~CBitmapDevice() override { End(); }
+    static std::unique_ptr<QImage> Wrap(TBitmap& b)
+    {
+        EnsureQt();
+        if (b.IsEmpty())
+            return std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+        return std::make_unique<QImage>(reinterpret_cast<uchar*>(b.Data()), b.Width(), b.Height(), b.Width() * 4,
+                                        QImage::Format_RGB32);
+    }
+
+private:
+    std::unique_ptr<QImage> pImageOwned;  // wraps the bitmap's pixels; painting ends before it goes
+    TBitmap* pBitmap;                     // (not owned)
+};
+}  // namespace
+
+TBitmapDC::TBitmapDC(TBitmap& bitmap)
+    : TDC(std::make_unique<CBitmapDevice>(bitmap, CBitmapDevice::Wrap(bitmap)))
+{
+}
+TBitmapDC::~TBitmapDC() = default;
+TSize TBitmapDC::GetDeviceSize() const { return Device()->DeviceSize(); }
+TBitmap TBitmapDC::CopyDeviceArea(const TRect& rc) const { return Device()->CopyArea(rc); }
+
+// ----- SVG -----
+
+std::string TPicture::ToSvg(int width, int height) const
+{
+    if (!EnsureQt() || width <= 0 || height <= 0)
+        return std::string();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator gen;
+        gen.setOutputDevice(&buffer);
+        gen.setSize(QSize(width, height));
+        gen.setViewBox(QRect(0, 0, width, height));
+        gen.setTitle(QStringLiteral("Tolvex picture"));
+        CDeviceDC dc(std::make_unique<CRasterDevice>(&gen, nullptr, nullptr));
+        PlayInto(dc, TRect{0, 0, width, height});
+    }
+    return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
+}
+
+bool TPicture::SaveSvg(const std::string& path, int width, int height) const
+{
+    std::string svg = ToSvg(width, height);
+    if (svg.empty())
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
+    return std::fclose(f) == 0 && ok;
+}

@@ -1,0 +1,1113 @@
+// Application, frame window, the backing image, the scripted message loop and the polling point.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QThread>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/internal.h"
+#include "platform/polling.h"
+#include "platform/thread.h"
+
+// ----- Qt start-up, threads, program folder -----
+
+namespace {
+const std::thread::id gUiThread = std::this_thread::get_id();
+int gQtArgc = 1;
+char gQtArg0[] = "tolvex";
+char* gQtArgv[] = {gQtArg0, nullptr};
+}  // namespace
+
+bool IsUserInterfaceThread() { return std::this_thread::get_id() == gUiThread; }
+
+bool EnsureQt()
+{
+    if (QCoreApplication::instance())
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (!IsUserInterfaceThread())
+        return false;
+    if (TScript::IsActive() && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication* app = new QApplication(gQtArgc, gQtArgv);  // lives for the rest of the run
+    app->setQuitOnLastWindowClosed(false);
+    return true;
+}
+
+QString ToQt(const std::string& s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
+std::string FromQt(const QString& s)
+{
+    QByteArray b = s.toLocal8Bit();
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+std::string GetProgramFolder()
+{
+    std::string over = script::ProgramFolderOverride();
+    if (!over.empty())
+        return over;
+    std::vector<char> buf(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return "./";
+        if (std::size_t(n) < buf.size()) {
+            std::string exe(buf.data(), std::size_t(n));
+            std::size_t slash = exe.rfind('/');
+            return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// ----- quit -----
+
+namespace {
+bool gQuitPosted = false;
+int gQuitCode = 0;
+bool gLoopRunning = false;
+TApplication* gApp = nullptr;
+long gPollCount = 0;
+}  // namespace
+
+bool gInPollPass = false;
+
+void PostQuitMessage(int nExitCode)
+{
+    gQuitPosted = true;
+    gQuitCode = nExitCode;
+    TScriptRecord r;
+    r.sKind = "quit";
+    r.nId = nExitCode;
+    script::Record(r);
+    if (gLoopRunning && !TScript::IsActive() && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [nExitCode] { QCoreApplication::exit(nExitCode); },
+                                  Qt::QueuedConnection);
+}
+
+bool IsQuitPosted() { return gQuitPosted; }
+
+TApplication* GetApplication() { return gApp; }
+
+void ShowWaitCursor()
+{
+    TScriptRecord r;
+    r.sKind = "cursor";
+    r.sDetail = "wait";
+    script::Record(r);
+    if (!TScript::IsActive() && EnsureQt()) {
+        QApplication::restoreOverrideCursor();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+void ShowArrowCursor()
+{
+    TScriptRecord r;
+    r.sKind = "cursor";
+    r.sDetail = "arrow";
+    script::Record(r);
+    if (!TScript::IsActive() && EnsureQt())
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+}
+
+// ----- key translation -----
+
+namespace {
+
+unsigned KeyFromQt(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return unsigned('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return unsigned('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return unsigned(kKeyF1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return kKeyBack;
+    case Qt::Key_Tab: return kKeyTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kKeyReturn;
+    case Qt::Key_Shift: return kKeyShift;
+    case Qt::Key_Control: return kKeyControl;
+    case Qt::Key_Alt: return kKeyAlt;
+    case Qt::Key_Escape: return kKeyEscape;
+    case Qt::Key_Space: return kKeySpace;
+    case Qt::Key_PageUp: return kKeyPageUp;
+    case Qt::Key_PageDown: return kKeyPageDown;
+    case Qt::Key_End: return kKeyEnd;
+    case Qt::Key_Home: return kKeyHome;
+    case Qt::Key_Left: return kKeyLeft;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Right: return kKeyRight;
+    case Qt::Key_Down: return kKeyDown;
+    case Qt::Key_Insert: return kKeyInsert;
+    case Qt::Key_Delete: return kKeyDelete;
+    case Qt::Key_Plus: return kKeyPlus;
+    case Qt::Key_Minus: return kKeyMinus;
+    default: return 0;
+    }
+}
+
+unsigned ModifiersFromQt(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton)
+{
+    unsigned f = 0;
+    if (m & Qt::ShiftModifier)
+        f |= kModShift;
+    if (m & Qt::ControlModifier)
+        f |= kModControl;
+    if (m & Qt::AltModifier)
+        f |= kModAlt;
+    if (b & Qt::LeftButton)
+        f |= kModLButton;
+    if (b & Qt::RightButton)
+        f |= kModRButton;
+    return f;
+}
+
+}  // namespace
+
+// ----- widgets -----
+
+class CClientWidget;
+
+class TFrameWindow::CFrameImpl {
+public:
+    struct CItem {
+        QAction* pAction = nullptr;
+        QMenu* pParent = nullptr;  // null: the item sits in the menu bar
+    };
+
+    explicit CFrameImpl(TFrameWindow* owner);
+    ~CFrameImpl();
+    void ResizeBacking(int w, int h, bool bNotify);
+    void DoPaint();
+    void BuildMenu();
+    CItem* Item(int id)
+    {
+        auto it = items.find(id);
+        return it == items.end() ? nullptr : &it->second;
+    }
+    const CItem* Item(int id) const
+    {
+        auto it = items.find(id);
+        return it == items.end() ? nullptr : &it->second;
+    }
+    QAction* NewAction(const std::string& text, int id, unsigned flags, QObject* parent);
+    void RecordMenu(const char* what, int id, const std::string& text = std::string())
+    {
+        TScriptRecord r;
+        r.sKind = "menu";
+        r.sDetail = what;
+        r.nId = id;
+        r.sText = text;
+        script::Record(r);
+    }
+
+    TFrameWindow* pOwner;
+    std::unique_ptr<QMainWindow> pMain;
+    CClientWidget* pClient = nullptr;
+    QImage backing;
+    bool bInvalid = true;
+    bool bErase = true;
+    bool bPainting = false;
+    std::string sCaption;
+    const TMenuDef* pMenuDef = nullptr;
+    const TAccelTableDef* pAccel = nullptr;
+    std::map<int, CItem> items;
+    std::map<unsigned, int> timerQtIds;  // our id -> Qt timer id (0 in the scripted mode)
+    std::map<unsigned, unsigned> timerPeriods;
+    bool bAcceptDrops = false;
+    std::atomic<int> nClientWidth{0}, nClientHeight{0};
+};
+
+class CClientWidget : public QWidget {
+public:
+    CClientWidget(TFrameWindow::CFrameImpl* impl, QWidget* parent) : QWidget(parent), pImpl(impl)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+    }
+    TFrameWindow::CFrameImpl* pImpl;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        // Accelerators come before the menu bar's own shortcuts (Alt+F may be a command).
+        if (e->type() == QEvent::ShortcutOverride) {
+            QKeyEvent* k = static_cast<QKeyEvent*>(e);
+            if (pImpl->pOwner->TranslateAccelerator(KeyFromQt(k->key()), ModifiersFromQt(k->modifiers())) != 0) {
+                e->accept();
+                return true;
+            }
+        }
+        return QWidget::event(e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (pImpl->bInvalid && !gInPollPass && !pImpl->bPainting)
+            pImpl->DoPaint();
+        QPainter p(this);
+        p.drawImage(0, 0, pImpl->backing);
+    }
+    void resizeEvent(QResizeEvent*) override { pImpl->ResizeBacking(width(), height(), true); }
+    void keyPressEvent(QKeyEvent* k) override
+    {
+        unsigned key = KeyFromQt(k->key());
+        unsigned mods = ModifiersFromQt(k->modifiers());
+        int cmd = pImpl->pOwner->TranslateAccelerator(key, mods);
+        if (cmd != 0) {
+            pImpl->pOwner->SendCommand(cmd);
+            return;
+        }
+        if (key != 0)
+            pImpl->pOwner->EvKeyDown(key, 1, mods);
+        QString t = k->text();
+        if (!t.isEmpty())
+            pImpl->pOwner->EvChar(t.at(0).unicode(), 1, mods);
+    }
+    void mousePressEvent(QMouseEvent* m) override
+    {
+        TPoint p{int(m->position().x()), int(m->position().y())};
+        unsigned f = ModifiersFromQt(m->modifiers(), m->buttons());
+        if (m->button() == Qt::LeftButton)
+            pImpl->pOwner->EvLButtonDown(f, p);
+        else if (m->button() == Qt::RightButton)
+            pImpl->pOwner->EvRButtonDown(f, p);
+    }
+    void mouseReleaseEvent(QMouseEvent* m) override
+    {
+        TPoint p{int(m->position().x()), int(m->position().y())};
+        unsigned f = ModifiersFromQt(m->modifiers(), m->buttons());
+        if (m->button() == Qt::LeftButton)
+            pImpl->pOwner->EvLButtonUp(f, p);
+        else if (m->button() == Qt::RightButton)
+            pImpl->pOwner->EvRButtonUp(f, p);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* m) override
+    {
+        TPoint p{int(m->position().x()), int(m->position().y())};
+        unsigned f = ModifiersFromQt(m->modifiers(), m->buttons());
+        if (m->button() == Qt::LeftButton)
+            pImpl->pOwner->EvLButtonDblClk(f, p);
+        else if (m->button() == Qt::RightButton)
+            pImpl->pOwner->EvRButtonDblClk(f, p);
+    }
+    void mouseMoveEvent(QMouseEvent* m) override
+    {
+        pImpl->pOwner->EvMouseMove(ModifiersFromQt(m->modifiers(), m->buttons()),
+                                   TPoint{int(m->position().x()), int(m->position().y())});
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (pImpl->bAcceptDrops && e->mimeData()->hasUrls())
+            e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        if (!pImpl->bAcceptDrops)
+            return;
+        std::vector<std::string> paths;
+        for (const QUrl& u : e->mimeData()->urls())
+            if (u.isLocalFile())
+                paths.push_back(FromQt(u.toLocalFile()));
+        e->acceptProposedAction();
+        if (!paths.empty())
+            pImpl->pOwner->EvDropFiles(paths);
+    }
+    void timerEvent(QTimerEvent* t) override
+    {
+        for (const auto& [id, qtId] : pImpl->timerQtIds)
+            if (qtId == t->timerId()) {
+                pImpl->pOwner->EvTimer(id);
+                return;
+            }
+    }
+};
+
+class CMainWidget : public QMainWindow {
+public:
+    explicit CMainWidget(TFrameWindow* owner) : pOwner(owner) {}
+    TFrameWindow* pOwner;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        pOwner->CloseWindow();
+    }
+};
+
+TFrameWindow::CFrameImpl::CFrameImpl(TFrameWindow* owner) : pOwner(owner)
+{
+    EnsureQt();
+    pMain = std::make_unique<CMainWidget>(owner);
+    pClient = new CClientWidget(this, pMain.get());
+    pMain->setCentralWidget(pClient);
+    ResizeBacking(1000, 700, false);
+    pMain->resize(1000, 700 + pMain->menuBar()->sizeHint().height());
+}
+
+TFrameWindow::CFrameImpl::~CFrameImpl()
+{
+    for (const auto& [id, qtId] : timerQtIds)
+        if (qtId)
+            pClient->killTimer(qtId);
+}
+
+void TFrameWindow::CFrameImpl::ResizeBacking(int w, int h, bool bNotify)
+{
+    if (w < 1)
+        w = 1;
+    if (h < 1)
+        h = 1;
+    if (!backing.isNull() && backing.width() == w && backing.height() == h)
+        return;
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    if (!backing.isNull()) {
+        QPainter p(&img);
+        p.drawImage(0, 0, backing);
+    }
+    backing = img;
+    nClientWidth = w;
+    nClientHeight = h;
+    bInvalid = true;
+    bErase = true;
+    if (bNotify)
+        pOwner->EvSize(TSize{w, h});
+}
+
+void TFrameWindow::CFrameImpl::DoPaint()
+{
+    bPainting = true;
+    bool erase = bErase;
+    bInvalid = false;
+    bErase = false;
+    if (erase)
+        backing.fill(Qt::white);
+    {
+        CDeviceDC dc(std::make_unique<CRasterDevice>(&backing, &backing, pOwner));
+        pOwner->Paint(dc, erase, TRect{0, 0, backing.width(), backing.height()});
+    }
+    bPainting = false;
+}
+
+QAction* TFrameWindow::CFrameImpl::NewAction(const std::string& text, int id, unsigned flags, QObject* parent)
+{
+    QAction* a = new QAction(ToQt(text), parent);
+    a->setData(id);
+    a->setCheckable(true);
+    a->setChecked((flags & kMenuChecked) != 0);
+    a->setEnabled((flags & kMenuGrayed) == 0);
+    TFrameWindow* owner = pOwner;
+    QObject::connect(a, &QAction::triggered, [owner, id, a](bool) {
+        // The check mark belongs to the program: undo Qt's own toggling.
+        a->setChecked(!a->isChecked());
+        owner->SendCommand(id);
+    });
+    return a;
+}
+
+void TFrameWindow::CFrameImpl::BuildMenu()
+{
+    QMenuBar* bar = pMain->menuBar();
+    bar->clear();
+    items.clear();
+    if (!pMenuDef)
+        return;
+    std::vector<QMenu*> stack;  // open popups; empty: the menu bar
+    for (const TMenuItemDef& def : pMenuDef->items) {
+        QMenu* parent = stack.empty() ? nullptr : stack.back();
+        switch (def.kind) {
+        case TMenuItemKind::Popup: {
+            QMenu* m = parent ? parent->addMenu(ToQt(def.pszText ? def.pszText : ""))
+                              : bar->addMenu(ToQt(def.pszText ? def.pszText : ""));
+            stack.push_back(m);
+            break;
+        }
+        case TMenuItemKind::End:
+            if (!stack.empty())
+                stack.pop_back();
+            break;
+        case TMenuItemKind::Separator:
+            if (parent)
+                parent->addSeparator();
+            else
+                bar->addSeparator();
+            break;
+        case TMenuItemKind::Item: {
+            QAction* a = NewAction(def.pszText ? def.pszText : "", def.nCommandId,
+                                   def.fFlags, parent ? static_cast<QObject*>(parent) : bar);
+            if (parent)
+                parent->addAction(a);
+            else
+                bar->addAction(a);
+            if (def.nCommandId != 0 && !items.count(def.nCommandId))
+                items[def.nCommandId] = CItem{a, parent};
+            break;
+        }
+        }
+    }
+}
+
+QWidget* WidgetOf(TWindow* window);
+TFrameWindow* AsFrame(TWindow* window) { return dynamic_cast<TFrameWindow*>(window); }
+QImage* BackingImageOf(TFrameWindow& window) { return &window.FrameImpl()->backing; }
+void ScheduleRepaint(TFrameWindow& window)
+{
+    if (window.FrameImpl()->pClient && !TScript::IsActive())
+        window.FrameImpl()->pClient->update();
+}
+
+QWidget* FrameWidget(TFrameWindow& window) { return window.FrameImpl()->pMain.get(); }
+
+// ----- TWindow -----
+
+TWindow::TWindow(TWindow* parent) : pParent(parent) {}
+TWindow::~TWindow() = default;
+std::string TWindow::OwnerName() const { return "window"; }
+
+// ----- TFrameWindow -----
+
+TFrameWindow::TFrameWindow(TWindow* parent, const std::string& title)
+    : TWindow(parent), pFrame(std::make_unique<CFrameImpl>(this))
+{
+    pFrame->sCaption = title;
+    pFrame->pMain->setWindowTitle(ToQt(title));
+}
+
+TFrameWindow::~TFrameWindow() = default;
+
+void TFrameWindow::SetCaption(const std::string& caption)
+{
+    pFrame->sCaption = caption;
+    pFrame->pMain->setWindowTitle(ToQt(caption));
+    TScriptRecord r;
+    r.sKind = "caption";
+    r.sOwner = OwnerName();
+    r.sText = caption;
+    script::Record(r);
+}
+
+std::string TFrameWindow::GetCaption() const { return pFrame->sCaption; }
+
+std::string TFrameWindow::OwnerName() const
+{
+    TApplication* app = GetApplication();
+    return app && app->GetMainWindow() == this ? "main" : "window";
+}
+
+namespace {
+QIcon IconFromSvg(const TIconDef& icon)
+{
+    QIcon out;
+    if (!icon.pszSvg)
+        return out;
+    QSvgRenderer renderer(QByteArray(icon.pszSvg));
+    if (!renderer.isValid())
+        return out;
+    for (int size : {16, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        renderer.render(&p);
+        p.end();
+        out.addPixmap(pm);
+    }
+    return out;
+}
+}  // namespace
+
+void TFrameWindow::SetIcon(const TIconDef& icon)
+{
+    QIcon qi = IconFromSvg(icon);
+    if (!qi.isNull())
+        pFrame->pMain->setWindowIcon(qi);
+    TScriptRecord r;
+    r.sKind = "icon";
+    r.nId = icon.nId;
+    r.sDetail = "large";
+    script::Record(r);
+}
+
+void TFrameWindow::SetIconSm(const TIconDef& icon)
+{
+    // One icon set serves both sizes; the small icon comes last, as the title bar shows it.
+    QIcon qi = IconFromSvg(icon);
+    if (!qi.isNull())
+        pFrame->pMain->setWindowIcon(qi);
+    TScriptRecord r;
+    r.sKind = "icon";
+    r.nId = icon.nId;
+    r.sDetail = "small";
+    script::Record(r);
+}
+
+void TFrameWindow::AssignMenu(const TMenuDef& menu)
+{
+    pFrame->pMenuDef = &menu;
+    pFrame->BuildMenu();
+    pFrame->RecordMenu("assign", 0, menu.pszName ? menu.pszName : "");
+}
+
+void TFrameWindow::SetAccelerators(const TAccelTableDef& table)
+{
+    pFrame->pAccel = &table;
+    TScriptRecord r;
+    r.sKind = "accelerators";
+    r.nId = table.nId;
+    script::Record(r);
+}
+
+bool TFrameWindow::CheckMenuItem(int nCommandId, bool bChecked)
+{
+    CFrameImpl::CItem* it = pFrame->Item(nCommandId);
+    if (!it)
+        return false;
+    it->pAction->setChecked(bChecked);
+    pFrame->RecordMenu(bChecked ? "check" : "uncheck", nCommandId);
+    return true;
+}
+
+bool TFrameWindow::EnableMenuItem(int nCommandId, bool bEnabled)
+{
+    CFrameImpl::CItem* it = pFrame->Item(nCommandId);
+    if (!it)
+        return false;
+    it->pAction->setEnabled(bEnabled);
+    pFrame->RecordMenu(bEnabled ? "enable" : "disable", nCommandId);
+    return true;
+}
+
+bool TFrameWindow::InsertMenuItemBefore(int nBeforeId, int nCommandId, const std::string& text)
+{
+    CFrameImpl::CItem* before = pFrame->Item(nBeforeId);
+    if (!before)
+        return false;
+    QMenuBar* bar = pFrame->pMain->menuBar();
+    QObject* parent = before->pParent ? static_cast<QObject*>(before->pParent) : bar;
+    QAction* a = pFrame->NewAction(text, nCommandId, 0, parent);
+    if (before->pParent)
+        before->pParent->insertAction(before->pAction, a);
+    else
+        bar->insertAction(before->pAction, a);
+    if (!pFrame->items.count(nCommandId))
+        pFrame->items[nCommandId] = CFrameImpl::CItem{a, before->pParent};
+    pFrame->RecordMenu("insert", nCommandId, text);
+    return true;
+}
+
+bool TFrameWindow::DeleteMenuItem(int nCommandId)
+{
+    auto it = pFrame->items.find(nCommandId);
+    if (it == pFrame->items.end())
+        return false;
+    QAction* a = it->second.pAction;
+    if (it->second.pParent)
+        it->second.pParent->removeAction(a);
+    else
+        pFrame->pMain->menuBar()->removeAction(a);
+    delete a;
+    pFrame->items.erase(it);
+    pFrame->RecordMenu("delete", nCommandId);
+    return true;
+}
+
+bool TFrameWindow::HasMenuItem(int nCommandId) const { return pFrame->Item(nCommandId) != nullptr; }
+
+bool TFrameWindow::IsMenuItemChecked(int nCommandId) const
+{
+    const CFrameImpl::CItem* it = pFrame->Item(nCommandId);
+    return it && it->pAction->isChecked();
+}
+
+bool TFrameWindow::IsMenuItemEnabled(int nCommandId) const
+{
+    const CFrameImpl::CItem* it = pFrame->Item(nCommandId);
+    return it && it->pAction->isEnabled();
+}
+
+std::string TFrameWindow::GetMenuItemText(int nCommandId) const
+{
+    const CFrameImpl::CItem* it = pFrame->Item(nCommandId);
+    return it ? FromQt(it->pAction->text()) : std::string();
+}
+
+std::string TFrameWindow::GetMenuName() const
+{
+    return pFrame->pMenuDef && pFrame->pMenuDef->pszName ? pFrame->pMenuDef->pszName : "";
+}
+
+int TFrameWindow::GetAcceleratorTableId() const { return pFrame->pAccel ? pFrame->pAccel->nId : 0; }
+
+int TFrameWindow::TranslateAccelerator(unsigned nKey, unsigned fModifiers) const
+{
+    if (!pFrame->pAccel || nKey == 0)
+        return 0;
+    unsigned mods = fModifiers & (kModShift | kModControl | kModAlt);
+    if (nKey >= 'a' && nKey <= 'z')
+        nKey = nKey - 'a' + 'A';
+    for (const TAccelDef& a : pFrame->pAccel->entries) {
+        unsigned key = a.nKey >= 'a' && a.nKey <= 'z' ? a.nKey - 'a' + 'A' : a.nKey;
+        if (key == nKey && (a.fModifiers & (kModShift | kModControl | kModAlt)) == mods)
+            return a.nCommandId;
+    }
+    return 0;
+}
+
+TRect TFrameWindow::GetClientRect() const { return TRect{0, 0, pFrame->nClientWidth.load(), pFrame->nClientHeight.load()}; }
+
+void TFrameWindow::Invalidate(bool bErase)
+{
+    pFrame->bInvalid = true;
+    pFrame->bErase = pFrame->bErase || bErase;
+    ScheduleRepaint(*this);
+}
+
+bool TFrameWindow::IsInvalid() const { return pFrame->bInvalid; }
+
+void TFrameWindow::UpdateWindow()
+{
+    if (pFrame->bInvalid && !pFrame->bPainting)
+        pFrame->DoPaint();
+    if (!TScript::IsActive() && pFrame->pClient->isVisible())
+        pFrame->pClient->repaint();
+}
+
+bool TFrameWindow::Resize(int clientWidth, int clientHeight)
+{
+    if (clientWidth < 1 || clientHeight < 1)
+        return false;
+    if (!TScript::IsActive() && pFrame->pMain->isVisible()) {
+        pFrame->pMain->resize(clientWidth, clientHeight + pFrame->pMain->menuBar()->height());
+    } else {
+        pFrame->pClient->resize(clientWidth, clientHeight);
+    }
+    pFrame->ResizeBacking(clientWidth, clientHeight, true);
+    return true;
+}
+
+TBitmap TFrameWindow::GrabImage() const { return ImageToBitmap(pFrame->backing); }
+
+bool TFrameWindow::SendCommand(int nCommandId) { return Find(nCommandId); }
+
+bool TFrameWindow::SetTimer(unsigned nTimerId, unsigned nMilliseconds)
+{
+    KillTimer(nTimerId);
+    int qtId = 0;
+    if (!TScript::IsActive()) {
+        qtId = pFrame->pClient->startTimer(int(nMilliseconds));
+        if (qtId == 0)
+            return false;
+    }
+    pFrame->timerQtIds[nTimerId] = qtId;
+    pFrame->timerPeriods[nTimerId] = nMilliseconds;
+    TScriptRecord r;
+    r.sKind = "timer";
+    r.sDetail = "set";
+    r.nId = int(nTimerId);
+    r.x = int(nMilliseconds);
+    script::Record(r);
+    return true;
+}
+
+bool TFrameWindow::KillTimer(unsigned nTimerId)
+{
+    auto it = pFrame->timerQtIds.find(nTimerId);
+    if (it == pFrame->timerQtIds.end())
+        return false;
+    if (it->second)
+        pFrame->pClient->killTimer(it->second);
+    pFrame->timerQtIds.erase(it);
+    pFrame->timerPeriods.erase(nTimerId);
+    TScriptRecord r;
+    r.sKind = "timer";
+    r.sDetail = "kill";
+    r.nId = int(nTimerId);
+    script::Record(r);
+    return true;
+}
+
+bool TFrameWindow::IsTimerSet(unsigned nTimerId) const { return pFrame->timerQtIds.count(nTimerId) != 0; }
+
+void TFrameWindow::DragAcceptFiles(bool bAccept)
+{
+    pFrame->bAcceptDrops = bAccept;
+    pFrame->pClient->setAcceptDrops(bAccept);
+}
+
+void TFrameWindow::CloseWindow()
+{
+    if (!CanClose())
+        return;
+    TApplication* app = GetApplication();
+    if (app && app->GetMainWindow() == this)
+        PostQuitMessage(0);
+    else
+        pFrame->pMain->hide();
+}
+
+void TFrameWindow::SetupWindow() {}
+bool TFrameWindow::CanClose() { return true; }
+bool TFrameWindow::Find(int) { return false; }
+void TFrameWindow::Paint(TDC&, bool, const TRect&) {}
+void TFrameWindow::EvLButtonDown(unsigned, const TPoint&) {}
+void TFrameWindow::EvLButtonUp(unsigned, const TPoint&) {}
+void TFrameWindow::EvLButtonDblClk(unsigned, const TPoint&) {}
+void TFrameWindow::EvRButtonDown(unsigned, const TPoint&) {}
+void TFrameWindow::EvRButtonUp(unsigned, const TPoint&) {}
+void TFrameWindow::EvRButtonDblClk(unsigned, const TPoint&) {}
+void TFrameWindow::EvMouseMove(unsigned, const TPoint&) {}
+void TFrameWindow::EvKeyDown(unsigned, unsigned, unsigned) {}
+void TFrameWindow::EvChar(unsigned, unsigned, unsigned) {}
+void TFrameWindow::EvSize(const TSize&) {}
+void TFrameWindow::EvDropFiles(const std::vector<std::string>&) {}
+void TFrameWindow::EvTimer(unsigned) {}
+
+// ----- client DC -----
+
+namespace {
+
+std::atomic<unsigned long long> gNextDcId{1};
+
+// A client DC on a worker thread: operations go to the user-interface thread in order.
+class CQueuedDevice : public TDC::CDevice {
+public:
+    explicit CQueuedDevice(TFrameWindow* window) : pWindow(window), nId(gNextDcId++) {}
+    ~CQueuedDevice() override { PostWorkerDraw(pWindow, nId, TDrawOp(), true); }
+    void Execute(const TDrawOp& op, const State&) override { PostWorkerDraw(pWindow, nId, op, false); }
+    TSize DeviceSize() const override
+    {
+        TRect rc = pWindow->GetClientRect();
+        return TSize{rc.right, rc.bottom};
+    }
+
+private:
+    TFrameWindow* pWindow;
+    unsigned long long nId;
+};
+
+std::unique_ptr<TDC::CDevice> ClientDevice(TWindow& window)
+{
+    TFrameWindow* frame = AsFrame(&window);
+    if (!frame)
+        return nullptr;
+    if (!IsUserInterfaceThread())
+        return std::make_unique<CQueuedDevice>(frame);
+    QImage* img = BackingImageOf(*frame);
+    return std::make_unique<CRasterDevice>(img, img, frame);
+}
+
+}  // namespace
+
+TClientDC::TClientDC(TWindow& window) : TDC(ClientDevice(window))
+{
+    pWindow = &window;
+}
+
+TClientDC::~TClientDC()
+{
+    if (IsUserInterfaceThread())
+        if (TFrameWindow* frame = AsFrame(pWindow))
+            ScheduleRepaint(*frame);
+}
+
+TSize TClientDC::GetDeviceSize() const { return Device() ? Device()->DeviceSize() : TSize{}; }
+TBitmap TClientDC::CopyDeviceArea(const TRect& rc) const { return Device() ? Device()->CopyArea(rc) : TBitmap(); }
+
+// ----- TApplication -----
+
+TApplication::TApplication(const std::string& name, int, char**) : sName(name) { EnsureQt(); }
+
+TApplication::~TApplication()
+{
+    pMainWindow.reset();
+    if (gApp == this)
+        gApp = nullptr;
+}
+
+void TApplication::InitMainWindow() {}
+
+void TApplication::SetMainWindow(TFrameWindow* pWindow) { pMainWindow.reset(pWindow); }
+
+namespace {
+
+void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev)
+{
+    switch (ev.kind) {
+    case TScriptEventKind::Command: {
+        bool handled = w.SendCommand(ev.nId);
+        TScriptRecord r;
+        r.sKind = "command";
+        r.nId = ev.nId;
+        r.sDetail = handled ? "handled" : "unhandled";
+        script::Record(r);
+        break;
+    }
+    case TScriptEventKind::Key: {
+        int cmd = w.TranslateAccelerator(unsigned(ev.nId), ev.fModifiers);
+        if (cmd != 0) {
+            bool handled = w.SendCommand(cmd);
+            TScriptRecord r;
+            r.sKind = "command";
+            r.nId = cmd;
+            r.sDetail = handled ? "handled" : "unhandled";
+            script::Record(r);
+        } else {
+            w.EvKeyDown(unsigned(ev.nId), 1, ev.fModifiers);
+            unsigned ch = 0;
+            unsigned key = unsigned(ev.nId);
+            if (ev.fModifiers & kModAlt)
+                ch = 0;
+            else if (key >= 'A' && key <= 'Z')
+                ch = (ev.fModifiers & kModControl) ? key - 'A' + 1 : ((ev.fModifiers & kModShift) ? key : key - 'A' + 'a');
+            else if ((key >= '0' && key <= '9') || key == kKeySpace || key == kKeyReturn || key == kKeyBack ||
+                     key == kKeyEscape || key == kKeyTab)
+                ch = key;
+            if (ch)
+                w.EvChar(ch, 1, ev.fModifiers);
+        }
+        break;
+    }
+    case TScriptEventKind::Drop: w.EvDropFiles(ev.paths); break;
+    case TScriptEventKind::Timer:
+        if (w.IsTimerSet(unsigned(ev.nId))) {
+            TScriptRecord r;
+            r.sKind = "timer";
+            r.sDetail = "tick";
+            r.nId = ev.nId;
+            script::Record(r);
+            w.EvTimer(unsigned(ev.nId));
+        } else {
+            script::Fail("timer tick " + std::to_string(ev.nId) + " for a timer that is not set");
+        }
+        break;
+    case TScriptEventKind::Mouse: {
+        TPoint p{ev.x, ev.y};
+        switch (ev.mouse) {
+        case TMouseEvent::LButtonDown: w.EvLButtonDown(ev.fModifiers | kModLButton, p); break;
+        case TMouseEvent::LButtonUp: w.EvLButtonUp(ev.fModifiers, p); break;
+        case TMouseEvent::LButtonDblClk: w.EvLButtonDblClk(ev.fModifiers | kModLButton, p); break;
+        case TMouseEvent::RButtonDown: w.EvRButtonDown(ev.fModifiers | kModRButton, p); break;
+        case TMouseEvent::RButtonUp: w.EvRButtonUp(ev.fModifiers, p); break;
+        case TMouseEvent::RButtonDblClk: w.EvRButtonDblClk(ev.fModifiers | kModRButton, p); break;
+        case TMouseEvent::Move: w.EvMouseMove(ev.fModifiers, p); break;
+        }
+        break;
+    }
+    case TScriptEventKind::Resize: w.Resize(ev.x, ev.y); break;
+    case TScriptEventKind::Close: w.CloseWindow(); break;
+    }
+}
+
+}  // namespace
+
+int TApplication::Run()
+{
+    EnsureQt();
+    gApp = this;
+    gQuitPosted = false;
+    gQuitCode = 0;
+    InitMainWindow();
+    TFrameWindow* w = pMainWindow.get();
+    if (!w) {
+        gApp = nullptr;
+        return gQuitCode;
+    }
+    w->SetupWindow();
+    int code = 0;
+    if (TScript::IsActive()) {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen") && !gQuitPosted)
+            FrameWidget(*w)->show();
+        if (!gQuitPosted && w->IsInvalid())
+            w->UpdateWindow();
+        TScriptEvent ev;
+        while (!gQuitPosted && script::NextEvent(ev)) {
+            DeliverScriptEvent(*w, ev);
+            ServeWorkerRequests();
+            if (!gQuitPosted && w->IsInvalid())
+                w->UpdateWindow();
+        }
+        code = gQuitPosted ? gQuitCode : 0;
+        // What the loop left behind, for the scenario expectations.
+        TScriptRecord r;
+        r.sKind = "final";
+        r.sCaption = w->GetCaption();
+        for (const auto& [id, item] : w->FrameImpl()->items)
+            r.sText += std::to_string(id) + (item.pAction->isChecked() ? " checked" : " unchecked") +
+                       (item.pAction->isEnabled() ? " enabled\n" : " disabled\n");
+        r.nId = code;
+        script::Record(r);
+    } else {
+        if (!gQuitPosted) {
+            FrameWidget(*w)->show();
+            gLoopRunning = true;
+            QApplication::exec();
+            gLoopRunning = false;
+        }
+        code = gQuitCode;
+    }
+    FrameWidget(*w)->hide();
+    return code;
+}
+
+// ----- the polling point -----
+
+namespace {
+
+class CPollFilter : public QObject {
+public:
+    explicit CPollFilter(bool keyboardOnly) : bKeyboardOnly(keyboardOnly) {}
+    bool bKeyboardOnly;
+    bool bPressed = false;
+    bool bWaitingRelease = false;
+    unsigned nKey = 0;
+    std::vector<std::pair<QPointer<QObject>, QEvent*>> deferred;
+
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            QKeyEvent* k = static_cast<QKeyEvent*>(e);
+            if (!k->isAutoRepeat()) {
+                bPressed = true;
+                bWaitingRelease = true;
+                nKey = KeyFromQt(k->key());
+            }
+            return true;
+        }
+        case QEvent::KeyRelease: {
+            QKeyEvent* k = static_cast<QKeyEvent*>(e);
+            if (!k->isAutoRepeat())
+                bWaitingRelease = false;
+            return true;
+        }
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod: return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::Close:
+            if (bKeyboardOnly && e->type() != QEvent::MouseMove)
+                deferred.emplace_back(QPointer<QObject>(obj), e->clone());
+            return true;
+        case QEvent::Timer:
+            return dynamic_cast<CClientWidget*>(obj) != nullptr;  // window timers tick again later
+        default: return false;
+        }
+    }
+};
+
+bool PollPass(bool bKeyboardOnly)
+{
+    if (!QCoreApplication::instance())
+        return false;
+    CPollFilter filter(bKeyboardOnly);
+    bool wasInPass = gInPollPass;
+    gInPollPass = true;
+    QCoreApplication::instance()->installEventFilter(&filter);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (filter.bWaitingRelease) {
+        // A key is down: take events until it is released (bounded, should the release be lost).
+        QElapsedTimer t;
+        t.start();
+        while (filter.bWaitingRelease && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    QCoreApplication::instance()->removeEventFilter(&filter);
+    gInPollPass = wasInPass;
+    for (auto& [obj, ev] : filter.deferred) {
+        if (obj)
+            QCoreApplication::postEvent(obj, ev);
+        else
+            delete ev;
+    }
+    if (filter.bPressed) {
+        TScriptRecord r;
+        r.sKind = "key";
+        r.nId = int(filter.nKey);
+        r.x = int(gPollCount > INT_MAX ? INT_MAX : gPollCount);
+        script::Record(r);
+    }
+    return filter.bPressed;
+}
+
+bool ScriptedPoll()
+{
+    ServeWorkerRequests();
+    unsigned key = 0;
+    if (!script::KeyDue(gPollCount, key))
+        return false;
+    TScriptRecord r;
+    r.sKind = "key";
+    r.nId = int(key);
+    r.x = int(gPollCount > INT_MAX ? INT_MAX : gPollCount);
+    script::Record(r);
+    return true;
+}
+
+}  // namespace
+
+long PollCount() { return gPollCount; }
+
+bool PollKeyPress()
+{
+    if (!IsUserInterfaceThread())
+        return false;
+    ++gPollCount;
+    if (TScript::IsActive())
+        return ScriptedPoll();
+    ServeWorkerRequests();
+    // A pass costs far more than a polling step of a solver; look at the events every few milliseconds.
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    Clock::time_point now = Clock::now();
+    if (now - last < std::chrono::milliseconds(5))
+        return false;
+    bool pressed = PollPass(false);
+    last = Clock::now();
+    return pressed;
+}
+
+bool PollKeyboardOnly()
+{
+    if (!IsUserInterfaceThread())
+        return false;
+    ++gPollCount;
+    if (TScript::IsActive())
+        return ScriptedPoll();
+    return PollPass(true);
+}
