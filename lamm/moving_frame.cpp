@@ -22,6 +22,7 @@
 #include "lamm/fe_integrals.h"
 #include "lamm/solvent_factors.h"
 #include "numerics/error_box.h"
+#include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 
 #include <algorithm>
@@ -73,24 +74,6 @@ SolventModel SolventModelOf(const CLammIdeal& lamm) {
   sm.pdDensityCoeff = lamm.pdDensityPoly;
   sm.nDensityCoeff = lamm.nDensityPoly;
   return sm;
-}
-
-// Linear interpolation of (x[1..m], y[1..m]) at X[1..n] into Y[1..n]; ends held constant outside.
-void InterpolateProfile(const double* x, const double* y, int m, const double* X, double* Y, int n) {
-  int j = 2;
-  for (int i = 1; i <= n; ++i) {
-    if (X[i] <= x[1]) {
-      Y[i] = y[1];
-      continue;
-    }
-    if (X[i] >= x[m]) {
-      Y[i] = y[m];
-      continue;
-    }
-    while (j < m && x[j] < X[i]) ++j;
-    while (j > 2 && x[j - 1] > X[i]) --j;
-    Y[i] = y[j - 1] + (X[i] - x[j - 1]) * (y[j] - y[j - 1]) / (x[j] - x[j - 1]);
-  }
 }
 
 }  // namespace
@@ -217,7 +200,7 @@ void CLammIdeal::CLUpdateCosoluteFactors(const double* r) {
     return;
   const int N = std::min(nNodes, nSolventFactorNodes);
   const SolventModel sm = SolventModelOf(*this);
-  InterpolateProfile(ppdCosolute[1], ppdCosolute[2], nCosoluteAllocated, r, pdNodeCosolute, N);
+  ResampleCurveDouble(N, r, pdNodeCosolute, nCosoluteAllocated, ppdCosolute[1], ppdCosolute[2]);
   const double* offset = nullptr;
   if (bCosoluteCompressible) {
     CLCompressibleDensity(pdNodeDensity, r, sm.dWaterDensity, dSolventCoefficient);
