@@ -56,19 +56,18 @@ constexpr EllipsoidFit kProlate{{2.939184, 8.027775, 8.55676, -0.505951, 0.03615
 constexpr EllipsoidFit kOblate{{3.009376, 8.413897, 13.34978, -3.18903, 0.106307},
                                hydro_messages::kOblateHydration};
 
-// x = F / q^(1/3) - 1 (single) with q = (vbar + hydration rho) / vbar, the swelling of the hydrated sphere.
-// False after the shape's message when q is not positive.
-bool ReducedFrictionExcess(const EllipsoidFit& shape, float F, float vbar, float hydration, float rho,
-                           float& x) {
+// Cube root of q = (vbar + hydration rho) / vbar: the f/f0 of the hydrated sphere. 0 after the shape's
+// message when q is not positive.
+double HydratedSphereRatio(const EllipsoidFit& shape, float vbar, float hydration, float rho) {
     const double q = (double(vbar) + double(hydration) * rho) / vbar;
     if (!(q > 0)) {
         ShowError(shape.szHydrationMessage, 0);
-        return false;
+        return 0;
     }
-    x = float(F / std::cbrt(q) - 1.0);
-    return true;
+    return std::cbrt(q);
 }
 
+// a/b for x = F / (hydrated sphere's f/f0) - 1 >= 0.
 float AxialRatio(const EllipsoidFit& shape, float x) {
     const double xd = x;
     const double* c = shape.c;
@@ -77,27 +76,23 @@ float AxialRatio(const EllipsoidFit& shape, float x) {
 }
 
 float AxialRatioFromFf0(const EllipsoidFit& shape, float ff0, float vbar, float hydration, float rho) {
-    float x = 0;
-    if (!ReducedFrictionExcess(shape, ff0, vbar, hydration, rho, x)) return 0;
+    const double sphere = HydratedSphereRatio(shape, vbar, hydration, rho);
+    if (sphere == 0) return 0;
+    const float x = float(ff0 / sphere - 1.0);
     if (!(x > 0)) return 0;
     return AxialRatio(shape, x);
 }
 
-// The f/f0 of M and s below that of the hydrated sphere (within rounding, or a very compact particle) counts
-// as the sphere, a/b = 1; no frictional ratio at all (zero friction) gives 0.
+// An f/f0 of M and s below the hydrated sphere's (by rounding, or a very compact particle) counts as the
+// sphere, a/b = 1; no frictional ratio at all (zero friction) gives 0.
 float AxialRatioFromMS(const EllipsoidFit& shape, float M, float s, float vbar, float hydration, float rho,
                        float etaRel) {
-    const double q = (double(vbar) + double(hydration) * rho) / vbar;
-    if (!(q > 0)) {
-        ShowError(shape.szHydrationMessage, 0);
-        return 0;
-    }
+    const double sphere = HydratedSphereRatio(shape, vbar, hydration, rho);
+    if (sphere == 0) return 0;
     const float F = CalculateFf0(M, s, vbar, rho, etaRel);
     if (!(F > 0)) return 0;
-    float x = 0;
-    ReducedFrictionExcess(shape, F, vbar, hydration, rho, x);
-    if (!(x > 0)) x = 0;
-    return AxialRatio(shape, x);
+    const float x = float(F / sphere - 1.0);
+    return AxialRatio(shape, x > 0 ? x : 0.0f);
 }
 
 } // namespace
