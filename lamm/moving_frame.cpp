@@ -304,9 +304,10 @@ void CLammIdeal::CLTridiagonalResolve(const double* sub, const double* gam, cons
 void CLammIdeal::CLMovingHatGrid() {
   const int N = nNodes;
   double* r = ppdMovingFrame[kRefRadius];
-  const double w2 = Omega2(dCurrentRpm);
-  dMovingSW2 = w2 * dS * 1e-13;
-  dFrameSW2 = w2 * dFrameS * 1e-13;
+  // The frame moves at the rate of the final speed; under speed steps the speed at the start (a few
+  // seconds into the first ramp) would leave it nearly at rest and the steps as long as the scan intervals.
+  dMovingSW2 = Omega2(dCurrentRpm) * dS * 1e-13;
+  dFrameSW2 = Omega2(bSpeedSteps ? dTargetRpm : dCurrentRpm) * dFrameS * 1e-13;
   dFrameOrigin = dTime;
   const double ratio = dBottom / dMeniscus;
   dShiftInterval = (dFrameSW2 != 0.0) ? std::log(ratio) / (std::fabs(dFrameSW2) * (N - 1)) : 1e10;
@@ -343,8 +344,8 @@ inline void BoundaryIndex(int N, int k, int& i, int& j) {
 void CLammIdeal::CLAssembleMovingHatMatrices() {
   const int N = nNodes;
   CLMovingHatGrid();
-  // With s_g = s in a homogeneous solvent B = s w^2 (F - S'), the combined integral.
-  const bool combined = bAutoSGridValue && !bInhomogeneousSolvent;
+  // With s_g = s in a homogeneous solvent at one speed B = s w^2 (F - S'), the combined integral.
+  const bool combined = bAutoSGridValue && !bInhomogeneousSolvent && !bSpeedSteps;
   double** P = ppdMovingFrame;
   for (int i = 1; i <= N; ++i) {
     P[kMSub][i] = P[kMSuper][i] = P[kASub][i] = P[kASuper][i] = 0.0;
@@ -376,6 +377,7 @@ void CLammIdeal::CLUpdateSpeedTerms() {
   double** P = ppdMovingFrame;
   if (!P || N < 2) return;
   dMovingSW2 = Omega2(dCurrentRpm) * dS * 1e-13;
+  bConstantMatricesReady = 0;  // R and L hold the old speed: build them again before the next constant step
   for (int i = 1; i <= N; ++i) {
     for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
       if (bTimeDependentSolvent) Entry(P + kASub, i, j) = CLStiffnessIntegral(i, j);
@@ -402,9 +404,11 @@ void CLammIdeal::CLMovingFrameEnds(double tau) {
 
 namespace {
 
-// B by the combined integral only at constant speed in a homogeneous, time-independent solvent with s_g = s.
+// B by the combined integral only where s_g w^2 = s w^2: s_g = s, a homogeneous, time-independent solvent and
+// the final speed reached (under speed steps the frame keeps the rate of the final speed throughout).
 inline bool CombinedFrameTerm(const CLammIdeal& l) {
-  return l.bAutoSGridValue && !l.bInhomogeneousSolvent && !l.bAccelerating && !l.bTimeDependentSolvent;
+  return l.bAutoSGridValue && !l.bInhomogeneousSolvent && !l.bAccelerating && !l.bTimeDependentSolvent &&
+         !l.bSpeedSteps;
 }
 
 }  // namespace
@@ -502,12 +506,20 @@ void CLammIdeal::CLCrankNicolsonStep(double dt) {
   }
   const double tau = dTime - dFrameOrigin;
   bool constant = false;
-  if (bConstantMatricesReady && !bAccelerating && !bTimeDependentSolvent) {
-    if (bConstantStepMode && bConstantStep) {
+  if (bConstantStepMode && !bAccelerating && !bTimeDependentSolvent) {
+    if (bConstantStep) {
       constant = true;
     } else if (dt == dShiftInterval && tau == 0.0) {
       CLMovingFrameEnds(tau);
       constant = true;
+    }
+    // after a change of rotor speed the constant-step matrices are built again for the new speed
+    if (constant && !bConstantMatricesReady) {
+      CLPrepareConstantStep();
+      if (bTridagFailed) {
+        for (int i = 1; i <= N; ++i) c[i] = cold[i];
+        return;
+      }
     }
   }
   if (constant) {
