@@ -272,7 +272,12 @@ protected:
         QPainter p(this);
         p.drawImage(0, 0, pImpl->backing);
     }
-    void resizeEvent(QResizeEvent*) override { pImpl->ResizeBacking(width(), height(), true); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        // The scripted mode keeps its client size fixed unless the script resizes the window.
+        if (!TScript::IsActive())
+            pImpl->ResizeBacking(width(), height(), true);
+    }
     void keyPressEvent(QKeyEvent* k) override
     {
         unsigned key = KeyFromQt(k->key());

@@ -6,15 +6,14 @@
 //           AssignMenu(MENU_KIVA);                   // tables from resources/
 //           SetAccelerators(ACCEL_939);
 //       }
-//       bool Find(int nCommandId) override {         // the response table
-//           return RunCommand(*this, kCommands, nCommandId) || TFrameWindow::Find(nCommandId);
-//       }
+//       bool Find(int nCommandId) override;          // the response table
 //       void Paint(TDC& dc, bool bErase, const TRect& rc) override;
 //       void CmExit();
-//   private:
-//       static const TCommandEntry<TMyWindow> kCommands[];
 //   };
-//   const TCommandEntry<TMyWindow> TMyWindow::kCommands[] = {{230, &TMyWindow::CmExit}};
+//   const TCommandEntry<TMyWindow> kCommands[] = {{230, &TMyWindow::CmExit}};
+//   bool TMyWindow::Find(int nCommandId) {             // after the table, so that its size is known
+//       return RunCommand(*this, kCommands, nCommandId) || TFrameWindow::Find(nCommandId);
+//   }
 //
 //   class TMyApp : public TApplication {
 //   public:
