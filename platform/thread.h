@@ -20,7 +20,9 @@ public:
     TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
-    virtual ~TThread();  // waits for a running thread to end
+    // Joins a finished thread. Wait for a started thread (WaitForExit) before destroying it: by the time
+    // this destructor runs, the derived part that Run belongs to is already gone.
+    virtual ~TThread();
 
     bool Start();                  // false when the thread could not be started (or was started before)
     unsigned long WaitForExit();   // no time-out; returns the exit status (Run's result)

@@ -1,0 +1,156 @@
+// The polling point of computations: real Qt events in a bounded pass, and the scripted key presses.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/polling.h"
+#include "platform/script.h"
+#include "platform/window.h"
+
+namespace {
+
+class TCountingWidget : public QWidget {
+public:
+    int nMousePresses = 0;
+    int nKeyPresses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++nMousePresses; }
+    void keyPressEvent(QKeyEvent*) override { ++nKeyPresses; }
+};
+
+class TPaintCounter : public TFrameWindow {
+public:
+    TPaintCounter() : TFrameWindow(nullptr, "poll") {}
+    void Paint(TDC&, bool, const TRect&) override { ++nPaints; }
+    void EvTimer(unsigned) override { ++nTicks; }
+    int nPaints = 0;
+    int nTicks = 0;
+};
+
+void PostKey(QObject* to, QEvent::Type type)
+{
+    QCoreApplication::postEvent(to, new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
+}
+
+void PostClick(QObject* to)
+{
+    QPointF p(5, 5);
+    QCoreApplication::postEvent(to, new QMouseEvent(QEvent::MouseButtonPress, p, p, p, Qt::LeftButton, Qt::LeftButton,
+                                                    Qt::NoModifier));
+}
+
+// The polling point looks at the events at most every few milliseconds; let that time pass.
+bool Poll()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return PollKeyPress();
+}
+
+class TPollingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TScript::End();
+        window = std::make_unique<TPaintCounter>();  // brings up the Qt application
+        pWidget = std::make_unique<TCountingWidget>();
+        Poll();  // drain what start-up left
+    }
+    std::unique_ptr<TPaintCounter> window;
+    std::unique_ptr<TCountingWidget> pWidget;
+    TCountingWidget& widget() { return *pWidget; }
+};
+
+}  // namespace
+
+TEST_F(TPollingTest, KeyPressAndReleaseMakeOneKeyAndUserInputIsSwallowed)
+{
+    EXPECT_FALSE(Poll());
+    PostKey(&widget(), QEvent::KeyPress);
+    PostKey(&widget(), QEvent::KeyRelease);
+    PostClick(&widget());
+    EXPECT_TRUE(Poll());
+    EXPECT_FALSE(Poll());
+    EXPECT_EQ(widget().nKeyPresses, 0);
+    EXPECT_EQ(widget().nMousePresses, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget().nMousePresses, 0);  // gone, not postponed
+}
+
+TEST_F(TPollingTest, AKeyStillDownIsReportedOnceReleased)
+{
+    PostKey(&widget(), QEvent::KeyPress);
+    bool bReleased = false;
+    QTimer::singleShot(30, [&] {
+        bReleased = true;
+        PostKey(&widget(), QEvent::KeyRelease);
+    });
+    EXPECT_TRUE(Poll());
+    EXPECT_TRUE(bReleased);
+    EXPECT_FALSE(Poll());
+}
+
+TEST_F(TPollingTest, PaintIsNotRunInsideAComputationAndTimersDoNotTick)
+{
+    window->Invalidate();
+    window->SetTimer(1, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Poll();
+    Poll();
+    EXPECT_EQ(window->nPaints, 0);
+    EXPECT_EQ(window->nTicks, 0);
+    EXPECT_TRUE(window->IsInvalid());  // painted later, once the computation is over
+    window->KillTimer(1);
+    window->UpdateWindow();
+    EXPECT_EQ(window->nPaints, 1);
+}
+
+TEST_F(TPollingTest, PostedQuitSurvivesThePass)
+{
+    PostQuitMessage(5);
+    Poll();
+    EXPECT_TRUE(IsQuitPosted());
+}
+
+TEST_F(TPollingTest, KeyboardOnlyPassKeepsOtherInputForLater)
+{
+    PostClick(&widget());
+    PostKey(&widget(), QEvent::KeyPress);
+    PostKey(&widget(), QEvent::KeyRelease);
+    EXPECT_TRUE(PollKeyboardOnly());
+    EXPECT_EQ(widget().nMousePresses, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget().nMousePresses, 1);  // delivered after the pass
+    EXPECT_EQ(widget().nKeyPresses, 0);
+}
+
+TEST_F(TPollingTest, WorkerThreadsNeverSeeKeys)
+{
+    PostKey(&widget(), QEvent::KeyPress);
+    PostKey(&widget(), QEvent::KeyRelease);
+    bool bWorker = true;
+    std::thread([&] { bWorker = PollKeyPress(); }).join();
+    EXPECT_FALSE(bWorker);
+    EXPECT_TRUE(Poll());  // the key is still there for the user-interface thread
+}
+
+TEST(ScriptedPollingTest, KeyPressAfterNPolls)
+{
+    TScript::Begin();
+    TScript::PressKeyAfterPolls(3);
+    std::vector<bool> seen;
+    for (int i = 0; i < 5; ++i)
+        seen.push_back(PollKeyPress());
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, true, false, false}));
+    std::vector<TScriptRecord> keys = TScript::Records("key");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].nId, int(kKeyEscape));
+    TScript::End();
+}
