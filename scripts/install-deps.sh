@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need (run as root).
 set -euo pipefail
-pkgs=(cmake ninja-build g++ make qt6-base-dev qt6-svg-dev libgl-dev
+pkgs=(cmake ninja-build g++ make qt6-base-dev qt6-svg-dev libgl-dev libasound2-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth)
 missing=()
 for p in "${pkgs[@]}"; do
