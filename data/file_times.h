@@ -10,8 +10,8 @@ struct ScanFileTimes {
     ScanFileTime lastWrite;
 };
 
-// Reads the times of the file at path (creation: the birth time where the file system keeps one, else the
-// status-change time); false when the file cannot be opened or its times not read.
+// Reads the times of the file at path (creation: the status-change time, as no creation time is kept here);
+// false when the file cannot be opened or its times not read.
 bool ReadScanFileTimes(const char* path, ScanFileTimes* times);
 
 // Sets the last-access and last-write times of an existing file (the creation time cannot be set here and is
