@@ -42,5 +42,4 @@ double fe_uniform_sedimentation_triple(double ri, double h, int n, int i, int j,
 // integral r eta(r) phi_i' phi_j' dr
 double fe_weighted_stiffness(const double* r, const double* eta, int n, int i, int j);
 // integral r^2 eta(r) beta(r) phi_i' phi_j dr
-double fe_weighted_sedimentation(const double* r, const double* eta, const double* beta, int n,
-                                 int i, int j);
+double fe_weighted_sedimentation(const double* r, const double* eta, const double* beta, int n, int i, int j);

@@ -12,7 +12,8 @@
 // One step, in order: choose dt (CLMovingHatStep) -> place the ends and evaluate the eight boundary entries
 // at t and t + dt (CLBoundaryEntriesNow, CLBoundaryEntriesAt) -> right-hand side (M + dt/2 K_n) c_old
 // (CLBandProduct) -> solve (M - dt/2 K_n+1) c = rhs (CLTridiagonalSolve) -> advance time and rotor speed
-// (CLAdvanceTime) -> relabel after a full shift interval (CLShiftMovingGrid) -> output (CLEachIterationOutput).
+// (CLAdvanceTime) -> relabel after a full shift interval (CLShiftMovingGrid) -> output
+// (CLEachIterationOutput).
 //
 // Work vectors (each [0..N]): ppdMovingFrame[1..17] holds M, A, S, B as (sub, diagonal, super) triples, the
 // reference radii, the left-hand matrix and the elimination factors; ppdStep[1..9] holds the constant-step
@@ -34,13 +35,23 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // ppdMovingFrame layout
 enum {
-  kMSub = 1, kMDiag, kMSuper,      // mass
-  kASub, kADiag, kASuper,          // stiffness
-  kSSub, kSDiag, kSSuper,          // s w^2 x sedimentation
-  kBSub, kBDiag, kBSuper,          // frame term B
-  kRefRadius,                      // reference radii, ends at their current positions
-  kLhsSub, kLhsDiag, kLhsSuper,    // left-hand matrix (and K_n before it)
-  kGamma                           // elimination factors of the general step
+    kMSub = 1,
+    kMDiag,
+    kMSuper, // mass
+    kASub,
+    kADiag,
+    kASuper, // stiffness
+    kSSub,
+    kSDiag,
+    kSSuper, // s w^2 x sedimentation
+    kBSub,
+    kBDiag,
+    kBSuper,    // frame term B
+    kRefRadius, // reference radii, ends at their current positions
+    kLhsSub,
+    kLhsDiag,
+    kLhsSuper, // left-hand matrix (and K_n before it)
+    kGamma     // elimination factors of the general step
 };
 // ppdStep layout of the constant-step mode
 enum { kRSub = 1, kRDiag, kRSuper, kLSub, kLDiag, kLSuper, kLPivot, kLGamma, kScratch };
@@ -50,356 +61,390 @@ enum { kPhaseStart = 1, kPhaseRealign = 2, kPhaseAligned = 3 };
 
 // Entry (i, j) of a tridiagonal matrix stored as (sub, diag, super) vectors starting at P[0].
 inline double& Entry(double* const* P, int i, int j) {
-  return (j < i) ? P[0][i] : (j == i) ? P[1][i] : P[2][i];
+    return (j < i) ? P[0][i] : (j == i) ? P[1][i] : P[2][i];
 }
 
 inline double Omega2(double rpm) {
-  const double w = rpm * kTwoPi / 60.0;
-  return w * w;
+    const double w = rpm * kTwoPi / 60.0;
+    return w * w;
 }
 
 SolventModel SolventModelOf(const CLammIdeal& lamm) {
-  SolventModel sm;  // water values at 20 C are the defaults
-  sm.dCompressibility = lamm.dSolventCoefficient;
-  sm.dVbarCosolute = lamm.fVbarReference;
-  sm.dVbarSpecies = lamm.fSpeciesVbar;
-  sm.dDensity0 = lamm.fSolventDensity0;
-  sm.dViscosityRel = lamm.fSolventRelativeViscosity;
-  sm.dDensityMeniscus = lamm.dDensityMeniscus;
-  sm.dDensityBottom = lamm.dDensityBottom;
-  sm.dViscosityMeniscus = lamm.dViscosityMeniscus;
-  sm.dViscosityBottom = lamm.dViscosityBottom;
-  sm.pdViscosityCoeff = lamm.pdViscosityPoly;
-  sm.nViscosityCoeff = lamm.nViscosityPoly;
-  sm.pdDensityCoeff = lamm.pdDensityPoly;
-  sm.nDensityCoeff = lamm.nDensityPoly;
-  return sm;
+    SolventModel sm; // water values at 20 C are the defaults
+    sm.dCompressibility = lamm.dSolventCoefficient;
+    sm.dVbarCosolute = lamm.fVbarReference;
+    sm.dVbarSpecies = lamm.fSpeciesVbar;
+    sm.dDensity0 = lamm.fSolventDensity0;
+    sm.dViscosityRel = lamm.fSolventRelativeViscosity;
+    sm.dDensityMeniscus = lamm.dDensityMeniscus;
+    sm.dDensityBottom = lamm.dDensityBottom;
+    sm.dViscosityMeniscus = lamm.dViscosityMeniscus;
+    sm.dViscosityBottom = lamm.dViscosityBottom;
+    sm.pdViscosityCoeff = lamm.pdViscosityPoly;
+    sm.nViscosityCoeff = lamm.nViscosityPoly;
+    sm.pdDensityCoeff = lamm.pdDensityPoly;
+    sm.nDensityCoeff = lamm.nDensityPoly;
+    return sm;
 }
 
-}  // namespace
+} // namespace
 
 // ============================== finite-element integrals ==============================
 
-double CLammIdeal::CLMassIntegral(int i, int j) { return fe_mass(ppdMovingFrame[kRefRadius], nNodes, i, j); }
+double CLammIdeal::CLMassIntegral(int i, int j) {
+    return fe_mass(ppdMovingFrame[kRefRadius], nNodes, i, j);
+}
 
 double CLammIdeal::CLStiffnessIntegral(int i, int j) {
-  const double* r = ppdMovingFrame[kRefRadius];
-  const int N = nNodes;
-  if (bInhomogeneousSolvent) return CLWeightedStiffnessIntegral(i, j, r, N);
-  double a = fe_stiffness(r, N, i, j);
-  if (bBackDiffusionShutOffActive && N >= 2) {
-    // no diffusion back from the end towards which the solute moves: drop r D dc/dr at that end
-    if (dS < 0 && i == 1 && (j == 1 || j == 2)) {
-      const double t = r[1] / (r[2] - r[1]);
-      a += (j == 1) ? -t : t;
+    const double* r = ppdMovingFrame[kRefRadius];
+    const int N = nNodes;
+    if (bInhomogeneousSolvent) return CLWeightedStiffnessIntegral(i, j, r, N);
+    double a = fe_stiffness(r, N, i, j);
+    if (bBackDiffusionShutOffActive && N >= 2) {
+        // no diffusion back from the end towards which the solute moves: drop r D dc/dr at that end
+        if (dS < 0 && i == 1 && (j == 1 || j == 2)) {
+            const double t = r[1] / (r[2] - r[1]);
+            a += (j == 1) ? -t : t;
+        }
+        if (dS > 0 && i == N && (j == N || j == N - 1)) {
+            const double t = r[N] / (r[N] - r[N - 1]);
+            a += (j == N) ? -t : t;
+        }
     }
-    if (dS > 0 && i == N && (j == N || j == N - 1)) {
-      const double t = r[N] / (r[N] - r[N - 1]);
-      a += (j == N) ? -t : t;
-    }
-  }
-  return a;
+    return a;
 }
 
 double CLammIdeal::CLSedimentationIntegral(int i, int j) {
-  const double* r = ppdMovingFrame[kRefRadius];
-  const int N = nNodes;
-  if (bInhomogeneousSolvent) return CLWeightedSedimentationIntegral(i, j, r, N);
-  double s = fe_sedimentation(r, N, i, j);
-  if (bBackDiffusionShutOffActive && N >= 1) {
-    // the sedimentation flux s w^2 r^2 c leaves through that end
-    if (dS < 0 && i == 1 && j == 1) s += r[1] * r[1];
-    if (dS > 0 && i == N && j == N) s -= r[N] * r[N];
-  }
-  return s;
+    const double* r = ppdMovingFrame[kRefRadius];
+    const int N = nNodes;
+    if (bInhomogeneousSolvent) return CLWeightedSedimentationIntegral(i, j, r, N);
+    double s = fe_sedimentation(r, N, i, j);
+    if (bBackDiffusionShutOffActive && N >= 1) {
+        // the sedimentation flux s w^2 r^2 c leaves through that end
+        if (dS < 0 && i == 1 && j == 1) s += r[1] * r[1];
+        if (dS > 0 && i == N && j == N) s -= r[N] * r[N];
+    }
+    return s;
 }
 
-double CLammIdeal::CLFrameIntegral(int i, int j) { return fe_frame(ppdMovingFrame[kRefRadius], nNodes, i, j); }
+double CLammIdeal::CLFrameIntegral(int i, int j) {
+    return fe_frame(ppdMovingFrame[kRefRadius], nNodes, i, j);
+}
 
-double CLammIdeal::CLCombinedIntegral(int i, int j) { return CLFrameIntegral(i, j) - CLSedimentationIntegral(i, j); }
+double CLammIdeal::CLCombinedIntegral(int i, int j) {
+    return CLFrameIntegral(i, j) - CLSedimentationIntegral(i, j);
+}
 
-double CLammIdeal::CLNodeWeight(int i) { return fe_node_weight(ppdMovingFrame[kRefRadius], nNodes, i); }
+double CLammIdeal::CLNodeWeight(int i) {
+    return fe_node_weight(ppdMovingFrame[kRefRadius], nNodes, i);
+}
 
-double CLammIdeal::CLStaticNodeWeight(int i, int a) { return fe_node_weight(pdRadius, std::min(a, nNodes), i); }
+double CLammIdeal::CLStaticNodeWeight(int i, int a) {
+    return fe_node_weight(pdRadius, std::min(a, nNodes), i);
+}
 
-double CLammIdeal::CLStaticMassIntegral(int i, int j, int a) { return fe_mass(pdRadius, std::min(a, nNodes), i, j); }
+double CLammIdeal::CLStaticMassIntegral(int i, int j, int a) {
+    return fe_mass(pdRadius, std::min(a, nNodes), i, j);
+}
 
 double CLammIdeal::CLStaticStiffnessIntegral(int i, int j, int a) {
-  return fe_stiffness(pdRadius, std::min(a, nNodes), i, j);
+    return fe_stiffness(pdRadius, std::min(a, nNodes), i, j);
 }
 
 double CLammIdeal::CLStaticSedimentationIntegral(int i, int j, int a) {
-  return fe_sedimentation(pdRadius, std::min(a, nNodes), i, j);
+    return fe_sedimentation(pdRadius, std::min(a, nNodes), i, j);
 }
 
 double CLammIdeal::CLUniformMassIntegral(int i, int j) {
-  if (i < 1 || i > nNodes || nNodes < 2) return 0.0;
-  dUniformSpacing = (dBottom - dMeniscus) / (nNodes - 1);
-  return fe_uniform_mass(pdRadius[i], dUniformSpacing, nNodes, i, j);
+    if (i < 1 || i > nNodes || nNodes < 2) return 0.0;
+    dUniformSpacing = (dBottom - dMeniscus) / (nNodes - 1);
+    return fe_uniform_mass(pdRadius[i], dUniformSpacing, nNodes, i, j);
 }
 
 double CLammIdeal::CLUniformDiffusionTriple(int i, int j, int k) {
-  if (i < 1 || i > nNodes || nNodes < 2) return 0.0;
-  dUniformSpacing = (dBottom - dMeniscus) / (nNodes - 1);
-  return fe_uniform_diffusion_triple(pdRadius[i], dUniformSpacing, nNodes, i, j, k);
+    if (i < 1 || i > nNodes || nNodes < 2) return 0.0;
+    dUniformSpacing = (dBottom - dMeniscus) / (nNodes - 1);
+    return fe_uniform_diffusion_triple(pdRadius[i], dUniformSpacing, nNodes, i, j, k);
 }
 
 double CLammIdeal::CLUniformSedimentationTriple(int i, int j, int k) {
-  if (i < 1 || i > nNodes || nNodes < 2) return 0.0;
-  dUniformSpacing = (dBottom - dMeniscus) / (nNodes - 1);
-  return fe_uniform_sedimentation_triple(pdRadius[i], dUniformSpacing, nNodes, i, j, k);
+    if (i < 1 || i > nNodes || nNodes < 2) return 0.0;
+    dUniformSpacing = (dBottom - dMeniscus) / (nNodes - 1);
+    return fe_uniform_sedimentation_triple(pdRadius[i], dUniformSpacing, nNodes, i, j, k);
 }
 
 // ============================== inhomogeneous-solvent factors ==============================
 
 void CLammIdeal::CLInitSolventFactors(const double* r) {
-  const int N = nNodes;
-  if (N < 1 || !r) return;
-  if (!pdViscosityFactor || !pdBuoyancyFactor || !pdNodeDensity || !pdNodeCosolute || nSolventFactorNodes != N) {
-    free_dvector(pdViscosityFactor, 1, nSolventFactorNodes);
-    free_dvector(pdBuoyancyFactor, 1, nSolventFactorNodes);
-    free_dvector(pdNodeDensity, 1, nSolventFactorNodes);
-    free_dvector(pdNodeCosolute, 1, nSolventFactorNodes);
-    pdViscosityFactor = dvector(1, N);
-    pdBuoyancyFactor = dvector(1, N);
-    pdNodeDensity = dvector(1, N);
-    pdNodeCosolute = dvector(1, N);
-    nSolventFactorNodes = N;
-  }
-  const SolventModel sm = SolventModelOf(*this);
-  const double w2 = Omega2(dCurrentRpm);
-  switch (solvent_kind(bCompressibleSolvent, bSolventOption4, bTimeDependentSolvent)) {
-    case kSolventCompressible:
-      solvent_factors_compressible(sm, r, N, dMeniscus, w2, pdViscosityFactor, pdBuoyancyFactor, pdNodeDensity);
-      break;
-    case kSolventGradient:
-      solvent_factors_gradient(sm, r, N, pdViscosityFactor, pdBuoyancyFactor, pdNodeDensity);
-      break;
-    case kSolventHomogeneous:
-      solvent_factors_unit(N, pdViscosityFactor, pdBuoyancyFactor);
-      break;
-    case kSolventCosolute: {
-      // the cosolute starts uniform at its loading concentration; with compressibility the node densities
-      // carry the offset of the compressed water
-      for (int k = 1; k <= N; ++k) pdNodeCosolute[k] = dCosoluteLoading;
-      const double* offset = nullptr;
-      if (bCosoluteCompressible) {
-        CLCompressibleDensity(pdNodeDensity, r, sm.dWaterDensity, dSolventCoefficient);
-        for (int k = 1; k <= N; ++k) pdNodeDensity[k] -= sm.dWaterDensity;
-        offset = pdNodeDensity;
-      }
-      solvent_factors_cosolute(sm, pdNodeCosolute, offset, N, pdViscosityFactor, pdBuoyancyFactor, pdNodeDensity);
-      break;
+    const int N = nNodes;
+    if (N < 1 || !r) return;
+    if (!pdViscosityFactor || !pdBuoyancyFactor || !pdNodeDensity || !pdNodeCosolute ||
+        nSolventFactorNodes != N) {
+        free_dvector(pdViscosityFactor, 1, nSolventFactorNodes);
+        free_dvector(pdBuoyancyFactor, 1, nSolventFactorNodes);
+        free_dvector(pdNodeDensity, 1, nSolventFactorNodes);
+        free_dvector(pdNodeCosolute, 1, nSolventFactorNodes);
+        pdViscosityFactor = dvector(1, N);
+        pdBuoyancyFactor = dvector(1, N);
+        pdNodeDensity = dvector(1, N);
+        pdNodeCosolute = dvector(1, N);
+        nSolventFactorNodes = N;
     }
-  }
+    const SolventModel sm = SolventModelOf(*this);
+    const double w2 = Omega2(dCurrentRpm);
+    switch (solvent_kind(bCompressibleSolvent, bSolventOption4, bTimeDependentSolvent)) {
+    case kSolventCompressible:
+        solvent_factors_compressible(sm, r, N, dMeniscus, w2, pdViscosityFactor, pdBuoyancyFactor,
+                                     pdNodeDensity);
+        break;
+    case kSolventGradient:
+        solvent_factors_gradient(sm, r, N, pdViscosityFactor, pdBuoyancyFactor, pdNodeDensity);
+        break;
+    case kSolventHomogeneous:
+        solvent_factors_unit(N, pdViscosityFactor, pdBuoyancyFactor);
+        break;
+    case kSolventCosolute: {
+        // the cosolute starts uniform at its loading concentration; with compressibility the node densities
+        // carry the offset of the compressed water
+        for (int k = 1; k <= N; ++k)
+            pdNodeCosolute[k] = dCosoluteLoading;
+        const double* offset = nullptr;
+        if (bCosoluteCompressible) {
+            CLCompressibleDensity(pdNodeDensity, r, sm.dWaterDensity, dSolventCoefficient);
+            for (int k = 1; k <= N; ++k)
+                pdNodeDensity[k] -= sm.dWaterDensity;
+            offset = pdNodeDensity;
+        }
+        solvent_factors_cosolute(sm, pdNodeCosolute, offset, N, pdViscosityFactor, pdBuoyancyFactor,
+                                 pdNodeDensity);
+        break;
+    }
+    }
 }
 
 void CLammIdeal::CLUpdateCosoluteFactors(const double* r) {
-  if (!bTimeDependentSolvent || !bCosoluteOwnGrid || !ppdCosolute || nCosoluteAllocated < 2 || !pdViscosityFactor ||
-      !pdBuoyancyFactor || !r)
-    return;
-  const int N = std::min(nNodes, nSolventFactorNodes);
-  const SolventModel sm = SolventModelOf(*this);
-  ResampleCurveDouble(N, r, pdNodeCosolute, nCosoluteAllocated, ppdCosolute[1], ppdCosolute[2]);
-  const double* offset = nullptr;
-  if (bCosoluteCompressible) {
-    CLCompressibleDensity(pdNodeDensity, r, sm.dWaterDensity, dSolventCoefficient);
-    for (int k = 1; k <= N; ++k) pdNodeDensity[k] -= sm.dWaterDensity;
-    offset = pdNodeDensity;
-  }
-  solvent_factors_cosolute(sm, pdNodeCosolute, offset, N, pdViscosityFactor, pdBuoyancyFactor, pdNodeDensity);
+    if (!bTimeDependentSolvent || !bCosoluteOwnGrid || !ppdCosolute || nCosoluteAllocated < 2 ||
+        !pdViscosityFactor || !pdBuoyancyFactor || !r)
+        return;
+    const int N = std::min(nNodes, nSolventFactorNodes);
+    const SolventModel sm = SolventModelOf(*this);
+    ResampleCurveDouble(N, r, pdNodeCosolute, nCosoluteAllocated, ppdCosolute[1], ppdCosolute[2]);
+    const double* offset = nullptr;
+    if (bCosoluteCompressible) {
+        CLCompressibleDensity(pdNodeDensity, r, sm.dWaterDensity, dSolventCoefficient);
+        for (int k = 1; k <= N; ++k)
+            pdNodeDensity[k] -= sm.dWaterDensity;
+        offset = pdNodeDensity;
+    }
+    solvent_factors_cosolute(sm, pdNodeCosolute, offset, N, pdViscosityFactor, pdBuoyancyFactor,
+                             pdNodeDensity);
 }
 
 void CLammIdeal::CLCompressibleDensity(double* out, const double* r, double rho0, double kappa) {
-  compressible_density(r, nNodes, rho0, kappa, dMeniscus, Omega2(dCurrentRpm), out);
+    compressible_density(r, nNodes, rho0, kappa, dMeniscus, Omega2(dCurrentRpm), out);
 }
 
-double CLammIdeal::CLCosoluteViscosity(double c) { return cosolute_viscosity(SolventModelOf(*this), c); }
+double CLammIdeal::CLCosoluteViscosity(double c) {
+    return cosolute_viscosity(SolventModelOf(*this), c);
+}
 
-double CLammIdeal::CLCosoluteDensity(double c) { return cosolute_density(SolventModelOf(*this), c); }
+double CLammIdeal::CLCosoluteDensity(double c) {
+    return cosolute_density(SolventModelOf(*this), c);
+}
 
 double CLammIdeal::CLSolventCorrectedS(double s) {
-  return solvent_corrected_s(SolventModelOf(*this), bSolventOption4, bCompressibleSolvent, bTimeDependentSolvent, s);
+    return solvent_corrected_s(SolventModelOf(*this), bSolventOption4, bCompressibleSolvent,
+                               bTimeDependentSolvent, s);
 }
 
 double CLammIdeal::CLWeightedStiffnessIntegral(int i, int j, const double* r, int n) {
-  n = std::min(n, nNodes);
-  if (!pdViscosityFactor || n > nSolventFactorNodes) return fe_stiffness(r, n, i, j);
-  return fe_weighted_stiffness(r, pdViscosityFactor, n, i, j);
+    n = std::min(n, nNodes);
+    if (!pdViscosityFactor || n > nSolventFactorNodes) return fe_stiffness(r, n, i, j);
+    return fe_weighted_stiffness(r, pdViscosityFactor, n, i, j);
 }
 
 double CLammIdeal::CLWeightedSedimentationIntegral(int i, int j, const double* r, int n) {
-  n = std::min(n, nNodes);
-  if (!pdViscosityFactor || !pdBuoyancyFactor || n > nSolventFactorNodes) return fe_sedimentation(r, n, i, j);
-  return fe_weighted_sedimentation(r, pdViscosityFactor, pdBuoyancyFactor, n, i, j);
+    n = std::min(n, nNodes);
+    if (!pdViscosityFactor || !pdBuoyancyFactor || n > nSolventFactorNodes)
+        return fe_sedimentation(r, n, i, j);
+    return fe_weighted_sedimentation(r, pdViscosityFactor, pdBuoyancyFactor, n, i, j);
 }
 
 double CLammIdeal::CLWeightedBottomDiffusionTerm(const double* r, int n) {
-  n = std::min(n, nNodes);
-  if (!pdViscosityFactor || n > nSolventFactorNodes) return (n >= 2) ? r[n] / (r[n] - r[n - 1]) : 0.0;
-  return weighted_bottom_diffusion_term(r, pdViscosityFactor, n);
+    n = std::min(n, nNodes);
+    if (!pdViscosityFactor || n > nSolventFactorNodes) return (n >= 2) ? r[n] / (r[n] - r[n - 1]) : 0.0;
+    return weighted_bottom_diffusion_term(r, pdViscosityFactor, n);
 }
 
 double CLammIdeal::CLWeightedBottomSedimentationTerm(const double* r, int n) {
-  n = std::min(n, nNodes);
-  if (!pdViscosityFactor || !pdBuoyancyFactor || n > nSolventFactorNodes) return (n >= 1) ? r[n] * r[n] : 0.0;
-  return weighted_bottom_sedimentation_term(r, pdViscosityFactor, pdBuoyancyFactor, n);
+    n = std::min(n, nNodes);
+    if (!pdViscosityFactor || !pdBuoyancyFactor || n > nSolventFactorNodes)
+        return (n >= 1) ? r[n] * r[n] : 0.0;
+    return weighted_bottom_sedimentation_term(r, pdViscosityFactor, pdBuoyancyFactor, n);
 }
 
 // ============================== tridiagonal algebra ==============================
 
 void CLammIdeal::CLBandProduct(double alpha, const double* const* P, double beta, const double* const* Q,
                                const double* v, double* out, int n) {
-  for (int i = 1; i <= n; ++i) {
-    double sum = (alpha * P[1][i] + beta * Q[1][i]) * v[i];
-    if (i > 1) sum += (alpha * P[0][i] + beta * Q[0][i]) * v[i - 1];
-    if (i < n) sum += (alpha * P[2][i] + beta * Q[2][i]) * v[i + 1];
-    out[i] = sum;
-  }
+    for (int i = 1; i <= n; ++i) {
+        double sum = (alpha * P[1][i] + beta * Q[1][i]) * v[i];
+        if (i > 1) sum += (alpha * P[0][i] + beta * Q[0][i]) * v[i - 1];
+        if (i < n) sum += (alpha * P[2][i] + beta * Q[2][i]) * v[i + 1];
+        out[i] = sum;
+    }
 }
 
 void CLammIdeal::CLTridiagonalProduct(const double* const* P, const double* v, double* out, int n) {
-  for (int i = 1; i <= n; ++i) {
-    double sum = P[1][i] * v[i];
-    if (i > 1) sum += P[0][i] * v[i - 1];
-    if (i < n) sum += P[2][i] * v[i + 1];
-    out[i] = sum;
-  }
-}
-
-int CLammIdeal::CLTridiagonalSolve(const double* sub, const double* diag, const double* super, const double* rhs,
-                                   double* u, double* gam, double* piv, int first, int n, bool bReport) {
-  if (n < first) return 0;
-  if (diag[first] == 0.0) {
-    if (bReport) ShowError("Error 1 in tridag", 0);
-    return 1;
-  }
-  double bet = diag[first];
-  if (piv) piv[first] = bet;
-  u[first] = rhs[first] / bet;
-  for (int j = first + 1; j <= n; ++j) {
-    gam[j] = super[j - 1] / bet;
-    bet = diag[j] - sub[j] * gam[j];
-    if (bet == 0.0) {
-      if (bReport) ShowError("Error 2 in tridag", 0);
-      return 2;
+    for (int i = 1; i <= n; ++i) {
+        double sum = P[1][i] * v[i];
+        if (i > 1) sum += P[0][i] * v[i - 1];
+        if (i < n) sum += P[2][i] * v[i + 1];
+        out[i] = sum;
     }
-    if (piv) piv[j] = bet;
-    u[j] = (rhs[j] - sub[j] * u[j - 1]) / bet;
-  }
-  for (int j = n - 1; j >= first; --j) u[j] -= gam[j + 1] * u[j + 1];
-  return 0;
 }
 
-void CLammIdeal::CLTridiagonalResolve(const double* sub, const double* gam, const double* piv, const double* rhs,
-                                      double* u, int first, int n) {
-  if (n < first) return;
-  u[first] = rhs[first] / piv[first];
-  for (int j = first + 1; j <= n; ++j) u[j] = (rhs[j] - sub[j] * u[j - 1]) / piv[j];
-  for (int j = n - 1; j >= first; --j) u[j] -= gam[j + 1] * u[j + 1];
+int CLammIdeal::CLTridiagonalSolve(const double* sub, const double* diag, const double* super,
+                                   const double* rhs, double* u, double* gam, double* piv, int first, int n,
+                                   bool bReport) {
+    if (n < first) return 0;
+    if (diag[first] == 0.0) {
+        if (bReport) ShowError("Error 1 in tridag", 0);
+        return 1;
+    }
+    double bet = diag[first];
+    if (piv) piv[first] = bet;
+    u[first] = rhs[first] / bet;
+    for (int j = first + 1; j <= n; ++j) {
+        gam[j] = super[j - 1] / bet;
+        bet = diag[j] - sub[j] * gam[j];
+        if (bet == 0.0) {
+            if (bReport) ShowError("Error 2 in tridag", 0);
+            return 2;
+        }
+        if (piv) piv[j] = bet;
+        u[j] = (rhs[j] - sub[j] * u[j - 1]) / bet;
+    }
+    for (int j = n - 1; j >= first; --j)
+        u[j] -= gam[j + 1] * u[j + 1];
+    return 0;
+}
+
+void CLammIdeal::CLTridiagonalResolve(const double* sub, const double* gam, const double* piv,
+                                      const double* rhs, double* u, int first, int n) {
+    if (n < first) return;
+    u[first] = rhs[first] / piv[first];
+    for (int j = first + 1; j <= n; ++j)
+        u[j] = (rhs[j] - sub[j] * u[j - 1]) / piv[j];
+    for (int j = n - 1; j >= first; --j)
+        u[j] -= gam[j + 1] * u[j + 1];
 }
 
 // ============================== grid and matrices ==============================
 
 void CLammIdeal::CLMovingHatGrid() {
-  const int N = nNodes;
-  double* r = ppdMovingFrame[kRefRadius];
-  // The frame moves at the rate of the final speed; under speed steps the speed at the start (a few
-  // seconds into the first ramp) would leave it nearly at rest and the steps as long as the scan intervals.
-  dMovingSW2 = Omega2(dCurrentRpm) * dS * 1e-13;
-  dFrameSW2 = Omega2(bSpeedSteps ? dTargetRpm : dCurrentRpm) * dFrameS * 1e-13;
-  dFrameOrigin = dTime;
-  const double ratio = dBottom / dMeniscus;
-  dShiftInterval = (dFrameSW2 != 0.0) ? std::log(ratio) / (std::fabs(dFrameSW2) * (N - 1)) : 1e10;
-  dGeometricRatio = std::pow(ratio, 1.0 / (N - 1));
-  // interior nodes at half-integer powers of q: the end element towards which the frame moves is 1.5
-  // elements long and the other 0.5, so that a shift moves every interior node onto its neighbour
-  r[1] = dMeniscus;
-  r[N] = dBottom;
-  if (dFrameS >= 0.0) {
-    for (int i = 2; i <= N - 1; ++i) r[i] = dMeniscus * std::pow(ratio, (i - 1.5) / (N - 1));
-  } else {
-    if (N > 2) r[2] = dMeniscus * std::pow(ratio, 1.5 / (N - 1));
-    for (int i = 3; i <= N - 1; ++i) r[i] = dGeometricRatio * r[i - 1];
-  }
-  dFrameStretch = 1.0;
-  for (int i = 1; i <= N; ++i) pdRadius[i] = r[i];  // the laboratory radii start equal to the reference radii
+    const int N = nNodes;
+    double* r = ppdMovingFrame[kRefRadius];
+    // The frame moves at the rate of the final speed; under speed steps the speed at the start (a few
+    // seconds into the first ramp) would leave it nearly at rest and the steps as long as the scan intervals.
+    dMovingSW2 = Omega2(dCurrentRpm) * dS * 1e-13;
+    dFrameSW2 = Omega2(bSpeedSteps ? dTargetRpm : dCurrentRpm) * dFrameS * 1e-13;
+    dFrameOrigin = dTime;
+    const double ratio = dBottom / dMeniscus;
+    dShiftInterval = (dFrameSW2 != 0.0) ? std::log(ratio) / (std::fabs(dFrameSW2) * (N - 1)) : 1e10;
+    dGeometricRatio = std::pow(ratio, 1.0 / (N - 1));
+    // interior nodes at half-integer powers of q: the end element towards which the frame moves is 1.5
+    // elements long and the other 0.5, so that a shift moves every interior node onto its neighbour
+    r[1] = dMeniscus;
+    r[N] = dBottom;
+    if (dFrameS >= 0.0) {
+        for (int i = 2; i <= N - 1; ++i)
+            r[i] = dMeniscus * std::pow(ratio, (i - 1.5) / (N - 1));
+    } else {
+        if (N > 2) r[2] = dMeniscus * std::pow(ratio, 1.5 / (N - 1));
+        for (int i = 3; i <= N - 1; ++i)
+            r[i] = dGeometricRatio * r[i - 1];
+    }
+    dFrameStretch = 1.0;
+    for (int i = 1; i <= N; ++i)
+        pdRadius[i] = r[i]; // the laboratory radii start equal to the reference radii
 }
 
 namespace {
 
 // The eight boundary entries (1,1), (1,2), (2,1), (2,2), (N-1,N-1), (N-1,N), (N,N-1), (N,N), [1..8].
 inline void BoundaryIndex(int N, int k, int& i, int& j) {
-  static const int lo[9][2] = {{0, 0}, {1, 1}, {1, 2}, {2, 1}, {2, 2}};
-  if (k <= 4) {
-    i = lo[k][0], j = lo[k][1];
-    return;
-  }
-  static const int hi[9][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
-  i = N + hi[k][0], j = N + hi[k][1];
+    static const int lo[9][2] = {{0, 0}, {1, 1}, {1, 2}, {2, 1}, {2, 2}};
+    if (k <= 4) {
+        i = lo[k][0], j = lo[k][1];
+        return;
+    }
+    static const int hi[9][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
+    i = N + hi[k][0], j = N + hi[k][1];
 }
 
-}  // namespace
+} // namespace
 
 void CLammIdeal::CLAssembleMovingHatMatrices() {
-  const int N = nNodes;
-  CLMovingHatGrid();
-  // With s_g = s in a homogeneous solvent at one speed B = s w^2 (F - S'), the combined integral.
-  const bool combined = bAutoSGridValue && !bInhomogeneousSolvent && !bSpeedSteps;
-  double** P = ppdMovingFrame;
-  for (int i = 1; i <= N; ++i) {
-    P[kMSub][i] = P[kMSuper][i] = P[kASub][i] = P[kASuper][i] = 0.0;
-    P[kSSub][i] = P[kSSuper][i] = P[kBSub][i] = P[kBSuper][i] = 0.0;
-    for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
-      Entry(P + kASub, i, j) = CLStiffnessIntegral(i, j);
-      const double s = dMovingSW2 * CLSedimentationIntegral(i, j);
-      Entry(P + kSSub, i, j) = s;
-      Entry(P + kBSub, i, j) = combined ? dMovingSW2 * CLCombinedIntegral(i, j) : dFrameSW2 * CLFrameIntegral(i, j) - s;
-      Entry(P + kMSub, i, j) = CLMassIntegral(i, j);
+    const int N = nNodes;
+    CLMovingHatGrid();
+    // With s_g = s in a homogeneous solvent at one speed B = s w^2 (F - S'), the combined integral.
+    const bool combined = bAutoSGridValue && !bInhomogeneousSolvent && !bSpeedSteps;
+    double** P = ppdMovingFrame;
+    for (int i = 1; i <= N; ++i) {
+        P[kMSub][i] = P[kMSuper][i] = P[kASub][i] = P[kASuper][i] = 0.0;
+        P[kSSub][i] = P[kSSuper][i] = P[kBSub][i] = P[kBSuper][i] = 0.0;
+        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
+            Entry(P + kASub, i, j) = CLStiffnessIntegral(i, j);
+            const double s = dMovingSW2 * CLSedimentationIntegral(i, j);
+            Entry(P + kSSub, i, j) = s;
+            Entry(P + kBSub, i, j) =
+                combined ? dMovingSW2 * CLCombinedIntegral(i, j) : dFrameSW2 * CLFrameIntegral(i, j) - s;
+            Entry(P + kMSub, i, j) = CLMassIntegral(i, j);
+        }
     }
-  }
-  // W1..W8: parts of the node weights near the ends on the grid at the frame origin (ends at m and b)
-  const double* r = P[kRefRadius];
-  const double m = r[1], b = r[N];
-  double* W = dBoundaryWeight;
-  W[1] = (r[2] * r[2] + m * r[2] - 2 * m * m) / 6;
-  W[2] = (r[3] - m) * (r[3] + m + r[2]) / 6;
-  W[3] = r[2] * r[2] / 3 - m * r[2] / 6 - m * m / 6;
-  W[4] = r[3] * r[3] / 3 - r[2] * r[3] / 6 - r[2] * r[2] / 6;
-  W[5] = b * b / 3 - b * r[N - 1] / 6 - r[N - 1] * r[N - 1] / 6;
-  W[6] = (b - r[N - 2]) * (b + r[N - 2] + r[N - 1]) / 6;
-  W[7] = (b * b + r[N - 1] * b - 2 * r[N - 1] * r[N - 1]) / 6;
-  W[8] = (r[N - 1] * r[N - 1] + r[N - 2] * r[N - 1] - 2 * r[N - 2] * r[N - 2]) / 6;
+    // W1..W8: parts of the node weights near the ends on the grid at the frame origin (ends at m and b)
+    const double* r = P[kRefRadius];
+    const double m = r[1], b = r[N];
+    double* W = dBoundaryWeight;
+    W[1] = (r[2] * r[2] + m * r[2] - 2 * m * m) / 6;
+    W[2] = (r[3] - m) * (r[3] + m + r[2]) / 6;
+    W[3] = r[2] * r[2] / 3 - m * r[2] / 6 - m * m / 6;
+    W[4] = r[3] * r[3] / 3 - r[2] * r[3] / 6 - r[2] * r[2] / 6;
+    W[5] = b * b / 3 - b * r[N - 1] / 6 - r[N - 1] * r[N - 1] / 6;
+    W[6] = (b - r[N - 2]) * (b + r[N - 2] + r[N - 1]) / 6;
+    W[7] = (b * b + r[N - 1] * b - 2 * r[N - 1] * r[N - 1]) / 6;
+    W[8] = (r[N - 1] * r[N - 1] + r[N - 2] * r[N - 1] - 2 * r[N - 2] * r[N - 2]) / 6;
 }
 
 void CLammIdeal::CLUpdateSpeedTerms() {
-  const int N = nNodes;
-  double** P = ppdMovingFrame;
-  if (!P || N < 2) return;
-  dMovingSW2 = Omega2(dCurrentRpm) * dS * 1e-13;
-  bConstantMatricesReady = 0;  // R and L hold the old speed: build them again before the next constant step
-  for (int i = 1; i <= N; ++i) {
-    for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
-      if (bTimeDependentSolvent) Entry(P + kASub, i, j) = CLStiffnessIntegral(i, j);
-      const double s = dMovingSW2 * CLSedimentationIntegral(i, j);
-      Entry(P + kSSub, i, j) = s;
-      Entry(P + kBSub, i, j) = dFrameSW2 * CLFrameIntegral(i, j) - s;
+    const int N = nNodes;
+    double** P = ppdMovingFrame;
+    if (!P || N < 2) return;
+    dMovingSW2 = Omega2(dCurrentRpm) * dS * 1e-13;
+    bConstantMatricesReady = 0; // R and L hold the old speed: build them again before the next constant step
+    for (int i = 1; i <= N; ++i) {
+        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
+            if (bTimeDependentSolvent) Entry(P + kASub, i, j) = CLStiffnessIntegral(i, j);
+            const double s = dMovingSW2 * CLSedimentationIntegral(i, j);
+            Entry(P + kSSub, i, j) = s;
+            Entry(P + kBSub, i, j) = dFrameSW2 * CLFrameIntegral(i, j) - s;
+        }
     }
-  }
-  // the boundary copies for the end of the step, with the ends placed back where they were
-  const double stretch = dFrameStretch;
-  double* r = P[kRefRadius];
-  const double r1 = r[1], rN = r[N];
-  if (dFrameSW2 != 0.0) CLBoundaryEntriesAt(std::log(stretch) / dFrameSW2);
-  r[1] = r1, r[N] = rN, dFrameStretch = stretch;
+    // the boundary copies for the end of the step, with the ends placed back where they were
+    const double stretch = dFrameStretch;
+    double* r = P[kRefRadius];
+    const double r1 = r[1], rN = r[N];
+    if (dFrameSW2 != 0.0) CLBoundaryEntriesAt(std::log(stretch) / dFrameSW2);
+    r[1] = r1, r[N] = rN, dFrameStretch = stretch;
 }
 
 void CLammIdeal::CLMovingFrameEnds(double tau) {
-  const double e = std::exp(dFrameSW2 * tau);
-  double* r = ppdMovingFrame[kRefRadius];
-  dFrameStretch = e;
-  r[1] = dMeniscus / e;
-  r[nNodes] = dBottom / e;
+    const double e = std::exp(dFrameSW2 * tau);
+    double* r = ppdMovingFrame[kRefRadius];
+    dFrameStretch = e;
+    r[1] = dMeniscus / e;
+    r[nNodes] = dBottom / e;
 }
 
 namespace {
@@ -407,445 +452,460 @@ namespace {
 // B by the combined integral only where s_g w^2 = s w^2: s_g = s, a homogeneous, time-independent solvent and
 // the final speed reached (under speed steps the frame keeps the rate of the final speed throughout).
 inline bool CombinedFrameTerm(const CLammIdeal& l) {
-  return l.bAutoSGridValue && !l.bInhomogeneousSolvent && !l.bAccelerating && !l.bTimeDependentSolvent &&
-         !l.bSpeedSteps;
+    return l.bAutoSGridValue && !l.bInhomogeneousSolvent && !l.bAccelerating && !l.bTimeDependentSolvent &&
+           !l.bSpeedSteps;
 }
 
-}  // namespace
+} // namespace
 
 void CLammIdeal::CLBoundaryEntriesNow() {
-  double** P = ppdMovingFrame;
-  const bool combined = CombinedFrameTerm(*this);
-  for (int k = 1; k <= 8; ++k) {
-    int i, j;
-    BoundaryIndex(nNodes, k, i, j);
-    Entry(P + kMSub, i, j) = CLMassIntegral(i, j);
-    Entry(P + kASub, i, j) = CLStiffnessIntegral(i, j);
-    const double s = dMovingSW2 * CLSedimentationIntegral(i, j);
-    Entry(P + kSSub, i, j) = s;
-    Entry(P + kBSub, i, j) = combined ? dMovingSW2 * CLCombinedIntegral(i, j) : dFrameSW2 * CLFrameIntegral(i, j) - s;
-  }
+    double** P = ppdMovingFrame;
+    const bool combined = CombinedFrameTerm(*this);
+    for (int k = 1; k <= 8; ++k) {
+        int i, j;
+        BoundaryIndex(nNodes, k, i, j);
+        Entry(P + kMSub, i, j) = CLMassIntegral(i, j);
+        Entry(P + kASub, i, j) = CLStiffnessIntegral(i, j);
+        const double s = dMovingSW2 * CLSedimentationIntegral(i, j);
+        Entry(P + kSSub, i, j) = s;
+        Entry(P + kBSub, i, j) =
+            combined ? dMovingSW2 * CLCombinedIntegral(i, j) : dFrameSW2 * CLFrameIntegral(i, j) - s;
+    }
 }
 
 void CLammIdeal::CLBoundaryEntriesAt(double tau) {
-  CLMovingFrameEnds(tau);
-  const bool combined = CombinedFrameTerm(*this);
-  for (int k = 1; k <= 8; ++k) {
-    int i, j;
-    BoundaryIndex(nNodes, k, i, j);
-    dBoundaryM[k] = CLMassIntegral(i, j);
-    dBoundaryA[k] = CLStiffnessIntegral(i, j);
-    dBoundaryS[k] = dMovingSW2 * CLSedimentationIntegral(i, j);
-    dBoundaryB[k] = combined ? dMovingSW2 * CLCombinedIntegral(i, j) : dFrameSW2 * CLFrameIntegral(i, j) - dBoundaryS[k];
-  }
+    CLMovingFrameEnds(tau);
+    const bool combined = CombinedFrameTerm(*this);
+    for (int k = 1; k <= 8; ++k) {
+        int i, j;
+        BoundaryIndex(nNodes, k, i, j);
+        dBoundaryM[k] = CLMassIntegral(i, j);
+        dBoundaryA[k] = CLStiffnessIntegral(i, j);
+        dBoundaryS[k] = dMovingSW2 * CLSedimentationIntegral(i, j);
+        dBoundaryB[k] = combined ? dMovingSW2 * CLCombinedIntegral(i, j)
+                                 : dFrameSW2 * CLFrameIntegral(i, j) - dBoundaryS[k];
+    }
 }
 
 namespace {
 
 // Replaces the eight boundary entries of M by their mean over the step (the end elements deform).
 void AverageBoundaryMass(double* const* M, int N, const double* copy) {
-  for (int k = 1; k <= 8; ++k) {
-    int i, j;
-    BoundaryIndex(N, k, i, j);
-    Entry(M, i, j) = 0.5 * (Entry(M, i, j) + copy[k]);
-  }
+    for (int k = 1; k <= 8; ++k) {
+        int i, j;
+        BoundaryIndex(N, k, i, j);
+        Entry(M, i, j) = 0.5 * (Entry(M, i, j) + copy[k]);
+    }
 }
 
-}  // namespace
+} // namespace
 
 void CLammIdeal::CLPrepareConstantStep() {
-  const int N = nNodes;
-  double** P = ppdMovingFrame;
-  double** C = ppdStep;
-  const double ds = dShiftInterval;
-  const double E = std::exp(2.0 * dFrameSW2 * ds);
-  CLMovingFrameEnds(0.0);
-  CLBoundaryEntriesNow();
-  CLBoundaryEntriesAt(ds);
-  AverageBoundaryMass(P + kMSub, N, dBoundaryM);
-  // the end-of-step stiffness and frame term, with the boundary entries at tau = ds
-  double* Lk[3] = {C[kLSub], C[kLDiag], C[kLSuper]};
-  for (int i = 1; i <= N; ++i) {
-    C[kRSub][i] = C[kRSuper][i] = C[kLSub][i] = C[kLSuper][i] = 0.0;
-    for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
-      const double m = Entry(P + kMSub, i, j), a = Entry(P + kASub, i, j), bb = Entry(P + kBSub, i, j);
-      Entry(C + kRSub, i, j) = m + 0.5 * ds * (-dD * a - bb);
-      double a1 = a, b1 = bb;
-      for (int k = 1; k <= 8; ++k) {
-        int bi, bj;
-        BoundaryIndex(N, k, bi, bj);
-        if (bi == i && bj == j) a1 = dBoundaryA[k], b1 = dBoundaryB[k];
-      }
-      Entry(Lk, i, j) = m - 0.5 * ds * (-(dD / E) * a1 - b1);
+    const int N = nNodes;
+    double** P = ppdMovingFrame;
+    double** C = ppdStep;
+    const double ds = dShiftInterval;
+    const double E = std::exp(2.0 * dFrameSW2 * ds);
+    CLMovingFrameEnds(0.0);
+    CLBoundaryEntriesNow();
+    CLBoundaryEntriesAt(ds);
+    AverageBoundaryMass(P + kMSub, N, dBoundaryM);
+    // the end-of-step stiffness and frame term, with the boundary entries at tau = ds
+    double* Lk[3] = {C[kLSub], C[kLDiag], C[kLSuper]};
+    for (int i = 1; i <= N; ++i) {
+        C[kRSub][i] = C[kRSuper][i] = C[kLSub][i] = C[kLSuper][i] = 0.0;
+        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
+            const double m = Entry(P + kMSub, i, j), a = Entry(P + kASub, i, j), bb = Entry(P + kBSub, i, j);
+            Entry(C + kRSub, i, j) = m + 0.5 * ds * (-dD * a - bb);
+            double a1 = a, b1 = bb;
+            for (int k = 1; k <= 8; ++k) {
+                int bi, bj;
+                BoundaryIndex(N, k, bi, bj);
+                if (bi == i && bj == j) a1 = dBoundaryA[k], b1 = dBoundaryB[k];
+            }
+            Entry(Lk, i, j) = m - 0.5 * ds * (-(dD / E) * a1 - b1);
+        }
     }
-  }
-  // factor L once: pivots u_i and factors gamma_i of the Thomas algorithm
-  for (int i = 1; i <= N; ++i) C[kScratch][i] = 0.0;
-  const int rc = CLTridiagonalSolve(C[kLSub], C[kLDiag], C[kLSuper], C[kScratch], C[kScratch], C[kLGamma],
-                                    C[kLPivot], 1, N, true);
-  if (rc != 0) bTridagFailed = 1;
-  bConstantMatricesReady = (rc == 0);
-  CLMovingFrameEnds(0.0);
+    // factor L once: pivots u_i and factors gamma_i of the Thomas algorithm
+    for (int i = 1; i <= N; ++i)
+        C[kScratch][i] = 0.0;
+    const int rc = CLTridiagonalSolve(C[kLSub], C[kLDiag], C[kLSuper], C[kScratch], C[kScratch], C[kLGamma],
+                                      C[kLPivot], 1, N, true);
+    if (rc != 0) bTridagFailed = 1;
+    bConstantMatricesReady = (rc == 0);
+    CLMovingFrameEnds(0.0);
 }
 
 void CLammIdeal::CLSolveConstantStep(const double* rhs, double* c) {
-  double** C = ppdStep;
-  CLTridiagonalResolve(C[kLSub], C[kLGamma], C[kLPivot], rhs, c, 1, nNodes);
+    double** C = ppdStep;
+    CLTridiagonalResolve(C[kLSub], C[kLGamma], C[kLPivot], rhs, c, 1, nNodes);
 }
 
 // ============================== one Crank-Nicolson step ==============================
 
 void CLammIdeal::CLCrankNicolsonStep(double dt) {
-  const int N = nNodes;
-  double** P = ppdMovingFrame;
-  double* c = pdConcentration;
-  const double* cold = pdSavedConcentration;
-  if (bAccelerating) {
-    dCurrentRpm = CLEffectiveRpm(dTime, dt);
-    CLUpdateSpeedTerms();
-  }
-  const double tau = dTime - dFrameOrigin;
-  bool constant = false;
-  if (bConstantStepMode && !bAccelerating && !bTimeDependentSolvent) {
-    if (bConstantStep) {
-      constant = true;
-    } else if (dt == dShiftInterval && tau == 0.0) {
-      CLMovingFrameEnds(tau);
-      constant = true;
+    const int N = nNodes;
+    double** P = ppdMovingFrame;
+    double* c = pdConcentration;
+    const double* cold = pdSavedConcentration;
+    if (bAccelerating) {
+        dCurrentRpm = CLEffectiveRpm(dTime, dt);
+        CLUpdateSpeedTerms();
     }
-    // after a change of rotor speed the constant-step matrices are built again for the new speed
-    if (constant && !bConstantMatricesReady) {
-      CLPrepareConstantStep();
-      if (bTridagFailed) {
-        for (int i = 1; i <= N; ++i) c[i] = cold[i];
+    const double tau = dTime - dFrameOrigin;
+    bool constant = false;
+    if (bConstantStepMode && !bAccelerating && !bTimeDependentSolvent) {
+        if (bConstantStep) {
+            constant = true;
+        } else if (dt == dShiftInterval && tau == 0.0) {
+            CLMovingFrameEnds(tau);
+            constant = true;
+        }
+        // after a change of rotor speed the constant-step matrices are built again for the new speed
+        if (constant && !bConstantMatricesReady) {
+            CLPrepareConstantStep();
+            if (bTridagFailed) {
+                for (int i = 1; i <= N; ++i)
+                    c[i] = cold[i];
+                return;
+            }
+        }
+    }
+    if (constant) {
+        CLTridiagonalProduct(ppdStep + kRSub, cold, pdRhs, N);
+        CLSolveConstantStep(pdRhs, c);
+        CLClampRunaway();
         return;
-      }
     }
-  }
-  if (constant) {
-    CLTridiagonalProduct(ppdStep + kRSub, cold, pdRhs, N);
-    CLSolveConstantStep(pdRhs, c);
+
+    const double En = std::exp(2.0 * dFrameSW2 * tau), En1 = std::exp(2.0 * dFrameSW2 * (tau + dt));
+    CLMovingFrameEnds(tau);
+    CLBoundaryEntriesNow();
+    CLBoundaryEntriesAt(tau + dt);
+    AverageBoundaryMass(P + kMSub, N, dBoundaryM);
+
+    // right-hand side (M + dt/2 K_n) c_old, K_n = -(D/E_n) A - B with the matrices at t
+    double* K[3] = {P[kLhsSub], P[kLhsDiag], P[kLhsSuper]};
+    for (int i = 1; i <= N; ++i) {
+        K[0][i] = K[2][i] = 0.0;
+        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
+            Entry(K, i, j) = -(dD / En) * Entry(P + kASub, i, j) - Entry(P + kBSub, i, j);
+    }
+    CLBandProduct(1.0, P + kMSub, 0.5 * dt, K, cold, pdRhs, N);
+
+    // left-hand matrix M - dt/2 K_n+1, with the boundary entries of A and B at t + dt
+    for (int i = 1; i <= N; ++i)
+        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
+            Entry(K, i, j) = Entry(P + kMSub, i, j) +
+                             0.5 * dt * ((dD / En1) * Entry(P + kASub, i, j) + Entry(P + kBSub, i, j));
+    for (int k = 1; k <= 8; ++k) {
+        int i, j;
+        BoundaryIndex(N, k, i, j);
+        Entry(K, i, j) = Entry(P + kMSub, i, j) + 0.5 * dt * ((dD / En1) * dBoundaryA[k] + dBoundaryB[k]);
+    }
+    if (CLTridiagonalSolve(K[0], K[1], K[2], pdRhs, c, P[kGamma], nullptr, 1, N, true) != 0) {
+        bTridagFailed = 1;
+        for (int i = 1; i <= N; ++i)
+            c[i] = cold[i];
+    }
     CLClampRunaway();
-    return;
-  }
-
-  const double En = std::exp(2.0 * dFrameSW2 * tau), En1 = std::exp(2.0 * dFrameSW2 * (tau + dt));
-  CLMovingFrameEnds(tau);
-  CLBoundaryEntriesNow();
-  CLBoundaryEntriesAt(tau + dt);
-  AverageBoundaryMass(P + kMSub, N, dBoundaryM);
-
-  // right-hand side (M + dt/2 K_n) c_old, K_n = -(D/E_n) A - B with the matrices at t
-  double* K[3] = {P[kLhsSub], P[kLhsDiag], P[kLhsSuper]};
-  for (int i = 1; i <= N; ++i) {
-    K[0][i] = K[2][i] = 0.0;
-    for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
-      Entry(K, i, j) = -(dD / En) * Entry(P + kASub, i, j) - Entry(P + kBSub, i, j);
-  }
-  CLBandProduct(1.0, P + kMSub, 0.5 * dt, K, cold, pdRhs, N);
-
-  // left-hand matrix M - dt/2 K_n+1, with the boundary entries of A and B at t + dt
-  for (int i = 1; i <= N; ++i)
-    for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
-      Entry(K, i, j) = Entry(P + kMSub, i, j) + 0.5 * dt * ((dD / En1) * Entry(P + kASub, i, j) + Entry(P + kBSub, i, j));
-  for (int k = 1; k <= 8; ++k) {
-    int i, j;
-    BoundaryIndex(N, k, i, j);
-    Entry(K, i, j) = Entry(P + kMSub, i, j) + 0.5 * dt * ((dD / En1) * dBoundaryA[k] + dBoundaryB[k]);
-  }
-  if (CLTridiagonalSolve(K[0], K[1], K[2], pdRhs, c, P[kGamma], nullptr, 1, N, true) != 0) {
-    bTridagFailed = 1;
-    for (int i = 1; i <= N; ++i) c[i] = cold[i];
-  }
-  CLClampRunaway();
 }
 
 void CLammIdeal::CLClampRunaway() {
-  if (dD > 2e-8) return;
-  const int N = nNodes;
-  double* c = pdConcentration;
-  // without diffusion the pile-up at the end can grow without bound; keep it finite
-  if (dS > 0 && std::fabs(c[N]) >= 1e30) {
-    for (int i = N; i >= std::max(1, N - 20); --i)
-      if (std::fabs(c[i]) > 1e35) c[i] *= 0.1;
-  } else if (dS < 0 && std::fabs(c[1]) >= 1e15) {
-    for (int i = 1; i <= std::min(N, 20); ++i)
-      if (std::fabs(c[i]) > 1e15) c[i] *= 0.1;
-  }
+    if (dD > 2e-8) return;
+    const int N = nNodes;
+    double* c = pdConcentration;
+    // without diffusion the pile-up at the end can grow without bound; keep it finite
+    if (dS > 0 && std::fabs(c[N]) >= 1e30) {
+        for (int i = N; i >= std::max(1, N - 20); --i)
+            if (std::fabs(c[i]) > 1e35) c[i] *= 0.1;
+    } else if (dS < 0 && std::fabs(c[1]) >= 1e15) {
+        for (int i = 1; i <= std::min(N, 20); ++i)
+            if (std::fabs(c[i]) > 1e15) c[i] *= 0.1;
+    }
 }
 
 double CLammIdeal::CLTotalAmount() {
-  double sum = 0.0;
-  for (int i = 1; i <= nNodes; ++i) sum += CLNodeWeight(i) * pdConcentration[i];
-  // a 2 degree sector of 1.2 cm path; E takes the reference weights to the laboratory frame
-  return 1.2 * (kTwoPi / 180.0) * dFrameStretch * dFrameStretch * sum;
+    double sum = 0.0;
+    for (int i = 1; i <= nNodes; ++i)
+        sum += CLNodeWeight(i) * pdConcentration[i];
+    // a 2 degree sector of 1.2 cm path; E takes the reference weights to the laboratory frame
+    return 1.2 * (kTwoPi / 180.0) * dFrameStretch * dFrameStretch * sum;
 }
 
 // ============================== relabelling after a shift ==============================
 
 void CLammIdeal::CLShiftMovingGrid() {
-  const int N = nNodes;
-  double* c = pdConcentration;
-  double* co = pdSavedConcentration;
-  double* r = ppdMovingFrame[kRefRadius];
-  const double* W = dBoundaryWeight;
-  const double tau = dTime - dFrameOrigin;
-  const double e = std::exp(dFrameSW2 * tau), E = e * e;
-  CLMovingFrameEnds(tau);
-  const double m = dMeniscus, b = dBottom;
-  const bool noDiffusion = dD == 0.0 && std::fabs(dS) > 1e-10;
-  double n1, n2, nN1, nN;  // new values of the end nodes 1, 2, N-1, N
-  if (dFrameS >= 0.0) {
-    // the frame moved outward by one element: old node n-1 now sits at reference radius n.
-    // Bottom (pile-up): old nodes N-1 and N merge into the new last element, conserving the amount.
-    const double total = (CLNodeWeight(N - 1) * c[N - 1] + CLNodeWeight(N) * c[N] + W[8] * c[N - 2]) * E;
-    nN1 = c[N - 2];
-    nN = (total - W[7] * c[N - 2]) / W[5];
-    if (dS > 0 && nN < nN1) nN = nN1 = (W[5] * nN + W[6] * nN1) / (W[5] + W[6]);
-    // Meniscus (the front): a new node 2 enters between the meniscus and the old node 2
-    if (noDiffusion) {
-      n1 = 0.0;
-      const double left2 = r[2] * r[2] / 3 - r[1] * r[2] / 6 - r[1] * r[1] / 6;  // part of w_2 in the first element
-      n2 = (CLNodeWeight(1) * E * c[1] + (left2 * E - W[4]) * c[2]) / W[2];
+    const int N = nNodes;
+    double* c = pdConcentration;
+    double* co = pdSavedConcentration;
+    double* r = ppdMovingFrame[kRefRadius];
+    const double* W = dBoundaryWeight;
+    const double tau = dTime - dFrameOrigin;
+    const double e = std::exp(dFrameSW2 * tau), E = e * e;
+    CLMovingFrameEnds(tau);
+    const double m = dMeniscus, b = dBottom;
+    const bool noDiffusion = dD == 0.0 && std::fabs(dS) > 1e-10;
+    double n1, n2, nN1, nN; // new values of the end nodes 1, 2, N-1, N
+    if (dFrameS >= 0.0) {
+        // the frame moved outward by one element: old node n-1 now sits at reference radius n.
+        // Bottom (pile-up): old nodes N-1 and N merge into the new last element, conserving the amount.
+        const double total = (CLNodeWeight(N - 1) * c[N - 1] + CLNodeWeight(N) * c[N] + W[8] * c[N - 2]) * E;
+        nN1 = c[N - 2];
+        nN = (total - W[7] * c[N - 2]) / W[5];
+        if (dS > 0 && nN < nN1) nN = nN1 = (W[5] * nN + W[6] * nN1) / (W[5] + W[6]);
+        // Meniscus (the front): a new node 2 enters between the meniscus and the old node 2
+        if (noDiffusion) {
+            n1 = 0.0;
+            const double left2 =
+                r[2] * r[2] / 3 - r[1] * r[2] / 6 - r[1] * r[1] / 6; // part of w_2 in the first element
+            n2 = (CLNodeWeight(1) * E * c[1] + (left2 * E - W[4]) * c[2]) / W[2];
+        } else {
+            n1 = c[1];
+            n2 = c[1] +
+                 (c[2] - c[1]) * (r[2] - m) / ((r[2] - r[1]) * e); // laboratory profile at the new node 2
+        }
+        for (double* v : {c, co}) {
+            for (int n = N - 2; n >= 3; --n)
+                v[n] = v[n - 1];
+            v[1] = n1, v[2] = n2, v[N - 1] = nN1, v[N] = nN;
+        }
     } else {
-      n1 = c[1];
-      n2 = c[1] + (c[2] - c[1]) * (r[2] - m) / ((r[2] - r[1]) * e);  // laboratory profile at the new node 2
+        // the frame moved inward (flotation): old node n+1 now sits at reference radius n; mirror image
+        const double total = (CLNodeWeight(2) * c[2] + CLNodeWeight(1) * c[1] + W[4] * c[3]) * E;
+        n2 = c[3];
+        n1 = (total - W[3] * c[3]) / W[1];
+        if (n1 < n2) n1 = n2 = (W[1] * n1 + W[2] * n2) / (W[1] + W[2]);
+        if (noDiffusion) {
+            nN = 0.0;
+            const double right = (-2 * r[N - 1] * r[N - 1] + r[N - 1] * r[N] + r[N] * r[N]) /
+                                 6; // part of w_N-1 in the last element
+            nN1 = ((CLNodeWeight(N) * c[N] + right * c[N - 1]) * E - W[8] * c[N - 1]) / W[6];
+        } else {
+            nN = c[N];
+            nN1 = c[N] + (c[N - 1] - c[N]) * (r[N - 1] - b) / ((r[N - 1] - r[N]) * e);
+        }
+        for (double* v : {c, co}) {
+            for (int n = 3; n <= N - 2; ++n)
+                v[n] = v[n + 1];
+            v[1] = n1, v[2] = n2, v[N - 1] = nN1, v[N] = nN;
+        }
     }
-    for (double* v : {c, co}) {
-      for (int n = N - 2; n >= 3; --n) v[n] = v[n - 1];
-      v[1] = n1, v[2] = n2, v[N - 1] = nN1, v[N] = nN;
-    }
-  } else {
-    // the frame moved inward (flotation): old node n+1 now sits at reference radius n; mirror image
-    const double total = (CLNodeWeight(2) * c[2] + CLNodeWeight(1) * c[1] + W[4] * c[3]) * E;
-    n2 = c[3];
-    n1 = (total - W[3] * c[3]) / W[1];
-    if (n1 < n2) n1 = n2 = (W[1] * n1 + W[2] * n2) / (W[1] + W[2]);
-    if (noDiffusion) {
-      nN = 0.0;
-      const double right = (-2 * r[N - 1] * r[N - 1] + r[N - 1] * r[N] + r[N] * r[N]) / 6;  // part of w_N-1 in the last element
-      nN1 = ((CLNodeWeight(N) * c[N] + right * c[N - 1]) * E - W[8] * c[N - 1]) / W[6];
-    } else {
-      nN = c[N];
-      nN1 = c[N] + (c[N - 1] - c[N]) * (r[N - 1] - b) / ((r[N - 1] - r[N]) * e);
-    }
-    for (double* v : {c, co}) {
-      for (int n = 3; n <= N - 2; ++n) v[n] = v[n + 1];
-      v[1] = n1, v[2] = n2, v[N - 1] = nN1, v[N] = nN;
-    }
-  }
-  r[1] = m;
-  r[N] = b;
-  dFrameStretch = 1.0;
-  dFrameOrigin = dTime;
-  ++nGridShifts;
+    r[1] = m;
+    r[N] = b;
+    dFrameStretch = 1.0;
+    dFrameOrigin = dTime;
+    ++nGridShifts;
 }
 
 // ============================== time stepping ==============================
 
 void CLammIdeal::CLMovingHatTimeStepping() {
-  bFixedDt = 1;
-  if (!bArraysAllocated || !ppdMovingFrame || !ppdStep || !pdConcentration) return;
-  if (nNodes < 4) {  // the relabelling needs two nodes at each end
-    bStepControlFailed = 1;
-    return;
-  }
-  // frame coefficient: the species' s (corrected to the solvent), or the user's s_grid
-  if (bAutoSGridValue)
-    dFrameS = bInhomogeneousSolvent ? CLSolventCorrectedS(dS) : dS;
-  else
-    dFrameS = dSGridValue;
-  if (std::fabs(dFrameS) < 1.0 && dTolerance >= 1.0) dTolerance = 0.1;
-  double result = 1.0;
-  nGridShifts = 0;
-  nEquilibriumSteps = 0;
-  bTridagFailed = 0;
-  bStepControlFailed = 0;
-  bConstantMatricesReady = 0;
-  bConstantStep = 0;
-  if (bInhomogeneousSolvent) {
-    CLMovingHatGrid();
-    CLInitSolventFactors(ppdMovingFrame[kRefRadius]);
-  }
-  CLAssembleMovingHatMatrices();
-  dDt = 1.0;
-  // steps of exactly one shift interval with matrices factored once, or a fixed fraction tol of it
-  dFrameStepInit = (dFrameS != 0.0) ? dTolerance * dShiftInterval : dTolerance;
-  if (dFrameStepInit >= dShiftInterval) {
-    dFrameStepInit = dShiftInterval;
-    CLPrepareConstantStep();
-    bConstantStepMode = 1;
-    nFramePhase = kPhaseStart;
-  } else {
-    bConstantStepMode = 0;
-    nFramePhase = 0;
-  }
-  bFirstFrameStep = 1;
-  CLSetPlateauReference();
-
-  while (bStepping && !bTridagFailed && !bStepControlFailed) {
-    const double dtPlan = dDt;
-    result = CLMovingHatStep();
-    if (bTimeDependentSolvent) {
-      CLUpdateCosoluteFactors(ppdMovingFrame[kRefRadius]);
-      CLUpdateSpeedTerms();
+    bFixedDt = 1;
+    if (!bArraysAllocated || !ppdMovingFrame || !ppdStep || !pdConcentration) return;
+    if (nNodes < 4) { // the relabelling needs two nodes at each end
+        bStepControlFailed = 1;
+        return;
     }
-    CLEachIterationOutput(result);
-    result /= dtPlan;
-    if (CLBoundaryCleared()) bStepping = 0;
-    // equilibrium: eleven long steps in a row with a change below the level
-    if (dtPlan >= 30.0 && result < dEquilibriumLevel) {
-      if (++nEquilibriumSteps > 10) bStepping = 0;
+    // frame coefficient: the species' s (corrected to the solvent), or the user's s_grid
+    if (bAutoSGridValue)
+        dFrameS = bInhomogeneousSolvent ? CLSolventCorrectedS(dS) : dS;
+    else
+        dFrameS = dSGridValue;
+    if (std::fabs(dFrameS) < 1.0 && dTolerance >= 1.0) dTolerance = 0.1;
+    double result = 1.0;
+    nGridShifts = 0;
+    nEquilibriumSteps = 0;
+    bTridagFailed = 0;
+    bStepControlFailed = 0;
+    bConstantMatricesReady = 0;
+    bConstantStep = 0;
+    if (bInhomogeneousSolvent) {
+        CLMovingHatGrid();
+        CLInitSolventFactors(ppdMovingFrame[kRefRadius]);
+    }
+    CLAssembleMovingHatMatrices();
+    dDt = 1.0;
+    // steps of exactly one shift interval with matrices factored once, or a fixed fraction tol of it
+    dFrameStepInit = (dFrameS != 0.0) ? dTolerance * dShiftInterval : dTolerance;
+    if (dFrameStepInit >= dShiftInterval) {
+        dFrameStepInit = dShiftInterval;
+        CLPrepareConstantStep();
+        bConstantStepMode = 1;
+        nFramePhase = kPhaseStart;
     } else {
-      nEquilibriumSteps = 0;
+        bConstantStepMode = 0;
+        nFramePhase = 0;
     }
-  }
+    bFirstFrameStep = 1;
+    CLSetPlateauReference();
+
+    while (bStepping && !bTridagFailed && !bStepControlFailed) {
+        const double dtPlan = dDt;
+        result = CLMovingHatStep();
+        if (bTimeDependentSolvent) {
+            CLUpdateCosoluteFactors(ppdMovingFrame[kRefRadius]);
+            CLUpdateSpeedTerms();
+        }
+        CLEachIterationOutput(result);
+        result /= dtPlan;
+        if (CLBoundaryCleared()) bStepping = 0;
+        // equilibrium: eleven long steps in a row with a change below the level
+        if (dtPlan >= 30.0 && result < dEquilibriumLevel) {
+            if (++nEquilibriumSteps > 10) bStepping = 0;
+        } else {
+            nEquilibriumSteps = 0;
+        }
+    }
 }
 
 double CLammIdeal::CLMovingHatStep() {
-  const int N = nNodes;
-  double* c = pdConcentration;
-  double* cold = pdSavedConcentration;
-  const double t = dTime;
-  const double tout = dNextOutputTime;
-  bool shortened = false;
+    const int N = nNodes;
+    double* c = pdConcentration;
+    double* cold = pdSavedConcentration;
+    const double t = dTime;
+    const double tout = dNextOutputTime;
+    bool shortened = false;
 
-  if (!bConstantStepMode) {
-    // fixed steps of dt_init that never cross a shift time
-    double dt = dFrameStepInit;
-    if (std::fabs(t - dFrameOrigin - dShiftInterval) < 1e-10) CLShiftMovingGrid();
-    if (t + dt > dFrameOrigin + dShiftInterval) dt = dFrameOrigin + dShiftInterval - t;
-    dt = CLAccelerationClamp(dt, false, &shortened);
-    for (int i = 1; i <= N; ++i) cold[i] = c[i];
-    if (bOutputPending && t + dt > tout) {
-      dt = tout - t;
-      bOutputPending = 0;
+    if (!bConstantStepMode) {
+        // fixed steps of dt_init that never cross a shift time
+        double dt = dFrameStepInit;
+        if (std::fabs(t - dFrameOrigin - dShiftInterval) < 1e-10) CLShiftMovingGrid();
+        if (t + dt > dFrameOrigin + dShiftInterval) dt = dFrameOrigin + dShiftInterval - t;
+        dt = CLAccelerationClamp(dt, false, &shortened);
+        for (int i = 1; i <= N; ++i)
+            cold[i] = c[i];
+        if (bOutputPending && t + dt > tout) {
+            dt = tout - t;
+            bOutputPending = 0;
+        }
+        if (dt <= 0.0) { // an output time already reached: no step
+            dDt = 1.0;
+            return 1.0;
+        }
+        dDt = dt;
+        CLCrankNicolsonStep(dt);
+        CLAdvanceTime();
+        if (bFirstFrameStep) {
+            bFirstFrameStep = 0;
+            return dt;
+        }
+        return 1.0;
     }
-    if (dt <= 0.0) {  // an output time already reached: no step
-      dDt = 1.0;
-      return 1.0;
+
+    // constant-step mode: start -> realign -> aligned -> aligned ...; an output time or a shortened step
+    // returns to realign
+    double dt = dDt;
+    const double shiftEnd = dFrameOrigin + dShiftInterval;
+    if (bOutputPending && t + dt > tout && shiftEnd >= tout) {
+        // an output time inside the current shift interval: end the step there
+        dt = (nSteps < 2) ? 1.0 : tout - t;
+        dt = CLAccelerationClamp(dt, false, &shortened);
+        if (t + dt > tout) {
+            dt = tout - t;
+            bOutputPending = 0;
+        }
+        if (tout - t == dt) bOutputPending = 0;
+        nFramePhase = kPhaseRealign;
+        bConstantStep = 0;
+    } else if (nFramePhase == kPhaseStart) {
+        if (bFirstFrameStep) {
+            dt = std::min(1.0, dShiftInterval);
+        } else {
+            dt = 0.1 * dShiftInterval;
+            nFramePhase = kPhaseRealign;
+        }
+        dt = CLAccelerationClamp(dt, true, &shortened);
+        bConstantStep = 0;
+    } else if (nFramePhase == kPhaseRealign) {
+        dt = shiftEnd - t;
+        nFramePhase = kPhaseAligned;
+        if (bOutputPending && t + dt > tout) {
+            dt = tout - t;
+            nFramePhase = kPhaseRealign;
+        }
+        const double clamped = CLAccelerationClamp(dt, false, &shortened);
+        if (clamped < dt) nFramePhase = kPhaseRealign;
+        dt = clamped;
+        bConstantStep = 0;
+    } else if (nFramePhase == kPhaseAligned) {
+        dt = dShiftInterval;
+        bConstantStep = 1;
+        if (bOutputPending && t + dt > tout) {
+            dt = tout - t;
+            bConstantStep = 0;
+            nFramePhase = kPhaseRealign;
+        }
+        const double clamped = CLAccelerationClamp(dt, false, &shortened);
+        if (clamped < dt) {
+            bConstantStep = 0;
+            nFramePhase = kPhaseRealign;
+        }
+        dt = clamped;
+    }
+    bFirstFrameStep = 0;
+
+    for (int i = 1; i <= N; ++i)
+        cold[i] = c[i];
+    if (dt <= 0.0) { // an output time already reached: no step
+        dDt = 1.0;
+        return 1.0;
+    }
+    CLCrankNicolsonStep(dt);
+
+    // negative-front guard: the node behind the boundary must not swing below zero
+    const int back = (dS >= 0) ? 1 : N, next = (dS >= 0) ? 2 : N - 1;
+    while (!bTridagFailed && c[back] < -0.001) {
+        if (0.5 * dt > 0.1) {
+            dt *= 0.5;
+            bConstantStep = 0;
+            nFramePhase = kPhaseRealign;
+            CLCrankNicolsonStep(dt);
+        } else {
+            // too small to halve again: move the node's (negative) amount into its neighbour
+            c[next] += CLNodeWeight(back) * c[back] / CLNodeWeight(next);
+            cold[next] = c[next];
+            c[back] = cold[back] = 0.0;
+            bConstantStep = 0;
+            nFramePhase = kPhaseRealign;
+            break;
+        }
     }
     dDt = dt;
-    CLCrankNicolsonStep(dt);
     CLAdvanceTime();
-    if (bFirstFrameStep) {
-      bFirstFrameStep = 0;
-      return dt;
-    }
+    if (bConstantStep || std::fabs(dTime - dFrameOrigin - dShiftInterval) < 1e-10) CLShiftMovingGrid();
     return 1.0;
-  }
-
-  // constant-step mode: start -> realign -> aligned -> aligned ...; an output time or a shortened step
-  // returns to realign
-  double dt = dDt;
-  const double shiftEnd = dFrameOrigin + dShiftInterval;
-  if (bOutputPending && t + dt > tout && shiftEnd >= tout) {
-    // an output time inside the current shift interval: end the step there
-    dt = (nSteps < 2) ? 1.0 : tout - t;
-    dt = CLAccelerationClamp(dt, false, &shortened);
-    if (t + dt > tout) {
-      dt = tout - t;
-      bOutputPending = 0;
-    }
-    if (tout - t == dt) bOutputPending = 0;
-    nFramePhase = kPhaseRealign;
-    bConstantStep = 0;
-  } else if (nFramePhase == kPhaseStart) {
-    if (bFirstFrameStep) {
-      dt = std::min(1.0, dShiftInterval);
-    } else {
-      dt = 0.1 * dShiftInterval;
-      nFramePhase = kPhaseRealign;
-    }
-    dt = CLAccelerationClamp(dt, true, &shortened);
-    bConstantStep = 0;
-  } else if (nFramePhase == kPhaseRealign) {
-    dt = shiftEnd - t;
-    nFramePhase = kPhaseAligned;
-    if (bOutputPending && t + dt > tout) {
-      dt = tout - t;
-      nFramePhase = kPhaseRealign;
-    }
-    const double clamped = CLAccelerationClamp(dt, false, &shortened);
-    if (clamped < dt) nFramePhase = kPhaseRealign;
-    dt = clamped;
-    bConstantStep = 0;
-  } else if (nFramePhase == kPhaseAligned) {
-    dt = dShiftInterval;
-    bConstantStep = 1;
-    if (bOutputPending && t + dt > tout) {
-      dt = tout - t;
-      bConstantStep = 0;
-      nFramePhase = kPhaseRealign;
-    }
-    const double clamped = CLAccelerationClamp(dt, false, &shortened);
-    if (clamped < dt) {
-      bConstantStep = 0;
-      nFramePhase = kPhaseRealign;
-    }
-    dt = clamped;
-  }
-  bFirstFrameStep = 0;
-
-  for (int i = 1; i <= N; ++i) cold[i] = c[i];
-  if (dt <= 0.0) {  // an output time already reached: no step
-    dDt = 1.0;
-    return 1.0;
-  }
-  CLCrankNicolsonStep(dt);
-
-  // negative-front guard: the node behind the boundary must not swing below zero
-  const int back = (dS >= 0) ? 1 : N, next = (dS >= 0) ? 2 : N - 1;
-  while (!bTridagFailed && c[back] < -0.001) {
-    if (0.5 * dt > 0.1) {
-      dt *= 0.5;
-      bConstantStep = 0;
-      nFramePhase = kPhaseRealign;
-      CLCrankNicolsonStep(dt);
-    } else {
-      // too small to halve again: move the node's (negative) amount into its neighbour
-      c[next] += CLNodeWeight(back) * c[back] / CLNodeWeight(next);
-      cold[next] = c[next];
-      c[back] = cold[back] = 0.0;
-      bConstantStep = 0;
-      nFramePhase = kPhaseRealign;
-      break;
-    }
-  }
-  dDt = dt;
-  CLAdvanceTime();
-  if (bConstantStep || std::fabs(dTime - dFrameOrigin - dShiftInterval) < 1e-10) CLShiftMovingGrid();
-  return 1.0;
 }
 
 void CLammIdeal::CLAdvanceTime() {
-  ++nSteps;
-  dTime += dDt;
-  // end of the acceleration (of the ramp, or of the first speed step): on at the speed reached
-  if (bAccelerating && dTime >= dAccelerationEnd) {
-    dCurrentRpm = CLEffectiveRpm(dTime, dDt);
-    CLUpdateSpeedTerms();
-    bAccelerating = 0;
-  }
-  if (bSpeedSteps && !bLastStepReached) {
-    if (bAccelerating) {
-      dCurrentRpm = CLEffectiveRpm(dTime, dDt);
-      CLUpdateSpeedTerms();
+    ++nSteps;
+    dTime += dDt;
+    // end of the acceleration (of the ramp, or of the first speed step): on at the speed reached
+    if (bAccelerating && dTime >= dAccelerationEnd) {
+        dCurrentRpm = CLEffectiveRpm(dTime, dDt);
+        CLUpdateSpeedTerms();
+        bAccelerating = 0;
     }
-    CLUpdateSpeedStep(dTime);
-  }
-  if (nMassCheck) {
-    CLMovingFrameEnds(dTime - dFrameOrigin);
-    dTotalAmount = CLTotalAmount();
-  }
+    if (bSpeedSteps && !bLastStepReached) {
+        if (bAccelerating) {
+            dCurrentRpm = CLEffectiveRpm(dTime, dDt);
+            CLUpdateSpeedTerms();
+        }
+        CLUpdateSpeedStep(dTime);
+    }
+    if (nMassCheck) {
+        CLMovingFrameEnds(dTime - dFrameOrigin);
+        dTotalAmount = CLTotalAmount();
+    }
 }
 
 void CLammIdeal::CLLabFrameRadii() {
-  const int N = nNodes;
-  if (!ppdMovingFrame || !pdRadius || N < 2) return;
-  const double* r = ppdMovingFrame[kRefRadius];
-  const double e = std::exp(dFrameSW2 * (dTime - dFrameOrigin));
-  pdRadius[1] = dMeniscus;
-  pdRadius[N] = dBottom;
-  for (int i = 2; i <= N - 1; ++i) pdRadius[i] = r[i] * e;
+    const int N = nNodes;
+    if (!ppdMovingFrame || !pdRadius || N < 2) return;
+    const double* r = ppdMovingFrame[kRefRadius];
+    const double e = std::exp(dFrameSW2 * (dTime - dFrameOrigin));
+    pdRadius[1] = dMeniscus;
+    pdRadius[N] = dBottom;
+    for (int i = 2; i <= N - 1; ++i)
+        pdRadius[i] = r[i] * e;
 }

@@ -14,21 +14,21 @@
 
 // The solvent values the factors are computed from. Pointers are borrowed (not owned).
 struct SolventModel {
-  double dCompressibility = 4.591e-4;   // kappa of the compressible solvent, per MPa (water 4.591e-4)
-  double dVbarCosolute = 0.73;          // vbar_c, used with the local density of the cosolute model
-  double dVbarSpecies = 0.73;           // vbar_s, the species' partial-specific volume (ml/g)
-  double dDensity0 = 0.99823;           // rho_0, solvent density at the meniscus (g/ml)
-  double dViscosityRel = 1.0;           // eta_rel, solvent viscosity relative to water at 20 C
-  double dDensityMeniscus = 1.0;        // rho_m of the linear gradient
-  double dDensityBottom = 1.0;          // rho_b of the linear gradient
-  double dViscosityMeniscus = 1.0;      // eta_m of the linear gradient (Pa s)
-  double dViscosityBottom = 1.0;        // eta_b of the linear gradient (Pa s)
-  double dWaterViscosity = 0.001002;    // eta_water at 20 C (Pa s)
-  double dWaterDensity = 0.99823;       // rho_water at 20 C (g/ml)
-  const double* pdViscosityCoeff = nullptr;  // a[1..nViscosityCoeff] of eta(c), n <= 5 (not owned)
-  int nViscosityCoeff = 0;
-  const double* pdDensityCoeff = nullptr;    // b[1..nDensityCoeff] of rho(c), n <= 6 (not owned)
-  int nDensityCoeff = 0;
+    double dCompressibility = 4.591e-4;       // kappa of the compressible solvent, per MPa (water 4.591e-4)
+    double dVbarCosolute = 0.73;              // vbar_c, used with the local density of the cosolute model
+    double dVbarSpecies = 0.73;               // vbar_s, the species' partial-specific volume (ml/g)
+    double dDensity0 = 0.99823;               // rho_0, solvent density at the meniscus (g/ml)
+    double dViscosityRel = 1.0;               // eta_rel, solvent viscosity relative to water at 20 C
+    double dDensityMeniscus = 1.0;            // rho_m of the linear gradient
+    double dDensityBottom = 1.0;              // rho_b of the linear gradient
+    double dViscosityMeniscus = 1.0;          // eta_m of the linear gradient (Pa s)
+    double dViscosityBottom = 1.0;            // eta_b of the linear gradient (Pa s)
+    double dWaterViscosity = 0.001002;        // eta_water at 20 C (Pa s)
+    double dWaterDensity = 0.99823;           // rho_water at 20 C (g/ml)
+    const double* pdViscosityCoeff = nullptr; // a[1..nViscosityCoeff] of eta(c), n <= 5 (not owned)
+    int nViscosityCoeff = 0;
+    const double* pdDensityCoeff = nullptr; // b[1..nDensityCoeff] of rho(c), n <= 6 (not owned)
+    int nDensityCoeff = 0;
 };
 
 // Which kind of inhomogeneous solvent sets the factors (the first that applies, in this order).
@@ -50,8 +50,8 @@ double cosolute_density(const SolventModel& sm, double c);
 
 // Node factors of a compressible solvent at r[1..n]: eta_k = 1/eta_rel, beta_k from the compressed density.
 // Overwrites eta[1..n], beta[1..n] and rho[1..n] (the node densities).
-void solvent_factors_compressible(const SolventModel& sm, const double* r, int n, double meniscus, double omega2,
-                                  double* eta, double* beta, double* rho);
+void solvent_factors_compressible(const SolventModel& sm, const double* r, int n, double meniscus,
+                                  double omega2, double* eta, double* beta, double* rho);
 // Node factors of a linear gradient from meniscus r[1] to bottom r[n] in viscosity and density.
 // Overwrites eta[1..n], beta[1..n], rho[1..n].
 void solvent_factors_gradient(const SolventModel& sm, const double* r, int n, double* eta, double* beta,
