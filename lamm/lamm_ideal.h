@@ -59,6 +59,9 @@ class CLammIdeal {
   // s (S), D (cm^2/s), meniscus, bottom (cm), c0; the two fitting-limit radii in either order.
   void CLSetSpecies(double s, double D, double meniscus, double bottom, double c0, float fLimit1, float fLimit2);
   void CLSkipAccelerationCheck();
+  // The model asks for another cell geometry (linear Lamm equation, external loading cell, the alternative
+  // geometry, electrophoresis): CLSolve refuses it.
+  void CLSetSpecialGeometry(uint8_t on);
   // The caller's window, live plot, scan headers [1..], output matrix [scan][point], common radii (or null)
   // and count, per-scan radii lists and counts (used when no common radii are given), show-progress
   // switch, scan index list (or null: 1..n) and n, equation number, the two quiet switches, finite scan
@@ -191,7 +194,8 @@ class CLammIdeal {
   void CLStepConcDependent();
 
   // ---- diagnostics: the per-equation log (temp folder, "debug_t%d.txt" by nThread) ----
-  void CLWriteDebugLog(const char* text);
+  // Writes text unchanged (null: only the session line of a new log); nothing unless bDebugLog or bForce.
+  void CLWriteDebugLog(const char* text, bool bForce = false);
 
   // =============================== fields ===============================
   // Species and geometry (CLSetSpecies)
@@ -328,8 +332,8 @@ class CLammIdeal {
   double dConvolutionWidth;       // cm
   double dConvolutionReach;       // in widths
   int nRadiiUniform;              // -1 unknown, 1 uniform, 2 not
-  float* pfConvolutionKernel;     // owned [1..nConvolutionKernel]: weight of the spacing multiples 1..c
-  int nConvolutionKernel;
+  float* pfConvolutionKernel;     // owned [0..nConvolutionKernel]: Gaussian weight of the spacing multiples 0..c
+  int nConvolutionKernel;         // c
   int nConvolutionFirst, nConvolutionLast;
 
   // Diagnostics
@@ -406,6 +410,8 @@ class CLammIdeal {
   uint8_t bNoMotion;            // D = 0 and s = 0
   uint8_t bRetry;
   uint8_t bInterrupted;         // a key press stopped the stepping
+  int nScansWritten;            // positions of the index list written by this attempt
+  uint8_t bSpecialGeometry;     // another cell geometry was asked for (CLSetSpecialGeometry); refused by CLSolve
   double dTotalAmount;          // amount of the mass check, shown in the progress text
   int nPlateauRefNode;          // k_ref of the early-stop test
   double dClearingLevel;        // c_clear
@@ -426,7 +432,9 @@ class CLammIdeal {
   // diagonal and super diagonal), ppdMass[1..5] (M as sub, diagonal, super; pivots u; factors gamma).
   int nNodes;                   // N
   int bArraysAllocated;
-  double* pdRadius;             // node radii r_1 = meniscus .. r_N = bottom
+  int nAllocatedNodes;          // N of the allocated work arrays
+  double* pdRadius;             // node radii r_1 = meniscus .. r_N = bottom; the output resamples from these
+                                // (the moving frame keeps its laboratory radii here, CLLabFrameRadii)
   double* pdConcentration;      // c at the nodes
   double* pdScanProfile;        // the profile handed to the output at a scan time
   double* pdSavedConcentration; // c_old, the profile at the start of a step
@@ -486,6 +494,7 @@ class CLammIdeal {
   void CLSumAccumulation();
   void CLWriteClosedFormScans();
   bool CLRetryFailedStepping();
+  int ClampGridSize(double v) const;  // floor(v) within [nGridMin, nGridMax]
   float* CLOutputRow(int row);
   void CLDrawRow(const float* radii, const float* values, int n);
 

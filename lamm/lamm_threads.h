@@ -1,0 +1,102 @@
+// The solver thread pool: a list of Lamm equations that differ only in s and D (and, for the planning
+// tool, in the initial profile) solved by nLammThreads workers, each on fresh copies of one template.
+//
+// Equation i of a list belongs to worker (i mod n) + 1. Every equation writes only its own output
+// matrix; each worker writes only its own slots of the runner's error arrays; nothing is locked.
+// The template is only read while the list runs and stays with the caller.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+class CLammIdeal;
+
+extern int nLammThreads;      // worker count for Lamm equation lists (clamped to 1..64 by the runner)
+extern uint8_t bLogMTList;    // diagnostics: the list runner's marks in the template's per-equation log
+extern uint8_t bLogThreads;   // diagnostics: one log per worker, "MTdebug_t%d.txt"
+
+// Solves count equations: s[1..count] (S), D[1..count] (cm^2/s), vbar[1..count] or null (the template's),
+// output matrices [1..count] (each [scan][point], written like the template's), common radii and count,
+// per-scan radii lists and counts. Returns 0, or the CLSolve code of the failure found last in worker order,
+// after one box "error #%d in simulation #%d" per failed worker.
+int CLRunMTList(const CLammIdeal* pTemplate, int count, const double* s, const double* D, const double* vbar,
+                float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
+                const int* scanRadiiCounts);
+// The same, each copy loading an initial profile first: nInitial radii initialRadii[1..nInitial] shared by
+// all equations, values initialValues[i][1..nInitial] for equation i.
+int CLRunMTList(const CLammIdeal* pTemplate, int count, const double* s, const double* D, const double* vbar,
+                float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
+                const int* scanRadiiCounts, int nInitial, const float* initialRadii,
+                const float* const* initialValues);
+
+// One partial-specific volume for every equation.
+int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D, float vbar,
+                           float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
+                           const int* scanRadiiCounts);
+int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D, float vbar,
+                           float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
+                           const int* scanRadiiCounts, int nInitial, const float* initialRadii,
+                           const float* const* initialValues);
+
+// Builds the solver copy of a worker whose template is a CLammNonIdeal (bNonideal set): a new object of
+// that class made from the template. Installed by the CLammNonIdeal code; until then null, and such a
+// list fails with code 4.
+typedef CLammIdeal* (*NonIdealCopyFactory)(const CLammIdeal* pTemplate);
+void SetNonIdealCopyFactory(NonIdealCopyFactory f);
+
+// A worker of the list runner. Run() is the thread body; Start() runs it on its own thread, Wait()
+// joins it (no time-out).
+class MultiThreadCLammIdeal {
+ public:
+  MultiThreadCLammIdeal();
+  virtual ~MultiThreadCLammIdeal();  // logs "\ndeleting MultiThreadCLammIdeal"; joins a running thread
+
+  MultiThreadCLammIdeal(const MultiThreadCLammIdeal&) = delete;
+  MultiThreadCLammIdeal& operator=(const MultiThreadCLammIdeal&) = delete;
+
+  int Run();                 // the thread body; returns 0
+  void Start();
+  void Wait();
+  bool IsFinished() const;   // exit status known
+  int ExitStatus() const;
+
+  void SetNumber(int k);     // worker number 1..n (0: element 0, never started); writes the log's session text
+  void WriteLog(const char* text);
+
+  int nWorker;
+  int* pnError;              // (not owned) runner's error array [1..n]
+  int* pnErrorEquation;      // (not owned) runner's equation array [1..n]
+  int nWorkers;              // n
+  const CLammIdeal* pTemplate;  // (not owned) read only
+  int nCount;
+  const double* pdS;         // (not owned) [1..nCount]
+  const double* pdD;
+  const double* pdVbar;      // (not owned) or null
+  float*** pppfOutput;       // (not owned) [1..nCount]
+  const float* pfRadii;
+  int nRadii;
+  const float* const* ppfScanRadii;
+  const int* pnScanRadii;
+  int nInitial;
+  const float* pfInitialRadii;
+  const float* const* ppfInitialValues;
+  uint8_t bNonidealWorker;   // builds CLammNonIdeal copies
+  CLammIdeal* pCopy;         // owned while an equation is solved
+
+  std::string sLogFileName;
+  bool bLogStarted;
+
+ private:
+  std::thread thread_;
+  int nExitStatus_;
+  bool bStarted_;
+  std::atomic<bool> bFinished_;
+};
+
+// The worker of a list whose template is a CLammNonIdeal: sets the nonideal flag, shares Run().
+class MultiThreadCLammNonIdeal : public MultiThreadCLammIdeal {
+ public:
+  MultiThreadCLammNonIdeal() { bNonidealWorker = 1; }
+};
