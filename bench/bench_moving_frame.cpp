@@ -1,4 +1,4 @@
-// bench-libs:tolvex_lamm tolvex_numerics
+// bench-libs: tolvex_lamm tolvex_numerics
 // One Lamm solve by the moving frame: s = 4.31 S, D = 5.96e-7 cm^2/s, cell 6.0-7.2 cm, 25 scans over 2 h,
 // at 50 000 and 15 000 rpm (ramp of 280 rpm/s), with the solver's default discretisation settings except
 // that the moving frame is chosen by hand (the automatic choice takes the static grid here). Each run
