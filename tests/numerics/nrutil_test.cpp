@@ -91,6 +91,7 @@ TEST(OneBasedArrays, EmptyRangesAndNullArraysAreHarmless)
 #endif
 #endif
 
+#ifndef TOLVEX_UNDER_ASAN
 // Limits the address space of the death-test child so that a large request fails in malloc.
 static void LimitAddressSpace()
 {
@@ -98,6 +99,7 @@ static void LimitAddressSpace()
     limit.rlim_cur = limit.rlim_max = 1ull << 30; // 1 GiB
     setrlimit(RLIMIT_AS, &limit);
 }
+#endif
 
 TEST(OneBasedArraysDeathTest, AllocationFailureIsFatalWithItsMessage)
 {
