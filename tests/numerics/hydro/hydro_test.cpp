@@ -24,6 +24,12 @@ TEST_F(HydroTest, ReferenceValues) {
         // Stokes-Einstein with the anhydrous sphere r0 = (3 M vbar / (4 pi N_A))^(1/3) = 3.070161 nm
         {"CalculateRadius(1e5, 0.73)", [] { return CalculateRadius(1e5f, 0.73f); }, 3.070161e-9},
         {"DFromMff0(1e5, 20 C, 1)", [] { return DFromMff0(1e5f, 20.0f, 1.0f); }, 6.979809e-7},
+        {"DFromM(1e5, 20 C), f/f0 1",
+         [] {
+             fFrictionalRatio = 1.0f;
+             return DFromM(1e5f, 20.0f);
+         },
+         6.979809e-7},
         // (M / N_A)^(2/3) = f/f0 6 pi eta r0 s / ((1 - vbar rho) (M / N_A)^(1/3)), solved for M
         {"CalculateM(4 S), f/f0 1.2",
          [] {
