@@ -1,0 +1,47 @@
+// Command ids of the menus and accelerator tables, named after their handlers.
+// The numbers are the program's command numbers; menus, accelerators and the response table use them.
+#pragma once
+
+// Planning tool (MENU_KIVA).
+constexpr int CM_CONVERT_SPEED_FILE = 928;
+constexpr int CM_LOAD_ROTOR_SPEED_PROFILE = 929;
+constexpr int CM_OPTIMIZE_SPEED_PROFILE = 932;
+constexpr int CM_KIVA_PARAMETERS = 933;
+constexpr int CM_RUN_SPEED_PROFILE = 934;
+constexpr int CM_WEXAL_SIMULATED_SCANS = 935;
+constexpr int CM_SAVE_RESULTS_FILES = 936;
+constexpr int CM_RUN_CONSTANT_SPEED = 938;
+constexpr int CM_LOAD_PARAMETER_FILE = 940;
+constexpr int CM_SAVE_PARAMETER_FILES = 941;
+
+// Shared by the menus of every mode.
+constexpr int CM_COPY_SCREENSHOT = 646;
+constexpr int CM_SIMPLEX_ALGORITHM = 826;
+constexpr int CM_SIMULATED_ANNEALING = 825;
+constexpr int CM_MARQUARDT_LEVENBERG = 824;
+constexpr int CM_ABOUT = 221;
+constexpr int CM_EXIT = 230;
+
+// Items whose check marks or state the window set-up and the menu helpers change.
+constexpr int CM_REGULARIZATION_SECOND_DERIVATIVE = 294;
+constexpr int CM_REGULARIZATION_MAX_ENT = 295;
+constexpr int CM_SHOW_BOTH_REGULARIZATIONS = 642;
+constexpr int CM_SOUND = 594;
+constexpr int CM_SCAN_COLOR_TEMPERATURE = 609;
+constexpr int CM_WIZARD_MESSAGES = 610;
+constexpr int CM_INTEGRATION_RANGES_FROM_FILE = 644;
+constexpr int CM_MULTIPLE_THREADS = 648;
+constexpr int CM_SUPPRESS_BASELINE_CORRELATION = 829;
+constexpr int CM_ALWAYS_LOAD_G2 = 894;
+constexpr int CM_CHECK_TIMESTAMPS = 902;
+constexpr int CM_SHOW_RESIDUALS_HISTOGRAM = 943;
+constexpr int CM_ERROR_PROPAGATION = 952;
+constexpr int CM_SAVE_INTENSITY_AS_ABSORBANCE = 231;
+constexpr int CM_ADD_MORE_FILES = 226;
+constexpr int CM_VODADUDU = 915;
+constexpr int CM_FLUORESCENCE_ANCHOR = 552;  // "VodAdudu" is inserted before this item
+constexpr int CM_COPY_LN_C_DATA = 918;
+constexpr int CM_COPY_M_STAR_DATA = 919;
+constexpr int CM_COPY_MAVG_DATA = 920;
+constexpr int CM_EQUILIBRIUM_COPY_ANCHOR = 896;  // the equilibrium copy items go before this item
+constexpr int CM_ITEM_236 = 236;  // enabled after every load with CM_ADD_MORE_FILES

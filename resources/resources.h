@@ -1,0 +1,27 @@
+// Menus, accelerator tables, icons and dialogs of the program, as tables for the platform layer.
+#pragma once
+
+#include "platform/resource_tables.h"
+#include "resources/command_ids.h"
+
+// Menus of the four user-interface modes.
+extern const TMenuDef MENU_KIVA;     // planning tool
+extern const TMenuDef MENU_1;        // full analysis
+extern const TMenuDef MENU_MSTAR;    // equilibrium M* analysis
+extern const TMenuDef MENU_LSGRAMP;  // ls-g*(s) analysis
+
+// Accelerator tables: 303 for the analysis modes, 939 for the planning tool.
+extern const TAccelTableDef ACCEL_303;
+extern const TAccelTableDef ACCEL_939;
+
+// Icons: 304 (large) and 305 (small) for the analysis modes, 930 (large) and 931 (small) for the planning tool.
+extern const TIconDef ICON_304;
+extern const TIconDef ICON_305;
+extern const TIconDef ICON_930;
+extern const TIconDef ICON_931;
+
+// Dialog 302: the warranty disclaimer, shown at the first start and by About.
+// Its buttons return kIdOk ("agree") and kIdCancel ("don't agree"); the close box counts as "don't agree".
+extern const TDialogDef DIALOG_302;
+constexpr int IDC_DISCLAIMER_TEXT = 3021;     // the disclaimer text
+constexpr int IDC_DISCLAIMER_VERSION = 3022;  // program name and version
