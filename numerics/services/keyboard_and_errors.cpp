@@ -1,0 +1,62 @@
+// The application's error box, the key poller of long computations and the keyboard tests built on it.
+#include <cstdio>
+
+#include "numerics/error_box.h"
+#include "numerics/polling.h"
+#include "numerics/services/services.h"
+#include "numerics/services/sounds.h"
+#include "platform/dc.h"
+#include "platform/dialogs.h"
+#include "platform/polling.h"
+#include "platform/window.h"
+
+std::atomic<bool> bKeyPressSeen{false};
+
+void ApplicationErrorBox(const char* pszText, int fatal)
+{
+    PlayErrorSound();
+    MessageBox(nullptr, pszText ? pszText : "", "Error", TBoxButtons::Ok, TBoxIcon::Information);
+    if (fatal) {
+        PlayByeSound();  // to its end
+        PostQuitMessage(0);
+    }
+}
+
+void InstallUserInterfaceServices()
+{
+    SetErrorBoxHandler(&ApplicationErrorBox);
+    SetKeyPollHook(&PollKeyPress);
+}
+
+namespace {
+
+// The platform's key poller reports that a key was pressed and released, not which one; until it
+// reports the character, the code read is 0.
+int LastPolledKeyChar() { return 0; }
+
+} // namespace
+
+bool InterruptRequested(TFrameWindow* pMainWindow)
+{
+    if (!pMainWindow) return false;
+    if (PollKeyboardOnly()) return true;
+    return bKeyPressSeen.exchange(false);
+}
+
+bool ReadKeyPressed(int& nChar)
+{
+    if (!PollKeyPress()) return false;
+    nChar = LastPolledKeyChar();
+    return true;
+}
+
+int ReadKeyAndEcho(TFrameWindow* pMainWindow)
+{
+    if (!pMainWindow || !PollKeyPress()) return -1;
+    const int nChar = static_cast<signed char>(LastPolledKeyChar());
+    char szText[16];
+    std::snprintf(szText, sizeof szText, "%d", nChar);
+    TClientDC dc(*pMainWindow);
+    dc.TextOut(5, 5, szText);
+    return nChar;
+}

@@ -1,0 +1,76 @@
+// Services that every command and computation shares and that need the user interface:
+// number input, the busy wait, the file-exists test, keyboard polling beyond KeyPressed, and the
+// installation of the application's error box and key poller.
+//
+// Everything here runs on the user-interface thread, except the error box (non-fatal), which
+// worker threads may also raise; the platform layer shows it on the user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+class TWindow;
+class TFrameWindow;
+
+// ----- number input -----
+
+// Asks one number in a modal one-line dialog (15 characters) until the text is a number.
+// The field shows fCurrent when bShowCurrent is set ("%f" above 0.01, "%e" otherwise), else it is empty;
+// a null prompt shows nothing, a null title shows "enter float". A rejected text beeps and is offered
+// again as the user left it. Returns 1 on OK with the number stored in fValue, 0 on Cancel with fValue
+// untouched. The question sound plays first.
+int AskFloat(float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt = nullptr,
+             const char* pszTitle = nullptr);
+// AskFloat owned by pOwner (not owned) instead of no window.
+int AskFloatInWindow(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent,
+                     const char* pszPrompt = nullptr, const char* pszTitle = nullptr);
+// AskFloat that accepts only numbers >= 0; default title "enter positive float".
+int AskPositiveFloat(float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt = nullptr,
+                     const char* pszTitle = nullptr);
+int AskPositiveFloatInWindow(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent,
+                             const char* pszPrompt = nullptr, const char* pszTitle = nullptr);
+
+// The text's leading number (as strtod reads it, converted to float) is non-zero, or the text begins
+// with the digit '0'. "12abc" is a number (12), "-0" and "abc" are not. Texts that convert to an infinite
+// or undefined float ("1e99", "nan", "inf") are not numbers either.
+bool IsNumber(const char* pszText);
+// IsNumber and the value is >= 0.
+bool IsNonNegativeNumber(const char* pszText);
+// The leading number of a text as IsNumber reads it (0 when there is none).
+float TextToFloat(const char* pszText);
+
+// Called after a dialog closes; does nothing (a fixed point for instrumenting dialogs).
+void AfterDialogHook();
+
+// ----- waiting and files -----
+
+// Busy wait: returns once the millisecond clock has advanced by trunc(fSeconds x 1000); at once for <= 0.
+void Delay(float fSeconds);
+// True when the file opens for reading (it is closed again at once).
+bool FileExists(const std::string& path);
+
+// ----- keyboard -----
+
+// Set by the main window's key-down handler while the realtime update runs; read and cleared by
+// InterruptRequested.
+extern std::atomic<bool> bKeyPressSeen;
+
+// The realtime update's interrupt test: false without a window; otherwise true when keyboard input for
+// the window was pending (it is consumed) or bKeyPressSeen was set (it is cleared).
+bool InterruptRequested(TFrameWindow* pMainWindow);
+// Takes the next pending key press: true with its character code in nChar, false when none was pending.
+bool ReadKeyPressed(int& nChar);
+// When a key press is pending for the window, draws its character code as "%d" at client position (5, 5)
+// and returns the code as a signed character; -1 when none was pending.
+int ReadKeyAndEcho(TFrameWindow* pMainWindow);
+
+// ----- installation -----
+
+// The application's error box: error sound; a box without owner, caption "Error", information icon,
+// OK; for a fatal error also the farewell sound, played to its end, and quit posted with exit code 0.
+// (ShowError ends the process after a fatal box.)
+void ApplicationErrorBox(const char* pszText, int fatal);
+
+// Installs ApplicationErrorBox as the ShowError handler and the platform's key poller as the
+// KeyPressed hook. Called once at program start, before anything can fail.
+void InstallUserInterfaceServices();

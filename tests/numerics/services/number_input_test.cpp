@@ -1,0 +1,127 @@
+// Number tests of dialog fields and the AskFloat dialogue, driven through the scripted input dialog.
+#include <cmath>
+
+#include "numerics/services/services.h"
+#include "platform/script_gtest.h"
+
+namespace {
+
+struct NumberCase {
+    const char* pszText;
+    bool bNumber;
+    bool bNonNegative;
+    float fValue;  // TextToFloat
+};
+
+// IsNumber takes the leading number as strtod reads it: non-zero, or a text starting with the digit 0.
+const NumberCase kNumberCases[] = {
+    {"0", true, true, 0.0f},
+    {"0.0", true, true, 0.0f},
+    {"00012", true, true, 12.0f},
+    {"12abc", true, true, 12.0f},    // trailing letters are ignored
+    {"  7.5", true, true, 7.5f},     // leading blanks are skipped by the conversion
+    {"-3", true, false, -3.0f},
+    {"1e-3", true, true, 0.001f},
+    {"-0", false, false, 0.0f},      // value 0 without a leading '0'
+    {" 0", false, false, 0.0f},      // likewise: the text begins with a blank
+    {"abc", false, false, 0.0f},
+    {"", false, false, 0.0f},
+    {".", false, false, 0.0f},
+    {"1e99", false, false, INFINITY},  // beyond the float range
+    {"nan", false, false, NAN},
+    {"inf", false, false, INFINITY},
+};
+
+} // namespace
+
+TEST(NumberTests, LeadingNumberDecides)
+{
+    for (const NumberCase& c : kNumberCases) {
+        EXPECT_EQ(IsNumber(c.pszText), c.bNumber) << '"' << c.pszText << '"';
+        EXPECT_EQ(IsNonNegativeNumber(c.pszText), c.bNonNegative) << '"' << c.pszText << '"';
+        if (std::isfinite(c.fValue)) {
+            EXPECT_FLOAT_EQ(TextToFloat(c.pszText), c.fValue) << '"' << c.pszText << '"';
+        }
+    }
+    EXPECT_FALSE(IsNumber(nullptr));
+}
+
+class AskFloatTest : public TScriptedTest {};
+
+TEST_F(AskFloatTest, FieldShowsCurrentValueInFixedOrExponentForm)
+{
+    struct {
+        float fCurrent;
+        bool bShow;
+        const char* pszShown;
+    } const kCases[] = {
+        {0.5f, true, "0.500000"},
+        {12.25f, true, "12.250000"},
+        {0.001f, true, "1.000000e-03"},
+        {0.01f, true, "1.000000e-02"},   // 0.01 itself is not above 0.01
+        {0.0f, true, "0.000000e+00"},
+        {-2.0f, true, "-2.000000e+00"},
+        {0.5f, false, ""},
+    };
+    for (const auto& c : kCases) {
+        TScript::ClearTranscript();
+        TScript::CancelInput();
+        float fValue = 42.0f;
+        EXPECT_EQ(AskFloat(fValue, c.fCurrent, c.bShow, "prompt", "TITLE"), 0);
+        const auto inputs = TScript::Records("input");
+        ASSERT_EQ(inputs.size(), 1u);
+        EXPECT_EQ(inputs[0].sDetail, c.pszShown) << c.fCurrent;
+    }
+}
+
+TEST_F(AskFloatTest, OkStoresTheNumberAndCancelLeavesTheValue)
+{
+    TScript::AnswerInput("12abc");
+    float fValue = 1.0f;
+    EXPECT_EQ(AskFloat(fValue, 1.0f, true, "max time (hours)", "KIVA"), 1);
+    EXPECT_FLOAT_EQ(fValue, 12.0f);
+    const auto inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].sCaption, "KIVA");
+    EXPECT_EQ(inputs[0].sText, "max time (hours)");
+    EXPECT_EQ(inputs[0].sOwner, "none");
+
+    TScript::CancelInput();
+    EXPECT_EQ(AskFloat(fValue, 3.0f, true), 0);
+    EXPECT_FLOAT_EQ(fValue, 12.0f);
+    EXPECT_EQ(TScript::Records("input").back().sCaption, "enter float");  // default title
+    EXPECT_EQ(TScript::Records("input").back().sText, "");                // no prompt given
+    EXPECT_TRUE(TScript::Records("beep").empty());
+}
+
+TEST_F(AskFloatTest, RejectedTextBeepsAndIsOfferedAgainUntilANumber)
+{
+    TScript::AnswerInput("abc");
+    TScript::AnswerInput("-0");
+    TScript::AnswerInput("0.0");
+    float fValue = 5.0f;
+    EXPECT_EQ(AskFloat(fValue, 5.0f, true), 1);
+    EXPECT_FLOAT_EQ(fValue, 0.0f);
+    EXPECT_EQ(TScript::Records("beep").size(), 2u);
+    const auto inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs[1].sDetail, "abc");  // the text as the user left it
+    EXPECT_EQ(inputs[2].sDetail, "-0");
+}
+
+TEST_F(AskFloatTest, PositiveVariantRejectsNegativeNumbersAndAcceptsZero)
+{
+    TScript::AnswerInput("-3");
+    TScript::AnswerInput("0");
+    float fValue = 5.0f;
+    EXPECT_EQ(AskPositiveFloat(fValue, 5.0f, false), 1);
+    EXPECT_FLOAT_EQ(fValue, 0.0f);
+    EXPECT_EQ(TScript::Records("beep").size(), 1u);
+    EXPECT_EQ(TScript::Records("input").front().sCaption, "enter positive float");
+
+    TScript::AnswerInput("-3");
+    TScript::CancelInput();
+    fValue = 8.0f;
+    EXPECT_EQ(AskPositiveFloat(fValue, 8.0f, true, "number of threads", "SET PREFERENCE"), 0);
+    EXPECT_FLOAT_EQ(fValue, 8.0f);
+}
