@@ -1,0 +1,36 @@
+// Exit and About.
+#include "app/disclaimer.h"
+#include "app/pending/startup_services.h"
+#include "app/preferences.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "data/scan_set.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/sounds.h"
+
+// Frees the data, posts quit and plays the farewell sound to its end; nothing is saved. In the analysis
+// modes an F1 help request pending from the menu turns it into the help offer. The planning tool's
+// commands never take help requests, so there Exit always quits.
+void TXLAWindow::CmExit()
+{
+    if (!iUserInterfaceMode && bHelpMode) {
+        OfferOnlineHelp(this);
+        bHelpMode = false;
+        return;
+    }
+    FreeSimulationArrays();
+    FreeInitialProfile();
+    FreeScanSet();
+    PostQuitMessage(0);
+    PlayByeSound();
+}
+
+// Shows the disclaimer again; "don't agree" withdraws the acceptance, so the next start asks again.
+void TXLAWindow::CmAbout()
+{
+    PlayOkSound();
+    if (RunDisclaimerDialog(this)) return;
+    bDisclaimerAccepted = false;
+    WritePreferences(this);
+    CmExit();
+}

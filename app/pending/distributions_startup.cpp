@@ -1,0 +1,5 @@
+// Stand-ins for the continuous distributions' start-up services.
+#include "app/pending/startup_services.h"
+
+void InitPriorParamsTransfer(TPriorParamsTransfer&) {}
+void LoadIntegrationRanges() {}

@@ -1,0 +1,25 @@
+// Do-nothing stand-ins for menu commands and window handlers that are not written yet.
+// Delete a line here when its real definition is added in its own folder.
+#include "app/txla_window.h"
+
+// Planning tool.
+void TXLAWindow::CmLoadRotorSpeedProfile() {}
+void TXLAWindow::CmLoadParameterFile() {}
+void TXLAWindow::CmSaveResultsFiles() {}
+void TXLAWindow::CmSaveParameterFiles() {}
+void TXLAWindow::CmConvertSpeedFile() {}
+void TXLAWindow::CmKivaParameters() {}
+void TXLAWindow::CmRunSpeedProfile() {}
+void TXLAWindow::CmRunConstantSpeed() {}
+void TXLAWindow::CmOptimizeSpeedProfile() {}
+void TXLAWindow::CmWexalSimulatedScans() {}
+
+// Display and copy.
+void TXLAWindow::CmCopyScreenshot() {}
+
+// Fitting options.
+void TXLAWindow::CmSimplexAlgorithm() {}
+void TXLAWindow::CmSimulatedAnnealing() {}
+
+// Painting of the client area: it stays as the window system cleared it.
+void TXLAWindow::Paint(TDC&, bool, const TRect&) {}

@@ -1,0 +1,41 @@
+// Services of other parts of the program that start-up, the main window and the preferences call.
+// Each is a stand-in (see README.md in this folder) until its owner provides it.
+#pragma once
+
+#include "app/pending/transfer_buffers.h"
+
+class TXLAWindow;
+
+// Parameter store and model-parameter dialog.
+void AllocParameterStore();
+void InitParamsBoxBuffer(TParamsBoxTransfer& buffer);
+
+// Lamm-solution settings dialog.
+void ClearLammPBoxBuffer(TLammPBoxTransfer& buffer);
+
+// Planning tool: its dialog buffer, and its settings file with the best-result simulation object.
+void InitKivaTransfer(TKivaTransfer& buffer);
+void LoadDefaultKivaParameters(TXLAWindow* pWindow);
+
+// Continuous distributions.
+void InitPriorParamsTransfer(TPriorParamsTransfer& buffer);
+void LoadIntegrationRanges();
+
+// Special solvers.
+void InitFloToolTransfer(TFloToolTransfer& buffer);
+void InitDensgradTransfer(TDensgradTransfer& buffer);
+void InitBufferSedTransfer(TBufferSedTransfer& buffer);
+
+// Display: menu items of missing plotting helpers, panel layout, the residual-histogram switch.
+void ProbeExternalPlotTools(TXLAWindow* pWindow);
+void LayoutAndRenderPlots();
+void ClearZoomHistory();  // the ten zoom levels and their counters back to zero
+extern bool bShowResidualsHistogram;
+
+// Simulation arrays and the initial concentration profile (the scan set is data/scan_set.h).
+void FreeSimulationArrays();
+void FreeInitialProfile();
+
+// Diagnostics log and on-line help.
+void WriteDebugInfo(TXLAWindow* pWindow, const char* pszText);
+int OfferOnlineHelp(TXLAWindow* pWindow);

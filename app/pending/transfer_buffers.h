@@ -1,0 +1,11 @@
+// The dialog transfer buffers that the main window keeps between openings of their dialogs.
+// Stand-ins: each dialog's owner replaces its record with the real fields.
+#pragma once
+
+struct TParamsBoxTransfer {};   // model-parameter dialog
+struct TPriorParamsTransfer {}; // prior-probability dialog
+struct TLammPBoxTransfer {};    // Lamm-solution settings dialog
+struct TKivaTransfer {};        // planning tool's parameter dialog
+struct TFloToolTransfer {};     // fluorescence-tool dialog
+struct TDensgradTransfer {};    // density-gradient dialog
+struct TBufferSedTransfer {};   // buffer-sedimentation dialog

@@ -1,0 +1,15 @@
+// The main window's response table: every command of window_commands.h.
+#include "app/txla_window.h"
+
+namespace {
+
+#define TOLVEX_TABLE_ENTRY(id, handler) {id, &TXLAWindow::handler},
+const TCommandEntry<TXLAWindow> kResponseTable[] = {TOLVEX_WINDOW_COMMANDS(TOLVEX_TABLE_ENTRY)};
+#undef TOLVEX_TABLE_ENTRY
+
+} // namespace
+
+bool TXLAWindow::Find(int nCommandId)
+{
+    return RunCommand(*this, kResponseTable, nCommandId) || TFrameWindow::Find(nCommandId);
+}

@@ -1,0 +1,33 @@
+#include "app/txla_app.h"
+
+#include <clocale>
+
+#include "app/pending/startup_services.h"
+#include "app/program_paths.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "numerics/services/services.h"
+
+std::string szWizardSuffix;
+
+TXLAApp::TXLAApp(int argc, char** argv) : TApplication("RIVOrazezuv", argc, argv) {}
+
+void TXLAApp::InitMainWindow()
+{
+    AllocParameterStore();  // lives for the whole run
+    SetupProgramPaths();
+    SetMainWindow(new TXLAWindow(nullptr, kMainWindowTitle));
+    ClearZoomHistory();
+    szWizardSuffix = "\n\n\n(to switch off wizard messages, use menu Help->Info and Wizard Messages)";
+}
+
+int OwlMain(int argc, char** argv)
+{
+    InstallUserInterfaceServices();
+    SetProgramFolder(GetProgramFolder());  // the executable's real folder, whatever argv[0] says
+    TXLAApp app(argc, argv);
+    // Settings and result files are written and read with '.' as the decimal point, whatever the
+    // user's locale (the window system adopts the environment's locale when it starts).
+    std::setlocale(LC_NUMERIC, "C");
+    return app.Run();
+}

@@ -1,0 +1,63 @@
+// TXLAWindow: the one main window. It holds the response table of every menu command (see
+// window_commands.h), the dialog transfer buffers that persist between openings, the two file-open
+// blocks and the flags of a running computation.
+//
+// Command handlers are members defined in the folder of the part of the program they serve; the
+// construction and set-up of the window are in txla_window.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/pending/transfer_buffers.h"
+#include "app/window_commands.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+#include "platform/window.h"
+
+// A file-open block of the load commands: the dialog's settings and the files chosen last.
+struct TOpenFileBlock {
+    TFileDialogRequest request;
+    std::vector<std::string> vSelected;  // absolute paths; never cut
+};
+
+class TXLAWindow : public TFrameWindow {
+public:
+    // parent (not owned) may be null. Applies the user-interface mode, reads the planning tool's,
+    // the preference and the Lamm settings, and asks for the disclaimer on a first start.
+    TXLAWindow(TWindow* parent, const std::string& title);
+    ~TXLAWindow() override;
+
+    void SetupWindow() override;
+    bool Find(int nCommandId) override;  // the response table, then the frame window's
+    void Paint(TDC& dc, bool bErase, const TRect& rcPaint) override;
+
+#define TOLVEX_DECLARE_COMMAND(id, handler) void handler();
+    TOLVEX_WINDOW_COMMANDS(TOLVEX_DECLARE_COMMAND)
+#undef TOLVEX_DECLARE_COMMAND
+
+    // Dialog transfer buffers.
+    TParamsBoxTransfer ParamsBoxTransfer;
+    TPriorParamsTransfer PriorParamsTransfer;
+    TLammPBoxTransfer LammPBoxTransfer;
+    TKivaTransfer KivaTransfer;
+    TFloToolTransfer FloToolTransfer;
+    TDensgradTransfer DensgradTransfer;
+    TBufferSedTransfer BufferSedTransfer;
+
+    bool bHelpMode = false;  // F1 help mode: the next help-aware command offers help instead
+
+    // Diagnostics log: path and session line (empty until the first entry), created in this run.
+    std::string szDebugLogPath;
+    std::string szDebugLogText;
+    bool bDebugLogStarted = false;
+
+    bool bPrinterCreated = false;
+    TPrinter* pPrinter = nullptr;  // owned; created at the first Print
+
+    TOpenFileBlock ofnFiles;   // multi-select open blocks of the load commands and ChooseOpenFile
+    TOpenFileBlock ofnFiles2;
+
+    bool bRunning = false;  // a Run is computing
+    bool bFitting = false;  // a Fit is computing
+};

@@ -1,0 +1,32 @@
+// The commands of the main window: one line per command, TOLVEX_COMMAND(command id, handler).
+//
+// This list declares each handler as a parameterless member of TXLAWindow and enters it into the
+// window's response table, so a new command needs one line here and its definition
+//     void TXLAWindow::CmSomething() { ... }
+// in the folder of the part of the program that it serves (its source file joins the window library
+// through the global property TOLVEX_WINDOW_SOURCES, see app/CMakeLists.txt). Until a handler exists,
+// its do-nothing stand-in in app/pending/pending_commands.cpp keeps the menu item harmless.
+#pragma once
+
+#include "resources/command_ids.h"
+
+#define TOLVEX_WINDOW_COMMANDS(TOLVEX_COMMAND)                                    \
+    /* planning tool */                                                           \
+    TOLVEX_COMMAND(CM_LOAD_ROTOR_SPEED_PROFILE, CmLoadRotorSpeedProfile)          \
+    TOLVEX_COMMAND(CM_LOAD_PARAMETER_FILE, CmLoadParameterFile)                   \
+    TOLVEX_COMMAND(CM_SAVE_RESULTS_FILES, CmSaveResultsFiles)                     \
+    TOLVEX_COMMAND(CM_SAVE_PARAMETER_FILES, CmSaveParameterFiles)                 \
+    TOLVEX_COMMAND(CM_CONVERT_SPEED_FILE, CmConvertSpeedFile)                     \
+    TOLVEX_COMMAND(CM_KIVA_PARAMETERS, CmKivaParameters)                          \
+    TOLVEX_COMMAND(CM_RUN_SPEED_PROFILE, CmRunSpeedProfile)                       \
+    TOLVEX_COMMAND(CM_RUN_CONSTANT_SPEED, CmRunConstantSpeed)                     \
+    TOLVEX_COMMAND(CM_OPTIMIZE_SPEED_PROFILE, CmOptimizeSpeedProfile)             \
+    TOLVEX_COMMAND(CM_WEXAL_SIMULATED_SCANS, CmWexalSimulatedScans)               \
+    /* display and copy */                                                        \
+    TOLVEX_COMMAND(CM_COPY_SCREENSHOT, CmCopyScreenshot)                          \
+    /* fitting options */                                                         \
+    TOLVEX_COMMAND(CM_SIMPLEX_ALGORITHM, CmSimplexAlgorithm)                      \
+    TOLVEX_COMMAND(CM_SIMULATED_ANNEALING, CmSimulatedAnnealing)                  \
+    /* application */                                                             \
+    TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
+    TOLVEX_COMMAND(CM_EXIT, CmExit)

@@ -1,0 +1,64 @@
+// A scripted test with a fresh, empty program folder of its own and the program's settings at their
+// initial values, as at a first start.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/program_paths.h"
+#include "app/txla_app.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/services/preference_values.h"
+#include "platform/script_gtest.h"
+
+class TProgramFolderTest : public TScriptedTest {
+protected:
+    TProgramFolderTest()
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::filesystem::path folder =
+            std::filesystem::current_path() / (std::string(info->test_suite_name()) + "_" + info->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        sFolder = folder.string() + "/";
+    }
+
+    std::string ProgramFolder() const override { return sFolder; }
+
+    void SetUp() override
+    {
+        TScriptedTest::SetUp();
+        ResetPreferenceValues();
+        ResetLammSolverSettings();
+        SetProgramFolder(sFolder);
+    }
+
+    std::string PathOf(const std::string& name) const { return sFolder + name; }
+
+    std::string ReadText(const std::string& name) const
+    {
+        std::ifstream file(PathOf(name), std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    void WriteText(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(PathOf(name), std::ios::binary) << text;
+    }
+
+    // Starts the program as a new run would: preferences at their initial values, then the entry.
+    int StartProgram()
+    {
+        ResetPreferenceValues();
+        ResetLammSolverSettings();
+        static char szArg0[] = "tolvex";
+        char* argv[] = {szArg0, nullptr};
+        return OwlMain(1, argv);
+    }
+
+    std::string sFolder;  // ends in '/'
+};
