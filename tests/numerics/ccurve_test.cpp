@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ TEST(CCurve, ReadsColumnsWithTheAcceptedSeparators)
         {"a line without numbers", "1 2\nend\n", 1, 2, 0, {1, 0}, {2, 0}},
         {"an empty file is one line without numbers", "", 1, 2, 0, {0}, {0}},
         {"a long line counts once", "1 2 " + std::string(200, 'z') + "\n3 4\n", 1, 2, 1, {1, 3}, {2, 4}},
+        {"an exponent a float cannot hold", "1e39 -1e-60\n", 1, 2, 1, {INFINITY}, {-0.0f}},
+        {"a lone sign is no number", "1 -\n", 1, 2, 0, {0}, {0}},
+        {"a NUL byte ends the numbers", std::string("1 2\n3\0 4\n", 9), 1, 2, 0, {1, 0}, {2, 0}},
     };
     for (const Case& c : cases) {
         CCurve curve;
