@@ -25,9 +25,10 @@ std::string ReferencePath(const std::string& name)
     return std::string(TOLVEX_SOURCE_DIR) + "/tests/plot/reference/" + name + ".png";
 }
 
-// Differences of at most 48 per channel count as equal. Of 10 x 10 blocks, at most 3 % may hold more
-// than 10 unequal pixels: text rendered with other glyphs moves a few blocks, a missing or misplaced
-// curve, frame or label moves many.
+// Differences of at most 64 per channel count as equal (antialiasing). Of the 3500 blocks of 10 x 10
+// pixels at most 3 may hold more than 3 unequal pixels: a missing or moved label already spoils about
+// ten blocks, a curve or the frame many more. Text is drawn with the system's roman face (DejaVu
+// Serif on the build machines); another face needs new references.
 void ExpectLooksLike(const TBitmap& image, const std::string& name)
 {
     const std::string path = ReferencePath(name);
@@ -47,16 +48,16 @@ void ExpectLooksLike(const TBitmap& image, const std::string& name)
                 for (int x = bx; x < bx + 10 && x < image.Width(); ++x) {
                     const std::uint32_t a = image.Pixel(x, y), b = ref.Pixel(x, y);
                     for (int shift = 0; shift <= 16; shift += 8)
-                        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 48) {
+                        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 64) {
                             ++nUnequal;
                             break;
                         }
                 }
             ++nBlocks;
-            nBadBlocks += nUnequal > 10;
+            nBadBlocks += nUnequal > 3;
         }
     }
-    EXPECT_LE(nBadBlocks, nBlocks * 3 / 100) << name << ": " << nBadBlocks << " of " << nBlocks
+    EXPECT_LE(nBadBlocks, 3) << name << ": " << nBadBlocks << " of " << nBlocks
                                              << " blocks differ from " << path;
     if (::testing::Test::HasFailure())
         image.SavePng(name + "_actual.png");  // beside the test's scratch folder, for a look
