@@ -21,7 +21,7 @@ public:
     int iAttribute = 1;        // kept, not interpreted
 
     CVector() = default;
-    CVector(int n, int attribute); // n > 0: owned storage of n values, not initialised; n <= 0: empty
+    explicit CVector(int n, int attribute = 1); // n > 0: owned storage of n values, not initialised; n <= 0: empty
     ~CVector();
     CVector(const CVector&) = delete;
     CVector& operator=(const CVector&) = delete;
