@@ -48,6 +48,7 @@ struct VelocityRun {
     uint8_t shutOff = 0;
     bool autoSGrid = true;
     double sGrid = 1.0;
+    bool defaults = false; // the default discretisation settings with the automatic scheme choice instead
 };
 
 struct Solved {
@@ -86,11 +87,15 @@ void Configure(CLammIdeal& l, const VelocityRun& run, std::vector<ScanHeader>& h
     l.CLSetSpecies(run.s, run.D, run.m, run.b, run.c0, float(run.m + 0.1), float(run.b - 0.1));
     l.CLSetOutput(nullptr, nullptr, headers.data(), out, radii.data(), int(radii.size()) - 1, nullptr,
                   nullptr, 0, nullptr, n, 1, 1, 1, 0, 0.0f, 0, 0.0f, 0);
-    l.CLSetDiscretization(run.nodes, run.nodes, 5.0f, 0, 1e-4, run.shutOff, /*optimizeGrid*/ 0,
-                          /*dynamicGrid*/ 0, 1.0f, /*ramp*/ run.accel > 0, /*fixedDt*/ 0, /*massCheck*/ 1,
-                          1e-6, run.sGrid, run.autoSGrid, 0, /*autoScheme*/ 0, 1.0, 0.1, 0.3, run.maxDcOverC,
-                          run.nodes, 0,
-                          /*movingHat*/ 1, /*claverie*/ 0, 1e-4f, 1e-6, 1, 1.0, 2.0, 5.0, 60.0);
+    if (run.defaults)
+        l.CLSetDiscretization(100, 2000, 5.0f, 0, 1e-4, 1, 1, 1, 1.0f, run.accel > 0, 0, 1, 1e-6, 1.0, 1, 0,
+                              1, 1.0, 0.1, 0.3, 1.0, 1000, 0, 0, 1, 1e-4f, 1e-6, 1, 1.0, 2.0, 5.0, 60.0);
+    else
+        l.CLSetDiscretization(run.nodes, run.nodes, 5.0f, 0, 1e-4, run.shutOff, /*optimizeGrid*/ 0,
+                              /*dynamicGrid*/ 0, 1.0f, /*ramp*/ run.accel > 0, /*fixedDt*/ 0, /*massCheck*/ 1,
+                              1e-6, run.sGrid, run.autoSGrid, 0, /*autoScheme*/ 0, 1.0, 0.1, 0.3,
+                              run.maxDcOverC, run.nodes, 0,
+                              /*movingHat*/ 1, /*claverie*/ 0, 1e-4f, 1e-6, 1, 1.0, 2.0, 5.0, 60.0);
     l.CLSetSolvent(20.0, 0.73, 1.0, 1.0);
 }
 
@@ -197,24 +202,35 @@ TEST(MovingFrame, ConstantStepsMatchTheGeneralStep) {
     EXPECT_LT(worst, 2e-3);
 }
 
-// Radial dilution: while a plateau exists it holds c0 exp(-2 s int w^2 dt) exactly, whatever D.
+// Radial dilution: while a plateau exists it holds c0 exp(-2 s int w^2 dt) exactly, whatever D; also with a
+// frame slower than the solute (s_grid set by hand) and with the default settings, under which the automatic
+// choice takes the moving frame for |s| (rpm / 30000)^2 >= 60.
 TEST(MovingFrame, PlateauFollowsRadialDilution) {
     struct Case {
         const char* name;
-        double s, D, rpm, accel, plateauRadius;
+        double s, D, rpm, accel, plateauRadius, lastTime;
+        double sGrid; // 0: the automatic s_grid (s itself)
+        bool defaults;
     } cases[] = {
-        {"4 S at 50 000 rpm", 4.0, 6e-7, 50000, 0, 6.9},
-        {"4.31 S, D 5.96e-7, 50 000 rpm", 4.31, 5.96e-7, 50000, 0, 6.9},
-        {"slow diffusion", 4.0, 5e-8, 50000, 0, 6.9},
-        {"ramp of 280 rpm/s", 4.0, 6e-7, 50000, 280, 6.9},
-        {"flotation", -4.0, 6e-7, 50000, 0, 6.3},
+        {"4 S at 50 000 rpm", 4.0, 6e-7, 50000, 0, 6.9, 5400, 0, false},
+        {"4.31 S, D 5.96e-7, 50 000 rpm", 4.31, 5.96e-7, 50000, 0, 6.9, 5400, 0, false},
+        {"slow diffusion", 4.0, 5e-8, 50000, 0, 6.9, 5400, 0, false},
+        {"ramp of 280 rpm/s", 4.0, 6e-7, 50000, 280, 6.9, 5400, 0, false},
+        {"flotation", -4.0, 6e-7, 50000, 0, 6.3, 5400, 0, false},
+        {"frame at s_grid = 2 S", 4.0, 6e-7, 50000, 0, 6.9, 5400, 2.0, false},
+        {"default settings, 20 S at 60 000 rpm", 20.0, 6e-7, 60000, 0, 6.9, 900, 0, true},
     };
     for (const Case& c : cases) {
         VelocityRun run;
         run.s = c.s, run.D = c.D, run.rpm = c.rpm, run.accel = c.accel;
-        run.times = {1800, 3600, 5400};
+        run.times = {c.lastTime / 3, 2 * c.lastTime / 3, c.lastTime};
+        run.autoSGrid = c.sGrid == 0;
+        run.sGrid = c.sGrid;
+        run.defaults = c.defaults;
         auto r = Solve(run);
         ASSERT_EQ(r->code, kLammSolved) << c.name;
+        EXPECT_TRUE(r->lamm->bMovingHat) << c.name;
+        EXPECT_EQ(r->lamm->dFrameS, c.sGrid == 0 ? c.s : c.sGrid) << c.name;
         for (int k = 1; k <= r->rows; ++k) {
             const double want =
                 run.c0 * std::exp(-2 * c.s * 1e-13 * Omega2t(c.rpm, c.accel, run.times[k - 1]));
