@@ -4,6 +4,8 @@
 // The record is packed (219 bytes, no padding) and plain data: it is copied with memcpy, kept in
 // 1-based arrays (pScanHeaders[1..nScans]) and handed to the Lamm solver, which reads dTime,
 // dOmega2t and fRotorSpeed of its output records and may rewrite fRotorSpeed.
+// The fields are unaligned: copy a field before binding it to a reference (std::max, push_back, gtest's
+// EXPECT_EQ all take references; write EXPECT_EQ(+h.nCell, 1)).
 #pragma once
 
 #include <cstddef>

@@ -338,10 +338,11 @@ bool ClassifyScanSpeeds(int nScans, const ScanHeader* headers, char* pbMixed, ch
             const ScanHeader& h = headers[k];
             for (int l = 1; l <= nScans; ++l)
                 if (h.fRotorSpeed < headers[l].fRotorSpeed && h.dTime > headers[l].dTime) rising = 0;
+            float speed = h.fRotorSpeed; // a copy: the packed field cannot be bound to a reference
             bool known = false;
             for (float s : speeds)
-                known = known || s == h.fRotorSpeed;
-            if (!known) speeds.push_back(h.fRotorSpeed);
+                known = known || s == speed;
+            if (!known) speeds.push_back(speed);
             // a lower speed after 10 h: an approach to equilibrium ran before
             if (h.dTime > 36000.0)
                 for (float s : speeds)

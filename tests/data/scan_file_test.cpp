@@ -21,6 +21,8 @@
 
 namespace fs = std::filesystem;
 
+// Header fields are compared as values (+h.nCell): the packed fields cannot be bound to gtest's references.
+
 namespace {
 
 std::vector<std::string> gErrors;
@@ -61,7 +63,7 @@ ReadResult ReadText(const std::string& text, float mergeStep = 0.f) {
     char tagged = -1;
     int ok = ReadScanText(text.data(), text.size(), &h, &n, &r, &y, &t, &tagged, mergeStep);
     if (ok) {
-        EXPECT_EQ(n, h.nPoints);
+        EXPECT_EQ(n, static_cast<int>(h.nPoints));
     }
     return Collect(ok, h, tagged, n, r, y, t);
 }
@@ -154,10 +156,10 @@ TEST_F(ScanFileTest, SimulatedTimePointRoundTrip) {
         EXPECT_NEAR(back.r[i], r[i + 1], 1e-6);
         EXPECT_NEAR(back.y[i], y[i + 1], 1e-6);
     }
-    EXPECT_EQ(back.header.bTimeStampTagged, 1);
+    EXPECT_EQ(+back.header.bTimeStampTagged, 1);
     EXPECT_EQ(back.tagged, 1);
     EXPECT_STREQ(back.header.szDescription, "[T OK] simulated approach to equilibrium");
-    EXPECT_EQ(back.header.nCell, 1);
+    EXPECT_EQ(+back.header.nCell, 1);
     EXPECT_FLOAT_EQ(back.header.fRotorSpeed, 15000.0f);
     EXPECT_DOUBLE_EQ(back.header.dRecordedTime, 1800.0);
     EXPECT_NEAR(back.header.dOmega2t, 4.3532e9, 1.0);
@@ -252,8 +254,8 @@ TEST_F(ScanFileTest, FileShapes) {
         ASSERT_EQ(res.ok, c.ok);
         if (!c.ok) continue;
         const ScanHeader& h = res.header;
-        EXPECT_EQ(h.cType, c.type);
-        EXPECT_EQ(h.nCell, c.cell);
+        EXPECT_EQ(+h.cType, c.type);
+        EXPECT_EQ(+h.nCell, c.cell);
         EXPECT_FLOAT_EQ(h.fTemperature, c.temperature);
         EXPECT_FLOAT_EQ(h.fRotorSpeed, c.rpm);
         EXPECT_FLOAT_EQ(h.fWavelength, c.wavelength);
@@ -261,7 +263,7 @@ TEST_F(ScanFileTest, FileShapes) {
         EXPECT_DOUBLE_EQ(h.dRecordedTime, c.time);
         EXPECT_DOUBLE_EQ(h.dTimeAsRead, c.time);
         EXPECT_NEAR(h.dOmega2t, c.omega2t, c.omega2t * 1e-12);
-        EXPECT_EQ(h.nReplicates, c.replicates);
+        EXPECT_EQ(+h.nReplicates, c.replicates);
         ASSERT_EQ(static_cast<int>(res.r.size()), c.points);
         EXPECT_EQ(res.hasThird, c.third);
         EXPECT_EQ(bAbsorbanceData, c.absorbance);
@@ -315,7 +317,7 @@ TEST_F(ScanFileTest, DescriptionFilterAndTags) {
         ReadResult res = ReadText(std::string(c.line1) + "\nR 1 20.0 3000 60 5.0E6 280 1\n 6.0 0.1 0\n");
         ASSERT_EQ(res.ok, 1);
         EXPECT_STREQ(res.header.szDescription, c.kept);
-        EXPECT_EQ(res.header.bTimeStampTagged, c.tagged);
+        EXPECT_EQ(+res.header.bTimeStampTagged, c.tagged);
         EXPECT_EQ(res.tagged, c.tagged);
     }
     std::string longLine(150, 'a');
@@ -347,23 +349,23 @@ TEST_F(ScanFileTest, FluorescenceFields) {
     ReadResult res =
         ReadText("fl Voltage: 12.5 Gain: 3 Range: 2\nF 1 20.0 50000 900 2.4E10 488 1\n 6.0 350 1\n");
     ASSERT_EQ(res.ok, 1);
-    EXPECT_EQ(res.header.bFluorescence, 1);
-    EXPECT_EQ(res.header.bTimeStampTagged, 1); // F scans count as tagged whatever the description says
-    EXPECT_EQ(res.tagged, 0);                  // ... while the description itself carries no tag
+    EXPECT_EQ(+res.header.bFluorescence, 1);
+    EXPECT_EQ(+res.header.bTimeStampTagged, 1); // F scans count as tagged whatever the description says
+    EXPECT_EQ(res.tagged, 0);                   // ... while the description itself carries no tag
     EXPECT_FLOAT_EQ(res.header.fVoltage, 12.5f);
-    EXPECT_EQ(res.header.nGain, 3);
-    EXPECT_EQ(res.header.nRange, 2);
+    EXPECT_EQ(+res.header.nGain, 3);
+    EXPECT_EQ(+res.header.nRange, 2);
     EXPECT_EQ(bFluorescenceData, 1);
     EXPECT_EQ(bAbsorbanceData, 1);
 
     ReadResult bare = ReadText("fl\nF 1 20.0 50000 900 2.4E10 488 1\n 6.0 350 1\n");
     ASSERT_EQ(bare.ok, 1);
     EXPECT_FLOAT_EQ(bare.header.fVoltage, 0.f);
-    EXPECT_EQ(bare.header.nGain, 0);
-    EXPECT_EQ(bare.header.nRange, 0);
+    EXPECT_EQ(+bare.header.nGain, 0);
+    EXPECT_EQ(+bare.header.nRange, 0);
 
     ReadResult absorbance = ReadText("abs Voltage: 12.5\nR 1 20.0 50000 900 2.4E10 488 1\n 6.0 0.3 1\n");
-    EXPECT_EQ(absorbance.header.bFluorescence, 0);
+    EXPECT_EQ(+absorbance.header.bFluorescence, 0);
     EXPECT_FLOAT_EQ(absorbance.header.fVoltage, 0.f);
 }
 
@@ -425,7 +427,7 @@ TEST_F(ScanFileTest, InitialRampFromTimeAndOmega2t) {
 
     // w^2t at or above omega^2 t: no ramp can be derived
     ReadResult none = ReadText("ramp\nR 1 20.0 15000 1800 5.0E9 280 1\n 6.0 0.1 0\n");
-    EXPECT_LE(none.header.dAccelerationDuration, 0.0);
+    EXPECT_LE(+none.header.dAccelerationDuration, 0.0);
     EXPECT_DOUBLE_EQ(none.header.dAccelerationRate, 1e6);
 
     // a rotor at rest: no ramp, and no division by zero
@@ -440,15 +442,15 @@ TEST_F(ScanFileTest, ElectrophoresisMode) {
     bFluorescenceData = 0;
     ReadResult res = ReadText("ep\nI skip 125.5 530 2 ignored\n 6.0 100 1\n0.5 10 1\n 6.2 -1 1\n");
     ASSERT_EQ(res.ok, 1);
-    EXPECT_EQ(res.header.cType, 'R');
-    EXPECT_EQ(res.header.nCell, 0);
+    EXPECT_EQ(+res.header.cType, 'R');
+    EXPECT_EQ(+res.header.nCell, 0);
     EXPECT_FLOAT_EQ(res.header.fTemperature, 20.0f);
     EXPECT_FLOAT_EQ(res.header.fRotorSpeed, 1.0f);
     EXPECT_DOUBLE_EQ(res.header.dTime, 125.5);
     EXPECT_DOUBLE_EQ(res.header.dOmega2t, 125.5);
     EXPECT_DOUBLE_EQ(res.header.dRecordedTime, 125.5);
     EXPECT_FLOAT_EQ(res.header.fWavelength, 530.f);
-    EXPECT_EQ(res.header.nReplicates, 2);
+    EXPECT_EQ(+res.header.nReplicates, 2);
     EXPECT_DOUBLE_EQ(res.header.dAccelerationRate, 1e6);
     ASSERT_EQ(res.y.size(), 3u);      // a line beginning with 0 does not end the data here
     EXPECT_FLOAT_EQ(res.y[0], 1.0f);  // log10(1000 / 100)
@@ -531,7 +533,7 @@ TEST_F(ScanFileTest, RewriteRestoresFileTimes) {
     int n = 0;
     float *r = nullptr, *y = nullptr, *t = nullptr;
     ASSERT_EQ(ReadScanFile(path, &h, &n, &r, &y, &t, nullptr, 0.f), 1);
-    EXPECT_EQ(h.bFileTimesValid, 1);
+    EXPECT_EQ(+h.bFileTimesValid, 1);
     y[1] = 0.15f;
     ASSERT_TRUE(WriteScanFile(path, n, r, y, t, nullptr, false, h));
     free_vector(r, 1, n);
@@ -600,15 +602,15 @@ TEST_F(ScanFileTest, RealInstrumentFiles) {
         ReadResult res = ReadPath(folder + f.name);
         ASSERT_EQ(res.ok, 1);
         const ScanHeader& h = res.header;
-        EXPECT_EQ(h.cType, 'R');
-        EXPECT_EQ(h.nCell, f.replicates == 21 ? 8 : 4);
+        EXPECT_EQ(+h.cType, 'R');
+        EXPECT_EQ(+h.nCell, f.replicates == 21 ? 8 : 4);
         EXPECT_FLOAT_EQ(h.fTemperature, 20.0f);
         EXPECT_FLOAT_EQ(h.fRotorSpeed, f.rpm);
         EXPECT_DOUBLE_EQ(h.dRecordedTime, f.time);
         EXPECT_NEAR(h.dOmega2t, f.omega2t, f.omega2t * 1e-12);
         EXPECT_FLOAT_EQ(h.fWavelength, f.wavelength);
-        EXPECT_EQ(h.nReplicates, f.replicates);
-        EXPECT_EQ(h.bFileTimesValid, 1);
+        EXPECT_EQ(+h.nReplicates, f.replicates);
+        EXPECT_EQ(+h.bFileTimesValid, 1);
         ASSERT_EQ(static_cast<int>(res.r.size()), f.rows);
         EXPECT_TRUE(res.hasThird);
         EXPECT_NEAR(res.r.front(), f.firstRadius, 1e-5);
@@ -618,7 +620,7 @@ TEST_F(ScanFileTest, RealInstrumentFiles) {
         // w^2t below omega^2 t in the instrument files (the speed rose in steps): a positive ramp is derived;
         // the simulated file's w^2t lies above omega^2 t, so no ramp
         if (f.replicates == 5)
-            EXPECT_GT(h.dAccelerationDuration, 0.0);
+            EXPECT_GT(+h.dAccelerationDuration, 0.0);
         else
             EXPECT_DOUBLE_EQ(h.dAccelerationRate, 1e6);
     }
@@ -653,7 +655,7 @@ TEST_F(ScanFileTest, RealFileWithCrLfAndForeignExtension) {
     bDontLoadSpikes = 0;
     ReadResult res = ReadPath("00002_sub.IP4");
     ASSERT_EQ(res.ok, 1);
-    EXPECT_EQ(res.header.cType, 'R');
+    EXPECT_EQ(+res.header.cType, 'R');
     EXPECT_EQ(bAbsorbanceData, 1);
     EXPECT_EQ(bInterferenceData, 0);
     EXPECT_EQ(res.r.size(), 49u);
@@ -669,7 +671,7 @@ TEST_F(ScanFileTest, RandomAndTruncatedInputsAreHandled) {
         ReadResult res = ReadText(text, merge);
         if (res.ok) {
             EXPECT_EQ(res.r.size(), res.y.size());
-            EXPECT_EQ(static_cast<int>(res.r.size()), res.header.nPoints);
+            EXPECT_EQ(static_cast<int>(res.r.size()), +res.header.nPoints);
             for (float v : res.y)
                 EXPECT_TRUE(std::isfinite(v));
             EXPECT_LT(std::strlen(res.header.szDescription), 100u);
