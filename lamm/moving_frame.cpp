@@ -91,11 +91,11 @@ SolventModel SolventModelOf(const CLammIdeal& lamm) {
 
 // ============================== finite-element integrals ==============================
 
-double CLammIdeal::CLMassIntegral(int i, int j) {
+double CLammIdeal::CLMassIntegral(int i, int j) const {
     return fe_mass(ppdMovingFrame[kRefRadius], nNodes, i, j);
 }
 
-double CLammIdeal::CLStiffnessIntegral(int i, int j) {
+double CLammIdeal::CLStiffnessIntegral(int i, int j) const {
     const double* r = ppdMovingFrame[kRefRadius];
     const int N = nNodes;
     if (bInhomogeneousSolvent) return CLWeightedStiffnessIntegral(i, j, r, N);
@@ -114,7 +114,7 @@ double CLammIdeal::CLStiffnessIntegral(int i, int j) {
     return a;
 }
 
-double CLammIdeal::CLSedimentationIntegral(int i, int j) {
+double CLammIdeal::CLSedimentationIntegral(int i, int j) const {
     const double* r = ppdMovingFrame[kRefRadius];
     const int N = nNodes;
     if (bInhomogeneousSolvent) return CLWeightedSedimentationIntegral(i, j, r, N);
@@ -127,31 +127,31 @@ double CLammIdeal::CLSedimentationIntegral(int i, int j) {
     return s;
 }
 
-double CLammIdeal::CLFrameIntegral(int i, int j) {
+double CLammIdeal::CLFrameIntegral(int i, int j) const {
     return fe_frame(ppdMovingFrame[kRefRadius], nNodes, i, j);
 }
 
-double CLammIdeal::CLCombinedIntegral(int i, int j) {
+double CLammIdeal::CLCombinedIntegral(int i, int j) const {
     return CLFrameIntegral(i, j) - CLSedimentationIntegral(i, j);
 }
 
-double CLammIdeal::CLNodeWeight(int i) {
+double CLammIdeal::CLNodeWeight(int i) const {
     return fe_node_weight(ppdMovingFrame[kRefRadius], nNodes, i);
 }
 
-double CLammIdeal::CLStaticNodeWeight(int i, int a) {
+double CLammIdeal::CLStaticNodeWeight(int i, int a) const {
     return fe_node_weight(pdRadius, std::min(a, nNodes), i);
 }
 
-double CLammIdeal::CLStaticMassIntegral(int i, int j, int a) {
+double CLammIdeal::CLStaticMassIntegral(int i, int j, int a) const {
     return fe_mass(pdRadius, std::min(a, nNodes), i, j);
 }
 
-double CLammIdeal::CLStaticStiffnessIntegral(int i, int j, int a) {
+double CLammIdeal::CLStaticStiffnessIntegral(int i, int j, int a) const {
     return fe_stiffness(pdRadius, std::min(a, nNodes), i, j);
 }
 
-double CLammIdeal::CLStaticSedimentationIntegral(int i, int j, int a) {
+double CLammIdeal::CLStaticSedimentationIntegral(int i, int j, int a) const {
     return fe_sedimentation(pdRadius, std::min(a, nNodes), i, j);
 }
 
@@ -244,39 +244,39 @@ void CLammIdeal::CLCompressibleDensity(double* out, const double* r, double rho0
     compressible_density(r, nNodes, rho0, kappa, dMeniscus, Omega2(dCurrentRpm), out);
 }
 
-double CLammIdeal::CLCosoluteViscosity(double c) {
+double CLammIdeal::CLCosoluteViscosity(double c) const {
     return cosolute_viscosity(SolventModelOf(*this), c);
 }
 
-double CLammIdeal::CLCosoluteDensity(double c) {
+double CLammIdeal::CLCosoluteDensity(double c) const {
     return cosolute_density(SolventModelOf(*this), c);
 }
 
-double CLammIdeal::CLSolventCorrectedS(double s) {
+double CLammIdeal::CLSolventCorrectedS(double s) const {
     return solvent_corrected_s(SolventModelOf(*this), bSolventOption4, bCompressibleSolvent,
                                bTimeDependentSolvent, s);
 }
 
-double CLammIdeal::CLWeightedStiffnessIntegral(int i, int j, const double* r, int n) {
+double CLammIdeal::CLWeightedStiffnessIntegral(int i, int j, const double* r, int n) const {
     n = std::min(n, nNodes);
     if (!pdViscosityFactor || n > nSolventFactorNodes) return fe_stiffness(r, n, i, j);
     return fe_weighted_stiffness(r, pdViscosityFactor, n, i, j);
 }
 
-double CLammIdeal::CLWeightedSedimentationIntegral(int i, int j, const double* r, int n) {
+double CLammIdeal::CLWeightedSedimentationIntegral(int i, int j, const double* r, int n) const {
     n = std::min(n, nNodes);
     if (!pdViscosityFactor || !pdBuoyancyFactor || n > nSolventFactorNodes)
         return fe_sedimentation(r, n, i, j);
     return fe_weighted_sedimentation(r, pdViscosityFactor, pdBuoyancyFactor, n, i, j);
 }
 
-double CLammIdeal::CLWeightedBottomDiffusionTerm(const double* r, int n) {
+double CLammIdeal::CLWeightedBottomDiffusionTerm(const double* r, int n) const {
     n = std::min(n, nNodes);
     if (!pdViscosityFactor || n > nSolventFactorNodes) return (n >= 2) ? r[n] / (r[n] - r[n - 1]) : 0.0;
     return weighted_bottom_diffusion_term(r, pdViscosityFactor, n);
 }
 
-double CLammIdeal::CLWeightedBottomSedimentationTerm(const double* r, int n) {
+double CLammIdeal::CLWeightedBottomSedimentationTerm(const double* r, int n) const {
     n = std::min(n, nNodes);
     if (!pdViscosityFactor || !pdBuoyancyFactor || n > nSolventFactorNodes)
         return (n >= 1) ? r[n] * r[n] : 0.0;
@@ -625,7 +625,7 @@ void CLammIdeal::CLClampRunaway() {
     }
 }
 
-double CLammIdeal::CLTotalAmount() {
+double CLammIdeal::CLTotalAmount() const {
     double sum = 0.0;
     for (int i = 1; i <= nNodes; ++i)
         sum += CLNodeWeight(i) * pdConcentration[i];
