@@ -726,6 +726,8 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     }
     CLAssembleMovingHatMatrices();
     dDt = 1.0;
+    // (a sedimenting cosolute on its own grid is not stepped yet: its profile, when present, only feeds the
+    // solvent factors below)
     // steps of exactly one shift interval with matrices factored once, or a fixed fraction tol of it
     dFrameStepInit = (dFrameS != 0.0) ? dTolerance * dShiftInterval : dTolerance;
     if (dFrameStepInit >= dShiftInterval) {
