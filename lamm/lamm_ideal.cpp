@@ -189,7 +189,9 @@ void CLammIdeal::CLSetSpecies(double s, double D, double meniscus, double bottom
                    D >= 0)
                       ? 1
                       : 0;
-  bLimitsInsideCell = (m <= outer && outer <= b) ? 1 : 0;
+  // between the two radii in either order, so that a meniscus beyond the bottom is named as bad geometry
+  // when the outer limit lies between them
+  bLimitsInsideCell = (std::min(m, b) <= outer && outer <= std::max(m, b)) ? 1 : 0;
   nSpeciesError = 0;
   if (m <= 0 || b <= 0) nSpeciesError = 1;
   if (c0 < 0) nSpeciesError = 2;

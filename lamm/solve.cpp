@@ -250,6 +250,9 @@ void CLammIdeal::CLStartTimeStepping()
   }
   // 6.
   if (bInterrupted) bAbort = true;
+  // A scheme without its own overflow test may leave values that are not numbers: a failed attempt.
+  for (int i = 1; i <= nNodes && !bStepControlFailed; i++)
+    if (!std::isfinite(pdConcentration[i])) bStepControlFailed = 1;
 }
 
 // Initial concentration at the nodes: band loading (a lamella at the meniscus, or its inverse), a loaded
