@@ -10,17 +10,15 @@
 
 namespace {
 
-// Normal-equation-like symmetric positive definite matrix: a Gram matrix of decaying exponentials plus a ridge,
-// as in the regularised distribution fits.
-void FillNormalMatrix(double** a, int n)
-{
+// Normal-equation-like symmetric positive definite matrix: a Gram matrix of decaying exponentials plus a
+// ridge, as in the regularised distribution fits.
+void FillNormalMatrix(double** a, int n) {
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j)
             a[i][j] = std::exp(-0.05 * std::fabs(double(i - j))) + (i == j ? 0.5 : 0.0);
 }
 
-void BM_LuSolve(benchmark::State& state)
-{
+void BM_LuSolve(benchmark::State& state) {
     const int n = int(state.range(0));
     double** source = dmatrix(1, n, 1, n);
     FillNormalMatrix(source, n);
@@ -43,8 +41,7 @@ void BM_LuSolve(benchmark::State& state)
 }
 BENCHMARK(BM_LuSolve)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
-void BM_DCholSolve(benchmark::State& state)
-{
+void BM_DCholSolve(benchmark::State& state) {
     const int n = int(state.range(0));
     double** a = dmatrix(1, n, 1, n);
     FillNormalMatrix(a, n);
@@ -65,8 +62,7 @@ void BM_DCholSolve(benchmark::State& state)
 BENCHMARK(BM_DCholSolve)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 // A simulated boundary on 1000 points moved onto a shifted grid of 1000 points.
-void BM_ResampleCurve(benchmark::State& state)
-{
+void BM_ResampleCurve(benchmark::State& state) {
     const int n = 1000;
     float* x = vector(1, n);
     float* y = vector(1, n);
@@ -88,9 +84,9 @@ void BM_ResampleCurve(benchmark::State& state)
 }
 BENCHMARK(BM_ResampleCurve)->Unit(benchmark::kMicrosecond);
 
-// Non-negative normal equations of n = 200 exponential kernels whose unconstrained solution oscillates in sign.
-void BM_SolveNonzero(benchmark::State& state)
-{
+// Non-negative normal equations of n = 200 exponential kernels whose unconstrained solution oscillates in
+// sign.
+void BM_SolveNonzero(benchmark::State& state) {
     const int n = int(state.range(0));
     const int rows = 3 * n;
     float** a = matrix(1, n, 1, n);

@@ -12,31 +12,26 @@
 
 namespace {
 
-void ReportCannotOpen(const char* path)
-{
+void ReportCannotOpen(const char* path) {
     const std::string message = std::string("\n\aAttention: could not open ") + (path ? path : "");
     ShowError(message.c_str(), 0);
 }
 
 } // namespace
 
-CCurve::~CCurve()
-{
+CCurve::~CCurve() {
     if (bOwnsVectors) {
         delete pX;
         delete pY;
     }
 }
 
-int CCurve::Count() const
-{
-    if (!pX || !pY)
-        return 0;
+int CCurve::Count() const {
+    if (!pX || !pY) return 0;
     return int(pX->nCount < pY->nCount ? pX->nCount : pY->nCount);
 }
 
-int CCurve::WriteFile(const char* path) const
-{
+int CCurve::WriteFile(const char* path) const {
     std::FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f) {
         ReportCannotOpen(path);
@@ -54,8 +49,7 @@ int CCurve::WriteFile(const char* path) const
     return ok ? 1 : 0;
 }
 
-void WriteCurveFile(const char* path, int n, const float* x, const float* y)
-{
+void WriteCurveFile(const char* path, int n, const float* x, const float* y) {
     std::FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f) {
         ReportCannotOpen(path);
@@ -68,8 +62,7 @@ void WriteCurveFile(const char* path, int n, const float* x, const float* y)
     std::fclose(f);
 }
 
-int CCurve::ReadFile(const char* path, int xcol, int ycol)
-{
+int CCurve::ReadFile(const char* path, int xcol, int ycol) {
     std::string text;
     if (!ReadWholeFile(path, text)) {
         ReportCannotOpen(path);
@@ -78,10 +71,8 @@ int CCurve::ReadFile(const char* path, int xcol, int ycol)
     return ReadText(text, xcol, ycol);
 }
 
-int CCurve::ReadText(std::string_view text, int xcol, int ycol)
-{
-    if (xcol < 1 || ycol <= xcol)
-        return 0;
+int CCurve::ReadText(std::string_view text, int xcol, int ycol) {
+    if (xcol < 1 || ycol <= xcol) return 0;
     const int lines = CountTextLines(text);
     if (bOwnsVectors) {
         delete pX;
@@ -97,24 +88,18 @@ int CCurve::ReadText(std::string_view text, int xcol, int ycol)
     const char* end = p + text.size();
     // One number, and a ';' or ',' written directly after it.
     auto readNumber = [&](float& value, bool separator) {
-        if (!ScanFloat(p, end, value))
-            return false;
-        if (separator && p < end && (*p == ';' || *p == ','))
-            ++p;
+        if (!ScanFloat(p, end, value)) return false;
+        if (separator && p < end && (*p == ';' || *p == ',')) ++p;
         return true;
     };
     for (int j = 0; j < lines; ++j) {
         float x, y, skipped;
         for (int c = 1; c < xcol; ++c)
-            if (!readNumber(skipped, true))
-                return 0;
-        if (!readNumber(x, true))
-            return 0;
+            if (!readNumber(skipped, true)) return 0;
+        if (!readNumber(x, true)) return 0;
         for (int c = xcol + 1; c < ycol; ++c)
-            if (!readNumber(skipped, true))
-                return 0;
-        if (!readNumber(y, false))
-            return 0;
+            if (!readNumber(skipped, true)) return 0;
+        if (!readNumber(y, false)) return 0;
         SkipRestOfLine(p, end);
         pX->pfData[j] = x;
         pY->pfData[j] = y;
@@ -122,11 +107,9 @@ int CCurve::ReadText(std::string_view text, int xcol, int ycol)
     return 1;
 }
 
-int CCurve::IndexNearestX(float x) const
-{
+int CCurve::IndexNearestX(float x) const {
     const int n = Count();
-    if (n < 1)
-        return 0;
+    if (n < 1) return 0;
     int best = 0;
     float distance = std::fabs(pX->pfData[0] - x);
     for (int i = 1; i < n; ++i) {
@@ -142,19 +125,15 @@ int CCurve::IndexNearestX(float x) const
 namespace {
 
 template <typename Better>
-float ExtremeYInXRange(const CVector* xs, const CVector* ys, int count, float xlo, float xhi, int first, int end,
-                       Better better)
-{
-    if (first < 0)
-        first = 0;
-    if (end > count)
-        end = count;
+float ExtremeYInXRange(const CVector* xs, const CVector* ys, int count, float xlo, float xhi, int first,
+                       int end, Better better) {
+    if (first < 0) first = 0;
+    if (end > count) end = count;
     bool found = false;
     float best = 0;
     for (int i = first; i < end; ++i) {
         const float x = xs->pfData[i];
-        if (x > xhi)
-            break; // abscissae ascending
+        if (x > xhi) break; // abscissae ascending
         if (x >= xlo && (!found || better(ys->pfData[i], best))) {
             best = ys->pfData[i];
             found = true;
@@ -165,20 +144,16 @@ float ExtremeYInXRange(const CVector* xs, const CVector* ys, int count, float xl
 
 } // namespace
 
-float CCurve::MinYInXRange(float xlo, float xhi, int first, int end) const
-{
+float CCurve::MinYInXRange(float xlo, float xhi, int first, int end) const {
     return ExtremeYInXRange(pX, pY, Count(), xlo, xhi, first, end, [](float a, float b) { return a < b; });
 }
 
-float CCurve::MaxYInXRange(float xlo, float xhi, int first, int end) const
-{
+float CCurve::MaxYInXRange(float xlo, float xhi, int first, int end) const {
     return ExtremeYInXRange(pX, pY, Count(), xlo, xhi, first, end, [](float a, float b) { return a > b; });
 }
 
-int CCurve::FindPeaks(float* xOut, float* yOut, int* idxOut, int maxOut, int halfWidth) const
-{
-    if (maxOut < 1 || halfWidth < 1 || !xOut || !yOut)
-        return 0;
+int CCurve::FindPeaks(float* xOut, float* yOut, int* idxOut, int maxOut, int halfWidth) const {
+    if (maxOut < 1 || halfWidth < 1 || !xOut || !yOut) return 0;
     struct Peak {
         float x, y;
         int index; // 1-based
@@ -191,20 +166,17 @@ int CCurve::FindPeaks(float* xOut, float* yOut, int* idxOut, int maxOut, int hal
         bool peak = true;
         for (int k = 1; k <= halfWidth && peak; ++k)
             peak = y[p] > y[p - k] && y[p] > y[p + k];
-        if (peak)
-            peaks.push_back({x[p], y[p], p + 1});
+        if (peak) peaks.push_back({x[p], y[p], p + 1});
     }
     // Exchange sort by decreasing height: neighbours swap only when the later one is strictly higher.
     for (size_t pass = 0; pass + 1 < peaks.size(); ++pass)
         for (size_t i = 0; i + 1 < peaks.size() - pass; ++i)
-            if (peaks[i + 1].y > peaks[i].y)
-                std::swap(peaks[i], peaks[i + 1]);
+            if (peaks[i + 1].y > peaks[i].y) std::swap(peaks[i], peaks[i + 1]);
     const int reported = int(peaks.size()) < maxOut ? int(peaks.size()) : maxOut;
     for (int k = 1; k <= reported; ++k) {
         xOut[k] = peaks[k - 1].x;
         yOut[k] = peaks[k - 1].y;
-        if (idxOut)
-            idxOut[k] = peaks[k - 1].index;
+        if (idxOut) idxOut[k] = peaks[k - 1].index;
     }
     return reported;
 }

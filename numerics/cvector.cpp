@@ -13,103 +13,83 @@
 #include <cstring>
 #include <string>
 
-float* AllocateFloats(unsigned n)
-{
+float* AllocateFloats(unsigned n) {
     void* p = std::malloc((n ? n : 1) * sizeof(float));
-    if (!p)
-        ShowError("Could not allocate Vector", 1);
+    if (!p) ShowError("Could not allocate Vector", 1);
     return static_cast<float*>(p);
 }
 
-float* FreeFloats(float* p)
-{
+float* FreeFloats(float* p) {
     std::free(p);
     return nullptr;
 }
 
-CVector::CVector(int n, int attribute) : iAttribute(attribute)
-{
+CVector::CVector(int n, int attribute) : iAttribute(attribute) {
     if (n > 0) {
         pfData = AllocateFloats(unsigned(n));
         nCount = nCapacity = unsigned(n);
     }
 }
 
-CVector::~CVector()
-{
-    if (bOwnsData && pfData)
-        pfData = FreeFloats(pfData);
+CVector::~CVector() {
+    if (bOwnsData && pfData) pfData = FreeFloats(pfData);
 }
 
-void CVector::Wrap(float* array, int n, int first)
-{
+void CVector::Wrap(float* array, int n, int first) {
     Attach(n > 0 && array ? array + first : nullptr, n > 0 && array ? unsigned(n) : 0u);
 }
 
-void CVector::Attach(float* pointer, unsigned n)
-{
-    if (bOwnsData && pfData)
-        FreeFloats(pfData); // an owning vector turned into a view gives its storage back
-    if (!pointer)
-        n = 0;
+void CVector::Attach(float* pointer, unsigned n) {
+    if (bOwnsData && pfData) FreeFloats(pfData); // an owning vector turned into a view gives its storage back
+    if (!pointer) n = 0;
     nCount = nCapacity = n;
     pfData = n ? pointer : nullptr;
     bOwnsData = 0;
     for (unsigned i = 0; i < n; ++i)
-        if (std::isnan(pfData[i]) || std::fabs(pfData[i]) < 1e-30f)
-            pfData[i] = 0;
+        if (std::isnan(pfData[i]) || std::fabs(pfData[i]) < 1e-30f) pfData[i] = 0;
 }
 
-float CVector::Element(int i) const
-{
-    if (!pfData || i < 0 || unsigned(i) >= nCount)
-        return 0;
+float CVector::Element(int i) const {
+    if (!pfData || i < 0 || unsigned(i) >= nCount) return 0;
     return pfData[i];
 }
 
-float CVector::Max() const { return pfData ? MaxInRange(0, int(nCount) - 1) : 0.0f; }
-float CVector::Min() const { return pfData ? MinInRange(0, int(nCount) - 1) : 0.0f; }
+float CVector::Max() const {
+    return pfData ? MaxInRange(0, int(nCount) - 1) : 0.0f;
+}
+float CVector::Min() const {
+    return pfData ? MinInRange(0, int(nCount) - 1) : 0.0f;
+}
 
 namespace {
 
 // lo, hi clamped to 0..count - 1; false when nothing is left.
-bool ClampRange(int& lo, int& hi, unsigned count)
-{
-    if (count == 0 || hi < lo)
-        return false;
-    if (lo < 0)
-        lo = 0;
-    if (hi > int(count) - 1)
-        hi = int(count) - 1;
+bool ClampRange(int& lo, int& hi, unsigned count) {
+    if (count == 0 || hi < lo) return false;
+    if (lo < 0) lo = 0;
+    if (hi > int(count) - 1) hi = int(count) - 1;
     return lo <= hi;
 }
 
 } // namespace
 
-float CVector::MaxInRange(int lo, int hi) const
-{
-    if (!pfData || !ClampRange(lo, hi, nCount))
-        return 0;
+float CVector::MaxInRange(int lo, int hi) const {
+    if (!pfData || !ClampRange(lo, hi, nCount)) return 0;
     float best = pfData[lo];
     for (int i = lo + 1; i <= hi; ++i)
-        if (pfData[i] > best)
-            best = pfData[i];
+        if (pfData[i] > best) best = pfData[i];
     return best;
 }
 
-float CVector::MinInRange(int lo, int hi) const
-{
-    if (!pfData || !ClampRange(lo, hi, nCount))
-        return 0;
+float CVector::MinInRange(int lo, int hi) const {
+    if (!pfData || !ClampRange(lo, hi, nCount)) return 0;
     float best = pfData[lo];
     for (int i = lo + 1; i <= hi; ++i)
-        if (pfData[i] < best)
-            best = pfData[i];
+        if (pfData[i] < best) best = pfData[i];
     return best;
 }
 
-float CVector::MaxPositiveInRange(int lo, int hi, char& bNoneFound) const
-{
+float CVector::MaxPositiveInRange(int lo, int hi, char& bNoneFound) const {
     bool found = false;
     float best = 0;
     if (pfData && ClampRange(lo, hi, nCount)) {
@@ -127,8 +107,7 @@ float CVector::MaxPositiveInRange(int lo, int hi, char& bNoneFound) const
     return best;
 }
 
-float CVector::MinPositiveInRange(int lo, int hi, char& bNoneFound) const
-{
+float CVector::MinPositiveInRange(int lo, int hi, char& bNoneFound) const {
     bool found = false;
     float best = 0;
     if (pfData && ClampRange(lo, hi, nCount)) {
@@ -150,10 +129,8 @@ namespace {
 
 // The label text of a value: an integer without fraction, otherwise "%g"; cut at its first blank, at 19
 // characters and at size - 1. Returns the length.
-int LabelText(float value, char* text, int size)
-{
-    if (!text || size <= 0)
-        return 0;
+int LabelText(float value, char* text, int size) {
+    if (!text || size <= 0) return 0;
     std::string s;
     const double v = value;
     if (std::floor(v) == v && v >= double(INT_MIN) && v <= double(INT_MAX))
@@ -161,12 +138,9 @@ int LabelText(float value, char* text, int size)
     else
         s = FormatGeneral(v);
     size_t length = s.find(' ');
-    if (length == std::string::npos)
-        length = s.size();
-    if (length > 19)
-        length = 19;
-    if (length > size_t(size - 1))
-        length = size_t(size - 1);
+    if (length == std::string::npos) length = s.size();
+    if (length > 19) length = 19;
+    if (length > size_t(size - 1)) length = size_t(size - 1);
     std::memcpy(text, s.data(), length);
     text[length] = '\0';
     return int(length);
@@ -174,46 +148,35 @@ int LabelText(float value, char* text, int size)
 
 } // namespace
 
-int CVector::ElementToText(unsigned i, char* text, int size, float scale) const
-{
-    if (!pfData || i >= nCount)
-        return 0;
+int CVector::ElementToText(unsigned i, char* text, int size, float scale) const {
+    if (!pfData || i >= nCount) return 0;
     return LabelText(pfData[i] * scale, text, size);
 }
 
-int CVector::PowerOfTenElementToText(int i, char* text, int size, float scale) const
-{
-    if (!pfData || i < 0 || unsigned(i) >= nCount)
-        return 0;
+int CVector::PowerOfTenElementToText(int i, char* text, int size, float scale) const {
+    if (!pfData || i < 0 || unsigned(i) >= nCount) return 0;
     return LabelText(std::pow(10.0f, pfData[i] * scale), text, size);
 }
 
-bool CVector::operator==(const CVector& other) const
-{
-    if (nCount != other.nCount)
-        return false;
+bool CVector::operator==(const CVector& other) const {
+    if (nCount != other.nCount) return false;
     for (unsigned i = 0; i < nCount; ++i)
-        if (!(pfData[i] == other.pfData[i]))
-            return false;
+        if (!(pfData[i] == other.pfData[i])) return false;
     return true;
 }
 
-void CVector::Append(float value)
-{
+void CVector::Append(float value) {
     float* grown = AllocateFloats(nCount + 1);
-    if (nCount)
-        std::memcpy(grown, pfData, nCount * sizeof(float));
+    if (nCount) std::memcpy(grown, pfData, nCount * sizeof(float));
     grown[nCount] = value;
-    if (bOwnsData && pfData)
-        FreeFloats(pfData);
+    if (bOwnsData && pfData) FreeFloats(pfData);
     pfData = grown;
     ++nCount;
     nCapacity = nCount;
     bOwnsData = 1;
 }
 
-void CVector::ReadFile(const char* path)
-{
+void CVector::ReadFile(const char* path) {
     std::string text;
     if (!ReadWholeFile(path, text)) {
         const std::string message = std::string("\nAttention: could not open ") + (path ? path : "");
@@ -223,8 +186,7 @@ void CVector::ReadFile(const char* path)
     ReadText(text);
 }
 
-void CVector::ReadText(std::string_view text)
-{
+void CVector::ReadText(std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
     float value;
@@ -242,8 +204,7 @@ void CVector::ReadText(std::string_view text)
     bOwnsData = 1;
 }
 
-int CVector::WriteFile(const char* path) const
-{
+int CVector::WriteFile(const char* path) const {
     std::FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f) {
         const std::string message = std::string("Attention: could not open ") + (path ? path : "");
@@ -263,8 +224,7 @@ int CVector::WriteFile(const char* path) const
 namespace {
 
 // Coefficients c[1..a + b + 1] of a window of a points left and b right, in wrap-around order.
-void WindowCoefficients(float* c, int a, int b, int order)
-{
+void WindowCoefficients(float* c, int a, int b, int order) {
     const int np = a + b + 1;
     if (order == 1) {
         for (int k = 1; k <= np; ++k)
@@ -275,8 +235,7 @@ void WindowCoefficients(float* c, int a, int b, int order)
 }
 
 // Smoothed value at point i from the unsmoothed values v with the window (a, b) and its coefficients.
-float Convolve(const float* v, int i, int a, int b, const float* c)
-{
+float Convolve(const float* v, int i, int a, int b, const float* c) {
     float sum = v[i] * c[1];
     for (int k = 1; k <= a; ++k)
         sum += v[i - k] * c[1 + k];
@@ -287,19 +246,18 @@ float Convolve(const float* v, int i, int a, int b, const float* c)
 
 } // namespace
 
-int CVector::Smooth(unsigned nl, unsigned nr, int order)
-{
+int CVector::Smooth(unsigned nl, unsigned nr, int order) {
     const unsigned long long w = 1ull + nl + nr;
-    if (w <= 1)
-        return 0;
+    if (w <= 1) return 0;
     if (nCount < w) {
         char message[160];
         std::snprintf(message, sizeof message, "window for smoothing too big!\n%u+%u+1<%u", nl, nr, nCount);
         ShowError(message, 0);
         return 0;
     }
-    // A polynomial of degree `order` needs at least order + 1 points in every window, the shrunken end windows
-    // included: the first point sees nr points (nl + nr when nl = 0), the last one nl (nl + nr when nr = 0).
+    // A polynomial of degree `order` needs at least order + 1 points in every window, the shrunken end
+    // windows included: the first point sees nr points (nl + nr when nl = 0), the last one nl (nl + nr when
+    // nr = 0).
     const long long firstWindow = nl > 0 ? nr : nl + nr;
     const long long lastWindow = nr > 0 ? nl : nl + nr;
     if (order < 0 || (order > 1 && (firstWindow < order || lastWindow < order))) {
@@ -330,22 +288,19 @@ int CVector::Smooth(unsigned nl, unsigned nr, int order)
     return 1;
 }
 
-int CVector::SmoothNonEquidistant(int n, const CVector& x, unsigned nl, unsigned nr, int order)
-{
-    if (x.nCount != nCount)
-        return 0;
+int CVector::SmoothNonEquidistant(int n, const CVector& x, unsigned nl, unsigned nr, int order) {
+    if (x.nCount != nCount) return 0;
     const int m = int(nCount);
-    if (n < 5 || m < 5)
-        return 0; // no resampling is possible
-    float* xs = vector(1, m);  // abscissae and values, one-based
+    if (n < 5 || m < 5) return 0; // no resampling is possible
+    float* xs = vector(1, m);     // abscissae and values, one-based
     float* ys = vector(1, m);
     for (int i = 1; i <= m; ++i) {
         xs[i] = x.pfData[i - 1];
         ys[i] = pfData[i - 1];
     }
     const float lo = x.Min(), hi = x.Max();
-    float* t = vector(1, n);   // equidistant abscissae from the smallest to the largest of x
-    float* yt = vector(1, n);  // the values on t
+    float* t = vector(1, n);  // equidistant abscissae from the smallest to the largest of x
+    float* yt = vector(1, n); // the values on t
     for (int k = 1; k <= n; ++k)
         t[k] = lo + (hi - lo) / float(n - 1) * float(k - 1);
 

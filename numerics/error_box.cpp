@@ -6,8 +6,7 @@
 
 namespace {
 
-void DefaultErrorBox(const char* text, int fatal)
-{
+void DefaultErrorBox(const char* text, int fatal) {
     std::fprintf(stderr, "%s\n", text ? text : "");
     std::fflush(stderr);
 }
@@ -16,8 +15,7 @@ std::atomic<ErrorBoxHandler> gErrorBoxHandler{&DefaultErrorBox};
 
 } // namespace
 
-void ShowError(const char* text, int fatal)
-{
+void ShowError(const char* text, int fatal) {
     ErrorBoxHandler h = gErrorBoxHandler.load();
     h(text ? text : "", fatal);
     if (fatal) {
@@ -26,7 +24,6 @@ void ShowError(const char* text, int fatal)
     }
 }
 
-ErrorBoxHandler SetErrorBoxHandler(ErrorBoxHandler h)
-{
+ErrorBoxHandler SetErrorBoxHandler(ErrorBoxHandler h) {
     return gErrorBoxHandler.exchange(h ? h : &DefaultErrorBox);
 }

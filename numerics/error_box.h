@@ -6,7 +6,7 @@
 // so a failed computation never continues with a missing result.
 #pragma once
 
-void ShowError(const char* text, int fatal);            // the one error box
+void ShowError(const char* text, int fatal); // the one error box
 
 typedef void (*ErrorBoxHandler)(const char* text, int fatal);
 

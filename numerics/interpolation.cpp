@@ -11,14 +11,11 @@ enum class Store { Set, Add };
 
 // The common resampling rule; W is the working precision (the wider of the old and new types).
 template <typename TX, typename TY, typename Tx, typename Ty, Store mode>
-void Resample(int N, const TX* X, TY* Y, int M, const Tx* x, const Ty* y)
-{
+void Resample(int N, const TX* X, TY* Y, int M, const Tx* x, const Ty* y) {
     using W = std::conditional_t<(sizeof(TY) > sizeof(Ty)), TY, Ty>;
     static_assert(sizeof(TX) == sizeof(TY) && sizeof(Tx) == sizeof(Ty));
-    if (N < 5 || M < 5)
-        return;
-    if (W(X[N]) < W(x[1]) || W(x[M]) < W(X[1]) || W(X[5]) > W(x[M - 4]))
-        return;
+    if (N < 5 || M < 5) return;
+    if (W(X[N]) < W(x[1]) || W(x[M]) < W(X[1]) || W(X[5]) > W(x[M - 4])) return;
 
     auto store = [&](int i, W value) {
         if constexpr (mode == Store::Add)
@@ -49,8 +46,7 @@ void Resample(int N, const TX* X, TY* Y, int M, const Tx* x, const Ty* y)
     int j = 2;
     for (; i <= N && W(X[i]) <= xm; ++i) {
         const W xi = X[i];
-        if (xi < W(x[j - 1]))
-            j = 2; // a target grid that is not ascending restarts the walk
+        if (xi < W(x[j - 1])) j = 2; // a target grid that is not ascending restarts the walk
         while (j < M && xi >= W(x[j]))
             ++j;
         if (xi >= W(x[j])) {
@@ -78,60 +74,48 @@ void Resample(int N, const TX* X, TY* Y, int M, const Tx* x, const Ty* y)
 
 } // namespace
 
-void ResampleCurve(int N, const float* X, float* Y, int M, const float* x, const float* y)
-{
+void ResampleCurve(int N, const float* X, float* Y, int M, const float* x, const float* y) {
     Resample<float, float, float, float, Store::Set>(N, X, Y, M, x, y);
 }
 
-void ResampleCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y)
-{
+void ResampleCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y) {
     Resample<float, float, double, double, Store::Set>(N, X, Y, M, x, y);
 }
 
-void AddResampledCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y)
-{
+void AddResampledCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y) {
     Resample<float, float, double, double, Store::Add>(N, X, Y, M, x, y);
 }
 
-void ResampleCurveToDouble(int N, const double* X, double* Y, int M, const float* x, const float* y)
-{
+void ResampleCurveToDouble(int N, const double* X, double* Y, int M, const float* x, const float* y) {
     Resample<double, double, float, float, Store::Set>(N, X, Y, M, x, y);
 }
 
-void ResampleCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y)
-{
+void ResampleCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y) {
     Resample<double, double, double, double, Store::Set>(N, X, Y, M, x, y);
 }
 
-void InterpolateCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y)
-{
-    if (N < 1 || M < 1)
-        return;
-    if (X[N] < x[1] || x[M] < X[1])
-        return;
+void InterpolateCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y) {
+    if (N < 1 || M < 1) return;
+    if (X[N] < x[1] || x[M] < X[1]) return;
     int j = 2;
     for (int i = 1; i <= N; ++i) {
         const double xi = X[i];
-        if (xi < x[1] || xi > x[M])
-            continue;
+        if (xi < x[1] || xi > x[M]) continue;
         if (M == 1 || xi == x[M]) {
             Y[i] = y[M];
             continue;
         }
-        if (xi < x[j - 1])
-            j = 2; // a target grid that is not ascending restarts the walk
+        if (xi < x[j - 1]) j = 2; // a target grid that is not ascending restarts the walk
         while (j < M && xi >= x[j])
             ++j;
         Y[i] = y[j - 1] + (xi - x[j - 1]) * (y[j] - y[j - 1]) / (x[j] - x[j - 1]);
     }
 }
 
-void polint(const float* xa, const float* ya, int n, float x, float* y, float* dy)
-{
+void polint(const float* xa, const float* ya, int n, float x, float* y, float* dy) {
     *y = 0;
     *dy = 0;
-    if (n < 1)
-        return;
+    if (n < 1) return;
     float* c = vector(1, n);
     float* d = vector(1, n);
     int ns = 1; // the tabulated point nearest x (of equally near points the first)

@@ -1,23 +1,25 @@
 // Moving tabulated curves between abscissa grids, and Neville's polynomial interpolation.
 //
-// All arrays are one-based (nrutil.h). A tabulated curve is x[1..M], y[1..M] with strictly ascending abscissae;
-// X[1..N] is the ascending target grid and Y[1..N] receives its values.
+// All arrays are one-based (nrutil.h). A tabulated curve is x[1..M], y[1..M] with strictly ascending
+// abscissae; X[1..N] is the ascending target grid and Y[1..N] receives its values.
 #pragma once
 
-// Y[1..N] from the curve (x, y)[1..M]: piecewise-linear inside [x[1], x[M]]; outside, each side either extrapolates
-// the end segment (when the farthest new point on that side lies within one old end step) or takes the fill value
-// (mean of the ten end values when M > 10, else the end value). Nothing is written when N < 5, M < 5, the grids do
-// not overlap, or X[5] > x[M - 4]. Computed in the wider of the two precisions, stored in the type of Y.
+// Y[1..N] from the curve (x, y)[1..M]: piecewise-linear inside [x[1], x[M]]; outside, each side either
+// extrapolates the end segment (when the farthest new point on that side lies within one old end step) or
+// takes the fill value (mean of the ten end values when M > 10, else the end value). Nothing is written when
+// N < 5, M < 5, the grids do not overlap, or X[5] > x[M - 4]. Computed in the wider of the two precisions,
+// stored in the type of Y.
 void ResampleCurve(int N, const float* X, float* Y, int M, const float* x, const float* y);
 void ResampleCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y);
-void AddResampledCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y); // Y += ...
+// As ResampleCurveFromDouble, but adds each computed value to Y[i].
+void AddResampledCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y);
 void ResampleCurveToDouble(int N, const double* X, double* Y, int M, const float* x, const float* y);
 void ResampleCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y);
 
-// Linear interpolation of (x, y)[1..M] at the points of X[1..N] that lie inside [x[1], x[M]]; every other Y[i] is
-// left as it was. No minimum number of points.
+// Linear interpolation of (x, y)[1..M] at the points of X[1..N] that lie inside [x[1], x[M]]; every other
+// Y[i] is left as it was. No minimum number of points.
 void InterpolateCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y);
 
-// Value y at x of the polynomial of degree n - 1 through (xa, ya)[1..n] (Neville's algorithm, Numerical Recipes
-// 3.1) and dy, the last correction added. Two equal abscissae are fatal ("Error in routine polint").
+// Value y at x of the polynomial of degree n - 1 through (xa, ya)[1..n] (Neville's algorithm, Numerical
+// Recipes 3.1) and dy, the last correction added. Two equal abscissae are fatal ("Error in routine polint").
 void polint(const float* xa, const float* ya, int n, float x, float* y, float* dy);

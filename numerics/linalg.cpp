@@ -6,18 +6,24 @@
 
 namespace {
 
-float* NewVector(int n, float*) { return vector(1, n); }
-double* NewVector(int n, double*) { return dvector(1, n); }
-void DeleteVector(float* v, int n) { free_vector(v, 1, n); }
-void DeleteVector(double* v, int n) { free_dvector(v, 1, n); }
+float* NewVector(int n, float*) {
+    return vector(1, n);
+}
+double* NewVector(int n, double*) {
+    return dvector(1, n);
+}
+void DeleteVector(float* v, int n) {
+    free_vector(v, 1, n);
+}
+void DeleteVector(double* v, int n) {
+    free_dvector(v, 1, n);
+}
 
-// Crout's LU decomposition with implicit partial pivoting (Numerical Recipes 2.3); `tiny` replaces a zero pivot.
-template <typename T>
-void LuDecompose(T** a, int n, int* indx, T* d, T tiny)
-{
+// Crout's LU decomposition with implicit partial pivoting (Numerical Recipes 2.3); `tiny` replaces a zero
+// pivot.
+template <typename T> void LuDecompose(T** a, int n, int* indx, T* d, T tiny) {
     *d = 1;
-    if (n < 1)
-        return;
+    if (n < 1) return;
     T* vv = NewVector(n, static_cast<T*>(nullptr)); // 1 / the largest magnitude of each row
     auto release = [&] { DeleteVector(vv, n); };
 
@@ -25,8 +31,7 @@ void LuDecompose(T** a, int n, int* indx, T* d, T tiny)
         T big = 0;
         for (int j = 1; j <= n; ++j) {
             const T temp = std::fabs(a[i][j]);
-            if (temp > big)
-                big = temp;
+            if (temp > big) big = temp;
         }
         if (big == 0) {
             release();
@@ -64,8 +69,7 @@ void LuDecompose(T** a, int n, int* indx, T* d, T tiny)
             vv[imax] = vv[j];
         }
         indx[j] = imax;
-        if (a[j][j] == 0)
-            a[j][j] = tiny;
+        if (a[j][j] == 0) a[j][j] = tiny;
         if (j != n) {
             const T dum = T(1) / a[j][j];
             for (int i = j + 1; i <= n; ++i)
@@ -76,9 +80,7 @@ void LuDecompose(T** a, int n, int* indx, T* d, T tiny)
 }
 
 // Forward substitution skipping the leading zeros of b, then back substitution (Numerical Recipes 2.3).
-template <typename T>
-void LuBackSubstitute(T** a, int n, const int* indx, T* b)
-{
+template <typename T> void LuBackSubstitute(T** a, int n, const int* indx, T* b) {
     int ii = 0;
     for (int i = 1; i <= n; ++i) {
         const int ip = indx[i];
@@ -100,9 +102,7 @@ void LuBackSubstitute(T** a, int n, const int* indx, T* b)
     }
 }
 
-template <typename T>
-bool CholeskyDecompose(T** a, int n, T* p)
-{
+template <typename T> bool CholeskyDecompose(T** a, int n, T* p) {
     for (int i = 1; i <= n; ++i) {
         for (int j = i; j <= n; ++j) {
             T sum = a[i][j];
@@ -120,9 +120,7 @@ bool CholeskyDecompose(T** a, int n, T* p)
     return true;
 }
 
-template <typename T>
-void CholeskySubstitute(T** a, int n, const T* p, const T* b, T* x)
-{
+template <typename T> void CholeskySubstitute(T** a, int n, const T* p, const T* b, T* x) {
     for (int i = 1; i <= n; ++i) {
         T sum = b[i];
         for (int k = i - 1; k >= 1; --k)
@@ -137,9 +135,7 @@ void CholeskySubstitute(T** a, int n, const T* p, const T* b, T* x)
     }
 }
 
-template <typename T>
-void CopyMatrix(const T* const* from, T** to, int n)
-{
+template <typename T> void CopyMatrix(const T* const* from, T** to, int n) {
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j)
             to[i][j] = from[i][j];
@@ -147,16 +143,22 @@ void CopyMatrix(const T* const* from, T** to, int n)
 
 } // namespace
 
-void ludcmp(float** a, int n, int* indx, float* d) { LuDecompose<float>(a, n, indx, d, 1.0e-20f); }
-void dludcmp(double** a, int n, int* indx, double* d) { LuDecompose<double>(a, n, indx, d, 1.0e-100); }
+void ludcmp(float** a, int n, int* indx, float* d) {
+    LuDecompose<float>(a, n, indx, d, 1.0e-20f);
+}
+void dludcmp(double** a, int n, int* indx, double* d) {
+    LuDecompose<double>(a, n, indx, d, 1.0e-100);
+}
 
-void lubksb(float** a, int n, const int* indx, float* b) { LuBackSubstitute(a, n, indx, b); }
-void dlubksb(double** a, int n, const int* indx, double* b) { LuBackSubstitute(a, n, indx, b); }
+void lubksb(float** a, int n, const int* indx, float* b) {
+    LuBackSubstitute(a, n, indx, b);
+}
+void dlubksb(double** a, int n, const int* indx, double* b) {
+    LuBackSubstitute(a, n, indx, b);
+}
 
-void lusolve(float** a, float* b, int n, bool keepA)
-{
-    if (n < 1)
-        return;
+void lusolve(float** a, float* b, int n, bool keepA) {
+    if (n < 1) return;
     int* indx = ivector(1, n);
     float d;
     if (keepA) {
@@ -172,10 +174,8 @@ void lusolve(float** a, float* b, int n, bool keepA)
     free_ivector(indx, 1, n);
 }
 
-void dlusolve(double** a, double* b, int n, bool keepA)
-{
-    if (n < 1)
-        return;
+void dlusolve(double** a, double* b, int n, bool keepA) {
+    if (n < 1) return;
     int* indx = ivector(1, n);
     double d;
     if (keepA) {
@@ -191,16 +191,22 @@ void dlusolve(double** a, double* b, int n, bool keepA)
     free_ivector(indx, 1, n);
 }
 
-bool choldc(float** a, int n, float* p) { return CholeskyDecompose(a, n, p); }
-bool dcholdc(double** a, int n, double* p) { return CholeskyDecompose(a, n, p); }
+bool choldc(float** a, int n, float* p) {
+    return CholeskyDecompose(a, n, p);
+}
+bool dcholdc(double** a, int n, double* p) {
+    return CholeskyDecompose(a, n, p);
+}
 
-void cholsl(float** a, int n, const float* p, const float* b, float* x) { CholeskySubstitute(a, n, p, b, x); }
-void dcholsl(double** a, int n, const double* p, const double* b, double* x) { CholeskySubstitute(a, n, p, b, x); }
+void cholsl(float** a, int n, const float* p, const float* b, float* x) {
+    CholeskySubstitute(a, n, p, b, x);
+}
+void dcholsl(double** a, int n, const double* p, const double* b, double* x) {
+    CholeskySubstitute(a, n, p, b, x);
+}
 
-bool dcholsolve(const double* const* a, const double* b, int n, double* x, double* p, int /*flag*/)
-{
-    if (n < 1)
-        return true;
+bool dcholsolve(const double* const* a, const double* b, int n, double* x, double* p, int /*flag*/) {
+    if (n < 1) return true;
     double** work = dmatrix(1, n, 1, n);
     CopyMatrix(a, work, n);
     bool cholesky = dcholdc(work, n, p);
@@ -216,10 +222,8 @@ bool dcholsolve(const double* const* a, const double* b, int n, double* x, doubl
     return cholesky;
 }
 
-bool dsolve_nonzero(const double* const* a, const double* b, int n, double* x, double* p, int flag)
-{
-    if (n < 1)
-        return true;
+bool dsolve_nonzero(const double* const* a, const double* b, int n, double* x, double* p, int flag) {
+    if (n < 1) return true;
     // Unknowns whose row of a is all exactly zero are removed; the rest form the reduced system.
     int* kept = ivector(1, n); // kept[1..m]: the indices of the reduced system, increasing
     int m = 0;
@@ -227,8 +231,7 @@ bool dsolve_nonzero(const double* const* a, const double* b, int n, double* x, d
         bool zeroRow = true;
         for (int j = 1; j <= n && zeroRow; ++j)
             zeroRow = (a[i][j] == 0);
-        if (!zeroRow)
-            kept[++m] = i;
+        if (!zeroRow) kept[++m] = i;
     }
     if (m == n) {
         free_ivector(kept, 1, n);
@@ -259,12 +262,10 @@ bool dsolve_nonzero(const double* const* a, const double* b, int n, double* x, d
     return true;
 }
 
-void solve_nonzero(float** a, float* b, int n, bool keepA)
-{
-    if (n < 1)
-        return;
+void solve_nonzero(float** a, float* b, int n, bool keepA) {
+    if (n < 1) return;
     int* passive = ivector(1, n); // 1 when the index is in the free (passive) set F
-    int* fIdx = ivector(1, n);  // the indices of F, increasing
+    int* fIdx = ivector(1, n);    // the indices of F, increasing
     float* x = vector(1, n);
     float* w = vector(1, n);
     float* z = vector(1, n);
@@ -291,15 +292,13 @@ void solve_nonzero(float** a, float* b, int n, bool keepA)
     auto solveReduced = [&]() -> bool {
         int m = 0;
         for (int i = 1; i <= n; ++i)
-            if (passive[i])
-                fIdx[++m] = i;
+            if (passive[i]) fIdx[++m] = i;
         for (int i = 1; i <= m; ++i) {
             sb[i] = b[fIdx[i]];
             for (int j = 1; j <= m; ++j)
                 sub[i][j] = a[fIdx[i]][fIdx[j]];
         }
-        if (!choldc(sub, m, sp))
-            return false;
+        if (!choldc(sub, m, sp)) return false;
         cholsl(sub, m, sp, sb, sx);
         for (int i = 1; i <= n; ++i)
             z[i] = 0;
@@ -318,16 +317,14 @@ void solve_nonzero(float** a, float* b, int n, bool keepA)
         }
         int t = 0;
         for (int i = 1; i <= n; ++i)
-            if (!passive[i] && w[i] > 0 && (t == 0 || w[i] > w[t]))
-                t = i;
+            if (!passive[i] && w[i] > 0 && (t == 0 || w[i] > w[t])) t = i;
         if (t == 0 || solves >= maxSolves)
             break; // Kuhn-Tucker conditions hold (or the pass budget is spent): x is the answer
         passive[t] = 1;
 
         bool firstSolve = true;
         for (;;) {
-            if (solves >= maxSolves)
-                break;
+            if (solves >= maxSolves) break;
             ++solves;
             if (!solveReduced()) {
                 // Not positive definite: the unconstrained solution, negative values included.
@@ -341,8 +338,7 @@ void solve_nonzero(float** a, float* b, int n, bool keepA)
             firstSolve = false;
             bool allPositive = true;
             for (int i = 1; i <= n; ++i)
-                if (passive[i] && !(z[i] > 0))
-                    allPositive = false;
+                if (passive[i] && !(z[i] > 0)) allPositive = false;
             if (allPositive) {
                 for (int i = 1; i <= n; ++i)
                     x[i] = z[i];
@@ -380,12 +376,12 @@ void solve_nonzero(float** a, float* b, int n, bool keepA)
     release();
 }
 
-float FloatMin(float a, float b) { return a < b ? a : b; }
+float FloatMin(float a, float b) {
+    return a < b ? a : b;
+}
 
-void savgol(float* c, int np, int nl, int nr, int ld, int m)
-{
-    if (np < nl + nr + 1 || nl < 0 || nr < 0 || ld > m || nl + nr < m)
-        nrerror("bad args in savgol");
+void savgol(float* c, int np, int nl, int nr, int ld, int m) {
+    if (np < nl + nr + 1 || nl < 0 || nr < 0 || ld > m || nl + nr < m) nrerror("bad args in savgol");
     int* indx = ivector(1, m + 1);
     float** a = matrix(1, m + 1, 1, m + 1);
     float* b = vector(1, m + 1);
@@ -422,8 +418,7 @@ void savgol(float* c, int np, int nl, int nr, int ld, int m)
 
 namespace {
 
-inline void Rotate(double** a, int i, int j, int k, int l, double s, double tau)
-{
+inline void Rotate(double** a, int i, int j, int k, int l, double s, double tau) {
     const double g = a[i][j];
     const double h = a[k][l];
     a[i][j] = g - s * (h + g * tau);
@@ -432,11 +427,9 @@ inline void Rotate(double** a, int i, int j, int k, int l, double s, double tau)
 
 } // namespace
 
-void djacobi(double** a, int n, double* d, double** v, int* nrot)
-{
+void djacobi(double** a, int n, double* d, double** v, int* nrot) {
     *nrot = 0;
-    if (n < 1)
-        return;
+    if (n < 1) return;
     double* b = dvector(1, n); // diagonal at the start of the sweep
     double* z = dvector(1, n); // diagonal updates accumulated during the sweep
     for (int ip = 1; ip <= n; ++ip) {
@@ -471,8 +464,7 @@ void djacobi(double** a, int n, double* d, double** v, int* nrot)
                     } else {
                         const double theta = 0.5 * h / a[ip][iq];
                         t = 1.0 / (std::fabs(theta) + std::sqrt(1.0 + theta * theta));
-                        if (theta < 0)
-                            t = -t;
+                        if (theta < 0) t = -t;
                     }
                     const double c = 1.0 / std::sqrt(1 + t * t);
                     const double s = t * c;
@@ -506,8 +498,7 @@ void djacobi(double** a, int n, double* d, double** v, int* nrot)
     nrerror("Too many iterations in routine djacobi");
 }
 
-void deigsrt(double* d, double** v, int n)
-{
+void deigsrt(double* d, double** v, int n) {
     for (int i = 1; i < n; ++i) {
         int k = i;
         double p = d[k];

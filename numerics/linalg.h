@@ -1,5 +1,6 @@
-// Dense linear algebra on one-based arrays (nrutil.h): LU and Cholesky decompositions with their substitutions,
-// the solve routines built on them, Savitzky-Golay smoothing coefficients and the Jacobi eigenvalue method.
+// Dense linear algebra on one-based arrays (nrutil.h): LU and Cholesky decompositions with their
+// substitutions, the solve routines built on them, Savitzky-Golay smoothing coefficients and the Jacobi
+// eigenvalue method.
 //
 // Matrices are n x n, indexed [1..n][1..n]; vectors 1..n. The decompositions follow Press et al., Numerical
 // Recipes in C, 2nd ed., sections 2.3, 2.9, 11.1 and 14.8. A matrix that is not positive definite is never an
@@ -7,8 +8,9 @@
 #pragma once
 
 // a[1..n][1..n] replaced by its row-permuted LU factors (Crout, implicit partial pivoting; on equal scaled
-// magnitudes the later row is the pivot); indx[1..n] the row interchanges, d = +1 or -1 for an even or odd number of
-// them. A zero row is fatal ("Singular matrix in routine ludcmp"); a zero pivot is replaced by 1e-20.
+// magnitudes the later row is the pivot); indx[1..n] the row interchanges, d = +1 or -1 for an even or odd
+// number of them. A zero row is fatal ("Singular matrix in routine ludcmp"); a zero pivot is replaced by
+// 1e-20.
 void ludcmp(float** a, int n, int* indx, float* d);
 void dludcmp(double** a, int n, int* indx, double* d); // double twin; a zero pivot becomes 1e-100
 
@@ -22,7 +24,8 @@ void lusolve(float** a, float* b, int n, bool keepA);
 void dlusolve(double** a, double* b, int n, bool keepA);
 
 // Cholesky factor of the symmetric a (only the diagonal and upper triangle are read): the factor below the
-// diagonal of a, its diagonal in p[1..n]. False (no message, a partly overwritten) when a is not positive definite.
+// diagonal of a, its diagonal in p[1..n]. False (no message, a partly overwritten) when a is not positive
+// definite.
 bool choldc(float** a, int n, float* p);
 bool dcholdc(double** a, int n, double* p);
 
@@ -30,28 +33,28 @@ bool dcholdc(double** a, int n, double* p);
 void cholsl(float** a, int n, const float* p, const float* b, float* x);
 void dcholsl(double** a, int n, const double* p, const double* b, double* x);
 
-// Solves a x = b by Cholesky on a copy of a; true when Cholesky succeeded, otherwise x is the LU solution and the
-// result false. a and b are never changed; p[1..n] is work space; flag has no effect.
+// Solves a x = b by Cholesky on a copy of a; true when Cholesky succeeded, otherwise x is the LU solution and
+// the result false. a and b are never changed; p[1..n] is work space; flag has no effect.
 bool dcholsolve(const double* const* a, const double* b, int n, double* x, double* p, int flag);
 
-// Solves a x = b after removing the unknowns whose row of a is all zero (their x is 0); Cholesky with LU fallback.
-// False only when no row was removed and the matrix was not positive definite (x is then the LU solution).
-// a and b are never changed; p[1..n] is work space; flag has no effect.
+// Solves a x = b after removing the unknowns whose row of a is all zero (their x is 0); Cholesky with LU
+// fallback. False only when no row was removed and the matrix was not positive definite (x is then the LU
+// solution). a and b are never changed; p[1..n] is work space; flag has no effect.
 bool dsolve_nonzero(const double* const* a, const double* b, int n, double* x, double* p, int flag);
 
-// Non-negative solution x >= 0 of the symmetric positive semi-definite system a x = b (normal equations) by an
-// active-set method (Lawson and Hanson, Solving Least Squares Problems, ch. 23); b[1..n] replaced by x. When a
-// reduced system is not positive definite, b gets the unconstrained LU solution instead. The passes are capped at
-// 3n + 30 reduced solves, after which the current x is returned. With keepA, a is unchanged.
+// Non-negative solution x >= 0 of the symmetric positive semi-definite system a x = b (normal equations) by
+// an active-set method (Lawson and Hanson, Solving Least Squares Problems, ch. 23); b[1..n] replaced by x.
+// When a reduced system is not positive definite, b gets the unconstrained LU solution instead. The passes
+// are capped at 3n + 30 reduced solves, after which the current x is returned. With keepA, a is unchanged.
 void solve_nonzero(float** a, float* b, int n, bool keepA);
 
 // Savitzky-Golay coefficients c[1..np] for nl points left and nr right, polynomial degree m, derivative ld
-// (0 for smoothing), in wrap-around order (c[1] the point itself, c[1 + k] the k-th left point, c[np + 1 - k] the
-// k-th right point). Bad arguments are fatal ("bad args in savgol").
+// (0 for smoothing), in wrap-around order (c[1] the point itself, c[1 + k] the k-th left point, c[np + 1 - k]
+// the k-th right point). Bad arguments are fatal ("bad args in savgol").
 void savgol(float* c, int np, int nl, int nr, int ld, int m);
 
-// Eigenvalues of the symmetric a[1..n][1..n] in d[1..n], normalised eigenvectors in the columns of v, number of
-// rotations in nrot; the part of a above the diagonal is destroyed. More than 50 sweeps are fatal.
+// Eigenvalues of the symmetric a[1..n][1..n] in d[1..n], normalised eigenvectors in the columns of v, number
+// of rotations in nrot; the part of a above the diagonal is destroyed. More than 50 sweeps are fatal.
 void djacobi(double** a, int n, double* d, double** v, int* nrot);
 
 // Sorts d[1..n] into decreasing order and moves the columns of v[1..n][1..n] with them.

@@ -9,15 +9,13 @@
 
 namespace {
 
-void Report(const char* what, const char* path)
-{
+void Report(const char* what, const char* path) {
     const std::string message = std::string("\n\aAttention: could not ") + what + " " + (path ? path : "");
     ShowError(message.c_str(), 0);
 }
 
 template <typename T>
-bool WriteRows(T** m, int rowFirst, int rowLast, int colFirst, int colLast, const char* path)
-{
+bool WriteRows(T** m, int rowFirst, int rowLast, int colFirst, int colLast, const char* path) {
     std::FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f) {
         Report("open", path);
@@ -39,8 +37,7 @@ bool WriteRows(T** m, int rowFirst, int rowLast, int colFirst, int colLast, cons
     return ok;
 }
 
-float** ReadText(std::string_view text, const char* path, int ncols, int& nlines, bool transposed)
-{
+float** ReadText(std::string_view text, const char* path, int ncols, int& nlines, bool transposed) {
     nlines = 0;
     if (ncols < 1) {
         Report("read from", path);
@@ -69,8 +66,7 @@ float** ReadText(std::string_view text, const char* path, int ncols, int& nlines
     return m;
 }
 
-float** ReadFile(const char* path, int ncols, int& nlines, bool transposed)
-{
+float** ReadFile(const char* path, int ncols, int& nlines, bool transposed) {
     nlines = 0;
     std::string text;
     if (!ReadWholeFile(path, text)) {
@@ -82,25 +78,26 @@ float** ReadFile(const char* path, int ncols, int& nlines, bool transposed)
 
 } // namespace
 
-bool WriteMatrixFileRows(float** m, int rowFirst, int rowLast, int colFirst, int colLast, const char* path)
-{
+bool WriteMatrixFileRows(float** m, int rowFirst, int rowLast, int colFirst, int colLast, const char* path) {
     return WriteRows(m, rowFirst, rowLast, colFirst, colLast, path);
 }
 
-bool WriteDMatrixFileRows(double** m, int rowFirst, int rowLast, int colFirst, int colLast, const char* path)
-{
+bool WriteDMatrixFileRows(double** m, int rowFirst, int rowLast, int colFirst, int colLast,
+                          const char* path) {
     return WriteRows(m, rowFirst, rowLast, colFirst, colLast, path);
 }
 
-float** ReadMatrixFileRows(const char* path, int ncols, int& nlines) { return ReadFile(path, ncols, nlines, false); }
-float** ReadMatrixFileColumns(const char* path, int ncols, int& nlines) { return ReadFile(path, ncols, nlines, true); }
+float** ReadMatrixFileRows(const char* path, int ncols, int& nlines) {
+    return ReadFile(path, ncols, nlines, false);
+}
+float** ReadMatrixFileColumns(const char* path, int ncols, int& nlines) {
+    return ReadFile(path, ncols, nlines, true);
+}
 
-float** ReadMatrixTextRows(std::string_view text, const char* path, int ncols, int& nlines)
-{
+float** ReadMatrixTextRows(std::string_view text, const char* path, int ncols, int& nlines) {
     return ReadText(text, path, ncols, nlines, false);
 }
 
-float** ReadMatrixTextColumns(std::string_view text, const char* path, int ncols, int& nlines)
-{
+float** ReadMatrixTextColumns(std::string_view text, const char* path, int ncols, int& nlines) {
     return ReadText(text, path, ncols, nlines, true);
 }

@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-void nrerror(const char* text)
-{
+void nrerror(const char* text) {
     ShowError(text, 1);
     std::exit(0); // ShowError ends the run on a fatal error; this line is never reached
 }
@@ -13,28 +12,22 @@ void nrerror(const char* text)
 namespace {
 
 // Number of elements nl..nh (0 for an empty or reversed range), widened so that no int overflows.
-long long Span(int lo, int hi)
-{
+long long Span(int lo, int hi) {
     long long n = static_cast<long long>(hi) - static_cast<long long>(lo) + 1;
     return n > 0 ? n : 0;
 }
 
 // Block of `elements` values of T from the heap; a failure (or a size beyond the address space) is fatal.
-template <typename T>
-T* AllocateBlock(long long elements, const char* message)
-{
+template <typename T> T* AllocateBlock(long long elements, const char* message) {
     void* p = nullptr;
     if (elements > 0 && static_cast<unsigned long long>(elements) <= static_cast<size_t>(-1) / sizeof(T))
         p = std::malloc(static_cast<size_t>(elements) * sizeof(T));
-    if (!p)
-        nrerror(message);
+    if (!p) nrerror(message);
     return static_cast<T*>(p);
 }
 
 // Vector of n values indexed nl..nh with `spareAfter` spare elements after nh; elements nl..nh zeroed.
-template <typename T>
-T* AllocateVector(int nl, int nh, int spareAfter, const char* message)
-{
+template <typename T> T* AllocateVector(int nl, int nh, int spareAfter, const char* message) {
     const long long n = Span(nl, nh);
     T* block = AllocateBlock<T>(n + 1 + spareAfter, message);
     for (long long i = 1; i <= n; ++i)
@@ -42,16 +35,11 @@ T* AllocateVector(int nl, int nh, int spareAfter, const char* message)
     return block + 1 - nl;
 }
 
-template <typename T>
-void FreeVector(T* v, int nl)
-{
-    if (v)
-        std::free(v + nl - 1);
+template <typename T> void FreeVector(T* v, int nl) {
+    if (v) std::free(v + nl - 1);
 }
 
-template <typename T>
-T** AllocateMatrix(int nrl, int nrh, int ncl, int nch)
-{
+template <typename T> T** AllocateMatrix(int nrl, int nrh, int ncl, int nch) {
     const long long nrow = Span(nrl, nrh);
     const long long ncol = Span(ncl, nch);
     T** rows = AllocateBlock<T*>(nrow + 1, "allocation failure 1 in matrix()");
@@ -63,29 +51,50 @@ T** AllocateMatrix(int nrl, int nrh, int ncl, int nch)
     return m;
 }
 
-template <typename T>
-void FreeMatrix(T** m, int nrl, int ncl)
-{
-    if (!m)
-        return;
+template <typename T> void FreeMatrix(T** m, int nrl, int ncl) {
+    if (!m) return;
     std::free(m[nrl] + ncl - 1);
     std::free(m + nrl - 1);
 }
 
 } // namespace
 
-float* vector(int nl, int nh) { return AllocateVector<float>(nl, nh, 1, "allocation failure in vector()"); }
-int* ivector(int nl, int nh) { return AllocateVector<int>(nl, nh, 0, "allocation failure in ivector()"); }
-double* dvector(int nl, int nh) { return AllocateVector<double>(nl, nh, 0, "allocation failure in dvector()"); }
+float* vector(int nl, int nh) {
+    return AllocateVector<float>(nl, nh, 1, "allocation failure in vector()");
+}
+int* ivector(int nl, int nh) {
+    return AllocateVector<int>(nl, nh, 0, "allocation failure in ivector()");
+}
+double* dvector(int nl, int nh) {
+    return AllocateVector<double>(nl, nh, 0, "allocation failure in dvector()");
+}
 
-float** matrix(int nrl, int nrh, int ncl, int nch) { return AllocateMatrix<float>(nrl, nrh, ncl, nch); }
-double** dmatrix(int nrl, int nrh, int ncl, int nch) { return AllocateMatrix<double>(nrl, nrh, ncl, nch); }
-int** imatrix(int nrl, int nrh, int ncl, int nch) { return AllocateMatrix<int>(nrl, nrh, ncl, nch); }
+float** matrix(int nrl, int nrh, int ncl, int nch) {
+    return AllocateMatrix<float>(nrl, nrh, ncl, nch);
+}
+double** dmatrix(int nrl, int nrh, int ncl, int nch) {
+    return AllocateMatrix<double>(nrl, nrh, ncl, nch);
+}
+int** imatrix(int nrl, int nrh, int ncl, int nch) {
+    return AllocateMatrix<int>(nrl, nrh, ncl, nch);
+}
 
-void free_vector(float* v, int nl, int) { FreeVector(v, nl); }
-void free_ivector(int* v, int nl, int) { FreeVector(v, nl); }
-void free_dvector(double* v, int nl, int) { FreeVector(v, nl); }
+void free_vector(float* v, int nl, int) {
+    FreeVector(v, nl);
+}
+void free_ivector(int* v, int nl, int) {
+    FreeVector(v, nl);
+}
+void free_dvector(double* v, int nl, int) {
+    FreeVector(v, nl);
+}
 
-void free_matrix(float** m, int nrl, int, int ncl, int) { FreeMatrix(m, nrl, ncl); }
-void free_dmatrix(double** m, int nrl, int, int ncl, int) { FreeMatrix(m, nrl, ncl); }
-void free_imatrix(int** m, int nrl, int, int ncl, int) { FreeMatrix(m, nrl, ncl); }
+void free_matrix(float** m, int nrl, int, int ncl, int) {
+    FreeMatrix(m, nrl, ncl);
+}
+void free_dmatrix(double** m, int nrl, int, int ncl, int) {
+    FreeMatrix(m, nrl, ncl);
+}
+void free_imatrix(int** m, int nrl, int, int ncl, int) {
+    FreeMatrix(m, nrl, ncl);
+}

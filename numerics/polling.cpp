@@ -4,18 +4,18 @@ std::atomic<bool> bAbort{false};
 
 namespace {
 
-bool NoKeyPressed() { return false; }
+bool NoKeyPressed() {
+    return false;
+}
 
 std::atomic<KeyPollHook> gKeyPollHook{&NoKeyPressed};
 
 } // namespace
 
-bool KeyPressed()
-{
+bool KeyPressed() {
     return gKeyPollHook.load()();
 }
 
-KeyPollHook SetKeyPollHook(KeyPollHook h)
-{
+KeyPollHook SetKeyPollHook(KeyPollHook h) {
     return gKeyPollHook.exchange(h ? h : &NoKeyPressed);
 }

@@ -6,9 +6,9 @@
 
 #include <atomic>
 
-extern std::atomic<bool> bAbort;               // program-wide interrupt request
+extern std::atomic<bool> bAbort; // program-wide interrupt request
 
-bool KeyPressed();                             // the polling point of long computations; calls the installed hook
+bool KeyPressed(); // the polling point of long computations; calls the installed hook
 
 typedef bool (*KeyPollHook)();
 

@@ -8,15 +8,16 @@
 
 namespace {
 
-unsigned int ClockSeed() { return static_cast<unsigned int>(std::time(nullptr)); }
+unsigned int ClockSeed() {
+    return static_cast<unsigned int>(std::time(nullptr));
+}
 
 TimeSeedSource gTimeSeedSource = &ClockSeed;
 
 // The combined generator: all arithmetic modulo 2^32.
 class CombinedGenerator {
-public:
-    void Seed(uint32_t s)
-    {
+  public:
+    void Seed(uint32_t s) {
         v = 2244614371u;
         w1 = 521288629u;
         w2 = 362436069u;
@@ -26,13 +27,10 @@ public:
         Step();
         seeded = true;
     }
-    void SeedOnce()
-    {
-        if (!seeded)
-            Seed(TimeSeed());
+    void SeedOnce() {
+        if (!seeded) Seed(TimeSeed());
     }
-    void Step()
-    {
+    void Step() {
         u = u * 2891336453u + 1640531513u;
         v ^= v >> 13;
         v ^= v << 17;
@@ -40,8 +38,7 @@ public:
         w1 = 33378u * (w1 & 0xffffu) + (w1 >> 16);
         w2 = 57225u * (w2 & 0xffffu) + (w2 >> 16);
     }
-    uint32_t Output() const
-    {
+    uint32_t Output() const {
         uint32_t x = u ^ (u << 9);
         x ^= x >> 17;
         x ^= x << 6;
@@ -58,7 +55,7 @@ public:
 
     bool seeded = false;
 
-private:
+  private:
     uint32_t u = 0, v = 0, w1 = 0, w2 = 0;
 };
 
@@ -69,24 +66,23 @@ float fGaussianSpare = 0;    // the kept deviate, without sigma
 
 } // namespace
 
-unsigned int TimeSeed() { return gTimeSeedSource(); }
+unsigned int TimeSeed() {
+    return gTimeSeedSource();
+}
 
-TimeSeedSource SetTimeSeedSource(TimeSeedSource source)
-{
+TimeSeedSource SetTimeSeedSource(TimeSeedSource source) {
     TimeSeedSource previous = gTimeSeedSource;
     gTimeSeedSource = source ? source : &ClockSeed;
     return previous;
 }
 
-void ResetCombinedGenerators()
-{
+void ResetCombinedGenerators() {
     gGaussianGenerator.seeded = false;
     gUniformGenerator.seeded = false;
     bGaussianSpare = false;
 }
 
-float GaussianDeviate(float sigma)
-{
+float GaussianDeviate(float sigma) {
     gGaussianGenerator.SeedOnce();
     if (bGaussianSpare) {
         bGaussianSpare = false;
@@ -104,8 +100,7 @@ float GaussianDeviate(float sigma)
     return float(sigma * q * f);
 }
 
-double UniformDeviate(float a, float b)
-{
+double UniformDeviate(float a, float b) {
     gUniformGenerator.SeedOnce();
     const double U = gUniformGenerator.NextUniform();
     return a + U * (double(b) - double(a));
@@ -119,28 +114,23 @@ int32_t iRan1Table[kTableSize];
 int32_t iRan1Last = 0; // the last output word; 0 until the table is filled
 
 // One step of the minimal-standard generator s = 16807 s mod (2^31 - 1), by Schrage's method.
-int32_t MinimalStandardStep(int32_t s)
-{
+int32_t MinimalStandardStep(int32_t s) {
     const int32_t k = s / 127773;
     s = 16807 * (s - k * 127773) - 2836 * k;
-    if (s < 0)
-        s += 2147483647;
+    if (s < 0) s += 2147483647;
     return s;
 }
 
 } // namespace
 
-float ran1(int* seed)
-{
+float ran1(int* seed) {
     if (*seed <= 0 || !iRan1Last) {
         // Refill: seed = -seed (at least 1), 8 warm-up steps, then 32 results into entries 31 down to 0.
         int32_t s = (*seed < 0 && *seed != INT32_MIN) ? -*seed : 1;
-        if (*seed == INT32_MIN)
-            s = INT32_MAX;
+        if (*seed == INT32_MIN) s = INT32_MAX;
         for (int j = kTableSize + 7; j >= 0; --j) {
             s = MinimalStandardStep(s);
-            if (j < kTableSize)
-                iRan1Table[j] = s;
+            if (j < kTableSize) iRan1Table[j] = s;
         }
         iRan1Last = iRan1Table[0];
         *seed = s;
@@ -154,10 +144,8 @@ float ran1(int* seed)
     return result > largest ? largest : result;
 }
 
-bool RandomSwaps(int* values, int lo, int hi, float fraction)
-{
-    if (!values || lo < 1 || hi < lo)
-        return false;
+bool RandomSwaps(int* values, int lo, int hi, float fraction) {
+    if (!values || lo < 1 || hi < lo) return false;
     const long attempts = long(std::floor(double(hi) * fraction));
     for (long n = 0; n < attempts; ++n) {
         const int i = int(std::floor(UniformDeviate(float(lo), float(hi)) + 0.5));
@@ -171,10 +159,8 @@ bool RandomSwaps(int* values, int lo, int hi, float fraction)
     return true;
 }
 
-bool RandomPermutation(int* values, int lo, int hi, float fraction)
-{
-    if (!values || lo < 1 || hi < lo)
-        return false;
+bool RandomPermutation(int* values, int lo, int hi, float fraction) {
+    if (!values || lo < 1 || hi < lo) return false;
     if (lo == hi) {
         values[lo] = lo;
         return true;

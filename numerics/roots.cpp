@@ -11,16 +11,14 @@ char bWormChainRootSearch = 0;
 
 namespace {
 
-template <typename T>
-bool NotBracketed(T fa, T fb)
-{
+template <typename T> bool NotBracketed(T fa, T fb) {
     return (fa > 0 && fb > 0) || (fa < 0 && fb < 0);
 }
 
-// Brent's method from a = x1, b = x2 with f(a), f(b) known. `converged` is false when maxIterations were used up.
+// Brent's method from a = x1, b = x2 with f(a), f(b) known. `converged` is false when maxIterations were used
+// up.
 template <typename T, typename F>
-T Brent(F f, T a, T b, T fa, T fb, T tol, int maxIterations, bool& converged)
-{
+T Brent(F f, T a, T b, T fa, T fb, T tol, int maxIterations, bool& converged) {
     const T eps = T(3.0e-8);
     T c = b, fc = fb;
     T d = b - a, e = d;
@@ -41,8 +39,7 @@ T Brent(F f, T a, T b, T fa, T fb, T tol, int maxIterations, bool& converged)
         }
         const T tol1 = 2 * eps * std::fabs(b) + T(0.5) * tol;
         const T xm = T(0.5) * (c - b);
-        if (std::fabs(xm) <= tol1 || fb == 0)
-            return b;
+        if (std::fabs(xm) <= tol1 || fb == 0) return b;
         if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
             // Inverse quadratic interpolation (secant when a == c).
             const T s = fb / fa;
@@ -55,8 +52,7 @@ T Brent(F f, T a, T b, T fa, T fb, T tol, int maxIterations, bool& converged)
                 p = s * (2 * xm * qa * (qa - r) - (b - a) * (r - 1));
                 q = (qa - 1) * (r - 1) * (s - 1);
             }
-            if (p > 0)
-                q = -q;
+            if (p > 0) q = -q;
             p = std::fabs(p);
             const T min1 = 3 * xm * q - std::fabs(tol1 * q);
             const T min2 = std::fabs(e * q);
@@ -81,8 +77,7 @@ T Brent(F f, T a, T b, T fa, T fb, T tol, int maxIterations, bool& converged)
 }
 
 // A failure of zbrent or zbrent_expand: the code in a serial fit, the box otherwise.
-void ReportRootFailure(int code, const char* text)
-{
+void ReportRootFailure(int code, const char* text) {
     if (bQuietBatch)
         nSerialFitState = code;
     else
@@ -91,8 +86,7 @@ void ReportRootFailure(int code, const char* text)
 
 } // namespace
 
-float zbrent_expand(float (*f)(float), float x1, float x2, float tol)
-{
+float zbrent_expand(float (*f)(float), float x1, float x2, float tol) {
     const float fa = f(x1);
     float fb = f(x2);
     for (int doubling = 0; doubling < 10 && NotBracketed(fa, fb); ++doubling) {
@@ -108,18 +102,19 @@ float zbrent_expand(float (*f)(float), float x1, float x2, float tol)
             else
                 bWormChainRootSearch = 1;
         } else {
-            ShowError("problem in regularization, cannot reach chi-square increase; try using fewer scans", 0);
+            ShowError("problem in regularization, cannot reach chi-square increase; try using fewer scans",
+                      0);
         }
     }
     bool converged;
     const float root = Brent<float>(f, x1, x2, fa, fb, tol, 200, converged);
     if (!converged)
-        ReportRootFailure(kSerialFitRootIterationsExceeded, "Maximum number of iterations exceeded in zbrent");
+        ReportRootFailure(kSerialFitRootIterationsExceeded,
+                          "Maximum number of iterations exceeded in zbrent");
     return root;
 }
 
-double zbrent(double (*f)(double), double x1, double x2, double tol)
-{
+double zbrent(double (*f)(double), double x1, double x2, double tol) {
     const double fa = f(x1);
     const double fb = f(x2);
     if (NotBracketed(fa, fb))
@@ -127,19 +122,17 @@ double zbrent(double (*f)(double), double x1, double x2, double tol)
     bool converged;
     const double root = Brent<double>(f, x1, x2, fa, fb, tol, 200, converged);
     if (!converged)
-        ReportRootFailure(kSerialFitRootIterationsExceeded, "Maximum number of iterations exceeded in zbrent");
+        ReportRootFailure(kSerialFitRootIterationsExceeded,
+                          "Maximum number of iterations exceeded in zbrent");
     return root;
 }
 
-double statzbrent(double (*f)(double), double x1, double x2, double tol)
-{
+double statzbrent(double (*f)(double), double x1, double x2, double tol) {
     const double fa = f(x1);
     const double fb = f(x2);
-    if (NotBracketed(fa, fb))
-        ShowError("Root must be bracketed in statzbrent", 0);
+    if (NotBracketed(fa, fb)) ShowError("Root must be bracketed in statzbrent", 0);
     bool converged;
     const double root = Brent<double>(f, x1, x2, fa, fb, tol, 100, converged);
-    if (!converged)
-        ShowError("Maximum number of iterations exceeded in statzbrent", 0);
+    if (!converged) ShowError("Maximum number of iterations exceeded in statzbrent", 0);
     return root;
 }

@@ -6,12 +6,10 @@
 #include <utility>
 
 // Quicksort after Numerical Recipes 8.2 (sort2), carrying brr along.
-void sort2(int n, float* arr, float* brr)
-{
-    const int kInsertion = 7;  // partitions of at most this many elements are finished by straight insertion
-    const int kStack = 50;     // pending partitions, two entries each; the smaller part is sorted first
-    if (n < 2)
-        return;
+void sort2(int n, float* arr, float* brr) {
+    const int kInsertion = 7; // partitions of at most this many elements are finished by straight insertion
+    const int kStack = 50;    // pending partitions, two entries each; the smaller part is sorted first
+    if (n < 2) return;
     int* stack = ivector(1, kStack);
     int top = 0;
     int ir = n;
@@ -23,16 +21,14 @@ void sort2(int n, float* arr, float* brr)
                 const float b = brr[j];
                 int i = j - 1;
                 for (; i >= l; --i) {
-                    if (arr[i] <= a)
-                        break;
+                    if (arr[i] <= a) break;
                     arr[i + 1] = arr[i];
                     brr[i + 1] = brr[i];
                 }
                 arr[i + 1] = a;
                 brr[i + 1] = b;
             }
-            if (top == 0)
-                break;
+            if (top == 0) break;
             ir = stack[top];
             l = stack[top - 1];
             top -= 2;
@@ -63,8 +59,7 @@ void sort2(int n, float* arr, float* brr)
                 do
                     --j;
                 while (j > l && arr[j] > a);
-                if (j < i)
-                    break;
+                if (j < i) break;
                 std::swap(arr[i], arr[j]);
                 std::swap(brr[i], brr[j]);
             }
@@ -94,11 +89,9 @@ void sort2(int n, float* arr, float* brr)
 namespace {
 
 // Distinct values of v[1..n] ascending in u[1..*count], with the largest z of each in zmax.
-void ProjectOnto(int n, const float* v, const float* z, int* count, float* u, float* zmax)
-{
+void ProjectOnto(int n, const float* v, const float* z, int* count, float* u, float* zmax) {
     *count = 0;
-    if (n < 1)
-        return;
+    if (n < 1) return;
     float* vs = vector(1, n);
     float* zs = vector(1, n);
     for (int i = 1; i <= n; ++i) {
@@ -123,9 +116,8 @@ void ProjectOnto(int n, const float* v, const float* z, int* count, float* u, fl
 
 } // namespace
 
-bool ProjectMaximumOntoAxes(int n, const float* x, const float* y, const float* z, int* nx, float* xu, float* zx,
-                            int* ny, float* zy, float* yu)
-{
+bool ProjectMaximumOntoAxes(int n, const float* x, const float* y, const float* z, int* nx, float* xu,
+                            float* zx, int* ny, float* zy, float* yu) {
     ProjectOnto(n, x, z, nx, xu, zx);
     ProjectOnto(n, y, z, ny, yu, zy);
     return true;

@@ -17,8 +17,7 @@ using tolvex_test::WriteText;
 namespace {
 
 // A curve owning two vectors with the given values.
-CCurve* MakeCurve(const std::vector<float>& xs, const std::vector<float>& ys)
-{
+CCurve* MakeCurve(const std::vector<float>& xs, const std::vector<float>& ys) {
     CVector* x = new CVector;
     CVector* y = new CVector;
     for (float v : xs)
@@ -30,12 +29,13 @@ CCurve* MakeCurve(const std::vector<float>& xs, const std::vector<float>& ys)
     return c;
 }
 
-std::vector<float> Values(const CVector* v) { return std::vector<float>(v->pfData, v->pfData + v->nCount); }
+std::vector<float> Values(const CVector* v) {
+    return std::vector<float>(v->pfData, v->pfData + v->nCount);
+}
 
 } // namespace
 
-TEST(CCurve, WrappingCurveDeletesNothing)
-{
+TEST(CCurve, WrappingCurveDeletesNothing) {
     float* a = vector(1, 3);
     float* b = vector(1, 3);
     a[1] = 1, b[1] = 2;
@@ -52,8 +52,7 @@ TEST(CCurve, WrappingCurveDeletesNothing)
     free_vector(b, 1, 3);
 }
 
-TEST(CCurve, ReadsColumnsWithTheAcceptedSeparators)
-{
+TEST(CCurve, ReadsColumnsWithTheAcceptedSeparators) {
     struct Case {
         const char* name;
         std::string text;
@@ -66,8 +65,20 @@ TEST(CCurve, ReadsColumnsWithTheAcceptedSeparators)
         {"columns 1 and 3", "1 2 3\n", 1, 3, 1, {1}, {3}},
         {"columns 2 and 3 with tabs and text after", "9\t1\t2\tnote\n8\t3\t4\n", 2, 3, 1, {1, 3}, {2, 4}},
         {"comma separated columns 2 and 3", "0,1,2\n0,3,4", 2, 3, 1, {1, 3}, {2, 4}},
-        {"the two-column formats", "1.000000e+00 2.500000e-01\n-3.000000 4.000000\n", 1, 2, 1, {1, -3}, {0.25f, 4}},
-        {"an extra empty line at the end fails after the points", "1 2\n3 4\n\n", 1, 2, 0, {1, 3, 0}, {2, 4, 0}},
+        {"the two-column formats",
+         "1.000000e+00 2.500000e-01\n-3.000000 4.000000\n",
+         1,
+         2,
+         1,
+         {1, -3},
+         {0.25f, 4}},
+        {"an extra empty line at the end fails after the points",
+         "1 2\n3 4\n\n",
+         1,
+         2,
+         0,
+         {1, 3, 0},
+         {2, 4, 0}},
         {"a line without numbers", "1 2\nend\n", 1, 2, 0, {1, 0}, {2, 0}},
         {"an empty file is one line without numbers", "", 1, 2, 0, {0}, {0}},
         {"a long line counts once", "1 2 " + std::string(200, 'z') + "\n3 4\n", 1, 2, 1, {1, 3}, {2, 4}},
@@ -85,13 +96,13 @@ TEST(CCurve, ReadsColumnsWithTheAcceptedSeparators)
     }
 }
 
-TEST(CCurve, FilesRoundTripAndReadingReplacesOwnedVectors)
-{
+TEST(CCurve, FilesRoundTripAndReadingReplacesOwnedVectors) {
     ErrorBoxRecorder boxes;
     CCurve* c = MakeCurve({1, 2}, {0.25f, -4});
     EXPECT_EQ(c->WriteFile("curve.txt"), 1);
     EXPECT_EQ(ReadText("curve.txt"), "1.000000e+00 2.500000e-01\n2.000000e+00 -4.000000e+00\n");
-    // Reading into a curve that owns vectors replaces them (the sanitizer build checks the old ones are freed).
+    // Reading into a curve that owns vectors replaces them (the sanitizer build checks the old ones are
+    // freed).
     WriteText("three.txt", "7 8\n9 10\n11 12\n");
     EXPECT_EQ(c->ReadFile("three.txt", 1, 2), 1);
     EXPECT_EQ(Values(c->pX), (std::vector<float>{7, 9, 11}));
@@ -110,14 +121,14 @@ TEST(CCurve, FilesRoundTripAndReadingReplacesOwnedVectors)
     WriteCurveFile(tolvex_test::UnopenablePath(), 2, x, y);
     ASSERT_EQ(boxes.Count(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(boxes.Text(i), std::string("\n\aAttention: could not open ") + tolvex_test::UnopenablePath());
+        EXPECT_EQ(boxes.Text(i),
+                  std::string("\n\aAttention: could not open ") + tolvex_test::UnopenablePath());
         EXPECT_EQ(boxes.Boxes()[i].fatal, 0);
     }
     delete w;
 }
 
-TEST(CCurve, NearestPointAndExtremesInRange)
-{
+TEST(CCurve, NearestPointAndExtremesInRange) {
     CCurve* c = MakeCurve({0, 1, 2, 3, 4}, {5, -1, 7, 2, 9});
     EXPECT_EQ(c->IndexNearestX(1.5f), 1); // equally near 1 and 2: the first
     EXPECT_EQ(c->IndexNearestX(-10), 0);
@@ -125,14 +136,13 @@ TEST(CCurve, NearestPointAndExtremesInRange)
     EXPECT_EQ(c->MinYInXRange(0.5f, 3.5f, 0, 5), -1);
     EXPECT_EQ(c->MaxYInXRange(0.5f, 3.5f, 0, 5), 7);
     EXPECT_EQ(c->MaxYInXRange(0, 10, 3, 100), 9); // end lowered to the count
-    EXPECT_EQ(c->MinYInXRange(0, 10, -4, 2), -1);  // first raised to 0
-    EXPECT_EQ(c->MinYInXRange(10, 20, 0, 5), 0);   // xlo above every abscissa
+    EXPECT_EQ(c->MinYInXRange(0, 10, -4, 2), -1); // first raised to 0
+    EXPECT_EQ(c->MinYInXRange(10, 20, 0, 5), 0);  // xlo above every abscissa
     EXPECT_EQ(c->MaxYInXRange(2.5f, 2.7f, 0, 5), 0);
     delete c;
 }
 
-TEST(CCurve, PeaksSortedByHeightInCurveOrderOnTies)
-{
+TEST(CCurve, PeaksSortedByHeightInCurveOrderOnTies) {
     CCurve* c = MakeCurve({10, 11, 12, 13, 14, 15, 16}, {0, 2, 0, 3, 0, 3, 0});
     float x[4], y[4];
     int idx[4];
@@ -144,7 +154,7 @@ TEST(CCurve, PeaksSortedByHeightInCurveOrderOnTies)
     EXPECT_EQ(y[3], 2);
     EXPECT_EQ(c->FindPeaks(x, y, nullptr, 1, 1), 1); // only the highest
     EXPECT_EQ(x[1], 13);
-    EXPECT_EQ(c->FindPeaks(x, y, idx, 3, 2), 0);     // no point exceeds two neighbours on each side
+    EXPECT_EQ(c->FindPeaks(x, y, idx, 3, 2), 0); // no point exceeds two neighbours on each side
     EXPECT_EQ(c->FindPeaks(x, y, idx, 0, 1), 0);
     EXPECT_EQ(c->FindPeaks(nullptr, y, idx, 3, 1), 0);
     delete c;

@@ -17,16 +17,14 @@ using tolvex_test::WriteText;
 namespace {
 
 // An owning vector holding the given values.
-void Fill(CVector& v, std::initializer_list<float> values)
-{
+void Fill(CVector& v, std::initializer_list<float> values) {
     for (float x : values)
         v.Append(x);
 }
 
 } // namespace
 
-TEST(NumberText, ScansTheFormsOfPercentF)
-{
+TEST(NumberText, ScansTheFormsOfPercentF) {
     struct Case {
         const char* text;
         bool ok;
@@ -37,7 +35,7 @@ TEST(NumberText, ScansTheFormsOfPercentF)
         {"  1.5 comment", true, 1.5, 5},
         {"\n\n\t-2e3", true, -2000, 7},
         {"+.25;", true, 0.25, 4},
-        {"1e-50", true, 0.0, 5},   // below the float range
+        {"1e-50", true, 0.0, 5}, // below the float range
         {"-1e60", true, -INFINITY, 5},
         {"0x1.8p1", true, 3.0, 7},
         {"inf", true, INFINITY, 3},
@@ -62,8 +60,7 @@ TEST(NumberText, ScansTheFormsOfPercentF)
     EXPECT_TRUE(std::isnan(v));
 }
 
-TEST(NumberText, FormatsAndCountsLikeTheCLibrary)
-{
+TEST(NumberText, FormatsAndCountsLikeTheCLibrary) {
     EXPECT_EQ(FormatFixed(0.0000004), "0.000000");
     EXPECT_EQ(FormatFixed(-0.0000004), "-0.000000");
     EXPECT_EQ(FormatFixed(1234.5), "1234.500000");
@@ -78,8 +75,7 @@ TEST(NumberText, FormatsAndCountsLikeTheCLibrary)
     EXPECT_EQ(CountTextLines(std::string(250, 'x') + "\n1\n"), 2); // a long line is one line
 }
 
-TEST(CVector, ConstructionAndOwnership)
-{
+TEST(CVector, ConstructionAndOwnership) {
     CVector empty;
     EXPECT_EQ(empty.pfData, nullptr);
     EXPECT_EQ(empty.nCount, 0u);
@@ -113,8 +109,7 @@ TEST(CVector, ConstructionAndOwnership)
 }
 
 // Magnitudes below 1e-30 and not-a-number values are set to 0 in the caller's array; 1e-30 itself stays.
-TEST(CVector, WrapCleansTinyAndNotANumberInPlace)
-{
+TEST(CVector, WrapCleansTinyAndNotANumberInPlace) {
     float* a = vector(1, 5);
     a[1] = 1e-31f;
     a[2] = -1e-35f;
@@ -138,17 +133,16 @@ TEST(CVector, WrapCleansTinyAndNotANumberInPlace)
     free_vector(a, 1, 5);
 }
 
-TEST(CVector, ExtremesAndRangeQueries)
-{
+TEST(CVector, ExtremesAndRangeQueries) {
     CVector v;
     Fill(v, {0, -1, 4, 2, -3, 0.5f});
     EXPECT_EQ(v.Max(), 4);
     EXPECT_EQ(v.Min(), -3);
     EXPECT_EQ(v.Element(-1), 0);
     EXPECT_EQ(v.Element(6), 0);
-    EXPECT_EQ(v.MaxInRange(3, 100), 2);  // hi lowered to the last element
-    EXPECT_EQ(v.MinInRange(-5, 1), -1);  // lo raised to 0
-    EXPECT_EQ(v.MaxInRange(4, 3), 0);    // hi < lo
+    EXPECT_EQ(v.MaxInRange(3, 100), 2); // hi lowered to the last element
+    EXPECT_EQ(v.MinInRange(-5, 1), -1); // lo raised to 0
+    EXPECT_EQ(v.MaxInRange(4, 3), 0);   // hi < lo
 
     struct Case {
         int lo, hi;
@@ -156,11 +150,9 @@ TEST(CVector, ExtremesAndRangeQueries)
         bool noneFound;
     };
     const Case cases[] = {
-        {0, 5, 4, 0.5f, false},
-        {3, 5, 2, 0.5f, false},
-        {0, 1, 1, 1, true},   // 0, -1: nothing positive
-        {4, 4, 1, 1, true},   // -3
-        {5, 2, 1, 1, true},   // hi < lo
+        {0, 5, 4, 0.5f, false}, {3, 5, 2, 0.5f, false}, {0, 1, 1, 1, true}, // 0, -1: nothing positive
+        {4, 4, 1, 1, true},                                                 // -3
+        {5, 2, 1, 1, true},                                                 // hi < lo
     };
     for (const Case& c : cases) {
         char none = 0;
@@ -183,8 +175,7 @@ TEST(CVector, ExtremesAndRangeQueries)
     EXPECT_EQ(flag, 1);
 }
 
-TEST(CVector, EqualityComparesCountAndElements)
-{
+TEST(CVector, EqualityComparesCountAndElements) {
     CVector a, b, c;
     Fill(a, {1, 2, 3});
     Fill(b, {1, 2, 3});
@@ -195,8 +186,7 @@ TEST(CVector, EqualityComparesCountAndElements)
     EXPECT_TRUE(a != b);
 }
 
-TEST(CVector, AxisLabelTexts)
-{
+TEST(CVector, AxisLabelTexts) {
     CVector v;
     Fill(v, {3.0f, 2.5f, 0.000012345f, 123.5f, -4.0f, 2.0f});
     struct Case {
@@ -206,8 +196,8 @@ TEST(CVector, AxisLabelTexts)
         const char* text;
     };
     const Case cases[] = {
-        {0, 20, 1, "3"},         {1, 20, 1, "2.5"},  {2, 20, 1, "1.2345e-05"}, {3, 3, 1, "12"},
-        {3, 20, 1, "123.5"},     {4, 20, 1, "-4"},   {1, 20, 2, "5"},          {2, 20, 1e5f, "1.2345"},
+        {0, 20, 1, "3"},     {1, 20, 1, "2.5"}, {2, 20, 1, "1.2345e-05"}, {3, 3, 1, "12"},
+        {3, 20, 1, "123.5"}, {4, 20, 1, "-4"},  {1, 20, 2, "5"},          {2, 20, 1e5f, "1.2345"},
     };
     for (const Case& c : cases) {
         char text[32] = "untouched";
@@ -226,8 +216,7 @@ TEST(CVector, AxisLabelTexts)
     EXPECT_EQ(v.PowerOfTenElementToText(6, text, 20, 1), 0);
 }
 
-TEST(CVector, ReadsNumberListFiles)
-{
+TEST(CVector, ReadsNumberListFiles) {
     ErrorBoxRecorder boxes;
     WriteText("numbers.txt", "1.5 comment\n\n2\n");
     CVector grown;
@@ -282,8 +271,7 @@ TEST(CVector, ReadsNumberListFiles)
     EXPECT_EQ(untouched.nCount, 1u);
 }
 
-TEST(CVector, WritesNumberListFiles)
-{
+TEST(CVector, WritesNumberListFiles) {
     ErrorBoxRecorder boxes;
     CVector v;
     Fill(v, {0.0000004f, 1.5f, -2.0f});
@@ -301,8 +289,7 @@ TEST(CVector, WritesNumberListFiles)
 }
 
 // Moving average with windows shrinking at the ends: each point is the mean of the window points that exist.
-TEST(CVectorSmooth, MovingAverageShrinksAtTheEnds)
-{
+TEST(CVectorSmooth, MovingAverageShrinksAtTheEnds) {
     CVector v;
     Fill(v, {0, 0, 5, 0, 0});
     EXPECT_EQ(v.Smooth(2, 2, 1), 1);
@@ -313,8 +300,7 @@ TEST(CVectorSmooth, MovingAverageShrinksAtTheEnds)
 }
 
 // Savitzky-Golay smoothing of degree 2 reproduces a parabola exactly, the shrunken end windows included.
-TEST(CVectorSmooth, QuadraticSmoothingKeepsAParabola)
-{
+TEST(CVectorSmooth, QuadraticSmoothingKeepsAParabola) {
     CVector v;
     for (int i = 0; i < 12; ++i)
         v.Append(float(0.5 * i * i - 3 * i + 2));
@@ -323,8 +309,7 @@ TEST(CVectorSmooth, QuadraticSmoothingKeepsAParabola)
         EXPECT_NEAR(v.pfData[i], 0.5 * i * i - 3 * i + 2, 2e-4) << i;
 }
 
-TEST(CVectorSmooth, WindowsThatDoNotFitAreRefusedWithoutChange)
-{
+TEST(CVectorSmooth, WindowsThatDoNotFitAreRefusedWithoutChange) {
     ErrorBoxRecorder boxes;
     CVector v;
     Fill(v, {1, 2, 3, 4, 5, 6});
@@ -345,8 +330,7 @@ TEST(CVectorSmooth, WindowsThatDoNotFitAreRefusedWithoutChange)
 
 // A straight line sampled unevenly stays a straight line under quadratic smoothing, end windows included
 // (a moving average would bias the ends, whose windows are one-sided); counts that differ are refused.
-TEST(CVectorSmooth, NonEquidistantSmoothingOfALine)
-{
+TEST(CVectorSmooth, NonEquidistantSmoothingOfALine) {
     CVector x, y;
     for (int i = 0; i < 40; ++i) {
         const float t = 0.01f * i * i + 0.2f * i; // uneven, ascending

@@ -1,5 +1,5 @@
-// libFuzzer entry point: any bytes given to the number-list, two-column and matrix readers are read or refused,
-// never crash. The first byte chooses the reader and its column numbers.
+// libFuzzer entry point: any bytes given to the number-list, two-column and matrix readers are read or
+// refused, never crash. The first byte chooses the reader and its column numbers.
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
@@ -16,11 +16,9 @@ void Silent(const char*, int) {}
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetErrorBoxHandler(&Silent);
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const unsigned choice = data[0];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const int ncols = 1 + int((choice >> 2) % 4);
@@ -40,15 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2: {
         int nlines = 0;
         float** m = ReadMatrixTextRows(text, "fuzz", ncols, nlines);
-        if (m)
-            free_matrix(m, 1, nlines, 1, ncols);
+        if (m) free_matrix(m, 1, nlines, 1, ncols);
         break;
     }
     default: {
         int nlines = 0;
         float** m = ReadMatrixTextColumns(text, "fuzz", ncols, nlines);
-        if (m)
-            free_matrix(m, 1, ncols, 1, nlines);
+        if (m) free_matrix(m, 1, ncols, 1, nlines);
         break;
     }
     }

@@ -11,24 +11,21 @@
 namespace {
 
 // One-based copies of a list of values (index 0 unused).
-std::vector<float> OneBased(const std::vector<double>& values)
-{
+std::vector<float> OneBased(const std::vector<double>& values) {
     std::vector<float> v(values.size() + 1, 0.0f);
     for (size_t i = 0; i < values.size(); ++i)
         v[i + 1] = float(values[i]);
     return v;
 }
 
-std::vector<double> OneBasedD(const std::vector<double>& values)
-{
+std::vector<double> OneBasedD(const std::vector<double>& values) {
     std::vector<double> v(values.size() + 1, 0.0);
     for (size_t i = 0; i < values.size(); ++i)
         v[i + 1] = values[i];
     return v;
 }
 
-std::vector<double> Range(double from, double to, double step)
-{
+std::vector<double> Range(double from, double to, double step) {
     std::vector<double> v;
     for (double t = from; t <= to + 1e-9; t += step)
         v.push_back(t);
@@ -36,13 +33,14 @@ std::vector<double> Range(double from, double to, double step)
 }
 
 // The old curve y = x on x = 1..20, count M.
-std::vector<double> Ramp(int M) { return Range(1, M, 1); }
+std::vector<double> Ramp(int M) {
+    return Range(1, M, 1);
+}
 
 } // namespace
 
 // Each case: new grid, expected value at each new abscissa (as a function), and the rule it checks.
-TEST(ResampleCurve, ExtrapolateOrFillOutsideTheOldRange)
-{
+TEST(ResampleCurve, ExtrapolateOrFillOutsideTheOldRange) {
     struct Case {
         const char* name;
         std::vector<double> X;
@@ -51,7 +49,8 @@ TEST(ResampleCurve, ExtrapolateOrFillOutsideTheOldRange)
         double above; // expected value of every new point above x[M]
     };
     const Case cases[] = {
-        // 0.5 lies within one old step below 1, 20.5 within one step above 20: straight-line extrapolation of y = x.
+        // 0.5 lies within one old step below 1, 20.5 within one step above 20: straight-line extrapolation of
+        // y = x.
         {"within one step", Range(0.5, 20.5, 0.5), 20, NAN, NAN},
         // From -5 the farthest point is beyond one step: all below take the mean of y[1..10] = 5.5.
         {"far below", Range(-5, 20, 0.5), 20, 5.5, NAN},
@@ -68,18 +67,15 @@ TEST(ResampleCurve, ExtrapolateOrFillOutsideTheOldRange)
         ResampleCurve(N, X.data(), Y.data(), c.M, xo.data(), xo.data());
         for (int i = 1; i <= N; ++i) {
             double expected = X[i];
-            if (X[i] < 1 && !std::isnan(c.below))
-                expected = c.below;
-            if (X[i] > c.M && !std::isnan(c.above))
-                expected = c.above;
+            if (X[i] < 1 && !std::isnan(c.below)) expected = c.below;
+            if (X[i] > c.M && !std::isnan(c.above)) expected = c.above;
             EXPECT_NEAR(Y[i], expected, 1e-5) << c.name << ": X = " << X[i];
         }
     }
 }
 
 // Interior values of a nonlinear curve are the chord between neighbours: y = x^2 on 1..10 at 2.5 gives 6.5.
-TEST(ResampleCurve, PiecewiseLinearInsideAndExactAtOldAbscissae)
-{
+TEST(ResampleCurve, PiecewiseLinearInsideAndExactAtOldAbscissae) {
     std::vector<double> xs = Range(1, 10, 1), ys;
     for (double t : xs)
         ys.push_back(t * t);
@@ -110,8 +106,7 @@ TEST(ResampleCurve, PiecewiseLinearInsideAndExactAtOldAbscissae)
         EXPECT_FLOAT_EQ(acc[i], 2 * Y[i]) << i;
 }
 
-TEST(ResampleCurve, RefusedTransfersLeaveTargetUntouched)
-{
+TEST(ResampleCurve, RefusedTransfersLeaveTargetUntouched) {
     const auto old20 = OneBased(Ramp(20));
     struct Case {
         const char* name;
@@ -135,8 +130,7 @@ TEST(ResampleCurve, RefusedTransfersLeaveTargetUntouched)
     }
 }
 
-TEST(InterpolateCurveDouble, WritesOnlyInsideTheOldRange)
-{
+TEST(InterpolateCurveDouble, WritesOnlyInsideTheOldRange) {
     const auto xo = OneBasedD(Ramp(20));
     const auto X = OneBasedD(Range(0, 25, 0.5));
     const int N = int(X.size()) - 1;
@@ -154,8 +148,7 @@ TEST(InterpolateCurveDouble, WritesOnlyInsideTheOldRange)
 }
 
 // Neville's polynomial through four points of the cubic p(t) = t^3 - 2t + 1 reproduces it exactly.
-TEST(Polint, ReproducesPolynomialOfMatchingDegree)
-{
+TEST(Polint, ReproducesPolynomialOfMatchingDegree) {
     const auto xa = OneBased({-1, 0, 1.5, 3});
     std::vector<float> ya(5);
     for (int i = 1; i <= 4; ++i)
@@ -176,8 +169,7 @@ TEST(Polint, ReproducesPolynomialOfMatchingDegree)
     EXPECT_LT(std::fabs(dy), 1e-5);
 }
 
-TEST(PolintDeathTest, EqualAbscissaeAreFatal)
-{
+TEST(PolintDeathTest, EqualAbscissaeAreFatal) {
     const auto xa = OneBased({1, 2, 2});
     const auto ya = OneBased({1, 2, 3});
     float y, dy;
@@ -185,8 +177,7 @@ TEST(PolintDeathTest, EqualAbscissaeAreFatal)
                 "Error in routine polint");
 }
 
-TEST(Sort2, SortsAndCarriesCompanion)
-{
+TEST(Sort2, SortsAndCarriesCompanion) {
     auto arr = OneBased({3, 1, 2});
     auto brr = OneBased({30, 10, 20});
     sort2(3, arr.data(), brr.data());
@@ -219,15 +210,14 @@ TEST(Sort2, SortsAndCarriesCompanion)
     EXPECT_EQ(a[n], n - 1);
 }
 
-TEST(ProjectMaximumOntoAxes, DistinctValuesWithLargestZ)
-{
+TEST(ProjectMaximumOntoAxes, DistinctValuesWithLargestZ) {
     const auto x = OneBased({1, 1, 2});
     const auto y = OneBased({5, 6, 5});
     const auto z = OneBased({0.2, 0.7, 0.4});
     std::vector<float> xu(4), zx(4), yu(4), zy(4);
     int nx = 0, ny = 0;
-    EXPECT_TRUE(ProjectMaximumOntoAxes(3, x.data(), y.data(), z.data(), &nx, xu.data(), zx.data(), &ny, zy.data(),
-                                       yu.data()));
+    EXPECT_TRUE(ProjectMaximumOntoAxes(3, x.data(), y.data(), z.data(), &nx, xu.data(), zx.data(), &ny,
+                                       zy.data(), yu.data()));
     ASSERT_EQ(nx, 2);
     ASSERT_EQ(ny, 2);
     EXPECT_EQ(xu[1], 1);

@@ -14,9 +14,7 @@ using tolvex_test::ErrorBoxRecorder;
 namespace {
 
 // One-based n x n matrix from rows, and the matching vectors; freed by the owners below.
-template <typename T>
-T** NewMatrix(std::initializer_list<std::initializer_list<double>> rows)
-{
+template <typename T> T** NewMatrix(std::initializer_list<std::initializer_list<double>> rows) {
     const int n = int(rows.size());
     T** m = nullptr;
     if constexpr (sizeof(T) == sizeof(float))
@@ -33,9 +31,7 @@ T** NewMatrix(std::initializer_list<std::initializer_list<double>> rows)
     return m;
 }
 
-template <typename T>
-T* NewVector(std::initializer_list<double> values)
-{
+template <typename T> T* NewVector(std::initializer_list<double> values) {
     const int n = int(values.size());
     T* v = nullptr;
     if constexpr (sizeof(T) == sizeof(float))
@@ -48,15 +44,21 @@ T* NewVector(std::initializer_list<double> values)
     return v;
 }
 
-void Free(float** m, int n) { free_matrix(m, 1, n, 1, n); }
-void Free(double** m, int n) { free_dmatrix(m, 1, n, 1, n); }
-void Free(float* v, int n) { free_vector(v, 1, n); }
-void Free(double* v, int n) { free_dvector(v, 1, n); }
+void Free(float** m, int n) {
+    free_matrix(m, 1, n, 1, n);
+}
+void Free(double** m, int n) {
+    free_dmatrix(m, 1, n, 1, n);
+}
+void Free(float* v, int n) {
+    free_vector(v, 1, n);
+}
+void Free(double* v, int n) {
+    free_dvector(v, 1, n);
+}
 
 // Residual max |a x - b| of the original system.
-template <typename T>
-double Residual(T** a, const T* x, const T* b, int n)
-{
+template <typename T> double Residual(T** a, const T* x, const T* b, int n) {
     double worst = 0;
     for (int i = 1; i <= n; ++i) {
         double s = -double(b[i]);
@@ -70,8 +72,7 @@ double Residual(T** a, const T* x, const T* b, int n)
 } // namespace
 
 // 3 x 3 system with the exact solution (1, -2, 3): b = A (1, -2, 3).
-TEST(LuSolve, SolvesKnownSystemInFloatAndDouble)
-{
+TEST(LuSolve, SolvesKnownSystemInFloatAndDouble) {
     const std::initializer_list<std::initializer_list<double>> A = {{2, 1, 1}, {4, -6, 0}, {-2, 7, 2}};
     const std::initializer_list<double> B = {2 - 2 + 3, 4 + 12, -2 - 14 + 6};
 
@@ -94,16 +95,17 @@ TEST(LuSolve, SolvesKnownSystemInFloatAndDouble)
     Free(bd, 3);
 }
 
-TEST(LuSolve, KeepALeavesTheMatrixBitIdenticalOtherwiseItHoldsTheFactors)
-{
-    const std::initializer_list<std::initializer_list<double>> A = {{0.3, 1.7, -2.2}, {4.1, 0.6, 0.9}, {-1.3, 2.9, 5.5}};
+TEST(LuSolve, KeepALeavesTheMatrixBitIdenticalOtherwiseItHoldsTheFactors) {
+    const std::initializer_list<std::initializer_list<double>> A = {
+        {0.3, 1.7, -2.2}, {4.1, 0.6, 0.9}, {-1.3, 2.9, 5.5}};
     float** a = NewMatrix<float>(A);
     float** original = NewMatrix<float>(A);
     float* b = NewVector<float>({1, 2, 3});
     lusolve(a, b, 3, true);
     EXPECT_EQ(std::memcmp(&a[1][1], &original[1][1], 9 * sizeof(float)), 0);
 
-    // Without keepA the factors stay in a: solving again with them (lubksb after the same pivoting) must agree.
+    // Without keepA the factors stay in a: solving again with them (lubksb after the same pivoting) must
+    // agree.
     float* b2 = NewVector<float>({1, 2, 3});
     double** ad = NewMatrix<double>(A);
     double* bd = NewVector<double>({1, 2, 3});
@@ -128,9 +130,9 @@ TEST(LuSolve, KeepALeavesTheMatrixBitIdenticalOtherwiseItHoldsTheFactors)
     Free(bd, 3);
 }
 
-// The row interchanges and their parity: a matrix that needs exactly one swap has d = -1, det = d * prod(diag).
-TEST(LuDecomposition, DeterminantFromFactorsAndParity)
-{
+// The row interchanges and their parity: a matrix that needs exactly one swap has d = -1, det = d *
+// prod(diag).
+TEST(LuDecomposition, DeterminantFromFactorsAndParity) {
     double** a = NewMatrix<double>({{0, 1, 0}, {1, 0, 0}, {0, 0, 2}});
     int indx[4];
     double d;
@@ -139,8 +141,7 @@ TEST(LuDecomposition, DeterminantFromFactorsAndParity)
     Free(a, 3);
 }
 
-TEST(LuDecomposition, SingularMatrixWithoutZeroRowUsesTinyPivotSilently)
-{
+TEST(LuDecomposition, SingularMatrixWithoutZeroRowUsesTinyPivotSilently) {
     ErrorBoxRecorder boxes;
     float** a = NewMatrix<float>({{1, 2}, {2, 4}});
     int indx[3];
@@ -157,8 +158,7 @@ TEST(LuDecomposition, SingularMatrixWithoutZeroRowUsesTinyPivotSilently)
     Free(ad, 2);
 }
 
-TEST(LuDecompositionDeathTest, ZeroRowIsFatal)
-{
+TEST(LuDecompositionDeathTest, ZeroRowIsFatal) {
     auto decompose = [](bool twin) {
         if (twin) {
             double** a = NewMatrix<double>({{1, 2}, {0, 0}});
@@ -177,9 +177,9 @@ TEST(LuDecompositionDeathTest, ZeroRowIsFatal)
 }
 
 // Cholesky reads only the diagonal and the upper triangle: garbage below the diagonal changes nothing.
-TEST(Cholesky, SolvesSymmetricPositiveDefiniteSystemFromUpperTriangle)
-{
-    // A = [[4, 2, -2], [2, 10, 4], [-2, 4, 9]] (= L L^T with L = [[2,0,0],[1,3,0],[-1,5/3,sqrt(53/9)...]]); x = (1, 2, 3).
+TEST(Cholesky, SolvesSymmetricPositiveDefiniteSystemFromUpperTriangle) {
+    // A = [[4, 2, -2], [2, 10, 4], [-2, 4, 9]] (= L L^T with L = [[2,0,0],[1,3,0],[-1,5/3,sqrt(53/9)...]]); x
+    // = (1, 2, 3).
     const std::initializer_list<std::initializer_list<double>> A = {{4, 2, -2}, {99, 10, 4}, {-77, 55, 9}};
     double** a = NewMatrix<double>(A);
     double** sym = NewMatrix<double>({{4, 2, -2}, {2, 10, 4}, {-2, 4, 9}});
@@ -209,8 +209,7 @@ TEST(Cholesky, SolvesSymmetricPositiveDefiniteSystemFromUpperTriangle)
     Free(bf, 3);
 }
 
-TEST(Cholesky, NotPositiveDefiniteReturnsFalseWithoutMessage)
-{
+TEST(Cholesky, NotPositiveDefiniteReturnsFalseWithoutMessage) {
     ErrorBoxRecorder boxes;
     float** a = NewMatrix<float>({{1, 2}, {2, 1}});
     float p[3];
@@ -223,9 +222,9 @@ TEST(Cholesky, NotPositiveDefiniteReturnsFalseWithoutMessage)
     Free(ad, 2);
 }
 
-// [[1, 2], [2, 1]] is symmetric indefinite (eigenvalues 3 and -1); the LU solution of x = (1, 1) is b = (3, 3).
-TEST(CholSolve, IndefiniteMatrixFallsBackToLuAndLeavesInputsAlone)
-{
+// [[1, 2], [2, 1]] is symmetric indefinite (eigenvalues 3 and -1); the LU solution of x = (1, 1) is b = (3,
+// 3).
+TEST(CholSolve, IndefiniteMatrixFallsBackToLuAndLeavesInputsAlone) {
     double** a = NewMatrix<double>({{1, 2}, {2, 1}});
     double* b = NewVector<double>({3, 3});
     double x[3], p[3];
@@ -248,8 +247,7 @@ TEST(CholSolve, IndefiniteMatrixFallsBackToLuAndLeavesInputsAlone)
     Free(b, 2);
 }
 
-TEST(SolveNonzero, ZeroRowUnknownIsRemovedAndGetsZero)
-{
+TEST(SolveNonzero, ZeroRowUnknownIsRemovedAndGetsZero) {
     // Indices 1 and 3 form [[2, 1], [1, 3]] x = (5, 10): x1 = 1, x3 = 3.
     double** a = NewMatrix<double>({{2, 0, 1}, {0, 0, 0}, {1, 0, 3}});
     double* b = NewVector<double>({5, 7, 10});
@@ -281,8 +279,7 @@ TEST(SolveNonzero, ZeroRowUnknownIsRemovedAndGetsZero)
     Free(bi, 3);
 }
 
-TEST(NonNegativeSolve, IdentityAndAllNegativeRightSide)
-{
+TEST(NonNegativeSolve, IdentityAndAllNegativeRightSide) {
     float** eye = NewMatrix<float>({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
     float* b = NewVector<float>({1, -2, 3});
     solve_nonzero(eye, b, 3, true);
@@ -301,9 +298,9 @@ TEST(NonNegativeSolve, IdentityAndAllNegativeRightSide)
 }
 
 // Normal equations of a least-squares problem whose unconstrained optimum is negative in some components.
-// The answer must satisfy the Kuhn-Tucker conditions: x >= 0, w = b - a x <= 0 where x = 0, w = 0 where x > 0.
-TEST(NonNegativeSolve, SatisfiesKuhnTuckerConditions)
-{
+// The answer must satisfy the Kuhn-Tucker conditions: x >= 0, w = b - a x <= 0 where x = 0, w = 0 where x >
+// 0.
+TEST(NonNegativeSolve, SatisfiesKuhnTuckerConditions) {
     // [[2, 1], [1, 2]] x = (1, -1): unconstrained (1, -1); constrained x = (0.5, 0) by hand (w2 = -1.5).
     float** a2 = NewMatrix<float>({{2, 1}, {1, 2}});
     float* b2 = NewVector<float>({1, -1});
@@ -361,8 +358,7 @@ TEST(NonNegativeSolve, SatisfiesKuhnTuckerConditions)
 
 // Classical five-point coefficients (Savitzky and Golay 1964, table I): smoothing (-3, 12, 17, 12, -3)/35 and
 // first derivative (-2, -1, 0, 1, 2)/10, in wrap-around order.
-TEST(SavitzkyGolay, FivePointQuadraticCoefficients)
-{
+TEST(SavitzkyGolay, FivePointQuadraticCoefficients) {
     float c[6];
     savgol(c, 5, 2, 2, 0, 2);
     EXPECT_NEAR(c[1], 17.0 / 35, 1e-6);
@@ -376,7 +372,8 @@ TEST(SavitzkyGolay, FivePointQuadraticCoefficients)
     EXPECT_NEAR(c[3], -0.2, 1e-6); // k = -2
     EXPECT_NEAR(c[5], 0.1, 1e-6);  // k = +1
     EXPECT_NEAR(c[4], 0.2, 1e-6);  // k = +2
-    // Any polynomial of degree <= m is reproduced exactly: an asymmetric window on p(k) = 1 + 2k - k^2 at k = 0.
+    // Any polynomial of degree <= m is reproduced exactly: an asymmetric window on p(k) = 1 + 2k - k^2 at k =
+    // 0.
     float c7[8];
     savgol(c7, 7, 1, 4, 0, 2);
     double value = c7[1] * 1.0;
@@ -387,18 +384,17 @@ TEST(SavitzkyGolay, FivePointQuadraticCoefficients)
     EXPECT_NEAR(value, 1.0, 1e-4);
 }
 
-TEST(SavitzkyGolayDeathTest, BadArgumentsAreFatal)
-{
+TEST(SavitzkyGolayDeathTest, BadArgumentsAreFatal) {
     float c[8];
     EXPECT_EXIT(savgol(c, 4, 2, 2, 0, 2), ::testing::ExitedWithCode(0), "bad args in savgol"); // np too small
-    EXPECT_EXIT(savgol(c, 3, 1, 1, 0, 3), ::testing::ExitedWithCode(0), "bad args in savgol"); // window < order
+    EXPECT_EXIT(savgol(c, 3, 1, 1, 0, 3), ::testing::ExitedWithCode(0),
+                "bad args in savgol"); // window < order
     EXPECT_EXIT(savgol(c, 5, 2, 2, 3, 2), ::testing::ExitedWithCode(0), "bad args in savgol"); // ld > m
 }
 
 // The 3 x 3 second-difference matrix tridiag(-1, 2, -1) has the eigenvalues 2 - 2 cos(k pi / 4), k = 1..3,
 // i.e. 2 + sqrt(2), 2 and 2 - sqrt(2).
-TEST(Jacobi, EigenvaluesOfSecondDifferenceMatrix)
-{
+TEST(Jacobi, EigenvaluesOfSecondDifferenceMatrix) {
     const std::initializer_list<std::initializer_list<double>> A = {{2, -1, 0}, {-1, 2, -1}, {0, -1, 2}};
     double** a = NewMatrix<double>(A);
     double** orig = NewMatrix<double>(A);
@@ -429,10 +425,10 @@ TEST(Jacobi, EigenvaluesOfSecondDifferenceMatrix)
     Free(v, 3);
 }
 
-TEST(Jacobi, SortMovesEigenvectorColumnsWithTheirValues)
-{
+TEST(Jacobi, SortMovesEigenvectorColumnsWithTheirValues) {
     double d[4] = {0, 1, 3, 2};
-    double** v = NewMatrix<double>({{11, 13, 12}, {21, 23, 22}, {31, 33, 32}}); // column j tagged by value d[j]
+    double** v =
+        NewMatrix<double>({{11, 13, 12}, {21, 23, 22}, {31, 33, 32}}); // column j tagged by value d[j]
     deigsrt(d, v, 3);
     EXPECT_EQ(d[1], 3);
     EXPECT_EQ(d[2], 2);

@@ -17,8 +17,7 @@ const char* const kTwoByThree = "\t1.000000\t2.000000\t3.000000\n\t4.000000\t5.0
 
 } // namespace
 
-TEST(MatrixFile, WritesTabLedCellsPerRow)
-{
+TEST(MatrixFile, WritesTabLedCellsPerRow) {
     float** m = matrix(1, 2, 1, 3);
     for (int i = 1; i <= 2; ++i)
         for (int j = 1; j <= 3; ++j)
@@ -37,8 +36,7 @@ TEST(MatrixFile, WritesTabLedCellsPerRow)
     free_dmatrix(d, 1, 3, 1, 3);
 }
 
-TEST(MatrixFile, ReadsRowsAndColumns)
-{
+TEST(MatrixFile, ReadsRowsAndColumns) {
     WriteText("m.txt", kTwoByThree);
     int nlines = -1;
     float** rows = ReadMatrixFileRows("m.txt", 3, nlines);
@@ -70,8 +68,7 @@ TEST(MatrixFile, ReadsRowsAndColumns)
     free_matrix(blanks, 1, nlines, 1, 2);
 }
 
-TEST(MatrixFile, UnreadableFilesGiveNoMatrix)
-{
+TEST(MatrixFile, UnreadableFilesGiveNoMatrix) {
     ErrorBoxRecorder boxes;
     struct Case {
         const char* name;

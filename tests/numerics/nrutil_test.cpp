@@ -11,8 +11,7 @@
 
 using tolvex_test::ErrorBoxRecorder;
 
-TEST(OneBasedArrays, VectorsAreZeroFilledOverTheirWholeRange)
-{
+TEST(OneBasedArrays, VectorsAreZeroFilledOverTheirWholeRange) {
     const int n = 17;
     float* v = vector(1, n);
     float* v0 = vector(0, n);
@@ -37,8 +36,7 @@ TEST(OneBasedArrays, VectorsAreZeroFilledOverTheirWholeRange)
     free_dvector(dv, 1, n);
 }
 
-TEST(OneBasedArrays, VectorWithOtherLowerBound)
-{
+TEST(OneBasedArrays, VectorWithOtherLowerBound) {
     double* v = dvector(-3, 3);
     for (int k = -3; k <= 3; ++k)
         v[k] = k;
@@ -46,8 +44,7 @@ TEST(OneBasedArrays, VectorWithOtherLowerBound)
     free_dvector(v, -3, 3);
 }
 
-TEST(OneBasedArrays, MatrixRowsAreContiguous)
-{
+TEST(OneBasedArrays, MatrixRowsAreContiguous) {
     float** m = matrix(1, 3, 1, 4);
     EXPECT_EQ(m[2], m[1] + 4);
     EXPECT_EQ(m[3], m[1] + 8);
@@ -70,8 +67,7 @@ TEST(OneBasedArrays, MatrixRowsAreContiguous)
     free_imatrix(im, 1, 2, 3, 5);
 }
 
-TEST(OneBasedArrays, EmptyRangesAndNullArraysAreHarmless)
-{
+TEST(OneBasedArrays, EmptyRangesAndNullArraysAreHarmless) {
     float* v = vector(1, 0);
     ASSERT_NE(v, nullptr);
     free_vector(v, 1, 0);
@@ -93,23 +89,24 @@ TEST(OneBasedArrays, EmptyRangesAndNullArraysAreHarmless)
 
 #ifndef TOLVEX_UNDER_ASAN
 // Limits the address space of the death-test child so that a large request fails in malloc.
-static void LimitAddressSpace()
-{
+static void LimitAddressSpace() {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = 1ull << 30; // 1 GiB
     setrlimit(RLIMIT_AS, &limit);
 }
 #endif
 
-TEST(OneBasedArraysDeathTest, AllocationFailureIsFatalWithItsMessage)
-{
+TEST(OneBasedArraysDeathTest, AllocationFailureIsFatalWithItsMessage) {
 #ifdef TOLVEX_UNDER_ASAN
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
 #else
     const int big = 600'000'000; // 2.4 GB of floats, 4.8 GB of doubles or row pointers
-    EXPECT_EXIT((LimitAddressSpace(), vector(1, big)), ::testing::ExitedWithCode(0), "allocation failure in vector\\(\\)");
-    EXPECT_EXIT((LimitAddressSpace(), ivector(1, big)), ::testing::ExitedWithCode(0), "allocation failure in ivector\\(\\)");
-    EXPECT_EXIT((LimitAddressSpace(), dvector(1, big)), ::testing::ExitedWithCode(0), "allocation failure in dvector\\(\\)");
+    EXPECT_EXIT((LimitAddressSpace(), vector(1, big)), ::testing::ExitedWithCode(0),
+                "allocation failure in vector\\(\\)");
+    EXPECT_EXIT((LimitAddressSpace(), ivector(1, big)), ::testing::ExitedWithCode(0),
+                "allocation failure in ivector\\(\\)");
+    EXPECT_EXIT((LimitAddressSpace(), dvector(1, big)), ::testing::ExitedWithCode(0),
+                "allocation failure in dvector\\(\\)");
     EXPECT_EXIT((LimitAddressSpace(), dmatrix(1, big, 1, 1)), ::testing::ExitedWithCode(0),
                 "allocation failure 1 in matrix\\(\\)");
     EXPECT_EXIT((LimitAddressSpace(), imatrix(1, 2, 1, big)), ::testing::ExitedWithCode(0),
@@ -117,8 +114,7 @@ TEST(OneBasedArraysDeathTest, AllocationFailureIsFatalWithItsMessage)
 #endif
 }
 
-TEST(ErrorBox, HandlerReceivesTextAndIsRestored)
-{
+TEST(ErrorBox, HandlerReceivesTextAndIsRestored) {
     ErrorBoxHandler before = SetErrorBoxHandler(nullptr); // the default
     SetErrorBoxHandler(before);
     {
@@ -131,17 +127,17 @@ TEST(ErrorBox, HandlerReceivesTextAndIsRestored)
     EXPECT_EQ(SetErrorBoxHandler(before), before);
 }
 
-TEST(ErrorBoxDeathTest, FatalErrorEndsTheRunAfterTheHandler)
-{
+TEST(ErrorBoxDeathTest, FatalErrorEndsTheRunAfterTheHandler) {
     EXPECT_EXIT(ShowError("Singular matrix in routine ludcmp", 1), ::testing::ExitedWithCode(0),
                 "Singular matrix in routine ludcmp");
     EXPECT_EXIT(nrerror("bad args in savgol"), ::testing::ExitedWithCode(0), "bad args in savgol");
 }
 
-static bool AlwaysPressed() { return true; }
+static bool AlwaysPressed() {
+    return true;
+}
 
-TEST(Polling, KeyPressedCallsTheInstalledHook)
-{
+TEST(Polling, KeyPressedCallsTheInstalledHook) {
     EXPECT_FALSE(KeyPressed());
     KeyPollHook previous = SetKeyPollHook(&AlwaysPressed);
     EXPECT_TRUE(KeyPressed());

@@ -9,28 +9,32 @@
 
 namespace {
 
-unsigned int Seed12345() { return 12345; }
-unsigned int Seed777() { return 777; }
+unsigned int Seed12345() {
+    return 12345;
+}
+unsigned int Seed777() {
+    return 777;
+}
 
 // Installs a fixed time seed and reseeds the combined generators for the lifetime of the object.
 class FixedSeed {
-public:
-    explicit FixedSeed(TimeSeedSource source) : previous_(SetTimeSeedSource(source)) { ResetCombinedGenerators(); }
-    ~FixedSeed()
-    {
+  public:
+    explicit FixedSeed(TimeSeedSource source) : previous_(SetTimeSeedSource(source)) {
+        ResetCombinedGenerators();
+    }
+    ~FixedSeed() {
         SetTimeSeedSource(previous_);
         ResetCombinedGenerators();
     }
 
-private:
+  private:
     TimeSeedSource previous_;
 };
 
 } // namespace
 
 // Reference values computed independently from the generator's published recurrences.
-TEST(Ran1, ReferenceSequenceFromSeedMinusThree)
-{
+TEST(Ran1, ReferenceSequenceFromSeedMinusThree) {
     int seed = -3;
     EXPECT_FLOAT_EQ(ran1(&seed), 0.8979157f);
     EXPECT_GT(seed, 0);
@@ -47,8 +51,7 @@ TEST(Ran1, ReferenceSequenceFromSeedMinusThree)
     }
 }
 
-TEST(CombinedGenerator, ReferenceUniformsFromInjectedSeed)
-{
+TEST(CombinedGenerator, ReferenceUniformsFromInjectedSeed) {
     FixedSeed seed(&Seed12345);
     EXPECT_EQ(TimeSeed(), 12345u);
     EXPECT_NEAR(UniformDeviate(0, 1), 0.6704062, 5e-8);
@@ -58,8 +61,7 @@ TEST(CombinedGenerator, ReferenceUniformsFromInjectedSeed)
 }
 
 // The Gaussian generator is seeded on its own: with the same seed it runs the same words as the uniform one.
-TEST(CombinedGenerator, GaussianKeepsTheSecondMemberOfThePair)
-{
+TEST(CombinedGenerator, GaussianKeepsTheSecondMemberOfThePair) {
     FixedSeed seed(&Seed777);
     const float first = GaussianDeviate(1);
     const float second = GaussianDeviate(2);
@@ -82,8 +84,7 @@ TEST(CombinedGenerator, GaussianKeepsTheSecondMemberOfThePair)
 }
 
 // Sample moments of 200000 draws: mean 0 and variance sigma^2 within about five standard errors.
-TEST(CombinedGenerator, MomentsOfGaussianAndUniformDeviates)
-{
+TEST(CombinedGenerator, MomentsOfGaussianAndUniformDeviates) {
     FixedSeed seed(&Seed12345);
     const int n = 200000;
     double sum = 0, sum2 = 0, usum = 0, umin = 1, umax = 0;
@@ -103,8 +104,7 @@ TEST(CombinedGenerator, MomentsOfGaussianAndUniformDeviates)
     EXPECT_LT(umax, 1.0);
 }
 
-TEST(RandomRearrangement, SwapsKeepTheMultiset)
-{
+TEST(RandomRearrangement, SwapsKeepTheMultiset) {
     FixedSeed seed(&Seed12345);
     std::vector<int> v(11);
     for (int i = 1; i <= 10; ++i)
@@ -123,8 +123,7 @@ TEST(RandomRearrangement, SwapsKeepTheMultiset)
     EXPECT_FALSE(RandomSwaps(w.data(), 5, 4, 0.5f));
 }
 
-TEST(RandomRearrangement, PermutationsFillTheRangeWithEachValueOnce)
-{
+TEST(RandomRearrangement, PermutationsFillTheRangeWithEachValueOnce) {
     FixedSeed seed(&Seed12345);
     struct Case {
         int lo, hi;

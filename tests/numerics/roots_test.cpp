@@ -13,24 +13,34 @@ namespace {
 
 std::vector<float> gEvaluatedAt; // abscissae at which a float root function was called
 
-double SquareMinusTwo(double x) { return x * x - 2; }
-float MinusFifty(float x)
-{
+double SquareMinusTwo(double x) {
+    return x * x - 2;
+}
+float MinusFifty(float x) {
     gEvaluatedAt.push_back(x);
     return x - 50;
 }
-float MinusFiveThousand(float x) { return x - 5000; }
-float StepWithoutRootF(float x) { return x < 0.3f ? -1.0f : 1.0f; }
-double StepWithoutRoot(double x) { return x < 0.3 ? -1.0 : 1.0; }
-double MinusTwo(double x) { return x - 2; }
-double CosMinusX(double x) { return std::cos(x) - x; }
+float MinusFiveThousand(float x) {
+    return x - 5000;
+}
+float StepWithoutRootF(float x) {
+    return x < 0.3f ? -1.0f : 1.0f;
+}
+double StepWithoutRoot(double x) {
+    return x < 0.3 ? -1.0 : 1.0;
+}
+double MinusTwo(double x) {
+    return x - 2;
+}
+double CosMinusX(double x) {
+    return std::cos(x) - x;
+}
 
 // Resets the shared state the root finders read and write.
 struct RootState {
     RootState() { Reset(); }
     ~RootState() { Reset(); }
-    static void Reset()
-    {
+    static void Reset() {
         bQuietBatch = 0;
         nSerialFitState = 0;
         bModelWormlikeChain = 0;
@@ -40,10 +50,9 @@ struct RootState {
 
 } // namespace
 
-// sqrt(2) = 1.41421356...; the Dottie number cos(x) = x at 0.7390851332 (a classical fixed point). The steps stop
-// at a half interval of 6e-8 |b| + tol / 2, so the relative accuracy is about 1e-7 whatever tol is.
-TEST(Brent, FindsRootsWithinTolerance)
-{
+// sqrt(2) = 1.41421356...; the Dottie number cos(x) = x at 0.7390851332 (a classical fixed point). The steps
+// stop at a half interval of 6e-8 |b| + tol / 2, so the relative accuracy is about 1e-7 whatever tol is.
+TEST(Brent, FindsRootsWithinTolerance) {
     RootState state;
     ErrorBoxRecorder boxes;
     EXPECT_NEAR(zbrent(SquareMinusTwo, 0, 2, 1e-6), std::sqrt(2.0), 1e-6);
@@ -53,8 +62,7 @@ TEST(Brent, FindsRootsWithinTolerance)
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
-TEST(Brent, ExpansionDoublesTheUpperEndUntilItBrackets)
-{
+TEST(Brent, ExpansionDoublesTheUpperEndUntilItBrackets) {
     RootState state;
     ErrorBoxRecorder boxes;
     gEvaluatedAt.clear();
@@ -66,8 +74,7 @@ TEST(Brent, ExpansionDoublesTheUpperEndUntilItBrackets)
 }
 
 // x - 5000 from [0, 1]: ten doublings end at 1024 without a bracket.
-TEST(Brent, ExpansionFailureReportsDependOnTheModelAndTheBatch)
-{
+TEST(Brent, ExpansionFailureReportsDependOnTheModelAndTheBatch) {
     const char* const regularization =
         "problem in regularization, cannot reach chi-square increase; try using fewer scans";
     const char* const wormChain = "problem in finding M(s) for low Mw in worm-like chain model";
@@ -103,8 +110,7 @@ TEST(Brent, ExpansionFailureReportsDependOnTheModelAndTheBatch)
     }
 }
 
-TEST(Brent, UnbracketedStartIsReportedAndSearchedAllTheSame)
-{
+TEST(Brent, UnbracketedStartIsReportedAndSearchedAllTheSame) {
     RootState state;
     ErrorBoxRecorder boxes;
     const double r = zbrent(SquareMinusTwo, 2, 3, 1e-6);
@@ -129,8 +135,7 @@ TEST(Brent, UnbracketedStartIsReportedAndSearchedAllTheSame)
 }
 
 // A sign change without a zero and a tolerance that can never be met: the iteration limit is reached.
-TEST(Brent, IterationLimitGivesZero)
-{
+TEST(Brent, IterationLimitGivesZero) {
     RootState state;
     ErrorBoxRecorder boxes;
     EXPECT_EQ(zbrent(StepWithoutRoot, 0, 1, -1), 0.0);

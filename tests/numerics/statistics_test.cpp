@@ -11,8 +11,7 @@
 using tolvex_test::ErrorBoxRecorder;
 
 // Gamma(5) = 4! = 24, Gamma(10) = 9! = 362880, Gamma(1/2) = sqrt(pi).
-TEST(Gamma, LogGammaAtKnownPoints)
-{
+TEST(Gamma, LogGammaAtKnownPoints) {
     EXPECT_NEAR(gammln(5), std::log(24.0), 1e-10);
     EXPECT_NEAR(gammln(10), std::log(362880.0), 1e-9);
     EXPECT_NEAR(gammln(0.5), 0.5 * std::log(M_PI), 1e-10);
@@ -21,8 +20,7 @@ TEST(Gamma, LogGammaAtKnownPoints)
 
 // I_x(2, 3) = sum_{j=2..4} C(4, j) x^j (1 - x)^(4 - j) = 0.5248 at x = 0.4 (binomial identity);
 // I_x(1, 1) = x; I_x(a, b) = 1 - I_{1-x}(b, a).
-TEST(IncompleteBeta, KnownValuesAndSymmetry)
-{
+TEST(IncompleteBeta, KnownValuesAndSymmetry) {
     EXPECT_NEAR(betai(2, 3, 0.4), 0.5248, 1e-6);
     EXPECT_NEAR(betai(1, 1, 0.3), 0.3, 1e-7);
     EXPECT_NEAR(betai(7.5, 2.25, 0.8), 1 - betai(2.25, 7.5, 0.2), 1e-7);
@@ -30,15 +28,13 @@ TEST(IncompleteBeta, KnownValuesAndSymmetry)
     EXPECT_EQ(betai(2, 3, 1), 1.0);
 }
 
-TEST(IncompleteBetaDeathTest, XOutsideTheUnitIntervalIsFatal)
-{
+TEST(IncompleteBetaDeathTest, XOutsideTheUnitIntervalIsFatal) {
     EXPECT_EXIT(betai(2, 3, 1.5), ::testing::ExitedWithCode(0), "Bad x in routine betai");
     EXPECT_EXIT(betai(2, 3, -0.1), ::testing::ExitedWithCode(0), "Bad x in routine betai");
 }
 
 // Q(F | d, d) = 1/2 at F = 1 by symmetry; Q(F | 2, 2) = 1 / (1 + F) in closed form.
-TEST(FDistribution, TailProbability)
-{
+TEST(FDistribution, TailProbability) {
     EXPECT_NEAR(CalculateFProbability(1, 10, 10), 0.5, 1e-7);
     EXPECT_NEAR(CalculateFProbability(3, 2, 2), 0.25, 1e-7);
     EXPECT_EQ(CalculateFProbability(2, 0, 0), 0.0);
@@ -47,8 +43,7 @@ TEST(FDistribution, TailProbability)
 
 // Critical ratios: tables of the F distribution (Abramowitz and Stegun 26.6) and the closed forms
 // F(p; 2, 2) = p / (1 - p) and F(p; 1, 1) = tan^2(p pi / 2).
-TEST(FDistribution, CriticalRatios)
-{
+TEST(FDistribution, CriticalRatios) {
     ErrorBoxRecorder boxes;
     struct Case {
         double p, df1, df2, ratio, tolerance;
@@ -57,14 +52,15 @@ TEST(FDistribution, CriticalRatios)
         {0.95, 100, 100, 1.3917, 1e-4},
         {0.95, 1000, 1000, 1.1097, 1e-4},
         {0.683, 1000, 1000, 1.0306, 1e-4},
-        {0.95, 2, 2, 19.0, 1e-5},                                  // above [1, 2]: found by expanding the bracket
-        {0.95, 1, 1, std::pow(std::tan(0.475 * M_PI), 2), 1e-4},  // 161.4476
+        {0.95, 2, 2, 19.0, 1e-5}, // above [1, 2]: found by expanding the bracket
+        {0.95, 1, 1, std::pow(std::tan(0.475 * M_PI), 2), 1e-4}, // 161.4476
         {0.99, 10, 10, 4.849, 1e-3},
     };
     for (const Case& c : cases) {
         const double ratio = CalculateFRatio(c.p, c.df1, c.df2);
         EXPECT_NEAR(ratio, c.ratio, c.tolerance) << c.p << " " << c.df1 << " " << c.df2;
-        EXPECT_NEAR(FRatioRootFunction(ratio), 0.0, 1e-7) << "tail probability at the root differs from 1 - p";
+        EXPECT_NEAR(FRatioRootFunction(ratio), 0.0, 1e-7)
+            << "tail probability at the root differs from 1 - p";
     }
     EXPECT_EQ(boxes.Count(), 0u);
 
@@ -78,9 +74,7 @@ namespace {
 
 // Residual signs as matrices A (signal) and B = 0 (model), scans 1..nscans in order, all points used.
 struct Residuals {
-    explicit Residuals(const std::vector<std::vector<float>>& scans)
-        : nscans(int(scans.size())), npoints(0)
-    {
+    explicit Residuals(const std::vector<std::vector<float>>& scans) : nscans(int(scans.size())), npoints(0) {
         for (const auto& s : scans)
             npoints = std::max(npoints, int(s.size()));
         A = matrix(1, nscans, 1, npoints);
@@ -98,8 +92,7 @@ struct Residuals {
             }
         }
     }
-    ~Residuals()
-    {
+    ~Residuals() {
         free_matrix(A, 1, nscans, 1, npoints);
         free_matrix(B, 1, nscans, 1, npoints);
         free_ivector(order, 1, nscans);
@@ -117,8 +110,7 @@ struct Residuals {
 } // namespace
 
 // z = |R - mu + 1/2| / sigma with mu = 2 n+ n- / n + 1, sigma^2 = 2 n+ n- (2 n+ n- - n) / (n^2 (n - 1)).
-TEST(RunsTest, ZOfResidualSigns)
-{
+TEST(RunsTest, ZOfResidualSigns) {
     struct Case {
         const char* name;
         std::vector<std::vector<float>> scans;
@@ -129,7 +121,8 @@ TEST(RunsTest, ZOfResidualSigns)
         {"+ + - -", {{1, 2, -1, -2}}, 0.5 / std::sqrt(32.0 / 48.0)},
         // every scan starts a new run: R = 4 over (+ -) and (- +)
         {"two scans", {{1, -1}, {-1, 1}}, 1.5 / std::sqrt(32.0 / 48.0)},
-        // a zero residual counts as negative and starts no run: R = 2, n+ = 1, n- = 2, mu = 7/3, sigma^2 = 4/18
+        // a zero residual counts as negative and starts no run: R = 2, n+ = 1, n- = 2, mu = 7/3, sigma^2 =
+        // 4/18
         {"+ 0 -", {{1, 0, -1}}, (1.0 / 6.0) / std::sqrt(4.0 / 18.0)},
         {"all positive: zero variance", {{1, 2, 3}}, 0},
         {"one point", {{1}}, 0},
