@@ -59,6 +59,12 @@ enum { kRSub = 1, kRDiag, kRSuper, kLSub, kLDiag, kLSuper, kLPivot, kLGamma, kSc
 // Phases of the constant-step mode
 enum { kPhaseStart = 1, kPhaseRealign = 2, kPhaseAligned = 3 };
 
+// The frame has moved by one element: t is at (to 1e-10 s, relative beyond 1 s of run time) or past
+// t0 + ds. Past it only by rounding; a step never crosses a shift time.
+inline bool AtShiftTime(double t, double t0, double ds) {
+    return t - t0 - ds > -1e-10 * std::max(1.0, std::fabs(t));
+}
+
 // Entry (i, j) of a tridiagonal matrix stored as (sub, diag, super) vectors starting at P[0].
 inline double& Entry(double* const* P, int i, int j) {
     return (j < i) ? P[0][i] : (j == i) ? P[1][i] : P[2][i];
@@ -772,7 +778,7 @@ double CLammIdeal::CLMovingHatStep() {
     if (!bConstantStepMode) {
         // fixed steps of dt_init that never cross a shift time
         double dt = dFrameStepInit;
-        if (std::fabs(t - dFrameOrigin - dShiftInterval) < 1e-10) CLShiftMovingGrid();
+        if (AtShiftTime(t, dFrameOrigin, dShiftInterval)) CLShiftMovingGrid();
         if (t + dt > dFrameOrigin + dShiftInterval) dt = dFrameOrigin + dShiftInterval - t;
         dt = CLAccelerationClamp(dt, false, &shortened);
         for (int i = 1; i <= N; ++i)
@@ -875,7 +881,7 @@ double CLammIdeal::CLMovingHatStep() {
     }
     dDt = dt;
     CLAdvanceTime();
-    if (bConstantStep || std::fabs(dTime - dFrameOrigin - dShiftInterval) < 1e-10) CLShiftMovingGrid();
+    if (bConstantStep || AtShiftTime(dTime, dFrameOrigin, dShiftInterval)) CLShiftMovingGrid();
     return 1.0;
 }
 
