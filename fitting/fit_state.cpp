@@ -1,0 +1,84 @@
+#include "fitting/fit_state.h"
+
+namespace {
+// Initial values of the settings that do not start at 0, for the definitions and for ResetFitState.
+constexpr char kSaveBestParameters = 1;
+constexpr float kSimplexSpread = 0.01f;
+constexpr float kSAmaxTemp = 2.0f;
+constexpr int kSANumberOfTemps = 10;
+constexpr int kSAItMax = 500;
+constexpr char kSAFinalML = 1;
+constexpr int kAnnealingSeed = -3;
+constexpr float kMinMeniscus = 5.8f, kMaxMeniscus = 6.6f;
+constexpr float kMinBottom = 7.1f, kMaxBottom = 7.3f;
+} // namespace
+
+char bFitAbort = 0;
+char bFitRunning = 0;
+char bSaveBestParameters = kSaveBestParameters;
+int nFitRun = 0;
+int nFitStep = 0;
+int nFitSim = 0;
+char bSimplexCollapsed = 0;
+
+float fCurrentRmsd = 0;
+float fRmsdPoints = 0;
+float fStartRmsd = 0;
+float fShownBestRmsd = 0;
+
+float fSimplexSpread = kSimplexSpread;
+
+float SAmaxTemp = kSAmaxTemp;
+int nSANumberOfTemps = kSANumberOfTemps;
+int nSAItMax = kSAItMax;
+char bSAFinalML = kSAFinalML;
+char bSAFinalSimplex = 0;
+float fSATemperature = kSAmaxTemp;
+int idumMarquardt = kAnnealingSeed;
+
+double dLambda = 0;
+double dChiSquare = 0;
+double dTestRmsd = 0;
+double dTestPoints = 0;
+
+float fMinMeniscus = kMinMeniscus, fMaxMeniscus = kMaxMeniscus;
+float fMinBottom = kMinBottom, fMaxBottom = kMaxBottom;
+float fGridMeniscus = 0, fGridBottom = 0;
+
+void ResetFitState()
+{
+    bFitAbort = 0;
+    bFitRunning = 0;
+    bSaveBestParameters = kSaveBestParameters;
+    nFitRun = 0;
+    nFitStep = 0;
+    nFitSim = 0;
+    bSimplexCollapsed = 0;
+
+    fCurrentRmsd = 0;
+    fRmsdPoints = 0;
+    fStartRmsd = 0;
+    fShownBestRmsd = 0;
+
+    fSimplexSpread = kSimplexSpread;
+
+    SAmaxTemp = kSAmaxTemp;
+    nSANumberOfTemps = kSANumberOfTemps;
+    nSAItMax = kSAItMax;
+    bSAFinalML = kSAFinalML;
+    bSAFinalSimplex = 0;
+    fSATemperature = kSAmaxTemp;
+    idumMarquardt = kAnnealingSeed;
+
+    dLambda = 0;
+    dChiSquare = 0;
+    dTestRmsd = 0;
+    dTestPoints = 0;
+
+    fMinMeniscus = kMinMeniscus;
+    fMaxMeniscus = kMaxMeniscus;
+    fMinBottom = kMinBottom;
+    fMaxBottom = kMaxBottom;
+    fGridMeniscus = 0;
+    fGridBottom = 0;
+}
