@@ -122,7 +122,7 @@ inline std::vector<ScanHeader> Headers(const LammRun& run)
 }
 
 // A configured solver with its headers, radii and output matrix (rows 1..scans, filled with a sentinel).
-struct Setup {
+struct Solution {
   static constexpr float kSentinel = -7.0f;
   std::unique_ptr<CLammIdeal> lamm;
   std::vector<ScanHeader> headers;
@@ -132,10 +132,10 @@ struct Setup {
   float** out = nullptr;
   int rows = 0, points = 0;
 
-  Setup() = default;
-  Setup(const Setup&) = delete;
-  Setup& operator=(const Setup&) = delete;
-  ~Setup()
+  Solution() = default;
+  Solution(const Solution&) = delete;
+  Solution& operator=(const Solution&) = delete;
+  ~Solution()
   {
     if (out) free_matrix(out, 1, rows, 1, points);
   }
@@ -154,17 +154,17 @@ struct Setup {
   }
 };
 
-// Builds a Setup and configures its solver in the callers' setter order (without solving).
-inline std::unique_ptr<Setup> Configure(const LammRun& run, CLammIdeal* solver = nullptr)
+// Builds a Solution and configures its solver in the callers' setter order (without solving).
+inline std::unique_ptr<Solution> Configure(const LammRun& run, CLammIdeal* solver = nullptr)
 {
-  auto st = std::make_unique<Setup>();
+  auto st = std::make_unique<Solution>();
   st->rows = static_cast<int>(run.times.size());
   st->points = run.points;
   st->radii.assign(run.points + 1, 0.0f);
   for (int j = 1; j <= run.points; j++)
     st->radii[j] = static_cast<float>(run.m + (run.b - run.m) * (j - 1) / (run.points - 1));
   st->out = matrix(1, st->rows, 1, st->points);
-  st->Fill(Setup::kSentinel);
+  st->Fill(Solution::kSentinel);
   st->headers = Headers(run);
   st->scanRadii.assign(st->rows + 1, st->radii.data());
   st->scanCounts.assign(st->rows + 1, run.points);

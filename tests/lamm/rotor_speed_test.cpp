@@ -11,7 +11,7 @@ using namespace lamm_test;
 namespace {
 
 // A solver configured for scans at the given times and recorded speeds.
-std::unique_ptr<Setup> WithScans(std::vector<double> times, double rpm)
+std::unique_ptr<Solution> WithScans(std::vector<double> times, double rpm)
 {
   LammRun run;
   run.times = times;

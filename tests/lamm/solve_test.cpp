@@ -12,11 +12,11 @@ using namespace lamm_test;
 
 namespace {
 
-bool Untouched(const Setup& st)
+bool Untouched(const Solution& st)
 {
   for (int k = 1; k <= st.rows; k++)
     for (int j = 1; j <= st.points; j++)
-      if (st.out[k][j] != Setup::kSentinel) return false;
+      if (st.out[k][j] != Solution::kSentinel) return false;
   return true;
 }
 
@@ -224,8 +224,8 @@ TEST(LammSolve, KeyPressEndsTheStepping)
   EXPECT_EQ(st->lamm->CLSolve(), 0);
   EXPECT_TRUE(bAbort);
   EXPECT_EQ(st->lamm->bInterrupted, 1);
-  EXPECT_NE(st->out[1][100], Setup::kSentinel);
-  for (int j = 1; j <= run.points; j++) EXPECT_EQ(st->out[2][j], Setup::kSentinel);
+  EXPECT_NE(st->out[1][100], Solution::kSentinel);
+  for (int j = 1; j <= run.points; j++) EXPECT_EQ(st->out[2][j], Solution::kSentinel);
 }
 
 namespace {
