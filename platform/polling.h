@@ -18,5 +18,10 @@ bool PollKeyPress();
 // events is processed (used by the timer-driven realtime update).
 bool PollKeyboardOnly();
 
+// The key code (TKeyCode or upper-case letter/digit) and the character (0 when the key types none)
+// of the last key press that PollKeyPress or PollKeyboardOnly reported.
+unsigned LastPolledKey();
+unsigned LastPolledChar();
+
 // Number of passes PollKeyPress has made on the user-interface thread (the scripted mode counts them).
 long PollCount();

@@ -98,7 +98,8 @@ public:
     static void QueueClose();                                        // the close box of the main window
 
     // ----- the polling point -----
-    // PollKeyPress reports a key press (nKey) on its nPolls-th pass from now.
+    // PollKeyPress reports a key press (nKey) on its nPolls-th pass from now; LastPolledChar then gives
+    // the character the key types (lower-case letters, digits, Escape, Return, Space, Tab, Back).
     static void PressKeyAfterPolls(long nPolls, unsigned nKey = kKeyEscape);
 
     // ----- programs -----

@@ -88,6 +88,8 @@ int gQuitCode = 0;
 bool gLoopRunning = false;
 TApplication* gApp = nullptr;
 long gPollCount = 0;
+unsigned gLastPolledKey = 0;
+unsigned gLastPolledChar = 0;
 }  // namespace
 
 bool gInPollPass = false;
@@ -168,6 +170,19 @@ unsigned KeyFromQt(int key)
     case Qt::Key_Minus: return kKeyMinus;
     default: return 0;
     }
+}
+
+// The character a key types under the modifiers (as the scripted mode assumes a US layout); 0 for none.
+unsigned CharOfKey(unsigned key, unsigned mods)
+{
+    if (mods & kModAlt)
+        return 0;
+    if (key >= 'A' && key <= 'Z')
+        return (mods & kModControl) ? key - 'A' + 1 : ((mods & kModShift) ? key : key - 'A' + 'a');
+    if ((key >= '0' && key <= '9') || key == kKeySpace || key == kKeyReturn || key == kKeyBack ||
+        key == kKeyEscape || key == kKeyTab)
+        return key;
+    return 0;
 }
 
 unsigned ModifiersFromQt(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton)
@@ -521,8 +536,8 @@ std::string TFrameWindow::GetCaption() const { return pFrame->sCaption; }
 
 std::string TFrameWindow::OwnerName() const
 {
-    TApplication* app = GetApplication();
-    return app && app->GetMainWindow() == this ? "main" : "window";
+    // The program has one top-level frame, the main window (also while it is being constructed).
+    return GetParent() == nullptr ? "main" : "window";
 }
 
 namespace {
@@ -717,6 +732,15 @@ bool TFrameWindow::Resize(int clientWidth, int clientHeight)
 
 TBitmap TFrameWindow::GrabImage() const { return ImageToBitmap(pFrame->backing); }
 
+TBitmap TFrameWindow::GrabFrameImage() const
+{
+    // In the scripted mode the client widget keeps the backing image's size.
+    if (TScript::IsActive())
+        pFrame->pClient->setFixedSize(pFrame->backing.size());
+    pFrame->pMain->adjustSize();
+    return ImageToBitmap(pFrame->pMain->grab().toImage());
+}
+
 bool TFrameWindow::SendCommand(int nCommandId) { return Find(nCommandId); }
 
 bool TFrameWindow::SetTimer(unsigned nTimerId, unsigned nMilliseconds)
@@ -883,15 +907,7 @@ void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev)
             script::Record(r);
         } else {
             w.EvKeyDown(unsigned(ev.nId), 1, ev.fModifiers);
-            unsigned ch = 0;
-            unsigned key = unsigned(ev.nId);
-            if (ev.fModifiers & kModAlt)
-                ch = 0;
-            else if (key >= 'A' && key <= 'Z')
-                ch = (ev.fModifiers & kModControl) ? key - 'A' + 1 : ((ev.fModifiers & kModShift) ? key : key - 'A' + 'a');
-            else if ((key >= '0' && key <= '9') || key == kKeySpace || key == kKeyReturn || key == kKeyBack ||
-                     key == kKeyEscape || key == kKeyTab)
-                ch = key;
+            unsigned ch = CharOfKey(unsigned(ev.nId), ev.fModifiers);
             if (ch)
                 w.EvChar(ch, 1, ev.fModifiers);
         }
@@ -990,6 +1006,7 @@ public:
     bool bPressed = false;
     bool bWaitingRelease = false;
     unsigned nKey = 0;
+    unsigned nChar = 0;
     std::vector<std::pair<QPointer<QObject>, QEvent*>> deferred;
 
     bool eventFilter(QObject* obj, QEvent* e) override
@@ -1001,6 +1018,7 @@ public:
                 bPressed = true;
                 bWaitingRelease = true;
                 nKey = KeyFromQt(k->key());
+                nChar = k->text().isEmpty() ? 0u : unsigned(k->text().at(0).unicode());
             }
             return true;
         }
@@ -1061,6 +1079,8 @@ bool PollPass(bool bKeyboardOnly)
             delete ev;
     }
     if (filter.bPressed) {
+        gLastPolledKey = filter.nKey;
+        gLastPolledChar = filter.nChar;
         TScriptRecord r;
         r.sKind = "key";
         r.nId = int(filter.nKey);
@@ -1076,6 +1096,8 @@ bool ScriptedPoll()
     unsigned key = 0;
     if (!script::KeyDue(gPollCount, key))
         return false;
+    gLastPolledKey = key;
+    gLastPolledChar = CharOfKey(key, 0);
     TScriptRecord r;
     r.sKind = "key";
     r.nId = int(key);
@@ -1087,6 +1109,8 @@ bool ScriptedPoll()
 }  // namespace
 
 long PollCount() { return gPollCount; }
+unsigned LastPolledKey() { return gLastPolledKey; }
+unsigned LastPolledChar() { return gLastPolledChar; }
 
 bool PollKeyPress()
 {

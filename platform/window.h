@@ -135,6 +135,7 @@ public:
     void UpdateWindow();          // paints now when invalid (also inside a computation)
     bool Resize(int clientWidth, int clientHeight);  // sets the client size (calls EvSize)
     TBitmap GrabImage() const;    // the backing image: what the client area shows
+    TBitmap GrabFrameImage() const;  // the whole window as drawn: menu bar above the client area
 
     // Runs a command as if its menu item or accelerator had been chosen; false when no handler ran.
     bool SendCommand(int nCommandId);

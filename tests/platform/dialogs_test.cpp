@@ -104,7 +104,11 @@ TEST_F(TDialogsTest, BoxOwnerIsNamedInTheRecord)
     TFrameWindow frame(nullptr, "main");
     TScript::AnswerBox("ERROR", "", kIdOk);
     MessageBox(&frame, "x", "ERROR");
-    EXPECT_EQ(TScript::Records("box").at(0).sOwner, "window");
+    EXPECT_EQ(TScript::Records("box").at(0).sOwner, "main");
+    TFrameWindow child(&frame, "child");
+    TScript::AnswerBox("ERROR", "", kIdOk);
+    MessageBox(&child, "x", "ERROR");
+    EXPECT_EQ(TScript::Records("box").at(1).sOwner, "window");
 }
 
 // ----- one-line input -----

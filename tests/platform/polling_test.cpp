@@ -77,6 +77,8 @@ TEST_F(TPollingTest, KeyPressAndReleaseMakeOneKeyAndUserInputIsSwallowed)
     PostKey(&widget(), QEvent::KeyRelease);
     PostClick(&widget());
     EXPECT_TRUE(Poll());
+    EXPECT_EQ(LastPolledKey(), unsigned(kKeyEscape));
+    EXPECT_EQ(LastPolledChar(), 0u);  // a posted event without text
     EXPECT_FALSE(Poll());
     EXPECT_EQ(widget().nKeyPresses, 0);
     EXPECT_EQ(widget().nMousePresses, 0);
@@ -149,8 +151,14 @@ TEST(ScriptedPollingTest, KeyPressAfterNPolls)
     for (int i = 0; i < 5; ++i)
         seen.push_back(PollKeyPress());
     EXPECT_EQ(seen, (std::vector<bool>{false, false, true, false, false}));
+    EXPECT_EQ(LastPolledKey(), unsigned(kKeyEscape));
+    EXPECT_EQ(LastPolledChar(), 27u);
+    TScript::PressKeyAfterPolls(1, 'Q');
+    EXPECT_TRUE(PollKeyPress());
+    EXPECT_EQ(LastPolledChar(), unsigned('q'));
     std::vector<TScriptRecord> keys = TScript::Records("key");
-    ASSERT_EQ(keys.size(), 1u);
+    ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].nId, int(kKeyEscape));
+    EXPECT_EQ(keys[0].x, 3);
     TScript::End();
 }

@@ -172,6 +172,24 @@ TEST_F(TWindowTest, PaintTargetsTheBackingImageAndClientDrawingShowsInIt)
     EXPECT_EQ(w.GrabImage().PixelColor(105, 105), MakeColor(255, 0, 0));
 }
 
+TEST_F(TWindowTest, FrameImageShowsTheMenuBarAboveTheClientArea)
+{
+    TTestWindow w;
+    w.UpdateWindow();
+    TBitmap frame = w.GrabFrameImage();
+    TRect rc = w.GetClientRect();
+    ASSERT_EQ(frame.Width(), rc.Width());
+    int menuHeight = frame.Height() - rc.Height();
+    ASSERT_GT(menuHeight, 5);
+    // The painted green corner sits below the menu bar; the bar holds text (dark pixels).
+    EXPECT_EQ(frame.PixelColor(2, menuHeight + 2), MakeColor(0, 255, 0));
+    int dark = 0;
+    for (int y = 0; y < menuHeight; ++y)
+        for (int x = 0; x < 200; ++x)
+            dark += (frame.Pixel(x, y) & 0xFF) < 100;
+    EXPECT_GT(dark, 10);
+}
+
 TEST_F(TWindowTest, ResizeNotifiesAndKeepsTheImageSize)
 {
     TTestWindow w;
