@@ -111,8 +111,14 @@ void CWINPlot::SetRect(int top, int left, int bottom, int right)
     nRight = int(float(right) * fPlotScale);
     nBottom = bottom;
     nTop = top;
-    if (nCurves > 0)
+    if (nCurves > 0 && bFixedXRange && bFixedYRange && fXMin != fXMax && fYMin != fYMax) {
+        // Fixed ranges keep their values but map onto the new frame.
+        bScaleChanged = 0;
+        ComputeXTransform();
+        ComputeYTransform();
+    } else if (nCurves > 0) {
         UpdateScaling();
+    }
     nOuterLeft = bNoYAxis ? nLeft - 5 : nLeft - nTickLength;
     nOuterBottom = nBottom + nTickLength + 20;
     nOuterRight = bNoYAxis ? nRight + 5 : nRight + nTickLength;

@@ -166,6 +166,11 @@ TEST(PlotScaling, SetRangeFixesBothAxesAndIgnoresDegenerateRanges)
     EXPECT_EQ(plot.fYMax, 1.0f);
     ExpectTransformMapsRangeOntoFrame(plot);
 
+    // A new rectangle maps the fixed ranges onto the new frame.
+    plot.SetRect(50, 75, 950, 975);
+    EXPECT_EQ(plot.fXMax, 10.0f);
+    ExpectTransformMapsRangeOntoFrame(plot);
+
     // Fixed ranges survive new curves; ResetRange follows the data again.
     auto d = MakeCurve({0, 100}, {0, 100});
     plot.AddCurve(d->get());
