@@ -191,6 +191,16 @@ inline std::unique_ptr<Solution> Configure(const LammRun& run, CLammIdeal* solve
   return st;
 }
 
+// A solver that counts its attempts (1: the chosen scheme solved it without a retry).
+struct CountingSolver : CLammIdeal {
+  int attempts = 0;
+  void CLStartTimeStepping() override
+  {
+    attempts++;
+    CLammIdeal::CLStartTimeStepping();
+  }
+};
+
 // Amount in the cell per radian and cm of path, int c r dr, of the solver's node profile (static grid).
 inline double NodeAmount(const CLammIdeal& l)
 {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "lamm/lamm_services.h"
 #include "tests/lamm/lamm_test_support.h"
 
 using namespace lamm_test;
@@ -388,4 +389,81 @@ TEST(LammGrid, OptimizedGridWidensBeyondTheStartRadius)
   EXPECT_GT(l.pdRadius[N] - l.pdRadius[N - 2], 2 * g);
   EXPECT_DOUBLE_EQ(l.pdRadius[N], 7.2);
   for (int i = 2; i <= N; i++) ASSERT_GT(l.pdRadius[i], l.pdRadius[i - 1]) << i;
+}
+
+namespace {
+
+struct Drawn {
+  int x, y;
+  std::string text;
+};
+std::vector<Drawn> gTexts;
+std::vector<unsigned long> gCurveColours;
+
+void RecordText(TXLAWindow*, int x, int y, const char* text) { gTexts.push_back({x, y, text}); }
+void RecordCurve(TXLAWindow*, CWINPlot*, const float*, const float*, int, unsigned long rgb, int, int)
+{
+  gCurveColours.push_back(rgb);
+}
+
+}  // namespace
+
+// Progress text and the live curve leave the solver through the display hooks, at the documented
+// positions, in the colour of the equation number, and only when a window is known and nothing is quiet.
+TEST(LammOutput, ProgressAndLiveCurveGoThroughTheHooks)
+{
+  LammServices hooks;
+  hooks.pfnDrawText = &RecordText;
+  hooks.pfnDrawCurve = &RecordCurve;
+  SetLammServices(hooks);
+  auto* window = reinterpret_cast<TXLAWindow*>(0x1000);  // only passed through
+  auto* plot = reinterpret_cast<CWINPlot*>(0x2000);
+  for (int quiet : {0, 1}) {
+    gTexts.clear();
+    gCurveColours.clear();
+    LammRun run;
+    run.times = {300, 600};
+    auto st = Configure(run);
+    st->lamm->CLSetOutput(window, plot, st->headers.data(), st->out, st->radii.data(), run.points, nullptr, nullptr, 1,
+                          nullptr, 2, 3, static_cast<uint8_t>(quiet), 0, 0, 0.0f, 0, 0.0f, 0);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    if (quiet) {
+      EXPECT_TRUE(gTexts.empty());
+      EXPECT_TRUE(gCurveColours.empty());
+      continue;
+    }
+    ASSERT_GE(gTexts.size(), 4u);
+    EXPECT_EQ(gTexts[0].x, 10);
+    EXPECT_EQ(gTexts[0].y, 70);
+    EXPECT_EQ(gTexts[0].text.rfind("dt = ", 0), 0u);
+    EXPECT_EQ(gTexts[1].y, 90);
+    EXPECT_EQ(gTexts[1].text, "#it = 1   ");
+    EXPECT_EQ(gTexts[2].y, 110);
+    EXPECT_EQ(gTexts[3].y, 130);
+    EXPECT_EQ(gTexts[3].text.rfind("ri=", 0), 0u);
+    EXPECT_EQ(gCurveColours, (std::vector<unsigned long>{0xFF0000UL, 0xFF0000UL})) << "equation 3: RGB(0, 0, 255)";
+  }
+  SetLammServices(LammServices{});
+}
+
+// A scanner of finite speed takes the plateau later at larger radii: in the plateau the scan shows
+// c0 exp(-2 s w^2 (t + (x - m) / v)), v the scanner speed. s = 10 S at 60 000 rpm, 0.5 cm/min: between
+// 6.5 and 7.0 cm the plateau falls by exp(-2 s w^2 60 s) = 0.995274.
+TEST(LammOutput, FiniteScanTimeSweepsOutward)
+{
+  LammRun run;
+  run.s = 10, run.D = 6e-7, run.rpm = 60000, run.times = {600};
+  run.points = 601;
+  auto st = Configure(run);
+  st->lamm->CLSetOutput(nullptr, nullptr, st->headers.data(), st->out, st->radii.data(), run.points, nullptr, nullptr,
+                        0, nullptr, 1, 1, 1, 1, 1, 0.5f, 0, 0.0f, 1);
+  ASSERT_EQ(st->lamm->bFiniteScanTime, 1);
+  ASSERT_EQ(st->lamm->CLSolve(), 0);
+  const double sw2 = 10e-13 * Omega2(60000), v = 0.5 / 60;
+  for (double x : {6.5, 7.0}) {
+    const double want = std::exp(-2 * sw2 * (600 + (x - 6.0) / v));
+    EXPECT_NEAR(st->At(1, x), want, 2e-4) << x;
+  }
+  EXPECT_NEAR(st->At(1, 7.0) / st->At(1, 6.5), std::exp(-2 * sw2 * 0.5 / v), 2e-4);
+  EXPECT_EQ(st->lamm->nSweepStep, 100);
 }

@@ -31,8 +31,10 @@ TEST(StaticGrid, ReachesSedimentationEquilibrium)
   run.equilibriumLevel = 1e-8, run.dtScale = 100;
   run.times.clear();
   for (int k = 1; k <= 100; k++) run.times.push_back(10000.0 * k);
-  auto st = Configure(run);
+  auto* solver = new CountingSolver;
+  auto st = Configure(run, solver);
   ASSERT_EQ(st->lamm->CLSolve(), 0);
+  EXPECT_EQ(solver->attempts, 1);
   EXPECT_EQ(st->lamm->bStoppedEarly, 1);
   const int last = st->lamm->nScansWritten;
   EXPECT_LT(last, 60) << "stopped by the equilibrium counter";
@@ -50,18 +52,22 @@ TEST(StaticGrid, ConservesTheAmount)
   struct Case {
     const char* name;
     double s, D, accel;
+    int nodes;
+    uint8_t truncate;  // a meniscus depleted below the truncation level sends the cut run to its retry
   } cases[] = {
-      {"sedimentation", 4.0, 6e-7, 0},
-      {"flotation", -4.0, 6e-7, 0},
-      {"ramp of 280 rpm/s", 4.0, 6e-7, 280},
-      {"sharp boundary", 20.0, 1e-7, 0},
+      {"sedimentation", 4.0, 6e-7, 0, 400, 1},
+      {"flotation", -4.0, 6e-7, 0, 400, 1},
+      {"ramp of 280 rpm/s", 4.0, 6e-7, 280, 400, 1},
+      {"sharp boundary", 20.0, 3e-7, 0, 1000, 0},
   };
   for (const Case& c : cases) {
     LammRun run;
-    run.s = c.s, run.D = c.D, run.accel = c.accel;
+    run.s = c.s, run.D = c.D, run.accel = c.accel, run.nodes = c.nodes, run.truncate = c.truncate;
     run.times = {1000, 2500, 4000};
-    auto st = Configure(run);
+    auto* solver = new CountingSolver;
+    auto st = Configure(run, solver);
     ASSERT_EQ(st->lamm->CLSolve(), 0) << c.name;
+    EXPECT_EQ(solver->attempts, 1) << c.name << ": solved on the static grid without a retry";
     const double loaded = (run.b * run.b - run.m * run.m) / 2;
     EXPECT_NEAR(NodeAmount(*st->lamm), loaded, 1e-4 * loaded) << c.name;
   }
@@ -75,9 +81,12 @@ TEST(StaticGrid, ShutOffLetsMaterialLeaveThroughTheBottom)
   LammRun run;
   run.s = 20, run.D = 2e-7;
   run.shutOff = 1, run.dynamicGrid = 1, run.gridMin = 100, run.gridMax = 2000;
+  run.truncate = 0;  // the meniscus depletes below the truncation level: no cut, no retry
   run.times = {600, 1200, 1800};
-  auto st = Configure(run);
+  auto* solver = new CountingSolver;
+  auto st = Configure(run, solver);
   ASSERT_EQ(st->lamm->CLSolve(), 0);
+  EXPECT_EQ(solver->attempts, 1);
   ASSERT_EQ(st->lamm->bBackDiffusionShutOffActive, 1);
   const double x = 20e-13 * Omega2(run.rpm) * 1800;
   const double left = (run.b * run.b * std::exp(-2 * x) - run.m * run.m) / 2;
@@ -95,8 +104,10 @@ TEST(StaticGrid, AgreesWithTheMovingFrame)
   LammRun run;
   run.points = 601;
   run.nodes = 800;
-  auto grid = Configure(run);
+  auto* solver = new CountingSolver;
+  auto grid = Configure(run, solver);
   ASSERT_EQ(grid->lamm->CLSolve(), 0);
+  EXPECT_EQ(solver->attempts, 1);
   LammRun moving = run;
   moving.claverie = 0, moving.movingHat = 1;
   auto frame = Configure(moving);
@@ -167,7 +178,8 @@ TEST(StaticGrid, SpeedScheduleDilutesThePlateau)
   LammRun run;
   run.times = {1800, 3600, 5400, 7200};
   run.rpm = w2;
-  auto st = Configure(run);
+  auto* solver = new CountingSolver;
+  auto st = Configure(run, solver);
   for (int k = 1; k <= 4; k++) {
     ScanHeader& h = st->headers[k];
     h.fRotorSpeed = static_cast<float>(h.dRecordedTime <= 3600 ? w1 : w2);
@@ -177,6 +189,7 @@ TEST(StaticGrid, SpeedScheduleDilutesThePlateau)
   st->lamm->CLCheckRotorSpeeds(2, starts, rpm, acc, 1);
   st->lamm->bAutoScheme = 1;
   ASSERT_EQ(st->lamm->CLSolve(), 0);
+  EXPECT_EQ(solver->attempts, 1);
   EXPECT_EQ(st->lamm->bClaverie, 1);
   EXPECT_GT(st->lamm->dD, 0.0) << "diffusion kept";
   for (int k = 1; k <= 4; k++) {
