@@ -23,482 +23,492 @@
 #include <cstdint>
 #include <string>
 
-struct ScanHeader;  // data/scan_header.h
-class TXLAWindow;   // main window: only passed on to the display hooks, never dereferenced here
-class CWINPlot;     // plot whose axes the live curve uses: only passed on to the display hooks
-class CVector;      // numerics
-class CCurve;       // numerics
+struct ScanHeader; // data/scan_header.h
+class TXLAWindow;  // main window: only passed on to the display hooks, never dereferenced here
+class CWINPlot;    // plot whose axes the live curve uses: only passed on to the display hooks
+class CVector;     // numerics
+class CCurve;      // numerics
 
 // Results of CLSolve.
 enum LammSolveResult {
-  kLammSolved = 0,
-  kLammNoWorkArrays = 1,       // the work arrays were not allocated (grid set-up failed)
-  kLammStepControlFailed = 2,  // the step-size control gave up, also after the retries
-  kLammTridagFailed = 3,       // the tridiagonal solution failed, also after the retries
-  kLammInvalidSettings = 4,    // invalid or missing settings (messages shown by CLSolve)
-  kLammSlowAcceleration = 5,   // rotor acceleration of the first computed scan too slow
-  kLammNonidealityRejected = 6 // the concentration-dependence settings were not accepted
+    kLammSolved = 0,
+    kLammNoWorkArrays = 1,       // the work arrays were not allocated (grid set-up failed)
+    kLammStepControlFailed = 2,  // the step-size control gave up, also after the retries
+    kLammTridagFailed = 3,       // the tridiagonal solution failed, also after the retries
+    kLammInvalidSettings = 4,    // invalid or missing settings (messages shown by CLSolve)
+    kLammSlowAcceleration = 5,   // rotor acceleration of the first computed scan too slow
+    kLammNonidealityRejected = 6 // the concentration-dependence settings were not accepted
 };
 
 class CLammIdeal {
- public:
-  CLammIdeal();              // every field at its default; nothing is allocated
-  virtual ~CLammIdeal();     // frees what the object owns (work arrays, copies of tables); never the caller's arrays
+  public:
+    CLammIdeal();          // every field at its default; nothing is allocated
+    virtual ~CLammIdeal(); // frees what the object owns (work arrays, copies of tables); never the caller's
+                           // arrays
 
-  CLammIdeal(const CLammIdeal&) = delete;             // copies go through CLCopySettings
-  CLammIdeal& operator=(const CLammIdeal&) = delete;
+    CLammIdeal(const CLammIdeal&) = delete; // copies go through CLCopySettings
+    CLammIdeal& operator=(const CLammIdeal&) = delete;
 
-  // ---- the four stages of a solve (virtual, in this order; CLammNonIdeal overrides the last three) ----
-  virtual int CLCopySettings(const CLammIdeal* pTemplate);  // copies the whole configuration; returns bNonideal
-  virtual void CLChooseScheme();                            // static grid ("Claverie") or moving frame ("moving hat")
-  virtual void CLSetupGrid();                               // grid size, work arrays, node radii, back-diffusion shut-off
-  virtual void CLStartTimeStepping();                       // start time and step, run the chosen scheme
+    // ---- the four stages of a solve (virtual, in this order; CLammNonIdeal overrides the last three) ----
+    virtual int
+    CLCopySettings(const CLammIdeal* pTemplate); // copies the whole configuration; returns bNonideal
+    virtual void CLChooseScheme();               // static grid ("Claverie") or moving frame ("moving hat")
+    virtual void CLSetupGrid();         // grid size, work arrays, node radii, back-diffusion shut-off
+    virtual void CLStartTimeStepping(); // start time and step, run the chosen scheme
 
-  // ---- configuration ----
-  void CLSetModelLoaded();
-  // s (S), D (cm^2/s), meniscus, bottom (cm), c0; the two fitting-limit radii in either order.
-  void CLSetSpecies(double s, double D, double meniscus, double bottom, double c0, float fLimit1, float fLimit2);
-  void CLSkipAccelerationCheck();
-  // The model asks for another cell geometry (linear Lamm equation, external loading cell, the alternative
-  // geometry, electrophoresis): CLSolve refuses it.
-  void CLSetSpecialGeometry(uint8_t on);
-  // The caller's window, live plot, scan headers [1..], output matrix [scan][point], common radii (or null)
-  // and count, per-scan radii lists and counts (used when no common radii are given), show-progress
-  // switch, scan index list (or null: 1..n) and n, equation number, the two quiet switches, finite scan
-  // time with scanner velocity (cm/min), finite radial resolution with width (cm), absorbance data.
-  void CLSetOutput(TXLAWindow* window, CWINPlot* livePlot, ScanHeader* headers, float** output,
-                   const float* radii, int nRadii, const float* const* scanRadii, const int* scanRadiiCounts,
-                   uint8_t showProgress, const int* scanIndex, int nScans, int equation, uint8_t quiet,
-                   uint8_t quietFit, uint8_t finiteScanTime, float scannerVelocity, uint8_t radialResolution,
-                   float resolutionWidth, uint8_t absorbanceOptics);
-  void CLSetDiscretization(int gridMin, int gridMax, float pointsPerSigma, uint8_t forceBackDiffusionShutOff,
-                           double backDiffusionLevel, uint8_t backDiffusionShutOff, uint8_t optimizeGrid,
-                           uint8_t dynamicGridSize, float frictionalRatio, uint8_t rampSpeed, uint8_t fixedDt,
-                           int massCheck, double equilibriumLevel, double sGridValue, uint8_t autoSGrid,
-                           uint8_t continueAfterLastScan, uint8_t autoScheme, double tolerance,
-                           double toleranceLow, double toleranceTarget, double maxDcOverC, int defaultGrid,
-                           int unusedGridSetting, uint8_t movingHat, uint8_t claverie, float clearingFraction,
-                           double truncationLevel, uint8_t truncateGrid, double stepWeight, double stepFactor,
-                           double sNormAutoChange, double sNormWhenOptimized);
-  void CLSetTimeOffset(double t0);
-  void CLSetTimeStepScale(double scale);
-  void CLSetZoneLoading(uint8_t bandLoading, float lamella, uint8_t inverse);
-  void CLSetStartOffsetFromRadius(float radius);
-  void CLSetSolvent(double temperatureC, double vbar, double density, double viscosity);
-  void CLSetInhomogeneousSolvent(uint8_t inhomogeneous, uint8_t option2, uint8_t compressible, uint8_t option4,
-                                 double coefficient, float vbarReference, float viscosity, float density,
-                                 float vbar, float vbarRho, float density0, float waterViscosity,
-                                 float relativeViscosity, float further4, double densityMeniscus,
-                                 double densityBottom, double viscosityMeniscus, double viscosityBottom);
-  void CLSetSedimentingCosolute(uint8_t inhomogeneous, uint8_t timeDependent, uint8_t cosoluteCompressible,
-                                double sCosolute, double DCosolute, uint8_t ownGrid, int gridPoints,
-                                uint8_t cosoluteSwitch, uint8_t formula, double loading, uint8_t writeScans,
-                                uint8_t draw, double coefficient, const char* outputFolder, uint8_t cesiumChloride,
-                                const char* sFile, const char* DFile, const double* viscosityPoly, int nViscosity,
-                                const double* densityPoly, int nDensity);
-  void CLSetNonideality(uint8_t idealSpecies, uint8_t singleNonideal, uint8_t concentrationDependent,
-                        uint8_t tabulatedField, uint8_t coSedimenting, int nComponentsIn, const double* loading,
-                        const double* sValues, const double* DValues, const double* signalFactors, float logKs,
-                        float logKd, uint8_t ksPositive, uint8_t kdPositive, double signalPerConcentration,
-                        double s, double D, double c0);
-  bool CLLoadInitialDistribution(int n, const float* radii, const float* values);
-  // Per-equation setter of the thread workers: s, D, output matrix and radii of a configured copy.
-  void CLSetSD(double s, double D, float** output, const float* radii, int nRadii, const float* const* scanRadii,
-               const int* scanRadiiCounts);
+    // ---- configuration ----
+    void CLSetModelLoaded();
+    // s (S), D (cm^2/s), meniscus, bottom (cm), c0; the two fitting-limit radii in either order.
+    void CLSetSpecies(double s, double D, double meniscus, double bottom, double c0, float fLimit1,
+                      float fLimit2);
+    void CLSkipAccelerationCheck();
+    // The model asks for another cell geometry (linear Lamm equation, external loading cell, the alternative
+    // geometry, electrophoresis): CLSolve refuses it.
+    void CLSetSpecialGeometry(uint8_t on);
+    // The caller's window, live plot, scan headers [1..], output matrix [scan][point], common radii (or null)
+    // and count, per-scan radii lists and counts (used when no common radii are given), show-progress
+    // switch, scan index list (or null: 1..n) and n, equation number, the two quiet switches, finite scan
+    // time with scanner velocity (cm/min), finite radial resolution with width (cm), absorbance data.
+    void CLSetOutput(TXLAWindow* window, CWINPlot* livePlot, ScanHeader* headers, float** output,
+                     const float* radii, int nRadii, const float* const* scanRadii,
+                     const int* scanRadiiCounts, uint8_t showProgress, const int* scanIndex, int nScans,
+                     int equation, uint8_t quiet, uint8_t quietFit, uint8_t finiteScanTime,
+                     float scannerVelocity, uint8_t radialResolution, float resolutionWidth,
+                     uint8_t absorbanceOptics);
+    void CLSetDiscretization(int gridMin, int gridMax, float pointsPerSigma,
+                             uint8_t forceBackDiffusionShutOff, double backDiffusionLevel,
+                             uint8_t backDiffusionShutOff, uint8_t optimizeGrid, uint8_t dynamicGridSize,
+                             float frictionalRatio, uint8_t rampSpeed, uint8_t fixedDt, int massCheck,
+                             double equilibriumLevel, double sGridValue, uint8_t autoSGrid,
+                             uint8_t continueAfterLastScan, uint8_t autoScheme, double tolerance,
+                             double toleranceLow, double toleranceTarget, double maxDcOverC, int defaultGrid,
+                             int unusedGridSetting, uint8_t movingHat, uint8_t claverie,
+                             float clearingFraction, double truncationLevel, uint8_t truncateGrid,
+                             double stepWeight, double stepFactor, double sNormAutoChange,
+                             double sNormWhenOptimized);
+    void CLSetTimeOffset(double t0);
+    void CLSetTimeStepScale(double scale);
+    void CLSetZoneLoading(uint8_t bandLoading, float lamella, uint8_t inverse);
+    void CLSetStartOffsetFromRadius(float radius);
+    void CLSetSolvent(double temperatureC, double vbar, double density, double viscosity);
+    void CLSetInhomogeneousSolvent(uint8_t inhomogeneous, uint8_t option2, uint8_t compressible,
+                                   uint8_t option4, double coefficient, float vbarReference, float viscosity,
+                                   float density, float vbar, float vbarRho, float density0,
+                                   float waterViscosity, float relativeViscosity, float further4,
+                                   double densityMeniscus, double densityBottom, double viscosityMeniscus,
+                                   double viscosityBottom);
+    void CLSetSedimentingCosolute(uint8_t inhomogeneous, uint8_t timeDependent, uint8_t cosoluteCompressible,
+                                  double sCosolute, double DCosolute, uint8_t ownGrid, int gridPoints,
+                                  uint8_t cosoluteSwitch, uint8_t formula, double loading, uint8_t writeScans,
+                                  uint8_t draw, double coefficient, const char* outputFolder,
+                                  uint8_t cesiumChloride, const char* sFile, const char* DFile,
+                                  const double* viscosityPoly, int nViscosity, const double* densityPoly,
+                                  int nDensity);
+    void CLSetNonideality(uint8_t idealSpecies, uint8_t singleNonideal, uint8_t concentrationDependent,
+                          uint8_t tabulatedField, uint8_t coSedimenting, int nComponentsIn,
+                          const double* loading, const double* sValues, const double* DValues,
+                          const double* signalFactors, float logKs, float logKd, uint8_t ksPositive,
+                          uint8_t kdPositive, double signalPerConcentration, double s, double D, double c0);
+    bool CLLoadInitialDistribution(int n, const float* radii, const float* values);
+    // Per-equation setter of the thread workers: s, D, output matrix and radii of a configured copy.
+    void CLSetSD(double s, double D, float** output, const float* radii, int nRadii,
+                 const float* const* scanRadii, const int* scanRadiiCounts);
 
-  // Detection corrections (fluorescence optics).
-  void CLSetRadialMagnificationGradient(uint8_t on, float g);
-  void CLSetSignalTimeDrift(uint8_t on, uint8_t linear, float driftPerHour, uint8_t photophysics,
-                            float ratePerHour, float level);
-  void CLSetExcitationShadow(uint8_t on, float radius);
-  void CLSetRadialConvolution(uint8_t on, float width, float reach);
+    // Detection corrections (fluorescence optics).
+    void CLSetRadialMagnificationGradient(uint8_t on, float g);
+    void CLSetSignalTimeDrift(uint8_t on, uint8_t linear, float driftPerHour, uint8_t photophysics,
+                              float ratePerHour, float level);
+    void CLSetExcitationShadow(uint8_t on, float radius);
+    void CLSetRadialConvolution(uint8_t on, float width, float reach);
 
-  // Speed-step schedule: n steps, start times (s), target speeds (rpm), accelerations (rpm/s) as 1-based
-  // floats; mode 1 reports scans whose recorded speed differs from the schedule by more than 100 rpm,
-  // mode 2 overwrites their recorded speeds (the caller's headers), mode < 1 neither.
-  void CLCheckRotorSpeeds(int n, const float* starts, const float* rpm, const float* accel, int mode);
-  // Hands a speed-step profile (planning/: CRotorSpeedProfile) to CLCheckRotorSpeeds with its check mode.
-  // The second argument ("Variable Speed D shut off at x-fold grid dist") is accepted and not used.
-  template <class Profile>
-  void CLSetRotorSpeedProfile(const Profile* p, double dVariableSpeedDShutOff) {
-    if (p) CLCheckRotorSpeeds(p->nSteps, p->pfStartTime, p->pfRpm, p->pfAcceleration, p->iRpmCheckMode);
-  }
+    // Speed-step schedule: n steps, start times (s), target speeds (rpm), accelerations (rpm/s) as 1-based
+    // floats; mode 1 reports scans whose recorded speed differs from the schedule by more than 100 rpm,
+    // mode 2 overwrites their recorded speeds (the caller's headers), mode < 1 neither.
+    void CLCheckRotorSpeeds(int n, const float* starts, const float* rpm, const float* accel, int mode);
+    // Hands a speed-step profile (planning/: CRotorSpeedProfile) to CLCheckRotorSpeeds with its check mode.
+    // The second argument ("Variable Speed D shut off at x-fold grid dist") is accepted and not used.
+    template <class Profile> void CLSetRotorSpeedProfile(const Profile* p, double dVariableSpeedDShutOff) {
+        if (p) CLCheckRotorSpeeds(p->nSteps, p->pfStartTime, p->pfRpm, p->pfAcceleration, p->iRpmCheckMode);
+    }
 
-  // ---- solving ----
-  int CLSolve();  // LammSolveResult
-  // Closed-form solution without diffusion at one scan: c0, time (s), rpm and w^2t of the scan;
-  // writes values[1..n] at radii[1..n].
-  void CLLammNoDiffvec(float c0, double time, double rpm, double w2t, const float* radii, float* values, int n);
+    // ---- solving ----
+    int CLSolve(); // LammSolveResult
+    // Closed-form solution without diffusion at one scan: c0, time (s), rpm and w^2t of the scan;
+    // writes values[1..n] at radii[1..n].
+    void CLLammNoDiffvec(float c0, double time, double rpm, double w2t, const float* radii, float* values,
+                         int n);
 
-  // ---- rotor speed and speed steps ----
-  void CLPrepareRotorSpeed();
-  double CLRotorSpeedAt(double t) const;      // rpm of the schedule at t (0 before the first step)
-  double CLEffectiveRpm(double t, double dt); // rpm a step from t to t + dt sees while accelerating
-  void CLUpdateSpeedStep(double t);
-  bool CLScheduleNotSlowing(double t) const;
-  // Acceleration clamps shared by the stepping schemes: caps dt at dAccelerationDtCap while the rotor
-  // accelerates and ends a step at the acceleration end, at the current step's ramp end, or at the next
-  // step's start. *pbShortened is kept across the clamps of one step selection (no end clamp once set);
-  // bStartPhase: the ramp end only counts when it lies above 0. Returns the clamped dt.
-  double CLAccelerationClamp(double dt, bool bStartPhase, bool* pbShortened);
+    // ---- rotor speed and speed steps ----
+    void CLPrepareRotorSpeed();
+    double CLRotorSpeedAt(double t) const;      // rpm of the schedule at t (0 before the first step)
+    double CLEffectiveRpm(double t, double dt); // rpm a step from t to t + dt sees while accelerating
+    void CLUpdateSpeedStep(double t);
+    bool CLScheduleNotSlowing(double t) const;
+    // Acceleration clamps shared by the stepping schemes: caps dt at dAccelerationDtCap while the rotor
+    // accelerates and ends a step at the acceleration end, at the current step's ramp end, or at the next
+    // step's start. *pbShortened is kept across the clamps of one step selection (no end clamp once set);
+    // bStartPhase: the ramp end only counts when it lies above 0. Returns the clamped dt.
+    double CLAccelerationClamp(double dt, bool bStartPhase, bool* pbShortened);
 
-  // ---- scheme, grid and work arrays ----
-  double CLNormalizedS() const;  // |s| (rpm of the last listed scan / 30000)^2
-  void CLCheckAccelerationDt();
-  bool CLBackDiffusionNegligible(double s, double D) const;
-  bool CLBackDiffusionNegligibleAt(double t, double rpm, double s, double D) const;
-  bool CLAllocateWorkArrays();
-  void CLFreeWorkArrays();
-  bool CLResizeWorkArrays(int N);
-  int CLBuildOptimizedGrid(double startRadius);
-  bool CLAllocateCosoluteArrays();
-  void CLFreeCosoluteArrays();
+    // ---- scheme, grid and work arrays ----
+    double CLNormalizedS() const; // |s| (rpm of the last listed scan / 30000)^2
+    void CLCheckAccelerationDt();
+    bool CLBackDiffusionNegligible(double s, double D) const;
+    bool CLBackDiffusionNegligibleAt(double t, double rpm, double s, double D) const;
+    bool CLAllocateWorkArrays();
+    void CLFreeWorkArrays();
+    bool CLResizeWorkArrays(int N);
+    int CLBuildOptimizedGrid(double startRadius);
+    bool CLAllocateCosoluteArrays();
+    void CLFreeCosoluteArrays();
 
-  // ---- detection corrections of the output ----
-  bool CLSignalFactors(double t, int n, const float* radii, double rpm, double s);
-  void CLApplyExcitationShadow(float* row, const float* radii, int n, double bottom, double radius);
-  void CLApplyRadialConvolution(float* row, const float* radii, int n, double width, double reach,
-                                double meniscus, double bottom);
-  void CLRadialResolutionOnGrid(int N, double width, const double* r, double* profile);
-  void CLRadialResolutionOnRow(int n, double width, const float* radii, float* row);
+    // ---- detection corrections of the output ----
+    bool CLSignalFactors(double t, int n, const float* radii, double rpm, double s);
+    void CLApplyExcitationShadow(float* row, const float* radii, int n, double bottom, double radius);
+    void CLApplyRadialConvolution(float* row, const float* radii, int n, double width, double reach,
+                                  double meniscus, double bottom);
+    void CLRadialResolutionOnGrid(int N, double width, const double* r, double* profile);
+    void CLRadialResolutionOnRow(int n, double width, const float* radii, float* row);
 
-  // ---- output at the scan times ----
-  void CLEachIterationOutput(double ri);
+    // ---- output at the scan times ----
+    void CLEachIterationOutput(double ri);
 
-  // ---- early stop, shared by the stepping schemes ----
-  void CLSetPlateauReference();
-  bool CLBoundaryCleared();
+    // ---- early stop, shared by the stepping schemes ----
+    void CLSetPlateauReference();
+    bool CLBoundaryCleared();
 
-  // ---- moving-frame scheme (defined in moving_frame.cpp) ----
-  void CLMovingHatTimeStepping();
-  void CLLabFrameRadii();
+    // ---- moving-frame scheme (defined in moving_frame.cpp) ----
+    void CLMovingHatTimeStepping();
+    void CLLabFrameRadii();
 
-  // ---- static-grid scheme: one step is assemble, factor and solve the tridiagonal system, advance ----
-  void InitializeBurn();
-  double CLStaticStep();
-  void CLStaticCrankNicolsonStep(double dt);
-  double CLStaticStepError();
-  void CLStaticAdvanceTime();
-  void CLMeniscusDepletionFix();
-  void CLAdvanceMeniscusCut();
-  void CLAdvancePlateauCut(double t);
-  void CLbShutOffBackDiffusion(int n);
-  void CLUpdateGridCut(int n);
-  void CLBuildStaticStepMatrices(double dt, int n);
-  void CLStaticRightHandSide();
-  bool tridag();  // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
-  void CLStaticSolveFactored();
-  double CLStaticTotalAmount() const;
+    // ---- static-grid scheme: one step is assemble, factor and solve the tridiagonal system, advance ----
+    void InitializeBurn();
+    double CLStaticStep();
+    void CLStaticCrankNicolsonStep(double dt);
+    double CLStaticStepError();
+    void CLStaticAdvanceTime();
+    void CLMeniscusDepletionFix();
+    void CLAdvanceMeniscusCut();
+    void CLAdvancePlateauCut(double t);
+    void CLbShutOffBackDiffusion(int n);
+    void CLUpdateGridCut(int n);
+    void CLBuildStaticStepMatrices(double dt, int n);
+    void CLStaticRightHandSide();
+    bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
+    void CLStaticSolveFactored();
+    double CLStaticTotalAmount() const;
 
-  // ---- concentration-dependent scheme ----
-  void CLStepConcDependent();
+    // ---- concentration-dependent scheme ----
+    void CLStepConcDependent();
 
-  // ---- diagnostics: the per-equation log (temp folder, "debug_t%d.txt" by nThread) ----
-  // Writes text unchanged (null: only the session line of a new log); nothing unless bDebugLog or bForce.
-  void CLWriteDebugLog(const char* text, bool bForce = false);
+    // ---- diagnostics: the per-equation log (temp folder, "debug_t%d.txt" by nThread) ----
+    // Writes text unchanged (null: only the session line of a new log); nothing unless bDebugLog or bForce.
+    void CLWriteDebugLog(const char* text, bool bForce = false);
 
-  // =============================== fields ===============================
-  // Species and geometry (CLSetSpecies)
-  double dS;                 // S; negative: flotation
-  double dD;                 // cm^2/s; 0 selects the solution without diffusion
-  double dMeniscus, dBottom; // cm
-  double dC0;                // loading concentration
-  float fFitLimitOuter;      // the larger fitting-limit radius
-  float fFitLimitInner;      // the smaller fitting-limit radius
-  uint8_t bSpeciesValid;
-  uint8_t bLimitsInsideCell;
-  int nSpeciesError;         // 0 none, 1 meniscus or bottom not positive, 2 c0 < 0, 3 D < 0
+    // =============================== fields ===============================
+    // Species and geometry (CLSetSpecies)
+    double dS;                 // S; negative: flotation
+    double dD;                 // cm^2/s; 0 selects the solution without diffusion
+    double dMeniscus, dBottom; // cm
+    double dC0;                // loading concentration
+    float fFitLimitOuter;      // the larger fitting-limit radius
+    float fFitLimitInner;      // the smaller fitting-limit radius
+    uint8_t bSpeciesValid;
+    uint8_t bLimitsInsideCell;
+    int nSpeciesError; // 0 none, 1 meniscus or bottom not positive, 2 c0 < 0, 3 D < 0
 
-  // Model and validity flags
-  uint8_t bModelLoaded, bIdealSpecies, bDiscretizationLoaded, bOutputValid;
-  uint8_t bSelfAssociationLoaded, bNonidealityLoaded, bNonideal;
+    // Model and validity flags
+    uint8_t bModelLoaded, bIdealSpecies, bDiscretizationLoaded, bOutputValid;
+    uint8_t bSelfAssociationLoaded, bNonidealityLoaded, bNonideal;
 
-  // Output (CLSetOutput, CLSetSD)
-  TXLAWindow* pWindow;          // (not owned) null: nothing is drawn
-  CWINPlot* pLivePlot;          // (not owned)
-  ScanHeader* pHeaders;         // (not owned) 1-based by scan number
-  float** ppfOutput;            // (not owned) [scan][point]
-  const float* pfRadii;         // (not owned) common output radii [1..nRadii]
-  int nRadii;
-  uint8_t bPerScanRadii;        // no common radii: each scan has its own
-  const float* const* ppfScanRadii;  // (not owned) per-scan radii lists, 1-based by scan
-  const int* pnScanRadii;            // (not owned) per-scan counts
-  uint8_t bAddToOutput;
-  float** ppfAccumulation;      // owned: receives the solution when it is to be added to the output
-  int nAccumulationRows, nAccumulationCols;
-  uint8_t bShowProgress;
-  const int* pnScanIndex;       // scans to compute, in order; owned only when bOwnsScanIndex
-  uint8_t bOwnsScanIndex;
-  int nOutputScans;
-  int nEquation;                // number of this equation in a list
-  int nThread;                  // worker number (0 outside the workers)
-  uint8_t bQuiet, bQuietFit;
-  uint8_t bFiniteScanTime;
-  float fScannerVelocity;       // cm/min
-  uint8_t bRadialResolution;
-  float fResolutionWidth;       // cm
-  uint8_t bAbsorbanceOptics;
-  double dScanSubsteps;         // sub-intervals of one simulated scanner sweep
-  uint8_t bInWorker;            // runs in a worker thread: no key polling
+    // Output (CLSetOutput, CLSetSD)
+    TXLAWindow* pWindow;  // (not owned) null: nothing is drawn
+    CWINPlot* pLivePlot;  // (not owned)
+    ScanHeader* pHeaders; // (not owned) 1-based by scan number
+    float** ppfOutput;    // (not owned) [scan][point]
+    const float* pfRadii; // (not owned) common output radii [1..nRadii]
+    int nRadii;
+    uint8_t bPerScanRadii;            // no common radii: each scan has its own
+    const float* const* ppfScanRadii; // (not owned) per-scan radii lists, 1-based by scan
+    const int* pnScanRadii;           // (not owned) per-scan counts
+    uint8_t bAddToOutput;
+    float** ppfAccumulation; // owned: receives the solution when it is to be added to the output
+    int nAccumulationRows, nAccumulationCols;
+    uint8_t bShowProgress;
+    const int* pnScanIndex; // scans to compute, in order; owned only when bOwnsScanIndex
+    uint8_t bOwnsScanIndex;
+    int nOutputScans;
+    int nEquation; // number of this equation in a list
+    int nThread;   // worker number (0 outside the workers)
+    uint8_t bQuiet, bQuietFit;
+    uint8_t bFiniteScanTime;
+    float fScannerVelocity; // cm/min
+    uint8_t bRadialResolution;
+    float fResolutionWidth; // cm
+    uint8_t bAbsorbanceOptics;
+    double dScanSubsteps; // sub-intervals of one simulated scanner sweep
+    uint8_t bInWorker;    // runs in a worker thread: no key polling
 
-  // Solvent (CLSetSolvent, CLSetInhomogeneousSolvent)
-  float fTemperature;           // C
-  float fViscosity;             // relative to water at 20 C
-  float fDensity;               // g/ml
-  float fSpeciesVbar;           // ml/g
-  float fSpeciesVbarRho;
-  float fFf0;                   // frictional ratio derived from s and D
+    // Solvent (CLSetSolvent, CLSetInhomogeneousSolvent)
+    float fTemperature; // C
+    float fViscosity;   // relative to water at 20 C
+    float fDensity;     // g/ml
+    float fSpeciesVbar; // ml/g
+    float fSpeciesVbarRho;
+    float fFf0; // frictional ratio derived from s and D
 
-  // Discretisation (CLSetDiscretization)
-  int nGridMin, nGridMax;
-  float fGridPointsPerSigma;
-  uint8_t bForceBackDiffusionShutOff;
-  double dBackDiffusionThreshold;
-  uint8_t bBackDiffusionShutOff;
-  uint8_t bOptimizeGrid;
-  uint8_t bDynamicGridSize;
-  uint8_t bRampSpeed;
-  uint8_t bFixedDt;
-  int nMassCheck;
-  double dEquilibriumLevel;
-  double dSGridValue;
-  uint8_t bAutoSGridValue;
-  uint8_t bContinueAfterLastScan;
-  uint8_t bAutoScheme;
-  double dTolerance, dToleranceLow, dToleranceTarget;
-  double dMaxDcOverCSetting;
-  int nDefaultGrid;
-  int nUnusedGridSetting;       // stored, not used
-  uint8_t bMovingHat;
-  uint8_t bClaverie;
-  float fClearingFraction;
-  double dTruncation;
-  uint8_t bTruncate;
-  double dStepWeight;
-  double dStepFactor;
-  double dSNormAutoChange;
-  double dSNormWhenOptimized;
+    // Discretisation (CLSetDiscretization)
+    int nGridMin, nGridMax;
+    float fGridPointsPerSigma;
+    uint8_t bForceBackDiffusionShutOff;
+    double dBackDiffusionThreshold;
+    uint8_t bBackDiffusionShutOff;
+    uint8_t bOptimizeGrid;
+    uint8_t bDynamicGridSize;
+    uint8_t bRampSpeed;
+    uint8_t bFixedDt;
+    int nMassCheck;
+    double dEquilibriumLevel;
+    double dSGridValue;
+    uint8_t bAutoSGridValue;
+    uint8_t bContinueAfterLastScan;
+    uint8_t bAutoScheme;
+    double dTolerance, dToleranceLow, dToleranceTarget;
+    double dMaxDcOverCSetting;
+    int nDefaultGrid;
+    int nUnusedGridSetting; // stored, not used
+    uint8_t bMovingHat;
+    uint8_t bClaverie;
+    float fClearingFraction;
+    double dTruncation;
+    uint8_t bTruncate;
+    double dStepWeight;
+    double dStepFactor;
+    double dSNormAutoChange;
+    double dSNormWhenOptimized;
 
-  // Time
-  double dStartTime;            // time at which the stepping starts (CLSetTimeOffset)
-  double dInitialDt;            // first time step, s
-  double dTimeShift;            // added to every scan time (CLSetStartOffsetFromRadius)
-  uint8_t bDtScaleSet;
-  double dDtScale;
+    // Time
+    double dStartTime; // time at which the stepping starts (CLSetTimeOffset)
+    double dInitialDt; // first time step, s
+    double dTimeShift; // added to every scan time (CLSetStartOffsetFromRadius)
+    uint8_t bDtScaleSet;
+    double dDtScale;
 
-  // Loading and initial distribution
-  uint8_t bBandLoading;
-  float fLamella;               // cm
-  uint8_t bBandLoadingInverse;
-  uint8_t bInitialDistribution;
-  int nInitialPoints;
-  double* pdInitialRadius;      // owned [1..nInitialPoints]
-  double* pdInitialValue;       // owned [1..nInitialPoints]
+    // Loading and initial distribution
+    uint8_t bBandLoading;
+    float fLamella; // cm
+    uint8_t bBandLoadingInverse;
+    uint8_t bInitialDistribution;
+    int nInitialPoints;
+    double* pdInitialRadius; // owned [1..nInitialPoints]
+    double* pdInitialValue;  // owned [1..nInitialPoints]
 
-  // Rotor speed and speed steps
-  uint8_t bAccelerationCheck;
-  uint8_t bAccelerating;
-  double dCurrentRpm;           // rotor speed used by the stepping
-  double dTargetRpm;            // final speed
-  double dAccelerationRate;     // rpm/s
-  double dAccelerationEnd;      // s; 0 when there is no acceleration
-  double dSW2;                  // s 1e-13 (2 pi dTargetRpm / 60)^2, 1/s
-  uint8_t bSpeedSteps;
-  int nSpeedSteps;
-  double* pdStepStart;          // owned [1..nSpeedSteps], s
-  double* pdStepRpm;            // owned, rpm
-  double* pdStepAccel;          // owned, rpm/s
-  double* pdStepRampEnd;        // owned, s
-  int nCurrentStep;
-  uint8_t bStepAtSpeed;
-  uint8_t bLastStepReached;
-  double dStepCount;
-  double dAccelerationDtCap;    // largest step while the rotor accelerates, s
+    // Rotor speed and speed steps
+    uint8_t bAccelerationCheck;
+    uint8_t bAccelerating;
+    double dCurrentRpm;       // rotor speed used by the stepping
+    double dTargetRpm;        // final speed
+    double dAccelerationRate; // rpm/s
+    double dAccelerationEnd;  // s; 0 when there is no acceleration
+    double dSW2;              // s 1e-13 (2 pi dTargetRpm / 60)^2, 1/s
+    uint8_t bSpeedSteps;
+    int nSpeedSteps;
+    double* pdStepStart;   // owned [1..nSpeedSteps], s
+    double* pdStepRpm;     // owned, rpm
+    double* pdStepAccel;   // owned, rpm/s
+    double* pdStepRampEnd; // owned, s
+    int nCurrentStep;
+    uint8_t bStepAtSpeed;
+    uint8_t bLastStepReached;
+    double dStepCount;
+    double dAccelerationDtCap; // largest step while the rotor accelerates, s
 
-  // Detection corrections
-  uint8_t bMagnificationGradient;
-  double dMagnificationGradient;  // relative change of the signal per cm from the meniscus
-  uint8_t bSignalDrift, bLinearDrift;
-  double dDriftPerSecond;
-  uint8_t bPhotophysics;
-  double dPhotophysicsRate;       // 1/s
-  double dPhotophysicsLevel;
-  double* pdSignalFactor;         // owned [1..nSignalFactors]
-  int nSignalFactors;
-  uint8_t bSignalFactorValid;
-  uint8_t bExcitationShadow;
-  double dShadowRadius;           // cm
-  uint8_t bRadialConvolution;
-  double dConvolutionWidth;       // cm
-  double dConvolutionReach;       // in widths
-  int nRadiiUniform;              // -1 unknown, 1 uniform, 2 not
-  float* pfConvolutionKernel;     // owned [0..nConvolutionKernel]: Gaussian weight of the spacing multiples 0..c
-  int nConvolutionKernel;         // c
-  int nConvolutionFirst, nConvolutionLast;
+    // Detection corrections
+    uint8_t bMagnificationGradient;
+    double dMagnificationGradient; // relative change of the signal per cm from the meniscus
+    uint8_t bSignalDrift, bLinearDrift;
+    double dDriftPerSecond;
+    uint8_t bPhotophysics;
+    double dPhotophysicsRate; // 1/s
+    double dPhotophysicsLevel;
+    double* pdSignalFactor; // owned [1..nSignalFactors]
+    int nSignalFactors;
+    uint8_t bSignalFactorValid;
+    uint8_t bExcitationShadow;
+    double dShadowRadius; // cm
+    uint8_t bRadialConvolution;
+    double dConvolutionWidth; // cm
+    double dConvolutionReach; // in widths
+    int nRadiiUniform;        // -1 unknown, 1 uniform, 2 not
+    float*
+        pfConvolutionKernel; // owned [0..nConvolutionKernel]: Gaussian weight of the spacing multiples 0..c
+    int nConvolutionKernel;  // c
+    int nConvolutionFirst, nConvolutionLast;
 
-  // Diagnostics
-  uint8_t bDebugLog;
-  std::string sLogFileName;       // empty until the first entry
-  bool bLogStarted;
+    // Diagnostics
+    uint8_t bDebugLog;
+    std::string sLogFileName; // empty until the first entry
+    bool bLogStarted;
 
-  // Inhomogeneous solvent
-  uint8_t bInhomogeneousSolvent, bSolventOption2, bCompressibleSolvent, bSolventOption4;
-  double dSolventCoefficient;     // compressibility, 1e-6 per bar
-  float fVbarReference;
-  float fSolventDensity0;         // rho_0, g/ml
-  float fSolventWaterViscosity;   // Pa s
-  float fSolventRelativeViscosity;
-  float fSolventFurther4;
-  double dDensityMeniscus, dDensityBottom, dViscosityMeniscus, dViscosityBottom;  // linear gradient
-  // per-node factors (filled by the solvent-factor routines, freed here): viscosity factor, buoyancy
-  // factor, density and cosolute concentration at each node, [1..nSolventFactorNodes]
-  double* pdViscosityFactor;
-  double* pdBuoyancyFactor;
-  double* pdNodeDensity;
-  double* pdNodeCosolute;
-  int nSolventFactorNodes;
+    // Inhomogeneous solvent
+    uint8_t bInhomogeneousSolvent, bSolventOption2, bCompressibleSolvent, bSolventOption4;
+    double dSolventCoefficient; // compressibility, 1e-6 per bar
+    float fVbarReference;
+    float fSolventDensity0;       // rho_0, g/ml
+    float fSolventWaterViscosity; // Pa s
+    float fSolventRelativeViscosity;
+    float fSolventFurther4;
+    double dDensityMeniscus, dDensityBottom, dViscosityMeniscus, dViscosityBottom; // linear gradient
+    // per-node factors (filled by the solvent-factor routines, freed here): viscosity factor, buoyancy
+    // factor, density and cosolute concentration at each node, [1..nSolventFactorNodes]
+    double* pdViscosityFactor;
+    double* pdBuoyancyFactor;
+    double* pdNodeDensity;
+    double* pdNodeCosolute;
+    int nSolventFactorNodes;
 
-  // Sedimenting cosolute
-  uint8_t bTimeDependentSolvent, bCosoluteCompressible;
-  double dCosoluteS, dCosoluteD;
-  uint8_t bCosoluteOwnGrid;
-  int nCosoluteGridPoints;
-  uint8_t bCosoluteSwitch, bCosoluteFormula;
-  double dCosoluteLoading;
-  uint8_t bWriteCosoluteScans, bDrawCosolute;
-  std::string sCosoluteFolder;    // owned copy (empty: none)
-  uint8_t bCesiumChloride;
-  std::string sCosoluteSFile, sCosoluteDFile;
-  double* pdViscosityPoly;        // owned [1..nViscosityPoly]
-  int nViscosityPoly;
-  double* pdDensityPoly;          // owned [1..nDensityPoly]
-  int nDensityPoly;
-  // cosolute arrays on its own grid: 22 vectors [0..Nc] (radii first, concentrations second) and,
-  // with the formula switch, 14 more
-  double** ppdCosolute;           // owned [1..22]
-  double** ppdCosoluteFormula;    // owned [1..14] or null
-  int nCosoluteAllocated;         // Nc of the allocated arrays, 0 none
+    // Sedimenting cosolute
+    uint8_t bTimeDependentSolvent, bCosoluteCompressible;
+    double dCosoluteS, dCosoluteD;
+    uint8_t bCosoluteOwnGrid;
+    int nCosoluteGridPoints;
+    uint8_t bCosoluteSwitch, bCosoluteFormula;
+    double dCosoluteLoading;
+    uint8_t bWriteCosoluteScans, bDrawCosolute;
+    std::string sCosoluteFolder; // owned copy (empty: none)
+    uint8_t bCesiumChloride;
+    std::string sCosoluteSFile, sCosoluteDFile;
+    double* pdViscosityPoly; // owned [1..nViscosityPoly]
+    int nViscosityPoly;
+    double* pdDensityPoly; // owned [1..nDensityPoly]
+    int nDensityPoly;
+    // cosolute arrays on its own grid: 22 vectors [0..Nc] (radii first, concentrations second) and,
+    // with the formula switch, 14 more
+    double** ppdCosolute;        // owned [1..22]
+    double** ppdCosoluteFormula; // owned [1..14] or null
+    int nCosoluteAllocated;      // Nc of the allocated arrays, 0 none
 
-  // Concentration dependence (CLSetNonideality)
-  uint8_t bNonidealSingle;        // one species with s(c) and D(c)
-  uint8_t bConcentrationDependent;
-  uint8_t bNonidealTabulated;     // tabulated total-concentration field (CLammNonIdeal)
-  uint8_t bCoSedimenting;         // co-sedimenting components
-  uint8_t bNonidealActive;
-  int nComponents;
-  double* pdComponentLoading;     // owned [1..nComponents]
-  double* pdComponentS;
-  double* pdComponentD;
-  double* pdComponentSignal;
-  float fLogKs, fLogKd;
-  uint8_t bKsPositive, bKdPositive;
-  double dSignalPerConcentration;
-  float fKs, fKd;                 // derived per signal unit when stepping starts
+    // Concentration dependence (CLSetNonideality)
+    uint8_t bNonidealSingle; // one species with s(c) and D(c)
+    uint8_t bConcentrationDependent;
+    uint8_t bNonidealTabulated; // tabulated total-concentration field (CLammNonIdeal)
+    uint8_t bCoSedimenting;     // co-sedimenting components
+    uint8_t bNonidealActive;
+    int nComponents;
+    double* pdComponentLoading; // owned [1..nComponents]
+    double* pdComponentS;
+    double* pdComponentD;
+    double* pdComponentSignal;
+    float fLogKs, fLogKd;
+    uint8_t bKsPositive, bKdPositive;
+    double dSignalPerConcentration;
+    float fKs, fKd; // derived per signal unit when stepping starts
 
-  // ---- solving state ----
-  double dTime;                 // simulated time, s
-  double dDt;                   // current time step, s
-  int nSteps;
-  int bStepping;                // the stepping goes on while 1
-  int nCurrentScan;             // position in the index list of the next scan to be written
-  double dNextScanTime;
-  int bOutputPending;
-  double dNextOutputTime;
-  int bStepControlFailed;
-  int bTridagFailed;
-  uint8_t bStoppedEarly;        // the cell cleared or equilibrium was reached before the last scan
-  uint8_t bNoMotion;            // D = 0 and s = 0
-  uint8_t bRetry;
-  uint8_t bInterrupted;         // a key press stopped the stepping
-  int nScansWritten;            // positions of the index list written by this attempt
-  uint8_t bSpecialGeometry;     // another cell geometry was asked for (CLSetSpecialGeometry); refused by CLSolve
-  double dTotalAmount;          // amount of the mass check, shown in the progress text
-  int nPlateauRefNode;          // k_ref of the early-stop test
-  double dClearingLevel;        // c_clear
-  uint8_t bFlotationShutOffReported;  // once-per-solve messages
-  uint8_t bScanWriteReported;
-  uint8_t bSpeedCheckReported;
+    // ---- solving state ----
+    double dTime; // simulated time, s
+    double dDt;   // current time step, s
+    int nSteps;
+    int bStepping;    // the stepping goes on while 1
+    int nCurrentScan; // position in the index list of the next scan to be written
+    double dNextScanTime;
+    int bOutputPending;
+    double dNextOutputTime;
+    int bStepControlFailed;
+    int bTridagFailed;
+    uint8_t bStoppedEarly; // the cell cleared or equilibrium was reached before the last scan
+    uint8_t bNoMotion;     // D = 0 and s = 0
+    uint8_t bRetry;
+    uint8_t bInterrupted; // a key press stopped the stepping
+    int nScansWritten;    // positions of the index list written by this attempt
+    uint8_t
+        bSpecialGeometry;  // another cell geometry was asked for (CLSetSpecialGeometry); refused by CLSolve
+    double dTotalAmount;   // amount of the mass check, shown in the progress text
+    int nPlateauRefNode;   // k_ref of the early-stop test
+    double dClearingLevel; // c_clear
+    uint8_t bFlotationShutOffReported; // once-per-solve messages
+    uint8_t bScanWriteReported;
+    uint8_t bSpeedCheckReported;
 
-  // Scanner sweep of one scan (finite scan time)
-  uint8_t bSweepRunning;
-  double dSweepDuration, dSweepInterval, dSweepElapsed;
-  int nSweepStep, nSweepFilled;
-  double dSweepRadius;
-  uint8_t bScanDone;
+    // Scanner sweep of one scan (finite scan time)
+    uint8_t bSweepRunning;
+    double dSweepDuration, dSweepInterval, dSweepElapsed;
+    int nSweepStep, nSweepFilled;
+    double dSweepRadius;
+    uint8_t bScanDone;
 
-  // ---- grid and work arrays ----
-  // Every work vector holds N + 1 doubles [0..N], zero-filled. One scheme steps at a time, so the
-  // blocks below are shared by all schemes; the static grid uses ppdStep[1..9] (K, R and L as sub,
-  // diagonal and super diagonal), ppdMass[1..5] (M as sub, diagonal, super; pivots u; factors gamma).
-  int nNodes;                   // N
-  int bArraysAllocated;
-  int nAllocatedNodes;          // N of the allocated work arrays
-  double* pdRadius;             // node radii r_1 = meniscus .. r_N = bottom; the output resamples from these
-                                // (the moving frame keeps its laboratory radii here, CLLabFrameRadii)
-  double* pdConcentration;      // c at the nodes
-  double* pdScanProfile;        // the profile handed to the output at a scan time
-  double* pdSavedConcentration; // c_old, the profile at the start of a step
-  double* pdRhs;                // right-hand side
-  double** ppdStep;             // [1..12] further vectors of the stepping
-  double** ppdMass;             // [1..5] mass matrix and two more
-  double** ppdSecondSignal;     // [1..2] when bSecondSignal; else null
-  double** ppdMovingFrame;      // [1..17] moving-frame matrices and reference radii, when bMovingHat; else null
-  double** ppdConcDependent;    // [1..18] when concentration dependence is on; else null
-  // co-sedimenting components: eight matrices [1..nComponents][0..N] (concentration, signal, start,
-  // start signal, trial, trial signal, s, D rows)
-  double** ppdComponentRows[8];
-  int nComponentRowsAllocated;
-  uint8_t bSecondSignal;        // a second signal state is carried (nothing sets it)
-  CVector* pMassCheckRadius;    // owned: mass-check diagnostics of the moving frame
-  CVector* pMassCheckValue;
-  CCurve* pMassCheckCurve;
-  float fMovingFrameGridSize;   // grid size estimated for the moving frame
-  float fStaticGridSize;        // grid size estimated for the static grid
-  float fOptimizedGridStart;    // radius from which the optimized static grid widens
-  uint8_t bOptimizedGrid;
-  double dOptimizedStart, dOptimizedSpacing;
-  uint8_t bGridStretched;       // the last placement was a non-uniform static grid
-  uint8_t bBackDiffusionShutOffActive;
-  uint8_t bNoGridCut;           // the static grid may not be cut at the meniscus or the plateau
+    // ---- grid and work arrays ----
+    // Every work vector holds N + 1 doubles [0..N], zero-filled. One scheme steps at a time, so the
+    // blocks below are shared by all schemes; the static grid uses ppdStep[1..9] (K, R and L as sub,
+    // diagonal and super diagonal), ppdMass[1..5] (M as sub, diagonal, super; pivots u; factors gamma).
+    int nNodes; // N
+    int bArraysAllocated;
+    int nAllocatedNodes;     // N of the allocated work arrays
+    double* pdRadius;        // node radii r_1 = meniscus .. r_N = bottom; the output resamples from these
+                             // (the moving frame keeps its laboratory radii here, CLLabFrameRadii)
+    double* pdConcentration; // c at the nodes
+    double* pdScanProfile;   // the profile handed to the output at a scan time
+    double* pdSavedConcentration; // c_old, the profile at the start of a step
+    double* pdRhs;                // right-hand side
+    double** ppdStep;             // [1..12] further vectors of the stepping
+    double** ppdMass;             // [1..5] mass matrix and two more
+    double** ppdSecondSignal;     // [1..2] when bSecondSignal; else null
+    double** ppdMovingFrame; // [1..17] moving-frame matrices and reference radii, when bMovingHat; else null
+    double** ppdConcDependent; // [1..18] when concentration dependence is on; else null
+    // co-sedimenting components: eight matrices [1..nComponents][0..N] (concentration, signal, start,
+    // start signal, trial, trial signal, s, D rows)
+    double** ppdComponentRows[8];
+    int nComponentRowsAllocated;
+    uint8_t bSecondSignal;     // a second signal state is carried (nothing sets it)
+    CVector* pMassCheckRadius; // owned: mass-check diagnostics of the moving frame
+    CVector* pMassCheckValue;
+    CCurve* pMassCheckCurve;
+    float fMovingFrameGridSize; // grid size estimated for the moving frame
+    float fStaticGridSize;      // grid size estimated for the static grid
+    float fOptimizedGridStart;  // radius from which the optimized static grid widens
+    uint8_t bOptimizedGrid;
+    double dOptimizedStart, dOptimizedSpacing;
+    uint8_t bGridStretched; // the last placement was a non-uniform static grid
+    uint8_t bBackDiffusionShutOffActive;
+    uint8_t bNoGridCut; // the static grid may not be cut at the meniscus or the plateau
 
-  // ---- static-grid stepping ----
-  uint8_t bTruncationActive, bMeniscusCutEnabled, bPlateauCutEnabled;
-  int nFirstActive, nLastActive;  // k_first, k_last
-  int nMeniscusCutLimit;          // floor(0.95 N)
-  int nPlateauStep;               // floor(0.1 N)
-  int nWidestActive, nNarrowestActive;
-  uint8_t bMeniscusCutMoved;
-  int nRecordedFirstActive;
-  double dTruncThreshold;         // thr
-  double dStartConcentration;     // c_1 when the stepping started
-  double dPlateauValue;           // c_plat
-  double dPlateauTime;            // s
-  double dSW2Cut;                 // s w^2 of the plateau decay, 1/s
-  double dMaxDt;                  // s
-  int nHalvings;
-  double dPrevDt;
-  int nAssembledSize, nLargestAssembled;
-  uint8_t bAssemblyChanged;
-  uint8_t bMatricesChanged;
-  double dCachedDt;
-  int nTinyStepPasses;
+    // ---- static-grid stepping ----
+    uint8_t bTruncationActive, bMeniscusCutEnabled, bPlateauCutEnabled;
+    int nFirstActive, nLastActive; // k_first, k_last
+    int nMeniscusCutLimit;         // floor(0.95 N)
+    int nPlateauStep;              // floor(0.1 N)
+    int nWidestActive, nNarrowestActive;
+    uint8_t bMeniscusCutMoved;
+    int nRecordedFirstActive;
+    double dTruncThreshold;     // thr
+    double dStartConcentration; // c_1 when the stepping started
+    double dPlateauValue;       // c_plat
+    double dPlateauTime;        // s
+    double dSW2Cut;             // s w^2 of the plateau decay, 1/s
+    double dMaxDt;              // s
+    int nHalvings;
+    double dPrevDt;
+    int nAssembledSize, nLargestAssembled;
+    uint8_t bAssemblyChanged;
+    uint8_t bMatricesChanged;
+    double dCachedDt;
+    int nTinyStepPasses;
 
- private:
-  void CLPlaceGrid();
-  void CLSetInitialProfile();
-  void CLFreeAccumulation();
-  void CLAllocateAccumulation();
-  void CLBuildConvolutionKernel();
-  void CLCorrectRow(float* row, const float* radii, int n, const ScanHeader* h);
-  void CLPostProcessScans();
-  void CLSumAccumulation();
-  void CLWriteClosedFormScans();
-  bool CLRetryFailedStepping();
-  int ClampGridSize(double v) const;  // floor(v) within [nGridMin, nGridMax]
-  float* CLOutputRow(int row);
-  void CLDrawRow(const float* radii, const float* values, int n);
+  private:
+    void CLPlaceGrid();
+    void CLSetInitialProfile();
+    void CLFreeAccumulation();
+    void CLAllocateAccumulation();
+    void CLBuildConvolutionKernel();
+    void CLCorrectRow(float* row, const float* radii, int n, const ScanHeader* h);
+    void CLPostProcessScans();
+    void CLSumAccumulation();
+    void CLWriteClosedFormScans();
+    bool CLRetryFailedStepping();
+    int ClampGridSize(double v) const; // floor(v) within [nGridMin, nGridMax]
+    float* CLOutputRow(int row);
+    void CLDrawRow(const float* radii, const float* values, int n);
 
- public:
-  // Members private to the moving-frame scheme (its own file).
+  public:
+    // Members private to the moving-frame scheme (its own file).
 #include "lamm/moving_frame_members.inc"
 };

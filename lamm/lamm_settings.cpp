@@ -38,72 +38,102 @@ namespace {
 constexpr LammSettingScale N = kLammScaleNone;
 constexpr LammSettingCheck NN = kLammCheckNonNegative;
 constexpr LammSettingCheck NC = kLammCheckNone;
-}  // namespace
+} // namespace
 
 const LammSettingEntry kLammSettings[kLammSettingsCount] = {
-    {0, 612, "normalized s for automatic change", "fSNormAutoChange", kLammSettingFloat, &fSNormAutoChange, 5.0, "%f", N, NN},
-    {1, 613, "shut off back-diffusion", "bShutOffBackDiffusion", kLammSettingByte, &bShutOffBackDiffusion, 1, nullptr, N, NC},
+    {0, 612, "normalized s for automatic change", "fSNormAutoChange", kLammSettingFloat, &fSNormAutoChange,
+     5.0, "%f", N, NN},
+    {1, 613, "shut off back-diffusion", "bShutOffBackDiffusion", kLammSettingByte, &bShutOffBackDiffusion, 1,
+     nullptr, N, NC},
     {2, 614, "level", "dBackDiffusionLevel", kLammSettingDouble, &dBackDiffusionLevel, 0.0001, "%.2e", N, NN},
-    {3, 615, "automatic dynamic grid size", "bAutoGridSize", kLammSettingByte, &bAutoGridSize, 1, nullptr, N, NC},
+    {3, 615, "automatic dynamic grid size", "bAutoGridSize", kLammSettingByte, &bAutoGridSize, 1, nullptr, N,
+     NC},
     {4, 616, "default FE grid size", "nGridSize", kLammSettingInt, &nGridSize, 1000, "%d", N, NN},
     {5, 617, "points per sigma", "fPointsPerSigma", kLammSettingFloat, &fPointsPerSigma, 5.0, "%.1f", N, NN},
     {6, 619, "upper limit ", "nGridUpperLimit", kLammSettingInt, &nGridUpperLimit, 2000, "%d", N, NN},
     {7, 618, "lower limit", "nGridLowerLimit", kLammSettingInt, &nGridLowerLimit, 75, "%d", N, NN},
     {8, 620, "times from wwt", "bTimesFromW2t", kLammSettingByte, &bTimesFromW2t, 0, nullptr, N, NC},
-    {9, 622, "automatic finite element algorithm", "bAutoFEAlgorithm", kLammSettingByte, &bAutoFEAlgorithm, 1, nullptr, N, NC},
-    {10, 623, "fix Lamm Eq. simulation timestep", "bFixedTimeStep", kLammSettingByte, &bFixedTimeStep, 0, nullptr, N, NC},
-    {11, 624, "Claverie algorithm", "bClaverieAlgorithm", kLammSettingByte, &bClaverieAlgorithm, 0, nullptr, N, NC},
-    {12, 625, "moving hat algorithm", "bMovingHatAlgorithm", kLammSettingByte, &bMovingHatAlgorithm, 1, nullptr, N, NC},
+    {9, 622, "automatic finite element algorithm", "bAutoFEAlgorithm", kLammSettingByte, &bAutoFEAlgorithm, 1,
+     nullptr, N, NC},
+    {10, 623, "fix Lamm Eq. simulation timestep", "bFixedTimeStep", kLammSettingByte, &bFixedTimeStep, 0,
+     nullptr, N, NC},
+    {11, 624, "Claverie algorithm", "bClaverieAlgorithm", kLammSettingByte, &bClaverieAlgorithm, 0, nullptr,
+     N, NC},
+    {12, 625, "moving hat algorithm", "bMovingHatAlgorithm", kLammSettingByte, &bMovingHatAlgorithm, 1,
+     nullptr, N, NC},
     {13, 626, "automatic s_grid", "bAutoSGrid", kLammSettingByte, &bAutoSGrid, 1, nullptr, N, NC},
     {14, 627, "", "dSGrid", kLammSettingDouble, &dSGrid, 0.0, "%.2f", N, NN},
-    {15, 628, "Tolerance", "fLammTolerance", kLammSettingFloat, &fLammTolerance, 0.01, "%.3f", kLammScaleDialogPercent, NN},
+    {15, 628, "Tolerance", "fLammTolerance", kLammSettingFloat, &fLammTolerance, 0.01, "%.3f",
+     kLammScaleDialogPercent, NN},
     {16, 629, "max dc/c", "dMaxDcOverC", kLammSettingDouble, &dMaxDcOverC, 1.0, "%.2f", N, NN},
-    {17, 639, "when optimized", "fSNormWhenOptimized", kLammSettingFloat, &fSNormWhenOptimized, 60.0, "%.2f", N, NC},
-    {18, 640, "optimize time-invariant grid spacing", "bOptimizeTimeInvariantGrid", kLammSettingByte, &bOptimizeTimeInvariantGrid, 1, nullptr, N, NC},
-    {19, 630, "Experimental Initial Distribution", "bExperimentalInitialDistribution", kLammSettingByte, &bExperimentalInitialDistribution, 0, nullptr, N, NC},
-    {20, 641, "dynamically truncate grid", "bTruncateGrid", kLammSettingByte, &bTruncateGrid, 1, nullptr, N, NC},
-    {21, 643, "", "dTruncationLevel", kLammSettingDouble, &dTruncationLevel, 1e-6, "%.2f", kLammScaleLog10, kLammCheckNumber},
-    {22, 832, "simulate time resolution", "bSimulateTimeResolution", kLammSettingByte, &bSimulateTimeResolution, 0, nullptr, N, NC},
-    {23, 833, "simulate radial resolution", "bSimulateRadialResolution", kLammSettingByte, &bSimulateRadialResolution, 0, nullptr, N, NC},
-    {24, 835, "scan velocity (cm/min)", "fScanVelocity", kLammSettingFloat, &fScanVelocity, 2.43, "%.2f", N, NN},
-    {25, 834, "radial range of convolution (cm)", "fConvolutionRange", kLammSettingFloat, &fConvolutionRange, 0.008, "%.4f", N, NN},
-    {26, 924, "check rotor acceleration", "bCheckRotorAcceleration", kLammSettingByte, &bCheckRotorAcceleration, 1, nullptr, N, NC},
-    {27, 948, "Variable Speed D shut off at x-fold grid dist", "dVariableSpeedDShutOff", kLammSettingDouble, &dVariableSpeedDShutOff, 10.0, "%.4f", N, NC},
+    {17, 639, "when optimized", "fSNormWhenOptimized", kLammSettingFloat, &fSNormWhenOptimized, 60.0, "%.2f",
+     N, NC},
+    {18, 640, "optimize time-invariant grid spacing", "bOptimizeTimeInvariantGrid", kLammSettingByte,
+     &bOptimizeTimeInvariantGrid, 1, nullptr, N, NC},
+    {19, 630, "Experimental Initial Distribution", "bExperimentalInitialDistribution", kLammSettingByte,
+     &bExperimentalInitialDistribution, 0, nullptr, N, NC},
+    {20, 641, "dynamically truncate grid", "bTruncateGrid", kLammSettingByte, &bTruncateGrid, 1, nullptr, N,
+     NC},
+    {21, 643, "", "dTruncationLevel", kLammSettingDouble, &dTruncationLevel, 1e-6, "%.2f", kLammScaleLog10,
+     kLammCheckNumber},
+    {22, 832, "simulate time resolution", "bSimulateTimeResolution", kLammSettingByte,
+     &bSimulateTimeResolution, 0, nullptr, N, NC},
+    {23, 833, "simulate radial resolution", "bSimulateRadialResolution", kLammSettingByte,
+     &bSimulateRadialResolution, 0, nullptr, N, NC},
+    {24, 835, "scan velocity (cm/min)", "fScanVelocity", kLammSettingFloat, &fScanVelocity, 2.43, "%.2f", N,
+     NN},
+    {25, 834, "radial range of convolution (cm)", "fConvolutionRange", kLammSettingFloat, &fConvolutionRange,
+     0.008, "%.4f", N, NN},
+    {26, 924, "check rotor acceleration", "bCheckRotorAcceleration", kLammSettingByte,
+     &bCheckRotorAcceleration, 1, nullptr, N, NC},
+    {27, 948, "Variable Speed D shut off at x-fold grid dist", "dVariableSpeedDShutOff", kLammSettingDouble,
+     &dVariableSpeedDShutOff, 10.0, "%.4f", N, NC},
 };
 
-double GetLammSetting(const LammSettingEntry& e)
-{
-  switch (e.type) {
-    case kLammSettingFloat: return *static_cast<float*>(e.pValue);
-    case kLammSettingDouble: return *static_cast<double*>(e.pValue);
-    case kLammSettingByte: return *static_cast<uint8_t*>(e.pValue) ? 1.0 : 0.0;
-    case kLammSettingInt: return *static_cast<int*>(e.pValue);
-  }
-  return 0.0;
-}
-
-void SetLammSetting(const LammSettingEntry& e, double value)
-{
-  switch (e.type) {
-    case kLammSettingFloat: *static_cast<float*>(e.pValue) = static_cast<float>(value); break;
-    case kLammSettingDouble: *static_cast<double*>(e.pValue) = value; break;
-    case kLammSettingByte: *static_cast<uint8_t*>(e.pValue) = value > 0 ? 1 : 0; break;
-    case kLammSettingInt: {
-      // truncated, limited to the int range; not a number gives 0
-      int v = 0;
-      if (value >= static_cast<double>(INT_MAX)) v = INT_MAX;
-      else if (value <= static_cast<double>(INT_MIN)) v = INT_MIN;
-      else if (!std::isnan(value)) v = static_cast<int>(value);
-      *static_cast<int*>(e.pValue) = v;
-      break;
+double GetLammSetting(const LammSettingEntry& e) {
+    switch (e.type) {
+    case kLammSettingFloat:
+        return *static_cast<float*>(e.pValue);
+    case kLammSettingDouble:
+        return *static_cast<double*>(e.pValue);
+    case kLammSettingByte:
+        return *static_cast<uint8_t*>(e.pValue) ? 1.0 : 0.0;
+    case kLammSettingInt:
+        return *static_cast<int*>(e.pValue);
     }
-  }
-  if (e.pValue == &bTimesFromW2t) bRampRotorSpeed = bTimesFromW2t ? 0 : 1;
-  if (e.pValue == &bExperimentalInitialDistribution)
-    bConstantInitialDistribution = bExperimentalInitialDistribution ? 0 : 1;
+    return 0.0;
 }
 
-void ResetLammSolverSettings()
-{
-  for (const LammSettingEntry& e : kLammSettings) SetLammSetting(e, e.dDefault);
+void SetLammSetting(const LammSettingEntry& e, double value) {
+    switch (e.type) {
+    case kLammSettingFloat:
+        *static_cast<float*>(e.pValue) = static_cast<float>(value);
+        break;
+    case kLammSettingDouble:
+        *static_cast<double*>(e.pValue) = value;
+        break;
+    case kLammSettingByte:
+        *static_cast<uint8_t*>(e.pValue) = value > 0 ? 1 : 0;
+        break;
+    case kLammSettingInt: {
+        // truncated, limited to the int range; not a number gives 0
+        int v = 0;
+        if (value >= static_cast<double>(INT_MAX))
+            v = INT_MAX;
+        else if (value <= static_cast<double>(INT_MIN))
+            v = INT_MIN;
+        else if (!std::isnan(value))
+            v = static_cast<int>(value);
+        *static_cast<int*>(e.pValue) = v;
+        break;
+    }
+    }
+    if (e.pValue == &bTimesFromW2t) bRampRotorSpeed = bTimesFromW2t ? 0 : 1;
+    if (e.pValue == &bExperimentalInitialDistribution)
+        bConstantInitialDistribution = bExperimentalInitialDistribution ? 0 : 1;
+}
+
+void ResetLammSolverSettings() {
+    for (const LammSettingEntry& e : kLammSettings)
+        SetLammSetting(e, e.dDefault);
 }

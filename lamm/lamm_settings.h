@@ -9,36 +9,36 @@
 
 #include <cstdint>
 
-extern float fSNormAutoChange;                  //  0 "normalized s for automatic change"
-extern uint8_t bShutOffBackDiffusion;           //  1 "shut off back-diffusion"
-extern double dBackDiffusionLevel;              //  2 "level"
-extern uint8_t bAutoGridSize;                   //  3 "automatic dynamic grid size"
-extern int nGridSize;                           //  4 "default FE grid size"
-extern float fPointsPerSigma;                   //  5 "points per sigma"
-extern int nGridUpperLimit;                     //  6 "upper limit "
-extern int nGridLowerLimit;                     //  7 "lower limit"
-extern uint8_t bTimesFromW2t;                   //  8 "times from wwt"
-extern uint8_t bRampRotorSpeed;                 //    "ramp rotor speed": always the complement of bTimesFromW2t
-extern uint8_t bAutoFEAlgorithm;                //  9 "automatic finite element algorithm"
-extern uint8_t bFixedTimeStep;                  // 10 "fix Lamm Eq. simulation timestep"
-extern uint8_t bClaverieAlgorithm;              // 11 "Claverie algorithm"
-extern uint8_t bMovingHatAlgorithm;             // 12 "moving hat algorithm"
-extern uint8_t bAutoSGrid;                      // 13 "automatic s_grid"
-extern double dSGrid;                           // 14 s_grid value
-extern float fLammTolerance;                    // 15 "Tolerance" (shown as 100 x value)
-extern double dMaxDcOverC;                      // 16 "max dc/c"
-extern float fSNormWhenOptimized;               // 17 "when optimized"
-extern uint8_t bOptimizeTimeInvariantGrid;      // 18 "optimize time-invariant grid spacing"
-extern uint8_t bExperimentalInitialDistribution;// 19 "Experimental Initial Distribution"
-extern uint8_t bConstantInitialDistribution;    //    always the complement of bExperimentalInitialDistribution
-extern uint8_t bTruncateGrid;                   // 20 "dynamically truncate grid"
-extern double dTruncationLevel;                 // 21 truncation level (file and dialog hold log10)
-extern uint8_t bSimulateTimeResolution;         // 22 "simulate time resolution"
-extern uint8_t bSimulateRadialResolution;       // 23 "simulate radial resolution"
-extern float fScanVelocity;                     // 24 "scan velocity (cm/min)"
-extern float fConvolutionRange;                 // 25 "radial range of convolution (cm)"
-extern uint8_t bCheckRotorAcceleration;         // 26 "check rotor acceleration"
-extern double dVariableSpeedDShutOff;           // 27 "Variable Speed D shut off at x-fold grid dist"
+extern float fSNormAutoChange;             //  0 "normalized s for automatic change"
+extern uint8_t bShutOffBackDiffusion;      //  1 "shut off back-diffusion"
+extern double dBackDiffusionLevel;         //  2 "level"
+extern uint8_t bAutoGridSize;              //  3 "automatic dynamic grid size"
+extern int nGridSize;                      //  4 "default FE grid size"
+extern float fPointsPerSigma;              //  5 "points per sigma"
+extern int nGridUpperLimit;                //  6 "upper limit "
+extern int nGridLowerLimit;                //  7 "lower limit"
+extern uint8_t bTimesFromW2t;              //  8 "times from wwt"
+extern uint8_t bRampRotorSpeed;            //    "ramp rotor speed": always the complement of bTimesFromW2t
+extern uint8_t bAutoFEAlgorithm;           //  9 "automatic finite element algorithm"
+extern uint8_t bFixedTimeStep;             // 10 "fix Lamm Eq. simulation timestep"
+extern uint8_t bClaverieAlgorithm;         // 11 "Claverie algorithm"
+extern uint8_t bMovingHatAlgorithm;        // 12 "moving hat algorithm"
+extern uint8_t bAutoSGrid;                 // 13 "automatic s_grid"
+extern double dSGrid;                      // 14 s_grid value
+extern float fLammTolerance;               // 15 "Tolerance" (shown as 100 x value)
+extern double dMaxDcOverC;                 // 16 "max dc/c"
+extern float fSNormWhenOptimized;          // 17 "when optimized"
+extern uint8_t bOptimizeTimeInvariantGrid; // 18 "optimize time-invariant grid spacing"
+extern uint8_t bExperimentalInitialDistribution; // 19 "Experimental Initial Distribution"
+extern uint8_t bConstantInitialDistribution; //    always the complement of bExperimentalInitialDistribution
+extern uint8_t bTruncateGrid;                // 20 "dynamically truncate grid"
+extern double dTruncationLevel;              // 21 truncation level (file and dialog hold log10)
+extern uint8_t bSimulateTimeResolution;      // 22 "simulate time resolution"
+extern uint8_t bSimulateRadialResolution;    // 23 "simulate radial resolution"
+extern float fScanVelocity;                  // 24 "scan velocity (cm/min)"
+extern float fConvolutionRange;              // 25 "radial range of convolution (cm)"
+extern uint8_t bCheckRotorAcceleration;      // 26 "check rotor acceleration"
+extern double dVariableSpeedDShutOff;        // 27 "Variable Speed D shut off at x-fold grid dist"
 
 enum LammSettingType { kLammSettingFloat, kLammSettingDouble, kLammSettingByte, kLammSettingInt };
 
@@ -50,16 +50,16 @@ enum LammSettingScale { kLammScaleNone, kLammScaleLog10, kLammScaleDialogPercent
 enum LammSettingCheck { kLammCheckNone, kLammCheckNonNegative, kLammCheckNumber };
 
 struct LammSettingEntry {
-  int nEntry;                  // line of "tolvexlammparams.ini", 0-based
-  int nControl;                // control id in dialog 631
-  const char* pszText;         // control text
-  const char* pszName;         // name of the global
-  LammSettingType type;
-  void* pValue;                // the global (not owned)
-  double dDefault;             // built-in value (the value itself, not its log10)
-  const char* pszDialogFormat; // "%f", "%.2e", "%d", ...; nullptr for check boxes and radios
-  LammSettingScale scale;
-  LammSettingCheck check;
+    int nEntry;          // line of "tolvexlammparams.ini", 0-based
+    int nControl;        // control id in dialog 631
+    const char* pszText; // control text
+    const char* pszName; // name of the global
+    LammSettingType type;
+    void* pValue;                // the global (not owned)
+    double dDefault;             // built-in value (the value itself, not its log10)
+    const char* pszDialogFormat; // "%f", "%.2e", "%d", ...; nullptr for check boxes and radios
+    LammSettingScale scale;
+    LammSettingCheck check;
 };
 
 constexpr int kLammSettingsCount = 28;

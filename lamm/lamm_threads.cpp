@@ -27,16 +27,17 @@ namespace {
 std::atomic<NonIdealCopyFactory> gNonIdealFactory{nullptr};
 
 // The highest priority the system allows without privileges; a refusal is ignored.
-void RaiseThreadPriority()
-{
-  const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-  for (int nice = -20; nice < 0; nice++)
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return;
+void RaiseThreadPriority() {
+    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    for (int nice = -20; nice < 0; nice++)
+        if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return;
 }
 
-}  // namespace
+} // namespace
 
-void SetNonIdealCopyFactory(NonIdealCopyFactory f) { gNonIdealFactory.store(f); }
+void SetNonIdealCopyFactory(NonIdealCopyFactory f) {
+    gNonIdealFactory.store(f);
+}
 
 // ---------------------------------------------------------------- the worker
 
@@ -45,125 +46,127 @@ MultiThreadCLammIdeal::MultiThreadCLammIdeal()
       pdS(nullptr), pdD(nullptr), pdVbar(nullptr), pppfOutput(nullptr), pfRadii(nullptr), nRadii(0),
       ppfScanRadii(nullptr), pnScanRadii(nullptr), nInitial(0), pfInitialRadii(nullptr),
       ppfInitialValues(nullptr), bNonidealWorker(0), pCopy(nullptr), bLogStarted(false), nExitStatus_(0),
-      bStarted_(false), bFinished_(false)
-{
+      bStarted_(false), bFinished_(false) {}
+
+MultiThreadCLammIdeal::~MultiThreadCLammIdeal() {
+    WriteLog("\ndeleting MultiThreadCLammIdeal");
+    if (thread_.joinable()) thread_.join();
+    delete pCopy;
 }
 
-MultiThreadCLammIdeal::~MultiThreadCLammIdeal()
-{
-  WriteLog("\ndeleting MultiThreadCLammIdeal");
-  if (thread_.joinable()) thread_.join();
-  delete pCopy;
-}
-
-void MultiThreadCLammIdeal::WriteLog(const char* text)
-{
-  if (!bLogThreads) return;
-  if (!bLogStarted) {
-    char name[64];
-    std::snprintf(name, sizeof name, "MTdebug_t%d.txt", nWorker);
-    sLogFileName = LammLogPath(name);
-    char session[96];
-    if (nWorker == 0) std::snprintf(session, sizeof session, "deleting threads (thread #%d)", nWorker);
-    else std::snprintf(session, sizeof session, "\nstarting new debugging session for thread #%d", nWorker);
-    bLogStarted = true;
-    AppendLammLog(sLogFileName, session, true);
-  }
-  if (text) AppendLammLog(sLogFileName, text, false);
-}
-
-void MultiThreadCLammIdeal::SetNumber(int k)
-{
-  nWorker = k;
-  WriteLog(nullptr);
-}
-
-void MultiThreadCLammIdeal::Start()
-{
-  if (bStarted_) return;
-  bStarted_ = true;
-  thread_ = std::thread([this] {
-    nExitStatus_ = Run();
-    bFinished_.store(true);
-  });
-}
-
-void MultiThreadCLammIdeal::Wait()
-{
-  if (!bStarted_) return;
-  const LammServices& hooks = GetLammServices();
-  if (hooks.pfnServeWhileWaiting) {
-    // serve what the workers queued (boxes, progress) until this one has finished
-    while (!bFinished_.load()) {
-      hooks.pfnServeWhileWaiting();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void MultiThreadCLammIdeal::WriteLog(const char* text) {
+    if (!bLogThreads) return;
+    if (!bLogStarted) {
+        char name[64];
+        std::snprintf(name, sizeof name, "MTdebug_t%d.txt", nWorker);
+        sLogFileName = LammLogPath(name);
+        char session[96];
+        if (nWorker == 0)
+            std::snprintf(session, sizeof session, "deleting threads (thread #%d)", nWorker);
+        else
+            std::snprintf(session, sizeof session, "\nstarting new debugging session for thread #%d",
+                          nWorker);
+        bLogStarted = true;
+        AppendLammLog(sLogFileName, session, true);
     }
-    hooks.pfnServeWhileWaiting();
-  }
-  if (thread_.joinable()) thread_.join();
+    if (text) AppendLammLog(sLogFileName, text, false);
 }
 
-bool MultiThreadCLammIdeal::IsFinished() const { return !bStarted_ || bFinished_.load(); }
+void MultiThreadCLammIdeal::SetNumber(int k) {
+    nWorker = k;
+    WriteLog(nullptr);
+}
 
-int MultiThreadCLammIdeal::ExitStatus() const { return nExitStatus_; }
+void MultiThreadCLammIdeal::Start() {
+    if (bStarted_) return;
+    bStarted_ = true;
+    thread_ = std::thread([this] {
+        nExitStatus_ = Run();
+        bFinished_.store(true);
+    });
+}
 
-int MultiThreadCLammIdeal::Run()
-{
-  const int k = nWorker, n = std::max(nWorkers, 1);
-  WriteLog(bNonidealWorker ? "\nstart MultiThreadCLammNonIdeal::Run()" : "\nstart MultiThreadCLammIdeal::Run()");
-  if (pnError) pnError[k] = 0;
-  if (pnErrorEquation) pnErrorEquation[k] = 0;
-  const CLammIdeal* t = pTemplate;
-  if (t && pdS && pdD && pppfOutput) {
-    RaiseThreadPriority();
-    bool failed = false;
-    for (int i = 1; i <= nCount; i++) {
-      if ((i % n) + 1 != k) continue;
-      if (failed || bAbort) continue;
-      char text[160];
-      std::snprintf(text, sizeof text, "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)", i,
-                    pdS[i], pdD[i] * 1e7);
-      WriteLog(text);
-
-      // a fresh copy of the template for this equation
-      if (bNonidealWorker) {
-        NonIdealCopyFactory factory = gNonIdealFactory.load();
-        pCopy = factory ? factory(t) : nullptr;
-        if (!pCopy) {
-          if (pnError) pnError[k] = kLammInvalidSettings;
-          if (pnErrorEquation) pnErrorEquation[k] = i;
-          bAbort = true;
-          failed = true;
-          continue;
+void MultiThreadCLammIdeal::Wait() {
+    if (!bStarted_) return;
+    const LammServices& hooks = GetLammServices();
+    if (hooks.pfnServeWhileWaiting) {
+        // serve what the workers queued (boxes, progress) until this one has finished
+        while (!bFinished_.load()) {
+            hooks.pfnServeWhileWaiting();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-      } else {
-        pCopy = new CLammIdeal;
-        pCopy->CLCopySettings(t);
-      }
-      pCopy->bInWorker = 1;
-      pCopy->nEquation = i;
-      pCopy->nThread = k;
-      pCopy->CLSetSD(pdS[i], pdD[i], pppfOutput[i], pfRadii, nRadii, ppfScanRadii, pnScanRadii);
-      pCopy->CLSetSolvent(t->fTemperature, pdVbar ? pdVbar[i] : static_cast<double>(t->fSpeciesVbar), t->fDensity,
-                          t->fViscosity);
-      if (nInitial > 0 && pfInitialRadii && ppfInitialValues)
-        pCopy->CLLoadInitialDistribution(nInitial, pfInitialRadii, ppfInitialValues[i]);
-
-      const int r = pCopy->CLSolve();
-      if (r > 0) {
-        if (pnError) pnError[k] = r;
-        if (pnErrorEquation) pnErrorEquation[k] = i;
-        bAbort = true;
-        failed = true;
-      }
-      if (pCopy->bInterrupted) bAbort = true;
-      delete pCopy;  // virtual: destroyed as the class it was created as
-      pCopy = nullptr;
-      WriteLog(" -> OK");
+        hooks.pfnServeWhileWaiting();
     }
-  }
-  WriteLog(bNonidealWorker ? "\nexit from MultiThreadCLammNonIdeal::Run()" : "\nexit from MultiThreadCLammIdeal::Run()");
-  return 0;
+    if (thread_.joinable()) thread_.join();
+}
+
+bool MultiThreadCLammIdeal::IsFinished() const {
+    return !bStarted_ || bFinished_.load();
+}
+
+int MultiThreadCLammIdeal::ExitStatus() const {
+    return nExitStatus_;
+}
+
+int MultiThreadCLammIdeal::Run() {
+    const int k = nWorker, n = std::max(nWorkers, 1);
+    WriteLog(bNonidealWorker ? "\nstart MultiThreadCLammNonIdeal::Run()"
+                             : "\nstart MultiThreadCLammIdeal::Run()");
+    if (pnError) pnError[k] = 0;
+    if (pnErrorEquation) pnErrorEquation[k] = 0;
+    const CLammIdeal* t = pTemplate;
+    if (t && pdS && pdD && pppfOutput) {
+        RaiseThreadPriority();
+        bool failed = false;
+        for (int i = 1; i <= nCount; i++) {
+            if ((i % n) + 1 != k) continue;
+            if (failed || bAbort) continue;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)",
+                          i, pdS[i], pdD[i] * 1e7);
+            WriteLog(text);
+
+            // a fresh copy of the template for this equation
+            if (bNonidealWorker) {
+                NonIdealCopyFactory factory = gNonIdealFactory.load();
+                pCopy = factory ? factory(t) : nullptr;
+                if (!pCopy) {
+                    if (pnError) pnError[k] = kLammInvalidSettings;
+                    if (pnErrorEquation) pnErrorEquation[k] = i;
+                    bAbort = true;
+                    failed = true;
+                    continue;
+                }
+            } else {
+                pCopy = new CLammIdeal;
+                pCopy->CLCopySettings(t);
+            }
+            pCopy->bInWorker = 1;
+            pCopy->nEquation = i;
+            pCopy->nThread = k;
+            pCopy->CLSetSD(pdS[i], pdD[i], pppfOutput[i], pfRadii, nRadii, ppfScanRadii, pnScanRadii);
+            pCopy->CLSetSolvent(t->fTemperature, pdVbar ? pdVbar[i] : static_cast<double>(t->fSpeciesVbar),
+                                t->fDensity, t->fViscosity);
+            if (nInitial > 0 && pfInitialRadii && ppfInitialValues)
+                pCopy->CLLoadInitialDistribution(nInitial, pfInitialRadii, ppfInitialValues[i]);
+
+            const int r = pCopy->CLSolve();
+            if (r > 0) {
+                if (pnError) pnError[k] = r;
+                if (pnErrorEquation) pnErrorEquation[k] = i;
+                bAbort = true;
+                failed = true;
+            }
+            if (pCopy->bInterrupted) bAbort = true;
+            delete pCopy; // virtual: destroyed as the class it was created as
+            pCopy = nullptr;
+            WriteLog(" -> OK");
+        }
+    }
+    WriteLog(bNonidealWorker ? "\nexit from MultiThreadCLammNonIdeal::Run()"
+                             : "\nexit from MultiThreadCLammIdeal::Run()");
+    return 0;
 }
 
 // ---------------------------------------------------------------- the list runner
@@ -172,128 +175,129 @@ namespace {
 
 int RunList(const CLammIdeal* pTemplate, int count, const double* s, const double* D, const double* vbar,
             float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
-            const int* scanRadiiCounts, int nInitial, const float* initialRadii, const float* const* initialValues)
-{
-  if (!pTemplate) return kLammInvalidSettings;
-  CLammIdeal* t = const_cast<CLammIdeal*>(pTemplate);  // only its log is written here
-  auto mark = [&](const char* text) {
-    if (bLogMTList) t->CLWriteDebugLog(text, true);
-  };
-  // 1.
-  const int n = std::clamp(nLammThreads, 1, 64);
-  int* pnError = ivector(1, n);
-  int* pnEquation = ivector(1, n);
-  mark("\nStarting CLRunMTList");
-  // 2.
-  const LammServices& hooks = GetLammServices();
-  if (pTemplate->pWindow && !pTemplate->bQuiet && !pTemplate->bQuietFit && hooks.pfnDrawText)
-    hooks.pfnDrawText(pTemplate->pWindow, 10, 30, "solving Lamm equations...       ");
-  // 3. workers 0..n; element 0 is never started
-  std::vector<std::unique_ptr<MultiThreadCLammIdeal>> workers;
-  for (int k = 0; k <= n; k++) {
-    if (pTemplate->bNonideal) workers.push_back(std::make_unique<MultiThreadCLammNonIdeal>());
-    else workers.push_back(std::make_unique<MultiThreadCLammIdeal>());
-  }
-  mark(" ... pLammThreads allocated");
-  // 4.
-  for (int k = 1; k <= n; k++) {
-    MultiThreadCLammIdeal& w = *workers[k];
-    w.SetNumber(k);
-    w.nWorkers = n;
-    w.pTemplate = pTemplate;
-    w.nCount = count;
-    w.pdS = s;
-    w.pdD = D;
-    w.pdVbar = vbar;
-    w.pppfOutput = pppfOutput;
-    w.pfRadii = radii;
-    w.nRadii = nRadii;
-    w.ppfScanRadii = scanRadii;
-    w.pnScanRadii = scanRadiiCounts;
-    w.nInitial = nInitial;
-    w.pfInitialRadii = initialRadii;
-    w.ppfInitialValues = initialValues;
-    w.pnError = pnError;
-    w.pnErrorEquation = pnEquation;
-  }
-  mark(", loaded");
-  // 5.-6. start, then wait for each in turn; a key press on the calling thread stops the list
-  auto keyTest = [&] {
-    if (!bAbort && !pTemplate->bInWorker && KeyPressed()) bAbort = true;
-  };
-  for (int k = 1; k <= n; k++) {
-    workers[k]->Start();
-    keyTest();
-  }
-  mark(", started ");
-  for (int k = 1; k <= n; k++) {
-    workers[k]->Wait();
-    keyTest();
-  }
-  mark(", exited ");
-  // 7.
-  int result = 0;
-  for (int k = 1; k <= n; k++) {
-    if (pnError[k] > 0) {
-      char msg[96];
-      std::snprintf(msg, sizeof msg, "error #%d in simulation #%d", pnError[k], pnEquation[k]);
-      ShowError(msg, 0);
-      result = pnError[k];
+            const int* scanRadiiCounts, int nInitial, const float* initialRadii,
+            const float* const* initialValues) {
+    if (!pTemplate) return kLammInvalidSettings;
+    CLammIdeal* t = const_cast<CLammIdeal*>(pTemplate); // only its log is written here
+    auto mark = [&](const char* text) {
+        if (bLogMTList) t->CLWriteDebugLog(text, true);
+    };
+    // 1.
+    const int n = std::clamp(nLammThreads, 1, 64);
+    int* pnError = ivector(1, n);
+    int* pnEquation = ivector(1, n);
+    mark("\nStarting CLRunMTList");
+    // 2.
+    const LammServices& hooks = GetLammServices();
+    if (pTemplate->pWindow && !pTemplate->bQuiet && !pTemplate->bQuietFit && hooks.pfnDrawText)
+        hooks.pfnDrawText(pTemplate->pWindow, 10, 30, "solving Lamm equations...       ");
+    // 3. workers 0..n; element 0 is never started
+    std::vector<std::unique_ptr<MultiThreadCLammIdeal>> workers;
+    for (int k = 0; k <= n; k++) {
+        if (pTemplate->bNonideal)
+            workers.push_back(std::make_unique<MultiThreadCLammNonIdeal>());
+        else
+            workers.push_back(std::make_unique<MultiThreadCLammIdeal>());
     }
-  }
-  mark(", checked ");
-  // 8.
-  bool allDone = true;
-  for (int k = 1; k <= n; k++)
-    if (!workers[k]->IsFinished()) allDone = false;
-  mark(allDone ? ", all done " : ", not all done yet ");
-  // 9.
-  workers.clear();
-  mark(", and deleted. ");
-  free_ivector(pnError, 1, n);
-  free_ivector(pnEquation, 1, n);
-  return result;
+    mark(" ... pLammThreads allocated");
+    // 4.
+    for (int k = 1; k <= n; k++) {
+        MultiThreadCLammIdeal& w = *workers[k];
+        w.SetNumber(k);
+        w.nWorkers = n;
+        w.pTemplate = pTemplate;
+        w.nCount = count;
+        w.pdS = s;
+        w.pdD = D;
+        w.pdVbar = vbar;
+        w.pppfOutput = pppfOutput;
+        w.pfRadii = radii;
+        w.nRadii = nRadii;
+        w.ppfScanRadii = scanRadii;
+        w.pnScanRadii = scanRadiiCounts;
+        w.nInitial = nInitial;
+        w.pfInitialRadii = initialRadii;
+        w.ppfInitialValues = initialValues;
+        w.pnError = pnError;
+        w.pnErrorEquation = pnEquation;
+    }
+    mark(", loaded");
+    // 5.-6. start, then wait for each in turn; a key press on the calling thread stops the list
+    auto keyTest = [&] {
+        if (!bAbort && !pTemplate->bInWorker && KeyPressed()) bAbort = true;
+    };
+    for (int k = 1; k <= n; k++) {
+        workers[k]->Start();
+        keyTest();
+    }
+    mark(", started ");
+    for (int k = 1; k <= n; k++) {
+        workers[k]->Wait();
+        keyTest();
+    }
+    mark(", exited ");
+    // 7.
+    int result = 0;
+    for (int k = 1; k <= n; k++) {
+        if (pnError[k] > 0) {
+            char msg[96];
+            std::snprintf(msg, sizeof msg, "error #%d in simulation #%d", pnError[k], pnEquation[k]);
+            ShowError(msg, 0);
+            result = pnError[k];
+        }
+    }
+    mark(", checked ");
+    // 8.
+    bool allDone = true;
+    for (int k = 1; k <= n; k++)
+        if (!workers[k]->IsFinished()) allDone = false;
+    mark(allDone ? ", all done " : ", not all done yet ");
+    // 9.
+    workers.clear();
+    mark(", and deleted. ");
+    free_ivector(pnError, 1, n);
+    free_ivector(pnEquation, 1, n);
+    return result;
 }
 
-}  // namespace
+} // namespace
 
 int CLRunMTList(const CLammIdeal* pTemplate, int count, const double* s, const double* D, const double* vbar,
                 float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
-                const int* scanRadiiCounts)
-{
-  return RunList(pTemplate, count, s, D, vbar, pppfOutput, radii, nRadii, scanRadii, scanRadiiCounts, 0, nullptr,
-                 nullptr);
+                const int* scanRadiiCounts) {
+    return RunList(pTemplate, count, s, D, vbar, pppfOutput, radii, nRadii, scanRadii, scanRadiiCounts, 0,
+                   nullptr, nullptr);
 }
 
 int CLRunMTList(const CLammIdeal* pTemplate, int count, const double* s, const double* D, const double* vbar,
                 float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
                 const int* scanRadiiCounts, int nInitial, const float* initialRadii,
-                const float* const* initialValues)
-{
-  return RunList(pTemplate, count, s, D, vbar, pppfOutput, radii, nRadii, scanRadii, scanRadiiCounts, nInitial,
-                 initialRadii, initialValues);
+                const float* const* initialValues) {
+    return RunList(pTemplate, count, s, D, vbar, pppfOutput, radii, nRadii, scanRadii, scanRadiiCounts,
+                   nInitial, initialRadii, initialValues);
 }
 
-int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D, float vbar,
-                           float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
-                           const int* scanRadiiCounts)
-{
-  double* v = dvector(1, std::max(count, 1));
-  for (int i = 1; i <= count; i++) v[i] = vbar;
-  const int r = CLRunMTList(pTemplate, count, s, D, v, pppfOutput, radii, nRadii, scanRadii, scanRadiiCounts);
-  free_dvector(v, 1, std::max(count, 1));
-  return r;
+int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D,
+                           float vbar, float*** pppfOutput, const float* radii, int nRadii,
+                           const float* const* scanRadii, const int* scanRadiiCounts) {
+    double* v = dvector(1, std::max(count, 1));
+    for (int i = 1; i <= count; i++)
+        v[i] = vbar;
+    const int r =
+        CLRunMTList(pTemplate, count, s, D, v, pppfOutput, radii, nRadii, scanRadii, scanRadiiCounts);
+    free_dvector(v, 1, std::max(count, 1));
+    return r;
 }
 
-int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D, float vbar,
-                           float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
-                           const int* scanRadiiCounts, int nInitial, const float* initialRadii,
-                           const float* const* initialValues)
-{
-  double* v = dvector(1, std::max(count, 1));
-  for (int i = 1; i <= count; i++) v[i] = vbar;
-  const int r = CLRunMTList(pTemplate, count, s, D, v, pppfOutput, radii, nRadii, scanRadii, scanRadiiCounts, nInitial,
-                            initialRadii, initialValues);
-  free_dvector(v, 1, std::max(count, 1));
-  return r;
+int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D,
+                           float vbar, float*** pppfOutput, const float* radii, int nRadii,
+                           const float* const* scanRadii, const int* scanRadiiCounts, int nInitial,
+                           const float* initialRadii, const float* const* initialValues) {
+    double* v = dvector(1, std::max(count, 1));
+    for (int i = 1; i <= count; i++)
+        v[i] = vbar;
+    const int r = CLRunMTList(pTemplate, count, s, D, v, pppfOutput, radii, nRadii, scanRadii,
+                              scanRadiiCounts, nInitial, initialRadii, initialValues);
+    free_dvector(v, 1, std::max(count, 1));
+    return r;
 }

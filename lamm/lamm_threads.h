@@ -13,9 +13,9 @@
 
 class CLammIdeal;
 
-extern int nLammThreads;      // worker count for Lamm equation lists (clamped to 1..64 by the runner)
-extern uint8_t bLogMTList;    // diagnostics: the list runner's marks in the template's per-equation log
-extern uint8_t bLogThreads;   // diagnostics: one log per worker, "MTdebug_t%d.txt"
+extern int nLammThreads;    // worker count for Lamm equation lists (clamped to 1..64 by the runner)
+extern uint8_t bLogMTList;  // diagnostics: the list runner's marks in the template's per-equation log
+extern uint8_t bLogThreads; // diagnostics: one log per worker, "MTdebug_t%d.txt"
 
 // Solves count equations: s[1..count] (S), D[1..count] (cm^2/s), vbar[1..count] or null (the template's),
 // output matrices [1..count] (each [scan][point], written like the template's), common radii and count,
@@ -32,13 +32,13 @@ int CLRunMTList(const CLammIdeal* pTemplate, int count, const double* s, const d
                 const float* const* initialValues);
 
 // One partial-specific volume for every equation.
-int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D, float vbar,
-                           float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
-                           const int* scanRadiiCounts);
-int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D, float vbar,
-                           float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
-                           const int* scanRadiiCounts, int nInitial, const float* initialRadii,
-                           const float* const* initialValues);
+int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D,
+                           float vbar, float*** pppfOutput, const float* radii, int nRadii,
+                           const float* const* scanRadii, const int* scanRadiiCounts);
+int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D,
+                           float vbar, float*** pppfOutput, const float* radii, int nRadii,
+                           const float* const* scanRadii, const int* scanRadiiCounts, int nInitial,
+                           const float* initialRadii, const float* const* initialValues);
 
 // Builds the solver copy of a worker whose template is a CLammNonIdeal (bNonideal set): a new object of
 // that class made from the template. Installed by the CLammNonIdeal code; until then null, and such a
@@ -49,54 +49,54 @@ void SetNonIdealCopyFactory(NonIdealCopyFactory f);
 // A worker of the list runner. Run() is the thread body; Start() runs it on its own thread, Wait()
 // joins it (no time-out).
 class MultiThreadCLammIdeal {
- public:
-  MultiThreadCLammIdeal();
-  virtual ~MultiThreadCLammIdeal();  // logs "\ndeleting MultiThreadCLammIdeal"; joins a running thread
+  public:
+    MultiThreadCLammIdeal();
+    virtual ~MultiThreadCLammIdeal(); // logs "\ndeleting MultiThreadCLammIdeal"; joins a running thread
 
-  MultiThreadCLammIdeal(const MultiThreadCLammIdeal&) = delete;
-  MultiThreadCLammIdeal& operator=(const MultiThreadCLammIdeal&) = delete;
+    MultiThreadCLammIdeal(const MultiThreadCLammIdeal&) = delete;
+    MultiThreadCLammIdeal& operator=(const MultiThreadCLammIdeal&) = delete;
 
-  int Run();                 // the thread body; returns 0
-  void Start();
-  void Wait();
-  bool IsFinished() const;   // exit status known
-  int ExitStatus() const;
+    int Run(); // the thread body; returns 0
+    void Start();
+    void Wait();
+    bool IsFinished() const; // exit status known
+    int ExitStatus() const;
 
-  void SetNumber(int k);     // worker number 1..n (0: element 0, never started); writes the log's session text
-  void WriteLog(const char* text);
+    void SetNumber(int k); // worker number 1..n (0: element 0, never started); writes the log's session text
+    void WriteLog(const char* text);
 
-  int nWorker;
-  int* pnError;              // (not owned) runner's error array [1..n]
-  int* pnErrorEquation;      // (not owned) runner's equation array [1..n]
-  int nWorkers;              // n
-  const CLammIdeal* pTemplate;  // (not owned) read only
-  int nCount;
-  const double* pdS;         // (not owned) [1..nCount]
-  const double* pdD;
-  const double* pdVbar;      // (not owned) or null
-  float*** pppfOutput;       // (not owned) [1..nCount]
-  const float* pfRadii;
-  int nRadii;
-  const float* const* ppfScanRadii;
-  const int* pnScanRadii;
-  int nInitial;
-  const float* pfInitialRadii;
-  const float* const* ppfInitialValues;
-  uint8_t bNonidealWorker;   // builds CLammNonIdeal copies
-  CLammIdeal* pCopy;         // owned while an equation is solved
+    int nWorker;
+    int* pnError;                // (not owned) runner's error array [1..n]
+    int* pnErrorEquation;        // (not owned) runner's equation array [1..n]
+    int nWorkers;                // n
+    const CLammIdeal* pTemplate; // (not owned) read only
+    int nCount;
+    const double* pdS; // (not owned) [1..nCount]
+    const double* pdD;
+    const double* pdVbar; // (not owned) or null
+    float*** pppfOutput;  // (not owned) [1..nCount]
+    const float* pfRadii;
+    int nRadii;
+    const float* const* ppfScanRadii;
+    const int* pnScanRadii;
+    int nInitial;
+    const float* pfInitialRadii;
+    const float* const* ppfInitialValues;
+    uint8_t bNonidealWorker; // builds CLammNonIdeal copies
+    CLammIdeal* pCopy;       // owned while an equation is solved
 
-  std::string sLogFileName;
-  bool bLogStarted;
+    std::string sLogFileName;
+    bool bLogStarted;
 
- private:
-  std::thread thread_;
-  int nExitStatus_;
-  bool bStarted_;
-  std::atomic<bool> bFinished_;
+  private:
+    std::thread thread_;
+    int nExitStatus_;
+    bool bStarted_;
+    std::atomic<bool> bFinished_;
 };
 
 // The worker of a list whose template is a CLammNonIdeal: sets the nonideal flag, shares Run().
 class MultiThreadCLammNonIdeal : public MultiThreadCLammIdeal {
- public:
-  MultiThreadCLammNonIdeal() { bNonidealWorker = 1; }
+  public:
+    MultiThreadCLammNonIdeal() { bNonidealWorker = 1; }
 };

@@ -14,176 +14,188 @@
 
 namespace {
 
-unsigned long EquationColour(int nEquation)
-{
-  auto rgb = [](unsigned r, unsigned g, unsigned b) { return static_cast<unsigned long>(r | (g << 8) | (b << 16)); };
-  switch (nEquation) {
-    case 1: return rgb(150, 0, 150);
-    case 2: return rgb(0, 255, 0);
-    case 3: return rgb(0, 0, 255);
-    case 4: return rgb(0, 150, 150);
-    default: return 0;
-  }
+unsigned long EquationColour(int nEquation) {
+    auto rgb = [](unsigned r, unsigned g, unsigned b) {
+        return static_cast<unsigned long>(r | (g << 8) | (b << 16));
+    };
+    switch (nEquation) {
+    case 1:
+        return rgb(150, 0, 150);
+    case 2:
+        return rgb(0, 255, 0);
+    case 3:
+        return rgb(0, 0, 255);
+    case 4:
+        return rgb(0, 150, 150);
+    default:
+        return 0;
+    }
 }
 
-}  // namespace
+} // namespace
 
-void CLammIdeal::CLDrawRow(const float* radii, const float* values, int n)
-{
-  const LammServices& hooks = GetLammServices();
-  if (bShowProgress && pWindow && pLivePlot && !bQuiet && !bQuietFit && hooks.pfnDrawCurve)
-    hooks.pfnDrawCurve(pWindow, pLivePlot, radii, values, n, EquationColour(nEquation), -1, 0);
+void CLammIdeal::CLDrawRow(const float* radii, const float* values, int n) {
+    const LammServices& hooks = GetLammServices();
+    if (bShowProgress && pWindow && pLivePlot && !bQuiet && !bQuietFit && hooks.pfnDrawCurve)
+        hooks.pfnDrawCurve(pWindow, pLivePlot, radii, values, n, EquationColour(nEquation), -1, 0);
 }
 
-void CLammIdeal::CLEachIterationOutput(double ri)
-{
-  const LammServices& hooks = GetLammServices();
-  const bool visible = pWindow && !bQuiet && !bQuietFit;
+void CLammIdeal::CLEachIterationOutput(double ri) {
+    const LammServices& hooks = GetLammServices();
+    const bool visible = pWindow && !bQuiet && !bQuietFit;
 
-  // 1. progress
-  if (bShowProgress && visible && hooks.pfnDrawText) {
-    char text[128];
-    std::snprintf(text, sizeof text, "dt = %f sec  ", dDt);
-    hooks.pfnDrawText(pWindow, 10, 70, text);
-    std::snprintf(text, sizeof text, "#it = %d   ", nSteps);
-    hooks.pfnDrawText(pWindow, 10, 90, text);
-    if (nMassCheck) std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", dTime, dTotalAmount);
-    else std::snprintf(text, sizeof text, "t = %.0f sec  ", dTime);
-    hooks.pfnDrawText(pWindow, 10, 110, text);
-    std::snprintf(text, sizeof text, "ri=%f  ", ri);
-    hooks.pfnDrawText(pWindow, 10, 130, text);
-  }
+    // 1. progress
+    if (bShowProgress && visible && hooks.pfnDrawText) {
+        char text[128];
+        std::snprintf(text, sizeof text, "dt = %f sec  ", dDt);
+        hooks.pfnDrawText(pWindow, 10, 70, text);
+        std::snprintf(text, sizeof text, "#it = %d   ", nSteps);
+        hooks.pfnDrawText(pWindow, 10, 90, text);
+        if (nMassCheck)
+            std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", dTime, dTotalAmount);
+        else
+            std::snprintf(text, sizeof text, "t = %.0f sec  ", dTime);
+        hooks.pfnDrawText(pWindow, 10, 110, text);
+        std::snprintf(text, sizeof text, "ri=%f  ", ri);
+        hooks.pfnDrawText(pWindow, 10, 130, text);
+    }
 
-  // 2. not yet at the next scan
-  if (dTime < dNextScanTime) {
-    nSweepFilled = 0;
-    dSweepElapsed = 0;
-    nSweepStep = 0;
-    return;
-  }
+    // 2. not yet at the next scan
+    if (dTime < dNextScanTime) {
+        nSweepFilled = 0;
+        dSweepElapsed = 0;
+        nSweepStep = 0;
+        return;
+    }
 
-  // 3. key polling (not inside a worker)
-  if (!bInWorker && KeyPressed()) {
-    bStepping = 0;
-    bInterrupted = 1;
-  }
+    // 3. key polling (not inside a worker)
+    if (!bInWorker && KeyPressed()) {
+        bStepping = 0;
+        bInterrupted = 1;
+    }
 
-  // 4. laboratory radii of the moving frame
-  if (bMovingHat && !bClaverie && !bConcentrationDependent) CLLabFrameRadii();
+    // 4. laboratory radii of the moving frame
+    if (bMovingHat && !bClaverie && !bConcentrationDependent) CLLabFrameRadii();
 
-  // 5. the scan being taken
-  if (nCurrentScan < 1 || nCurrentScan > nOutputScans) {
-    bStepping = 0;
-    return;
-  }
-  const int d = pnScanIndex[nCurrentScan];
-  const int N = nNodes;
+    // 5. the scan being taken
+    if (nCurrentScan < 1 || nCurrentScan > nOutputScans) {
+        bStepping = 0;
+        return;
+    }
+    const int d = pnScanIndex[nCurrentScan];
+    const int N = nNodes;
 
-  // 6. scan profile
-  bool complete = false;
-  const double v = fScannerVelocity / 60.0;  // cm/s
-  if (!bFiniteScanTime || !(fScannerVelocity > 0) || !(dScanSubsteps > 2)) {
-    std::copy(pdConcentration + 1, pdConcentration + N + 1, pdScanProfile + 1);
-    complete = true;
-    bSweepRunning = 0;
-  } else {
-    dSweepDuration = (dBottom - dMeniscus) / v;
-    dSweepInterval = dSweepDuration / dScanSubsteps;
-    dSweepRadius = dMeniscus + (nSweepStep + 1) * dSweepInterval * v;
-    if (nSweepStep == 0) {
-      int i = 1;
-      while (i <= N && pdRadius[i] < dSweepRadius) {
-        pdScanProfile[i] = pdConcentration[i];
-        i++;
-      }
-      nSweepFilled = i - 1;
-      for (; i <= N; i++) pdScanProfile[i] = 0;
-      dSweepElapsed = (dTime - dNextScanTime) + dSweepInterval;
-      nSweepStep = 1;
-      bSweepRunning = 1;
-    } else if (nSweepStep < dScanSubsteps - 1) {
-      if (dTime >= dNextScanTime + dSweepElapsed + dSweepInterval - 1e-10) {
-        int i = nSweepFilled + 1;
-        while (i <= N && pdRadius[i] < dSweepRadius) {
-          pdScanProfile[i] = pdConcentration[i];
-          i++;
-        }
-        nSweepFilled = i - 1;
-        dSweepElapsed += dSweepInterval;
-        nSweepStep++;
-      }
-      bSweepRunning = 1;
-    } else {
-      if (dTime >= dNextScanTime + dSweepElapsed + dSweepInterval - 1e-10) {
-        for (int i = nSweepFilled + 1; i <= N; i++) pdScanProfile[i] = pdConcentration[i];
-        nSweepFilled = N;
-        nSweepStep++;
+    // 6. scan profile
+    bool complete = false;
+    const double v = fScannerVelocity / 60.0; // cm/s
+    if (!bFiniteScanTime || !(fScannerVelocity > 0) || !(dScanSubsteps > 2)) {
+        std::copy(pdConcentration + 1, pdConcentration + N + 1, pdScanProfile + 1);
         complete = true;
         bSweepRunning = 0;
-      } else {
-        bSweepRunning = 1;
-      }
-    }
-  }
-
-  // 7. the complete scan into its row
-  if (complete) {
-    if (bRadialResolution) CLRadialResolutionOnGrid(N, fResolutionWidth, pdRadius, pdScanProfile);
-    const float* radii = bPerScanRadii ? ppfScanRadii[d] : pfRadii;
-    const int n = bPerScanRadii ? pnScanRadii[d] : nRadii;
-    float* row = CLOutputRow(d);
-    if (row && radii && n > 0) {
-      ResampleCurveFromDouble(n, radii, row, N, pdRadius, pdScanProfile);
-      CLDrawRow(radii, row, n);
-    }
-    nScansWritten = nCurrentScan;
-
-    // the sedimenting cosolute on its own grid: drawn and written with equation 1 only
-    if (!bQuiet && !bQuietFit && bCosoluteOwnGrid && ppdCosolute && nCosoluteAllocated > 1 && nEquation == 1) {
-      const int Nc = nCosoluteAllocated;
-      if (bDrawCosolute && pLivePlot && pWindow && hooks.pfnDrawCurveDouble)
-        hooks.pfnDrawCurveDouble(pWindow, pLivePlot, ppdCosolute[1], ppdCosolute[2], Nc, 0xFF0000UL, -1, 1);
-      if (bWriteCosoluteScans && !sCosoluteFolder.empty() && pHeaders && hooks.pfnWriteScanFile && !bScanWriteReported) {
-        std::string folder = sCosoluteFolder;
-        while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-        char name[64];
-        std::snprintf(name, sizeof name, "comp2_%d.r00", nCurrentScan);
-        const std::string path = folder + "/1/" + name;
-        std::vector<float> r(Nc + 1), c(Nc + 1);
-        for (int i = 1; i <= Nc; i++) {
-          r[i] = static_cast<float>(ppdCosolute[1][i]);
-          c[i] = static_cast<float>(ppdCosolute[2][i]);
-        }
-        // a failed write is reported by the writer once; the solve goes on without further files
-        if (!hooks.pfnWriteScanFile(path.c_str(), Nc, r.data(), c.data(), "component 2",
-                                    pHeaders[d].bTimeStampTagged != 0, &pHeaders[d]))
-          bScanWriteReported = 1;
-      }
-    }
-  }
-
-  // 8. next output
-  if (bSweepRunning) {
-    dNextOutputTime = dNextScanTime + dSweepElapsed + dSweepInterval;
-    bOutputPending = 1;
-    bScanDone = 0;
-  } else if (nCurrentScan >= nOutputScans) {
-    bScanDone = 1;
-    if (bContinueAfterLastScan) {
-      dNextScanTime = 1e8;
-      bOutputPending = 0;
     } else {
-      bStepping = 0;
+        dSweepDuration = (dBottom - dMeniscus) / v;
+        dSweepInterval = dSweepDuration / dScanSubsteps;
+        dSweepRadius = dMeniscus + (nSweepStep + 1) * dSweepInterval * v;
+        if (nSweepStep == 0) {
+            int i = 1;
+            while (i <= N && pdRadius[i] < dSweepRadius) {
+                pdScanProfile[i] = pdConcentration[i];
+                i++;
+            }
+            nSweepFilled = i - 1;
+            for (; i <= N; i++)
+                pdScanProfile[i] = 0;
+            dSweepElapsed = (dTime - dNextScanTime) + dSweepInterval;
+            nSweepStep = 1;
+            bSweepRunning = 1;
+        } else if (nSweepStep < dScanSubsteps - 1) {
+            if (dTime >= dNextScanTime + dSweepElapsed + dSweepInterval - 1e-10) {
+                int i = nSweepFilled + 1;
+                while (i <= N && pdRadius[i] < dSweepRadius) {
+                    pdScanProfile[i] = pdConcentration[i];
+                    i++;
+                }
+                nSweepFilled = i - 1;
+                dSweepElapsed += dSweepInterval;
+                nSweepStep++;
+            }
+            bSweepRunning = 1;
+        } else {
+            if (dTime >= dNextScanTime + dSweepElapsed + dSweepInterval - 1e-10) {
+                for (int i = nSweepFilled + 1; i <= N; i++)
+                    pdScanProfile[i] = pdConcentration[i];
+                nSweepFilled = N;
+                nSweepStep++;
+                complete = true;
+                bSweepRunning = 0;
+            } else {
+                bSweepRunning = 1;
+            }
+        }
     }
-  } else {
-    bScanDone = 1;
-    nCurrentScan++;
-    const ScanHeader& h = pHeaders[pnScanIndex[nCurrentScan]];
-    dNextScanTime = dTimeShift + ((bRampSpeed || bSpeedSteps) ? h.dRecordedTime : h.dTime);
-    bOutputPending = 1;
-    dNextOutputTime = dNextScanTime;
-    nSweepFilled = 0;
-    dSweepElapsed = 0;
-    nSweepStep = 0;
-  }
+
+    // 7. the complete scan into its row
+    if (complete) {
+        if (bRadialResolution) CLRadialResolutionOnGrid(N, fResolutionWidth, pdRadius, pdScanProfile);
+        const float* radii = bPerScanRadii ? ppfScanRadii[d] : pfRadii;
+        const int n = bPerScanRadii ? pnScanRadii[d] : nRadii;
+        float* row = CLOutputRow(d);
+        if (row && radii && n > 0) {
+            ResampleCurveFromDouble(n, radii, row, N, pdRadius, pdScanProfile);
+            CLDrawRow(radii, row, n);
+        }
+        nScansWritten = nCurrentScan;
+
+        // the sedimenting cosolute on its own grid: drawn and written with equation 1 only
+        if (!bQuiet && !bQuietFit && bCosoluteOwnGrid && ppdCosolute && nCosoluteAllocated > 1 &&
+            nEquation == 1) {
+            const int Nc = nCosoluteAllocated;
+            if (bDrawCosolute && pLivePlot && pWindow && hooks.pfnDrawCurveDouble)
+                hooks.pfnDrawCurveDouble(pWindow, pLivePlot, ppdCosolute[1], ppdCosolute[2], Nc, 0xFF0000UL,
+                                         -1, 1);
+            if (bWriteCosoluteScans && !sCosoluteFolder.empty() && pHeaders && hooks.pfnWriteScanFile &&
+                !bScanWriteReported) {
+                std::string folder = sCosoluteFolder;
+                while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+                    folder.pop_back();
+                char name[64];
+                std::snprintf(name, sizeof name, "comp2_%d.r00", nCurrentScan);
+                const std::string path = folder + "/1/" + name;
+                std::vector<float> r(Nc + 1), c(Nc + 1);
+                for (int i = 1; i <= Nc; i++) {
+                    r[i] = static_cast<float>(ppdCosolute[1][i]);
+                    c[i] = static_cast<float>(ppdCosolute[2][i]);
+                }
+                // a failed write is reported by the writer once; the solve goes on without further files
+                if (!hooks.pfnWriteScanFile(path.c_str(), Nc, r.data(), c.data(), "component 2",
+                                            pHeaders[d].bTimeStampTagged != 0, &pHeaders[d]))
+                    bScanWriteReported = 1;
+            }
+        }
+    }
+
+    // 8. next output
+    if (bSweepRunning) {
+        dNextOutputTime = dNextScanTime + dSweepElapsed + dSweepInterval;
+        bOutputPending = 1;
+        bScanDone = 0;
+    } else if (nCurrentScan >= nOutputScans) {
+        bScanDone = 1;
+        if (bContinueAfterLastScan) {
+            dNextScanTime = 1e8;
+            bOutputPending = 0;
+        } else {
+            bStepping = 0;
+        }
+    } else {
+        bScanDone = 1;
+        nCurrentScan++;
+        const ScanHeader& h = pHeaders[pnScanIndex[nCurrentScan]];
+        dNextScanTime = dTimeShift + ((bRampSpeed || bSpeedSteps) ? h.dRecordedTime : h.dTime);
+        bOutputPending = 1;
+        dNextOutputTime = dNextScanTime;
+        nSweepFilled = 0;
+        dSweepElapsed = 0;
+        nSweepStep = 0;
+    }
 }

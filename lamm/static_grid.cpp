@@ -30,662 +30,670 @@ constexpr double kRadPerRpm = 2.0 * M_PI / 60.0;
 
 enum { kSub = 0, kDiag = 1, kSuper = 2 };
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- assembly
 
 // Full assembly of M and K for the grid cut at n (node min(n, N) is the last node).
-void CLammIdeal::CLbShutOffBackDiffusion(int n)
-{
-  const int N = nNodes;
-  const int nc = std::clamp(n, 2, N);
-  const double w = dCurrentRpm * kRadPerRpm;
-  const double sw2 = w * w * dS * 1e-13;  // 1/s
-  if (bRampSpeed || bSpeedSteps) {
-    dSW2Cut = sw2;
-    if (bBackDiffusionShutOff && CLBackDiffusionNegligibleAt(dTime, dCurrentRpm, dS, dD))
-      bBackDiffusionShutOffActive = 1;
-  }
-  double** M = ppdMass + 1;  // M[0..2][i]: sub, diagonal, super
-  double** K = ppdStep + 1;
-  const double* r = pdRadius;
-  for (int i = 1; i <= nc; i++) {
-    for (int k = 0; k < 3; k++) {
-      const int j = i - 1 + k;
-      if (j < 1 || j > nc) {
-        M[k][i] = 0;
-        K[k][i] = 0;
-        continue;
-      }
-      M[k][i] = CLStaticMassIntegral(i, j, nc);
-      double S, A;
-      if (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor) {
-        S = CLWeightedSedimentationIntegral(i, j, r, nc);
-        A = CLWeightedStiffnessIntegral(i, j, r, nc);
-      } else {
-        S = CLStaticSedimentationIntegral(i, j, nc);
-        A = CLStaticStiffnessIntegral(i, j, nc);
-      }
-      K[k][i] = sw2 * S - dD * A;
+void CLammIdeal::CLbShutOffBackDiffusion(int n) {
+    const int N = nNodes;
+    const int nc = std::clamp(n, 2, N);
+    const double w = dCurrentRpm * kRadPerRpm;
+    const double sw2 = w * w * dS * 1e-13; // 1/s
+    if (bRampSpeed || bSpeedSteps) {
+        dSW2Cut = sw2;
+        if (bBackDiffusionShutOff && CLBackDiffusionNegligibleAt(dTime, dCurrentRpm, dS, dD))
+            bBackDiffusionShutOffActive = 1;
     }
-  }
-  // back-diffusion shut-off: outflow at the end the solute moves to
-  if (bBackDiffusionShutOffActive) {
-    if (dS > 0) {
-      const double eta = (bInhomogeneousSolvent && pdViscosityFactor) ? pdViscosityFactor[nc] : 1.0;
-      const double etaBeta = (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor)
-                                 ? pdViscosityFactor[nc] * pdBuoyancyFactor[nc]
-                                 : 1.0;
-      const double g = dD * r[nc] * eta / (r[nc] - r[nc - 1]);
-      K[kSub][nc] += g;
-      K[kDiag][nc] -= g + sw2 * etaBeta * r[nc] * r[nc];
-    } else if (dS < 0) {
-      if (bInhomogeneousSolvent) {
-        if (!bFlotationShutOffReported) {
-          bFlotationShutOffReported = 1;
-          ShowError("CLbShutOffBackDiffusion for flotation with inhomogeneous solvent not implemented", 0);
+    double** M = ppdMass + 1; // M[0..2][i]: sub, diagonal, super
+    double** K = ppdStep + 1;
+    const double* r = pdRadius;
+    for (int i = 1; i <= nc; i++) {
+        for (int k = 0; k < 3; k++) {
+            const int j = i - 1 + k;
+            if (j < 1 || j > nc) {
+                M[k][i] = 0;
+                K[k][i] = 0;
+                continue;
+            }
+            M[k][i] = CLStaticMassIntegral(i, j, nc);
+            double S, A;
+            if (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor) {
+                S = CLWeightedSedimentationIntegral(i, j, r, nc);
+                A = CLWeightedStiffnessIntegral(i, j, r, nc);
+            } else {
+                S = CLStaticSedimentationIntegral(i, j, nc);
+                A = CLStaticStiffnessIntegral(i, j, nc);
+            }
+            K[k][i] = sw2 * S - dD * A;
         }
-      } else {
-        const double g = dD * r[1] / (r[2] - r[1]);
-        K[kSuper][1] += g;
-        K[kDiag][1] += sw2 * r[1] * r[1] - g;
-      }
     }
-  }
-  nAssembledSize = nc;
-  nLargestAssembled = nc;
-  bAssemblyChanged = 1;
+    // back-diffusion shut-off: outflow at the end the solute moves to
+    if (bBackDiffusionShutOffActive) {
+        if (dS > 0) {
+            const double eta = (bInhomogeneousSolvent && pdViscosityFactor) ? pdViscosityFactor[nc] : 1.0;
+            const double etaBeta = (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor)
+                                       ? pdViscosityFactor[nc] * pdBuoyancyFactor[nc]
+                                       : 1.0;
+            const double g = dD * r[nc] * eta / (r[nc] - r[nc - 1]);
+            K[kSub][nc] += g;
+            K[kDiag][nc] -= g + sw2 * etaBeta * r[nc] * r[nc];
+        } else if (dS < 0) {
+            if (bInhomogeneousSolvent) {
+                if (!bFlotationShutOffReported) {
+                    bFlotationShutOffReported = 1;
+                    ShowError(
+                        "CLbShutOffBackDiffusion for flotation with inhomogeneous solvent not implemented",
+                        0);
+                }
+            } else {
+                const double g = dD * r[1] / (r[2] - r[1]);
+                K[kSuper][1] += g;
+                K[kDiag][1] += sw2 * r[1] * r[1] - g;
+            }
+        }
+    }
+    nAssembledSize = nc;
+    nLargestAssembled = nc;
+    bAssemblyChanged = 1;
 }
 
 // Re-cut the assembled matrices to the last active node n: only the rows around the old and the new end
 // change (they regain the interior form, or take the end form).
-void CLammIdeal::CLUpdateGridCut(int n)
-{
-  const int N = nNodes;
-  n = std::clamp(n, 2, N);
-  const int a = nAssembledSize;
-  if (n == a) return;
-  bAssemblyChanged = 1;
-  if (n > nLargestAssembled) {
-    CLbShutOffBackDiffusion(n);
-    return;
-  }
-  const double w = dCurrentRpm * kRadPerRpm;
-  const double sw2 = w * w * dS * 1e-13;
-  double** M = ppdMass + 1;
-  double** K = ppdStep + 1;
-  const double* r = pdRadius;
-  const int rows[4] = {a - 1, a, n - 1, n};
-  for (int i : rows) {
-    if (i < 1 || i > n) continue;
-    for (int k = 0; k < 3; k++) {
-      const int j = i - 1 + k;
-      if (j < 1 || j > n) {
-        M[k][i] = 0;
-        K[k][i] = 0;
-        continue;
-      }
-      M[k][i] = CLStaticMassIntegral(i, j, n);
-      double S, A;
-      if (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor) {
-        S = CLWeightedSedimentationIntegral(i, j, r, n);
-        A = CLWeightedStiffnessIntegral(i, j, r, n);
-      } else {
-        S = CLStaticSedimentationIntegral(i, j, n);
-        A = CLStaticStiffnessIntegral(i, j, n);
-      }
-      K[k][i] = sw2 * S - dD * A;
+void CLammIdeal::CLUpdateGridCut(int n) {
+    const int N = nNodes;
+    n = std::clamp(n, 2, N);
+    const int a = nAssembledSize;
+    if (n == a) return;
+    bAssemblyChanged = 1;
+    if (n > nLargestAssembled) {
+        CLbShutOffBackDiffusion(n);
+        return;
     }
-  }
-  M[kSuper][n] = 0;
-  K[kSuper][n] = 0;
-  if (bBackDiffusionShutOffActive && dS > 0) {
-    const double eta = (bInhomogeneousSolvent && pdViscosityFactor) ? pdViscosityFactor[n] : 1.0;
-    const double etaBeta = (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor)
-                               ? pdViscosityFactor[n] * pdBuoyancyFactor[n]
-                               : 1.0;
-    const double g = dD * r[n] * eta / (r[n] - r[n - 1]);
-    K[kSub][n] += g;
-    K[kDiag][n] -= g + sw2 * etaBeta * r[n] * r[n];
-  }
-  nAssembledSize = n;
+    const double w = dCurrentRpm * kRadPerRpm;
+    const double sw2 = w * w * dS * 1e-13;
+    double** M = ppdMass + 1;
+    double** K = ppdStep + 1;
+    const double* r = pdRadius;
+    const int rows[4] = {a - 1, a, n - 1, n};
+    for (int i : rows) {
+        if (i < 1 || i > n) continue;
+        for (int k = 0; k < 3; k++) {
+            const int j = i - 1 + k;
+            if (j < 1 || j > n) {
+                M[k][i] = 0;
+                K[k][i] = 0;
+                continue;
+            }
+            M[k][i] = CLStaticMassIntegral(i, j, n);
+            double S, A;
+            if (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor) {
+                S = CLWeightedSedimentationIntegral(i, j, r, n);
+                A = CLWeightedStiffnessIntegral(i, j, r, n);
+            } else {
+                S = CLStaticSedimentationIntegral(i, j, n);
+                A = CLStaticStiffnessIntegral(i, j, n);
+            }
+            K[k][i] = sw2 * S - dD * A;
+        }
+    }
+    M[kSuper][n] = 0;
+    K[kSuper][n] = 0;
+    if (bBackDiffusionShutOffActive && dS > 0) {
+        const double eta = (bInhomogeneousSolvent && pdViscosityFactor) ? pdViscosityFactor[n] : 1.0;
+        const double etaBeta = (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor)
+                                   ? pdViscosityFactor[n] * pdBuoyancyFactor[n]
+                                   : 1.0;
+        const double g = dD * r[n] * eta / (r[n] - r[n - 1]);
+        K[kSub][n] += g;
+        K[kDiag][n] -= g + sw2 * etaBeta * r[n] * r[n];
+    }
+    nAssembledSize = n;
 }
 
-void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n)
-{
-  const int last = std::min(nNodes, n);
-  for (int k = 0; k < 3; k++) {
-    const double* M = ppdMass[1 + k];
-    const double* K = ppdStep[1 + k];
-    double* R = ppdStep[4 + k];
-    double* L = ppdStep[7 + k];
-    for (int i = 1; i <= last; i++) {
-      R[i] = M[i] + 0.5 * dt * K[i];
-      L[i] = M[i] - 0.5 * dt * K[i];
+void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n) {
+    const int last = std::min(nNodes, n);
+    for (int k = 0; k < 3; k++) {
+        const double* M = ppdMass[1 + k];
+        const double* K = ppdStep[1 + k];
+        double* R = ppdStep[4 + k];
+        double* L = ppdStep[7 + k];
+        for (int i = 1; i <= last; i++) {
+            R[i] = M[i] + 0.5 * dt * K[i];
+            L[i] = M[i] - 0.5 * dt * K[i];
+        }
     }
-  }
 }
 
 // rhs = R c_old over the active rows; the rows before k_first - 1 are 0.
-void CLammIdeal::CLStaticRightHandSide()
-{
-  const int n = std::min(nNodes, nLastActive);
-  const double* sub = ppdStep[4];
-  const double* diag = ppdStep[5];
-  const double* sup = ppdStep[6];
-  const double* c = pdSavedConcentration;
-  double* rhs = pdRhs;
-  int first = 1;
-  if (nFirstActive > 3) {
-    first = nFirstActive - 1;
-    for (int i = 1; i < first; i++) rhs[i] = 0;
-  }
-  for (int i = first; i <= n; i++) {
-    double v = diag[i] * c[i];
-    if (i > 1) v += sub[i] * c[i - 1];
-    if (i < n) v += sup[i] * c[i + 1];
-    rhs[i] = v;
-  }
+void CLammIdeal::CLStaticRightHandSide() {
+    const int n = std::min(nNodes, nLastActive);
+    const double* sub = ppdStep[4];
+    const double* diag = ppdStep[5];
+    const double* sup = ppdStep[6];
+    const double* c = pdSavedConcentration;
+    double* rhs = pdRhs;
+    int first = 1;
+    if (nFirstActive > 3) {
+        first = nFirstActive - 1;
+        for (int i = 1; i < first; i++)
+            rhs[i] = 0;
+    }
+    for (int i = first; i <= n; i++) {
+        double v = diag[i] * c[i];
+        if (i > 1) v += sub[i] * c[i - 1];
+        if (i < n) v += sup[i] * c[i + 1];
+        rhs[i] = v;
+    }
 }
 
 // Thomas algorithm (Numerical Recipes 2.4) on L c = rhs over rows 1..min(N, k_last), keeping the pivots u
 // and factors gamma for CLStaticSolveFactored. With k_first >= 4 the rows before k_first - 1 come out as 0.
 // Returns false (bTridagFailed set, message shown) on a zero pivot.
-bool CLammIdeal::tridag()
-{
-  const int n = std::min(nNodes, nLastActive);
-  const double* a = ppdStep[7];  // sub
-  const double* b = ppdStep[8];  // diagonal
-  const double* c = ppdStep[9];  // super
-  double* u = ppdMass[4];
-  double* gam = ppdMass[5];
-  const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
-  if (b[1] == 0) {
-    ShowError("Error 1 in tridag", 0);
-    bTridagFailed = 1;
-    return false;
-  }
-  u[1] = b[1];
-  for (int j = 2; j <= n; j++) {
-    gam[j] = c[j - 1] / u[j - 1];
-    u[j] = b[j] - a[j] * gam[j];
-    if (u[j] == 0 && j >= first) {
-      ShowError("Error 2 in tridag", 0);
-      bTridagFailed = 1;
-      return false;
+bool CLammIdeal::tridag() {
+    const int n = std::min(nNodes, nLastActive);
+    const double* a = ppdStep[7]; // sub
+    const double* b = ppdStep[8]; // diagonal
+    const double* c = ppdStep[9]; // super
+    double* u = ppdMass[4];
+    double* gam = ppdMass[5];
+    const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    if (b[1] == 0) {
+        ShowError("Error 1 in tridag", 0);
+        bTridagFailed = 1;
+        return false;
     }
-  }
-  CLStaticSolveFactored();
-  return true;
+    u[1] = b[1];
+    for (int j = 2; j <= n; j++) {
+        gam[j] = c[j - 1] / u[j - 1];
+        u[j] = b[j] - a[j] * gam[j];
+        if (u[j] == 0 && j >= first) {
+            ShowError("Error 2 in tridag", 0);
+            bTridagFailed = 1;
+            return false;
+        }
+    }
+    CLStaticSolveFactored();
+    return true;
 }
 
-void CLammIdeal::CLStaticSolveFactored()
-{
-  const int n = std::min(nNodes, nLastActive);
-  const double* a = ppdStep[7];
-  const double* u = ppdMass[4];
-  const double* gam = ppdMass[5];
-  const double* rhs = pdRhs;
-  double* x = pdConcentration;
-  const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
-  for (int j = 1; j < first; j++) x[j] = 0;
-  x[first] = rhs[first] / u[first];
-  for (int j = first + 1; j <= n; j++) x[j] = (rhs[j] - a[j] * x[j - 1]) / u[j];
-  for (int j = n - 1; j >= first; j--) x[j] -= gam[j + 1] * x[j + 1];
+void CLammIdeal::CLStaticSolveFactored() {
+    const int n = std::min(nNodes, nLastActive);
+    const double* a = ppdStep[7];
+    const double* u = ppdMass[4];
+    const double* gam = ppdMass[5];
+    const double* rhs = pdRhs;
+    double* x = pdConcentration;
+    const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    for (int j = 1; j < first; j++)
+        x[j] = 0;
+    x[first] = rhs[first] / u[first];
+    for (int j = first + 1; j <= n; j++)
+        x[j] = (rhs[j] - a[j] * x[j - 1]) / u[j];
+    for (int j = n - 1; j >= first; j--)
+        x[j] -= gam[j + 1] * x[j + 1];
 }
 
 // Amount in a 2 degree sector of 1.2 cm path: 1.2 (2 pi / 180) sum w_i c_i.
-double CLammIdeal::CLStaticTotalAmount() const
-{
-  const int N = nNodes;
-  const double* r = pdRadius;
-  const double* c = pdConcentration;
-  double sum = 0;
-  if (bGridStretched) {
-    for (int i = 1; i <= N; i++) sum += const_cast<CLammIdeal*>(this)->CLStaticNodeWeight(i, N) * c[i];
-  } else {
-    const double h = (dBottom - dMeniscus) / (N - 1);
-    sum = (3 * r[1] + h) * h / 6 * c[1] + (3 * r[N] - h) * h / 6 * c[N];
-    for (int i = 2; i <= N - 1; i++) sum += h * r[i] * c[i];
-  }
-  return sum * 1.2 * (2 * M_PI / 180);
+double CLammIdeal::CLStaticTotalAmount() const {
+    const int N = nNodes;
+    const double* r = pdRadius;
+    const double* c = pdConcentration;
+    double sum = 0;
+    if (bGridStretched) {
+        for (int i = 1; i <= N; i++)
+            sum += const_cast<CLammIdeal*>(this)->CLStaticNodeWeight(i, N) * c[i];
+    } else {
+        const double h = (dBottom - dMeniscus) / (N - 1);
+        sum = (3 * r[1] + h) * h / 6 * c[1] + (3 * r[N] - h) * h / 6 * c[N];
+        for (int i = 2; i <= N - 1; i++)
+            sum += h * r[i] * c[i];
+    }
+    return sum * 1.2 * (2 * M_PI / 180);
 }
 
 // ---------------------------------------------------------------- stepping
 
-void CLammIdeal::InitializeBurn()
-{
-  if (!bArraysAllocated) return;
-  const int N = nNodes;
-  double* c = pdConcentration;
+void CLammIdeal::InitializeBurn() {
+    if (!bArraysAllocated) return;
+    const int N = nNodes;
+    double* c = pdConcentration;
 
-  // 1. bookkeeping
-  double result = 1.0;
-  bStepControlFailed = 0;
-  bTridagFailed = 0;
-  nHalvings = 0;
-  nTinyStepPasses = 0;
-  dCachedDt = -1;
-  bMatricesChanged = 1;
-  nAssembledSize = 0;
-  nLargestAssembled = 0;
-  bMeniscusCutMoved = 0;
-  nFirstActive = 1;
-  nLastActive = N;
-  nRecordedFirstActive = 1;
-  bTruncationActive = bMeniscusCutEnabled = bPlateauCutEnabled = 0;
-
-  // 2. an empty profile stays empty: only the scans are written, at steps of 10 s
-  bool any = false;
-  for (int i = 1; i <= N; i++)
-    if (c[i] > 0) any = true;
-  if (!any) {
-    dDt = 10;
-    while (bStepping) {
-      dTime += dDt;
-      nSteps++;
-      CLEachIterationOutput(1.0);
-    }
-    bNoGridCut = 0;
-    return;
-  }
-
-  // 3. solvent factors and the full assembly
-  dStartConcentration = c[1];
-  if (bInhomogeneousSolvent) CLInitSolventFactors(pdRadius);
-  CLbShutOffBackDiffusion(N);
-  nMeniscusCutLimit = static_cast<int>(std::floor(0.95 * N));
-
-  // 4. grid cut (sedimentation only, from a uniform loading)
-  if (bTruncate && dS > 0 && !bBandLoading && !bInitialDistribution) {
-    bTruncationActive = 1;
-    dTruncThreshold = dTruncation * c[1];
-    nFirstActive = 1;
-    const double w = dCurrentRpm * kRadPerRpm;
-    dSW2Cut = w * w * dS * 1e-13;
-    dPlateauValue = c[1];
-    dPlateauTime = dTime;
-    nPlateauStep = static_cast<int>(std::floor(0.1 * N));
-    bMeniscusCutEnabled = 1;
-    if (bBackDiffusionShutOffActive && !bInhomogeneousSolvent && !bSpeedSteps && !bNoGridCut && nPlateauStep >= 3) {
-      bPlateauCutEnabled = 1;
-      nLastActive = nPlateauStep;
-      CLUpdateGridCut(nPlateauStep);
-    } else {
-      bPlateauCutEnabled = 0;
-      nLastActive = N;
-    }
-  } else {
-    double level = c[1];
-    if (c[1] <= 0) {
-      level = 0;
-      for (int i = 1; i <= N; i++) level += c[i];
-      level /= N;
-    }
-    dTruncThreshold = dTruncation * level;
+    // 1. bookkeeping
+    double result = 1.0;
+    bStepControlFailed = 0;
+    bTridagFailed = 0;
+    nHalvings = 0;
+    nTinyStepPasses = 0;
+    dCachedDt = -1;
+    bMatricesChanged = 1;
+    nAssembledSize = 0;
+    nLargestAssembled = 0;
+    bMeniscusCutMoved = 0;
     nFirstActive = 1;
     nLastActive = N;
-  }
-  nWidestActive = nNarrowestActive = nLastActive - nFirstActive;
+    nRecordedFirstActive = 1;
+    bTruncationActive = bMeniscusCutEnabled = bPlateauCutEnabled = 0;
 
-  // 5. largest step
-  if (bDtScaleSet) dMaxDt = dDtScale;
-  else if (dS != 0) dMaxDt = 0.5 * dCurrentRpm * dCurrentRpm * dD / dS;
-  else dMaxDt = 1000;
-  dMaxDt = std::clamp(dMaxDt, 10.0, 1000.0);
-
-  // 6. early-stop reference
-  CLSetPlateauReference();
-  if (bBandLoading || bInitialDistribution) dDt = 0.1;
-
-  // 7. the steps
-  int nEquilibrium = 0;
-  while (bStepping && !bStepControlFailed && !bTridagFailed) {
-    const double dtPlan = dDt == 0 ? 1.0 : dDt;
-    result = CLStaticStep();
-    if (bTruncationActive) {
-      CLAdvanceMeniscusCut();
-      CLAdvancePlateauCut(dTime);
+    // 2. an empty profile stays empty: only the scans are written, at steps of 10 s
+    bool any = false;
+    for (int i = 1; i <= N; i++)
+        if (c[i] > 0) any = true;
+    if (!any) {
+        dDt = 10;
+        while (bStepping) {
+            dTime += dDt;
+            nSteps++;
+            CLEachIterationOutput(1.0);
+        }
+        bNoGridCut = 0;
+        return;
     }
-    if (bTimeDependentSolvent && bInhomogeneousSolvent) {
-      CLUpdateCosoluteFactors(pdRadius);
-      CLbShutOffBackDiffusion(nLastActive);
-      bMatricesChanged = 1;
-    }
-    if (dDt < 1e-12) {
-      if (++nTinyStepPasses > 100) bStepControlFailed = 1;
+
+    // 3. solvent factors and the full assembly
+    dStartConcentration = c[1];
+    if (bInhomogeneousSolvent) CLInitSolventFactors(pdRadius);
+    CLbShutOffBackDiffusion(N);
+    nMeniscusCutLimit = static_cast<int>(std::floor(0.95 * N));
+
+    // 4. grid cut (sedimentation only, from a uniform loading)
+    if (bTruncate && dS > 0 && !bBandLoading && !bInitialDistribution) {
+        bTruncationActive = 1;
+        dTruncThreshold = dTruncation * c[1];
+        nFirstActive = 1;
+        const double w = dCurrentRpm * kRadPerRpm;
+        dSW2Cut = w * w * dS * 1e-13;
+        dPlateauValue = c[1];
+        dPlateauTime = dTime;
+        nPlateauStep = static_cast<int>(std::floor(0.1 * N));
+        bMeniscusCutEnabled = 1;
+        if (bBackDiffusionShutOffActive && !bInhomogeneousSolvent && !bSpeedSteps && !bNoGridCut &&
+            nPlateauStep >= 3) {
+            bPlateauCutEnabled = 1;
+            nLastActive = nPlateauStep;
+            CLUpdateGridCut(nPlateauStep);
+        } else {
+            bPlateauCutEnabled = 0;
+            nLastActive = N;
+        }
     } else {
-      nTinyStepPasses = 0;
+        double level = c[1];
+        if (c[1] <= 0) {
+            level = 0;
+            for (int i = 1; i <= N; i++)
+                level += c[i];
+            level /= N;
+        }
+        dTruncThreshold = dTruncation * level;
+        nFirstActive = 1;
+        nLastActive = N;
     }
-    CLEachIterationOutput(result);
-    result /= dtPlan;
-    if (CLBoundaryCleared()) bStepping = 0;
-    if (dtPlan >= 30 && result < dEquilibriumLevel) {
-      if (++nEquilibrium > 10) {
-        bStoppedEarly = 1;
-        bStepping = 0;
-      }
-    } else {
-      nEquilibrium = 0;
+    nWidestActive = nNarrowestActive = nLastActive - nFirstActive;
+
+    // 5. largest step
+    if (bDtScaleSet)
+        dMaxDt = dDtScale;
+    else if (dS != 0)
+        dMaxDt = 0.5 * dCurrentRpm * dCurrentRpm * dD / dS;
+    else
+        dMaxDt = 1000;
+    dMaxDt = std::clamp(dMaxDt, 10.0, 1000.0);
+
+    // 6. early-stop reference
+    CLSetPlateauReference();
+    if (bBandLoading || bInitialDistribution) dDt = 0.1;
+
+    // 7. the steps
+    int nEquilibrium = 0;
+    while (bStepping && !bStepControlFailed && !bTridagFailed) {
+        const double dtPlan = dDt == 0 ? 1.0 : dDt;
+        result = CLStaticStep();
+        if (bTruncationActive) {
+            CLAdvanceMeniscusCut();
+            CLAdvancePlateauCut(dTime);
+        }
+        if (bTimeDependentSolvent && bInhomogeneousSolvent) {
+            CLUpdateCosoluteFactors(pdRadius);
+            CLbShutOffBackDiffusion(nLastActive);
+            bMatricesChanged = 1;
+        }
+        if (dDt < 1e-12) {
+            if (++nTinyStepPasses > 100) bStepControlFailed = 1;
+        } else {
+            nTinyStepPasses = 0;
+        }
+        CLEachIterationOutput(result);
+        result /= dtPlan;
+        if (CLBoundaryCleared()) bStepping = 0;
+        if (dtPlan >= 30 && result < dEquilibriumLevel) {
+            if (++nEquilibrium > 10) {
+                bStoppedEarly = 1;
+                bStepping = 0;
+            }
+        } else {
+            nEquilibrium = 0;
+        }
     }
-  }
-  // 8.
-  bNoGridCut = 0;
+    // 8.
+    bNoGridCut = 0;
 }
 
-double CLammIdeal::CLStaticStep()
-{
-  const int N = nNodes;
-  double* c = pdConcentration;
-  double* cOld = pdSavedConcentration;
+double CLammIdeal::CLStaticStep() {
+    const int N = nNodes;
+    double* c = pdConcentration;
+    double* cOld = pdSavedConcentration;
 
-  // 1.
-  dPrevDt = 1.0;
-  if (bFixedDt) dDt = dMaxDcOverCSetting;  // "max dc/c" read as seconds
+    // 1.
+    dPrevDt = 1.0;
+    if (bFixedDt) dDt = dMaxDcOverCSetting; // "max dc/c" read as seconds
 
-  // 2. c_old over the copied range
-  const int copyFrom = nFirstActive < 4 ? 1 : nFirstActive - 2;
-  for (int i = copyFrom; i <= nLastActive; i++) cOld[i] = c[i];
+    // 2. c_old over the copied range
+    const int copyFrom = nFirstActive < 4 ? 1 : nFirstActive - 2;
+    for (int i = copyFrom; i <= nLastActive; i++)
+        cOld[i] = c[i];
 
-  // 3. clamps: rotor acceleration, then the next output time
-  bool shortened = false;
-  bool outputClamped = false;
-  dDt = CLAccelerationClamp(dDt, false, &shortened);
-  if (bOutputPending && dTime + dDt > dNextOutputTime) {
-    dDt = dNextOutputTime - dTime;
-    bOutputPending = 0;
-    outputClamped = true;
-  }
-  // 4.
-  if (dDt == 0) {
-    dDt = 1.0;
-    return 1.0;
-  }
-
-  // 5.
-  CLStaticCrankNicolsonStep(dDt);
-
-  // 6. overflow
-  for (int j = 1; j <= N; j++) {
-    if (!(c[j] <= 1e100 && c[j] >= -1e100)) {
-      bStepControlFailed = 1;
-      return 0;
+    // 3. clamps: rotor acceleration, then the next output time
+    bool shortened = false;
+    bool outputClamped = false;
+    dDt = CLAccelerationClamp(dDt, false, &shortened);
+    if (bOutputPending && dTime + dDt > dNextOutputTime) {
+        dDt = dNextOutputTime - dTime;
+        bOutputPending = 0;
+        outputClamped = true;
     }
-  }
+    // 4.
+    if (dDt == 0) {
+        dDt = 1.0;
+        return 1.0;
+    }
 
-  // 7. negative values given away to the neighbours (the amount sum w c is kept)
-  if ((bBandLoading || bInitialDistribution) && dTime < 10) {
-    for (int j = 2; j <= N - 1; j++) {
-      if (c[j] < 1e-10) {
-        c[j - 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j - 1];
-        c[j + 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j + 1];
-        c[j] = 0;
-      }
-    }
-  }
-  if (bSpeedSteps) {
-    if (c[1] < 0) {
-      c[2] += c[1] * pdRadius[1] / pdRadius[2];
-      c[1] = 0;
-    }
-    for (int j = 2; j <= N - 1; j++) {
-      if (c[j] < 0 && c[j - 1] > 0 && c[j + 1] > 0) {
-        c[j - 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j - 1];
-        c[j + 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j + 1];
-        c[j] = 0;
-      }
-    }
-  }
+    // 5.
+    CLStaticCrankNicolsonStep(dDt);
 
-  // 8. a step that ends on the output time
-  if (nSteps >= 1 && std::fabs(dTime + dDt - dNextOutputTime) <= 1e-9 * std::max(1.0, std::fabs(dNextOutputTime))) {
+    // 6. overflow
+    for (int j = 1; j <= N; j++) {
+        if (!(c[j] <= 1e100 && c[j] >= -1e100)) {
+            bStepControlFailed = 1;
+            return 0;
+        }
+    }
+
+    // 7. negative values given away to the neighbours (the amount sum w c is kept)
+    if ((bBandLoading || bInitialDistribution) && dTime < 10) {
+        for (int j = 2; j <= N - 1; j++) {
+            if (c[j] < 1e-10) {
+                c[j - 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j - 1];
+                c[j + 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j + 1];
+                c[j] = 0;
+            }
+        }
+    }
+    if (bSpeedSteps) {
+        if (c[1] < 0) {
+            c[2] += c[1] * pdRadius[1] / pdRadius[2];
+            c[1] = 0;
+        }
+        for (int j = 2; j <= N - 1; j++) {
+            if (c[j] < 0 && c[j - 1] > 0 && c[j + 1] > 0) {
+                c[j - 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j - 1];
+                c[j + 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j + 1];
+                c[j] = 0;
+            }
+        }
+    }
+
+    // 8. a step that ends on the output time
+    if (nSteps >= 1 &&
+        std::fabs(dTime + dDt - dNextOutputTime) <= 1e-9 * std::max(1.0, std::fabs(dNextOutputTime))) {
+        CLStaticAdvanceTime();
+        return 1.0;
+    }
+    // 9. the first step is not error-controlled
+    if (nSteps == 0 && (c[1] > 0 || bBandLoading || bInitialDistribution)) {
+        const double dt = dDt;
+        CLStaticAdvanceTime();
+        return dt;
+    }
+    // 10.
+    if (bFixedDt) {
+        CLStaticAdvanceTime();
+        return 1.0;
+    }
+
+    // 11. error control: shorter steps from c_old until the relative change is within the tolerance
+    double err = CLStaticStepError();
+    while (err > dTolerance) {
+        if (nHalvings > 10) {
+            bStepControlFailed = 1;
+            break;
+        }
+        if (bTridagFailed) break;
+        const double p = err == 0 ? 0 : dToleranceTarget / err * dDt;
+        dPrevDt = dDt;
+        const double g = dDt / dStepFactor;
+        dDt = g + (p - g) * dStepWeight;
+        if (dDt >= 0.8 * dPrevDt && dDt <= 1.2 * dPrevDt) dDt *= 0.5;
+        dDt = std::min({dDt, 10 * dPrevDt, dMaxDt});
+        if (dDt < 1e-15) {
+            dDt = 1e-15;
+            nHalvings++;
+        }
+        dDt = std::max(dDt, 0.1 * dPrevDt);
+        bool sh = false;
+        dDt = CLAccelerationClamp(dDt, false, &sh);
+        CLStaticCrankNicolsonStep(dDt);
+        err = CLStaticStepError();
+    }
+    // a shortened step no longer reaches the output time: keep it pending
+    if (outputClamped && dTime + dDt < dNextOutputTime) bOutputPending = 1;
+
+    // 12.
+    nHalvings = 1;
     CLStaticAdvanceTime();
-    return 1.0;
-  }
-  // 9. the first step is not error-controlled
-  if (nSteps == 0 && (c[1] > 0 || bBandLoading || bInitialDistribution)) {
-    const double dt = dDt;
-    CLStaticAdvanceTime();
-    return dt;
-  }
-  // 10.
-  if (bFixedDt) {
-    CLStaticAdvanceTime();
-    return 1.0;
-  }
 
-  // 11. error control: shorter steps from c_old until the relative change is within the tolerance
-  double err = CLStaticStepError();
-  while (err > dTolerance) {
-    if (nHalvings > 10) {
-      bStepControlFailed = 1;
-      break;
+    // 13. the next step
+    if (err == 0) {
+        dDt = std::min(10 * dDt, dMaxDt);
+    } else if (err < dToleranceLow) {
+        const double p = dToleranceTarget / err * dDt;
+        dPrevDt = dDt;
+        const double g = dDt * dStepFactor;
+        dDt = g + (p - g) * dStepWeight;
+        if (dDt >= 0.9 * dPrevDt && dDt <= 1.1 * dPrevDt) dDt *= 2;
+        dDt = std::min({dDt, 10 * dPrevDt, dMaxDt});
+        dDt = std::max({dDt, 1e-15, 0.1 * dPrevDt});
     }
-    if (bTridagFailed) break;
-    const double p = err == 0 ? 0 : dToleranceTarget / err * dDt;
-    dPrevDt = dDt;
-    const double g = dDt / dStepFactor;
-    dDt = g + (p - g) * dStepWeight;
-    if (dDt >= 0.8 * dPrevDt && dDt <= 1.2 * dPrevDt) dDt *= 0.5;
-    dDt = std::min({dDt, 10 * dPrevDt, dMaxDt});
-    if (dDt < 1e-15) {
-      dDt = 1e-15;
-      nHalvings++;
-    }
-    dDt = std::max(dDt, 0.1 * dPrevDt);
+
+    // 14.
+    if (bOutputPending && dTime + dDt > dNextOutputTime) dDt = dNextOutputTime - dTime;
     bool sh = false;
     dDt = CLAccelerationClamp(dDt, false, &sh);
-    CLStaticCrankNicolsonStep(dDt);
-    err = CLStaticStepError();
-  }
-  // a shortened step no longer reaches the output time: keep it pending
-  if (outputClamped && dTime + dDt < dNextOutputTime) bOutputPending = 1;
-
-  // 12.
-  nHalvings = 1;
-  CLStaticAdvanceTime();
-
-  // 13. the next step
-  if (err == 0) {
-    dDt = std::min(10 * dDt, dMaxDt);
-  } else if (err < dToleranceLow) {
-    const double p = dToleranceTarget / err * dDt;
-    dPrevDt = dDt;
-    const double g = dDt * dStepFactor;
-    dDt = g + (p - g) * dStepWeight;
-    if (dDt >= 0.9 * dPrevDt && dDt <= 1.1 * dPrevDt) dDt *= 2;
-    dDt = std::min({dDt, 10 * dPrevDt, dMaxDt});
-    dDt = std::max({dDt, 1e-15, 0.1 * dPrevDt});
-  }
-
-  // 14.
-  if (bOutputPending && dTime + dDt > dNextOutputTime) dDt = dNextOutputTime - dTime;
-  bool sh = false;
-  dDt = CLAccelerationClamp(dDt, false, &sh);
-  bMeniscusCutMoved = 0;
-  return err;
+    bMeniscusCutMoved = 0;
+    return err;
 }
 
 // Relative change of the last step over the active nodes, ignoring nodes below 1e-4 of the peak.
-double CLammIdeal::CLStaticStepError()
-{
-  const double* c = pdConcentration;
-  const double* cOld = pdSavedConcentration;
-  const int first = nFirstActive, last = nLastActive;
-  double cmax = 0;
-  for (int i = first; i <= last; i++) cmax = std::max(cmax, c[i]);
-  if (bInhomogeneousSolvent && cmax < dClearingLevel) return 0;
-  cmax = std::max(cmax, dStartConcentration);
-  const double h = 1e-4 * cmax;
-  double err = 0;
-  if (c[last] > h && cOld[last] >= h) err = std::fabs(c[last] - cOld[last]) / cOld[last];
-  for (int i = last - 1; i >= first; i--) {
-    if (c[i] < -dTruncThreshold && !bBandLoading && !bInitialDistribution && dTime < 10) {
-      nHalvings++;
-      return 2 * dTolerance;
-    }
-    const double d = c[i] - cOld[i];
-    double q;
-    if (cOld[i] > h) {
-      q = std::fabs(d / cOld[i]);
-    } else if (d > h) {
-      if (cOld[i + 1] > h) q = d / cOld[i + 1];
-      else if (i >= 2 && cOld[i - 1] > h) q = d / cOld[i - 1];
-      else continue;
-    } else {
-      continue;
-    }
-    err = std::max(err, q);
-  }
-  return err;
-}
-
-void CLammIdeal::CLStaticCrankNicolsonStep(double dt)
-{
-  const int N = nNodes;
-  double* c = pdConcentration;
-  const double* cOld = pdSavedConcentration;
-
-  // 1. an accelerating rotor: the effective speed of this step
-  if (bAccelerating) {
-    dCurrentRpm = CLEffectiveRpm(dTime, dt);
-    CLbShutOffBackDiffusion(nLastActive);
-  }
-  // 2. the cut
-  if (nLastActive != nAssembledSize) CLUpdateGridCut(nLastActive);
-  // 3. factor only when dt or the matrices changed
-  if (dt != dCachedDt || bMatricesChanged || bAccelerating || bAssemblyChanged) {
-    dCachedDt = dt;
-    CLBuildStaticStepMatrices(dt, nLastActive);
-    CLStaticRightHandSide();
-    tridag();
-    bMatricesChanged = 0;
-    bAssemblyChanged = 0;
-  } else {
-    CLStaticRightHandSide();
-    CLStaticSolveFactored();
-  }
-
-  // 4. smoothing of a thin oscillating layer at the meniscus cut (the five values keep their sum)
-  if (nFirstActive > 3 && !bTridagFailed) {
-    const int k = nFirstActive;
-    if (k + 3 <= N) {
-      const double H = (c[k - 1] + c[k] + c[k + 1] + c[k + 2] + c[k + 3]) * 0.2;
-      if (10 * dTruncThreshold > H) {
-        if ((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0) {
-          bTridagFailed = 1;
-        } else {
-          c[k - 1] = H * 5 / 27;
-          c[k] = H * 10 / 27;
-          c[k + 1] = H * 20 / 27;
-          c[k + 2] = H * 40 / 27;
-          c[k + 3] = H * 60 / 27;
+double CLammIdeal::CLStaticStepError() {
+    const double* c = pdConcentration;
+    const double* cOld = pdSavedConcentration;
+    const int first = nFirstActive, last = nLastActive;
+    double cmax = 0;
+    for (int i = first; i <= last; i++)
+        cmax = std::max(cmax, c[i]);
+    if (bInhomogeneousSolvent && cmax < dClearingLevel) return 0;
+    cmax = std::max(cmax, dStartConcentration);
+    const double h = 1e-4 * cmax;
+    double err = 0;
+    if (c[last] > h && cOld[last] >= h) err = std::fabs(c[last] - cOld[last]) / cOld[last];
+    for (int i = last - 1; i >= first; i--) {
+        if (c[i] < -dTruncThreshold && !bBandLoading && !bInitialDistribution && dTime < 10) {
+            nHalvings++;
+            return 2 * dTolerance;
         }
-      }
+        const double d = c[i] - cOld[i];
+        double q;
+        if (cOld[i] > h) {
+            q = std::fabs(d / cOld[i]);
+        } else if (d > h) {
+            if (cOld[i + 1] > h)
+                q = d / cOld[i + 1];
+            else if (i >= 2 && cOld[i - 1] > h)
+                q = d / cOld[i - 1];
+            else
+                continue;
+        } else {
+            continue;
+        }
+        err = std::max(err, q);
     }
-  }
-  // 5. restore after a failure; otherwise the plateau beyond the cut
-  const int copyFrom = nFirstActive < 4 ? 1 : nFirstActive - 2;
-  if (bTridagFailed) {
-    for (int i = copyFrom; i <= nLastActive; i++) c[i] = cOld[i];
-  } else if (nLastActive < N) {
-    const double plateau = std::exp(-2 * dSW2Cut * dt) * dPlateauValue;
-    for (int i = nLastActive + 1; i <= N; i++) c[i] = plateau;
-  }
+    return err;
 }
 
-void CLammIdeal::CLStaticAdvanceTime()
-{
-  nSteps++;
-  dTime += dDt;
-  const int reassembleTo = bTimeDependentSolvent ? nLastActive : nNodes;
-  // 2. the end of the ramp (or of the first step's acceleration)
-  if (bAccelerating && dTime >= dAccelerationEnd && (!bSpeedSteps || nCurrentStep == 1)) {
-    dCurrentRpm = CLEffectiveRpm(dTime, dDt);
-    CLbShutOffBackDiffusion(reassembleTo);
-    CLUpdateGridCut(nLastActive);
-    bAccelerating = 0;
-  }
-  // 3. speed steps
-  if (bSpeedSteps && !bLastStepReached) {
+void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
+    const int N = nNodes;
+    double* c = pdConcentration;
+    const double* cOld = pdSavedConcentration;
+
+    // 1. an accelerating rotor: the effective speed of this step
     if (bAccelerating) {
-      dCurrentRpm = CLEffectiveRpm(dTime, dDt);
-      CLbShutOffBackDiffusion(reassembleTo);
-      CLUpdateGridCut(nLastActive);
+        dCurrentRpm = CLEffectiveRpm(dTime, dt);
+        CLbShutOffBackDiffusion(nLastActive);
     }
-    CLUpdateSpeedStep(dTime);
-  }
-  // 4.
-  if (pdConcentration[1] < 0 && pdConcentration[1] > -dTruncThreshold) CLMeniscusDepletionFix();
-  // 5.
-  if (nMassCheck) dTotalAmount = CLStaticTotalAmount();
+    // 2. the cut
+    if (nLastActive != nAssembledSize) CLUpdateGridCut(nLastActive);
+    // 3. factor only when dt or the matrices changed
+    if (dt != dCachedDt || bMatricesChanged || bAccelerating || bAssemblyChanged) {
+        dCachedDt = dt;
+        CLBuildStaticStepMatrices(dt, nLastActive);
+        CLStaticRightHandSide();
+        tridag();
+        bMatricesChanged = 0;
+        bAssemblyChanged = 0;
+    } else {
+        CLStaticRightHandSide();
+        CLStaticSolveFactored();
+    }
+
+    // 4. smoothing of a thin oscillating layer at the meniscus cut (the five values keep their sum)
+    if (nFirstActive > 3 && !bTridagFailed) {
+        const int k = nFirstActive;
+        if (k + 3 <= N) {
+            const double H = (c[k - 1] + c[k] + c[k + 1] + c[k + 2] + c[k + 3]) * 0.2;
+            if (10 * dTruncThreshold > H) {
+                if ((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0) {
+                    bTridagFailed = 1;
+                } else {
+                    c[k - 1] = H * 5 / 27;
+                    c[k] = H * 10 / 27;
+                    c[k + 1] = H * 20 / 27;
+                    c[k + 2] = H * 40 / 27;
+                    c[k + 3] = H * 60 / 27;
+                }
+            }
+        }
+    }
+    // 5. restore after a failure; otherwise the plateau beyond the cut
+    const int copyFrom = nFirstActive < 4 ? 1 : nFirstActive - 2;
+    if (bTridagFailed) {
+        for (int i = copyFrom; i <= nLastActive; i++)
+            c[i] = cOld[i];
+    } else if (nLastActive < N) {
+        const double plateau = std::exp(-2 * dSW2Cut * dt) * dPlateauValue;
+        for (int i = nLastActive + 1; i <= N; i++)
+            c[i] = plateau;
+    }
+}
+
+void CLammIdeal::CLStaticAdvanceTime() {
+    nSteps++;
+    dTime += dDt;
+    const int reassembleTo = bTimeDependentSolvent ? nLastActive : nNodes;
+    // 2. the end of the ramp (or of the first step's acceleration)
+    if (bAccelerating && dTime >= dAccelerationEnd && (!bSpeedSteps || nCurrentStep == 1)) {
+        dCurrentRpm = CLEffectiveRpm(dTime, dDt);
+        CLbShutOffBackDiffusion(reassembleTo);
+        CLUpdateGridCut(nLastActive);
+        bAccelerating = 0;
+    }
+    // 3. speed steps
+    if (bSpeedSteps && !bLastStepReached) {
+        if (bAccelerating) {
+            dCurrentRpm = CLEffectiveRpm(dTime, dDt);
+            CLbShutOffBackDiffusion(reassembleTo);
+            CLUpdateGridCut(nLastActive);
+        }
+        CLUpdateSpeedStep(dTime);
+    }
+    // 4.
+    if (pdConcentration[1] < 0 && pdConcentration[1] > -dTruncThreshold) CLMeniscusDepletionFix();
+    // 5.
+    if (nMassCheck) dTotalAmount = CLStaticTotalAmount();
 }
 
 // A small negative value at the meniscus in a retry: mirrored, its amount taken from node 2.
-void CLammIdeal::CLMeniscusDepletionFix()
-{
-  double* c = pdConcentration;
-  if (!bRetry || !(c[1] < 0 && c[1] > -dTruncThreshold)) return;
-  double w1, w2;
-  if (bGridStretched) {
-    w1 = CLStaticNodeWeight(1, nNodes);
-    w2 = CLStaticNodeWeight(2, nNodes);
-  } else {
-    const double h = (dBottom - dMeniscus) / (nNodes - 1);
-    w1 = (3 * pdRadius[1] + h) * h / 6;
-    w2 = h * pdRadius[2];
-  }
-  const double b = w1 * (-c[1]) / w2;
-  c[1] = -c[1];
-  c[2] -= 2 * b;
+void CLammIdeal::CLMeniscusDepletionFix() {
+    double* c = pdConcentration;
+    if (!bRetry || !(c[1] < 0 && c[1] > -dTruncThreshold)) return;
+    double w1, w2;
+    if (bGridStretched) {
+        w1 = CLStaticNodeWeight(1, nNodes);
+        w2 = CLStaticNodeWeight(2, nNodes);
+    } else {
+        const double h = (dBottom - dMeniscus) / (nNodes - 1);
+        w1 = (3 * pdRadius[1] + h) * h / 6;
+        w2 = h * pdRadius[2];
+    }
+    const double b = w1 * (-c[1]) / w2;
+    c[1] = -c[1];
+    c[2] -= 2 * b;
 }
 
-void CLammIdeal::CLAdvanceMeniscusCut()
-{
-  const double* c = pdConcentration;
-  const int entry = nFirstActive;
-  if (!bMeniscusCutEnabled || bNoGridCut) {
-    nFirstActive = 1;
-  } else {
-    for (int i = nFirstActive; i <= nLastActive - 10; i++) {
-      if ((c[i] + c[i + 1] + c[i + 2]) / 3 > dTruncThreshold) break;
-      nFirstActive = i;
+void CLammIdeal::CLAdvanceMeniscusCut() {
+    const double* c = pdConcentration;
+    const int entry = nFirstActive;
+    if (!bMeniscusCutEnabled || bNoGridCut) {
+        nFirstActive = 1;
+    } else {
+        for (int i = nFirstActive; i <= nLastActive - 10; i++) {
+            if ((c[i] + c[i + 1] + c[i + 2]) / 3 > dTruncThreshold) break;
+            nFirstActive = i;
+        }
+        nFirstActive = std::min(nFirstActive, nMeniscusCutLimit);
+        nFirstActive = std::max(nFirstActive, 1);
     }
-    nFirstActive = std::min(nFirstActive, nMeniscusCutLimit);
-    nFirstActive = std::max(nFirstActive, 1);
-  }
-  nWidestActive = std::max(nWidestActive, nLastActive - nFirstActive);
-  nNarrowestActive = std::min(nNarrowestActive, nLastActive - nFirstActive);
-  if (entry != nRecordedFirstActive) {
-    bMeniscusCutMoved = 1;
-    nRecordedFirstActive = entry;
-  }
+    nWidestActive = std::max(nWidestActive, nLastActive - nFirstActive);
+    nNarrowestActive = std::min(nNarrowestActive, nLastActive - nFirstActive);
+    if (entry != nRecordedFirstActive) {
+        bMeniscusCutMoved = 1;
+        nRecordedFirstActive = entry;
+    }
 }
 
-void CLammIdeal::CLAdvancePlateauCut(double t)
-{
-  const int N = nNodes;
-  const double* c = pdConcentration;
-  if (!bPlateauCutEnabled || bNoGridCut) {
-    nLastActive = N;
-    return;
-  }
-  if (nLastActive == N) return;
-  if (bRampSpeed || bSpeedSteps) dPlateauValue = std::exp(-2 * dSW2Cut * (t - dPlateauTime)) * dPlateauValue;
-  else dPlateauValue = std::exp(-2 * dSW2Cut * (t - dStartTime)) * dStartConcentration;
-  dPlateauTime = t;
-  const double level = (1 - dTruncThreshold) * dPlateauValue;
-  for (int i = nLastActive; i >= nLastActive - nPlateauStep && i > 2; i--) {
-    if ((c[i] + c[i - 1] + c[i - 2]) / 3 < level) {
-      int next = nLastActive + nPlateauStep;
-      if (next > N - 10) next = N;
-      nLastActive = next;
-      CLUpdateGridCut(nLastActive);
-      break;
+void CLammIdeal::CLAdvancePlateauCut(double t) {
+    const int N = nNodes;
+    const double* c = pdConcentration;
+    if (!bPlateauCutEnabled || bNoGridCut) {
+        nLastActive = N;
+        return;
     }
-  }
-  nWidestActive = std::max(nWidestActive, nLastActive - nFirstActive);
-  nNarrowestActive = std::min(nNarrowestActive, nLastActive - nFirstActive);
+    if (nLastActive == N) return;
+    if (bRampSpeed || bSpeedSteps)
+        dPlateauValue = std::exp(-2 * dSW2Cut * (t - dPlateauTime)) * dPlateauValue;
+    else
+        dPlateauValue = std::exp(-2 * dSW2Cut * (t - dStartTime)) * dStartConcentration;
+    dPlateauTime = t;
+    const double level = (1 - dTruncThreshold) * dPlateauValue;
+    for (int i = nLastActive; i >= nLastActive - nPlateauStep && i > 2; i--) {
+        if ((c[i] + c[i - 1] + c[i - 2]) / 3 < level) {
+            int next = nLastActive + nPlateauStep;
+            if (next > N - 10) next = N;
+            nLastActive = next;
+            CLUpdateGridCut(nLastActive);
+            break;
+        }
+    }
+    nWidestActive = std::max(nWidestActive, nLastActive - nFirstActive);
+    nNarrowestActive = std::min(nNarrowestActive, nLastActive - nFirstActive);
 }
 
 // ---------------------------------------------------------------- early stop (both schemes)
@@ -693,29 +701,27 @@ void CLammIdeal::CLAdvancePlateauCut(double t)
 // Reference node: for sedimentation the first node beyond the outer fitting limit, for flotation the
 // last node inside the inner one; the run has cleared when that node falls below the clearing fraction
 // of its start value.
-void CLammIdeal::CLSetPlateauReference()
-{
-  const int N = nNodes;
-  nPlateauRefNode = dS >= 0 ? N : 1;
-  if (dS > 0) {
-    for (int i = 1; i <= N; i++) {
-      if (pdRadius[i] > fFitLimitOuter) {
-        nPlateauRefNode = i;
-        break;
-      }
+void CLammIdeal::CLSetPlateauReference() {
+    const int N = nNodes;
+    nPlateauRefNode = dS >= 0 ? N : 1;
+    if (dS > 0) {
+        for (int i = 1; i <= N; i++) {
+            if (pdRadius[i] > fFitLimitOuter) {
+                nPlateauRefNode = i;
+                break;
+            }
+        }
+    } else if (dS < 0) {
+        for (int i = 1; i <= N; i++)
+            if (pdRadius[i] <= fFitLimitInner) nPlateauRefNode = i;
     }
-  } else if (dS < 0) {
-    for (int i = 1; i <= N; i++)
-      if (pdRadius[i] <= fFitLimitInner) nPlateauRefNode = i;
-  }
-  dClearingLevel = fClearingFraction * pdConcentration[nPlateauRefNode];
+    dClearingLevel = fClearingFraction * pdConcentration[nPlateauRefNode];
 }
 
-bool CLammIdeal::CLBoundaryCleared()
-{
-  if (bInhomogeneousSolvent || bBandLoading || bInitialDistribution) return false;
-  const bool cleared = pdConcentration[nPlateauRefNode] < dClearingLevel ||
-                       (bClaverie && nPlateauRefNode < nFirstActive);
-  if (cleared) bStoppedEarly = 1;
-  return cleared;
+bool CLammIdeal::CLBoundaryCleared() {
+    if (bInhomogeneousSolvent || bBandLoading || bInitialDistribution) return false;
+    const bool cleared =
+        pdConcentration[nPlateauRefNode] < dClearingLevel || (bClaverie && nPlateauRefNode < nFirstActive);
+    if (cleared) bStoppedEarly = 1;
+    return cleared;
 }

@@ -13,457 +13,472 @@ using namespace lamm_test;
 
 namespace {
 
-bool Untouched(const Solution& st)
-{
-  for (int k = 1; k <= st.rows; k++)
-    for (int j = 1; j <= st.points; j++)
-      if (st.out[k][j] != Solution::kSentinel) return false;
-  return true;
+bool Untouched(const Solution& st) {
+    for (int k = 1; k <= st.rows; k++)
+        for (int j = 1; j <= st.points; j++)
+            if (st.out[k][j] != Solution::kSentinel) return false;
+    return true;
 }
 
-}  // namespace
+} // namespace
 
-TEST(LammSolve, RefusalsNameTheProblemAndLeaveTheOutput)
-{
-  struct Case {
-    const char* name;
-    std::function<void(LammRun&)> run;
-    std::function<void(CLammIdeal&)> after;
-    int code;
-    std::vector<std::string> boxes;
-  } cases[] = {
-      {"meniscus beyond bottom, outer limit between",
-       [](LammRun& r) { r.m = 7.2, r.b = 6.0, r.limitInner = 6.1f, r.limitOuter = 7.1f; }, nullptr, 4,
-       {"invalid geometry or s, D parameters loaded in CLammIdeal"}},
-      {"meniscus beyond bottom, limits outside",
-       [](LammRun& r) { r.m = 7.2, r.b = 6.0, r.limitInner = 7.3f, r.limitOuter = 7.4f; }, nullptr, 4,
-       {"meniscus or bottom parameters in conflict with fitting limits in CLammIdeal"}},
-      {"negative loading", [](LammRun& r) { r.c0 = -1; }, nullptr, 4,
-       {"invalid geometry or s, D parameters loaded in CLammIdeal", "c0 < 0 loaded in CLammIdeal"}},
-      {"special geometry", nullptr, [](CLammIdeal& l) { l.CLSetSpecialGeometry(1); }, 4,
-       {"can't do special geometries in CLammIdeal"}},
-      {"no model", nullptr, [](CLammIdeal& l) { l.bModelLoaded = 0; }, 4, {"model not set properly in CLammIdeal"}},
-      {"no frictional ratio", nullptr,
-       [](CLammIdeal& l) {
-         l.CLSetDiscretization(50, 2000, 5, 0, 1e-4, 0, 0, 0, 0.0f, 0, 0, 0, 1e-6, 1, 1, 0, 0, 1, 0.1, 0.3, 1, 400,
-                               0, 0, 1, 1e-4f, 1e-6, 1, 1, 2, 5, 60);
-       },
-       4, {"Lamm discretization parameters not loaded in CLammIdeal"}},
-      {"slow acceleration", [](LammRun& r) { r.accel = 100; }, nullptr, 5, {"too slow rotor acceleration"}},
-      {"nonideality rejected", nullptr,
-       [](CLammIdeal& l) {
-         l.CLSetNonideality(0, 1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, -8, -8, 1, 1, 3.3, 4.0, 6e-7, 1.0);
-       },
-       6, {"non-ideality parameters not loaded properly in CLammIdeal"}},
-      {"no diffusion in an inhomogeneous solvent", [](LammRun& r) { r.D = 0; },
-       [](CLammIdeal& l) {
-         l.CLSetInhomogeneousSolvent(1, 0, 0, 1, 0, 0.73f, 1, 1, 0.73f, 0.73f, 0.99823f, 0.001002f, 1, 0.7287f, 1.0,
-                                     1.1, 0.001, 0.0012);
-       },
-       4, {"D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent"}},
-  };
-  for (const Case& c : cases) {
-    BoxRecorder boxes;
-    KeyHook keys;
-    LammRun run;
-    if (c.run) c.run(run);
-    auto st = Configure(run);
-    if (c.after) c.after(*st->lamm);
-    EXPECT_EQ(st->lamm->CLSolve(), c.code) << c.name;
-    EXPECT_EQ(boxes.Boxes(), c.boxes) << c.name;
-    EXPECT_TRUE(Untouched(*st)) << c.name;
-    if (c.code == 5) {
-      EXPECT_TRUE(bAbort) << c.name;
+TEST(LammSolve, RefusalsNameTheProblemAndLeaveTheOutput) {
+    struct Case {
+        const char* name;
+        std::function<void(LammRun&)> run;
+        std::function<void(CLammIdeal&)> after;
+        int code;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"meniscus beyond bottom, outer limit between",
+         [](LammRun& r) { r.m = 7.2, r.b = 6.0, r.limitInner = 6.1f, r.limitOuter = 7.1f; },
+         nullptr,
+         4,
+         {"invalid geometry or s, D parameters loaded in CLammIdeal"}},
+        {"meniscus beyond bottom, limits outside",
+         [](LammRun& r) { r.m = 7.2, r.b = 6.0, r.limitInner = 7.3f, r.limitOuter = 7.4f; },
+         nullptr,
+         4,
+         {"meniscus or bottom parameters in conflict with fitting limits in CLammIdeal"}},
+        {"negative loading",
+         [](LammRun& r) { r.c0 = -1; },
+         nullptr,
+         4,
+         {"invalid geometry or s, D parameters loaded in CLammIdeal", "c0 < 0 loaded in CLammIdeal"}},
+        {"special geometry",
+         nullptr,
+         [](CLammIdeal& l) { l.CLSetSpecialGeometry(1); },
+         4,
+         {"can't do special geometries in CLammIdeal"}},
+        {"no model",
+         nullptr,
+         [](CLammIdeal& l) { l.bModelLoaded = 0; },
+         4,
+         {"model not set properly in CLammIdeal"}},
+        {"no frictional ratio",
+         nullptr,
+         [](CLammIdeal& l) {
+             l.CLSetDiscretization(50, 2000, 5, 0, 1e-4, 0, 0, 0, 0.0f, 0, 0, 0, 1e-6, 1, 1, 0, 0, 1, 0.1,
+                                   0.3, 1, 400, 0, 0, 1, 1e-4f, 1e-6, 1, 1, 2, 5, 60);
+         },
+         4,
+         {"Lamm discretization parameters not loaded in CLammIdeal"}},
+        {"slow acceleration", [](LammRun& r) { r.accel = 100; }, nullptr, 5, {"too slow rotor acceleration"}},
+        {"nonideality rejected",
+         nullptr,
+         [](CLammIdeal& l) {
+             l.CLSetNonideality(0, 1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, -8, -8, 1, 1, 3.3, 4.0,
+                                6e-7, 1.0);
+         },
+         6,
+         {"non-ideality parameters not loaded properly in CLammIdeal"}},
+        {"no diffusion in an inhomogeneous solvent",
+         [](LammRun& r) { r.D = 0; },
+         [](CLammIdeal& l) {
+             l.CLSetInhomogeneousSolvent(1, 0, 0, 1, 0, 0.73f, 1, 1, 0.73f, 0.73f, 0.99823f, 0.001002f, 1,
+                                         0.7287f, 1.0, 1.1, 0.001, 0.0012);
+         },
+         4,
+         {"D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent"}},
+    };
+    for (const Case& c : cases) {
+        BoxRecorder boxes;
+        KeyHook keys;
+        LammRun run;
+        if (c.run) c.run(run);
+        auto st = Configure(run);
+        if (c.after) c.after(*st->lamm);
+        EXPECT_EQ(st->lamm->CLSolve(), c.code) << c.name;
+        EXPECT_EQ(boxes.Boxes(), c.boxes) << c.name;
+        EXPECT_TRUE(Untouched(*st)) << c.name;
+        if (c.code == 5) {
+            EXPECT_TRUE(bAbort) << c.name;
+        }
     }
-  }
 }
 
 // Without diffusion every molecule moves as dr/dt = s w^2 r: the boundary leaves the meniscus as
 // m exp(s w^2 t) and the plateau dilutes as c0 exp(-2 s w^2 t). s = 4 S, 50 000 rpm, t = 3000 s:
 // s w^2 t = 0.0328987, boundary 6.2007 cm, plateau 0.93632. Along a 280 rpm/s ramp to 40 000 rpm the
 // time is w^2t / w^2: 10 S at t = 3600 s gives s w^2t = 0.061494, plateau 0.884274, boundary 6.38055 cm.
-TEST(LammSolve, ClosedFormWithoutDiffusion)
-{
-  struct Case {
-    const char* name;
-    double s, rpm, accel, t, boundary, plateau;
-  } cases[] = {
-      {"constant speed", 4.0, 50000, 0, 3000, 6.2007, 0.93632},
-      {"ramp of 280 rpm/s", 10.0, 40000, 280, 3600, 6.38055, 0.884274},
-  };
-  for (const Case& c : cases) {
-    LammRun run;
-    run.s = c.s, run.D = 0, run.rpm = c.rpm, run.accel = c.accel;
-    run.times = {c.t};
-    run.points = 1201;
-    auto st = Configure(run);
-    ASSERT_EQ(st->lamm->CLSolve(), 0) << c.name;
-    for (int j = 1; j <= run.points; j++) {
-      const double r = st->radii[j];
-      if (std::fabs(r - c.boundary) < 2e-4) continue;
-      EXPECT_NEAR(st->out[1][j], r < c.boundary ? 0.0 : c.plateau, 2e-6) << c.name << " at " << r;
+TEST(LammSolve, ClosedFormWithoutDiffusion) {
+    struct Case {
+        const char* name;
+        double s, rpm, accel, t, boundary, plateau;
+    } cases[] = {
+        {"constant speed", 4.0, 50000, 0, 3000, 6.2007, 0.93632},
+        {"ramp of 280 rpm/s", 10.0, 40000, 280, 3600, 6.38055, 0.884274},
+    };
+    for (const Case& c : cases) {
+        LammRun run;
+        run.s = c.s, run.D = 0, run.rpm = c.rpm, run.accel = c.accel;
+        run.times = {c.t};
+        run.points = 1201;
+        auto st = Configure(run);
+        ASSERT_EQ(st->lamm->CLSolve(), 0) << c.name;
+        for (int j = 1; j <= run.points; j++) {
+            const double r = st->radii[j];
+            if (std::fabs(r - c.boundary) < 2e-4) continue;
+            EXPECT_NEAR(st->out[1][j], r < c.boundary ? 0.0 : c.plateau, 2e-6) << c.name << " at " << r;
+        }
     }
-  }
 }
 
-TEST(LammSolve, ClosedFormEdgeCases)
-{
-  // s w^2 t above 2: everything has pelleted
-  LammRun pelleted;
-  pelleted.s = 1000, pelleted.D = 0, pelleted.times = {3600};
-  auto a = Configure(pelleted);
-  ASSERT_EQ(a->lamm->CLSolve(), 0);
-  for (int j = 1; j <= pelleted.points; j++) EXPECT_EQ(a->out[1][j], 0.0f);
+TEST(LammSolve, ClosedFormEdgeCases) {
+    // s w^2 t above 2: everything has pelleted
+    LammRun pelleted;
+    pelleted.s = 1000, pelleted.D = 0, pelleted.times = {3600};
+    auto a = Configure(pelleted);
+    ASSERT_EQ(a->lamm->CLSolve(), 0);
+    for (int j = 1; j <= pelleted.points; j++)
+        EXPECT_EQ(a->out[1][j], 0.0f);
 
-  // no motion: the initial profile at every scan
-  LammRun still;
-  still.s = 0, still.D = 0, still.times = {100, 5000};
-  auto b = Configure(still);
-  float r[14], v[14];
-  for (int i = 1; i <= 13; i++) {
-    r[i] = static_cast<float>(6.0 + 0.1 * (i - 1));
-    v[i] = static_cast<float>(1 + (r[i] - 6.0) / 1.2 * 4);
-  }
-  r[13] = 7.2f;
-  ASSERT_TRUE(b->lamm->CLLoadInitialDistribution(13, r, v));
-  ASSERT_EQ(b->lamm->CLSolve(), 0);
-  for (int k = 1; k <= 2; k++) {
-    EXPECT_NEAR(b->At(k, 6.45), 2.5, 1e-5);
-    EXPECT_NEAR(b->At(k, 7.2), 5.0, 1e-5);
-  }
+    // no motion: the initial profile at every scan
+    LammRun still;
+    still.s = 0, still.D = 0, still.times = {100, 5000};
+    auto b = Configure(still);
+    float r[14], v[14];
+    for (int i = 1; i <= 13; i++) {
+        r[i] = static_cast<float>(6.0 + 0.1 * (i - 1));
+        v[i] = static_cast<float>(1 + (r[i] - 6.0) / 1.2 * 4);
+    }
+    r[13] = 7.2f;
+    ASSERT_TRUE(b->lamm->CLLoadInitialDistribution(13, r, v));
+    ASSERT_EQ(b->lamm->CLSolve(), 0);
+    for (int k = 1; k <= 2; k++) {
+        EXPECT_NEAR(b->At(k, 6.45), 2.5, 1e-5);
+        EXPECT_NEAR(b->At(k, 7.2), 5.0, 1e-5);
+    }
 
-  // a scanner of finite speed reaches radius x (x - m) / v later: the plateau there is diluted by
-  // exp(-2 s w^2 (x - m) / v) more
-  LammRun swept;
-  swept.times = {3000};
-  swept.D = 0;
-  swept.points = 121;
-  auto c = Configure(swept);
-  std::vector<float> x(c->radii), val(swept.points + 1);
-  c->lamm->bFiniteScanTime = 1;
-  c->lamm->fScannerVelocity = 2.4f;  // cm/min
-  c->lamm->CLPrepareRotorSpeed();
-  c->lamm->CLLammNoDiffvec(1.0f, 3000, 50000, 0, x.data(), val.data(), swept.points);
-  const double k = 4e-13 * Omega2(50000), vs = 2.4 / 60;
-  const double e = (6.0 * std::exp(k * 3000) - 6.0) / vs;
-  const double plateau = std::exp(-2 * k * (3000 + e));
-  EXPECT_NEAR(val[swept.points], plateau * std::exp(-2 * k * 1.2 / vs), 1e-6);
-  EXPECT_EQ(val[2], 0.0f);
+    // a scanner of finite speed reaches radius x (x - m) / v later: the plateau there is diluted by
+    // exp(-2 s w^2 (x - m) / v) more
+    LammRun swept;
+    swept.times = {3000};
+    swept.D = 0;
+    swept.points = 121;
+    auto c = Configure(swept);
+    std::vector<float> x(c->radii), val(swept.points + 1);
+    c->lamm->bFiniteScanTime = 1;
+    c->lamm->fScannerVelocity = 2.4f; // cm/min
+    c->lamm->CLPrepareRotorSpeed();
+    c->lamm->CLLammNoDiffvec(1.0f, 3000, 50000, 0, x.data(), val.data(), swept.points);
+    const double k = 4e-13 * Omega2(50000), vs = 2.4 / 60;
+    const double e = (6.0 * std::exp(k * 3000) - 6.0) / vs;
+    const double plateau = std::exp(-2 * k * (3000 + e));
+    EXPECT_NEAR(val[swept.points], plateau * std::exp(-2 * k * 1.2 / vs), 1e-6);
+    EXPECT_EQ(val[2], 0.0f);
 }
 
 // The plateau of a velocity run on the static grid dilutes as c0 exp(-2 s w^2 t) (exact for the
 // sector while a plateau exists, any D); the rows are written in the order of the index list.
-TEST(LammSolve, ScansFollowTheIndexListAtTheirTimes)
-{
-  LammRun run;
-  run.times = {2400, 1200, 3600};
-  auto st = Configure(run);
-  int order[4] = {0, 2, 1, 3};
-  st->lamm->CLSetOutput(nullptr, nullptr, st->headers.data(), st->out, st->radii.data(), run.points, nullptr, nullptr, 0,
-                        order, 3, 1, 1, 1, 0, 0.0f, 0, 0.0f, 0);
-  ASSERT_EQ(st->lamm->CLSolve(), 0);
-  for (int k = 1; k <= 3; k++) {
-    const double want = std::exp(-2 * 4e-13 * Omega2(50000) * run.times[k - 1]);
-    EXPECT_NEAR(st->At(k, 7.0), want, 1e-3 * want) << "scan " << k;
-  }
+TEST(LammSolve, ScansFollowTheIndexListAtTheirTimes) {
+    LammRun run;
+    run.times = {2400, 1200, 3600};
+    auto st = Configure(run);
+    int order[4] = {0, 2, 1, 3};
+    st->lamm->CLSetOutput(nullptr, nullptr, st->headers.data(), st->out, st->radii.data(), run.points,
+                          nullptr, nullptr, 0, order, 3, 1, 1, 1, 0, 0.0f, 0, 0.0f, 0);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    for (int k = 1; k <= 3; k++) {
+        const double want = std::exp(-2 * 4e-13 * Omega2(50000) * run.times[k - 1]);
+        EXPECT_NEAR(st->At(k, 7.0), want, 1e-3 * want) << "scan " << k;
+    }
 }
 
 // With per-scan radii the solution is added to the caller's cleared rows: two species give the sum.
-TEST(LammSolve, PerScanRadiiAddSpecies)
-{
-  LammRun a;
-  a.perScanRadii = true;
-  a.times = {1500, 3000};
-  LammRun b = a;
-  b.s = 8.0, b.D = 4e-7, b.c0 = 0.5;
-  auto sa = Configure(a);
-  auto sb = Configure(b);
-  ASSERT_EQ(sa->lamm->CLSolve(), 0);
-  ASSERT_EQ(sb->lamm->CLSolve(), 0);
-  auto both = Configure(a);
-  ASSERT_EQ(both->lamm->CLSolve(), 0);
-  auto second = Configure(b);
-  second->lamm->CLSetOutput(nullptr, nullptr, second->headers.data(), both->out, nullptr, 0, both->scanRadii.data(),
-                            both->scanCounts.data(), 0, nullptr, 2, 1, 1, 1, 0, 0.0f, 0, 0.0f, 0);
-  ASSERT_EQ(second->lamm->CLSolve(), 0);
-  for (int k = 1; k <= 2; k++)
-    for (int j = 1; j <= a.points; j++) EXPECT_EQ(both->out[k][j], sa->out[k][j] + sb->out[k][j]) << k << "," << j;
+TEST(LammSolve, PerScanRadiiAddSpecies) {
+    LammRun a;
+    a.perScanRadii = true;
+    a.times = {1500, 3000};
+    LammRun b = a;
+    b.s = 8.0, b.D = 4e-7, b.c0 = 0.5;
+    auto sa = Configure(a);
+    auto sb = Configure(b);
+    ASSERT_EQ(sa->lamm->CLSolve(), 0);
+    ASSERT_EQ(sb->lamm->CLSolve(), 0);
+    auto both = Configure(a);
+    ASSERT_EQ(both->lamm->CLSolve(), 0);
+    auto second = Configure(b);
+    second->lamm->CLSetOutput(nullptr, nullptr, second->headers.data(), both->out, nullptr, 0,
+                              both->scanRadii.data(), both->scanCounts.data(), 0, nullptr, 2, 1, 1, 1, 0,
+                              0.0f, 0, 0.0f, 0);
+    ASSERT_EQ(second->lamm->CLSolve(), 0);
+    for (int k = 1; k <= 2; k++)
+        for (int j = 1; j <= a.points; j++)
+            EXPECT_EQ(both->out[k][j], sa->out[k][j] + sb->out[k][j]) << k << "," << j;
 }
 
 // Once the boundary has cleared the outer fitting limit the stepping stops: later scans repeat the last
 // written one with common radii, and are 0 with per-scan radii.
-TEST(LammSolve, EarlyStopFillsLaterScans)
-{
-  for (bool perScan : {false, true}) {
-    LammRun run;
-    run.s = 100, run.D = 1e-7, run.rpm = 60000;
-    run.limitOuter = 6.4f;
-    run.times = {100, 200, 3000, 6000};
-    run.perScanRadii = perScan;
-    auto st = Configure(run);
-    ASSERT_EQ(st->lamm->CLSolve(), 0);
-    EXPECT_EQ(st->lamm->bStoppedEarly, 1);
-    for (int j = 1; j <= run.points; j++) {
-      if (perScan) {
-        EXPECT_EQ(st->out[4][j], 0.0f);
-      } else {
-        EXPECT_EQ(st->out[4][j], st->out[3][j]);
-        EXPECT_EQ(st->out[3][j], st->out[2][j]);
-      }
+TEST(LammSolve, EarlyStopFillsLaterScans) {
+    for (bool perScan : {false, true}) {
+        LammRun run;
+        run.s = 100, run.D = 1e-7, run.rpm = 60000;
+        run.limitOuter = 6.4f;
+        run.times = {100, 200, 3000, 6000};
+        run.perScanRadii = perScan;
+        auto st = Configure(run);
+        ASSERT_EQ(st->lamm->CLSolve(), 0);
+        EXPECT_EQ(st->lamm->bStoppedEarly, 1);
+        for (int j = 1; j <= run.points; j++) {
+            if (perScan) {
+                EXPECT_EQ(st->out[4][j], 0.0f);
+            } else {
+                EXPECT_EQ(st->out[4][j], st->out[3][j]);
+                EXPECT_EQ(st->out[3][j], st->out[2][j]);
+            }
+        }
+        EXPECT_GT(st->At(1, 7.0), 0.5);
     }
-    EXPECT_GT(st->At(1, 7.0), 0.5);
-  }
 }
 
 // A key press ends a single-thread solve at the next scan time: that scan is written, later rows keep
 // what they held, and the interrupt request is set.
-TEST(LammSolve, KeyPressEndsTheStepping)
-{
-  KeyHook keys([] { return true; });
-  LammRun run;
-  auto st = Configure(run);
-  EXPECT_EQ(st->lamm->CLSolve(), 0);
-  EXPECT_TRUE(bAbort);
-  EXPECT_EQ(st->lamm->bInterrupted, 1);
-  EXPECT_NE(st->out[1][100], Solution::kSentinel);
-  for (int j = 1; j <= run.points; j++) EXPECT_EQ(st->out[2][j], Solution::kSentinel);
+TEST(LammSolve, KeyPressEndsTheStepping) {
+    KeyHook keys([] { return true; });
+    LammRun run;
+    auto st = Configure(run);
+    EXPECT_EQ(st->lamm->CLSolve(), 0);
+    EXPECT_TRUE(bAbort);
+    EXPECT_EQ(st->lamm->bInterrupted, 1);
+    EXPECT_NE(st->out[1][100], Solution::kSentinel);
+    for (int j = 1; j <= run.points; j++)
+        EXPECT_EQ(st->out[2][j], Solution::kSentinel);
 }
 
 namespace {
 
 // A solver whose every attempt fails as told; records the scheme and switches of each attempt.
 struct FailingSolver : CLammIdeal {
-  struct Attempt {
-    int claverie, movingHat, retry, truncate, nodes;
-  };
-  std::vector<Attempt> attempts;
-  int failWith = 2;
-  void CLStartTimeStepping() override
-  {
-    attempts.push_back({bClaverie, bMovingHat, bRetry, bTruncate, nNodes});
-    bStepping = 0;
-    if (failWith == 2) bStepControlFailed = 1;
-    else bTridagFailed = 1;
-  }
+    struct Attempt {
+        int claverie, movingHat, retry, truncate, nodes;
+    };
+    std::vector<Attempt> attempts;
+    int failWith = 2;
+    void CLStartTimeStepping() override {
+        attempts.push_back({bClaverie, bMovingHat, bRetry, bTruncate, nNodes});
+        bStepping = 0;
+        if (failWith == 2)
+            bStepControlFailed = 1;
+        else
+            bTridagFailed = 1;
+    }
 };
 
-}  // namespace
+} // namespace
 
 // Failed stepping is retried: (a) the same scheme without truncation, (b) the moving frame, (c) the
 // static grid with the retry fix-ups; only then the code is returned.
-TEST(LammSolve, RetriesInOrder)
-{
-  for (int code : {2, 3}) {
-    auto* solver = new FailingSolver;
-    solver->failWith = code;
-    LammRun run;
-    auto st = Configure(run, solver);
-    EXPECT_EQ(solver->CLSolve(), code);
-    ASSERT_EQ(solver->attempts.size(), 4u);
-    const FailingSolver::Attempt want[4] = {
-        {1, 0, 0, 1, 400}, {1, 0, 0, 0, 400}, {0, 1, 0, 0, 50}, {1, 0, 1, 0, 50}};
-    for (int i = 0; i < 4; i++) {
-      const auto& a = solver->attempts[i];
-      EXPECT_EQ(a.claverie, want[i].claverie) << "attempt " << i;
-      EXPECT_EQ(a.movingHat, want[i].movingHat) << "attempt " << i;
-      EXPECT_EQ(a.retry, want[i].retry) << "attempt " << i;
-      EXPECT_EQ(a.truncate, want[i].truncate) << "attempt " << i;
-      EXPECT_EQ(a.nodes, want[i].nodes) << "attempt " << i;
+TEST(LammSolve, RetriesInOrder) {
+    for (int code : {2, 3}) {
+        auto* solver = new FailingSolver;
+        solver->failWith = code;
+        LammRun run;
+        auto st = Configure(run, solver);
+        EXPECT_EQ(solver->CLSolve(), code);
+        ASSERT_EQ(solver->attempts.size(), 4u);
+        const FailingSolver::Attempt want[4] = {
+            {1, 0, 0, 1, 400}, {1, 0, 0, 0, 400}, {0, 1, 0, 0, 50}, {1, 0, 1, 0, 50}};
+        for (int i = 0; i < 4; i++) {
+            const auto& a = solver->attempts[i];
+            EXPECT_EQ(a.claverie, want[i].claverie) << "attempt " << i;
+            EXPECT_EQ(a.movingHat, want[i].movingHat) << "attempt " << i;
+            EXPECT_EQ(a.retry, want[i].retry) << "attempt " << i;
+            EXPECT_EQ(a.truncate, want[i].truncate) << "attempt " << i;
+            EXPECT_EQ(a.nodes, want[i].nodes) << "attempt " << i;
+        }
+        EXPECT_EQ(solver->bTruncate, 1);
+        EXPECT_EQ(solver->bClaverie, 1);
+        EXPECT_EQ(solver->bRetry, 0);
     }
-    EXPECT_EQ(solver->bTruncate, 1);
-    EXPECT_EQ(solver->bClaverie, 1);
-    EXPECT_EQ(solver->bRetry, 0);
-  }
 }
 
 // Values that overflow are a failed step: with a loading that is not finite every attempt fails (the
 // moving frame included) and the step-control code comes back.
-TEST(LammSolve, OverflowGivesStepControlFailure)
-{
-  LammRun run;
-  run.c0 = std::numeric_limits<double>::infinity();
-  run.times = {600};
-  auto st = Configure(run);
-  EXPECT_EQ(st->lamm->CLSolve(), 2);
+TEST(LammSolve, OverflowGivesStepControlFailure) {
+    LammRun run;
+    run.c0 = std::numeric_limits<double>::infinity();
+    run.times = {600};
+    auto st = Configure(run);
+    EXPECT_EQ(st->lamm->CLSolve(), 2);
 }
 
-TEST(LammGrid, SchemeChoiceAndGridSize)
-{
-  // sn = |s| (rpm / 30000)^2 equal to the threshold 5 chooses the moving frame
-  LammRun run;
-  run.rpm = 30000, run.s = 5.0, run.autoScheme = 1;
-  auto st = Configure(run);
-  CLammIdeal& l = *st->lamm;
-  l.CLPrepareRotorSpeed();
-  l.CLChooseScheme();
-  EXPECT_EQ(l.bMovingHat, 1);
-  EXPECT_EQ(l.bClaverie, 0);
+TEST(LammGrid, SchemeChoiceAndGridSize) {
+    // sn = |s| (rpm / 30000)^2 equal to the threshold 5 chooses the moving frame
+    LammRun run;
+    run.rpm = 30000, run.s = 5.0, run.autoScheme = 1;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLChooseScheme();
+    EXPECT_EQ(l.bMovingHat, 1);
+    EXPECT_EQ(l.bClaverie, 0);
 
-  // the manual static grid with the ramp keeps the 10 s cap at the threshold, and takes 1 s above it
-  LammRun manual = run;
-  manual.autoScheme = 0, manual.accel = 280;
-  auto m = Configure(manual);
-  m->lamm->CLPrepareRotorSpeed();
-  m->lamm->CLChooseScheme();
-  m->lamm->CLCheckAccelerationDt();
-  EXPECT_EQ(m->lamm->dAccelerationDtCap, 10.0);
-  m->lamm->dS = 5.1;
-  m->lamm->CLCheckAccelerationDt();
-  EXPECT_EQ(m->lamm->dAccelerationDtCap, 1.0);
+    // the manual static grid with the ramp keeps the 10 s cap at the threshold, and takes 1 s above it
+    LammRun manual = run;
+    manual.autoScheme = 0, manual.accel = 280;
+    auto m = Configure(manual);
+    m->lamm->CLPrepareRotorSpeed();
+    m->lamm->CLChooseScheme();
+    m->lamm->CLCheckAccelerationDt();
+    EXPECT_EQ(m->lamm->dAccelerationDtCap, 10.0);
+    m->lamm->dS = 5.1;
+    m->lamm->CLCheckAccelerationDt();
+    EXPECT_EQ(m->lamm->dAccelerationDtCap, 1.0);
 
-  // a speed schedule chooses the static grid with the default size
-  const float starts[2] = {0, 0}, rpm[2] = {0, 30000}, acc[2] = {0, 280};
-  l.bMovingHat = 0;
-  l.CLCheckRotorSpeeds(1, starts, rpm, acc, 0);
-  l.bDynamicGridSize = 1;
-  l.CLPrepareRotorSpeed();
-  l.CLChooseScheme();
-  l.CLSetupGrid();
-  EXPECT_EQ(l.bClaverie, 1);
-  EXPECT_EQ(l.bMovingHat, 0);
-  EXPECT_EQ(l.nNodes, run.nodes);
+    // a speed schedule chooses the static grid with the default size
+    const float starts[2] = {0, 0}, rpm[2] = {0, 30000}, acc[2] = {0, 280};
+    l.bMovingHat = 0;
+    l.CLCheckRotorSpeeds(1, starts, rpm, acc, 0);
+    l.bDynamicGridSize = 1;
+    l.CLPrepareRotorSpeed();
+    l.CLChooseScheme();
+    l.CLSetupGrid();
+    EXPECT_EQ(l.bClaverie, 1);
+    EXPECT_EQ(l.bMovingHat, 0);
+    EXPECT_EQ(l.nNodes, run.nodes);
 }
 
-TEST(LammGrid, DynamicGridSizeAndItsExceptions)
-{
-  // sigma = sqrt(D t_b), t_b = (x - m) / (x s w^2) the time for the boundary to reach the inner limit x:
-  // 4 S at 50 000 rpm from 6.0 to 6.05 cm takes 753.6 s; sigma = 0.02126 cm; 5 points per sigma over
-  // 1.2 cm give 282 nodes
-  LammRun run;
-  run.dynamicGrid = 1, run.gridMin = 100, run.gridMax = 2000;
-  auto st = Configure(run);
-  CLammIdeal& l = *st->lamm;
-  l.CLPrepareRotorSpeed();
-  l.CLChooseScheme();
-  l.CLSetupGrid();
-  const double tb = 0.05 / (6.05 * 4e-13 * Omega2(50000));
-  const double want = std::floor(1.2 * 5 / std::sqrt(6e-7 * tb));
-  EXPECT_NEAR(l.nNodes, want, 1.0);
+TEST(LammGrid, DynamicGridSizeAndItsExceptions) {
+    // sigma = sqrt(D t_b), t_b = (x - m) / (x s w^2) the time for the boundary to reach the inner limit x:
+    // 4 S at 50 000 rpm from 6.0 to 6.05 cm takes 753.6 s; sigma = 0.02126 cm; 5 points per sigma over
+    // 1.2 cm give 282 nodes
+    LammRun run;
+    run.dynamicGrid = 1, run.gridMin = 100, run.gridMax = 2000;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLChooseScheme();
+    l.CLSetupGrid();
+    const double tb = 0.05 / (6.05 * 4e-13 * Omega2(50000));
+    const double want = std::floor(1.2 * 5 / std::sqrt(6e-7 * tb));
+    EXPECT_NEAR(l.nNodes, want, 1.0);
 
-  // a frictional ratio below 0.5 keeps the default size
-  l.fFf0 = 0.4f;
-  l.CLSetupGrid();
-  EXPECT_EQ(l.nNodes, run.nodes);
-  EXPECT_EQ(l.bNoGridCut, 1);
+    // a frictional ratio below 0.5 keeps the default size
+    l.fFf0 = 0.4f;
+    l.CLSetupGrid();
+    EXPECT_EQ(l.nNodes, run.nodes);
+    EXPECT_EQ(l.bNoGridCut, 1);
 
-  // a strongly floating species shuts off the back-diffusion at once (M' = -4.9e7 g/mol)
-  LammRun floating;
-  floating.s = -20, floating.D = 1e-9;
-  auto f = Configure(floating);
-  f->lamm->CLPrepareRotorSpeed();
-  f->lamm->CLChooseScheme();
-  f->lamm->CLSetupGrid();
-  EXPECT_EQ(f->lamm->bBackDiffusionShutOffActive, 1);
+    // a strongly floating species shuts off the back-diffusion at once (M' = -4.9e7 g/mol)
+    LammRun floating;
+    floating.s = -20, floating.D = 1e-9;
+    auto f = Configure(floating);
+    f->lamm->CLPrepareRotorSpeed();
+    f->lamm->CLChooseScheme();
+    f->lamm->CLSetupGrid();
+    EXPECT_EQ(f->lamm->bBackDiffusionShutOffActive, 1);
 
-  // an optimized grid of fewer than 50 nodes falls back to 50 uniform nodes
-  LammRun small;
-  small.nodes = 60;
-  auto o = Configure(small);
-  o->lamm->CLPrepareRotorSpeed();
-  o->lamm->CLSetupGrid();
-  EXPECT_EQ(o->lamm->CLBuildOptimizedGrid(6.05), 50);
-  EXPECT_EQ(o->lamm->bOptimizedGrid, 0);
-  EXPECT_NEAR(o->lamm->pdRadius[2] - o->lamm->pdRadius[1], 1.2 / 49, 1e-12);
+    // an optimized grid of fewer than 50 nodes falls back to 50 uniform nodes
+    LammRun small;
+    small.nodes = 60;
+    auto o = Configure(small);
+    o->lamm->CLPrepareRotorSpeed();
+    o->lamm->CLSetupGrid();
+    EXPECT_EQ(o->lamm->CLBuildOptimizedGrid(6.05), 50);
+    EXPECT_EQ(o->lamm->bOptimizedGrid, 0);
+    EXPECT_NEAR(o->lamm->pdRadius[2] - o->lamm->pdRadius[1], 1.2 / 49, 1e-12);
 
-  // no grid points: nothing is allocated and the solve reports it
-  LammRun none;
-  none.nodes = 0;
-  auto z = Configure(none);
-  EXPECT_EQ(z->lamm->CLSolve(), 1);
+    // no grid points: nothing is allocated and the solve reports it
+    LammRun none;
+    none.nodes = 0;
+    auto z = Configure(none);
+    EXPECT_EQ(z->lamm->CLSolve(), 1);
 }
 
-TEST(LammGrid, OptimizedGridWidensBeyondTheStartRadius)
-{
-  LammRun run;
-  run.nodes = 400;
-  auto st = Configure(run);
-  CLammIdeal& l = *st->lamm;
-  l.CLPrepareRotorSpeed();
-  l.CLSetupGrid();
-  const int N = l.CLBuildOptimizedGrid(6.3);
-  ASSERT_EQ(l.bOptimizedGrid, 1);
-  ASSERT_EQ(l.bGridStretched, 1);
-  EXPECT_LT(N, 400);
-  const double g = 1.2 / 399;
-  EXPECT_NEAR(l.pdRadius[2] - l.pdRadius[1], g, 1e-12);
-  EXPECT_GT(l.pdRadius[N] - l.pdRadius[N - 2], 2 * g);
-  EXPECT_DOUBLE_EQ(l.pdRadius[N], 7.2);
-  for (int i = 2; i <= N; i++) ASSERT_GT(l.pdRadius[i], l.pdRadius[i - 1]) << i;
+TEST(LammGrid, OptimizedGridWidensBeyondTheStartRadius) {
+    LammRun run;
+    run.nodes = 400;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLSetupGrid();
+    const int N = l.CLBuildOptimizedGrid(6.3);
+    ASSERT_EQ(l.bOptimizedGrid, 1);
+    ASSERT_EQ(l.bGridStretched, 1);
+    EXPECT_LT(N, 400);
+    const double g = 1.2 / 399;
+    EXPECT_NEAR(l.pdRadius[2] - l.pdRadius[1], g, 1e-12);
+    EXPECT_GT(l.pdRadius[N] - l.pdRadius[N - 2], 2 * g);
+    EXPECT_DOUBLE_EQ(l.pdRadius[N], 7.2);
+    for (int i = 2; i <= N; i++)
+        ASSERT_GT(l.pdRadius[i], l.pdRadius[i - 1]) << i;
 }
 
 namespace {
 
 struct Drawn {
-  int x, y;
-  std::string text;
+    int x, y;
+    std::string text;
 };
 std::vector<Drawn> gTexts;
 std::vector<unsigned long> gCurveColours;
 
-void RecordText(TXLAWindow*, int x, int y, const char* text) { gTexts.push_back({x, y, text}); }
-void RecordCurve(TXLAWindow*, CWINPlot*, const float*, const float*, int, unsigned long rgb, int, int)
-{
-  gCurveColours.push_back(rgb);
+void RecordText(TXLAWindow*, int x, int y, const char* text) {
+    gTexts.push_back({x, y, text});
+}
+void RecordCurve(TXLAWindow*, CWINPlot*, const float*, const float*, int, unsigned long rgb, int, int) {
+    gCurveColours.push_back(rgb);
 }
 
-}  // namespace
+} // namespace
 
 // Progress text and the live curve leave the solver through the display hooks, at the documented
 // positions, in the colour of the equation number, and only when a window is known and nothing is quiet.
-TEST(LammOutput, ProgressAndLiveCurveGoThroughTheHooks)
-{
-  LammServices hooks;
-  hooks.pfnDrawText = &RecordText;
-  hooks.pfnDrawCurve = &RecordCurve;
-  SetLammServices(hooks);
-  auto* window = reinterpret_cast<TXLAWindow*>(0x1000);  // only passed through
-  auto* plot = reinterpret_cast<CWINPlot*>(0x2000);
-  for (int quiet : {0, 1}) {
-    gTexts.clear();
-    gCurveColours.clear();
-    LammRun run;
-    run.times = {300, 600};
-    auto st = Configure(run);
-    st->lamm->CLSetOutput(window, plot, st->headers.data(), st->out, st->radii.data(), run.points, nullptr, nullptr, 1,
-                          nullptr, 2, 3, static_cast<uint8_t>(quiet), 0, 0, 0.0f, 0, 0.0f, 0);
-    ASSERT_EQ(st->lamm->CLSolve(), 0);
-    if (quiet) {
-      EXPECT_TRUE(gTexts.empty());
-      EXPECT_TRUE(gCurveColours.empty());
-      continue;
+TEST(LammOutput, ProgressAndLiveCurveGoThroughTheHooks) {
+    LammServices hooks;
+    hooks.pfnDrawText = &RecordText;
+    hooks.pfnDrawCurve = &RecordCurve;
+    SetLammServices(hooks);
+    auto* window = reinterpret_cast<TXLAWindow*>(0x1000); // only passed through
+    auto* plot = reinterpret_cast<CWINPlot*>(0x2000);
+    for (int quiet : {0, 1}) {
+        gTexts.clear();
+        gCurveColours.clear();
+        LammRun run;
+        run.times = {300, 600};
+        auto st = Configure(run);
+        st->lamm->CLSetOutput(window, plot, st->headers.data(), st->out, st->radii.data(), run.points,
+                              nullptr, nullptr, 1, nullptr, 2, 3, static_cast<uint8_t>(quiet), 0, 0, 0.0f, 0,
+                              0.0f, 0);
+        ASSERT_EQ(st->lamm->CLSolve(), 0);
+        if (quiet) {
+            EXPECT_TRUE(gTexts.empty());
+            EXPECT_TRUE(gCurveColours.empty());
+            continue;
+        }
+        ASSERT_GE(gTexts.size(), 4u);
+        EXPECT_EQ(gTexts[0].x, 10);
+        EXPECT_EQ(gTexts[0].y, 70);
+        EXPECT_EQ(gTexts[0].text.rfind("dt = ", 0), 0u);
+        EXPECT_EQ(gTexts[1].y, 90);
+        EXPECT_EQ(gTexts[1].text, "#it = 1   ");
+        EXPECT_EQ(gTexts[2].y, 110);
+        EXPECT_EQ(gTexts[3].y, 130);
+        EXPECT_EQ(gTexts[3].text.rfind("ri=", 0), 0u);
+        EXPECT_EQ(gCurveColours, (std::vector<unsigned long>{0xFF0000UL, 0xFF0000UL}))
+            << "equation 3: RGB(0, 0, 255)";
     }
-    ASSERT_GE(gTexts.size(), 4u);
-    EXPECT_EQ(gTexts[0].x, 10);
-    EXPECT_EQ(gTexts[0].y, 70);
-    EXPECT_EQ(gTexts[0].text.rfind("dt = ", 0), 0u);
-    EXPECT_EQ(gTexts[1].y, 90);
-    EXPECT_EQ(gTexts[1].text, "#it = 1   ");
-    EXPECT_EQ(gTexts[2].y, 110);
-    EXPECT_EQ(gTexts[3].y, 130);
-    EXPECT_EQ(gTexts[3].text.rfind("ri=", 0), 0u);
-    EXPECT_EQ(gCurveColours, (std::vector<unsigned long>{0xFF0000UL, 0xFF0000UL})) << "equation 3: RGB(0, 0, 255)";
-  }
-  SetLammServices(LammServices{});
+    SetLammServices(LammServices{});
 }
 
 // A scanner of finite speed takes the plateau later at larger radii: in the plateau the scan shows
 // c0 exp(-2 s w^2 (t + (x - m) / v)), v the scanner speed. s = 10 S at 60 000 rpm, 0.5 cm/min: between
 // 6.5 and 7.0 cm the plateau falls by exp(-2 s w^2 60 s) = 0.995274.
-TEST(LammOutput, FiniteScanTimeSweepsOutward)
-{
-  LammRun run;
-  run.s = 10, run.D = 6e-7, run.rpm = 60000, run.times = {600};
-  run.points = 601;
-  auto st = Configure(run);
-  st->lamm->CLSetOutput(nullptr, nullptr, st->headers.data(), st->out, st->radii.data(), run.points, nullptr, nullptr,
-                        0, nullptr, 1, 1, 1, 1, 1, 0.5f, 0, 0.0f, 1);
-  ASSERT_EQ(st->lamm->bFiniteScanTime, 1);
-  ASSERT_EQ(st->lamm->CLSolve(), 0);
-  const double sw2 = 10e-13 * Omega2(60000), v = 0.5 / 60;
-  for (double x : {6.5, 7.0}) {
-    const double want = std::exp(-2 * sw2 * (600 + (x - 6.0) / v));
-    EXPECT_NEAR(st->At(1, x), want, 2e-4) << x;
-  }
-  EXPECT_NEAR(st->At(1, 7.0) / st->At(1, 6.5), std::exp(-2 * sw2 * 0.5 / v), 2e-4);
-  EXPECT_EQ(st->lamm->nSweepStep, 100);
+TEST(LammOutput, FiniteScanTimeSweepsOutward) {
+    LammRun run;
+    run.s = 10, run.D = 6e-7, run.rpm = 60000, run.times = {600};
+    run.points = 601;
+    auto st = Configure(run);
+    st->lamm->CLSetOutput(nullptr, nullptr, st->headers.data(), st->out, st->radii.data(), run.points,
+                          nullptr, nullptr, 0, nullptr, 1, 1, 1, 1, 1, 0.5f, 0, 0.0f, 1);
+    ASSERT_EQ(st->lamm->bFiniteScanTime, 1);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    const double sw2 = 10e-13 * Omega2(60000), v = 0.5 / 60;
+    for (double x : {6.5, 7.0}) {
+        const double want = std::exp(-2 * sw2 * (600 + (x - 6.0) / v));
+        EXPECT_NEAR(st->At(1, x), want, 2e-4) << x;
+    }
+    EXPECT_NEAR(st->At(1, 7.0) / st->At(1, 6.5), std::exp(-2 * sw2 * 0.5 / v), 2e-4);
+    EXPECT_EQ(st->lamm->nSweepStep, 100);
 }

@@ -1,5 +1,6 @@
 // The static-grid scheme against exact results of the Lamm equation in a sector:
-//  - sedimentation equilibrium c(r) = c0 sigma (b^2 - m^2) exp(sigma (r^2 - b^2)) / (1 - exp(sigma (m^2 - b^2))),
+//  - sedimentation equilibrium c(r) = c0 sigma (b^2 - m^2) exp(sigma (r^2 - b^2)) / (1 - exp(sigma (m^2 -
+//  b^2))),
 //    sigma = s w^2 / (2 D);
 //  - the amount int c r dr is conserved with flux-free ends; with the bottom as a sink it falls as
 //    c0 (b^2 exp(-2 s int w^2 dt) - m^2) / 2;
@@ -15,280 +16,280 @@ using namespace lamm_test;
 
 namespace {
 
-double Plateau(double s, double w2t) { return std::exp(-2 * s * 1e-13 * w2t); }
+double Plateau(double s, double w2t) {
+    return std::exp(-2 * s * 1e-13 * w2t);
+}
 
-}  // namespace
+} // namespace
 
 // 50 kDa, f/f0 1.2 (s = 4.0589 S, D = 7.3283e-7 cm^2/s) at 12 000 rpm in 6.9-7.2 cm: sigma = 0.43731 cm^-2,
 // c/c0 = 0.34519, 0.63395, 1.17450, 2.19505 at 6.9, 7.0, 7.1, 7.2 cm. The run ends by the equilibrium
 // counter (level 1e-8, steps of at most 100 s) long before the last scan.
-TEST(StaticGrid, ReachesSedimentationEquilibrium)
-{
-  LammRun run;
-  run.s = 4.0589, run.D = 7.3283e-7, run.rpm = 12000;
-  run.m = 6.9, run.b = 7.2, run.points = 31;
-  run.nodes = 100, run.shutOff = 0;
-  run.equilibriumLevel = 1e-8, run.dtScale = 100;
-  run.times.clear();
-  for (int k = 1; k <= 100; k++) run.times.push_back(10000.0 * k);
-  auto* solver = new CountingSolver;
-  auto st = Configure(run, solver);
-  ASSERT_EQ(st->lamm->CLSolve(), 0);
-  EXPECT_EQ(solver->attempts, 1);
-  EXPECT_EQ(st->lamm->bStoppedEarly, 1);
-  const int last = st->lamm->nScansWritten;
-  EXPECT_LT(last, 60) << "stopped by the equilibrium counter";
-  const double radii[4] = {6.9, 7.0, 7.1, 7.2}, want[4] = {0.34519, 0.63395, 1.17450, 2.19505};
-  for (int i = 0; i < 4; i++) {
-    EXPECT_NEAR(st->At(last, radii[i]), want[i], 1e-3 * want[i]) << "r = " << radii[i];
-    EXPECT_EQ(st->At(100, radii[i]), st->At(last, radii[i])) << "later scans repeat the last one";
-  }
+TEST(StaticGrid, ReachesSedimentationEquilibrium) {
+    LammRun run;
+    run.s = 4.0589, run.D = 7.3283e-7, run.rpm = 12000;
+    run.m = 6.9, run.b = 7.2, run.points = 31;
+    run.nodes = 100, run.shutOff = 0;
+    run.equilibriumLevel = 1e-8, run.dtScale = 100;
+    run.times.clear();
+    for (int k = 1; k <= 100; k++)
+        run.times.push_back(10000.0 * k);
+    auto* solver = new CountingSolver;
+    auto st = Configure(run, solver);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    EXPECT_EQ(solver->attempts, 1);
+    EXPECT_EQ(st->lamm->bStoppedEarly, 1);
+    const int last = st->lamm->nScansWritten;
+    EXPECT_LT(last, 60) << "stopped by the equilibrium counter";
+    const double radii[4] = {6.9, 7.0, 7.1, 7.2}, want[4] = {0.34519, 0.63395, 1.17450, 2.19505};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_NEAR(st->At(last, radii[i]), want[i], 1e-3 * want[i]) << "r = " << radii[i];
+        EXPECT_EQ(st->At(100, radii[i]), st->At(last, radii[i])) << "later scans repeat the last one";
+    }
 }
 
 // With flux-free ends the finite-element amount sum w_i c_i stays at its loading value (b^2 - m^2) c0 / 2,
 // through sedimentation, flotation, a ramp and the meniscus cut.
-TEST(StaticGrid, ConservesTheAmount)
-{
-  struct Case {
-    const char* name;
-    double s, D, accel;
-    int nodes;
-    uint8_t truncate;  // a meniscus depleted below the truncation level sends the cut run to its retry
-  } cases[] = {
-      {"sedimentation", 4.0, 6e-7, 0, 400, 1},
-      {"flotation", -4.0, 6e-7, 0, 400, 1},
-      {"ramp of 280 rpm/s", 4.0, 6e-7, 280, 400, 1},
-      {"sharp boundary", 20.0, 3e-7, 0, 1000, 0},
-  };
-  for (const Case& c : cases) {
-    LammRun run;
-    run.s = c.s, run.D = c.D, run.accel = c.accel, run.nodes = c.nodes, run.truncate = c.truncate;
-    run.times = {1000, 2500, 4000};
-    auto* solver = new CountingSolver;
-    auto st = Configure(run, solver);
-    ASSERT_EQ(st->lamm->CLSolve(), 0) << c.name;
-    EXPECT_EQ(solver->attempts, 1) << c.name << ": solved on the static grid without a retry";
-    const double loaded = (run.b * run.b - run.m * run.m) / 2;
-    EXPECT_NEAR(NodeAmount(*st->lamm), loaded, 1e-4 * loaded) << c.name;
-  }
+TEST(StaticGrid, ConservesTheAmount) {
+    struct Case {
+        const char* name;
+        double s, D, accel;
+        int nodes;
+        uint8_t truncate; // a meniscus depleted below the truncation level sends the cut run to its retry
+    } cases[] = {
+        {"sedimentation", 4.0, 6e-7, 0, 400, 1},
+        {"flotation", -4.0, 6e-7, 0, 400, 1},
+        {"ramp of 280 rpm/s", 4.0, 6e-7, 280, 400, 1},
+        {"sharp boundary", 20.0, 3e-7, 0, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        LammRun run;
+        run.s = c.s, run.D = c.D, run.accel = c.accel, run.nodes = c.nodes, run.truncate = c.truncate;
+        run.times = {1000, 2500, 4000};
+        auto* solver = new CountingSolver;
+        auto st = Configure(run, solver);
+        ASSERT_EQ(st->lamm->CLSolve(), 0) << c.name;
+        EXPECT_EQ(solver->attempts, 1) << c.name << ": solved on the static grid without a retry";
+        const double loaded = (run.b * run.b - run.m * run.m) / 2;
+        EXPECT_NEAR(NodeAmount(*st->lamm), loaded, 1e-4 * loaded) << c.name;
+    }
 }
 
 // With the back-diffusion shut off the bottom is a sink for a heavy species: the amount left is the
 // plateau times the area between the second-moment boundary and the bottom, c0 (b^2 e^-2x - m^2) / 2 with
 // x = s w^2 t, while the plateau itself keeps c0 e^-2x.
-TEST(StaticGrid, ShutOffLetsMaterialLeaveThroughTheBottom)
-{
-  LammRun run;
-  run.s = 20, run.D = 2e-7;
-  run.shutOff = 1, run.dynamicGrid = 1, run.gridMin = 100, run.gridMax = 2000;
-  run.truncate = 0;  // the meniscus depletes below the truncation level: no cut, no retry
-  run.times = {600, 1200, 1800};
-  auto* solver = new CountingSolver;
-  auto st = Configure(run, solver);
-  ASSERT_EQ(st->lamm->CLSolve(), 0);
-  EXPECT_EQ(solver->attempts, 1);
-  ASSERT_EQ(st->lamm->bBackDiffusionShutOffActive, 1);
-  const double x = 20e-13 * Omega2(run.rpm) * 1800;
-  const double left = (run.b * run.b * std::exp(-2 * x) - run.m * run.m) / 2;
-  EXPECT_NEAR(NodeAmount(*st->lamm), left, 2e-3 * left);
-  EXPECT_LT(NodeAmount(*st->lamm), (run.b * run.b - run.m * run.m) / 2 * 0.95);
-  EXPECT_NEAR(st->At(3, 7.1), std::exp(-2 * x), 1e-3);
+TEST(StaticGrid, ShutOffLetsMaterialLeaveThroughTheBottom) {
+    LammRun run;
+    run.s = 20, run.D = 2e-7;
+    run.shutOff = 1, run.dynamicGrid = 1, run.gridMin = 100, run.gridMax = 2000;
+    run.truncate = 0; // the meniscus depletes below the truncation level: no cut, no retry
+    run.times = {600, 1200, 1800};
+    auto* solver = new CountingSolver;
+    auto st = Configure(run, solver);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    EXPECT_EQ(solver->attempts, 1);
+    ASSERT_EQ(st->lamm->bBackDiffusionShutOffActive, 1);
+    const double x = 20e-13 * Omega2(run.rpm) * 1800;
+    const double left = (run.b * run.b * std::exp(-2 * x) - run.m * run.m) / 2;
+    EXPECT_NEAR(NodeAmount(*st->lamm), left, 2e-3 * left);
+    EXPECT_LT(NodeAmount(*st->lamm), (run.b * run.b - run.m * run.m) / 2 * 0.95);
+    EXPECT_NEAR(st->At(3, 7.1), std::exp(-2 * x), 1e-3);
 }
 
 // The moving frame and the static grid solve the same velocity run (s = 4 S, D = 6e-7 cm^2/s,
 // 50 000 rpm, 6.0-7.2 cm) to within 1e-3 c0 from the meniscus through the boundary and the plateau to
 // the outer fitting limit (the steep pile-up at the bottom, 37 c0 within 0.05 cm, is resolved differently
 // by the two grids).
-TEST(StaticGrid, AgreesWithTheMovingFrame)
-{
-  LammRun run;
-  run.points = 601;
-  run.nodes = 800;
-  auto* solver = new CountingSolver;
-  auto grid = Configure(run, solver);
-  ASSERT_EQ(grid->lamm->CLSolve(), 0);
-  EXPECT_EQ(solver->attempts, 1);
-  LammRun moving = run;
-  moving.claverie = 0, moving.movingHat = 1;
-  auto frame = Configure(moving);
-  ASSERT_EQ(frame->lamm->CLSolve(), 0);
-  double worst = 0;
-  for (int k = 1; k <= 3; k++)
-    for (int j = 1; j <= run.points && grid->radii[j] <= 7.15f; j++)
-      worst = std::max(worst, static_cast<double>(std::fabs(grid->out[k][j] - frame->out[k][j])));
-  EXPECT_LT(worst, 1e-3);
+TEST(StaticGrid, AgreesWithTheMovingFrame) {
+    LammRun run;
+    run.points = 601;
+    run.nodes = 800;
+    auto* solver = new CountingSolver;
+    auto grid = Configure(run, solver);
+    ASSERT_EQ(grid->lamm->CLSolve(), 0);
+    EXPECT_EQ(solver->attempts, 1);
+    LammRun moving = run;
+    moving.claverie = 0, moving.movingHat = 1;
+    auto frame = Configure(moving);
+    ASSERT_EQ(frame->lamm->CLSolve(), 0);
+    double worst = 0;
+    for (int k = 1; k <= 3; k++)
+        for (int j = 1; j <= run.points && grid->radii[j] <= 7.15f; j++)
+            worst = std::max(worst, static_cast<double>(std::fabs(grid->out[k][j] - frame->out[k][j])));
+    EXPECT_LT(worst, 1e-3);
 }
 
 // Cutting the static grid at the plateau (which needs the back-diffusion shut-off) changes the solution
 // by less than 1e-4 c0. Once the meniscus has depleted to a smooth layer below the truncation level, the
 // cut attempt fails and the solve retries without truncation: the result is then the untruncated one.
-TEST(StaticGrid, TruncationKeepsTheSolution)
-{
-  struct Case {
-    const char* name;
-    std::vector<double> times;
-    bool retried;
-  } cases[] = {
-      {"plateau cut", {150, 300, 450}, false},
-      {"depleted meniscus", {900, 1800, 2700}, true},
-  };
-  for (const Case& c : cases) {
-    LammRun run;
-    run.s = 10, run.D = 3e-7;
-    run.points = 601, run.shutOff = 1, run.dynamicGrid = 1, run.gridMin = 100;
-    run.times = c.times;
-    std::unique_ptr<Solution> st[2];
-    for (int t = 0; t < 2; t++) {
-      LammRun r = run;
-      r.truncate = t == 0 ? 1 : 0;
-      st[t] = Configure(r);
-      st[t]->lamm->bForceBackDiffusionShutOff = 1;
-      st[t]->lamm->fFf0 = 1.0f;
-      ASSERT_EQ(st[t]->lamm->CLSolve(), 0) << c.name;
+TEST(StaticGrid, TruncationKeepsTheSolution) {
+    struct Case {
+        const char* name;
+        std::vector<double> times;
+        bool retried;
+    } cases[] = {
+        {"plateau cut", {150, 300, 450}, false},
+        {"depleted meniscus", {900, 1800, 2700}, true},
+    };
+    for (const Case& c : cases) {
+        LammRun run;
+        run.s = 10, run.D = 3e-7;
+        run.points = 601, run.shutOff = 1, run.dynamicGrid = 1, run.gridMin = 100;
+        run.times = c.times;
+        std::unique_ptr<Solution> st[2];
+        for (int t = 0; t < 2; t++) {
+            LammRun r = run;
+            r.truncate = t == 0 ? 1 : 0;
+            st[t] = Configure(r);
+            st[t]->lamm->bForceBackDiffusionShutOff = 1;
+            st[t]->lamm->fFf0 = 1.0f;
+            ASSERT_EQ(st[t]->lamm->CLSolve(), 0) << c.name;
+        }
+        EXPECT_EQ(st[0]->lamm->bTruncationActive, c.retried ? 0 : 1) << c.name;
+        if (!c.retried) {
+            EXPECT_LT(st[0]->lamm->nNarrowestActive, st[1]->lamm->nNarrowestActive) << c.name;
+        }
+        double worst = 0;
+        for (int k = 1; k <= 3; k++)
+            for (int j = 1; j <= run.points; j++)
+                worst = std::max(worst, static_cast<double>(std::fabs(st[0]->out[k][j] - st[1]->out[k][j])));
+        EXPECT_LT(worst, 1e-4) << c.name;
     }
-    EXPECT_EQ(st[0]->lamm->bTruncationActive, c.retried ? 0 : 1) << c.name;
-    if (!c.retried) {
-      EXPECT_LT(st[0]->lamm->nNarrowestActive, st[1]->lamm->nNarrowestActive) << c.name;
-    }
-    double worst = 0;
-    for (int k = 1; k <= 3; k++)
-      for (int j = 1; j <= run.points; j++)
-        worst = std::max(worst, static_cast<double>(std::fabs(st[0]->out[k][j] - st[1]->out[k][j])));
-    EXPECT_LT(worst, 1e-4) << c.name;
-  }
 }
 
 // A speed schedule (15 000 rpm for 1 h, then 40 000 rpm; ramps of 280 rpm/s) runs on the static grid,
 // and the plateau follows exp(-2 s int w^2 dt) of the schedule.
-TEST(StaticGrid, SpeedScheduleDilutesThePlateau)
-{
-  const double w1 = 15000, w2 = 40000, a = 280;
-  auto w2tAt = [&](double t) {
-    const double ta = w1 / a;
-    double sum = Omega2(w1) * std::min(t, ta) * std::pow(std::min(t, ta) / ta, 2) / 3;
-    if (t > ta) sum += Omega2(w1) * (std::min(t, 3600.0) - ta);
-    if (t > 3600) {
-      const double T = (w2 - w1) / a, u = std::min(t - 3600, T);
-      const double r1 = w1 * 2 * kPi / 60, slope = a * 2 * kPi / 60;
-      sum += r1 * r1 * u + r1 * slope * u * u + slope * slope * u * u * u / 3;
-      if (t - 3600 > T) sum += Omega2(w2) * (t - 3600 - T);
+TEST(StaticGrid, SpeedScheduleDilutesThePlateau) {
+    const double w1 = 15000, w2 = 40000, a = 280;
+    auto w2tAt = [&](double t) {
+        const double ta = w1 / a;
+        double sum = Omega2(w1) * std::min(t, ta) * std::pow(std::min(t, ta) / ta, 2) / 3;
+        if (t > ta) sum += Omega2(w1) * (std::min(t, 3600.0) - ta);
+        if (t > 3600) {
+            const double T = (w2 - w1) / a, u = std::min(t - 3600, T);
+            const double r1 = w1 * 2 * kPi / 60, slope = a * 2 * kPi / 60;
+            sum += r1 * r1 * u + r1 * slope * u * u + slope * slope * u * u * u / 3;
+            if (t - 3600 > T) sum += Omega2(w2) * (t - 3600 - T);
+        }
+        return sum;
+    };
+    LammRun run;
+    run.times = {1800, 3600, 5400, 7200};
+    run.rpm = w2;
+    auto* solver = new CountingSolver;
+    auto st = Configure(run, solver);
+    for (int k = 1; k <= 4; k++) {
+        ScanHeader& h = st->headers[k];
+        h.fRotorSpeed = static_cast<float>(h.dRecordedTime <= 3600 ? w1 : w2);
+        h.dOmega2t = w2tAt(h.dRecordedTime);
     }
-    return sum;
-  };
-  LammRun run;
-  run.times = {1800, 3600, 5400, 7200};
-  run.rpm = w2;
-  auto* solver = new CountingSolver;
-  auto st = Configure(run, solver);
-  for (int k = 1; k <= 4; k++) {
-    ScanHeader& h = st->headers[k];
-    h.fRotorSpeed = static_cast<float>(h.dRecordedTime <= 3600 ? w1 : w2);
-    h.dOmega2t = w2tAt(h.dRecordedTime);
-  }
-  const float starts[3] = {0, 0, 3600}, rpm[3] = {0, 15000, 40000}, acc[3] = {0, 280, 280};
-  st->lamm->CLCheckRotorSpeeds(2, starts, rpm, acc, 1);
-  st->lamm->bAutoScheme = 1;
-  ASSERT_EQ(st->lamm->CLSolve(), 0);
-  EXPECT_EQ(solver->attempts, 1);
-  EXPECT_EQ(st->lamm->bClaverie, 1);
-  EXPECT_GT(st->lamm->dD, 0.0) << "diffusion kept";
-  for (int k = 1; k <= 4; k++) {
-    const double want = Plateau(4.0, w2tAt(run.times[k - 1]));
-    EXPECT_NEAR(st->At(k, 7.0), want, 1e-3 * want) << "t = " << run.times[k - 1];
-  }
+    const float starts[3] = {0, 0, 3600}, rpm[3] = {0, 15000, 40000}, acc[3] = {0, 280, 280};
+    st->lamm->CLCheckRotorSpeeds(2, starts, rpm, acc, 1);
+    st->lamm->bAutoScheme = 1;
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    EXPECT_EQ(solver->attempts, 1);
+    EXPECT_EQ(st->lamm->bClaverie, 1);
+    EXPECT_GT(st->lamm->dD, 0.0) << "diffusion kept";
+    for (int k = 1; k <= 4; k++) {
+        const double want = Plateau(4.0, w2tAt(run.times[k - 1]));
+        EXPECT_NEAR(st->At(k, 7.0), want, 1e-3 * want) << "t = " << run.times[k - 1];
+    }
 }
 
 // Crank-Nicolson is second order in time: with fixed steps of 80, 40 and 20 s ("max dc/c" read as
 // seconds) the error of the plateau falls about fourfold per halving.
-TEST(StaticGrid, FixedStepsConvergeAtSecondOrder)
-{
-  double err[3];
-  const double dts[3] = {80, 40, 20};
-  for (int i = 0; i < 3; i++) {
-    LammRun run;
-    run.s = 10, run.D = 1e-6, run.times = {2400};
-    run.maxDcOverC = dts[i];
-    run.truncate = 0;
-    auto st = Configure(run);
-    st->lamm->bFixedDt = 1;
-    ASSERT_EQ(st->lamm->CLSolve(), 0);
-    EXPECT_EQ(st->lamm->nSteps, static_cast<int>(2400 / dts[i]));
-    const double want = Plateau(10, Omega2(50000) * 2400);
-    err[i] = std::fabs(st->At(1, 7.0) - want);
-  }
-  EXPECT_GT(err[0] / err[1], 3.0);
-  EXPECT_GT(err[1] / err[2], 3.0);
+TEST(StaticGrid, FixedStepsConvergeAtSecondOrder) {
+    double err[3];
+    const double dts[3] = {80, 40, 20};
+    for (int i = 0; i < 3; i++) {
+        LammRun run;
+        run.s = 10, run.D = 1e-6, run.times = {2400};
+        run.maxDcOverC = dts[i];
+        run.truncate = 0;
+        auto st = Configure(run);
+        st->lamm->bFixedDt = 1;
+        ASSERT_EQ(st->lamm->CLSolve(), 0);
+        EXPECT_EQ(st->lamm->nSteps, static_cast<int>(2400 / dts[i]));
+        const double want = Plateau(10, Omega2(50000) * 2400);
+        err[i] = std::fabs(st->At(1, 7.0) - want);
+    }
+    EXPECT_GT(err[0] / err[1], 3.0);
+    EXPECT_GT(err[1] / err[2], 3.0);
 }
 
-TEST(StaticGrid, EmptyProfileStepsByTenSeconds)
-{
-  LammRun run;
-  run.c0 = 0;
-  run.times = {100, 250};
-  auto st = Configure(run);
-  ASSERT_EQ(st->lamm->CLSolve(), 0);
-  EXPECT_EQ(st->lamm->nSteps, 25);
-  for (int k = 1; k <= 2; k++)
-    for (int j = 1; j <= run.points; j++) EXPECT_EQ(st->out[k][j], 0.0f);
+TEST(StaticGrid, EmptyProfileStepsByTenSeconds) {
+    LammRun run;
+    run.c0 = 0;
+    run.times = {100, 250};
+    auto st = Configure(run);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    EXPECT_EQ(st->lamm->nSteps, 25);
+    for (int k = 1; k <= 2; k++)
+        for (int j = 1; j <= run.points; j++)
+            EXPECT_EQ(st->out[k][j], 0.0f);
 }
 
 // The Thomas solver: a zero first diagonal or a zero pivot is reported; with the meniscus cut at k_first
 // the rows before k_first - 1 come out as exactly 0 and the rest solves L c = rhs.
-TEST(StaticGrid, TridiagonalSolver)
-{
-  LammRun run;
-  run.nodes = 10;
-  auto st = Configure(run);
-  CLammIdeal& l = *st->lamm;
-  l.CLPrepareRotorSpeed();
-  l.CLSetupGrid();
-  ASSERT_EQ(l.nNodes, 10);
-  double* sub = l.ppdStep[7];
-  double* diag = l.ppdStep[8];
-  double* sup = l.ppdStep[9];
-  auto reset = [&] {
-    for (int i = 1; i <= 10; i++) {
-      sub[i] = i > 1 ? -1 : 0;
-      diag[i] = 4;
-      sup[i] = i < 10 ? -1 : 0;
-      l.pdRhs[i] = 2;  // L (1, 1, ..., 1) = 2 in the interior, 3 at the ends
-    }
-    l.pdRhs[1] = l.pdRhs[10] = 3;
-    l.bTridagFailed = 0;
-    l.nFirstActive = 1;
-    l.nLastActive = 10;
-  };
-  {
-    BoxRecorder boxes;
-    reset();
-    ASSERT_TRUE(l.tridag());
-    for (int i = 1; i <= 10; i++) EXPECT_NEAR(l.pdConcentration[i], 1.0, 1e-14);
+TEST(StaticGrid, TridiagonalSolver) {
+    LammRun run;
+    run.nodes = 10;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLSetupGrid();
+    ASSERT_EQ(l.nNodes, 10);
+    double* sub = l.ppdStep[7];
+    double* diag = l.ppdStep[8];
+    double* sup = l.ppdStep[9];
+    auto reset = [&] {
+        for (int i = 1; i <= 10; i++) {
+            sub[i] = i > 1 ? -1 : 0;
+            diag[i] = 4;
+            sup[i] = i < 10 ? -1 : 0;
+            l.pdRhs[i] = 2; // L (1, 1, ..., 1) = 2 in the interior, 3 at the ends
+        }
+        l.pdRhs[1] = l.pdRhs[10] = 3;
+        l.bTridagFailed = 0;
+        l.nFirstActive = 1;
+        l.nLastActive = 10;
+    };
+    {
+        BoxRecorder boxes;
+        reset();
+        ASSERT_TRUE(l.tridag());
+        for (int i = 1; i <= 10; i++)
+            EXPECT_NEAR(l.pdConcentration[i], 1.0, 1e-14);
 
+        reset();
+        diag[1] = 0;
+        EXPECT_FALSE(l.tridag());
+        reset();
+        sub[2] = 4, sup[1] = 1, diag[2] = 1; // u_2 = 1 - 4 x (1 / 4) = 0
+        EXPECT_FALSE(l.tridag());
+        EXPECT_EQ(l.bTridagFailed, 1);
+        EXPECT_EQ(boxes.Boxes(), (std::vector<std::string>{"Error 1 in tridag", "Error 2 in tridag"}));
+    }
+    // meniscus cut: the rows before k_first - 1 have a zero right-hand side; they come out as 0 and the
+    // others as in the full solution (the textbook Thomas algorithm below)
     reset();
-    diag[1] = 0;
-    EXPECT_FALSE(l.tridag());
-    reset();
-    sub[2] = 4, sup[1] = 1, diag[2] = 1;  // u_2 = 1 - 4 x (1 / 4) = 0
-    EXPECT_FALSE(l.tridag());
-    EXPECT_EQ(l.bTridagFailed, 1);
-    EXPECT_EQ(boxes.Boxes(), (std::vector<std::string>{"Error 1 in tridag", "Error 2 in tridag"}));
-  }
-  // meniscus cut: the rows before k_first - 1 have a zero right-hand side; they come out as 0 and the
-  // others as in the full solution (the textbook Thomas algorithm below)
-  reset();
-  l.nFirstActive = 5;
-  for (int i = 1; i <= 3; i++) l.pdRhs[i] = 0;
-  std::vector<double> full(11), cp(11), dp(11);
-  cp[1] = sup[1] / diag[1];
-  dp[1] = l.pdRhs[1] / diag[1];
-  for (int i = 2; i <= 10; i++) {
-    const double den = diag[i] - sub[i] * cp[i - 1];
-    cp[i] = sup[i] / den;
-    dp[i] = (l.pdRhs[i] - sub[i] * dp[i - 1]) / den;
-  }
-  full[10] = dp[10];
-  for (int i = 9; i >= 1; i--) full[i] = dp[i] - cp[i] * full[i + 1];
-  ASSERT_TRUE(l.tridag());
-  for (int i = 1; i <= 3; i++) EXPECT_EQ(l.pdConcentration[i], 0.0);
-  for (int i = 4; i <= 10; i++) EXPECT_NEAR(l.pdConcentration[i], full[i], 1e-12) << i;
+    l.nFirstActive = 5;
+    for (int i = 1; i <= 3; i++)
+        l.pdRhs[i] = 0;
+    std::vector<double> full(11), cp(11), dp(11);
+    cp[1] = sup[1] / diag[1];
+    dp[1] = l.pdRhs[1] / diag[1];
+    for (int i = 2; i <= 10; i++) {
+        const double den = diag[i] - sub[i] * cp[i - 1];
+        cp[i] = sup[i] / den;
+        dp[i] = (l.pdRhs[i] - sub[i] * dp[i - 1]) / den;
+    }
+    full[10] = dp[10];
+    for (int i = 9; i >= 1; i--)
+        full[i] = dp[i] - cp[i] * full[i + 1];
+    ASSERT_TRUE(l.tridag());
+    for (int i = 1; i <= 3; i++)
+        EXPECT_EQ(l.pdConcentration[i], 0.0);
+    for (int i = 4; i <= 10; i++)
+        EXPECT_NEAR(l.pdConcentration[i], full[i], 1e-12) << i;
 }

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
@@ -20,223 +22,224 @@ constexpr int kEquations = 10;
 
 // The list: s_i = 2 + i S, D_i = (6 - 0.2 i) 1e-7 cm^2/s, each with its own output matrix.
 struct List {
-  LammRun run;
-  std::unique_ptr<Solution> tmpl;
-  std::vector<double> s, D;
-  std::vector<float**> outputs;
-  int count;
+    LammRun run;
+    std::unique_ptr<Solution> tmpl;
+    std::vector<double> s, D;
+    std::vector<float**> outputs;
+    int count;
 
-  explicit List(int n = kEquations, CLammIdeal* solver = nullptr) : count(n)
-  {
-    run.times = {300, 600};
-    run.nodes = 100;
-    run.points = 61;
-    tmpl = Configure(run, solver);
-    s.assign(n + 1, 0);
-    D.assign(n + 1, 0);
-    outputs.assign(n + 1, nullptr);
-    for (int i = 1; i <= n; i++) {
-      s[i] = 2 + i;
-      D[i] = (6 - 0.2 * i) * 1e-7;
-      outputs[i] = matrix(1, 2, 1, run.points);
-      for (int k = 1; k <= 2; k++)
-        for (int j = 1; j <= run.points; j++) outputs[i][k][j] = Solution::kSentinel;
+    explicit List(int n = kEquations, CLammIdeal* solver = nullptr) : count(n) {
+        run.times = {300, 600};
+        run.nodes = 100;
+        run.points = 61;
+        tmpl = Configure(run, solver);
+        s.assign(n + 1, 0);
+        D.assign(n + 1, 0);
+        outputs.assign(n + 1, nullptr);
+        for (int i = 1; i <= n; i++) {
+            s[i] = 2 + i;
+            D[i] = (6 - 0.2 * i) * 1e-7;
+            outputs[i] = matrix(1, 2, 1, run.points);
+            for (int k = 1; k <= 2; k++)
+                for (int j = 1; j <= run.points; j++)
+                    outputs[i][k][j] = Solution::kSentinel;
+        }
     }
-  }
-  ~List()
-  {
-    for (int i = 1; i <= count; i++) free_matrix(outputs[i], 1, 2, 1, run.points);
-  }
-  int Solve(int workers)
-  {
-    nLammThreads = workers;
-    return CLRunMTList(tmpl->lamm.get(), count, s.data(), D.data(), nullptr, outputs.data(), tmpl->radii.data(),
-                       run.points, nullptr, nullptr);
-  }
-  bool Written(int i) const { return outputs[i][1][30] != Solution::kSentinel; }
+    ~List() {
+        for (int i = 1; i <= count; i++)
+            free_matrix(outputs[i], 1, 2, 1, run.points);
+    }
+    int Solve(int workers) {
+        nLammThreads = workers;
+        return CLRunMTList(tmpl->lamm.get(), count, s.data(), D.data(), nullptr, outputs.data(),
+                           tmpl->radii.data(), run.points, nullptr, nullptr);
+    }
+    bool Written(int i) const { return outputs[i][1][30] != Solution::kSentinel; }
 };
 
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 // A copy whose stepping can be made to fail, or to wait, by equation number.
 struct ScriptedCopy : CLammIdeal {
-  static std::atomic<int> failing;      // equation that fails with the step-control code
-  static std::atomic<bool> started;     // an equation has begun stepping
-  static std::atomic<bool> keySeen;     // the calling thread has seen the key press
-  static std::atomic<bool> waitForKey;
-  void CLStartTimeStepping() override
-  {
-    if (nEquation == failing.load()) {
-      bStepping = 0;
-      bStepControlFailed = 1;
-      return;
+    static std::atomic<int> failing;  // equation that fails with the step-control code
+    static std::atomic<bool> started; // an equation has begun stepping
+    static std::atomic<bool> keySeen; // the calling thread has seen the key press
+    static std::atomic<bool> waitForKey;
+    void CLStartTimeStepping() override {
+        if (nEquation == failing.load()) {
+            bStepping = 0;
+            bStepControlFailed = 1;
+            return;
+        }
+        if (waitForKey.load()) {
+            started = true;
+            for (int i = 0; i < 5000 && !keySeen.load(); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        CLammIdeal::CLStartTimeStepping();
     }
-    if (waitForKey.load()) {
-      started = true;
-      for (int i = 0; i < 5000 && !keySeen.load(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    CLammIdeal::CLStartTimeStepping();
-  }
 };
 std::atomic<int> ScriptedCopy::failing{0};
 std::atomic<bool> ScriptedCopy::started{false};
 std::atomic<bool> ScriptedCopy::keySeen{false};
 std::atomic<bool> ScriptedCopy::waitForKey{false};
 
-CLammIdeal* NewScriptedCopy(const CLammIdeal* t)
-{
-  auto* copy = new ScriptedCopy;
-  copy->CLCopySettings(t);
-  return copy;
+CLammIdeal* NewScriptedCopy(const CLammIdeal* t) {
+    auto* copy = new ScriptedCopy;
+    copy->CLCopySettings(t);
+    return copy;
 }
 
 // The template routes its workers through the copy factory of the nonideal solver.
 struct ScriptedList : List {
-  ScriptedList() : List(kEquations)
-  {
-    tmpl->lamm->bNonideal = 1;
-    SetNonIdealCopyFactory(&NewScriptedCopy);
-  }
-  ~ScriptedList()
-  {
-    SetNonIdealCopyFactory(nullptr);
-    ScriptedCopy::failing = 0;
-    ScriptedCopy::waitForKey = false;
-  }
+    ScriptedList() : List(kEquations) {
+        tmpl->lamm->bNonideal = 1;
+        SetNonIdealCopyFactory(&NewScriptedCopy);
+    }
+    ~ScriptedList() {
+        SetNonIdealCopyFactory(nullptr);
+        ScriptedCopy::failing = 0;
+        ScriptedCopy::waitForKey = false;
+    }
 };
 
-}  // namespace
+} // namespace
 
 // Each equation is solved on its own copy: the outputs are bit-identical whatever the number of workers,
 // and equal to solving each equation on its own.
-TEST(LammThreads, OutputDoesNotDependOnTheWorkerCount)
-{
-  KeyHook keys;
-  List one, two, four;
-  ASSERT_EQ(one.Solve(1), 0);
-  ASSERT_EQ(two.Solve(2), 0);
-  ASSERT_EQ(four.Solve(4), 0);
-  for (int i = 1; i <= kEquations; i++)
-    for (int k = 1; k <= 2; k++)
-      for (int j = 1; j <= one.run.points; j++) {
-        ASSERT_EQ(one.outputs[i][k][j], two.outputs[i][k][j]) << i;
-        ASSERT_EQ(one.outputs[i][k][j], four.outputs[i][k][j]) << i;
-      }
-  LammRun single = one.run;
-  single.s = one.s[7], single.D = one.D[7];
-  auto direct = Configure(single);
-  ASSERT_EQ(direct->lamm->CLSolve(), 0);
-  for (int j = 1; j <= single.points; j++) EXPECT_EQ(direct->out[2][j], one.outputs[7][2][j]);
-  // plateau of equation 7 (s = 9 S) at 600 s
-  EXPECT_NEAR(one.outputs[7][2][50], std::exp(-2 * 9e-13 * Omega2(50000) * 600), 1e-3);
+TEST(LammThreads, OutputDoesNotDependOnTheWorkerCount) {
+    KeyHook keys;
+    List one, two, four;
+    ASSERT_EQ(one.Solve(1), 0);
+    ASSERT_EQ(two.Solve(2), 0);
+    ASSERT_EQ(four.Solve(4), 0);
+    for (int i = 1; i <= kEquations; i++)
+        for (int k = 1; k <= 2; k++)
+            for (int j = 1; j <= one.run.points; j++) {
+                ASSERT_EQ(one.outputs[i][k][j], two.outputs[i][k][j]) << i;
+                ASSERT_EQ(one.outputs[i][k][j], four.outputs[i][k][j]) << i;
+            }
+    LammRun single = one.run;
+    single.s = one.s[7], single.D = one.D[7];
+    auto direct = Configure(single);
+    ASSERT_EQ(direct->lamm->CLSolve(), 0);
+    for (int j = 1; j <= single.points; j++)
+        EXPECT_EQ(direct->out[2][j], one.outputs[7][2][j]);
+    // plateau of equation 7 (s = 9 S) at 600 s
+    EXPECT_NEAR(one.outputs[7][2][50], std::exp(-2 * 9e-13 * Omega2(50000) * 600), 1e-3);
 }
 
 // Equation i belongs to worker (i mod n) + 1: with two workers, worker 2 solves 1, 3, 5, ... The worker
 // logs and the runner's marks in the template's log show it.
-TEST(LammThreads, EquationsGoToWorkersByNumber)
-{
-  KeyHook keys;
-  SetLammLogFolder(".");
-  bLogThreads = 1;
-  bLogMTList = 1;
-  {
-    List list(6);
-    ASSERT_EQ(list.Solve(2), 0);
-  }
-  bLogThreads = 0;
-  bLogMTList = 0;
-  const std::string w1 = ReadFile("MTdebug_t1.txt"), w2 = ReadFile("MTdebug_t2.txt"), w0 = ReadFile("MTdebug_t0.txt");
-  for (int i = 1; i <= 6; i++) {
-    char mark[64];
-    std::snprintf(mark, sizeof mark, "Lamm equation #%d (", i);
-    EXPECT_NE((i % 2 ? w2 : w1).find(mark), std::string::npos) << i;
-    EXPECT_EQ((i % 2 ? w1 : w2).find(mark), std::string::npos) << i;
-  }
-  EXPECT_EQ(w2.rfind("\nstarting new debugging session for thread #2", 0), 0u);
-  EXPECT_NE(w2.find("\nexit from MultiThreadCLammIdeal::Run()"), std::string::npos);
-  EXPECT_EQ(w0, "deleting threads (thread #0)\ndeleting MultiThreadCLammIdeal");
-  const std::string t = ReadFile("debug_t0.txt");
-  EXPECT_NE(t.find("\nStarting CLRunMTList ... pLammThreads allocated, loaded, started , exited , checked , all done , and deleted. "),
-            std::string::npos);
+TEST(LammThreads, EquationsGoToWorkersByNumber) {
+    KeyHook keys;
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tolvex_lamm_logs_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    SetLammLogFolder(folder.string());
+    bLogThreads = 1;
+    bLogMTList = 1;
+    {
+        List list(6);
+        ASSERT_EQ(list.Solve(2), 0);
+    }
+    bLogThreads = 0;
+    bLogMTList = 0;
+    auto log = [&](const char* name) { return ReadFile((folder / name).string()); };
+    const std::string w1 = log("MTdebug_t1.txt"), w2 = log("MTdebug_t2.txt"), w0 = log("MTdebug_t0.txt");
+    const std::string t = log("debug_t0.txt");
+    SetLammLogFolder("temp");
+    fs::remove_all(folder);
+    for (int i = 1; i <= 6; i++) {
+        char mark[64];
+        std::snprintf(mark, sizeof mark, "Lamm equation #%d (", i);
+        EXPECT_NE((i % 2 ? w2 : w1).find(mark), std::string::npos) << i;
+        EXPECT_EQ((i % 2 ? w1 : w2).find(mark), std::string::npos) << i;
+    }
+    EXPECT_EQ(w2.rfind("\nstarting new debugging session for thread #2", 0), 0u);
+    EXPECT_NE(w2.find("\nexit from MultiThreadCLammIdeal::Run()"), std::string::npos);
+    EXPECT_EQ(w0, "deleting threads (thread #0)\ndeleting MultiThreadCLammIdeal");
+    EXPECT_NE(t.find("\nStarting CLRunMTList ... pLammThreads allocated, loaded, started , exited , checked "
+                     ", all done , and deleted. "),
+              std::string::npos);
 }
 
-TEST(LammThreads, ListShorterThanTheWorkers)
-{
-  KeyHook keys;
-  List list(2);
-  ASSERT_EQ(list.Solve(4), 0);
-  EXPECT_TRUE(list.Written(1));
-  EXPECT_TRUE(list.Written(2));
+TEST(LammThreads, ListShorterThanTheWorkers) {
+    KeyHook keys;
+    List list(2);
+    ASSERT_EQ(list.Solve(4), 0);
+    EXPECT_TRUE(list.Written(1));
+    EXPECT_TRUE(list.Written(2));
 }
 
 // A failing equation stops its worker and the list: one box per failed worker, the code comes back, and
 // equations not yet begun keep their rows.
-TEST(LammThreads, FailureStopsTheList)
-{
-  for (int workers : {1, 2}) {
-    KeyHook keys;
-    BoxRecorder boxes;
-    ScriptedList list;
-    ScriptedCopy::failing = 3;
-    EXPECT_EQ(list.Solve(workers), 2) << workers;
-    EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"error #2 in simulation #3"}) << workers;
-    EXPECT_TRUE(bAbort);
-    EXPECT_TRUE(list.Written(1)) << workers;
-    EXPECT_FALSE(list.Written(3));
-    EXPECT_FALSE(list.Written(5)) << "the failed worker's next equation";
-    if (workers == 1) {
-      EXPECT_TRUE(list.Written(2));
-      for (int i = 4; i <= kEquations; i++) EXPECT_FALSE(list.Written(i)) << i;
+TEST(LammThreads, FailureStopsTheList) {
+    for (int workers : {1, 2}) {
+        KeyHook keys;
+        BoxRecorder boxes;
+        ScriptedList list;
+        ScriptedCopy::failing = 3;
+        EXPECT_EQ(list.Solve(workers), 2) << workers;
+        EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"error #2 in simulation #3"}) << workers;
+        EXPECT_TRUE(bAbort);
+        EXPECT_TRUE(list.Written(1)) << workers;
+        EXPECT_FALSE(list.Written(3));
+        EXPECT_FALSE(list.Written(5)) << "the failed worker's next equation";
+        if (workers == 1) {
+            EXPECT_TRUE(list.Written(2));
+            for (int i = 4; i <= kEquations; i++)
+                EXPECT_FALSE(list.Written(i)) << i;
+        }
     }
-  }
 }
 
 // A key press seen by the calling thread while the workers run: the equation under way finishes, the
 // others are skipped.
-TEST(LammThreads, KeyPressStopsAfterTheEquationsUnderWay)
-{
-  ScriptedCopy::started = false;
-  ScriptedCopy::keySeen = false;
-  static std::atomic<int> polls{0};
-  polls = 0;
-  KeyHook keys([] {
-    if (polls++ > 0) return false;
-    for (int i = 0; i < 5000 && !ScriptedCopy::started.load(); i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ScriptedCopy::keySeen = true;
-    return true;
-  });
-  ScriptedList list;
-  ScriptedCopy::waitForKey = true;
-  EXPECT_EQ(list.Solve(2), 0);
-  EXPECT_TRUE(bAbort);
-  for (int i = 1; i <= kEquations; i++) EXPECT_EQ(list.Written(i), i == 2) << i;
+TEST(LammThreads, KeyPressStopsAfterTheEquationsUnderWay) {
+    ScriptedCopy::started = false;
+    ScriptedCopy::keySeen = false;
+    static std::atomic<int> polls{0};
+    polls = 0;
+    KeyHook keys([] {
+        if (polls++ > 0) return false;
+        for (int i = 0; i < 5000 && !ScriptedCopy::started.load(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ScriptedCopy::keySeen = true;
+        return true;
+    });
+    ScriptedList list;
+    ScriptedCopy::waitForKey = true;
+    EXPECT_EQ(list.Solve(2), 0);
+    EXPECT_TRUE(bAbort);
+    for (int i = 1; i <= kEquations; i++)
+        EXPECT_EQ(list.Written(i), i == 2) << i;
 }
 
 // The uniform-vbar form with one initial profile per equation (the planning tool's call): without
 // sedimentation a flat initial profile stays flat at its own level.
-TEST(LammThreads, UniformVbarWithInitialProfiles)
-{
-  KeyHook keys;
-  List list(3);
-  std::vector<std::vector<float>> values(4, std::vector<float>(list.run.points + 1));
-  std::vector<const float*> rows(4, nullptr);
-  for (int i = 1; i <= 3; i++) {
-    list.s[i] = 0;
-    for (int j = 1; j <= list.run.points; j++) values[i][j] = static_cast<float>(i);
-    rows[i] = values[i].data();
-  }
-  nLammThreads = 2;
-  ASSERT_EQ(CLRunMTListUniformVbar(list.tmpl->lamm.get(), 3, list.s.data(), list.D.data(), 0.72f, list.outputs.data(),
-                                   list.tmpl->radii.data(), list.run.points, nullptr, nullptr, list.run.points,
-                                   list.tmpl->radii.data(), rows.data()),
-            0);
-  for (int i = 1; i <= 3; i++)
-    for (int j = 1; j <= list.run.points; j += 10) EXPECT_NEAR(list.outputs[i][2][j], i, 1e-5) << i << "," << j;
+TEST(LammThreads, UniformVbarWithInitialProfiles) {
+    KeyHook keys;
+    List list(3);
+    std::vector<std::vector<float>> values(4, std::vector<float>(list.run.points + 1));
+    std::vector<const float*> rows(4, nullptr);
+    for (int i = 1; i <= 3; i++) {
+        list.s[i] = 0;
+        for (int j = 1; j <= list.run.points; j++)
+            values[i][j] = static_cast<float>(i);
+        rows[i] = values[i].data();
+    }
+    nLammThreads = 2;
+    ASSERT_EQ(CLRunMTListUniformVbar(list.tmpl->lamm.get(), 3, list.s.data(), list.D.data(), 0.72f,
+                                     list.outputs.data(), list.tmpl->radii.data(), list.run.points, nullptr,
+                                     nullptr, list.run.points, list.tmpl->radii.data(), rows.data()),
+              0);
+    for (int i = 1; i <= 3; i++)
+        for (int j = 1; j <= list.run.points; j += 10)
+            EXPECT_NEAR(list.outputs[i][2][j], i, 1e-5) << i << "," << j;
 }
