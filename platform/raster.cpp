@@ -391,3 +391,9 @@ bool TPicture::SaveSvg(const std::string& path, int width, int height) const
     bool ok = std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
     return std::fclose(f) == 0 && ok;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps caches for the life of the process that LeakSanitizer reports as leaks; they are
+// not ours to free. (Any program that draws text links this file.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
