@@ -21,8 +21,7 @@ struct ScanSet {
     std::vector<std::vector<float>> x, y;
     std::vector<std::unique_ptr<CVector>> vx, vy;
     std::vector<std::unique_ptr<CCurve>> curves;
-    ScanSet(int nScans, int nPoints)
-    {
+    ScanSet(int nScans, int nPoints) {
         x.resize(nScans);
         y.resize(nScans);
         for (int s = 0; s < nScans; ++s) {
@@ -40,8 +39,7 @@ struct ScanSet {
     }
 };
 
-void BM_RenderDataPanel(benchmark::State& state)
-{
+void BM_RenderDataPanel(benchmark::State& state) {
     const int nScans = int(state.range(0)), nPoints = 800;
     ScanSet scans(nScans, nPoints);
     CWINPlot plot;
@@ -61,8 +59,7 @@ void BM_RenderDataPanel(benchmark::State& state)
 }
 BENCHMARK(BM_RenderDataPanel)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
-void BM_LiveOverlay(benchmark::State& state)
-{
+void BM_LiveOverlay(benchmark::State& state) {
     const int n = 800;
     ScanSet scans(1, n);
     CWINPlot plot;
@@ -84,8 +81,7 @@ void BM_LiveOverlay(benchmark::State& state)
 }
 BENCHMARK(BM_LiveOverlay)->Unit(benchmark::kMicrosecond);
 
-void BM_PlayPanel(benchmark::State& state)
-{
+void BM_PlayPanel(benchmark::State& state) {
     ScanSet scans(20, 800);
     CWINPlot plot;
     plot.SetRect(50, 75, 950, 975);
@@ -101,4 +97,4 @@ void BM_PlayPanel(benchmark::State& state)
 }
 BENCHMARK(BM_PlayPanel)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -5,8 +5,7 @@
 #include "numerics/nrutil.h"
 #include "plot/winplot.h"
 
-CAdHocPlot::CAdHocPlot()
-{
+CAdHocPlot::CAdHocPlot() {
     pPlot = new CWINPlot;
     nMaxSeries = 100;
     pnSeriesPoints = ivector(1, nMaxSeries);
@@ -22,14 +21,11 @@ CAdHocPlot::CAdHocPlot()
         pbSeriesOwned[i] = 1;
 }
 
-CAdHocPlot::~CAdHocPlot()
-{
-    delete pPlot;  // the plot only borrows the curves
+CAdHocPlot::~CAdHocPlot() {
+    delete pPlot; // the plot only borrows the curves
     for (int i = 1; i <= nMaxSeries; ++i) {
-        if (ppfSeriesX[i] && pbSeriesOwned[i])
-            free_vector(ppfSeriesX[i], 1, pnSeriesPoints[i]);
-        if (ppfSeriesY[i] && pbSeriesOwned[i])
-            free_vector(ppfSeriesY[i], 1, pnSeriesPoints[i]);
+        if (ppfSeriesX[i] && pbSeriesOwned[i]) free_vector(ppfSeriesX[i], 1, pnSeriesPoints[i]);
+        if (ppfSeriesY[i] && pbSeriesOwned[i]) free_vector(ppfSeriesY[i], 1, pnSeriesPoints[i]);
         delete ppSeriesXVectors[i];
         delete ppSeriesYVectors[i];
         delete ppSeriesCurves[i];
@@ -44,15 +40,12 @@ CAdHocPlot::~CAdHocPlot()
     free_ivector(pnSeriesPoints, 1, nMaxSeries);
 }
 
-int CAdHocPlot::AddSeries(int n, float* x, float* y, bool bTakeOver)
-{
-    if (n < 0)
-        return -1;
+int CAdHocPlot::AddSeries(int n, float* x, float* y, bool bTakeOver) {
+    if (n < 0) return -1;
     int i = 1;
     while (i <= nMaxSeries && pbSlotUsed[i])
         ++i;
-    if (i > nMaxSeries)
-        return -1;
+    if (i > nMaxSeries) return -1;
     pbSlotUsed[i] = 1;
     pbSeriesOwned[i] = bTakeOver ? 1 : 0;
     pnSeriesPoints[i] = n;

@@ -13,9 +13,9 @@ class CVector;
 class CCurve;
 
 class CAdHocPlot {
-public:
+  public:
     CAdHocPlot();
-    ~CAdHocPlot();  // deletes the plot, then frees the series arrays it took over, their views and curves
+    ~CAdHocPlot(); // deletes the plot, then frees the series arrays it took over, their views and curves
     CAdHocPlot(const CAdHocPlot&) = delete;
     CAdHocPlot& operator=(const CAdHocPlot&) = delete;
 
@@ -25,15 +25,15 @@ public:
     // use or n is negative: nothing is taken over, the caller keeps (and frees) its arrays.
     int AddSeries(int n, float* x, float* y, bool bTakeOver = true);
 
-    CWINPlot* pPlot = nullptr;  // owned
+    CWINPlot* pPlot = nullptr; // owned
     int nMaxSeries = 100;
     // Per slot 1..nMaxSeries (index 0 unused).
-    int* pnSeriesPoints = nullptr;  // ivector(1, nMaxSeries): point count of each series
-    float** ppfSeriesX = nullptr;   // the series' 1-based arrays
+    int* pnSeriesPoints = nullptr; // ivector(1, nMaxSeries): point count of each series
+    float** ppfSeriesX = nullptr;  // the series' 1-based arrays
     float** ppfSeriesY = nullptr;
-    CVector** ppSeriesXVectors = nullptr;  // owned views of x[1..n], y[1..n]
+    CVector** ppSeriesXVectors = nullptr; // owned views of x[1..n], y[1..n]
     CVector** ppSeriesYVectors = nullptr;
-    CCurve** ppSeriesCurves = nullptr;     // owned curves on the two views, lent to pPlot
-    unsigned char* pbSeriesOwned = nullptr;  // 1: the ad-hoc plot frees the slot's arrays
-    unsigned char* pbSlotUsed = nullptr;     // 1: the slot holds a series (also one without points)
+    CCurve** ppSeriesCurves = nullptr;      // owned curves on the two views, lent to pPlot
+    unsigned char* pbSeriesOwned = nullptr; // 1: the ad-hoc plot frees the slot's arrays
+    unsigned char* pbSlotUsed = nullptr;    // 1: the slot holds a series (also one without points)
 };

@@ -12,30 +12,26 @@ unsigned char bDashDotArmed = 1;
 
 namespace {
 
-const float fDashLength = 5.0f;  // dashes and gaps of the dashed style, logical units
+const float fDashLength = 5.0f; // dashes and gaps of the dashed style, logical units
 
-}  // namespace
+} // namespace
 
-int PlotCoordinate(long double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v > 2.0e9L)
-        return 2000000000;
-    if (v < -2.0e9L)
-        return -2000000000;
+int PlotCoordinate(long double v) {
+    if (std::isnan(v)) return 0;
+    if (v > 2.0e9L) return 2000000000;
+    if (v < -2.0e9L) return -2000000000;
     return int(v);
 }
 
-void DrawPlotSymbol(TDC& dc, int style, int px, int py, int s, int rectHalfWidth)
-{
-    const bool bDot = style == 7 || (s == 0 && (style == 1 || style == 2 || style == 6 || style == 9 || style == 11));
+void DrawPlotSymbol(TDC& dc, int style, int px, int py, int s, int rectHalfWidth) {
+    const bool bDot =
+        style == 7 || (s == 0 && (style == 1 || style == 2 || style == 6 || style == 9 || style == 11));
     if (bDot) {
         dc.LineTo(px + 1, py + 1);
         return;
     }
     switch (style) {
-    case 1:  // diagonal cross
+    case 1: // diagonal cross
         dc.MoveTo(px - s, py + s);
         dc.LineTo(px + s + 1, py - s + 1);
         dc.MoveTo(px - s, py - s);
@@ -43,15 +39,15 @@ void DrawPlotSymbol(TDC& dc, int style, int px, int py, int s, int rectHalfWidth
         dc.MoveTo(px, py);
         break;
     case 2:
-    case 6:  // filled circle
+    case 6: // filled circle
         dc.Ellipse(px - s, py - s, px + s, py + s);
         dc.MoveTo(px, py);
         break;
-    case 9:  // filled square
+    case 9: // filled square
         dc.Rectangle(px - s, py - s, px + s, py + s);
         dc.MoveTo(px, py);
         break;
-    case 11:  // filled rectangle
+    case 11: // filled rectangle
         dc.Rectangle(px - rectHalfWidth, py - s, px + rectHalfWidth, py + s);
         dc.MoveTo(px, py);
         break;
@@ -60,10 +56,8 @@ void DrawPlotSymbol(TDC& dc, int style, int px, int py, int s, int rectHalfWidth
     }
 }
 
-void DrawThickSegment(TDC& dc, int qx, int qy, int px, int py)
-{
-    if (px == qx && py == qy)
-        return;
+void DrawThickSegment(TDC& dc, int qx, int qy, int px, int py) {
+    if (px == qx && py == qy) return;
     dc.MoveTo(qx, qy - 1);
     dc.LineTo(px, py - 1);
     dc.MoveTo(qx, qy + 1);
@@ -75,12 +69,9 @@ void DrawThickSegment(TDC& dc, int qx, int qy, int px, int py)
     dc.MoveTo(px, py);
 }
 
-TColor ColorMap(float v)
-{
-    if (!(v >= 0))
-        v = 0;  // also a value that is not a number
-    if (v > 1)
-        v = 1;
+TColor ColorMap(float v) {
+    if (!(v >= 0)) v = 0; // also a value that is not a number
+    if (v > 1) v = 1;
     const float b1 = 0.2f, b2 = 0.4f, b3 = 0.65f, b4 = 0.9f;
     float r, g, b;
     if (v <= b1) {
@@ -110,22 +101,18 @@ TColor ColorMap(float v)
     return MakeColor(byte(r), byte(g), byte(b));
 }
 
-void DrawDot(TDC& dc, int x, int y)
-{
+void DrawDot(TDC& dc, int x, int y) {
     dc.MoveTo(x, y);
     dc.LineTo(x + 1, y + 1);
     dc.MoveTo(x, y);
 }
 
-void DrawDotIfArmed(TDC& dc, int x, int y)
-{
-    if (bDashDotArmed)
-        DrawDot(dc, x, y);
+void DrawDotIfArmed(TDC& dc, int x, int y) {
+    if (bDashDotArmed) DrawDot(dc, x, y);
     bDashDotArmed = 1;
 }
 
-void DrawDashedSegment(TDC& dc, int x0, int y0, int x1, int y1)
-{
+void DrawDashedSegment(TDC& dc, int x0, int y0, int x1, int y1) {
     const float dx = float(x1 - x0);
     const float dy = float(y1 - y0);
     if (std::fabs(dx) <= 2 && std::fabs(dy) <= 2) {
@@ -149,7 +136,7 @@ void DrawDashedSegment(TDC& dc, int x0, int y0, int x1, int y1)
     }
     const float length = std::sqrt(dx * dx + dy * dy);
     const float m = length / fDashLength;
-    const float sx = dx / m, sy = dy / m;  // one dash length along the line
+    const float sx = dx / m, sy = dy / m; // one dash length along the line
     float cx = float(x0), cy = float(y0);
     // Each period advances 10 units along the line, so it ends within length / 10 periods.
     long nPeriods = long(length / (2 * fDashLength)) + 2;
@@ -165,27 +152,20 @@ void DrawDashedSegment(TDC& dc, int x0, int y0, int x1, int y1)
     dc.MoveTo(x1, y1);
 }
 
-void CWINPlot::DrawCurves(TDC& dc, int c)
-{
-    if (!IsCurve(c))
-        return;
+void CWINPlot::DrawCurves(TDC& dc, int c) {
+    if (!IsCurve(c)) return;
     const CCurveEntry& e = vCurves[c];
     const CCurve* curve = e.pCurve;
-    if (!curve || !curve->pX || !curve->pY)
-        return;
+    if (!curve || !curve->pX || !curve->pY) return;
     const int nX = int(curve->pX->nCount);
     int n = nX;
-    if (int(curve->pY->nCount) < n)
-        n = int(curve->pY->nCount);  // never read beyond the ordinates
+    if (int(curve->pY->nCount) < n) n = int(curve->pY->nCount); // never read beyond the ordinates
     int k0 = 0;
     if (e.bRangeSet) {
-        if (e.nRangeLast + 1 < n)
-            n = e.nRangeLast + 1;
-        if (e.nRangeFirst < nX)
-            k0 = e.nRangeFirst;
+        if (e.nRangeLast + 1 < n) n = e.nRangeLast + 1;
+        if (e.nRangeFirst < nX) k0 = e.nRangeFirst;
     }
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     const float* px = curve->pX->pfData;
     const float* py = curve->pY->pfData;
 
@@ -198,8 +178,7 @@ void CWINPlot::DrawCurves(TDC& dc, int c)
         dc.MoveTo(nLeft + 5, nTop + 20 * c + 5);
         dc.SetTextAlign(kAlignLeft | kAlignTop | kAlignUpdateCP);
         const TColor oldText = dc.SetTextColor(e.nColor);
-        if (e.bHasLegend)
-            dc.TextOut(0, 0, e.sLegend);
+        if (e.bHasLegend) dc.TextOut(0, 0, e.sLegend);
         dc.SetTextColor(oldText);
     }
 
@@ -208,8 +187,7 @@ void CWINPlot::DrawCurves(TDC& dc, int c)
     if (bColorCurve && pfColorValues && nColorValues > 0) {
         fColorMax = pfColorValues[0];
         for (int k = 1; k < nColorValues; ++k)
-            if (pfColorValues[k] > fColorMax)
-                fColorMax = pfColorValues[k];
+            if (pfColorValues[k] > fColorMax) fColorMax = pfColorValues[k];
     }
     const int style = e.nStyle;
     const int s = nSymbolHalfSize;
@@ -238,8 +216,7 @@ void CWINPlot::DrawCurves(TDC& dc, int c)
         // A point that is not a finite number is skipped: it ends the run and asks for no rescale.
         const bool bFinite = std::isfinite(x) && std::isfinite(y);
         const bool bInX = fXMin <= x && x <= fXMax;
-        if (bFinite && (!bFixedXRange || bInX) && !bSecondary && (y > fYMax || y < fYMin))
-            bPointOffScale = 1;
+        if (bFinite && (!bFixedXRange || bInX) && !bSecondary && (y > fYMax || y < fYMin)) bPointOffScale = 1;
         const bool bVisible = bFinite && bInX && ((fYMin <= y && y <= fYMax) || bSecondary);
 
         if (!bVisible) {
@@ -253,8 +230,9 @@ void CWINPlot::DrawCurves(TDC& dc, int c)
                 else if (y >= fSecondaryYMax)
                     ly = nTop;
                 else
-                    ly = PlotCoordinate((long double)(y - fSecondaryYMin) / (fSecondaryYMax - fSecondaryYMin) *
-                                            (nTop - nBottom) + nBottom);
+                    ly = PlotCoordinate((long double)(y - fSecondaryYMin) /
+                                            (fSecondaryYMax - fSecondaryYMin) * (nTop - nBottom) +
+                                        nBottom);
             } else {
                 ly = PlotCoordinate((long double)y * fYScale + fYOffset);
             }

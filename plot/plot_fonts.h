@@ -6,10 +6,10 @@
 
 #include "platform/dc.h"
 
-extern TFont hTickFont;      // 16: tick labels
-extern TFont hLabelFont;     // 18: x-axis title, corner texts
-extern TFont hVerticalFont;  // 18, turned by 90 degrees (reads upward): y-axis title
-extern TFont hTitleFont;     // 30: plot title
+extern TFont hTickFont;     // 16: tick labels
+extern TFont hLabelFont;    // 18: x-axis title, corner texts
+extern TFont hVerticalFont; // 18, turned by 90 degrees (reads upward): y-axis title
+extern TFont hTitleFont;    // 30: plot title
 
 // The one description the four fonts are made from, at the given height and escapement
 // (tenths of degrees, counter-clockwise).

@@ -18,8 +18,7 @@ struct COverlayPoints {
     int n = 0;
 };
 
-COverlayPoints CurvePoints(const CCurve* curve)
-{
+COverlayPoints CurvePoints(const CCurve* curve) {
     COverlayPoints p;
     if (curve && curve->pX && curve->pY && curve->pX->pfData && curve->pY->pfData) {
         p.x = curve->pX->pfData;
@@ -29,18 +28,16 @@ COverlayPoints CurvePoints(const CCurve* curve)
     return p;
 }
 
-TColor RowColor(int** colors, int row)
-{
+TColor RowColor(int** colors, int row) {
     return MakeColor(colors[row][1] & 0xFF, colors[row][2] & 0xFF, colors[row][3] & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 // The drawing shared by the overlay variants. first and last are 1-based point numbers; colors
 // (1-based rows, columns 1..3) is null for a one-colour overlay.
 static std::unique_ptr<TPicture> DrawOverlay(CWINPlot& plot, const COverlayPoints& pts, int first, int last,
-                                             TColor color, int** colors, int style, int s)
-{
+                                             TColor color, int** colors, int style, int s) {
     TPictureDC dc;
     dc.SetWindowExt(1400, 1000);
     const TColor firstColor = colors ? RowColor(colors, first) : color;
@@ -48,7 +45,7 @@ static std::unique_ptr<TPicture> DrawOverlay(CWINPlot& plot, const COverlayPoint
     const TPen whitePen(0xFFFFFF);
     const TPen oldPen = dc.SelectPen(colorPen);
     const TBrush oldBrush = dc.SelectBrush(TBrush(firstColor));
-    TPen linePen = colorPen;  // the pen of the present point
+    TPen linePen = colorPen; // the pen of the present point
 
     const int keptHalfSize = plot.nSymbolHalfSize;
     plot.nSymbolHalfSize = s;
@@ -97,7 +94,7 @@ static std::unique_ptr<TPicture> DrawOverlay(CWINPlot& plot, const COverlayPoint
         case 12:
             DrawThickSegment(dc, qx, qy, px, py);
             break;
-        case 13:  // a line framed by white borders
+        case 13: // a line framed by white borders
             if (px != qx || py != qy) {
                 dc.SelectPen(whitePen);
                 DrawThickSegment(dc, qx, qy, px, py);
@@ -126,34 +123,28 @@ static std::unique_ptr<TPicture> DrawOverlay(CWINPlot& plot, const COverlayPoint
     return std::make_unique<TPicture>(dc.Close());
 }
 
-std::unique_ptr<TPicture> CWINPlot::RenderCurveRangeOverlay(const CCurve* curve, int first, int last, TColor color,
-                                                            int style, int symbolHalfSize)
-{
-    if (last < first)
-        return nullptr;
+std::unique_ptr<TPicture> CWINPlot::RenderCurveRangeOverlay(const CCurve* curve, int first, int last,
+                                                            TColor color, int style, int symbolHalfSize) {
+    if (last < first) return nullptr;
     return DrawOverlay(*this, CurvePoints(curve), first, last, color, nullptr, style, symbolHalfSize);
 }
 
 std::unique_ptr<TPicture> CWINPlot::RenderCurveRangeOverlayColored(const CCurve* curve, int first, int last,
-                                                                   int** colors, int style, int symbolHalfSize)
-{
-    if (!colors)
-        return nullptr;
+                                                                   int** colors, int style,
+                                                                   int symbolHalfSize) {
+    if (!colors) return nullptr;
     return DrawOverlay(*this, CurvePoints(curve), first, last, 0, colors, style, symbolHalfSize);
 }
 
 std::unique_ptr<TPicture> CWINPlot::RenderCurveOverlay(const CCurve* curve, TColor color, int style,
-                                                       int symbolHalfSize)
-{
+                                                       int symbolHalfSize) {
     const int n = curve && curve->pX ? int(curve->pX->nCount) : 0;
     return RenderCurveRangeOverlay(curve, 1, n, color, style, symbolHalfSize);
 }
 
-std::unique_ptr<TPicture> CWINPlot::RenderOverlay(const float* x, const float* y, int n, TColor color, int style,
-                                                  int symbolHalfSize)
-{
-    if (!x || !y || n < 1)
-        return nullptr;
+std::unique_ptr<TPicture> CWINPlot::RenderOverlay(const float* x, const float* y, int n, TColor color,
+                                                  int style, int symbolHalfSize) {
+    if (!x || !y || n < 1) return nullptr;
     COverlayPoints pts;
     pts.x = x + 1;
     pts.y = y + 1;
@@ -162,10 +153,8 @@ std::unique_ptr<TPicture> CWINPlot::RenderOverlay(const float* x, const float* y
 }
 
 std::unique_ptr<TPicture> CWINPlot::RenderOverlayDouble(const double* x, const double* y, int n, TColor color,
-                                                        int style, int symbolHalfSize)
-{
-    if (!x || !y || n < 1)
-        return nullptr;
+                                                        int style, int symbolHalfSize) {
+    if (!x || !y || n < 1) return nullptr;
     std::vector<float> fx(size_t(n) + 1), fy(size_t(n) + 1);
     for (int i = 1; i <= n; ++i) {
         fx[i] = float(x[i]);

@@ -10,23 +10,20 @@
 
 namespace {
 
-const TColor crXMark = 0xE6FAE6;  // light green band of an x mark
-const int nLabelBuffer = 25;      // text buffer of one tick label
-const int nMaxLabelChars = 20;    // ElementToText size: at most 19 characters
+const TColor crXMark = 0xE6FAE6; // light green band of an x mark
+const int nLabelBuffer = 25;     // text buffer of one tick label
+const int nMaxLabelChars = 20;   // ElementToText size: at most 19 characters
 
-std::string TickLabel(const CVector& ticks, unsigned k)
-{
+std::string TickLabel(const CVector& ticks, unsigned k) {
     char text[nLabelBuffer] = {};
     ticks.ElementToText(k, text, nMaxLabelChars, 1.0f);
     return std::string(text);
 }
 
-}  // namespace
+} // namespace
 
-bool CWINPlot::Render()
-{
-    if (nCurves <= 0)
-        return false;
+bool CWINPlot::Render() {
+    if (nCurves <= 0) return false;
     const bool bOk = RenderOnce();
     // A point outside an automatic range rescales the plot; one more pass is enough (points that are
     // not finite never count, and a fixed y range with an automatic x range cannot be helped).
@@ -37,8 +34,7 @@ bool CWINPlot::Render()
     return bOk;
 }
 
-bool CWINPlot::RenderOnce()
-{
+bool CWINPlot::RenderOnce() {
     bPointOffScale = 0;
     TPictureDC dc;
     dc.SetWindowExt(1400, 1000);
@@ -50,15 +46,13 @@ bool CWINPlot::RenderOnce()
     dc.SelectBrush(backgroundBrush);
 
     // Background of the outer area, without outline.
-    if (bFillBackground)
-        dc.Rectangle(nOuterLeft, nOuterBottom, nOuterRight, nOuterTop);
+    if (bFillBackground) dc.Rectangle(nOuterLeft, nOuterBottom, nOuterRight, nOuterTop);
     dc.SelectBrush(TBrush::Null());
 
     // X marks: shaded bands over the full height of the frame.
     for (int k = 1; k <= nXMarks && k < int(ppXMarks.size()); ++k) {
         const CVector* mark = ppXMarks[k];
-        if (!mark)
-            continue;
+        if (!mark) continue;
         const int x1 = PlotCoordinate((long double)mark->Element(0) * fXScale + fXOffset);
         const int x2 = PlotCoordinate((long double)mark->Element(1) * fXScale + fXOffset);
         dc.SelectBrush(TBrush(crXMark));
@@ -78,7 +72,7 @@ bool CWINPlot::RenderOnce()
     dc.SetTextColor(nFrameColor);
     dc.SetTextAlign(kAlignCenter | kAlignTop);
     dc.SelectFont(hTickFont);
-    int w = 0;  // width of the widest y tick label
+    int w = 0; // width of the widest y tick label
 
     // X ticks: major with labels, minor without; mirrored outward at the top edge.
     bDecadeTickMode = bDecadeTicksX;
@@ -89,8 +83,7 @@ bool CWINPlot::RenderOnce()
         dc.MoveTo(x, nBottom);
         dc.LineTo(x, nBottom + nTickLength);
         const std::string label = TickLabel(*ticks, k);
-        if (!bNoTickLabels)
-            dc.TextOut(x, nBottom + nTickLength + nLabelGap, label);
+        if (!bNoTickLabels) dc.TextOut(x, nBottom + nTickLength + nLabelGap, label);
         dc.MoveTo(x, nTop);
         dc.LineTo(x, nTop - nTickLength);
     }
@@ -115,10 +108,8 @@ bool CWINPlot::RenderOnce()
             dc.LineTo(nLeft - nTickLength, y);
             const std::string label = TickLabel(*ticks, k);
             const int width = nTickFontHeight * int(label.size());
-            if (width > w)
-                w = width;
-            if (!bNoTickLabels)
-                dc.TextOut(nLeft - nTickLength - nLabelGap, y + nTickFontHeight / 3, label);
+            if (width > w) w = width;
+            if (!bNoTickLabels) dc.TextOut(nLeft - nTickLength - nLabelGap, y + nTickFontHeight / 3, label);
             dc.MoveTo(nRight, y);
             dc.LineTo(nRight + nTickLength, y);
             if (bRightTickLabels && !bNoTickLabels) {
@@ -141,10 +132,8 @@ bool CWINPlot::RenderOnce()
     // Colour scale bar right of the frame: boxes of 10 units climbing from the low end at the bottom.
     if (bColorValues && bShowColorBar) {
         int n = (nBottom - nTop) / 10 + 1;
-        if (n == 1)
-            n = 2;
-        if (n < 2)
-            n = 2;  // a frame upside down still gets the two end boxes
+        if (n == 1) n = 2;
+        if (n < 2) n = 2; // a frame upside down still gets the two end boxes
         const int x0 = nRight + nColorBarOffset;
         const int yLow = nBottom - 10, yHigh = nTop + 10;
         for (int k = 1; k <= n; ++k) {
@@ -173,8 +162,7 @@ bool CWINPlot::RenderOnce()
     dc.SetTextAlign(kAlignCenter | kAlignTop);
     const int xCentre = nLeft + int(0.5 * (nRight - nLeft));
     const int xSide = nLeft - w / 2 - nTickLength;
-    if (bXLabel)
-        dc.TextOut(xCentre, nBottom + nTickLength + nTickFontHeight + nLabelGap, szXLabel);
+    if (bXLabel) dc.TextOut(xCentre, nBottom + nTickLength + nTickFontHeight + nLabelGap, szXLabel);
     if (bLowerCornerText) {
         dc.SetTextAlign(kAlignRight | kAlignBaseline);
         dc.TextOut(xSide, nBottom, szLowerCornerText);
@@ -201,16 +189,14 @@ bool CWINPlot::RenderOnce()
         nOuterRight = nRight + 5;
     } else {
         const int t = nLeft - nTickLength - 10 - w;
-        if (t < nOuterLeft)
-            nOuterLeft = t;
+        if (t < nOuterLeft) nOuterLeft = t;
     }
 
     dc.SelectPen(oldPen);
     dc.SelectBrush(oldBrush);
     dc.SelectFont(oldFont);
     TPicture* picture = new TPicture(dc.Close());
-    if (hMetaFile && bOwnsMetaFile)
-        delete hMetaFile;
+    if (hMetaFile && bOwnsMetaFile) delete hMetaFile;
     hMetaFile = picture;
     bOwnsMetaFile = true;
     return true;

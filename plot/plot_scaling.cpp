@@ -24,25 +24,20 @@ int nSymbolSize = 8;
 
 namespace {
 
-const float fMinSpan = 1e-10f;   // narrower fixed ranges are ignored
+const float fMinSpan = 1e-10f; // narrower fixed ranges are ignored
 const int nMaxPlainTicks = 10000;
 
 // Smallest (largest) finite element among lo..hi (clamped to the vector); 0 when there is none.
 // Values that are not finite never reach a range: they are not drawn either.
-float FiniteExtremeInRange(const CVector* v, int lo, int hi, bool bMax)
-{
-    if (!v || !v->pfData || v->nCount == 0)
-        return 0;
-    if (lo < 0)
-        lo = 0;
-    if (hi > int(v->nCount) - 1)
-        hi = int(v->nCount) - 1;
+float FiniteExtremeInRange(const CVector* v, int lo, int hi, bool bMax) {
+    if (!v || !v->pfData || v->nCount == 0) return 0;
+    if (lo < 0) lo = 0;
+    if (hi > int(v->nCount) - 1) hi = int(v->nCount) - 1;
     bool bFound = false;
     float best = 0;
     for (int i = lo; i <= hi; ++i) {
         const float f = v->pfData[i];
-        if (!std::isfinite(f))
-            continue;
+        if (!std::isfinite(f)) continue;
         if (!bFound || (bMax ? f > best : f < best)) {
             best = f;
             bFound = true;
@@ -53,24 +48,18 @@ float FiniteExtremeInRange(const CVector* v, int lo, int hi, bool bMax)
 
 // Smallest (largest) finite y of the points lo..hi whose x lies in [xlo, xhi]; the walk ends at the
 // first x above xhi (x ascends). 0 when no point counts.
-float FiniteExtremeYInXRange(const CCurve* c, float xlo, float xhi, int lo, int hi, bool bMax)
-{
-    if (!c || !c->pX || !c->pY || !c->pX->pfData || !c->pY->pfData)
-        return 0;
+float FiniteExtremeYInXRange(const CCurve* c, float xlo, float xhi, int lo, int hi, bool bMax) {
+    if (!c || !c->pX || !c->pY || !c->pX->pfData || !c->pY->pfData) return 0;
     const int n = int(c->pX->nCount < c->pY->nCount ? c->pX->nCount : c->pY->nCount);
-    if (lo < 0)
-        lo = 0;
-    if (hi > n - 1)
-        hi = n - 1;
+    if (lo < 0) lo = 0;
+    if (hi > n - 1) hi = n - 1;
     bool bFound = false;
     float best = 0;
     for (int i = lo; i <= hi; ++i) {
         const float x = c->pX->pfData[i];
         const float y = c->pY->pfData[i];
-        if (x > xhi)
-            break;
-        if (!(x >= xlo) || !std::isfinite(y))
-            continue;
+        if (x > xhi) break;
+        if (!(x >= xlo) || !std::isfinite(y)) continue;
         if (!bFound || (bMax ? y > best : y < best)) {
             best = y;
             bFound = true;
@@ -80,8 +69,7 @@ float FiniteExtremeYInXRange(const CCurve* c, float xlo, float xhi, int lo, int 
 }
 
 // Equal or nearly equal ends (1e-15 relative) are widened by 1 on each side.
-void WidenDegenerate(float& lo, float& hi)
-{
+void WidenDegenerate(float& lo, float& hi) {
     if (hi == lo) {
         hi += 1;
         lo -= 1;
@@ -93,20 +81,18 @@ void WidenDegenerate(float& lo, float& hi)
 }
 
 // The first multiple of step not below lo and the number of multiples from there up to hi.
-void FirstAndCount(float lo, float hi, float step, float& first, long& count)
-{
+void FirstAndCount(float lo, float hi, float step, float& first, long& count) {
     const float k = std::floor(lo / step);
     first = (k * step == lo) ? lo : (k + 1) * step;
     const double c = std::floor((hi - first) / step) + 1;
     count = c < 0 ? 0 : (c > 1e9 ? long(1e9) : long(c));
 }
 
-}  // namespace
+} // namespace
 
 // ----- placement -----
 
-void CWINPlot::SetRect(int top, int left, int bottom, int right)
-{
+void CWINPlot::SetRect(int top, int left, int bottom, int right) {
     nLeft = int(float(left) * fPlotScale);
     nRight = int(float(right) * fPlotScale);
     nBottom = bottom;
@@ -127,40 +113,32 @@ void CWINPlot::SetRect(int top, int left, int bottom, int right)
 
 // ----- the transform -----
 
-void CWINPlot::SetEmptyState()
-{
+void CWINPlot::SetEmptyState() {
     fXScale = fYScale = fXOffset = fYOffset = 0;
     fXMin = fYMin = -1;
     fXMax = fYMax = 1;
 }
 
 // bScaleChanged reports that an existing, non-zero value was changed; callers clear it first.
-void CWINPlot::ComputeXTransform()
-{
+void CWINPlot::ComputeXTransform() {
     const float scale = float(nRight - nLeft) / (fXMax - fXMin);
-    if (scale != fXScale && fXScale != 0)
-        bScaleChanged = 1;
+    if (scale != fXScale && fXScale != 0) bScaleChanged = 1;
     fXScale = scale;
     const float offset = float(nLeft) - fXMin * scale;
-    if (offset != fXOffset && fXOffset != 0)
-        bScaleChanged = 1;
+    if (offset != fXOffset && fXOffset != 0) bScaleChanged = 1;
     fXOffset = offset;
 }
 
-void CWINPlot::ComputeYTransform()
-{
+void CWINPlot::ComputeYTransform() {
     const float scale = float(nTop - nBottom) / (fYMax - fYMin);
-    if (scale != fYScale && fYScale != 0)
-        bScaleChanged = 1;
+    if (scale != fYScale && fYScale != 0) bScaleChanged = 1;
     fYScale = scale;
     const float offset = float(nBottom) - fYMin * scale;
-    if (offset != fYOffset && fYOffset != 0)
-        bScaleChanged = 1;
+    if (offset != fYOffset && fYOffset != 0) bScaleChanged = 1;
     fYOffset = offset;
 }
 
-void CWINPlot::IndexWindow(int i, int& lo, int& hi) const
-{
+void CWINPlot::IndexWindow(int i, int& lo, int& hi) const {
     const CCurve* c = vCurves[i].pCurve;
     lo = 0;
     hi = (c && c->pX ? int(c->pX->nCount) : 0) - 1;
@@ -168,23 +146,19 @@ void CWINPlot::IndexWindow(int i, int& lo, int& hi) const
         const int first = vCurves[i].nRangeFirst;
         const int last = vCurves[i].nRangeLast;
         const int top = hi;
-        if (first >= 0 && first <= top)
-            lo = first;
-        if (last >= 0 && last <= top)
-            hi = last;
+        if (first >= 0 && first <= top) lo = first;
+        if (last >= 0 && last <= top) hi = last;
     }
 }
 
 // ----- ranges -----
 
-void CWINPlot::UpdateScaling()
-{
+void CWINPlot::UpdateScaling() {
     if (nCurves <= 0) {
         SetEmptyState();
         return;
     }
-    if (bFixedXRange && bFixedYRange)
-        return;
+    if (bFixedXRange && bFixedYRange) return;
 
     if (!bFixedXRange) {
         for (int i = 0; i < nCurves; ++i) {
@@ -205,8 +179,7 @@ void CWINPlot::UpdateScaling()
     if (!bFixedYRange) {
         bool bFirst = true;
         for (int i = 0; i < nCurves; ++i) {
-            if (i > 0 && IsSecondaryCurve(i))
-                continue;  // drawn against the second y scale
+            if (i > 0 && IsSecondaryCurve(i)) continue; // drawn against the second y scale
             int lo, hi;
             IndexWindow(i, lo, hi);
             const CCurve* c = vCurves[i].pCurve;
@@ -214,12 +187,10 @@ void CWINPlot::UpdateScaling()
             fYMin = bFirst ? mn : PlotFloatMin(fYMin, mn);
             bFirst = false;
         }
-        if (fYMin > 0 && bYFromZero)
-            fYMin = 0;
+        if (fYMin > 0 && bYFromZero) fYMin = 0;
         bFirst = true;
         for (int i = 0; i < nCurves; ++i) {
-            if (i > 0 && IsSecondaryCurve(i))
-                continue;
+            if (i > 0 && IsSecondaryCurve(i)) continue;
             int lo, hi;
             IndexWindow(i, lo, hi);
             const CCurve* c = vCurves[i].pCurve;
@@ -240,30 +211,28 @@ void CWINPlot::UpdateScaling()
     ComputeYTransform();
 }
 
-void CWINPlot::Autoscale() { UpdateScaling(); }
+void CWINPlot::Autoscale() {
+    UpdateScaling();
+}
 
-void CWINPlot::ResetRange()
-{
+void CWINPlot::ResetRange() {
     bFixedXRange = bFixedYRange = 0;
     UpdateScaling();
 }
 
-void CWINPlot::SetRange(float xmin, float xmax, float ymin, float ymax)
-{
+void CWINPlot::SetRange(float xmin, float xmax, float ymin, float ymax) {
     if (nCurves <= 0) {
         SetEmptyState();
         return;
     }
     // Also refuses ends that are not numbers (their difference is no number either).
-    if (!(std::fabs(ymin - ymax) >= fMinSpan) || !(std::fabs(xmin - xmax) >= fMinSpan))
-        return;
+    if (!(std::fabs(ymin - ymax) >= fMinSpan) || !(std::fabs(xmin - xmax) >= fMinSpan)) return;
     bFixedXRange = bFixedYRange = 1;
     fXMin = xmin;
     fXMax = xmax;
     fYMin = ymin;
     fYMax = ymax;
-    if (ymax > 1e10f)
-        fYMax = 1;
+    if (ymax > 1e10f) fYMax = 1;
     if (fXMin == fXMax || fYMin == fYMax) {
         bScaleChanged = 0;
         return;
@@ -273,14 +242,13 @@ void CWINPlot::SetRange(float xmin, float xmax, float ymin, float ymax)
     ComputeYTransform();
 }
 
-void CWINPlot::SetXRange(float xmin, float xmax)
-{
+void CWINPlot::SetXRange(float xmin, float xmax) {
     if (nCurves <= 0) {
         SetEmptyState();
         return;
     }
     if (!(std::fabs(xmin - xmax) >= fMinSpan))
-        return;  // a range this narrow would divide by zero: ignored like SetRange
+        return; // a range this narrow would divide by zero: ignored like SetRange
     bFixedXRange = 1;
     fXMin = xmin;
     fXMax = xmax;
@@ -288,14 +256,12 @@ void CWINPlot::SetXRange(float xmin, float xmax)
     ComputeXTransform();
 }
 
-void CWINPlot::SetXRangeAutoY(float xmin, float xmax)
-{
+void CWINPlot::SetXRangeAutoY(float xmin, float xmax) {
     if (nCurves <= 0) {
         SetEmptyState();
         return;
     }
-    if (!(std::fabs(xmin - xmax) >= fMinSpan))
-        return;
+    if (!(std::fabs(xmin - xmax) >= fMinSpan)) return;
     bFixedXRange = 1;
     bFixedYRange = 0;
     fXMin = xmin;
@@ -306,8 +272,7 @@ void CWINPlot::SetXRangeAutoY(float xmin, float xmax)
         const float mn = FiniteExtremeYInXRange(vCurves[i].pCurve, xmin, xmax, lo, hi, false);
         fYMin = i == 0 ? mn : PlotFloatMin(fYMin, mn);
     }
-    if (fYMin > 0 && bYFromZero)
-        fYMin = 0;
+    if (fYMin > 0 && bYFromZero) fYMin = 0;
     for (int i = 0; i < nCurves; ++i) {
         int lo, hi;
         IndexWindow(i, lo, hi);
@@ -323,17 +288,14 @@ void CWINPlot::SetXRangeAutoY(float xmin, float xmax)
     ComputeYTransform();
 }
 
-float CWINPlot::SecondaryYFromPixel(int row) const
-{
-    if (!bSecondaryY || nTop == nBottom)
-        return 0;
+float CWINPlot::SecondaryYFromPixel(int row) const {
+    if (!bSecondaryY || nTop == nBottom) return 0;
     return fSecondaryYMin + float(row - nBottom) * (fSecondaryYMax - fSecondaryYMin) / float(nTop - nBottom);
 }
 
 // ----- ticks -----
 
-std::unique_ptr<CVector> CWINPlot::ComputeTicks(bool bMajor, float lo, float hi)
-{
+std::unique_ptr<CVector> CWINPlot::ComputeTicks(bool bMajor, float lo, float hi) {
     std::vector<float> ticks;
     const bool bUsable = std::isfinite(lo) && std::isfinite(hi) && std::fabs(lo) <= 1e30f &&
                          std::fabs(hi) <= 1e30f && lo != hi;
@@ -351,18 +313,15 @@ std::unique_ptr<CVector> CWINPlot::ComputeTicks(bool bMajor, float lo, float hi)
                 step *= count > 2 ? 0.2f : 0.1f;
                 FirstAndCount(lo, hi, step, first, count);
             }
-            if (count > nMaxPlainTicks)
-                count = nMaxPlainTicks;
+            if (count > nMaxPlainTicks) count = nMaxPlainTicks;
             for (long k = 0; k < count; ++k)
                 ticks.push_back(first + float(k) * step);
         } else if (count > 0) {
             // Decade minors: the axis holds log10 values, minors at log10(2..9) of each decade.
-            if (count > nMaxPlainTicks)
-                count = nMaxPlainTicks;
+            if (count > nMaxPlainTicks) count = nMaxPlainTicks;
             for (int j = 1; j <= 8; ++j) {
                 const float t = first - step * (1.0f - std::log10(float(10 - j)));
-                if (!(t > lo))
-                    break;
+                if (!(t > lo)) break;
                 ticks.push_back(t);
             }
             for (long k = 0; k + 1 < count; ++k) {
@@ -373,8 +332,7 @@ std::unique_ptr<CVector> CWINPlot::ComputeTicks(bool bMajor, float lo, float hi)
             const float last = first + float(count - 1) * step;
             for (int d = 2; d <= 9; ++d) {
                 const float t = last + step * std::log10(float(d));
-                if (!(t < hi))
-                    break;
+                if (!(t < hi)) break;
                 ticks.push_back(t);
             }
         }

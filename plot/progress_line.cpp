@@ -6,21 +6,18 @@
 
 CProgressLine::CProgressLine() : hProgressPen(crProgress), hBackgroundPen(crBackground) {}
 
-void CProgressLine::SetBlue()
-{
+void CProgressLine::SetBlue() {
     crProgress = 0xFF6400;
     hProgressPen = TPen(crProgress);
 }
 
-TRect CProgressLine::BackgroundArea() const
-{
+TRect CProgressLine::BackgroundArea() const {
     const int x0 = std::min(nEndX + 1, nStartX - 1), x1 = std::max(nEndX + 1, nStartX - 1);
     const int y0 = std::min(nStartY - nThickness, nEndY), y1 = std::max(nStartY - nThickness, nEndY);
-    return TRect{x0, y0, x1 + 1, y1 + 1};  // both ends included
+    return TRect{x0, y0, x1 + 1, y1 + 1}; // both ends included
 }
 
-void CProgressLine::Start(TDC& dc, int x, int y)
-{
+void CProgressLine::Start(TDC& dc, int x, int y) {
     nStartX = x;
     nEndX = x + nLength;
     nStartY = y;
@@ -29,12 +26,9 @@ void CProgressLine::Start(TDC& dc, int x, int y)
     UpdateOnDC(0, dc);
 }
 
-void CProgressLine::UpdateOnDC(float value, TDC& dc)
-{
-    if (value > fMaximum)
-        value = fMaximum;  // the bar never leaves the saved area
-    if (!(value > fValue))
-        return;
+void CProgressLine::UpdateOnDC(float value, TDC& dc) {
+    if (value > fMaximum) value = fMaximum; // the bar never leaves the saved area
+    if (!(value > fValue)) return;
     fValue = value;
     const int y = nStartY;
     const int xf = nStartX + int(float(nLength) * value / fMaximum);
@@ -51,60 +45,49 @@ void CProgressLine::UpdateOnDC(float value, TDC& dc)
     }
 }
 
-bool CProgressLine::SaveBackground(TDC& dc)
-{
+bool CProgressLine::SaveBackground(TDC& dc) {
     hBackground = dc.CopyDeviceArea(BackgroundArea());
     bBackgroundSaved = !hBackground.IsEmpty();
     return bBackgroundSaved;
 }
 
-bool CProgressLine::RestoreBackground(TDC& dc)
-{
-    if (!bBackgroundSaved)
-        return false;
+bool CProgressLine::RestoreBackground(TDC& dc) {
+    if (!bBackgroundSaved) return false;
     const TRect area = BackgroundArea();
     dc.DrawBitmap(hBackground, area.left, area.top);
     return true;
 }
 
-void CProgressLine::Finish(TDC& dc) { RestoreBackground(dc); }
+void CProgressLine::Finish(TDC& dc) {
+    RestoreBackground(dc);
+}
 
-void CProgressLine::Start(TFrameWindow* window, int x, int y)
-{
-    if (!window)
-        return;
+void CProgressLine::Start(TFrameWindow* window, int x, int y) {
+    if (!window) return;
     TClientDC dc(*window);
     Start(dc, x, y);
 }
 
-void CProgressLine::Update(float value, TFrameWindow* window)
-{
-    if (!window)
-        return;
+void CProgressLine::Update(float value, TFrameWindow* window) {
+    if (!window) return;
     TClientDC dc(*window);
     UpdateOnDC(value, dc);
 }
 
-void CProgressLine::Finish(TFrameWindow* window)
-{
-    if (!window)
-        return;
+void CProgressLine::Finish(TFrameWindow* window) {
+    if (!window) return;
     TClientDC dc(*window);
     Finish(dc);
 }
 
-bool CProgressLine::SaveBackground(TFrameWindow* window)
-{
-    if (!window)
-        return false;
+bool CProgressLine::SaveBackground(TFrameWindow* window) {
+    if (!window) return false;
     TClientDC dc(*window);
     return SaveBackground(dc);
 }
 
-bool CProgressLine::RestoreBackground(TFrameWindow* window)
-{
-    if (!window)
-        return false;
+bool CProgressLine::RestoreBackground(TFrameWindow* window) {
+    if (!window) return false;
     TClientDC dc(*window);
     return RestoreBackground(dc);
 }

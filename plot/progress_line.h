@@ -15,21 +15,21 @@
 class TFrameWindow;
 
 class CProgressLine {
-public:
+  public:
     CProgressLine();
     ~CProgressLine() = default;
     CProgressLine(const CProgressLine&) = delete;
     CProgressLine& operator=(const CProgressLine&) = delete;
 
-    void SetBlue();  // progress colour 0xFF6400
+    void SetBlue(); // progress colour 0xFF6400
 
     // Places the bar with its left end at window pixel (x, y) and saves the area under it. Nothing is
     // drawn until the first positive value.
     void Start(TFrameWindow* window, int x, int y);
     // Draws the bar for a value that grew; values above fMaximum count as fMaximum.
     void Update(float value, TFrameWindow* window);
-    void UpdateOnDC(float value, TDC& dc);  // the pen selected in dc is left changed
-    void Finish(TFrameWindow* window);      // restores the saved area
+    void UpdateOnDC(float value, TDC& dc); // the pen selected in dc is left changed
+    void Finish(TFrameWindow* window);     // restores the saved area
     bool SaveBackground(TFrameWindow* window);
     bool RestoreBackground(TFrameWindow* window);
 
@@ -39,10 +39,10 @@ public:
     bool SaveBackground(TDC& dc);
     bool RestoreBackground(TDC& dc);
 
-    float fMaximum = 1.0f;  // value of a full bar
-    float fValue = 0;       // value drawn so far
-    int nLength = 100;      // pixels of the full bar
-    int nThickness = 3;     // half-height of the saved area
+    float fMaximum = 1.0f; // value of a full bar
+    float fValue = 0;      // value drawn so far
+    int nLength = 100;     // pixels of the full bar
+    int nThickness = 3;    // half-height of the saved area
     TColor crProgress = 0x0000FF;
     TColor crBackground = 0xC8C8C8;
     TPen hProgressPen;
@@ -51,6 +51,6 @@ public:
     bool bBackgroundSaved = false;
     TBitmap hBackground;
 
-private:
-    TRect BackgroundArea() const;  // device pixels, right and bottom exclusive
+  private:
+    TRect BackgroundArea() const; // device pixels, right and bottom exclusive
 };

@@ -4,8 +4,7 @@
 
 #include "platform/window.h"
 
-TFont ButtonFontDescription(int weight)
-{
+TFont ButtonFontDescription(int weight) {
     return TFont(16, 0, weight, TFontFamily::Swiss);
 }
 
@@ -16,10 +15,8 @@ namespace {
 
 const int nMaxButtonText = 999;
 
-std::string ButtonText(const char* text, int length)
-{
-    if (!text || length <= 0)
-        return std::string();
+std::string ButtonText(const char* text, int length) {
+    if (!text || length <= 0) return std::string();
     int n = 0;
     while (n < length && n < nMaxButtonText && text[n] != '\0')
         ++n;
@@ -27,63 +24,58 @@ std::string ButtonText(const char* text, int length)
 }
 
 // Logical x (y) of the 1400 x 1000 space to a device pixel of a client area of the given size.
-int ToPixel(int v, int extent, int logical)
-{
+int ToPixel(int v, int extent, int logical) {
     return int(std::floor(double(v) * extent / logical));
 }
 
-}  // namespace
+} // namespace
 
 CScreenButton::CScreenButton() = default;
 
-CScreenButton::~CScreenButton()
-{
-    if (hMetaFile && bOwnsMetaFile)
-        delete hMetaFile;
+CScreenButton::~CScreenButton() {
+    if (hMetaFile && bOwnsMetaFile) delete hMetaFile;
 }
 
-void CScreenButton::SetBold() { bBold = true; }
-void CScreenButton::SetSymbolText() { bSymbolText = true; }
-void CScreenButton::SetNumberText() { bNumberText = true; }
+void CScreenButton::SetBold() {
+    bBold = true;
+}
+void CScreenButton::SetSymbolText() {
+    bSymbolText = true;
+}
+void CScreenButton::SetNumberText() {
+    bNumberText = true;
+}
 
-void CScreenButton::SetPosition(float top, float left, float bottom, float right)
-{
+void CScreenButton::SetPosition(float top, float left, float bottom, float right) {
     nTop = int(std::floor(top));
     nLeft = int(std::floor(left));
     nBottom = int(std::floor(bottom));
     nRight = int(std::floor(right));
 }
 
-void CScreenButton::SetTexts(const char* offText, int offLength, const char* onText, int onLength)
-{
+void CScreenButton::SetTexts(const char* offText, int offLength, const char* onText, int onLength) {
     pszOffText = ButtonText(offText, offLength);
     pszOnText = ButtonText(onText, onLength);
 }
 
-void CScreenButton::Toggle()
-{
+void CScreenButton::Toggle() {
     bState = !bState;
     Record();
 }
 
-bool CScreenButton::HitTest(float x, float y)
-{
-    if (bHidden)
-        return false;
+bool CScreenButton::HitTest(float x, float y) {
+    if (bHidden) return false;
     const float lx = 1.4f * x;
-    const bool bInX = (lx >= float(nLeft) && lx <= float(nRight)) || (lx >= float(nRight) && lx <= float(nLeft));
+    const bool bInX =
+        (lx >= float(nLeft) && lx <= float(nRight)) || (lx >= float(nRight) && lx <= float(nLeft));
     const bool bInY = (y >= float(nTop) && y <= float(nBottom)) || (y >= float(nBottom) && y <= float(nTop));
-    if (!bInX || !bInY)
-        return false;
-    if (iKind == 2)
-        Toggle();
+    if (!bInX || !bInY) return false;
+    if (iKind == 2) Toggle();
     return true;
 }
 
-bool CScreenButton::Draw(TDC& dc)
-{
-    if (bHidden)
-        return true;
+bool CScreenButton::Draw(TDC& dc) {
+    if (bHidden) return true;
     const int x1 = nLeft, x2 = nRight, y1 = nTop, y2 = nBottom;
     const TBrush oldBrush = dc.SelectBrush(TBrush::Null());
     const TPen oldPen = dc.SelectPen(TPen::Black());
@@ -142,85 +134,65 @@ bool CScreenButton::Draw(TDC& dc)
     return true;
 }
 
-bool CScreenButton::Record()
-{
-    if (bHidden)
-        return true;
+bool CScreenButton::Record() {
+    if (bHidden) return true;
     TPictureDC dc;
     dc.SetWindowExt(int(1.4f * 1000), 1000);
     Draw(dc);
     TPicture* picture = new TPicture(dc.Close());
-    if (hMetaFile && bOwnsMetaFile)
-        delete hMetaFile;
+    if (hMetaFile && bOwnsMetaFile) delete hMetaFile;
     hMetaFile = picture;
     bOwnsMetaFile = true;
     return true;
 }
 
-void CScreenButton::Show(TFrameWindow* window)
-{
-    if (bHidden || !window || !hMetaFile)
-        return;
+void CScreenButton::Show(TFrameWindow* window) {
+    if (bHidden || !window || !hMetaFile) return;
     TClientDC dc(*window);
     hMetaFile->PlayInto(dc, window->GetClientRect());
 }
 
-TRect CScreenButton::BackgroundArea(const TSize& client) const
-{
+TRect CScreenButton::BackgroundArea(const TSize& client) const {
     int xa = ToPixel(nLeft, client.cx, 1400) - 2;
     int xb = ToPixel(nRight, client.cx, 1400) + 2;
     int ya = ToPixel(nTop, client.cy, 1000) - 1;
     int yb = ToPixel(nBottom, client.cy, 1000) + 2;
-    if (xb < xa)
-        std::swap(xa, xb);
-    if (yb < ya)
-        std::swap(ya, yb);
-    return TRect{xa, ya, xb + 1, yb + 1};  // both ends included
+    if (xb < xa) std::swap(xa, xb);
+    if (yb < ya) std::swap(ya, yb);
+    return TRect{xa, ya, xb + 1, yb + 1}; // both ends included
 }
 
-bool CScreenButton::SaveBackground(TDC& dc)
-{
+bool CScreenButton::SaveBackground(TDC& dc) {
     const TRect area = BackgroundArea(dc.GetDeviceSize());
     hBackground = dc.CopyDeviceArea(area);
     bBackgroundSaved = !hBackground.IsEmpty();
     return bBackgroundSaved;
 }
 
-bool CScreenButton::RestoreBackground(TDC& dc)
-{
-    if (!bBackgroundSaved)
-        return false;
+bool CScreenButton::RestoreBackground(TDC& dc) {
+    if (!bBackgroundSaved) return false;
     const TRect area = BackgroundArea(dc.GetDeviceSize());
     dc.DrawBitmap(hBackground, area.left, area.top);
-    if (nIndicatorRadius > 0)
-        EraseIndicator(dc, nIndicatorX, nIndicatorY, nIndicatorRadius);
+    if (nIndicatorRadius > 0) EraseIndicator(dc, nIndicatorX, nIndicatorY, nIndicatorRadius);
     return true;
 }
 
-bool CScreenButton::SaveBackground(TFrameWindow* window)
-{
-    if (!window)
-        return false;
+bool CScreenButton::SaveBackground(TFrameWindow* window) {
+    if (!window) return false;
     TClientDC dc(*window);
     return SaveBackground(dc);
 }
 
-bool CScreenButton::RestoreBackground(TFrameWindow* window)
-{
-    if (!window)
-        return false;
+bool CScreenButton::RestoreBackground(TFrameWindow* window) {
+    if (!window) return false;
     TClientDC dc(*window);
     return RestoreBackground(dc);
 }
 
-void CScreenButton::DrawIndicator(TDC& dc, int x, int y, int radius, TColor penColor, TColor dotColor)
-{
-    if (bHidden)
-        return;
-    if (nIndicatorRadius > 0)
-        EraseIndicator(dc, nIndicatorX, nIndicatorY, nIndicatorRadius);
-    if (radius < 1)
-        return;
+void CScreenButton::DrawIndicator(TDC& dc, int x, int y, int radius, TColor penColor, TColor dotColor) {
+    if (bHidden) return;
+    if (nIndicatorRadius > 0) EraseIndicator(dc, nIndicatorX, nIndicatorY, nIndicatorRadius);
+    if (radius < 1) return;
     nIndicatorX = x;
     nIndicatorY = y;
     nIndicatorRadius = radius;
@@ -233,10 +205,8 @@ void CScreenButton::DrawIndicator(TDC& dc, int x, int y, int radius, TColor penC
     dc.SelectBrush(oldBrush);
 }
 
-void CScreenButton::EraseIndicator(TDC& dc, int x, int y, int radius)
-{
-    if (bHidden)
-        return;
+void CScreenButton::EraseIndicator(TDC& dc, int x, int y, int radius) {
+    if (bHidden) return;
     const TPen oldPen = dc.SelectPen(TPen::White());
     const TBrush oldBrush = dc.SelectBrush(TBrush::White());
     dc.Ellipse(x - radius, y - radius, x + radius, y + radius);
@@ -250,18 +220,14 @@ void CScreenButton::EraseIndicator(TDC& dc, int x, int y, int radius)
 }
 
 void CScreenButton::DrawIndicator(TFrameWindow* window, int x, int y, int radius, TColor penColor,
-                                  TColor dotColor)
-{
-    if (!window || bHidden)
-        return;
+                                  TColor dotColor) {
+    if (!window || bHidden) return;
     TClientDC dc(*window);
     DrawIndicator(dc, x, y, radius, penColor, dotColor);
 }
 
-void CScreenButton::EraseIndicator(TFrameWindow* window, int x, int y, int radius)
-{
-    if (!window || bHidden)
-        return;
+void CScreenButton::EraseIndicator(TFrameWindow* window, int x, int y, int radius) {
+    if (!window || bHidden) return;
     TClientDC dc(*window);
     EraseIndicator(dc, x, y, radius);
 }

@@ -21,31 +21,31 @@
 
 class TFrameWindow;
 
-extern TFont hButtonFont;      // 16 units, swiss, normal weight
-extern TFont hButtonFontBold;  // the same, heavy
+extern TFont hButtonFont;     // 16 units, swiss, normal weight
+extern TFont hButtonFontBold; // the same, heavy
 TFont ButtonFontDescription(int weight);
 
 class CScreenButton {
-public:
+  public:
     CScreenButton();
-    ~CScreenButton();  // deletes the picture when owned and the saved background
+    ~CScreenButton(); // deletes the picture when owned and the saved background
     CScreenButton(const CScreenButton&) = delete;
     CScreenButton& operator=(const CScreenButton&) = delete;
 
     void SetBold();
-    void SetSymbolText();  // text centred on its baseline (arrows and symbols)
-    void SetNumberText();  // the same, raised by 2 units (numbers)
+    void SetSymbolText(); // text centred on its baseline (arrows and symbols)
+    void SetNumberText(); // the same, raised by 2 units (numbers)
     // Logical units of the 1400 x 1000 space, each rounded down.
     void SetPosition(float top, float left, float bottom, float right);
     // Copies at most offLength (onLength) and at most 999 characters of each text.
     void SetTexts(const char* offText, int offLength, const char* onText, int onLength);
-    void Toggle();  // inverts bState and records the picture again
+    void Toggle(); // inverts bState and records the picture again
     // x, y: the mouse point in per mille of the client area. A hit on a toggle button toggles it.
     bool HitTest(float x, float y);
 
-    bool Draw(TDC& dc);  // draws into a context that maps the 1400 x 1000 space; nothing when hidden
-    bool Record();       // draws into a new picture kept as hMetaFile
-    void Show(TFrameWindow* window);  // plays hMetaFile onto the client area (not owned)
+    bool Draw(TDC& dc); // draws into a context that maps the 1400 x 1000 space; nothing when hidden
+    bool Record();      // draws into a new picture kept as hMetaFile
+    void Show(TFrameWindow* window); // plays hMetaFile onto the client area (not owned)
 
     // The window area under the button, as a bitmap. The window variants draw through a client
     // context of the window; the context variants take the client size from dc.GetDeviceSize().
@@ -61,12 +61,12 @@ public:
     void DrawIndicator(TDC& dc, int x, int y, int radius, TColor penColor, TColor dotColor);
     void EraseIndicator(TDC& dc, int x, int y, int radius);
 
-    int iKind = 2;  // 1 push button, 2 toggle button
+    int iKind = 2; // 1 push button, 2 toggle button
     bool bState = false;
-    bool bPressed = false;  // drawn pressed: white face, flat double outline
+    bool bPressed = false; // drawn pressed: white face, flat double outline
     bool bSymbolText = false;
     bool bNumberText = false;
-    bool bHidden = false;  // neither recorded, shown, drawn nor hit
+    bool bHidden = false; // neither recorded, shown, drawn nor hit
     std::string pszOffText = "ScreenButton";
     std::string pszOnText = "ON STATE";
     int nTextCapacity = 1000;
@@ -77,14 +77,14 @@ public:
     TColor crOnFace = 0xE6E6E6;
     TColor crText = 0x960000;
     bool bBold = false;
-    TPicture* hMetaFile = nullptr;  // owned while bOwnsMetaFile
+    TPicture* hMetaFile = nullptr; // owned while bOwnsMetaFile
     bool bOwnsMetaFile = false;
     int nRight = 0, nLeft = 0, nTop = 0, nBottom = 0;
-    int nIndicatorX = 0, nIndicatorY = 0, nIndicatorRadius = 0;  // window pixels; radius 0: none
+    int nIndicatorX = 0, nIndicatorY = 0, nIndicatorRadius = 0; // window pixels; radius 0: none
     TColor crIndicatorDot = 0;
     bool bBackgroundSaved = false;
     TBitmap hBackground;
 
-private:
-    TRect BackgroundArea(const TSize& client) const;  // device pixels, right and bottom exclusive
+  private:
+    TRect BackgroundArea(const TSize& client) const; // device pixels, right and bottom exclusive
 };

@@ -7,69 +7,62 @@
 
 namespace {
 
-const int nMaxTextLength = 99;  // texts and legends live in 100-character buffers
+const int nMaxTextLength = 99; // texts and legends live in 100-character buffers
 
-std::string Clipped(const char* text)
-{
-    if (!text)
-        return std::string();
+std::string Clipped(const char* text) {
+    if (!text) return std::string();
     std::string s(text);
-    if (s.size() > size_t(nMaxTextLength))
-        s.resize(nMaxTextLength);
+    if (s.size() > size_t(nMaxTextLength)) s.resize(nMaxTextLength);
     return s;
 }
 
-int CurvePointCount(const CCurve* curve)
-{
+int CurvePointCount(const CCurve* curve) {
     return curve && curve->pX ? int(curve->pX->nCount) : 0;
 }
 
-}  // namespace
+} // namespace
 
-float PlotFloatMin(float a, float b) { return a < b ? a : b; }
-float PlotFloatMax(float a, float b) { return a > b ? a : b; }
+float PlotFloatMin(float a, float b) {
+    return a < b ? a : b;
+}
+float PlotFloatMax(float a, float b) {
+    return a > b ? a : b;
+}
 
-CWINPlot::CWINPlot()
-{
+CWINPlot::CWINPlot() {
     InitPalette();
 }
 
-CWINPlot::~CWINPlot()
-{
-    if (hMetaFile && bOwnsMetaFile)
-        delete hMetaFile;
+CWINPlot::~CWINPlot() {
+    if (hMetaFile && bOwnsMetaFile) delete hMetaFile;
     hMetaFile = nullptr;
 }
 
-void CWINPlot::InitPalette()
-{
+void CWINPlot::InitPalette() {
     static const TColor kPalette[10] = {
-        0x000000,  // black
-        0x0000FF,  // red
-        0x00FFFF,  // yellow
-        0x00FF00,  // green
-        0x6464FF,  // light red
-        0xFFFF00,  // cyan
-        0xFF0000,  // blue
-        0xFFC864,  // light blue
-        0xFF00FF,  // magenta
-        0x006464,  // olive
+        0x000000, // black
+        0x0000FF, // red
+        0x00FFFF, // yellow
+        0x00FF00, // green
+        0x6464FF, // light red
+        0xFFFF00, // cyan
+        0xFF0000, // blue
+        0xFFC864, // light blue
+        0xFF00FF, // magenta
+        0x006464, // olive
     };
     for (int k = 0; k < 10; ++k)
         pnPalette[k] = kPalette[k];
 }
 
-TColor CWINPlot::GetPaletteColor(int k) const
-{
-    if (k < 0)
-        return pnPalette[0];
+TColor CWINPlot::GetPaletteColor(int k) const {
+    if (k < 0) return pnPalette[0];
     return pnPalette[k % 10];
 }
 
 // ----- the curve list -----
 
-void CWINPlot::AddCurve(CCurve* curve)
-{
+void CWINPlot::AddCurve(CCurve* curve) {
     CCurveEntry entry;
     entry.pCurve = curve;
     entry.nStyle = -1;
@@ -78,14 +71,11 @@ void CWINPlot::AddCurve(CCurve* curve)
     vCurves.push_back(entry);
     nCurves = int(vCurves.size());
     UpdateScaling();
-    if (bScaleChanged == 0 && nCurves == 1)
-        Render();
+    if (bScaleChanged == 0 && nCurves == 1) Render();
 }
 
-void CWINPlot::RemoveLastCurve()
-{
-    if (nCurves <= 0)
-        return;
+void CWINPlot::RemoveLastCurve() {
+    if (nCurves <= 0) return;
     vCurves.pop_back();
     nCurves = int(vCurves.size());
     if (nCurves == 0) {
@@ -94,10 +84,8 @@ void CWINPlot::RemoveLastCurve()
     }
 }
 
-void CWINPlot::ClearCurves()
-{
-    if (nCurves <= 0)
-        return;
+void CWINPlot::ClearCurves() {
+    if (nCurves <= 0) return;
     vCurves.clear();
     ppBarLeftEdges.clear();
     ppBarRightEdges.clear();
@@ -108,32 +96,24 @@ void CWINPlot::ClearCurves()
 
 // ----- per-curve settings -----
 
-void CWINPlot::SetCurveStyle(int i, int style)
-{
-    if (IsCurve(i))
-        vCurves[i].nStyle = style;
+void CWINPlot::SetCurveStyle(int i, int style) {
+    if (IsCurve(i)) vCurves[i].nStyle = style;
 }
 
-int CWINPlot::GetCurveStyle(int i) const
-{
+int CWINPlot::GetCurveStyle(int i) const {
     return IsCurve(i) ? vCurves[i].nStyle : 0;
 }
 
-void CWINPlot::SetCurveColor(int i, TColor color)
-{
-    if (IsCurve(i))
-        vCurves[i].nColor = color;
+void CWINPlot::SetCurveColor(int i, TColor color) {
+    if (IsCurve(i)) vCurves[i].nColor = color;
 }
 
-TColor CWINPlot::GetCurveColor(int i) const
-{
+TColor CWINPlot::GetCurveColor(int i) const {
     return IsCurve(i) ? vCurves[i].nColor : 0;
 }
 
-void CWINPlot::SetCurveRange(int i, int first, int last)
-{
-    if (!IsCurve(i))
-        return;
+void CWINPlot::SetCurveRange(int i, int first, int last) {
+    if (!IsCurve(i)) return;
     CCurveEntry& e = vCurves[i];
     const unsigned count = unsigned(CurvePointCount(e.pCurve));
     e.bRangeSet = 1;
@@ -142,24 +122,19 @@ void CWINPlot::SetCurveRange(int i, int first, int last)
     e.nRangeLast = unsigned(last) < count ? last : int(count) - 1;
 }
 
-void CWINPlot::SetCurveLegend(int i, const char* text)
-{
-    if (!IsCurve(i))
-        return;
+void CWINPlot::SetCurveLegend(int i, const char* text) {
+    if (!IsCurve(i)) return;
     vCurves[i].sLegend = Clipped(text);
     vCurves[i].bHasLegend = true;
 }
 
-void CWINPlot::SetCurveBarEdges(int i, float* left, float* right, int n)
-{
-    if (!IsCurve(i))
-        return;
+void CWINPlot::SetCurveBarEdges(int i, float* left, float* right, int n) {
+    if (!IsCurve(i)) return;
     if (ppBarLeftEdges.empty()) {
         ppBarLeftEdges.resize(size_t(nBarEdgeSlots) + 1);
         ppBarRightEdges.resize(size_t(nBarEdgeSlots) + 1);
     }
-    if (i > nBarEdgeSlots || n != CurvePointCount(vCurves[i].pCurve))
-        return;
+    if (i > nBarEdgeSlots || n != CurvePointCount(vCurves[i].pCurve)) return;
     auto l = std::make_unique<CVector>();
     l->Wrap(left, n, 1);
     auto r = std::make_unique<CVector>();
@@ -170,18 +145,15 @@ void CWINPlot::SetCurveBarEdges(int i, float* left, float* right, int n)
 
 // ----- colour values, x marks -----
 
-void CWINPlot::SetColorValues(int i, float* values, int first, int last)
-{
-    if (!values)
-        return;
+void CWINPlot::SetColorValues(int i, float* values, int first, int last) {
+    if (!values) return;
     pfColorValues = values + first;
     nColorValues = last - first + 1;
     bColorValues = true;
     iColorCurve = i;
 }
 
-void CWINPlot::SetSecondaryYRange(float a, float b)
-{
+void CWINPlot::SetSecondaryYRange(float a, float b) {
     if (a == b) {
         bSecondaryY = false;
         fSecondaryYMin = fSecondaryYMax = 0;
@@ -192,10 +164,8 @@ void CWINPlot::SetSecondaryYRange(float a, float b)
     fSecondaryYMax = a < b ? b : a;
 }
 
-void CWINPlot::AddXMarks(CVector* v)
-{
-    if (ppXMarks.empty())
-        ppXMarks.assign(size_t(nMaxXMarks) + 1, nullptr);
+void CWINPlot::AddXMarks(CVector* v) {
+    if (ppXMarks.empty()) ppXMarks.assign(size_t(nMaxXMarks) + 1, nullptr);
     if (nXMarks < nMaxXMarks) {
         ++nXMarks;
         ppXMarks[nXMarks] = v;
@@ -204,40 +174,49 @@ void CWINPlot::AddXMarks(CVector* v)
 
 // ----- texts and options -----
 
-void CWINPlot::SetXLabel(const char* text)
-{
+void CWINPlot::SetXLabel(const char* text) {
     szXLabel = Clipped(text);
     bXLabel = 1;
 }
 
-void CWINPlot::SetYLabel(const char* text)
-{
+void CWINPlot::SetYLabel(const char* text) {
     szYLabel = Clipped(text);
     bYLabel = 1;
 }
 
-void CWINPlot::SetTitle(const char* text)
-{
+void CWINPlot::SetTitle(const char* text) {
     szTitle = Clipped(text);
     bTitle = 1;
 }
 
-void CWINPlot::SetLowerCornerText(const char* text)
-{
+void CWINPlot::SetLowerCornerText(const char* text) {
     szLowerCornerText = Clipped(text);
     bLowerCornerText = 1;
 }
 
-void CWINPlot::SetUpperCornerText(const char* text)
-{
+void CWINPlot::SetUpperCornerText(const char* text) {
     szUpperCornerText = Clipped(text);
     bUpperCornerText = 1;
 }
 
-void CWINPlot::SetTitleOffsetY(int offset) { nTitleOffsetY = offset; }
-void CWINPlot::ShowLegend() { bShowLegend = 1; }
-void CWINPlot::ToggleYFromZero() { bYFromZero = !bYFromZero; }
-void CWINPlot::ToggleConnectPoints() { bConnectPoints = !bConnectPoints; }
-void CWINPlot::ShowRightTickLabels() { bRightTickLabels = true; }
-void CWINPlot::HideTickLabels() { bNoTickLabels = true; }
-void CWINPlot::SetBackgroundFill(bool bFill) { bFillBackground = bFill; }
+void CWINPlot::SetTitleOffsetY(int offset) {
+    nTitleOffsetY = offset;
+}
+void CWINPlot::ShowLegend() {
+    bShowLegend = 1;
+}
+void CWINPlot::ToggleYFromZero() {
+    bYFromZero = !bYFromZero;
+}
+void CWINPlot::ToggleConnectPoints() {
+    bConnectPoints = !bConnectPoints;
+}
+void CWINPlot::ShowRightTickLabels() {
+    bRightTickLabels = true;
+}
+void CWINPlot::HideTickLabels() {
+    bNoTickLabels = true;
+}
+void CWINPlot::SetBackgroundFill(bool bFill) {
+    bFillBackground = bFill;
+}

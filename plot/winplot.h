@@ -29,19 +29,19 @@ class CVector;
 
 // ----- module constants and flags of the plot engine -----
 
-extern const float fPlotScale;      // 1.4: logical x units per per-mille unit of width
-extern const float fThousand;       // 1000: the logical height
-extern const int nTickLength;       // 8: major ticks; distance of the tick labels from the frame
-extern const int nMinorTickLength;  // 5
-extern const int nLabelGap;         // 2: between the end of a tick and its label
-extern const int nMinMajorTicks;    // 3: fewer plain major ticks halve the step
-extern const int nTickFontHeight;   // 16: also the estimated width of one label character
-extern const int nTitleFontHeight;  // 30
+extern const float fPlotScale;     // 1.4: logical x units per per-mille unit of width
+extern const float fThousand;      // 1000: the logical height
+extern const int nTickLength;      // 8: major ticks; distance of the tick labels from the frame
+extern const int nMinorTickLength; // 5
+extern const int nLabelGap;        // 2: between the end of a tick and its label
+extern const int nMinMajorTicks;   // 3: fewer plain major ticks halve the step
+extern const int nTickFontHeight;  // 16: also the estimated width of one label character
+extern const int nTitleFontHeight; // 30
 
-extern int bDecadeTickMode;          // ComputeTicks uses the decade rule (set around the x ticks only)
-extern int bPointOffScale;           // a drawn curve had a point above or below the y range
-extern unsigned char bDashDotArmed;  // phase of the dashed style, kept across curves and renderings
-extern int nSymbolSize;              // program-wide half-size of data symbols (set by the plot builders)
+extern int bDecadeTickMode;         // ComputeTicks uses the decade rule (set around the x ticks only)
+extern int bPointOffScale;          // a drawn curve had a point above or below the y range
+extern unsigned char bDashDotArmed; // phase of the dashed style, kept across curves and renderings
+extern int nSymbolSize;             // program-wide half-size of data symbols (set by the plot builders)
 
 // The smaller (larger) of two floats; the second argument when they are equal.
 float PlotFloatMin(float a, float b);
@@ -61,14 +61,14 @@ void DrawDashedSegment(TDC& dc, int x0, int y0, int x1, int y1);
 // ----- the plot -----
 
 class CWINPlot {
-public:
+  public:
     CWINPlot();
-    ~CWINPlot();  // frees the plot's own arrays, legends, bar-edge views and picture; never the curves
+    ~CWINPlot(); // frees the plot's own arrays, legends, bar-edge views and picture; never the curves
     CWINPlot(const CWINPlot&) = delete;
     CWINPlot& operator=(const CWINPlot&) = delete;
 
     // The curve list. Curves are lent (not owned) and read at every rendering.
-    void AddCurve(CCurve* curve);  // style -1, palette colour; scales and may render the first curve
+    void AddCurve(CCurve* curve); // style -1, palette colour; scales and may render the first curve
     void RemoveLastCurve();
     void ClearCurves();
 
@@ -77,18 +77,18 @@ public:
     int GetCurveStyle(int i) const;
     void SetCurveColor(int i, TColor color);
     TColor GetCurveColor(int i) const;
-    void SetCurveRange(int i, int first, int last);  // point indices drawn, clamped to the curve
-    void SetCurveLegend(int i, const char* text);    // copied (at most 99 characters)
+    void SetCurveRange(int i, int first, int last); // point indices drawn, clamped to the curve
+    void SetCurveLegend(int i, const char* text);   // copied (at most 99 characters)
     // Left and right x edges of the bars of curve i (style 21): 1-based arrays left[1..n], right[1..n]
     // of the caller (not owned; wrapped in views); ignored unless n is the curve's point count.
     void SetCurveBarEdges(int i, float* left, float* right, int n);
-    TColor GetPaletteColor(int k) const;  // entry k, k mod 10 from 10 on
+    TColor GetPaletteColor(int k) const; // entry k, k mod 10 from 10 on
 
     // Colour values: point k of curve i takes the colour of values[first + k] (not owned).
     void SetColorValues(int i, float* values, int first, int last);
-    void SetSecondaryYRange(float a, float b);  // a == b switches the second y scale off
+    void SetSecondaryYRange(float a, float b); // a == b switches the second y scale off
 
-    void AddXMarks(CVector* v);  // the x interval from element 0 to element 1 shaded (not owned); at most 10
+    void AddXMarks(CVector* v); // the x interval from element 0 to element 1 shaded (not owned); at most 10
 
     // Texts (copied, at most 99 characters); each switches its text on.
     void SetXLabel(const char* text);
@@ -107,7 +107,7 @@ public:
     void SetBackgroundFill(bool bFill);
 
     // Placement, ranges and the transform (plot_scaling.cpp).
-    void SetRect(int top, int left, int bottom, int right);  // top, bottom logical; left, right per mille
+    void SetRect(int top, int left, int bottom, int right); // top, bottom logical; left, right per mille
     void SetRange(float xmin, float xmax, float ymin, float ymax);
     void SetXRange(float xmin, float xmax);
     void SetXRangeAutoY(float xmin, float xmax);
@@ -132,7 +132,8 @@ public:
                                             int symbolHalfSize);
     std::unique_ptr<TPicture> RenderOverlayDouble(const double* x, const double* y, int n, TColor color,
                                                   int style, int symbolHalfSize);
-    std::unique_ptr<TPicture> RenderCurveOverlay(const CCurve* curve, TColor color, int style, int symbolHalfSize);
+    std::unique_ptr<TPicture> RenderCurveOverlay(const CCurve* curve, TColor color, int style,
+                                                 int symbolHalfSize);
     // Points first..last (1-based point numbers) of the curve.
     std::unique_ptr<TPicture> RenderCurveRangeOverlay(const CCurve* curve, int first, int last, TColor color,
                                                       int style, int symbolHalfSize);
@@ -141,17 +142,17 @@ public:
                                                              int** colors, int style, int symbolHalfSize);
 
     // ----- state; owners read (and where noted set) these directly -----
-    TPicture* hMetaFile = nullptr;  // picture of the last rendering; owned once bOwnsMetaFile is set
+    TPicture* hMetaFile = nullptr; // picture of the last rendering; owned once bOwnsMetaFile is set
     bool bOwnsMetaFile = false;
 
-    int nBarEdgeSlots = 100;  // highest curve index that can carry bar edges
-    int iColorCurve = -1;     // curve coloured by the colour values
+    int nBarEdgeSlots = 100; // highest curve index that can carry bar edges
+    int iColorCurve = -1;    // curve coloured by the colour values
     bool bColorValues = false;
-    bool bShowColorBar = false;  // owners set: draw the colour scale bar
-    int nColorBarOffset = 12;    // owners set: distance of the colour bar from the right frame edge
+    bool bShowColorBar = false; // owners set: draw the colour scale bar
+    int nColorBarOffset = 12;   // owners set: distance of the colour bar from the right frame edge
     int nXMarks = 0;
     int nMaxXMarks = 10;
-    float* pfColorValues = nullptr;  // (not owned)
+    float* pfColorValues = nullptr; // (not owned)
     float fColorMax = 0;
     int nColorValues = 0;
     bool bSecondaryY = false;
@@ -160,10 +161,10 @@ public:
     bool bRightTickLabels = false;
     bool bFillBackground = true;
     bool bNoTickLabels = false;
-    int nSymbolHalfSize = 10;  // owners set; 0 draws one-unit dots
-    int nRectHalfWidth = 10;   // owners set: horizontal half-size of style 11
-    int bDecadeTicksX = 0;     // owners set: x ticks follow the decade rule (logarithmic x axis)
-    int bNoYAxis = 0;          // owners set: no y ticks or labels, tight outer area
+    int nSymbolHalfSize = 10; // owners set; 0 draws one-unit dots
+    int nRectHalfWidth = 10;  // owners set: horizontal half-size of style 11
+    int bDecadeTicksX = 0;    // owners set: x ticks follow the decade rule (logarithmic x axis)
+    int bNoYAxis = 0;         // owners set: no y ticks or labels, tight outer area
     int nCurves = 0;
 
     std::string szLowerCornerText;
@@ -179,13 +180,13 @@ public:
     int bYLabel = 0;
     int bShowLegend = 0;
 
-    int nLeft = 0, nRight = 0, nBottom = 0, nTop = 0;  // the frame; nBottom is the larger y
+    int nLeft = 0, nRight = 0, nBottom = 0, nTop = 0; // the frame; nBottom is the larger y
     int bFixedXRange = 0, bFixedYRange = 0;
     int bYFromZero = 0;
-    int bScaleChanged = 1;  // the last transform computation changed a non-zero value
+    int bScaleChanged = 1; // the last transform computation changed a non-zero value
     float fXScale = 0, fYScale = 0, fXOffset = 0, fYOffset = 0;
     float fXMin = 0, fXMax = 0, fYMin = 0, fYMax = 0;
-    int nOuterLeft = 0, nOuterBottom = 0, nOuterRight = 0, nOuterTop = 0;  // frame plus margins
+    int nOuterLeft = 0, nOuterBottom = 0, nOuterRight = 0, nOuterTop = 0; // frame plus margins
     int bConnectPoints = 0;
     TColor pnPalette[10] = {};
     TColor nBackgroundColor = 0xFFFFFF;
@@ -193,7 +194,7 @@ public:
 
     // One entry per curve, index 0..nCurves - 1.
     struct CCurveEntry {
-        CCurve* pCurve = nullptr;  // (not owned)
+        CCurve* pCurve = nullptr; // (not owned)
         int nStyle = -1;
         TColor nColor = 0;
         int bRangeSet = 0;
@@ -209,7 +210,7 @@ public:
     // X marks 1..nXMarks (index 0 unused; empty until the first AddXMarks); not owned.
     std::vector<CVector*> ppXMarks;
 
-private:
+  private:
     void InitPalette();
     void SetEmptyState();
     bool IsCurve(int i) const { return i >= 0 && i < nCurves; }
@@ -217,6 +218,6 @@ private:
     void IndexWindow(int i, int& lo, int& hi) const;
     void ComputeXTransform();
     void ComputeYTransform();
-    bool RenderOnce();  // one recording pass of Render
+    bool RenderOnce(); // one recording pass of Render
     bool IsSecondaryCurve(int c) const { return bColorValues && c == iColorCurve && bSecondaryY; }
 };

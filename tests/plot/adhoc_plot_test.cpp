@@ -10,20 +10,18 @@
 
 namespace {
 
-float* Filled(int n, float start)
-{
+float* Filled(int n, float start) {
     float* v = vector(1, n);
     for (int i = 1; i <= n; ++i)
         v[i] = start + float(i);
     return v;
 }
 
-}  // namespace
+} // namespace
 
 // The leak checker of the sanitizer build proves that the destructor frees what it took over, and a
 // double free would show if it freed what it did not.
-TEST(AdHocPlot, SeriesBecomeCurvesAndAreFreedWithThePlot)
-{
+TEST(AdHocPlot, SeriesBecomeCurvesAndAreFreedWithThePlot) {
     CAdHocPlot* p = new CAdHocPlot;
     p->pPlot->SetRect(50, 75, 950, 975);
     EXPECT_EQ(p->AddSeries(3, Filled(3, 0), Filled(3, 10)), 0);
@@ -42,8 +40,7 @@ TEST(AdHocPlot, SeriesBecomeCurvesAndAreFreedWithThePlot)
     delete p;
 }
 
-TEST(AdHocPlot, ArraysLentWithoutTakeOverStayTheCallers)
-{
+TEST(AdHocPlot, ArraysLentWithoutTakeOverStayTheCallers) {
     float* x = Filled(4, 0);
     float* y = Filled(4, 0);
     {
@@ -55,10 +52,9 @@ TEST(AdHocPlot, ArraysLentWithoutTakeOverStayTheCallers)
     free_vector(y, 1, 4);
 }
 
-TEST(AdHocPlot, FullSlotsRefuseAndEmptySeriesKeepTheirSlot)
-{
+TEST(AdHocPlot, FullSlotsRefuseAndEmptySeriesKeepTheirSlot) {
     CAdHocPlot p;
-    EXPECT_EQ(p.AddSeries(0, nullptr, nullptr), 0);  // occupies slot 1
+    EXPECT_EQ(p.AddSeries(0, nullptr, nullptr), 0); // occupies slot 1
     for (int i = 1; i < 100; ++i)
         ASSERT_EQ(p.AddSeries(2, Filled(2, 0), Filled(2, 0)), i);
     float* x = Filled(2, 0);
@@ -66,12 +62,11 @@ TEST(AdHocPlot, FullSlotsRefuseAndEmptySeriesKeepTheirSlot)
     EXPECT_EQ(p.AddSeries(2, x, y), -1);
     EXPECT_EQ(p.AddSeries(-1, x, y), -1);
     EXPECT_EQ(p.pPlot->nCurves, 100);
-    free_vector(x, 1, 2);  // refused: still the caller's
+    free_vector(x, 1, 2); // refused: still the caller's
     free_vector(y, 1, 2);
 }
 
-TEST(PlotFonts, HeightsEscapementAndFamily)
-{
+TEST(PlotFonts, HeightsEscapementAndFamily) {
     CreatePlotFonts();
     struct Case {
         const TFont& font;

@@ -16,8 +16,7 @@ struct UnitPlot {
     CWINPlot plot;
     std::vector<std::unique_ptr<TestCurve>> curves;
     UnitPlot() { plot.SetRect(0, 0, 1000, 1000); }
-    int Add(std::vector<float> x, std::vector<float> y, int style)
-    {
+    int Add(std::vector<float> x, std::vector<float> y, int style) {
         curves.push_back(MakeCurve(std::move(x), std::move(y)));
         plot.AddCurve(curves.back()->get());
         const int c = plot.nCurves - 1;
@@ -25,16 +24,14 @@ struct UnitPlot {
         plot.SetRange(0, 1400, 0, 1000);
         return c;
     }
-    TPicture Draw(int c)
-    {
+    TPicture Draw(int c) {
         TPictureDC dc;
         plot.DrawCurves(dc, c);
         return dc.Close();
     }
 };
 
-std::vector<TRect> Rects(const TPicture& pic, TDrawOpKind kind)
-{
+std::vector<TRect> Rects(const TPicture& pic, TDrawOpKind kind) {
     std::vector<TRect> out;
     for (const TDrawOp& op : OpsOf(pic, kind))
         out.push_back(op.rect);
@@ -42,28 +39,25 @@ std::vector<TRect> Rects(const TPicture& pic, TDrawOpKind kind)
 }
 
 // The dots of the picture: one-unit diagonal lines.
-std::vector<TPoint> Dots(const TPicture& pic)
-{
+std::vector<TPoint> Dots(const TPicture& pic) {
     std::vector<TPoint> out;
     for (const Segment& s : Segments(pic))
-        if (s.x1 == s.x0 + 1 && s.y1 == s.y0 + 1)
-            out.push_back(TPoint{s.x0, s.y0});
+        if (s.x1 == s.x0 + 1 && s.y1 == s.y0 + 1) out.push_back(TPoint{s.x0, s.y0});
     return out;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PlotCurves, ColorMap)
-{
+TEST(PlotCurves, ColorMap) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // Channels from the five linear pieces, each floor(255 x channel).
     struct Case {
         float v;
         int r, g, b;
     } cases[] = {
-        {0.0f, 255, 255, 255}, {0.1f, 127, 127, 255}, {0.2f, 0, 0, 255},    {0.3f, 0, 127, 255},
-        {0.4f, 0, 255, 255},   {0.525f, 127, 255, 127}, {0.65f, 255, 255, 0}, {0.775f, 255, 127, 0},
-        {0.9f, 255, 0, 0},     {0.95f, 223, 0, 0},    {1.0f, 191, 0, 0},    {7.0f, 191, 0, 0},
+        {0.0f, 255, 255, 255},  {0.1f, 127, 127, 255},   {0.2f, 0, 0, 255},    {0.3f, 0, 127, 255},
+        {0.4f, 0, 255, 255},    {0.525f, 127, 255, 127}, {0.65f, 255, 255, 0}, {0.775f, 255, 127, 0},
+        {0.9f, 255, 0, 0},      {0.95f, 223, 0, 0},      {1.0f, 191, 0, 0},    {7.0f, 191, 0, 0},
         {-1.0f, 255, 255, 255}, {nan, 255, 255, 255},
     };
     for (const Case& c : cases) {
@@ -74,8 +68,7 @@ TEST(PlotCurves, ColorMap)
     }
 }
 
-TEST(PlotCurves, LineBreaksAtHiddenPointsAndReportsThem)
-{
+TEST(PlotCurves, LineBreaksAtHiddenPointsAndReportsThem) {
     UnitPlot u;
     const int c = u.Add({100, 200, 300, 400, 500}, {100, 200, -50, 300, 400}, -1);
     bPointOffScale = 0;
@@ -85,8 +78,7 @@ TEST(PlotCurves, LineBreaksAtHiddenPointsAndReportsThem)
     EXPECT_EQ(bPointOffScale, 1);
 }
 
-TEST(PlotCurves, EdgesOfTheRangesAndTheOffScaleReport)
-{
+TEST(PlotCurves, EdgesOfTheRangesAndTheOffScaleReport) {
     struct Case {
         const char* name;
         float x, y;
@@ -105,7 +97,7 @@ TEST(PlotCurves, EdgesOfTheRangesAndTheOffScaleReport)
         UnitPlot u;
         const int c = u.Add({k.x}, {k.y}, 7);
         u.plot.bFixedXRange = k.bFixedX;
-        u.curves[0]->y[0] = k.y;  // the view turned a NaN into 0
+        u.curves[0]->y[0] = k.y; // the view turned a NaN into 0
         bPointOffScale = 0;
         const TPicture pic = u.Draw(c);
         EXPECT_EQ(Dots(pic).size(), k.bDrawn ? 1u : 0u) << k.name;
@@ -113,8 +105,7 @@ TEST(PlotCurves, EdgesOfTheRangesAndTheOffScaleReport)
     }
 }
 
-TEST(PlotCurves, IndexRange)
-{
+TEST(PlotCurves, IndexRange) {
     UnitPlot u;
     const int c = u.Add({100, 200, 300, 400, 500, 600, 700}, {100, 100, 100, 100, 100, 100, 100}, 7);
     u.plot.SetCurveLegend(c, "scan 1");
@@ -126,7 +117,7 @@ TEST(PlotCurves, IndexRange)
     EXPECT_TRUE(Dots(pic).empty());
     EXPECT_EQ(pic.Texts(), (std::vector<std::string>{"scan 1"}));
 
-    u.plot.vCurves[c].nRangeFirst = 9;  // beyond the end: from index 0
+    u.plot.vCurves[c].nRangeFirst = 9; // beyond the end: from index 0
     u.plot.vCurves[c].nRangeLast = 3;
     pic = u.Draw(c);
     EXPECT_EQ(Dots(pic).size(), 4u);
@@ -135,14 +126,14 @@ TEST(PlotCurves, IndexRange)
     EXPECT_EQ(Dots(u.Draw(c)), (std::vector<TPoint>{{300, 900}, {400, 900}, {500, 900}}));
 }
 
-TEST(PlotCurves, SymbolStyles)
-{
+TEST(PlotCurves, SymbolStyles) {
     UnitPlot u;
     const int c = u.Add({100}, {100}, 1);
     u.plot.nSymbolHalfSize = 4;
     u.plot.nRectHalfWidth = 7;
 
-    EXPECT_EQ(Segments(u.Draw(c)), (std::vector<Segment>{{96, 904, 105, 897, 0x0000FF}, {96, 896, 105, 905, 0x0000FF}}));
+    EXPECT_EQ(Segments(u.Draw(c)),
+              (std::vector<Segment>{{96, 904, 105, 897, 0x0000FF}, {96, 896, 105, 905, 0x0000FF}}));
     for (int style : {2, 6}) {
         u.plot.SetCurveStyle(c, style);
         EXPECT_EQ(Rects(u.Draw(c), TDrawOpKind::Ellipse), (std::vector<TRect>{{96, 896, 104, 904}})) << style;
@@ -178,8 +169,7 @@ TEST(PlotCurves, SymbolStyles)
     EXPECT_EQ(OpsOf(pic, TDrawOpKind::SelectBrush).at(0).brush, TBrush(0x00FF00));
 }
 
-TEST(PlotCurves, ConnectedSymbols)
-{
+TEST(PlotCurves, ConnectedSymbols) {
     UnitPlot u;
     const int c = u.Add({100, 200}, {100, 100}, 6);
     u.plot.nSymbolHalfSize = 3;
@@ -192,8 +182,7 @@ TEST(PlotCurves, ConnectedSymbols)
     EXPECT_TRUE(Segments(u.Draw(c)).empty());
 }
 
-TEST(PlotCurves, ThickLine)
-{
+TEST(PlotCurves, ThickLine) {
     UnitPlot u;
     const int c = u.Add({100, 100, 100}, {100, 100, 150}, 12);
     const std::vector<Segment> lines = Segments(u.Draw(c));
@@ -205,16 +194,14 @@ TEST(PlotCurves, ThickLine)
                                            {101, 900, 101, 850, red}}));
 }
 
-TEST(PlotCurves, DashedLineOverALongSegment)
-{
+TEST(PlotCurves, DashedLineOverALongSegment) {
     UnitPlot u;
     const int c = u.Add({100, 200, 205}, {100, 100, 100}, 14);
     bDashDotArmed = 1;
     const TPicture pic = u.Draw(c);
     std::vector<Segment> dashes;
     for (const Segment& s : Segments(pic))
-        if (s.y0 == 900 && s.y1 == 900)
-            dashes.push_back(s);
+        if (s.y0 == 900 && s.y1 == 900) dashes.push_back(s);
     // Dashes of 5 units every 10 units from the first point; the last stretch under 10 units stays
     // empty. The step to the last point is short: dot or no dot depends on the phase (armed here).
     ASSERT_EQ(dashes.size(), 10u);
@@ -226,8 +213,7 @@ TEST(PlotCurves, DashedLineOverALongSegment)
     EXPECT_EQ(bDashDotArmed, 1);
 }
 
-TEST(PlotCurves, DashedLineOverShortStepsDotsEverySecondPoint)
-{
+TEST(PlotCurves, DashedLineOverShortStepsDotsEverySecondPoint) {
     struct Case {
         unsigned char armed;
         std::vector<TPoint> dots;
@@ -244,20 +230,19 @@ TEST(PlotCurves, DashedLineOverShortStepsDotsEverySecondPoint)
     }
 }
 
-TEST(PlotCurves, DashedSegmentHelper)
-{
+TEST(PlotCurves, DashedSegmentHelper) {
     TPictureDC dc;
     bDashDotArmed = 0;
-    DrawDashedSegment(dc, 10, 10, 13, 12);  // under 5 units: the first half of the step
+    DrawDashedSegment(dc, 10, 10, 13, 12); // under 5 units: the first half of the step
     EXPECT_EQ(bDashDotArmed, 1);
-    DrawDashedSegment(dc, 0, 0, 0, 30);     // vertical: dashes at 0, 10 and 20; the last 5 units empty
+    DrawDashedSegment(dc, 0, 0, 0, 30); // vertical: dashes at 0, 10 and 20; the last 5 units empty
     const TPicture pic = dc.Close();
-    EXPECT_EQ(Segments(pic),
-              (std::vector<Segment>{{10, 10, 11, 11, 0}, {0, 0, 0, 5, 0}, {0, 10, 0, 15, 0}, {0, 20, 0, 25, 0}}));
+    EXPECT_EQ(
+        Segments(pic),
+        (std::vector<Segment>{{10, 10, 11, 11, 0}, {0, 0, 0, 5, 0}, {0, 10, 0, 15, 0}, {0, 20, 0, 25, 0}}));
 }
 
-TEST(PlotCurves, Bars)
-{
+TEST(PlotCurves, Bars) {
     UnitPlot u;
     const int c = u.Add({100, 200}, {50, 300}, 21);
     EXPECT_EQ(u.Draw(c).Count(TDrawOpKind::Rectangle), 0) << "no bar edges";
@@ -276,12 +261,11 @@ TEST(PlotCurves, Bars)
     EXPECT_GT(bars[0].top, u.plot.nBottom);
 }
 
-TEST(PlotCurves, ColourCodedPoints)
-{
+TEST(PlotCurves, ColourCodedPoints) {
     UnitPlot u;
     const int c = u.Add({100, 200, 300, 400}, {100, 100, 100, 100}, 6);
     u.plot.nSymbolHalfSize = 2;
-    float values[3] = {-1, 2, 4};  // point 3 has no value
+    float values[3] = {-1, 2, 4}; // point 3 has no value
     u.plot.SetColorValues(c, values, 0, 2);
     const TPicture pic = u.Draw(c);
     EXPECT_EQ(u.plot.fColorMax, 4.0f);
@@ -289,10 +273,8 @@ TEST(PlotCurves, ColourCodedPoints)
     std::vector<TColor> pens;
     TColor pen = 0;
     for (const TDrawOp& op : pic.Ops()) {
-        if (op.kind == TDrawOpKind::SelectPen)
-            pen = op.pen.color;
-        if (op.kind == TDrawOpKind::Ellipse)
-            pens.push_back(pen);
+        if (op.kind == TDrawOpKind::SelectPen) pen = op.pen.color;
+        if (op.kind == TDrawOpKind::Ellipse) pens.push_back(pen);
     }
     EXPECT_EQ(pens, (std::vector<TColor>{0xFFFFFF, ColorMap(0.5f), ColorMap(1.0f), 0x0000FF}));
 
@@ -300,12 +282,11 @@ TEST(PlotCurves, ColourCodedPoints)
     float zeros[4] = {0, 0, 0, 0};
     u.plot.SetColorValues(c, zeros, 0, 3);
     const std::vector<TDrawOp> selected = OpsOf(u.Draw(c), TDrawOpKind::SelectPen);
-    ASSERT_EQ(selected.size(), 2u);  // the curve's pen, then the previous one back
+    ASSERT_EQ(selected.size(), 2u); // the curve's pen, then the previous one back
     EXPECT_EQ(selected[0].pen.color, 0x0000FFu);
 }
 
-TEST(PlotCurves, ColourCodedCurveOnTheSecondScale)
-{
+TEST(PlotCurves, ColourCodedCurveOnTheSecondScale) {
     UnitPlot u;
     u.Add({100}, {500}, 7);
     const int c = u.Add({100, 200, 300, 400}, {-10, 50, 100, 5000}, 7);
@@ -318,8 +299,7 @@ TEST(PlotCurves, ColourCodedCurveOnTheSecondScale)
     EXPECT_EQ(bPointOffScale, 0);
 }
 
-TEST(PlotCurves, LegendsFormAColumnInTheCurvesColours)
-{
+TEST(PlotCurves, LegendsFormAColumnInTheCurvesColours) {
     UnitPlot u;
     for (int i = 0; i < 3; ++i)
         u.Add({100}, {100}, 7);
@@ -344,10 +324,8 @@ TEST(PlotCurves, LegendsFormAColumnInTheCurvesColours)
         // The text starts at the current position set just before it.
         TPoint pos{};
         for (const TDrawOp& op : pic.Ops()) {
-            if (op.kind == TDrawOpKind::MoveTo)
-                pos = TPoint{op.a, op.b};
-            if (op.kind == TDrawOpKind::TextOut)
-                break;
+            if (op.kind == TDrawOpKind::MoveTo) pos = TPoint{op.a, op.b};
+            if (op.kind == TDrawOpKind::TextOut) break;
         }
         EXPECT_EQ(pos, (TPoint{u.plot.nLeft + 5, u.plot.nTop + 20 * c + 5}));
         EXPECT_EQ(OpsOf(pic, TDrawOpKind::SetTextColor).back().color, 0x123456u) << "text colour restored";

@@ -9,8 +9,7 @@
 
 namespace {
 
-std::unique_ptr<TestCurve> Ramp(int n)
-{
+std::unique_ptr<TestCurve> Ramp(int n) {
     std::vector<float> x(n), y(n);
     for (int i = 0; i < n; ++i) {
         x[i] = float(i);
@@ -19,10 +18,9 @@ std::unique_ptr<TestCurve> Ramp(int n)
     return MakeCurve(x, y);
 }
 
-}  // namespace
+} // namespace
 
-TEST(PlotObject, FreshPlotHasDefaults)
-{
+TEST(PlotObject, FreshPlotHasDefaults) {
     CWINPlot plot;
     EXPECT_EQ(plot.nCurves, 0);
     EXPECT_EQ(plot.hMetaFile, nullptr);
@@ -37,8 +35,7 @@ TEST(PlotObject, FreshPlotHasDefaults)
     EXPECT_EQ(plot.GetPaletteColor(13), palette[3]);
 }
 
-TEST(PlotObject, CurvesTakePaletteColoursOneOneTwoAndBlackAtTen)
-{
+TEST(PlotObject, CurvesTakePaletteColoursOneOneTwoAndBlackAtTen) {
     CWINPlot plot;
     plot.SetRect(100, 100, 900, 900);
     std::vector<std::unique_ptr<TestCurve>> curves;
@@ -58,8 +55,7 @@ TEST(PlotObject, CurvesTakePaletteColoursOneOneTwoAndBlackAtTen)
     }
 }
 
-TEST(PlotObject, IndexOutOfRangeIsIgnoredAndGettersGiveZero)
-{
+TEST(PlotObject, IndexOutOfRangeIsIgnoredAndGettersGiveZero) {
     CWINPlot plot;
     auto c = Ramp(5);
     plot.AddCurve(c->get());
@@ -75,16 +71,11 @@ TEST(PlotObject, IndexOutOfRangeIsIgnoredAndGettersGiveZero)
     EXPECT_FALSE(plot.vCurves[0].bRangeSet);
 }
 
-TEST(PlotObject, CurveRangeIsClampedToTheCurve)
-{
+TEST(PlotObject, CurveRangeIsClampedToTheCurve) {
     struct Case {
         int first, last, wantFirst, wantLast;
     } cases[] = {
-        {-5, 1000, 0, 49},
-        {3, -1, 3, 49},
-        {10, 20, 10, 20},
-        {0, 49, 0, 49},
-        {0, 50, 0, 49},
+        {-5, 1000, 0, 49}, {3, -1, 3, 49}, {10, 20, 10, 20}, {0, 49, 0, 49}, {0, 50, 0, 49},
     };
     CWINPlot plot;
     auto c = Ramp(50);
@@ -97,8 +88,7 @@ TEST(PlotObject, CurveRangeIsClampedToTheCurve)
     }
 }
 
-TEST(PlotObject, SecondaryYRangeIsSortedOrSwitchedOff)
-{
+TEST(PlotObject, SecondaryYRangeIsSortedOrSwitchedOff) {
     CWINPlot plot;
     plot.SetSecondaryYRange(5, 2);
     EXPECT_TRUE(plot.bSecondaryY);
@@ -110,10 +100,9 @@ TEST(PlotObject, SecondaryYRangeIsSortedOrSwitchedOff)
     EXPECT_EQ(plot.fSecondaryYMax, 0.0f);
 }
 
-TEST(PlotObject, RemoveLastCurveAndClearCurves)
-{
+TEST(PlotObject, RemoveLastCurveAndClearCurves) {
     CWINPlot plot;
-    plot.RemoveLastCurve();  // empty: nothing happens
+    plot.RemoveLastCurve(); // empty: nothing happens
     EXPECT_EQ(plot.nCurves, 0);
 
     plot.SetRect(100, 100, 900, 900);
@@ -161,8 +150,7 @@ TEST(PlotObject, RemoveLastCurveAndClearCurves)
     EXPECT_FALSE(plot.vCurves[0].bHasLegend);
 }
 
-TEST(PlotObject, TogglesRestoreOnSecondCall)
-{
+TEST(PlotObject, TogglesRestoreOnSecondCall) {
     CWINPlot plot;
     plot.ToggleConnectPoints();
     EXPECT_EQ(plot.bConnectPoints, 1);
@@ -174,8 +162,7 @@ TEST(PlotObject, TogglesRestoreOnSecondCall)
     EXPECT_EQ(plot.bYFromZero, 0);
 }
 
-TEST(PlotObject, TextsAndLegendsKeepAtMost99Characters)
-{
+TEST(PlotObject, TextsAndLegendsKeepAtMost99Characters) {
     CWINPlot plot;
     auto c = Ramp(3);
     plot.AddCurve(c->get());
@@ -191,17 +178,16 @@ TEST(PlotObject, TextsAndLegendsKeepAtMost99Characters)
     EXPECT_EQ(plot.szYLabel, "c (mg/ml)");
     EXPECT_EQ(plot.bLowerCornerText, 1);
     EXPECT_EQ(plot.bUpperCornerText, 1);
-    plot.SetCurveLegend(0, "second");  // replaces the first legend
+    plot.SetCurveLegend(0, "second"); // replaces the first legend
     EXPECT_EQ(plot.vCurves[0].sLegend, "second");
 }
 
-TEST(PlotObject, BarEdgesNeedTheCurveLengthAndASlot)
-{
+TEST(PlotObject, BarEdgesNeedTheCurveLengthAndASlot) {
     CWINPlot plot;
     auto c = Ramp(3);
     plot.AddCurve(c->get());
     float left[4] = {0, 0.5f, 1.5f, 2.5f}, right[4] = {0, 1, 2, 3};
-    plot.SetCurveBarEdges(0, left, right, 2);  // wrong length: ignored
+    plot.SetCurveBarEdges(0, left, right, 2); // wrong length: ignored
     ASSERT_EQ(plot.ppBarLeftEdges.size(), 101u);
     EXPECT_FALSE(plot.ppBarLeftEdges[0]);
     plot.SetCurveBarEdges(0, left, right, 3);
@@ -211,8 +197,7 @@ TEST(PlotObject, BarEdgesNeedTheCurveLengthAndASlot)
     EXPECT_EQ(plot.ppBarLeftEdges[0]->bOwnsData, 0);
 }
 
-TEST(PlotObject, XMarksStopAtTen)
-{
+TEST(PlotObject, XMarksStopAtTen) {
     CWINPlot plot;
     CVector marks[11];
     for (CVector& m : marks)
@@ -221,8 +206,7 @@ TEST(PlotObject, XMarksStopAtTen)
     EXPECT_EQ(plot.ppXMarks[10], &marks[9]);
 }
 
-TEST(PlotObject, ColorValuesPointIntoTheCallersArray)
-{
+TEST(PlotObject, ColorValuesPointIntoTheCallersArray) {
     CWINPlot plot;
     plot.SetColorValues(0, nullptr, 0, 3);
     EXPECT_FALSE(plot.bColorValues);

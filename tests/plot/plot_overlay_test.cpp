@@ -14,8 +14,7 @@ namespace {
 struct UnitPlot {
     std::unique_ptr<TestCurve> base = MakeCurve({0, 1400}, {0, 1000});
     CWINPlot plot;
-    UnitPlot()
-    {
+    UnitPlot() {
         plot.SetRect(0, 0, 1000, 1000);
         plot.AddCurve(base->get());
         plot.SetRange(0, 1400, 0, 1000);
@@ -23,30 +22,26 @@ struct UnitPlot {
 };
 
 // 20 points at x = 10, 20, ..., 200 on the line y = 100.
-std::unique_ptr<TestCurve> Row()
-{
+std::unique_ptr<TestCurve> Row() {
     std::vector<float> x(20), y(20, 100);
     for (int i = 0; i < 20; ++i)
         x[i] = float(10 * (i + 1));
     return MakeCurve(x, y);
 }
 
-}  // namespace
+} // namespace
 
-TEST(PlotOverlay, IndexWindowOfARange)
-{
+TEST(PlotOverlay, IndexWindowOfARange) {
     UnitPlot u;
     auto row = Row();
     struct Case {
         int first, last;
-        int from, to;  // 0-based indices drawn, -1: no picture
+        int from, to; // 0-based indices drawn, -1: no picture
     } cases[] = {
         {3, 7, 2, 6},    // points 3..7
         {3, 3, 2, 19},   // a last point not beyond the first runs to the end
         {19, 20, 0, 19}, // a first point of n - 1 or more starts at the beginning
-        {1, 20, 0, 19},
-        {0, 5, 0, 4},
-        {5, 2, -1, -1},  // last before first: nothing
+        {1, 20, 0, 19},  {0, 5, 0, 4}, {5, 2, -1, -1}, // last before first: nothing
     };
     for (const Case& c : cases) {
         auto pic = u.plot.RenderCurveRangeOverlay(row->get(), c.first, c.last, 0, -1, 0);
@@ -62,8 +57,7 @@ TEST(PlotOverlay, IndexWindowOfARange)
     }
 }
 
-TEST(PlotOverlay, PictureHoldsOnlyTheCurve)
-{
+TEST(PlotOverlay, PictureHoldsOnlyTheCurve) {
     UnitPlot u;
     u.plot.SetTitle("not in the overlay");
     const TPicture* plotPicture = u.plot.hMetaFile;
@@ -73,13 +67,13 @@ TEST(PlotOverlay, PictureHoldsOnlyTheCurve)
     EXPECT_EQ(pic->GetWindowExt(), (TSize{1400, 1000}));
     EXPECT_TRUE(pic->Texts().empty());
     EXPECT_EQ(pic->Count(TDrawOpKind::Rectangle), 0);
-    EXPECT_EQ(Segments(*pic), (std::vector<Segment>{{100, 900, 200, 800, 0xFF0000}, {200, 800, 300, 700, 0xFF0000}}));
+    EXPECT_EQ(Segments(*pic),
+              (std::vector<Segment>{{100, 900, 200, 800, 0xFF0000}, {200, 800, 300, 700, 0xFF0000}}));
     EXPECT_EQ(u.plot.RenderOverlay(x, y, 0, 0, -1, 0), nullptr);
     EXPECT_EQ(u.plot.hMetaFile, plotPicture) << "the plot is not rendered again";
 }
 
-TEST(PlotOverlay, DoubleArraysDrawTheSameAsFloats)
-{
+TEST(PlotOverlay, DoubleArraysDrawTheSameAsFloats) {
     UnitPlot u;
     float fx[4] = {0, 10, 500, 1300}, fy[4] = {0, 5, 999, 1};
     double dx[4] = {0, 10, 500, 1300}, dy[4] = {0, 5, 999, 1};
@@ -90,8 +84,7 @@ TEST(PlotOverlay, DoubleArraysDrawTheSameAsFloats)
     EXPECT_EQ(u.plot.RenderOverlayDouble(dx, dy, 0, 0, -1, 0), nullptr);
 }
 
-TEST(PlotOverlay, CallersArraysStayUntouched)
-{
+TEST(PlotOverlay, CallersArraysStayUntouched) {
     UnitPlot u;
     float x[3] = {0, 1e-35f, 100}, y[3] = {0, 1e-35f, 100};
     auto pic = u.plot.RenderOverlay(x, y, 2, 0, -1, 0);
@@ -100,8 +93,7 @@ TEST(PlotOverlay, CallersArraysStayUntouched)
     EXPECT_EQ(y[1], 1e-35f);
 }
 
-TEST(PlotOverlay, HiddenPointsBreakTheLine)
-{
+TEST(PlotOverlay, HiddenPointsBreakTheLine) {
     UnitPlot u;
     float x[4] = {0, 100, 200, 300}, y[4] = {0, 100, 2000, 100};
     auto pic = u.plot.RenderOverlay(x, y, 3, 0, -1, 0);
@@ -115,8 +107,7 @@ TEST(PlotOverlay, HiddenPointsBreakTheLine)
     EXPECT_EQ(Segments(*pic), (std::vector<Segment>{{300, 900, 400, 900, 0}}));
 }
 
-TEST(PlotOverlay, SymbolsUseTheOverlaysHalfSizeAndLeaveThePlotsAlone)
-{
+TEST(PlotOverlay, SymbolsUseTheOverlaysHalfSizeAndLeaveThePlotsAlone) {
     UnitPlot u;
     u.plot.nSymbolHalfSize = 7;
     float x[3] = {0, 100, 200}, y[3] = {0, 100, 100};
@@ -133,8 +124,7 @@ TEST(PlotOverlay, SymbolsUseTheOverlaysHalfSizeAndLeaveThePlotsAlone)
     EXPECT_EQ(Segments(*pic).size(), 1u);
 }
 
-TEST(PlotOverlay, WhiteBorderedLine)
-{
+TEST(PlotOverlay, WhiteBorderedLine) {
     UnitPlot u;
     float x[3] = {0, 100, 100}, y[3] = {0, 100, 150};
     auto pic = u.plot.RenderOverlay(x, y, 2, 0x0000FF, 13, 0);
@@ -147,13 +137,12 @@ TEST(PlotOverlay, WhiteBorderedLine)
                                                     {100, 900, 100, 850, red}}));
 }
 
-TEST(PlotOverlay, ThickAndDashedOverlays)
-{
+TEST(PlotOverlay, ThickAndDashedOverlays) {
     UnitPlot u;
     float x[4] = {0, 100, 100, 130}, y[4] = {0, 100, 150, 150};
     auto thick = u.plot.RenderOverlay(x, y, 3, 0, 12, 0);
     ASSERT_TRUE(thick);
-    EXPECT_EQ(Segments(*thick).size(), 8u);  // two steps of four offset lines
+    EXPECT_EQ(Segments(*thick).size(), 8u); // two steps of four offset lines
 
     bDashDotArmed = 1;
     auto dashed = u.plot.RenderOverlay(x, y, 3, 0, 14, 0);
@@ -166,8 +155,7 @@ TEST(PlotOverlay, ThickAndDashedOverlays)
     EXPECT_EQ(s.back(), (Segment{130, 850, 131, 851, 0}));
 }
 
-TEST(PlotOverlay, ColouredPointsColourTheirOwnJoins)
-{
+TEST(PlotOverlay, ColouredPointsColourTheirOwnJoins) {
     UnitPlot u;
     auto c = MakeCurve({100, 200, 300}, {100, 100, 100});
     int rows[4][4] = {{0, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 255}};
@@ -180,8 +168,7 @@ TEST(PlotOverlay, ColouredPointsColourTheirOwnJoins)
     EXPECT_EQ(OpsOf(*pic, TDrawOpKind::SelectBrush).at(0).brush.color, MakeColor(255, 0, 0));
 }
 
-TEST(PlotOverlay, CurveOverlayDrawsEveryPoint)
-{
+TEST(PlotOverlay, CurveOverlayDrawsEveryPoint) {
     UnitPlot u;
     auto row = Row();
     auto pic = u.plot.RenderCurveOverlay(row->get(), 0x00FF00, -1, 1);

@@ -16,34 +16,28 @@ namespace {
 struct FixedPlot {
     std::unique_ptr<TestCurve> curve = MakeCurve({0, 5, 10}, {0, 0.5f, 1});
     CWINPlot plot;
-    FixedPlot()
-    {
+    FixedPlot() {
         plot.SetRect(100, 100, 900, 900);
         plot.AddCurve(curve->get());
         plot.SetRange(0, 10, 0, 1);
     }
 };
 
-const TDrawOp* FindRect(const TPicture& pic, const TRect& r)
-{
+const TDrawOp* FindRect(const TPicture& pic, const TRect& r) {
     for (const TDrawOp& op : pic.Ops())
-        if (op.kind == TDrawOpKind::Rectangle && op.rect == r)
-            return &op;
+        if (op.kind == TDrawOpKind::Rectangle && op.rect == r) return &op;
     return nullptr;
 }
 
-bool HasSegment(const std::vector<Segment>& s, int x0, int y0, int x1, int y1)
-{
+bool HasSegment(const std::vector<Segment>& s, int x0, int y0, int x1, int y1) {
     for (const Segment& g : s)
-        if (g.x0 == x0 && g.y0 == y0 && g.x1 == x1 && g.y1 == y1)
-            return true;
+        if (g.x0 == x0 && g.y0 == y0 && g.x1 == x1 && g.y1 == y1) return true;
     return false;
 }
 
-}  // namespace
+} // namespace
 
-TEST(PlotRender, WithoutCurvesNothingIsRecordedAndTheOldPictureStays)
-{
+TEST(PlotRender, WithoutCurvesNothingIsRecordedAndTheOldPictureStays) {
     CWINPlot plot;
     EXPECT_FALSE(plot.Render());
     EXPECT_EQ(plot.hMetaFile, nullptr);
@@ -56,27 +50,25 @@ TEST(PlotRender, WithoutCurvesNothingIsRecordedAndTheOldPictureStays)
     EXPECT_EQ(f.plot.hMetaFile, first);
 }
 
-TEST(PlotRender, EachRenderingReplacesTheOnePicture)
-{
+TEST(PlotRender, EachRenderingReplacesTheOnePicture) {
     FixedPlot f;
     ASSERT_TRUE(f.plot.Render());
     TPicture* first = f.plot.hMetaFile;
     const size_t ops = first->Ops().size();
     ASSERT_TRUE(f.plot.Render());
     EXPECT_TRUE(f.plot.bOwnsMetaFile);
-    EXPECT_EQ(f.plot.hMetaFile->Ops().size(), ops);  // the old one was deleted (the leak checker sees it)
+    EXPECT_EQ(f.plot.hMetaFile->Ops().size(), ops); // the old one was deleted (the leak checker sees it)
     EXPECT_EQ(f.plot.hMetaFile->GetWindowExt(), (TSize{1400, 1000}));
 }
 
-TEST(PlotRender, FrameTicksAndLabelsSitWhereTheLayoutSays)
-{
+TEST(PlotRender, FrameTicksAndLabelsSitWhereTheLayoutSays) {
     FixedPlot f;
     CWINPlot& p = f.plot;
     p.SetXLabel("radius (cm)");
     p.SetYLabel("signal");
     p.SetTitle("scans");
     p.SetTitleOffsetY(4);
-    p.SetRect(100, 100, 900, 900);  // the first curve's rendering widened the outer area already
+    p.SetRect(100, 100, 900, 900); // the first curve's rendering widened the outer area already
     ASSERT_TRUE(p.Render());
     const TPicture& pic = *p.hMetaFile;
     ASSERT_EQ(p.nLeft, 140);
@@ -137,17 +129,14 @@ TEST(PlotRender, FrameTicksAndLabelsSitWhereTheLayoutSays)
     EXPECT_TRUE(FindRect(*p.hMetaFile, TRect{74, 928, 1268, 92}));
 }
 
-TEST(PlotRender, CornerTextsEndLeftOfTheTickLabels)
-{
+TEST(PlotRender, CornerTextsEndLeftOfTheTickLabels) {
     struct Case {
         bool bLower, bUpper;
     } cases[] = {{true, false}, {false, true}, {true, true}};
     for (const Case& c : cases) {
         FixedPlot f;
-        if (c.bLower)
-            f.plot.SetLowerCornerText("t = 0");
-        if (c.bUpper)
-            f.plot.SetUpperCornerText("c0");
+        if (c.bLower) f.plot.SetLowerCornerText("t = 0");
+        if (c.bUpper) f.plot.SetUpperCornerText("c0");
         ASSERT_TRUE(f.plot.Render());
         const std::vector<DrawnText> texts = Texts(*f.plot.hMetaFile);
         const DrawnText* lower = FindText(texts, "t = 0");
@@ -167,8 +156,7 @@ TEST(PlotRender, CornerTextsEndLeftOfTheTickLabels)
     }
 }
 
-TEST(PlotRender, NoTickLabelsAndNoYAxis)
-{
+TEST(PlotRender, NoTickLabelsAndNoYAxis) {
     FixedPlot f;
     f.plot.HideTickLabels();
     f.plot.SetXLabel("time (h)");
@@ -195,8 +183,7 @@ TEST(PlotRender, NoTickLabelsAndNoYAxis)
     EXPECT_EQ(g.plot.nOuterRight, 1265);
 }
 
-TEST(PlotRender, RightTickLabelsMirrorTheLeftOnes)
-{
+TEST(PlotRender, RightTickLabelsMirrorTheLeftOnes) {
     FixedPlot f;
     f.plot.ShowRightTickLabels();
     ASSERT_TRUE(f.plot.Render());
@@ -206,11 +193,10 @@ TEST(PlotRender, RightTickLabelsMirrorTheLeftOnes)
             ++right;
             EXPECT_EQ(t.align, unsigned(kAlignLeft | kAlignBaseline));
         }
-    EXPECT_EQ(right, 3);  // 0, 0.5, 1
+    EXPECT_EQ(right, 3); // 0, 0.5, 1
 }
 
-TEST(PlotRender, DecadeTicksOnTheXAxis)
-{
+TEST(PlotRender, DecadeTicksOnTheXAxis) {
     CWINPlot plot;
     plot.SetRect(100, 100, 900, 900);
     auto c = MakeCurve({-1.2f, 2.3f}, {0, 1});
@@ -221,19 +207,16 @@ TEST(PlotRender, DecadeTicksOnTheXAxis)
     EXPECT_EQ(bDecadeTickMode, 0);
     std::vector<std::string> xLabels;
     for (const DrawnText& t : Texts(*plot.hMetaFile))
-        if (t.y == 910)
-            xLabels.push_back(t.text);
+        if (t.y == 910) xLabels.push_back(t.text);
     EXPECT_EQ(xLabels, (std::vector<std::string>{"-1", "0", "1", "2"}));
     // 3 + 3 x 8 minor ticks, each drawn below and above the frame with length 5.
     int minor = 0;
     for (const Segment& s : Segments(*plot.hMetaFile))
-        if (s.y0 == 900 && s.y1 == 905)
-            ++minor;
+        if (s.y0 == 900 && s.y1 == 905) ++minor;
     EXPECT_EQ(minor, 27);
 }
 
-TEST(PlotRender, ColourBarBoxesClimbFromTheLowEnd)
-{
+TEST(PlotRender, ColourBarBoxesClimbFromTheLowEnd) {
     struct Case {
         int top, bottom, boxes;
     } cases[] = {{100, 900, 81}, {100, 105, 2}};
@@ -250,26 +233,24 @@ TEST(PlotRender, ColourBarBoxesClimbFromTheLowEnd)
         std::vector<TDrawOp> boxes;
         const int x0 = plot.nRight + plot.nColorBarOffset;
         for (const TDrawOp& op : OpsOf(*plot.hMetaFile, TDrawOpKind::Rectangle))
-            if (op.rect.left == x0 && op.rect.right == x0 + 21)
-                boxes.push_back(op);
+            if (op.rect.left == x0 && op.rect.right == x0 + 21) boxes.push_back(op);
         ASSERT_EQ(int(boxes.size()), c.boxes) << c.top << ".." << c.bottom;
         if (c.boxes == 81) {
-            EXPECT_EQ(boxes[0].rect, (TRect{x0, 885, x0 + 21, 895}));   // centre 890
-            EXPECT_EQ(boxes[79].rect, (TRect{x0, 114, x0 + 21, 124}));  // centre floor(79 / 80 * -780) + 890
-            EXPECT_EQ(boxes[80].rect, (TRect{x0, 100, x0 + 21, 115}));  // centre 110, up to the frame
+            EXPECT_EQ(boxes[0].rect, (TRect{x0, 885, x0 + 21, 895}));  // centre 890
+            EXPECT_EQ(boxes[79].rect, (TRect{x0, 114, x0 + 21, 124})); // centre floor(79 / 80 * -780) + 890
+            EXPECT_EQ(boxes[80].rect, (TRect{x0, 100, x0 + 21, 115})); // centre 110, up to the frame
         }
     }
     EXPECT_EQ(bPointOffScale, 0);
 }
 
-TEST(PlotRender, XMarksShadeTheirBandOverTheFrame)
-{
+TEST(PlotRender, XMarksShadeTheirBandOverTheFrame) {
     FixedPlot f;
     float band[2] = {2, 4};
     CVector mark;
     mark.Attach(band, 2);
     f.plot.AddXMarks(&mark);
-    f.plot.AddXMarks(nullptr);  // an empty mark is skipped
+    f.plot.AddXMarks(nullptr); // an empty mark is skipped
     ASSERT_TRUE(f.plot.Render());
     const TPicture& pic = *f.plot.hMetaFile;
     const TDrawOp* r = FindRect(pic, TRect{364, 900, 588, 100});
@@ -277,36 +258,32 @@ TEST(PlotRender, XMarksShadeTheirBandOverTheFrame)
     // The band's brush is the one selected last before it.
     TBrush brush;
     for (const TDrawOp& op : pic.Ops()) {
-        if (&op == r)
-            break;
-        if (op.kind == TDrawOpKind::SelectBrush)
-            brush = op.brush;
+        if (&op == r) break;
+        if (op.kind == TDrawOpKind::SelectBrush) brush = op.brush;
     }
     EXPECT_EQ(brush.color, 0xE6FAE6u);
 }
 
-TEST(PlotRender, PointOffAnAutomaticRangeRescalesOnce)
-{
+TEST(PlotRender, PointOffAnAutomaticRangeRescalesOnce) {
     CWINPlot plot;
     plot.SetRect(100, 100, 900, 900);
     auto c = MakeCurve({0, 1, 2}, {0, 1, 2});
     plot.AddCurve(c->get());
-    c->y[2] = 10;  // the lent curve changed after the scaling
+    c->y[2] = 10; // the lent curve changed after the scaling
     ASSERT_TRUE(plot.Render());
     EXPECT_NEAR(plot.fYMax, 10.5f, 1e-5);
     // The final picture holds the point: the curve's line ends at y = 10, inside the frame.
     const std::vector<Segment> red = [&] {
         std::vector<Segment> out;
         for (const Segment& s : Segments(*plot.hMetaFile))
-            if (s.color == plot.GetCurveColor(0))
-                out.push_back(s);
+            if (s.color == plot.GetCurveColor(0)) out.push_back(s);
         return out;
     }();
     ASSERT_EQ(red.size(), 2u);
     EXPECT_EQ(red[1].y1, int((long double)10 * plot.fYScale + plot.fYOffset));
     EXPECT_GT(red[1].y1, plot.nTop);
 
-    FixedPlot f;  // both ranges fixed: the point is not drawn and nothing rescales
+    FixedPlot f; // both ranges fixed: the point is not drawn and nothing rescales
     f.curve->y[2] = 10;
     ASSERT_TRUE(f.plot.Render());
     EXPECT_EQ(f.plot.fYMax, 1.0f);
@@ -314,11 +291,10 @@ TEST(PlotRender, PointOffAnAutomaticRangeRescalesOnce)
     int curveLines = 0;
     for (const Segment& s : Segments(*f.plot.hMetaFile))
         curveLines += s.color == f.plot.GetCurveColor(0);
-    EXPECT_EQ(curveLines, 1);  // 0 -> 5 only
+    EXPECT_EQ(curveLines, 1); // 0 -> 5 only
 }
 
-TEST(PlotRender, RescalingCannotRepeatWithoutEnd)
-{
+TEST(PlotRender, RescalingCannotRepeatWithoutEnd) {
     // A fixed y range with an automatic x range cannot take in a point above it; values that are not
     // finite are skipped. Both renderings end.
     CWINPlot plot;

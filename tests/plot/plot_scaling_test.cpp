@@ -20,23 +20,20 @@ struct RangeCase {
     float xmin, xmax, ymin, ymax;
 };
 
-void ExpectTransformMapsRangeOntoFrame(const CWINPlot& p)
-{
+void ExpectTransformMapsRangeOntoFrame(const CWINPlot& p) {
     EXPECT_NEAR(p.fXMin * p.fXScale + p.fXOffset, float(p.nLeft), 1e-3);
     EXPECT_NEAR(p.fXMax * p.fXScale + p.fXOffset, float(p.nRight), 1e-3);
     EXPECT_NEAR(p.fYMin * p.fYScale + p.fYOffset, float(p.nBottom), 1e-3);
     EXPECT_NEAR(p.fYMax * p.fYScale + p.fYOffset, float(p.nTop), 1e-3);
 }
 
-std::vector<float> Values(std::unique_ptr<CVector> v)
-{
+std::vector<float> Values(std::unique_ptr<CVector> v) {
     return std::vector<float>(v->pfData, v->pfData + v->nCount);
 }
 
-}  // namespace
+} // namespace
 
-TEST(PlotScaling, AutomaticRanges)
-{
+TEST(PlotScaling, AutomaticRanges) {
     const RangeCase cases[] = {
         {"x 0..10, y 2..4", {0, 5, 10}, {2, 3, 4}, false, -0.5f, 10.5f, 1.895f, 4.1f},
         {"the same from zero", {0, 5, 10}, {2, 3, 4}, true, -0.5f, 10.5f, 0.0f, 4.2f},
@@ -49,8 +46,7 @@ TEST(PlotScaling, AutomaticRanges)
     for (const RangeCase& c : cases) {
         CWINPlot plot;
         plot.SetRect(100, 101, 900, 951);
-        if (c.bYFromZero)
-            plot.ToggleYFromZero();
+        if (c.bYFromZero) plot.ToggleYFromZero();
         auto curve = MakeCurve(c.x, c.y);
         plot.AddCurve(curve->get());
         EXPECT_NEAR(plot.fXMin, c.xmin, 1e-5) << c.name;
@@ -61,8 +57,7 @@ TEST(PlotScaling, AutomaticRanges)
     }
 }
 
-TEST(PlotScaling, RangesCoverAllCurvesAndTheirIndexWindows)
-{
+TEST(PlotScaling, RangesCoverAllCurvesAndTheirIndexWindows) {
     CWINPlot plot;
     plot.SetRect(100, 100, 900, 900);
     auto a = MakeCurve({0, 1, 2, 3}, {1, 100, 2, 3});
@@ -80,8 +75,7 @@ TEST(PlotScaling, RangesCoverAllCurvesAndTheirIndexWindows)
     EXPECT_NEAR(plot.fYMin, -1.0f, 1e-5);
 }
 
-TEST(PlotScaling, ColourCodedCurveOnSecondScaleDoesNotSetTheYRange)
-{
+TEST(PlotScaling, ColourCodedCurveOnSecondScaleDoesNotSetTheYRange) {
     CWINPlot plot;
     plot.SetRect(100, 100, 900, 900);
     auto a = MakeCurve({0, 1}, {0, 1});
@@ -100,8 +94,7 @@ TEST(PlotScaling, ColourCodedCurveOnSecondScaleDoesNotSetTheYRange)
     EXPECT_EQ(plot.SecondaryYFromPixel(plot.nTop), 0.0f);
 }
 
-TEST(PlotScaling, ValuesThatAreNotFiniteAreLeftOutOfTheRanges)
-{
+TEST(PlotScaling, ValuesThatAreNotFiniteAreLeftOutOfTheRanges) {
     CWINPlot plot;
     plot.SetRect(100, 100, 900, 900);
     const float inf = std::numeric_limits<float>::infinity();
@@ -116,8 +109,7 @@ TEST(PlotScaling, ValuesThatAreNotFiniteAreLeftOutOfTheRanges)
     EXPECT_TRUE(std::isfinite(plot.fXScale) && std::isfinite(plot.fYScale));
 }
 
-TEST(PlotScaling, SetRectPlacesFrameAndOuterArea)
-{
+TEST(PlotScaling, SetRectPlacesFrameAndOuterArea) {
     CWINPlot plot;
     plot.SetRect(100, 101, 900, 951);
     EXPECT_EQ(plot.nTop, 100);
@@ -138,8 +130,7 @@ TEST(PlotScaling, SetRectPlacesFrameAndOuterArea)
     EXPECT_EQ(plot.nRight, 1365);
 }
 
-TEST(PlotScaling, SetRangeFixesBothAxesAndIgnoresDegenerateRanges)
-{
+TEST(PlotScaling, SetRangeFixesBothAxesAndIgnoresDegenerateRanges) {
     CWINPlot empty;
     empty.SetRange(0, 10, 0, 5);
     EXPECT_EQ(empty.bFixedXRange, 0);
@@ -180,13 +171,12 @@ TEST(PlotScaling, SetRangeFixesBothAxesAndIgnoresDegenerateRanges)
     EXPECT_NEAR(plot.fXMax, 105.0f, 1e-4);
 }
 
-TEST(PlotScaling, ScaleChangedReportsAChangedTransform)
-{
+TEST(PlotScaling, ScaleChangedReportsAChangedTransform) {
     CWINPlot plot;
     plot.SetRect(100, 100, 900, 900);
     auto c = MakeCurve({0, 1}, {0, 1});
     plot.AddCurve(c->get());
-    EXPECT_EQ(plot.bScaleChanged, 0);  // the first transform replaces zeros
+    EXPECT_EQ(plot.bScaleChanged, 0); // the first transform replaces zeros
     ASSERT_NE(plot.hMetaFile, nullptr) << "the first curve renders at once";
     plot.Autoscale();
     EXPECT_EQ(plot.bScaleChanged, 0);
@@ -194,8 +184,7 @@ TEST(PlotScaling, ScaleChangedReportsAChangedTransform)
     EXPECT_EQ(plot.bScaleChanged, 1);
 }
 
-TEST(PlotScaling, SetXRangeAndSetXRangeAutoY)
-{
+TEST(PlotScaling, SetXRangeAndSetXRangeAutoY) {
     CWINPlot plot;
     plot.SetRect(100, 100, 900, 900);
     auto c = MakeCurve({0, 1, 2, 3, 4, 5}, {10, 20, 5, 40, 50, 0});
@@ -207,7 +196,7 @@ TEST(PlotScaling, SetXRangeAndSetXRangeAutoY)
     EXPECT_EQ(plot.bFixedYRange, 1);
     EXPECT_EQ(plot.fYMax, 100.0f);
     ExpectTransformMapsRangeOntoFrame(plot);
-    plot.SetXRange(2, 2);  // would divide by zero: ignored
+    plot.SetXRange(2, 2); // would divide by zero: ignored
     EXPECT_EQ(plot.fXMin, 1.0f);
     EXPECT_TRUE(std::isfinite(plot.fXScale));
 
@@ -224,13 +213,12 @@ TEST(PlotScaling, SetXRangeAndSetXRangeAutoY)
     EXPECT_EQ(plot.fYMin, 0.0f);
     plot.ToggleYFromZero();
 
-    plot.SetXRangeAutoY(3.5f, 3.7f);  // no point inside: 0 widened to -1..1
+    plot.SetXRangeAutoY(3.5f, 3.7f); // no point inside: 0 widened to -1..1
     EXPECT_EQ(plot.fYMin, -1.0f);
     EXPECT_EQ(plot.fYMax, 1.0f);
 }
 
-TEST(PlotScaling, PlainTicks)
-{
+TEST(PlotScaling, PlainTicks) {
     struct Case {
         float lo, hi;
         std::vector<float> major, minor;
@@ -238,7 +226,10 @@ TEST(PlotScaling, PlainTicks)
         {0, 10, {0, 5, 10}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {2.3f, 17.8f, {5, 10, 15}, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
         {0, 7, {0, 1, 2, 3, 4, 5, 6, 7}, {}},
-        {-1.5f, 1.5f, {-1, 0, 1}, {-1.4f, -1.2f, -1, -0.8f, -0.6f, -0.4f, -0.2f, 0, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1.2f, 1.4f}},
+        {-1.5f,
+         1.5f,
+         {-1, 0, 1},
+         {-1.4f, -1.2f, -1, -0.8f, -0.6f, -0.4f, -0.2f, 0, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1.2f, 1.4f}},
     };
     ASSERT_EQ(bDecadeTickMode, 0);
     for (const Case& c : cases) {
@@ -259,8 +250,7 @@ TEST(PlotScaling, PlainTicks)
     }
 }
 
-TEST(PlotScaling, UnusableTickRangesGiveNoTicks)
-{
+TEST(PlotScaling, UnusableTickRangesGiveNoTicks) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float cases[][2] = {{3, 3}, {0, 2e30f}, {-2e30f, 0}, {nan, 1}, {0, nan}, {5, 1}};
     for (const auto& c : cases) {
@@ -271,8 +261,7 @@ TEST(PlotScaling, UnusableTickRangesGiveNoTicks)
     EXPECT_LE(CWINPlot::ComputeTicks(false, 0, 1e-30f)->nCount, 10000u);
 }
 
-TEST(PlotScaling, DecadeTicks)
-{
+TEST(PlotScaling, DecadeTicks) {
     bDecadeTickMode = 1;
     const std::vector<float> major = Values(CWINPlot::ComputeTicks(true, -1.2f, 2.3f));
     const std::vector<float> minor = Values(CWINPlot::ComputeTicks(false, -1.2f, 2.3f));

@@ -20,8 +20,7 @@ namespace {
 
 const int nWidth = 700, nHeight = 500;
 
-std::string ReferencePath(const std::string& name)
-{
+std::string ReferencePath(const std::string& name) {
     return std::string(TOLVEX_SOURCE_DIR) + "/tests/plot/reference/" + name + ".png";
 }
 
@@ -29,8 +28,7 @@ std::string ReferencePath(const std::string& name)
 // pixels at most 3 may hold more than 3 unequal pixels: a missing or moved label already spoils about
 // ten blocks, a curve or the frame many more. Text is drawn with the system's roman face (DejaVu
 // Serif on the build machines); another face needs new references.
-void ExpectLooksLike(const TBitmap& image, const std::string& name)
-{
+void ExpectLooksLike(const TBitmap& image, const std::string& name) {
     const std::string path = ReferencePath(name);
     if (std::getenv("TOLVEX_UPDATE_PLOT_REFERENCES")) {
         ASSERT_TRUE(image.SavePng(path)) << path;
@@ -57,18 +55,17 @@ void ExpectLooksLike(const TBitmap& image, const std::string& name)
             nBadBlocks += nUnequal > 3;
         }
     }
-    EXPECT_LE(nBadBlocks, 3) << name << ": " << nBadBlocks << " of " << nBlocks
-                                             << " blocks differ from " << path;
+    EXPECT_LE(nBadBlocks, 3) << name << ": " << nBadBlocks << " of " << nBlocks << " blocks differ from "
+                             << path;
     if (::testing::Test::HasFailure())
-        image.SavePng(name + "_actual.png");  // beside the test's scratch folder, for a look
+        image.SavePng(name + "_actual.png"); // beside the test's scratch folder, for a look
 }
 
 // A sedimentation-like set of profiles: a line, a dashed line and a thick line, with legends.
 struct LinePlot {
     std::vector<std::unique_ptr<TestCurve>> curves;
     CWINPlot plot;
-    LinePlot()
-    {
+    LinePlot() {
         for (int c = 0; c < 3; ++c) {
             std::vector<float> x, y;
             for (int i = 0; i <= 60; ++i) {
@@ -96,18 +93,16 @@ struct LinePlot {
     }
 };
 
-}  // namespace
+} // namespace
 
-TEST(PlotSnapshot, LinesAxesLabelsAndLegend)
-{
+TEST(PlotSnapshot, LinesAxesLabelsAndLegend) {
     LinePlot p;
     bDashDotArmed = 1;
     ASSERT_TRUE(p.plot.Render());
     ExpectLooksLike(p.plot.hMetaFile->ToBitmap(nWidth, nHeight), "lines");
 }
 
-TEST(PlotSnapshot, SymbolsColourCodingAndXMarks)
-{
+TEST(PlotSnapshot, SymbolsColourCodingAndXMarks) {
     std::vector<float> x, y, values;
     for (int i = 0; i < 25; ++i) {
         x.push_back(float(i));
@@ -140,8 +135,7 @@ TEST(PlotSnapshot, SymbolsColourCodingAndXMarks)
     ExpectLooksLike(plot.hMetaFile->ToBitmap(nWidth, nHeight), "symbols");
 }
 
-TEST(PlotSnapshot, BarsWithDecadeTicks)
-{
+TEST(PlotSnapshot, BarsWithDecadeTicks) {
     // A distribution over log10 of the radius: bars between the grid's midpoints.
     std::vector<float> x, y;
     for (int i = 0; i < 12; ++i) {
@@ -168,8 +162,7 @@ TEST(PlotSnapshot, BarsWithDecadeTicks)
     ExpectLooksLike(plot.hMetaFile->ToBitmap(nWidth, nHeight), "bars");
 }
 
-TEST(PlotSnapshot, VerticalTitleReadsUpward)
-{
+TEST(PlotSnapshot, VerticalTitleReadsUpward) {
     // Heavy letters first, dots after: reading upward puts the heavy end at the bottom.
     TPictureDC dc;
     dc.SetWindowExt(1400, 1000);
@@ -192,13 +185,11 @@ TEST(PlotSnapshot, VerticalTitleReadsUpward)
     const int mid = (top + bottom) / 2;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
-            if ((img.Pixel(x, y) & 0xFF) < 128)
-                (y > mid ? lower : upper)++;
+            if ((img.Pixel(x, y) & 0xFF) < 128) (y > mid ? lower : upper)++;
     EXPECT_GT(lower, 2 * upper) << "the first letters are at the bottom";
 }
 
-TEST(PlotSnapshot, TitleHeightFollowsThePictureNotTheWindow)
-{
+TEST(PlotSnapshot, TitleHeightFollowsThePictureNotTheWindow) {
     // The title font is 30 logical units high: a third of 90 units of ink at either size.
     TPictureDC dc;
     dc.SetWindowExt(1400, 1000);
@@ -215,7 +206,7 @@ TEST(PlotSnapshot, TitleHeightFollowsThePictureNotTheWindow)
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
-        return double(bottom - top + 1) / h * 1000;  // in logical units
+        return double(bottom - top + 1) / h * 1000; // in logical units
     };
     const double small = inkHeight(700, 500), large = inkHeight(1400, 1000);
     EXPECT_GT(small, 12);
@@ -223,8 +214,7 @@ TEST(PlotSnapshot, TitleHeightFollowsThePictureNotTheWindow)
     EXPECT_NEAR(small, large, 3);
 }
 
-TEST(PlotSnapshot, SvgExportHoldsTheTexts)
-{
+TEST(PlotSnapshot, SvgExportHoldsTheTexts) {
     LinePlot p;
     ASSERT_TRUE(p.plot.Render());
     const std::string svg = p.plot.hMetaFile->ToSvg(nWidth, nHeight);

@@ -15,13 +15,12 @@ struct TestCurve {
     CVector vx, vy;
     CCurve curve;
 
-    TestCurve(std::vector<float> xs, std::vector<float> ys) : x(std::move(xs)), y(std::move(ys)), curve(&vx, &vy)
-    {
+    TestCurve(std::vector<float> xs, std::vector<float> ys)
+        : x(std::move(xs)), y(std::move(ys)), curve(&vx, &vy) {
         Attach();
     }
     // Re-attaches after x or y were changed in size.
-    void Attach()
-    {
+    void Attach() {
         vx.Attach(x.data(), unsigned(x.size()));
         vy.Attach(y.data(), unsigned(y.size()));
     }
@@ -30,8 +29,7 @@ struct TestCurve {
     CCurve* get() { return &curve; }
 };
 
-inline std::unique_ptr<TestCurve> MakeCurve(std::vector<float> x, std::vector<float> y)
-{
+inline std::unique_ptr<TestCurve> MakeCurve(std::vector<float> x, std::vector<float> y) {
     return std::make_unique<TestCurve>(std::move(x), std::move(y));
 }
 
@@ -39,14 +37,12 @@ inline std::unique_ptr<TestCurve> MakeCurve(std::vector<float> x, std::vector<fl
 struct Segment {
     int x0, y0, x1, y1;
     TColor color;
-    bool operator==(const Segment& o) const
-    {
+    bool operator==(const Segment& o) const {
         return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && color == o.color;
     }
 };
 
-inline std::vector<Segment> Segments(const TPicture& pic)
-{
+inline std::vector<Segment> Segments(const TPicture& pic) {
     std::vector<Segment> out;
     int cx = 0, cy = 0;
     TColor pen = 0;
@@ -72,12 +68,10 @@ inline std::vector<Segment> Segments(const TPicture& pic)
 }
 
 // The operations of one kind, in order.
-inline std::vector<TDrawOp> OpsOf(const TPicture& pic, TDrawOpKind kind)
-{
+inline std::vector<TDrawOp> OpsOf(const TPicture& pic, TDrawOpKind kind) {
     std::vector<TDrawOp> out;
     for (const TDrawOp& op : pic.Ops())
-        if (op.kind == kind)
-            out.push_back(op);
+        if (op.kind == kind) out.push_back(op);
     return out;
 }
 
@@ -90,8 +84,7 @@ struct DrawnText {
     TColor color;
 };
 
-inline std::vector<DrawnText> Texts(const TPicture& pic)
-{
+inline std::vector<DrawnText> Texts(const TPicture& pic) {
     std::vector<DrawnText> out;
     TFont font;
     unsigned align = 0;
@@ -109,10 +102,8 @@ inline std::vector<DrawnText> Texts(const TPicture& pic)
     return out;
 }
 
-inline const DrawnText* FindText(const std::vector<DrawnText>& texts, const std::string& s)
-{
+inline const DrawnText* FindText(const std::vector<DrawnText>& texts, const std::string& s) {
     for (const DrawnText& t : texts)
-        if (t.text == s)
-            return &t;
+        if (t.text == s) return &t;
     return nullptr;
 }

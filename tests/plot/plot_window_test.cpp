@@ -12,10 +12,9 @@
 namespace {
 
 class PlotWindow : public TScriptedTest {
-protected:
+  protected:
     // A plot over the whole window with logical x = x, logical y = 1000 - y.
-    void SetUp() override
-    {
+    void SetUp() override {
         TScriptedTest::SetUp();
         ASSERT_TRUE(window.Resize(700, 500));
         window.UpdateWindow();
@@ -28,15 +27,14 @@ protected:
     CWINPlot plot;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(PlotWindow, RenderedPlotPlaysIntoThePanelAndCopiesToTheClipboard)
-{
+TEST_F(PlotWindow, RenderedPlotPlaysIntoThePanelAndCopiesToTheClipboard) {
     plot.SetCurveColor(0, 0x00FF00);
     ASSERT_TRUE(plot.Render());
     {
         TClientDC dc(window);
-        plot.hMetaFile->PlayInto(dc, TRect{0, 0, 350, 250});  // the upper left quarter
+        plot.hMetaFile->PlayInto(dc, TRect{0, 0, 350, 250}); // the upper left quarter
     }
     // The curve runs from the bottom left to the top right corner of the panel.
     const TBitmap img = window.GrabImage();
@@ -49,8 +47,7 @@ TEST_F(PlotWindow, RenderedPlotPlaysIntoThePanelAndCopiesToTheClipboard)
     EXPECT_EQ(TScript::Records("clipboard").at(0).sDetail, "picture");
 }
 
-TEST_F(PlotWindow, LiveCurvesAreDrawnOverThePlotsAxes)
-{
+TEST_F(PlotWindow, LiveCurvesAreDrawnOverThePlotsAxes) {
     // A profile at rest height 600 from x = 200 to 1200: pixels (100..600, 200) of the 700 x 500 window.
     float x[3] = {0, 200, 1200}, y[3] = {0, 600, 600};
     ASSERT_TRUE(DrawOverlayOnWindow(&window, &plot, x, y, 2, MakeColor(150, 0, 150), -1, 0));

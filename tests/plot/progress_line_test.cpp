@@ -9,8 +9,7 @@
 
 namespace {
 
-TBitmap Pattern(int w, int h)
-{
+TBitmap Pattern(int w, int h) {
     TBitmap b(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -18,31 +17,25 @@ TBitmap Pattern(int w, int h)
     return b;
 }
 
-bool SameImage(const TBitmap& a, const TBitmap& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
+bool SameImage(const TBitmap& a, const TBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
-            if (a.Pixel(x, y) != b.Pixel(x, y))
-                return false;
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
     return true;
 }
 
 // The progress lines (in crProgress) of a picture: their end x.
-std::vector<int> ProgressEnds(const TPicture& pic, TColor color)
-{
+std::vector<int> ProgressEnds(const TPicture& pic, TColor color) {
     std::vector<int> ends;
     for (const Segment& s : Segments(pic))
-        if (s.color == color)
-            ends.push_back(s.x1);
+        if (s.color == color) ends.push_back(s.x1);
     return ends;
 }
 
-}  // namespace
+} // namespace
 
-TEST(ProgressLine, OnlyGrowingValuesDraw)
-{
+TEST(ProgressLine, OnlyGrowingValuesDraw) {
     CProgressLine bar;
     TPictureDC dc;
     bar.Start(dc, 10, 150);
@@ -52,7 +45,7 @@ TEST(ProgressLine, OnlyGrowingValuesDraw)
     EXPECT_EQ(ProgressEnds(dc.Close(), 0x0000FF), (std::vector<int>{40, 40, 40, 40}));
 
     TPictureDC dc2;
-    bar.UpdateOnDC(0.2f, dc2);  // smaller: nothing
+    bar.UpdateOnDC(0.2f, dc2); // smaller: nothing
     EXPECT_TRUE(dc2.Close().IsEmpty());
     TPictureDC dc3;
     bar.UpdateOnDC(0.5f, dc3);
@@ -62,26 +55,23 @@ TEST(ProgressLine, OnlyGrowingValuesDraw)
     EXPECT_EQ(ProgressEnds(pic, 0x0000FF), (std::vector<int>{60, 60, 60, 60}));
     std::vector<int> rows;
     for (const Segment& s : Segments(pic))
-        if (s.color == 0x0000FF)
-            rows.push_back(s.y0);
+        if (s.color == 0x0000FF) rows.push_back(s.y0);
     EXPECT_EQ(rows, (std::vector<int>{150, 151, 152, 149}));
     EXPECT_EQ(bar.fValue, 0.5f);
 }
 
-TEST(ProgressLine, FullAndOverfullValuesEndAtTheBarsEnd)
-{
+TEST(ProgressLine, FullAndOverfullValuesEndAtTheBarsEnd) {
     CProgressLine bar;
     bar.SetBlue();
     TPictureDC dc;
     bar.Start(dc, 10, 150);
     bar.UpdateOnDC(1.0f, dc);
-    bar.UpdateOnDC(2.5f, dc);  // already full: nothing more
+    bar.UpdateOnDC(2.5f, dc); // already full: nothing more
     const TPicture pic = dc.Close();
     EXPECT_EQ(ProgressEnds(pic, 0xFF6400), (std::vector<int>{110, 110, 110, 110}));
 }
 
-TEST(ProgressLine, FinishRestoresTheSavedArea)
-{
+TEST(ProgressLine, FinishRestoresTheSavedArea) {
     struct Case {
         const char* name;
         std::vector<float> values;
@@ -113,8 +103,7 @@ TEST(ProgressLine, FinishRestoresTheSavedArea)
 
 class ProgressLineWindow : public TScriptedTest {};
 
-TEST_F(ProgressLineWindow, StartUpdateFinishLeaveTheWindowUnchanged)
-{
+TEST_F(ProgressLineWindow, StartUpdateFinishLeaveTheWindowUnchanged) {
     TFrameWindow w(nullptr, "test");
     ASSERT_TRUE(w.Resize(400, 300));
     w.UpdateWindow();

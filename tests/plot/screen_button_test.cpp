@@ -12,8 +12,7 @@
 namespace {
 
 // A bitmap with a different colour at every pixel, so that a misplaced copy shows.
-TBitmap Pattern(int w, int h)
-{
+TBitmap Pattern(int w, int h) {
     TBitmap b(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -21,24 +20,20 @@ TBitmap Pattern(int w, int h)
     return b;
 }
 
-bool SameImage(const TBitmap& a, const TBitmap& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
+bool SameImage(const TBitmap& a, const TBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
-            if (a.Pixel(x, y) != b.Pixel(x, y))
-                return false;
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
     return true;
 }
 
-}  // namespace
+} // namespace
 
-TEST(ScreenButton, HitTestOnEdgesAndInEitherOrder)
-{
+TEST(ScreenButton, HitTestOnEdgesAndInEitherOrder) {
     CScreenButton b;
     b.iKind = 1;
-    b.SetPosition(100.7f, 140.2f, 200.9f, 280.5f);  // rounded down
+    b.SetPosition(100.7f, 140.2f, 200.9f, 280.5f); // rounded down
     EXPECT_EQ(b.nTop, 100);
     EXPECT_EQ(b.nLeft, 140);
     EXPECT_EQ(b.nBottom, 200);
@@ -47,19 +42,18 @@ TEST(ScreenButton, HitTestOnEdgesAndInEitherOrder)
         float x, y;
         bool bHit;
     } cases[] = {
-        {100, 100, true}, {200, 200, true}, {150, 150, true},   // 1.4 x: 140 and 280 are the edges
+        {100, 100, true},    {200, 200, true},     {150, 150, true}, // 1.4 x: 140 and 280 are the edges
         {99.9f, 150, false}, {200.1f, 150, false}, {150, 99, false}, {150, 201, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(b.HitTest(c.x, c.y), c.bHit) << c.x << "," << c.y;
-    b.SetPosition(200, 280, 100, 140);  // edges given the other way round
+    b.SetPosition(200, 280, 100, 140); // edges given the other way round
     for (const Case& c : cases)
         EXPECT_EQ(b.HitTest(c.x, c.y), c.bHit) << "swapped " << c.x << "," << c.y;
     EXPECT_FALSE(b.bState) << "a push button never changes its state";
 }
 
-TEST(ScreenButton, ToggleButtonFlipsOnEachHitAndRecordsAgain)
-{
+TEST(ScreenButton, ToggleButtonFlipsOnEachHitAndRecordsAgain) {
     CScreenButton b;
     b.SetPosition(100, 140, 200, 280);
     b.SetTexts("off", 3, "on", 2);
@@ -74,8 +68,7 @@ TEST(ScreenButton, ToggleButtonFlipsOnEachHitAndRecordsAgain)
     EXPECT_EQ(b.hMetaFile->Texts(), (std::vector<std::string>{"off"}));
 }
 
-TEST(ScreenButton, HiddenButtonIsNeitherHitNorRecordedNorDrawn)
-{
+TEST(ScreenButton, HiddenButtonIsNeitherHitNorRecordedNorDrawn) {
     CScreenButton b;
     b.SetPosition(100, 140, 200, 280);
     ASSERT_TRUE(b.Record());
@@ -90,8 +83,7 @@ TEST(ScreenButton, HiddenButtonIsNeitherHitNorRecordedNorDrawn)
     EXPECT_TRUE(dc.Close().IsEmpty());
 }
 
-TEST(ScreenButton, TextsAreCutAt999Characters)
-{
+TEST(ScreenButton, TextsAreCutAt999Characters) {
     CScreenButton b;
     EXPECT_EQ(b.pszOffText, "ScreenButton");
     EXPECT_EQ(b.pszOnText, "ON STATE");
@@ -101,8 +93,7 @@ TEST(ScreenButton, TextsAreCutAt999Characters)
     EXPECT_EQ(b.pszOnText, "abc");
 }
 
-TEST(ScreenButton, DrawingOfFaceBorderAndText)
-{
+TEST(ScreenButton, DrawingOfFaceBorderAndText) {
     CScreenButton b;
     b.SetPosition(100, 140, 140, 280);
     b.SetTexts("restore TI noise", 16, "", 0);
@@ -145,8 +136,7 @@ TEST(ScreenButton, DrawingOfFaceBorderAndText)
     EXPECT_EQ(t2.at(0).font.nWeight, 900);
 }
 
-TEST(ScreenButton, SavedAreaFollowsTheClientSize)
-{
+TEST(ScreenButton, SavedAreaFollowsTheClientSize) {
     TBitmap window = Pattern(700, 500);
     CScreenButton b;
     b.SetPosition(100, 140, 200, 280);
@@ -159,8 +149,7 @@ TEST(ScreenButton, SavedAreaFollowsTheClientSize)
     EXPECT_EQ(b.hBackground.Pixel(74, 53), window.Pixel(142, 102));
 }
 
-TEST(ScreenButton, RestoringTheBackgroundRemovesTheButtonPixelForPixel)
-{
+TEST(ScreenButton, RestoringTheBackgroundRemovesTheButtonPixelForPixel) {
     const TBitmap original = Pattern(700, 500);
     TBitmap window = original;
     CScreenButton b;
@@ -191,8 +180,7 @@ TEST(ScreenButton, RestoringTheBackgroundRemovesTheButtonPixelForPixel)
     EXPECT_FALSE(never.RestoreBackground(dc));
 }
 
-TEST(ScreenButton, IndicatorRadiusZeroOnlyErases)
-{
+TEST(ScreenButton, IndicatorRadiusZeroOnlyErases) {
     CScreenButton b;
     TPictureDC dc;
     b.DrawIndicator(dc, 50, 60, 8, 0x0000FF, 0x00FF00);
@@ -216,8 +204,7 @@ TEST(ScreenButton, IndicatorRadiusZeroOnlyErases)
 
 class ScreenButtonWindow : public TScriptedTest {};
 
-TEST_F(ScreenButtonWindow, ShowPlaysTheButtonOntoTheClientArea)
-{
+TEST_F(ScreenButtonWindow, ShowPlaysTheButtonOntoTheClientArea) {
     TFrameWindow w(nullptr, "test");
     ASSERT_TRUE(w.Resize(700, 500));
     w.UpdateWindow();
