@@ -394,6 +394,7 @@ bool TPicture::SaveSvg(const std::string& path, int width, int height) const
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig keeps caches for the life of the process that LeakSanitizer reports as leaks; they are
-// not ours to free. (Any program that draws text links this file.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// not ours to free. (Any program that draws text links this file.) Weak, so that a program's own
+// list takes its place.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
