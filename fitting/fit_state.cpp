@@ -14,7 +14,7 @@ constexpr float kMinBottom = 7.1f, kMaxBottom = 7.3f;
 } // namespace
 
 char bFitAbort = 0;
-char bFitRunning = 0;
+// bFitRunning is defined with the solver error reports (fitting/lamm_error_report.cpp), which read it.
 char bSaveBestParameters = kSaveBestParameters;
 int nFitRun = 0;
 int nFitStep = 0;
@@ -48,7 +48,6 @@ float fGridMeniscus = 0, fGridBottom = 0;
 void ResetFitState()
 {
     bFitAbort = 0;
-    bFitRunning = 0;
     bSaveBestParameters = kSaveBestParameters;
     nFitRun = 0;
     nFitStep = 0;

@@ -11,7 +11,7 @@
 
 // ---- interruption and progress ----
 extern char bFitAbort;            // the running fit is to stop; set by an objective that saw a key press (0)
-extern char bFitRunning;          // an optimiser runs (0)
+extern char bFitRunning;          // an optimiser runs (0); defined beside the solver error reports
 extern char bSaveBestParameters;  // save the parameters at every new best vertex and at the end of a fit (1)
 extern int nFitRun;               // number of the current simplex run, temperature or Marquardt step (0)
 extern int nFitStep;              // evaluations in the current simplex run, temperature or Marquardt step (0)
@@ -47,5 +47,5 @@ extern float fMinMeniscus, fMaxMeniscus;  // range of a floating meniscus (5.8, 
 extern float fMinBottom, fMaxBottom;      // range of a floating bottom (7.1, 7.3)
 extern float fGridMeniscus, fGridBottom;  // meniscus and bottom the simulation grid was first built for (0)
 
-// Puts every value above back to its initial value (the program's start, and tests).
+// Puts every value above except bFitRunning back to its initial value (the program's start, and tests).
 void ResetFitState();
