@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -27,10 +28,11 @@ namespace {
 std::atomic<NonIdealCopyFactory> gNonIdealFactory{nullptr};
 
 // The highest priority the system allows without privileges; a refusal is ignored.
-void RaiseThreadPriority() {
+bool RaiseThreadPriority() {
     const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
     for (int nice = -20; nice < 0; nice++)
-        if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return;
+        if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return true;
+    return false;
 }
 
 } // namespace
@@ -226,10 +228,17 @@ int RunList(const CLammIdeal* pTemplate, int count, const double* s, const doubl
     auto keyTest = [&] {
         if (!bAbort && !pTemplate->bInWorker && KeyPressed()) bAbort = true;
     };
+    // Threads inherit the creator's priority: starting them from a raised priority lets them run at once
+    // on a busy machine instead of waiting for a time slice before they can raise their own.
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int ownNice = getpriority(PRIO_PROCESS, self);
+    const bool raised = errno == 0 && RaiseThreadPriority();
     for (int k = 1; k <= n; k++) {
         workers[k]->Start();
         keyTest();
     }
+    if (raised) setpriority(PRIO_PROCESS, self, ownNice);
     mark(", started ");
     for (int k = 1; k <= n; k++) {
         workers[k]->Wait();

@@ -116,8 +116,10 @@ TEST(RotorSpeed, RecordedSpeedsAgainstTheSchedule) {
 
     // mode 2 overwrites the recorded speeds with the schedule's
     Load(*st->lamm, {0, 1500}, {40000, 30000}, {280, 280}, 2);
-    EXPECT_EQ(st->headers[1].fRotorSpeed, 40000.0f);
-    EXPECT_EQ(st->headers[2].fRotorSpeed, 30000.0f);
+    const float first = st->headers[1].fRotorSpeed,
+                second = st->headers[2].fRotorSpeed; // packed record: copy
+    EXPECT_EQ(first, 40000.0f);
+    EXPECT_EQ(second, 30000.0f);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
 
     CLammIdeal noData;
