@@ -248,8 +248,13 @@ public:
         TControlKind kind;
         QWidget* pWidget = nullptr;
     };
+    ~CDialogImpl()
+    {
+        // The owner's widget deletes its children; delete the dialog only if that has not happened.
+        delete pDialog.data();
+    }
     const TDialogDef* pDef = nullptr;
-    std::unique_ptr<CQtDialog> pDialog;
+    QPointer<CQtDialog> pDialog;
     std::map<int, CControl> controls;
     std::vector<std::pair<int, std::string*>> editBindings;
     std::vector<std::pair<int, bool*>> checkBindings;
@@ -259,7 +264,7 @@ public:
     std::string sCaption;
 };
 
-QWidget* DialogWidget(TDialog& d) { return d.DialogImpl()->pDialog.get(); }
+QWidget* DialogWidget(TDialog& d) { return d.DialogImpl()->pDialog.data(); }
 
 namespace {
 
@@ -281,8 +286,8 @@ TDialog::TDialog(TWindow* parent, const TDialogDef& def) : TWindow(parent), pDia
     d.pDef = &def;
     d.sCaption = def.pszCaption ? def.pszCaption : "";
     QWidget* parentWidget = WidgetOf(parent);
-    d.pDialog = std::make_unique<CQtDialog>(this, parentWidget);
-    QDialog* dlg = d.pDialog.get();
+    d.pDialog = new CQtDialog(this, parentWidget);
+    QDialog* dlg = d.pDialog.data();
     dlg->setWindowTitle(ToQt(d.sCaption));
     double fx, fy;
     DialogUnits(dlg, fx, fy);
@@ -367,6 +372,7 @@ TDialog::TDialog(TWindow* parent, const TDialogDef& def) : TWindow(parent), pDia
         // A radio group ends at the next control that starts a group.
         if (c.kind != TControlKind::RadioButton && (c.fStyle & kStyleGroup))
             group = nullptr;
+        w->setObjectName(QString::number(id));  // lets tests and accessibility tools find controls by id
         w->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
         w->setVisible((c.fStyle & kStyleHidden) == 0);
         w->setEnabled((c.fStyle & kStyleDisabled) == 0);
@@ -384,7 +390,8 @@ int TDialog::GetId() const { return pDialog->pDef ? pDialog->pDef->nId : 0; }
 void TDialog::SetCaption(const std::string& caption)
 {
     pDialog->sCaption = caption;
-    pDialog->pDialog->setWindowTitle(ToQt(caption));
+    if (pDialog->pDialog)
+        pDialog->pDialog->setWindowTitle(ToQt(caption));
 }
 
 std::string TDialog::GetCaption() const { return pDialog->sCaption; }
@@ -502,7 +509,7 @@ void TDialog::CloseWindow(int nResult)
 {
     pDialog->bClosed = true;
     pDialog->nResult = nResult;
-    if (!TScript::IsActive() && pDialog->pDialog->isVisible())
+    if (!TScript::IsActive() && pDialog->pDialog && pDialog->pDialog->isVisible())
         pDialog->pDialog->done(nResult);
 }
 
@@ -526,6 +533,8 @@ std::string ControlValues(TDialog& d, const TDialogDef& def)
 int TDialog::Execute()
 {
     CDialogImpl& d = *pDialog;
+    if (!d.pDialog)
+        return kIdCancel;  // the owner's window is gone
     d.bClosed = false;
     d.nResult = kIdCancel;
     TransferIn();

@@ -86,12 +86,8 @@ public:
     // What the transcript names this window as owner: "main", "dialog <id>" or "window".
     virtual std::string OwnerName() const;
 
-    class CImpl;  // inside the layer
-    CImpl* Impl() const { return pImpl; }
-
 protected:
     explicit TWindow(TWindow* parent);  // (not owned)
-    CImpl* pImpl = nullptr;             // set by the derived class, owned by it
 
 private:
     TWindow* pParent = nullptr;
