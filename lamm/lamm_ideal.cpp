@@ -8,6 +8,8 @@
 
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 
 namespace {
@@ -341,6 +343,9 @@ CLammIdeal::CLammIdeal() {
 }
 
 CLammIdeal::~CLammIdeal() {
+    delete pMassCheckCurve; // wraps the two vectors without owning them
+    delete pMassCheckRadius;
+    delete pMassCheckValue;
     CLFreeWorkArrays();
     CLFreeCosoluteArrays();
     CLFreeAccumulation();

@@ -242,7 +242,7 @@ double CLammIdeal::CLStaticTotalAmount() const {
     double sum = 0;
     if (bGridStretched) {
         for (int i = 1; i <= N; i++)
-            sum += const_cast<CLammIdeal*>(this)->CLStaticNodeWeight(i, N) * c[i];
+            sum += CLStaticNodeWeight(i, N) * c[i];
     } else {
         const double h = (dBottom - dMeniscus) / (N - 1);
         sum = (3 * r[1] + h) * h / 6 * c[1] + (3 * r[N] - h) * h / 6 * c[N];
