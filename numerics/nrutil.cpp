@@ -42,7 +42,8 @@ template <typename T> void FreeVector(T* v, int nl) {
 template <typename T> T** AllocateMatrix(int nrl, int nrh, int ncl, int nch) {
     const long long nrow = Span(nrl, nrh);
     const long long ncol = Span(ncl, nch);
-    T** rows = AllocateBlock<T*>(nrow + 1, "allocation failure 1 in matrix()");
+    // An empty row range still gets the one row pointer m[nrl] that is written below.
+    T** rows = AllocateBlock<T*>((nrow > 0 ? nrow : 1) + 1, "allocation failure 1 in matrix()");
     T* data = AllocateBlock<T>(nrow * ncol + 1, "allocation failure 2 in matrix()");
     T** m = rows + 1 - nrl;
     m[nrl] = data + 1 - ncl;

@@ -77,6 +77,14 @@ TEST(OneBasedArrays, EmptyRangesAndNullArraysAreHarmless) {
     free_matrix(nullptr, 1, 10, 1, 10);
     free_dmatrix(nullptr, 1, 10, 1, 10);
     free_imatrix(nullptr, 1, 10, 1, 10);
+
+    // A matrix without rows still owns its row-pointer block; the sanitizer build catches a write past it.
+    double** m = dmatrix(1, 0, 1, 3);
+    ASSERT_NE(m, nullptr);
+    free_dmatrix(m, 1, 0, 1, 3);
+    float** f = matrix(5, 4, 1, 1);
+    ASSERT_NE(f, nullptr);
+    free_matrix(f, 5, 4, 1, 1);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
