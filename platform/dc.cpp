@@ -6,8 +6,7 @@
 
 // ----- mapping -----
 
-void TDC::CState::Scale(double& sx, double& sy) const
-{
+void TDC::CState::Scale(double& sx, double& sy) const {
     sx = 1;
     sy = 1;
     if (mapMode != TMapMode::Text) {
@@ -24,8 +23,7 @@ void TDC::CState::Scale(double& sx, double& sy) const
     sy *= fOuterSy;
 }
 
-void TDC::CState::Map(double x, double y, double& dx, double& dy) const
-{
+void TDC::CState::Map(double x, double y, double& dx, double& dy) const {
     double sx = 1, sy = 1;
     if (mapMode != TMapMode::Text) {
         double wx = windowExt.cx ? windowExt.cx : 1, wy = windowExt.cy ? windowExt.cy : 1;
@@ -43,8 +41,7 @@ void TDC::CState::Map(double x, double y, double& dx, double& dy) const
     dy = my * fOuterSy + fOuterDy;
 }
 
-void TDC::CState::Unmap(double dx, double dy, double& x, double& y) const
-{
+void TDC::CState::Unmap(double dx, double dy, double& x, double& y) const {
     double mx = fOuterSx ? (dx - fOuterDx) / fOuterSx : 0;
     double my = fOuterSy ? (dy - fOuterDy) / fOuterSy : 0;
     double sx = 1, sy = 1;
@@ -61,53 +58,78 @@ TDC::TDC(std::unique_ptr<CDevice> device) : pDevice(std::move(device)), pState(s
 
 TDC::~TDC() = default;
 
-void TDC::Apply(const TDrawOp& op)
-{
+void TDC::Apply(const TDrawOp& op) {
     CState& s = *pState;
     s.bPlayback = bPlaying;
     switch (op.kind) {
-    case TDrawOpKind::SelectPen: s.pen = op.pen; break;
-    case TDrawOpKind::SelectBrush: s.brush = op.brush; break;
-    case TDrawOpKind::SelectFont: s.font = op.font; break;
-    case TDrawOpKind::SetTextColor: s.textColor = op.color; break;
-    case TDrawOpKind::SetBkColor: s.bkColor = op.color; break;
-    case TDrawOpKind::SetBkMode: s.bkMode = TBkMode(op.a); break;
-    case TDrawOpKind::SetTextAlign: s.fAlign = unsigned(op.a); break;
-    case TDrawOpKind::SetMapMode: s.mapMode = TMapMode(op.a); break;
-    case TDrawOpKind::SetWindowExt: s.windowExt = TSize{op.a, op.b}; break;
-    case TDrawOpKind::SetViewportExt: s.viewportExt = TSize{op.a, op.b}; break;
-    case TDrawOpKind::SetWindowOrg: s.windowOrg = TPoint{op.a, op.b}; break;
-    case TDrawOpKind::SetViewportOrg: s.viewportOrg = TPoint{op.a, op.b}; break;
+    case TDrawOpKind::SelectPen:
+        s.pen = op.pen;
+        break;
+    case TDrawOpKind::SelectBrush:
+        s.brush = op.brush;
+        break;
+    case TDrawOpKind::SelectFont:
+        s.font = op.font;
+        break;
+    case TDrawOpKind::SetTextColor:
+        s.textColor = op.color;
+        break;
+    case TDrawOpKind::SetBkColor:
+        s.bkColor = op.color;
+        break;
+    case TDrawOpKind::SetBkMode:
+        s.bkMode = TBkMode(op.a);
+        break;
+    case TDrawOpKind::SetTextAlign:
+        s.fAlign = unsigned(op.a);
+        break;
+    case TDrawOpKind::SetMapMode:
+        s.mapMode = TMapMode(op.a);
+        break;
+    case TDrawOpKind::SetWindowExt:
+        s.windowExt = TSize{op.a, op.b};
+        break;
+    case TDrawOpKind::SetViewportExt:
+        s.viewportExt = TSize{op.a, op.b};
+        break;
+    case TDrawOpKind::SetWindowOrg:
+        s.windowOrg = TPoint{op.a, op.b};
+        break;
+    case TDrawOpKind::SetViewportOrg:
+        s.viewportOrg = TPoint{op.a, op.b};
+        break;
     case TDrawOpKind::SetClipRect:
         s.bClip = true;
         s.clip = op.rect;
         break;
-    case TDrawOpKind::ClearClip: s.bClip = false; break;
-    case TDrawOpKind::MoveTo: s.pos = TPoint{op.a, op.b}; break;
-    default: break;
-    }
-    if (pDevice)
-        pDevice->Execute(op, s);
-    // Operations that move the current position do so after drawing from the old one.
-    if (op.kind == TDrawOpKind::LineTo)
+    case TDrawOpKind::ClearClip:
+        s.bClip = false;
+        break;
+    case TDrawOpKind::MoveTo:
         s.pos = TPoint{op.a, op.b};
-    if ((op.kind == TDrawOpKind::TextOut) && (s.fAlign & kAlignUpdateCP) && (s.fAlign & kAlignCenter) == kAlignLeft)
+        break;
+    default:
+        break;
+    }
+    if (pDevice) pDevice->Execute(op, s);
+    // Operations that move the current position do so after drawing from the old one.
+    if (op.kind == TDrawOpKind::LineTo) s.pos = TPoint{op.a, op.b};
+    if ((op.kind == TDrawOpKind::TextOut) && (s.fAlign & kAlignUpdateCP) &&
+        (s.fAlign & kAlignCenter) == kAlignLeft)
         s.pos.x += MeasureText(s.font, op.sText).cx;
 }
 
 namespace {
-TDrawOp Op(TDrawOpKind k, int a = 0, int b = 0)
-{
+TDrawOp Op(TDrawOpKind k, int a = 0, int b = 0) {
     TDrawOp op;
     op.kind = k;
     op.a = a;
     op.b = b;
     return op;
 }
-}  // namespace
+} // namespace
 
-TPen TDC::SelectPen(const TPen& pen)
-{
+TPen TDC::SelectPen(const TPen& pen) {
     TPen old = pState->pen;
     TDrawOp op = Op(TDrawOpKind::SelectPen);
     op.pen = pen;
@@ -115,8 +137,7 @@ TPen TDC::SelectPen(const TPen& pen)
     return old;
 }
 
-TBrush TDC::SelectBrush(const TBrush& brush)
-{
+TBrush TDC::SelectBrush(const TBrush& brush) {
     TBrush old = pState->brush;
     TDrawOp op = Op(TDrawOpKind::SelectBrush);
     op.brush = brush;
@@ -124,8 +145,7 @@ TBrush TDC::SelectBrush(const TBrush& brush)
     return old;
 }
 
-TFont TDC::SelectFont(const TFont& font)
-{
+TFont TDC::SelectFont(const TFont& font) {
     TFont old = pState->font;
     TDrawOp op = Op(TDrawOpKind::SelectFont);
     op.font = font;
@@ -133,8 +153,7 @@ TFont TDC::SelectFont(const TFont& font)
     return old;
 }
 
-TColor TDC::SetTextColor(TColor c)
-{
+TColor TDC::SetTextColor(TColor c) {
     TColor old = pState->textColor;
     TDrawOp op = Op(TDrawOpKind::SetTextColor);
     op.color = c;
@@ -142,8 +161,7 @@ TColor TDC::SetTextColor(TColor c)
     return old;
 }
 
-TColor TDC::SetBkColor(TColor c)
-{
+TColor TDC::SetBkColor(TColor c) {
     TColor old = pState->bkColor;
     TDrawOp op = Op(TDrawOpKind::SetBkColor);
     op.color = c;
@@ -151,154 +169,159 @@ TColor TDC::SetBkColor(TColor c)
     return old;
 }
 
-TBkMode TDC::SetBkMode(TBkMode mode)
-{
+TBkMode TDC::SetBkMode(TBkMode mode) {
     TBkMode old = pState->bkMode;
     Apply(Op(TDrawOpKind::SetBkMode, int(mode)));
     return old;
 }
 
-unsigned TDC::SetTextAlign(unsigned fAlign)
-{
+unsigned TDC::SetTextAlign(unsigned fAlign) {
     unsigned old = pState->fAlign;
     Apply(Op(TDrawOpKind::SetTextAlign, int(fAlign)));
     return old;
 }
 
-const TPen& TDC::GetPen() const { return pState->pen; }
-const TBrush& TDC::GetBrush() const { return pState->brush; }
-const TFont& TDC::GetFont() const { return pState->font; }
-unsigned TDC::GetTextAlign() const { return pState->fAlign; }
+const TPen& TDC::GetPen() const {
+    return pState->pen;
+}
+const TBrush& TDC::GetBrush() const {
+    return pState->brush;
+}
+const TFont& TDC::GetFont() const {
+    return pState->font;
+}
+unsigned TDC::GetTextAlign() const {
+    return pState->fAlign;
+}
 
-TMapMode TDC::SetMapMode(TMapMode mode)
-{
+TMapMode TDC::SetMapMode(TMapMode mode) {
     TMapMode old = pState->mapMode;
     Apply(Op(TDrawOpKind::SetMapMode, int(mode)));
     return old;
 }
 
-TSize TDC::SetWindowExt(int cx, int cy)
-{
+TSize TDC::SetWindowExt(int cx, int cy) {
     TSize old = pState->windowExt;
     Apply(Op(TDrawOpKind::SetWindowExt, cx, cy));
     return old;
 }
 
-TSize TDC::SetViewportExt(int cx, int cy)
-{
+TSize TDC::SetViewportExt(int cx, int cy) {
     TSize old = pState->viewportExt;
     Apply(Op(TDrawOpKind::SetViewportExt, cx, cy));
     return old;
 }
 
-TPoint TDC::SetWindowOrg(int x, int y)
-{
+TPoint TDC::SetWindowOrg(int x, int y) {
     TPoint old = pState->windowOrg;
     Apply(Op(TDrawOpKind::SetWindowOrg, x, y));
     return old;
 }
 
-TPoint TDC::SetViewportOrg(int x, int y)
-{
+TPoint TDC::SetViewportOrg(int x, int y) {
     TPoint old = pState->viewportOrg;
     Apply(Op(TDrawOpKind::SetViewportOrg, x, y));
     return old;
 }
 
-TMapMode TDC::GetMapMode() const { return pState->mapMode; }
-TSize TDC::GetWindowExt() const { return pState->windowExt; }
-TSize TDC::GetViewportExt() const { return pState->viewportExt; }
+TMapMode TDC::GetMapMode() const {
+    return pState->mapMode;
+}
+TSize TDC::GetWindowExt() const {
+    return pState->windowExt;
+}
+TSize TDC::GetViewportExt() const {
+    return pState->viewportExt;
+}
 
-TPoint TDC::LPtoDP(const TPoint& p) const
-{
+TPoint TDC::LPtoDP(const TPoint& p) const {
     double dx, dy;
     pState->Map(p.x, p.y, dx, dy);
     return TPoint{int(std::lround(dx)), int(std::lround(dy))};
 }
 
-TPoint TDC::DPtoLP(const TPoint& p) const
-{
+TPoint TDC::DPtoLP(const TPoint& p) const {
     double x, y;
     pState->Unmap(p.x, p.y, x, y);
     return TPoint{int(std::lround(x)), int(std::lround(y))};
 }
 
-void TDC::SetClipRect(const TRect& rc)
-{
+void TDC::SetClipRect(const TRect& rc) {
     TDrawOp op = Op(TDrawOpKind::SetClipRect);
     op.rect = rc;
     Apply(op);
 }
 
-void TDC::ClearClip() { Apply(Op(TDrawOpKind::ClearClip)); }
+void TDC::ClearClip() {
+    Apply(Op(TDrawOpKind::ClearClip));
+}
 
-void TDC::MoveTo(int x, int y) { Apply(Op(TDrawOpKind::MoveTo, x, y)); }
-void TDC::LineTo(int x, int y) { Apply(Op(TDrawOpKind::LineTo, x, y)); }
-TPoint TDC::GetCurrentPosition() const { return pState->pos; }
+void TDC::MoveTo(int x, int y) {
+    Apply(Op(TDrawOpKind::MoveTo, x, y));
+}
+void TDC::LineTo(int x, int y) {
+    Apply(Op(TDrawOpKind::LineTo, x, y));
+}
+TPoint TDC::GetCurrentPosition() const {
+    return pState->pos;
+}
 
-void TDC::Polyline(const std::vector<TPoint>& points)
-{
+void TDC::Polyline(const std::vector<TPoint>& points) {
     TDrawOp op = Op(TDrawOpKind::Polyline);
     op.points = points;
     Apply(op);
 }
 
-void TDC::Rectangle(int left, int top, int right, int bottom)
-{
+void TDC::Rectangle(int left, int top, int right, int bottom) {
     TDrawOp op = Op(TDrawOpKind::Rectangle);
     op.rect = TRect{left, top, right, bottom};
     Apply(op);
 }
 
-void TDC::Ellipse(int left, int top, int right, int bottom)
-{
+void TDC::Ellipse(int left, int top, int right, int bottom) {
     TDrawOp op = Op(TDrawOpKind::Ellipse);
     op.rect = TRect{left, top, right, bottom};
     Apply(op);
 }
 
-void TDC::FillRect(const TRect& rc, const TBrush& brush)
-{
+void TDC::FillRect(const TRect& rc, const TBrush& brush) {
     TDrawOp op = Op(TDrawOpKind::FillRect);
     op.rect = rc;
     op.brush = brush;
     Apply(op);
 }
 
-void TDC::SetPixel(int x, int y, TColor c)
-{
+void TDC::SetPixel(int x, int y, TColor c) {
     TDrawOp op = Op(TDrawOpKind::SetPixel, x, y);
     op.color = c;
     Apply(op);
 }
 
-void TDC::TextOut(int x, int y, const std::string& text)
-{
+void TDC::TextOut(int x, int y, const std::string& text) {
     TDrawOp op = Op(TDrawOpKind::TextOut, x, y);
     op.sText = text;
     Apply(op);
 }
 
-void TDC::TextOutClipped(int x, int y, const TRect& clip, const std::string& text)
-{
+void TDC::TextOutClipped(int x, int y, const TRect& clip, const std::string& text) {
     TDrawOp op = Op(TDrawOpKind::TextOutClipped, x, y);
     op.rect = clip;
     op.sText = text;
     Apply(op);
 }
 
-TSize TDC::GetTextExtent(const std::string& text) const { return MeasureText(pState->font, text); }
+TSize TDC::GetTextExtent(const std::string& text) const {
+    return MeasureText(pState->font, text);
+}
 
-void TDC::DrawBitmap(const TBitmap& bitmap, const TRect& dest)
-{
+void TDC::DrawBitmap(const TBitmap& bitmap, const TRect& dest) {
     TDrawOp op = Op(TDrawOpKind::DrawBitmap);
     op.rect = dest;
     op.pBitmap = std::make_shared<const TBitmap>(bitmap);
     Apply(op);
 }
 
-void TDC::DrawBitmap(const TBitmap& bitmap, int x, int y)
-{
+void TDC::DrawBitmap(const TBitmap& bitmap, int x, int y) {
     // One bitmap pixel per device pixel: the destination size in logical units.
     double sx = 1, sy = 1;
     pState->Scale(sx, sy);
@@ -307,12 +330,15 @@ void TDC::DrawBitmap(const TBitmap& bitmap, int x, int y)
     DrawBitmap(bitmap, TRect{x, y, x + cx, y + cy});
 }
 
-TBitmap TDC::CopyDeviceArea(const TRect& deviceRect) const { return pDevice ? pDevice->CopyArea(deviceRect) : TBitmap(); }
+TBitmap TDC::CopyDeviceArea(const TRect& deviceRect) const {
+    return pDevice ? pDevice->CopyArea(deviceRect) : TBitmap();
+}
 
-TSize TDC::GetDeviceSize() const { return pDevice ? pDevice->DeviceSize() : TSize{}; }
+TSize TDC::GetDeviceSize() const {
+    return pDevice ? pDevice->DeviceSize() : TSize{};
+}
 
-void TDC::PlayPicture(const TPicture& picture)
-{
+void TDC::PlayPicture(const TPicture& picture) {
     CState saved = *pState;
     bool bWasPlaying = bPlaying;
     bPlaying = true;
@@ -340,8 +366,7 @@ void TDC::PlayPicture(const TPicture& picture)
 }
 
 // Plays picture stretched onto target, a rectangle in the context's current logical units.
-void TPicture::PlayInto(TDC& dc, const TRect& target) const
-{
+void TPicture::PlayInto(TDC& dc, const TRect& target) const {
     TDC::CState& s = *dc.pState;
     TDC::CState saved = s;
     // The context's whole present transform becomes the outer transform of the picture's mapping.
@@ -381,22 +406,19 @@ void TPicture::PlayInto(TDC& dc, const TRect& target) const
 
 namespace {
 class CRecorder : public TDC::CDevice {
-public:
-    void Execute(const TDrawOp& op, const State&) override
-    {
-        if (bOpen)
-            picture.Append(op);
+  public:
+    void Execute(const TDrawOp& op, const State&) override {
+        if (bOpen) picture.Append(op);
     }
     TPicture picture;
     bool bOpen = true;
 };
-}  // namespace
+} // namespace
 
 TPictureDC::TPictureDC() : TDC(std::make_unique<CRecorder>()) {}
 TPictureDC::~TPictureDC() = default;
 
-TPicture TPictureDC::Close()
-{
+TPicture TPictureDC::Close() {
     CRecorder* rec = static_cast<CRecorder*>(Device());
     TPicture out = std::move(rec->picture);
     rec->picture = TPicture();
@@ -404,23 +426,26 @@ TPicture TPictureDC::Close()
     return out;
 }
 
-TSize CDeviceDC::GetDeviceSize() const { return Device() ? Device()->DeviceSize() : TSize{}; }
-TBitmap CDeviceDC::CopyDeviceArea(const TRect& rc) const { return Device() ? Device()->CopyArea(rc) : TBitmap(); }
+TSize CDeviceDC::GetDeviceSize() const {
+    return Device() ? Device()->DeviceSize() : TSize{};
+}
+TBitmap CDeviceDC::CopyDeviceArea(const TRect& rc) const {
+    return Device() ? Device()->CopyArea(rc) : TBitmap();
+}
 
 // ----- TPicture -----
 
-TSize TPicture::GetWindowExt() const
-{
+TSize TPicture::GetWindowExt() const {
     for (const TDrawOp& op : vOps)
-        if (op.kind == TDrawOpKind::SetWindowExt)
-            return TSize{op.a, op.b};
+        if (op.kind == TDrawOpKind::SetWindowExt) return TSize{op.a, op.b};
     return TSize{};
 }
 
-void TPicture::Play(TDC& dc) const { dc.PlayPicture(*this); }
+void TPicture::Play(TDC& dc) const {
+    dc.PlayPicture(*this);
+}
 
-std::vector<std::string> TPicture::Texts() const
-{
+std::vector<std::string> TPicture::Texts() const {
     std::vector<std::string> out;
     for (const TDrawOp& op : vOps)
         if (op.kind == TDrawOpKind::TextOut || op.kind == TDrawOpKind::TextOutClipped)
@@ -428,45 +453,39 @@ std::vector<std::string> TPicture::Texts() const
     return out;
 }
 
-int TPicture::Count(TDrawOpKind kind) const
-{
-    return int(std::count_if(vOps.begin(), vOps.end(), [kind](const TDrawOp& op) { return op.kind == kind; }));
+int TPicture::Count(TDrawOpKind kind) const {
+    return int(
+        std::count_if(vOps.begin(), vOps.end(), [kind](const TDrawOp& op) { return op.kind == kind; }));
 }
 
-TBitmap TPicture::ToBitmap(int width, int height) const
-{
+TBitmap TPicture::ToBitmap(int width, int height) const {
     TBitmap bitmap(width, height);
     TBitmapDC dc(bitmap);
     PlayInto(dc, TRect{0, 0, width, height});
     return bitmap;
 }
 
-bool TPicture::SavePng(const std::string& path, int width, int height) const { return ToBitmap(width, height).SavePng(path); }
+bool TPicture::SavePng(const std::string& path, int width, int height) const {
+    return ToBitmap(width, height).SavePng(path);
+}
 
 // ----- TBitmap -----
 
 TBitmap::TBitmap(int width, int height, std::uint32_t fill)
     : nWidth(width > 0 ? width : 0), nHeight(height > 0 ? height : 0),
-      vPixels(std::size_t(nWidth) * std::size_t(nHeight), 0xFF000000u | (fill & 0xFFFFFFu))
-{
-}
+      vPixels(std::size_t(nWidth) * std::size_t(nHeight), 0xFF000000u | (fill & 0xFFFFFFu)) {}
 
-std::uint32_t TBitmap::Pixel(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= nWidth || y >= nHeight)
-        return 0;
+std::uint32_t TBitmap::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= nWidth || y >= nHeight) return 0;
     return vPixels[std::size_t(y) * std::size_t(nWidth) + std::size_t(x)] & 0xFFFFFFu;
 }
 
-void TBitmap::SetPixel(int x, int y, std::uint32_t rgb)
-{
-    if (x < 0 || y < 0 || x >= nWidth || y >= nHeight)
-        return;
+void TBitmap::SetPixel(int x, int y, std::uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= nWidth || y >= nHeight) return;
     vPixels[std::size_t(y) * std::size_t(nWidth) + std::size_t(x)] = 0xFF000000u | (rgb & 0xFFFFFFu);
 }
 
-TColor TBitmap::PixelColor(int x, int y) const
-{
+TColor TBitmap::PixelColor(int x, int y) const {
     std::uint32_t p = Pixel(x, y);
     return MakeColor(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));
 }

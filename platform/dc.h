@@ -17,7 +17,8 @@
 //   rec.SelectPen(old);
 //   TPicture pic = rec.Close();
 //   ...
-//   pic.PlayInto(dc, TRect{0, 0, 700, 500});          // anisotropic: 1400 x 1000 stretched onto the rectangle
+//   pic.PlayInto(dc, TRect{0, 0, 700, 500});          // anisotropic: 1400 x 1000 stretched onto the
+//   rectangle
 //
 // Pens, brushes and fonts are values: Select* returns the previously selected one, and selecting it
 // again restores the context; nothing needs deleting. Pen width 0 is one device pixel.
@@ -42,11 +43,12 @@ enum class TPenStyle { Solid, Dash, Dot, Null };
 
 struct TPen {
     TPenStyle style = TPenStyle::Solid;
-    int nWidth = 0;  // logical units; 0 = one device pixel
+    int nWidth = 0; // logical units; 0 = one device pixel
     TColor color = 0;
 
     TPen() = default;
-    explicit TPen(TColor c, int width = 0, TPenStyle s = TPenStyle::Solid) : style(s), nWidth(width), color(c) {}
+    explicit TPen(TColor c, int width = 0, TPenStyle s = TPenStyle::Solid)
+        : style(s), nWidth(width), color(c) {}
     static TPen Null() { return TPen(0, 0, TPenStyle::Null); }
     static TPen Black() { return TPen(MakeColor(0, 0, 0)); }
     static TPen White() { return TPen(MakeColor(255, 255, 255)); }
@@ -54,12 +56,16 @@ struct TPen {
 };
 
 struct TBrush {
-    bool bNull = false;  // hollow brush: shapes are not filled
+    bool bNull = false; // hollow brush: shapes are not filled
     TColor color = MakeColor(255, 255, 255);
 
     TBrush() = default;
     explicit TBrush(TColor c) : bNull(false), color(c) {}
-    static TBrush Null() { TBrush b; b.bNull = true; return b; }
+    static TBrush Null() {
+        TBrush b;
+        b.bNull = true;
+        return b;
+    }
     static TBrush White() { return TBrush(MakeColor(255, 255, 255)); }
     static TBrush Black() { return TBrush(MakeColor(0, 0, 0)); }
     bool operator==(const TBrush&) const = default;
@@ -68,12 +74,12 @@ struct TBrush {
 enum class TFontFamily { Roman, Swiss, Modern, Default };
 
 struct TFont {
-    int nHeight = 16;        // cell height in logical units
-    int nEscapement = 0;     // angle of the text line in tenths of degrees, counter-clockwise (900: reads upward)
-    int nWeight = 400;       // 400 normal, 700 bold, 900 heavy
+    int nHeight = 16;    // cell height in logical units
+    int nEscapement = 0; // angle of the text line in tenths of degrees, counter-clockwise (900: reads upward)
+    int nWeight = 400;   // 400 normal, 700 bold, 900 heavy
     bool bItalic = false;
     TFontFamily family = TFontFamily::Roman;
-    std::string sFace;       // face name; empty: the system's choice for the family
+    std::string sFace; // face name; empty: the system's choice for the family
 
     TFont() = default;
     explicit TFont(int height, int escapement = 0, int weight = 400, TFontFamily fam = TFontFamily::Roman)
@@ -94,9 +100,9 @@ enum TTextAlign : unsigned {
 };
 
 enum class TMapMode {
-    Text,         // one logical unit is one device pixel (origins still apply)
-    Anisotropic,  // window extent mapped onto viewport extent, x and y scaled independently
-    Isotropic,    // as anisotropic, with one common scale (the smaller) so shapes keep their aspect
+    Text,        // one logical unit is one device pixel (origins still apply)
+    Anisotropic, // window extent mapped onto viewport extent, x and y scaled independently
+    Isotropic,   // as anisotropic, with one common scale (the smaller) so shapes keep their aspect
 };
 
 enum class TBkMode { Transparent, Opaque };
@@ -106,7 +112,7 @@ enum class TBkMode { Transparent, Opaque };
 // A 32-bit image in memory, row by row from the top left. Pixel() reads 0x00RRGGBB; the storage
 // behind Data() keeps 0xFF in the top byte.
 class TBitmap {
-public:
+  public:
     TBitmap() = default;
     TBitmap(int width, int height, std::uint32_t fill = 0x00FFFFFF);
     int Width() const { return nWidth; }
@@ -118,9 +124,9 @@ public:
     std::uint32_t* Data() { return vPixels.data(); }
     const std::uint32_t* Data() const { return vPixels.data(); }
     bool SavePng(const std::string& path) const;
-    static TBitmap LoadPng(const std::string& path);  // empty on failure
+    static TBitmap LoadPng(const std::string& path); // empty on failure
 
-private:
+  private:
     int nWidth = 0;
     int nHeight = 0;
     std::vector<std::uint32_t> vPixels;
@@ -129,34 +135,50 @@ private:
 // ----- recorded operations -----
 
 enum class TDrawOpKind {
-    SelectPen, SelectBrush, SelectFont,
-    SetTextColor, SetBkColor, SetBkMode, SetTextAlign,
-    SetMapMode, SetWindowExt, SetViewportExt, SetWindowOrg, SetViewportOrg,
-    SetClipRect, ClearClip,
-    MoveTo, LineTo, Polyline, Rectangle, FillRect, Ellipse, SetPixel,
-    TextOut,         // a, b: position; sText
-    TextOutClipped,  // a, b: position; rect: clip rectangle; sText
-    DrawBitmap,      // rect: destination rectangle (logical); bitmap
+    SelectPen,
+    SelectBrush,
+    SelectFont,
+    SetTextColor,
+    SetBkColor,
+    SetBkMode,
+    SetTextAlign,
+    SetMapMode,
+    SetWindowExt,
+    SetViewportExt,
+    SetWindowOrg,
+    SetViewportOrg,
+    SetClipRect,
+    ClearClip,
+    MoveTo,
+    LineTo,
+    Polyline,
+    Rectangle,
+    FillRect,
+    Ellipse,
+    SetPixel,
+    TextOut,        // a, b: position; sText
+    TextOutClipped, // a, b: position; rect: clip rectangle; sText
+    DrawBitmap,     // rect: destination rectangle (logical); bitmap
 };
 
 // One recorded drawing operation. Only the fields of its kind are meaningful.
 struct TDrawOp {
     TDrawOpKind kind = TDrawOpKind::MoveTo;
-    int a = 0, b = 0;                // point, extent or origin; mode/align/colour values as ints
-    TRect rect;                      // rectangles, ellipses, clip rectangles
-    TColor color = 0;                // text, background and pixel colours
+    int a = 0, b = 0; // point, extent or origin; mode/align/colour values as ints
+    TRect rect;       // rectangles, ellipses, clip rectangles
+    TColor color = 0; // text, background and pixel colours
     TPen pen;
     TBrush brush;
     TFont font;
     std::string sText;
-    std::vector<TPoint> points;      // polyline
+    std::vector<TPoint> points; // polyline
     std::shared_ptr<const TBitmap> pBitmap;
 };
 
 // ----- the device context -----
 
 class TDC {
-public:
+  public:
     TDC(const TDC&) = delete;
     TDC& operator=(const TDC&) = delete;
     virtual ~TDC();
@@ -168,7 +190,7 @@ public:
     TColor SetTextColor(TColor c);
     TColor SetBkColor(TColor c);
     TBkMode SetBkMode(TBkMode mode);
-    unsigned SetTextAlign(unsigned fAlign);  // TTextAlign bits
+    unsigned SetTextAlign(unsigned fAlign); // TTextAlign bits
     const TPen& GetPen() const;
     const TBrush& GetBrush() const;
     const TFont& GetFont() const;
@@ -199,18 +221,19 @@ public:
     // Shapes: outlined with the pen, filled with the brush (a null pen or brush leaves that part out).
     // Corners are given in either order.
     void Rectangle(int left, int top, int right, int bottom);
-    void Ellipse(int left, int top, int right, int bottom);  // the ellipse inscribed in the rectangle
-    void FillRect(const TRect& rc, const TBrush& brush);     // fill only, no outline; pen and brush unchanged
+    void Ellipse(int left, int top, int right, int bottom); // the ellipse inscribed in the rectangle
+    void FillRect(const TRect& rc, const TBrush& brush);    // fill only, no outline; pen and brush unchanged
     void SetPixel(int x, int y, TColor c);
 
     // Text with the selected font, text colour, background mode and alignment.
     void TextOut(int x, int y, const std::string& text);
-    void TextOutClipped(int x, int y, const TRect& clip, const std::string& text);  // clipped to clip
-    TSize GetTextExtent(const std::string& text) const;  // logical width and cell height of the text
+    void TextOutClipped(int x, int y, const TRect& clip, const std::string& text); // clipped to clip
+    TSize GetTextExtent(const std::string& text) const; // logical width and cell height of the text
 
     // Bitmaps: drawn into the logical destination rectangle (stretched when sizes differ).
     void DrawBitmap(const TBitmap& bitmap, const TRect& dest);
-    void DrawBitmap(const TBitmap& bitmap, int x, int y);  // one bitmap pixel per device pixel at logical (x, y)
+    void DrawBitmap(const TBitmap& bitmap, int x,
+                    int y); // one bitmap pixel per device pixel at logical (x, y)
     // Copies a device rectangle of a raster target (window, bitmap); empty for pictures and printers.
     virtual TBitmap CopyDeviceArea(const TRect& deviceRect) const;
 
@@ -224,13 +247,13 @@ public:
     // Device size in pixels (window client area, bitmap, printer page); zero for pictures.
     virtual TSize GetDeviceSize() const;
 
-    class CDevice;  // the target behind the context (defined inside the layer)
+    class CDevice; // the target behind the context (defined inside the layer)
 
-protected:
+  protected:
     explicit TDC(std::unique_ptr<CDevice> device);
     CDevice* Device() const { return pDevice.get(); }
 
-private:
+  private:
     friend class TPicture;
     struct CState;
     std::unique_ptr<CDevice> pDevice;
@@ -240,7 +263,7 @@ private:
 
 // Records into a new picture. Close() hands the picture over; the context records nothing afterwards.
 class TPictureDC : public TDC {
-public:
+  public:
     TPictureDC();
     ~TPictureDC() override;
     TPicture Close();
@@ -251,19 +274,19 @@ public:
 // thread, the context sends its operations to the user-interface thread, which draws them in
 // arrival order.
 class TClientDC : public TDC {
-public:
-    explicit TClientDC(TWindow& window);  // (not owned)
+  public:
+    explicit TClientDC(TWindow& window); // (not owned)
     ~TClientDC() override;
     TSize GetDeviceSize() const override;
     TBitmap CopyDeviceArea(const TRect& deviceRect) const override;
 
-private:
-    TWindow* pWindow = nullptr;  // (not owned)
+  private:
+    TWindow* pWindow = nullptr; // (not owned)
 };
 
 // Draws into a bitmap (not owned; must outlive the context).
 class TBitmapDC : public TDC {
-public:
+  public:
     explicit TBitmapDC(TBitmap& bitmap);
     ~TBitmapDC() override;
     TSize GetDeviceSize() const override;
@@ -273,7 +296,7 @@ public:
 // ----- the recorded picture -----
 
 class TPicture {
-public:
+  public:
     TPicture() = default;
 
     bool IsEmpty() const { return vOps.empty(); }
@@ -300,6 +323,6 @@ public:
 
     void Append(const TDrawOp& op) { vOps.push_back(op); }
 
-private:
+  private:
     std::vector<TDrawOp> vOps;
 };

@@ -25,14 +25,10 @@ QWidget* DialogWidget(TDialog& d);
 
 // ----- owners -----
 
-QWidget* WidgetOf(TWindow* window)
-{
-    if (!window)
-        return nullptr;
-    if (TFrameWindow* f = dynamic_cast<TFrameWindow*>(window))
-        return FrameWidget(*f);
-    if (TDialog* d = dynamic_cast<TDialog*>(window))
-        return DialogWidget(*d);
+QWidget* WidgetOf(TWindow* window) {
+    if (!window) return nullptr;
+    if (TFrameWindow* f = dynamic_cast<TFrameWindow*>(window)) return FrameWidget(*f);
+    if (TDialog* d = dynamic_cast<TDialog*>(window)) return DialogWidget(*d);
     return nullptr;
 }
 
@@ -40,85 +36,90 @@ QWidget* WidgetOf(TWindow* window)
 
 namespace {
 
-const char* IconName(TBoxIcon icon)
-{
+const char* IconName(TBoxIcon icon) {
     switch (icon) {
-    case TBoxIcon::None: return "none";
-    case TBoxIcon::Information: return "information";
-    case TBoxIcon::Question: return "question";
-    case TBoxIcon::Warning: return "warning";
-    case TBoxIcon::Error: return "error";
+    case TBoxIcon::None:
+        return "none";
+    case TBoxIcon::Information:
+        return "information";
+    case TBoxIcon::Question:
+        return "question";
+    case TBoxIcon::Warning:
+        return "warning";
+    case TBoxIcon::Error:
+        return "error";
     }
     return "none";
 }
 
-const char* ButtonsName(TBoxButtons b)
-{
+const char* ButtonsName(TBoxButtons b) {
     switch (b) {
-    case TBoxButtons::Ok: return "ok";
-    case TBoxButtons::OkCancel: return "ok-cancel";
-    case TBoxButtons::YesNo: return "yes-no";
-    case TBoxButtons::YesNoCancel: return "yes-no-cancel";
+    case TBoxButtons::Ok:
+        return "ok";
+    case TBoxButtons::OkCancel:
+        return "ok-cancel";
+    case TBoxButtons::YesNo:
+        return "yes-no";
+    case TBoxButtons::YesNoCancel:
+        return "yes-no-cancel";
     }
     return "ok";
 }
 
-bool BoxHasButton(TBoxButtons b, int id)
-{
+bool BoxHasButton(TBoxButtons b, int id) {
     switch (b) {
-    case TBoxButtons::Ok: return id == kIdOk;
-    case TBoxButtons::OkCancel: return id == kIdOk || id == kIdCancel;
-    case TBoxButtons::YesNo: return id == kIdYes || id == kIdNo;
-    case TBoxButtons::YesNoCancel: return id == kIdYes || id == kIdNo || id == kIdCancel;
+    case TBoxButtons::Ok:
+        return id == kIdOk;
+    case TBoxButtons::OkCancel:
+        return id == kIdOk || id == kIdCancel;
+    case TBoxButtons::YesNo:
+        return id == kIdYes || id == kIdNo;
+    case TBoxButtons::YesNoCancel:
+        return id == kIdYes || id == kIdNo || id == kIdCancel;
     }
     return false;
 }
 
 // What closing the box without a button means.
-int BoxCloseResult(TBoxButtons b)
-{
+int BoxCloseResult(TBoxButtons b) {
     switch (b) {
-    case TBoxButtons::Ok: return kIdOk;
+    case TBoxButtons::Ok:
+        return kIdOk;
     case TBoxButtons::OkCancel:
-    case TBoxButtons::YesNoCancel: return kIdCancel;
-    case TBoxButtons::YesNo: return kIdNo;
+    case TBoxButtons::YesNoCancel:
+        return kIdCancel;
+    case TBoxButtons::YesNo:
+        return kIdNo;
     }
     return kIdCancel;
 }
 
-std::string WithoutBells(const std::string& s)
-{
+std::string WithoutBells(const std::string& s) {
     std::string out;
     for (char c : s)
-        if (c != '\a')
-            out += c;
+        if (c != '\a') out += c;
     return out;
 }
 
-void RecordBeep()
-{
+void RecordBeep() {
     TScriptRecord r;
     r.sKind = "beep";
     script::Record(r);
 }
 
-}  // namespace
+} // namespace
 
-void MessageBeep()
-{
+void MessageBeep() {
     RecordBeep();
-    if (!TScript::IsActive() && EnsureQt())
-        QApplication::beep();
+    if (!TScript::IsActive() && EnsureQt()) QApplication::beep();
 }
 
-int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, TBoxButtons buttons, TBoxIcon icon)
-{
-    if (!IsUserInterfaceThread())
-        return PostWorkerBox(owner, text, caption, buttons, icon);
+int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, TBoxButtons buttons,
+               TBoxIcon icon) {
+    if (!IsUserInterfaceThread()) return PostWorkerBox(owner, text, caption, buttons, icon);
     bool bBell = text.find('\a') != std::string::npos;
     if (TScript::IsActive()) {
-        if (bBell)
-            RecordBeep();
+        if (bBell) RecordBeep();
         TScriptRecord r;
         r.sKind = "box";
         r.sOwner = script::OwnerName(owner);
@@ -126,13 +127,15 @@ int MessageBox(TWindow* owner, const std::string& text, const std::string& capti
         r.sText = text;
         r.sDetail = std::string(IconName(icon)) + " " + ButtonsName(buttons);
         TAnswer a;
-        std::string what = "box caption=\"" + script::Escape(caption) + "\" text=\"" + script::Escape(text) + "\"";
+        std::string what =
+            "box caption=\"" + script::Escape(caption) + "\" text=\"" + script::Escape(text) + "\"";
         int result = BoxCloseResult(buttons);
-        if (script::Take({TAnswerKind::Box}, what,
-                         [&](const TAnswer& x) {
-                             return x.sCaption == caption && text.find(x.sText) != std::string::npos;
-                         },
-                         a)) {
+        if (script::Take(
+                {TAnswerKind::Box}, what,
+                [&](const TAnswer& x) {
+                    return x.sCaption == caption && text.find(x.sText) != std::string::npos;
+                },
+                a)) {
             if (BoxHasButton(buttons, a.nButton))
                 result = a.nButton;
             else
@@ -142,25 +145,35 @@ int MessageBox(TWindow* owner, const std::string& text, const std::string& capti
         script::Record(r);
         return result;
     }
-    if (!EnsureQt())
-        return BoxCloseResult(buttons);
-    if (bBell)
-        QApplication::beep();
+    if (!EnsureQt()) return BoxCloseResult(buttons);
+    if (bBell) QApplication::beep();
     QMessageBox box(WidgetOf(owner));
     box.setWindowTitle(ToQt(caption));
     box.setText(ToQt(WithoutBells(text)));
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
-    case TBoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case TBoxIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case TBoxIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case TBoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TBoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case TBoxIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case TBoxIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TBoxIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case TBoxIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TBoxIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     std::map<QAbstractButton*, int> ids;
     auto add = [&](QMessageBox::StandardButton sb, int id) { ids[box.addButton(sb)] = id; };
     switch (buttons) {
-    case TBoxButtons::Ok: add(QMessageBox::Ok, kIdOk); break;
+    case TBoxButtons::Ok:
+        add(QMessageBox::Ok, kIdOk);
+        break;
     case TBoxButtons::OkCancel:
         add(QMessageBox::Ok, kIdOk);
         add(QMessageBox::Cancel, kIdCancel);
@@ -185,12 +198,9 @@ int MessageBox(TWindow* owner, const std::string& text, const std::string& capti
 
 TInputDialog::TInputDialog(TWindow* parent, const std::string& title, const std::string& prompt,
                            const std::string& text, int nMaxLength)
-    : pParent(parent), sTitle(title), sPrompt(prompt), sText(text), nMaxLength(nMaxLength)
-{
-}
+    : pParent(parent), sTitle(title), sPrompt(prompt), sText(text), nMaxLength(nMaxLength) {}
 
-int TInputDialog::Execute()
-{
+int TInputDialog::Execute() {
     if (TScript::IsActive()) {
         TScriptRecord r;
         r.sKind = "input";
@@ -200,27 +210,28 @@ int TInputDialog::Execute()
         r.sDetail = sText;
         TAnswer a;
         int result = kIdCancel;
-        std::string what = "input title=\"" + script::Escape(sTitle) + "\" prompt=\"" + script::Escape(sPrompt) + "\"";
-        if (script::Take({TAnswerKind::Input}, what, [](const TAnswer&) { return true; }, a) && !a.bCancel) {
+        std::string what =
+            "input title=\"" + script::Escape(sTitle) + "\" prompt=\"" + script::Escape(sPrompt) + "\"";
+        if (script::Take(
+                {TAnswerKind::Input}, what, [](const TAnswer&) { return true; }, a) &&
+            !a.bCancel) {
             sText = a.sText;
-            if (nMaxLength > 0 && int(sText.size()) > nMaxLength)
-                sText.resize(std::size_t(nMaxLength));
+            if (nMaxLength > 0 && int(sText.size()) > nMaxLength) sText.resize(std::size_t(nMaxLength));
             result = kIdOk;
         }
         r.nId = result;
         script::Record(r);
         return result;
     }
-    if (!EnsureQt())
-        return kIdCancel;
+    if (!EnsureQt()) return kIdCancel;
     QDialog dlg(WidgetOf(pParent));
     dlg.setWindowTitle(ToQt(sTitle));
     QVBoxLayout* layout = new QVBoxLayout(&dlg);
     QLabel* label = new QLabel(ToQt(sPrompt), &dlg);
     QLineEdit* edit = new QLineEdit(ToQt(sText), &dlg);
-    if (nMaxLength > 0)
-        edit->setMaxLength(nMaxLength);
-    edit->setMinimumWidth(QFontMetrics(edit->font()).averageCharWidth() * std::max(15, std::min(nMaxLength, 60)));
+    if (nMaxLength > 0) edit->setMaxLength(nMaxLength);
+    edit->setMinimumWidth(QFontMetrics(edit->font()).averageCharWidth() *
+                          std::max(15, std::min(nMaxLength, 60)));
     edit->selectAll();
     QDialogButtonBox* bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
@@ -236,20 +247,19 @@ int TInputDialog::Execute()
 // ----- dialogs from tables -----
 
 class CQtDialog : public QDialog {
-public:
+  public:
     CQtDialog(TDialog* owner, QWidget* parent) : QDialog(parent), pOwner(owner) {}
     TDialog* pOwner;
     void reject() override { done(kIdCancel); }
 };
 
 class TDialog::CDialogImpl {
-public:
+  public:
     struct CControl {
         TControlKind kind;
         QWidget* pWidget = nullptr;
     };
-    ~CDialogImpl()
-    {
+    ~CDialogImpl() {
         // The owner's widget deletes its children; delete the dialog only if that has not happened.
         delete pDialog.data();
     }
@@ -264,23 +274,25 @@ public:
     std::string sCaption;
 };
 
-QWidget* DialogWidget(TDialog& d) { return d.DialogImpl()->pDialog.data(); }
+QWidget* DialogWidget(TDialog& d) {
+    return d.DialogImpl()->pDialog.data();
+}
 
 namespace {
 
-// Pixels per dialog unit from the dialog font: a quarter of the average character width, an eighth of its height.
-void DialogUnits(const QWidget* w, double& fx, double& fy)
-{
+// Pixels per dialog unit from the dialog font: a quarter of the average character width, an eighth of its
+// height.
+void DialogUnits(const QWidget* w, double& fx, double& fy) {
     QFontMetrics fm(w->font());
     static const QString kSample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     fx = fm.horizontalAdvance(kSample) / 52.0 / 4.0;
     fy = fm.height() / 8.0;
 }
 
-}  // namespace
+} // namespace
 
-TDialog::TDialog(TWindow* parent, const TDialogDef& def) : TWindow(parent), pDialog(std::make_unique<CDialogImpl>())
-{
+TDialog::TDialog(TWindow* parent, const TDialogDef& def)
+    : TWindow(parent), pDialog(std::make_unique<CDialogImpl>()) {
     EnsureQt();
     CDialogImpl& d = *pDialog;
     d.pDef = &def;
@@ -309,8 +321,7 @@ TDialog::TDialog(TWindow* parent, const TDialogDef& def) : TWindow(parent), pDia
             } else {
                 QLineEdit* e = new QLineEdit(text, dlg);
                 e->setReadOnly((c.fStyle & kStyleReadOnly) != 0);
-                if (c.nTextLimit > 0)
-                    e->setMaxLength(c.nTextLimit);
+                if (c.nTextLimit > 0) e->setMaxLength(c.nTextLimit);
                 w = e;
             }
             break;
@@ -351,8 +362,7 @@ TDialog::TDialog(TWindow* parent, const TDialogDef& def) : TWindow(parent), pDia
         case TControlKind::DefPushButton: {
             QPushButton* b = new QPushButton(text, dlg);
             b->setAutoDefault(false);
-            if (c.kind == TControlKind::DefPushButton)
-                b->setDefault(true);
+            if (c.kind == TControlKind::DefPushButton) b->setDefault(true);
             QObject::connect(b, &QPushButton::clicked, [this, id](bool) {
                 if (id == kIdOk) {
                     if (CanClose()) {
@@ -370,14 +380,12 @@ TDialog::TDialog(TWindow* parent, const TDialogDef& def) : TWindow(parent), pDia
         }
         }
         // A radio group ends at the next control that starts a group.
-        if (c.kind != TControlKind::RadioButton && (c.fStyle & kStyleGroup))
-            group = nullptr;
-        w->setObjectName(QString::number(id));  // lets tests and accessibility tools find controls by id
+        if (c.kind != TControlKind::RadioButton && (c.fStyle & kStyleGroup)) group = nullptr;
+        w->setObjectName(QString::number(id)); // lets tests and accessibility tools find controls by id
         w->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
         w->setVisible((c.fStyle & kStyleHidden) == 0);
         w->setEnabled((c.fStyle & kStyleDisabled) == 0);
-        if (id != -1 && !d.controls.count(id))
-            d.controls[id] = CDialogImpl::CControl{c.kind, w};
+        if (id != -1 && !d.controls.count(id)) d.controls[id] = CDialogImpl::CControl{c.kind, w};
     }
     for (QWidget* g : groupBoxes)
         g->lower();
@@ -385,46 +393,45 @@ TDialog::TDialog(TWindow* parent, const TDialogDef& def) : TWindow(parent), pDia
 
 TDialog::~TDialog() = default;
 
-int TDialog::GetId() const { return pDialog->pDef ? pDialog->pDef->nId : 0; }
-
-void TDialog::SetCaption(const std::string& caption)
-{
-    pDialog->sCaption = caption;
-    if (pDialog->pDialog)
-        pDialog->pDialog->setWindowTitle(ToQt(caption));
+int TDialog::GetId() const {
+    return pDialog->pDef ? pDialog->pDef->nId : 0;
 }
 
-std::string TDialog::GetCaption() const { return pDialog->sCaption; }
+void TDialog::SetCaption(const std::string& caption) {
+    pDialog->sCaption = caption;
+    if (pDialog->pDialog) pDialog->pDialog->setWindowTitle(ToQt(caption));
+}
 
-std::string TDialog::OwnerName() const { return "dialog " + std::to_string(GetId()); }
+std::string TDialog::GetCaption() const {
+    return pDialog->sCaption;
+}
 
-void TDialog::BindEdit(int nControlId, std::string& field) { pDialog->editBindings.emplace_back(nControlId, &field); }
-void TDialog::BindCheck(int nControlId, bool& field) { pDialog->checkBindings.emplace_back(nControlId, &field); }
+std::string TDialog::OwnerName() const {
+    return "dialog " + std::to_string(GetId());
+}
 
-std::string TDialog::GetControlText(int nControlId) const
-{
+void TDialog::BindEdit(int nControlId, std::string& field) {
+    pDialog->editBindings.emplace_back(nControlId, &field);
+}
+void TDialog::BindCheck(int nControlId, bool& field) {
+    pDialog->checkBindings.emplace_back(nControlId, &field);
+}
+
+std::string TDialog::GetControlText(int nControlId) const {
     auto it = pDialog->controls.find(nControlId);
-    if (it == pDialog->controls.end())
-        return std::string();
+    if (it == pDialog->controls.end()) return std::string();
     QWidget* w = it->second.pWidget;
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return FromQt(e->text());
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
-        return FromQt(e->toPlainText());
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return FromQt(b->text());
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return FromQt(l->text());
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        return FromQt(g->title());
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQt(e->text());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQt(e->toPlainText());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQt(b->text());
+    if (auto* l = qobject_cast<QLabel*>(w)) return FromQt(l->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQt(g->title());
     return std::string();
 }
 
-void TDialog::SetControlText(int nControlId, const std::string& text)
-{
+void TDialog::SetControlText(int nControlId, const std::string& text) {
     auto it = pDialog->controls.find(nControlId);
-    if (it == pDialog->controls.end())
-        return;
+    if (it == pDialog->controls.end()) return;
     QWidget* w = it->second.pWidget;
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(ToQt(text));
@@ -438,63 +445,52 @@ void TDialog::SetControlText(int nControlId, const std::string& text)
         g->setTitle(ToQt(text));
 }
 
-bool TDialog::IsChecked(int nControlId) const
-{
+bool TDialog::IsChecked(int nControlId) const {
     auto it = pDialog->controls.find(nControlId);
-    if (it == pDialog->controls.end())
-        return false;
+    if (it == pDialog->controls.end()) return false;
     auto* b = qobject_cast<QAbstractButton*>(it->second.pWidget);
     return b && b->isCheckable() && b->isChecked();
 }
 
-void TDialog::SetCheck(int nControlId, bool bChecked)
-{
+void TDialog::SetCheck(int nControlId, bool bChecked) {
     auto it = pDialog->controls.find(nControlId);
-    if (it == pDialog->controls.end())
-        return;
+    if (it == pDialog->controls.end()) return;
     auto* b = qobject_cast<QAbstractButton*>(it->second.pWidget);
-    if (b && b->isCheckable())
-        b->setChecked(bChecked);
+    if (b && b->isCheckable()) b->setChecked(bChecked);
 }
 
-void TDialog::EnableControl(int nControlId, bool bEnabled)
-{
+void TDialog::EnableControl(int nControlId, bool bEnabled) {
     auto it = pDialog->controls.find(nControlId);
-    if (it != pDialog->controls.end())
-        it->second.pWidget->setEnabled(bEnabled);
+    if (it != pDialog->controls.end()) it->second.pWidget->setEnabled(bEnabled);
 }
 
-void TDialog::ShowControl(int nControlId, bool bVisible)
-{
+void TDialog::ShowControl(int nControlId, bool bVisible) {
     auto it = pDialog->controls.find(nControlId);
-    if (it != pDialog->controls.end())
-        it->second.pWidget->setVisible(bVisible);
+    if (it != pDialog->controls.end()) it->second.pWidget->setVisible(bVisible);
 }
 
-bool TDialog::HasControl(int nControlId) const { return pDialog->controls.count(nControlId) != 0; }
+bool TDialog::HasControl(int nControlId) const {
+    return pDialog->controls.count(nControlId) != 0;
+}
 
-bool TDialog::IsControlEnabled(int nControlId) const
-{
+bool TDialog::IsControlEnabled(int nControlId) const {
     auto it = pDialog->controls.find(nControlId);
     return it != pDialog->controls.end() && it->second.pWidget->isEnabled();
 }
 
-bool TDialog::IsControlVisible(int nControlId) const
-{
+bool TDialog::IsControlVisible(int nControlId) const {
     auto it = pDialog->controls.find(nControlId);
     return it != pDialog->controls.end() && !it->second.pWidget->isHidden();
 }
 
-void TDialog::TransferIn()
-{
+void TDialog::TransferIn() {
     for (auto& [id, field] : pDialog->editBindings)
         SetControlText(id, *field);
     for (auto& [id, field] : pDialog->checkBindings)
         SetCheck(id, *field);
 }
 
-void TDialog::TransferOut()
-{
+void TDialog::TransferOut() {
     for (auto& [id, field] : pDialog->editBindings)
         *field = GetControlText(id);
     for (auto& [id, field] : pDialog->checkBindings)
@@ -502,11 +498,12 @@ void TDialog::TransferOut()
 }
 
 void TDialog::SetupWindow() {}
-bool TDialog::CanClose() { return true; }
+bool TDialog::CanClose() {
+    return true;
+}
 void TDialog::EvCommand(int) {}
 
-void TDialog::CloseWindow(int nResult)
-{
+void TDialog::CloseWindow(int nResult) {
     pDialog->bClosed = true;
     pDialog->nResult = nResult;
     if (!TScript::IsActive() && pDialog->pDialog && pDialog->pDialog->isVisible())
@@ -515,51 +512,49 @@ void TDialog::CloseWindow(int nResult)
 
 namespace {
 
-std::string ControlValues(TDialog& d, const TDialogDef& def)
-{
+std::string ControlValues(TDialog& d, const TDialogDef& def) {
     std::string out;
     for (const TControlDef& c : def.controls) {
         if (c.nId == -1 || c.kind == TControlKind::Static || c.kind == TControlKind::GroupBox ||
             c.kind == TControlKind::PushButton || c.kind == TControlKind::DefPushButton)
             continue;
-        std::string v = c.kind == TControlKind::Edit ? d.GetControlText(c.nId) : (d.IsChecked(c.nId) ? "1" : "0");
+        std::string v =
+            c.kind == TControlKind::Edit ? d.GetControlText(c.nId) : (d.IsChecked(c.nId) ? "1" : "0");
         out += std::to_string(c.nId) + "=" + v + "\n";
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
-int TDialog::Execute()
-{
+int TDialog::Execute() {
     CDialogImpl& d = *pDialog;
-    if (!d.pDialog)
-        return kIdCancel;  // the owner's window is gone
+    if (!d.pDialog) return kIdCancel; // the owner's window is gone
     d.bClosed = false;
     d.nResult = kIdCancel;
     TransferIn();
     SetupWindow();
-    if (d.bClosed)
-        return d.nResult;
+    if (d.bClosed) return d.nResult;
     if (TScript::IsActive()) {
         int id = GetId();
         for (;;) {
             TAnswer a;
             std::string what = "dialog " + std::to_string(id) + " \"" + script::Escape(d.sCaption) + "\"";
-            bool ok = script::Take({TAnswerKind::Dialog}, what, [id](const TAnswer& x) { return x.nDialogId == id; }, a);
-            if (!ok)
-                return kIdCancel;
+            bool ok = script::Take(
+                {TAnswerKind::Dialog}, what, [id](const TAnswer& x) { return x.nDialogId == id; }, a);
+            if (!ok) return kIdCancel;
             for (const auto& [cid, value] : a.fields) {
                 auto it = d.controls.find(cid);
                 if (it == d.controls.end()) {
                     script::Fail(what + " has no control " + std::to_string(cid));
                     continue;
                 }
-                if (it->second.kind == TControlKind::CheckBox || it->second.kind == TControlKind::RadioButton) {
+                if (it->second.kind == TControlKind::CheckBox ||
+                    it->second.kind == TControlKind::RadioButton) {
                     bool want = value == "1";
                     if (IsChecked(cid) != want) {
                         SetCheck(cid, want);
-                        EvCommand(cid);  // as a click would
+                        EvCommand(cid); // as a click would
                     }
                 } else {
                     SetControlText(cid, value);
@@ -573,20 +568,17 @@ int TDialog::Execute()
             r.sText = ControlValues(*this, *d.pDef);
             r.x = a.nButton;
             script::Record(r);
-            if (a.nButton == kIdCancel)
-                return kIdCancel;
+            if (a.nButton == kIdCancel) return kIdCancel;
             if (a.nButton == kIdOk) {
                 if (CanClose()) {
                     TransferOut();
                     return kIdOk;
                 }
-                if (d.bClosed)
-                    return d.nResult;
-                continue;  // the close check keeps the dialog open
+                if (d.bClosed) return d.nResult;
+                continue; // the close check keeps the dialog open
             }
             EvCommand(a.nButton);
-            if (d.bClosed)
-                return d.nResult;
+            if (d.bClosed) return d.nResult;
         }
     }
     d.bExecuting = true;
@@ -600,8 +592,7 @@ int TDialog::Execute()
 namespace {
 
 // "*.IP*;*.RA*" to Qt's space-separated patterns, each letter matched in either case.
-QString CaseInsensitivePatterns(const std::string& patterns)
-{
+QString CaseInsensitivePatterns(const std::string& patterns) {
     QStringList out;
     for (const QString& p : ToQt(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QString q;
@@ -616,18 +607,16 @@ QString CaseInsensitivePatterns(const std::string& patterns)
     return out.join(QLatin1Char(' '));
 }
 
-QStringList QtFilters(const TFileDialogRequest& req)
-{
+QStringList QtFilters(const TFileDialogRequest& req) {
     QStringList out;
     for (const TFileFilter& f : req.filters)
-        out << ToQt(f.sDescription) + QStringLiteral(" (") + CaseInsensitivePatterns(f.sPatterns) + QLatin1Char(')');
-    if (out.isEmpty())
-        out << QStringLiteral("All Files (*)");
+        out << ToQt(f.sDescription) + QStringLiteral(" (") + CaseInsensitivePatterns(f.sPatterns) +
+                   QLatin1Char(')');
+    if (out.isEmpty()) out << QStringLiteral("All Files (*)");
     return out;
 }
 
-void PrepareFileDialog(QFileDialog& dlg, const TFileDialogRequest& req)
-{
+void PrepareFileDialog(QFileDialog& dlg, const TFileDialogRequest& req) {
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     dlg.setWindowTitle(ToQt(req.sTitle));
@@ -635,14 +624,12 @@ void PrepareFileDialog(QFileDialog& dlg, const TFileDialogRequest& req)
     dlg.setNameFilters(filters);
     int idx = req.nFilterIndex >= 1 && req.nFilterIndex <= filters.size() ? req.nFilterIndex - 1 : 0;
     dlg.selectNameFilter(filters.at(idx));
-    if (!req.sInitialFolder.empty())
-        dlg.setDirectory(ToQt(req.sInitialFolder));
+    if (!req.sInitialFolder.empty()) dlg.setDirectory(ToQt(req.sInitialFolder));
 }
 
-}  // namespace
+} // namespace
 
-bool RunOpenFileDialog(TWindow* owner, const TFileDialogRequest& request, std::vector<std::string>& paths)
-{
+bool RunOpenFileDialog(TWindow* owner, const TFileDialogRequest& request, std::vector<std::string>& paths) {
     if (TScript::IsActive()) {
         TScriptRecord r;
         r.sKind = "open-file";
@@ -650,9 +637,10 @@ bool RunOpenFileDialog(TWindow* owner, const TFileDialogRequest& request, std::v
         r.sCaption = request.sTitle;
         r.sDetail = request.sInitialFolder;
         TAnswer a;
-        bool ok = script::Take({TAnswerKind::OpenFiles, TAnswerKind::FileCancel},
-                               "open-file dialog \"" + script::Escape(request.sTitle) + "\"",
-                               [](const TAnswer&) { return true; }, a) &&
+        bool ok = script::Take(
+                      {TAnswerKind::OpenFiles, TAnswerKind::FileCancel},
+                      "open-file dialog \"" + script::Escape(request.sTitle) + "\"",
+                      [](const TAnswer&) { return true; }, a) &&
                   a.kind == TAnswerKind::OpenFiles;
         if (ok && !request.bMultiSelect && a.paths.size() != 1) {
             script::Fail("open-file dialog \"" + script::Escape(request.sTitle) + "\" takes one file, not " +
@@ -668,22 +656,19 @@ bool RunOpenFileDialog(TWindow* owner, const TFileDialogRequest& request, std::v
         script::Record(r);
         return ok;
     }
-    if (!EnsureQt())
-        return false;
+    if (!EnsureQt()) return false;
     QFileDialog dlg(WidgetOf(owner));
     PrepareFileDialog(dlg, request);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(request.bMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
+    if (dlg.exec() != QDialog::Accepted) return false;
     paths.clear();
     for (const QString& f : dlg.selectedFiles())
         paths.push_back(FromQt(f));
     return !paths.empty();
 }
 
-bool RunSaveFileDialog(TWindow* owner, const TFileDialogRequest& request, std::string& path)
-{
+bool RunSaveFileDialog(TWindow* owner, const TFileDialogRequest& request, std::string& path) {
     if (TScript::IsActive()) {
         TScriptRecord r;
         r.sKind = "save-file";
@@ -691,9 +676,10 @@ bool RunSaveFileDialog(TWindow* owner, const TFileDialogRequest& request, std::s
         r.sCaption = request.sTitle;
         r.sDetail = request.sProposedName;
         TAnswer a;
-        bool ok = script::Take({TAnswerKind::SaveFile, TAnswerKind::FileCancel},
-                               "save-file dialog \"" + script::Escape(request.sTitle) + "\"",
-                               [](const TAnswer&) { return true; }, a) &&
+        bool ok = script::Take(
+                      {TAnswerKind::SaveFile, TAnswerKind::FileCancel},
+                      "save-file dialog \"" + script::Escape(request.sTitle) + "\"",
+                      [](const TAnswer&) { return true; }, a) &&
                   a.kind == TAnswerKind::SaveFile;
         if (ok) {
             path = a.sText;
@@ -703,34 +689,32 @@ bool RunSaveFileDialog(TWindow* owner, const TFileDialogRequest& request, std::s
         script::Record(r);
         return ok;
     }
-    if (!EnsureQt())
-        return false;
+    if (!EnsureQt()) return false;
     QFileDialog dlg(WidgetOf(owner));
     PrepareFileDialog(dlg, request);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     if (!request.sDefaultExtension.empty() && request.sDefaultExtension != "*")
         dlg.setDefaultSuffix(ToQt(request.sDefaultExtension));
-    if (!request.sProposedName.empty())
-        dlg.selectFile(ToQt(request.sProposedName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return false;
+    if (!request.sProposedName.empty()) dlg.selectFile(ToQt(request.sProposedName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     path = FromQt(dlg.selectedFiles().first());
     return true;
 }
 
 // ----- text editor -----
 
-bool RunTextEditor(TWindow* owner, const std::string& title, const std::string& initialText, std::string& text)
-{
+bool RunTextEditor(TWindow* owner, const std::string& title, const std::string& initialText,
+                   std::string& text) {
     if (TScript::IsActive()) {
         TScriptRecord r;
         r.sKind = "text-editor";
         r.sOwner = script::OwnerName(owner);
         r.sCaption = title;
         TAnswer a;
-        bool ok = script::Take({TAnswerKind::TextEditor}, "text editor \"" + script::Escape(title) + "\"",
-                               [](const TAnswer&) { return true; }, a) &&
+        bool ok = script::Take(
+                      {TAnswerKind::TextEditor}, "text editor \"" + script::Escape(title) + "\"",
+                      [](const TAnswer&) { return true; }, a) &&
                   !a.bCancel;
         if (ok) {
             text = a.sText;
@@ -740,8 +724,7 @@ bool RunTextEditor(TWindow* owner, const std::string& title, const std::string& 
         script::Record(r);
         return ok;
     }
-    if (!EnsureQt())
-        return false;
+    if (!EnsureQt()) return false;
     QDialog dlg(WidgetOf(owner));
     dlg.setWindowTitle(ToQt(title));
     QVBoxLayout* layout = new QVBoxLayout(&dlg);
@@ -752,8 +735,7 @@ bool RunTextEditor(TWindow* owner, const std::string& title, const std::string& 
     layout->addWidget(edit);
     layout->addWidget(bb);
     dlg.resize(600, 400);
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
+    if (dlg.exec() != QDialog::Accepted) return false;
     text = FromQt(edit->toPlainText());
     return true;
 }

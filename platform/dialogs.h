@@ -12,8 +12,8 @@
 //           BindCheck(402, buf.bAdaptive);                   // bool field
 //       }
 //       bool CanClose() override {                           // close check: false keeps it open
-//           if (!IsNumber(GetControlText(401).c_str())) { MessageBox(this, "Invalid Entry", "Input Error"); return false; }
-//           return true;
+//           if (!IsNumber(GetControlText(401).c_str())) { MessageBox(this, "Invalid Entry", "Input Error");
+//           return false; } return true;
 //       }
 //   };
 //   TLammPBox box(pMain, buffer);
@@ -47,16 +47,16 @@ void MessageBeep();
 // ----- one-line input -----
 
 class TInputDialog {
-public:
+  public:
     // nMaxLength: the longest text the field accepts (0: no limit).
     TInputDialog(TWindow* parent, const std::string& title, const std::string& prompt,
                  const std::string& text, int nMaxLength);
-    int Execute();  // kIdOk or kIdCancel
-    const std::string& GetText() const { return sText; }  // the text as the user left it
+    int Execute();                                       // kIdOk or kIdCancel
+    const std::string& GetText() const { return sText; } // the text as the user left it
     void SetText(const std::string& text) { sText = text; }
 
-private:
-    TWindow* pParent;  // (not owned)
+  private:
+    TWindow* pParent; // (not owned)
     std::string sTitle, sPrompt, sText;
     int nMaxLength;
 };
@@ -64,7 +64,7 @@ private:
 // ----- dialogs from tables -----
 
 class TDialog : public TWindow {
-public:
+  public:
     // def (not owned) must outlive the dialog.
     TDialog(TWindow* parent, const TDialogDef& def);
     ~TDialog() override;
@@ -72,17 +72,17 @@ public:
     // Runs the dialog modally: transfer in, SetupWindow, user input; OK runs CanClose and, when it
     // agrees, transfers out. Returns the id that closed the dialog (kIdOk, kIdCancel or CloseWindow's).
     int Execute();
-    void CloseWindow(int nResult);  // from a handler: ends Execute with nResult (no close check)
+    void CloseWindow(int nResult); // from a handler: ends Execute with nResult (no close check)
 
     int GetId() const;
     void SetCaption(const std::string& caption) override;
     std::string GetCaption() const override;
-    std::string OwnerName() const override;  // "dialog <id>"
+    std::string OwnerName() const override; // "dialog <id>"
 
     // Transfer buffer: fields bound to controls are copied into the controls when the dialog opens
     // and out of them when it closes with OK. The fields must outlive Execute.
     void BindEdit(int nControlId, std::string& field);
-    void BindCheck(int nControlId, bool& field);  // check box or radio button
+    void BindCheck(int nControlId, bool& field); // check box or radio button
 
     // Controls.
     std::string GetControlText(int nControlId) const;
@@ -95,36 +95,38 @@ public:
     bool IsControlEnabled(int nControlId) const;
     bool IsControlVisible(int nControlId) const;
 
-    void TransferIn();   // fields -> controls
-    void TransferOut();  // controls -> fields
+    void TransferIn();  // fields -> controls
+    void TransferOut(); // controls -> fields
 
     // ----- overridables -----
-    virtual void SetupWindow();                // after the transfer in, before the user sees the dialog
-    virtual bool CanClose();                   // the close check of OK; false keeps the dialog open
-    virtual void EvCommand(int nControlId);    // a push button other than OK/Cancel, a check box or a radio button
+    virtual void SetupWindow(); // after the transfer in, before the user sees the dialog
+    virtual bool CanClose();    // the close check of OK; false keeps the dialog open
+    virtual void
+    EvCommand(int nControlId); // a push button other than OK/Cancel, a check box or a radio button
 
-    class CDialogImpl;  // inside the layer
+    class CDialogImpl; // inside the layer
     CDialogImpl* DialogImpl() const { return pDialog.get(); }
 
-private:
+  private:
     std::unique_ptr<CDialogImpl> pDialog;
 };
 
 // ----- file dialogs -----
 
 struct TFileFilter {
-    std::string sDescription;  // e.g. "All AUC Files (*.IP*;*.RA*)"
-    std::string sPatterns;     // e.g. "*.IP*;*.RA*": matched without regard to case
+    std::string sDescription; // e.g. "All AUC Files (*.IP*;*.RA*)"
+    std::string sPatterns;    // e.g. "*.IP*;*.RA*": matched without regard to case
 };
 
 struct TFileDialogRequest {
     std::string sTitle;
-    std::vector<TFileFilter> filters;  // empty: all files
-    int nFilterIndex = 1;              // 1-based filter shown first
-    std::string sInitialFolder;        // empty: the working folder
-    std::string sProposedName;         // save: the proposed file name or path
-    std::string sDefaultExtension;     // save: appended when the chosen name has none (without dot; "*" or empty: none)
-    bool bMultiSelect = false;         // open: several files
+    std::vector<TFileFilter> filters; // empty: all files
+    int nFilterIndex = 1;             // 1-based filter shown first
+    std::string sInitialFolder;       // empty: the working folder
+    std::string sProposedName;        // save: the proposed file name or path
+    // save: appended when the chosen name has none (without dot; "*" or empty: none)
+    std::string sDefaultExtension;
+    bool bMultiSelect = false; // open: several files
 };
 
 // Open: returns false on Cancel; on OK fills paths with the chosen files (absolute paths, never cut).
@@ -135,4 +137,5 @@ bool RunSaveFileDialog(TWindow* owner, const TFileDialogRequest& request, std::s
 // ----- modal text editor -----
 
 // A modal multi-line text editor. On OK returns true and text holds the edited text.
-bool RunTextEditor(TWindow* owner, const std::string& title, const std::string& initialText, std::string& text);
+bool RunTextEditor(TWindow* owner, const std::string& title, const std::string& initialText,
+                   std::string& text);

@@ -55,16 +55,16 @@ struct TDC::CState {
     // Affine transform applied after the mapping (set while a picture plays into a rectangle):
     // device = outer * mapped.
     double fOuterSx = 1, fOuterSy = 1, fOuterDx = 0, fOuterDy = 0;
-    bool bPlayback = false;  // the operation comes from a picture being played
+    bool bPlayback = false; // the operation comes from a picture being played
 
     // Logical to device coordinates in double precision.
     void Map(double x, double y, double& dx, double& dy) const;
-    void Scale(double& sx, double& sy) const;  // device units per logical unit, with signs
+    void Scale(double& sx, double& sy) const; // device units per logical unit, with signs
     void Unmap(double dx, double dy, double& x, double& y) const;
 };
 
 class TDC::CDevice {
-public:
+  public:
     using State = TDC::CState;
     virtual ~CDevice() = default;
     // Every operation after the context has applied it to its state.
@@ -75,7 +75,7 @@ public:
 
 // Draws operations with a QPainter on a paint device (image, printer, SVG generator).
 class CRasterDevice : public TDC::CDevice {
-public:
+  public:
     // device (not owned) must outlive this object. window (not owned) names the window drawn on for
     // the transcript's "text" records; null for other targets.
     CRasterDevice(QPaintDevice* device, QImage* image, TWindow* window);
@@ -83,20 +83,20 @@ public:
     void Execute(const TDrawOp& op, const State& state) override;
     TSize DeviceSize() const override;
     TBitmap CopyArea(const TRect& rc) const override;
-    void End();  // ends painting (before the device goes away)
+    void End(); // ends painting (before the device goes away)
 
-private:
+  private:
     void ApplyClip(const State& s);
     void DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped);
     QPaintDevice* pDevice;
-    QImage* pImage;  // the same device as an image, or null
+    QImage* pImage; // the same device as an image, or null
     TWindow* pWindow;
     std::unique_ptr<QPainter> pPainter;
 };
 
 // A TDC over any device (used inside the layer for paint, printer and worker-drawing contexts).
 class CDeviceDC : public TDC {
-public:
+  public:
     explicit CDeviceDC(std::unique_ptr<TDC::CDevice> device) : TDC(std::move(device)) {}
     TSize GetDeviceSize() const override;
     TBitmap CopyDeviceArea(const TRect& rc) const override;
@@ -107,13 +107,13 @@ QFont MakeQtFont(const TFont& font, double fPixelCellHeight);
 // Logical text extent of a font (cell height in logical units).
 TSize MeasureText(const TFont& font, const std::string& text);
 
-QImage BitmapToImage(const TBitmap& bitmap);  // deep copy
+QImage BitmapToImage(const TBitmap& bitmap); // deep copy
 TBitmap ImageToBitmap(const QImage& image);
 
 // ----- windows -----
 
 // Backing image and widgets of a frame window.
-QWidget* WidgetOf(TWindow* window);  // the Qt widget of a frame window or dialog; null when none
+QWidget* WidgetOf(TWindow* window); // the Qt widget of a frame window or dialog; null when none
 // Image and its guard for drawing on the window (client DC).
 QImage* BackingImageOf(TFrameWindow& window);
 void ScheduleRepaint(TFrameWindow& window);
@@ -136,8 +136,8 @@ enum class TAnswerKind { Box, Input, OpenFiles, SaveFile, FileCancel, Dialog, Pr
 
 struct TAnswer {
     TAnswerKind kind = TAnswerKind::Box;
-    std::string sCaption;  // box caption
-    std::string sText;     // box text part, input text, save path, editor text
+    std::string sCaption; // box caption
+    std::string sText;    // box text part, input text, save path, editor text
     std::vector<std::string> paths;
     std::map<int, std::string> fields;
     int nDialogId = 0;
@@ -150,7 +150,7 @@ enum class TScriptEventKind { Command, Key, Drop, Timer, Mouse, Resize, Close };
 
 struct TScriptEvent {
     TScriptEventKind kind = TScriptEventKind::Command;
-    int nId = 0;  // command id, key code, timer id
+    int nId = 0; // command id, key code, timer id
     unsigned fModifiers = 0;
     std::vector<std::string> paths;
     TMouseEvent mouse = TMouseEvent::Move;
@@ -175,4 +175,4 @@ void SetLastPrintedPage(const TPicture& p);
 std::string OwnerName(TWindow* owner);
 std::string ProgramFolderOverride();
 std::string Escape(const std::string& s);
-}  // namespace script
+} // namespace script

@@ -12,20 +12,22 @@
 
 namespace {
 
-QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+QColor ToQColor(TColor c) {
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
 
-int Round(double v) { return int(std::lround(v)); }
+int Round(double v) {
+    return int(std::lround(v));
+}
 
 // Ratio of the font's cell height (ascent + descent) to its pixel size, per family and weight.
-double CellRatio(const TFont& font)
-{
+double CellRatio(const TFont& font) {
     static std::mutex mutex;
     static std::map<std::pair<int, int>, double> ratios;
     std::lock_guard<std::mutex> lock(mutex);
     auto key = std::make_pair(int(font.family), font.nWeight);
     auto it = ratios.find(key);
-    if (it != ratios.end())
-        return it->second;
+    if (it != ratios.end()) return it->second;
     QFont f = MakeQtFont(font, 0);
     f.setPixelSize(100);
     double h = QFontMetricsF(f).height();
@@ -34,10 +36,9 @@ double CellRatio(const TFont& font)
     return r;
 }
 
-}  // namespace
+} // namespace
 
-QFont MakeQtFont(const TFont& font, double fPixelCellHeight)
-{
+QFont MakeQtFont(const TFont& font, double fPixelCellHeight) {
     QFont f;
     switch (font.family) {
     case TFontFamily::Roman:
@@ -52,22 +53,19 @@ QFont MakeQtFont(const TFont& font, double fPixelCellHeight)
         f.setFamily(QStringLiteral("DejaVu Sans Mono"));
         f.setStyleHint(QFont::TypeWriter, QFont::PreferOutline);
         break;
-    case TFontFamily::Default: break;
+    case TFontFamily::Default:
+        break;
     }
-    if (!font.sFace.empty())
-        f.setFamily(ToQt(font.sFace));
+    if (!font.sFace.empty()) f.setFamily(ToQt(font.sFace));
     // Windows weights 100..900 to Qt's scale of the same range.
     f.setWeight(QFont::Weight(std::clamp(font.nWeight, 100, 900)));
     f.setItalic(font.bItalic);
-    if (fPixelCellHeight > 0)
-        f.setPixelSize(std::max(1, Round(fPixelCellHeight / CellRatio(font))));
+    if (fPixelCellHeight > 0) f.setPixelSize(std::max(1, Round(fPixelCellHeight / CellRatio(font))));
     return f;
 }
 
-TSize MeasureText(const TFont& font, const std::string& text)
-{
-    if (!EnsureQt())
-        return TSize{int(text.size()) * font.nHeight / 2, font.nHeight};
+TSize MeasureText(const TFont& font, const std::string& text) {
+    if (!EnsureQt()) return TSize{int(text.size()) * font.nHeight / 2, font.nHeight};
     int h = std::abs(font.nHeight);
     // Measure at a comfortable size and scale, so that small logical heights keep their proportions.
     const double kMeasureCell = 100.0;
@@ -77,19 +75,15 @@ TSize MeasureText(const TFont& font, const std::string& text)
     return TSize{Round(w), h};
 }
 
-QImage BitmapToImage(const TBitmap& bitmap)
-{
-    if (bitmap.IsEmpty())
-        return QImage();
-    QImage img(reinterpret_cast<const uchar*>(bitmap.Data()), bitmap.Width(), bitmap.Height(), bitmap.Width() * 4,
-               QImage::Format_RGB32);
+QImage BitmapToImage(const TBitmap& bitmap) {
+    if (bitmap.IsEmpty()) return QImage();
+    QImage img(reinterpret_cast<const uchar*>(bitmap.Data()), bitmap.Width(), bitmap.Height(),
+               bitmap.Width() * 4, QImage::Format_RGB32);
     return img.copy();
 }
 
-TBitmap ImageToBitmap(const QImage& image)
-{
-    if (image.isNull())
-        return TBitmap();
+TBitmap ImageToBitmap(const QImage& image) {
+    if (image.isNull()) return TBitmap();
     QImage img = image.convertToFormat(QImage::Format_RGB32);
     TBitmap b(img.width(), img.height());
     for (int y = 0; y < img.height(); ++y) {
@@ -99,54 +93,47 @@ TBitmap ImageToBitmap(const QImage& image)
     return b;
 }
 
-bool TBitmap::SavePng(const std::string& path) const
-{
-    if (IsEmpty() || !EnsureQt())
-        return false;
+bool TBitmap::SavePng(const std::string& path) const {
+    if (IsEmpty() || !EnsureQt()) return false;
     return BitmapToImage(*this).save(ToQt(path), "PNG");
 }
 
-TBitmap TBitmap::LoadPng(const std::string& path)
-{
-    if (!EnsureQt())
-        return TBitmap();
+TBitmap TBitmap::LoadPng(const std::string& path) {
+    if (!EnsureQt()) return TBitmap();
     QImage img;
-    if (!img.load(ToQt(path)))
-        return TBitmap();
+    if (!img.load(ToQt(path))) return TBitmap();
     return ImageToBitmap(img);
 }
 
 // ----- the raster device -----
 
 CRasterDevice::CRasterDevice(QPaintDevice* device, QImage* image, TWindow* window)
-    : pDevice(device), pImage(image), pWindow(window)
-{
+    : pDevice(device), pImage(image), pWindow(window) {
     EnsureQt();
     pPainter = std::make_unique<QPainter>(pDevice);
     pPainter->setRenderHint(QPainter::Antialiasing, false);
     pPainter->setRenderHint(QPainter::TextAntialiasing, true);
 }
 
-CRasterDevice::~CRasterDevice() { End(); }
-
-void CRasterDevice::End()
-{
-    if (pPainter && pPainter->isActive())
-        pPainter->end();
+CRasterDevice::~CRasterDevice() {
+    End();
 }
 
-TSize CRasterDevice::DeviceSize() const { return TSize{pDevice->width(), pDevice->height()}; }
+void CRasterDevice::End() {
+    if (pPainter && pPainter->isActive()) pPainter->end();
+}
 
-TBitmap CRasterDevice::CopyArea(const TRect& rc) const
-{
-    if (!pImage)
-        return TBitmap();
+TSize CRasterDevice::DeviceSize() const {
+    return TSize{pDevice->width(), pDevice->height()};
+}
+
+TBitmap CRasterDevice::CopyArea(const TRect& rc) const {
+    if (!pImage) return TBitmap();
     QRect r(rc.left, rc.top, rc.Width(), rc.Height());
     return ImageToBitmap(pImage->copy(r.normalized()));
 }
 
-void CRasterDevice::ApplyClip(const State& s)
-{
+void CRasterDevice::ApplyClip(const State& s) {
     if (!s.bClip) {
         pPainter->setClipping(false);
         return;
@@ -160,10 +147,8 @@ void CRasterDevice::ApplyClip(const State& s)
 
 namespace {
 
-QPen MakeQtPen(const TPen& pen, const TDC::CDevice::State& s)
-{
-    if (pen.style == TPenStyle::Null)
-        return QPen(Qt::NoPen);
+QPen MakeQtPen(const TPen& pen, const TDC::CDevice::State& s) {
+    if (pen.style == TPenStyle::Null) return QPen(Qt::NoPen);
     double sx = 1, sy = 1;
     s.Scale(sx, sy);
     QPen p(ToQColor(pen.color));
@@ -177,16 +162,14 @@ QPen MakeQtPen(const TPen& pen, const TDC::CDevice::State& s)
     return p;
 }
 
-QPoint MapPoint(const TDC::CDevice::State& s, int x, int y)
-{
+QPoint MapPoint(const TDC::CDevice::State& s, int x, int y) {
     double dx, dy;
     s.Map(x, y, dx, dy);
     return QPoint(Round(dx), Round(dy));
 }
 
 // The device rectangle of two logical corners, in increasing order: pixels left..right-1, top..bottom-1.
-void MapCorners(const TDC::CDevice::State& s, const TRect& r, int& x1, int& y1, int& x2, int& y2)
-{
+void MapCorners(const TDC::CDevice::State& s, const TRect& r, int& x1, int& y1, int& x2, int& y2) {
     QPoint a = MapPoint(s, r.left, r.top), b = MapPoint(s, r.right, r.bottom);
     x1 = std::min(a.x(), b.x());
     x2 = std::max(a.x(), b.x());
@@ -194,15 +177,13 @@ void MapCorners(const TDC::CDevice::State& s, const TRect& r, int& x1, int& y1, 
     y2 = std::max(a.y(), b.y());
 }
 
-}  // namespace
+} // namespace
 
-void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped)
-{
+void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped) {
     double sx = 1, sy = 1;
     s.Scale(sx, sy);
     double cell = std::abs(s.font.nHeight) * std::fabs(sy);
-    if (cell < 1)
-        cell = 1;
+    if (cell < 1) cell = 1;
     QFont f = MakeQtFont(s.font, cell);
     QFontMetricsF fm(f);
     QString text = ToQt(op.sText);
@@ -215,7 +196,7 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
         ox = -w / 2;
     else if (h == kAlignRight)
         ox = -w;
-    double oy = fm.ascent();  // top
+    double oy = fm.ascent(); // top
     unsigned v = s.fAlign & kAlignBaseline;
     if (v == kAlignBaseline)
         oy = 0;
@@ -228,8 +209,7 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
         pPainter->setClipRect(QRect(x1, y1, x2 - x1, y2 - y1), s.bClip ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     pPainter->translate(dx, dy);
-    if (s.font.nEscapement != 0)
-        pPainter->rotate(-s.font.nEscapement / 10.0);
+    if (s.font.nEscapement != 0) pPainter->rotate(-s.font.nEscapement / 10.0);
     pPainter->setFont(f);
     if (s.bkMode == TBkMode::Opaque)
         pPainter->fillRect(QRectF(ox, oy - fm.ascent(), w, fm.height()), ToQColor(s.bkColor));
@@ -247,10 +227,8 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
     }
 }
 
-void CRasterDevice::Execute(const TDrawOp& op, const State& s)
-{
-    if (!pPainter || !pPainter->isActive())
-        return;
+void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
+    if (!pPainter || !pPainter->isActive()) return;
     switch (op.kind) {
     case TDrawOpKind::LineTo: {
         ApplyClip(s);
@@ -259,8 +237,7 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s)
         break;
     }
     case TDrawOpKind::Polyline: {
-        if (op.points.size() < 2)
-            break;
+        if (op.points.size() < 2) break;
         ApplyClip(s);
         pPainter->setPen(MakeQtPen(s.pen, s));
         QPolygon poly;
@@ -274,12 +251,10 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s)
         ApplyClip(s);
         int x1, y1, x2, y2;
         MapCorners(s, op.rect, x1, y1, x2, y2);
-        if (x2 <= x1 || y2 <= y1)
-            break;
+        if (x2 <= x1 || y2 <= y1) break;
         bool bPen = s.pen.style != TPenStyle::Null;
         if (op.kind == TDrawOpKind::Rectangle) {
-            if (!s.brush.bNull)
-                pPainter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(s.brush.color));
+            if (!s.brush.bNull) pPainter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(s.brush.color));
             if (bPen) {
                 pPainter->setPen(MakeQtPen(s.pen, s));
                 pPainter->setBrush(Qt::NoBrush);
@@ -293,8 +268,7 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s)
         break;
     }
     case TDrawOpKind::FillRect: {
-        if (op.brush.bNull)
-            break;
+        if (op.brush.bNull) break;
         ApplyClip(s);
         int x1, y1, x2, y2;
         MapCorners(s, op.rect, x1, y1, x2, y2);
@@ -315,15 +289,15 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s)
         break;
     }
     case TDrawOpKind::DrawBitmap: {
-        if (!op.pBitmap || op.pBitmap->IsEmpty())
-            break;
+        if (!op.pBitmap || op.pBitmap->IsEmpty()) break;
         ApplyClip(s);
         int x1, y1, x2, y2;
         MapCorners(s, op.rect, x1, y1, x2, y2);
         pPainter->drawImage(QRect(x1, y1, x2 - x1, y2 - y1), BitmapToImage(*op.pBitmap));
         break;
     }
-    default: break;  // settings: already in the state
+    default:
+        break; // settings: already in the state
     }
 }
 
@@ -331,41 +305,37 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s)
 
 namespace {
 class CBitmapDevice : public CRasterDevice {
-public:
+  public:
     CBitmapDevice(TBitmap& bitmap, std::unique_ptr<QImage> image)
-        : CRasterDevice(image.get(), image.get(), nullptr), pImageOwned(std::move(image)), pBitmap(&bitmap)
-    {
-    }
+        : CRasterDevice(image.get(), image.get(), nullptr), pImageOwned(std::move(image)), pBitmap(&bitmap) {}
     ~CBitmapDevice() override { End(); }
-    static std::unique_ptr<QImage> Wrap(TBitmap& b)
-    {
+    static std::unique_ptr<QImage> Wrap(TBitmap& b) {
         EnsureQt();
-        if (b.IsEmpty())
-            return std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
-        return std::make_unique<QImage>(reinterpret_cast<uchar*>(b.Data()), b.Width(), b.Height(), b.Width() * 4,
-                                        QImage::Format_RGB32);
+        if (b.IsEmpty()) return std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
+        return std::make_unique<QImage>(reinterpret_cast<uchar*>(b.Data()), b.Width(), b.Height(),
+                                        b.Width() * 4, QImage::Format_RGB32);
     }
 
-private:
-    std::unique_ptr<QImage> pImageOwned;  // wraps the bitmap's pixels; painting ends before it goes
-    TBitmap* pBitmap;                     // (not owned)
+  private:
+    std::unique_ptr<QImage> pImageOwned; // wraps the bitmap's pixels; painting ends before it goes
+    TBitmap* pBitmap;                    // (not owned)
 };
-}  // namespace
+} // namespace
 
 TBitmapDC::TBitmapDC(TBitmap& bitmap)
-    : TDC(std::make_unique<CBitmapDevice>(bitmap, CBitmapDevice::Wrap(bitmap)))
-{
-}
+    : TDC(std::make_unique<CBitmapDevice>(bitmap, CBitmapDevice::Wrap(bitmap))) {}
 TBitmapDC::~TBitmapDC() = default;
-TSize TBitmapDC::GetDeviceSize() const { return Device()->DeviceSize(); }
-TBitmap TBitmapDC::CopyDeviceArea(const TRect& rc) const { return Device()->CopyArea(rc); }
+TSize TBitmapDC::GetDeviceSize() const {
+    return Device()->DeviceSize();
+}
+TBitmap TBitmapDC::CopyDeviceArea(const TRect& rc) const {
+    return Device()->CopyArea(rc);
+}
 
 // ----- SVG -----
 
-std::string TPicture::ToSvg(int width, int height) const
-{
-    if (!EnsureQt() || width <= 0 || height <= 0)
-        return std::string();
+std::string TPicture::ToSvg(int width, int height) const {
+    if (!EnsureQt() || width <= 0 || height <= 0) return std::string();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -380,14 +350,11 @@ std::string TPicture::ToSvg(int width, int height) const
     return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
 }
 
-bool TPicture::SaveSvg(const std::string& path, int width, int height) const
-{
+bool TPicture::SaveSvg(const std::string& path, int width, int height) const {
     std::string svg = ToSvg(width, height);
-    if (svg.empty())
-        return false;
+    if (svg.empty()) return false;
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     bool ok = std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
     return std::fclose(f) == 0 && ok;
 }
@@ -396,5 +363,7 @@ bool TPicture::SaveSvg(const std::string& path, int width, int height) const
 // Fontconfig keeps caches for the life of the process that LeakSanitizer reports as leaks; they are
 // not ours to free. (Any program that draws text links this file.) Weak, so that a program's own
 // list takes its place.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif

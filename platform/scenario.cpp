@@ -10,15 +10,13 @@ namespace {
 
 // Splits a line into words; double-quoted words keep their blanks and take \n \a \t \" \\ escapes.
 // A word of the form key="value" keeps its key, '=' and the unescaped value.
-bool Tokenize(const std::string& line, std::vector<std::string>& words, std::string& error)
-{
+bool Tokenize(const std::string& line, std::vector<std::string>& words, std::string& error) {
     words.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
             ++i;
-        if (i >= line.size())
-            break;
+        if (i >= line.size()) break;
         std::string w;
         bool bQuoted = false;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
@@ -38,7 +36,7 @@ bool Tokenize(const std::string& line, std::vector<std::string>& words, std::str
                     error = "unterminated quoted text";
                     return false;
                 }
-                ++i;  // closing quote
+                ++i; // closing quote
             } else {
                 w += line[i++];
             }
@@ -49,15 +47,13 @@ bool Tokenize(const std::string& line, std::vector<std::string>& words, std::str
     return true;
 }
 
-bool ParseKey(const std::string& spec, unsigned& key, unsigned& mods)
-{
+bool ParseKey(const std::string& spec, unsigned& key, unsigned& mods) {
     key = 0;
     mods = 0;
     std::string rest = spec;
     for (;;) {
         std::size_t plus = rest.find('+');
-        if (plus == std::string::npos || plus + 1 >= rest.size())
-            break;
+        if (plus == std::string::npos || plus + 1 >= rest.size()) break;
         std::string m = rest.substr(0, plus);
         if (EqualsNoCase(m, "Ctrl"))
             mods |= kModControl;
@@ -70,9 +66,9 @@ bool ParseKey(const std::string& spec, unsigned& key, unsigned& mods)
         rest = rest.substr(plus + 1);
     }
     static const std::pair<const char*, unsigned> kNames[] = {
-        {"Escape", kKeyEscape}, {"Return", kKeyReturn}, {"Enter", kKeyReturn}, {"Space", kKeySpace},
-        {"Tab", kKeyTab},       {"Back", kKeyBack},     {"Left", kKeyLeft},    {"Right", kKeyRight},
-        {"Up", kKeyUp},         {"Down", kKeyDown},     {"Home", kKeyHome},    {"End", kKeyEnd},
+        {"Escape", kKeyEscape}, {"Return", kKeyReturn},     {"Enter", kKeyReturn},  {"Space", kKeySpace},
+        {"Tab", kKeyTab},       {"Back", kKeyBack},         {"Left", kKeyLeft},     {"Right", kKeyRight},
+        {"Up", kKeyUp},         {"Down", kKeyDown},         {"Home", kKeyHome},     {"End", kKeyEnd},
         {"PageUp", kKeyPageUp}, {"PageDown", kKeyPageDown}, {"Insert", kKeyInsert}, {"Delete", kKeyDelete},
         {"Plus", kKeyPlus},     {"Minus", kKeyMinus},
     };
@@ -90,8 +86,7 @@ bool ParseKey(const std::string& spec, unsigned& key, unsigned& mods)
     }
     if (rest.size() == 1) {
         char c = rest[0];
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
             key = unsigned(c);
             return true;
@@ -100,36 +95,27 @@ bool ParseKey(const std::string& spec, unsigned& key, unsigned& mods)
     return false;
 }
 
-int ParseButton(const std::string& w)
-{
-    if (EqualsNoCase(w, "ok"))
-        return kIdOk;
-    if (EqualsNoCase(w, "cancel"))
-        return kIdCancel;
-    if (EqualsNoCase(w, "yes"))
-        return kIdYes;
-    if (EqualsNoCase(w, "no"))
-        return kIdNo;
+int ParseButton(const std::string& w) {
+    if (EqualsNoCase(w, "ok")) return kIdOk;
+    if (EqualsNoCase(w, "cancel")) return kIdCancel;
+    if (EqualsNoCase(w, "yes")) return kIdYes;
+    if (EqualsNoCase(w, "no")) return kIdNo;
     char* end = nullptr;
     long v = std::strtol(w.c_str(), &end, 10);
     return end && *end == 0 && !w.empty() ? int(v) : 0;
 }
 
-bool ParseInt(const std::string& w, int& v)
-{
+bool ParseInt(const std::string& w, int& v) {
     char* end = nullptr;
     long x = std::strtol(w.c_str(), &end, 10);
-    if (w.empty() || !end || *end != 0)
-        return false;
+    if (w.empty() || !end || *end != 0) return false;
     v = int(x);
     return true;
 }
 
-bool ReadWhole(const std::string& path, std::string& out)
-{
+bool ReadWhole(const std::string& path, std::string& out) {
     std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
+    if (!f) return false;
     std::ostringstream s;
     s << f.rdbuf();
     out = s.str();
@@ -138,17 +124,16 @@ bool ReadWhole(const std::string& path, std::string& out)
 
 struct CExpectation {
     int nLine = 0;
-    std::vector<std::string> words;  // after "expect"
+    std::vector<std::string> words; // after "expect"
 };
 
-}  // namespace
+} // namespace
 
-TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry entry, const std::string& programFolder)
-{
+TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry entry,
+                                const std::string& programFolder) {
     TScenarioResult result;
     std::string folder = programFolder;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     std::string report;
     auto problem = [&report](int line, const std::string& text) {
         report += "line " + std::to_string(line) + ": " + text + "\n";
@@ -169,8 +154,7 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
             bParseOk = false;
             continue;
         }
-        if (w.empty() || w[0][0] == '#')
-            continue;
+        if (w.empty() || w[0][0] == '#') continue;
         const std::string& verb = w[0];
         bool ok = true;
         if (verb == "file" && w.size() == 3) {
@@ -202,35 +186,29 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
                     std::size_t eq = w[k].find('=');
                     int cid = 0;
                     ok = eq != std::string::npos && ParseInt(w[k].substr(0, eq), cid);
-                    if (ok)
-                        fields[cid] = w[k].substr(eq + 1);
+                    if (ok) fields[cid] = w[k].substr(eq + 1);
                 }
-                if (ok)
-                    TScript::AnswerDialog(id, fields, button);
+                if (ok) TScript::AnswerDialog(id, fields, button);
             } else
                 ok = false;
         } else if (verb == "command" && w.size() == 2) {
             int id = 0;
             ok = ParseInt(w[1], id);
-            if (ok)
-                TScript::QueueCommand(id);
+            if (ok) TScript::QueueCommand(id);
         } else if (verb == "key" && w.size() == 2) {
             unsigned key = 0, mods = 0;
             ok = ParseKey(w[1], key, mods);
-            if (ok)
-                TScript::QueueKey(key, mods);
+            if (ok) TScript::QueueKey(key, mods);
         } else if (verb == "drop" && w.size() >= 2) {
             TScript::QueueDrop(std::vector<std::string>(w.begin() + 1, w.end()));
         } else if (verb == "timer" && w.size() == 2) {
             int id = 0;
             ok = ParseInt(w[1], id);
-            if (ok)
-                TScript::QueueTimer(unsigned(id));
+            if (ok) TScript::QueueTimer(unsigned(id));
         } else if (verb == "keypress-after-polls" && w.size() == 2) {
             int n = 0;
             ok = ParseInt(w[1], n);
-            if (ok)
-                TScript::PressKeyAfterPolls(n);
+            if (ok) TScript::PressKeyAfterPolls(n);
         } else if (verb == "expect" && w.size() >= 2) {
             expectations.push_back(CExpectation{nLine, std::vector<std::string>(w.begin() + 1, w.end())});
         } else {
@@ -256,7 +234,8 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
             bool bKnown = true;
             if (x[0] == "box" && x.size() == 3) {
                 for (const TScriptRecord& r : records)
-                    ok = ok || (r.sKind == "box" && r.sCaption == x[1] && r.sText.find(x[2]) != std::string::npos);
+                    ok = ok ||
+                         (r.sKind == "box" && r.sCaption == x[1] && r.sText.find(x[2]) != std::string::npos);
             } else if (x[0] == "no" && x.size() == 3 && x[1] == "box") {
                 ok = true;
                 for (const TScriptRecord& r : records)
@@ -266,17 +245,15 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
                     ok = ok || (r.sKind == x[1] && r.sText.find(x[2]) != std::string::npos);
             } else if (x[0] == "caption" && x.size() == 2) {
                 for (const TScriptRecord& r : records)
-                    if (r.sKind == "final")
-                        ok = r.sCaption == x[1];
+                    if (r.sKind == "final") ok = r.sCaption == x[1];
             } else if (x[0] == "menu" && x.size() == 3) {
                 // The menu as the message loop left it: lines "<id> checked|unchecked enabled|disabled".
                 int id = 0;
-                bKnown = ParseInt(x[1], id) && (x[2] == "checked" || x[2] == "unchecked" || x[2] == "present" ||
-                                                x[2] == "absent");
+                bKnown = ParseInt(x[1], id) &&
+                         (x[2] == "checked" || x[2] == "unchecked" || x[2] == "present" || x[2] == "absent");
                 bool present = false, checked = false;
                 for (const TScriptRecord& r : records) {
-                    if (r.sKind != "final")
-                        continue;
+                    if (r.sKind != "final") continue;
                     std::istringstream lines(r.sText);
                     std::string l;
                     while (std::getline(lines, l)) {
@@ -289,9 +266,10 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
                         }
                     }
                 }
-                ok = x[2] == "checked" ? present && checked : x[2] == "unchecked" ? present && !checked
-                                                            : x[2] == "present"   ? present
-                                                                                  : !present;
+                ok = x[2] == "checked"     ? present && checked
+                     : x[2] == "unchecked" ? present && !checked
+                     : x[2] == "present"   ? present
+                                           : !present;
             } else if (x[0] == "file" && x.size() >= 3) {
                 std::string contents;
                 bool exists = ReadWhole(folder + x[1], contents) && !FolderExists(folder + x[1]);
@@ -326,8 +304,7 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
         }
         for (const std::string& f : TScript::Failures())
             report += "unexpected interaction: " + f + "\n";
-        if (TScript::PendingAnswers() > 0)
-            report += "answers left unused:\n" + TScript::PendingAnswersText();
+        if (TScript::PendingAnswers() > 0) report += "answers left unused:\n" + TScript::PendingAnswersText();
         if (TScript::PendingEvents() > 0)
             report += std::to_string(TScript::PendingEvents()) + " events left undelivered\n";
     }
@@ -337,8 +314,8 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
     return result;
 }
 
-TScenarioResult RunScenario(const std::string& scenarioPath, TProgramEntry entry, const std::string& programFolder)
-{
+TScenarioResult RunScenario(const std::string& scenarioPath, TProgramEntry entry,
+                            const std::string& programFolder) {
     std::string text;
     if (!ReadWhole(scenarioPath, text)) {
         TScenarioResult r;

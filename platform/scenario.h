@@ -38,11 +38,13 @@ using TProgramEntry = int (*)(int argc, char** argv);
 struct TScenarioResult {
     bool bPassed = false;
     int nExitCode = 0;
-    std::string sReport;  // each failed expectation or parse error on a line, then the transcript
+    std::string sReport; // each failed expectation or parse error on a line, then the transcript
 };
 
 // Runs entry (the program's main) with argv[0] inside programFolder, which must exist and is where
 // the file statements work. The scripted mode is begun and ended by the runner.
-TScenarioResult RunScenario(const std::string& scenarioPath, TProgramEntry entry, const std::string& programFolder);
+TScenarioResult RunScenario(const std::string& scenarioPath, TProgramEntry entry,
+                            const std::string& programFolder);
 // The same with the scenario text given directly.
-TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry entry, const std::string& programFolder);
+TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry entry,
+                                const std::string& programFolder);

@@ -15,7 +15,7 @@ struct CScriptState {
     std::deque<TScriptEvent> events;
     std::vector<TScriptRecord> records;
     std::vector<std::string> failures;
-    std::vector<std::pair<long, unsigned>> keys;  // poll count at which a key is reported
+    std::vector<std::pair<long, unsigned>> keys; // poll count at which a key is reported
     std::vector<std::string> failingPrograms;
     bool bRealPrograms = false;
     TScript::TFailureHandler pHandler = nullptr;
@@ -31,11 +31,9 @@ bool gAtExitRegistered = false;
 
 // A fatal error box ends the process; the transcript is written to stderr so that a death test
 // can see what was shown.
-void DumpTranscriptAtExit()
-{
+void DumpTranscriptAtExit() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
-    if (!gState.bActive)
-        return;
+    if (!gState.bActive) return;
     std::string text;
     for (const TScriptRecord& r : gState.records)
         text += r.Line() + "\n";
@@ -43,47 +41,66 @@ void DumpTranscriptAtExit()
     std::fflush(stderr);
 }
 
-const char* KindName(TAnswerKind k)
-{
+const char* KindName(TAnswerKind k) {
     switch (k) {
-    case TAnswerKind::Box: return "box";
-    case TAnswerKind::Input: return "input";
-    case TAnswerKind::OpenFiles: return "open files";
-    case TAnswerKind::SaveFile: return "save file";
-    case TAnswerKind::FileCancel: return "file dialog cancel";
-    case TAnswerKind::Dialog: return "dialog";
-    case TAnswerKind::Print: return "print";
-    case TAnswerKind::TextEditor: return "text editor";
+    case TAnswerKind::Box:
+        return "box";
+    case TAnswerKind::Input:
+        return "input";
+    case TAnswerKind::OpenFiles:
+        return "open files";
+    case TAnswerKind::SaveFile:
+        return "save file";
+    case TAnswerKind::FileCancel:
+        return "file dialog cancel";
+    case TAnswerKind::Dialog:
+        return "dialog";
+    case TAnswerKind::Print:
+        return "print";
+    case TAnswerKind::TextEditor:
+        return "text editor";
     }
     return "?";
 }
 
-}  // namespace
+} // namespace
 
-std::string script::Escape(const std::string& s)
-{
+std::string script::Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\a': out += "\\a"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-std::string TAnswer::Describe() const
-{
+std::string TAnswer::Describe() const {
     std::ostringstream o;
     o << KindName(kind);
     switch (kind) {
     case TAnswerKind::Box:
-        o << " caption=\"" << script::Escape(sCaption) << "\" text~\"" << script::Escape(sText) << "\" button=" << nButton;
+        o << " caption=\"" << script::Escape(sCaption) << "\" text~\"" << script::Escape(sText)
+          << "\" button=" << nButton;
         break;
     case TAnswerKind::Input:
     case TAnswerKind::TextEditor:
@@ -96,84 +113,75 @@ std::string TAnswer::Describe() const
         for (const std::string& p : paths)
             o << " \"" << script::Escape(p) << "\"";
         break;
-    case TAnswerKind::SaveFile: o << " \"" << script::Escape(sText) << "\""; break;
-    case TAnswerKind::FileCancel: break;
+    case TAnswerKind::SaveFile:
+        o << " \"" << script::Escape(sText) << "\"";
+        break;
+    case TAnswerKind::FileCancel:
+        break;
     case TAnswerKind::Dialog:
         o << " " << nDialogId << " button=" << nButton;
         for (const auto& [id, v] : fields)
             o << " " << id << "=\"" << script::Escape(v) << "\"";
         break;
-    case TAnswerKind::Print: o << (bCancel ? " cancel" : " ok"); break;
+    case TAnswerKind::Print:
+        o << (bCancel ? " cancel" : " ok");
+        break;
     }
     return o.str();
 }
 
-std::string TScriptRecord::Line() const
-{
+std::string TScriptRecord::Line() const {
     std::ostringstream o;
     o << sKind;
-    if (!sOwner.empty())
-        o << " owner=" << sOwner;
-    if (!sCaption.empty())
-        o << " caption=\"" << script::Escape(sCaption) << "\"";
-    if (!sText.empty())
-        o << " text=\"" << script::Escape(sText) << "\"";
-    if (!sDetail.empty())
-        o << " detail=\"" << script::Escape(sDetail) << "\"";
-    if (nId != 0)
-        o << " id=" << nId;
-    if (x != 0 || y != 0)
-        o << " at=(" << x << "," << y << ")";
+    if (!sOwner.empty()) o << " owner=" << sOwner;
+    if (!sCaption.empty()) o << " caption=\"" << script::Escape(sCaption) << "\"";
+    if (!sText.empty()) o << " text=\"" << script::Escape(sText) << "\"";
+    if (!sDetail.empty()) o << " detail=\"" << script::Escape(sDetail) << "\"";
+    if (nId != 0) o << " id=" << nId;
+    if (x != 0 || y != 0) o << " at=(" << x << "," << y << ")";
     return o.str();
 }
 
 // ----- TScript -----
 
-void TScript::Begin(const std::string& programFolder)
-{
+void TScript::Begin(const std::string& programFolder) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     TFailureHandler handler = gState.pHandler;
     gState = CScriptState();
     gState.pHandler = handler;
     gState.bActive = true;
     gState.sProgramFolder = programFolder;
-    if (!gState.sProgramFolder.empty() && gState.sProgramFolder.back() != '/')
-        gState.sProgramFolder += '/';
+    if (!gState.sProgramFolder.empty() && gState.sProgramFolder.back() != '/') gState.sProgramFolder += '/';
     if (!gAtExitRegistered) {
         gAtExitRegistered = true;
         std::atexit(&DumpTranscriptAtExit);
     }
 }
 
-void TScript::End()
-{
+void TScript::End() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     TFailureHandler handler = gState.pHandler;
     gState = CScriptState();
     gState.pHandler = handler;
 }
 
-bool TScript::IsActive()
-{
+bool TScript::IsActive() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.bActive;
 }
 
 namespace {
-void PushAnswer(const TAnswer& a)
-{
+void PushAnswer(const TAnswer& a) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.answers.push_back(a);
 }
-void PushEvent(const TScriptEvent& e)
-{
+void PushEvent(const TScriptEvent& e) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.events.push_back(e);
 }
-}  // namespace
+} // namespace
 
-void TScript::AnswerBox(const std::string& caption, const std::string& textPart, int nButtonId)
-{
+void TScript::AnswerBox(const std::string& caption, const std::string& textPart, int nButtonId) {
     TAnswer a;
     a.kind = TAnswerKind::Box;
     a.sCaption = caption;
@@ -182,48 +190,42 @@ void TScript::AnswerBox(const std::string& caption, const std::string& textPart,
     PushAnswer(a);
 }
 
-void TScript::AnswerInput(const std::string& text)
-{
+void TScript::AnswerInput(const std::string& text) {
     TAnswer a;
     a.kind = TAnswerKind::Input;
     a.sText = text;
     PushAnswer(a);
 }
 
-void TScript::CancelInput()
-{
+void TScript::CancelInput() {
     TAnswer a;
     a.kind = TAnswerKind::Input;
     a.bCancel = true;
     PushAnswer(a);
 }
 
-void TScript::AnswerOpenFiles(const std::vector<std::string>& paths)
-{
+void TScript::AnswerOpenFiles(const std::vector<std::string>& paths) {
     TAnswer a;
     a.kind = TAnswerKind::OpenFiles;
     a.paths = paths;
     PushAnswer(a);
 }
 
-void TScript::AnswerSaveFile(const std::string& path)
-{
+void TScript::AnswerSaveFile(const std::string& path) {
     TAnswer a;
     a.kind = TAnswerKind::SaveFile;
     a.sText = path;
     PushAnswer(a);
 }
 
-void TScript::CancelFileDialog()
-{
+void TScript::CancelFileDialog() {
     TAnswer a;
     a.kind = TAnswerKind::FileCancel;
     a.bCancel = true;
     PushAnswer(a);
 }
 
-void TScript::AnswerDialog(int nDialogId, const std::map<int, std::string>& fields, int nButtonId)
-{
+void TScript::AnswerDialog(int nDialogId, const std::map<int, std::string>& fields, int nButtonId) {
     TAnswer a;
     a.kind = TAnswerKind::Dialog;
     a.nDialogId = nDialogId;
@@ -232,40 +234,35 @@ void TScript::AnswerDialog(int nDialogId, const std::map<int, std::string>& fiel
     PushAnswer(a);
 }
 
-void TScript::AnswerPrint(bool bOk)
-{
+void TScript::AnswerPrint(bool bOk) {
     TAnswer a;
     a.kind = TAnswerKind::Print;
     a.bCancel = !bOk;
     PushAnswer(a);
 }
 
-void TScript::AnswerTextEditor(const std::string& text)
-{
+void TScript::AnswerTextEditor(const std::string& text) {
     TAnswer a;
     a.kind = TAnswerKind::TextEditor;
     a.sText = text;
     PushAnswer(a);
 }
 
-void TScript::CancelTextEditor()
-{
+void TScript::CancelTextEditor() {
     TAnswer a;
     a.kind = TAnswerKind::TextEditor;
     a.bCancel = true;
     PushAnswer(a);
 }
 
-void TScript::QueueCommand(int nCommandId)
-{
+void TScript::QueueCommand(int nCommandId) {
     TScriptEvent e;
     e.kind = TScriptEventKind::Command;
     e.nId = nCommandId;
     PushEvent(e);
 }
 
-void TScript::QueueKey(unsigned nKey, unsigned fModifiers)
-{
+void TScript::QueueKey(unsigned nKey, unsigned fModifiers) {
     TScriptEvent e;
     e.kind = TScriptEventKind::Key;
     e.nId = int(nKey);
@@ -273,24 +270,21 @@ void TScript::QueueKey(unsigned nKey, unsigned fModifiers)
     PushEvent(e);
 }
 
-void TScript::QueueDrop(const std::vector<std::string>& paths)
-{
+void TScript::QueueDrop(const std::vector<std::string>& paths) {
     TScriptEvent e;
     e.kind = TScriptEventKind::Drop;
     e.paths = paths;
     PushEvent(e);
 }
 
-void TScript::QueueTimer(unsigned nTimerId)
-{
+void TScript::QueueTimer(unsigned nTimerId) {
     TScriptEvent e;
     e.kind = TScriptEventKind::Timer;
     e.nId = int(nTimerId);
     PushEvent(e);
 }
 
-void TScript::QueueMouse(TMouseEvent kind, int x, int y, unsigned fModifiers)
-{
+void TScript::QueueMouse(TMouseEvent kind, int x, int y, unsigned fModifiers) {
     TScriptEvent e;
     e.kind = TScriptEventKind::Mouse;
     e.mouse = kind;
@@ -300,8 +294,7 @@ void TScript::QueueMouse(TMouseEvent kind, int x, int y, unsigned fModifiers)
     PushEvent(e);
 }
 
-void TScript::QueueResize(int clientWidth, int clientHeight)
-{
+void TScript::QueueResize(int clientWidth, int clientHeight) {
     TScriptEvent e;
     e.kind = TScriptEventKind::Resize;
     e.x = clientWidth;
@@ -309,49 +302,41 @@ void TScript::QueueResize(int clientWidth, int clientHeight)
     PushEvent(e);
 }
 
-void TScript::QueueClose()
-{
+void TScript::QueueClose() {
     TScriptEvent e;
     e.kind = TScriptEventKind::Close;
     PushEvent(e);
 }
 
-void TScript::PressKeyAfterPolls(long nPolls, unsigned nKey)
-{
+void TScript::PressKeyAfterPolls(long nPolls, unsigned nKey) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.keys.emplace_back(PollCount() + (nPolls < 1 ? 1 : nPolls), nKey);
 }
 
-void TScript::FailProgramStart(const std::string& program)
-{
+void TScript::FailProgramStart(const std::string& program) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.failingPrograms.push_back(program);
 }
 
-void TScript::AllowRealProgramStarts(bool bAllow)
-{
+void TScript::AllowRealProgramStarts(bool bAllow) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.bRealPrograms = bAllow;
 }
 
-std::vector<TScriptRecord> TScript::Records()
-{
+std::vector<TScriptRecord> TScript::Records() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.records;
 }
 
-std::vector<TScriptRecord> TScript::Records(const std::string& kind)
-{
+std::vector<TScriptRecord> TScript::Records(const std::string& kind) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     std::vector<TScriptRecord> out;
     for (const TScriptRecord& r : gState.records)
-        if (r.sKind == kind)
-            out.push_back(r);
+        if (r.sKind == kind) out.push_back(r);
     return out;
 }
 
-std::string TScript::TranscriptText()
-{
+std::string TScript::TranscriptText() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     std::string text;
     for (const TScriptRecord& r : gState.records)
@@ -359,26 +344,22 @@ std::string TScript::TranscriptText()
     return text;
 }
 
-void TScript::ClearTranscript()
-{
+void TScript::ClearTranscript() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.records.clear();
 }
 
-std::vector<std::string> TScript::Failures()
-{
+std::vector<std::string> TScript::Failures() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.failures;
 }
 
-int TScript::PendingAnswers()
-{
+int TScript::PendingAnswers() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return int(gState.answers.size());
 }
 
-std::string TScript::PendingAnswersText()
-{
+std::string TScript::PendingAnswersText() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     std::string text;
     for (const TAnswer& a : gState.answers)
@@ -386,55 +367,46 @@ std::string TScript::PendingAnswersText()
     return text;
 }
 
-int TScript::PendingEvents()
-{
+int TScript::PendingEvents() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return int(gState.events.size());
 }
 
-TScript::TFailureHandler TScript::SetFailureHandler(TFailureHandler handler)
-{
+TScript::TFailureHandler TScript::SetFailureHandler(TFailureHandler handler) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     TFailureHandler old = gState.pHandler;
     gState.pHandler = handler;
     return old;
 }
 
-std::string TScript::ClipboardText()
-{
+std::string TScript::ClipboardText() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.sClipboardText;
 }
 
-TPicture TScript::ClipboardPicture()
-{
+TPicture TScript::ClipboardPicture() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.clipboardPicture;
 }
 
-TBitmap TScript::ClipboardBitmap()
-{
+TBitmap TScript::ClipboardBitmap() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.clipboardBitmap;
 }
 
-TPicture TScript::LastPrintedPage()
-{
+TPicture TScript::LastPrintedPage() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.lastPrinted;
 }
 
 // ----- internals -----
 
-void script::Record(const TScriptRecord& r)
-{
+void script::Record(const TScriptRecord& r) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
-    if (gState.bActive)
-        gState.records.push_back(r);
+    if (gState.bActive) gState.records.push_back(r);
 }
 
-void script::Fail(const std::string& text)
-{
+void script::Fail(const std::string& text) {
     TScript::TFailureHandler handler = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(gMutex);
@@ -452,8 +424,7 @@ void script::Fail(const std::string& text)
 }
 
 bool script::Take(std::initializer_list<TAnswerKind> kinds, const std::string& what,
-                  const std::function<bool(const TAnswer&)>& accept, TAnswer& answer)
-{
+                  const std::function<bool(const TAnswer&)>& accept, TAnswer& answer) {
     std::string problem;
     {
         std::lock_guard<std::recursive_mutex> lock(gMutex);
@@ -476,18 +447,15 @@ bool script::Take(std::initializer_list<TAnswerKind> kinds, const std::string& w
     return false;
 }
 
-bool script::NextEvent(TScriptEvent& ev)
-{
+bool script::NextEvent(TScriptEvent& ev) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
-    if (gState.events.empty())
-        return false;
+    if (gState.events.empty()) return false;
     ev = gState.events.front();
     gState.events.pop_front();
     return true;
 }
 
-bool script::KeyDue(long nPollCount, unsigned& nKey)
-{
+bool script::KeyDue(long nPollCount, unsigned& nKey) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     for (auto it = gState.keys.begin(); it != gState.keys.end(); ++it) {
         if (it->first <= nPollCount) {
@@ -499,52 +467,43 @@ bool script::KeyDue(long nPollCount, unsigned& nKey)
     return false;
 }
 
-bool script::ProgramStartFails(const std::string& program)
-{
+bool script::ProgramStartFails(const std::string& program) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     for (const std::string& p : gState.failingPrograms)
-        if (p == program)
-            return true;
+        if (p == program) return true;
     return false;
 }
 
-bool script::RealProgramStarts()
-{
+bool script::RealProgramStarts() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.bRealPrograms;
 }
 
-void script::SetClipboardText(const std::string& s)
-{
+void script::SetClipboardText(const std::string& s) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.sClipboardText = s;
 }
 
-void script::SetClipboardPicture(const TPicture& p)
-{
+void script::SetClipboardPicture(const TPicture& p) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.clipboardPicture = p;
 }
 
-void script::SetClipboardBitmap(const TBitmap& b)
-{
+void script::SetClipboardBitmap(const TBitmap& b) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.clipboardBitmap = b;
 }
 
-void script::SetLastPrintedPage(const TPicture& p)
-{
+void script::SetLastPrintedPage(const TPicture& p) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.lastPrinted = p;
 }
 
-std::string script::OwnerName(TWindow* owner)
-{
+std::string script::OwnerName(TWindow* owner) {
     return owner ? owner->OwnerName() : std::string("none");
 }
 
-std::string script::ProgramFolderOverride()
-{
+std::string script::ProgramFolderOverride() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.bActive ? gState.sProgramFolder : std::string();
 }

@@ -23,13 +23,12 @@
 //   input         sOwner, sCaption (title), sText (prompt), sDetail (initial text), nId result
 //   open-file     sCaption (title), sDetail (initial folder), sText (chosen paths, "\n"-separated), nId
 //   save-file     sCaption, sDetail (proposed name), sText (chosen path), nId
-//   dialog        sOwner, sCaption, nId (dialog id), sText ("id=value" per control, "\n"-separated), x (result)
-//   text-editor   sCaption, sText (result text), nId
-//   print         sCaption (printout title), nId
+//   dialog        sOwner, sCaption, nId (dialog id), sText ("id=value" per control, "\n"-separated), x
+//   (result) text-editor   sCaption, sText (result text), nId print         sCaption (printout title), nId
 //   sound         sText (path), sDetail "async"/"sync"
 //   clipboard     sDetail "text"/"picture"/"bitmap", sText (text, or "<n> operations", or "<w>x<h>")
-//   start         sText (program and arguments, one per line), sDetail ("wait", "nowait", "desktop"), nId (1 started)
-//   text          sText (text drawn on a window), x, y (logical position as given), sOwner (window)
+//   start         sText (program and arguments, one per line), sDetail ("wait", "nowait", "desktop"), nId (1
+//   started) text          sText (text drawn on a window), x, y (logical position as given), sOwner (window)
 //   menu          sDetail ("assign", "check", "uncheck", "enable", "disable", "insert", "delete"), nId, sText
 //   accelerators  nId (table id)
 //   caption       sText (new caption), sOwner
@@ -60,13 +59,13 @@ struct TScriptRecord {
     int nId = 0;
     int x = 0;
     int y = 0;
-    std::string Line() const;  // one readable line (control characters escaped as \n, \a, \t)
+    std::string Line() const; // one readable line (control characters escaped as \n, \a, \t)
 };
 
 enum class TMouseEvent { LButtonDown, LButtonUp, LButtonDblClk, RButtonDown, RButtonUp, RButtonDblClk, Move };
 
 class TScript {
-public:
+  public:
     // Switches the layer into the scripted mode with an empty script and transcript.
     // programFolder (when given) is what GetProgramFolder returns until End.
     static void Begin(const std::string& programFolder = "");
@@ -76,11 +75,11 @@ public:
     // ----- answers -----
     // A box whose caption equals caption and whose text contains textPart (empty: any text).
     static void AnswerBox(const std::string& caption, const std::string& textPart, int nButtonId);
-    static void AnswerInput(const std::string& text);  // OK with this text
+    static void AnswerInput(const std::string& text); // OK with this text
     static void CancelInput();
     static void AnswerOpenFiles(const std::vector<std::string>& paths);
     static void AnswerSaveFile(const std::string& path);
-    static void CancelFileDialog();  // open or save
+    static void CancelFileDialog(); // open or save
     // Dialog nDialogId: sets the controls (edit text; "1"/"0" for check boxes and radio buttons),
     // then presses nButtonId (kIdOk, kIdCancel or another push button).
     static void AnswerDialog(int nDialogId, const std::map<int, std::string>& fields, int nButtonId = kIdOk);
@@ -90,12 +89,12 @@ public:
 
     // ----- events for the message loop of TApplication::Run, delivered in order -----
     static void QueueCommand(int nCommandId);
-    static void QueueKey(unsigned nKey, unsigned fModifiers = 0);  // accelerator, else EvKeyDown (+ EvChar)
+    static void QueueKey(unsigned nKey, unsigned fModifiers = 0); // accelerator, else EvKeyDown (+ EvChar)
     static void QueueDrop(const std::vector<std::string>& paths);
-    static void QueueTimer(unsigned nTimerId);                       // one tick of a set timer
+    static void QueueTimer(unsigned nTimerId); // one tick of a set timer
     static void QueueMouse(TMouseEvent kind, int x, int y, unsigned fModifiers = 0);
     static void QueueResize(int clientWidth, int clientHeight);
-    static void QueueClose();                                        // the close box of the main window
+    static void QueueClose(); // the close box of the main window
 
     // ----- the polling point -----
     // PollKeyPress reports a key press (nKey) on its nPolls-th pass from now; LastPolledChar then gives
@@ -105,18 +104,18 @@ public:
     // ----- programs -----
     // By default programs are not started: the start is recorded and reported as successful
     // (exit code 0). These change that.
-    static void FailProgramStart(const std::string& program);  // starts of this program fail
+    static void FailProgramStart(const std::string& program); // starts of this program fail
     static void AllowRealProgramStarts(bool bAllow);
 
     // ----- transcript -----
     static std::vector<TScriptRecord> Records();
     static std::vector<TScriptRecord> Records(const std::string& kind);
-    static std::string TranscriptText();  // all records, one line each
+    static std::string TranscriptText(); // all records, one line each
     static void ClearTranscript();
     static std::vector<std::string> Failures();
-    static int PendingAnswers();           // answers not yet consumed
+    static int PendingAnswers(); // answers not yet consumed
     static std::string PendingAnswersText();
-    static int PendingEvents();            // queued events not yet delivered
+    static int PendingEvents(); // queued events not yet delivered
 
     // Called with the text of each unexpected interaction (in addition to the "failure" record).
     typedef void (*TFailureHandler)(const std::string& text);

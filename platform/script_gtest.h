@@ -17,26 +17,24 @@
 #include "platform/script.h"
 
 class TScriptedTest : public ::testing::Test {
-protected:
+  protected:
     // The program folder seen by the code under test; defaults to the working folder.
     virtual std::string ProgramFolder() const { return std::string(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         TScript::Begin(ProgramFolder());
         pOldHandler = TScript::SetFailureHandler(&ReportFailure);
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(TScript::PendingAnswers(), 0) << "answers left unused:\n" << TScript::PendingAnswersText()
-                                                << "\ntranscript:\n" << TScript::TranscriptText();
+    void TearDown() override {
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << "answers left unused:\n"
+                                                << TScript::PendingAnswersText() << "\ntranscript:\n"
+                                                << TScript::TranscriptText();
         TScript::SetFailureHandler(pOldHandler);
         TScript::End();
     }
 
-private:
-    static void ReportFailure(const std::string& text)
-    {
+  private:
+    static void ReportFailure(const std::string& text) {
         ADD_FAILURE() << "unexpected interaction: " << text;
     }
     TScript::TFailureHandler pOldHandler = nullptr;

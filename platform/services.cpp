@@ -22,8 +22,7 @@ QWidget* WidgetOf(TWindow* window);
 
 // ----- clipboard -----
 
-bool CopyTextToClipboard(const std::string& text)
-{
+bool CopyTextToClipboard(const std::string& text) {
     TScriptRecord r;
     r.sKind = "clipboard";
     r.sDetail = "text";
@@ -33,14 +32,12 @@ bool CopyTextToClipboard(const std::string& text)
         script::SetClipboardText(text);
         return true;
     }
-    if (!EnsureQt())
-        return false;
+    if (!EnsureQt()) return false;
     QApplication::clipboard()->setText(ToQt(text));
     return true;
 }
 
-bool CopyPictureToClipboard(const TPicture& picture, int nWidthHmm, int nHeightHmm)
-{
+bool CopyPictureToClipboard(const TPicture& picture, int nWidthHmm, int nHeightHmm) {
     // 10 pixels per millimetre for the PNG; the SVG keeps the same size in pixels.
     int w = std::max(1, nWidthHmm / 10), h = std::max(1, nHeightHmm / 10);
     TScriptRecord r;
@@ -52,18 +49,16 @@ bool CopyPictureToClipboard(const TPicture& picture, int nWidthHmm, int nHeightH
         script::SetClipboardPicture(picture);
         return true;
     }
-    if (!EnsureQt())
-        return false;
+    if (!EnsureQt()) return false;
     QMimeData* data = new QMimeData;
     std::string svg = picture.ToSvg(w, h);
     data->setData(QStringLiteral("image/svg+xml"), QByteArray(svg.data(), qsizetype(svg.size())));
     data->setImageData(BitmapToImage(picture.ToBitmap(w, h)));
-    QApplication::clipboard()->setMimeData(data);  // the clipboard takes over the data
+    QApplication::clipboard()->setMimeData(data); // the clipboard takes over the data
     return true;
 }
 
-bool CopyBitmapToClipboard(const TBitmap& bitmap)
-{
+bool CopyBitmapToClipboard(const TBitmap& bitmap) {
     TScriptRecord r;
     r.sKind = "clipboard";
     r.sDetail = "bitmap";
@@ -73,8 +68,7 @@ bool CopyBitmapToClipboard(const TBitmap& bitmap)
         script::SetClipboardBitmap(bitmap);
         return true;
     }
-    if (!EnsureQt() || bitmap.IsEmpty())
-        return false;
+    if (!EnsureQt() || bitmap.IsEmpty()) return false;
     QApplication::clipboard()->setImage(BitmapToImage(bitmap));
     return true;
 }
@@ -86,10 +80,11 @@ struct TPrinter::CImpl {
 };
 
 TPrinter::TPrinter() : pImpl(new CImpl) {}
-TPrinter::~TPrinter() { delete pImpl; }
+TPrinter::~TPrinter() {
+    delete pImpl;
+}
 
-bool TPrinter::Print(TWindow* owner, TPrintout& printout, bool bPrompt)
-{
+bool TPrinter::Print(TWindow* owner, TPrintout& printout, bool bPrompt) {
     if (TScript::IsActive()) {
         TScriptRecord r;
         r.sKind = "print";
@@ -98,8 +93,9 @@ bool TPrinter::Print(TWindow* owner, TPrintout& printout, bool bPrompt)
         bool ok = true;
         if (bPrompt) {
             TAnswer a;
-            ok = script::Take({TAnswerKind::Print}, "print dialog \"" + script::Escape(printout.GetTitle()) + "\"",
-                              [](const TAnswer&) { return true; }, a) &&
+            ok = script::Take(
+                     {TAnswerKind::Print}, "print dialog \"" + script::Escape(printout.GetTitle()) + "\"",
+                     [](const TAnswer&) { return true; }, a) &&
                  !a.bCancel;
         }
         if (ok) {
@@ -114,46 +110,41 @@ bool TPrinter::Print(TWindow* owner, TPrintout& printout, bool bPrompt)
         script::Record(r);
         return ok;
     }
-    if (!EnsureQt())
-        return false;
-    if (!pImpl->pPrinter)
-        pImpl->pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!EnsureQt()) return false;
+    if (!pImpl->pPrinter) pImpl->pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrinter& printer = *pImpl->pPrinter;
     printer.setDocName(ToQt(printout.GetTitle()));
     if (bPrompt) {
         QPrintDialog dlg(&printer, WidgetOf(owner));
         dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
+        if (dlg.exec() != QDialog::Accepted) return false;
     }
     std::unique_ptr<CRasterDevice> device = std::make_unique<CRasterDevice>(&printer, nullptr, nullptr);
     CDeviceDC dc(std::move(device));
     QRect pr = printer.pageLayout().paintRectPixels(printer.resolution());
     TRect page{0, 0, pr.width(), pr.height()};
     for (int p = 1; printout.HasPage(p); ++p) {
-        if (p > 1)
-            printer.newPage();
+        if (p > 1) printer.newPage();
         printout.PrintPage(dc, p, page);
     }
     return true;
 }
 
-bool TPrinter::Setup(TWindow* owner)
-{
+bool TPrinter::Setup(TWindow* owner) {
     if (TScript::IsActive()) {
         TAnswer a;
-        bool ok = script::Take({TAnswerKind::Print}, "printer set-up dialog", [](const TAnswer&) { return true; }, a) &&
-                  !a.bCancel;
+        bool ok =
+            script::Take(
+                {TAnswerKind::Print}, "printer set-up dialog", [](const TAnswer&) { return true; }, a) &&
+            !a.bCancel;
         TScriptRecord r;
         r.sKind = "print-setup";
         r.nId = ok ? kIdOk : kIdCancel;
         script::Record(r);
         return ok;
     }
-    if (!EnsureQt())
-        return false;
-    if (!pImpl->pPrinter)
-        pImpl->pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!EnsureQt()) return false;
+    if (!pImpl->pPrinter) pImpl->pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPageSetupDialog dlg(pImpl->pPrinter.get(), WidgetOf(owner));
     return dlg.exec() == QDialog::Accepted;
 }
@@ -163,8 +154,7 @@ bool TPrinter::Setup(TWindow* owner)
 namespace {
 
 TStartResult ScriptedStart(const std::string& program, const std::vector<std::string>& args, const char* how,
-                           bool& bHandled)
-{
+                           bool& bHandled) {
     TScriptRecord r;
     r.sKind = "start";
     r.sText = program;
@@ -185,16 +175,14 @@ TStartResult ScriptedStart(const std::string& program, const std::vector<std::st
     return res;
 }
 
-}  // namespace
+} // namespace
 
 TStartResult StartProgram(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& workingFolder, bool bWait)
-{
+                          const std::string& workingFolder, bool bWait) {
     if (TScript::IsActive()) {
         bool bHandled = false;
         TStartResult res = ScriptedStart(program, args, bWait ? "wait" : "nowait", bHandled);
-        if (bHandled)
-            return res;
+        if (bHandled) return res;
     }
     TStartResult res;
     QStringList qargs;
@@ -203,13 +191,11 @@ TStartResult StartProgram(const std::string& program, const std::vector<std::str
     if (!bWait) {
         qint64 pid = 0;
         res.bStarted = QProcess::startDetached(ToQt(program), qargs, ToQt(workingFolder), &pid);
-        if (!res.bStarted)
-            res.sError = "could not start " + program;
+        if (!res.bStarted) res.sError = "could not start " + program;
         return res;
     }
     QProcess proc;
-    if (!workingFolder.empty())
-        proc.setWorkingDirectory(ToQt(workingFolder));
+    if (!workingFolder.empty()) proc.setWorkingDirectory(ToQt(workingFolder));
     proc.setProcessChannelMode(QProcess::ForwardedChannels);
     proc.start(ToQt(program), qargs);
     if (!proc.waitForStarted(-1)) {
@@ -222,24 +208,20 @@ TStartResult StartProgram(const std::string& program, const std::vector<std::str
     return res;
 }
 
-TStartResult OpenWithDesktop(const std::string& pathOrUrl)
-{
+TStartResult OpenWithDesktop(const std::string& pathOrUrl) {
     if (TScript::IsActive()) {
         bool bHandled = false;
         TStartResult res = ScriptedStart("xdg-open", {pathOrUrl}, "desktop", bHandled);
-        if (bHandled)
-            return res;
+        if (bHandled) return res;
     }
     return StartProgram("xdg-open", {pathOrUrl}, "", false);
 }
 
 // ----- file times, folders, paths -----
 
-bool GetFileTimes(const std::string& path, TFileTimes& times)
-{
+bool GetFileTimes(const std::string& path, TFileTimes& times) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
+    if (::stat(path.c_str(), &st) != 0) return false;
     auto ns = [](const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; };
     times.nAccessNs = ns(st.st_atim);
     times.nModifyNs = ns(st.st_mtim);
@@ -247,8 +229,7 @@ bool GetFileTimes(const std::string& path, TFileTimes& times)
     return true;
 }
 
-bool RestoreFileTimes(const std::string& path, const TFileTimes& times)
-{
+bool RestoreFileTimes(const std::string& path, const TFileTimes& times) {
     auto ts = [](std::int64_t ns) {
         struct timespec t;
         t.tv_sec = time_t(ns / 1000000000LL);
@@ -263,26 +244,21 @@ bool RestoreFileTimes(const std::string& path, const TFileTimes& times)
     return ::utimensat(AT_FDCWD, path.c_str(), t, 0) == 0;
 }
 
-bool FolderExists(const std::string& path)
-{
+bool FolderExists(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateFolder(const std::string& path)
-{
-    if (path.empty())
-        return false;
+bool CreateFolder(const std::string& path) {
+    if (path.empty()) return false;
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
-    if (::mkdir(p.c_str(), 0777) == 0)
-        return true;
+    if (::mkdir(p.c_str(), 0777) == 0) return true;
     return errno == EEXIST && FolderExists(p);
 }
 
-TPathParts SplitPath(const std::string& path)
-{
+TPathParts SplitPath(const std::string& path) {
     TPathParts parts;
     std::size_t slash = path.rfind('/');
     std::string file = path;
@@ -300,38 +276,29 @@ TPathParts SplitPath(const std::string& path)
     return parts;
 }
 
-std::string JoinPath(const TPathParts& parts)
-{
+std::string JoinPath(const TPathParts& parts) {
     std::string folder = parts.sFolder;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     std::string ext = parts.sExtension;
-    if (!ext.empty() && ext.front() != '.')
-        ext = "." + ext;
+    if (!ext.empty() && ext.front() != '.') ext = "." + ext;
     return folder + parts.sName + ext;
 }
 
-std::string JoinFolder(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
+std::string JoinFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y))
-            return false;
+        if (std::tolower(x) != std::tolower(y)) return false;
     }
     return true;
 }
 
-bool HasExtension(const std::string& path, const std::string& ext)
-{
+bool HasExtension(const std::string& path, const std::string& ext) {
     std::string e = SplitPath(path).sExtension;
     std::string want = !ext.empty() && ext.front() != '.' ? "." + ext : ext;
     return EqualsNoCase(e, want);

@@ -28,7 +28,7 @@ bool CopyBitmapToClipboard(const TBitmap& bitmap);
 
 // What to print: one page is drawn by PrintPage into the printer's context.
 class TPrintout {
-public:
+  public:
     explicit TPrintout(const std::string& title) : sTitle(title) {}
     virtual ~TPrintout() = default;
     const std::string& GetTitle() const { return sTitle; }
@@ -36,12 +36,12 @@ public:
     // dc: the printer's context (text mapping: device pixels); rcPage: the printable page in pixels.
     virtual void PrintPage(TDC& dc, int nPage, const TRect& rcPage) = 0;
 
-private:
+  private:
     std::string sTitle;
 };
 
 class TPrinter {
-public:
+  public:
     TPrinter();
     ~TPrinter();
     TPrinter(const TPrinter&) = delete;
@@ -52,7 +52,7 @@ public:
     // The printer set-up dialog.
     bool Setup(TWindow* owner);
 
-private:
+  private:
     struct CImpl;
     CImpl* pImpl;
 };
@@ -66,9 +66,9 @@ void PlayWaveFile(const std::string& path, bool bWait);
 // ----- starting programs -----
 
 struct TStartResult {
-    bool bStarted = false;  // the program was started
-    int nExitCode = -1;     // the exit code when waited for
-    std::string sError;     // why it could not be started
+    bool bStarted = false; // the program was started
+    int nExitCode = -1;    // the exit code when waited for
+    std::string sError;    // why it could not be started
 };
 
 // Starts a program with an argument list (never through a shell); a program name without '/' is
@@ -81,9 +81,9 @@ TStartResult OpenWithDesktop(const std::string& pathOrUrl);
 // ----- files, folders and paths -----
 
 struct TFileTimes {
-    std::int64_t nAccessNs = 0;  // nanoseconds since 1970-01-01 UTC
+    std::int64_t nAccessNs = 0; // nanoseconds since 1970-01-01 UTC
     std::int64_t nModifyNs = 0;
-    std::int64_t nChangeNs = 0;  // status change; read only (creation times cannot be set here)
+    std::int64_t nChangeNs = 0; // status change; read only (creation times cannot be set here)
 };
 bool GetFileTimes(const std::string& path, TFileTimes& times);
 // Sets access and modification time back to the given ones (after the file was rewritten).
@@ -94,9 +94,9 @@ bool FolderExists(const std::string& path);
 bool CreateFolder(const std::string& path);
 
 struct TPathParts {
-    std::string sFolder;     // with its trailing '/', empty when the path has none
-    std::string sName;       // the name without extension
-    std::string sExtension;  // with its dot (".xp"), empty when none
+    std::string sFolder;    // with its trailing '/', empty when the path has none
+    std::string sName;      // the name without extension
+    std::string sExtension; // with its dot (".xp"), empty when none
 };
 TPathParts SplitPath(const std::string& path);
 std::string JoinPath(const TPathParts& parts);

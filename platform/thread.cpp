@@ -27,13 +27,12 @@ struct CRequest {
 };
 
 std::mutex gQueueMutex;
-std::condition_variable gQueueCv;  // signalled on a new request and on a thread's end
+std::condition_variable gQueueCv; // signalled on a new request and on a thread's end
 std::deque<CRequest> gQueue;
 // Contexts on the user-interface thread that draw the operations of the workers' client DCs.
 std::map<unsigned long long, std::unique_ptr<CDeviceDC>> gWorkerDCs;
 
-void Push(CRequest&& r)
-{
+void Push(CRequest&& r) {
     {
         std::lock_guard<std::mutex> lock(gQueueMutex);
         gQueue.push_back(std::move(r));
@@ -41,13 +40,13 @@ void Push(CRequest&& r)
     gQueueCv.notify_all();
     // A user-interface thread in its event loop serves the queue from there.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { ServeWorkerRequests(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { ServeWorkerRequests(); }, Qt::QueuedConnection);
 }
 
-}  // namespace
+} // namespace
 
-void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, const TDrawOp& op, bool bRelease)
-{
+void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, const TDrawOp& op, bool bRelease) {
     CRequest r;
     r.kind = bRelease ? CRequest::ReleaseDC : CRequest::Draw;
     r.pWindow = window;
@@ -57,8 +56,7 @@ void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, const TDrawO
 }
 
 int PostWorkerBox(TWindow* owner, const std::string& text, const std::string& caption, TBoxButtons buttons,
-                  TBoxIcon icon)
-{
+                  TBoxIcon icon) {
     std::promise<int> answer;
     std::future<int> result = answer.get_future();
     CRequest r;
@@ -73,21 +71,17 @@ int PostWorkerBox(TWindow* owner, const std::string& text, const std::string& ca
     return result.get();
 }
 
-int ServeWorkerRequests()
-{
-    if (!IsUserInterfaceThread())
-        return 0;
-    static bool bServing = false;  // a box served here may poll again; serve each request once
-    if (bServing)
-        return 0;
+int ServeWorkerRequests() {
+    if (!IsUserInterfaceThread()) return 0;
+    static bool bServing = false; // a box served here may poll again; serve each request once
+    if (bServing) return 0;
     bServing = true;
     int n = 0;
     for (;;) {
         CRequest r;
         {
             std::lock_guard<std::mutex> lock(gQueueMutex);
-            if (gQueue.empty())
-                break;
+            if (gQueue.empty()) break;
             r = std::move(gQueue.front());
             gQueue.pop_front();
         }
@@ -106,7 +100,9 @@ int ServeWorkerRequests()
             gWorkerDCs.erase(r.nDcId);
             ScheduleRepaint(*r.pWindow);
             break;
-        case CRequest::Box: r.pAnswer->set_value(MessageBox(r.pOwner, r.sText, r.sCaption, r.buttons, r.icon)); break;
+        case CRequest::Box:
+            r.pAnswer->set_value(MessageBox(r.pOwner, r.sText, r.sCaption, r.buttons, r.icon));
+            break;
         }
     }
     bServing = false;
@@ -124,16 +120,12 @@ struct TThread::CImpl {
 
 TThread::TThread() : pImpl(std::make_unique<CImpl>()) {}
 
-TThread::~TThread()
-{
-    if (pImpl->thread.joinable())
-        WaitForExit();
+TThread::~TThread() {
+    if (pImpl->thread.joinable()) WaitForExit();
 }
 
-bool TThread::Start()
-{
-    if (pImpl->bStarted)
-        return false;
+bool TThread::Start() {
+    if (pImpl->bStarted) return false;
     pImpl->bStarted = true;
     pImpl->bRunning = true;
     pImpl->thread = std::thread([this] {
@@ -148,17 +140,14 @@ bool TThread::Start()
     return true;
 }
 
-unsigned long TThread::WaitForExit()
-{
-    if (!pImpl->thread.joinable())
-        return pImpl->nExitStatus;
+unsigned long TThread::WaitForExit() {
+    if (!pImpl->thread.joinable()) return pImpl->nExitStatus;
     if (IsUserInterfaceThread()) {
         for (;;) {
             ServeWorkerRequests();
             std::unique_lock<std::mutex> lock(gQueueMutex);
             gQueueCv.wait(lock, [this] { return !pImpl->bRunning || !gQueue.empty(); });
-            if (!pImpl->bRunning && gQueue.empty())
-                break;
+            if (!pImpl->bRunning && gQueue.empty()) break;
         }
         ServeWorkerRequests();
     }
@@ -166,12 +155,15 @@ unsigned long TThread::WaitForExit()
     return pImpl->nExitStatus;
 }
 
-bool TThread::IsRunning() const { return pImpl->bRunning; }
+bool TThread::IsRunning() const {
+    return pImpl->bRunning;
+}
 
-unsigned long TThread::GetExitStatus() const { return pImpl->nExitStatus; }
+unsigned long TThread::GetExitStatus() const {
+    return pImpl->nExitStatus;
+}
 
-void TThread::SetPriority(TThreadPriority priority)
-{
+void TThread::SetPriority(TThreadPriority priority) {
     // Linux threads carry their own nice value; raising it needs privileges, so this is best effort.
     pid_t tid = pid_t(syscall(SYS_gettid));
     int nice = priority == TThreadPriority::Highest ? -5 : priority == TThreadPriority::Lowest ? 10 : 0;

@@ -16,7 +16,7 @@
 enum class TThreadPriority { Lowest, Normal, Highest };
 
 class TThread {
-public:
+  public:
     TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
@@ -24,17 +24,17 @@ public:
     // this destructor runs, the derived part that Run belongs to is already gone.
     virtual ~TThread();
 
-    bool Start();                  // false when the thread could not be started (or was started before)
-    unsigned long WaitForExit();   // no time-out; returns the exit status (Run's result)
+    bool Start();                // false when the thread could not be started (or was started before)
+    unsigned long WaitForExit(); // no time-out; returns the exit status (Run's result)
     bool IsRunning() const;
-    unsigned long GetExitStatus() const;  // valid after WaitForExit
+    unsigned long GetExitStatus() const; // valid after WaitForExit
     // Sets the priority of the calling thread as far as the system allows (call it from Run).
     static void SetPriority(TThreadPriority priority);
 
-protected:
+  protected:
     virtual int Run() = 0;
 
-private:
+  private:
     struct CImpl;
     std::unique_ptr<CImpl> pImpl;
 };

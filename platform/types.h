@@ -2,7 +2,8 @@
 // the button ids that modal boxes and dialogs return, and the thread check.
 //
 //   TRect rc{0, 0, 1400, 1000};           // left, top, right, bottom (right and bottom exclusive)
-//   TColor red = MakeColor(255, 0, 0);    // 0x000000FF: byte order 0x00BBGGRR, as the plot code stores colours
+//   TColor red = MakeColor(255, 0, 0);    // 0x000000FF: byte order 0x00BBGGRR, as the plot code stores
+//   colours
 #pragma once
 
 #include <cstdint>
@@ -34,13 +35,18 @@ struct TRect {
 // A colour as 0x00BBGGRR (red in the low byte).
 using TColor = std::uint32_t;
 
-constexpr TColor MakeColor(int r, int g, int b)
-{
+constexpr TColor MakeColor(int r, int g, int b) {
     return (TColor(r) & 0xFFu) | ((TColor(g) & 0xFFu) << 8) | ((TColor(b) & 0xFFu) << 16);
 }
-constexpr int ColorRed(TColor c) { return int(c & 0xFFu); }
-constexpr int ColorGreen(TColor c) { return int((c >> 8) & 0xFFu); }
-constexpr int ColorBlue(TColor c) { return int((c >> 16) & 0xFFu); }
+constexpr int ColorRed(TColor c) {
+    return int(c & 0xFFu);
+}
+constexpr int ColorGreen(TColor c) {
+    return int((c >> 8) & 0xFFu);
+}
+constexpr int ColorBlue(TColor c) {
+    return int((c >> 16) & 0xFFu);
+}
 
 // Ids of the standard buttons: results of MessageBox, TDialog::Execute and TInputDialog::Execute.
 constexpr int kIdOk = 1;
@@ -69,7 +75,7 @@ enum TKeyCode : unsigned {
     kKeyDown = 40,
     kKeyInsert = 45,
     kKeyDelete = 46,
-    kKeyF1 = 112,  // F1..F12 are 112..123
+    kKeyF1 = 112, // F1..F12 are 112..123
     kKeyF12 = 123,
     kKeyPlus = 187,
     kKeyMinus = 189,
@@ -81,7 +87,7 @@ enum TModifier : unsigned {
     kModShift = 0x04,
     kModControl = 0x08,
     kModAlt = 0x10,
-    kModLButton = 0x01,  // mouse events only: button states
+    kModLButton = 0x01, // mouse events only: button states
     kModRButton = 0x02,
 };
 

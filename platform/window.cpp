@@ -37,40 +37,39 @@ const std::thread::id gUiThread = std::this_thread::get_id();
 int gQtArgc = 1;
 char gQtArg0[] = "tolvex";
 char* gQtArgv[] = {gQtArg0, nullptr};
-}  // namespace
+} // namespace
 
-bool IsUserInterfaceThread() { return std::this_thread::get_id() == gUiThread; }
+bool IsUserInterfaceThread() {
+    return std::this_thread::get_id() == gUiThread;
+}
 
-bool EnsureQt()
-{
+bool EnsureQt() {
     if (QCoreApplication::instance())
         return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!IsUserInterfaceThread())
-        return false;
-    if (TScript::IsActive() && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (!IsUserInterfaceThread()) return false;
+    if (TScript::IsActive() && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication* app = new QApplication(gQtArgc, gQtArgv);  // lives for the rest of the run
+    QApplication* app = new QApplication(gQtArgc, gQtArgv); // lives for the rest of the run
     app->setQuitOnLastWindowClosed(false);
     return true;
 }
 
-QString ToQt(const std::string& s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
-std::string FromQt(const QString& s)
-{
+QString ToQt(const std::string& s) {
+    return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+}
+std::string FromQt(const QString& s) {
     QByteArray b = s.toLocal8Bit();
     return std::string(b.constData(), std::size_t(b.size()));
 }
 
-std::string GetProgramFolder()
-{
+std::string GetProgramFolder() {
     std::string over = script::ProgramFolderOverride();
-    if (!over.empty())
-        return over;
+    if (!over.empty()) return over;
     std::vector<char> buf(4096);
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0)
-            return "./";
+        if (n < 0) return "./";
         if (std::size_t(n) < buf.size()) {
             std::string exe(buf.data(), std::size_t(n));
             std::size_t slash = exe.rfind('/');
@@ -90,12 +89,11 @@ TApplication* gApp = nullptr;
 long gPollCount = 0;
 unsigned gLastPolledKey = 0;
 unsigned gLastPolledChar = 0;
-}  // namespace
+} // namespace
 
 bool gInPollPass = false;
 
-void PostQuitMessage(int nExitCode)
-{
+void PostQuitMessage(int nExitCode) {
     gQuitPosted = true;
     gQuitCode = nExitCode;
     TScriptRecord r;
@@ -103,16 +101,20 @@ void PostQuitMessage(int nExitCode)
     r.nId = nExitCode;
     script::Record(r);
     if (gLoopRunning && !TScript::IsActive() && QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [nExitCode] { QCoreApplication::exit(nExitCode); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [nExitCode] { QCoreApplication::exit(nExitCode); },
+            Qt::QueuedConnection);
 }
 
-bool IsQuitPosted() { return gQuitPosted; }
+bool IsQuitPosted() {
+    return gQuitPosted;
+}
 
-TApplication* GetApplication() { return gApp; }
+TApplication* GetApplication() {
+    return gApp;
+}
 
-void ShowWaitCursor()
-{
+void ShowWaitCursor() {
     TScriptRecord r;
     r.sKind = "cursor";
     r.sDetail = "wait";
@@ -123,8 +125,7 @@ void ShowWaitCursor()
     }
 }
 
-void ShowArrowCursor()
-{
+void ShowArrowCursor() {
     TScriptRecord r;
     r.sKind = "cursor";
     r.sDetail = "arrow";
@@ -138,45 +139,60 @@ void ShowArrowCursor()
 
 namespace {
 
-unsigned KeyFromQt(int key)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return unsigned('A' + (key - Qt::Key_A));
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return unsigned('0' + (key - Qt::Key_0));
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        return unsigned(kKeyF1 + (key - Qt::Key_F1));
+unsigned KeyFromQt(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return unsigned('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return unsigned('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return unsigned(kKeyF1 + (key - Qt::Key_F1));
     switch (key) {
-    case Qt::Key_Backspace: return kKeyBack;
-    case Qt::Key_Tab: return kKeyTab;
+    case Qt::Key_Backspace:
+        return kKeyBack;
+    case Qt::Key_Tab:
+        return kKeyTab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return kKeyReturn;
-    case Qt::Key_Shift: return kKeyShift;
-    case Qt::Key_Control: return kKeyControl;
-    case Qt::Key_Alt: return kKeyAlt;
-    case Qt::Key_Escape: return kKeyEscape;
-    case Qt::Key_Space: return kKeySpace;
-    case Qt::Key_PageUp: return kKeyPageUp;
-    case Qt::Key_PageDown: return kKeyPageDown;
-    case Qt::Key_End: return kKeyEnd;
-    case Qt::Key_Home: return kKeyHome;
-    case Qt::Key_Left: return kKeyLeft;
-    case Qt::Key_Up: return kKeyUp;
-    case Qt::Key_Right: return kKeyRight;
-    case Qt::Key_Down: return kKeyDown;
-    case Qt::Key_Insert: return kKeyInsert;
-    case Qt::Key_Delete: return kKeyDelete;
-    case Qt::Key_Plus: return kKeyPlus;
-    case Qt::Key_Minus: return kKeyMinus;
-    default: return 0;
+    case Qt::Key_Enter:
+        return kKeyReturn;
+    case Qt::Key_Shift:
+        return kKeyShift;
+    case Qt::Key_Control:
+        return kKeyControl;
+    case Qt::Key_Alt:
+        return kKeyAlt;
+    case Qt::Key_Escape:
+        return kKeyEscape;
+    case Qt::Key_Space:
+        return kKeySpace;
+    case Qt::Key_PageUp:
+        return kKeyPageUp;
+    case Qt::Key_PageDown:
+        return kKeyPageDown;
+    case Qt::Key_End:
+        return kKeyEnd;
+    case Qt::Key_Home:
+        return kKeyHome;
+    case Qt::Key_Left:
+        return kKeyLeft;
+    case Qt::Key_Up:
+        return kKeyUp;
+    case Qt::Key_Right:
+        return kKeyRight;
+    case Qt::Key_Down:
+        return kKeyDown;
+    case Qt::Key_Insert:
+        return kKeyInsert;
+    case Qt::Key_Delete:
+        return kKeyDelete;
+    case Qt::Key_Plus:
+        return kKeyPlus;
+    case Qt::Key_Minus:
+        return kKeyMinus;
+    default:
+        return 0;
     }
 }
 
 // The character a key types under the modifiers (as the scripted mode assumes a US layout); 0 for none.
-unsigned CharOfKey(unsigned key, unsigned mods)
-{
-    if (mods & kModAlt)
-        return 0;
+unsigned CharOfKey(unsigned key, unsigned mods) {
+    if (mods & kModAlt) return 0;
     if (key >= 'A' && key <= 'Z')
         return (mods & kModControl) ? key - 'A' + 1 : ((mods & kModShift) ? key : key - 'A' + 'a');
     if ((key >= '0' && key <= '9') || key == kKeySpace || key == kKeyReturn || key == kKeyBack ||
@@ -185,33 +201,27 @@ unsigned CharOfKey(unsigned key, unsigned mods)
     return 0;
 }
 
-unsigned ModifiersFromQt(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton)
-{
+unsigned ModifiersFromQt(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton) {
     unsigned f = 0;
-    if (m & Qt::ShiftModifier)
-        f |= kModShift;
-    if (m & Qt::ControlModifier)
-        f |= kModControl;
-    if (m & Qt::AltModifier)
-        f |= kModAlt;
-    if (b & Qt::LeftButton)
-        f |= kModLButton;
-    if (b & Qt::RightButton)
-        f |= kModRButton;
+    if (m & Qt::ShiftModifier) f |= kModShift;
+    if (m & Qt::ControlModifier) f |= kModControl;
+    if (m & Qt::AltModifier) f |= kModAlt;
+    if (b & Qt::LeftButton) f |= kModLButton;
+    if (b & Qt::RightButton) f |= kModRButton;
     return f;
 }
 
-}  // namespace
+} // namespace
 
 // ----- widgets -----
 
 class CClientWidget;
 
 class TFrameWindow::CFrameImpl {
-public:
+  public:
     struct CItem {
         QAction* pAction = nullptr;
-        QMenu* pParent = nullptr;  // null: the item sits in the menu bar
+        QMenu* pParent = nullptr; // null: the item sits in the menu bar
     };
 
     explicit CFrameImpl(TFrameWindow* owner);
@@ -219,19 +229,16 @@ public:
     void ResizeBacking(int w, int h, bool bNotify);
     void DoPaint();
     void BuildMenu();
-    CItem* Item(int id)
-    {
+    CItem* Item(int id) {
         auto it = items.find(id);
         return it == items.end() ? nullptr : &it->second;
     }
-    const CItem* Item(int id) const
-    {
+    const CItem* Item(int id) const {
         auto it = items.find(id);
         return it == items.end() ? nullptr : &it->second;
     }
     QAction* NewAction(const std::string& text, int id, unsigned flags, QObject* parent);
-    void RecordMenu(const char* what, int id, const std::string& text = std::string())
-    {
+    void RecordMenu(const char* what, int id, const std::string& text = std::string()) {
         TScriptRecord r;
         r.sKind = "menu";
         r.sDetail = what;
@@ -251,50 +258,44 @@ public:
     const TMenuDef* pMenuDef = nullptr;
     const TAccelTableDef* pAccel = nullptr;
     std::map<int, CItem> items;
-    std::map<unsigned, int> timerQtIds;  // our id -> Qt timer id (0 in the scripted mode)
+    std::map<unsigned, int> timerQtIds; // our id -> Qt timer id (0 in the scripted mode)
     std::map<unsigned, unsigned> timerPeriods;
     bool bAcceptDrops = false;
     std::atomic<int> nClientWidth{0}, nClientHeight{0};
 };
 
 class CClientWidget : public QWidget {
-public:
-    CClientWidget(TFrameWindow::CFrameImpl* impl, QWidget* parent) : QWidget(parent), pImpl(impl)
-    {
+  public:
+    CClientWidget(TFrameWindow::CFrameImpl* impl, QWidget* parent) : QWidget(parent), pImpl(impl) {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
     }
     TFrameWindow::CFrameImpl* pImpl;
 
-protected:
-    bool event(QEvent* e) override
-    {
+  protected:
+    bool event(QEvent* e) override {
         // Accelerators come before the menu bar's own shortcuts (Alt+F may be a command).
         if (e->type() == QEvent::ShortcutOverride) {
             QKeyEvent* k = static_cast<QKeyEvent*>(e);
-            if (pImpl->pOwner->TranslateAccelerator(KeyFromQt(k->key()), ModifiersFromQt(k->modifiers())) != 0) {
+            if (pImpl->pOwner->TranslateAccelerator(KeyFromQt(k->key()), ModifiersFromQt(k->modifiers())) !=
+                0) {
                 e->accept();
                 return true;
             }
         }
         return QWidget::event(e);
     }
-    void paintEvent(QPaintEvent*) override
-    {
-        if (pImpl->bInvalid && !gInPollPass && !pImpl->bPainting)
-            pImpl->DoPaint();
+    void paintEvent(QPaintEvent*) override {
+        if (pImpl->bInvalid && !gInPollPass && !pImpl->bPainting) pImpl->DoPaint();
         QPainter p(this);
         p.drawImage(0, 0, pImpl->backing);
     }
-    void resizeEvent(QResizeEvent*) override
-    {
+    void resizeEvent(QResizeEvent*) override {
         // The scripted mode keeps its client size fixed unless the script resizes the window.
-        if (!TScript::IsActive())
-            pImpl->ResizeBacking(width(), height(), true);
+        if (!TScript::IsActive()) pImpl->ResizeBacking(width(), height(), true);
     }
-    void keyPressEvent(QKeyEvent* k) override
-    {
+    void keyPressEvent(QKeyEvent* k) override {
         unsigned key = KeyFromQt(k->key());
         unsigned mods = ModifiersFromQt(k->modifiers());
         int cmd = pImpl->pOwner->TranslateAccelerator(key, mods);
@@ -302,14 +303,11 @@ protected:
             pImpl->pOwner->SendCommand(cmd);
             return;
         }
-        if (key != 0)
-            pImpl->pOwner->EvKeyDown(key, 1, mods);
+        if (key != 0) pImpl->pOwner->EvKeyDown(key, 1, mods);
         QString t = k->text();
-        if (!t.isEmpty())
-            pImpl->pOwner->EvChar(t.at(0).unicode(), 1, mods);
+        if (!t.isEmpty()) pImpl->pOwner->EvChar(t.at(0).unicode(), 1, mods);
     }
-    void mousePressEvent(QMouseEvent* m) override
-    {
+    void mousePressEvent(QMouseEvent* m) override {
         TPoint p{int(m->position().x()), int(m->position().y())};
         unsigned f = ModifiersFromQt(m->modifiers(), m->buttons());
         if (m->button() == Qt::LeftButton)
@@ -317,8 +315,7 @@ protected:
         else if (m->button() == Qt::RightButton)
             pImpl->pOwner->EvRButtonDown(f, p);
     }
-    void mouseReleaseEvent(QMouseEvent* m) override
-    {
+    void mouseReleaseEvent(QMouseEvent* m) override {
         TPoint p{int(m->position().x()), int(m->position().y())};
         unsigned f = ModifiersFromQt(m->modifiers(), m->buttons());
         if (m->button() == Qt::LeftButton)
@@ -326,8 +323,7 @@ protected:
         else if (m->button() == Qt::RightButton)
             pImpl->pOwner->EvRButtonUp(f, p);
     }
-    void mouseDoubleClickEvent(QMouseEvent* m) override
-    {
+    void mouseDoubleClickEvent(QMouseEvent* m) override {
         TPoint p{int(m->position().x()), int(m->position().y())};
         unsigned f = ModifiersFromQt(m->modifiers(), m->buttons());
         if (m->button() == Qt::LeftButton)
@@ -335,30 +331,22 @@ protected:
         else if (m->button() == Qt::RightButton)
             pImpl->pOwner->EvRButtonDblClk(f, p);
     }
-    void mouseMoveEvent(QMouseEvent* m) override
-    {
+    void mouseMoveEvent(QMouseEvent* m) override {
         pImpl->pOwner->EvMouseMove(ModifiersFromQt(m->modifiers(), m->buttons()),
                                    TPoint{int(m->position().x()), int(m->position().y())});
     }
-    void dragEnterEvent(QDragEnterEvent* e) override
-    {
-        if (pImpl->bAcceptDrops && e->mimeData()->hasUrls())
-            e->acceptProposedAction();
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (pImpl->bAcceptDrops && e->mimeData()->hasUrls()) e->acceptProposedAction();
     }
-    void dropEvent(QDropEvent* e) override
-    {
-        if (!pImpl->bAcceptDrops)
-            return;
+    void dropEvent(QDropEvent* e) override {
+        if (!pImpl->bAcceptDrops) return;
         std::vector<std::string> paths;
         for (const QUrl& u : e->mimeData()->urls())
-            if (u.isLocalFile())
-                paths.push_back(FromQt(u.toLocalFile()));
+            if (u.isLocalFile()) paths.push_back(FromQt(u.toLocalFile()));
         e->acceptProposedAction();
-        if (!paths.empty())
-            pImpl->pOwner->EvDropFiles(paths);
+        if (!paths.empty()) pImpl->pOwner->EvDropFiles(paths);
     }
-    void timerEvent(QTimerEvent* t) override
-    {
+    void timerEvent(QTimerEvent* t) override {
         for (const auto& [id, qtId] : pImpl->timerQtIds)
             if (qtId == t->timerId()) {
                 pImpl->pOwner->EvTimer(id);
@@ -368,20 +356,18 @@ protected:
 };
 
 class CMainWidget : public QMainWindow {
-public:
+  public:
     explicit CMainWidget(TFrameWindow* owner) : pOwner(owner) {}
     TFrameWindow* pOwner;
 
-protected:
-    void closeEvent(QCloseEvent* e) override
-    {
+  protected:
+    void closeEvent(QCloseEvent* e) override {
         e->ignore();
         pOwner->CloseWindow();
     }
 };
 
-TFrameWindow::CFrameImpl::CFrameImpl(TFrameWindow* owner) : pOwner(owner)
-{
+TFrameWindow::CFrameImpl::CFrameImpl(TFrameWindow* owner) : pOwner(owner) {
     EnsureQt();
     pMain = std::make_unique<CMainWidget>(owner);
     pClient = new CClientWidget(this, pMain.get());
@@ -390,21 +376,15 @@ TFrameWindow::CFrameImpl::CFrameImpl(TFrameWindow* owner) : pOwner(owner)
     pMain->resize(1000, 700 + pMain->menuBar()->sizeHint().height());
 }
 
-TFrameWindow::CFrameImpl::~CFrameImpl()
-{
+TFrameWindow::CFrameImpl::~CFrameImpl() {
     for (const auto& [id, qtId] : timerQtIds)
-        if (qtId)
-            pClient->killTimer(qtId);
+        if (qtId) pClient->killTimer(qtId);
 }
 
-void TFrameWindow::CFrameImpl::ResizeBacking(int w, int h, bool bNotify)
-{
-    if (w < 1)
-        w = 1;
-    if (h < 1)
-        h = 1;
-    if (!backing.isNull() && backing.width() == w && backing.height() == h)
-        return;
+void TFrameWindow::CFrameImpl::ResizeBacking(int w, int h, bool bNotify) {
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    if (!backing.isNull() && backing.width() == w && backing.height() == h) return;
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
     if (!backing.isNull()) {
@@ -416,18 +396,15 @@ void TFrameWindow::CFrameImpl::ResizeBacking(int w, int h, bool bNotify)
     nClientHeight = h;
     bInvalid = true;
     bErase = true;
-    if (bNotify)
-        pOwner->EvSize(TSize{w, h});
+    if (bNotify) pOwner->EvSize(TSize{w, h});
 }
 
-void TFrameWindow::CFrameImpl::DoPaint()
-{
+void TFrameWindow::CFrameImpl::DoPaint() {
     bPainting = true;
     bool erase = bErase;
     bInvalid = false;
     bErase = false;
-    if (erase)
-        backing.fill(Qt::white);
+    if (erase) backing.fill(Qt::white);
     {
         CDeviceDC dc(std::make_unique<CRasterDevice>(&backing, &backing, pOwner));
         pOwner->Paint(dc, erase, TRect{0, 0, backing.width(), backing.height()});
@@ -435,8 +412,8 @@ void TFrameWindow::CFrameImpl::DoPaint()
     bPainting = false;
 }
 
-QAction* TFrameWindow::CFrameImpl::NewAction(const std::string& text, int id, unsigned flags, QObject* parent)
-{
+QAction* TFrameWindow::CFrameImpl::NewAction(const std::string& text, int id, unsigned flags,
+                                             QObject* parent) {
     QAction* a = new QAction(ToQt(text), parent);
     a->setData(id);
     a->setCheckable(true);
@@ -451,14 +428,12 @@ QAction* TFrameWindow::CFrameImpl::NewAction(const std::string& text, int id, un
     return a;
 }
 
-void TFrameWindow::CFrameImpl::BuildMenu()
-{
+void TFrameWindow::CFrameImpl::BuildMenu() {
     QMenuBar* bar = pMain->menuBar();
     bar->clear();
     items.clear();
-    if (!pMenuDef)
-        return;
-    std::vector<QMenu*> stack;  // open popups; empty: the menu bar
+    if (!pMenuDef) return;
+    std::vector<QMenu*> stack; // open popups; empty: the menu bar
     for (const TMenuItemDef& def : pMenuDef->items) {
         QMenu* parent = stack.empty() ? nullptr : stack.back();
         switch (def.kind) {
@@ -469,8 +444,7 @@ void TFrameWindow::CFrameImpl::BuildMenu()
             break;
         }
         case TMenuItemKind::End:
-            if (!stack.empty())
-                stack.pop_back();
+            if (!stack.empty()) stack.pop_back();
             break;
         case TMenuItemKind::Separator:
             if (parent)
@@ -479,14 +453,13 @@ void TFrameWindow::CFrameImpl::BuildMenu()
                 bar->addSeparator();
             break;
         case TMenuItemKind::Item: {
-            QAction* a = NewAction(def.pszText ? def.pszText : "", def.nCommandId,
-                                   def.fFlags, parent ? static_cast<QObject*>(parent) : bar);
+            QAction* a = NewAction(def.pszText ? def.pszText : "", def.nCommandId, def.fFlags,
+                                   parent ? static_cast<QObject*>(parent) : bar);
             if (parent)
                 parent->addAction(a);
             else
                 bar->addAction(a);
-            if (def.nCommandId != 0 && !items.count(def.nCommandId))
-                items[def.nCommandId] = CItem{a, parent};
+            if (def.nCommandId != 0 && !items.count(def.nCommandId)) items[def.nCommandId] = CItem{a, parent};
             break;
         }
         }
@@ -494,35 +467,39 @@ void TFrameWindow::CFrameImpl::BuildMenu()
 }
 
 QWidget* WidgetOf(TWindow* window);
-TFrameWindow* AsFrame(TWindow* window) { return dynamic_cast<TFrameWindow*>(window); }
-QImage* BackingImageOf(TFrameWindow& window) { return &window.FrameImpl()->backing; }
-void ScheduleRepaint(TFrameWindow& window)
-{
-    if (window.FrameImpl()->pClient && !TScript::IsActive())
-        window.FrameImpl()->pClient->update();
+TFrameWindow* AsFrame(TWindow* window) {
+    return dynamic_cast<TFrameWindow*>(window);
+}
+QImage* BackingImageOf(TFrameWindow& window) {
+    return &window.FrameImpl()->backing;
+}
+void ScheduleRepaint(TFrameWindow& window) {
+    if (window.FrameImpl()->pClient && !TScript::IsActive()) window.FrameImpl()->pClient->update();
 }
 
-QWidget* FrameWidget(TFrameWindow& window) { return window.FrameImpl()->pMain.get(); }
+QWidget* FrameWidget(TFrameWindow& window) {
+    return window.FrameImpl()->pMain.get();
+}
 
 // ----- TWindow -----
 
 TWindow::TWindow(TWindow* parent) : pParent(parent) {}
 TWindow::~TWindow() = default;
-std::string TWindow::OwnerName() const { return "window"; }
+std::string TWindow::OwnerName() const {
+    return "window";
+}
 
 // ----- TFrameWindow -----
 
 TFrameWindow::TFrameWindow(TWindow* parent, const std::string& title)
-    : TWindow(parent), pFrame(std::make_unique<CFrameImpl>(this))
-{
+    : TWindow(parent), pFrame(std::make_unique<CFrameImpl>(this)) {
     pFrame->sCaption = title;
     pFrame->pMain->setWindowTitle(ToQt(title));
 }
 
 TFrameWindow::~TFrameWindow() = default;
 
-void TFrameWindow::SetCaption(const std::string& caption)
-{
+void TFrameWindow::SetCaption(const std::string& caption) {
     pFrame->sCaption = caption;
     pFrame->pMain->setWindowTitle(ToQt(caption));
     TScriptRecord r;
@@ -532,23 +509,21 @@ void TFrameWindow::SetCaption(const std::string& caption)
     script::Record(r);
 }
 
-std::string TFrameWindow::GetCaption() const { return pFrame->sCaption; }
+std::string TFrameWindow::GetCaption() const {
+    return pFrame->sCaption;
+}
 
-std::string TFrameWindow::OwnerName() const
-{
+std::string TFrameWindow::OwnerName() const {
     // The program has one top-level frame, the main window (also while it is being constructed).
     return GetParent() == nullptr ? "main" : "window";
 }
 
 namespace {
-QIcon IconFromSvg(const TIconDef& icon)
-{
+QIcon IconFromSvg(const TIconDef& icon) {
     QIcon out;
-    if (!icon.pszSvg)
-        return out;
+    if (!icon.pszSvg) return out;
     QSvgRenderer renderer(QByteArray(icon.pszSvg));
-    if (!renderer.isValid())
-        return out;
+    if (!renderer.isValid()) return out;
     for (int size : {16, 32, 48}) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
@@ -559,13 +534,11 @@ QIcon IconFromSvg(const TIconDef& icon)
     }
     return out;
 }
-}  // namespace
+} // namespace
 
-void TFrameWindow::SetIcon(const TIconDef& icon)
-{
+void TFrameWindow::SetIcon(const TIconDef& icon) {
     QIcon qi = IconFromSvg(icon);
-    if (!qi.isNull())
-        pFrame->pMain->setWindowIcon(qi);
+    if (!qi.isNull()) pFrame->pMain->setWindowIcon(qi);
     TScriptRecord r;
     r.sKind = "icon";
     r.nId = icon.nId;
@@ -573,12 +546,10 @@ void TFrameWindow::SetIcon(const TIconDef& icon)
     script::Record(r);
 }
 
-void TFrameWindow::SetIconSm(const TIconDef& icon)
-{
+void TFrameWindow::SetIconSm(const TIconDef& icon) {
     // One icon set serves both sizes; the small icon comes last, as the title bar shows it.
     QIcon qi = IconFromSvg(icon);
-    if (!qi.isNull())
-        pFrame->pMain->setWindowIcon(qi);
+    if (!qi.isNull()) pFrame->pMain->setWindowIcon(qi);
     TScriptRecord r;
     r.sKind = "icon";
     r.nId = icon.nId;
@@ -586,15 +557,13 @@ void TFrameWindow::SetIconSm(const TIconDef& icon)
     script::Record(r);
 }
 
-void TFrameWindow::AssignMenu(const TMenuDef& menu)
-{
+void TFrameWindow::AssignMenu(const TMenuDef& menu) {
     pFrame->pMenuDef = &menu;
     pFrame->BuildMenu();
     pFrame->RecordMenu("assign", 0, menu.pszName ? menu.pszName : "");
 }
 
-void TFrameWindow::SetAccelerators(const TAccelTableDef& table)
-{
+void TFrameWindow::SetAccelerators(const TAccelTableDef& table) {
     pFrame->pAccel = &table;
     TScriptRecord r;
     r.sKind = "accelerators";
@@ -602,31 +571,25 @@ void TFrameWindow::SetAccelerators(const TAccelTableDef& table)
     script::Record(r);
 }
 
-bool TFrameWindow::CheckMenuItem(int nCommandId, bool bChecked)
-{
+bool TFrameWindow::CheckMenuItem(int nCommandId, bool bChecked) {
     CFrameImpl::CItem* it = pFrame->Item(nCommandId);
-    if (!it)
-        return false;
+    if (!it) return false;
     it->pAction->setChecked(bChecked);
     pFrame->RecordMenu(bChecked ? "check" : "uncheck", nCommandId);
     return true;
 }
 
-bool TFrameWindow::EnableMenuItem(int nCommandId, bool bEnabled)
-{
+bool TFrameWindow::EnableMenuItem(int nCommandId, bool bEnabled) {
     CFrameImpl::CItem* it = pFrame->Item(nCommandId);
-    if (!it)
-        return false;
+    if (!it) return false;
     it->pAction->setEnabled(bEnabled);
     pFrame->RecordMenu(bEnabled ? "enable" : "disable", nCommandId);
     return true;
 }
 
-bool TFrameWindow::InsertMenuItemBefore(int nBeforeId, int nCommandId, const std::string& text)
-{
+bool TFrameWindow::InsertMenuItemBefore(int nBeforeId, int nCommandId, const std::string& text) {
     CFrameImpl::CItem* before = pFrame->Item(nBeforeId);
-    if (!before)
-        return false;
+    if (!before) return false;
     QMenuBar* bar = pFrame->pMain->menuBar();
     QObject* parent = before->pParent ? static_cast<QObject*>(before->pParent) : bar;
     QAction* a = pFrame->NewAction(text, nCommandId, 0, parent);
@@ -634,17 +597,14 @@ bool TFrameWindow::InsertMenuItemBefore(int nBeforeId, int nCommandId, const std
         before->pParent->insertAction(before->pAction, a);
     else
         bar->insertAction(before->pAction, a);
-    if (!pFrame->items.count(nCommandId))
-        pFrame->items[nCommandId] = CFrameImpl::CItem{a, before->pParent};
+    if (!pFrame->items.count(nCommandId)) pFrame->items[nCommandId] = CFrameImpl::CItem{a, before->pParent};
     pFrame->RecordMenu("insert", nCommandId, text);
     return true;
 }
 
-bool TFrameWindow::DeleteMenuItem(int nCommandId)
-{
+bool TFrameWindow::DeleteMenuItem(int nCommandId) {
     auto it = pFrame->items.find(nCommandId);
-    if (it == pFrame->items.end())
-        return false;
+    if (it == pFrame->items.end()) return false;
     QAction* a = it->second.pAction;
     if (it->second.pParent)
         it->second.pParent->removeAction(a);
@@ -656,71 +616,65 @@ bool TFrameWindow::DeleteMenuItem(int nCommandId)
     return true;
 }
 
-bool TFrameWindow::HasMenuItem(int nCommandId) const { return pFrame->Item(nCommandId) != nullptr; }
+bool TFrameWindow::HasMenuItem(int nCommandId) const {
+    return pFrame->Item(nCommandId) != nullptr;
+}
 
-bool TFrameWindow::IsMenuItemChecked(int nCommandId) const
-{
+bool TFrameWindow::IsMenuItemChecked(int nCommandId) const {
     const CFrameImpl::CItem* it = pFrame->Item(nCommandId);
     return it && it->pAction->isChecked();
 }
 
-bool TFrameWindow::IsMenuItemEnabled(int nCommandId) const
-{
+bool TFrameWindow::IsMenuItemEnabled(int nCommandId) const {
     const CFrameImpl::CItem* it = pFrame->Item(nCommandId);
     return it && it->pAction->isEnabled();
 }
 
-std::string TFrameWindow::GetMenuItemText(int nCommandId) const
-{
+std::string TFrameWindow::GetMenuItemText(int nCommandId) const {
     const CFrameImpl::CItem* it = pFrame->Item(nCommandId);
     return it ? FromQt(it->pAction->text()) : std::string();
 }
 
-std::string TFrameWindow::GetMenuName() const
-{
+std::string TFrameWindow::GetMenuName() const {
     return pFrame->pMenuDef && pFrame->pMenuDef->pszName ? pFrame->pMenuDef->pszName : "";
 }
 
-int TFrameWindow::GetAcceleratorTableId() const { return pFrame->pAccel ? pFrame->pAccel->nId : 0; }
+int TFrameWindow::GetAcceleratorTableId() const {
+    return pFrame->pAccel ? pFrame->pAccel->nId : 0;
+}
 
-int TFrameWindow::TranslateAccelerator(unsigned nKey, unsigned fModifiers) const
-{
-    if (!pFrame->pAccel || nKey == 0)
-        return 0;
+int TFrameWindow::TranslateAccelerator(unsigned nKey, unsigned fModifiers) const {
+    if (!pFrame->pAccel || nKey == 0) return 0;
     unsigned mods = fModifiers & (kModShift | kModControl | kModAlt);
-    if (nKey >= 'a' && nKey <= 'z')
-        nKey = nKey - 'a' + 'A';
+    if (nKey >= 'a' && nKey <= 'z') nKey = nKey - 'a' + 'A';
     for (const TAccelDef& a : pFrame->pAccel->entries) {
         unsigned key = a.nKey >= 'a' && a.nKey <= 'z' ? a.nKey - 'a' + 'A' : a.nKey;
-        if (key == nKey && (a.fModifiers & (kModShift | kModControl | kModAlt)) == mods)
-            return a.nCommandId;
+        if (key == nKey && (a.fModifiers & (kModShift | kModControl | kModAlt)) == mods) return a.nCommandId;
     }
     return 0;
 }
 
-TRect TFrameWindow::GetClientRect() const { return TRect{0, 0, pFrame->nClientWidth.load(), pFrame->nClientHeight.load()}; }
+TRect TFrameWindow::GetClientRect() const {
+    return TRect{0, 0, pFrame->nClientWidth.load(), pFrame->nClientHeight.load()};
+}
 
-void TFrameWindow::Invalidate(bool bErase)
-{
+void TFrameWindow::Invalidate(bool bErase) {
     pFrame->bInvalid = true;
     pFrame->bErase = pFrame->bErase || bErase;
     ScheduleRepaint(*this);
 }
 
-bool TFrameWindow::IsInvalid() const { return pFrame->bInvalid; }
-
-void TFrameWindow::UpdateWindow()
-{
-    if (pFrame->bInvalid && !pFrame->bPainting)
-        pFrame->DoPaint();
-    if (!TScript::IsActive() && pFrame->pClient->isVisible())
-        pFrame->pClient->repaint();
+bool TFrameWindow::IsInvalid() const {
+    return pFrame->bInvalid;
 }
 
-bool TFrameWindow::Resize(int clientWidth, int clientHeight)
-{
-    if (clientWidth < 1 || clientHeight < 1)
-        return false;
+void TFrameWindow::UpdateWindow() {
+    if (pFrame->bInvalid && !pFrame->bPainting) pFrame->DoPaint();
+    if (!TScript::IsActive() && pFrame->pClient->isVisible()) pFrame->pClient->repaint();
+}
+
+bool TFrameWindow::Resize(int clientWidth, int clientHeight) {
+    if (clientWidth < 1 || clientHeight < 1) return false;
     if (!TScript::IsActive() && pFrame->pMain->isVisible()) {
         pFrame->pMain->resize(clientWidth, clientHeight + pFrame->pMain->menuBar()->height());
     } else {
@@ -730,27 +684,27 @@ bool TFrameWindow::Resize(int clientWidth, int clientHeight)
     return true;
 }
 
-TBitmap TFrameWindow::GrabImage() const { return ImageToBitmap(pFrame->backing); }
+TBitmap TFrameWindow::GrabImage() const {
+    return ImageToBitmap(pFrame->backing);
+}
 
-TBitmap TFrameWindow::GrabFrameImage() const
-{
+TBitmap TFrameWindow::GrabFrameImage() const {
     // In the scripted mode the client widget keeps the backing image's size.
-    if (TScript::IsActive())
-        pFrame->pClient->setFixedSize(pFrame->backing.size());
+    if (TScript::IsActive()) pFrame->pClient->setFixedSize(pFrame->backing.size());
     pFrame->pMain->adjustSize();
     return ImageToBitmap(pFrame->pMain->grab().toImage());
 }
 
-bool TFrameWindow::SendCommand(int nCommandId) { return Find(nCommandId); }
+bool TFrameWindow::SendCommand(int nCommandId) {
+    return Find(nCommandId);
+}
 
-bool TFrameWindow::SetTimer(unsigned nTimerId, unsigned nMilliseconds)
-{
+bool TFrameWindow::SetTimer(unsigned nTimerId, unsigned nMilliseconds) {
     KillTimer(nTimerId);
     int qtId = 0;
     if (!TScript::IsActive()) {
         qtId = pFrame->pClient->startTimer(int(nMilliseconds));
-        if (qtId == 0)
-            return false;
+        if (qtId == 0) return false;
     }
     pFrame->timerQtIds[nTimerId] = qtId;
     pFrame->timerPeriods[nTimerId] = nMilliseconds;
@@ -763,13 +717,10 @@ bool TFrameWindow::SetTimer(unsigned nTimerId, unsigned nMilliseconds)
     return true;
 }
 
-bool TFrameWindow::KillTimer(unsigned nTimerId)
-{
+bool TFrameWindow::KillTimer(unsigned nTimerId) {
     auto it = pFrame->timerQtIds.find(nTimerId);
-    if (it == pFrame->timerQtIds.end())
-        return false;
-    if (it->second)
-        pFrame->pClient->killTimer(it->second);
+    if (it == pFrame->timerQtIds.end()) return false;
+    if (it->second) pFrame->pClient->killTimer(it->second);
     pFrame->timerQtIds.erase(it);
     pFrame->timerPeriods.erase(nTimerId);
     TScriptRecord r;
@@ -780,18 +731,17 @@ bool TFrameWindow::KillTimer(unsigned nTimerId)
     return true;
 }
 
-bool TFrameWindow::IsTimerSet(unsigned nTimerId) const { return pFrame->timerQtIds.count(nTimerId) != 0; }
+bool TFrameWindow::IsTimerSet(unsigned nTimerId) const {
+    return pFrame->timerQtIds.count(nTimerId) != 0;
+}
 
-void TFrameWindow::DragAcceptFiles(bool bAccept)
-{
+void TFrameWindow::DragAcceptFiles(bool bAccept) {
     pFrame->bAcceptDrops = bAccept;
     pFrame->pClient->setAcceptDrops(bAccept);
 }
 
-void TFrameWindow::CloseWindow()
-{
-    if (!CanClose())
-        return;
+void TFrameWindow::CloseWindow() {
+    if (!CanClose()) return;
     TApplication* app = GetApplication();
     if (app && app->GetMainWindow() == this)
         PostQuitMessage(0);
@@ -800,8 +750,12 @@ void TFrameWindow::CloseWindow()
 }
 
 void TFrameWindow::SetupWindow() {}
-bool TFrameWindow::CanClose() { return true; }
-bool TFrameWindow::Find(int) { return false; }
+bool TFrameWindow::CanClose() {
+    return true;
+}
+bool TFrameWindow::Find(int) {
+    return false;
+}
 void TFrameWindow::Paint(TDC&, bool, const TRect&) {}
 void TFrameWindow::EvLButtonDown(unsigned, const TPoint&) {}
 void TFrameWindow::EvLButtonUp(unsigned, const TPoint&) {}
@@ -824,68 +778,66 @@ std::atomic<unsigned long long> gNextDcId{1};
 
 // A client DC on a worker thread: operations go to the user-interface thread in order.
 class CQueuedDevice : public TDC::CDevice {
-public:
+  public:
     explicit CQueuedDevice(TFrameWindow* window) : pWindow(window), nId(gNextDcId++) {}
     ~CQueuedDevice() override { PostWorkerDraw(pWindow, nId, TDrawOp(), true); }
     void Execute(const TDrawOp& op, const State&) override { PostWorkerDraw(pWindow, nId, op, false); }
-    TSize DeviceSize() const override
-    {
+    TSize DeviceSize() const override {
         TRect rc = pWindow->GetClientRect();
         return TSize{rc.right, rc.bottom};
     }
 
-private:
+  private:
     TFrameWindow* pWindow;
     unsigned long long nId;
 };
 
-std::unique_ptr<TDC::CDevice> ClientDevice(TWindow& window)
-{
+std::unique_ptr<TDC::CDevice> ClientDevice(TWindow& window) {
     TFrameWindow* frame = AsFrame(&window);
-    if (!frame)
-        return nullptr;
-    if (!IsUserInterfaceThread())
-        return std::make_unique<CQueuedDevice>(frame);
+    if (!frame) return nullptr;
+    if (!IsUserInterfaceThread()) return std::make_unique<CQueuedDevice>(frame);
     QImage* img = BackingImageOf(*frame);
     return std::make_unique<CRasterDevice>(img, img, frame);
 }
 
-}  // namespace
+} // namespace
 
-TClientDC::TClientDC(TWindow& window) : TDC(ClientDevice(window))
-{
+TClientDC::TClientDC(TWindow& window) : TDC(ClientDevice(window)) {
     pWindow = &window;
 }
 
-TClientDC::~TClientDC()
-{
+TClientDC::~TClientDC() {
     if (IsUserInterfaceThread())
-        if (TFrameWindow* frame = AsFrame(pWindow))
-            ScheduleRepaint(*frame);
+        if (TFrameWindow* frame = AsFrame(pWindow)) ScheduleRepaint(*frame);
 }
 
-TSize TClientDC::GetDeviceSize() const { return Device() ? Device()->DeviceSize() : TSize{}; }
-TBitmap TClientDC::CopyDeviceArea(const TRect& rc) const { return Device() ? Device()->CopyArea(rc) : TBitmap(); }
+TSize TClientDC::GetDeviceSize() const {
+    return Device() ? Device()->DeviceSize() : TSize{};
+}
+TBitmap TClientDC::CopyDeviceArea(const TRect& rc) const {
+    return Device() ? Device()->CopyArea(rc) : TBitmap();
+}
 
 // ----- TApplication -----
 
-TApplication::TApplication(const std::string& name, int, char**) : sName(name) { EnsureQt(); }
+TApplication::TApplication(const std::string& name, int, char**) : sName(name) {
+    EnsureQt();
+}
 
-TApplication::~TApplication()
-{
+TApplication::~TApplication() {
     pMainWindow.reset();
-    if (gApp == this)
-        gApp = nullptr;
+    if (gApp == this) gApp = nullptr;
 }
 
 void TApplication::InitMainWindow() {}
 
-void TApplication::SetMainWindow(TFrameWindow* pWindow) { pMainWindow.reset(pWindow); }
+void TApplication::SetMainWindow(TFrameWindow* pWindow) {
+    pMainWindow.reset(pWindow);
+}
 
 namespace {
 
-void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev)
-{
+void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev) {
     switch (ev.kind) {
     case TScriptEventKind::Command: {
         bool handled = w.SendCommand(ev.nId);
@@ -908,12 +860,13 @@ void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev)
         } else {
             w.EvKeyDown(unsigned(ev.nId), 1, ev.fModifiers);
             unsigned ch = CharOfKey(unsigned(ev.nId), ev.fModifiers);
-            if (ch)
-                w.EvChar(ch, 1, ev.fModifiers);
+            if (ch) w.EvChar(ch, 1, ev.fModifiers);
         }
         break;
     }
-    case TScriptEventKind::Drop: w.EvDropFiles(ev.paths); break;
+    case TScriptEventKind::Drop:
+        w.EvDropFiles(ev.paths);
+        break;
     case TScriptEventKind::Timer:
         if (w.IsTimerSet(unsigned(ev.nId))) {
             TScriptRecord r;
@@ -929,25 +882,42 @@ void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev)
     case TScriptEventKind::Mouse: {
         TPoint p{ev.x, ev.y};
         switch (ev.mouse) {
-        case TMouseEvent::LButtonDown: w.EvLButtonDown(ev.fModifiers | kModLButton, p); break;
-        case TMouseEvent::LButtonUp: w.EvLButtonUp(ev.fModifiers, p); break;
-        case TMouseEvent::LButtonDblClk: w.EvLButtonDblClk(ev.fModifiers | kModLButton, p); break;
-        case TMouseEvent::RButtonDown: w.EvRButtonDown(ev.fModifiers | kModRButton, p); break;
-        case TMouseEvent::RButtonUp: w.EvRButtonUp(ev.fModifiers, p); break;
-        case TMouseEvent::RButtonDblClk: w.EvRButtonDblClk(ev.fModifiers | kModRButton, p); break;
-        case TMouseEvent::Move: w.EvMouseMove(ev.fModifiers, p); break;
+        case TMouseEvent::LButtonDown:
+            w.EvLButtonDown(ev.fModifiers | kModLButton, p);
+            break;
+        case TMouseEvent::LButtonUp:
+            w.EvLButtonUp(ev.fModifiers, p);
+            break;
+        case TMouseEvent::LButtonDblClk:
+            w.EvLButtonDblClk(ev.fModifiers | kModLButton, p);
+            break;
+        case TMouseEvent::RButtonDown:
+            w.EvRButtonDown(ev.fModifiers | kModRButton, p);
+            break;
+        case TMouseEvent::RButtonUp:
+            w.EvRButtonUp(ev.fModifiers, p);
+            break;
+        case TMouseEvent::RButtonDblClk:
+            w.EvRButtonDblClk(ev.fModifiers | kModRButton, p);
+            break;
+        case TMouseEvent::Move:
+            w.EvMouseMove(ev.fModifiers, p);
+            break;
         }
         break;
     }
-    case TScriptEventKind::Resize: w.Resize(ev.x, ev.y); break;
-    case TScriptEventKind::Close: w.CloseWindow(); break;
+    case TScriptEventKind::Resize:
+        w.Resize(ev.x, ev.y);
+        break;
+    case TScriptEventKind::Close:
+        w.CloseWindow();
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
-int TApplication::Run()
-{
+int TApplication::Run() {
     EnsureQt();
     gApp = this;
     gQuitPosted = false;
@@ -963,14 +933,12 @@ int TApplication::Run()
     if (TScript::IsActive()) {
         if (QGuiApplication::platformName() == QLatin1String("offscreen") && !gQuitPosted)
             FrameWidget(*w)->show();
-        if (!gQuitPosted && w->IsInvalid())
-            w->UpdateWindow();
+        if (!gQuitPosted && w->IsInvalid()) w->UpdateWindow();
         TScriptEvent ev;
         while (!gQuitPosted && script::NextEvent(ev)) {
             DeliverScriptEvent(*w, ev);
             ServeWorkerRequests();
-            if (!gQuitPosted && w->IsInvalid())
-                w->UpdateWindow();
+            if (!gQuitPosted && w->IsInvalid()) w->UpdateWindow();
         }
         code = gQuitPosted ? gQuitCode : 0;
         // What the loop left behind, for the scenario expectations.
@@ -1000,7 +968,7 @@ int TApplication::Run()
 namespace {
 
 class CPollFilter : public QObject {
-public:
+  public:
     explicit CPollFilter(bool keyboardOnly) : bKeyboardOnly(keyboardOnly) {}
     bool bKeyboardOnly;
     bool bPressed = false;
@@ -1009,8 +977,7 @@ public:
     unsigned nChar = 0;
     std::vector<std::pair<QPointer<QObject>, QEvent*>> deferred;
 
-    bool eventFilter(QObject* obj, QEvent* e) override
-    {
+    bool eventFilter(QObject* obj, QEvent* e) override {
         switch (e->type()) {
         case QEvent::KeyPress: {
             QKeyEvent* k = static_cast<QKeyEvent*>(e);
@@ -1024,13 +991,13 @@ public:
         }
         case QEvent::KeyRelease: {
             QKeyEvent* k = static_cast<QKeyEvent*>(e);
-            if (!k->isAutoRepeat())
-                bWaitingRelease = false;
+            if (!k->isAutoRepeat()) bWaitingRelease = false;
             return true;
         }
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
-        case QEvent::InputMethod: return true;
+        case QEvent::InputMethod:
+            return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -1048,16 +1015,15 @@ public:
                 deferred.emplace_back(QPointer<QObject>(obj), e->clone());
             return true;
         case QEvent::Timer:
-            return dynamic_cast<CClientWidget*>(obj) != nullptr;  // window timers tick again later
-        default: return false;
+            return dynamic_cast<CClientWidget*>(obj) != nullptr; // window timers tick again later
+        default:
+            return false;
         }
     }
 };
 
-bool PollPass(bool bKeyboardOnly)
-{
-    if (!QCoreApplication::instance())
-        return false;
+bool PollPass(bool bKeyboardOnly) {
+    if (!QCoreApplication::instance()) return false;
     CPollFilter filter(bKeyboardOnly);
     bool wasInPass = gInPollPass;
     gInPollPass = true;
@@ -1090,12 +1056,10 @@ bool PollPass(bool bKeyboardOnly)
     return filter.bPressed;
 }
 
-bool ScriptedPoll()
-{
+bool ScriptedPoll() {
     ServeWorkerRequests();
     unsigned key = 0;
-    if (!script::KeyDue(gPollCount, key))
-        return false;
+    if (!script::KeyDue(gPollCount, key)) return false;
     gLastPolledKey = key;
     gLastPolledChar = CharOfKey(key, 0);
     TScriptRecord r;
@@ -1106,37 +1070,36 @@ bool ScriptedPoll()
     return true;
 }
 
-}  // namespace
+} // namespace
 
-long PollCount() { return gPollCount; }
-unsigned LastPolledKey() { return gLastPolledKey; }
-unsigned LastPolledChar() { return gLastPolledChar; }
+long PollCount() {
+    return gPollCount;
+}
+unsigned LastPolledKey() {
+    return gLastPolledKey;
+}
+unsigned LastPolledChar() {
+    return gLastPolledChar;
+}
 
-bool PollKeyPress()
-{
-    if (!IsUserInterfaceThread())
-        return false;
+bool PollKeyPress() {
+    if (!IsUserInterfaceThread()) return false;
     ++gPollCount;
-    if (TScript::IsActive())
-        return ScriptedPoll();
+    if (TScript::IsActive()) return ScriptedPoll();
     ServeWorkerRequests();
     // A pass costs far more than a polling step of a solver; look at the events every few milliseconds.
     using Clock = std::chrono::steady_clock;
     static Clock::time_point last;
     Clock::time_point now = Clock::now();
-    if (now - last < std::chrono::milliseconds(5))
-        return false;
+    if (now - last < std::chrono::milliseconds(5)) return false;
     bool pressed = PollPass(false);
     last = Clock::now();
     return pressed;
 }
 
-bool PollKeyboardOnly()
-{
-    if (!IsUserInterfaceThread())
-        return false;
+bool PollKeyboardOnly() {
+    if (!IsUserInterfaceThread()) return false;
     ++gPollCount;
-    if (TScript::IsActive())
-        return ScriptedPoll();
+    if (TScript::IsActive()) return ScriptedPoll();
     return PollPass(true);
 }

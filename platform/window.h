@@ -41,16 +41,14 @@ class TFrameWindow;
 
 // ----- the command table -----
 
-template <class TWin>
-struct TCommandEntry {
+template <class TWin> struct TCommandEntry {
     int nCommandId;
     void (TWin::*pmHandler)();
 };
 
 // Runs the handler of nCommandId from table; false when the table has none.
 template <class TWin, std::size_t N>
-bool RunCommand(TWin& window, const TCommandEntry<TWin> (&table)[N], int nCommandId)
-{
+bool RunCommand(TWin& window, const TCommandEntry<TWin> (&table)[N], int nCommandId) {
     for (const TCommandEntry<TWin>& e : table) {
         if (e.nCommandId == nCommandId) {
             (window.*e.pmHandler)();
@@ -60,8 +58,7 @@ bool RunCommand(TWin& window, const TCommandEntry<TWin> (&table)[N], int nComman
     return false;
 }
 template <class TWin>
-bool RunCommand(TWin& window, std::span<const TCommandEntry<TWin>> table, int nCommandId)
-{
+bool RunCommand(TWin& window, std::span<const TCommandEntry<TWin>> table, int nCommandId) {
     for (const TCommandEntry<TWin>& e : table) {
         if (e.nCommandId == nCommandId) {
             (window.*e.pmHandler)();
@@ -75,7 +72,7 @@ bool RunCommand(TWin& window, std::span<const TCommandEntry<TWin>> table, int nC
 
 // Base of frame windows and dialogs: owner of boxes and dialogs, caption.
 class TWindow {
-public:
+  public:
     TWindow(const TWindow&) = delete;
     TWindow& operator=(const TWindow&) = delete;
     virtual ~TWindow();
@@ -86,16 +83,16 @@ public:
     // What the transcript names this window as owner: "main", "dialog <id>" or "window".
     virtual std::string OwnerName() const;
 
-protected:
-    explicit TWindow(TWindow* parent);  // (not owned)
+  protected:
+    explicit TWindow(TWindow* parent); // (not owned)
 
-private:
+  private:
     TWindow* pParent = nullptr;
 };
 
 class TFrameWindow : public TWindow {
-public:
-    TFrameWindow(TWindow* parent, const std::string& title);  // parent (not owned) may be null
+  public:
+    TFrameWindow(TWindow* parent, const std::string& title); // parent (not owned) may be null
     ~TFrameWindow() override;
 
     void SetCaption(const std::string& caption) override;
@@ -112,26 +109,26 @@ public:
     // Menu items by command id. Each returns false and changes nothing when the menu has no item with
     // that id (or, for insertion, no item nBeforeId).
     bool CheckMenuItem(int nCommandId, bool bChecked);
-    bool EnableMenuItem(int nCommandId, bool bEnabled);  // disabled items are greyed
+    bool EnableMenuItem(int nCommandId, bool bEnabled); // disabled items are greyed
     bool InsertMenuItemBefore(int nBeforeId, int nCommandId, const std::string& text);
     bool DeleteMenuItem(int nCommandId);
     bool HasMenuItem(int nCommandId) const;
     bool IsMenuItemChecked(int nCommandId) const;
     bool IsMenuItemEnabled(int nCommandId) const;
-    std::string GetMenuItemText(int nCommandId) const;  // empty when missing
-    std::string GetMenuName() const;                     // name of the assigned menu table
-    int GetAcceleratorTableId() const;                   // id of the assigned accelerator table; 0 when none
+    std::string GetMenuItemText(int nCommandId) const; // empty when missing
+    std::string GetMenuName() const;                   // name of the assigned menu table
+    int GetAcceleratorTableId() const;                 // id of the assigned accelerator table; 0 when none
     // The command of a key with modifiers under the accelerator table; 0 when none.
     int TranslateAccelerator(unsigned nKey, unsigned fModifiers) const;
 
     // Client area and painting.
-    TRect GetClientRect() const;  // (0, 0, width, height) in pixels
+    TRect GetClientRect() const; // (0, 0, width, height) in pixels
     void Invalidate(bool bErase = true);
     bool IsInvalid() const;
-    void UpdateWindow();          // paints now when invalid (also inside a computation)
-    bool Resize(int clientWidth, int clientHeight);  // sets the client size (calls EvSize)
-    TBitmap GrabImage() const;    // the backing image: what the client area shows
-    TBitmap GrabFrameImage() const;  // the whole window as drawn: menu bar above the client area
+    void UpdateWindow();                            // paints now when invalid (also inside a computation)
+    bool Resize(int clientWidth, int clientHeight); // sets the client size (calls EvSize)
+    TBitmap GrabImage() const;                      // the backing image: what the client area shows
+    TBitmap GrabFrameImage() const; // the whole window as drawn: menu bar above the client area
 
     // Runs a command as if its menu item or accelerator had been chosen; false when no handler ran.
     bool SendCommand(int nCommandId);
@@ -148,8 +145,8 @@ public:
     void CloseWindow();
 
     // ----- overridables -----
-    virtual void SetupWindow();  // after construction, before the window is shown
-    virtual bool CanClose();     // true: may close
+    virtual void SetupWindow(); // after construction, before the window is shown
+    virtual bool CanClose();    // true: may close
     // The response table: runs the handler of nCommandId; false when the window has none.
     virtual bool Find(int nCommandId);
     virtual void Paint(TDC& dc, bool bErase, const TRect& rcPaint);
@@ -166,25 +163,25 @@ public:
     virtual void EvDropFiles(const std::vector<std::string>& paths);
     virtual void EvTimer(unsigned nTimerId);
 
-    class CFrameImpl;  // inside the layer
+    class CFrameImpl; // inside the layer
     CFrameImpl* FrameImpl() const { return pFrame.get(); }
 
-private:
+  private:
     std::unique_ptr<CFrameImpl> pFrame;
 };
 
 // ----- the application -----
 
 class TApplication {
-public:
+  public:
     // argc/argv as given to main; they must outlive the object.
     TApplication(const std::string& name, int argc, char** argv);
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
     virtual ~TApplication();
 
-    virtual void InitMainWindow();           // creates the main window with SetMainWindow
-    void SetMainWindow(TFrameWindow* pWindow);  // takes over and frees
+    virtual void InitMainWindow();             // creates the main window with SetMainWindow
+    void SetMainWindow(TFrameWindow* pWindow); // takes over and frees
     TFrameWindow* GetMainWindow() const { return pMainWindow.get(); }
     const std::string& GetName() const { return sName; }
 
@@ -193,7 +190,7 @@ public:
     // at once. In the scripted mode the loop runs the queued events and ends when they run out.
     int Run();
 
-private:
+  private:
     std::string sName;
     std::unique_ptr<TFrameWindow> pMainWindow;
 };

@@ -16,8 +16,7 @@ constexpr TColor kBlue = MakeColor(0, 0, 255);
 constexpr std::uint32_t kWhitePixel = 0xFFFFFF;
 
 // Bounding box of the pixels that are not white; empty when there are none.
-TRect InkBox(const TBitmap& b)
-{
+TRect InkBox(const TBitmap& b) {
     TRect r{b.Width(), b.Height(), -1, -1};
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x)
@@ -32,8 +31,7 @@ TRect InkBox(const TBitmap& b)
 
 // A plot-like picture in the 1400 x 1000 logical space: a red filled block over the left half of the
 // top half, a blue frame line near the bottom (y = 990).
-TPicture PlotPicture()
-{
+TPicture PlotPicture() {
     TPictureDC rec;
     rec.SetWindowExt(1400, 1000);
     rec.SelectPen(TPen::Null());
@@ -45,10 +43,9 @@ TPicture PlotPicture()
     return rec.Close();
 }
 
-}  // namespace
+} // namespace
 
-TEST(PictureTest, RecordsOperationsInOrderAndStopsAfterClose)
-{
+TEST(PictureTest, RecordsOperationsInOrderAndStopsAfterClose) {
     TPictureDC rec;
     rec.SetWindowExt(1400, 1000);
     rec.SelectPen(TPen(kRed));
@@ -69,8 +66,7 @@ TEST(PictureTest, RecordsOperationsInOrderAndStopsAfterClose)
     EXPECT_EQ(pic.Count(TDrawOpKind::TextOut), 1);
 }
 
-TEST(PictureTest, SelectReturnsThePreviousObjectAndCurrentPositionFollowsLines)
-{
+TEST(PictureTest, SelectReturnsThePreviousObjectAndCurrentPositionFollowsLines) {
     TPictureDC dc;
     TPen first(kRed, 2);
     TPen old = dc.SelectPen(first);
@@ -84,8 +80,7 @@ TEST(PictureTest, SelectReturnsThePreviousObjectAndCurrentPositionFollowsLines)
     EXPECT_EQ(dc.GetCurrentPosition(), (TPoint{50, 60}));
 }
 
-TEST(PictureTest, PlaysStretchedOntoAnyRectangle)
-{
+TEST(PictureTest, PlaysStretchedOntoAnyRectangle) {
     // The picture's 1400 x 1000 space maps onto the target: its top-left quarter is the red block.
     const TPicture pic = PlotPicture();
     struct Case {
@@ -98,16 +93,15 @@ TEST(PictureTest, PlaysStretchedOntoAnyRectangle)
         EXPECT_EQ(b.PixelColor(c.w / 2 - 2, c.h / 2 - 2), kRed);
         EXPECT_EQ(b.Pixel(c.w / 2 + 2, c.h / 2 + 2), kWhitePixel);
         EXPECT_EQ(b.Pixel(c.w - 2, 2), kWhitePixel);
-        EXPECT_EQ(b.PixelColor(c.w / 2, int(std::lround(990.0 * c.h / 1000))), kBlue);  // the line scales too
+        EXPECT_EQ(b.PixelColor(c.w / 2, int(std::lround(990.0 * c.h / 1000))), kBlue); // the line scales too
     }
 }
 
-TEST(PictureTest, PlayIntoAnOffsetRectangleLeavesTheRestAlone)
-{
+TEST(PictureTest, PlayIntoAnOffsetRectangleLeavesTheRestAlone) {
     const TPicture pic = PlotPicture();
     TBitmap b(400, 300);
     TBitmapDC dc(b);
-    pic.PlayInto(dc, TRect{200, 100, 400, 300});  // the lower-right quarter
+    pic.PlayInto(dc, TRect{200, 100, 400, 300}); // the lower-right quarter
     EXPECT_EQ(b.Pixel(150, 50), kWhitePixel);
     EXPECT_EQ(b.PixelColor(210, 110), kRed);
     EXPECT_EQ(b.Pixel(310, 210), kWhitePixel);
@@ -115,8 +109,7 @@ TEST(PictureTest, PlayIntoAnOffsetRectangleLeavesTheRestAlone)
     EXPECT_EQ(InkBox(b).top, 100);
 }
 
-TEST(PictureTest, PlayingRestoresTheContext)
-{
+TEST(PictureTest, PlayingRestoresTheContext) {
     TPictureDC rec;
     rec.SetWindowExt(1400, 1000);
     rec.SelectPen(TPen(kRed, 3));
@@ -138,8 +131,7 @@ TEST(PictureTest, PlayingRestoresTheContext)
     EXPECT_EQ(dc.LPtoDP(TPoint{10, 10}), (TPoint{10, 10}));
 }
 
-TEST(PictureTest, PlayIntoComposesWithTheContextsMapping)
-{
+TEST(PictureTest, PlayIntoComposesWithTheContextsMapping) {
     // A printer-like context: isotropic mapping of a 200 x 100 client area onto a 400 x 400 page
     // (scale 2). A picture played into the client rectangle (0,0)-(100,100) lands at (0,0)-(200,200).
     const TPicture pic = PlotPicture();
@@ -149,14 +141,13 @@ TEST(PictureTest, PlayIntoComposesWithTheContextsMapping)
     dc.SetWindowExt(200, 100);
     dc.SetViewportExt(400, 400);
     pic.PlayInto(dc, TRect{0, 0, 100, 100});
-    EXPECT_EQ(page.PixelColor(90, 90), kRed);    // inside the red quarter (0..100)
+    EXPECT_EQ(page.PixelColor(90, 90), kRed); // inside the red quarter (0..100)
     EXPECT_EQ(page.Pixel(110, 110), kWhitePixel);
-    EXPECT_EQ(page.PixelColor(100, 198), kBlue);  // the line at 990 / 1000 * 200
+    EXPECT_EQ(page.PixelColor(100, 198), kBlue); // the line at 990 / 1000 * 200
     EXPECT_EQ(page.Pixel(100, 250), kWhitePixel);
 }
 
-TEST(MappingTest, AnisotropicAndIsotropicScales)
-{
+TEST(MappingTest, AnisotropicAndIsotropicScales) {
     TBitmap b(700, 500);
     TBitmapDC dc(b);
     dc.SetMapMode(TMapMode::Anisotropic);
@@ -171,8 +162,7 @@ TEST(MappingTest, AnisotropicAndIsotropicScales)
     EXPECT_EQ(dc.LPtoDP(TPoint{0, 0}), (TPoint{10, 20}));
 }
 
-TEST(DrawingTest, ClippingKeepsShapesInside)
-{
+TEST(DrawingTest, ClippingKeepsShapesInside) {
     TBitmap b(100, 100);
     TBitmapDC dc(b);
     dc.SetClipRect(TRect{20, 20, 60, 60});
@@ -183,24 +173,22 @@ TEST(DrawingTest, ClippingKeepsShapesInside)
     EXPECT_EQ(b.PixelColor(95, 95), kRed);
 }
 
-TEST(DrawingTest, NullPenAndHollowBrushLeaveTheirPartOut)
-{
+TEST(DrawingTest, NullPenAndHollowBrushLeaveTheirPartOut) {
     TBitmap b(100, 100);
     TBitmapDC dc(b);
     dc.SelectBrush(TBrush::Null());
     dc.SelectPen(TPen(kBlue));
     dc.Rectangle(10, 10, 50, 50);
-    EXPECT_EQ(b.PixelColor(10, 30), kBlue);     // outline
-    EXPECT_EQ(b.Pixel(30, 30), kWhitePixel);    // hollow inside
+    EXPECT_EQ(b.PixelColor(10, 30), kBlue);  // outline
+    EXPECT_EQ(b.Pixel(30, 30), kWhitePixel); // hollow inside
     dc.SelectBrush(TBrush(kRed));
     dc.SelectPen(TPen::Null());
     dc.Ellipse(60, 60, 90, 90);
     EXPECT_EQ(b.PixelColor(75, 75), kRed);
-    EXPECT_EQ(b.Pixel(61, 61), kWhitePixel);    // corner of the bounding box is outside the ellipse
+    EXPECT_EQ(b.Pixel(61, 61), kWhitePixel); // corner of the bounding box is outside the ellipse
 }
 
-TEST(TextTest, AlignmentPlacesTheTextAroundItsAnchor)
-{
+TEST(TextTest, AlignmentPlacesTheTextAroundItsAnchor) {
     struct Case {
         unsigned align;
         const char* name;
@@ -233,14 +221,13 @@ TEST(TextTest, AlignmentPlacesTheTextAroundItsAnchor)
         else if (v == kAlignBottom)
             EXPECT_LE(ink.bottom, 101);
         else {
-            EXPECT_LT(ink.top, 100);   // digits stand on the baseline, the descender of 'y' goes below
+            EXPECT_LT(ink.top, 100); // digits stand on the baseline, the descender of 'y' goes below
             EXPECT_GT(ink.bottom, 100);
         }
     }
 }
 
-TEST(TextTest, HeightScalesWithTheMappingAndEscapementTurnsTheText)
-{
+TEST(TextTest, HeightScalesWithTheMappingAndEscapementTurnsTheText) {
     // A 30-unit title in a picture played at half size is about half as tall.
     auto inkOf = [](int escapement, int targetW, int targetH) {
         TPictureDC rec;
@@ -255,12 +242,11 @@ TEST(TextTest, HeightScalesWithTheMappingAndEscapementTurnsTheText)
     TRect half = inkOf(0, 700, 500);
     EXPECT_NEAR(double(half.Height()) / full.Height(), 0.5, 0.15);
     EXPECT_GT(full.Width(), full.Height());
-    TRect up = inkOf(900, 1400, 1000);  // reads upward: tall and narrow
+    TRect up = inkOf(900, 1400, 1000); // reads upward: tall and narrow
     EXPECT_GT(up.Height(), up.Width());
 }
 
-TEST(TextTest, ExtentGrowsWithTextAndHeightIsTheCell)
-{
+TEST(TextTest, ExtentGrowsWithTextAndHeightIsTheCell) {
     TPictureDC dc;
     dc.SelectFont(TFont(16));
     TSize one = dc.GetTextExtent("0.5");
@@ -269,8 +255,7 @@ TEST(TextTest, ExtentGrowsWithTextAndHeightIsTheCell)
     EXPECT_GT(two.cx, 2 * one.cx);
 }
 
-TEST(TextTest, UpdateCurrentPositionMovesAlongTheText)
-{
+TEST(TextTest, UpdateCurrentPositionMovesAlongTheText) {
     TPictureDC dc;
     dc.SelectFont(TFont(18));
     dc.SetTextAlign(kAlignLeft | kAlignTop | kAlignUpdateCP);
@@ -280,8 +265,7 @@ TEST(TextTest, UpdateCurrentPositionMovesAlongTheText)
     EXPECT_EQ(dc.GetCurrentPosition().x, 100 + dc.GetTextExtent("legend").cx);
 }
 
-TEST(ExportTest, SvgAndPngHoldThePicture)
-{
+TEST(ExportTest, SvgAndPngHoldThePicture) {
     TPictureDC rec;
     rec.SetWindowExt(1400, 1000);
     rec.SelectBrush(TBrush(kRed));
@@ -301,8 +285,7 @@ TEST(ExportTest, SvgAndPngHoldThePicture)
     EXPECT_TRUE(TBitmap::LoadPng("no such file.png").IsEmpty());
 }
 
-TEST(ExportTest, ACopiedPictureIsIndependent)
-{
+TEST(ExportTest, ACopiedPictureIsIndependent) {
     TPicture a = PlotPicture();
     TPicture b = a;
     b.Append(TDrawOp{});
@@ -315,11 +298,10 @@ TEST(ExportTest, ACopiedPictureIsIndependent)
     EXPECT_EQ(c.Count(TDrawOpKind::Rectangle), 1);
 }
 
-TEST(BitmapTest, PixelsAndBlits)
-{
+TEST(BitmapTest, PixelsAndBlits) {
     TBitmap b(10, 10);
     b.SetPixel(3, 4, 0x123456);
-    b.SetPixel(-1, 0, 0);  // ignored
+    b.SetPixel(-1, 0, 0); // ignored
     EXPECT_EQ(b.Pixel(3, 4), 0x123456u);
     EXPECT_EQ(b.PixelColor(3, 4), MakeColor(0x12, 0x34, 0x56));
     EXPECT_EQ(b.Pixel(10, 10), 0u);

@@ -9,28 +9,27 @@
 namespace {
 
 class TDialogsTest : public TScriptedTest {
-protected:
+  protected:
     // Runs f with failures collected instead of failing the test (for checks of unexpected interactions).
-    template <class F>
-    void Unscripted(F f)
-    {
+    template <class F> void Unscripted(F f) {
         TScript::TFailureHandler h = TScript::SetFailureHandler(nullptr);
         f();
         TScript::SetFailureHandler(h);
     }
 };
 
-}  // namespace
+} // namespace
 
 // ----- message boxes -----
 
-TEST_F(TDialogsTest, BoxTakesTheScriptedButtonAndIsRecordedUnchanged)
-{
+TEST_F(TDialogsTest, BoxTakesTheScriptedButtonAndIsRecordedUnchanged) {
     TScript::AnswerBox("SET PREFERENCE", "save as default", kIdYes);
     TScript::AnswerBox("ERROR", "", kIdOk);
-    EXPECT_EQ(MessageBox(nullptr, "save as default setting?", "SET PREFERENCE", TBoxButtons::YesNo, TBoxIcon::Question),
+    EXPECT_EQ(MessageBox(nullptr, "save as default setting?", "SET PREFERENCE", TBoxButtons::YesNo,
+                         TBoxIcon::Question),
               kIdYes);
-    EXPECT_EQ(MessageBox(nullptr, "\n\aAttention: could not open x", "ERROR", TBoxButtons::Ok, TBoxIcon::Information),
+    EXPECT_EQ(MessageBox(nullptr, "\n\aAttention: could not open x", "ERROR", TBoxButtons::Ok,
+                         TBoxIcon::Information),
               kIdOk);
     std::vector<TScriptRecord> boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 2u);
@@ -38,7 +37,7 @@ TEST_F(TDialogsTest, BoxTakesTheScriptedButtonAndIsRecordedUnchanged)
     EXPECT_EQ(boxes[0].sCaption, "SET PREFERENCE");
     EXPECT_EQ(boxes[0].sDetail, "question yes-no");
     EXPECT_EQ(boxes[0].nId, kIdYes);
-    EXPECT_EQ(boxes[1].sText, "\n\aAttention: could not open x");  // the bell stays in the text
+    EXPECT_EQ(boxes[1].sText, "\n\aAttention: could not open x"); // the bell stays in the text
     EXPECT_EQ(boxes[1].sDetail, "information ok");
     // The bell character sounds the beep, before the box.
     std::vector<TScriptRecord> all = TScript::Records();
@@ -48,15 +47,14 @@ TEST_F(TDialogsTest, BoxTakesTheScriptedButtonAndIsRecordedUnchanged)
     EXPECT_EQ(kinds, (std::vector<std::string>{"box", "beep", "box"}));
 }
 
-TEST_F(TDialogsTest, UnexpectedOrMismatchedBoxFailsWithItsCaptionAndText)
-{
+TEST_F(TDialogsTest, UnexpectedOrMismatchedBoxFailsWithItsCaptionAndText) {
     struct Case {
         const char* name;
         bool bQueue;
         const char* answerCaption;
         int answerButton;
         TBoxButtons buttons;
-        int result;  // what the program gets: Cancel, No, or OK where that is all there is
+        int result; // what the program gets: Cancel, No, or OK where that is all there is
     } cases[] = {
         {"nothing queued, yes/no", false, "", 0, TBoxButtons::YesNo, kIdNo},
         {"nothing queued, ok/cancel", false, "", 0, TBoxButtons::OkCancel, kIdCancel},
@@ -68,8 +66,7 @@ TEST_F(TDialogsTest, UnexpectedOrMismatchedBoxFailsWithItsCaptionAndText)
         SCOPED_TRACE(c.name);
         TScript::ClearTranscript();
         std::size_t before = TScript::Failures().size();
-        if (c.bQueue)
-            TScript::AnswerBox(c.answerCaption, "", c.answerButton);
+        if (c.bQueue) TScript::AnswerBox(c.answerCaption, "", c.answerButton);
         int got = 0;
         Unscripted([&] { got = MessageBox(nullptr, "erase currently loaded data?", "EQ TEST", c.buttons); });
         EXPECT_EQ(got, c.result);
@@ -78,20 +75,19 @@ TEST_F(TDialogsTest, UnexpectedOrMismatchedBoxFailsWithItsCaptionAndText)
         EXPECT_NE(f.back().find("EQ TEST"), std::string::npos) << f.back();
         EXPECT_NE(f.back().find("erase currently loaded data?"), std::string::npos) << f.back();
         if (c.bQueue && std::string(c.answerCaption) != "EQ TEST") {
-            EXPECT_EQ(TScript::PendingAnswers(), 1);  // a mismatched answer stays for the next box
+            EXPECT_EQ(TScript::PendingAnswers(), 1); // a mismatched answer stays for the next box
         }
         while (TScript::PendingAnswers() > 0)
             Unscripted([] { MessageBox(nullptr, "", "LOAD FILES", TBoxButtons::YesNo); });
     }
 }
 
-TEST_F(TDialogsTest, AnswersAreTakenStrictlyInOrder)
-{
+TEST_F(TDialogsTest, AnswersAreTakenStrictlyInOrder) {
     TScript::AnswerInput("12");
     TScript::AnswerBox("HELP", "", kIdNo);
     int got = 0;
     Unscripted([&] { got = MessageBox(nullptr, "Connect?", "HELP", TBoxButtons::YesNo); });
-    EXPECT_EQ(got, kIdNo);  // closed: the next answer was meant for an input dialog
+    EXPECT_EQ(got, kIdNo); // closed: the next answer was meant for an input dialog
     EXPECT_EQ(TScript::Failures().size(), 1u);
     EXPECT_NE(TScript::Failures()[0].find("next answer: input"), std::string::npos);
     TInputDialog in(nullptr, "enter float", "", "", 15);
@@ -99,8 +95,7 @@ TEST_F(TDialogsTest, AnswersAreTakenStrictlyInOrder)
     EXPECT_EQ(MessageBox(nullptr, "Connect?", "HELP", TBoxButtons::YesNo), kIdNo);
 }
 
-TEST_F(TDialogsTest, BoxOwnerIsNamedInTheRecord)
-{
+TEST_F(TDialogsTest, BoxOwnerIsNamedInTheRecord) {
     TFrameWindow frame(nullptr, "main");
     TScript::AnswerBox("ERROR", "", kIdOk);
     MessageBox(&frame, "x", "ERROR");
@@ -113,8 +108,7 @@ TEST_F(TDialogsTest, BoxOwnerIsNamedInTheRecord)
 
 // ----- one-line input -----
 
-TEST_F(TDialogsTest, InputDialogTextOrCancel)
-{
+TEST_F(TDialogsTest, InputDialogTextOrCancel) {
     TScript::AnswerInput("0.25");
     TScript::CancelInput();
     TScript::AnswerInput("a text that is longer than fifteen");
@@ -123,10 +117,10 @@ TEST_F(TDialogsTest, InputDialogTextOrCancel)
     EXPECT_EQ(a.GetText(), "0.25");
     TInputDialog b(nullptr, "enter float", "bottom", "7.2", 15);
     EXPECT_EQ(b.Execute(), kIdCancel);
-    EXPECT_EQ(b.GetText(), "7.2");  // Cancel leaves the text
+    EXPECT_EQ(b.GetText(), "7.2"); // Cancel leaves the text
     TInputDialog c(nullptr, "enter float", "", "", 15);
     EXPECT_EQ(c.Execute(), kIdOk);
-    EXPECT_EQ(c.GetText(), "a text that is ");  // the field holds at most 15 characters
+    EXPECT_EQ(c.GetText(), "a text that is "); // the field holds at most 15 characters
     std::vector<TScriptRecord> in = TScript::Records("input");
     ASSERT_EQ(in.size(), 3u);
     EXPECT_EQ(in[0].sCaption, "enter float");
@@ -164,9 +158,8 @@ struct TBuffer {
 };
 
 class TLammBox : public TDialog {
-public:
-    TLammBox(TWindow* parent, TBuffer& b) : TDialog(parent, kDialog)
-    {
+  public:
+    TLammBox(TWindow* parent, TBuffer& b) : TDialog(parent, kDialog) {
         BindEdit(401, b.sResolution);
         BindEdit(402, b.sTolerance);
         BindCheck(403, b.bAdaptive);
@@ -174,8 +167,7 @@ public:
         BindCheck(405, b.bStaticGrid);
     }
     void SetupWindow() override { ++nSetups; }
-    bool CanClose() override
-    {
+    bool CanClose() override {
         ++nChecks;
         if (std::atoi(GetControlText(401).c_str()) <= 0) {
             MessageBox(this, "Invalid Entry", "Input Error");
@@ -183,23 +175,19 @@ public:
         }
         return true;
     }
-    void EvCommand(int id) override
-    {
+    void EvCommand(int id) override {
         commands.push_back(id);
-        if (id == 410)
-            SetControlText(401, "100");
-        if (id == 403)
-            EnableControl(408, IsChecked(403));
+        if (id == 410) SetControlText(401, "100");
+        if (id == 403) EnableControl(408, IsChecked(403));
     }
     int nSetups = 0;
     int nChecks = 0;
     std::vector<int> commands;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(TDialogsTest, DialogTransfersInAndOutOnOk)
-{
+TEST_F(TDialogsTest, DialogTransfersInAndOutOnOk) {
     TBuffer buf;
     TScript::AnswerDialog(631, {{401, "350"}, {405, "1"}}, kIdOk);
     TLammBox box(nullptr, buf);
@@ -208,18 +196,17 @@ TEST_F(TDialogsTest, DialogTransfersInAndOutOnOk)
     EXPECT_EQ(buf.sResolution, "350");
     EXPECT_EQ(buf.sTolerance, "0.001");
     EXPECT_TRUE(buf.bStaticGrid);
-    EXPECT_FALSE(buf.bMovingFrame);  // the radio group is exclusive
+    EXPECT_FALSE(buf.bMovingFrame); // the radio group is exclusive
     EXPECT_TRUE(buf.bAdaptive);
     std::vector<TScriptRecord> d = TScript::Records("dialog");
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].nId, 631);
     EXPECT_EQ(d[0].sCaption, "LAMM EQUATION PARAMETERS");
     EXPECT_NE(d[0].sText.find("401=350\n"), std::string::npos);
-    EXPECT_NE(d[0].sText.find("404=0\n405=1\n406=0\n407=0\n"), std::string::npos);  // two separate groups
+    EXPECT_NE(d[0].sText.find("404=0\n405=1\n406=0\n407=0\n"), std::string::npos); // two separate groups
 }
 
-TEST_F(TDialogsTest, CloseCheckKeepsTheDialogOpenForTheNextAnswer)
-{
+TEST_F(TDialogsTest, CloseCheckKeepsTheDialogOpenForTheNextAnswer) {
     TBuffer buf;
     TScript::AnswerDialog(631, {{401, "abc"}}, kIdOk);
     TScript::AnswerBox("Input Error", "Invalid Entry", kIdOk);
@@ -233,28 +220,26 @@ TEST_F(TDialogsTest, CloseCheckKeepsTheDialogOpenForTheNextAnswer)
     EXPECT_EQ(boxes[0].sOwner, "dialog 631");
 }
 
-TEST_F(TDialogsTest, CancelLeavesTheBufferAndOtherButtonsReachTheHandler)
-{
+TEST_F(TDialogsTest, CancelLeavesTheBufferAndOtherButtonsReachTheHandler) {
     TBuffer buf;
-    TScript::AnswerDialog(631, {{402, "5"}, {403, "0"}}, 410);  // "defaults" button, dialog stays open
+    TScript::AnswerDialog(631, {{402, "5"}, {403, "0"}}, 410); // "defaults" button, dialog stays open
     TScript::AnswerDialog(631, {}, kIdCancel);
     TLammBox box(nullptr, buf);
     EXPECT_EQ(box.Execute(), kIdCancel);
     EXPECT_EQ(buf.sTolerance, "0.001");
     EXPECT_TRUE(buf.bAdaptive);
-    EXPECT_EQ(box.commands, (std::vector<int>{403, 410}));  // the check box changed, as a click would
+    EXPECT_EQ(box.commands, (std::vector<int>{403, 410})); // the check box changed, as a click would
     EXPECT_EQ(box.GetControlText(401), "100");
     EXPECT_FALSE(box.IsControlEnabled(408));
     EXPECT_EQ(box.nChecks, 0);
 }
 
-TEST_F(TDialogsTest, ControlsAndTheirStates)
-{
+TEST_F(TDialogsTest, ControlsAndTheirStates) {
     TBuffer buf;
     TLammBox box(nullptr, buf);
     EXPECT_TRUE(box.HasControl(401));
     EXPECT_FALSE(box.HasControl(999));
-    EXPECT_FALSE(box.IsControlEnabled(408));  // created disabled
+    EXPECT_FALSE(box.IsControlEnabled(408)); // created disabled
     box.ShowControl(402, false);
     EXPECT_FALSE(box.IsControlVisible(402));
     box.TransferIn();
@@ -262,13 +247,12 @@ TEST_F(TDialogsTest, ControlsAndTheirStates)
     EXPECT_TRUE(box.IsChecked(404));
     box.SetCheck(405, true);
     EXPECT_FALSE(box.IsChecked(404));
-    EXPECT_EQ(box.GetControlText(999), "");  // a missing control reads empty and ignores writes
+    EXPECT_EQ(box.GetControlText(999), ""); // a missing control reads empty and ignores writes
     box.SetControlText(999, "x");
     EXPECT_EQ(box.OwnerName(), "dialog 631");
 }
 
-TEST_F(TDialogsTest, DialogAnswerForAnotherDialogOrControlFails)
-{
+TEST_F(TDialogsTest, DialogAnswerForAnotherDialogOrControlFails) {
     TBuffer buf;
     TScript::AnswerDialog(302, {}, kIdOk);
     TLammBox box(nullptr, buf);
@@ -287,8 +271,7 @@ TEST_F(TDialogsTest, DialogAnswerForAnotherDialogOrControlFails)
 
 // ----- file dialogs and the text editor -----
 
-TEST_F(TDialogsTest, FileDialogsReturnPathsUncutOrCancel)
-{
+TEST_F(TDialogsTest, FileDialogsReturnPathsUncutOrCancel) {
     std::string longPath = "/data/" + std::string(300, 'x') + "/run1.ip1";
     TScript::AnswerOpenFiles({"/data/a.ip1", "/data/b.ip1"});
     TScript::AnswerSaveFile(longPath);
@@ -315,8 +298,7 @@ TEST_F(TDialogsTest, FileDialogsReturnPathsUncutOrCancel)
     EXPECT_EQ(r[1].nId, kIdCancel);
 }
 
-TEST_F(TDialogsTest, SingleFileDialogRefusesSeveralPaths)
-{
+TEST_F(TDialogsTest, SingleFileDialogRefusesSeveralPaths) {
     TScript::AnswerOpenFiles({"/a", "/b"});
     TFileDialogRequest req;
     req.sTitle = "load rotor speed profile";
@@ -327,8 +309,7 @@ TEST_F(TDialogsTest, SingleFileDialogRefusesSeveralPaths)
     EXPECT_EQ(TScript::Failures().size(), 1u);
 }
 
-TEST_F(TDialogsTest, TextEditor)
-{
+TEST_F(TDialogsTest, TextEditor) {
     TScript::AnswerTextEditor("MKVLA\nGGT");
     TScript::CancelTextEditor();
     std::string text = "before";
@@ -338,8 +319,7 @@ TEST_F(TDialogsTest, TextEditor)
     EXPECT_EQ(text, "MKVLA\nGGT");
 }
 
-TEST_F(TDialogsTest, BeepIsRecorded)
-{
+TEST_F(TDialogsTest, BeepIsRecorded) {
     MessageBeep();
     EXPECT_EQ(TScript::Records("beep").size(), 1u);
 }

@@ -21,11 +21,10 @@
 namespace {
 
 // Runs act on the modal window that the next call opens, once it is shown.
-void WhenModal(std::function<void(QWidget*)> act)
-{
+void WhenModal(std::function<void(QWidget*)> act) {
     QTimer::singleShot(0, [act] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w) {  // not shown yet: look again
+        if (!w) { // not shown yet: look again
             WhenModal(act);
             return;
         }
@@ -34,17 +33,15 @@ void WhenModal(std::function<void(QWidget*)> act)
 }
 
 class TInteractiveTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         TScript::End();
-        frame = std::make_unique<TFrameWindow>(nullptr, "main");  // brings up the Qt application
+        frame = std::make_unique<TFrameWindow>(nullptr, "main"); // brings up the Qt application
         // Should a modal window never close, end it rather than hang the test.
         QTimer* guard = new QTimer(qApp);
         guard->setSingleShot(true);
         QObject::connect(guard, &QTimer::timeout, [] {
-            if (QWidget* w = QApplication::activeModalWidget())
-                w->close();
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
         });
         guard->start(20000);
     }
@@ -60,51 +57,47 @@ const TControlDef kControls[] = {
 const TDialogDef kDialog{700, "values", 100, 55, kControls};
 
 class TValues : public TDialog {
-public:
-    TValues(TWindow* parent, std::string& text, bool& on) : TDialog(parent, kDialog)
-    {
+  public:
+    TValues(TWindow* parent, std::string& text, bool& on) : TDialog(parent, kDialog) {
         BindEdit(401, text);
         BindCheck(402, on);
     }
-    bool CanClose() override { return ++nChecks > 1; }  // the first OK is refused
+    bool CanClose() override { return ++nChecks > 1; } // the first OK is refused
     int nChecks = 0;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(TInteractiveTest, BoxButtonsMapToTheirIds)
-{
+TEST_F(TInteractiveTest, BoxButtonsMapToTheirIds) {
     WhenModal([](QWidget* w) {
         QMessageBox* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), "SET PREFERENCE");
-        EXPECT_EQ(box->text(), "\nsave as default?");  // the bell is not shown
+        EXPECT_EQ(box->text(), "\nsave as default?"); // the bell is not shown
         box->button(QMessageBox::No)->click();
     });
-    EXPECT_EQ(MessageBox(frame.get(), "\n\asave as default?", "SET PREFERENCE", TBoxButtons::YesNo, TBoxIcon::Question),
+    EXPECT_EQ(MessageBox(frame.get(), "\n\asave as default?", "SET PREFERENCE", TBoxButtons::YesNo,
+                         TBoxIcon::Question),
               kIdNo);
-    WhenModal([](QWidget* w) { w->close(); });  // the close box of a yes/no box means No
+    WhenModal([](QWidget* w) { w->close(); }); // the close box of a yes/no box means No
     EXPECT_EQ(MessageBox(nullptr, "erase?", "LOAD FILES", TBoxButtons::YesNo), kIdNo);
     WhenModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Cancel)->click(); });
     EXPECT_EQ(MessageBox(nullptr, "go on?", "EQ TEST", TBoxButtons::OkCancel), kIdCancel);
 }
 
-TEST_F(TInteractiveTest, DialogTransfersOnlyAfterTheCloseCheckAgrees)
-{
+TEST_F(TInteractiveTest, DialogTransfersOnlyAfterTheCloseCheckAgrees) {
     std::string text = "12";
     bool on = false;
     TValues dlg(frame.get(), text, on);
-    auto pressOk = [](QWidget* w) {
-        w->findChild<QAbstractButton*>(QString::number(kIdOk))->click();
-    };
+    auto pressOk = [](QWidget* w) { w->findChild<QAbstractButton*>(QString::number(kIdOk))->click(); };
     WhenModal([pressOk](QWidget* w) {
         QLineEdit* edit = w->findChild<QLineEdit*>("401");
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), "12");
         edit->setText("34");
         w->findChild<QCheckBox*>("402")->click();
-        pressOk(w);                                   // refused: stays open
-        QTimer::singleShot(0, [w, pressOk] { pressOk(w); });  // accepted
+        pressOk(w);                                          // refused: stays open
+        QTimer::singleShot(0, [w, pressOk] { pressOk(w); }); // accepted
     });
     EXPECT_EQ(dlg.Execute(), kIdOk);
     EXPECT_EQ(dlg.nChecks, 2);
@@ -113,14 +106,13 @@ TEST_F(TInteractiveTest, DialogTransfersOnlyAfterTheCloseCheckAgrees)
 
     WhenModal([](QWidget* w) {
         w->findChild<QLineEdit*>("401")->setText("99");
-        w->close();  // the close box is Cancel
+        w->close(); // the close box is Cancel
     });
     EXPECT_EQ(dlg.Execute(), kIdCancel);
     EXPECT_EQ(text, "34");
 }
 
-TEST_F(TInteractiveTest, InputDialogReturnsTheEditedText)
-{
+TEST_F(TInteractiveTest, InputDialogReturnsTheEditedText) {
     WhenModal([](QWidget* w) {
         QLineEdit* e = w->findChild<QLineEdit*>();
         ASSERT_NE(e, nullptr);
@@ -136,23 +128,21 @@ TEST_F(TInteractiveTest, InputDialogReturnsTheEditedText)
 
 namespace {
 
-const TMenuItemDef kItems[] = {MenuPopup("&File"), MenuItem("load \t^L", 929), MenuEnd(), MenuItem("Exit", 230)};
+const TMenuItemDef kItems[] = {MenuPopup("&File"), MenuItem("load \t^L", 929), MenuEnd(),
+                               MenuItem("Exit", 230)};
 const TMenuDef kMenu{"MENU_I", kItems};
 const TAccelDef kAccel[] = {{'L', kModControl, 929}};
 const TAccelTableDef kAccelTable{939, kAccel};
 
 class TLoopWindow : public TFrameWindow {
-public:
-    TLoopWindow() : TFrameWindow(nullptr, "loop")
-    {
+  public:
+    TLoopWindow() : TFrameWindow(nullptr, "loop") {
         AssignMenu(kMenu);
         SetAccelerators(kAccelTable);
     }
-    bool Find(int id) override
-    {
+    bool Find(int id) override {
         commands.push_back(id);
-        if (id == 230)
-            PostQuitMessage(4);
+        if (id == 230) PostQuitMessage(4);
         return true;
     }
     void EvKeyDown(unsigned key, unsigned, unsigned) override { keys.push_back(key); }
@@ -161,55 +151,50 @@ public:
 };
 
 class TLoopApp : public TApplication {
-public:
+  public:
     using TApplication::TApplication;
     bool bQuitAtOnce = false;
     TLoopWindow* pWindow = nullptr;
-    void InitMainWindow() override
-    {
+    void InitMainWindow() override {
         pWindow = new TLoopWindow;
         SetMainWindow(pWindow);
-        if (bQuitAtOnce)
-            PostQuitMessage(2);
+        if (bQuitAtOnce) PostQuitMessage(2);
     }
 };
 
 char gArg0[] = "tolvex";
 char* gArgv[] = {gArg0, nullptr};
 
-QWidget* ClientOf(TFrameWindow& w)
-{
+QWidget* ClientOf(TFrameWindow& w) {
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (QMainWindow* m = qobject_cast<QMainWindow*>(top); m && m->windowTitle() == QString::fromStdString(w.GetCaption()))
+        if (QMainWindow* m = qobject_cast<QMainWindow*>(top);
+            m && m->windowTitle() == QString::fromStdString(w.GetCaption()))
             return m->centralWidget();
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(TInteractiveTest, EventLoopRunsAcceleratorsMenusAndKeysUntilQuit)
-{
+TEST_F(TInteractiveTest, EventLoopRunsAcceleratorsMenusAndKeysUntilQuit) {
     TLoopApp app("RIVOrazezuv", 1, gArgv);
     QTimer::singleShot(0, [&app] {
         QWidget* client = ClientOf(*app.pWindow);
         ASSERT_NE(client, nullptr);
         QKeyEvent ctrlL(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier, "\x0c");
-        QApplication::sendEvent(client, &ctrlL);  // accelerator
+        QApplication::sendEvent(client, &ctrlL); // accelerator
         QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
-        QApplication::sendEvent(client, &left);   // plain key
+        QApplication::sendEvent(client, &left); // plain key
         QMainWindow* main = qobject_cast<QMainWindow*>(client->window());
         for (QAction* a : main->menuBar()->actions())
-            if (a->text() == "Exit")
-                a->trigger();  // menu item: posts quit
+            if (a->text() == "Exit") a->trigger(); // menu item: posts quit
     });
     EXPECT_EQ(app.Run(), 4);
     EXPECT_EQ(app.pWindow->commands, (std::vector<int>{929, 230}));
     EXPECT_EQ(app.pWindow->keys, std::vector<unsigned>{kKeyLeft});
-    EXPECT_FALSE(app.pWindow->IsMenuItemChecked(230));  // triggering does not toggle a check mark
+    EXPECT_FALSE(app.pWindow->IsMenuItemChecked(230)); // triggering does not toggle a check mark
 }
 
-TEST_F(TInteractiveTest, QuitPostedBeforeTheLoopEndsItAtOnce)
-{
+TEST_F(TInteractiveTest, QuitPostedBeforeTheLoopEndsItAtOnce) {
     TLoopApp app("RIVOrazezuv", 1, gArgv);
     app.bQuitAtOnce = true;
     EXPECT_EQ(app.Run(), 2);

@@ -17,17 +17,17 @@
 namespace {
 
 class TCountingWidget : public QWidget {
-public:
+  public:
     int nMousePresses = 0;
     int nKeyPresses = 0;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent*) override { ++nMousePresses; }
     void keyPressEvent(QKeyEvent*) override { ++nKeyPresses; }
 };
 
 class TPaintCounter : public TFrameWindow {
-public:
+  public:
     TPaintCounter() : TFrameWindow(nullptr, "poll") {}
     void Paint(TDC&, bool, const TRect&) override { ++nPaints; }
     void EvTimer(unsigned) override { ++nTicks; }
@@ -35,59 +35,53 @@ public:
     int nTicks = 0;
 };
 
-void PostKey(QObject* to, QEvent::Type type)
-{
+void PostKey(QObject* to, QEvent::Type type) {
     QCoreApplication::postEvent(to, new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
 }
 
-void PostClick(QObject* to)
-{
+void PostClick(QObject* to) {
     QPointF p(5, 5);
-    QCoreApplication::postEvent(to, new QMouseEvent(QEvent::MouseButtonPress, p, p, p, Qt::LeftButton, Qt::LeftButton,
-                                                    Qt::NoModifier));
+    QCoreApplication::postEvent(to, new QMouseEvent(QEvent::MouseButtonPress, p, p, p, Qt::LeftButton,
+                                                    Qt::LeftButton, Qt::NoModifier));
 }
 
 // The polling point looks at the events at most every few milliseconds; let that time pass.
-bool Poll()
-{
+bool Poll() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return PollKeyPress();
 }
 
 class TPollingTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         TScript::End();
-        window = std::make_unique<TPaintCounter>();  // brings up the Qt application
+        window = std::make_unique<TPaintCounter>(); // brings up the Qt application
         pWidget = std::make_unique<TCountingWidget>();
-        Poll();  // drain what start-up left
+        Poll(); // drain what start-up left
     }
     std::unique_ptr<TPaintCounter> window;
     std::unique_ptr<TCountingWidget> pWidget;
     TCountingWidget& widget() { return *pWidget; }
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(TPollingTest, KeyPressAndReleaseMakeOneKeyAndUserInputIsSwallowed)
-{
+TEST_F(TPollingTest, KeyPressAndReleaseMakeOneKeyAndUserInputIsSwallowed) {
     EXPECT_FALSE(Poll());
     PostKey(&widget(), QEvent::KeyPress);
     PostKey(&widget(), QEvent::KeyRelease);
     PostClick(&widget());
     EXPECT_TRUE(Poll());
     EXPECT_EQ(LastPolledKey(), unsigned(kKeyEscape));
-    EXPECT_EQ(LastPolledChar(), 0u);  // a posted event without text
+    EXPECT_EQ(LastPolledChar(), 0u); // a posted event without text
     EXPECT_FALSE(Poll());
     EXPECT_EQ(widget().nKeyPresses, 0);
     EXPECT_EQ(widget().nMousePresses, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(widget().nMousePresses, 0);  // gone, not postponed
+    EXPECT_EQ(widget().nMousePresses, 0); // gone, not postponed
 }
 
-TEST_F(TPollingTest, AKeyStillDownIsReportedOnceReleased)
-{
+TEST_F(TPollingTest, AKeyStillDownIsReportedOnceReleased) {
     PostKey(&widget(), QEvent::KeyPress);
     bool bReleased = false;
     QTimer::singleShot(30, [&] {
@@ -99,8 +93,7 @@ TEST_F(TPollingTest, AKeyStillDownIsReportedOnceReleased)
     EXPECT_FALSE(Poll());
 }
 
-TEST_F(TPollingTest, PaintIsNotRunInsideAComputationAndTimersDoNotTick)
-{
+TEST_F(TPollingTest, PaintIsNotRunInsideAComputationAndTimersDoNotTick) {
     window->Invalidate();
     window->SetTimer(1, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -108,43 +101,39 @@ TEST_F(TPollingTest, PaintIsNotRunInsideAComputationAndTimersDoNotTick)
     Poll();
     EXPECT_EQ(window->nPaints, 0);
     EXPECT_EQ(window->nTicks, 0);
-    EXPECT_TRUE(window->IsInvalid());  // painted later, once the computation is over
+    EXPECT_TRUE(window->IsInvalid()); // painted later, once the computation is over
     window->KillTimer(1);
     window->UpdateWindow();
     EXPECT_EQ(window->nPaints, 1);
 }
 
-TEST_F(TPollingTest, PostedQuitSurvivesThePass)
-{
+TEST_F(TPollingTest, PostedQuitSurvivesThePass) {
     PostQuitMessage(5);
     Poll();
     EXPECT_TRUE(IsQuitPosted());
 }
 
-TEST_F(TPollingTest, KeyboardOnlyPassKeepsOtherInputForLater)
-{
+TEST_F(TPollingTest, KeyboardOnlyPassKeepsOtherInputForLater) {
     PostClick(&widget());
     PostKey(&widget(), QEvent::KeyPress);
     PostKey(&widget(), QEvent::KeyRelease);
     EXPECT_TRUE(PollKeyboardOnly());
     EXPECT_EQ(widget().nMousePresses, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(widget().nMousePresses, 1);  // delivered after the pass
+    EXPECT_EQ(widget().nMousePresses, 1); // delivered after the pass
     EXPECT_EQ(widget().nKeyPresses, 0);
 }
 
-TEST_F(TPollingTest, WorkerThreadsNeverSeeKeys)
-{
+TEST_F(TPollingTest, WorkerThreadsNeverSeeKeys) {
     PostKey(&widget(), QEvent::KeyPress);
     PostKey(&widget(), QEvent::KeyRelease);
     bool bWorker = true;
     std::thread([&] { bWorker = PollKeyPress(); }).join();
     EXPECT_FALSE(bWorker);
-    EXPECT_TRUE(Poll());  // the key is still there for the user-interface thread
+    EXPECT_TRUE(Poll()); // the key is still there for the user-interface thread
 }
 
-TEST(ScriptedPollingTest, KeyPressAfterNPolls)
-{
+TEST(ScriptedPollingTest, KeyPressAfterNPolls) {
     TScript::Begin();
     TScript::PressKeyAfterPolls(3);
     std::vector<bool> seen;

@@ -27,9 +27,8 @@ const TAccelDef kAccel[] = {{'S', kModControl, 594}};
 const TAccelTableDef kAccelTable{939, kAccel};
 
 class TSmallWindow : public TFrameWindow {
-public:
-    TSmallWindow() : TFrameWindow(nullptr, "Sedimentation Analysis")
-    {
+  public:
+    TSmallWindow() : TFrameWindow(nullptr, "Sedimentation Analysis") {
         AssignMenu(kMenu);
         SetAccelerators(kAccelTable);
         std::string folder = GetProgramFolder();
@@ -45,8 +44,7 @@ public:
         }
     }
     bool Find(int id) override;
-    void CmSound()
-    {
+    void CmSound() {
         bSound = !bSound;
         CheckMenuItem(594, bSound);
         if (MessageBox(this, "save as default setting?", "SET PREFERENCE", TBoxButtons::YesNo) == kIdYes)
@@ -56,24 +54,24 @@ public:
     bool bSound = false;
 };
 const TCommandEntry<TSmallWindow> kCommands[] = {{594, &TSmallWindow::CmSound}, {230, &TSmallWindow::CmExit}};
-bool TSmallWindow::Find(int id) { return RunCommand(*this, kCommands, id) || TFrameWindow::Find(id); }
+bool TSmallWindow::Find(int id) {
+    return RunCommand(*this, kCommands, id) || TFrameWindow::Find(id);
+}
 
 class TSmallApp : public TApplication {
-public:
+  public:
     using TApplication::TApplication;
     void InitMainWindow() override { SetMainWindow(new TSmallWindow); }
 };
 
-int SmallMain(int argc, char** argv)
-{
+int SmallMain(int argc, char** argv) {
     TSmallApp app("RIVOrazezuv", argc, argv);
     return app.Run();
 }
 
 class TScenarioTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         folder = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_folder";
         std::system(("rm -rf '" + folder + "' && mkdir '" + folder + "'").c_str());
         char buf[4096];
@@ -82,10 +80,9 @@ protected:
     std::string folder;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(TScenarioTest, FirstStartAgreeThenSetAPreference)
-{
+TEST_F(TScenarioTest, FirstStartAgreeThenSetAPreference) {
     TScenarioResult r = RunScenarioText(R"(
 # first start: the dialog is answered, the sound option is switched on and saved
 answer dialog 302 ok 101="1"
@@ -105,8 +102,7 @@ expect exit 0
     EXPECT_TRUE(r.bPassed) << r.sReport;
 }
 
-TEST_F(TScenarioTest, RefusedDisclaimerEndsAtOnceAndWritesNothing)
-{
+TEST_F(TScenarioTest, RefusedDisclaimerEndsAtOnceAndWritesNothing) {
     TScenarioResult r = RunScenarioText(R"(
 answer dialog 302 cancel
 command 594
@@ -120,16 +116,15 @@ expect exit 0
     EXPECT_EQ(r.sReport.find("not met"), std::string::npos) << r.sReport;
 }
 
-TEST_F(TScenarioTest, SecondStartAsksNothing)
-{
-    TScenarioResult r = RunScenarioText("file \"tolvexparams.ini\" \"1\\n\"\nexpect no box \"ERROR\"\nexpect record menu \"MENU_SMALL\"\n",
-                                        &SmallMain, folder);
+TEST_F(TScenarioTest, SecondStartAsksNothing) {
+    TScenarioResult r = RunScenarioText(
+        "file \"tolvexparams.ini\" \"1\\n\"\nexpect no box \"ERROR\"\nexpect record menu \"MENU_SMALL\"\n",
+        &SmallMain, folder);
     EXPECT_TRUE(r.bPassed) << r.sReport;
     EXPECT_EQ(r.sReport.find("dialog"), std::string::npos) << r.sReport;
 }
 
-TEST_F(TScenarioTest, FailuresNameTheLineAndTheUnexpected)
-{
+TEST_F(TScenarioTest, FailuresNameTheLineAndTheUnexpected) {
     TScenarioResult r = RunScenarioText(R"(
 file "tolvexparams.ini" "1\n"
 key Ctrl+S
@@ -140,21 +135,21 @@ expect menu 594 unchecked
     EXPECT_FALSE(r.bPassed);
     EXPECT_NE(r.sReport.find("line 4: not met"), std::string::npos) << r.sReport;
     EXPECT_NE(r.sReport.find("line 5: not met"), std::string::npos) << r.sReport;
-    EXPECT_NE(r.sReport.find("unexpected interaction: box caption=\"SET PREFERENCE\""), std::string::npos) << r.sReport;
+    EXPECT_NE(r.sReport.find("unexpected interaction: box caption=\"SET PREFERENCE\""), std::string::npos)
+        << r.sReport;
 }
 
-TEST_F(TScenarioTest, MalformedLinesAreReportedAndNothingRuns)
-{
-    TScenarioResult r = RunScenarioText("answer box \"X\" \"y\" maybe\nkey Hyper+Q\nfrobnicate\nexpect file \"x\" \"unterminated\n",
-                                        &SmallMain, folder);
+TEST_F(TScenarioTest, MalformedLinesAreReportedAndNothingRuns) {
+    TScenarioResult r = RunScenarioText(
+        "answer box \"X\" \"y\" maybe\nkey Hyper+Q\nfrobnicate\nexpect file \"x\" \"unterminated\n",
+        &SmallMain, folder);
     EXPECT_FALSE(r.bPassed);
     for (const char* line : {"line 1:", "line 2:", "line 3:", "line 4:"})
         EXPECT_NE(r.sReport.find(line), std::string::npos) << line << "\n" << r.sReport;
     EXPECT_FALSE(std::ifstream(folder + "tolvexparams.ini").good());
 }
 
-TEST_F(TScenarioTest, ReadsScenarioFiles)
-{
+TEST_F(TScenarioTest, ReadsScenarioFiles) {
     std::ofstream(folder + "s.txt") << "file \"tolvexparams.ini\" \"1\\n\"\ncommand 230\nexpect exit 0\n";
     TScenarioResult r = RunScenario(folder + "s.txt", &SmallMain, folder);
     EXPECT_TRUE(r.bPassed) << r.sReport;

@@ -11,18 +11,16 @@
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text)
-{
+void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);
     f << text;
 }
 
 class TServicesTest : public TScriptedTest {};
 
-}  // namespace
+} // namespace
 
-TEST(PathTest, SplitAndJoin)
-{
+TEST(PathTest, SplitAndJoin) {
     struct Case {
         const char* path;
         const char* folder;
@@ -53,15 +51,15 @@ TEST(PathTest, SplitAndJoin)
     EXPECT_EQ(JoinFolder("/p/", "temp"), "/p/temp");
 }
 
-TEST(PathTest, ExtensionsCompareWithoutCase)
-{
+TEST(PathTest, ExtensionsCompareWithoutCase) {
     struct Case {
         const char* path;
         const char* ext;
         bool expected;
     } cases[] = {
-        {"a.IP1", ".ip1", true}, {"a.ip1", ".IP1", true}, {"a.Xp", "xp", true},  {"a.ip10", ".ip1", false},
-        {"a", ".ip1", false},    {"dir.ip1/a", ".ip1", false}, {"a.R00", ".r00", true},
+        {"a.IP1", ".ip1", true},   {"a.ip1", ".IP1", true}, {"a.Xp", "xp", true},
+        {"a.ip10", ".ip1", false}, {"a", ".ip1", false},    {"dir.ip1/a", ".ip1", false},
+        {"a.R00", ".r00", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasExtension(c.path, c.ext), c.expected) << c.path << " " << c.ext;
@@ -69,27 +67,25 @@ TEST(PathTest, ExtensionsCompareWithoutCase)
     EXPECT_FALSE(EqualsNoCase("tolvex.ini", "tolvex.in"));
 }
 
-TEST(FolderTest, CreateOnceAndReportFailure)
-{
+TEST(FolderTest, CreateOnceAndReportFailure) {
     std::remove("made/inner");
     ::rmdir("made");
     EXPECT_FALSE(FolderExists("made"));
     EXPECT_TRUE(CreateFolder("made/"));
     EXPECT_TRUE(FolderExists("made"));
-    EXPECT_TRUE(CreateFolder("made"));  // already there
+    EXPECT_TRUE(CreateFolder("made")); // already there
     EXPECT_FALSE(CreateFolder("no/such/parent/x"));
     WriteFile("plainfile", "x");
-    EXPECT_FALSE(CreateFolder("plainfile"));  // a file of that name is not a folder
+    EXPECT_FALSE(CreateFolder("plainfile")); // a file of that name is not a folder
     EXPECT_FALSE(FolderExists("plainfile"));
 }
 
-TEST(FileTimesTest, RestoredAfterARewrite)
-{
+TEST(FileTimesTest, RestoredAfterARewrite) {
     WriteFile("scan.ip1", "first");
     TFileTimes t;
     ASSERT_TRUE(GetFileTimes("scan.ip1", t));
     TFileTimes old = t;
-    old.nAccessNs = 1000000000LL * 1000000000LL;  // 1e9 s after 1970: 2001-09-09
+    old.nAccessNs = 1000000000LL * 1000000000LL; // 1e9 s after 1970: 2001-09-09
     old.nModifyNs = 999999999LL * 1000000000LL + 123456789LL;
     ASSERT_TRUE(RestoreFileTimes("scan.ip1", old));
     WriteFile("scan.ip1", "rewritten");
@@ -104,8 +100,7 @@ TEST(FileTimesTest, RestoredAfterARewrite)
     EXPECT_FALSE(RestoreFileTimes("missing.ip1", old));
 }
 
-TEST(ProgramStartTest, ArgumentsPassUnchangedAndFailuresAreReported)
-{
+TEST(ProgramStartTest, ArgumentsPassUnchangedAndFailuresAreReported) {
     TScript::End();
     // An argument with blanks, quotes and shell characters reaches the program as one argument.
     const std::string tricky = "a b;'c' \"d\" $(e) > f";
@@ -115,7 +110,7 @@ TEST(ProgramStartTest, ArgumentsPassUnchangedAndFailuresAreReported)
     std::ifstream f("started.txt");
     std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got, tricky);
-    EXPECT_FALSE(std::ifstream("f").good());  // no shell saw the redirection
+    EXPECT_FALSE(std::ifstream("f").good()); // no shell saw the redirection
 
     TStartResult exitCode = StartProgram("sh", {"-c", "exit 3"}, "", true);
     EXPECT_TRUE(exitCode.bStarted);
@@ -127,8 +122,7 @@ TEST(ProgramStartTest, ArgumentsPassUnchangedAndFailuresAreReported)
     EXPECT_FALSE(StartProgram("/no/such/program", {"x"}, "", false).bStarted);
 }
 
-TEST_F(TServicesTest, ScriptedStartsAreRecordedNotRun)
-{
+TEST_F(TServicesTest, ScriptedStartsAreRecordedNotRun) {
     TScript::FailProgramStart("firefox");
     TStartResult a = StartProgram("wexal", {"--sedfr", "/tmp/x dat"});
     TStartResult b = StartProgram("firefox", {"http://example.org"});
@@ -145,8 +139,7 @@ TEST_F(TServicesTest, ScriptedStartsAreRecordedNotRun)
     EXPECT_EQ(s[2].sDetail, "desktop");
 }
 
-TEST(SoundTest, MissingAndMalformedFilesPlayNothing)
-{
+TEST(SoundTest, MissingAndMalformedFilesPlayNothing) {
     TScript::End();
     WriteFile("bad.wav", "RIFF....WAVEnot a wave");
     PlayWaveFile("no such sound.wav", true);
@@ -154,20 +147,21 @@ TEST(SoundTest, MissingAndMalformedFilesPlayNothing)
     PlayWaveFile("no such sound.wav", false);
     // A valid, very short PCM file: played when a sound device exists, silently skipped otherwise.
     std::string wav = "RIFF";
-    auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto le32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
     auto le16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     std::string data(80, '\x80');
-    wav += le32(36 + std::uint32_t(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) +
-           le16(1) + le16(8) + "data" + le32(std::uint32_t(data.size())) + data;
+    wav += le32(36 + std::uint32_t(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
+           le32(8000) + le16(1) + le16(8) + "data" + le32(std::uint32_t(data.size())) + data;
     WriteFile("click.wav", wav);
     PlayWaveFile("click.wav", true);
     PlayWaveFile("click.wav", false);
-    PlayWaveFile("click.wav", false);  // replaces the one before
+    PlayWaveFile("click.wav", false); // replaces the one before
     SUCCEED();
 }
 
-TEST_F(TServicesTest, SoundsAreRecordedInTheScriptedMode)
-{
+TEST_F(TServicesTest, SoundsAreRecordedInTheScriptedMode) {
     PlayWaveFile("/p/sounds/hi.wav", false);
     PlayWaveFile("/p/sounds/bye.wav", true);
     std::vector<TScriptRecord> s = TScript::Records("sound");
@@ -177,8 +171,7 @@ TEST_F(TServicesTest, SoundsAreRecordedInTheScriptedMode)
     EXPECT_EQ(s[1].sDetail, "sync");
 }
 
-TEST_F(TServicesTest, ClipboardKeepsWhatWasCopied)
-{
+TEST_F(TServicesTest, ClipboardKeepsWhatWasCopied) {
     EXPECT_TRUE(CopyTextToClipboard("1\t2\n3\t4\n"));
     EXPECT_EQ(TScript::ClipboardText(), "1\t2\n3\t4\n");
     TPictureDC rec;
@@ -198,10 +191,9 @@ TEST_F(TServicesTest, ClipboardKeepsWhatWasCopied)
 
 namespace {
 class TWindowPrintout : public TPrintout {
-public:
+  public:
     TWindowPrintout() : TPrintout("Tolvex Printout") {}
-    void PrintPage(TDC& dc, int nPage, const TRect& rcPage) override
-    {
+    void PrintPage(TDC& dc, int nPage, const TRect& rcPage) override {
         // The client area (1000 x 700) scaled isotropically onto the page.
         dc.SetMapMode(TMapMode::Isotropic);
         dc.SetWindowExt(1000, 700);
@@ -211,10 +203,9 @@ public:
     }
     TRect page;
 };
-}  // namespace
+} // namespace
 
-TEST_F(TServicesTest, PrintingRecordsOnePageOrNothingOnCancel)
-{
+TEST_F(TServicesTest, PrintingRecordsOnePageOrNothingOnCancel) {
     TScript::AnswerPrint(true);
     TScript::AnswerPrint(false);
     TPrinter printer;

@@ -14,11 +14,10 @@
 namespace {
 
 class TReturns : public TThread {
-public:
+  public:
     explicit TReturns(int v) : nValue(v) {}
-    int Run() override
-    {
-        SetPriority(TThreadPriority::Highest);  // best effort; must not fail the thread
+    int Run() override {
+        SetPriority(TThreadPriority::Highest); // best effort; must not fail the thread
         bPolled = PollKeyPress();
         return nValue;
     }
@@ -28,11 +27,11 @@ public:
 
 // A solver worker that reports an error through a box and waits for the answer.
 class TAsks : public TThread {
-public:
+  public:
     TAsks(int n, TBoxButtons b) : nWorker(n), buttons(b) {}
-    int Run() override
-    {
-        nAnswer = MessageBox(nullptr, "error #2 in simulation #" + std::to_string(nWorker), "ERROR in simulation", buttons);
+    int Run() override {
+        nAnswer = MessageBox(nullptr, "error #2 in simulation #" + std::to_string(nWorker),
+                             "ERROR in simulation", buttons);
         return nWorker;
     }
     int nWorker;
@@ -42,10 +41,9 @@ public:
 
 // A worker that writes progress onto the window.
 class TDraws : public TThread {
-public:
+  public:
     explicit TDraws(TFrameWindow& w) : window(w) {}
-    int Run() override
-    {
+    int Run() override {
         TClientDC dc(window);
         for (int i = 1; i <= 3; ++i)
             dc.TextOut(5, 5 + 20 * i, "step " + std::to_string(i));
@@ -57,10 +55,9 @@ public:
 
 class TThreadTest : public TScriptedTest {};
 
-}  // namespace
+} // namespace
 
-TEST_F(TThreadTest, ExitStatusAndOneStartOnly)
-{
+TEST_F(TThreadTest, ExitStatusAndOneStartOnly) {
     TReturns t(7);
     EXPECT_FALSE(t.IsRunning());
     ASSERT_TRUE(t.Start());
@@ -68,12 +65,11 @@ TEST_F(TThreadTest, ExitStatusAndOneStartOnly)
     EXPECT_EQ(t.WaitForExit(), 7u);
     EXPECT_EQ(t.GetExitStatus(), 7u);
     EXPECT_FALSE(t.IsRunning());
-    EXPECT_EQ(t.WaitForExit(), 7u);  // waiting again is harmless
-    EXPECT_FALSE(t.bPolled);         // the polling point sees no keys on a worker thread
+    EXPECT_EQ(t.WaitForExit(), 7u); // waiting again is harmless
+    EXPECT_FALSE(t.bPolled);        // the polling point sees no keys on a worker thread
 }
 
-TEST_F(TThreadTest, WorkerBoxesAreAnsweredInArrivalOrder)
-{
+TEST_F(TThreadTest, WorkerBoxesAreAnsweredInArrivalOrder) {
     TScript::AnswerBox("ERROR in simulation", "error #2 in simulation #", kIdOk);
     TScript::AnswerBox("ERROR in simulation", "error #2 in simulation #", kIdOk);
     TAsks a(1, TBoxButtons::Ok), b(2, TBoxButtons::Ok);
@@ -88,8 +84,7 @@ TEST_F(TThreadTest, WorkerBoxesAreAnsweredInArrivalOrder)
     EXPECT_NE(boxes[0].sText, boxes[1].sText);
 }
 
-TEST_F(TThreadTest, WorkerGetsTheButtonOfItsBox)
-{
+TEST_F(TThreadTest, WorkerGetsTheButtonOfItsBox) {
     TScript::AnswerBox("ERROR in simulation", "#3", kIdNo);
     TAsks t(3, TBoxButtons::YesNo);
     t.Start();
@@ -97,8 +92,7 @@ TEST_F(TThreadTest, WorkerGetsTheButtonOfItsBox)
     EXPECT_EQ(t.nAnswer, kIdNo);
 }
 
-TEST_F(TThreadTest, WorkerDrawingReachesTheWindowInOrder)
-{
+TEST_F(TThreadTest, WorkerDrawingReachesTheWindowInOrder) {
     TFrameWindow w(nullptr, "main");
     TDraws t(w);
     t.Start();
@@ -111,15 +105,14 @@ TEST_F(TThreadTest, WorkerDrawingReachesTheWindowInOrder)
         EXPECT_EQ(texts[std::size_t(i)].y, 25 + 20 * i);
     }
     EXPECT_EQ(w.GrabImage().PixelColor(210, 210), MakeColor(0, 0, 255));
-    EXPECT_EQ(ServeWorkerRequests(), 0);  // nothing left over
+    EXPECT_EQ(ServeWorkerRequests(), 0); // nothing left over
 }
 
-TEST_F(TThreadTest, AFinishedThreadNeedNotBeWaitedFor)
-{
+TEST_F(TThreadTest, AFinishedThreadNeedNotBeWaitedFor) {
     auto* t = new TReturns(1);
     t->Start();
     while (t->IsRunning())
         std::this_thread::yield();
-    delete t;  // the destructor joins the finished thread
+    delete t; // the destructor joins the finished thread
     SUCCEED();
 }

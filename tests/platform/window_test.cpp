@@ -7,6 +7,7 @@
 
 namespace {
 
+// clang-format off
 const TMenuItemDef kItems[] = {
     MenuPopup("&File"),
         MenuItem("load rotor speed profile \t^L", 929),
@@ -19,43 +20,46 @@ const TMenuItemDef kItems[] = {
     MenuItem("&Copy", 646),
     MenuItem("Exit", 230, kMenuGrayed),
 };
+// clang-format on
 const TMenuDef kMenu{"MENU_TEST", kItems};
 
 const TAccelDef kAccel[] = {{'C', kModControl, 646}, {'L', kModControl, 929}, {'F', kModAlt, 915}};
 const TAccelTableDef kAccelTable{939, kAccel};
 
 class TTestWindow : public TFrameWindow {
-public:
-    TTestWindow() : TFrameWindow(nullptr, "Sedimentation Analysis")
-    {
+  public:
+    TTestWindow() : TFrameWindow(nullptr, "Sedimentation Analysis") {
         AssignMenu(kMenu);
         SetAccelerators(kAccelTable);
     }
     bool Find(int nCommandId) override;
     void CmLoad() { log.push_back("load"); }
     void CmCopy() { log.push_back("copy"); }
-    void CmExit()
-    {
+    void CmExit() {
         log.push_back("exit");
         PostQuitMessage(3);
     }
-    void Paint(TDC& dc, bool bErase, const TRect&) override
-    {
+    void Paint(TDC& dc, bool bErase, const TRect&) override {
         ++nPaints;
         bLastErase = bErase;
         dc.FillRect(TRect{0, 0, 10, 10}, TBrush(MakeColor(0, 255, 0)));
     }
-    void EvKeyDown(unsigned key, unsigned, unsigned mods) override { log.push_back("key " + std::to_string(key) + "/" + std::to_string(mods)); }
+    void EvKeyDown(unsigned key, unsigned, unsigned mods) override {
+        log.push_back("key " + std::to_string(key) + "/" + std::to_string(mods));
+    }
     void EvChar(unsigned ch, unsigned, unsigned) override { log.push_back("char " + std::to_string(ch)); }
     void EvTimer(unsigned id) override { log.push_back("timer " + std::to_string(id)); }
-    void EvDropFiles(const std::vector<std::string>& paths) override { log.push_back("drop " + std::to_string(paths.size())); }
-    void EvLButtonDown(unsigned mods, const TPoint& p) override
-    {
-        log.push_back("lbutton " + std::to_string(p.x) + "," + std::to_string(p.y) + ((mods & kModLButton) ? " L" : ""));
+    void EvDropFiles(const std::vector<std::string>& paths) override {
+        log.push_back("drop " + std::to_string(paths.size()));
     }
-    void EvSize(const TSize& s) override { log.push_back("size " + std::to_string(s.cx) + "x" + std::to_string(s.cy)); }
-    void SetupWindow() override
-    {
+    void EvLButtonDown(unsigned mods, const TPoint& p) override {
+        log.push_back("lbutton " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                      ((mods & kModLButton) ? " L" : ""));
+    }
+    void EvSize(const TSize& s) override {
+        log.push_back("size " + std::to_string(s.cx) + "x" + std::to_string(s.cy));
+    }
+    void SetupWindow() override {
         log.push_back("setup");
         SetTimer(13, 60000);
     }
@@ -69,28 +73,28 @@ const TCommandEntry<TTestWindow> kCommands[] = {
     {646, &TTestWindow::CmCopy},
     {230, &TTestWindow::CmExit},
 };
-bool TTestWindow::Find(int nCommandId) { return RunCommand(*this, kCommands, nCommandId) || TFrameWindow::Find(nCommandId); }
+bool TTestWindow::Find(int nCommandId) {
+    return RunCommand(*this, kCommands, nCommandId) || TFrameWindow::Find(nCommandId);
+}
 
 class TWindowTest : public TScriptedTest {};
 
-}  // namespace
+} // namespace
 
-TEST_F(TWindowTest, MenuFromTableWithInitialStates)
-{
+TEST_F(TWindowTest, MenuFromTableWithInitialStates) {
     TTestWindow w;
     EXPECT_EQ(w.GetMenuName(), "MENU_TEST");
     EXPECT_EQ(w.GetAcceleratorTableId(), 939);
     EXPECT_EQ(w.GetMenuItemText(929), "load rotor speed profile \t^L");
-    EXPECT_TRUE(w.HasMenuItem(950));  // nested popup
+    EXPECT_TRUE(w.HasMenuItem(950)); // nested popup
     EXPECT_TRUE(w.IsMenuItemChecked(950));
     EXPECT_FALSE(w.IsMenuItemChecked(929));
     EXPECT_FALSE(w.IsMenuItemEnabled(230));
-    EXPECT_TRUE(w.IsMenuItemEnabled(646));  // top-level item
+    EXPECT_TRUE(w.IsMenuItemEnabled(646)); // top-level item
     EXPECT_FALSE(w.HasMenuItem(1234));
 }
 
-TEST_F(TWindowTest, MenuItemsByCommandIdAndMissingItemsIgnored)
-{
+TEST_F(TWindowTest, MenuItemsByCommandIdAndMissingItemsIgnored) {
     TTestWindow w;
     EXPECT_TRUE(w.CheckMenuItem(929, true));
     EXPECT_TRUE(w.IsMenuItemChecked(929));
@@ -101,7 +105,7 @@ TEST_F(TWindowTest, MenuItemsByCommandIdAndMissingItemsIgnored)
 
     EXPECT_TRUE(w.InsertMenuItemBefore(940, 915, "VodAdudu"));
     EXPECT_EQ(w.GetMenuItemText(915), "VodAdudu");
-    EXPECT_TRUE(w.InsertMenuItemBefore(646, 918, "Copy Ln(c) Data"));  // before a menu-bar item
+    EXPECT_TRUE(w.InsertMenuItemBefore(646, 918, "Copy Ln(c) Data")); // before a menu-bar item
     EXPECT_TRUE(w.DeleteMenuItem(915));
     EXPECT_FALSE(w.HasMenuItem(915));
 
@@ -120,32 +124,35 @@ TEST_F(TWindowTest, MenuItemsByCommandIdAndMissingItemsIgnored)
     EXPECT_EQ(menu[1].nId, 929);
 }
 
-TEST_F(TWindowTest, AcceleratorsAndCommandTable)
-{
+TEST_F(TWindowTest, AcceleratorsAndCommandTable) {
     TTestWindow w;
     struct Case {
         unsigned key, mods;
         int command;
     } cases[] = {
-        {'C', kModControl, 646}, {'c', kModControl, 646}, {'L', kModControl, 929}, {'F', kModAlt, 915},
-        {'C', 0, 0},             {'C', kModControl | kModShift, 0}, {'X', kModControl, 0},
+        {'C', kModControl, 646},
+        {'c', kModControl, 646},
+        {'L', kModControl, 929},
+        {'F', kModAlt, 915},
+        {'C', 0, 0},
+        {'C', kModControl | kModShift, 0},
+        {'X', kModControl, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(w.TranslateAccelerator(c.key, c.mods), c.command) << "key " << c.key << " mods " << c.mods;
     EXPECT_TRUE(w.SendCommand(929));
-    EXPECT_FALSE(w.SendCommand(940));  // an item without handler does nothing
+    EXPECT_FALSE(w.SendCommand(940)); // an item without handler does nothing
     EXPECT_EQ(w.log, std::vector<std::string>{"load"});
 }
 
-TEST_F(TWindowTest, PaintTargetsTheBackingImageAndClientDrawingShowsInIt)
-{
+TEST_F(TWindowTest, PaintTargetsTheBackingImageAndClientDrawingShowsInIt) {
     TTestWindow w;
     EXPECT_TRUE(w.IsInvalid());
     w.UpdateWindow();
     EXPECT_EQ(w.nPaints, 1);
     EXPECT_TRUE(w.bLastErase);
     EXPECT_FALSE(w.IsInvalid());
-    w.UpdateWindow();  // nothing to do while valid
+    w.UpdateWindow(); // nothing to do while valid
     EXPECT_EQ(w.nPaints, 1);
 
     {
@@ -157,8 +164,8 @@ TEST_F(TWindowTest, PaintTargetsTheBackingImageAndClientDrawingShowsInIt)
     TBitmap img = w.GrabImage();
     TRect rc = w.GetClientRect();
     EXPECT_EQ(img.Width(), rc.Width());
-    EXPECT_EQ(img.PixelColor(2, 2), MakeColor(0, 255, 0));   // painted
-    EXPECT_EQ(img.PixelColor(105, 105), MakeColor(255, 0, 0));  // drawn directly
+    EXPECT_EQ(img.PixelColor(2, 2), MakeColor(0, 255, 0));     // painted
+    EXPECT_EQ(img.PixelColor(105, 105), MakeColor(255, 0, 0)); // drawn directly
     std::vector<TScriptRecord> texts = TScript::Records("text");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].sText, "iteration 12");
@@ -172,8 +179,7 @@ TEST_F(TWindowTest, PaintTargetsTheBackingImageAndClientDrawingShowsInIt)
     EXPECT_EQ(w.GrabImage().PixelColor(105, 105), MakeColor(255, 0, 0));
 }
 
-TEST_F(TWindowTest, FrameImageShowsTheMenuBarAboveTheClientArea)
-{
+TEST_F(TWindowTest, FrameImageShowsTheMenuBarAboveTheClientArea) {
     TTestWindow w;
     w.UpdateWindow();
     TBitmap frame = w.GrabFrameImage();
@@ -190,8 +196,7 @@ TEST_F(TWindowTest, FrameImageShowsTheMenuBarAboveTheClientArea)
     EXPECT_GT(dark, 10);
 }
 
-TEST_F(TWindowTest, ResizeNotifiesAndKeepsTheImageSize)
-{
+TEST_F(TWindowTest, ResizeNotifiesAndKeepsTheImageSize) {
     TTestWindow w;
     ASSERT_TRUE(w.Resize(640, 480));
     EXPECT_EQ(w.GetClientRect(), (TRect{0, 0, 640, 480}));
@@ -202,8 +207,7 @@ TEST_F(TWindowTest, ResizeNotifiesAndKeepsTheImageSize)
     EXPECT_FALSE(w.Resize(0, 10));
 }
 
-TEST_F(TWindowTest, CaptionAndTimersAreRecorded)
-{
+TEST_F(TWindowTest, CaptionAndTimersAreRecorded) {
     TTestWindow w;
     w.SetupWindow();
     w.KillTimer(13);
@@ -227,16 +231,14 @@ TEST_F(TWindowTest, CaptionAndTimersAreRecorded)
 namespace {
 
 class TTestApp : public TApplication {
-public:
+  public:
     using TApplication::TApplication;
     bool bQuitInConstruction = false;
     TTestWindow* pWindow = nullptr;
     std::vector<std::string> finalLog;
-    void InitMainWindow() override
-    {
+    void InitMainWindow() override {
         pWindow = new TTestWindow;
-        if (bQuitInConstruction)
-            PostQuitMessage(0);
+        if (bQuitInConstruction) PostQuitMessage(0);
         SetMainWindow(pWindow);
     }
 };
@@ -244,13 +246,12 @@ public:
 char gArg0[] = "tolvex";
 char* gArgv[] = {gArg0, nullptr};
 
-}  // namespace
+} // namespace
 
-TEST_F(TWindowTest, ScriptedLoopDeliversEventsInOrderThenEnds)
-{
+TEST_F(TWindowTest, ScriptedLoopDeliversEventsInOrderThenEnds) {
     TScript::QueueCommand(929);
-    TScript::QueueKey('C', kModControl);  // accelerator: command 646
-    TScript::QueueKey('A');               // no accelerator: key down and character
+    TScript::QueueKey('C', kModControl); // accelerator: command 646
+    TScript::QueueKey('A');              // no accelerator: key down and character
     TScript::QueueTimer(13);
     TScript::QueueDrop({"a.ip1", "b.ip1"});
     TScript::QueueMouse(TMouseEvent::LButtonDown, 30, 40);
@@ -258,28 +259,27 @@ TEST_F(TWindowTest, ScriptedLoopDeliversEventsInOrderThenEnds)
     TTestApp app("RIVOrazezuv", 1, gArgv);
     EXPECT_EQ(app.Run(), 0);
     ASSERT_NE(app.pWindow, nullptr);
-    std::vector<std::string> expected = {"setup", "load", "copy", "key 65/0", "char 97", "timer 13", "drop 2", "lbutton 30,40 L"};
+    std::vector<std::string> expected = {"setup",   "load",     "copy",   "key 65/0",
+                                         "char 97", "timer 13", "drop 2", "lbutton 30,40 L"};
     EXPECT_EQ(app.pWindow->log, expected);
     std::vector<TScriptRecord> commands = TScript::Records("command");
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[2].nId, 940);
     EXPECT_EQ(commands[2].sDetail, "unhandled");
-    EXPECT_GE(app.pWindow->nPaints, 1);  // shown once
+    EXPECT_GE(app.pWindow->nPaints, 1); // shown once
 }
 
-TEST_F(TWindowTest, QuitPostedBeforeTheLoopEndsItAtOnce)
-{
+TEST_F(TWindowTest, QuitPostedBeforeTheLoopEndsItAtOnce) {
     TScript::QueueCommand(929);
     TTestApp app("RIVOrazezuv", 1, gArgv);
     app.bQuitInConstruction = true;
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_EQ(app.pWindow->log, std::vector<std::string>{"setup"});  // set up, then nothing more
+    EXPECT_EQ(app.pWindow->log, std::vector<std::string>{"setup"}); // set up, then nothing more
     EXPECT_EQ(TScript::PendingEvents(), 1);
     EXPECT_TRUE(IsQuitPosted());
 }
 
-TEST_F(TWindowTest, QuitFromACommandStopsTheLoopWithItsCode)
-{
+TEST_F(TWindowTest, QuitFromACommandStopsTheLoopWithItsCode) {
     TScript::QueueCommand(230);
     TScript::QueueCommand(929);
     TTestApp app("RIVOrazezuv", 1, gArgv);
@@ -294,8 +294,7 @@ TEST_F(TWindowTest, QuitFromACommandStopsTheLoopWithItsCode)
     EXPECT_EQ(TScript::PendingEvents(), 1);
 }
 
-TEST_F(TWindowTest, TickOfATimerThatIsNotSetIsReported)
-{
+TEST_F(TWindowTest, TickOfATimerThatIsNotSetIsReported) {
     TScript::QueueTimer(14);
     TScript::TFailureHandler handler = TScript::SetFailureHandler(nullptr);
     TTestApp app("RIVOrazezuv", 1, gArgv);
@@ -306,21 +305,19 @@ TEST_F(TWindowTest, TickOfATimerThatIsNotSetIsReported)
     EXPECT_EQ(app.pWindow->log.back(), "setup");
 }
 
-TEST_F(TWindowTest, CloseBoxOfTheMainWindowPostsQuit)
-{
+TEST_F(TWindowTest, CloseBoxOfTheMainWindowPostsQuit) {
     TScript::QueueClose();
     TTestApp app("RIVOrazezuv", 1, gArgv);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(TScript::Records("quit").size(), 1u);
 }
 
-TEST_F(TWindowTest, ProgramFolderComesFromTheScriptOrTheExecutable)
-{
+TEST_F(TWindowTest, ProgramFolderComesFromTheScriptOrTheExecutable) {
     TScript::End();
     std::string real = GetProgramFolder();
     ASSERT_FALSE(real.empty());
     EXPECT_EQ(real.back(), '/');
-    EXPECT_EQ(real.front(), '/');  // absolute, whatever argv[0] was
+    EXPECT_EQ(real.front(), '/'); // absolute, whatever argv[0] was
     TScript::Begin("/tmp/some folder");
     EXPECT_EQ(GetProgramFolder(), "/tmp/some folder/");
 }
