@@ -589,8 +589,6 @@ int TDialog::Execute() {
 
 // ----- file dialogs -----
 
-namespace {
-
 // "*.IP*;*.RA*" to Qt's space-separated patterns, each letter matched in either case.
 QString CaseInsensitivePatterns(const std::string& patterns) {
     QStringList out;
@@ -606,6 +604,8 @@ QString CaseInsensitivePatterns(const std::string& patterns) {
     }
     return out.join(QLatin1Char(' '));
 }
+
+namespace {
 
 QStringList QtFilters(const TFileDialogRequest& req) {
     QStringList out;

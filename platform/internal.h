@@ -108,6 +108,9 @@ QFont MakeQtFont(const TFont& font, double fPixelCellHeight);
 TSize MeasureText(const TFont& font, const std::string& text);
 
 QImage BitmapToImage(const TBitmap& bitmap); // deep copy
+
+// File-dialog patterns ("*.IP*;*.RA*") as Qt's space-separated patterns matching letters in either case.
+QString CaseInsensitivePatterns(const std::string& patterns);
 TBitmap ImageToBitmap(const QImage& image);
 
 // ----- windows -----

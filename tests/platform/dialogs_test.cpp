@@ -1,9 +1,12 @@
 // Boxes, input dialogs, dialogs from tables and file dialogs, through the scripted mode.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cstdlib>
 
 #include "platform/dialogs.h"
+#include "platform/internal.h"
 #include "platform/script_gtest.h"
 
 namespace {
@@ -322,4 +325,42 @@ TEST_F(TDialogsTest, TextEditor) {
 TEST_F(TDialogsTest, BeepIsRecorded) {
     MessageBeep();
     EXPECT_EQ(TScript::Records("beep").size(), 1u);
+}
+
+// ----- what a file dialog's filter lets through -----
+
+TEST(FileFilterTest, PatternsMatchWithoutRegardToCase) {
+    QString patterns = CaseInsensitivePatterns("*.IP*;*.ra*;*list*.*");
+    QStringList each = patterns.split(QLatin1Char(' '));
+    ASSERT_EQ(each.size(), 3);
+    auto matches = [&each](const char* name) {
+        for (const QString& p : each)
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        bool expected;
+    } cases[] = {{"run.IP1", true},  {"run.ip2", true}, {"run.Ra3", true}, {"LIST_corr.ip1", true},
+                 {"run.txt", false}, {"ip1", false},    {"run.xp", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(matches(c.name), c.expected) << c.name;
+}
+
+// ----- a fatal error box ends the process -----
+
+TEST(FatalBoxDeathTest, TranscriptReachesStderrWhenTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TScript::Begin();
+            TScript::AnswerBox("Error", "", kIdOk);
+            MessageBox(nullptr, "allocation failure in vector()", "Error", TBoxButtons::Ok,
+                       TBoxIcon::Information);
+            PostQuitMessage(0);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "box owner=none caption=\"Error\" text=\"allocation failure in vector\\(\\)\"");
 }
