@@ -931,8 +931,6 @@ int TApplication::Run() {
     w->SetupWindow();
     int code = 0;
     if (TScript::IsActive()) {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen") && !gQuitPosted)
-            FrameWidget(*w)->show();
         if (!gQuitPosted && w->IsInvalid()) w->UpdateWindow();
         TScriptEvent ev;
         while (!gQuitPosted && script::NextEvent(ev)) {
