@@ -10,8 +10,7 @@ namespace {
 
 FitVertexHook pfnAnnealingVertexHook = ShowBestVertex;
 
-void ColumnSums(float** p, int ndim, float* psum)
-{
+void ColumnSums(float** p, int ndim, float* psum) {
     for (int j = 1; j <= ndim; j++) {
         float sum = 0;
         for (int i = 1; i <= ndim + 1; i++)
@@ -21,31 +20,26 @@ void ColumnSums(float** p, int ndim, float* psum)
 }
 
 // tt ln u for a fresh uniform deviate: the (non-positive) thermal fluctuation of one value.
-float Fluctuation(float tt)
-{
+float Fluctuation(float tt) {
     return tt * std::log(ran1(&idumMarquardt));
 }
 
 } // namespace
 
-float AnnealingScheduleTemperature(int i, int nTemps, float maxTemp)
-{
-    if (nTemps <= 1)
-        return maxTemp;
+float AnnealingScheduleTemperature(int i, int nTemps, float maxTemp) {
+    if (nTemps <= 1) return maxTemp;
     const float f = 1.0f - float(i) / float(nTemps - 1);
     return maxTemp * f * f;
 }
 
-FitVertexHook SetAnnealingVertexHook(FitVertexHook hook)
-{
+FitVertexHook SetAnnealingVertexHook(FitVertexHook hook) {
     const FitVertexHook previous = pfnAnnealingVertexHook;
     pfnAnnealingVertexHook = hook ? hook : ShowBestVertex;
     return previous;
 }
 
-float AnnealingTrial(float tt, TXLAWindow* window, float** p, float* y, float* psum, int ndim, float* pb, float* yb,
-                     FitObjective funk, int ihi, float* yhi, float fac)
-{
+float AnnealingTrial(float tt, TXLAWindow* window, float** p, float* y, float* psum, int ndim, float* pb,
+                     float* yb, FitObjective funk, int ihi, float* yhi, float fac) {
     float* ptry = vector(1, ndim);
     const float fac1 = (1.0f - fac) / ndim;
     const float fac2 = fac1 - fac;
@@ -70,19 +64,17 @@ float AnnealingTrial(float tt, TXLAWindow* window, float** p, float* y, float* p
     return yflu;
 }
 
-void AnnealingSimplex(float temperature, TXLAWindow* window, float** p, float* y, int ndim, float* pb, float* yb,
-                      float ftol, FitObjective funk, int* iterations)
-{
+void AnnealingSimplex(float temperature, TXLAWindow* window, float** p, float* y, int ndim, float* pb,
+                      float* yb, float ftol, FitObjective funk, int* iterations) {
     AnnealingSimplexWithProgress(temperature, window, p, y, ndim, pb, yb, ftol, funk, iterations,
                                  pfnAnnealingVertexHook);
 }
 
-void AnnealingSimplexWithProgress(float temperature, TXLAWindow* window, float** p, float* y, int ndim, float* pb,
-                                  float* yb, float ftol, FitObjective funk, int* iterations, FitVertexHook show)
-{
+void AnnealingSimplexWithProgress(float temperature, TXLAWindow* window, float** p, float* y, int ndim,
+                                  float* pb, float* yb, float ftol, FitObjective funk, int* iterations,
+                                  FitVertexHook show) {
     nFitStep = 0;
-    if (ndim < 1)
-        return;
+    if (ndim < 1) return;
     float* psum = vector(1, ndim);
     ColumnSums(p, ndim, psum);
     const float tt = -temperature * *yb; // fluctuation scale, relative to the best value at entry
@@ -120,11 +112,9 @@ void AnnealingSimplexWithProgress(float temperature, TXLAWindow* window, float**
                 ynhi = yt;
             }
         }
-        if (show)
-            show(window, p[ilo], ndim, y[ilo]);
+        if (show) show(window, p[ilo], ndim, y[ilo]);
 
-        if (RelativeSpread(yhi, ylo) < ftol || *iterations < 0)
-            break;
+        if (RelativeSpread(yhi, ylo) < ftol || *iterations < 0) break;
 
         *iterations -= 2;
         float ytry = AnnealingTrial(tt, window, p, y, psum, ndim, pb, yb, funk, ihi, &yhi, -1.0f);
@@ -135,12 +125,12 @@ void AnnealingSimplexWithProgress(float temperature, TXLAWindow* window, float**
             ytry = AnnealingTrial(tt, window, p, y, psum, ndim, pb, yb, funk, ihi, &yhi, 0.5f);
             if (ytry >= ysave) {
                 for (int i = 1; i <= ndim + 1; i++) {
-                    if (i == ilo)
-                        continue;
+                    if (i == ilo) continue;
                     for (int j = 1; j <= ndim; j++)
                         psum[j] = p[i][j] = 0.5f * (p[i][j] + p[ilo][j]);
                     y[i] = float(funk(psum, window));
-                    // The shrunken vertices are evaluated points too: the best point ever seen may be among them.
+                    // The shrunken vertices are evaluated points too: the best point ever seen may be among
+                    // them.
                     if (y[i] <= *yb) {
                         for (int j = 1; j <= ndim; j++)
                             pb[j] = psum[j];

@@ -45,8 +45,7 @@ float fMinMeniscus = kMinMeniscus, fMaxMeniscus = kMaxMeniscus;
 float fMinBottom = kMinBottom, fMaxBottom = kMaxBottom;
 float fGridMeniscus = 0, fGridBottom = 0;
 
-void ResetFitState()
-{
+void ResetFitState() {
     bFitAbort = 0;
     bSaveBestParameters = kSaveBestParameters;
     nFitRun = 0;

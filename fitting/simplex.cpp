@@ -13,8 +13,7 @@ namespace {
 FitVertexHook pfnSimplexVertexHook = ShowBestVertex;
 
 // psum[j] = sum over the rows 1..ndim+1 of p[row][j], j = 1..ndim.
-void ColumnSums(float** p, int ndim, float* psum)
-{
+void ColumnSums(float** p, int ndim, float* psum) {
     for (int j = 1; j <= ndim; j++) {
         float sum = 0;
         for (int i = 1; i <= ndim + 1; i++)
@@ -23,25 +22,21 @@ void ColumnSums(float** p, int ndim, float* psum)
     }
 }
 
-// True when every coordinate of every vertex lies within kSimplexCollapseTolerance of the vertex ilo: relative to
-// its coordinate, or absolute where that coordinate is 0.
-bool SimplexCollapsed(float** p, int ndim, int ilo)
-{
+// True when every coordinate of every vertex lies within kSimplexCollapseTolerance of the vertex ilo:
+// relative to its coordinate, or absolute where that coordinate is 0.
+bool SimplexCollapsed(float** p, int ndim, int ilo) {
     for (int j = 1; j <= ndim; j++) {
         const float best = p[ilo][j];
         for (int k = 1; k <= ndim + 1; k++) {
             const float distance = best == 0 ? std::fabs(p[k][j]) : std::fabs((p[k][j] - best) / best);
-            if (distance > kSimplexCollapseTolerance)
-                return false;
+            if (distance > kSimplexCollapseTolerance) return false;
         }
     }
     return true;
 }
 
-void SwapRows(float** p, float* y, int ndim, int a, int b)
-{
-    if (a == b)
-        return;
+void SwapRows(float** p, float* y, int ndim, int a, int b) {
+    if (a == b) return;
     float t = y[a];
     y[a] = y[b];
     y[b] = t;
@@ -54,30 +49,25 @@ void SwapRows(float** p, float* y, int ndim, int a, int b)
 
 } // namespace
 
-float RelativeSpread(float a, float b)
-{
+float RelativeSpread(float a, float b) {
     const double denominator = std::fabs(double(a)) + std::fabs(double(b));
-    if (denominator == 0)
-        return 0;
+    if (denominator == 0) return 0;
     return float(2.0 * std::fabs(double(a) - double(b)) / denominator);
 }
 
-void ShowBestVertex(TXLAWindow* window, float* vertex, int ndim, float value)
-{
+void ShowBestVertex(TXLAWindow* window, float* vertex, int ndim, float value) {
     fCurrentRmsd = value;
     WriteFitInfo(window);
 }
 
-FitVertexHook SetSimplexVertexHook(FitVertexHook hook)
-{
+FitVertexHook SetSimplexVertexHook(FitVertexHook hook) {
     const FitVertexHook previous = pfnSimplexVertexHook;
     pfnSimplexVertexHook = hook ? hook : ShowBestVertex;
     return previous;
 }
 
-float NelderMeadTrial(TXLAWindow* window, float** p, float* y, float* psum, int ndim, FitObjective funk, int ihi,
-                      float fac)
-{
+float NelderMeadTrial(TXLAWindow* window, float** p, float* y, float* psum, int ndim, FitObjective funk,
+                      int ihi, float fac) {
     float* ptry = vector(1, ndim);
     const float fac1 = (1.0f - fac) / ndim;
     const float fac2 = fac1 - fac;
@@ -95,18 +85,16 @@ float NelderMeadTrial(TXLAWindow* window, float** p, float* y, float* psum, int 
     return ytry;
 }
 
-void NelderMead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk, int* nfunk)
-{
+void NelderMead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk,
+                int* nfunk) {
     NelderMeadWithProgress(window, p, y, ndim, ftol, funk, nfunk, pfnSimplexVertexHook);
 }
 
 void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk,
-                            int* nfunk, FitVertexHook show)
-{
+                            int* nfunk, FitVertexHook show) {
     bSimplexCollapsed = 0;
     *nfunk = 0;
-    if (ndim < 1)
-        return;
+    if (ndim < 1) return;
     nFitRun++;
     nFitStep = 0;
     float* psum = vector(1, ndim);
@@ -124,8 +112,7 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
             inhi = 1;
         }
         for (int i = 1; i <= ndim + 1; i++) {
-            if (y[i] <= y[ilo])
-                ilo = i;
+            if (y[i] <= y[ilo]) ilo = i;
             if (y[i] > y[ihi]) {
                 inhi = ihi;
                 ihi = i;
@@ -133,8 +120,7 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
                 inhi = i;
             }
         }
-        if (show)
-            show(window, p[ilo], ndim, y[ilo]);
+        if (show) show(window, p[ilo], ndim, y[ilo]);
 
         if (RelativeSpread(y[ihi], y[ilo]) < ftol) {
             SwapRows(p, y, ndim, 1, ilo);
@@ -153,7 +139,8 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
         }
 
         *nfunk += 2;
-        float ytry = NelderMeadTrial(window, p, y, psum, ndim, funk, ihi, -1.0f); // reflect through the centroid
+        float ytry =
+            NelderMeadTrial(window, p, y, psum, ndim, funk, ihi, -1.0f); // reflect through the centroid
         if (ytry <= y[ilo]) {
             NelderMeadTrial(window, p, y, psum, ndim, funk, ihi, 2.0f); // better than the best: expand
         } else if (ytry >= y[inhi]) {
@@ -162,8 +149,7 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
             if (ytry >= ysave) {
                 // Contraction failed too: shrink every vertex halfway towards the best one.
                 for (int i = 1; i <= ndim + 1; i++) {
-                    if (i == ilo)
-                        continue;
+                    if (i == ilo) continue;
                     for (int j = 1; j <= ndim; j++)
                         psum[j] = p[i][j] = 0.5f * (p[i][j] + p[ilo][j]);
                     y[i] = float(funk(psum, window));

@@ -1,11 +1,12 @@
 // Downhill simplex minimisation (Nelder and Mead, Computer Journal 7, 308 (1965); the form of Press et al.,
-// Numerical Recipes in C, 2nd ed., 10.4): reflection, expansion, one-dimensional contraction and shrinking towards
-// the best vertex, on a simplex of ndim + 1 vertices in 1-based float arrays.
+// Numerical Recipes in C, 2nd ed., 10.4): reflection, expansion, one-dimensional contraction and shrinking
+// towards the best vertex, on a simplex of ndim + 1 vertices in 1-based float arrays.
 //
-// A run ends by the value test (the relative spread of the vertex values below ftol; the best vertex is then in
-// row 1), by the evaluation limit of 5000 ("Nelder-Mead not converged"), by the collapse test (every coordinate of
-// every vertex within 2e-6 relative of the best vertex; absolute where that coordinate is 0) or when bFitAbort is
-// set (an objective saw a key press). After the last three ends the best vertex stays wherever it is.
+// A run ends by the value test (the relative spread of the vertex values below ftol; the best vertex is then
+// in row 1), by the evaluation limit of 5000 ("Nelder-Mead not converged"), by the collapse test (every
+// coordinate of every vertex within 2e-6 relative of the best vertex; absolute where that coordinate is 0) or
+// when bFitAbort is set (an objective saw a key press). After the last three ends the best vertex stays
+// wherever it is.
 //
 // Not re-entrant: the fit state (fitting/fit_state.h) is shared. User-interface thread only.
 #pragma once
@@ -13,7 +14,8 @@
 class TXLAWindow;
 
 // The objective of every optimiser: x[1..n] in the packing order of the caller; returns the value to minimise
-// (the rmsd of a fit). It may change x in place (clamps). window (not owned) is passed through and may be null.
+// (the rmsd of a fit). It may change x in place (clamps). window (not owned) is passed through and may be
+// null.
 typedef long double (*FitObjective)(float* x, TXLAWindow* window);
 
 // Shows the lowest vertex vertex[1..ndim] with its value at each iteration (write it into the model, show the
@@ -22,12 +24,13 @@ typedef void (*FitVertexHook)(TXLAWindow* window, float* vertex, int ndim, float
 
 constexpr int kSimplexEvaluationLimit = 5000; // objective evaluations per run
 constexpr float kSimplexCollapseTolerance = 2e-6f;
-constexpr int kSerialFitSimplexNotConverged = 10; // nSerialFitState after the evaluation limit in a serial fit
+// nSerialFitState after the evaluation limit in a serial fit.
+constexpr int kSerialFitSimplexNotConverged = 10;
 
-// Minimises funk over p[1..ndim+1][1..ndim] with the values y[1..ndim+1] (the caller evaluates every row first).
-// Overwrites p and y; *nfunk counts the objective evaluations of this run (set to 0 first). nFitRun += 1,
-// nFitStep = 0, bSimplexCollapsed = result of the collapse test. ndim < 1 does nothing.
-// The lowest vertex is shown at each iteration through the installed vertex hook (SetSimplexVertexHook).
+// Minimises funk over p[1..ndim+1][1..ndim] with the values y[1..ndim+1] (the caller evaluates every row
+// first). Overwrites p and y; *nfunk counts the objective evaluations of this run (set to 0 first). nFitRun
+// += 1, nFitStep = 0, bSimplexCollapsed = result of the collapse test. ndim < 1 does nothing. The lowest
+// vertex is shown at each iteration through the installed vertex hook (SetSimplexVertexHook).
 void NelderMead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk, int* nfunk);
 
 // NelderMead with the lowest vertex shown through show (null: nothing shown) instead of the installed hook.
@@ -37,8 +40,8 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
 // Trial step: evaluates ptry = c + fac (p[ihi] - c), c the centroid of the rows other than ihi, written as
 // psum fac1 - p[ihi] fac2 with fac1 = (1 - fac)/ndim and fac2 = fac1 - fac. When its value is below y[ihi] it
 // replaces row ihi and y[ihi] and psum[1..ndim] (the column sums) follows. Returns the trial value.
-float NelderMeadTrial(TXLAWindow* window, float** p, float* y, float* psum, int ndim, FitObjective funk, int ihi,
-                      float fac);
+float NelderMeadTrial(TXLAWindow* window, float** p, float* y, float* psum, int ndim, FitObjective funk,
+                      int ihi, float fac);
 
 // Installs the hook that NelderMead calls with the lowest vertex at each iteration; returns the previous one.
 // nullptr restores the default, ShowBestVertex.
@@ -47,6 +50,6 @@ FitVertexHook SetSimplexVertexHook(FitVertexHook hook);
 // The default vertex hook: fCurrentRmsd = value, then the fit information text (WriteFitInfo).
 void ShowBestVertex(TXLAWindow* window, float* vertex, int ndim, float value);
 
-// 2 |a - b| / (|a| + |b|) in double, rounded to float; 0 when a and b are both 0 (an exact minimum of 0 reached at
-// every vertex counts as converged).
+// 2 |a - b| / (|a| + |b|) in double, rounded to float; 0 when a and b are both 0 (an exact minimum of 0
+// reached at every vertex counts as converged).
 float RelativeSpread(float a, float b);

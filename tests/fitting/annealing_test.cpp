@@ -1,6 +1,6 @@
-// Simulated annealing on the simplex: the temperature schedule, reproducibility from the seed -3, reduction to the
-// plain downhill simplex at temperature 0, the thermal fluctuation of the trial step, the best point ever
-// evaluated, the iteration budget and the stop request.
+// Simulated annealing on the simplex: the temperature schedule, reproducibility from the seed -3, reduction
+// to the plain downhill simplex at temperature 0, the thermal fluctuation of the trial step, the best point
+// ever evaluated, the iteration budget and the stop request.
 #include "fitting/annealing.h"
 
 #include <gtest/gtest.h>
@@ -20,48 +20,43 @@ typedef double (*TestFunction)(const float* x);
 TestFunction pfnFunction = nullptr;
 std::vector<std::pair<std::vector<float>, float>> vCalls; // every evaluation: {x[1], x[2]} and its value
 
-long double Objective(float* x, TXLAWindow*)
-{
+long double Objective(float* x, TXLAWindow*) {
     const double value = pfnFunction(x);
     vCalls.push_back({{x[1], x[2]}, float(value)});
     return value;
 }
 
 // 1 + (x - 3)^2 + 2 (y + 1)^2: minimum 1 at (3, -1).
-double Quadratic2(const float* x)
-{
+double Quadratic2(const float* x) {
     const double a = x[1] - 3.0, b = x[2] + 1.0;
     return 1 + a * a + 2 * b * b;
 }
 
-// A bowl with ripples, 1 + (x^2 + y^2)/10 + 1 - cos(2 pi x) cos(2 pi y): local minima near every integer point,
-// the lowest value 1 at the origin. Its ripples make the run depend on every fluctuation drawn.
-double RippledBowl(const float* x)
-{
+// A bowl with ripples, 1 + (x^2 + y^2)/10 + 1 - cos(2 pi x) cos(2 pi y): local minima near every integer
+// point, the lowest value 1 at the origin. Its ripples make the run depend on every fluctuation drawn.
+double RippledBowl(const float* x) {
     const double pi = 3.14159265358979;
-    return 2 + (double(x[1]) * x[1] + double(x[2]) * x[2]) / 10 - std::cos(2 * pi * x[1]) * std::cos(2 * pi * x[2]);
+    return 2 + (double(x[1]) * x[1] + double(x[2]) * x[2]) / 10 -
+           std::cos(2 * pi * x[1]) * std::cos(2 * pi * x[2]);
 }
 
 struct Simplex {
     float** p = matrix(1, 3, 1, 2);
     float* y = vector(1, 3);
-    Simplex(float x0, float y0, float step)
-    {
+    Simplex(float x0, float y0, float step) {
         for (int i = 1; i <= 3; i++) {
             p[i][1] = x0 + (i == 2 ? step : 0.0f);
             p[i][2] = y0 + (i == 3 ? step : 0.0f);
             y[i] = float(pfnFunction(p[i]));
         }
     }
-    ~Simplex()
-    {
+    ~Simplex() {
         free_matrix(p, 1, 3, 1, 2);
         free_vector(y, 1, 3);
     }
     Simplex(const Simplex&) = delete;
     Simplex& operator=(const Simplex&) = delete;
-    std::vector<float> Contents() const
-    {
+    std::vector<float> Contents() const {
         std::vector<float> v;
         for (int i = 1; i <= 3; i++)
             v.insert(v.end(), {p[i][1], p[i][2], y[i]});
@@ -71,14 +66,12 @@ struct Simplex {
 
 class AnnealingTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetFitState();
         vCalls.clear();
         previousHook = SetAnnealingVertexHook(NoShow);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetAnnealingVertexHook(previousHook);
         ResetFitState();
     }
@@ -86,8 +79,8 @@ class AnnealingTest : public ::testing::Test {
     FitVertexHook previousHook = nullptr;
 };
 
-// The result of an annealing schedule as the fit drivers run it: seed -3 and one draw, then the temperatures of
-// the schedule, each with a fresh budget, until one converges within its budget.
+// The result of an annealing schedule as the fit drivers run it: seed -3 and one draw, then the temperatures
+// of the schedule, each with a fresh budget, until one converges within its budget.
 struct ScheduleResult {
     std::vector<float> pb;
     float yb;
@@ -96,8 +89,7 @@ struct ScheduleResult {
     int temperaturesRun;
 };
 
-ScheduleResult RunSchedule(int seed, int nTemps, float maxTemp, int budget)
-{
+ScheduleResult RunSchedule(int seed, int nTemps, float maxTemp, int budget) {
     vCalls.clear();
     Simplex s(-2.3f, 1.6f, 0.7f);
     float pb[3] = {0, s.p[1][1], s.p[1][2]};
@@ -113,8 +105,8 @@ ScheduleResult RunSchedule(int seed, int nTemps, float maxTemp, int budget)
     int k = 0;
     for (; k < nTemps && !bFitAbort; k++) {
         int iterations = budget;
-        AnnealingSimplex(AnnealingScheduleTemperature(k, nTemps, maxTemp), nullptr, s.p, s.y, 2, pb, &yb, 5e-4f,
-                         Objective, &iterations);
+        AnnealingSimplex(AnnealingScheduleTemperature(k, nTemps, maxTemp), nullptr, s.p, s.y, 2, pb, &yb,
+                         5e-4f, Objective, &iterations);
         if (iterations > 0) {
             k++;
             break;
@@ -123,8 +115,7 @@ ScheduleResult RunSchedule(int seed, int nTemps, float maxTemp, int budget)
     return {{pb[1], pb[2]}, yb, s.Contents(), vCalls, k};
 }
 
-TEST_F(AnnealingTest, ScheduleFallsQuadraticallyToZero)
-{
+TEST_F(AnnealingTest, ScheduleFallsQuadraticallyToZero) {
     // maxTemp (1 - i/(N - 1))^2 with N = 10 and a maximum of 2.
     const float expected[10] = {2.0f, 1.580f, 1.210f, 0.889f, 0.617f, 0.395f, 0.222f, 0.099f, 0.025f, 0.0f};
     for (int i = 0; i < 10; i++)
@@ -135,8 +126,7 @@ TEST_F(AnnealingTest, ScheduleFallsQuadraticallyToZero)
     EXPECT_EQ(AnnealingScheduleTemperature(0, 1, 3.0f), 3.0f) << "a single temperature runs at the maximum";
 }
 
-TEST_F(AnnealingTest, SameSeedRepeatsTheRunAndAnotherSeedDoesNot)
-{
+TEST_F(AnnealingTest, SameSeedRepeatsTheRunAndAnotherSeedDoesNot) {
     pfnFunction = RippledBowl;
     const ScheduleResult a = RunSchedule(-3, 10, 2.0f, 60);
     const ScheduleResult b = RunSchedule(-3, 10, 2.0f, 60);
@@ -157,8 +147,7 @@ TEST_F(AnnealingTest, SameSeedRepeatsTheRunAndAnotherSeedDoesNot)
     EXPECT_FLOAT_EQ(a.yb, float(RippledBowl(pb)));
 }
 
-TEST_F(AnnealingTest, AtTemperatureZeroItIsTheDownhillSimplex)
-{
+TEST_F(AnnealingTest, AtTemperatureZeroItIsTheDownhillSimplex) {
     pfnFunction = Quadratic2;
     Simplex annealed(0, 0, 1);
     Simplex plain(0, 0, 1);
@@ -182,8 +171,7 @@ TEST_F(AnnealingTest, AtTemperatureZeroItIsTheDownhillSimplex)
     EXPECT_EQ(yb, annealed.y[1]);
 }
 
-TEST_F(AnnealingTest, BudgetRunsOutAtHighTemperature)
-{
+TEST_F(AnnealingTest, BudgetRunsOutAtHighTemperature) {
     pfnFunction = Quadratic2;
     Simplex s(0, 0, 1);
     float pb[3] = {0, 0, 0};
@@ -196,8 +184,7 @@ TEST_F(AnnealingTest, BudgetRunsOutAtHighTemperature)
     EXPECT_EQ(nFitStep, 0);
 }
 
-TEST_F(AnnealingTest, TrialSubtractsTheFluctuationFromTheTrialValue)
-{
+TEST_F(AnnealingTest, TrialSubtractsTheFluctuationFromTheTrialValue) {
     // Rows (0,0), (2,0), (0,4), row 3 the highest: reflection through the centroid (1,0) gives (2,-4).
     struct Case {
         const char* name;
@@ -254,11 +241,10 @@ TEST_F(AnnealingTest, TrialSubtractsTheFluctuationFromTheTrialValue)
     }
 }
 
-TEST_F(AnnealingTest, ShrunkenVerticesCountForTheBestPoint)
-{
-    // At temperature 0, rows A (0,0) 1, B (2,0) 2, C (0,2) 3. Reflecting C gives (2,-2) worth 5, contracting it
-    // (0.5,1) worth 4: both fail, so B and C shrink towards A, to (1,0) worth 0.5 and (0,1) worth 6. The budget of 3
-    // ends the run after that iteration; the best point ever evaluated is the shrunken B.
+TEST_F(AnnealingTest, ShrunkenVerticesCountForTheBestPoint) {
+    // At temperature 0, rows A (0,0) 1, B (2,0) 2, C (0,2) 3. Reflecting C gives (2,-2) worth 5, contracting
+    // it (0.5,1) worth 4: both fail, so B and C shrink towards A, to (1,0) worth 0.5 and (0,1) worth 6. The
+    // budget of 3 ends the run after that iteration; the best point ever evaluated is the shrunken B.
     static const std::map<std::pair<float, float>, double> values = {
         {{0, 0}, 1}, {{2, 0}, 2}, {{0, 2}, 3}, {{2, -2}, 5}, {{0.5f, 1}, 4}, {{1, 0}, 0.5}, {{0, 1}, 6}};
     pfnFunction = [](const float* x) {
@@ -278,8 +264,7 @@ TEST_F(AnnealingTest, ShrunkenVerticesCountForTheBestPoint)
     EXPECT_EQ(pb[2], 0.0f);
 }
 
-TEST_F(AnnealingTest, StopRequestReturnsAtOnce)
-{
+TEST_F(AnnealingTest, StopRequestReturnsAtOnce) {
     pfnFunction = Quadratic2;
     Simplex s(0, 0, 1);
     const std::vector<float> before = s.Contents();

@@ -1,5 +1,5 @@
-// The fit information text: nothing without scans, the exact texts of the lines built so far, and the redraw of
-// the panels when the rmsd reaches a new low.
+// The fit information text: nothing without scans, the exact texts of the lines built so far, and the redraw
+// of the panels when the rmsd reaches a new low.
 #include "fitting/fit_info.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +22,19 @@ struct DrawnText {
 std::vector<DrawnText> vDrawn;
 int nRedraws = 0;
 
-void RecordText(TXLAWindow*, int x, int y, const char* text) { vDrawn.push_back({x, y, text}); }
-void RecordRedraw(TXLAWindow*) { ++nRedraws; }
+void RecordText(TXLAWindow*, int x, int y, const char* text) {
+    vDrawn.push_back({x, y, text});
+}
+void RecordRedraw(TXLAWindow*) {
+    ++nRedraws;
+}
 
 int nWindowStandIn = 0; // the hooks only pass the window on: any address serves
 TXLAWindow* const kWindow = reinterpret_cast<TXLAWindow*>(&nWindowStandIn);
 
 class FitInfoTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetFitState();
         ResetPreferenceValues();
         savedTruncateGrid = bTruncateGrid;
@@ -42,8 +45,7 @@ class FitInfoTest : public ::testing::Test {
         services.pfnRedrawDuringFit = RecordRedraw;
         SetFitInfoServices(services);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetFitInfoServices(FitInfoServices());
         nScans = 0;
         fFitLeftLim = fFitRightLim = 0;
@@ -54,8 +56,7 @@ class FitInfoTest : public ::testing::Test {
     uint8_t savedTruncateGrid = 0;
 };
 
-TEST_F(FitInfoTest, NothingWithoutScansOrWindow)
-{
+TEST_F(FitInfoTest, NothingWithoutScansOrWindow) {
     fCurrentRmsd = 0.5f; // a new low that would redraw the panels
     fStartRmsd = 1.0f;
     fShownBestRmsd = 1.0f;
@@ -68,8 +69,7 @@ TEST_F(FitInfoTest, NothingWithoutScansOrWindow)
     EXPECT_EQ(fShownBestRmsd, 1.0f);
 }
 
-TEST_F(FitInfoTest, ProgressLineFollowsTheAlgorithmAndTheGridTruncation)
-{
+TEST_F(FitInfoTest, ProgressLineFollowsTheAlgorithmAndTheGridTruncation) {
     nFitSim = 12;
     nFitRun = 3;
     nFitStep = 7;
@@ -100,8 +100,7 @@ TEST_F(FitInfoTest, ProgressLineFollowsTheAlgorithmAndTheGridTruncation)
     }
 }
 
-TEST_F(FitInfoTest, WritesItsLinesAtTheLeftOfTheWindow)
-{
+TEST_F(FitInfoTest, WritesItsLinesAtTheLeftOfTheWindow) {
     nScans = 2;
     nFitRun = 1;
     nFitStep = 4;
@@ -119,8 +118,7 @@ TEST_F(FitInfoTest, WritesItsLinesAtTheLeftOfTheWindow)
     EXPECT_EQ(vDrawn, expected);
 }
 
-TEST_F(FitInfoTest, NewLowRmsdRedrawsThePanelsOnce)
-{
+TEST_F(FitInfoTest, NewLowRmsdRedrawsThePanelsOnce) {
     nScans = 1;
     struct Case {
         const char* name;

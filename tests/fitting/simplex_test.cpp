@@ -1,6 +1,6 @@
-// Nelder-Mead simplex: convergence on functions with known minima (quadratics, Rosenbrock's valley, the NIST StRD
-// problem Misra1a), the three ends other than convergence (evaluation limit, collapse, interruption) and the
-// geometry and bookkeeping of the trial step.
+// Nelder-Mead simplex: convergence on functions with known minima (quadratics, Rosenbrock's valley, the NIST
+// StRD problem Misra1a), the three ends other than convergence (evaluation limit, collapse, interruption) and
+// the geometry and bookkeeping of the trial step.
 #include "fitting/simplex.h"
 
 #include <gtest/gtest.h>
@@ -23,31 +23,27 @@ typedef double (*TestFunction)(const float* x);
 TestFunction pfnFunction = nullptr;
 int nDim = 2;                           // dimension of the points recorded
 std::vector<std::vector<float>> vCalls; // the points evaluated, in order, as {0, x[1], ..., x[nDim]}
-int nAbortAtCall = 0;                   // > 0: the objective sets bFitAbort at this call, as after a key press
+int nAbortAtCall = 0; // > 0: the objective sets bFitAbort at this call, as after a key press
 
-long double Objective(float* x, TXLAWindow*)
-{
-    if (bFitAbort)
-        return 1e10; // an interrupted fit evaluates nothing more
+long double Objective(float* x, TXLAWindow*) {
+    if (bFitAbort) return 1e10; // an interrupted fit evaluates nothing more
     std::vector<float> point(x, x + 1 + nDim);
     point[0] = 0;
     vCalls.push_back(point);
     const double value = pfnFunction(x);
-    if (nAbortAtCall > 0 && int(vCalls.size()) == nAbortAtCall)
-        bFitAbort = 1;
+    if (nAbortAtCall > 0 && int(vCalls.size()) == nAbortAtCall) bFitAbort = 1;
     return value;
 }
 
 // 1 + (x - 3)^2 + 2 (y + 1)^2: minimum 1 at (3, -1).
-double Quadratic2(const float* x)
-{
+double Quadratic2(const float* x) {
     const double a = x[1] - 3.0, b = x[2] + 1.0;
     return 1 + a * a + 2 * b * b;
 }
 
-// 2 + d' A d, d = x - (1, -2, 0.5, 4), A symmetric positive definite (eigenvalues 0.53 to 4.62): minimum 2 there.
-double Quadratic4(const float* x)
-{
+// 2 + d' A d, d = x - (1, -2, 0.5, 4), A symmetric positive definite (eigenvalues 0.53 to 4.62): minimum 2
+// there.
+double Quadratic4(const float* x) {
     static const double xmin[5] = {0, 1, -2, 0.5, 4};
     static const double A[5][5] = {
         {0, 0, 0, 0, 0}, {0, 4, 1, 0, 0}, {0, 1, 3, 1, 0}, {0, 0, 1, 2, 0.5}, {0, 0, 0, 0.5, 1}};
@@ -62,20 +58,18 @@ double Quadratic4(const float* x)
 }
 
 // Rosenbrock's curved valley 100 (y - x^2)^2 + (1 - x)^2: minimum 0 at (1, 1).
-double Rosenbrock(const float* x)
-{
+double Rosenbrock(const float* x) {
     const double a = double(x[2]) - double(x[1]) * x[1], b = 1.0 - x[1];
     return 100 * a * a + b * b;
 }
 
 // NIST StRD Misra1a (lower difficulty): y = b1 (1 - exp(-b2 x)), 14 observations; the objective is the rmsd
 // sqrt(RSS / 14). Certified values: b1 = 2.3894212918E+02, b2 = 5.5015643181E-04, RSS = 1.2455138894E-01.
-const double kMisraX[14] = {77.6, 114.9, 141.1, 190.8, 239.9, 289.0, 332.8,
+const double kMisraX[14] = {77.6,  114.9, 141.1, 190.8, 239.9, 289.0, 332.8,
                             378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
 const double kMisraY[14] = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02,
                             44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
-double Misra1aRmsd(const float* b)
-{
+double Misra1aRmsd(const float* b) {
     double rss = 0;
     for (int i = 0; i < 14; i++) {
         const double r = kMisraY[i] - b[1] * (1 - std::exp(-double(b[2]) * kMisraX[i]));
@@ -84,7 +78,9 @@ double Misra1aRmsd(const float* b)
     return std::sqrt(rss / 14);
 }
 
-double Constant(const float*) { return 7.0; }
+double Constant(const float*) {
+    return 7.0;
+}
 
 // ---- a simplex of ndim + 1 vertices ----
 
@@ -93,8 +89,7 @@ struct Simplex {
     float** p;
     float* y;
     explicit Simplex(int n) : ndim(n), p(matrix(1, n + 1, 1, n)), y(vector(1, n + 1)) { nDim = n; }
-    ~Simplex()
-    {
+    ~Simplex() {
         free_matrix(p, 1, ndim + 1, 1, ndim);
         free_vector(y, 1, ndim + 1);
     }
@@ -102,24 +97,20 @@ struct Simplex {
     Simplex& operator=(const Simplex&) = delete;
 
     // Row 1 = x0, row i + 1 = x0 + step_i along axis i; every row evaluated, as the fit drivers do.
-    void Build(const std::vector<float>& x0, const std::vector<float>& step)
-    {
+    void Build(const std::vector<float>& x0, const std::vector<float>& step) {
         for (int i = 1; i <= ndim + 1; i++)
             for (int j = 1; j <= ndim; j++)
                 p[i][j] = x0[j - 1] + (i == j + 1 ? step[j - 1] : 0.0f);
         for (int i = 1; i <= ndim + 1; i++)
             y[i] = float(pfnFunction(p[i]));
     }
-    int Lowest() const
-    {
+    int Lowest() const {
         int lo = 1;
         for (int i = 2; i <= ndim + 1; i++)
-            if (y[i] < y[lo])
-                lo = i;
+            if (y[i] < y[lo]) lo = i;
         return lo;
     }
-    float Highest() const
-    {
+    float Highest() const {
         float hi = y[1];
         for (int i = 2; i <= ndim + 1; i++)
             hi = std::max(hi, y[i]);
@@ -131,8 +122,7 @@ struct Simplex {
 int nShown = 0;
 std::vector<float> vLastShown;
 float fLastShownValue = 0;
-void RecordVertex(TXLAWindow*, float* vertex, int ndim, float value)
-{
+void RecordVertex(TXLAWindow*, float* vertex, int ndim, float value) {
     ++nShown;
     vLastShown.assign(vertex + 1, vertex + 1 + ndim);
     fLastShownValue = value;
@@ -140,8 +130,7 @@ void RecordVertex(TXLAWindow*, float* vertex, int ndim, float value)
 
 class SimplexTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetFitState();
         bQuietBatch = 0;
         nSerialFitState = 0;
@@ -151,8 +140,7 @@ class SimplexTest : public ::testing::Test {
         vLastShown.clear();
         previousHook = SetSimplexVertexHook(RecordVertex);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetSimplexVertexHook(previousHook);
         ResetFitState();
         bQuietBatch = 0;
@@ -173,18 +161,32 @@ struct MinimumCase {
     double fmin, ftolAbs;           // expected minimum value and the allowed excess
 };
 
-TEST_F(SimplexTest, ConvergesToKnownMinima)
-{
-    // Tolerances: a value test at ftol leaves f - fmin of order ftol fmin; for a quadratic with curvature k the
-    // coordinates then lie within about sqrt(ftol fmin / k). Rosenbrock's minimum 0 ends by the collapse test.
-    // Misra1a: the certified standard deviations are 2.7 (b1) and 7.3e-6 (b2); the bounds are 1/25 of them.
+TEST_F(SimplexTest, ConvergesToKnownMinima) {
+    // Tolerances: a value test at ftol leaves f - fmin of order ftol fmin; for a quadratic with curvature k
+    // the coordinates then lie within about sqrt(ftol fmin / k). Rosenbrock's minimum 0 ends by the collapse
+    // test. Misra1a: the certified standard deviations are 2.7 (b1) and 7.3e-6 (b2); the bounds are 1/25 of
+    // them.
     const std::vector<MinimumCase> cases = {
         {"quadratic 2-D", Quadratic2, {0, 0}, {1, 1}, 1e-6f, {3, -1}, {3e-3, 3e-3}, 1.0, 2e-6},
-        {"coupled quadratic 4-D", Quadratic4, {0, 0, 0, 0}, {1, 1, 1, 1}, 1e-7f, {1, -2, 0.5, 4},
-         {1e-2, 1e-2, 1e-2, 1e-2}, 2.0, 2e-5},
+        {"coupled quadratic 4-D",
+         Quadratic4,
+         {0, 0, 0, 0},
+         {1, 1, 1, 1},
+         1e-7f,
+         {1, -2, 0.5, 4},
+         {1e-2, 1e-2, 1e-2, 1e-2},
+         2.0,
+         2e-5},
         {"Rosenbrock", Rosenbrock, {-1.2f, 1}, {0.5f, 0.5f}, 1e-6f, {1, 1}, {2e-3, 4e-3}, 0.0, 1e-6},
-        {"NIST Misra1a, start 2", Misra1aRmsd, {250, 5e-4f}, {10, 5e-5f}, 1e-7f, {2.3894212918e2, 5.5015643181e-4},
-         {0.1, 3e-7}, std::sqrt(1.2455138894e-1 / 14), 1e-7},
+        {"NIST Misra1a, start 2",
+         Misra1aRmsd,
+         {250, 5e-4f},
+         {10, 5e-5f},
+         1e-7f,
+         {2.3894212918e2, 5.5015643181e-4},
+         {0.1, 3e-7},
+         std::sqrt(1.2455138894e-1 / 14),
+         1e-7},
     };
     for (const MinimumCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +194,8 @@ TEST_F(SimplexTest, ConvergesToKnownMinima)
         const int n = int(c.start.size());
         Simplex s(n);
         s.Build(c.start, c.step);
-        // Restart from a fresh simplex around the best vertex (1 % of each coordinate) until a restart no longer
-        // lowers the best value, as the fit driver does.
+        // Restart from a fresh simplex around the best vertex (1 % of each coordinate) until a restart no
+        // longer lowers the best value, as the fit driver does.
         float previous = s.y[s.Lowest()];
         int runs = 0;
         for (; runs < 20; runs++) {
@@ -208,8 +210,7 @@ TEST_F(SimplexTest, ConvergesToKnownMinima)
                 EXPECT_LT(RelativeSpread(s.Highest(), s.y[1]), c.ftol);
             }
             const float best = s.y[lo];
-            if (runs > 0 && std::fabs(previous - best) <= c.ftol * std::fabs(previous))
-                break;
+            if (runs > 0 && std::fabs(previous - best) <= c.ftol * std::fabs(previous)) break;
             previous = best;
             std::vector<float> x0(s.p[lo] + 1, s.p[lo] + 1 + n), step(n);
             for (int j = 0; j < n; j++)
@@ -227,8 +228,7 @@ TEST_F(SimplexTest, ConvergesToKnownMinima)
     }
 }
 
-TEST_F(SimplexTest, QuadraticConvergesInOneRunByTheValueTest)
-{
+TEST_F(SimplexTest, QuadraticConvergesInOneRunByTheValueTest) {
     pfnFunction = Quadratic2;
     Simplex s(2);
     s.Build({0, 0}, {1, 1});
@@ -238,7 +238,8 @@ TEST_F(SimplexTest, QuadraticConvergesInOneRunByTheValueTest)
     EXPECT_EQ(nFitRun, 1);
     EXPECT_LT(RelativeSpread(s.Highest(), s.y[1]), 5e-4f);
     EXPECT_EQ(s.Lowest(), 1);
-    // ftol 5e-4 on a minimum value of 1 allows f - 1 up to about 1e-3, i.e. |x - 3| up to 0.03 and |y + 1| to 0.02.
+    // ftol 5e-4 on a minimum value of 1 allows f - 1 up to about 1e-3, i.e. |x - 3| up to 0.03 and |y + 1| to
+    // 0.02.
     EXPECT_NEAR(s.p[1][1], 3.0, 0.05);
     EXPECT_NEAR(s.p[1][2], -1.0, 0.05);
     EXPECT_LE(s.y[1], 1.001f);
@@ -250,8 +251,7 @@ TEST_F(SimplexTest, QuadraticConvergesInOneRunByTheValueTest)
 
 // ---- ends other than convergence ----
 
-TEST_F(SimplexTest, EqualValuesEndAtOnceWithRowOneUnchanged)
-{
+TEST_F(SimplexTest, EqualValuesEndAtOnceWithRowOneUnchanged) {
     pfnFunction = Quadratic2;
     for (float value : {5.0f, 0.0f}) { // 0: the quotient 0/0 counts as converged
         SCOPED_TRACE(value);
@@ -276,8 +276,7 @@ TEST_F(SimplexTest, EqualValuesEndAtOnceWithRowOneUnchanged)
     }
 }
 
-TEST_F(SimplexTest, CollapseTestIsRelativeAndAbsoluteForZeroCoordinates)
-{
+TEST_F(SimplexTest, CollapseTestIsRelativeAndAbsoluteForZeroCoordinates) {
     pfnFunction = Quadratic2;
     struct Case {
         const char* name;
@@ -314,8 +313,7 @@ TEST_F(SimplexTest, CollapseTestIsRelativeAndAbsoluteForZeroCoordinates)
     }
 }
 
-TEST_F(SimplexTest, EvaluationLimitEndsTheRun)
-{
+TEST_F(SimplexTest, EvaluationLimitEndsTheRun) {
     // A flat objective never improves a vertex, and ftol 0 is never met: only the limit ends the run.
     pfnFunction = Constant;
     for (char quiet : {0, 1}) {
@@ -343,8 +341,7 @@ TEST_F(SimplexTest, EvaluationLimitEndsTheRun)
     }
 }
 
-TEST_F(SimplexTest, InterruptionEndsAtTheNextLoopTestKeepingTheBestVertex)
-{
+TEST_F(SimplexTest, InterruptionEndsAtTheNextLoopTestKeepingTheBestVertex) {
     pfnFunction = Rosenbrock;
     Simplex s(2);
     s.Build({-1.2f, 1}, {0.5f, 0.5f});
@@ -371,18 +368,19 @@ TEST_F(SimplexTest, InterruptionEndsAtTheNextLoopTestKeepingTheBestVertex)
 
 // ---- the trial step ----
 
-TEST_F(SimplexTest, TrialStepReflectsExpandsAndContractsAboutTheCentroid)
-{
-    // Rows (0,0), (2,0), (0,4); the highest is row 3 and the centroid of the others c = (1,0). The trial point is
-    // c + fac (p3 - c): fac -1 -> (2,-4), fac 2 -> (-1,8), fac 0.5 -> (0.5,2).
+TEST_F(SimplexTest, TrialStepReflectsExpandsAndContractsAboutTheCentroid) {
+    // Rows (0,0), (2,0), (0,4); the highest is row 3 and the centroid of the others c = (1,0). The trial
+    // point is c + fac (p3 - c): fac -1 -> (2,-4), fac 2 -> (-1,8), fac 0.5 -> (0.5,2).
     struct Case {
         float fac;
         float x, y;
         double value; // the trial value the objective returns
         bool replaces;
     };
-    const Case cases[] = {
-        {-1.0f, 2, -4, 3.0, true}, {2.0f, -1, 8, 4.5, true}, {0.5f, 0.5f, 2, 10.0, false}, {-1.0f, 2, -4, 5.0, false}};
+    const Case cases[] = {{-1.0f, 2, -4, 3.0, true},
+                          {2.0f, -1, 8, 4.5, true},
+                          {0.5f, 0.5f, 2, 10.0, false},
+                          {-1.0f, 2, -4, 5.0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fac);
         static double trialValue;
@@ -418,8 +416,7 @@ TEST_F(SimplexTest, TrialStepReflectsExpandsAndContractsAboutTheCentroid)
     }
 }
 
-TEST_F(SimplexTest, DefaultHookShowsTheBestValueAsTheCurrentRmsd)
-{
+TEST_F(SimplexTest, DefaultHookShowsTheBestValueAsTheCurrentRmsd) {
     SetSimplexVertexHook(nullptr); // the default: fCurrentRmsd and the (here absent) fit information
     EXPECT_EQ(SetSimplexVertexHook(RecordVertex), &ShowBestVertex);
     SetSimplexVertexHook(nullptr);
@@ -431,8 +428,7 @@ TEST_F(SimplexTest, DefaultHookShowsTheBestValueAsTheCurrentRmsd)
     EXPECT_EQ(fCurrentRmsd, s.y[1]);
 }
 
-TEST_F(SimplexTest, RelativeSpread)
-{
+TEST_F(SimplexTest, RelativeSpread) {
     EXPECT_EQ(RelativeSpread(0, 0), 0.0f);
     EXPECT_FLOAT_EQ(RelativeSpread(3, 1), 1.0f);
     EXPECT_FLOAT_EQ(RelativeSpread(-1, 1), 2.0f);
