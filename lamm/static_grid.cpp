@@ -720,8 +720,10 @@ void CLammIdeal::CLSetPlateauReference() {
 
 bool CLammIdeal::CLBoundaryCleared() {
     if (bInhomogeneousSolvent || bBandLoading || bInitialDistribution) return false;
-    const bool cleared =
-        pdConcentration[nPlateauRefNode] < dClearingLevel || (bClaverie && nPlateauRefNode < nFirstActive);
+    // A cleared node holds almost nothing; a large negative value is an oscillation of a coarse grid (a
+    // pile-up next to it), not a boundary that has passed.
+    const bool cleared = std::fabs(pdConcentration[nPlateauRefNode]) < dClearingLevel ||
+                         (bClaverie && nPlateauRefNode < nFirstActive);
     if (cleared) bStoppedEarly = 1;
     return cleared;
 }
