@@ -41,5 +41,6 @@ int main(int argc, char** argv)
         RunScenarioText(ReplaceAll(text.str(), "${PROGRAM_FOLDER}", folder), &OwlMain, folder);
     std::printf("%s: %s (exit code %d)\n%s", argv[1], result.bPassed ? "passed" : "FAILED", result.nExitCode,
                 result.sReport.c_str());
+    std::fflush(stdout);  // the report stays readable even when a leak check ends the process
     return result.bPassed ? 0 : 1;
 }
