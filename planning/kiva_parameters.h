@@ -1,0 +1,80 @@
+// The planning tool's settings beyond the parameter vector (planning/kiva_settings.h): the species, the
+// switches, the last results, the parameter file "tolvexsimappeqparams.ini" with its two companions, the
+// derived species values and the numbered result folders.
+//
+// The parameter file holds 41 numbers, one "%f" per line, in kKivaFileOrder below. Switches are written 1 or 0
+// and read as on when above 0; the counts are read rounded down; D is stored times 1e7. While bContinueHistory
+// is on, "<stem>_iniduration<ext>" holds slot 5 and "<stem>_speedsteps<ext>" the history profile.
+#pragma once
+
+#include <string>
+
+class CApproachToEqSim;
+class TXLAWindow;
+
+extern bool bRunGivenSteps;        // command 934 evaluates a loaded speed profile
+extern bool bSpeciesDistribution;  // a distribution of species (not implemented)
+extern bool bExtrapolateGivenData; // extrapolate loaded data (not implemented)
+extern int nOptimizationRepeats;   // (1)
+extern bool bSaveBestScans;        // (on)
+extern bool bSaveEquMethod;        // (on)
+extern bool bRunGivenSpeedFile;    // run the loaded speed file instead of optimising
+extern bool bLoadNewHistory;       // ask for a new history file when the Parameters command closes
+extern float fKivaDensity;         // g/ml; 0: fBufferDensity
+extern float fKivaViscosity;       // in the unit of fWaterViscosity20; 0: fBufferViscosity x fWaterViscosity20
+extern float fKivaS1, fKivaM1, fKivaFf01;  // S, Da (4.31, 65000, 1.4)
+extern bool bKivaUseFf01;                  // species 1 given by f/f0 (on)
+extern bool bKivaSecondSpecies;
+extern float fKivaFraction2;
+extern float fKivaS2, fKivaM2, fKivaVbar2, fKivaFf02;  // S, Da, ml/g (6.5, 130000, 0, 1.4)
+extern bool bKivaUseFf02;                              // (on)
+extern float fKivaD1, fKivaD2;                         // cm^2/s (derived)
+extern float fBestTimeToEq;        // the optimiser's best value, h
+extern float* pfBestStepParams;    // [1..slot 23] the best step parameters; null until a run allocates it
+extern float fStepParamScale;      // rounding step of the plan's speeds, rpm (1: none)
+extern float fMaxSimTimeHours, fConstSpeedTeqHours, fLastObjective;
+extern float fDiffAxisMax;         // (0.1)
+extern float fRpmAxisMax;          // rpm (35000)
+extern bool bExponentialParams;    // (on)
+extern bool bKivaProfileLoaded, bKivaShowDifference, bKivaResultValid, bKivaConstSpeedValid;
+extern float fDecayHoursPerParam;  // hours of decay time per unit of step parameter 1 (5.0)
+extern float fMinFirstStepParam;   // lower bound of parameter 1 in a start simplex (0.2)
+extern std::string szKivaParamFileName, szKivaResultsPath, szHistoryFileName, szSpeedProfileFileName;
+extern CApproachToEqSim* pAppEqSim;            // last evaluated plan (owned by the settings group)
+extern CApproachToEqSim* pAppEqSimConstSpeed;  // constant-speed reference (owned)
+extern CApproachToEqSim* pAppEqSimTool;        // the best result of the planning commands (owned)
+
+constexpr int kKivaFileValues = 41;
+
+// A new zero-filled pfBestStepParams[1..n] (the old one released).
+float* AllocateBestStepParams(int n);
+// Releases pfBestStepParams (the next run allocates it with the length of slot 23).
+void ReleaseBestStepParams();
+// Every member above back to its built-in value (the simulations are deleted) and ResetKivaParameters.
+void ResetKivaSettings();
+
+// "<stem><suffix><ext>" in the folder of path.
+std::string KivaCompanionPath(const std::string& path, const char* suffix);
+
+// Writes the parameter file and, while bContinueHistory is on, its companions. False when the main file
+// (or the duration companion) could not be written; the writer reported it.
+bool SaveKivaParameterFile(TXLAWindow* window, const char* path);
+// Reads the parameter file: false without change for a missing file or fewer than 41 numbers. With
+// bContinueHistory then on, reads the companions (a missing or corrupt one: its message, false; the main values
+// stay in force).
+bool ReadKivaParameterFile(TXLAWindow* window, const char* path);
+
+// Meniscus (cm) of a 12 mm sector centrepiece (0.04164258 rad) filled with V microlitres, bottom rb cm.
+// A volume above what the column holds gives -1.
+float MeniscusFromFillingVolume(float volume, float bottom);
+
+// s (when given by f/f0) or f/f0 (when given by s) and D of both species from the solvent and slots 18, 19.
+void CompleteKivaSpecies();
+
+// szKivaResultsPath = temp folder + "backupoptimizedoverspeedsteps<n>/optimizedoverspeedsteps<n>.txt" for the
+// first n whose file does not exist; creates its folder. 0 when created (or present), -1 otherwise.
+int CreateBackupResultsFolder();
+
+// Start-up: the default parameter file replaces the built-in values when it can be read; creates
+// pAppEqSimTool.
+void LoadDefaultKivaParameters(TXLAWindow* window);

@@ -1,0 +1,398 @@
+#include "planning/speed_step_optimizer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/scan_set.h"
+#include "fitting/annealing.h"
+#include "fitting/fit_info.h"
+#include "fitting/fit_state.h"
+#include "fitting/simplex.h"
+#include "numerics/nrutil.h"
+#include "numerics/polling.h"
+#include "numerics/random.h"
+#include "numerics/services/paths.h"
+#include "numerics/services/preference_values.h"
+#include "planning/approach_to_eq_sim.h"
+#include "planning/kiva_parameters.h"
+#include "planning/kiva_settings.h"
+#include "planning/rotor_speed_profile.h"
+
+bool bRmsPenalty = false;
+bool bLateRmsPenalty = true;
+int nSimplexEvaluations = 0;
+char szOptimizationProgress[512] = "";
+
+namespace {
+
+OptimizationTextHook pTextHook = nullptr;
+
+float Slot(int i) { return fSimAppEqParams[i].f; }
+int StepParamCount() { return fSimAppEqParams[kKivaStepParamCount].n; }
+
+float* NewCopy(int n, const float* src) {
+    float* v = vector(1, n);
+    for (int i = 1; i <= n; ++i) v[i] = src[i];
+    return v;
+}
+
+// The objective's rounding rule: multiples of fStepParamScale when it is above 1, else none.
+bool Rounding() { return fStepParamScale > 1.f; }
+
+}  // namespace
+
+OptimizationTextHook SetOptimizationTextHook(OptimizationTextHook hook) {
+    OptimizationTextHook previous = pTextHook;
+    pTextHook = hook;
+    return previous;
+}
+
+float StepSpeedFromParameters(const float* p, float t, bool round, float q) {
+    float finalRpm = Slot(kKivaFinalRpm);
+    float th = t / 3600.f, Th = Slot(kKivaOverspeedTime) / 3600.f;
+    int N = StepParamCount();
+    if (t < 0.f || !p || th > Th) return finalRpm;
+    float speed;
+    if (bExponentialParams) {
+        float tau = std::max(std::fabs(p[1]) * fDecayHoursPerParam, 0.5f);
+        int i = 1;
+        if (N > 1)
+            while (i * Th / (N - 1) < th) ++i;
+        float A = i + 1 <= N ? p[i + 1] : 1.f;
+        speed = finalRpm * (1.f + A * std::exp(-th / tau));
+    } else {
+        int i = 1;
+        if (N > 0)
+            while (i * Th / N < th) ++i;
+        float F = i <= N ? p[i] : 1.f;
+        speed = finalRpm * F;
+    }
+    if (round && q > 0.f) speed = q * std::floor(speed / q + 0.5f);
+    return std::clamp(speed, 3000.f, 50000.f);
+}
+
+bool LoadSpeedStepsForRun(const char* name, int* n, float** t, float** w, float** a) {
+    std::string path = name ? name : "";
+    std::size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
+    bool method = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < path.size() &&
+                  std::toupper(static_cast<unsigned char>(path[dot + 1])) == 'E';
+    CRotorSpeedProfile profile;
+    if (method) {
+        std::string steps = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "speedsteps.txt";
+        if (!ConvertEQUToSpeedSteps(path.c_str(), steps.c_str())) return false;
+        path = steps;
+    }
+    if (!profile.ReadSpeedStepsFile(path.c_str()) || !profile.bVariableSpeed || profile.nSteps < 2) return false;
+    *n = profile.nSteps;
+    *t = NewCopy(*n, profile.pfStartTime);
+    *w = NewCopy(*n, profile.pfRpm);
+    *a = NewCopy(*n, profile.pfAcceleration);
+    return true;
+}
+
+bool ParametersToSpeedSteps(const float* p, int* n, float** t, float** w, float** a, bool round, float q) {
+    if (bRunGivenSpeedFile) return LoadSpeedStepsForRun(szSpeedProfileFileName.c_str(), n, t, w, a);
+    if (bRunGivenSteps) {
+        const CApproachToEqSim* tool = pAppEqSimTool;
+        if (!tool || !tool->bSimSteps || tool->nSimSteps < 1 || !tool->pfSimStepStart) return false;
+        *n = tool->nSimSteps;
+        *t = NewCopy(*n, tool->pfSimStepStart);
+        *w = NewCopy(*n, tool->pfSimStepRpm);
+        *a = NewCopy(*n, tool->pfSimStepAcceleration);
+        return true;
+    }
+    const float stepTime = Slot(kKivaStepTime), overspeed = Slot(kKivaOverspeedTime);
+    const float accel = Slot(kKivaAcceleration), decel = Slot(kKivaDeceleration), finalRpm = Slot(kKivaFinalRpm);
+    if (!(stepTime > 0.f)) return false;
+    // Grid starts below the overspeed time: 2/3 of the step time up to 1 h, the step time up to 3 h, then twice.
+    std::vector<float> grid;
+    for (float g = 0.f; g < overspeed; g += g < 3600.f ? stepTime * 2.f / 3.f : g < 10800.f ? stepTime : 2.f * stepTime)
+        grid.push_back(g);
+    if (grid.empty()) grid.push_back(0.f);
+    const float threshold = round ? q : 1.f;
+    std::vector<float> rt, rw, ra;  // raw steps
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+        float speed = StepSpeedFromParameters(p, grid[k], round, q), acc = accel;
+        if (k > 0) {
+            float dt = grid[k] - grid[k - 1], prev = rw.back();
+            if (speed > prev) {
+                speed = std::min(speed, prev + accel * dt);
+            } else if (speed < prev) {
+                acc = decel;
+                speed = std::max(speed, prev - decel * dt);
+            } else {
+                acc = 0.f;
+            }
+        }
+        rt.push_back(grid[k]);
+        rw.push_back(speed);
+        ra.push_back(acc);
+    }
+    std::vector<float> ot{rt[0]}, ow{rw[0]}, oa{ra[0]};
+    for (std::size_t k = 1; k < rt.size(); ++k)
+        if (std::fabs(rw[k] - rw[k - 1]) >= threshold) {
+            ot.push_back(rt[k]);
+            ow.push_back(rw[k]);
+            oa.push_back(ra[k]);
+        }
+    if (overspeed > ot.back()) {
+        oa.push_back(finalRpm < ow.back() ? decel : accel);
+        ot.push_back(overspeed);
+        ow.push_back(finalRpm);
+    }
+    *n = static_cast<int>(ot.size());
+    *t = vector(1, *n);
+    *w = vector(1, *n);
+    *a = vector(1, *n);
+    for (int i = 1; i <= *n; ++i) {
+        (*t)[i] = ot[i - 1];
+        (*w)[i] = ow[i - 1];
+        (*a)[i] = oa[i - 1];
+    }
+    return true;
+}
+
+long double SpeedStepObjective(float* p, TXLAWindow* window) {
+    const int N = StepParamCount();
+    if (std::FILE* trace = std::fopen((szTempFolder + "AppEqSimplexSim.txt").c_str(), "w")) {
+        for (int i = 1; i <= N; ++i) std::fprintf(trace, "%f\n", p[i]);
+        std::fclose(trace);
+    }
+    int n = 0;
+    float *t = nullptr, *w = nullptr, *a = nullptr;
+    bool round = Rounding();
+    if (!ParametersToSpeedSteps(p, &n, &t, &w, &a, round, round ? fStepParamScale : 1.f)) return kFailedPlanScore;
+
+    const KivaParam* s = fSimAppEqParams;
+    delete pAppEqSim;
+    pAppEqSim = new CApproachToEqSim();
+    bool configured = pAppEqSim->ConfigureSimulation(
+        window, Slot(kKivaMaxSimTime) / 3600.f, Slot(kKivaBottom), Slot(kKivaMeniscus), Slot(kKivaCompareTo),
+        Slot(kKivaCompareFrom), s[kKivaSpeciesCount].n, static_cast<const float*>(s[kKivaConcentration].p),
+        static_cast<const float*>(s[kKivaS].p), static_cast<const float*>(s[kKivaD].p), Slot(kKivaVbar),
+        Slot(kKivaTemperature), Slot(kKivaFinalRpm));
+    if (!configured) {
+        free_vector(t, 1, n);
+        free_vector(w, 1, n);
+        free_vector(a, 1, n);
+        return kFailedPlanScore;
+    }
+    if (bContinueHistory)
+        pAppEqSim->SetInitialCondition(Slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, pRotorSpeedProfile,
+                                       Slot(kKivaHistoryDuration), 0.f);
+    else if (Slot(kKivaInitialRpm) > 0.f)
+        pAppEqSim->SetInitialCondition(Slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
+    else if (Slot(kKivaInitialStepRadius) > Slot(kKivaMeniscus))
+        pAppEqSim->SetInitialCondition(Slot(kKivaFinalRpm), 0, 0, nullptr, nullptr, nullptr, 0.f,
+                                       Slot(kKivaInitialStepRadius));
+    if (Slot(kKivaCompressionFactor) != 1.f && Slot(kKivaCompressionTime) > 0.f)
+        pAppEqSim->SetTimeCompression(Slot(kKivaCompressionFactor), Slot(kKivaCompressionTime));
+    pAppEqSim->SetSimulationSpeedSteps(n, t, w, a, 2);
+    free_vector(t, 1, n);
+    free_vector(w, 1, n);
+    free_vector(a, 1, n);
+    if (!pAppEqSim->RunSimulation()) return kFailedPlanScore;
+
+    const float eps = Slot(kKivaEpsilon);
+    pAppEqSim->EvaluateDeviationFromEq(eps, eps);
+    double v = pAppEqSim->fTimeToEqRms / 3600.0;
+    const float* rms = pAppEqSim->pfRmsDeviation;
+    int k = pAppEqSim->iEqIndexRms, last = pAppEqSim->nTimePoints - 1;
+    if (bRmsPenalty && rms && k >= 1 && k <= pAppEqSim->nTimePoints) {
+        v += 10.0 * rms[k];
+        if (bLateRmsPenalty && last >= 1 && rms[last] > rms[k] && eps > 0.f) {
+            double d = rms[last] - rms[k];
+            v += 1000.0 / (static_cast<double>(eps) * eps) * d * d;
+        }
+    }
+    float limit = Slot(kKivaMaxOverconcentration);
+    if (limit > 0.f) {
+        float B = pAppEqSim->BottomOverconcentration();
+        if (B > limit) v += 1000.0 * (B - limit) * (B - limit);
+    }
+    if (KeyPressed()) bAbort = true;
+    if (bAbort) {
+        bAbort = false;
+        bFitAbort = 1;
+    }
+    if (v < fShownBestRmsd) fShownBestRmsd = static_cast<float>(v);
+    return v;
+}
+
+bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window) {
+    const int N = StepParamCount();
+    if (value <= fShownBestRmsd) fShownBestRmsd = value;
+    bool round = Rounding();
+    float om0 = StepSpeedFromParameters(p, 0.f, round, round ? fStepParamScale : 1.f);
+    bool annealing = fStepParamScale < 100.f && bAlgorithmAnnealing && fSATemperature > 0.f;
+    char head[128];
+    if (annealing)
+        std::snprintf(head, sizeof head, "(SA T = %f, %d) %02d: %.3f h | om(0)=%.0f", fSATemperature, nFitRun,
+                      nSimplexEvaluations, value, om0);
+    else
+        std::snprintf(head, sizeof head, "(%d) %02d: %.3f h | om(0)=%.0f", nFitRun, nSimplexEvaluations, value, om0);
+    std::string line = head;
+    char item[64];
+    auto add = [&](float x) {
+        std::snprintf(item, sizeof item, " | %f", x);
+        line += item;
+    };
+    if (bExponentialParams) {
+        std::snprintf(item, sizeof item, " | decay-time = %.1f h", std::fabs(p[1]) * fDecayHoursPerParam);
+        line += item;
+        if (N == 7) {
+            for (int i = 2; i <= 7; ++i) add(p[i]);
+        } else {
+            add(N >= 2 ? p[2] : 0.f);
+            line += " | ...";
+            add(p[N]);
+        }
+    } else {
+        add(N >= 2 ? p[2] : p[1]);
+        line += " | ...";
+        add(p[N]);
+        line += "  ";
+    }
+    std::snprintf(szOptimizationProgress, sizeof szOptimizationProgress, "%s", line.c_str());
+    if (pTextHook) pTextHook(window, szOptimizationProgress);
+    bool key = KeyPressed();
+    if (key) bFitAbort = 1;
+    return key;
+}
+
+void SetPlanningSpecies(float maxSimTime, int nSpecies, const float* loading, const float* s, const float* D) {
+    KivaParam* p = fSimAppEqParams;
+    int old = p[kKivaSpeciesCount].n;
+    for (int slot : {kKivaS, kKivaD, kKivaConcentration})
+        if (p[slot].p) free_vector(static_cast<float*>(p[slot].p), 1, old);
+    p[kKivaMaxSimTime].f = maxSimTime;
+    p[kKivaSpeciesCount].n = nSpecies;
+    p[kKivaS].p = NewCopy(nSpecies, s);
+    p[kKivaD].p = NewCopy(nSpecies, D);
+    p[kKivaConcentration].p = NewCopy(nSpecies, loading);
+    fBestTimeToEq = 0.f;
+    if (!pfBestStepParams) AllocateBestStepParams(StepParamCount());
+}
+
+namespace {
+
+void ShowVertex(TXLAWindow* window, float* vertex, int, float value) {
+    fBestTimeToEq = value;
+    ShowOptimizationProgress(value, vertex, window);
+}
+
+// Start simplex around p[1..N]: row 1 = p, other rows spread by 15 % Gaussian deviates.
+void StartSimplex(float** simplex, const float* p, int N) {
+    for (int j = 1; j <= N; ++j) simplex[1][j] = p[j];
+    for (int i = 2; i <= N + 1; ++i)
+        for (int j = 1; j <= N; ++j) {
+            float x = p[j] + GaussianDeviate(0.15f * p[j]);
+            if (std::fabs(x) < 0.15f) x += GaussianDeviate(0.15f);
+            if (j == 1 && x < fMinFirstStepParam) x = fMinFirstStepParam;
+            simplex[i][j] = x;
+        }
+}
+
+int LowestRow(const float* y, int N) {
+    int best = 1;
+    for (int i = 2; i <= N + 1; ++i)
+        if (y[i] < y[best]) best = i;
+    return best;
+}
+
+void SpeedStepNelderMead(TXLAWindow* window, float** simplex, float* y, int N, float ftol) {
+    NelderMeadWithProgress(window, simplex, y, N, ftol, SpeedStepObjective, &nSimplexEvaluations, ShowVertex);
+}
+
+}  // namespace
+
+bool OptimizeSpeedStepsSimplex(TXLAWindow* window) {
+    if (fStepParamScale < 100.f && bAlgorithmAnnealing && fSATemperature > 0.f)
+        return OptimizeSpeedStepsAnnealing(window);
+    const int N = StepParamCount();
+    if (N < 1) return true;
+    if (!pfBestStepParams) AllocateBestStepParams(N);
+    float** simplex = matrix(1, N + 1, 1, N);
+    float* y = vector(1, N + 1);
+    StartSimplex(simplex, pfBestStepParams, N);
+    for (int i = N + 1; i >= 1; --i) y[i] = static_cast<float>(SpeedStepObjective(simplex[i], window));
+    bFitAbort = 0;
+    nFitRun = 0;
+    bFitRunning = 1;
+    fShownBestRmsd = fLastObjective;
+    nSimplexEvaluations = 0;
+    bRmsPenalty = true;
+    SpeedStepNelderMead(window, simplex, y, N, 1e-5f);
+    int lo = LowestRow(y, N);
+    for (int j = 1; j <= N; ++j) pfBestStepParams[j] = simplex[lo][j];
+    float f = y[lo];
+    for (int restart = 0; restart < kMaxSimplexRestarts && !bFitAbort; ++restart) {
+        StartSimplex(simplex, pfBestStepParams, N);
+        for (int i = 1; i <= N + 1; ++i) y[i] = static_cast<float>(SpeedStepObjective(simplex[i], window));
+        SpeedStepNelderMead(window, simplex, y, N, 1e-5f);
+        lo = LowestRow(y, N);
+        // Relative change of the value (absolute where the old best is 0) and of every parameter.
+        bool converged = f != 0.f ? std::fabs(y[lo] - f) / std::fabs(f) <= 1e-5f : std::fabs(y[lo]) <= 1e-5f;
+        for (int j = 1; j <= N && converged; ++j) {
+            float now = simplex[lo][j], before = pfBestStepParams[j];
+            converged = now != 0.f ? std::fabs(now - before) / std::fabs(now) <= 1e-4f : std::fabs(before) <= 1e-4f;
+        }
+        for (int j = 1; j <= N; ++j) pfBestStepParams[j] = simplex[lo][j];
+        f = y[lo];
+        if (converged) break;
+    }
+    bFitRunning = 0;
+    bFitAbort = 0;
+    bRmsPenalty = false;
+    fBestTimeToEq = static_cast<float>(SpeedStepObjective(pfBestStepParams, window));
+    free_matrix(simplex, 1, N + 1, 1, N);
+    free_vector(y, 1, N + 1);
+    return true;
+}
+
+bool OptimizeSpeedStepsAnnealing(TXLAWindow* window) {
+    const int N = StepParamCount();
+    if (N < 1) return true;
+    if (!pfBestStepParams) AllocateBestStepParams(N);
+    fSATemperature = SAmaxTemp;
+    bFitAbort = 0;
+    nFitRun = 0;
+    bFitRunning = 1;
+    WriteFitInfo(window);
+    fShownBestRmsd = fLastObjective;
+    float** simplex = matrix(1, N + 1, 1, N);
+    float* y = vector(1, N + 1);
+    float* pb = vector(1, N);
+    StartSimplex(simplex, pfBestStepParams, N);
+    for (int i = N + 1; i >= 1; --i) y[i] = static_cast<float>(SpeedStepObjective(simplex[i], window));
+    for (int j = 1; j <= N; ++j) pb[j] = simplex[1][j];
+    float yb = y[LowestRow(y, N)];
+    idumMarquardt = -3;
+    ran1(&idumMarquardt);
+    bRmsPenalty = true;
+    for (int k = 0; k < nSANumberOfTemps && !bFitAbort; ++k) {
+        ++nFitRun;
+        fSATemperature = AnnealingScheduleTemperature(k, nSANumberOfTemps, SAmaxTemp);
+        int budget = nSAItMax;
+        nSimplexEvaluations = 0;
+        AnnealingSimplexWithProgress(fSATemperature, window, simplex, y, N, pb, &yb, 0.0005f, SpeedStepObjective,
+                                     &budget, ShowVertex);
+        if (budget > 0) break;
+    }
+    bFitRunning = 0;
+    bFitAbort = 0;
+    bRmsPenalty = false;
+    fBestTimeToEq = static_cast<float>(SpeedStepObjective(pb, window));
+    for (int j = 1; j <= N; ++j) pfBestStepParams[j] = pb[j];
+    free_matrix(simplex, 1, N + 1, 1, N);
+    free_vector(y, 1, N + 1);
+    free_vector(pb, 1, N);
+    fSATemperature = 0.f;
+    OptimizeSpeedStepsSimplex(window);
+    fSATemperature = SAmaxTemp;
+    return true;
+}

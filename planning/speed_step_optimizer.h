@@ -1,0 +1,53 @@
+// Speed-step optimisation of the planning tool: a short vector of step parameters describes the overspeed
+// phase, the objective simulates the plan (CApproachToEqSim) and scores its time to equilibrium in hours with
+// penalties, and a restarted Nelder-Mead simplex (optionally after simulated annealing) minimises the score.
+//
+// Exponential parameterization: parameter 1 sets the decay time tau = |p1| fDecayHoursPerParam (>= 0.5 h) and
+// parameters 2..N the amplitude A on N - 1 equal parts of the overspeed time: w(t) = w_final (1 + A e^(-t/tau)).
+// Otherwise p1..pN are speed factors on N equal parts. Speeds are limited to 3000..50000 rpm.
+//
+// User-interface thread only; shares the fit state (fitting/fit_state.h).
+#pragma once
+
+class TXLAWindow;
+
+extern bool bRmsPenalty;          // on while an optimisation runs
+extern bool bLateRmsPenalty;      // (on)
+extern int nSimplexEvaluations;   // objective evaluations of the current simplex run
+extern char szOptimizationProgress[512];  // the last progress line
+
+constexpr float kFailedPlanScore = 1e10f;
+constexpr int kMaxSimplexRestarts = 100;
+
+// Speed (rpm) of the plan p[1..slot 23] at time t (s); rounding to multiples of q when round is set.
+float StepSpeedFromParameters(const float* p, float t, bool round, float q);
+
+// The plan of p as n steps: new 1-based arrays start time (s), speed (rpm), acceleration (rpm/s) (the caller
+// releases them with free_vector). Starts strictly rise; the last step is the final speed at the overspeed
+// time. With bRunGivenSpeedFile the loaded speed file, with bRunGivenSteps the steps of pAppEqSimTool. False
+// (nothing allocated) when no steps can be made.
+bool ParametersToSpeedSteps(const float* p, int* n, float** t, float** w, float** a, bool round, float q);
+
+// The speed steps of a speed-step file or (extension beginning with E) an instrument equilibrium method; true
+// only for a variable-speed profile, with new arrays as above.
+bool LoadSpeedStepsForRun(const char* name, int* n, float** t, float** w, float** a);
+
+// Score of the plan p[1..N]: time to equilibrium (h) plus the active penalties; 1e10 when the plan cannot be
+// built or simulated. Replaces pAppEqSim. Writes p to the trace file "AppEqSimplexSim.txt" in the temp folder.
+long double SpeedStepObjective(float* p, TXLAWindow* window);
+
+// Restarted Nelder-Mead from pfBestStepParams (in place); annealing first when selected. Returns true.
+bool OptimizeSpeedStepsSimplex(TXLAWindow* window);
+bool OptimizeSpeedStepsAnnealing(TXLAWindow* window);
+
+// One progress line (into szOptimizationProgress and through the installed text hook); polls the keyboard:
+// a key press sets the fit state's stop request. Returns the poll result.
+bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window);
+
+typedef void (*OptimizationTextHook)(TXLAWindow* window, const char* text);
+// Installs the hook that shows a progress line at pixel (50, 10) of the window; returns the previous one.
+OptimizationTextHook SetOptimizationTextHook(OptimizationTextHook hook);
+
+// Fills slots 2 (maxSimTime s) and 14..17 (copies of the 1-based arrays), sets fBestTimeToEq = 0 and creates a
+// zero-filled pfBestStepParams when absent.
+void SetPlanningSpecies(float maxSimTime, int nSpecies, const float* loading, const float* s, const float* D);
