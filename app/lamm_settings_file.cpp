@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/lamm_pbox.h"
 #include "app/number_list_file.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
@@ -26,6 +27,26 @@ void ApplyFileValue(const LammSettingEntry& e, double dValue)
     SetLammSetting(e, e.scale == kLammScaleLog10 ? std::pow(10.0, dValue) : dValue);
 }
 
+bool IsGridSizeEntry(const LammSettingEntry& e)
+{
+    return e.pValue == &nGridSize || e.pValue == &nGridUpperLimit || e.pValue == &nGridLowerLimit;
+}
+
+// Grid size and limits: each outside 10..100000 keeps its built-in value, and limits in the wrong order
+// both go back to theirs.
+void KeepGridSizesInRange()
+{
+    for (const LammSettingEntry& e : kLammSettings) {
+        if (!IsGridSizeEntry(e)) continue;
+        const double dValue = GetLammSetting(e);
+        if (dValue < kMinGridSize || dValue > kMaxGridSize) SetLammSetting(e, e.dDefault);
+    }
+    if (nGridLowerLimit > nGridUpperLimit) {
+        for (const LammSettingEntry& e : kLammSettings)
+            if (e.pValue == &nGridUpperLimit || e.pValue == &nGridLowerLimit) SetLammSetting(e, e.dDefault);
+    }
+}
+
 } // namespace
 
 bool ReadLammEqParameterPreferences(TXLAWindow* pWindow)
@@ -43,6 +64,7 @@ bool ReadLammEqParameterPreferences(TXLAWindow* pWindow)
     for (const LammSettingEntry& e : kLammSettings) {
         if (e.nEntry < int(values.nCount)) ApplyFileValue(e, values.pfData[e.nEntry]);
     }
+    KeepGridSizesInRange();
     const bool bRewrite = int(values.nCount) < kLammSettingsCount;
     WriteDebugInfo(pWindow, " --> done.");
     if (bRewrite) SaveLammEqParameterPreferences(pWindow);

@@ -1,6 +1,7 @@
 // The preferences file "tolvexparams.ini": one table of the twenty entries drives the reader and the writer.
 #include "app/preferences.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -27,10 +28,21 @@ int IntegerPart(double dValue)
     return static_cast<int>(dValue);
 }
 
+// A thread count from the file or an entry: the integer part, kept within the workers a driver accepts.
+int ThreadCount(double dValue) { return std::clamp(IntegerPart(dValue), kMinThreads, kMaxThreads); }
+
 // The time-stamp threshold f as the file holds it: floor((f - 1) x 100000).
 int TimeStampThresholdEntry(double dFactor)
 {
     return IntegerPart(std::floor((dTimeStampTolerance - 1.0) * dFactor));
+}
+
+// Entry 17: the threshold entry when the check is on, its negative when off. An "on" entry that would
+// come out <= 0 (threshold 1 or below) is written as 1, so that the check survives a restart.
+int TimeStampCheckEntry()
+{
+    if (!bCheckTimeStamps) return TimeStampThresholdEntry(-100000.0);
+    return std::max(TimeStampThresholdEntry(100000.0), 1);
 }
 
 bool AskPreference(TWindow* pWindow, const char* pszQuestion)
@@ -108,7 +120,7 @@ const PreferenceEntry kPreferences[kPreferenceCount] = {
     // 11: multithreading with the normal-equation thread count, 0 when off
     {[](float v, bool&) {
          bMultiThreading = v > 0.0f;
-         nNormalEquationThreads = bMultiThreading ? IntegerPart(v) : 1;
+         nNormalEquationThreads = bMultiThreading ? ThreadCount(v) : 1;
      },
      [](TWindow*) {
          bMultiThreading = true;
@@ -120,7 +132,7 @@ const PreferenceEntry kPreferences[kPreferenceCount] = {
      [](std::FILE* f) { std::fputs(bAlgorithmSimplex ? "1\n" : bAlgorithmAnnealing ? "2\n" : "3\n", f); }},
     FlagEntry<&bSuppressBaselineCorrelation, true>(),  // 13
     // 14: Lamm threads
-    {[](float v, bool&) { nLammThreads = v > 0.0f ? IntegerPart(v) : 1; }, [](TWindow*) { nLammThreads = 2; },
+    {[](float v, bool&) { nLammThreads = v > 0.0f ? ThreadCount(v) : 1; }, [](TWindow*) { nLammThreads = 2; },
      [](std::FILE* f) { std::fprintf(f, "%d\n", nLammThreads); }},
     // 15: longest updating interval during a fit (s)
     {[](float v, bool&) { fPreference15 = v > 0.0f ? v : 1.0f; }, [](TWindow*) { fPreference15 = 1.0f; },
@@ -128,9 +140,7 @@ const PreferenceEntry kPreferences[kPreferenceCount] = {
     FlagEntry<&bLoadDlsAsG2, false>(),  // 16
     // 17: time-stamp check; written as the threshold entry, negated when off
     {[](float v, bool&) { bCheckTimeStamps = v > 0.0f; }, [](TWindow*) { bCheckTimeStamps = true; },
-     [](std::FILE* f) {
-         std::fprintf(f, "%d\n", TimeStampThresholdEntry(bCheckTimeStamps ? 100000.0 : -100000.0));
-     }},
+     [](std::FILE* f) { std::fprintf(f, "%d\n", TimeStampCheckEntry()); }},
     // 18: time-stamp threshold f = 1 + value x 1e-5
     {[](float v, bool&) { dTimeStampTolerance = 1.0 + double(v) * 0.00001; }, [](TWindow*) {},
      [](std::FILE* f) { std::fprintf(f, "%d\n", TimeStampThresholdEntry(100000.0)); }},
@@ -181,4 +191,31 @@ void LoadLastDirectory(TWindow*, std::string& destination)
     std::getline(file, line);  // the whole line: a folder path is never cut
     if (!line.empty() && line.back() == '\r') line.pop_back();
     destination = SplitPath(line).sFolder;
+}
+
+bool SetPreferenceEntry(TWindow*, int index, int value)
+{
+    CVector values;
+    if (index < 0 || !ReadNumberListFile(szParamsIniPath, values) || values.nCount < 1 ||
+        int(values.nCount) < index + 1)
+        return false;
+    values.pfData[index] = float(value);
+    return values.WriteFile(szParamsIniPath.c_str()) != 0;
+}
+
+void SaveLastDirectory(TWindow*, const std::string& path)
+{
+    // A multiple selection hands over its folder, a single file its own path: keep the folder either way.
+    const std::string folder = FolderExists(path) ? JoinFolder(path, "") : SplitPath(path).sFolder;
+    if (std::FILE* f = std::fopen(szLastDirIniPath.c_str(), "w")) {
+        std::fputs(folder.c_str(), f);
+        std::fclose(f);
+    }
+}
+
+bool OfferSavePreference(TWindow* pWindow, int index, int value)
+{
+    if (!AskPreference(pWindow, "save as default setting?")) return false;
+    if (!SetPreferenceEntry(pWindow, index, value)) WritePreferences(pWindow);
+    return true;
 }

@@ -15,6 +15,10 @@ class TWindow;
 
 constexpr int kPreferenceCount = 20;
 
+// Thread counts read from the file or entered by the user are kept within 1..64.
+constexpr int kMinThreads = 1;
+constexpr int kMaxThreads = 64;
+
 // Reads "tolvexparams.ini" into the preference values. False, with every value unchanged and nothing
 // written, when the file cannot be opened or holds no number. Missing trailing entries take their
 // defaults (entries 2 and 3 are asked, caption "SET PREFERENCE", owned by pWindow); the file is then
@@ -26,8 +30,21 @@ bool ReadPreferences(TWindow* pWindow);
 // returns false.
 bool WritePreferences(TWindow* pWindow);
 
+// Replaces value number index (0-based) of an existing file holding at least index + 1 values and rewrites
+// the file as a number list ("%f" per line); true. A missing or shorter file is left alone: false.
+bool SetPreferenceEntry(TWindow* pWindow, int index, int value);
+
+// "save as default setting?" (caption "SET PREFERENCE", Yes/No, owned by pWindow); Yes stores value as
+// entry index with SetPreferenceEntry, or, when the file is missing or too short for it, writes the whole
+// file with WritePreferences so that the choice is not lost. True when the user said Yes.
+bool OfferSavePreference(TWindow* pWindow, int index, int value);
+
 // The initial folder of the open dialogs; "tolvex.ini" keeps it between runs.
 extern std::string szLastDataFolder;
+
+// Stores the folder of path as the one line of "tolvex.ini", with its trailing '/': path itself when it
+// is a folder (a multiple selection), else the folder of the file. An unwritable file is skipped silently.
+void SaveLastDirectory(TWindow* pWindow, const std::string& path);
 
 // Reads the first line of "tolvex.ini" (at most 99 characters) and stores its folder part, with the
 // trailing '/', into destination; the name part of the line is dropped. Nothing when the file is missing.

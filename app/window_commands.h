@@ -27,6 +27,19 @@
     /* fitting options */                                                         \
     TOLVEX_COMMAND(CM_SIMPLEX_ALGORITHM, CmSimplexAlgorithm)                      \
     TOLVEX_COMMAND(CM_SIMULATED_ANNEALING, CmSimulatedAnnealing)                  \
+    /* preferences */                                                             \
+    TOLVEX_COMMAND(CM_SOUND, CmSound)                                             \
+    TOLVEX_COMMAND(CM_SCAN_COLOR_TEMPERATURE, CmScanColorTemperature)             \
+    TOLVEX_COMMAND(CM_WIZARD_MESSAGES, CmWizardMessages)                          \
+    TOLVEX_COMMAND(CM_MULTIPLE_THREADS, CmMultipleThreads)                        \
+    TOLVEX_COMMAND(CM_SUPPRESS_BASELINE_CORRELATION, CmSuppressBaselineCorrelation) \
+    TOLVEX_COMMAND(CM_ALWAYS_LOAD_G2, CmAlwaysLoadG2)                             \
+    TOLVEX_COMMAND(CM_TOGGLE_AUTOCORRELATION, CmToggleAutocorrelation)            \
+    TOLVEX_COMMAND(CM_CHECK_TIMESTAMPS, CmCheckTimestamps)                        \
+    TOLVEX_COMMAND(CM_ERROR_PROPAGATION, CmErrorPropagation)                      \
+    TOLVEX_COMMAND(CM_PLAY_SOUND, CmPlaySound)                                    \
+    TOLVEX_COMMAND(CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE, CmSaveIntensityAsPseudoAbsorbance) \
+    TOLVEX_COMMAND(CM_LAMM_EQUATION_PARAMETERS, CmLammEquationParameters)         \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_EXIT, CmExit)

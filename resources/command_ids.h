@@ -45,3 +45,9 @@ constexpr int CM_COPY_M_STAR_DATA = 919;
 constexpr int CM_COPY_MAVG_DATA = 920;
 constexpr int CM_EQUILIBRIUM_COPY_ANCHOR = 896;  // the equilibrium copy items go before this item
 constexpr int CM_ITEM_236 = 236;  // enabled after every load with CM_ADD_MORE_FILES
+
+// Preference commands of the analysis menus, and the Lamm-solution settings.
+constexpr int CM_TOGGLE_AUTOCORRELATION = 898;
+constexpr int CM_PLAY_SOUND = 597;  // in no menu
+constexpr int CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE = 289;
+constexpr int CM_LAMM_EQUATION_PARAMETERS = 611;

@@ -25,3 +25,7 @@ extern const TIconDef ICON_931;
 extern const TDialogDef DIALOG_302;
 constexpr int IDC_DISCLAIMER_TEXT = 3021;     // the disclaimer text
 constexpr int IDC_DISCLAIMER_VERSION = 3022;  // program name and version
+
+// Dialog 631: the numerical settings of the Lamm equation solution (LammPBox). Control ids are the
+// settings' own (612 to 643, 832 to 835, 924, 944, 948); see lamm/lamm_settings.h.
+extern const TDialogDef DIALOG_631;

@@ -3,4 +3,3 @@
 
 void AllocParameterStore() {}
 void InitParamsBoxBuffer(TParamsBoxTransfer&) {}
-void ClearLammPBoxBuffer(TLammPBoxTransfer&) {}

@@ -2,9 +2,10 @@
 // Stand-ins: each dialog's owner replaces its record with the real fields.
 #pragma once
 
+#include "app/lamm_pbox.h"  // TLammPBoxTransfer: Lamm-solution settings dialog
+
 struct TParamsBoxTransfer {};   // model-parameter dialog
 struct TPriorParamsTransfer {}; // prior-probability dialog
-struct TLammPBoxTransfer {};    // Lamm-solution settings dialog
 struct TKivaTransfer {};        // planning tool's parameter dialog
 struct TFloToolTransfer {};     // fluorescence-tool dialog
 struct TDensgradTransfer {};    // density-gradient dialog

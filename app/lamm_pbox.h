@@ -1,0 +1,43 @@
+// LammPBox: the dialog "Numerical Control of Lamm Equation Solution" (resource 631) that edits the
+// Lamm-solution settings of lamm/lamm_settings.h. Its transfer buffer lives in the main window and
+// keeps the last texts between openings; the table kLammSettings decides which control shows which
+// setting, in which format, and how the close check tests it.
+#pragma once
+
+#include <string>
+
+#include "lamm/lamm_settings.h"
+#include "platform/dialogs.h"
+
+struct TLammPBoxTransfer {
+    std::string aszText[kLammSettingsCount]; // edit texts, by entry (entries shown as numbers)
+    bool abState[kLammSettingsCount] = {};   // check box and radio states, by entry (620 for entry 8)
+    bool bRampRotorSpeed = false;            // radio 621 "ramp rotor speed"
+    bool bUseSpeedSteps = false;             // radio 944 "using speedsteps"
+};
+
+// Empties every text and clears every state.
+void ClearLammPBoxBuffer(TLammPBoxTransfer& buffer);
+
+// Fills the buffer from the settings: texts in their formats (tolerance as 100 x value, truncation level
+// as its log10), radio 620 or 621 from the time source, 944 set (and 924 cleared) while a speed profile
+// is active, Claverie and moving hat set only when chosen by hand (automatic algorithm off).
+void FillLammPBoxBuffer(TLammPBoxTransfer& buffer);
+
+// The value the buffer holds for an entry: its text converted (percent and log10 undone) or its state.
+double LammPBoxValue(const TLammPBoxTransfer& buffer, const LammSettingEntry& e);
+
+// Grid sizes and limits accepted by the dialog and the settings file.
+constexpr int kMinGridSize = 10;
+constexpr int kMaxGridSize = 100000;
+
+class LammPBox : public TDialog {
+  public:
+    // buffer (not owned) must outlive the dialog.
+    LammPBox(TWindow* parent, const TDialogDef& resource, TLammPBoxTransfer& buffer);
+
+    // Every number field must hold a number (non-negative except the truncation level), and the grid size
+    // and its limits must lie in 10..100000 with lower <= upper; otherwise the information beep and the
+    // box "Invalid Entry" (caption "Input Error"), and the dialog stays open.
+    bool CanClose() override;
+};
