@@ -18,8 +18,6 @@ void TXLAWindow::CmWexalSimulatedScans() {}
 void TXLAWindow::CmCopyScreenshot() {}
 
 // Fitting options.
-void TXLAWindow::CmSimplexAlgorithm() {}
-void TXLAWindow::CmSimulatedAnnealing() {}
 
 // Painting of the client area: it stays as the window system cleared it.
 void TXLAWindow::Paint(TDC&, bool, const TRect&) {}
