@@ -1,9 +1,9 @@
 // Exit and About.
 #include "app/disclaimer.h"
+#include "app/help.h"
 #include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
-#include "app/ui_mode.h"
 #include "data/scan_set.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
@@ -13,11 +13,7 @@
 // commands never take help requests, so there Exit always quits.
 void TXLAWindow::CmExit()
 {
-    if (!iUserInterfaceMode && bHelpMode) {
-        OfferOnlineHelp(this);
-        bHelpMode = false;
-        return;
-    }
+    if (OfferHelpInsteadOfCommand(this)) return;
     FreeSimulationArrays();
     FreeInitialProfile();
     FreeScanSet();
@@ -32,5 +28,6 @@ void TXLAWindow::CmAbout()
     if (RunDisclaimerDialog(this)) return;
     bDisclaimerAccepted = false;
     WritePreferences(this);
+    bHelpMode = false;  // a refusal always ends the run, even with an F1 request pending
     CmExit();
 }

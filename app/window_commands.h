@@ -42,4 +42,11 @@
     TOLVEX_COMMAND(CM_LAMM_EQUATION_PARAMETERS, CmLammEquationParameters)         \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
+    TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \
+    TOLVEX_COMMAND(CM_ONLINE_HELP, CmOnlineHelp)                                  \
+    TOLVEX_COMMAND(CM_KEYBOARD_SHORTCUTS, CmKeyboardShortcuts)                    \
+    TOLVEX_COMMAND(CM_DIAGNOSTICS_OUTPUT, CmDiagnosticsOutput)                    \
+    TOLVEX_COMMAND(CM_EXPORT_MATRICES, CmExportMatrices)                          \
+    TOLVEX_COMMAND(CM_PRINT, CmPrint)                                             \
+    TOLVEX_COMMAND(CM_PRINTER_SETUP, CmPrinterSetup)                              \
     TOLVEX_COMMAND(CM_EXIT, CmExit)

@@ -22,6 +22,15 @@ constexpr int CM_MARQUARDT_LEVENBERG = 824;
 constexpr int CM_ABOUT = 221;
 constexpr int CM_EXIT = 230;
 
+// Help, printing and the developer aids.
+constexpr int CM_HOW_TO_GET_HELP = 268;
+constexpr int CM_ONLINE_HELP = 249;  // in no menu: the target of the F1 help mode
+constexpr int CM_KEYBOARD_SHORTCUTS = 869;
+constexpr int CM_DIAGNOSTICS_OUTPUT = 867;
+constexpr int CM_EXPORT_MATRICES = 877;  // in no menu
+constexpr int CM_PRINT = 234;            // in no menu
+constexpr int CM_PRINTER_SETUP = 233;    // in no menu
+
 // Items whose check marks or state the window set-up and the menu helpers change.
 constexpr int CM_REGULARIZATION_SECOND_DERIVATIVE = 294;
 constexpr int CM_REGULARIZATION_MAX_ENT = 295;

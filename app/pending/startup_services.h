@@ -37,5 +37,5 @@ void FreeSimulationArrays();
 void FreeInitialProfile();
 
 // Diagnostics log and on-line help.
-void WriteDebugInfo(TXLAWindow* pWindow, const char* pszText);
-int OfferOnlineHelp(TXLAWindow* pWindow);
+#include "app/diagnostics.h"
+#include "app/help.h"
