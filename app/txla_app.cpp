@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "app/computation_display.h"
 #include "app/pending/startup_services.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"
@@ -25,6 +26,7 @@ int OwlMain(int argc, char** argv)
 {
     InstallUserInterfaceServices();
     SetProgramFolder(GetProgramFolder());  // the executable's real folder, whatever argv[0] says
+    InstallComputationDisplay();
     TXLAApp app(argc, argv);
     // Settings and result files are written and read with '.' as the decimal point, whatever the
     // user's locale (the window system adopts the environment's locale when it starts).

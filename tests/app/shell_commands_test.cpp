@@ -1,7 +1,10 @@
-// Exit and About, the help offer, printing the window, the diagnostics log and the export switch.
+// Exit and About, the help offer, printing the window, the diagnostics log and the export switch; the
+// progress of a Lamm solve drawn on the main window.
 #include <algorithm>
 #include <filesystem>
 
+#include "../lamm/lamm_test_support.h"
+#include "app/computation_display.h"
 #include "app/diagnostics.h"
 #include "app/help.h"
 #include "app/preferences.h"
@@ -9,9 +12,13 @@
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "app_fixture.h"
+#include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/services.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "plot/winplot.h"
 #include "resources/resources.h"
 
 namespace {
@@ -244,4 +251,46 @@ TEST_F(ShellCommandsTest, ExportMatricesReportsEachNewState)
     pWindow->SendCommand(CM_EXPORT_MATRICES);
     EXPECT_EQ(bExportMatrices, 0);
     EXPECT_EQ(TScript::Records("box").at(1).sOwner, "main");
+}
+
+// A solve with progress on the main window: the progress lines appear in the transcript at their
+// positions, and the live curve is drawn over the plot's axes into the window's image.
+TEST_F(ShellCommandsTest, SolverProgressAndLiveCurveAppearOnTheMainWindow)
+{
+    InstallComputationDisplay();
+    ASSERT_TRUE(pWindow->Resize(700, 500));
+    pWindow->UpdateWindow();
+    // The live plot's axes: x 5.9 to 7.3 cm, y 0 to 2, over the whole window.
+    float afFrameX[2] = {5.9f, 7.3f}, afFrameY[2] = {0.0f, 2.0f};
+    CVector frameX, frameY;
+    frameX.Attach(afFrameX, 2);
+    frameY.Attach(afFrameY, 2);
+    CCurve frame(&frameX, &frameY);
+    CWINPlot plot;
+    plot.SetRect(0, 0, 1000, 1000);
+    plot.AddCurve(&frame);
+    plot.SetRange(5.9f, 7.3f, 0.0f, 2.0f);
+
+    lamm_test::LammRun run;
+    run.times = {300, 600};
+    auto st = lamm_test::Configure(run);
+    st->lamm->CLSetOutput(pWindow.get(), &plot, st->headers.data(), st->out, st->radii.data(), run.points, nullptr,
+                          nullptr, 1, nullptr, 2, 3, 0, 0, 0, 0.0f, 0, 0.0f, 0);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+
+    const auto texts = TScript::Records("text");
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[0].sText.rfind("dt = ", 0), 0u);
+    EXPECT_EQ(texts[0].x, 10);
+    EXPECT_EQ(texts[0].y, 70);
+    EXPECT_EQ(texts[1].sText, "#it = 1   ");
+
+    // Equation 3 draws in blue (0x00FF0000). The plateau c0 exp(-2 s w^2 t) = 0.99 (4 S, 50000 rpm,
+    // 300 s) lies near half the height, so blue pixels appear in the middle of the window's columns.
+    const TBitmap image = pWindow->GrabImage();
+    int nBlue = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 250; x < 450; ++x) nBlue += image.PixelColor(x, y) == 0x00FF0000u;
+    EXPECT_GT(nBlue, 0);
+    SetLammServices(LammServices{});
 }

@@ -1,0 +1,9 @@
+// How running computations show themselves on the main window: the Lamm solver's progress text and
+// live curves, the fit information lines, and the requests of solver workers served while the
+// user-interface thread waits for them.
+#pragma once
+
+// Installs the drawing hooks of the Lamm solver and of the fit information, and points the solver's
+// diagnostics logs at the program's temp folder. Call once at start-up, after the program folder is
+// known and before any computation.
+void InstallComputationDisplay();
