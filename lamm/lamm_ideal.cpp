@@ -297,6 +297,20 @@ CLammIdeal::CLammIdeal() {
     ppdSecondSignal = nullptr;
     ppdMovingFrame = nullptr;
     ppdConcDependent = nullptr;
+    ppdCDWork = nullptr;
+    nCDWorkNodes = 0;
+    dCDCachedRpm = 0;
+    dCDCombinedDt = 0;
+    dCDStepLimit = 1000.0;
+    nCDReductions = 0;
+    pdCosoluteSPoly = nullptr;
+    nCosoluteSPoly = 0;
+    pdCosoluteDPoly = nullptr;
+    nCosoluteDPoly = 0;
+    bCosoluteCleanUp = 0;
+    dCosoluteTime = dCosoluteStep = dCosolutePrevStep = dCosoluteStageStep = 0;
+    dCosoluteFactoredStep = 0;
+    bCosoluteFactorsValid = 0;
     for (auto& m : ppdComponentRows)
         m = nullptr;
     nComponentRowsAllocated = 0;
@@ -347,7 +361,10 @@ CLammIdeal::~CLammIdeal() {
     delete pMassCheckRadius;
     delete pMassCheckValue;
     CLFreeWorkArrays();
+    CLFreeConcDependentArrays();
     CLFreeCosoluteArrays();
+    FreeDoubles(pdCosoluteSPoly, nCosoluteSPoly);
+    FreeDoubles(pdCosoluteDPoly, nCosoluteDPoly);
     CLFreeAccumulation();
     if (bOwnsScanIndex && pnScanIndex) free_ivector(const_cast<int*>(pnScanIndex), 1, nOutputScans);
     pnScanIndex = nullptr;
@@ -661,6 +678,7 @@ void CLammIdeal::CLSetSedimentingCosolute(uint8_t inhomogeneous, uint8_t timeDep
     nDensityPoly = densityPoly ? std::max(nDensity, 0) : 0;
     pdViscosityPoly = CopyDoubles(viscosityPoly, nViscosityPoly);
     pdDensityPoly = CopyDoubles(densityPoly, nDensityPoly);
+    if (bCosoluteFormula) CLLoadCosoluteCoefficientFiles();
 }
 
 void CLammIdeal::CLSetNonideality(uint8_t idealSpecies, uint8_t singleNonideal,

@@ -198,8 +198,43 @@ class CLammIdeal {
     void CLStaticSolveFactored();
     double CLStaticTotalAmount() const;
 
-    // ---- concentration-dependent scheme ----
+    // ---- concentration-dependent scheme (conc_dependent.cpp): s and D are nodal fields, two-stage
+    // Crank-Nicolson steps (trial with start coefficients, final with their mean) ----
     void CLStepConcDependent();
+    void CLDeriveNonidealConstants(); // fKs, fKd from the log values, signs and signal per concentration
+    double CLConcDependentStep();     // error estimate; 1.0 at an output time or dt == 0; 0.0 on overflow
+    void CLTrialStep(double dt);      // writes c_trial (and the trial component rows)
+    void CLFinalStep();               // writes c (and the component rows)
+    double CLStepErrorEstimate();
+    void CLAcceptStep();
+    void CLBuildElementMatrices(); // only when the rotor speed changed since the last build
+    void CLAssembleOperator();
+    void CLCombineStepMatrices(double dt);
+    // y[1..n] = T x for the tridiagonal T of bands sub (T(i,i-1)), diag, sup (T(i,i+1)).
+    static void CLTridiagonalProduct(const double* sub, const double* diag, const double* sup, const double* x,
+                                     double* y, int n);
+    // Solves T x = b over 1..n (Thomas algorithm); false and bTridagFailed on a zero pivot.
+    bool CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b, double* x,
+                        int n);
+    double CLTotalAmountUniform() const;
+
+    // ---- sedimenting cosolute on its own uniform grid (cosolute.cpp), stepped after every solute step ----
+    bool CLInitCosolute();             // false when its arrays cannot be allocated
+    void CLAdvanceCosolute();          // from dCosoluteTime to dTime
+    void CLLoadCosoluteCoefficientFiles();
+    void CLCosoluteStepConstant(double dt);
+    void CLCosoluteTrialStep(double dt);
+    void CLCosoluteFinalStep();
+    void CLCosoluteMatricesConstant(double rpm);
+    void CLCosoluteElementMatrices(double rpm);
+    void CLCosoluteAssemble(double rpm);
+    void CLCosoluteCombine(double dt);
+    void CLCosoluteCoefficientsTrial();
+    void CLCosoluteCoefficientsFinal();
+    bool CLCosoluteSolve(double* x);       // factors L and solves L x = rhs, keeping the factors
+    void CLCosoluteSolveStored(double* x); // substitutions only, with the kept factors
+    bool CLAllocateConcDependentArrays(); // element integrals and bands of the scheme, [1..30][0..N]
+    void CLFreeConcDependentArrays();
 
     // ---- diagnostics: the per-equation log (temp folder, "debug_t%d.txt" by nThread) ----
     // Writes text unchanged (null: only the session line of a new log); nothing unless bDebugLog or bForce.
@@ -492,6 +527,27 @@ class CLammIdeal {
     uint8_t bMatricesChanged;
     double dCachedDt;
     int nTinyStepPasses;
+
+    // ---- concentration-dependent stepping (conc_dependent.cpp) ----
+    // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven
+    // sedimentation integrals, operator bands, left bands, right bands
+    double** ppdCDWork;     // owned, or null
+    int nCDWorkNodes;       // N of ppdCDWork
+    double dCDCachedRpm;    // rpm of the last element-matrix build (0: none yet)
+    double dCDCombinedDt;   // dt of the last trial step
+    double dCDStepLimit;    // largest step, s
+    int nCDReductions;      // negative trial values met (tolerances halved each time)
+
+    // ---- sedimenting cosolute stepping (cosolute.cpp) ----
+    double* pdCosoluteSPoly; // owned [1..nCosoluteSPoly], lowest order first; loaded once per solver
+    int nCosoluteSPoly;
+    double* pdCosoluteDPoly; // owned [1..nCosoluteDPoly]
+    int nCosoluteDPoly;
+    uint8_t bCosoluteCleanUp; // redistribute values below 1e-10 during the first 10 s
+    double dCosoluteTime;     // start of the next cosolute step, s
+    double dCosoluteStep, dCosolutePrevStep, dCosoluteStageStep;
+    double dCosoluteFactoredStep;
+    uint8_t bCosoluteFactorsValid;
 
   private:
     void CLPlaceGrid();
