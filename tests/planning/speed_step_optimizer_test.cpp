@@ -19,6 +19,7 @@
 #include "planning/approach_to_eq_sim.h"
 #include "planning/kiva_parameters.h"
 #include "planning/kiva_settings.h"
+#include "planning/planning_results.h"
 
 namespace {
 
@@ -179,6 +180,20 @@ TEST_F(SpeedStepTest, OptimisedPlanBeatsConstantSpeed) {
     EXPECT_LT(pAppEqSim->pfRmsDeviation[k], fSimAppEqParams[kKivaEpsilon].f);
     EXPECT_EQ(bFitRunning, 0);
     EXPECT_FALSE(bRmsPenalty);
+
+    // The written steps, run as a given speed file, reach equilibrium at the same time.
+    std::string savedIni = szSimAppEqParamsIniPath;
+    szSimAppEqParamsIniPath = "sso_temp/params.ini";
+    ASSERT_TRUE(SaveKivaParameterFile(nullptr, szSimAppEqParamsIniPath.c_str()));
+    bool written = WriteRpmTimeCourse(pAppEqSim, "sso_temp/best.txt", false);
+    szSimAppEqParamsIniPath = savedIni;
+    ASSERT_TRUE(written);
+    szSpeedProfileFileName = "sso_temp/best.txt";
+    bRunGivenSpeedFile = true;
+    float fromFile = static_cast<float>(SpeedStepObjective(pfBestStepParams, nullptr));
+    bRunGivenSpeedFile = false;
+    EXPECT_NEAR(fromFile, fBestTimeToEq, 0.01f);
+    EXPECT_LT(pAppEqSim->pfRmsDeviation[pAppEqSim->iEqIndexRms], fSimAppEqParams[kKivaEpsilon].f);
 }
 
 TEST_F(SpeedStepTest, KeyPressStopsThePassAndKeepsTheBest) {
