@@ -10,8 +10,7 @@ class PreferencesTest : public TProgramFolderTest {};
 constexpr const char* kAcceptedDefaults =
     "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n";
 
-TEST_F(PreferencesTest, MissingFileKeepsTheInitialValuesAndWritesNothing)
-{
+TEST_F(PreferencesTest, MissingFileKeepsTheInitialValuesAndWritesNothing) {
     EXPECT_FALSE(ReadPreferences(nullptr));
     EXPECT_FALSE(bDisclaimerAccepted);
     EXPECT_TRUE(bMaxEntRegularization);
@@ -19,16 +18,14 @@ TEST_F(PreferencesTest, MissingFileKeepsTheInitialValuesAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(PathOf("tolvexparams.ini")));
 }
 
-TEST_F(PreferencesTest, AcceptedInitialValuesAreWrittenAsTwentyLines)
-{
+TEST_F(PreferencesTest, AcceptedInitialValuesAreWrittenAsTwentyLines) {
     bDisclaimerAccepted = true;
     nLammThreads = 2;
     ASSERT_TRUE(WritePreferences(nullptr));
     EXPECT_EQ(ReadText("tolvexparams.ini"), kAcceptedDefaults);
 }
 
-TEST_F(PreferencesTest, OneLineFileAsksTheTwoUpdateQuestionsAndIsRewrittenInFull)
-{
+TEST_F(PreferencesTest, OneLineFileAsksTheTwoUpdateQuestionsAndIsRewrittenInFull) {
     nLammThreads = 2;
     WriteText("tolvexparams.ini", "1\n");
     TScript::AnswerBox("SET PREFERENCE", "update residuals bitmap during fit?", kIdYes);
@@ -37,14 +34,14 @@ TEST_F(PreferencesTest, OneLineFileAsksTheTwoUpdateQuestionsAndIsRewrittenInFull
     EXPECT_TRUE(bDisclaimerAccepted);
     EXPECT_TRUE(bUpdateResidualsBitmap);
     EXPECT_FALSE(bUpdateResidualsPlot);
-    EXPECT_EQ(ReadText("tolvexparams.ini"), "1\n0.0010\n1\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
+    EXPECT_EQ(ReadText("tolvexparams.ini"),
+              "1\n0.0010\n1\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
     EXPECT_EQ(TScript::Records("box").size(), 2u);
 }
 
-TEST_F(PreferencesTest, FullFileIsReadWithoutQuestionsAndRewrittenOnlyForAnAlgorithmChange)
-{
+TEST_F(PreferencesTest, FullFileIsReadWithoutQuestionsAndRewrittenOnlyForAnAlgorithmChange) {
     struct {
-        const char* pszAlgorithm;  // entry 12
+        const char* pszAlgorithm; // entry 12
         bool bRewritten;
     } const kCases[] = {{"1", false}, {"2", true}, {"7", false}};
     for (const auto& c : kCases) {
@@ -60,7 +57,7 @@ TEST_F(PreferencesTest, FullFileIsReadWithoutQuestionsAndRewrittenOnlyForAnAlgor
         EXPECT_TRUE(bUpdateResidualsPlot);
         EXPECT_TRUE(bSoundOn);
         EXPECT_FALSE(bScanColourByTime);
-        EXPECT_TRUE(bMaxEntRegularization);  // 0 is no regularization choice
+        EXPECT_TRUE(bMaxEntRegularization); // 0 is no regularization choice
         EXPECT_TRUE(bMultiThreading);
         EXPECT_EQ(nNormalEquationThreads, 4);
         EXPECT_EQ(bAlgorithmAnnealing, std::string(c.pszAlgorithm) == "2");
@@ -74,8 +71,7 @@ TEST_F(PreferencesTest, FullFileIsReadWithoutQuestionsAndRewrittenOnlyForAnAlgor
     }
 }
 
-TEST_F(PreferencesTest, ThresholdAndThreadEntriesFollowTheirRules)
-{
+TEST_F(PreferencesTest, ThresholdAndThreadEntriesFollowTheirRules) {
     // The default threshold 1.001 is written as 99 and read back as 1.00099; multithreading 0 means off
     // with one thread.
     WriteText("tolvexparams.ini", "1\n0.001\n0\n0\n0\n0\n0\n1\n1\n1\n0\n0\n1\n1\n0\n0\n0\n99\n99\n0\n");
@@ -83,13 +79,12 @@ TEST_F(PreferencesTest, ThresholdAndThreadEntriesFollowTheirRules)
     EXPECT_DOUBLE_EQ(dTimeStampTolerance, 1.00099);
     EXPECT_FALSE(bMultiThreading);
     EXPECT_EQ(nNormalEquationThreads, 1);
-    EXPECT_EQ(nLammThreads, 1);             // 0 is not a thread count
-    EXPECT_FLOAT_EQ(fPreference15, 1.0f);   // nor an interval
+    EXPECT_EQ(nLammThreads, 1);           // 0 is not a thread count
+    EXPECT_FLOAT_EQ(fPreference15, 1.0f); // nor an interval
 }
 
-TEST_F(PreferencesTest, UnwritableFileGivesTheWriteFailureBox)
-{
-    std::filesystem::create_directories(PathOf("tolvexparams.ini"));  // a folder in the file's place
+TEST_F(PreferencesTest, UnwritableFileGivesTheWriteFailureBox) {
+    std::filesystem::create_directories(PathOf("tolvexparams.ini")); // a folder in the file's place
     TScript::AnswerBox("ERROR", "could not write to disk", kIdOk);
     EXPECT_FALSE(WritePreferences(nullptr));
     const auto boxes = TScript::Records("box");
@@ -99,19 +94,69 @@ TEST_F(PreferencesTest, UnwritableFileGivesTheWriteFailureBox)
     EXPECT_EQ(boxes[0].sDetail, "error ok");
 }
 
-TEST_F(PreferencesTest, LastDirectoryIsTheFolderOfTheStoredLine)
-{
-    SetupProgramPaths();  // creates "tolvex.ini" holding the program folder
+TEST_F(PreferencesTest, LastDirectoryIsTheFolderOfTheStoredLine) {
+    SetupProgramPaths(); // creates "tolvex.ini" holding the program folder
     std::string folder = "unchanged";
     LoadLastDirectory(nullptr, folder);
     EXPECT_EQ(folder, sFolder);
 
-    const std::string deep = sFolder + std::string(300, 'd') + "/run7/";  // longer than any fixed buffer
+    const std::string deep = sFolder + std::string(300, 'd') + "/run7/"; // longer than any fixed buffer
     WriteText("tolvex.ini", deep + "list");
     LoadLastDirectory(nullptr, folder);
     EXPECT_EQ(folder, deep);
 
     std::filesystem::remove(PathOf("tolvex.ini"));
     LoadLastDirectory(nullptr, folder);
-    EXPECT_EQ(folder, deep);  // nothing happens without the file
+    EXPECT_EQ(folder, deep); // nothing happens without the file
+}
+
+TEST_F(PreferencesTest, ThreadCountsFromTheFileAreKeptWithinOneToSixtyFour) {
+    struct {
+        const char* pszNormal; // entry 11
+        const char* pszLamm;   // entry 14
+        bool bMulti;
+        int nNormal, nLamm;
+    } const kCases[] = {
+        {"4", "3", true, 4, 3},
+        {"500", "1e6", true, 64, 64},
+        {"0.5", "0.5", true, 1, 1},
+        {"-3", "-3", false, 1, 1},
+    };
+    for (const auto& c : kCases) {
+        ResetPreferenceValues();
+        WriteText("tolvexparams.ini", std::string("1\n0.001\n0\n0\n0\n0\n0\n1\n1\n1\n0\n") + c.pszNormal +
+                                          "\n1\n1\n" + c.pszLamm + "\n1.0\n0\n99\n99\n0\n");
+        EXPECT_TRUE(ReadPreferences(nullptr));
+        EXPECT_EQ(bMultiThreading, c.bMulti) << c.pszNormal;
+        EXPECT_EQ(nNormalEquationThreads, c.nNormal) << c.pszNormal;
+        EXPECT_EQ(nLammThreads, c.nLamm) << c.pszLamm;
+    }
+}
+
+TEST_F(PreferencesTest, TimestampCheckThatIsOnSurvivesARestartWhateverTheThreshold) {
+    struct {
+        double dThreshold;
+        bool bCheck;
+        const char* pszEntries; // lines 17 and 18
+    } const kCases[] = {
+        {1.001, true, "99\n99\n"}, // (f - 1) x 100000 falls just below 100
+        {1.001, false, "-100\n99\n"},
+        {1.0, true, "1\n0\n"}, // would be 0, which reads back as off
+        {1.0, false, "0\n0\n"},
+    };
+    for (const auto& c : kCases) {
+        ResetPreferenceValues();
+        nLammThreads = 2;
+        dTimeStampTolerance = c.dThreshold;
+        bCheckTimeStamps = c.bCheck;
+        ASSERT_TRUE(WritePreferences(nullptr));
+        const std::string text = ReadText("tolvexparams.ini");
+        EXPECT_EQ(text.substr(text.size() - 2 - std::string(c.pszEntries).size()),
+                  std::string(c.pszEntries) + "0\n")
+            << c.dThreshold << " " << c.bCheck;
+        ResetPreferenceValues();
+        bCheckTimeStamps = !c.bCheck;
+        EXPECT_TRUE(ReadPreferences(nullptr));
+        EXPECT_EQ(bCheckTimeStamps, c.bCheck) << c.dThreshold;
+    }
 }
