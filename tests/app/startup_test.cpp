@@ -81,7 +81,9 @@ TEST_F(StartupTest, TempFolderThatCannotBeCreatedIsReportedAndStartUpGoesOn)
     EXPECT_EQ(boxes[0].sCaption, "ERROR");
     EXPECT_EQ(boxes[0].sOwner, "none");
     EXPECT_EQ(ReadText("tolvex.ini"), sFolder);
-    EXPECT_EQ(TScript::Records("caption").back().sText, kLook.pszCaption);
+    const auto finals = TScript::Records("final");  // the window as the run left it
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].sCaption, kLook.pszCaption);
 }
 
 TEST_F(StartupTest, ShortLammSettingsFileIsReportedAtStartUp)
