@@ -97,7 +97,7 @@ bool CLammIdeal::CLInitCosolute() {
         CLCosoluteElementMatrices(dCurrentRpm);
         CLCosoluteAssemble(dCurrentRpm);
     }
-    dCosoluteTime = 0;
+    dCosoluteTime = dTime; // the start of the stepping (0 without a time offset)
     dCosoluteStep = 0;
     dCosolutePrevStep = 0;
     return true;

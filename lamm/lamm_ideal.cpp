@@ -311,6 +311,7 @@ CLammIdeal::CLammIdeal() {
     dCosoluteTime = dCosoluteStep = dCosolutePrevStep = dCosoluteStageStep = 0;
     dCosoluteFactoredStep = 0;
     bCosoluteFactorsValid = 0;
+    bCosoluteInitFailed = 0;
     for (auto& m : ppdComponentRows)
         m = nullptr;
     nComponentRowsAllocated = 0;
@@ -970,6 +971,13 @@ int CLammIdeal::CLCopySettings(const CLammIdeal* t) {
     bCesiumChloride = t->bCesiumChloride;
     sCosoluteSFile = t->sCosoluteSFile;
     sCosoluteDFile = t->sCosoluteDFile;
+    FreeDoubles(pdCosoluteSPoly, nCosoluteSPoly);
+    FreeDoubles(pdCosoluteDPoly, nCosoluteDPoly);
+    nCosoluteSPoly = t->pdCosoluteSPoly ? t->nCosoluteSPoly : 0;
+    nCosoluteDPoly = t->pdCosoluteDPoly ? t->nCosoluteDPoly : 0;
+    pdCosoluteSPoly = CopyDoubles(t->pdCosoluteSPoly, nCosoluteSPoly);
+    pdCosoluteDPoly = CopyDoubles(t->pdCosoluteDPoly, nCosoluteDPoly);
+    bCosoluteCleanUp = t->bCosoluteCleanUp;
     FreeDoubles(pdViscosityPoly, nViscosityPoly);
     FreeDoubles(pdDensityPoly, nDensityPoly);
     nViscosityPoly = t->pdViscosityPoly ? t->nViscosityPoly : 0;

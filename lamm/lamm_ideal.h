@@ -548,6 +548,7 @@ class CLammIdeal {
     double dCosoluteStep, dCosolutePrevStep, dCosoluteStageStep;
     double dCosoluteFactoredStep;
     uint8_t bCosoluteFactorsValid;
+    uint8_t bCosoluteInitFailed; // the attempt stopped: CLSolve returns kLammNoWorkArrays
 
   private:
     void CLPlaceGrid();

@@ -732,8 +732,11 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     }
     CLAssembleMovingHatMatrices();
     dDt = 1.0;
-    // (a sedimenting cosolute on its own grid is not stepped yet: its profile, when present, only feeds the
-    // solvent factors below)
+    // a sedimenting cosolute on its own grid, stepped after every solute step
+    if (bTimeDependentSolvent && bCosoluteOwnGrid && !CLInitCosolute()) {
+        bCosoluteInitFailed = 1;
+        return;
+    }
     // steps of exactly one shift interval with matrices factored once, or a fixed fraction tol of it
     dFrameStepInit = (dFrameS != 0.0) ? dTolerance * dShiftInterval : dTolerance;
     if (dFrameStepInit >= dShiftInterval) {
@@ -751,6 +754,7 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     while (bStepping && !bTridagFailed && !bStepControlFailed) {
         const double dtPlan = dDt;
         result = CLMovingHatStep();
+        if (bTimeDependentSolvent && bCosoluteOwnGrid) CLAdvanceCosolute();
         if (bTimeDependentSolvent) {
             CLUpdateCosoluteFactors(ppdMovingFrame[kRefRadius]);
             CLUpdateSpeedTerms();

@@ -136,7 +136,9 @@ int CLammIdeal::CLSolve() {
     } else {
         // 11. time stepping, retried with safer discretisations after a failure
         bNoMotion = 0;
+        bCosoluteInitFailed = 0;
         CLStartTimeStepping();
+        if (bCosoluteInitFailed) return kLammNoWorkArrays; // the cosolute arrays could not be allocated
         CLPostProcessScans();
         if (bStepControlFailed || bTridagFailed) CLRetryFailedStepping();
         // 12. the accumulated solution goes into the caller's rows

@@ -343,7 +343,12 @@ void CLammIdeal::InitializeBurn() {
     CLSetPlateauReference();
     if (bBandLoading || bInitialDistribution) dDt = 0.1;
 
-    // 7. the steps
+    // 7. the steps (a sedimenting cosolute on its own grid follows every solute step)
+    if (bTimeDependentSolvent && bCosoluteOwnGrid && !CLInitCosolute()) {
+        bCosoluteInitFailed = 1;
+        bNoGridCut = 0;
+        return;
+    }
     int nEquilibrium = 0;
     while (bStepping && !bStepControlFailed && !bTridagFailed) {
         const double dtPlan = dDt == 0 ? 1.0 : dDt;
@@ -352,6 +357,7 @@ void CLammIdeal::InitializeBurn() {
             CLAdvanceMeniscusCut();
             CLAdvancePlateauCut(dTime);
         }
+        if (bTimeDependentSolvent && bCosoluteOwnGrid) CLAdvanceCosolute();
         if (bTimeDependentSolvent && bInhomogeneousSolvent) {
             CLUpdateCosoluteFactors(pdRadius);
             CLbShutOffBackDiffusion(nLastActive);
