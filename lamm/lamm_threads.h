@@ -99,4 +99,5 @@ class MultiThreadCLammIdeal {
 class MultiThreadCLammNonIdeal : public MultiThreadCLammIdeal {
   public:
     MultiThreadCLammNonIdeal() { bNonidealWorker = 1; }
+    ~MultiThreadCLammNonIdeal() override; // logs "\ndeleting MultiThreadCLammNonIdeal" (lamm_nonideal.cpp)
 };
