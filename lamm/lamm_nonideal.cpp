@@ -21,9 +21,6 @@ CLammIdeal* CopyNonIdeal(const CLammIdeal* pTemplate) {
     return new CLammNonIdeal(*pTemplate);
 }
 
-// The list runner builds CLammNonIdeal copies for a nonideal template.
-const bool bFactoryInstalled = (SetNonIdealCopyFactory(&CopyNonIdeal), true);
-
 } // namespace
 
 MultiThreadCLammNonIdeal::~MultiThreadCLammNonIdeal() {
@@ -34,7 +31,7 @@ CLammNonIdeal::CLammNonIdeal()
     : nTimes(0), nLevels(0), dLevelStep(0), pdTable(nullptr), ppdTableRows(nullptr), pdTableTimes(nullptr),
       pdTableLevels(nullptr), pdTableWork(nullptr), bTableAllocated(false), bDump(false), nDumpEquation(0),
       nDumpCounter(0), bDumpFailed(false) {
-    (void)bFactoryInstalled;
+    SetNonIdealCopyFactory(&CopyNonIdeal); // the list runner copies a nonideal template with it
     bNonideal = 1;
 }
 

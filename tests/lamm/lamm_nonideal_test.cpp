@@ -3,6 +3,7 @@
 
 #include "lamm/lamm_nonideal.h"
 #include "lamm/lamm_services.h"
+#include "lamm/lamm_threads.h"
 #include "lamm_test_support.h"
 
 using namespace lamm_test;
@@ -193,4 +194,36 @@ TEST(LammNonIdeal, DumpsOnlyTheChosenEquation) {
     ASSERT_GE(gDumps.size(), 2u);
     EXPECT_EQ(gDumps[0].substr(0, gDumps[0].find('|')), "out/ctot  1.ip0");
     EXPECT_EQ(gDumps[0].substr(gDumps[0].find('|')), "|ctotvec t=0|400");
+}
+
+// A list of (s, D) pairs solved by nonideal workers equals solving each pair on a clone of the template.
+TEST(LammNonIdeal, ListOfEquationsOnWorkerClones) {
+    KeyHook keys;
+    LammRun run;
+    run.times = {600, 1200};
+    auto tmpl = NonIdealRun(run, -1.5f, -2.0f);
+    Table t = TwoLevels();
+    ASSERT_TRUE(t.Give(static_cast<CLammNonIdeal&>(*tmpl->lamm), 0.5));
+    const int n = 3;
+    const std::vector<double> s = {0, 2.0, 4.0, 7.0}, D = {0, 8e-7, 6e-7, 4e-7};
+    std::vector<float**> outputs(n + 1, nullptr);
+    for (int i = 1; i <= n; i++)
+        outputs[i] = matrix(1, 2, 1, run.points);
+    const int saved = nLammThreads;
+    nLammThreads = 2;
+    const int rc = CLRunMTList(tmpl->lamm.get(), n, s.data(), D.data(), nullptr, outputs.data(),
+                               tmpl->radii.data(), run.points, nullptr, nullptr);
+    nLammThreads = saved;
+    EXPECT_EQ(rc, 0);
+    for (int i = 1; i <= n; i++) {
+        CLammNonIdeal single(static_cast<const CLammIdeal&>(*tmpl->lamm));
+        float** out = matrix(1, 2, 1, run.points);
+        single.CLSetSD(s[i], D[i], out, tmpl->radii.data(), run.points, nullptr, nullptr);
+        ASSERT_EQ(single.CLSolve(), 0);
+        for (int k = 1; k <= 2; k++)
+            for (int j = 1; j <= run.points; j++)
+                ASSERT_EQ(out[k][j], outputs[i][k][j]) << i;
+        free_matrix(out, 1, 2, 1, run.points);
+        free_matrix(outputs[i], 1, 2, 1, run.points);
+    }
 }
