@@ -18,8 +18,7 @@
 #include "data/file_times.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"
-
-namespace fs = std::filesystem;
+#include "tests/data/scratch_folder.h"
 
 // Header fields are compared as values (+h.nCell): the packed fields cannot be bound to gtest's references.
 
@@ -96,6 +95,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // Resets the program-wide reader options to their initial values around each test.
 class ScanFileTest : public ::testing::Test {
   protected:
+    CScratchFolder scratch; // this test's own working folder, entered before SetUp
     void SetUp() override {
         bDontLoadSpikes = 1;
         bSetNColumns = 0;

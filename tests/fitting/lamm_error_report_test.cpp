@@ -16,6 +16,7 @@
 #include "numerics/nrutil.h"
 #include "planning/rotor_speed_profile.h"
 #include "platform/script_gtest.h"
+#include "tests/data/scratch_folder.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ void LoadScanAfterLowSpeedPhase() {
 
 class LammErrorReportTest : public TScriptedTest {
   protected:
+    CScratchFolder scratch; // this test's own working folder, entered before SetUp
     void SetUp() override {
         TScriptedTest::SetUp();
         bFitRunning = bDiscretizationWarned = 0;

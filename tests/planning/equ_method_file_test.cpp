@@ -11,6 +11,7 @@
 #include "numerics/error_box.h"
 #include "planning/rotor_speed_profile.h"
 #include "platform/script_gtest.h"
+#include "tests/data/scratch_folder.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ std::string Row(const std::vector<std::string>& lines, int row) {
 
 class EquMethodTest : public TScriptedTest {
   protected:
+    CScratchFolder scratch; // this test's own working folder, entered before SetUp
     void SetUp() override {
         TScriptedTest::SetUp();
         gErrors.clear();

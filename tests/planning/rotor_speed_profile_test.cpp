@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numerics/error_box.h"
+#include "tests/data/scratch_folder.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ ScanHeader Scan(double t, float rpm, int cell = 1, float wavelength = 280.f) {
 
 class RotorSpeedProfileTest : public ::testing::Test {
   protected:
+    CScratchFolder scratch; // this test's own working folder, entered before SetUp
     void SetUp() override {
         gErrors.clear();
         previous = SetErrorBoxHandler(RecordError);
