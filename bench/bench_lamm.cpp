@@ -112,4 +112,42 @@ BENCHMARK(BM_SpeciesList)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// One species of 4 S (D = 6e-7 cm^2/s) at 50 000 rpm for 2 h, scans every 10 min, on the static grid of
+// 500 nodes: ideal (0), and with concentration-dependent s and D, ks = 0.01 ml/mg and kd = 0.005 ml/mg (1).
+void BM_NonidealVelocityRun(benchmark::State& state) {
+    const bool nonideal = state.range(0) != 0;
+    const int nScans = 12, nRadii = 241;
+    std::vector<ScanHeader> h(nScans + 1, ScanHeader{});
+    const double w2 = std::pow(50000 * 2 * kPi / 60, 2);
+    for (int i = 1; i <= nScans; i++) {
+        h[i].cType = 'R';
+        h[i].fTemperature = 20.0f;
+        h[i].fRotorSpeed = 50000.0f;
+        h[i].dTime = h[i].dRecordedTime = 600.0 * i;
+        h[i].dAccelerationRate = 1e6;
+        h[i].dOmega2t = w2 * 600.0 * i;
+    }
+    std::vector<float> radii(nRadii + 1, 0.0f);
+    for (int j = 1; j <= nRadii; j++)
+        radii[j] = static_cast<float>(6.0 + 1.2 * (j - 1) / (nRadii - 1));
+    float** out = matrix(1, nScans, 1, nRadii);
+    for (auto _ : state) {
+        CLammIdeal l;
+        l.CLSetModelLoaded();
+        l.CLSetSpecies(4.0, 6e-7, 6.0, 7.2, 1.0, 6.05f, 7.15f);
+        l.CLSetOutput(nullptr, nullptr, h.data(), out, radii.data(), nRadii, nullptr, nullptr, 0, nullptr, nScans,
+                      1, 1, 1, 0, 0.0f, 0, 0.0f, 0);
+        l.CLSetDiscretization(50, 2000, 5.0f, 0, 1e-4, 0, 0, 0, 1.0f, 0, 0, 0, 1e-6, 1.0, 1, 0, 0, 1.0, 0.1, 0.3,
+                              0.01, 500, 0, 0, 1, 1e-4f, 1e-6, 0, 1.0, 2.0, 5.0, 60.0);
+        l.CLSetSolvent(20.0, 0.73, 1.0, 1.0);
+        if (nonideal)
+            l.CLSetNonideality(0, 1, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, -2.0f, -2.30103f, 1, 1, 1.0,
+                               4.0, 6e-7, 1.0);
+        if (l.CLSolve() != 0) state.SkipWithError("solve failed");
+        benchmark::DoNotOptimize(out[nScans][1]);
+    }
+    free_matrix(out, 1, nScans, 1, nRadii);
+}
+BENCHMARK(BM_NonidealVelocityRun)->Arg(0)->Arg(1)->ArgNames({"nonideal"})->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -154,8 +154,8 @@ void CLammIdeal::CLCombineStepMatrices(double dt) {
     }
 }
 
-void CLammIdeal::CLTridiagonalProduct(const double* sub, const double* diag, const double* sup, const double* x,
-                                      double* y, int n) {
+void CLammIdeal::CLTridiagonalProduct(const double* sub, const double* diag, const double* sup,
+                                      const double* x, double* y, int n) {
     for (int i = 1; i <= n; i++) {
         double t = diag[i] * x[i];
         if (i > 1) t += sub[i] * x[i - 1];
@@ -269,7 +269,8 @@ void CLammIdeal::CLFinalStep() {
         CLAssembleOperator();
         CLCombineStepMatrices(dt);
         CLTridiagonalProduct(v[kRight], v[kRight + 1], v[kRight + 2], cOld, pdRhs, N);
-        if (!CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, c, N)) std::copy(cOld + 1, cOld + N + 1, c + 1);
+        if (!CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, c, N))
+            std::copy(cOld + 1, cOld + N + 1, c + 1);
         return;
     }
     double*** rows = ppdComponentRows;
@@ -311,7 +312,8 @@ double CLammIdeal::CLStepErrorEstimate() {
     double e = RelativeChange(ppdCDWork[kTrial], pdSavedConcentration, N);
     if (e >= 0 && bCoSedimenting) {
         for (int k = 1; k <= nComponentRowsAllocated && e >= 0; k++) {
-            const double ek = RelativeChange(ppdComponentRows[kRowTrial][k], ppdComponentRows[kRowStart][k], N);
+            const double ek =
+                RelativeChange(ppdComponentRows[kRowTrial][k], ppdComponentRows[kRowStart][k], N);
             e = ek < 0 ? ek : std::max(e, ek);
         }
     }
@@ -462,7 +464,8 @@ double CLammIdeal::CLConcDependentStep() {
 
 void CLammIdeal::CLStepConcDependent() {
     if (!bArraysAllocated || !pdConcentration || nNodes < 2) return;
-    if (bCoSedimenting && (nComponentRowsAllocated < 1 || !pdComponentS || !pdComponentD || !pdComponentSignal))
+    if (bCoSedimenting &&
+        (nComponentRowsAllocated < 1 || !pdComponentS || !pdComponentD || !pdComponentSignal))
         return;
     if (!CLAllocateConcDependentArrays()) {
         bStepControlFailed = 1;

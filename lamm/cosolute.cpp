@@ -153,7 +153,8 @@ void CLammIdeal::CLCosoluteMatricesConstant(double rpm) {
             const int j = i - 1 + b;
             const bool inside = j >= 1 && j <= Nc;
             v[kMass + b][i] = inside ? fe_mass(r, Nc, i, j) : 0.0;
-            v[kOp + b][i] = inside ? F * fe_sedimentation(r, Nc, i, j) - dCosoluteD * fe_stiffness(r, Nc, i, j) : 0.0;
+            v[kOp + b][i] =
+                inside ? F * fe_sedimentation(r, Nc, i, j) - dCosoluteD * fe_stiffness(r, Nc, i, j) : 0.0;
         }
     }
 }
@@ -169,7 +170,8 @@ void CLammIdeal::CLCosoluteElementMatrices(double rpm) {
         for (int b = 0; b < 3; b++)
             ppdCosolute[kMass + b][i] = fe_uniform_mass(r[i], h, Nc, i, i - 1 + b);
         for (int p = 0; p < 7; p++) {
-            ppdCosoluteFormula[kDif + p][i] = fe_uniform_diffusion_triple(r[i], h, Nc, i, i + kPairJ[p], i + kPairK[p]);
+            ppdCosoluteFormula[kDif + p][i] =
+                fe_uniform_diffusion_triple(r[i], h, Nc, i, i + kPairJ[p], i + kPairK[p]);
             ppdCosoluteFormula[kSed + p][i] =
                 fe_uniform_sedimentation_triple(r[i], h, Nc, i, i + kPairJ[p], i + kPairK[p]) * F;
         }
@@ -185,7 +187,8 @@ void CLammIdeal::CLCosoluteAssemble(double) {
         for (int p = 0; p < 7; p++) {
             const int k = i + kPairK[p];
             if (k < 1 || k > Nc) continue;
-            a[kPairJ[p] + 1] += v[kSc][k] * ppdCosoluteFormula[kSed + p][i] - v[kDc][k] * ppdCosoluteFormula[kDif + p][i];
+            a[kPairJ[p] + 1] +=
+                v[kSc][k] * ppdCosoluteFormula[kSed + p][i] - v[kDc][k] * ppdCosoluteFormula[kDif + p][i];
         }
         v[kOp][i] = i > 1 ? a[0] : 0.0;
         v[kOp + 1][i] = a[1];
@@ -210,10 +213,12 @@ void CLammIdeal::CLCosoluteCombine(double dt) {
 namespace {
 
 double CosoluteS(const CLammIdeal& l, double c) {
-    return l.bCesiumChloride ? CsClSedimentationCoefficient(c) : EvalPolynomial(l.pdCosoluteSPoly, l.nCosoluteSPoly, c);
+    return l.bCesiumChloride ? CsClSedimentationCoefficient(c)
+                             : EvalPolynomial(l.pdCosoluteSPoly, l.nCosoluteSPoly, c);
 }
 double CosoluteD(const CLammIdeal& l, double c) {
-    return l.bCesiumChloride ? CsClDiffusionCoefficient(c) : EvalPolynomial(l.pdCosoluteDPoly, l.nCosoluteDPoly, c);
+    return l.bCesiumChloride ? CsClDiffusionCoefficient(c)
+                             : EvalPolynomial(l.pdCosoluteDPoly, l.nCosoluteDPoly, c);
 }
 
 } // namespace

@@ -80,9 +80,9 @@ bool CLammNonIdeal::CLAllocateTable(int times, int levels) {
     ppdTableRows[0] = nullptr;
     for (int k = 1; k <= times; k++)
         ppdTableRows[k] = pdTable + (k - 1) * w;
-    pdTableTimes = pdTable + times * w;          // [1..times] used
-    pdTableLevels = pdTable + (times + 1) * w;   // [1..levels]
-    pdTableWork = pdTable + (times + 2) * w;     // [1..levels]
+    pdTableTimes = pdTable + times * w;        // [1..times] used
+    pdTableLevels = pdTable + (times + 1) * w; // [1..levels]
+    pdTableWork = pdTable + (times + 2) * w;   // [1..levels]
     nTimes = times;
     nLevels = levels;
     bTableAllocated = true;
@@ -391,7 +391,8 @@ double CLammNonIdeal::CLNonIdealStep() {
         bStepControlFailed = 1;
         return 0.0;
     }
-    if (nSteps >= 1 && std::fabs(dTime + dDt - dNextOutputTime) <= 1e-9 * std::max(1.0, std::fabs(dNextOutputTime))) {
+    if (nSteps >= 1 &&
+        std::fabs(dTime + dDt - dNextOutputTime) <= 1e-9 * std::max(1.0, std::fabs(dNextOutputTime))) {
         CLAcceptStep();
         return 1.0;
     }

@@ -39,11 +39,11 @@ class CLammNonIdeal : public CLammIdeal {
 
     int nTimes, nLevels;
     double dLevelStep;
-    double* pdTable;        // owned block of (nTimes + 3) x (nLevels + 1) doubles, or null
-    double** ppdTableRows;  // owned [1..nTimes]: R[k][1..nLevels]
-    double* pdTableTimes;   // into the block [1..nTimes]
-    double* pdTableLevels;  // into the block [1..nLevels]
-    double* pdTableWork;    // into the block [1..nLevels]: radii at the current time
+    double* pdTable;       // owned block of (nTimes + 3) x (nLevels + 1) doubles, or null
+    double** ppdTableRows; // owned [1..nTimes]: R[k][1..nLevels]
+    double* pdTableTimes;  // into the block [1..nTimes]
+    double* pdTableLevels; // into the block [1..nLevels]
+    double* pdTableWork;   // into the block [1..nLevels]: radii at the current time
     bool bTableAllocated;
     std::string sTableName; // prefix of the dump files
     bool bDump;

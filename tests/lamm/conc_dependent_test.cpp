@@ -14,10 +14,10 @@ void SetSingleNonideal(CLammIdeal& l, const LammRun& run, float logKs, float log
 
 // Co-sedimenting components [1..n] (index 0 unused).
 void SetComponents(CLammIdeal& l, const LammRun& run, const std::vector<double>& loading,
-                   const std::vector<double>& s, const std::vector<double>& D, const std::vector<double>& signal,
-                   float logKs, float logKd) {
-    l.CLSetNonideality(0, 0, 1, 0, 1, static_cast<int>(loading.size()) - 1, loading.data(), s.data(), D.data(),
-                       signal.data(), logKs, logKd, 1, 1, 1.0, run.s, run.D, run.c0);
+                   const std::vector<double>& s, const std::vector<double>& D,
+                   const std::vector<double>& signal, float logKs, float logKd) {
+    l.CLSetNonideality(0, 0, 1, 0, 1, static_cast<int>(loading.size()) - 1, loading.data(), s.data(),
+                       D.data(), signal.data(), logKs, logKd, 1, 1, 1.0, run.s, run.D, run.c0);
 }
 
 // int c r dr of row x[1..N] on the solver's uniform grid (exact for the piecewise-linear profile)
@@ -135,7 +135,8 @@ TEST(ConcDependent, ComponentsKeepTheirAmounts) {
     EXPECT_NEAR(RowAmount(l, l.ppdComponentRows[0][1]), 0.6 * area, 1e-6 * area);
     EXPECT_NEAR(RowAmount(l, l.ppdComponentRows[0][2]), 0.4 * area, 1e-6 * area);
     for (int i = 1; i <= l.nNodes; i += 37)
-        EXPECT_NEAR(l.pdConcentration[i], l.ppdComponentRows[0][1][i] + 2.5 * l.ppdComponentRows[0][2][i], 1e-12);
+        EXPECT_NEAR(l.pdConcentration[i], l.ppdComponentRows[0][1][i] + 2.5 * l.ppdComponentRows[0][2][i],
+                    1e-12);
     // the faster component has left the meniscus region first
     EXPECT_LT(l.ppdComponentRows[0][2][1] / 0.4, l.ppdComponentRows[0][1][1] / 0.6);
 }

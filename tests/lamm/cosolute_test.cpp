@@ -38,8 +38,8 @@ TEST(Cosolute, CoefficientFormulas) {
     EXPECT_NEAR(CsClSedimentationCoefficient(0), 0.5327, 1e-12);
     EXPECT_NEAR(CsClDiffusionCoefficient(0), 2.03e-5, 1e-17);
     // 1 M: m = 168.4
-    EXPECT_NEAR(CsClSedimentationCoefficient(1), 0.596 - 0.000322 * 168.4 - 0.0633 * std::exp(-0.00399 * 168.4),
-                1e-12);
+    EXPECT_NEAR(CsClSedimentationCoefficient(1),
+                0.596 - 0.000322 * 168.4 - 0.0633 * std::exp(-0.00399 * 168.4), 1e-12);
     const double a[4] = {0, 1.0, 2.0, 3.0};
     EXPECT_DOUBLE_EQ(EvalPolynomial(a, 3, 2.0), 1 + 2 * 2 + 3 * 4);
     EXPECT_DOUBLE_EQ(EvalPolynomial(a, 1, 2.0), 1.0);
