@@ -34,8 +34,13 @@ const TMenuItemDef kKivaItems[] = {
     MenuItem("Exit", CM_EXIT),
 };
 
-// The analysis menus grow with their commands; for now each has the shared items.
+// The analysis menus grow with their commands; for now each has the help items and the shared items.
 const TMenuItemDef kAnalysisItems[] = {
+    MenuPopup("Help"),
+        MenuItem("&How to Get Help", CM_HOW_TO_GET_HELP),
+        MenuItem("Keyboard Shortcuts", CM_KEYBOARD_SHORTCUTS),
+        MenuItem("Diagnostics Output to Files", CM_DIAGNOSTICS_OUTPUT),
+    MenuEnd(),
     MenuItem("About", CM_ABOUT),
     MenuItem("Exit", CM_EXIT),
 };
