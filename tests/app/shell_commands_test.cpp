@@ -12,6 +12,7 @@
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "app_fixture.h"
+#include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/services/paths.h"
@@ -293,4 +294,5 @@ TEST_F(ShellCommandsTest, SolverProgressAndLiveCurveAppearOnTheMainWindow)
         for (int x = 250; x < 450; ++x) nBlue += image.PixelColor(x, y) == 0x00FF0000u;
     EXPECT_GT(nBlue, 0);
     SetLammServices(LammServices{});
+    SetFitInfoServices(FitInfoServices{});
 }
