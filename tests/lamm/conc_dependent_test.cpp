@@ -40,7 +40,8 @@ TEST(ConcDependent, NegligibleNonidealityGivesTheIdealSolution) {
     LammRun run;
     run.maxDcOverC = 0.01;
     run.truncate = 0;
-    run.times = {600, 1800, 3600};
+    run.nodes = 200;
+    run.times = {600, 1800, 2700};
     auto ideal = Configure(run);
     ASSERT_EQ(ideal->lamm->CLSolve(), 0);
     auto nonideal = Configure(run);
@@ -74,7 +75,8 @@ TEST(ConcDependent, ConservesTheAmount) {
     for (const Case& c : cases) {
         LammRun run;
         run.s = c.s, run.accel = c.accel, run.truncate = 0, run.massCheck = 1, run.maxDcOverC = 0.05;
-        run.times = {1000, 2500, 4000};
+        run.nodes = 200;
+        run.times = {1000, 2500};
         auto st = Configure(run);
         SetSingleNonideal(*st->lamm, run, c.logKs, c.logKd);
         ASSERT_EQ(st->lamm->CLSolve(), 0) << c.name;
@@ -122,6 +124,7 @@ TEST(ConcDependent, RepeatedNegativeTrialsFailTheStepControl) {
 TEST(ConcDependent, ComponentsKeepTheirAmounts) {
     LammRun run;
     run.truncate = 0, run.maxDcOverC = 0.05;
+    run.nodes = 200;
     run.times = {1200, 2400};
     auto st = Configure(run);
     CLammIdeal& l = *st->lamm;

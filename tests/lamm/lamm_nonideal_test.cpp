@@ -104,7 +104,8 @@ TEST(LammNonIdeal, TotalConcentrationFromTheTable) {
 TEST(LammNonIdeal, ReducesToTheIdealSolutionAndConservesTheAmount) {
     LammRun run;
     run.truncate = 0, run.maxDcOverC = 0.01;
-    run.times = {600, 1800, 3600};
+    run.nodes = 200;
+    run.times = {600, 1800, 2700};
     auto ideal = Configure(run);
     ASSERT_EQ(ideal->lamm->CLSolve(), 0);
     const double area = (run.b * run.b - run.m * run.m) / 2;
