@@ -7,7 +7,6 @@ void TXLAWindow::CmLoadRotorSpeedProfile() {}
 void TXLAWindow::CmLoadParameterFile() {}
 void TXLAWindow::CmSaveResultsFiles() {}
 void TXLAWindow::CmSaveParameterFiles() {}
-void TXLAWindow::CmConvertSpeedFile() {}
 void TXLAWindow::CmKivaParameters() {}
 void TXLAWindow::CmRunSpeedProfile() {}
 void TXLAWindow::CmRunConstantSpeed() {}
