@@ -13,3 +13,10 @@ bool TXLAWindow::Find(int nCommandId)
 {
     return RunCommand(*this, kResponseTable, nCommandId) || TFrameWindow::Find(nCommandId);
 }
+
+bool TXLAWindow::HasHandler(int nCommandId)
+{
+    for (const TCommandEntry<TXLAWindow>& entry : kResponseTable)
+        if (entry.nCommandId == nCommandId) return true;
+    return false;
+}

@@ -30,6 +30,7 @@ public:
 
     void SetupWindow() override;
     bool Find(int nCommandId) override;  // the response table, then the frame window's
+    static bool HasHandler(int nCommandId);  // the response table holds nCommandId
     void Paint(TDC& dc, bool bErase, const TRect& rcPaint) override;
 
 #define TOLVEX_DECLARE_COMMAND(id, handler) void handler();

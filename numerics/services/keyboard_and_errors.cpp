@@ -28,14 +28,6 @@ void InstallUserInterfaceServices()
     SetKeyPollHook(&PollKeyPress);
 }
 
-namespace {
-
-// The platform's key poller reports that a key was pressed and released, not which one; until it
-// reports the character, the code read is 0.
-int LastPolledKeyChar() { return 0; }
-
-} // namespace
-
 bool InterruptRequested(TFrameWindow* pMainWindow)
 {
     if (!pMainWindow) return false;
@@ -46,14 +38,14 @@ bool InterruptRequested(TFrameWindow* pMainWindow)
 bool ReadKeyPressed(int& nChar)
 {
     if (!PollKeyPress()) return false;
-    nChar = LastPolledKeyChar();
+    nChar = int(LastPolledChar());
     return true;
 }
 
 int ReadKeyAndEcho(TFrameWindow* pMainWindow)
 {
     if (!pMainWindow || !PollKeyPress()) return -1;
-    const int nChar = static_cast<signed char>(LastPolledKeyChar());
+    const int nChar = static_cast<signed char>(LastPolledChar());
     char szText[16];
     std::snprintf(szText, sizeof szText, "%d", nChar);
     TClientDC dc(*pMainWindow);

@@ -129,32 +129,42 @@ TEST_F(StartupTest, MainWindowShowsTheModesMenuCaptionAndKeys)
         EXPECT_EQ(pWindow->TranslateAccelerator('F', kModControl), 0);  // analysis keys are not bound
     }
 
-    const TBitmap image = pWindow->GrabImage();
+    // The window as drawn: the menu bar above a client area that nothing has painted on yet.
+    const TBitmap frame = pWindow->GrabFrameImage();
+    frame.SavePng("main_window.png");  // kept beside the test for a look
     const TRect client = pWindow->GetClientRect();
-    EXPECT_GT(client.Width(), 0);
-    EXPECT_GT(client.Height(), 0);
-    EXPECT_EQ(image.Width(), client.Width());
-    EXPECT_EQ(image.Height(), client.Height());
-    // Nothing is drawn yet in a fresh window: the whole client area shows the white background.
+    ASSERT_GT(client.Width(), 0);
+    ASSERT_GT(client.Height(), 0);
+    EXPECT_EQ(frame.Width(), client.Width());
+    const int nMenuHeight = frame.Height() - client.Height();
+    ASSERT_GT(nMenuHeight, 5);
+    int nDark = 0;  // the menu texts
+    for (int y = 0; y < nMenuHeight; ++y)
+        for (int x = 0; x < frame.Width(); ++x) nDark += (frame.Pixel(x, y) & 0xFF) < 100;
+    EXPECT_GT(nDark, 50);
     for (const TPoint p : {TPoint{0, 0}, TPoint{client.Width() / 2, client.Height() / 2},
                            TPoint{client.Width() - 1, client.Height() - 1}})
-        EXPECT_EQ(image.Pixel(p.x, p.y), 0x00FFFFFFu) << p.x << "," << p.y;
-    image.SavePng("main_window.png");  // kept beside the test for a look
+        EXPECT_EQ(frame.Pixel(p.x, nMenuHeight + p.y), 0x00FFFFFFu) << p.x << "," << p.y;
 }
 
-// Every command of the planning menu reaches a handler; those still to be written do nothing, and a stray
-// F1 help request never turns Exit into a help offer in the planning tool.
+// Every command of the build's menu and accelerator table reaches a handler, and a stray F1 help
+// request never turns Exit into a help offer in the planning tool.
 TEST_F(StartupTest, EveryMenuCommandIsRoutedAndExitQuitsDespiteAHelpRequest)
 {
+    const TMenuDef& menu = iUserInterfaceMode ? MENU_KIVA : iLsgRampMenu ? MENU_LSGRAMP : iMStarMenu ? MENU_MSTAR : MENU_1;
+    for (const TMenuItemDef& item : menu.items) {
+        if (item.kind == TMenuItemKind::Item) {
+            EXPECT_TRUE(TXLAWindow::HasHandler(item.nCommandId)) << item.nCommandId;
+        }
+    }
+    if constexpr (iUserInterfaceMode != 0) {
+        for (const TAccelDef& a : ACCEL_939.entries) EXPECT_TRUE(TXLAWindow::HasHandler(a.nCommandId)) << a.nCommandId;
+    }
+    EXPECT_FALSE(TXLAWindow::HasHandler(12345));
+
     bDisclaimerAccepted = true;
     TXLAWindow window(nullptr, kMainWindowTitle);
-    for (const TMenuItemDef& item : MENU_KIVA.items) {
-        if (item.kind != TMenuItemKind::Item || item.nCommandId == CM_EXIT || item.nCommandId == CM_ABOUT) continue;
-        EXPECT_TRUE(window.Find(item.nCommandId)) << item.nCommandId;
-    }
     EXPECT_FALSE(window.Find(12345));
-    EXPECT_TRUE(TScript::Records("box").empty());
-
     window.bHelpMode = true;
     EXPECT_TRUE(window.Find(CM_EXIT));
     if constexpr (iUserInterfaceMode != 0) {

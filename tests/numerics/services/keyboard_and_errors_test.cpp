@@ -76,22 +76,24 @@ TEST_F(KeyPollingTest, InterruptRequestedNeedsAWindowAndConsumesTheKeyStopFlag)
     EXPECT_FALSE(InterruptRequested(&window));
 }
 
-TEST_F(KeyPollingTest, ReadKeyAndEchoDrawsTheCodeAtTheWindowCorner)
+TEST_F(KeyPollingTest, KeyReadersGiveTheCharacterAndEchoDrawsItsCode)
 {
     TFrameWindow window(nullptr, "main");
     EXPECT_EQ(ReadKeyAndEcho(&window), -1);
     EXPECT_TRUE(TScript::Records("text").empty());
 
     TScript::PressKeyAfterPolls(1, 'R');
-    const int nChar = ReadKeyAndEcho(&window);
-    EXPECT_NE(nChar, -1);
+    EXPECT_EQ(ReadKeyAndEcho(&window), 'r');  // the character the key types
     const auto texts = TScript::Records("text");
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].sText, std::to_string(nChar));
+    EXPECT_EQ(texts[0].sText, "114");
     EXPECT_EQ(texts[0].x, 5);
     EXPECT_EQ(texts[0].y, 5);
 
-    int nRead = -7;
-    EXPECT_FALSE(ReadKeyPressed(nRead));
-    EXPECT_EQ(nRead, -7);
+    int nChar = -7;
+    EXPECT_FALSE(ReadKeyPressed(nChar));
+    EXPECT_EQ(nChar, -7);  // untouched without a key
+    TScript::PressKeyAfterPolls(1, kKeySpace);
+    EXPECT_TRUE(ReadKeyPressed(nChar));
+    EXPECT_EQ(nChar, ' ');
 }
