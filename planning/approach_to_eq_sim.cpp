@@ -555,8 +555,8 @@ void CApproachToEqSim::EvaluateDeviationFromEq(float epsRms, float epsMax) {
 
     float qEq = WeightedRadialIntegral(pfEquilibrium);
     bool normalize = fSimAppEqParams[kKivaInitialStepRadius].f > fSimAppEqParams[kKivaMeniscus].f;
-    float g = 1.f; // scale of a simulated column whose loaded mass differs from the equilibrium's
     for (int t = 1; t <= nTimePoints; ++t) {
+        float g = 1.f; // scale of a simulated column whose loaded mass differs from the equilibrium's
         if (normalize) {
             float q = WeightedRadialIntegral(ppfTotal[t]);
             if (q > 0.f) g = qEq / q;

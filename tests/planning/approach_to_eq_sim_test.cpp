@@ -437,3 +437,27 @@ TEST_F(ApproachToEqSimTest, HistoryProfileIsContinued) {
     sim.EvaluateDeviationFromEq(0.001f, 0.001f);
     EXPECT_LE(sim.iEqIndexRms, 2); // as from an initial equilibrium (the records start from rest)
 }
+
+// With an initial concentration step the simulated column is compared at the equilibrium's mass: each profile
+// is scaled by the ratio of the weighted integrals; an empty profile keeps the scale 1.
+TEST_F(ApproachToEqSimTest, DeviationAtTheEquilibriumMassAfterAnInitialStep) {
+    fSimAppEqParams[kKivaInitialStepRadius].f = 6.9f;
+    CApproachToEqSim sim;
+    ASSERT_TRUE(Configure(sim, 2.f, 15000.f));
+    ASSERT_EQ(sim.nTimePoints, 4);
+    for (int i = 1; i <= sim.nRadii; ++i) {
+        sim.ppfTotal[1][i] = 2.f * sim.pfEquilibrium[i];
+        sim.ppfTotal[2][i] = -sim.pfEquilibrium[i]; // no mass to scale to
+        sim.ppfTotal[3][i] = 0.5f * sim.pfEquilibrium[i];
+        sim.ppfTotal[4][i] = sim.pfEquilibrium[i];
+    }
+    sim.EvaluateDeviationFromEq(0.001f, 0.001f);
+    EXPECT_LT(sim.pfMaxDeviation[1], 1e-5f);
+    float largest = 0.f; // unscaled: the whole equilibrium profile over the radii strictly inside the range
+    for (int k = 1; k <= sim.nRadii; ++k)
+        if (sim.pfRadius[k] > sim.fCompareFrom && sim.pfRadius[k] < sim.fCompareTo)
+            largest = std::fmax(largest, sim.pfEquilibrium[k]);
+    EXPECT_FLOAT_EQ(sim.pfMaxDeviation[2], 2.f * largest);
+    EXPECT_LT(sim.pfMaxDeviation[3], 1e-5f);
+    EXPECT_EQ(sim.iEqIndexRms, 1);
+}
