@@ -439,7 +439,8 @@ TEST_F(ApproachToEqSimTest, HistoryProfileIsContinued) {
 }
 
 // With an initial concentration step the simulated column is compared at the equilibrium's mass: each profile
-// is scaled by the ratio of the weighted integrals; an empty profile keeps the scale 1.
+// is scaled by the ratio of the weighted integrals; a profile without positive mass keeps
+// the scale 1.
 TEST_F(ApproachToEqSimTest, DeviationAtTheEquilibriumMassAfterAnInitialStep) {
     fSimAppEqParams[kKivaInitialStepRadius].f = 6.9f;
     CApproachToEqSim sim;
