@@ -48,11 +48,11 @@ function(tolvex_library name)
 endfunction()
 
 # tolvex_test(<name> SOURCES ... [LIBS ...]): a GoogleTest binary; each test case is a CTest test.
-# Tests run in a scratch folder of their own and with Qt's offscreen platform.
+# Each test process runs in a scratch folder of its own (tests/support/test_main.cpp), with Qt's offscreen platform.
 function(tolvex_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE tolvex_build_settings ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_link_libraries(${name} PRIVATE tolvex_build_settings ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     TOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TOLVEX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
