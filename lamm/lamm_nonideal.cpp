@@ -363,28 +363,7 @@ double CLammNonIdeal::CLNonIdealStep() {
         CLNonIdealCrankNicolson(dt);
         for (int j = 1; j <= N; j++)
             if (!(c[j] <= 1e100 && c[j] >= -1e100)) return false;
-        if ((bBandLoading || bInitialDistribution) && dTime < 10) {
-            for (int j = 2; j <= N - 1; j++) {
-                if (c[j] < 1e-10) {
-                    c[j - 1] += 0.5 * c[j] * r[j] / r[j - 1];
-                    c[j + 1] += 0.5 * c[j] * r[j] / r[j + 1];
-                    c[j] = 0;
-                }
-            }
-        }
-        if (bSpeedSteps) {
-            if (c[1] < 0) {
-                c[2] += c[1] * r[1] / r[2];
-                c[1] = 0;
-            }
-            for (int j = 2; j <= N - 1; j++) {
-                if (c[j] < 0 && c[j - 1] > 0 && c[j + 1] > 0) {
-                    c[j - 1] += 0.5 * c[j] * r[j] / r[j - 1];
-                    c[j + 1] += 0.5 * c[j] * r[j] / r[j + 1];
-                    c[j] = 0;
-                }
-            }
-        }
+        CLRedistributeNegativeValues(c, r, N);
         return true;
     };
     if (!step(dDt)) {

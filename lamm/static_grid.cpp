@@ -384,6 +384,31 @@ void CLammIdeal::InitializeBurn() {
     bNoGridCut = 0;
 }
 
+void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n) const {
+    if ((bBandLoading || bInitialDistribution) && dTime < 10) {
+        for (int j = 2; j <= n - 1; j++) {
+            if (c[j] < 1e-10) {
+                c[j - 1] += 0.5 * c[j] * r[j] / r[j - 1];
+                c[j + 1] += 0.5 * c[j] * r[j] / r[j + 1];
+                c[j] = 0;
+            }
+        }
+    }
+    if (bSpeedSteps) {
+        if (c[1] < 0) {
+            c[2] += c[1] * r[1] / r[2];
+            c[1] = 0;
+        }
+        for (int j = 2; j <= n - 1; j++) {
+            if (c[j] < 0 && c[j - 1] > 0 && c[j + 1] > 0) {
+                c[j - 1] += 0.5 * c[j] * r[j] / r[j - 1];
+                c[j + 1] += 0.5 * c[j] * r[j] / r[j + 1];
+                c[j] = 0;
+            }
+        }
+    }
+}
+
 double CLammIdeal::CLStaticStep() {
     const int N = nNodes;
     double* c = pdConcentration;
@@ -425,28 +450,7 @@ double CLammIdeal::CLStaticStep() {
     }
 
     // 7. negative values given away to the neighbours (the amount sum w c is kept)
-    if ((bBandLoading || bInitialDistribution) && dTime < 10) {
-        for (int j = 2; j <= N - 1; j++) {
-            if (c[j] < 1e-10) {
-                c[j - 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j - 1];
-                c[j + 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j + 1];
-                c[j] = 0;
-            }
-        }
-    }
-    if (bSpeedSteps) {
-        if (c[1] < 0) {
-            c[2] += c[1] * pdRadius[1] / pdRadius[2];
-            c[1] = 0;
-        }
-        for (int j = 2; j <= N - 1; j++) {
-            if (c[j] < 0 && c[j - 1] > 0 && c[j + 1] > 0) {
-                c[j - 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j - 1];
-                c[j + 1] += 0.5 * c[j] * pdRadius[j] / pdRadius[j + 1];
-                c[j] = 0;
-            }
-        }
-    }
+    CLRedistributeNegativeValues(c, pdRadius, N);
 
     // 8. a step that ends on the output time
     if (nSteps >= 1 &&
