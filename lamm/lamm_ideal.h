@@ -200,6 +200,8 @@ class CLammIdeal {
     // Gives negative node values away to the neighbours, keeping the amount sum r c (band loading or an
     // initial profile during the first 10 s; after speed steps only isolated dips). c and r are 1..n.
     void CLRedistributeNegativeValues(double* c, const double* r, int n) const;
+    // Time, scan bookkeeping, first step and step-control tolerances at the start of time stepping.
+    void CLResetSteppingState();
 
     // ---- concentration-dependent scheme (conc_dependent.cpp): s and D are nodal fields, two-stage
     // Crank-Nicolson steps (trial with start coefficients, final with their mean) ----

@@ -244,27 +244,7 @@ void CLammNonIdeal::CLDumpTotal() {
 // ---------------------------------------------------------------- stepping
 
 void CLammNonIdeal::CLStartTimeStepping() {
-    bStepping = 1;
-    nSteps = 0;
-    dTime = dStartTime;
-    nCurrentScan = 1;
-    nScansWritten = 0;
-    const ScanHeader& first = pHeaders[pnScanIndex[1]];
-    dNextScanTime = dTimeShift + ((bRampSpeed || bSpeedSteps) ? first.dRecordedTime : first.dTime);
-    bInterrupted = 0;
-    bOutputPending = 1;
-    dNextOutputTime = dNextScanTime;
-    dDt = dInitialDt;
-    bSweepRunning = 0;
-    nSweepStep = 0;
-    nSweepFilled = 0;
-    dSweepElapsed = 0;
-    nFirstActive = 1;
-    nLastActive = nNodes;
-    bStoppedEarly = 0;
-    dTolerance = dMaxDcOverCSetting;
-    dToleranceLow = 0.05 * dTolerance;
-    dToleranceTarget = 0.2 * dTolerance;
+    CLResetSteppingState();
     bDumpFailed = false;
     CLNonIdealSteps();
     if (bInterrupted) bAbort = true;

@@ -219,7 +219,7 @@ int CLammIdeal::ClampGridSize(double v) const {
     return static_cast<int>(std::floor(v));
 }
 
-void CLammIdeal::CLStartTimeStepping() {
+void CLammIdeal::CLResetSteppingState() {
     // 1.-3. time, scans and step
     bStepping = 1;
     nSteps = 0;
@@ -243,6 +243,10 @@ void CLammIdeal::CLStartTimeStepping() {
     dTolerance = dMaxDcOverCSetting;
     dToleranceLow = 0.05 * dTolerance;
     dToleranceTarget = 0.2 * dTolerance;
+}
+
+void CLammIdeal::CLStartTimeStepping() {
+    CLResetSteppingState();
     // 5. the scheme
     if (bConcentrationDependent) {
         CLStepConcDependent();
