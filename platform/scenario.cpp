@@ -47,10 +47,10 @@ bool Tokenize(const std::string& line, std::vector<std::string>& words, std::str
     return true;
 }
 
-bool ParseKey(const std::string& spec, unsigned& key, unsigned& mods) {
+bool ParseKey(const std::string& text, unsigned& key, unsigned& mods) {
     key = 0;
     mods = 0;
-    std::string rest = spec;
+    std::string rest = text;
     for (;;) {
         std::size_t plus = rest.find('+');
         if (plus == std::string::npos || plus + 1 >= rest.size()) break;
