@@ -443,17 +443,7 @@ double CLammIdeal::CLConcDependentStep() {
     // 7. final step, accept, and the next step length
     CLFinalStep();
     CLAcceptStep();
-    if (e == 0) {
-        dDt = std::min(10 * dDt, dCDStepLimit);
-    } else if (e < dToleranceLow) {
-        const double target = dToleranceTarget / e * dDt;
-        const double high = dDt * dStepFactor;
-        dtPrev = dDt;
-        dDt = (target - high) * dStepWeight + high;
-        if (dDt >= 0.9 * dtPrev && dDt <= 1.1 * dtPrev) dDt *= 2;
-        dDt = std::min({dDt, 10 * dtPrev, dCDStepLimit});
-        dDt = std::max({dDt, 1e-15, 0.1 * dtPrev});
-    }
+    CLLengthenStep(e);
     if (bOutputPending && dTime + dDt > dNextOutputTime) dDt = dNextOutputTime - dTime;
     bool sh = false;
     dDt = CLAccelerationClamp(dDt, false, &sh);
@@ -510,5 +500,22 @@ void CLammIdeal::CLStepConcDependent() {
             bStoppedEarly = 1;
             bStepping = 0;
         }
+    }
+}
+
+// Next step length after an accepted step of the concentration-dependent schemes: a zero error
+// estimate grows the step tenfold; an error below the low tolerance moves it towards the target error,
+// within 0.1..10 times the step just taken and below the step limit.
+void CLammIdeal::CLLengthenStep(double e) {
+    if (e == 0) {
+        dDt = std::min(10 * dDt, dCDStepLimit);
+    } else if (e < dToleranceLow) {
+        const double target = dToleranceTarget / e * dDt;
+        const double high = dDt * dStepFactor;
+        const double dtPrev = dDt;
+        dDt = (target - high) * dStepWeight + high;
+        if (dDt >= 0.9 * dtPrev && dDt <= 1.1 * dtPrev) dDt *= 2;
+        dDt = std::min({dDt, 10 * dtPrev, dCDStepLimit});
+        dDt = std::max({dDt, 1e-15, 0.1 * dtPrev});
     }
 }

@@ -202,6 +202,8 @@ class CLammIdeal {
     void CLRedistributeNegativeValues(double* c, const double* r, int n) const;
     // Time, scan bookkeeping, first step and step-control tolerances at the start of time stepping.
     void CLResetSteppingState();
+    // Next step length after an accepted step of the concentration-dependent schemes (e: error estimate).
+    void CLLengthenStep(double e);
 
     // ---- concentration-dependent scheme (conc_dependent.cpp): s and D are nodal fields, two-stage
     // Crank-Nicolson steps (trial with start coefficients, final with their mean) ----

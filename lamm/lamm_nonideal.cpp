@@ -398,17 +398,7 @@ double CLammNonIdeal::CLNonIdealStep() {
     if (bStepControlFailed) return e;
     nHalvings = 1;
     CLAcceptStep();
-    if (e == 0) {
-        dDt = std::min(10 * dDt, dCDStepLimit);
-    } else if (e < dToleranceLow) {
-        const double target = dToleranceTarget / e * dDt;
-        const double high = dDt * dStepFactor;
-        dtPrev = dDt;
-        dDt = (target - high) * dStepWeight + high;
-        if (dDt >= 0.9 * dtPrev && dDt <= 1.1 * dtPrev) dDt *= 2;
-        dDt = std::min({dDt, 10 * dtPrev, dCDStepLimit});
-        dDt = std::max({dDt, 1e-15, 0.1 * dtPrev});
-    }
+    CLLengthenStep(e);
     if (bOutputPending && dTime + dDt > dNextOutputTime) dDt = dNextOutputTime - dTime;
     bool sh = false;
     dDt = CLAccelerationClamp(dDt, false, &sh);
