@@ -420,12 +420,8 @@ double CLammIdeal::CLConcDependentStep() {
             break;
         }
         if (bTridagFailed) break;
-        const double target = e == 0 ? 0 : dToleranceTarget / e * dDt;
-        const double low = dDt / dStepFactor;
         dtPrev = dDt;
-        dDt = (target - low) * dStepWeight + low;
-        if (dDt >= 0.8 * dtPrev && dDt <= 1.2 * dtPrev) dDt /= 2;
-        dDt = std::min({dDt, 10 * dtPrev, dCDStepLimit});
+        CLShortenStep(e);
         dDt = std::max(dDt, 1e-15);
         dDt = std::max(dDt, 0.1 * dtPrev);
         // a step that cannot shrink any more gives up after as many tries as the negative values allow
@@ -518,4 +514,16 @@ void CLammIdeal::CLLengthenStep(double e) {
         dDt = std::min({dDt, 10 * dtPrev, dCDStepLimit});
         dDt = std::max({dDt, 1e-15, 0.1 * dtPrev});
     }
+}
+
+// Shorter trial step after a rejected step of the concentration-dependent schemes: moves the step
+// towards the target error (halved when that barely changes it), at most 10 times the step and below
+// the step limit. The callers apply their own lower bounds.
+void CLammIdeal::CLShortenStep(double e) {
+    const double dtPrev = dDt;
+    const double target = e == 0 ? 0 : dToleranceTarget / e * dDt;
+    const double low = dDt / dStepFactor;
+    dDt = (target - low) * dStepWeight + low;
+    if (dDt >= 0.8 * dtPrev && dDt <= 1.2 * dtPrev) dDt /= 2;
+    dDt = std::min({dDt, 10 * dtPrev, dCDStepLimit});
 }

@@ -204,6 +204,8 @@ class CLammIdeal {
     void CLResetSteppingState();
     // Next step length after an accepted step of the concentration-dependent schemes (e: error estimate).
     void CLLengthenStep(double e);
+    // Shorter trial step after a rejected step of the concentration-dependent schemes (e: error estimate).
+    void CLShortenStep(double e);
 
     // ---- concentration-dependent scheme (conc_dependent.cpp): s and D are nodal fields, two-stage
     // Crank-Nicolson steps (trial with start coefficients, final with their mean) ----

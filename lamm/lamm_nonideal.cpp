@@ -367,12 +367,8 @@ double CLammNonIdeal::CLNonIdealStep() {
             break;
         }
         if (bTridagFailed) break;
-        const double target = e == 0 ? 0 : dToleranceTarget / e * dDt;
-        const double low = dDt / dStepFactor;
         dtPrev = dDt;
-        dDt = (target - low) * dStepWeight + low;
-        if (dDt >= 0.8 * dtPrev && dDt <= 1.2 * dtPrev) dDt /= 2;
-        dDt = std::min({dDt, 10 * dtPrev, dCDStepLimit});
+        CLShortenStep(e);
         if (dDt < 1e-15) {
             dDt = 1e-15;
             nHalvings++;
