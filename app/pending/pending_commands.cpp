@@ -13,10 +13,3 @@ void TXLAWindow::CmRunConstantSpeed() {}
 void TXLAWindow::CmOptimizeSpeedProfile() {}
 void TXLAWindow::CmWexalSimulatedScans() {}
 
-// Display and copy.
-void TXLAWindow::CmCopyScreenshot() {}
-
-// Fitting options.
-
-// Painting of the client area: it stays as the window system cleared it.
-void TXLAWindow::Paint(TDC&, bool, const TRect&) {}

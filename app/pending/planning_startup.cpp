@@ -1,5 +1,6 @@
-// Stand-in for the planning tool's start-up: its dialog buffer. The settings file is read by
-// LoadDefaultKivaParameters (planning/kiva_parameters.h).
-#include "app/pending/startup_services.h"
+// Stand-ins for the planning tool's parameter dialog.
+#include "planning/kiva_dialog.h"
 
 void InitKivaTransfer(TKivaTransfer&) {}
+bool RunKivaParametersDialog(TXLAWindow*) { return false; }
+bool RunMinimumTimeParameters(TXLAWindow*) { return false; }

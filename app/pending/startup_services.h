@@ -13,8 +13,7 @@ void InitParamsBoxBuffer(TParamsBoxTransfer& buffer);
 // Lamm-solution settings dialog.
 void ClearLammPBoxBuffer(TLammPBoxTransfer& buffer);
 
-// Planning tool: its dialog buffer, and its settings file with the best-result simulation object.
-void InitKivaTransfer(TKivaTransfer& buffer);
+// Planning tool: its settings file with the best-result simulation object (its dialog buffer: planning/kiva_dialog.h).
 void LoadDefaultKivaParameters(TXLAWindow* pWindow);
 
 // Continuous distributions.
