@@ -45,6 +45,7 @@ bool bKivaProfileLoaded = false, bKivaShowDifference = false, bKivaResultValid =
 float fDecayHoursPerParam = 5.0f;
 float fMinFirstStepParam = 0.2f;
 std::string szKivaParamFileName, szKivaResultsPath, szHistoryFileName, szSpeedProfileFileName;
+std::string szMinTimeResultsPath;
 CApproachToEqSim* pAppEqSim = nullptr;
 CApproachToEqSim* pAppEqSimConstSpeed = nullptr;
 CApproachToEqSim* pAppEqSimTool = nullptr;
@@ -106,6 +107,7 @@ void ResetKivaSettings() {
     szKivaResultsPath.clear();
     szHistoryFileName.clear();
     szSpeedProfileFileName.clear();
+    szMinTimeResultsPath.clear();
 }
 
 std::string KivaCompanionPath(const std::string& path, const char* suffix) {

@@ -40,6 +40,7 @@ extern bool bKivaProfileLoaded, bKivaShowDifference, bKivaResultValid, bKivaCons
 extern float fDecayHoursPerParam;  // hours of decay time per unit of step parameter 1 (5.0)
 extern float fMinFirstStepParam;   // lower bound of parameter 1 in a start simplex (0.2)
 extern std::string szKivaParamFileName, szKivaResultsPath, szHistoryFileName, szSpeedProfileFileName;
+extern std::string szMinTimeResultsPath; // result file of the minimum-time-to-equilibrium command (in its own folder)
 extern CApproachToEqSim* pAppEqSim;            // last evaluated plan (owned by the settings group)
 extern CApproachToEqSim* pAppEqSimConstSpeed;  // constant-speed reference (owned)
 extern CApproachToEqSim* pAppEqSimTool;        // the best result of the planning commands (owned)

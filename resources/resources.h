@@ -29,3 +29,9 @@ constexpr int IDC_DISCLAIMER_VERSION = 3022;  // program name and version
 // Dialog 631: the numerical settings of the Lamm equation solution (LammPBox). Control ids are the
 // settings' own (612 to 643, 832 to 835, 924, 944, 948); see lamm/lamm_settings.h.
 extern const TDialogDef DIALOG_631;
+
+// Dialogs 942 (planning tool) and 926 (analysis modes): "Parameters For Optimizing Time To Equilibrium"
+// (TimeToEQPBox, planning/kiva_dialog.h). The same controls in both; check 640 means "load new initial
+// speedsteps" in 942 and "just run a rotor speed params file" in 926.
+extern const TDialogDef DIALOG_942;
+extern const TDialogDef DIALOG_926;
