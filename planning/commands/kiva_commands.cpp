@@ -1,0 +1,416 @@
+// The planning tool's menu commands: load a rotor-speed profile or a parameter file, save results and
+// parameters, the parameter dialog, the runs of a speed profile and of constant speed, the optimisation of the
+// speed steps, and the hand-over of the simulated approach to equilibrium to the plotting program.
+//
+// The commands only choose, ask, call and report: the simulations are CApproachToEqSim, the objective and the
+// optimisers those of speed_step_optimizer.h, the result files those of planning_results.h.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/file_choosers.h"
+#include "app/paint.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "data/text_numbers.h"
+#include "fitting/fit_state.h"
+#include "numerics/nrutil.h"
+#include "numerics/polling.h"
+#include "numerics/services/paths.h"
+#include "numerics/services/services.h"
+#include "planning/approach_to_eq_sim.h"
+#include "planning/kiva_commands.h"
+#include "planning/kiva_dialog.h"
+#include "planning/kiva_parameters.h"
+#include "planning/kiva_settings.h"
+#include "planning/planning_results.h"
+#include "planning/rotor_speed_profile.h"
+#include "planning/speed_step_optimizer.h"
+#include "planning/svdfr_data.h"
+#include "planning/time_to_eq_estimate.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+
+namespace {
+
+const char kMinTimeCaption[] = "CALCULATE MINIMUM TIME TO EQ";
+const char kNoHistory[] = "sorry, no history speed steps are loaded, simulating from rest at 0 rpm";
+
+float& Slot(int i) { return fSimAppEqParams[i].f; }
+
+CApproachToEqSim* ToolSimulation() {
+    if (!pAppEqSimTool) pAppEqSimTool = new CApproachToEqSim();
+    return pAppEqSimTool;
+}
+
+// History switched off: the run starts from rest.
+void DropHistory(TXLAWindow* window) {
+    MessageBox(window, kNoHistory, kMinTimeCaption);
+    bContinueHistory = false;
+    Slot(kKivaInitialRpm) = 0.f;
+}
+
+// Scores p with the speed-step objective and returns the plan's time to equilibrium (h) as pAppEqSim holds it;
+// kFailedPlanScore when the plan could not be built or simulated.
+float PlanHours(float* p, TXLAWindow* window) {
+    long double score = SpeedStepObjective(p, window);
+    if (score >= kFailedPlanScore || !pAppEqSim || pAppEqSim->fTimeToEqRms < 0.f) return kFailedPlanScore;
+    return pAppEqSim->fTimeToEqRms / 3600.f;
+}
+
+// The step parameters p[1..n] as the own parameters of sim (replacing earlier ones).
+void SetStepParams(CApproachToEqSim* sim, const float* p, int n) {
+    if (sim->pfStepParams) free_vector(sim->pfStepParams, 1, sim->nStepParams);
+    sim->pfStepParams = nullptr;
+    sim->nStepParams = 0;
+    if (n < 1) return;
+    sim->pfStepParams = vector(1, n);
+    for (int i = 1; i <= n; ++i) sim->pfStepParams[i] = p[i];
+    sim->nStepParams = n;
+}
+
+std::string Format(const char* format, const std::string& argument) {
+    std::vector<char> text(std::string(format).size() + argument.size() + 1);
+    std::snprintf(text.data(), text.size(), format, argument.c_str());
+    return text.data();
+}
+
+} // namespace
+
+bool PrepareKivaRun(TXLAWindow* window) {
+    // 1. the history: the dialog's profile and duration go to the planning tool's own simulation
+    if (bContinueHistory) {
+        const CRotorSpeedProfile* history = KivaHistoryProfile();
+        if (!history || history->nSteps < 1 || !(Slot(kKivaHistoryDuration) > 0.f)) {
+            DropHistory(window);
+        } else {
+            CApproachToEqSim* tool = ToolSimulation();
+            tool->fHistoryTime = Slot(kKivaHistoryDuration);
+            if (!tool->pHistoryProfile) tool->pHistoryProfile = new CRotorSpeedProfile();
+            tool->pHistoryProfile->CopySpeedSteps(history);
+        }
+    }
+
+    // 2. the simulated time: 1.5 times the closed-form estimate of the slower species
+    if (bSpeciesDistribution) {
+        MessageBox(window, "...need to implement maximum time calculation... please enter manually (h)",
+                   kMinTimeCaption);
+        if (!AskFloat(fMaxSimTimeHours, fMaxSimTimeHours, true, "max sim time (h)", kMinTimeCaption)) return false;
+    } else {
+        const float eps = Slot(kKivaEpsilon), rpm = Slot(kKivaFinalRpm), T = Slot(kKivaTemperature);
+        const float bottom = Slot(kKivaBottom), meniscus = Slot(kKivaMeniscus);
+        float hours = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM1, fKivaDensity, Slot(kKivaVbar), bottom,
+                                                       meniscus, fKivaD1, eps);
+        if (bKivaSecondSpecies) {
+            float second = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM2, fKivaDensity, fKivaVbar2, bottom,
+                                                            meniscus, fKivaD2, eps);
+            if (second > hours || std::isnan(second)) hours = second;
+        }
+        // The estimate also sizes the simulation: without a positive finite time nothing can be simulated.
+        if (!std::isfinite(hours) || !(hours > 0.f)) {
+            MessageBox(window,
+                       "cannot estimate the time to equilibrium from these parameters - please check the "
+                       "species, the solvent and the solution column in the parameter box",
+                       kMinTimeCaption);
+            return false;
+        }
+        fMaxSimTimeHours = hours;
+    }
+
+    // 3.
+    if (bSpeciesDistribution) {
+        MessageBox(window, "...distribution needs to be implemented", kMinTimeCaption);
+        return false;
+    }
+    if (!std::isfinite(fMaxSimTimeHours) || !(fMaxSimTimeHours > 0.f)) return false;
+
+    // 4.-5. one or two species, 1-based
+    float loading[3] = {0.f, 1.f, 0.f}, s[3] = {0.f, fKivaS1, 0.f}, D[3] = {0.f, fKivaD1, 0.f};
+    int nSpecies = 1;
+    if (bKivaSecondSpecies && fKivaFraction2 > 0.f && fKivaM2 > 0.f && fKivaVbar2 > 0.f && fKivaFf02 > 0.f) {
+        nSpecies = 2;
+        loading[1] = 1.f - fKivaFraction2;
+        loading[2] = fKivaFraction2;
+        s[2] = fKivaS2;
+        D[2] = fKivaD2;
+    }
+    SetPlanningSpecies(fMaxSimTimeHours * 3600.f, nSpecies, loading, s, D);
+
+    // 6.
+    if (szKivaResultsPath.empty()) CreateBackupResultsFolder();
+    return true;
+}
+
+bool RunConstantSpeedReference(TXLAWindow* window) {
+    delete pAppEqSimConstSpeed;
+    pAppEqSimConstSpeed = new CApproachToEqSim();
+    bKivaConstSpeedValid = false;
+    CApproachToEqSim* ref = pAppEqSimConstSpeed;
+    const KivaParam* p = fSimAppEqParams;
+
+    // the final speed from the start, no own steps
+    if (!ref->ConfigureSimulation(window, fMaxSimTimeHours, p[kKivaBottom].f, p[kKivaMeniscus].f,
+                                  p[kKivaCompareTo].f, p[kKivaCompareFrom].f, p[kKivaSpeciesCount].n,
+                                  static_cast<const float*>(p[kKivaConcentration].p),
+                                  static_cast<const float*>(p[kKivaS].p), static_cast<const float*>(p[kKivaD].p),
+                                  p[kKivaVbar].f, p[kKivaTemperature].f, p[kKivaFinalRpm].f)) {
+        MessageBox(window,
+                   "the constant-speed reference cannot be simulated - please check meniscus, bottom and the "
+                   "species in the parameter box",
+                   "ERROR in simulation");
+        return false;
+    }
+
+    // Initial state. The history is the planning tool's copy of the dialog's profile (PrepareKivaRun).
+    bool started = true;
+    if (bContinueHistory)
+        started = ref->SetInitialCondition(p[kKivaInitialRpm].f, 0, 0, nullptr, nullptr,
+                                           ToolSimulation()->pHistoryProfile, p[kKivaHistoryDuration].f, 0.f);
+    else if (p[kKivaInitialRpm].f > 0.f)
+        started = ref->SetInitialCondition(p[kKivaInitialRpm].f, 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
+    else if (p[kKivaInitialStepRadius].f > p[kKivaMeniscus].f)
+        started = ref->SetInitialCondition(p[kKivaFinalRpm].f, 0, 0, nullptr, nullptr, nullptr, 0.f,
+                                           p[kKivaInitialStepRadius].f);
+    if (!started || !ref->RunSimulation()) return false;
+
+    ref->EvaluateDeviationFromEq(p[kKivaEpsilon].f, p[kKivaEpsilon].f);
+    WriteDeltaEQFile(ref, szKivaResultsPath.c_str(), "constantspeed_DeltaEQ.txt");
+    fConstSpeedTeqHours = ref->fTimeToEqRms / 3600.f;
+    fSimAppEqParams[kKivaMaxSimTime].f = ref->fTimeToEqRms;
+    bKivaConstSpeedValid = true;
+    return true;
+}
+
+// 929
+void TXLAWindow::CmLoadRotorSpeedProfile() {
+    std::string chosen = szSpeedProfileFileName;
+    if (!ChooseOpenFile(this, chosen, "Pick Rotor Speed File")) return;
+
+    TPathParts parts = SplitPath(chosen);
+    parts.sName = "simparams";
+    parts.sExtension = ".txt";
+    szKivaParamFileName = JoinPath(parts);
+    bool useParams = FileExists(szKivaParamFileName) &&
+                     MessageBox(this, "also use associated simparams.txt file?", "Pick Rotor Speed File",
+                                TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+    if (!useParams) szKivaParamFileName.clear();
+
+    int n = 0;
+    float *t = nullptr, *w = nullptr, *a = nullptr;
+    if (LoadSpeedStepsForRun(chosen.c_str(), &n, &t, &w, &a)) {
+        // The name follows the steps: a file that cannot be read leaves the loaded profile and its name.
+        szSpeedProfileFileName = chosen;
+        ToolSimulation()->SetSimulationSpeedSteps(n, t, w, a, 2);
+        float highest = 0.f;
+        for (int i = 1; i <= n; ++i)
+            if (w[i] > highest) highest = w[i];
+        fSimAppEqParams[kKivaMaxSimTime].f = 2.f * t[n];
+        fRpmAxisMax = 1.1f * highest;
+        bKivaProfileLoaded = true;
+        // the tool now holds steps that were not run: its results belong to another plan
+        bKivaResultValid = false;
+        free_vector(t, 1, n);
+        free_vector(w, 1, n);
+        free_vector(a, 1, n);
+    }
+    if (useParams) ReadKivaParameterFile(this, szKivaParamFileName.c_str());
+    Repaint(this);
+}
+
+// 940
+void TXLAWindow::CmLoadParameterFile() {
+    if (szKivaParamFileName.empty()) szKivaParamFileName = szSimAppEqParamsIniPath;
+    if (!ChooseOpenFile(this, szKivaParamFileName, "Pick Rotor Speed File")) return;
+    ReadKivaParameterFile(this, szKivaParamFileName.c_str());
+    // the loaded settings become those of the next start
+    SaveKivaParameterFile(this, szSimAppEqParamsIniPath.c_str());
+}
+
+// 936
+void TXLAWindow::CmSaveResultsFiles() {
+    if (!bKivaResultValid || !pAppEqSimTool) return;
+    // proposed in the current result folder
+    std::string path = SplitPath(szKivaResultsPath.empty() ? szProgramFolder : szKivaResultsPath).sFolder +
+                       "bestspeedsteps.txt";
+    if (!ChooseSaveFile(this, path, "Pick A Path", nullptr)) return;
+
+    // Everything comes from the planning tool's result, so steps and profiles belong to one plan.
+    const CApproachToEqSim* best = pAppEqSimTool;
+    WriteRpmTimeCourse(best, path.c_str(), false);
+    if (bSaveBestScans) WriteSimulatedScans(best, path.c_str());
+    WriteDeltaEQFile(best, path.c_str(), "optimized_DeltaEQ.txt");
+    if (!bSaveEquMethod) return;
+
+    float cycle = 90.f, maxScans = 1.f, finalScans = 0.f;
+    if (!AskFloat(cycle, cycle, true, "scan cycle time (sec)", "KIVA")) return;
+    if (!AskFloat(maxScans, maxScans, true, "max # of scans per step", "KIVA")) return;
+    if (!AskFloat(finalScans, finalScans, true, "# of final scans", "KIVA")) return;
+    WriteSimEQUMethod(best, path.c_str(), cycle, TruncateToInt(Slot(kKivaTemperature)),
+                      TruncateToInt(std::floor(finalScans)), TruncateToInt(std::floor(maxScans)), true);
+}
+
+// 941
+void TXLAWindow::CmSaveParameterFiles() {
+    if (szKivaParamFileName.empty()) szKivaParamFileName = szSimAppEqParamsIniPath;
+    if (!ChooseSaveFile(this, szKivaParamFileName, "Pick A Parameter Filename", nullptr)) return;
+    SaveKivaParameterFile(this, szKivaParamFileName.c_str());
+}
+
+// 933
+void TXLAWindow::CmKivaParameters() {
+    if (!RunKivaParametersDialog(this)) return;
+    if (iUserInterfaceMode == 0 || !bContinueHistory) return;
+
+    CRotorSpeedProfile* history = KivaHistoryProfile();
+    if (!history || bLoadNewHistory) {
+        std::string chosen = szHistoryFileName;
+        bool picked = ChooseOpenFile(this, chosen, "Pick Rotor Speed File To Initialize History");
+        if (!history) {
+            history = new CRotorSpeedProfile();
+            fSimAppEqParams[kKivaHistoryProfile].p = history;
+        }
+        if (picked && history->ReadSpeedStepsFile(chosen.c_str())) {
+            szHistoryFileName = chosen;
+            bLoadNewHistory = false;
+        } else {
+            DropHistory(this);
+            return;
+        }
+    }
+    Slot(kKivaInitialRpm) = history->FinalSpeed();
+}
+
+// 938
+void TXLAWindow::CmRunConstantSpeed() {
+    if (PrepareKivaRun(this)) RunConstantSpeedReference(this);
+    Repaint(this);
+}
+
+// 934
+void TXLAWindow::CmRunSpeedProfile() {
+    if (!PrepareKivaRun(this)) return;
+    RunConstantSpeedReference(this); // a failed reference does not stop the run
+    if (!ToolSimulation()->bSimSteps) {
+        if (MessageBox(this, "no rotor speed profile loaded -> optimize from scratch?", "RUN speed profile",
+                       TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
+            CmOptimizeSpeedProfile();
+        else
+            Repaint(this); // shows the reference
+        return;
+    }
+
+    // the loaded profile, read again from its file, through the objective into a new pAppEqSim
+    bRunGivenSpeedFile = true;
+    bRunGivenSteps = true;
+    float hours = PlanHours(pfBestStepParams, this);
+    bRunGivenSteps = false;
+    if (hours >= kFailedPlanScore) {
+        MessageBox(this, Format("could not simulate the rotor speed profile %s", szSpeedProfileFileName),
+                   "RUN speed profile");
+        Repaint(this);
+        return;
+    }
+    pAppEqSimTool->CopyFrom(pAppEqSim);
+    bKivaResultValid = true;
+    Repaint(this);
+}
+
+// 932
+void TXLAWindow::CmOptimizeSpeedProfile() {
+    if (!PrepareKivaRun(this)) return;
+    RunConstantSpeedReference(this); // a failed reference does not stop the optimisation
+    bRunGivenSpeedFile = false;
+
+    CApproachToEqSim* tool = ToolSimulation();
+    bool refine = false;
+    if (bKivaResultValid && tool->bSimSteps && tool->nStepParams > 0 && tool->pfStepParams)
+        refine = MessageBox(this, "refine current rotor speed profile?", "OPTIMIZE speed profile",
+                            TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+
+    // The start vector keep[1..N]: the current result's parameters when refining, else all ones. keep and best
+    // then record the best vector found over all repeats.
+    if (refine) {
+        fSimAppEqParams[kKivaStepParamCount].n = tool->nStepParams;
+        bExponentialParams = tool->bStepParamsExponential != 0;
+    }
+    const int N = fSimAppEqParams[kKivaStepParamCount].n;
+    if (N < 1) return;
+    AllocateBestStepParams(N);
+    float* keep = vector(1, N);
+    for (int i = 1; i <= N; ++i) {
+        keep[i] = refine ? tool->pfStepParams[i] : 1.f;
+        pfBestStepParams[i] = keep[i];
+    }
+    float best = static_cast<float>(SpeedStepObjective(keep, this));
+
+    const int repeats = nOptimizationRepeats > 1 ? nOptimizationRepeats : 1;
+    for (int repeat = 1; repeat <= repeats; ++repeat) {
+        // a fresh start from all ones, or a refinement that continues from the best vector so far
+        for (int i = 1; i <= N; ++i) pfBestStepParams[i] = refine ? keep[i] : 1.f;
+        if (!refine && !bExponentialParams) pfBestStepParams[1] = 1.5f;
+
+        fBestTimeToEq = fLastObjective = PlanHours(pfBestStepParams, this);
+        ShowOptimizationProgress(fLastObjective, pfBestStepParams, this);
+
+        // a pass with exact speeds, then one with speeds rounded to 100 rpm; a key press ends only its pass
+        fStepParamScale = 1.0f;
+        OptimizeSpeedStepsSimplex(this);
+        bFitAbort = 0;
+        bAbort = false;
+        fStepParamScale = 100.0f;
+        OptimizeSpeedStepsSimplex(this);
+        bFitAbort = 0;
+        bAbort = false;
+
+        if (fBestTimeToEq < best) {
+            for (int i = 1; i <= N; ++i) keep[i] = pfBestStepParams[i];
+            best = fBestTimeToEq;
+        }
+    }
+
+    for (int i = 1; i <= N; ++i) pfBestStepParams[i] = keep[i];
+    free_vector(keep, 1, N);
+    fBestTimeToEq = fLastObjective = PlanHours(pfBestStepParams, this);
+    if (fBestTimeToEq >= kFailedPlanScore) {
+        MessageBox(this, "the optimized rotor speed profile could not be simulated", "OPTIMIZE speed profile");
+        Repaint(this);
+        return;
+    }
+
+    WriteDeltaEQFile(pAppEqSim, szKivaResultsPath.c_str(), "optimized_DeltaEQ.txt");
+    WriteRpmTimeCourse(pAppEqSim, szKivaResultsPath.c_str(), false);
+    WriteSimulatedScans(pAppEqSim, szKivaResultsPath.c_str());
+
+    tool->CopyFrom(pAppEqSim);
+    tool->bStepParamsExponential = bExponentialParams ? 1 : 0;
+    SetStepParams(tool, pfBestStepParams, N);
+    bKivaResultValid = true;
+    Repaint(this);
+}
+
+// 935
+void TXLAWindow::CmWexalSimulatedScans() {
+    if (!bKivaResultValid && !bKivaConstSpeedValid) return;
+    const CApproachToEqSim* sim = bKivaResultValid ? pAppEqSimTool : pAppEqSimConstSpeed;
+    if (!sim) return;
+
+    // half the equilibrium index: with 1800 s between time points about the time to equilibrium in hours
+    float hours = 0.f;
+    if (!AskFloat(hours, 0.5f * static_cast<float>(sim->iEqIndexRms), true, "max time (hours)", "KIVA")) return;
+    double count = std::floor(2.0 * hours); // two time points per hour
+    if (!(count >= 1.0)) return;
+    if (count > sim->nTimePoints) count = sim->nTimePoints;
+    if (WriteSvdfrData(nullptr, sim, static_cast<int>(count)) == 0) return;
+
+    std::string program = szProgramFolder + "WEXAL/WEXAL";
+    if (!FileExists(program)) {
+        MessageBox(this, Format("Can't seem to find WEXAL script at %s - Sorry!", program), "WEXAL");
+        return;
+    }
+    // started from an argument list, not waited for
+    TStartResult started = StartProgram(program, {"--svdfr", szTempFolder + "svdfrdata.dat"});
+    if (!started.bStarted)
+        MessageBox(this, "the plotting program " + program + " could not be started: " + started.sError, "ERROR",
+                   TBoxButtons::Ok, TBoxIcon::Error);
+}
