@@ -7,7 +7,7 @@
 //     alpha = 2RT / ((1 - vbar rho) M w^2 (b^2 - m^2)),   beta = 1 + 1 / (4 pi^2 alpha^2)
 //     t = -(b - m)^2 / (pi^2 D beta) ln(pi^2 epsilon beta^2 / (4 (1 + cosh(1 / (2 alpha)))))
 // Arguments: speed (rpm), temperature (C), molar mass (Da), solvent density (g/ml), vbar (ml/g), bottom and
-// meniscus (cm), D (cm^2/s), epsilon. Single precision throughout. Parameters without a physical solution
-// (D not above 0, a column without length, no buoyancy) give a result that is not a positive finite number.
+// meniscus (cm), D (cm^2/s), epsilon. Single precision throughout. D not above 0 or a column without length
+// give a result that is not a positive finite number.
 float EstimateTimeToEquilibrium(float rpm, float temperature, float molarMass, float density, float vbar,
                                 float bottom, float meniscus, float D, float epsilon);
