@@ -4,13 +4,19 @@
 // thread the client context passes the drawing to the user-interface thread.
 #include "app/computation_display.h"
 
+#include <algorithm>
+
+#include "app/display_state.h"
+#include "app/paint.h"
 #include "app/txla_window.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
+#include "planning/speed_step_optimizer.h"
 #include "platform/dc.h"
 #include "platform/thread.h"
 #include "plot/overlay_window.h"
+#include "plot/winplot.h"
 
 namespace {
 
@@ -36,6 +42,31 @@ void DrawCurveDoubleOnWindow(TXLAWindow* pWindow, CWINPlot* pPlot, const double*
 
 void ServeSolverWorkers() { ServeWorkerRequests(); }
 
+// The optimiser's progress line at client pixel (50, 10), on white from there to the right edge of the
+// window, so that a shorter line leaves nothing of a longer one.
+void DrawOptimizationText(TXLAWindow* pWindow, const char* pszText)
+{
+    if (!pWindow || !pszText) return;
+    TClientDC dc(*pWindow);
+    const TSize extent = dc.GetTextExtent(pszText);
+    const TRect rcClient = pWindow->GetClientRect();
+    dc.FillRect(TRect{50, 10, std::max(rcClient.right, 50 + extent.cx), 10 + extent.cy}, TBrush::White());
+    dc.SetBkMode(TBkMode::Opaque);
+    dc.SetBkColor(MakeColor(255, 255, 255));
+    dc.TextOut(50, 10, pszText);
+}
+
+// The optimiser's live plot, played over the whole client area in the 1400 x 1000 logical space; unless
+// the ad-hoc plots are to be kept, the window forgets it afterwards (the planning tool still owns it).
+void DrawOptimizationPlot(TXLAWindow* pWindow, CWINPlot* pPlot)
+{
+    if (pWindow && pPlot && pPlot->hMetaFile) {
+        TClientDC dc(*pWindow);
+        pPlot->hMetaFile->PlayInto(dc, pWindow->GetClientRect());
+    }
+    if (!bKeepAdHocPlots) DetachAdHocPlots(pWindow);
+}
+
 } // namespace
 
 void InstallComputationDisplay()
@@ -51,4 +82,7 @@ void InstallComputationDisplay()
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;
     SetFitInfoServices(fitInfo);
+
+    SetOptimizationTextHook(&DrawOptimizationText);
+    SetOptimizationPlotHook(&DrawOptimizationPlot);
 }

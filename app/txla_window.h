@@ -32,6 +32,18 @@ public:
     bool Find(int nCommandId) override;  // the response table, then the frame window's
     static bool HasHandler(int nCommandId);  // the response table holds nCommandId
     void Paint(TDC& dc, bool bErase, const TRect& rcPaint) override;
+    void EvSize(const TSize& clientSize) override;  // invalidates the whole client area with erase
+
+    // Mouse and keyboard: while a computation runs (bRunning, bFitting, an optimiser) they only set bAbort.
+    void EvLButtonDown(unsigned fModifiers, const TPoint& point) override;
+    void EvLButtonUp(unsigned fModifiers, const TPoint& point) override;
+    void EvLButtonDblClk(unsigned fModifiers, const TPoint& point) override;
+    void EvRButtonDown(unsigned fModifiers, const TPoint& point) override;
+    void EvRButtonUp(unsigned fModifiers, const TPoint& point) override;
+    void EvRButtonDblClk(unsigned fModifiers, const TPoint& point) override;
+    void EvMouseMove(unsigned fModifiers, const TPoint& point) override;
+    void EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers) override;
+    void EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers) override;
 
 #define TOLVEX_DECLARE_COMMAND(id, handler) void handler();
     TOLVEX_WINDOW_COMMANDS(TOLVEX_DECLARE_COMMAND)
@@ -61,4 +73,13 @@ public:
 
     bool bRunning = false;  // a Run is computing
     bool bFitting = false;  // a Fit is computing
+    bool bInModalDialog = false;  // a command's modal dialog is open: the analysis panels are not drawn
+
+    // Client size in pixels, stored at the start of every paint (the logical space before the first).
+    float fClientWidth = 1400.0f;
+    float fClientHeight = 1000.0f;
+
+    // A result line of the minimum-time command, shown by the next paint of a planning screen.
+    bool bShowResultNote = false;
+    std::string szResultNote;
 };

@@ -19,8 +19,11 @@
 #include "numerics/services/preference_values.h"
 #include "planning/approach_to_eq_sim.h"
 #include "planning/kiva_parameters.h"
+#include "planning/kiva_result_plot.h"
 #include "planning/kiva_settings.h"
 #include "planning/rotor_speed_profile.h"
+#include "plot/adhoc_plot.h"
+#include "plot/winplot.h"
 
 bool bRmsPenalty = false;
 bool bLateRmsPenalty = true;
@@ -30,6 +33,7 @@ char szOptimizationProgress[512] = "";
 namespace {
 
 OptimizationTextHook pTextHook = nullptr;
+OptimizationPlotHook pPlotHook = nullptr;
 
 float Slot(int i) { return fSimAppEqParams[i].f; }
 int StepParamCount() { return fSimAppEqParams[kKivaStepParamCount].n; }
@@ -48,6 +52,12 @@ bool Rounding() { return fStepParamScale > 1.f; }
 OptimizationTextHook SetOptimizationTextHook(OptimizationTextHook hook) {
     OptimizationTextHook previous = pTextHook;
     pTextHook = hook;
+    return previous;
+}
+
+OptimizationPlotHook SetOptimizationPlotHook(OptimizationPlotHook hook) {
+    OptimizationPlotHook previous = pPlotHook;
+    pPlotHook = hook;
     return previous;
 }
 
@@ -223,9 +233,47 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
     return v;
 }
 
+namespace {
+
+// The live plot of the plan p[1..N]: simulated again, its rms difference to equilibrium (magenta) and its speed
+// course scaled onto the difference axis (blue) against time in hours, in the auxiliary plot's rectangle.
+void ShowProgressPlot(const float* p, int N, TXLAWindow* window) {
+    float* q = NewCopy(N, p);
+    SpeedStepObjective(q, window);
+    free_vector(q, 1, N);
+    const CApproachToEqSim* sim = pAppEqSim;
+    if (!sim || sim->nTimePoints < 1 || !sim->pfTimeHours || !sim->pfRmsDeviation) return;
+
+    CAdHocPlot* adhoc = new CAdHocPlot;
+    int n = sim->nTimePoints;
+    adhoc->AddSeries(n, NewCopy(n, sim->pfTimeHours), NewCopy(n, sim->pfRmsDeviation));
+    int m = 0;
+    float *hours = nullptr, *rpm = nullptr;
+    if (sim->SpeedTimeCourse(&m, &hours, &rpm)) {
+        float scale = fRpmAxisMax > 0.f ? fDiffAxisMax / fRpmAxisMax : 0.f;
+        for (int i = 1; i <= m; ++i) rpm[i] *= scale;
+        adhoc->AddSeries(m, hours, rpm);
+    }
+    CWINPlot* plot = adhoc->pPlot;
+    plot->SetRect(kKivaPanelTop, kKivaPanelLeft, kKivaPanelBottom, kKivaPanelRight);
+    plot->SetRange(0.f, Slot(kKivaMaxSimTime) / 3600.f, 0.f, fDiffAxisMax);
+    plot->SetXLabel("time (h)");
+    plot->SetYLabel("difference to eq");
+    plot->SetCurveColor(0, 0xff00ff);
+    plot->SetCurveColor(1, 0xf00000);
+    plot->Render();
+    SetKivaAdHocPlot(adhoc);
+    if (pPlotHook) pPlotHook(window, plot);
+}
+
+}  // namespace
+
 bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window) {
     const int N = StepParamCount();
-    if (value <= fShownBestRmsd) fShownBestRmsd = value;
+    if (value <= fShownBestRmsd) {
+        fShownBestRmsd = value;
+        if (p && N >= 1) ShowProgressPlot(p, N, window);
+    }
     bool round = Rounding();
     float om0 = StepSpeedFromParameters(p, 0.f, round, round ? fStepParamScale : 1.f);
     bool annealing = fStepParamScale < 100.f && bAlgorithmAnnealing && fSATemperature > 0.f;

@@ -10,6 +10,7 @@
 #pragma once
 
 class TXLAWindow;
+class CWINPlot;
 
 extern bool bRmsPenalty;          // on while an optimisation runs
 extern bool bLateRmsPenalty;      // (on)
@@ -40,13 +41,20 @@ long double SpeedStepObjective(float* p, TXLAWindow* window);
 bool OptimizeSpeedStepsSimplex(TXLAWindow* window);
 bool OptimizeSpeedStepsAnnealing(TXLAWindow* window);
 
-// One progress line (into szOptimizationProgress and through the installed text hook); polls the keyboard:
-// a key press sets the fit state's stop request. Returns the poll result.
+// Progress of the optimisation. When value is the best so far, p is simulated again (so that pAppEqSim holds
+// it) and a new live plot of its rms difference to equilibrium and its speed course (scaled onto the
+// difference axis) becomes the planning tool's time-course plot (SetKivaAdHocPlot), rendered and handed to
+// the installed plot hook. Then one progress line (into szOptimizationProgress and through the installed text
+// hook); polls the keyboard: a key press sets the fit state's stop request. Returns the poll result.
 bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window);
 
 typedef void (*OptimizationTextHook)(TXLAWindow* window, const char* text);
 // Installs the hook that shows a progress line at pixel (50, 10) of the window; returns the previous one.
 OptimizationTextHook SetOptimizationTextHook(OptimizationTextHook hook);
+typedef void (*OptimizationPlotHook)(TXLAWindow* window, CWINPlot* plot);
+// Installs the hook that plays the rendered live plot (not owned) onto the window's client area in the
+// 1400 x 1000 logical space; returns the previous one.
+OptimizationPlotHook SetOptimizationPlotHook(OptimizationPlotHook hook);
 
 // Fills slots 2 (maxSimTime s) and 14..17 (copies of the 1-based arrays), sets fBestTimeToEq = 0 and creates a
 // zero-filled pfBestStepParams when absent.

@@ -1,0 +1,90 @@
+// Mouse and keyboard input of the main window while nothing of the display answers it yet: during a
+// computation (a modal box may let input through) every handler only asks the computation to stop at its
+// next poll; mouse clicks are ignored while the last paint showed a full-window plot.
+#include "app/display_state.h"
+#include "app/txla_window.h"
+#include "fitting/fit_state.h"
+#include "numerics/polling.h"
+
+namespace {
+
+// Run, Fit or an optimiser of the planning tool is computing.
+bool Computing(const TXLAWindow& window) { return window.bRunning || window.bFitting || bFitRunning; }
+
+// The common guard of the click handlers: true when the handler is done.
+bool ClickGuard(const TXLAWindow& window)
+{
+    if (bAuxPlotShown || bKivaPlotShown) return true;
+    if (Computing(window)) {
+        bAbort = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point)
+{
+    if (ClickGuard(*this)) return;
+    TFrameWindow::EvLButtonDown(fModifiers, point);
+}
+
+void TXLAWindow::EvLButtonUp(unsigned fModifiers, const TPoint& point)
+{
+    if (ClickGuard(*this)) return;
+    TFrameWindow::EvLButtonUp(fModifiers, point);
+}
+
+void TXLAWindow::EvLButtonDblClk(unsigned fModifiers, const TPoint& point)
+{
+    if (ClickGuard(*this)) return;
+    TFrameWindow::EvLButtonDblClk(fModifiers, point);
+}
+
+void TXLAWindow::EvRButtonDown(unsigned fModifiers, const TPoint& point)
+{
+    if (ClickGuard(*this)) return;
+    TFrameWindow::EvRButtonDown(fModifiers, point);
+}
+
+void TXLAWindow::EvRButtonUp(unsigned fModifiers, const TPoint& point)
+{
+    if (ClickGuard(*this)) return;
+    TFrameWindow::EvRButtonUp(fModifiers, point);
+}
+
+void TXLAWindow::EvRButtonDblClk(unsigned fModifiers, const TPoint& point)
+{
+    if (ClickGuard(*this)) return;
+    TFrameWindow::EvRButtonDblClk(fModifiers, point);
+}
+
+// Pointer movement tests the computation before the full-window plots.
+void TXLAWindow::EvMouseMove(unsigned fModifiers, const TPoint& point)
+{
+    if (Computing(*this)) {
+        bAbort = true;
+        return;
+    }
+    if (bAuxPlotShown || bKivaPlotShown) return;
+    TFrameWindow::EvMouseMove(fModifiers, point);
+}
+
+void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers)
+{
+    if (Computing(*this)) {
+        bAbort = true;
+        return;
+    }
+    TFrameWindow::EvKeyDown(nKey, nRepeatCount, fModifiers);
+}
+
+void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers)
+{
+    if (Computing(*this)) {
+        bAbort = true;
+        return;
+    }
+    TFrameWindow::EvChar(nChar, nRepeatCount, fModifiers);
+}
