@@ -39,8 +39,7 @@ struct TSavedMapping {
     TPoint windowOrg, viewportOrg;
 };
 
-TSavedMapping SaveMapping(TDC& dc)
-{
+TSavedMapping SaveMapping(TDC& dc) {
     TSavedMapping m{dc.GetMapMode(), dc.GetWindowExt(), dc.GetViewportExt(), {}, {}};
     m.windowOrg = dc.SetWindowOrg(0, 0);
     m.viewportOrg = dc.SetViewportOrg(0, 0);
@@ -49,8 +48,7 @@ TSavedMapping SaveMapping(TDC& dc)
     return m;
 }
 
-void RestoreMapping(TDC& dc, const TSavedMapping& m)
-{
+void RestoreMapping(TDC& dc, const TSavedMapping& m) {
     dc.SetMapMode(m.mode);
     dc.SetWindowExt(m.windowExt.cx, m.windowExt.cy);
     dc.SetViewportExt(m.viewportExt.cx, m.viewportExt.cy);
@@ -60,8 +58,7 @@ void RestoreMapping(TDC& dc, const TSavedMapping& m)
 
 // Stores the client size and maps the 1400 x 1000 logical space anisotropically onto the client area as
 // dc shows it: the window's pixels on the screen, the scaled page area of the printout.
-void SetPaintMapping(TXLAWindow* pWindow, TDC& dc)
-{
+void SetPaintMapping(TXLAWindow* pWindow, TDC& dc) {
     const TRect rc = pWindow->GetClientRect();
     pWindow->fClientWidth = static_cast<float>(rc.Width());
     pWindow->fClientHeight = static_cast<float>(rc.Height());
@@ -77,30 +74,27 @@ void SetPaintMapping(TXLAWindow* pWindow, TDC& dc)
 }
 
 // Plays the plot's last picture over the whole logical space; nothing when it has none.
-void PlayPlot(TDC& dc, const CWINPlot* pPlot)
-{
+void PlayPlot(TDC& dc, const CWINPlot* pPlot) {
     if (pPlot && pPlot->hMetaFile) pPlot->hMetaFile->PlayInto(dc, kLogicalSpace);
 }
 
-void WriteResultNote(TXLAWindow* pWindow, TDC& dc, int x, int y)
-{
+void WriteResultNote(TXLAWindow* pWindow, TDC& dc, int x, int y) {
     if (pWindow->bShowResultNote && !pWindow->szResultNote.empty()) dc.TextOut(x, y, pWindow->szResultNote);
 }
 
-void WriteDisclaimer(TDC& dc)
-{
+void WriteDisclaimer(TDC& dc) {
     // Height 12, semi-bold, roman family, grey.
     const TFont oldFont = dc.SelectFont(TFont(12, 0, 600, TFontFamily::Roman));
     const TColor oldColor = dc.SetTextColor(MakeColor(0x64, 0x64, 0x64));
-    for (int i = 0; i < kDisclaimerLines; ++i) dc.TextOut(10, 55 + 15 * i, kDisclaimerText[i]);
+    for (int i = 0; i < kDisclaimerLines; ++i)
+        dc.TextOut(10, 55 + 15 * i, kDisclaimerText[i]);
     dc.SetTextColor(oldColor);
     dc.SelectFont(oldFont);
 }
 
 } // namespace
 
-void PaintPlanningToolBody(TXLAWindow* pWindow, TDC& dc)
-{
+void PaintPlanningToolBody(TXLAWindow* pWindow, TDC& dc) {
     if (PaintKivaResults(pWindow) && pKivaApproachPlot) {
         pKivaApproachPlot->Render();
         PlayPlot(dc, pKivaApproachPlot);
@@ -121,8 +115,7 @@ void PaintPlanningToolBody(TXLAWindow* pWindow, TDC& dc)
 // The data, residual, distribution, area-fraction and equilibrium screens and the printer branch come with
 // the display panels; until then this body writes the disclaimer, keeps the guards and shows the planning
 // result plot and the auxiliary plot.
-void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase)
-{
+void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
     if (bShowDisclaimerText) {
         WriteDisclaimer(dc);
         bShowDisclaimerText = 0;
@@ -161,8 +154,7 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase)
     }
 }
 
-void TXLAWindow::Paint(TDC& dc, bool bErase, const TRect&)
-{
+void TXLAWindow::Paint(TDC& dc, bool bErase, const TRect&) {
     const TSavedMapping saved = SaveMapping(dc);
     SetPaintMapping(this, dc);
     if (iUserInterfaceMode)
@@ -172,27 +164,28 @@ void TXLAWindow::Paint(TDC& dc, bool bErase, const TRect&)
     RestoreMapping(dc, saved);
 }
 
-void TXLAWindow::EvSize(const TSize&) { Invalidate(true); }
+void TXLAWindow::EvSize(const TSize&) {
+    Invalidate(true);
+}
 
-void Repaint(TXLAWindow* pWindow)
-{
+void Repaint(TXLAWindow* pWindow) {
     if (bQuietBatch || !pWindow) return;
     pWindow->Invalidate(true);
 }
 
 // The client area as it is shown, as a bitmap of the client size; nothing is reported when the clipboard
 // refuses it.
-void TXLAWindow::CmCopyScreenshot() { CopyBitmapToClipboard(GrabImage()); }
+void TXLAWindow::CmCopyScreenshot() {
+    CopyBitmapToClipboard(GrabImage());
+}
 
-void DetachAdHocPlots(TXLAWindow*)
-{
+void DetachAdHocPlots(TXLAWindow*) {
     pKivaAdHocPlot = nullptr;
     pKivaApproachPlot = nullptr;
     bKeepAdHocPlots = 0;
 }
 
-void FreePlotArrays(TXLAWindow*)
-{
+void FreePlotArrays(TXLAWindow*) {
     bShowSpeedProfileOverlay = 0;
     delete pAuxPlot;
     pAuxPlot = nullptr;

@@ -9,11 +9,12 @@
 namespace {
 
 // Run, Fit or an optimiser of the planning tool is computing.
-bool Computing(const TXLAWindow& window) { return window.bRunning || window.bFitting || bFitRunning; }
+bool Computing(const TXLAWindow& window) {
+    return window.bRunning || window.bFitting || bFitRunning;
+}
 
 // The common guard of the click handlers: true when the handler is done.
-bool ClickGuard(const TXLAWindow& window)
-{
+bool ClickGuard(const TXLAWindow& window) {
     if (bAuxPlotShown || bKivaPlotShown) return true;
     if (Computing(window)) {
         bAbort = true;
@@ -24,45 +25,38 @@ bool ClickGuard(const TXLAWindow& window)
 
 } // namespace
 
-void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point)
-{
+void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
     TFrameWindow::EvLButtonDown(fModifiers, point);
 }
 
-void TXLAWindow::EvLButtonUp(unsigned fModifiers, const TPoint& point)
-{
+void TXLAWindow::EvLButtonUp(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
     TFrameWindow::EvLButtonUp(fModifiers, point);
 }
 
-void TXLAWindow::EvLButtonDblClk(unsigned fModifiers, const TPoint& point)
-{
+void TXLAWindow::EvLButtonDblClk(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
     TFrameWindow::EvLButtonDblClk(fModifiers, point);
 }
 
-void TXLAWindow::EvRButtonDown(unsigned fModifiers, const TPoint& point)
-{
+void TXLAWindow::EvRButtonDown(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
     TFrameWindow::EvRButtonDown(fModifiers, point);
 }
 
-void TXLAWindow::EvRButtonUp(unsigned fModifiers, const TPoint& point)
-{
+void TXLAWindow::EvRButtonUp(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
     TFrameWindow::EvRButtonUp(fModifiers, point);
 }
 
-void TXLAWindow::EvRButtonDblClk(unsigned fModifiers, const TPoint& point)
-{
+void TXLAWindow::EvRButtonDblClk(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
     TFrameWindow::EvRButtonDblClk(fModifiers, point);
 }
 
 // Pointer movement tests the computation before the full-window plots.
-void TXLAWindow::EvMouseMove(unsigned fModifiers, const TPoint& point)
-{
+void TXLAWindow::EvMouseMove(unsigned fModifiers, const TPoint& point) {
     if (Computing(*this)) {
         bAbort = true;
         return;
@@ -71,8 +65,7 @@ void TXLAWindow::EvMouseMove(unsigned fModifiers, const TPoint& point)
     TFrameWindow::EvMouseMove(fModifiers, point);
 }
 
-void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers)
-{
+void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers) {
     if (Computing(*this)) {
         bAbort = true;
         return;
@@ -80,8 +73,7 @@ void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModif
     TFrameWindow::EvKeyDown(nKey, nRepeatCount, fModifiers);
 }
 
-void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers)
-{
+void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers) {
     if (Computing(*this)) {
         bAbort = true;
         return;

@@ -30,11 +30,14 @@ namespace {
 
 CAdHocPlot* pOwnedAdHocPlot = nullptr; // the ad-hoc plot created last, shown or forgotten
 
-float Slot(int i) { return fSimAppEqParams[i].f; }
+float Slot(int i) {
+    return fSimAppEqParams[i].f;
+}
 
 float* CopyOf(int n, const float* src) {
     float* v = vector(1, n);
-    for (int i = 1; i <= n; ++i) v[i] = src[i];
+    for (int i = 1; i <= n; ++i)
+        v[i] = src[i];
     return v;
 }
 
@@ -51,11 +54,13 @@ bool HasProfiles(const CApproachToEqSim* sim) {
            sim->iEqIndexRms >= 1 && sim->iEqIndexRms <= sim->nTimePoints && sim->ppfTotal[sim->iEqIndexRms];
 }
 
-// Difference to equilibrium at the compared time point, pfEquilibrium - k x total, as a new array [1..nRadii].
+// Difference to equilibrium at the compared time point, pfEquilibrium - k x total, as a new array
+// [1..nRadii].
 float* DifferenceToEquilibrium(const CApproachToEqSim* sim, float k) {
     const float* total = sim->ppfTotal[sim->iEqIndexRms];
     float* d = vector(1, sim->nRadii);
-    for (int i = 1; i <= sim->nRadii; ++i) d[i] = sim->pfEquilibrium[i] - k * total[i];
+    for (int i = 1; i <= sim->nRadii; ++i)
+        d[i] = sim->pfEquilibrium[i] - k * total[i];
     return d;
 }
 
@@ -194,7 +199,8 @@ bool PaintKivaResults(TXLAWindow*) {
         if (pAppEqSimTool->SpeedTimeCourse(&n, &hours, &rpm)) {
             // The speed axis is mapped onto the difference axis once differences are shown.
             if (bKivaShowDifference && fRpmAxisMax > 0.f)
-                for (int i = 1; i <= n; ++i) rpm[i] *= fDiffAxisMax / fRpmAxisMax;
+                for (int i = 1; i <= n; ++i)
+                    rpm[i] *= fDiffAxisMax / fRpmAxisMax;
             iSpeed = adhoc->AddSeries(n, hours, rpm);
         }
     }

@@ -23,20 +23,21 @@ class CCurve;
 constexpr int kKivaPanelTop = 50, kKivaPanelLeft = 75, kKivaPanelBottom = 950, kKivaPanelRight = 975;
 
 // Colours (0x00BBGGRR).
-constexpr unsigned kKivaBestColor = 0xFF00FF;      // best result, magenta
-constexpr unsigned kKivaProfileColor = 0x00F000;   // loaded speed profile, green
-constexpr unsigned kKivaConstantColor = 0xFFDCDC;  // constant-speed reference, light blue
+constexpr unsigned kKivaBestColor = 0xFF00FF;     // best result, magenta
+constexpr unsigned kKivaProfileColor = 0x00F000;  // loaded speed profile, green
+constexpr unsigned kKivaConstantColor = 0xFFDCDC; // constant-speed reference, light blue
 
-extern CAdHocPlot* pKivaAdHocPlot;  // the shown time-course plot; null when forgotten (not owned by the window)
+extern CAdHocPlot*
+    pKivaAdHocPlot; // the shown time-course plot; null when forgotten (not owned by the window)
 extern CWINPlot* pKivaApproachPlot; // its plot (pKivaAdHocPlot->pPlot)
 
 // The inset and its data, replaced together: each difference lies on its own simulation's radii.
 extern CWINPlot* pKivaRadialPlot;
 extern int nKivaRadialRefPoints, nKivaRadialBestPoints;
-extern float* pfKivaRadialRefRadius;   // [1..nKivaRadialRefPoints] cm
-extern float* pfKivaRadialRefDiff;     // equilibrium - k x compared profile of the reference
-extern float* pfKivaRadialBestRadius;  // [1..nKivaRadialBestPoints] cm
-extern float* pfKivaRadialBestDiff;    // the same for the best result (zeros without a result)
+extern float* pfKivaRadialRefRadius;  // [1..nKivaRadialRefPoints] cm
+extern float* pfKivaRadialRefDiff;    // equilibrium - k x compared profile of the reference
+extern float* pfKivaRadialBestRadius; // [1..nKivaRadialBestPoints] cm
+extern float* pfKivaRadialBestDiff;   // the same for the best result (zeros without a result)
 extern CVector *pKivaRadialRefRadiusView, *pKivaRadialRefDiffView, *pKivaRadialBestRadiusView,
     *pKivaRadialBestDiffView;
 extern CCurve *pKivaRadialRefCurve, *pKivaRadialBestCurve;

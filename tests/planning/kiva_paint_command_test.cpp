@@ -44,13 +44,13 @@ const float kD = static_cast<float>(4.31e-13 * 8.314e7 * 293.15 / (65000.0 * (1.
 
 // A short column (meniscus 7.05, bottom 7.2 cm, compared 7.07..7.15 cm) simulated for 8 h at 15000 rpm, or
 // under the given steps ending there; its difference to equilibrium evaluated for epsilon 0.001.
-std::unique_ptr<CApproachToEqSim> ShortColumn(float radialStep, std::vector<float> t = {}, std::vector<float> w = {},
-                                              std::vector<float> a = {})
-{
+std::unique_ptr<CApproachToEqSim> ShortColumn(float radialStep, std::vector<float> t = {},
+                                              std::vector<float> w = {}, std::vector<float> a = {}) {
     auto sim = std::make_unique<CApproachToEqSim>();
     sim->fRadialStep = radialStep;
     float c[2] = {0, 1}, s[2] = {0, kS}, D[2] = {0, kD};
-    EXPECT_TRUE(sim->ConfigureSimulation(nullptr, 8.f, 7.2f, 7.05f, 7.07f, 7.15f, 1, c, s, D, 0.73f, 20.f, 15000.f));
+    EXPECT_TRUE(
+        sim->ConfigureSimulation(nullptr, 8.f, 7.2f, 7.05f, 7.07f, 7.15f, 1, c, s, D, 0.73f, 20.f, 15000.f));
     if (!t.empty()) {
         t.insert(t.begin(), 0.f), w.insert(w.begin(), 0.f), a.insert(a.begin(), 0.f);
         sim->SetSimulationSpeedSteps(static_cast<int>(t.size()) - 1, t.data(), w.data(), a.data(), 2);
@@ -61,8 +61,7 @@ std::unique_ptr<CApproachToEqSim> ShortColumn(float radialStep, std::vector<floa
 }
 
 // Only the speed steps of a loaded profile: 20000 rpm, then 15000 rpm from 2 h.
-std::unique_ptr<CApproachToEqSim> LoadedProfile()
-{
+std::unique_ptr<CApproachToEqSim> LoadedProfile() {
     auto sim = std::make_unique<CApproachToEqSim>();
     float t[3] = {0, 0, 7200}, w[3] = {0, 20000, 15000}, a[3] = {0, 280, 280};
     sim->SetSimulationSpeedSteps(2, t, w, a, 2);
@@ -71,8 +70,7 @@ std::unique_ptr<CApproachToEqSim> LoadedProfile()
 
 class KivaPaintTest : public TProgramFolderTest {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TProgramFolderTest::SetUp();
         bDisclaimerAccepted = true;
         SetupProgramPaths();
@@ -82,8 +80,7 @@ class KivaPaintTest : public TProgramFolderTest {
         ASSERT_TRUE(pWindow->Resize(700, 500));
         bAbort = false;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pWindow.reset();
         FreeKivaPlots();
         ResetKivaSettings();
@@ -102,8 +99,7 @@ class KivaPaintTest : public TProgramFolderTest {
     }
 
     // One full paint of the window, as after a command's repaint.
-    void PaintNow()
-    {
+    void PaintNow() {
         TScript::ClearTranscript();
         Repaint(pWindow.get());
         pWindow->UpdateWindow();
@@ -111,8 +107,7 @@ class KivaPaintTest : public TProgramFolderTest {
 
     std::vector<TScriptRecord> Texts() { return TScript::Records("text"); }
     // The optimiser's lines at pixel (50, 10) (the solver writes its own progress elsewhere).
-    std::vector<TScriptRecord> ProgressLines()
-    {
+    std::vector<TScriptRecord> ProgressLines() {
         std::vector<TScriptRecord> lines;
         for (const TScriptRecord& r : Texts())
             if (r.x == 50 && r.y == 10) lines.push_back(r);
@@ -120,14 +115,12 @@ class KivaPaintTest : public TProgramFolderTest {
     }
 
     // The constant-speed reference of 12.3 h; the tool's simulation replaced by tool (may be null).
-    void ConstantSpeedRun()
-    {
+    void ConstantSpeedRun() {
         pAppEqSimConstSpeed = ShortColumn(0.002f).release();
-        fSimAppEqParams[kKivaMaxSimTime].f = 44280.f;  // the reference's time to equilibrium, s
+        fSimAppEqParams[kKivaMaxSimTime].f = 44280.f; // the reference's time to equilibrium, s
         bKivaConstSpeedValid = true;
     }
-    void ReplaceTool(std::unique_ptr<CApproachToEqSim> tool)
-    {
+    void ReplaceTool(std::unique_ptr<CApproachToEqSim> tool) {
         delete pAppEqSimTool;
         pAppEqSimTool = tool.release();
     }
@@ -136,30 +129,28 @@ class KivaPaintTest : public TProgramFolderTest {
 };
 
 // rms of the inset's difference over the compared radii.
-double InsetRms(const float* diff, const CApproachToEqSim& sim)
-{
+double InsetRms(const float* diff, const CApproachToEqSim& sim) {
     double sum = 0;
     int n = 0;
     for (int i = 1; i <= sim.nRadii; ++i)
-        if (sim.pfRadius[i] > sim.fCompareFrom && sim.pfRadius[i] < sim.fCompareTo) sum += diff[i] * diff[i], ++n;
+        if (sim.pfRadius[i] > sim.fCompareFrom && sim.pfRadius[i] < sim.fCompareTo)
+            sum += diff[i] * diff[i], ++n;
     return std::sqrt(sum / n);
 }
 
 } // namespace
 
-TEST_F(KivaPaintTest, NothingIsBuiltWithoutTheToolSimulation)
-{
+TEST_F(KivaPaintTest, NothingIsBuiltWithoutTheToolSimulation) {
     ReplaceTool(nullptr);
     EXPECT_FALSE(PaintKivaResults(pWindow.get()));
     EXPECT_EQ(pKivaApproachPlot, nullptr);
-    PaintNow();  // and the window paints without it
+    PaintNow(); // and the window paints without it
     EXPECT_TRUE(Texts().empty());
 }
 
 // After a profile load and before any run: the green speed course against "rotor speed" from 0 to 1.1 x the
 // highest step speed over twice the last step start; no inset, no status line.
-TEST_F(KivaPaintTest, LoadedProfileShowsTheSpeedCourseAlone)
-{
+TEST_F(KivaPaintTest, LoadedProfileShowsTheSpeedCourseAlone) {
     ReplaceTool(LoadedProfile());
     bKivaProfileLoaded = true;
     fSimAppEqParams[kKivaMaxSimTime].f = 2 * 7200.f;
@@ -173,7 +164,7 @@ TEST_F(KivaPaintTest, LoadedProfileShowsTheSpeedCourseAlone)
     EXPECT_EQ(pKivaApproachPlot->szXLabel, "time (h)");
     EXPECT_FLOAT_EQ(pKivaApproachPlot->fXMax, 4.f);
     EXPECT_FLOAT_EQ(pKivaApproachPlot->fYMax, 22000.f);
-    EXPECT_FLOAT_EQ(pKivaAdHocPlot->ppfSeriesY[1][2], 20000.f);  // unscaled speeds
+    EXPECT_FLOAT_EQ(pKivaAdHocPlot->ppfSeriesY[1][2], 20000.f); // unscaled speeds
     EXPECT_EQ(pKivaRadialPlot, nullptr);
     EXPECT_FALSE(bKivaShowDifference);
     EXPECT_TRUE(szKivaStatusConst.empty() && szKivaStatusResult.empty() && szKivaStatusInitial.empty());
@@ -182,15 +173,15 @@ TEST_F(KivaPaintTest, LoadedProfileShowsTheSpeedCourseAlone)
     const TBitmap image = pWindow->GrabImage();
     int nGreen = 0;
     for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) nGreen += image.PixelColor(x, y) == 0x00F000u;
+        for (int x = 0; x < image.Width(); ++x)
+            nGreen += image.PixelColor(x, y) == 0x00F000u;
     EXPECT_GT(nGreen, 50);
 }
 
 // After the constant-speed run only: the light-blue reference against "difference to eq" from 0 to 0.1, the
 // inset with the reference's radial difference and a magenta line of zeros over points 1 to 2, and the
 // status lines at (10, 10) and (10, 60) of the logical space.
-TEST_F(KivaPaintTest, ConstantSpeedRunShowsTheReferenceWithItsInset)
-{
+TEST_F(KivaPaintTest, ConstantSpeedRunShowsTheReferenceWithItsInset) {
     ConstantSpeedRun();
     PaintNow();
 
@@ -225,7 +216,14 @@ TEST_F(KivaPaintTest, ConstantSpeedRunShowsTheReferenceWithItsInset)
     ASSERT_EQ(nKivaRadialRefPoints, ref.nRadii);
     EXPECT_NEAR(InsetRms(pfKivaRadialRefDiff, ref), ref.pfRmsDeviation[ref.iEqIndexRms],
                 1e-4 * ref.pfRmsDeviation[ref.iEqIndexRms]);
-    for (int i = 1; i <= nKivaRadialBestPoints; ++i) EXPECT_EQ(pfKivaRadialBestDiff[i], 0.f);
+    for (int i = 1; i <= nKivaRadialBestPoints; ++i)
+        EXPECT_EQ(pfKivaRadialBestDiff[i], 0.f);
+
+    // The paint recorded the client size that its mapping stretched the 1400 x 1000 units over.
+    EXPECT_EQ(nClientWidth, 700);
+    EXPECT_EQ(nClientHeight, 500);
+    EXPECT_EQ(pWindow->fClientWidth, 700.f);
+    EXPECT_EQ(pWindow->fClientHeight, 500.f);
 
     EXPECT_EQ(szKivaStatusConst, "teq constant speed:  12.3h");
     EXPECT_EQ(szKivaStatusInitial, "initial condition from rest");
@@ -242,13 +240,13 @@ TEST_F(KivaPaintTest, ConstantSpeedRunShowsTheReferenceWithItsInset)
     bKivaConstSpeedValid = false;
     PaintNow();
     EXPECT_TRUE(szKivaStatusConst.empty());
-    for (const TScriptRecord& r : Texts()) EXPECT_NE(r.sText.rfind("teq constant speed", 0), 0u) << r.sText;
+    for (const TScriptRecord& r : Texts())
+        EXPECT_NE(r.sText.rfind("teq constant speed", 0), 0u) << r.sText;
 }
 
 // A loaded profile with a result: the speed course scaled onto the difference axis (the highest speed lands
 // at 0.1 / 1.1), the label of both axes, and the best difference on the best simulation's own radii.
-TEST_F(KivaPaintTest, ResultWithLoadedProfileSharesTheDifferenceAxis)
-{
+TEST_F(KivaPaintTest, ResultWithLoadedProfileSharesTheDifferenceAxis) {
     ConstantSpeedRun();
     ReplaceTool(ShortColumn(0.004f, {0, 7200}, {20000, 15000}, {280, 280}));
     bKivaProfileLoaded = bKivaResultValid = true;
@@ -256,20 +254,21 @@ TEST_F(KivaPaintTest, ResultWithLoadedProfileSharesTheDifferenceAxis)
     PaintNow();
 
     ASSERT_NE(pKivaApproachPlot, nullptr);
-    ASSERT_EQ(pKivaApproachPlot->nCurves, 3);  // speed, reference, best
+    ASSERT_EQ(pKivaApproachPlot->nCurves, 3); // speed, reference, best
     EXPECT_EQ(pKivaApproachPlot->szYLabel, "difference to eq / rotor speed");
     EXPECT_EQ(pKivaApproachPlot->GetCurveColor(0), 0x00F000u);
     EXPECT_EQ(pKivaApproachPlot->GetCurveColor(1), 0xFFDCDCu);
     EXPECT_EQ(pKivaApproachPlot->GetCurveColor(2), 0xFF00FFu);
     float highest = 0;
-    for (int i = 1; i <= pKivaAdHocPlot->pnSeriesPoints[1]; ++i) highest = std::fmax(highest, pKivaAdHocPlot->ppfSeriesY[1][i]);
+    for (int i = 1; i <= pKivaAdHocPlot->pnSeriesPoints[1]; ++i)
+        highest = std::fmax(highest, pKivaAdHocPlot->ppfSeriesY[1][i]);
     EXPECT_NEAR(highest, 0.1f / 1.1f, 1e-6);
     // The courses are copies: the simulations keep their own arrays.
     EXPECT_NE(pKivaAdHocPlot->ppfSeriesY[3], pAppEqSimTool->pfRmsDeviation);
     EXPECT_EQ(pKivaAdHocPlot->ppfSeriesY[3][2], pAppEqSimTool->pfRmsDeviation[2]);
 
     const CApproachToEqSim& best = *pAppEqSimTool;
-    ASSERT_NE(best.nRadii, pAppEqSimConstSpeed->nRadii);  // a coarser radial step than the reference's
+    ASSERT_NE(best.nRadii, pAppEqSimConstSpeed->nRadii); // a coarser radial step than the reference's
     ASSERT_EQ(nKivaRadialBestPoints, best.nRadii);
     EXPECT_EQ(pfKivaRadialBestRadius[best.nRadii], best.pfRadius[best.nRadii]);
     EXPECT_NEAR(InsetRms(pfKivaRadialBestDiff, best), best.pfRmsDeviation[best.iEqIndexRms],
@@ -287,21 +286,19 @@ TEST_F(KivaPaintTest, ResultWithLoadedProfileSharesTheDifferenceAxis)
 }
 
 // A result whose simulation holds no profiles still paints: its curve is left out of the inset.
-TEST_F(KivaPaintTest, ResultWithoutProfilesLeavesTheBestCurveOut)
-{
+TEST_F(KivaPaintTest, ResultWithoutProfilesLeavesTheBestCurveOut) {
     ConstantSpeedRun();
-    bKivaResultValid = true;  // the tool simulation is still the empty one of the start
+    bKivaResultValid = true; // the tool simulation is still the empty one of the start
     PaintNow();
     ASSERT_NE(pKivaRadialPlot, nullptr);
     EXPECT_EQ(pKivaRadialPlot->nCurves, 1);
-    EXPECT_EQ(pKivaApproachPlot->nCurves, 1);  // the reference only
+    EXPECT_EQ(pKivaApproachPlot->nCurves, 1); // the reference only
 }
 
 // With a step-loaded column the compared profile is scaled to the equilibrium's mass: k = W(eq) / W(total).
-TEST_F(KivaPaintTest, StepLoadingScalesTheComparedProfileToTheEquilibriumMass)
-{
+TEST_F(KivaPaintTest, StepLoadingScalesTheComparedProfileToTheEquilibriumMass) {
     ConstantSpeedRun();
-    fSimAppEqParams[kKivaInitialStepRadius].f = 7.1f;  // beyond the meniscus of slot 10
+    fSimAppEqParams[kKivaInitialStepRadius].f = 7.1f; // beyond the meniscus of slot 10
     fSimAppEqParams[kKivaMeniscus].f = 7.05f;
     PaintNow();
     const CApproachToEqSim& ref = *pAppEqSimConstSpeed;
@@ -313,8 +310,7 @@ TEST_F(KivaPaintTest, StepLoadingScalesTheComparedProfileToTheEquilibriumMass)
 }
 
 // The third status line: a continued history, the equilibrium at an initial speed, or rest.
-TEST_F(KivaPaintTest, InitialConditionLine)
-{
+TEST_F(KivaPaintTest, InitialConditionLine) {
     struct Case {
         const char* name;
         bool history;
@@ -345,8 +341,7 @@ TEST_F(KivaPaintTest, InitialConditionLine)
 
 // Every paint rebuilds both plots and frees the ones before; the simulations' arrays are never freed by a
 // plot (the sanitizer build checks both).
-TEST_F(KivaPaintTest, RepeatedPaintsLeakNothing)
-{
+TEST_F(KivaPaintTest, RepeatedPaintsLeakNothing) {
     ConstantSpeedRun();
     ReplaceTool(ShortColumn(0.004f, {0, 7200}, {20000, 15000}, {280, 280}));
     bKivaProfileLoaded = bKivaResultValid = true;
@@ -355,7 +350,7 @@ TEST_F(KivaPaintTest, RepeatedPaintsLeakNothing)
     for (int i = 0; i < 200; ++i) {
         Repaint(pWindow.get());
         pWindow->UpdateWindow();
-        if (i % 50 == 0) DetachAdHocPlots(pWindow.get());  // a forgotten plot is freed by the next build too
+        if (i % 50 == 0) DetachAdHocPlots(pWindow.get()); // a forgotten plot is freed by the next build too
     }
     EXPECT_EQ(pAppEqSimTool->pfRmsDeviation, rms);
     EXPECT_EQ(rms[1], first);
@@ -364,8 +359,7 @@ TEST_F(KivaPaintTest, RepeatedPaintsLeakNothing)
 }
 
 // EvSize asks for a paint with erase; a paint without erase keeps what was drawn.
-TEST_F(KivaPaintTest, ResizeRepaintsOnAClearedBackground)
-{
+TEST_F(KivaPaintTest, ResizeRepaintsOnAClearedBackground) {
     pWindow->UpdateWindow();
     auto Mark = [&] {
         TClientDC dc(*pWindow);
@@ -382,8 +376,7 @@ TEST_F(KivaPaintTest, ResizeRepaintsOnAClearedBackground)
     EXPECT_EQ(pWindow->GrabImage().PixelColor(4, 494), 0xFFFFFFu);
 }
 
-TEST_F(KivaPaintTest, RepaintIsQuietDuringABatch)
-{
+TEST_F(KivaPaintTest, RepaintIsQuietDuringABatch) {
     pWindow->UpdateWindow();
     bQuietBatch = 1;
     Repaint(pWindow.get());
@@ -394,8 +387,7 @@ TEST_F(KivaPaintTest, RepaintIsQuietDuringABatch)
 }
 
 // Copy (646): the client area as a bitmap of the client size.
-TEST_F(KivaPaintTest, CopyPutsTheClientAreaOnTheClipboard)
-{
+TEST_F(KivaPaintTest, CopyPutsTheClientAreaOnTheClipboard) {
     ConstantSpeedRun();
     PaintNow();
     ASSERT_TRUE(pWindow->SendCommand(CM_COPY_SCREENSHOT));
@@ -408,14 +400,14 @@ TEST_F(KivaPaintTest, CopyPutsTheClientAreaOnTheClipboard)
     ASSERT_EQ(copy.Height(), 500);
     int nDifferent = 0;
     for (int y = 0; y < 500; ++y)
-        for (int x = 0; x < 700; ++x) nDifferent += copy.Pixel(x, y) != shown.Pixel(x, y);
+        for (int x = 0; x < 700; ++x)
+            nDifferent += copy.Pixel(x, y) != shown.Pixel(x, y);
     EXPECT_EQ(nDifferent, 0);
 }
 
 // The printout paints the planning tool's plots and status lines into the page, in the logical space of
 // 1400 x 1000 units, and leaves the result note for the screen.
-TEST_F(KivaPaintTest, PrintoutHoldsThePlotAndTheStatusLines)
-{
+TEST_F(KivaPaintTest, PrintoutHoldsThePlotAndTheStatusLines) {
     ConstantSpeedRun();
     pWindow->bShowResultNote = true;
     pWindow->szResultNote = "minimum time to equilibrium 9.9 h";
@@ -427,28 +419,28 @@ TEST_F(KivaPaintTest, PrintoutHoldsThePlotAndTheStatusLines)
     EXPECT_TRUE(Has("teq constant speed:  12.3h"));
     EXPECT_TRUE(Has("initial condition from rest"));
     EXPECT_TRUE(Has("minimum time to equilibrium 9.9 h"));
-    EXPECT_TRUE(Has("time (h)"));     // the time-course plot
-    EXPECT_TRUE(Has("radius (cm)"));  // the inset
+    EXPECT_TRUE(Has("time (h)"));    // the time-course plot
+    EXPECT_TRUE(Has("radius (cm)")); // the inset
     bool bLogicalSpace = false;
     for (const TDrawOp& op : page.Ops())
         bLogicalSpace |= op.kind == TDrawOpKind::SetWindowExt && op.a == 1400 && op.b == 1000;
     EXPECT_TRUE(bLogicalSpace);
-    EXPECT_TRUE(pWindow->bShowResultNote);  // printing does not consume the note
+    EXPECT_TRUE(pWindow->bShowResultNote); // printing does not consume the note
     PaintNow();
     EXPECT_FALSE(pWindow->bShowResultNote);
 }
 
 // The result plot as the window shows it at 700 x 500, against a reference image of the same state.
 // TOLVEX_UPDATE_REFERENCE=1 writes the reference instead.
-TEST_F(KivaPaintTest, ScreenshotMatchesTheReferenceImage)
-{
+TEST_F(KivaPaintTest, ScreenshotMatchesTheReferenceImage) {
     ConstantSpeedRun();
     ReplaceTool(ShortColumn(0.004f, {0, 7200}, {20000, 15000}, {280, 280}));
     bKivaProfileLoaded = bKivaResultValid = true;
     fRpmAxisMax = 1.1f * 20000.f;
     PaintNow();
     const TBitmap image = pWindow->GrabImage();
-    const std::string reference = std::string(TOLVEX_SOURCE_DIR) + "/tests/planning/data/kiva_result_plot.png";
+    const std::string reference =
+        std::string(TOLVEX_SOURCE_DIR) + "/tests/planning/data/kiva_result_plot.png";
     if (const char* update = std::getenv("TOLVEX_UPDATE_REFERENCE"); update && *update == '1') {
         ASSERT_TRUE(image.SavePng(reference));
         GTEST_SKIP() << "reference written: " << reference;
@@ -463,7 +455,8 @@ TEST_F(KivaPaintTest, ScreenshotMatchesTheReferenceImage)
         for (int x = 0; x < image.Width(); ++x) {
             const std::uint32_t a = image.Pixel(x, y), b = expected.Pixel(x, y);
             for (int shift : {0, 8, 16})
-                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 64) {
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+                    64) {
                     ++nDifferent;
                     break;
                 }
@@ -475,8 +468,7 @@ TEST_F(KivaPaintTest, ScreenshotMatchesTheReferenceImage)
 
 // The optimiser's report of a new best plan: the plan simulated again, its live plot played over the client
 // area and then forgotten by the window, and the progress line on white at pixel (50, 10).
-TEST_F(KivaPaintTest, OptimisationProgressDrawsTheLivePlotAndAnOpaqueLine)
-{
+TEST_F(KivaPaintTest, OptimisationProgressDrawsTheLivePlotAndAnOpaqueLine) {
     InstallComputationDisplay();
     KivaParam* p = fSimAppEqParams;
     p[kKivaMeniscus].f = 7.05f;
@@ -492,14 +484,15 @@ TEST_F(KivaPaintTest, OptimisationProgressDrawsTheLivePlotAndAnOpaqueLine)
     float plan[8] = {0, 1.f, 0.4f, 0.3f, 0.2f, 0.1f, 0.05f, 0.f};
     fShownBestRmsd = 1e9f;
     ShowOptimizationProgress(3.25f, plan, pWindow.get());
-    ASSERT_NE(pAppEqSim, nullptr);  // the plan was simulated again
-    EXPECT_EQ(pKivaApproachPlot, nullptr);  // played, then forgotten by the window
+    ASSERT_NE(pAppEqSim, nullptr);         // the plan was simulated again
+    EXPECT_EQ(pKivaApproachPlot, nullptr); // played, then forgotten by the window
     EXPECT_EQ(pKivaAdHocPlot, nullptr);
     const TBitmap image = pWindow->GrabImage();
     int nMagenta = 0;
     for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) nMagenta += image.PixelColor(x, y) == 0xFF00FFu;
-    EXPECT_GT(nMagenta, 20);  // the rms course
+        for (int x = 0; x < image.Width(); ++x)
+            nMagenta += image.PixelColor(x, y) == 0xFF00FFu;
+    EXPECT_GT(nMagenta, 20); // the rms course
     const auto texts = ProgressLines();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].sText.find("decay-time"), std::string::npos);
@@ -525,22 +518,26 @@ TEST_F(KivaPaintTest, OptimisationProgressDrawsTheLivePlotAndAnOpaqueLine)
     const TBitmap after = pWindow->GrabImage();
     int nDark = 0;
     for (int y = 10; y < 10 + lineHeight; ++y)
-        for (int x = shortEnd + 2; x < longEnd; ++x) nDark += after.PixelColor(x, y) != 0xFFFFFFu;
+        for (int x = shortEnd + 2; x < longEnd; ++x)
+            nDark += after.PixelColor(x, y) != 0xFFFFFFu;
     EXPECT_EQ(nDark, 0);
     if (nDark) after.SavePng("progress_line_actual.png");
 }
 
 // During a computation every mouse and key handler only sets bAbort; clicks are ignored while a full-window
 // plot was shown, pointer movement tests the computation first.
-TEST_F(KivaPaintTest, InputDuringAComputationOnlyAsksItToStop)
-{
+TEST_F(KivaPaintTest, InputDuringAComputationOnlyAsksItToStop) {
     TXLAWindow& w = *pWindow;
     const TPoint pt{100, 100};
     const std::vector<std::pair<const char*, std::function<void()>>> handlers = {
-        {"LButtonDown", [&] { w.EvLButtonDown(0, pt); }},     {"LButtonUp", [&] { w.EvLButtonUp(0, pt); }},
-        {"LButtonDblClk", [&] { w.EvLButtonDblClk(0, pt); }}, {"RButtonDown", [&] { w.EvRButtonDown(0, pt); }},
-        {"RButtonUp", [&] { w.EvRButtonUp(0, pt); }},         {"RButtonDblClk", [&] { w.EvRButtonDblClk(0, pt); }},
-        {"MouseMove", [&] { w.EvMouseMove(0, pt); }},         {"KeyDown", [&] { w.EvKeyDown(kKeyEscape, 1, 0); }},
+        {"LButtonDown", [&] { w.EvLButtonDown(0, pt); }},
+        {"LButtonUp", [&] { w.EvLButtonUp(0, pt); }},
+        {"LButtonDblClk", [&] { w.EvLButtonDblClk(0, pt); }},
+        {"RButtonDown", [&] { w.EvRButtonDown(0, pt); }},
+        {"RButtonUp", [&] { w.EvRButtonUp(0, pt); }},
+        {"RButtonDblClk", [&] { w.EvRButtonDblClk(0, pt); }},
+        {"MouseMove", [&] { w.EvMouseMove(0, pt); }},
+        {"KeyDown", [&] { w.EvKeyDown(kKeyEscape, 1, 0); }},
         {"Char", [&] { w.EvChar('a', 1, 0); }},
     };
     const std::vector<std::pair<const char*, std::function<void(bool)>>> computations = {
@@ -575,8 +572,7 @@ TEST_F(KivaPaintTest, InputDuringAComputationOnlyAsksItToStop)
 
 // The analysis body (other builds): the disclaimer once, then the guards; an auxiliary plot is shown by one
 // full paint and released.
-TEST_F(KivaPaintTest, AnalysisBodyWritesTheDisclaimerOnceAndKeepsItsGuards)
-{
+TEST_F(KivaPaintTest, AnalysisBodyWritesTheDisclaimerOnceAndKeepsItsGuards) {
     const std::vector<std::string> lines(kDisclaimerText, kDisclaimerText + kDisclaimerLines);
     {
         TPictureDC dc;
@@ -607,10 +603,10 @@ TEST_F(KivaPaintTest, AnalysisBodyWritesTheDisclaimerOnceAndKeepsItsGuards)
         EXPECT_TRUE(dc.Close().Texts().empty());
         EXPECT_NE(pAuxPlot, nullptr);
     }
-    pWindow->UpdateWindow();  // the planning body builds its plot; the analysis body is tested without it
+    pWindow->UpdateWindow(); // the planning body builds its plot; the analysis body is tested without it
     DetachAdHocPlots(pWindow.get());
     {
-        TPictureDC dc;  // a paint without erase turns into one full repaint
+        TPictureDC dc; // a paint without erase turns into one full repaint
         PaintAnalysisBody(pWindow.get(), dc, false);
         EXPECT_TRUE(dc.Close().Texts().empty());
         EXPECT_EQ(bRepaintWithErase, 1);
@@ -621,7 +617,7 @@ TEST_F(KivaPaintTest, AnalysisBodyWritesTheDisclaimerOnceAndKeepsItsGuards)
         PaintAnalysisBody(pWindow.get(), dc, true);
         const auto texts = dc.Close().Texts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), "aux"), texts.end());
-        EXPECT_EQ(pAuxPlot, nullptr);  // shown once, then released
+        EXPECT_EQ(pAuxPlot, nullptr); // shown once, then released
         EXPECT_EQ(bAuxPlotShown, 1);
         EXPECT_EQ(bRepaintWithErase, 0);
     }
