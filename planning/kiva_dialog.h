@@ -68,7 +68,7 @@ class TimeToEQPBox : public TDialog {
     bool CanClose() override;
 
   private:
-    TKivaTransfer& Buffer; // (not owned)
+    TKivaTransfer& Transfer; // (not owned)
 };
 
 // Fills, runs and reads back the dialog; false on Cancel (only the solvent fill-ins have changed then).

@@ -10,7 +10,7 @@ constexpr unsigned G = kStyleGroup;
 constexpr unsigned kOff = kStyleHidden | kStyleDisabled;
 constexpr int kText = 14; // the transfer block keeps 15 characters per text
 
-// A label at x and an edit field to its right, both in column x.
+// A label and the edit field to its right, in the column that starts at x.
 constexpr TControlDef Label(int x, int y, const char* pszText, int cy = 10) {
     return {TControlKind::Static, -1, pszText, x + 6, y, 112, cy};
 }
@@ -30,7 +30,7 @@ constexpr std::array<TControlDef, 67> KivaControls(bool bPlanningTool) {
         Field(kCol1, 32, 612),
         {TControlKind::RadioButton, 924,
          bPlanningTool ? "continue rpm(t) history" : "continue current rpm(t) history", kCol1 + 6, 46, 176, 10},
-        Label(kCol1 + 12, 60, "up to [sec]"),
+        {TControlKind::Static, -1, "up to [sec]", kCol1 + 18, 60, 100, 10},
         Field(kCol1, 60, 421),
         bPlanningTool
             ? TControlDef{TControlKind::CheckBox, 640, "load new initial speedsteps", kCol1 + 6, 74, 176, 10, G}
@@ -45,7 +45,7 @@ constexpr std::array<TControlDef, 67> KivaControls(bool bPlanningTool) {
         Field(kCol1, 126, 628),
         Label(kCol1, 140, "initial step (cm) "),
         Field(kCol1, 140, 407),
-        {TControlKind::Static, -1, "or 0 for uniform loading", kCol1 + 128, 154, 60, 10},
+        {TControlKind::Static, -1, "or 0 for uniform loading", kCol1 + 6, 154, 176, 10},
 
         // EQ Criteria
         {TControlKind::GroupBox, -1, "EQ Criteria", kCol1, 174, 190, 66},
@@ -87,7 +87,7 @@ constexpr std::array<TControlDef, 67> KivaControls(bool bPlanningTool) {
         Field(kCol2, 194, 835),
 
         // Optimization Parameters
-        {TControlKind::GroupBox, -1, "Optimization Parameters", kCol3, 4, 190, 116},
+        {TControlKind::GroupBox, -1, "Optimization Parameters", kCol3, 4, 190, bPlanningTool ? 100 : 116},
         Label(kCol3, 18, "overspeed time (h)"),
         Field(kCol3, 18, 643),
         Label(kCol3, 32, "# of parameters"),

@@ -220,7 +220,7 @@ void InitKivaTransfer(TKivaTransfer& buffer) {
 }
 
 TimeToEQPBox::TimeToEQPBox(TWindow* parent, const TDialogDef& resource, TKivaTransfer& buffer)
-    : TDialog(parent, resource), Buffer(buffer) {
+    : TDialog(parent, resource), Transfer(buffer) {
     for (const TKivaControl& c : kKivaControls) {
         if (c.pszText)
             BindEdit(c.nId, buffer.*c.pszText);
@@ -231,7 +231,7 @@ TimeToEQPBox::TimeToEQPBox(TWindow* parent, const TDialogDef& resource, TKivaTra
 
 bool TimeToEQPBox::CanClose() {
     TransferOut();
-    const TKivaTransfer& t = Buffer;
+    const TKivaTransfer& t = Transfer;
     bool bValid = true;
     for (const TKivaControl& c : kKivaControls) {
         if (!c.pszText) continue;
