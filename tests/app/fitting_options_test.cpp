@@ -43,9 +43,21 @@ class FittingOptionsTest : public TProgramFolderTest {
         if (!ReadNumberListFile(szParamsIniPath, values) || int(values.nCount) <= kEntryAlgorithm) return 0;
         return int(values.pfData[kEntryAlgorithm]);
     }
+    // The algorithm flags and the check marks. The planning tool's menu has 826 and 825; items that a menu
+    // lacks have no mark to test.
     void ExpectChecked(bool bSimplex, bool bAnnealing) const {
-        EXPECT_EQ(pWindow->IsMenuItemChecked(CM_SIMPLEX_ALGORITHM), bSimplex);
-        EXPECT_EQ(pWindow->IsMenuItemChecked(CM_SIMULATED_ANNEALING), bAnnealing);
+        const struct {
+            int nId;
+            bool bChecked;
+        } kItems[] = {{CM_SIMPLEX_ALGORITHM, bSimplex}, {CM_SIMULATED_ANNEALING, bAnnealing},
+                      {CM_MARQUARDT_LEVENBERG, false}};
+        for (const auto& item : kItems) {
+            const bool bInMenu = iUserInterfaceMode != 0 ? item.nId != CM_MARQUARDT_LEVENBERG
+                                                         : pWindow->HasMenuItem(item.nId);
+            if (bInMenu) {
+                EXPECT_EQ(pWindow->IsMenuItemChecked(item.nId), item.bChecked) << item.nId;
+            }
+        }
         EXPECT_EQ(bAlgorithmSimplex, bSimplex);
         EXPECT_EQ(bAlgorithmAnnealing, bAnnealing);
         EXPECT_FALSE(bAlgorithmMarquardt);
