@@ -6,7 +6,7 @@ class TXLAWindow;
 
 // Makes the planning parameters ready for a run: copies the history profile (slot 6, run for slot 5 s) into
 // pAppEqSimTool or, when none is loaded, switches the history off with a message; sets fMaxSimTimeHours to 1.5
-// times the closed-form time to equilibrium of the slower species (asked for a species distribution); stores
+// times the closed-form time to equilibrium of the slower species taking part (asked for a species distribution); stores
 // the species in slots 14 to 17 and slot 2 (SetPlanningSpecies); and makes sure that a result folder exists.
 // False when the run cannot go on: the time question was cancelled, a species distribution (not implemented),
 // or parameters from which no time to equilibrium can be estimated (a message says so).

@@ -92,6 +92,10 @@ bool PrepareKivaRun(TXLAWindow* window) {
         }
     }
 
+    // A second species takes part only with a loading fraction, a molar mass, vbar and f/f0.
+    const bool twoSpecies =
+        bKivaSecondSpecies && fKivaFraction2 > 0.f && fKivaM2 > 0.f && fKivaVbar2 > 0.f && fKivaFf02 > 0.f;
+
     // 2. the simulated time: 1.5 times the closed-form estimate of the slower species
     if (bSpeciesDistribution) {
         MessageBox(window, "...need to implement maximum time calculation... please enter manually (h)",
@@ -102,7 +106,7 @@ bool PrepareKivaRun(TXLAWindow* window) {
         const float bottom = Slot(kKivaBottom), meniscus = Slot(kKivaMeniscus);
         float hours = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM1, fKivaDensity, Slot(kKivaVbar), bottom,
                                                        meniscus, fKivaD1, eps);
-        if (bKivaSecondSpecies) {
+        if (twoSpecies) {
             float second = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM2, fKivaDensity, fKivaVbar2, bottom,
                                                             meniscus, fKivaD2, eps);
             if (second > hours || std::isnan(second)) hours = second;
@@ -128,7 +132,7 @@ bool PrepareKivaRun(TXLAWindow* window) {
     // 4.-5. one or two species, 1-based
     float loading[3] = {0.f, 1.f, 0.f}, s[3] = {0.f, fKivaS1, 0.f}, D[3] = {0.f, fKivaD1, 0.f};
     int nSpecies = 1;
-    if (bKivaSecondSpecies && fKivaFraction2 > 0.f && fKivaM2 > 0.f && fKivaVbar2 > 0.f && fKivaFf02 > 0.f) {
+    if (twoSpecies) {
         nSpecies = 2;
         loading[1] = 1.f - fKivaFraction2;
         loading[2] = fKivaFraction2;
@@ -283,12 +287,14 @@ void TXLAWindow::CmKivaParameters() {
 
 // 938
 void TXLAWindow::CmRunConstantSpeed() {
+    bAbort = false;
     if (PrepareKivaRun(this)) RunConstantSpeedReference(this);
     Repaint(this);
 }
 
 // 934
 void TXLAWindow::CmRunSpeedProfile() {
+    bAbort = false;
     if (!PrepareKivaRun(this)) return;
     RunConstantSpeedReference(this); // a failed reference does not stop the run
     if (!ToolSimulation()->bSimSteps) {
@@ -318,6 +324,7 @@ void TXLAWindow::CmRunSpeedProfile() {
 
 // 932
 void TXLAWindow::CmOptimizeSpeedProfile() {
+    bAbort = false;
     if (!PrepareKivaRun(this)) return;
     RunConstantSpeedReference(this); // a failed reference does not stop the optimisation
     bRunGivenSpeedFile = false;
@@ -372,6 +379,8 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
     for (int i = 1; i <= N; ++i) pfBestStepParams[i] = keep[i];
     free_vector(keep, 1, N);
     fBestTimeToEq = fLastObjective = PlanHours(pfBestStepParams, this);
+    bFitAbort = 0; // a key pressed after the last pass has nothing left to stop
+    bAbort = false;
     if (fBestTimeToEq >= kFailedPlanScore) {
         MessageBox(this, "the optimized rotor speed profile could not be simulated", "OPTIMIZE speed profile");
         Repaint(this);
