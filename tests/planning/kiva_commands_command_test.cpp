@@ -300,6 +300,34 @@ TEST_F(KivaCommandsTest, LoadRotorSpeedProfile) {
     EXPECT_EQ(szSpeedProfileFileName, steps);
 }
 
+// Save parameter files (941) and load one (940), which then becomes the default of the next start.
+TEST_F(KivaCommandsTest, ParameterFiles) {
+    fSimAppEqParams[kKivaFinalRpm].f = 17000.f;
+    TScript::AnswerSaveFile(PathOf("mine.txt"));
+    pWindow->CmSaveParameterFiles();
+    auto saves = TScript::Records("save-file");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].sDetail, szSimAppEqParamsIniPath); // proposed: the default file
+    EXPECT_EQ(CountLines(PathOf("mine.txt")), kKivaFileValues);
+    EXPECT_EQ(ReadText("mine.txt").substr(0, 13), "17000.000000\n");
+
+    fSimAppEqParams[kKivaFinalRpm].f = 15000.f;
+    TScript::AnswerOpenFiles({PathOf("mine.txt")});
+    pWindow->CmLoadParameterFile();
+    EXPECT_EQ(TScript::Records("open-file").at(0).sCaption, "Pick Rotor Speed File");
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaFinalRpm].f, 17000.f);
+    EXPECT_EQ(ReadText("tolvexsimappeqparams.ini"), ReadText("mine.txt"));
+
+    // Cancel writes and reads nothing.
+    fSimAppEqParams[kKivaFinalRpm].f = 15000.f;
+    TScript::CancelFileDialog();
+    pWindow->CmSaveParameterFiles();
+    TScript::CancelFileDialog();
+    pWindow->CmLoadParameterFile();
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaFinalRpm].f, 15000.f);
+    EXPECT_EQ(ReadText("tolvexsimappeqparams.ini").substr(0, 13), "17000.000000\n");
+}
+
 TEST_F(KivaCommandsTest, RunSpeedProfile) {
     // Without a profile, No leaves only the reference.
     TScript::AnswerBox("RUN speed profile", "no rotor speed profile loaded -> optimize from scratch?", kIdNo);
