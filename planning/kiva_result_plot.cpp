@@ -161,6 +161,10 @@ void SetKivaAdHocPlot(CAdHocPlot* plot) {
     pKivaApproachPlot = plot ? plot->pPlot : nullptr;
 }
 
+CAdHocPlot* KivaOwnedAdHocPlot() {
+    return pOwnedAdHocPlot;
+}
+
 void FreeKivaRadialPlot() {
     delete pKivaRadialPlot; // before the curves it borrows
     pKivaRadialPlot = nullptr;

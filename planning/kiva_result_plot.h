@@ -54,6 +54,9 @@ bool PaintKivaResults(TXLAWindow* window);
 // whether it is still shown or was forgotten.
 void SetKivaAdHocPlot(CAdHocPlot* plot);
 
+// The time-course plot created last (shown or forgotten), null when none.
+CAdHocPlot* KivaOwnedAdHocPlot();
+
 // Releases the inset with its arrays, views and curves.
 void FreeKivaRadialPlot();
 

@@ -235,9 +235,16 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
 
 namespace {
 
+std::vector<float> vPlottedPlan;           // the plan of the live plot drawn last
+const CAdHocPlot* pPlottedPlot = nullptr;  // that plot, while it is still the planning tool's time-course plot
+
 // The live plot of the plan p[1..N]: simulated again, its rms difference to equilibrium (magenta) and its speed
 // course scaled onto the difference axis (blue) against time in hours, in the auxiliary plot's rectangle.
+// The simplex reports its best vertex at every iteration; while that is the plan already shown (and no paint
+// has rebuilt the plot since), it is neither simulated nor drawn again.
 void ShowProgressPlot(const float* p, int N, TXLAWindow* window) {
+    std::vector<float> plan(p + 1, p + N + 1);
+    if (plan == vPlottedPlan && pPlottedPlot && pPlottedPlot == KivaOwnedAdHocPlot()) return;
     float* q = NewCopy(N, p);
     SpeedStepObjective(q, window);
     free_vector(q, 1, N);
@@ -263,6 +270,8 @@ void ShowProgressPlot(const float* p, int N, TXLAWindow* window) {
     plot->SetCurveColor(1, 0xf00000);
     plot->Render();
     SetKivaAdHocPlot(adhoc);
+    vPlottedPlan = plan;
+    pPlottedPlot = adhoc;
     if (pPlotHook) pPlotHook(window, plot);
 }
 

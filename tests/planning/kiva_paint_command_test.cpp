@@ -497,10 +497,20 @@ TEST_F(KivaPaintTest, OptimisationProgressDrawsTheLivePlotAndAnOpaqueLine) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].sText.find("decay-time"), std::string::npos);
 
-    // Kept ad-hoc plots stay with the window.
+    // The simplex reports its best vertex at every iteration: the plan already shown is not simulated again
+    // (a simulation on the window writes the solver's progress lines).
+    auto SolverLines = [&] { return Texts().size() - ProgressLines().size(); };
+    TScript::ClearTranscript();
+    fShownBestRmsd = 1e9f;
+    ShowOptimizationProgress(3.25f, plan, pWindow.get());
+    EXPECT_EQ(SolverLines(), 0u);
+
+    // A new best plan is simulated and shown; kept ad-hoc plots stay with the window.
     bKeepAdHocPlots = 1;
+    plan[2] = 0.35f;
     fShownBestRmsd = 1e9f;
     ShowOptimizationProgress(3.0f, plan, pWindow.get());
+    EXPECT_GT(SolverLines(), 0u);
     EXPECT_NE(pKivaApproachPlot, nullptr);
     bKeepAdHocPlots = 0;
 
