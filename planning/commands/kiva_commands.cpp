@@ -266,8 +266,9 @@ void TXLAWindow::CmKivaParameters() {
     if (!RunKivaParametersDialog(this)) return;
     if (iUserInterfaceMode == 0 || !bContinueHistory) return;
 
+    // A profile without steps (left by an earlier pick that failed) counts as none: the file is asked for again.
     CRotorSpeedProfile* history = KivaHistoryProfile();
-    if (!history || bLoadNewHistory) {
+    if (!history || history->nSteps < 1 || bLoadNewHistory) {
         std::string chosen = szHistoryFileName;
         bool picked = ChooseOpenFile(this, chosen, "Pick Rotor Speed File To Initialize History");
         if (!history) {

@@ -328,6 +328,60 @@ TEST_F(KivaCommandsTest, ParameterFiles) {
     EXPECT_EQ(ReadText("tolvexsimappeqparams.ini").substr(0, 13), "17000.000000\n");
 }
 
+// The parameter dialog (942) with a continued history: the history file is asked for when none is loaded, its
+// final speed becomes the initial speed, and the runs start from the state it leaves.
+TEST_F(KivaCommandsTest, ParametersWithHistory) {
+    const int kDialog = 942;
+    TScript::AnswerDialog(kDialog, {}, kIdCancel);
+    pWindow->CmKivaParameters();
+    EXPECT_TRUE(TScript::Records("open-file").empty());
+
+    // no history file chosen: from rest
+    TScript::AnswerDialog(kDialog, {{924, "1"}, {421, "3600"}}, kIdOk);
+    TScript::CancelFileDialog();
+    TScript::AnswerBox(kMinTime, "sorry, no history speed steps are loaded, simulating from rest at 0 rpm", kIdOk);
+    pWindow->CmKivaParameters();
+    EXPECT_FALSE(bContinueHistory);
+    EXPECT_EQ(fSimAppEqParams[kKivaInitialRpm].f, 0.f);
+    auto dialogs = TScript::Records("open-file");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].sCaption, "Pick Rotor Speed File To Initialize History");
+
+    // one hour at 20000 rpm, then 12000 rpm
+    std::string history = StepsFile("history.txt", "0\t20000\t280\n1800\t12000\t280\n");
+    TScript::AnswerDialog(kDialog, {{924, "1"}, {421, "3600"}}, kIdOk);
+    TScript::AnswerOpenFiles({history});
+    pWindow->CmKivaParameters();
+    ASSERT_TRUE(bContinueHistory);
+    EXPECT_EQ(szHistoryFileName, history);
+    ASSERT_NE(KivaHistoryProfile(), nullptr);
+    EXPECT_EQ(KivaHistoryProfile()->nSteps, 2);
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaInitialRpm].f, 12000.f);
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaHistoryDuration].f, 3600.f);
+
+    // a loaded history is kept without asking again
+    TScript::AnswerDialog(kDialog, {{924, "1"}, {421, "3600"}}, kIdOk);
+    pWindow->CmKivaParameters();
+    EXPECT_EQ(TScript::Records("open-file").size(), 2u);
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaInitialRpm].f, 12000.f);
+
+    // The reference continues the planning tool's copy of the history for slot 5 seconds.
+    pWindow->CmRunConstantSpeed();
+    ASSERT_TRUE(bKivaConstSpeedValid);
+    ASSERT_NE(pAppEqSimTool->pHistoryProfile, nullptr);
+    EXPECT_EQ(pAppEqSimTool->pHistoryProfile->nSteps, 2);
+    EXPECT_FLOAT_EQ(pAppEqSimTool->fHistoryTime, 3600.f);
+    const CApproachToEqSim* ref = pAppEqSimConstSpeed;
+    ASSERT_NE(ref->pHistoryProfile, nullptr);
+    EXPECT_EQ(ref->pHistoryProfile->nSteps, 2);
+    EXPECT_FLOAT_EQ(ref->fHistoryTime, 3600.f);
+    ASSERT_NE(ref->ppfInitial, nullptr);
+    // After an hour of spinning the column is no longer uniform: mass has moved from the meniscus to the bottom.
+    EXPECT_LT(ref->ppfInitial[1][1], 1.f);
+    EXPECT_GT(ref->ppfInitial[1][ref->nRadii], 1.f);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 TEST_F(KivaCommandsTest, RunSpeedProfile) {
     // Without a profile, No leaves only the reference.
     TScript::AnswerBox("RUN speed profile", "no rotor speed profile loaded -> optimize from scratch?", kIdNo);
