@@ -1,6 +1,6 @@
 // The planning tool's menu commands: load a rotor-speed profile or a parameter file, save results and
-// parameters, the parameter dialog, the runs of a speed profile and of constant speed, the optimisation of the
-// speed steps, and the hand-over of the simulated approach to equilibrium to the plotting program.
+// parameters, the parameter dialog, the runs of a speed profile and of constant speed, the optimisation of
+// the speed steps, and the hand-over of the simulated approach to equilibrium to the plotting program.
 //
 // The commands only choose, ask, call and report: the simulations are CApproachToEqSim, the objective and the
 // optimisers those of speed_step_optimizer.h, the result files those of planning_results.h.
@@ -37,7 +37,9 @@ namespace {
 const char kMinTimeCaption[] = "CALCULATE MINIMUM TIME TO EQ";
 const char kNoHistory[] = "sorry, no history speed steps are loaded, simulating from rest at 0 rpm";
 
-float& Slot(int i) { return fSimAppEqParams[i].f; }
+float& Slot(int i) {
+    return fSimAppEqParams[i].f;
+}
 
 CApproachToEqSim* ToolSimulation() {
     if (!pAppEqSimTool) pAppEqSimTool = new CApproachToEqSim();
@@ -51,8 +53,8 @@ void DropHistory(TXLAWindow* window) {
     Slot(kKivaInitialRpm) = 0.f;
 }
 
-// Scores p with the speed-step objective and returns the plan's time to equilibrium (h) as pAppEqSim holds it;
-// kFailedPlanScore when the plan could not be built or simulated.
+// Scores p with the speed-step objective and returns the plan's time to equilibrium (h) as pAppEqSim holds
+// it; kFailedPlanScore when the plan could not be built or simulated.
 float PlanHours(float* p, TXLAWindow* window) {
     long double score = SpeedStepObjective(p, window);
     if (score >= kFailedPlanScore || !pAppEqSim || pAppEqSim->fTimeToEqRms < 0.f) return kFailedPlanScore;
@@ -66,7 +68,8 @@ void SetStepParams(CApproachToEqSim* sim, const float* p, int n) {
     sim->nStepParams = 0;
     if (n < 1) return;
     sim->pfStepParams = vector(1, n);
-    for (int i = 1; i <= n; ++i) sim->pfStepParams[i] = p[i];
+    for (int i = 1; i <= n; ++i)
+        sim->pfStepParams[i] = p[i];
     sim->nStepParams = n;
 }
 
@@ -100,7 +103,8 @@ bool PrepareKivaRun(TXLAWindow* window) {
     if (bSpeciesDistribution) {
         MessageBox(window, "...need to implement maximum time calculation... please enter manually (h)",
                    kMinTimeCaption);
-        if (!AskFloat(fMaxSimTimeHours, fMaxSimTimeHours, true, "max sim time (h)", kMinTimeCaption)) return false;
+        if (!AskFloat(fMaxSimTimeHours, fMaxSimTimeHours, true, "max sim time (h)", kMinTimeCaption))
+            return false;
     } else {
         const float eps = Slot(kKivaEpsilon), rpm = Slot(kKivaFinalRpm), T = Slot(kKivaTemperature);
         const float bottom = Slot(kKivaBottom), meniscus = Slot(kKivaMeniscus);
@@ -154,11 +158,11 @@ bool RunConstantSpeedReference(TXLAWindow* window) {
     const KivaParam* p = fSimAppEqParams;
 
     // the final speed from the start, no own steps
-    if (!ref->ConfigureSimulation(window, fMaxSimTimeHours, p[kKivaBottom].f, p[kKivaMeniscus].f,
-                                  p[kKivaCompareTo].f, p[kKivaCompareFrom].f, p[kKivaSpeciesCount].n,
-                                  static_cast<const float*>(p[kKivaConcentration].p),
-                                  static_cast<const float*>(p[kKivaS].p), static_cast<const float*>(p[kKivaD].p),
-                                  p[kKivaVbar].f, p[kKivaTemperature].f, p[kKivaFinalRpm].f)) {
+    if (!ref->ConfigureSimulation(
+            window, fMaxSimTimeHours, p[kKivaBottom].f, p[kKivaMeniscus].f, p[kKivaCompareTo].f,
+            p[kKivaCompareFrom].f, p[kKivaSpeciesCount].n, static_cast<const float*>(p[kKivaConcentration].p),
+            static_cast<const float*>(p[kKivaS].p), static_cast<const float*>(p[kKivaD].p), p[kKivaVbar].f,
+            p[kKivaTemperature].f, p[kKivaFinalRpm].f)) {
         MessageBox(window,
                    "the constant-speed reference cannot be simulated - please check meniscus, bottom and the "
                    "species in the parameter box",
@@ -266,7 +270,8 @@ void TXLAWindow::CmKivaParameters() {
     if (!RunKivaParametersDialog(this)) return;
     if (iUserInterfaceMode == 0 || !bContinueHistory) return;
 
-    // A profile without steps (left by an earlier pick that failed) counts as none: the file is asked for again.
+    // A profile without steps (left by an earlier pick that failed) counts as none: the file is asked for
+    // again.
     CRotorSpeedProfile* history = KivaHistoryProfile();
     if (!history || history->nSteps < 1 || bLoadNewHistory) {
         std::string chosen = szHistoryFileName;
@@ -336,8 +341,8 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
         refine = MessageBox(this, "refine current rotor speed profile?", "OPTIMIZE speed profile",
                             TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
 
-    // The start vector keep[1..N]: the current result's parameters when refining, else all ones. keep and best
-    // then record the best vector found over all repeats.
+    // The start vector keep[1..N]: the current result's parameters when refining, else all ones. keep and
+    // best then record the best vector found over all repeats.
     if (refine) {
         fSimAppEqParams[kKivaStepParamCount].n = tool->nStepParams;
         bExponentialParams = tool->bStepParamsExponential != 0;
@@ -355,7 +360,8 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
     const int repeats = nOptimizationRepeats > 1 ? nOptimizationRepeats : 1;
     for (int repeat = 1; repeat <= repeats; ++repeat) {
         // a fresh start from all ones, or a refinement that continues from the best vector so far
-        for (int i = 1; i <= N; ++i) pfBestStepParams[i] = refine ? keep[i] : 1.f;
+        for (int i = 1; i <= N; ++i)
+            pfBestStepParams[i] = refine ? keep[i] : 1.f;
         if (!refine && !bExponentialParams) pfBestStepParams[1] = 1.5f;
 
         fBestTimeToEq = fLastObjective = PlanHours(pfBestStepParams, this);
@@ -372,18 +378,21 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
         bAbort = false;
 
         if (fBestTimeToEq < best) {
-            for (int i = 1; i <= N; ++i) keep[i] = pfBestStepParams[i];
+            for (int i = 1; i <= N; ++i)
+                keep[i] = pfBestStepParams[i];
             best = fBestTimeToEq;
         }
     }
 
-    for (int i = 1; i <= N; ++i) pfBestStepParams[i] = keep[i];
+    for (int i = 1; i <= N; ++i)
+        pfBestStepParams[i] = keep[i];
     free_vector(keep, 1, N);
     fBestTimeToEq = fLastObjective = PlanHours(pfBestStepParams, this);
     bFitAbort = 0; // a key pressed after the last pass has nothing left to stop
     bAbort = false;
     if (fBestTimeToEq >= kFailedPlanScore) {
-        MessageBox(this, "the optimized rotor speed profile could not be simulated", "OPTIMIZE speed profile");
+        MessageBox(this, "the optimized rotor speed profile could not be simulated",
+                   "OPTIMIZE speed profile");
         Repaint(this);
         return;
     }
@@ -407,7 +416,8 @@ void TXLAWindow::CmWexalSimulatedScans() {
 
     // half the equilibrium index: with 1800 s between time points about the time to equilibrium in hours
     float hours = 0.f;
-    if (!AskFloat(hours, 0.5f * static_cast<float>(sim->iEqIndexRms), true, "max time (hours)", "KIVA")) return;
+    if (!AskFloat(hours, 0.5f * static_cast<float>(sim->iEqIndexRms), true, "max time (hours)", "KIVA"))
+        return;
     double count = std::floor(2.0 * hours); // two time points per hour
     if (!(count >= 1.0)) return;
     if (count > sim->nTimePoints) count = sim->nTimePoints;
@@ -421,6 +431,6 @@ void TXLAWindow::CmWexalSimulatedScans() {
     // started from an argument list, not waited for
     TStartResult started = StartProgram(program, {"--svdfr", szTempFolder + "svdfrdata.dat"});
     if (!started.bStarted)
-        MessageBox(this, "the plotting program " + program + " could not be started: " + started.sError, "ERROR",
-                   TBoxButtons::Ok, TBoxIcon::Error);
+        MessageBox(this, "the plotting program " + program + " could not be started: " + started.sError,
+                   "ERROR", TBoxButtons::Ok, TBoxIcon::Error);
 }

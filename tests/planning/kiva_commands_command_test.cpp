@@ -1,5 +1,5 @@
-// The planning tool's menu commands, headless: each run works on a short column (meniscus 7.05, bottom 7.2 cm,
-// compared 7.07..7.15 cm) of one 65 kDa species at 15000 rpm with three step parameters and one repeat.
+// The planning tool's menu commands, headless: each run works on a short column (meniscus 7.05, bottom 7.2
+// cm, compared 7.07..7.15 cm) of one 65 kDa species at 15000 rpm with three step parameters and one repeat.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,7 +41,8 @@ int CountLines(const std::string& path) {
     std::ifstream file(path);
     std::string line;
     int n = 0;
-    while (std::getline(file, line)) ++n;
+    while (std::getline(file, line))
+        ++n;
     return n;
 }
 
@@ -141,7 +142,8 @@ TEST_F(KivaCommandsTest, RunConstantSpeedWritesTheReference) {
     pWindow->CmRunConstantSpeed();
 
     // The simulated span: 1.5 times the closed form (6.56 h for this column, see time_to_eq_estimate_test).
-    float estimate = EstimateTimeToEquilibrium(15000.f, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 7.05f, kD, 0.001f);
+    float estimate =
+        EstimateTimeToEquilibrium(15000.f, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 7.05f, kD, 0.001f);
     EXPECT_FLOAT_EQ(fMaxSimTimeHours, 1.5f * estimate);
     EXPECT_EQ(fSimAppEqParams[kKivaSpeciesCount].n, 1);
 
@@ -160,7 +162,8 @@ TEST_F(KivaCommandsTest, RunConstantSpeedWritesTheReference) {
     EXPECT_LT(fConstSpeedTeqHours, 1.5f * estimate);
 
     // the table in the first numbered result folder: one row per time point but the last
-    EXPECT_EQ(szKivaResultsPath, szTempFolder + "backupoptimizedoverspeedsteps1/optimizedoverspeedsteps1.txt");
+    EXPECT_EQ(szKivaResultsPath,
+              szTempFolder + "backupoptimizedoverspeedsteps1/optimizedoverspeedsteps1.txt");
     EXPECT_EQ(CountLines(ResultFolder() + "constantspeed_DeltaEQ.txt"), ref->nTimePoints - 1);
     EXPECT_TRUE(TScript::Records("box").empty());
     EXPECT_FALSE(bKivaResultValid);
@@ -172,7 +175,8 @@ TEST_F(KivaCommandsTest, RunConstantSpeedWritesTheReference) {
     EXPECT_FALSE(bKivaConstSpeedValid);
 }
 
-// One or two species: a second species takes part only with a loading fraction; the span is set by the slower.
+// One or two species: a second species takes part only with a loading fraction; the span is set by the
+// slower.
 TEST_F(KivaCommandsTest, SpeciesOfTheRun) {
     // 130 kDa, 6.5 S: D by Svedberg's relation as above
     const float kD2 = static_cast<float>(6.5e-13 * 8.314e7 * 293.15 / (130000.0 * (1.0 - 0.73 * 0.9982)));
@@ -339,7 +343,8 @@ TEST_F(KivaCommandsTest, ParametersWithHistory) {
     // no history file chosen: from rest
     TScript::AnswerDialog(kDialog, {{924, "1"}, {421, "3600"}}, kIdOk);
     TScript::CancelFileDialog();
-    TScript::AnswerBox(kMinTime, "sorry, no history speed steps are loaded, simulating from rest at 0 rpm", kIdOk);
+    TScript::AnswerBox(kMinTime, "sorry, no history speed steps are loaded, simulating from rest at 0 rpm",
+                       kIdOk);
     pWindow->CmKivaParameters();
     EXPECT_FALSE(bContinueHistory);
     EXPECT_EQ(fSimAppEqParams[kKivaInitialRpm].f, 0.f);
@@ -376,7 +381,8 @@ TEST_F(KivaCommandsTest, ParametersWithHistory) {
     EXPECT_EQ(ref->pHistoryProfile->nSteps, 2);
     EXPECT_FLOAT_EQ(ref->fHistoryTime, 3600.f);
     ASSERT_NE(ref->ppfInitial, nullptr);
-    // After an hour of spinning the column is no longer uniform: mass has moved from the meniscus to the bottom.
+    // After an hour of spinning the column is no longer uniform: mass has moved from the meniscus to the
+    // bottom.
     EXPECT_LT(ref->ppfInitial[1][1], 1.f);
     EXPECT_GT(ref->ppfInitial[1][ref->nRadii], 1.f);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
@@ -403,7 +409,8 @@ TEST_F(KivaCommandsTest, RunSpeedProfile) {
     EXPECT_FLOAT_EQ(tool->pfSimStepStart[2], 3600.f);
     EXPECT_EQ(tool->nTimePoints, pAppEqSim->nTimePoints);
     EXPECT_FLOAT_EQ(tool->fTimeToEqRms, pAppEqSim->fTimeToEqRms);
-    // Physics: the overspeed hour brings the column to equilibrium no later than constant speed, within epsilon.
+    // Physics: the overspeed hour brings the column to equilibrium no later than constant speed, within
+    // epsilon.
     EXPECT_LE(tool->fTimeToEqRms, pAppEqSimConstSpeed->fTimeToEqRms);
     EXPECT_LT(tool->pfRmsDeviation[tool->iEqIndexRms], 0.001f);
     EXPECT_EQ(TScript::Records("box").size(), 1u);
@@ -424,19 +431,21 @@ TEST_F(KivaCommandsTest, OptimizeWritesTheBestPlanAndRefinesIt) {
     ASSERT_TRUE(bKivaResultValid);
     const CApproachToEqSim* tool = pAppEqSimTool;
     ASSERT_EQ(tool->nStepParams, 3);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(tool->pfStepParams[i], pfBestStepParams[i]) << i;
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(tool->pfStepParams[i], pfBestStepParams[i]) << i;
     EXPECT_TRUE(tool->bStepParamsExponential);
     EXPECT_FLOAT_EQ(fBestTimeToEq, tool->fTimeToEqRms / 3600.f);
     // the optimised plan is no slower than constant speed
     EXPECT_LE(fBestTimeToEq, fConstSpeedTeqHours);
     EXPECT_EQ(fStepParamScale, 100.f); // the last pass rounds the speeds to 100 rpm
-    for (int i = 1; i < tool->nSimSteps; ++i) EXPECT_EQ(std::fmod(tool->pfSimStepRpm[i], 100.f), 0.f) << i;
+    for (int i = 1; i < tool->nSimSteps; ++i)
+        EXPECT_EQ(std::fmod(tool->pfSimStepRpm[i], 100.f), 0.f) << i;
 
     std::string folder = ResultFolder();
     EXPECT_EQ(CountLines(folder + "optimized_DeltaEQ.txt"), tool->nTimePoints - 1);
     EXPECT_EQ(CountLines(folder + "optimizedoverspeedsteps1.txt"), tool->nSimSteps);
-    for (const char* name : {"constantspeed_DeltaEQ.txt", "optimizedoverspeedsteps1_rpmtimecourse.txt", "00001.R00",
-                             "eq.R00"})
+    for (const char* name :
+         {"constantspeed_DeltaEQ.txt", "optimizedoverspeedsteps1_rpmtimecourse.txt", "00001.R00", "eq.R00"})
         EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
 
     // Refining starts from the current result, so it can only improve on it.
@@ -472,7 +481,8 @@ TEST_F(KivaCommandsTest, SaveResultsFiles) {
 
     std::filesystem::create_directories(PathOf("out"));
     TScript::AnswerSaveFile(PathOf("out/best.txt"));
-    for (const char* answer : {"90", "2", "1"}) TScript::AnswerInput(answer);
+    for (const char* answer : {"90", "2", "1"})
+        TScript::AnswerInput(answer);
     pWindow->CmSaveResultsFiles();
 
     auto dialogs = TScript::Records("save-file");
@@ -488,12 +498,13 @@ TEST_F(KivaCommandsTest, SaveResultsFiles) {
     EXPECT_EQ(inputs[0].sDetail, "90.000000");
 
     const CApproachToEqSim* tool = pAppEqSimTool;
-    EXPECT_EQ(ReadText("out/best.txt"), "0.000000\t20000.000000\t280.000000\n3600.000000\t15000.000000\t280.000000");
+    EXPECT_EQ(ReadText("out/best.txt"),
+              "0.000000\t20000.000000\t280.000000\n3600.000000\t15000.000000\t280.000000");
     EXPECT_EQ(CountLines(PathOf("out/optimized_DeltaEQ.txt")), tool->nTimePoints - 1);
     char last[32];
     std::snprintf(last, sizeof last, "%05d.R00", tool->nTimePoints);
-    for (const std::string& name : std::vector<std::string>{"best_rpmtimecourse.txt", "00001.R00", last, "eq.R00",
-                                                            "best.EQU", "best.MethodRows.txt"})
+    for (const std::string& name : std::vector<std::string>{"best_rpmtimecourse.txt", "00001.R00", last,
+                                                            "eq.R00", "best.EQU", "best.MethodRows.txt"})
         EXPECT_TRUE(std::filesystem::exists(PathOf("out/" + name))) << name;
 
     // Cancel at a number: no method.
@@ -539,7 +550,8 @@ TEST_F(KivaCommandsTest, WexalSimulatedScans) {
         std::getline(file, line);
         std::istringstream in(line);
         int n = 0;
-        for (double x; in >> x;) ++n;
+        for (double x; in >> x;)
+            ++n;
         EXPECT_EQ(n, 3 * (1 + 7));
     }
     EXPECT_TRUE(TScript::Records("start").empty());

@@ -17,7 +17,9 @@
 namespace {
 
 std::vector<std::string> gErrors;
-void RecordError(const char* text, int) { gErrors.push_back(text); }
+void RecordError(const char* text, int) {
+    gErrors.push_back(text);
+}
 
 // The numbers of each line of a file.
 std::vector<std::vector<double>> ReadRows(const std::string& path) {
@@ -28,7 +30,8 @@ std::vector<std::vector<double>> ReadRows(const std::string& path) {
         std::istringstream in(line);
         std::vector<double> row;
         double x;
-        while (in >> x) row.push_back(x);
+        while (in >> x)
+            row.push_back(x);
         rows.push_back(row);
     }
     return rows;
@@ -42,14 +45,17 @@ class SvdfrDataTest : public ::testing::Test {
         savedTemp = szTempFolder;
         szTempFolder = "svdfr_temp/";
         std::filesystem::create_directories(szTempFolder);
-        // 80 radii from 7.0425 cm in steps of 0.002 cm (79 steps stay below the bottom 7.2) and 100 time points (50 h every 1800 s);
-        // the profiles are not simulated but numbered: signal(j, k) = j + k / 1000.
+        // 80 radii from 7.0425 cm in steps of 0.002 cm (79 steps stay below the bottom 7.2) and 100 time
+        // points (50 h every 1800 s); the profiles are not simulated but numbered: signal(j, k) = j + k /
+        // 1000.
         float c[2] = {0, 1}, s[2] = {0, 4.31f}, D[2] = {0, 6e-7f};
-        ASSERT_TRUE(sim.ConfigureSimulation(nullptr, 50.f, 7.2f, 7.0425f, 7.06f, 7.15f, 1, c, s, D, 0.73f, 20.f, 15000.f));
+        ASSERT_TRUE(sim.ConfigureSimulation(nullptr, 50.f, 7.2f, 7.0425f, 7.06f, 7.15f, 1, c, s, D, 0.73f,
+                                            20.f, 15000.f));
         ASSERT_EQ(sim.nRadii, 80);
         ASSERT_EQ(sim.nTimePoints, 100);
         for (int j = 1; j <= sim.nTimePoints; ++j)
-            for (int k = 1; k <= sim.nRadii; ++k) sim.ppfTotal[j][k] = static_cast<float>(j + k / 1000.0);
+            for (int k = 1; k <= sim.nRadii; ++k)
+                sim.ppfTotal[j][k] = static_cast<float>(j + k / 1000.0);
     }
     void TearDown() override {
         SetErrorBoxHandler(previous);
@@ -76,7 +82,8 @@ TEST_F(SvdfrDataTest, RowsAndGroups) {
         for (int k = 1; k <= c.rows; ++k) {
             const std::vector<double>& row = rows[k - 1];
             ASSERT_EQ(static_cast<int>(row.size()), 3 * (c.written + 1)) << "row " << k;
-            for (int i = 0; i < 3; ++i) EXPECT_EQ(row[i], 0.0) << "row " << k;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(row[i], 0.0) << "row " << k;
             for (int j = 1; j <= c.written; ++j) {
                 double r = k <= sim.nRadii ? sim.pfRadius[k] : 0.0;
                 double v = k <= sim.nRadii ? sim.ppfTotal[j][k] : 0.0;

@@ -21,13 +21,14 @@ TEST(EstimateTimeToEquilibrium, ReferenceValues) {
     const EstimateCase cases[] = {
         {"default column, 65 kDa", 15000.f, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 6.75f, 6.3e-7f, 0.001f,
          35.57791627987842},
-        {"short column", 15000.f, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 7.05f, 6.3e-7f, 0.001f, 6.203522051574049},
+        {"short column", 15000.f, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 7.05f, 6.3e-7f, 0.001f,
+         6.203522051574049},
         {"antibody at high speed", 40000.f, 4.f, 150000.f, 1.0f, 0.73f, 7.2f, 7.0f, 4e-7f, 0.01f,
          0.9706925215840702},
     };
     for (const EstimateCase& c : cases) {
-        float t = EstimateTimeToEquilibrium(c.rpm, c.temperature, c.M, c.density, c.vbar, c.bottom, c.meniscus, c.D,
-                                            c.epsilon);
+        float t = EstimateTimeToEquilibrium(c.rpm, c.temperature, c.M, c.density, c.vbar, c.bottom,
+                                            c.meniscus, c.D, c.epsilon);
         EXPECT_NEAR(t, c.hours, 2e-4 * c.hours) << c.name; // single precision
     }
 }
@@ -62,16 +63,20 @@ TEST(EstimateTimeToEquilibrium, DiffusionLimitAndColumnScaling) {
     EXPECT_GT(ratio, 2.0);
     EXPECT_LT(ratio, 4.0);
     // a looser criterion is met earlier
-    EXPECT_LT(EstimateTimeToEquilibrium(15000.f, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 7.05f, D, 0.01f), fast(7.05f));
+    EXPECT_LT(EstimateTimeToEquilibrium(15000.f, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 7.05f, D, 0.01f),
+              fast(7.05f));
 }
 
 TEST(EstimateTimeToEquilibrium, ParametersWithoutSolution) {
     const struct {
         const char* name;
         float bottom, meniscus, D;
-    } cases[] = {{"no diffusion", 7.2f, 7.05f, 0.f}, {"negative D", 7.2f, 7.05f, -1e-7f}, {"no column", 7.2f, 7.2f, 6e-7f}};
+    } cases[] = {{"no diffusion", 7.2f, 7.05f, 0.f},
+                 {"negative D", 7.2f, 7.05f, -1e-7f},
+                 {"no column", 7.2f, 7.2f, 6e-7f}};
     for (const auto& c : cases) {
-        float t = EstimateTimeToEquilibrium(15000.f, 20.f, 65000.f, 0.9982f, 0.73f, c.bottom, c.meniscus, c.D, 0.001f);
+        float t = EstimateTimeToEquilibrium(15000.f, 20.f, 65000.f, 0.9982f, 0.73f, c.bottom, c.meniscus, c.D,
+                                            0.001f);
         EXPECT_FALSE(std::isfinite(t) && t > 0.f) << c.name << ": " << t;
     }
 }
