@@ -82,7 +82,7 @@ std::string Format(const char* format, const std::string& argument) {
 } // namespace
 
 bool PrepareKivaRun(TXLAWindow* window) {
-    // 1. the history: the dialog's profile and duration go to the planning tool's own simulation
+    // the history: the dialog's profile and duration go to the planning tool's own simulation
     if (bContinueHistory) {
         const CRotorSpeedProfile* history = KivaHistoryProfile();
         if (!history || history->nSteps < 1 || !(Slot(kKivaHistoryDuration) > 0.f)) {
@@ -99,7 +99,7 @@ bool PrepareKivaRun(TXLAWindow* window) {
     const bool twoSpecies =
         bKivaSecondSpecies && fKivaFraction2 > 0.f && fKivaM2 > 0.f && fKivaVbar2 > 0.f && fKivaFf02 > 0.f;
 
-    // 2. the simulated time: 1.5 times the closed-form estimate of the slower species
+    // the simulated time: 1.5 times the closed-form estimate of the slower species
     if (bSpeciesDistribution) {
         MessageBox(window, "...need to implement maximum time calculation... please enter manually (h)",
                    kMinTimeCaption);
@@ -126,14 +126,14 @@ bool PrepareKivaRun(TXLAWindow* window) {
         fMaxSimTimeHours = hours;
     }
 
-    // 3.
+    // a distribution of species cannot be simulated yet
     if (bSpeciesDistribution) {
         MessageBox(window, "...distribution needs to be implemented", kMinTimeCaption);
         return false;
     }
     if (!std::isfinite(fMaxSimTimeHours) || !(fMaxSimTimeHours > 0.f)) return false;
 
-    // 4.-5. one or two species, 1-based
+    // one or two species, 1-based
     float loading[3] = {0.f, 1.f, 0.f}, s[3] = {0.f, fKivaS1, 0.f}, D[3] = {0.f, fKivaD1, 0.f};
     int nSpecies = 1;
     if (twoSpecies) {
@@ -145,7 +145,7 @@ bool PrepareKivaRun(TXLAWindow* window) {
     }
     SetPlanningSpecies(fMaxSimTimeHours * 3600.f, nSpecies, loading, s, D);
 
-    // 6.
+    // the numbered result folder of the runs, until the parameter dialog renews it
     if (szKivaResultsPath.empty()) CreateBackupResultsFolder();
     return true;
 }
@@ -190,7 +190,7 @@ bool RunConstantSpeedReference(TXLAWindow* window) {
     return true;
 }
 
-// 929
+// File / load rotor speed profile (Ctrl+L)
 void TXLAWindow::CmLoadRotorSpeedProfile() {
     std::string chosen = szSpeedProfileFileName;
     if (!ChooseOpenFile(this, chosen, "Pick Rotor Speed File")) return;
@@ -226,7 +226,7 @@ void TXLAWindow::CmLoadRotorSpeedProfile() {
     Repaint(this);
 }
 
-// 940
+// File / load parameter file
 void TXLAWindow::CmLoadParameterFile() {
     if (szKivaParamFileName.empty()) szKivaParamFileName = szSimAppEqParamsIniPath;
     if (!ChooseOpenFile(this, szKivaParamFileName, "Pick Rotor Speed File")) return;
@@ -235,7 +235,7 @@ void TXLAWindow::CmLoadParameterFile() {
     SaveKivaParameterFile(this, szSimAppEqParamsIniPath.c_str());
 }
 
-// 936
+// File / save results files (Ctrl+S)
 void TXLAWindow::CmSaveResultsFiles() {
     if (!bKivaResultValid || !pAppEqSimTool) return;
     // proposed in the current result folder
@@ -258,14 +258,14 @@ void TXLAWindow::CmSaveResultsFiles() {
                       TruncateToInt(std::floor(finalScans)), TruncateToInt(std::floor(maxScans)), true);
 }
 
-// 941
+// File / save parameter files
 void TXLAWindow::CmSaveParameterFiles() {
     if (szKivaParamFileName.empty()) szKivaParamFileName = szSimAppEqParamsIniPath;
     if (!ChooseSaveFile(this, szKivaParamFileName, "Pick A Parameter Filename", nullptr)) return;
     SaveKivaParameterFile(this, szKivaParamFileName.c_str());
 }
 
-// 933
+// Parameters (Ctrl+P)
 void TXLAWindow::CmKivaParameters() {
     if (!RunKivaParametersDialog(this)) return;
     if (iUserInterfaceMode == 0 || !bContinueHistory) return;
@@ -291,14 +291,14 @@ void TXLAWindow::CmKivaParameters() {
     Slot(kKivaInitialRpm) = history->FinalSpeed();
 }
 
-// 938
+// Run / Run constant speed
 void TXLAWindow::CmRunConstantSpeed() {
     bAbort = false;
     if (PrepareKivaRun(this)) RunConstantSpeedReference(this);
     Repaint(this);
 }
 
-// 934
+// Run / Run speed profile (Ctrl+R)
 void TXLAWindow::CmRunSpeedProfile() {
     bAbort = false;
     if (!PrepareKivaRun(this)) return;
@@ -328,7 +328,7 @@ void TXLAWindow::CmRunSpeedProfile() {
     Repaint(this);
 }
 
-// 932
+// Optimize (Ctrl+O)
 void TXLAWindow::CmOptimizeSpeedProfile() {
     bAbort = false;
     if (!PrepareKivaRun(this)) return;
@@ -408,7 +408,7 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
     Repaint(this);
 }
 
-// 935
+// Plot / WEXAL simulated approach to SE scans (Ctrl+G)
 void TXLAWindow::CmWexalSimulatedScans() {
     if (!bKivaResultValid && !bKivaConstSpeedValid) return;
     const CApproachToEqSim* sim = bKivaResultValid ? pAppEqSimTool : pAppEqSimConstSpeed;
