@@ -130,7 +130,8 @@ void BuildRadialInset() {
 void WriteStatusLines() {
     char text[64];
     if (bKivaConstSpeedValid) {
-        std::snprintf(text, sizeof text, "teq constant speed:  %.1fh", Slot(kKivaMaxSimTime) / 3600.f);
+        // The reference's own time: the time span (slot 2) also changes with a loaded profile.
+        std::snprintf(text, sizeof text, "teq constant speed:  %.1fh", fConstSpeedTeqHours);
         szKivaStatusConst = text;
     } else {
         szKivaStatusConst.clear(); // a failed reference leaves no time of its own

@@ -8,6 +8,12 @@
 
 namespace {
 
+// A file-dialog answer as the dialog returns it: a relative path lies in the program folder.
+std::string InFolder(const std::string& folder, const std::string& path)
+{
+    return !path.empty() && path[0] != '/' ? folder + path : path;
+}
+
 // Splits a line into words; double-quoted words keep their blanks and take \n \a \t \" \\ escapes.
 // A word of the form key="value" keeps its key, '=' and the unescaped value.
 bool Tokenize(const std::string& line, std::vector<std::string>& words, std::string& error) {
@@ -169,10 +175,13 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
                 TScript::AnswerBox(w[2], w[3], ParseButton(w[4]));
             else if (kind == "input" && w.size() == 3)
                 w[2] == "cancel" ? TScript::CancelInput() : TScript::AnswerInput(w[2]);
-            else if (kind == "open" && w.size() >= 3)
-                TScript::AnswerOpenFiles(std::vector<std::string>(w.begin() + 2, w.end()));
-            else if (kind == "save" && w.size() == 3)
-                TScript::AnswerSaveFile(w[2]);
+            else if (kind == "open" && w.size() >= 3) {
+                std::vector<std::string> paths;
+                for (std::size_t k = 2; k < w.size(); ++k)
+                    paths.push_back(InFolder(folder, w[k]));
+                TScript::AnswerOpenFiles(paths);
+            } else if (kind == "save" && w.size() == 3)
+                TScript::AnswerSaveFile(InFolder(folder, w[2]));
             else if (kind == "file" && w.size() == 3 && w[2] == "cancel")
                 TScript::CancelFileDialog();
             else if (kind == "print" && w.size() == 3)
@@ -281,7 +290,10 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
                     ok = exists && contents == x[3];
                 else if (x[2] == "contains" && x.size() == 4)
                     ok = exists && contents.find(x[3]) != std::string::npos;
-                else
+                else if (x[2] == "same-as" && x.size() == 4) {
+                    std::string other;
+                    ok = exists && ReadWhole(folder + x[3], other) && contents == other;
+                } else
                     bKnown = false;
             } else if (x[0] == "folder" && x.size() == 3) {
                 bool exists = FolderExists(folder + x[1]);

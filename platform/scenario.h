@@ -2,7 +2,8 @@
 // what it showed and wrote.
 //
 // A scenario file holds one statement per line; '#' starts a comment line. Texts are in double
-// quotes with \n, \a, \t, \" and \\ escapes. Paths in file statements are relative to the program folder.
+// quotes with \n, \a, \t, \" and \\ escapes. Paths in file statements and
+// file-dialog answers are relative to the program folder (an answer starting with '/' is taken as it is).
 //
 //   file "tolvex.ini" "contents"         create a file in the program folder before the start
 //   folder "temp"                        create a folder before the start
@@ -24,6 +25,7 @@
 //   expect file "path" exists|absent
 //   expect file "path" equals "contents"
 //   expect file "path" contains "text"
+//   expect file "path" same-as "other path"   both exist with the same bytes
 //   expect folder "path" exists|absent
 //   expect exit <code>
 //

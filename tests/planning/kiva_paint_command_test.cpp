@@ -118,6 +118,7 @@ class KivaPaintTest : public TProgramFolderTest {
     void ConstantSpeedRun() {
         pAppEqSimConstSpeed = ShortColumn(0.002f).release();
         fSimAppEqParams[kKivaMaxSimTime].f = 44280.f; // the reference's time to equilibrium, s
+        fConstSpeedTeqHours = 44280.f / 3600.f;
         bKivaConstSpeedValid = true;
     }
     void ReplaceTool(std::unique_ptr<CApproachToEqSim> tool) {
@@ -176,6 +177,15 @@ TEST_F(KivaPaintTest, LoadedProfileShowsTheSpeedCourseAlone) {
         for (int x = 0; x < image.Width(); ++x)
             nGreen += image.PixelColor(x, y) == 0x00F000u;
     EXPECT_GT(nGreen, 50);
+}
+
+// A profile loaded after the reference changes the time span of the plot, not the reference's time.
+TEST_F(KivaPaintTest, ProfileLoadAfterTheReferenceKeepsItsTime) {
+    ConstantSpeedRun();
+    fSimAppEqParams[kKivaMaxSimTime].f = 2 * 30000.f;
+    PaintNow();
+    EXPECT_EQ(szKivaStatusConst, "teq constant speed:  12.3h");
+    EXPECT_NEAR(pKivaApproachPlot->fXMax, 60000.f / 3600.f, 1e-4);
 }
 
 // After the constant-speed run only: the light-blue reference against "difference to eq" from 0 to 0.1, the
