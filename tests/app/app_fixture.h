@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -62,3 +63,15 @@ protected:
 
     std::string sFolder;  // ends in '/'
 };
+
+// The "id=value" lines of a recorded dialog: the texts and states its controls showed.
+inline std::map<int, std::string> DialogControls(const TScriptRecord& r)
+{
+    std::map<int, std::string> controls;
+    std::istringstream lines(r.sText);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) controls[std::stoi(line.substr(0, eq))] = line.substr(eq + 1);
+    }
+    return controls;
+}

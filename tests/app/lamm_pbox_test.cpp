@@ -19,17 +19,6 @@ constexpr const char* kSaveQuestion =
     "save new parameters as default? (reset defaults by deleting the file 'tolvexlammparams.ini' and "
     "restarting TOLVEX)";
 
-// "id=value" lines of a dialog record as a map.
-std::map<int, std::string> Controls(const TScriptRecord& r) {
-    std::map<int, std::string> controls;
-    std::istringstream lines(r.sText);
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) controls[std::stoi(line.substr(0, eq))] = line.substr(eq + 1);
-    }
-    return controls;
-}
-
 } // namespace
 
 class LammPBoxTest : public TProgramFolderTest {
@@ -65,7 +54,7 @@ TEST_F(LammPBoxTest, ShowsTheSettingsInTheirFormatsAndOkWithoutChangesAsksNothin
     const auto dialogs = TScript::Records("dialog");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].sCaption, "Numerical Control of Lamm Equation Solution");
-    const auto shown = Controls(dialogs[0]);
+    const auto shown = DialogControls(dialogs[0]);
     const std::map<int, std::string> kExpected = {
         {612, "5.000000"}, {613, "1"},    {614, "1.00e-04"}, {615, "1"},     {616, "1000"},
         {617, "5.0"},      {619, "2000"}, {618, "75"},       {620, "0"},     {621, "1"},
@@ -127,7 +116,7 @@ TEST_F(LammPBoxTest, ClaverieAndMovingHatExcludeEachOther) {
     // Shown set only when chosen by hand.
     TScript::ClearTranscript();
     RunDialog({});
-    const auto shown = Controls(TScript::Records("dialog").at(0));
+    const auto shown = DialogControls(TScript::Records("dialog").at(0));
     EXPECT_EQ(shown.at(622), "1");
     EXPECT_EQ(shown.at(625), "0");
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
@@ -185,8 +174,8 @@ TEST_F(LammPBoxTest, MovingHatSwitchedOffUnderAFixedStepSwitchesTheStepOffAndReo
     EXPECT_EQ(bClaverieAlgorithm, 1);
     const auto dialogs = TScript::Records("dialog");
     ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(Controls(dialogs[1]).at(623), "0");
-    EXPECT_EQ(Controls(dialogs[1]).at(624), "1");
+    EXPECT_EQ(DialogControls(dialogs[1]).at(623), "0");
+    EXPECT_EQ(DialogControls(dialogs[1]).at(624), "1");
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

@@ -30,17 +30,6 @@ constexpr int kDialog = iUserInterfaceMode != 0 ? 942 : 926;
 constexpr const char* kCaption = "Parameters For Optimizing Time To Equilibrium";
 constexpr const char* kMinTimeCaption = "CALCULATE MINIMUM TIME TO EQ";
 
-// "id=value" lines of a dialog record as a map.
-std::map<int, std::string> Controls(const TScriptRecord& r) {
-    std::map<int, std::string> controls;
-    std::istringstream lines(r.sText);
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) controls[std::stoi(line.substr(0, eq))] = line.substr(eq + 1);
-    }
-    return controls;
-}
-
 float Slot(int i) {
     return fSimAppEqParams[i].f;
 }
@@ -91,7 +80,7 @@ TEST_F(KivaDialogTest, ShowsTheBuiltInSettingsInTheirFormats) {
     EXPECT_EQ(dialogs[0].nId, kDialog);
     EXPECT_EQ(dialogs[0].sCaption, kCaption);
     EXPECT_EQ(dialogs[0].sOwner, "main");
-    const auto shown = Controls(dialogs[0]);
+    const auto shown = DialogControls(dialogs[0]);
     const std::map<int, std::string> kExpected = {
         {628, "7.200"},    {627, "6.750"},    {616, "7.150"}, {407, "0.000"}, {612, "0"},
         {639, "15000"},    {421, "0"},        {629, "20"},    {834, "1.000000"},
@@ -222,7 +211,7 @@ TEST_F(KivaDialogTest, OkCompletesTheSpeciesFromTheSolvent) {
 
     TScript::ClearTranscript();
     ASSERT_TRUE(RunOk());
-    EXPECT_EQ(Controls(TScript::Records("dialog").at(0)).at(420), "0.700");
+    EXPECT_EQ(DialogControls(TScript::Records("dialog").at(0)).at(420), "0.700");
     EXPECT_FLOAT_EQ(fKivaVbar2, 0.70f);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
