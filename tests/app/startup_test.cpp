@@ -166,10 +166,15 @@ TEST_F(StartupTest, EveryMenuCommandIsRoutedAndExitQuitsDespiteAHelpRequest)
     TXLAWindow window(nullptr, kMainWindowTitle);
     EXPECT_FALSE(window.Find(12345));
     window.bHelpMode = true;
+    if constexpr (iUserInterfaceMode == 0)
+        TScript::AnswerBox("HELP", "On-line help is available", kIdNo);
     EXPECT_TRUE(window.Find(CM_EXIT));
     if constexpr (iUserInterfaceMode != 0) {
         EXPECT_TRUE(IsQuitPosted());
         EXPECT_TRUE(TScript::Records("box").empty());
+    } else {  // the analysis modes answer the help request instead of quitting
+        EXPECT_FALSE(IsQuitPosted());
+        EXPECT_FALSE(window.bHelpMode);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/txla_window.h"
+#include "app/ui_mode.h"
 #include "fitting/fit_state.h"
 #include "numerics/error_box.h"
 #include "numerics/polling.h"
@@ -335,6 +336,7 @@ TEST_F(KivaCommandsTest, ParameterFiles) {
 // The parameter dialog (942) with a continued history: the history file is asked for when none is loaded, its
 // final speed becomes the initial speed, and the runs start from the state it leaves.
 TEST_F(KivaCommandsTest, ParametersWithHistory) {
+    if (iUserInterfaceMode == 0) GTEST_SKIP() << "the history file is asked for in the planning tool only";
     const int kDialog = 942;
     TScript::AnswerDialog(kDialog, {}, kIdCancel);
     pWindow->CmKivaParameters();

@@ -16,6 +16,7 @@
 #include "app/paint.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"
+#include "app/ui_mode.h"
 #include "fitting/fit_state.h"
 #include "lamm/lamm_services.h"
 #include "fitting/fit_info.h"
@@ -35,6 +36,10 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "tests/app/app_fixture.h"
+
+// The window paints the planning tool's screen only in the planning-tool build.
+#define SKIP_OUTSIDE_THE_PLANNING_TOOL() \
+    if (iUserInterfaceMode == 0) GTEST_SKIP() << "the planning tool's screen"
 
 namespace {
 
@@ -142,6 +147,7 @@ double InsetRms(const float* diff, const CApproachToEqSim& sim) {
 } // namespace
 
 TEST_F(KivaPaintTest, NothingIsBuiltWithoutTheToolSimulation) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ReplaceTool(nullptr);
     EXPECT_FALSE(PaintKivaResults(pWindow.get()));
     EXPECT_EQ(pKivaApproachPlot, nullptr);
@@ -152,6 +158,7 @@ TEST_F(KivaPaintTest, NothingIsBuiltWithoutTheToolSimulation) {
 // After a profile load and before any run: the green speed course against "rotor speed" from 0 to 1.1 x the
 // highest step speed over twice the last step start; no inset, no status line.
 TEST_F(KivaPaintTest, LoadedProfileShowsTheSpeedCourseAlone) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ReplaceTool(LoadedProfile());
     bKivaProfileLoaded = true;
     fSimAppEqParams[kKivaMaxSimTime].f = 2 * 7200.f;
@@ -181,6 +188,7 @@ TEST_F(KivaPaintTest, LoadedProfileShowsTheSpeedCourseAlone) {
 
 // A profile loaded after the reference changes the time span of the plot, not the reference's time.
 TEST_F(KivaPaintTest, ProfileLoadAfterTheReferenceKeepsItsTime) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ConstantSpeedRun();
     fSimAppEqParams[kKivaMaxSimTime].f = 2 * 30000.f;
     PaintNow();
@@ -192,6 +200,7 @@ TEST_F(KivaPaintTest, ProfileLoadAfterTheReferenceKeepsItsTime) {
 // inset with the reference's radial difference and a magenta line of zeros over points 1 to 2, and the
 // status lines at (10, 10) and (10, 60) of the logical space.
 TEST_F(KivaPaintTest, ConstantSpeedRunShowsTheReferenceWithItsInset) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ConstantSpeedRun();
     PaintNow();
 
@@ -257,6 +266,7 @@ TEST_F(KivaPaintTest, ConstantSpeedRunShowsTheReferenceWithItsInset) {
 // A loaded profile with a result: the speed course scaled onto the difference axis (the highest speed lands
 // at 0.1 / 1.1), the label of both axes, and the best difference on the best simulation's own radii.
 TEST_F(KivaPaintTest, ResultWithLoadedProfileSharesTheDifferenceAxis) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ConstantSpeedRun();
     ReplaceTool(ShortColumn(0.004f, {0, 7200}, {20000, 15000}, {280, 280}));
     bKivaProfileLoaded = bKivaResultValid = true;
@@ -297,6 +307,7 @@ TEST_F(KivaPaintTest, ResultWithLoadedProfileSharesTheDifferenceAxis) {
 
 // A result whose simulation holds no profiles still paints: its curve is left out of the inset.
 TEST_F(KivaPaintTest, ResultWithoutProfilesLeavesTheBestCurveOut) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ConstantSpeedRun();
     bKivaResultValid = true; // the tool simulation is still the empty one of the start
     PaintNow();
@@ -307,6 +318,7 @@ TEST_F(KivaPaintTest, ResultWithoutProfilesLeavesTheBestCurveOut) {
 
 // With a step-loaded column the compared profile is scaled to the equilibrium's mass: k = W(eq) / W(total).
 TEST_F(KivaPaintTest, StepLoadingScalesTheComparedProfileToTheEquilibriumMass) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ConstantSpeedRun();
     fSimAppEqParams[kKivaInitialStepRadius].f = 7.1f; // beyond the meniscus of slot 10
     fSimAppEqParams[kKivaMeniscus].f = 7.05f;
@@ -321,6 +333,7 @@ TEST_F(KivaPaintTest, StepLoadingScalesTheComparedProfileToTheEquilibriumMass) {
 
 // The third status line: a continued history, the equilibrium at an initial speed, or rest.
 TEST_F(KivaPaintTest, InitialConditionLine) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     struct Case {
         const char* name;
         bool history;
@@ -352,6 +365,7 @@ TEST_F(KivaPaintTest, InitialConditionLine) {
 // Every paint rebuilds both plots and frees the ones before; the simulations' arrays are never freed by a
 // plot (the sanitizer build checks both).
 TEST_F(KivaPaintTest, RepeatedPaintsLeakNothing) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ConstantSpeedRun();
     ReplaceTool(ShortColumn(0.004f, {0, 7200}, {20000, 15000}, {280, 280}));
     bKivaProfileLoaded = bKivaResultValid = true;
@@ -418,6 +432,7 @@ TEST_F(KivaPaintTest, CopyPutsTheClientAreaOnTheClipboard) {
 // The printout paints the planning tool's plots and status lines into the page, in the logical space of
 // 1400 x 1000 units, and leaves the result note for the screen.
 TEST_F(KivaPaintTest, PrintoutHoldsThePlotAndTheStatusLines) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ConstantSpeedRun();
     pWindow->bShowResultNote = true;
     pWindow->szResultNote = "minimum time to equilibrium 9.9 h";
@@ -443,6 +458,7 @@ TEST_F(KivaPaintTest, PrintoutHoldsThePlotAndTheStatusLines) {
 // The result plot as the window shows it at 700 x 500, against a reference image of the same state.
 // TOLVEX_UPDATE_REFERENCE=1 writes the reference instead.
 TEST_F(KivaPaintTest, ScreenshotMatchesTheReferenceImage) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
     ConstantSpeedRun();
     ReplaceTool(ShortColumn(0.004f, {0, 7200}, {20000, 15000}, {280, 280}));
     bKivaProfileLoaded = bKivaResultValid = true;
@@ -623,7 +639,8 @@ TEST_F(KivaPaintTest, AnalysisBodyWritesTheDisclaimerOnceAndKeepsItsGuards) {
         EXPECT_TRUE(dc.Close().Texts().empty());
         EXPECT_NE(pAuxPlot, nullptr);
     }
-    pWindow->UpdateWindow(); // the planning body builds its plot; the analysis body is tested without it
+    if constexpr (iUserInterfaceMode != 0)
+        pWindow->UpdateWindow(); // the planning body builds its plot; the analysis body is tested without it
     DetachAdHocPlots(pWindow.get());
     {
         TPictureDC dc; // a paint without erase turns into one full repaint
