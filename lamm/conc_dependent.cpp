@@ -199,6 +199,36 @@ void ComponentFactors(double ctot, double ks, double kd, double* fs, double* fd)
 
 } // namespace
 
+void CLammIdeal::CLConcDependentStage(double dt, const double* from, double* to) {
+    const int N = nNodes;
+    double** v = ppdCDWork;
+    CLAssembleOperator();
+    CLCombineStepMatrices(dt);
+    CLTridiagonalProduct(v[kRight], v[kRight + 1], v[kRight + 2], from, pdRhs, N);
+    if (!CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, to, N))
+        std::copy(from + 1, from + N + 1, to + 1);
+}
+
+void CLammIdeal::CLConcDependentComponentStages(double dt, int rowOut, int rowSignal, double* total) {
+    const int N = nNodes;
+    double** v = ppdCDWork;
+    double*** rows = ppdComponentRows;
+    const int n = nComponentRowsAllocated;
+    for (int k = 1; k <= n; k++) {
+        std::copy(rows[kRowS][k] + 1, rows[kRowS][k] + N + 1, v[kSNode] + 1);
+        std::copy(rows[kRowD][k] + 1, rows[kRowD][k] + N + 1, v[kDNode] + 1);
+        CLConcDependentStage(dt, rows[kRowStart][k], rows[rowOut][k]);
+    }
+    for (int i = 1; i <= N; i++) {
+        double sum = 0;
+        for (int k = 1; k <= n; k++) {
+            rows[rowSignal][k][i] = pdComponentSignal[k] * rows[rowOut][k][i];
+            sum += rows[rowSignal][k][i];
+        }
+        total[i] = sum;
+    }
+}
+
 void CLammIdeal::CLTrialStep(double dt) {
     const int N = nNodes;
     double** v = ppdCDWork;
@@ -214,11 +244,7 @@ void CLammIdeal::CLTrialStep(double dt) {
             v[kSNode][i] = (1 - ks * cOld[i]) * dS;
             v[kDNode][i] = (1 + kd * cOld[i]) * dD;
         }
-        CLAssembleOperator();
-        CLCombineStepMatrices(dt);
-        CLTridiagonalProduct(v[kRight], v[kRight + 1], v[kRight + 2], cOld, pdRhs, N);
-        if (!CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, v[kTrial], N))
-            std::copy(cOld + 1, cOld + N + 1, v[kTrial] + 1);
+        CLConcDependentStage(dt, cOld, v[kTrial]);
         return;
     }
     double*** rows = ppdComponentRows;
@@ -234,23 +260,7 @@ void CLammIdeal::CLTrialStep(double dt) {
             rows[kRowD][k][i] = fd * pdComponentD[k];
         }
     }
-    for (int k = 1; k <= n; k++) {
-        std::copy(rows[kRowS][k] + 1, rows[kRowS][k] + N + 1, v[kSNode] + 1);
-        std::copy(rows[kRowD][k] + 1, rows[kRowD][k] + N + 1, v[kDNode] + 1);
-        CLAssembleOperator();
-        CLCombineStepMatrices(dt);
-        CLTridiagonalProduct(v[kRight], v[kRight + 1], v[kRight + 2], rows[kRowStart][k], pdRhs, N);
-        if (!CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, rows[kRowTrial][k], N))
-            std::copy(rows[kRowStart][k] + 1, rows[kRowStart][k] + N + 1, rows[kRowTrial][k] + 1);
-    }
-    for (int i = 1; i <= N; i++) {
-        double sum = 0;
-        for (int k = 1; k <= n; k++) {
-            rows[kRowTrialSignal][k][i] = pdComponentSignal[k] * rows[kRowTrial][k][i];
-            sum += rows[kRowTrialSignal][k][i];
-        }
-        v[kTrial][i] = sum;
-    }
+    CLConcDependentComponentStages(dt, kRowTrial, kRowTrialSignal, v[kTrial]);
 }
 
 void CLammIdeal::CLFinalStep() {
@@ -266,11 +276,7 @@ void CLammIdeal::CLFinalStep() {
             v[kSNode][i] = ((1 - ks * cTrial[i]) * dS + v[kSNode][i]) / 2;
             v[kDNode][i] = ((1 + kd * cTrial[i]) * dD + v[kDNode][i]) / 2;
         }
-        CLAssembleOperator();
-        CLCombineStepMatrices(dt);
-        CLTridiagonalProduct(v[kRight], v[kRight + 1], v[kRight + 2], cOld, pdRhs, N);
-        if (!CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, c, N))
-            std::copy(cOld + 1, cOld + N + 1, c + 1);
+        CLConcDependentStage(dt, cOld, c);
         return;
     }
     double*** rows = ppdComponentRows;
@@ -286,23 +292,7 @@ void CLammIdeal::CLFinalStep() {
             rows[kRowD][k][i] = (fd * pdComponentD[k] + rows[kRowD][k][i]) / 2;
         }
     }
-    for (int k = 1; k <= n; k++) {
-        std::copy(rows[kRowS][k] + 1, rows[kRowS][k] + N + 1, v[kSNode] + 1);
-        std::copy(rows[kRowD][k] + 1, rows[kRowD][k] + N + 1, v[kDNode] + 1);
-        CLAssembleOperator();
-        CLCombineStepMatrices(dt);
-        CLTridiagonalProduct(v[kRight], v[kRight + 1], v[kRight + 2], rows[kRowStart][k], pdRhs, N);
-        if (!CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, rows[kRowConc][k], N))
-            std::copy(rows[kRowStart][k] + 1, rows[kRowStart][k] + N + 1, rows[kRowConc][k] + 1);
-    }
-    for (int i = 1; i <= N; i++) {
-        double sum = 0;
-        for (int k = 1; k <= n; k++) {
-            rows[kRowSignal][k][i] = pdComponentSignal[k] * rows[kRowConc][k][i];
-            sum += rows[kRowSignal][k][i];
-        }
-        c[i] = sum;
-    }
+    CLConcDependentComponentStages(dt, kRowConc, kRowSignal, c);
 }
 
 // ---------------------------------------------------------------- step control

@@ -214,6 +214,12 @@ class CLammIdeal {
     double CLConcDependentStep();     // error estimate; 1.0 at an output time or dt == 0; 0.0 on overflow
     void CLTrialStep(double dt);      // writes c_trial (and the trial component rows)
     void CLFinalStep();               // writes c (and the component rows)
+    // One Crank-Nicolson stage over dt with the coefficients in the S and D node rows: from[1..N] into
+    // to[1..N]; a failed solve keeps from.
+    void CLConcDependentStage(double dt, const double* from, double* to);
+    // The stage for every co-sedimenting component from its start row (with its own coefficient rows) into
+    // rowOut; the signal rows rowSignal and their sum into total[1..N].
+    void CLConcDependentComponentStages(double dt, int rowOut, int rowSignal, double* total);
     double CLStepErrorEstimate();
     void CLAcceptStep();
     void CLBuildElementMatrices(); // only when the rotor speed changed since the last build
