@@ -14,15 +14,6 @@
 
 namespace {
 
-// Owned 1-based double copy of src[1..n]; null when src is null or n < 1.
-double* CopyDoubles(const double* src, int n) {
-    if (!src || n < 1) return nullptr;
-    double* d = dvector(1, n);
-    for (int i = 1; i <= n; i++)
-        d[i] = src[i];
-    return d;
-}
-
 double* CopyFloatsAsDoubles(const float* src, int n) {
     if (!src || n < 1) return nullptr;
     double* d = dvector(1, n);
@@ -677,8 +668,8 @@ void CLammIdeal::CLSetSedimentingCosolute(uint8_t inhomogeneous, uint8_t timeDep
     FreeDoubles(pdDensityPoly, nDensityPoly);
     nViscosityPoly = viscosityPoly ? std::max(nViscosity, 0) : 0;
     nDensityPoly = densityPoly ? std::max(nDensity, 0) : 0;
-    pdViscosityPoly = CopyDoubles(viscosityPoly, nViscosityPoly);
-    pdDensityPoly = CopyDoubles(densityPoly, nDensityPoly);
+    pdViscosityPoly = copy_dvector(viscosityPoly, nViscosityPoly);
+    pdDensityPoly = copy_dvector(densityPoly, nDensityPoly);
     if (bCosoluteFormula) CLLoadCosoluteCoefficientFiles();
 }
 
@@ -710,9 +701,9 @@ void CLammIdeal::CLSetNonideality(uint8_t idealSpecies, uint8_t singleNonideal,
         }
         while (nComponents > 0 && loading[nComponents] == 0)
             nComponents--;
-        pdComponentLoading = CopyDoubles(loading, nComponents);
-        pdComponentS = CopyDoubles(sValues, nComponents);
-        pdComponentD = CopyDoubles(DValues, nComponents);
+        pdComponentLoading = copy_dvector(loading, nComponents);
+        pdComponentS = copy_dvector(sValues, nComponents);
+        pdComponentD = copy_dvector(DValues, nComponents);
         if (nComponents > 0) {
             pdComponentSignal = dvector(1, nComponents);
             for (int i = 1; i <= nComponents; i++)
@@ -887,8 +878,8 @@ int CLammIdeal::CLCopySettings(const CLammIdeal* t) {
     FreeDoubles(pdInitialValue, nInitialPoints);
     bInitialDistribution = t->bInitialDistribution;
     nInitialPoints = t->nInitialPoints;
-    pdInitialRadius = CopyDoubles(t->pdInitialRadius, nInitialPoints);
-    pdInitialValue = CopyDoubles(t->pdInitialValue, nInitialPoints);
+    pdInitialRadius = copy_dvector(t->pdInitialRadius, nInitialPoints);
+    pdInitialValue = copy_dvector(t->pdInitialValue, nInitialPoints);
     if (!pdInitialRadius || !pdInitialValue) bInitialDistribution = 0;
 
     // rotor speed and the schedule (owned copies when one is loaded)
@@ -902,10 +893,10 @@ int CLammIdeal::CLCopySettings(const CLammIdeal* t) {
     if (t->bSpeedSteps && t->nSpeedSteps >= 1) {
         bSpeedSteps = 1;
         nSpeedSteps = t->nSpeedSteps;
-        pdStepStart = CopyDoubles(t->pdStepStart, nSpeedSteps);
-        pdStepRpm = CopyDoubles(t->pdStepRpm, nSpeedSteps);
-        pdStepAccel = CopyDoubles(t->pdStepAccel, nSpeedSteps);
-        pdStepRampEnd = CopyDoubles(t->pdStepRampEnd, nSpeedSteps);
+        pdStepStart = copy_dvector(t->pdStepStart, nSpeedSteps);
+        pdStepRpm = copy_dvector(t->pdStepRpm, nSpeedSteps);
+        pdStepAccel = copy_dvector(t->pdStepAccel, nSpeedSteps);
+        pdStepRampEnd = copy_dvector(t->pdStepRampEnd, nSpeedSteps);
     }
     dTargetRpm = t->dTargetRpm;
     nCurrentStep = t->nCurrentStep;
@@ -975,15 +966,15 @@ int CLammIdeal::CLCopySettings(const CLammIdeal* t) {
     FreeDoubles(pdCosoluteDPoly, nCosoluteDPoly);
     nCosoluteSPoly = t->pdCosoluteSPoly ? t->nCosoluteSPoly : 0;
     nCosoluteDPoly = t->pdCosoluteDPoly ? t->nCosoluteDPoly : 0;
-    pdCosoluteSPoly = CopyDoubles(t->pdCosoluteSPoly, nCosoluteSPoly);
-    pdCosoluteDPoly = CopyDoubles(t->pdCosoluteDPoly, nCosoluteDPoly);
+    pdCosoluteSPoly = copy_dvector(t->pdCosoluteSPoly, nCosoluteSPoly);
+    pdCosoluteDPoly = copy_dvector(t->pdCosoluteDPoly, nCosoluteDPoly);
     bCosoluteCleanUp = t->bCosoluteCleanUp;
     FreeDoubles(pdViscosityPoly, nViscosityPoly);
     FreeDoubles(pdDensityPoly, nDensityPoly);
     nViscosityPoly = t->pdViscosityPoly ? t->nViscosityPoly : 0;
     nDensityPoly = t->pdDensityPoly ? t->nDensityPoly : 0;
-    pdViscosityPoly = CopyDoubles(t->pdViscosityPoly, nViscosityPoly);
-    pdDensityPoly = CopyDoubles(t->pdDensityPoly, nDensityPoly);
+    pdViscosityPoly = copy_dvector(t->pdViscosityPoly, nViscosityPoly);
+    pdDensityPoly = copy_dvector(t->pdDensityPoly, nDensityPoly);
 
     // concentration dependence (component tables as owned copies)
     bNonidealSingle = t->bNonidealSingle;
@@ -996,10 +987,10 @@ int CLammIdeal::CLCopySettings(const CLammIdeal* t) {
     FreeDoubles(pdComponentD, nComponents);
     FreeDoubles(pdComponentSignal, nComponents);
     nComponents = t->nComponents;
-    pdComponentLoading = CopyDoubles(t->pdComponentLoading, nComponents);
-    pdComponentS = CopyDoubles(t->pdComponentS, nComponents);
-    pdComponentD = CopyDoubles(t->pdComponentD, nComponents);
-    pdComponentSignal = CopyDoubles(t->pdComponentSignal, nComponents);
+    pdComponentLoading = copy_dvector(t->pdComponentLoading, nComponents);
+    pdComponentS = copy_dvector(t->pdComponentS, nComponents);
+    pdComponentD = copy_dvector(t->pdComponentD, nComponents);
+    pdComponentSignal = copy_dvector(t->pdComponentSignal, nComponents);
     fLogKs = t->fLogKs;
     fLogKd = t->fLogKd;
     bKsPositive = t->bKsPositive;

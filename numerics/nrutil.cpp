@@ -1,8 +1,9 @@
 #include "numerics/nrutil.h"
 
-#include "numerics/error_box.h"
-
+#include <algorithm>
 #include <cstdlib>
+
+#include "numerics/error_box.h"
 
 void nrerror(const char* text) {
     ShowError(text, 1);
@@ -68,6 +69,19 @@ int* ivector(int nl, int nh) {
 }
 double* dvector(int nl, int nh) {
     return AllocateVector<double>(nl, nh, 0, "allocation failure in dvector()");
+}
+
+float* copy_vector(const float* src, int n) {
+    if (!src || n < 1) return nullptr;
+    float* v = vector(1, n);
+    std::copy(src + 1, src + n + 1, v + 1);
+    return v;
+}
+double* copy_dvector(const double* src, int n) {
+    if (!src || n < 1) return nullptr;
+    double* v = dvector(1, n);
+    std::copy(src + 1, src + n + 1, v + 1);
+    return v;
 }
 
 float** matrix(int nrl, int nrh, int ncl, int nch) {

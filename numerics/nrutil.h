@@ -20,6 +20,10 @@ float* vector(int nl, int nh);   // float v[nl..nh], all 0
 int* ivector(int nl, int nh);    // int v[nl..nh], all 0
 double* dvector(int nl, int nh); // double v[nl..nh], all 0
 
+// New 1-based copies of src[1..n] (freed with free_vector / free_dvector); null when src is null or n < 1.
+float* copy_vector(const float* src, int n);
+double* copy_dvector(const double* src, int n);
+
 float** matrix(int nrl, int nrh, int ncl, int nch);   // float m[nrl..nrh][ncl..nch], not initialised
 double** dmatrix(int nrl, int nrh, int ncl, int nch); // double m[nrl..nrh][ncl..nch], not initialised
 int** imatrix(int nrl, int nrh, int ncl, int nch);    // int m[nrl..nrh][ncl..nch], not initialised

@@ -65,20 +65,6 @@ template <> void FreeArray(int*& v, int n) {
     v = nullptr;
 }
 
-float* CopyFloats(const float* src, int n) {
-    if (!src || n < 1) return nullptr;
-    float* v = vector(1, n);
-    std::memcpy(v + 1, src + 1, sizeof(float) * static_cast<size_t>(n));
-    return v;
-}
-
-double* CopyDoubles(const double* src, int n) {
-    if (!src || n < 1) return nullptr;
-    double* v = dvector(1, n);
-    std::memcpy(v + 1, src + 1, sizeof(double) * static_cast<size_t>(n));
-    return v;
-}
-
 // Settings common to every solver run of the planning tool: the static finite-element grid ("Claverie") on
 // 40 to 160 points, rotor ramps simulated, the step control of the program's Lamm settings.
 void ConfigureDiscretization(CLammIdeal* solver, int nGrid) {
@@ -430,9 +416,9 @@ void CApproachToEqSim::SetSimulationSpeedSteps(int n, const float* t, const floa
     FreeSteps();
     if (n < 1 || !t || !w || !a) return;
     nSimSteps = n;
-    pfSimStepStart = CopyFloats(t, n);
-    pfSimStepRpm = CopyFloats(w, n);
-    pfSimStepAcceleration = CopyFloats(a, n);
+    pfSimStepStart = copy_vector(t, n);
+    pfSimStepRpm = copy_vector(w, n);
+    pfSimStepAcceleration = copy_vector(a, n);
     iSimStepCheckMode = checkMode;
     bSimSteps = 1;
 }
@@ -663,17 +649,17 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim* other) {
     iFirstCompared = other->iFirstCompared;
     iLastCompared = other->iLastCompared;
     nSimSpecies = other->nSimSpecies;
-    pfRadius = CopyFloats(other->pfRadius, nRadii);
-    pfEquilibrium = CopyFloats(other->pfEquilibrium, nRadii);
+    pfRadius = copy_vector(other->pfRadius, nRadii);
+    pfEquilibrium = copy_vector(other->pfEquilibrium, nRadii);
     if (other->ppfTotal) {
         ppfTotal = new float*[nTimePoints + 1]();
         for (int t = 1; t <= nTimePoints; ++t)
-            ppfTotal[t] = CopyFloats(other->ppfTotal[t], nRadii);
+            ppfTotal[t] = copy_vector(other->ppfTotal[t], nRadii);
     }
     if (other->ppfInitial) {
         ppfInitial = new float*[nSimSpecies + 1]();
         for (int j = 1; j <= nSimSpecies; ++j)
-            ppfInitial[j] = CopyFloats(other->ppfInitial[j], nRadii);
+            ppfInitial[j] = copy_vector(other->ppfInitial[j], nRadii);
     }
     if (other->pppfSpecies) {
         pppfSpecies = new float**[nSimSpecies + 1]();
@@ -681,7 +667,7 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim* other) {
             if (!other->pppfSpecies[j]) continue;
             pppfSpecies[j] = new float*[nTimePoints + 1]();
             for (int t = 1; t <= nTimePoints; ++t)
-                pppfSpecies[j][t] = CopyFloats(other->pppfSpecies[j][t], nRadii);
+                pppfSpecies[j][t] = copy_vector(other->pppfSpecies[j][t], nRadii);
         }
     }
     if (other->pnTimeIndex) {
@@ -711,19 +697,19 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim* other) {
     fSimVbar = other->fSimVbar;
     fSimTemperature = other->fSimTemperature;
     fFinalRpm = other->fFinalRpm;
-    pdConcentration = CopyDoubles(other->pdConcentration, nSimSpecies);
-    pdS = CopyDoubles(other->pdS, nSimSpecies);
-    pdD = CopyDoubles(other->pdD, nSimSpecies);
+    pdConcentration = copy_dvector(other->pdConcentration, nSimSpecies);
+    pdS = copy_dvector(other->pdS, nSimSpecies);
+    pdD = copy_dvector(other->pdD, nSimSpecies);
     nSolverResult = other->nSolverResult;
     nSimGridPoints = other->nSimGridPoints;
     fEpsilonRms = other->fEpsilonRms;
     fTimeToEqRms = other->fTimeToEqRms;
     fEpsilonMax = other->fEpsilonMax;
     fTimeToEqMax = other->fTimeToEqMax;
-    pfTimeSeconds = CopyFloats(other->pfTimeSeconds, nTimePoints);
-    pfTimeHours = CopyFloats(other->pfTimeHours, nTimePoints);
-    pfMaxDeviation = CopyFloats(other->pfMaxDeviation, nTimePoints);
-    pfRmsDeviation = CopyFloats(other->pfRmsDeviation, nTimePoints);
+    pfTimeSeconds = copy_vector(other->pfTimeSeconds, nTimePoints);
+    pfTimeHours = copy_vector(other->pfTimeHours, nTimePoints);
+    pfMaxDeviation = copy_vector(other->pfMaxDeviation, nTimePoints);
+    pfRmsDeviation = copy_vector(other->pfRmsDeviation, nTimePoints);
     iEqIndexMax = other->iEqIndexMax;
     iEqIndexRms = other->iEqIndexRms;
     if (other->bSimSteps)
@@ -731,5 +717,5 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim* other) {
                                 other->pfSimStepAcceleration, other->iSimStepCheckMode);
     bStepParamsExponential = other->bStepParamsExponential;
     nStepParams = other->pfStepParams ? other->nStepParams : 0;
-    pfStepParams = CopyFloats(other->pfStepParams, nStepParams);
+    pfStepParams = copy_vector(other->pfStepParams, nStepParams);
 }

@@ -34,18 +34,11 @@ float Slot(int i) {
     return fSimAppEqParams[i].f;
 }
 
-float* CopyOf(int n, const float* src) {
-    float* v = vector(1, n);
-    for (int i = 1; i <= n; ++i)
-        v[i] = src[i];
-    return v;
-}
-
 // Adds a copy of the simulation's rms difference to equilibrium against time (h); -1 when it has none.
 int AddRmsCourse(CAdHocPlot* plot, const CApproachToEqSim* sim) {
     if (!sim || sim->nTimePoints < 1 || !sim->pfTimeHours || !sim->pfRmsDeviation) return -1;
     int n = sim->nTimePoints;
-    return plot->AddSeries(n, CopyOf(n, sim->pfTimeHours), CopyOf(n, sim->pfRmsDeviation));
+    return plot->AddSeries(n, copy_vector(sim->pfTimeHours, n), copy_vector(sim->pfRmsDeviation, n));
 }
 
 // The simulation holds total profiles and an equilibrium at its compared time point.
@@ -84,7 +77,7 @@ void BuildRadialInset() {
         if (q > 0.f) k = ref->WeightedRadialIntegral(ref->pfEquilibrium) / q;
     }
     nKivaRadialRefPoints = ref->nRadii;
-    pfKivaRadialRefRadius = CopyOf(ref->nRadii, ref->pfRadius);
+    pfKivaRadialRefRadius = copy_vector(ref->pfRadius, ref->nRadii);
     pfKivaRadialRefDiff = DifferenceToEquilibrium(ref, k);
 
     const CApproachToEqSim* best = pAppEqSimTool;
@@ -92,11 +85,11 @@ void BuildRadialInset() {
     bool bZeros = !bKivaResultValid; // no result yet: a line of zeros on the reference's radii
     if (bBest) {
         nKivaRadialBestPoints = best->nRadii;
-        pfKivaRadialBestRadius = CopyOf(best->nRadii, best->pfRadius);
+        pfKivaRadialBestRadius = copy_vector(best->pfRadius, best->nRadii);
         pfKivaRadialBestDiff = DifferenceToEquilibrium(best, k);
     } else if (bZeros) {
         nKivaRadialBestPoints = ref->nRadii;
-        pfKivaRadialBestRadius = CopyOf(ref->nRadii, ref->pfRadius);
+        pfKivaRadialBestRadius = copy_vector(ref->pfRadius, ref->nRadii);
         pfKivaRadialBestDiff = vector(1, ref->nRadii);
     }
 

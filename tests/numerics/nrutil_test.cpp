@@ -153,3 +153,20 @@ TEST(Polling, KeyPressedCallsTheInstalledHook) {
     EXPECT_FALSE(KeyPressed());
     SetKeyPollHook(previous);
 }
+
+TEST(OneBasedArrays, CopiesAreIndependentAndNullForNothing) {
+    float f[4] = {0.f, 1.5f, -2.f, 3.f};
+    double d[3] = {0.0, 1e-300, 7.0};
+    float* fc = copy_vector(f, 3);
+    double* dc = copy_dvector(d, 2);
+    f[2] = 99.f;
+    EXPECT_EQ(fc[1], 1.5f);
+    EXPECT_EQ(fc[2], -2.f);
+    EXPECT_EQ(fc[3], 3.f);
+    EXPECT_EQ(dc[1], 1e-300);
+    EXPECT_EQ(dc[2], 7.0);
+    free_vector(fc, 1, 3);
+    free_dvector(dc, 1, 2);
+    EXPECT_EQ(copy_vector(nullptr, 3), nullptr);
+    EXPECT_EQ(copy_dvector(d, 0), nullptr);
+}
