@@ -13,6 +13,7 @@
 #include "data/text_numbers.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"
+#include "numerics/number_text.h"
 
 char bIntensityData = 0;
 char bAbsorbanceData = 0;
@@ -328,16 +329,8 @@ int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** rad
     // the times are taken before the content is read, which may itself update the last-access time
     ScanFileTimes times;
     bool timesValid = ReadScanFileTimes(path, &times);
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
     std::string content;
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        content.append(chunk, got);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed || content.empty()) return 0;
+    if (!ReadWholeFile(path, content) || content.empty()) return 0;
 
     header->bFileTimesValid = timesValid ? 1 : 0;
     if (header->bFileTimesValid) {

@@ -113,6 +113,7 @@ bool ReadWholeFile(const char* path, std::string& text) {
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         text.append(buffer, got);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    return true;
+    return !failed;
 }

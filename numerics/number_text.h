@@ -23,5 +23,5 @@ std::string FormatFixed(double value);    // as "%f"
 std::string FormatExponent(double value); // as "%e"
 std::string FormatGeneral(double value);  // as "%g"
 
-// The whole file in text; false when it cannot be opened for reading.
+// The whole file in text; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::string& text);

@@ -15,6 +15,7 @@
 
 #include "data/text_numbers.h"
 #include "numerics/error_box.h"
+#include "numerics/number_text.h"
 #include "numerics/services/services.h"
 #include "platform/dialogs.h"
 
@@ -173,15 +174,8 @@ bool CRotorSpeedProfile::WriteEQUMethodFile(const char* path, float scanCycleTim
 }
 
 bool CRotorSpeedProfile::ReadEQUMethodFile(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "r") : nullptr;
-    if (!f) return false;
     std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        text.append(chunk, got);
-    std::fclose(f);
-    if (text.empty()) return false;
+    if (!ReadWholeFile(path, text) || text.empty()) return false;
 
     // lines, split at line breaks (a carriage return before one is dropped)
     std::vector<std::string_view> lines;

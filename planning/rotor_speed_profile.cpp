@@ -11,6 +11,7 @@
 #include "data/text_numbers.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"
+#include "numerics/number_text.h"
 
 namespace {
 
@@ -110,17 +111,11 @@ char CRotorSpeedProfile::ReadSpeedStepsFile(const char* name) {
     ClearSpeedSteps();
     if (name != pszFileName) CopyName(pszFileName, name);
     std::string path = pszFileName;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) {
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text)) {
         SetMessage("\n\aAttention: could not open %s", path.c_str());
         return 0;
     }
-    std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        text.append(chunk, got);
-    std::fclose(f);
 
     // Number of steps: the lines of the file as a reader with a 100-byte line buffer counts them: the first
     // read counts whether or not it succeeds, then every further line (a line of more than 99 characters
