@@ -10,15 +10,6 @@ namespace {
 
 FitVertexHook pfnAnnealingVertexHook = ShowBestVertex;
 
-void ColumnSums(float** p, int ndim, float* psum) {
-    for (int j = 1; j <= ndim; j++) {
-        float sum = 0;
-        for (int i = 1; i <= ndim + 1; i++)
-            sum += p[i][j];
-        psum[j] = sum;
-    }
-}
-
 // tt ln u for a fresh uniform deviate: the (non-positive) thermal fluctuation of one value.
 float Fluctuation(float tt) {
     return tt * std::log(ran1(&idumMarquardt));
@@ -76,7 +67,7 @@ void AnnealingSimplexWithProgress(float temperature, TXLAWindow* window, float**
     nFitStep = 0;
     if (ndim < 1) return;
     float* psum = vector(1, ndim);
-    ColumnSums(p, ndim, psum);
+    SimplexColumnSums(p, ndim, psum);
     const float tt = -temperature * *yb; // fluctuation scale, relative to the best value at entry
     int ilo = 1;
 
@@ -138,7 +129,7 @@ void AnnealingSimplexWithProgress(float temperature, TXLAWindow* window, float**
                     }
                 }
                 *iterations -= ndim;
-                ColumnSums(p, ndim, psum);
+                SimplexColumnSums(p, ndim, psum);
             }
         } else {
             ++*iterations;

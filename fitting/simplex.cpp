@@ -12,16 +12,6 @@ namespace {
 
 FitVertexHook pfnSimplexVertexHook = ShowBestVertex;
 
-// psum[j] = sum over the rows 1..ndim+1 of p[row][j], j = 1..ndim.
-void ColumnSums(float** p, int ndim, float* psum) {
-    for (int j = 1; j <= ndim; j++) {
-        float sum = 0;
-        for (int i = 1; i <= ndim + 1; i++)
-            sum += p[i][j];
-        psum[j] = sum;
-    }
-}
-
 // True when every coordinate of every vertex lies within kSimplexCollapseTolerance of the vertex ilo:
 // relative to its coordinate, or absolute where that coordinate is 0.
 bool SimplexCollapsed(float** p, int ndim, int ilo) {
@@ -48,6 +38,15 @@ void SwapRows(float** p, float* y, int ndim, int a, int b) {
 }
 
 } // namespace
+
+void SimplexColumnSums(float** p, int ndim, float* psum) {
+    for (int j = 1; j <= ndim; j++) {
+        float sum = 0;
+        for (int i = 1; i <= ndim + 1; i++)
+            sum += p[i][j];
+        psum[j] = sum;
+    }
+}
 
 float RelativeSpread(float a, float b) {
     const double denominator = std::fabs(double(a)) + std::fabs(double(b));
@@ -98,7 +97,7 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
     nFitRun++;
     nFitStep = 0;
     float* psum = vector(1, ndim);
-    ColumnSums(p, ndim, psum);
+    SimplexColumnSums(p, ndim, psum);
 
     while (!bFitAbort) {
         // Lowest (ilo), highest (ihi) and next-highest (inhi) vertex; the last of equal lowest values wins.
@@ -155,7 +154,7 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
                     y[i] = float(funk(psum, window));
                 }
                 *nfunk += ndim;
-                ColumnSums(p, ndim, psum);
+                SimplexColumnSums(p, ndim, psum);
             }
         } else {
             --*nfunk; // the reflection alone was taken: one evaluation

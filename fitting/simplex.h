@@ -43,6 +43,9 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
 float NelderMeadTrial(TXLAWindow* window, float** p, float* y, float* psum, int ndim, FitObjective funk,
                       int ihi, float fac);
 
+// psum[j] = the sum over the vertices 1..ndim+1 of p[vertex][j], j = 1..ndim.
+void SimplexColumnSums(float** p, int ndim, float* psum);
+
 // Installs the hook that NelderMead calls with the lowest vertex at each iteration; returns the previous one.
 // nullptr restores the default, ShowBestVertex.
 FitVertexHook SetSimplexVertexHook(FitVertexHook hook);
