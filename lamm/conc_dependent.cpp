@@ -370,12 +370,7 @@ double CLammIdeal::CLConcDependentStep() {
     // 2. rotor acceleration and speed steps, then the pending output
     bool clipped = false;
     dDt = CLAccelerationClamp(dDt, false, &clipped);
-    bool outputClamped = false;
-    if (bOutputPending && dTime + dDt > dNextOutputTime) {
-        bOutputPending = 0;
-        outputClamped = true;
-        dDt = dNextOutputTime - dTime;
-    }
+    bool outputClamped = CLClampToOutputTime();
     // 3.
     if (dDt == 0) {
         dDt = 1.0;

@@ -149,6 +149,8 @@ class CLammIdeal {
     // step's start. *pbShortened is kept across the clamps of one step selection (no end clamp once set);
     // bStartPhase: the ramp end only counts when it lies above 0. Returns the clamped dt.
     double CLAccelerationClamp(double dt, bool bStartPhase, bool* pbShortened);
+    // Shortens dDt to end at the pending output time; true when it did (the output is then no longer pending).
+    bool CLClampToOutputTime();
 
     // ---- scheme, grid and work arrays ----
     double CLNormalizedS() const; // |s| (rpm of the last listed scan / 30000)^2

@@ -329,12 +329,7 @@ double CLammNonIdeal::CLNonIdealStep() {
     std::copy(c + 1, c + N + 1, pdSavedConcentration + 1);
     bool clipped = false;
     dDt = CLAccelerationClamp(dDt, false, &clipped);
-    bool outputClamped = false;
-    if (bOutputPending && dTime + dDt > dNextOutputTime) {
-        dDt = dNextOutputTime - dTime;
-        bOutputPending = 0;
-        outputClamped = true;
-    }
+    bool outputClamped = CLClampToOutputTime();
     if (dDt == 0) {
         dDt = 1.0;
         return 1.0;
@@ -375,9 +370,7 @@ double CLammNonIdeal::CLNonIdealStep() {
         }
         dDt = std::max(dDt, 0.1 * dtPrev);
         dDt = CLAccelerationClamp(dDt, false, &clipped);
-        if (bOutputPending && dTime + dDt > dNextOutputTime) {
-            dDt = dNextOutputTime - dTime;
-            bOutputPending = 0;
+        if (CLClampToOutputTime()) {
             outputClamped = true;
             if (dDt == 0) {
                 dDt = 1.0;

@@ -210,3 +210,10 @@ double CLammIdeal::CLAccelerationClamp(double dt, bool bStartPhase, bool* pbShor
     }
     return dt;
 }
+
+bool CLammIdeal::CLClampToOutputTime() {
+    if (!bOutputPending || !(dTime + dDt > dNextOutputTime)) return false;
+    dDt = dNextOutputTime - dTime;
+    bOutputPending = 0;
+    return true;
+}

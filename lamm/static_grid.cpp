@@ -425,13 +425,8 @@ double CLammIdeal::CLStaticStep() {
 
     // 3. clamps: rotor acceleration, then the next output time
     bool shortened = false;
-    bool outputClamped = false;
     dDt = CLAccelerationClamp(dDt, false, &shortened);
-    if (bOutputPending && dTime + dDt > dNextOutputTime) {
-        dDt = dNextOutputTime - dTime;
-        bOutputPending = 0;
-        outputClamped = true;
-    }
+    bool outputClamped = CLClampToOutputTime();
     // 4.
     if (dDt == 0) {
         dDt = 1.0;
