@@ -209,22 +209,12 @@ void CLammIdeal::CLInitSolventFactors(const double* r) {
     case kSolventHomogeneous:
         solvent_factors_unit(N, pdViscosityFactor, pdBuoyancyFactor);
         break;
-    case kSolventCosolute: {
-        // the cosolute starts uniform at its loading concentration; with compressibility the node densities
-        // carry the offset of the compressed water
+    case kSolventCosolute:
+        // the cosolute starts uniform at its loading concentration
         for (int k = 1; k <= N; ++k)
             pdNodeCosolute[k] = dCosoluteLoading;
-        const double* offset = nullptr;
-        if (bCosoluteCompressible) {
-            CLCompressibleDensity(pdNodeDensity, r, sm.dWaterDensity, dSolventCoefficient);
-            for (int k = 1; k <= N; ++k)
-                pdNodeDensity[k] -= sm.dWaterDensity;
-            offset = pdNodeDensity;
-        }
-        solvent_factors_cosolute(sm, pdNodeCosolute, offset, N, pdViscosityFactor, pdBuoyancyFactor,
-                                 pdNodeDensity);
+        CLCosoluteSolventFactors(sm, r, N);
         break;
-    }
     }
 }
 
@@ -235,6 +225,11 @@ void CLammIdeal::CLUpdateCosoluteFactors(const double* r) {
     const int N = std::min(nNodes, nSolventFactorNodes);
     const SolventModel sm = SolventModelOf(*this);
     ResampleCurveDouble(N, r, pdNodeCosolute, nCosoluteAllocated, ppdCosolute[1], ppdCosolute[2]);
+    CLCosoluteSolventFactors(sm, r, N);
+}
+
+void CLammIdeal::CLCosoluteSolventFactors(const SolventModel& sm, const double* r, int N) {
+    // with compressibility the node densities carry the offset of the compressed water
     const double* offset = nullptr;
     if (bCosoluteCompressible) {
         CLCompressibleDensity(pdNodeDensity, r, sm.dWaterDensity, dSolventCoefficient);
