@@ -27,12 +27,18 @@ namespace {
 
 std::atomic<NonIdealCopyFactory> gNonIdealFactory{nullptr};
 
-// The highest priority the system allows without privileges; a refusal is ignored.
-bool RaiseThreadPriority() {
-    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    for (int nice = -20; nice < 0; nice++)
-        if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return true;
-    return false;
+// Puts the calling thread at the priority of the process (the nice value of its main thread; Linux keeps
+// one per thread), never above it, whoever runs the program: a thread that inherited a higher priority
+// gives it up, one that inherited a lower priority raises itself as far as the system allows. A refusal
+// is ignored.
+void MatchProcessPriority() {
+    errno = 0;
+    const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (errno != 0) return;
+    const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int ownNice = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0 && ownNice != processNice) setpriority(PRIO_PROCESS, tid, processNice);
 }
 
 } // namespace
@@ -118,7 +124,7 @@ int MultiThreadCLammIdeal::Run() {
     if (pnErrorEquation) pnErrorEquation[k] = 0;
     const CLammIdeal* t = pTemplate;
     if (t && pdS && pdD && pppfOutput) {
-        RaiseThreadPriority();
+        MatchProcessPriority();
         bool failed = false;
         for (int i = 1; i <= nCount; i++) {
             if ((i % n) + 1 != k) continue;
@@ -228,17 +234,10 @@ int RunList(const CLammIdeal* pTemplate, int count, const double* s, const doubl
     auto keyTest = [&] {
         if (!bAbort && !pTemplate->bInWorker && KeyPressed()) bAbort = true;
     };
-    // Threads inherit the creator's priority: starting them from a raised priority lets them run at once
-    // on a busy machine instead of waiting for a time slice before they can raise their own.
-    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int ownNice = getpriority(PRIO_PROCESS, self);
-    const bool raised = errno == 0 && RaiseThreadPriority();
     for (int k = 1; k <= n; k++) {
         workers[k]->Start();
         keyTest();
     }
-    if (raised) setpriority(PRIO_PROCESS, self, ownNice);
     mark(", started ");
     for (int k = 1; k <= n; k++) {
         workers[k]->Wait();

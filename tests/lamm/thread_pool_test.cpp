@@ -1,12 +1,15 @@
 // The solver thread pool: a list of equations solved by 1..n workers on copies of one template.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,7 +73,9 @@ struct ScriptedCopy : CLammIdeal {
     static std::atomic<bool> started; // an equation has begun stepping
     static std::atomic<bool> keySeen; // the calling thread has seen the key press
     static std::atomic<bool> waitForKey;
+    static std::atomic<int> nice[kEquations + 1]; // nice value of the thread that solved equation i
     void CLStartTimeStepping() override {
+        nice[nEquation] = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
         if (nEquation == failing.load()) {
             bStepping = 0;
             bStepControlFailed = 1;
@@ -88,6 +93,7 @@ std::atomic<int> ScriptedCopy::failing{0};
 std::atomic<bool> ScriptedCopy::started{false};
 std::atomic<bool> ScriptedCopy::keySeen{false};
 std::atomic<bool> ScriptedCopy::waitForKey{false};
+std::atomic<int> ScriptedCopy::nice[kEquations + 1];
 
 CLammIdeal* NewScriptedCopy(const CLammIdeal* t) {
     auto* copy = new ScriptedCopy;
@@ -242,4 +248,33 @@ TEST(LammThreads, UniformVbarWithInitialProfiles) {
     for (int i = 1; i <= 3; i++)
         for (int j = 1; j <= list.run.points; j += 10)
             EXPECT_NEAR(list.outputs[i][2][j], i, 1e-5) << i << "," << j;
+}
+
+// Workers run at the priority of the process and never above it, whoever runs the program (root too):
+// at the process's own nice value, and at the raised nice value of a process started with "nice".
+TEST(LammThreads, WorkersNeverRunAboveTheProcess) {
+    // true when every equation was solved on a thread at the process's nice value
+    auto workersAtProcessNice = [] {
+        KeyHook keys;
+        ScriptedList list;
+        for (auto& n : ScriptedCopy::nice)
+            n = -100;
+        if (list.Solve(3) != 0) return false;
+        const int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        for (int i = 1; i <= kEquations; i++)
+            if (ScriptedCopy::nice[i] != processNice) return false;
+        return true;
+    };
+    EXPECT_TRUE(workersAtProcessNice());
+    EXPECT_EXIT(
+        {
+            // a child process whose only thread, its main thread, runs at a lower priority
+            const int raised = std::min(getpriority(PRIO_PROCESS, 0) + 4, 19);
+            setpriority(PRIO_PROCESS, 0, raised);
+            const bool ok = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) == raised &&
+                            workersAtProcessNice();
+            std::fflush(nullptr);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
