@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/nrutil.h"
 
@@ -462,18 +463,14 @@ void CLammIdeal::CLStepConcDependent() {
     dCDStepLimit = 1000.0;
     CLSetPlateauReference();
     bStoppedEarly = 0;
-    int steady = 0;
+    EquilibriumStop equilibrium(dEquilibriumLevel);
     while (bStepping) {
         if (bStepControlFailed || bTridagFailed) break;
         const double dtBefore = dDt;
         const double v = CLConcDependentStep();
         CLEachIterationOutput(v);
         const double ratio = v / dtBefore; // progress ratio
-        if (dtBefore >= 30 && ratio < dEquilibriumLevel)
-            steady++;
-        else
-            steady = 0;
-        if (steady > 10) {
+        if (equilibrium.Reached(dTime, dtBefore, ratio, bSpeedSteps && !bLastStepReached)) {
             bStoppedEarly = 1;
             bStepping = 0;
         }

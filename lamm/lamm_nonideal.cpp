@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/scan_header.h"
+#include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/error_box.h"
@@ -280,7 +281,8 @@ void CLammNonIdeal::CLNonIdealSteps() {
         dCDStepLimit = dS == 0 ? 1000.0 : 0.5 * dCurrentRpm * dCurrentRpm * dD / dS;
     dCDStepLimit = std::clamp(dCDStepLimit, 10.0, 1000.0);
     CLSetPlateauReference();
-    int tiny = 0, steady = 0;
+    int tiny = 0;
+    EquilibriumStop equilibrium(dEquilibriumLevel);
     while (bStepping) {
         if (bStepControlFailed || bTridagFailed) break;
         const double dtBefore = dDt;
@@ -293,13 +295,9 @@ void CLammNonIdeal::CLNonIdealSteps() {
         CLEachIterationOutput(v);
         const double ratio = v / dtBefore;
         if (CLBoundaryCleared()) break;
-        if (dtBefore >= 30 && ratio < dEquilibriumLevel) {
-            if (++steady > 10) {
-                bStoppedEarly = 1;
-                bStepping = 0;
-            }
-        } else {
-            steady = 0;
+        if (equilibrium.Reached(dTime, dtBefore, ratio, bSpeedSteps && !bLastStepReached)) {
+            bStoppedEarly = 1;
+            bStepping = 0;
         }
     }
 }

@@ -20,6 +20,7 @@
 // matrices R and L, L's pivots and factors, and one scratch vector.
 #include "lamm/lamm_ideal.h"
 
+#include "lamm/equilibrium_stop.h"
 #include "lamm/fe_integrals.h"
 #include "lamm/solvent_factors.h"
 #include "numerics/error_box.h"
@@ -716,7 +717,6 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     if (std::fabs(dFrameS) < 1.0 && dTolerance >= 1.0) dTolerance = 0.1;
     double result = 1.0;
     nGridShifts = 0;
-    nEquilibriumSteps = 0;
     bTridagFailed = 0;
     bStepControlFailed = 0;
     bConstantMatricesReady = 0;
@@ -746,6 +746,7 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     bFirstFrameStep = 1;
     CLSetPlateauReference();
 
+    EquilibriumStop equilibrium(dEquilibriumLevel);
     while (bStepping && !bTridagFailed && !bStepControlFailed) {
         const double dtPlan = dDt;
         result = CLMovingHatStep();
@@ -757,11 +758,9 @@ void CLammIdeal::CLMovingHatTimeStepping() {
         CLEachIterationOutput(result);
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
-        // equilibrium: eleven long steps in a row with a change below the level
-        if (dtPlan >= 30.0 && result < dEquilibriumLevel) {
-            if (++nEquilibriumSteps > 10) bStepping = 0;
-        } else {
-            nEquilibriumSteps = 0;
+        if (equilibrium.Reached(dTime, dtPlan, result, bSpeedSteps && !bLastStepReached)) {
+            bStoppedEarly = 1;
+            bStepping = 0;
         }
     }
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/error_box.h"
 
@@ -349,7 +350,7 @@ void CLammIdeal::InitializeBurn() {
         bNoGridCut = 0;
         return;
     }
-    int nEquilibrium = 0;
+    EquilibriumStop equilibrium(dEquilibriumLevel);
     while (bStepping && !bStepControlFailed && !bTridagFailed) {
         const double dtPlan = dDt == 0 ? 1.0 : dDt;
         result = CLStaticStep();
@@ -371,13 +372,9 @@ void CLammIdeal::InitializeBurn() {
         CLEachIterationOutput(result);
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
-        if (dtPlan >= 30 && result < dEquilibriumLevel) {
-            if (++nEquilibrium > 10) {
-                bStoppedEarly = 1;
-                bStepping = 0;
-            }
-        } else {
-            nEquilibrium = 0;
+        if (equilibrium.Reached(dTime, dtPlan, result, bSpeedSteps && !bLastStepReached)) {
+            bStoppedEarly = 1;
+            bStepping = 0;
         }
     }
     // 8.
