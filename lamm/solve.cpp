@@ -88,8 +88,9 @@ int CLammIdeal::CLSolve() {
     CLCheckAccelerationDt();
     CLSetupGrid();
 
-    // 7. fast boundary under a speed schedule: when the diffusional spread up to the last scan whose
-    // boundary is still inside the fitting range stays below ten grid spacings, sediment without diffusion
+    // 7. fast boundary under a speed schedule: when the diffusional spread sqrt(D t) up to the last scan
+    // whose boundary is still inside the fitting range stays below one grid spacing, which the grid cannot
+    // resolve, sediment without diffusion; also when no scan's boundary lies inside the fitting range
     if (bSpeedSteps && dS > 0 && dD != 0) {
         int kept = 0;
         for (int k = 1; k <= nOutputScans; k++) {
@@ -104,7 +105,7 @@ int CLammIdeal::CLSolve() {
             dD = 0;
         } else {
             const double t = pHeaders[pnScanIndex[kept]].dTime;
-            if (t > 0 && nNodes > 1 && 10 * (dBottom - dMeniscus) / (nNodes - 1) >= std::sqrt(dD * t)) dD = 0;
+            if (t > 0 && nNodes > 1 && (dBottom - dMeniscus) / (nNodes - 1) >= std::sqrt(dD * t)) dD = 0;
         }
     }
 

@@ -498,3 +498,54 @@ TEST(LammSolve, SharpBoundaryIsSolvedByTheRetry) {
     EXPECT_NEAR(st->At(1, 6.9), want, 2e-3);
     EXPECT_LT(std::fabs(st->At(1, 6.0)), 1e-3);
 }
+
+// Under a speed schedule diffusion is dropped only where the grid cannot resolve it: when sqrt(D t) at the
+// last scan whose boundary is inside the outer fitting limit is below one grid spacing, or when no scan's
+// boundary is inside it. 7 S, 150 kDa (D = 4.19e-7 cm^2/s from Svedberg's relation), 20 000 rpm for 1200 s,
+// then 50 000 rpm (ramps of 280 rpm/s), scans to 3000 s: the boundary spreads over sqrt(D 3000 s) = 0.035 cm,
+// six spacings of the 200-point grid, and up to the outer limit (7.15 cm) the solution agrees with a
+// 1600-point run; the boundary reaches 6.23 cm at 3000 s, 6.09 cm at the first scan.
+TEST(LammSolve, FastBoundaryKeepsTheDiffusionTheGridResolves) {
+    struct Profile { // the fields CLSetRotorSpeedProfile reads
+        int nSteps = 2;
+        float pfStartTime[3] = {0, 0, 1200};
+        float pfRpm[3] = {0, 20000, 50000};
+        float pfAcceleration[3] = {0, 280, 280};
+        int iRpmCheckMode = 0;
+    } profile;
+    auto w = [](double rpm) { return rpm * 2 * kPi / 60; };
+    // int w^2 dt of the schedule; over a linear ramp from w_a to w_b lasting T it is T (wa^2 + wa wb + wb^2) / 3
+    auto w2t = [&](double t) {
+        const double t1 = 20000.0 / 280, t2 = 1200 + 30000.0 / 280, wa = w(20000), wb = w(50000);
+        if (t <= 1200) return wa * wa * t1 / 3 + wa * wa * (t - t1);
+        return wa * wa * t1 / 3 + wa * wa * (1200 - t1) + (t2 - 1200) * (wa * wa + wa * wb + wb * wb) / 3 +
+               wb * wb * (t - t2);
+    };
+    const double D = 7e-13 * 8.314e7 * 293.15 / (150000 * (1 - 0.73 * 0.99823));
+    auto solve = [&](double d, int nodes, float outer) {
+        LammRun run;
+        run.s = 7, run.D = d, run.rpm = 50000, run.nodes = nodes, run.points = 601;
+        run.times = {1800, 2400, 3000};
+        run.limitOuter = outer;
+        auto st = Configure(run);
+        for (int k = 1; k <= st->rows; k++) {
+            st->headers[k].fRotorSpeed = 50000.0f;
+            st->headers[k].dOmega2t = w2t(run.times[k - 1]);
+        }
+        st->lamm->CLSetRotorSpeedProfile(&profile, 0.0);
+        EXPECT_EQ(st->lamm->CLSolve(), 0);
+        return st;
+    };
+    auto fine = solve(D, 1600, 7.15f);
+    auto coarse = solve(D, 200, 7.15f);
+    EXPECT_EQ(coarse->lamm->dD, D) << "diffusion kept";
+    double worst = 0; // over the fitting range (the pile-up at the bottom needs the finer grid)
+    for (int k = 1; k <= coarse->rows; k++)
+        for (int j = 1; j <= coarse->points && coarse->radii[j] <= 7.15f; j++)
+            worst = std::max(worst, static_cast<double>(std::fabs(coarse->out[k][j] - fine->out[k][j])));
+    EXPECT_LT(worst, 1e-2);
+    // below one spacing: sqrt(D' 3000 s) = 0.9 h for D' = (0.9 h)^2 / 3000 s
+    const double h = 1.2 / 199, unresolved = 0.81 * h * h / 3000;
+    EXPECT_EQ(solve(unresolved, 200, 7.15f)->lamm->dD, 0.0) << "below one grid spacing";
+    EXPECT_EQ(solve(D, 200, 6.07f)->lamm->dD, 0.0) << "no boundary inside the outer limit";
+}
