@@ -24,13 +24,13 @@ class EquilibriumStop {
     // (t_last, r_last); infinite when the ratio does not fall, 0 when it is 0.
     static double RemainingChange(double tFirst, double rFirst, double tLast, double rLast);
 
-    static constexpr int kSteps = 11;             // steps in a row below the level
-    static constexpr double kMinStep = 30.0;      // s: shorter steps interrupt the row
-    static constexpr double kHorizon = 3600.0;    // s: the remaining change may be level x kHorizon
+    static constexpr int kSteps = 11;          // steps in a row below the level
+    static constexpr double kMinStep = 30.0;   // s: shorter steps interrupt the row
+    static constexpr double kHorizon = 3600.0; // s: the remaining change may be level x kHorizon
 
   private:
     double dLevel;
-    int nBelow = 0;           // steps in a row below the level
-    double pdTime[kSteps]{};  // ring of the last kSteps (t, r) of the row
+    int nBelow = 0;          // steps in a row below the level
+    double pdTime[kSteps]{}; // ring of the last kSteps (t, r) of the row
     double pdRatio[kSteps]{};
 };

@@ -44,7 +44,8 @@ int StopStep(double level, double r0, double tau, double dt, int steps) {
 TEST(EquilibriumStop, RemainingChangeOfAnExponentialApproach) {
     const double r0 = 1e-6, tau = 5e4;
     auto r = [&](double t) { return r0 * std::exp(-t / tau); };
-    EXPECT_NEAR(EquilibriumStop::RemainingChange(1000, r(1000), 2000, r(2000)), r(2000) * tau, 1e-9 * r0 * tau);
+    EXPECT_NEAR(EquilibriumStop::RemainingChange(1000, r(1000), 2000, r(2000)), r(2000) * tau,
+                1e-9 * r0 * tau);
     EXPECT_NEAR(EquilibriumStop::RemainingChange(0, r(0), 9e4, r(9e4)), r(9e4) * tau, 1e-9 * r0 * tau);
     EXPECT_TRUE(std::isinf(EquilibriumStop::RemainingChange(0, 1e-9, 1000, 1e-9)));
     EXPECT_TRUE(std::isinf(EquilibriumStop::RemainingChange(0, 1e-9, 1000, 2e-9)));

@@ -514,7 +514,7 @@ TEST(LammSolve, FastBoundaryKeepsTheDiffusionTheGridResolves) {
         int iRpmCheckMode = 0;
     } profile;
     auto w = [](double rpm) { return rpm * 2 * kPi / 60; };
-    // int w^2 dt of the schedule; over a linear ramp from w_a to w_b lasting T it is T (wa^2 + wa wb + wb^2) / 3
+    // int w^2 dt of the schedule; a linear ramp from w_a to w_b lasting T adds T (wa^2 + wa wb + wb^2) / 3
     auto w2t = [&](double t) {
         const double t1 = 20000.0 / 280, t2 = 1200 + 30000.0 / 280, wa = w(20000), wb = w(50000);
         if (t <= 1200) return wa * wa * t1 / 3 + wa * wa * (t - t1);

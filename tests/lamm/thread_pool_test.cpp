@@ -271,8 +271,8 @@ TEST(LammThreads, WorkersNeverRunAboveTheProcess) {
             // a child process whose only thread, its main thread, runs at a lower priority
             const int raised = std::min(getpriority(PRIO_PROCESS, 0) + 4, 19);
             setpriority(PRIO_PROCESS, 0, raised);
-            const bool ok = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) == raised &&
-                            workersAtProcessNice();
+            const bool ok =
+                getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) == raised && workersAtProcessNice();
             std::fflush(nullptr);
             _exit(ok ? 0 : 1);
         },
