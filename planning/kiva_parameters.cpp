@@ -272,16 +272,18 @@ bool ReadKivaParameterText(std::string_view text, const char* name) {
     if (v.nCount < static_cast<unsigned>(kKivaFileValues)) return false;
     KivaParam* p = fSimAppEqParams;
     const int nStepParams = p[kKivaStepParamCount].n;
-    std::string badLines;
+    bool bad[kKivaFileValues + 1] = {};
     for (const KivaSettingEntry& e : kKivaSettings) {
         if (e.nLine <= 0) continue;
         // The species arrays of slots 15..17 are sized by slot 14: the run preparation sets both together, so
         // the count read here is kept only when no arrays exist yet.
         if (e.nSlot == kKivaSpeciesCount && (p[kKivaS].p || p[kKivaD].p || p[kKivaConcentration].p)) continue;
-        if (!SetKivaSetting(e, ValueOfFileNumber(e, v.pfData[e.nLine - 1])))
-            badLines += (badLines.empty() ? " " : ", ") + std::to_string(e.nLine);
+        if (!SetKivaSetting(e, ValueOfFileNumber(e, v.pfData[e.nLine - 1]))) bad[e.nLine] = true;
     }
     if (p[kKivaStepParamCount].n != nStepParams) ReleaseBestStepParams();
+    std::string badLines;
+    for (int line = 1; line <= kKivaFileValues; ++line)
+        if (bad[line]) badLines += (badLines.empty() ? " " : ", ") + std::to_string(line);
     if (!badLines.empty()) {
         const std::string message = "error - parameter file " + std::string(name ? name : "") +
                                     ": invalid values in line" + badLines +
