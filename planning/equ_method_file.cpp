@@ -79,8 +79,8 @@ double LineNumber(std::string_view line) {
 
 } // namespace
 
-bool CRotorSpeedProfile::EQUMethodText(float scanCycleTime, int temperature, int finalScans, int maxScansPerStep,
-                                       std::string& method, std::string& rows) const {
+bool CRotorSpeedProfile::EQUMethodText(float scanCycleTime, int temperature, int finalScans,
+                                       int maxScansPerStep, std::string& method, std::string& rows) const {
     method.clear();
     rows.clear();
     int n = nSteps;
@@ -273,7 +273,8 @@ bool CRotorSpeedProfile::ReadEQUMethodFile(const char* path) {
     float cycle = 0.0f;
     if (EQURowsNeedScanCycle(rows)) {
         float answer = 0.0f;
-        if (!AskFloat(answer, 0.0f, true, "scan cycle time (sec)", "CREATE SPEEDSTEPS from EQU")) return false;
+        if (!AskFloat(answer, 0.0f, true, "scan cycle time (sec)", "CREATE SPEEDSTEPS from EQU"))
+            return false;
         cycle = answer;
     }
     return SetStepsFromEQURows(rows, cycle, name.c_str());
@@ -302,8 +303,8 @@ bool ConvertEQUForRun(const char* methodPath, std::string& stepsPath) {
 bool ReadSpeedFileForRun(const char* name, CRotorSpeedProfile& profile) {
     std::string path = name ? name : "";
     size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
-    bool method = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < path.size() &&
-                  std::toupper(static_cast<unsigned char>(path[dot + 1])) == 'E';
+    bool method = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                  dot + 1 < path.size() && std::toupper(static_cast<unsigned char>(path[dot + 1])) == 'E';
     if (method) {
         std::string steps;
         if (!ConvertEQUForRun(path.c_str(), steps)) return false;

@@ -13,9 +13,10 @@
 
 class TXLAWindow;
 
-// Transfer block of the dialog: the texts of its 24 edits (at most 14 characters typed each) and the states of
-// its 11 check boxes and radios. The controls bound to a setting keep their text or state at that setting's
-// entry of kKivaSettings; three radios show the opposite of a switch, and check 640 means one of two switches.
+// Transfer block of the dialog: the texts of its 24 edits (at most 14 characters typed each) and the states
+// of its 11 check boxes and radios. The controls bound to a setting keep their text or state at that
+// setting's entry of kKivaSettings; three radios show the opposite of a switch, and check 640 means one of
+// two switches.
 struct TKivaTransfer {
     std::string aszText[kKivaSettingsCount]; // edit texts, by entry
     bool abState[kKivaSettingsCount] = {};   // check and radio states, by entry

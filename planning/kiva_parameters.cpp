@@ -1,6 +1,5 @@
 #include "planning/kiva_parameters.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "planning/kiva_settings.h"
 #include "planning/rotor_speed_profile.h"
 
+// The settings start at the defaults of their entries in kKivaSettings below.
 bool bRunGivenSteps = false;
 bool bSpeciesDistribution = false;
 bool bExtrapolateGivenData = false;
@@ -59,8 +59,8 @@ namespace {
 int nBestStepParamsLength = 0;
 
 // Ranges shared by several entries.
-constexpr double kMaxRadius = 20.0;   // cm: meniscus, bottom and the radii between them
-constexpr double kMaxS = 1e5;         // S, either sign (flotation)
+constexpr double kMaxRadius = 20.0;    // cm: meniscus, bottom and the radii between them
+constexpr double kMaxS = 1e5;          // S, either sign (flotation)
 constexpr double kMaxMolarMass = 1e10; // Da
 constexpr double kMaxFf0 = 1e4;        // f/f0 (derived from s it may lie far from 1)
 constexpr double kMaxVbar = 2.0;       // ml/g
@@ -71,24 +71,26 @@ constexpr KivaSettingKind V = kKivaValue, C = kKivaCount, S = kKivaSwitch;
 constexpr KivaFileScale F1 = kKivaFileAsIs;
 constexpr KivaTextScale T1 = kKivaTextAsIs;
 
-}  // namespace
+} // namespace
 
 // Entries with a dialog control first, in the order the dialog binds them; then the entries of the file only;
 // then the slots that only have a default.
 const KivaSettingEntry kKivaSettings[kKivaSettingsCount] = {
     {"bottom", V, &fSimAppEqParams[kKivaBottom].f, kKivaBottom, 7.2, 0, kMaxRadius, 7, F1, 628, "%.3f", T1},
-    {"meniscus", V, &fSimAppEqParams[kKivaMeniscus].f, kKivaMeniscus, 6.75, 0, kMaxRadius, 8, F1, 627, "%.3f", T1},
-    {"compare to", V, &fSimAppEqParams[kKivaCompareTo].f, kKivaCompareTo, 7.15, 0, kMaxRadius, 9, F1, 616, "%.3f",
+    {"meniscus", V, &fSimAppEqParams[kKivaMeniscus].f, kKivaMeniscus, 6.75, 0, kMaxRadius, 8, F1, 627, "%.3f",
      T1},
+    {"compare to", V, &fSimAppEqParams[kKivaCompareTo].f, kKivaCompareTo, 7.15, 0, kMaxRadius, 9, F1, 616,
+     "%.3f", T1},
     {"initial step radius", V, &fSimAppEqParams[kKivaInitialStepRadius].f, kKivaInitialStepRadius, 0, 0,
      kMaxRadius, 41, F1, 407, "%.3f", T1},
-    {"initial rpm", V, &fSimAppEqParams[kKivaInitialRpm].f, kKivaInitialRpm, 0, 0, kMaxRotorRpm, 2, F1, 612, "%.0f",
-     T1},
+    {"initial rpm", V, &fSimAppEqParams[kKivaInitialRpm].f, kKivaInitialRpm, 0, 0, kMaxRotorRpm, 2, F1, 612,
+     "%.0f", T1},
     {"final rpm", V, &fSimAppEqParams[kKivaFinalRpm].f, kKivaFinalRpm, 15000, 1000, kMaxRotorRpm, 1, F1, 639,
      "%.0f", T1},
-    {"history duration", V, &fSimAppEqParams[kKivaHistoryDuration].f, kKivaHistoryDuration, 0, 0, kMaxRunSeconds,
-     0, F1, 421, "%.0f", T1},
-    {"temperature", V, &fSimAppEqParams[kKivaTemperature].f, kKivaTemperature, 20, 0, 40, 13, F1, 629, "%.0f", T1},
+    {"history duration", V, &fSimAppEqParams[kKivaHistoryDuration].f, kKivaHistoryDuration, 0, 0,
+     kMaxRunSeconds, 0, F1, 421, "%.0f", T1},
+    {"temperature", V, &fSimAppEqParams[kKivaTemperature].f, kKivaTemperature, 20, 0, 40, 13, F1, 629, "%.0f",
+     T1},
     {"fKivaDensity", V, &fKivaDensity, -1, 0, 0, 3, 22, F1, 834, "%.6f", T1},
     {"fKivaViscosity", V, &fKivaViscosity, -1, 0, 0, 1, 23, F1, 835, "%.6f", kKivaTextTenfold},
     {"fKivaS1", V, &fKivaS1, -1, 4.31, -kMaxS, kMaxS, 24, F1, 412, "%.3f", T1},
@@ -103,40 +105,41 @@ const KivaSettingEntry kKivaSettings[kKivaSettingsCount] = {
     {"fKivaVbar2", V, &fKivaVbar2, -1, 0, 0, kMaxVbar, 32, F1, 420, "%.3f", T1},
     {"fKivaFf02", V, &fKivaFf02, -1, 1.4, 0, kMaxFf0, 33, F1, 427, "%.2f", T1},
     {"bKivaUseFf02", S, &bKivaUseFf02, -1, 1, 0, 0, 34, F1, 625, nullptr, T1},
-    {"max overconcentration", V, &fSimAppEqParams[kKivaMaxOverconcentration].f, kKivaMaxOverconcentration, 1.5, 0,
-     100, 16, F1, 614, "%.2f", T1},
+    {"max overconcentration", V, &fSimAppEqParams[kKivaMaxOverconcentration].f, kKivaMaxOverconcentration,
+     1.5, 0, 100, 16, F1, 614, "%.2f", T1},
     {"epsilon", V, &fSimAppEqParams[kKivaEpsilon].f, kKivaEpsilon, 0.001, 0, 1, 14, F1, 617, "%.4f", T1},
-    {"overspeed time", V, &fSimAppEqParams[kKivaOverspeedTime].f, kKivaOverspeedTime, 30000, 0, 1e6, 6, F1, 643,
-     "%.2f", kKivaTextHours},
-    {"step parameters", C, &fSimAppEqParams[kKivaStepParamCount].n, kKivaStepParamCount, 5, 1, 100, 15, F1, 619,
-     "%d", T1},
+    {"overspeed time", V, &fSimAppEqParams[kKivaOverspeedTime].f, kKivaOverspeedTime, 30000, 0, 1e6, 6, F1,
+     643, "%.2f", kKivaTextHours},
+    {"step parameters", C, &fSimAppEqParams[kKivaStepParamCount].n, kKivaStepParamCount, 5, 1, 100, 15, F1,
+     619, "%d", T1},
     {"bExponentialParams", S, &bExponentialParams, -1, 1, 0, 0, 39, F1, 626, nullptr, T1},
     {"nOptimizationRepeats", C, &nOptimizationRepeats, -1, 1, 1, 1000, 19, F1, 618, "%d", T1},
     {"bContinueHistory", S, &bContinueHistory, -1, 0, 0, 0, 40, F1, 924, nullptr, T1},
     {"bSaveBestScans", S, &bSaveBestScans, -1, 1, 0, 0, 20, F1, 623, nullptr, T1},
     {"bSaveEquMethod", S, &bSaveEquMethod, -1, 1, 0, 0, 21, F1, 833, nullptr, T1},
 
-    {"acceleration", V, &fSimAppEqParams[kKivaAcceleration].f, kKivaAcceleration, 280, 1, kMaxAcceleration, 3, F1,
-     0, nullptr, T1},
-    {"deceleration", V, &fSimAppEqParams[kKivaDeceleration].f, kKivaDeceleration, 280, 1, kMaxAcceleration, 4, F1,
-     0, nullptr, T1},
+    {"acceleration", V, &fSimAppEqParams[kKivaAcceleration].f, kKivaAcceleration, 280, 1, kMaxAcceleration, 3,
+     F1, 0, nullptr, T1},
+    {"deceleration", V, &fSimAppEqParams[kKivaDeceleration].f, kKivaDeceleration, 280, 1, kMaxAcceleration, 4,
+     F1, 0, nullptr, T1},
     {"step time", V, &fSimAppEqParams[kKivaStepTime].f, kKivaStepTime, 900, 60, 1e5, 5, F1, 0, nullptr, T1},
-    {"compare from", V, &fSimAppEqParams[kKivaCompareFrom].f, kKivaCompareFrom, 6.77, 0, kMaxRadius, 10, F1, 0,
-     nullptr, T1},
+    {"compare from", V, &fSimAppEqParams[kKivaCompareFrom].f, kKivaCompareFrom, 6.77, 0, kMaxRadius, 10, F1,
+     0, nullptr, T1},
     {"species", C, &fSimAppEqParams[kKivaSpeciesCount].n, kKivaSpeciesCount, 1, 1, 2, 11, F1, 0, nullptr, T1},
     {"bSpeciesDistribution", S, &bSpeciesDistribution, -1, 0, 0, 0, 17, F1, 0, nullptr, T1},
     {"bExtrapolateGivenData", S, &bExtrapolateGivenData, -1, 0, 0, 0, 18, F1, 0, nullptr, T1},
     {"fKivaD1", V, &fKivaD1, -1, 0, 0, kMaxD, 35, kKivaFileTimes1e7, 0, nullptr, T1},
     {"fKivaD2", V, &fKivaD2, -1, 0, 0, kMaxD, 36, kKivaFileTimes1e7, 0, nullptr, T1},
-    {"fBestTimeToEq", V, &fBestTimeToEq, -1, 0, 0, 1e10, 37, F1, 0, nullptr, T1}, // h; 1e10 marks a failed plan
+    // h; a failed plan scores 1e10
+    {"fBestTimeToEq", V, &fBestTimeToEq, -1, 0, 0, 1e10, 37, F1, 0, nullptr, T1},
     {"fStepParamScale", V, &fStepParamScale, -1, 1, 0, kMaxRotorRpm, 38, F1, 0, nullptr, T1},
 
-    {"max sim time", V, &fSimAppEqParams[kKivaMaxSimTime].f, kKivaMaxSimTime, 50000, 0, kAny, 0, F1, 0, nullptr,
-     T1},
-    {"compression factor", V, &fSimAppEqParams[kKivaCompressionFactor].f, kKivaCompressionFactor, 1, 0, kAny, 0, F1,
-     0, nullptr, T1},
-    {"compression time", V, &fSimAppEqParams[kKivaCompressionTime].f, kKivaCompressionTime, 0, 0, kAny, 0, F1, 0,
+    {"max sim time", V, &fSimAppEqParams[kKivaMaxSimTime].f, kKivaMaxSimTime, 50000, 0, kAny, 0, F1, 0,
      nullptr, T1},
+    {"compression factor", V, &fSimAppEqParams[kKivaCompressionFactor].f, kKivaCompressionFactor, 1, 0, kAny,
+     0, F1, 0, nullptr, T1},
+    {"compression time", V, &fSimAppEqParams[kKivaCompressionTime].f, kKivaCompressionTime, 0, 0, kAny, 0, F1,
+     0, nullptr, T1},
 };
 
 const KivaSettingEntry* KivaSettingOfControl(int nControl) {
@@ -205,7 +208,7 @@ std::string DurationCompanionMessage(const std::string& path, const char* what) 
            " - please enter new in parameter box ";
 }
 
-}  // namespace
+} // namespace
 
 void ReleaseBestStepParams() {
     if (pfBestStepParams) free_vector(pfBestStepParams, 1, nBestStepParamsLength);
@@ -229,7 +232,8 @@ void ResetKivaSettings() {
     delete pAppEqSimTool;
     pAppEqSim = pAppEqSimConstSpeed = pAppEqSimTool = nullptr;
     ResetKivaParameters();
-    for (const KivaSettingEntry& e : kKivaSettings) SetKivaSetting(e, e.dDefault);
+    for (const KivaSettingEntry& e : kKivaSettings)
+        SetKivaSetting(e, e.dDefault);
     // state of the commands and results, not settings
     bRunGivenSteps = bRunGivenSpeedFile = bLoadNewHistory = false;
     fMaxSimTimeHours = fConstSpeedTeqHours = fLastObjective = 0.f;

@@ -6,9 +6,9 @@
 // valid range, its line of the parameter file and its control of the parameter dialog); the file reader, the
 // writer, the dialog's transfer and close check, and the reset to the built-in values walk it.
 //
-// The parameter file holds 41 numbers, one "%f" per line, at the lines the table gives. Switches are written 1
-// or 0 and read as on when above 0; the counts are read rounded down; D is stored times 1e7. A value that is
-// not a finite number inside its entry's range keeps the entry's default. While bContinueHistory is on,
+// The parameter file holds 41 numbers, one "%f" per line, at the lines the table gives. Switches are written
+// 1 or 0 and read as on when above 0; the counts are read rounded down; D is stored times 1e7. A value that
+// is not a finite number inside its entry's range keeps the entry's default. While bContinueHistory is on,
 // "<stem>_iniduration<ext>" holds slot 5 and "<stem>_speedsteps<ext>" the history profile.
 #pragma once
 
@@ -54,9 +54,9 @@ extern CApproachToEqSim* pAppEqSimTool;        // the best result of the plannin
 constexpr int kKivaFileValues = 41;
 
 enum KivaSettingKind {
-    kKivaValue,  // float
-    kKivaCount,  // int32, read rounded down
-    kKivaSwitch  // bool, on when the number is above 0
+    kKivaValue, // float
+    kKivaCount, // int32, read rounded down
+    kKivaSwitch // bool, on when the number is above 0
 };
 
 // How the file holds a value: as it is, or times 1e7 (the diffusion coefficients, so that six decimals keep
@@ -69,11 +69,11 @@ enum KivaTextScale { kKivaTextAsIs, kKivaTextHours, kKivaTextTenfold };
 struct KivaSettingEntry {
     const char* pszName; // the member or slot, as the code names it
     KivaSettingKind kind;
-    void* pValue;        // float*, int32_t* or bool* (not owned)
-    int nSlot;           // slot of fSimAppEqParams; -1 for the other members
-    double dDefault;     // built-in value
-    double dMin, dMax;   // valid range of the value as the member holds it (switches: any finite number)
-    int nLine;           // line of the parameter file, 1-based; 0: not in the file
+    void* pValue;      // float*, int32_t* or bool* (not owned)
+    int nSlot;         // slot of fSimAppEqParams; -1 for the other members
+    double dDefault;   // built-in value
+    double dMin, dMax; // valid range of the value as the member holds it (switches: any finite number)
+    int nLine;         // line of the parameter file, 1-based; 0: not in the file
     KivaFileScale fileScale;
     int nControl;            // control of the parameter dialog (942, 926); 0: none
     const char* pszFormat;   // format of the edit text; null for a check box or radio
@@ -91,8 +91,8 @@ const KivaSettingEntry* KivaSettingOfSlot(int nSlot);
 double GetKivaSetting(const KivaSettingEntry& e);
 // A finite number inside the entry's range (counts rounded down first; switches: any finite number).
 bool KivaSettingAccepts(const KivaSettingEntry& e, double value);
-// Stores value when the entry accepts it, the entry's default otherwise (counts rounded down, switches on when
-// above 0); returns whether value was accepted. Never converts a number outside the int range.
+// Stores value when the entry accepts it, the entry's default otherwise (counts rounded down, switches on
+// when above 0); returns whether value was accepted. Never converts a number outside the int range.
 bool SetKivaSetting(const KivaSettingEntry& e, double value);
 
 // A new zero-filled pfBestStepParams[1..n] (the old one released).
@@ -125,8 +125,9 @@ float MeniscusFromFillingVolume(float volume, float bottom);
 void CompleteKivaSpecies();
 
 // szKivaResultsPath = temp folder + "backupoptimizedoverspeedsteps<n>/optimizedoverspeedsteps<n>.txt" for the
-// first n whose file does not exist; creates its folder. 0 when created (or present); -1 with szKivaResultsPath
-// emptied when the folder cannot be made (the callers then show kNoResultsFolderMessage and end the step).
+// first n whose file does not exist; creates its folder. 0 when created (or present); -1 with
+// szKivaResultsPath emptied when the folder cannot be made (the callers then show kNoResultsFolderMessage and
+// end the step).
 int CreateBackupResultsFolder();
 constexpr const char* kNoResultsFolderMessage = "could not create new config directory";
 

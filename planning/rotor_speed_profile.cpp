@@ -114,8 +114,8 @@ float CRotorSpeedProfile::FinalSpeed() const {
 std::string CRotorSpeedProfile::SpeedStepsText() const {
     std::string text;
     for (int i = 1; i <= nSteps; ++i)
-        text += FormatFixed(pfStartTime[i]) + "\t" + FormatFixed(pfRpm[i]) + "\t" + FormatFixed(pfAcceleration[i]) +
-                "\n";
+        text += FormatFixed(pfStartTime[i]) + "\t" + FormatFixed(pfRpm[i]) + "\t" +
+                FormatFixed(pfAcceleration[i]) + "\n";
     return text;
 }
 

@@ -22,8 +22,9 @@
 
 #include "data/scan_header.h"
 
-// Limits of a valid speed step, shared by every reader of speed steps and methods and by the planning settings.
-// No analytical rotor is rated above 60000 rpm; the limit leaves room for the rotor-stretch correction.
+// Limits of a valid speed step, shared by every reader of speed steps and methods and by the planning
+// settings. No analytical rotor is rated above 60000 rpm; the limit leaves room for the rotor-stretch
+// correction.
 constexpr float kMaxRotorRpm = 70000.f;     // rpm
 constexpr float kMaxAcceleration = 70000.f; // rpm/s: the rotor's limit within one second
 constexpr float kMaxRunSeconds = 1e7f;      // s (116 days): no step starts or ends its ramp later
@@ -77,9 +78,9 @@ class CRotorSpeedProfile {
     // are fixed (FixSpeedSteps(1)).
     char ReadSpeedStepsFile(const char* name);
     // The steps of the text of a speed-step file named name (the profile takes the name). False with an empty
-    // profile and the message "\n\aAttention: bad speedstep data in %s" for bad data: a short or blank line, or
-    // steps that SpeedStepsAreValid refuses (a zero, negative or too large acceleration, speed or start). The
-    // ramps are not fixed here.
+    // profile and the message "\n\aAttention: bad speedstep data in %s" for bad data: a short or blank line,
+    // or steps that SpeedStepsAreValid refuses (a zero, negative or too large acceleration, speed or start).
+    // The ramps are not fixed here.
     bool ReadSpeedStepsText(std::string_view text, const char* name);
     char ReloadSpeedStepsFile(); // ReadSpeedStepsFile(szFileName)
 
@@ -112,19 +113,19 @@ class CRotorSpeedProfile {
     bool EQUMethodText(float scanCycleTime, int temperature, int finalScans, int maxScansPerStep,
                        std::string& method, std::string& rows) const;
     // Writes the steps as a 100-row method to path and a readable companion "<stem>.MethodRows.txt". With
-    // bWriteSpeedSteps, the method written is converted back into "speedsteps.txt" in its folder. False for 50
-    // or more steps ("too many speed steps"), for invalid steps ("\n\aAttention: bad speedstep data in %s"
+    // bWriteSpeedSteps, the method written is converted back into "speedsteps.txt" in its folder. False for
+    // 50 or more steps ("too many speed steps"), for invalid steps ("\n\aAttention: bad speedstep data in %s"
     // with the profile's name) or when a file cannot be written.
     bool WriteEQUMethodFile(const char* path, float scanCycleTime, int temperature, int finalScans,
                             int maxScansPerStep, bool bWriteSpeedSteps);
     // Replaces the steps by those of the method at path; true when at least one valid step was read. May ask
-    // for the scan cycle time; Cancel makes the read fail silently and leaves the profile unchanged. A missing
-    // file ("\n\aAttention: could not open %s") or a method without rows or with invalid steps
+    // for the scan cycle time; Cancel makes the read fail silently and leaves the profile unchanged. A
+    // missing file ("\n\aAttention: could not open %s") or a method without rows or with invalid steps
     // ("\n\aAttention: bad speedstep data in %s") also leave it unchanged.
     bool ReadEQUMethodFile(const char* path);
-    // The steps of the rows of a method named name, the scans of a row taking cycle seconds each. False (profile
-    // unchanged) with the message "\n\aAttention: bad speedstep data in %s" when there is no row or the steps
-    // are invalid.
+    // The steps of the rows of a method named name, the scans of a row taking cycle seconds each. False
+    // (profile unchanged) with the message "\n\aAttention: bad speedstep data in %s" when there is no row or
+    // the steps are invalid.
     bool SetStepsFromEQURows(const std::vector<EquMethodRow>& rows, float cycle, const char* name);
 
   private:
@@ -160,9 +161,9 @@ bool ConvertEQUToSpeedSteps(const char* methodPath, const char* stepsPath);
 bool ConvertEQUForRun(const char* methodPath, std::string& stepsPath);
 
 // The speed steps of a file picked for a run into profile: a speed-step file, or (extension beginning with E
-// or e) an instrument equilibrium method converted first (ConvertEQUForRun) and read from its speed-step file.
-// True only for a variable-speed profile; a file that cannot be read or holds bad data is reported by the
-// readers, a single step by "\n\aAttention: %s holds a single speed step - a rotor speed profile needs at
+// or e) an instrument equilibrium method converted first (ConvertEQUForRun) and read from its speed-step
+// file. True only for a variable-speed profile; a file that cannot be read or holds bad data is reported by
+// the readers, a single step by "\n\aAttention: %s holds a single speed step - a rotor speed profile needs at
 // least two".
 bool ReadSpeedFileForRun(const char* name, CRotorSpeedProfile& profile);
 

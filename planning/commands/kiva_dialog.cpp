@@ -79,7 +79,8 @@ double BlockValue(const TKivaTransfer& t, const KivaSettingEntry& e) {
 bool BlockIsValid(const TKivaTransfer& t) {
     for (const KivaSettingEntry& e : kKivaSettings) {
         if (!IsEdit(e)) continue;
-        if (!IsNumber(t.aszText[EntryIndex(e)].c_str()) || !KivaSettingAccepts(e, BlockValue(t, e))) return false;
+        if (!IsNumber(t.aszText[EntryIndex(e)].c_str()) || !KivaSettingAccepts(e, BlockValue(t, e)))
+            return false;
     }
     return true;
 }
@@ -114,8 +115,9 @@ void ReadTransfer(const TKivaTransfer& t) {
         if (IsEdit(e)) SetKivaSetting(e, BlockValue(t, e));
         if (IsCheck(e)) SetKivaSetting(e, t.abState[EntryIndex(e)] ? 1.0 : 0.0);
     }
-    if (fSimAppEqParams[kKivaStepParamCount].n != nStepParams) ReleaseBestStepParams(); // next run: new length
-    // the radio pairs: the history is off when 832 is chosen, a species is given by f/f0 unless its s radio is
+    if (fSimAppEqParams[kKivaStepParamCount].n != nStepParams)
+        ReleaseBestStepParams(); // next run: new length
+    // the radio pairs: 832 switches the history off; a species is given by f/f0 unless its s radio is chosen
     bContinueHistory = bContinueHistory && !t.bInitialEq;
     bKivaUseFf01 = !t.bUseS1;
     bKivaUseFf02 = !t.bUseS2;

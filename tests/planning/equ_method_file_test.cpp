@@ -285,7 +285,8 @@ TEST_F(EquMethodTest, ConversionForARunKeepsTheSpeedStepFileBesideTheMethod) {
     std::filesystem::create_directories("temp");
     std::filesystem::create_directories("data");
     std::ofstream("data/run.EQU") << Slurp(SpeedFile("two_rows.EQU"));
-    const std::string kConverted = "0.000000\t20000.000000\t280.000000\n3600.000000\t15000.000000\t280.000000\n";
+    const std::string kConverted =
+        "0.000000\t20000.000000\t280.000000\n3600.000000\t15000.000000\t280.000000\n";
 
     // none there: written beside the method
     std::string steps;

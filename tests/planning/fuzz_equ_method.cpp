@@ -1,5 +1,5 @@
-// libFuzzer entry point: any bytes given to the method reader are read or refused, never crash. The first byte
-// is the scan cycle time in s. Steps it accepts are valid and are written as a method again.
+// libFuzzer entry point: any bytes given to the method reader are read or refused, never crash. The first
+// byte is the scan cycle time in s. Steps it accepts are valid and are written as a method again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!SpeedStepsAreValid(p.nSteps, p.pfStartTime, p.pfRpm, p.pfAcceleration)) __builtin_trap();
     std::string method, rows;
-    if (p.EQUMethodText(cycle, 20, 1, 5, method, rows) && method.find('-') != std::string::npos) __builtin_trap();
+    if (p.EQUMethodText(cycle, 20, 1, 5, method, rows) && method.find('-') != std::string::npos)
+        __builtin_trap();
     return 0;
 }

@@ -300,7 +300,8 @@ TEST_F(KivaCommandsTest, LoadRotorSpeedProfile) {
     TScript::CancelFileDialog();
     pWindow->CmLoadRotorSpeedProfile();
     TScript::AnswerOpenFiles({StepsFile("one.txt", "0\t30000\t280\n")});
-    TScript::AnswerBox("Error", "holds a single speed step - a rotor speed profile needs at least two", kIdOk);
+    TScript::AnswerBox("Error", "holds a single speed step - a rotor speed profile needs at least two",
+                       kIdOk);
     pWindow->CmLoadRotorSpeedProfile();
     EXPECT_FLOAT_EQ(fRpmAxisMax, 35000.f);
     EXPECT_EQ(pAppEqSimTool->nSimSteps, 3);
@@ -333,9 +334,9 @@ TEST_F(KivaCommandsTest, LoadRefusesSpeedFilesARunCannotUse) {
         SCOPED_TRACE(c.pszFile);
         TScript::ClearTranscript();
         const std::string path = kFolder + c.pszFile;
-        const std::string text = *c.pszMessage
-                                     ? c.pszMessage + path
-                                     : path + " holds a single speed step - a rotor speed profile needs at least two";
+        const std::string text =
+            *c.pszMessage ? c.pszMessage + path
+                          : path + " holds a single speed step - a rotor speed profile needs at least two";
         TScript::AnswerOpenFiles({path});
         TScript::AnswerBox("Error", text, kIdOk);
         pWindow->CmLoadRotorSpeedProfile();
@@ -347,8 +348,8 @@ TEST_F(KivaCommandsTest, LoadRefusesSpeedFilesARunCannotUse) {
     }
 }
 
-// A method loaded for a run is converted into the temp folder when a speed-step file of its own lies beside it:
-// that file and the method stay byte for byte as they were, through the load and the run.
+// A method loaded for a run is converted into the temp folder when a speed-step file of its own lies beside
+// it: that file and the method stay byte for byte as they were, through the load and the run.
 TEST_F(KivaCommandsTest, LoadingAMethodNeverOverwritesTheSpeedStepFileBesideIt) {
     const std::string kOwn = "0 3000 200\n1800 45000 250\n";
     const std::string kMethod = "20000\n280\n1:00\n20\n0\nNO\n15000\n280\nhold\n20\n0\nNO";

@@ -166,7 +166,8 @@ std::vector<double> gStartValues;
 class RecordStartValues : public ::testing::Environment {
   public:
     void SetUp() override {
-        for (const KivaSettingEntry& e : kKivaSettings) gStartValues.push_back(GetKivaSetting(e));
+        for (const KivaSettingEntry& e : kKivaSettings)
+            gStartValues.push_back(GetKivaSetting(e));
     }
 };
 [[maybe_unused]] ::testing::Environment* const gRecordStartValues =
@@ -176,7 +177,7 @@ std::string ParameterFile(const std::string& name) {
     return std::string(TOLVEX_SOURCE_DIR) + "/tests/planning/data/parameter_files/" + name;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(KivaParametersTest, TheTableCoversEveryLineAndControlOnceWithDefaultsInRange) {
     std::vector<int> lines(kKivaFileValues + 1, 0);
@@ -198,13 +199,15 @@ TEST_F(KivaParametersTest, TheTableCoversEveryLineAndControlOnceWithDefaultsInRa
         EXPECT_TRUE(KivaSettingAccepts(e, e.dDefault));
         EXPECT_EQ(gStartValues[i], GetKivaSetting(e)) << "the program starts with the table's default";
     }
-    for (int line = 1; line <= kKivaFileValues; ++line) EXPECT_EQ(lines[line], 1) << "line " << line;
+    for (int line = 1; line <= kKivaFileValues; ++line)
+        EXPECT_EQ(lines[line], 1) << "line " << line;
     // 24 edits and 11 states, three of them radios that show the opposite of a switch and check 640
     EXPECT_EQ(controls.size(), 24u + 11u - 4u);
 }
 
-// A count, the step parameters or the repeats that is not a number or lies outside its range keeps its default
-// (the conversion to int never sees it); the other values of the file are read, and the lines are named.
+// A count, the step parameters or the repeats that is not a number or lies outside its range keeps its
+// default (the conversion to int never sees it); the other values of the file are read, and the lines are
+// named.
 TEST_F(KivaParametersTest, ValuesOutsideTheirRangeKeepTheirDefaults) {
     struct {
         const char* pszFile;
@@ -241,8 +244,12 @@ TEST_F(KivaParametersTest, ValuesOutsideTheirRangeKeepTheirDefaults) {
     // Each field is judged alone: several bad lines are named in one message, the rest is read.
     std::string text;
     for (int line = 1; line <= kKivaFileValues; ++line)
-        text += line == 1 ? "-3\n" : line == 13 ? "1e10\n" : line == 25 ? "-65000\n" : line == 40 ? "0\n"
-                                                                                          : line == 5 ? "900\n" : "1\n";
+        text += line == 1    ? "-3\n"
+                : line == 13 ? "1e10\n"
+                : line == 25 ? "-65000\n"
+                : line == 40 ? "0\n"
+                : line == 5  ? "900\n"
+                             : "1\n";
     std::ofstream("kiva/several.ini") << text;
     ResetKivaSettings();
     gErrors.clear();
@@ -277,12 +284,13 @@ TEST_F(KivaParametersTest, AHistoryDurationOutsideItsRangeIsACorruptCompanion) {
     EXPECT_FALSE(ReadKivaParameterFile(nullptr, "kiva/h.ini"));
     EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaHistoryDuration].f, 0.f);
     ASSERT_EQ(gErrors.size(), 1u);
-    EXPECT_EQ(gErrors[0], "error - auxillary duration parameter file kiva/h_iniduration.ini is corrupt - please "
-                          "enter new in parameter box ");
+    EXPECT_EQ(gErrors[0],
+              "error - auxillary duration parameter file kiva/h_iniduration.ini is corrupt - please "
+              "enter new in parameter box ");
 }
 
-// A folder that cannot be made is reported to the caller and leaves no result path; a long temp folder path is
-// used whole.
+// A folder that cannot be made is reported to the caller and leaves no result path; a long temp folder path
+// is used whole.
 TEST_F(KivaParametersTest, ResultFolderBlockedOrOnALongPath) {
     std::string savedTemp = szTempFolder;
     std::ofstream("kiva/blocked") << "a file where the temp folder belongs";
@@ -292,7 +300,8 @@ TEST_F(KivaParametersTest, ResultFolderBlockedOrOnALongPath) {
     EXPECT_TRUE(szKivaResultsPath.empty());
 
     std::string folder = "kiva/";
-    while (folder.size() < 300) folder += "a_temp_folder_of_forty_characters_______/";
+    while (folder.size() < 300)
+        folder += "a_temp_folder_of_forty_characters_______/";
     szTempFolder = folder;
     EXPECT_EQ(CreateBackupResultsFolder(), 0);
     EXPECT_EQ(szKivaResultsPath, folder + "backupoptimizedoverspeedsteps1/optimizedoverspeedsteps1.txt");

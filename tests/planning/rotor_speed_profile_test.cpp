@@ -340,8 +340,10 @@ std::string SpeedFile(const std::string& name) {
 // and no method file can start from them.
 TEST_F(RotorSpeedProfileTest, StepsOutsideTheRotorsRangeAreBadData) {
     const char* const kBad[] = {
-        "negative_start.txt",    "zero_rpm.txt",        "negative_rpm.txt",       "rpm_above_rotor_limit.txt",
-        "negative_acceleration.txt", "start_time_1e20.txt", "acceleration_1e-30.txt",
+        "negative_start.txt",        "zero_rpm.txt",
+        "negative_rpm.txt",          "rpm_above_rotor_limit.txt",
+        "negative_acceleration.txt", "start_time_1e20.txt",
+        "acceleration_1e-30.txt",
     };
     for (const char* name : kBad) {
         SCOPED_TRACE(name);
@@ -392,7 +394,8 @@ TEST_F(RotorSpeedProfileTest, ValidStepsTableOfCases) {
             w.push_back(s.w);
             a.push_back(s.a);
         }
-        EXPECT_EQ(SpeedStepsAreValid(static_cast<int>(c.steps.size()), t.data(), w.data(), a.data()), c.valid);
+        EXPECT_EQ(SpeedStepsAreValid(static_cast<int>(c.steps.size()), t.data(), w.data(), a.data()),
+                  c.valid);
     }
     EXPECT_FALSE(SpeedStepsAreValid(0, nullptr, nullptr, nullptr));
 }
