@@ -65,8 +65,8 @@ float TextValue(const KivaSettingEntry& e, const std::string& text) {
     return fValue;
 }
 
-// The value of an edit of the block as it would be stored: a meniscus entry beyond the bottom entered is a
-// filling volume in ul (-1 when the column cannot hold it).
+// The value of an edit of the block as it would be stored: a meniscus entry above the bottom entered with it
+// is a filling volume in ul (-1 when the column cannot hold it).
 double BlockValue(const TKivaTransfer& t, const KivaSettingEntry& e) {
     const float fValue = TextValue(e, t.aszText[EntryIndex(e)]);
     if (e.nSlot != kKivaMeniscus) return fValue;
