@@ -7,15 +7,19 @@
 // temperature, "0").
 #include "planning/rotor_speed_profile.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "data/text_numbers.h"
 #include "numerics/error_box.h"
 #include "numerics/number_text.h"
+#include "numerics/services/paths.h"
 #include "numerics/services/services.h"
 #include "platform/dialogs.h"
 
@@ -32,10 +36,11 @@ struct Duration {
     double Seconds() const { return 3600.0 * nHours + 60.0 * nMinutes; }
 };
 
-// Whole hours and minutes of a duration in s (negative durations count as 0); a minute count of 60 carries
-// over.
+// Whole hours and minutes of a duration in s (negative durations count as 0, and valid steps keep it below
+// 1.5 kMaxRunSeconds, far inside the hours an int holds); a minute count of 60 carries over.
 Duration SplitDuration(double seconds) {
     if (!(seconds > 0.0)) seconds = 0.0;
+    if (seconds > 2.0 * kMaxRunSeconds) seconds = 2.0 * kMaxRunSeconds;
     Duration d;
     d.nHours = seconds < 3600.0 ? 0 : static_cast<int>(std::floor(seconds / 3600.0));
     d.nMinutes = static_cast<int>(std::floor((seconds - 3600.0 * d.nHours) / 60.0));
@@ -65,13 +70,6 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-struct MethodRow {
-    float fSpeed = 0.f;
-    float fAcceleration = 0.f;
-    double dDuration = 0.0; // s; -1 for "hold"
-    int nScans = 0;
-};
-
 // The leading number of a line (0 when none); the line may begin with blanks.
 double LineNumber(std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
@@ -81,24 +79,19 @@ double LineNumber(std::string_view line) {
 
 } // namespace
 
-bool CRotorSpeedProfile::WriteEQUMethodFile(const char* path, float scanCycleTime, int temperature,
-                                            int finalScans, int maxScansPerStep, bool bWriteSpeedSteps) {
+bool CRotorSpeedProfile::EQUMethodText(float scanCycleTime, int temperature, int finalScans,
+                                       int maxScansPerStep, std::string& method, std::string& rows) const {
+    method.clear();
+    rows.clear();
     int n = nSteps;
-    if (n > kMaxMethodSteps) {
-        MessageBox(nullptr, "too many speed steps", "CALCULATE MINIMUM TIME TO EQ");
-        return false;
-    }
-    std::string methodPath = path ? path : "";
-    std::string rowsPath = MethodRowsPath(methodPath);
-
-    // The text of both files is built first, so that nothing is half written when a file cannot be opened.
-    std::string method, rows;
+    if (n > kMaxMethodSteps || !SpeedStepsAreValid(n, pfStartTime, pfRpm, pfAcceleration)) return false;
     char line[160];
     auto emit = [&line](std::string& out, int count) {
         if (count > 0) out.append(line, static_cast<size_t>(count) < sizeof line ? count : sizeof line - 1);
     };
 
-    int c = static_cast<int>(std::ceil(scanCycleTime / 60.0f)); // scan cycle in whole minutes
+    // scan cycle in whole minutes (a cycle beyond the int range counts as none)
+    int c = TruncateToInt(std::ceil(static_cast<double>(scanCycleTime) / 60.0));
     int e = n;                                                  // effective steps: no trailing repeats
     while (e > 1 && pfRpm[e] == pfRpm[e - 1])
         --e;
@@ -154,6 +147,24 @@ bool CRotorSpeedProfile::WriteEQUMethodFile(const char* path, float scanCycleTim
             emit(method, std::snprintf(line, sizeof line, "0\n400\n0:00\n%d\n0\n%s", temperature, close));
         }
     }
+    return true;
+}
+
+bool CRotorSpeedProfile::WriteEQUMethodFile(const char* path, float scanCycleTime, int temperature,
+                                            int finalScans, int maxScansPerStep, bool bWriteSpeedSteps) {
+    if (nSteps > kMaxMethodSteps) {
+        MessageBox(nullptr, "too many speed steps", "CALCULATE MINIMUM TIME TO EQ");
+        return false;
+    }
+    std::string methodPath = path ? path : "";
+    std::string rowsPath = MethodRowsPath(methodPath);
+
+    // The text of both files is built first, so that nothing is half written when a file cannot be opened.
+    std::string method, rows;
+    if (!EQUMethodText(scanCycleTime, temperature, finalScans, maxScansPerStep, method, rows)) {
+        SetMessage("\n\aAttention: bad speedstep data in %s", szFileName);
+        return false;
+    }
 
     for (const std::string* p : {&methodPath, &rowsPath}) {
         const std::string& text = p == &methodPath ? method : rows;
@@ -173,10 +184,7 @@ bool CRotorSpeedProfile::WriteEQUMethodFile(const char* path, float scanCycleTim
     return true;
 }
 
-bool CRotorSpeedProfile::ReadEQUMethodFile(const char* path) {
-    std::string text;
-    if (!ReadWholeFile(path, text) || text.empty()) return false;
-
+std::vector<EquMethodRow> ParseEQUMethodText(std::string_view text) {
     // lines, split at line breaks (a carriage return before one is dropped)
     std::vector<std::string_view> lines;
     std::string_view all(text);
@@ -190,13 +198,13 @@ bool CRotorSpeedProfile::ReadEQUMethodFile(const char* path) {
     }
 
     // rows of six lines; a "hold" row is the last one read, and so is an empty row (speed 0)
-    std::vector<MethodRow> method;
+    std::vector<EquMethodRow> method;
     for (size_t first = 0; first < lines.size() && method.size() < static_cast<size_t>(kMethodRows);
          first += 6) {
         auto lineAt = [&](size_t k) {
             return first + k < lines.size() ? lines[first + k] : std::string_view();
         };
-        MethodRow r;
+        EquMethodRow r;
         r.fSpeed = ToFloatOrZero(LineNumber(lineAt(0)));
         if (!(r.fSpeed > 0.f)) break;
         r.fAcceleration = ToFloatOrZero(LineNumber(lineAt(1)));
@@ -214,19 +222,26 @@ bool CRotorSpeedProfile::ReadEQUMethodFile(const char* path) {
         method.push_back(r);
         if (hold) break;
     }
-    if (method.empty()) return false;
+    return method;
+}
+
+bool EQURowsNeedScanCycle(const std::vector<EquMethodRow>& rows) {
+    return rows.size() >= 2 && rows[1].fSpeed != rows[0].fSpeed && rows[0].nScans > 0;
+}
+
+bool CRotorSpeedProfile::SetStepsFromEQURows(const std::vector<EquMethodRow>& method, float cycle,
+                                             const char* name) {
+    const std::string path = name ? name : "";
+    auto bad = [&]() {
+        SetMessage("\n\aAttention: bad speedstep data in %s", path);
+        return false;
+    };
+    if (method.empty()) return bad();
     int R = static_cast<int>(method.size());
-    auto row = [&method](int r) -> const MethodRow& { return method[static_cast<size_t>(r - 1)]; };
+    auto row = [&method](int r) -> const EquMethodRow& { return method[static_cast<size_t>(r - 1)]; };
 
     // The scans of a row are taken after its ramp; where the speed changes next, their time belongs to the
-    // step.
-    float cycle = 0.0f;
-    if (R >= 2 && row(2).fSpeed != row(1).fSpeed && row(1).nScans > 0) {
-        float answer = 0.0f;
-        if (!AskFloat(answer, 0.0f, true, "scan cycle time (sec)", "CREATE SPEEDSTEPS from EQU"))
-            return false;
-        cycle = answer;
-    }
+    // step. Times are summed in double and must stay within a run before they become floats.
     std::vector<float> t{0.f, 0.f}, w{0.f, row(1).fSpeed}, a{0.f, row(1).fAcceleration};
     double T = row(1).dDuration + row(1).nScans * static_cast<double>(cycle);
     for (int r = 2; r <= R; ++r) {
@@ -234,14 +249,35 @@ bool CRotorSpeedProfile::ReadEQUMethodFile(const char* path) {
             T += row(r).dDuration;
             continue;
         }
+        if (!(T >= 0.0 && T <= kMaxRunSeconds)) return bad();
         t.push_back(static_cast<float>(T));
         w.push_back(row(r).fSpeed);
         a.push_back(row(r).fAcceleration);
         T += row(r).dDuration - row(r - 1).nScans * static_cast<double>(cycle);
         if (r < R && row(r + 1).fSpeed != row(r).fSpeed) T += row(r).nScans * static_cast<double>(cycle);
     }
-    SetSpeedSteps(static_cast<int>(t.size()) - 1, t.data(), w.data(), a.data());
+    int n = static_cast<int>(t.size()) - 1;
+    if (!SpeedStepsAreValid(n, t.data(), w.data(), a.data())) return bad();
+    SetSpeedSteps(n, t.data(), w.data(), a.data());
     return true;
+}
+
+bool CRotorSpeedProfile::ReadEQUMethodFile(const char* path) {
+    const std::string name = path ? path : "";
+    std::string text;
+    if (!ReadWholeFile(name.c_str(), text)) {
+        SetMessage("\n\aAttention: could not open %s", name);
+        return false;
+    }
+    std::vector<EquMethodRow> rows = ParseEQUMethodText(text);
+    float cycle = 0.0f;
+    if (EQURowsNeedScanCycle(rows)) {
+        float answer = 0.0f;
+        if (!AskFloat(answer, 0.0f, true, "scan cycle time (sec)", "CREATE SPEEDSTEPS from EQU"))
+            return false;
+        cycle = answer;
+    }
+    return SetStepsFromEQURows(rows, cycle, name.c_str());
 }
 
 bool ConvertEQUToSpeedSteps(const char* methodPath, const char* stepsPath) {
@@ -249,6 +285,40 @@ bool ConvertEQUToSpeedSteps(const char* methodPath, const char* stepsPath) {
     bool ok = profile.ReadEQUMethodFile(methodPath);
     if (ok) profile.WriteSpeedStepsFile(stepsPath);
     return ok;
+}
+
+bool ConvertEQUForRun(const char* methodPath, std::string& stepsPath) {
+    CRotorSpeedProfile profile;
+    if (!profile.ReadEQUMethodFile(methodPath)) return false;
+    const std::string beside = FolderOf(methodPath ? methodPath : "") + "speedsteps.txt";
+    // A speed-step file beside the method (often the data's own profile) is kept unless it holds these steps.
+    std::string existing;
+    std::error_code ec;
+    bool keep = std::filesystem::exists(beside, ec) &&
+                !(ReadWholeFile(beside.c_str(), existing) && existing == profile.SpeedStepsText());
+    stepsPath = keep ? szTempFolder + "speedsteps.txt" : beside;
+    return profile.WriteSpeedStepsFile(stepsPath.c_str()) != 0;
+}
+
+bool ReadSpeedFileForRun(const char* name, CRotorSpeedProfile& profile) {
+    std::string path = name ? name : "";
+    size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
+    bool method = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                  dot + 1 < path.size() && std::toupper(static_cast<unsigned char>(path[dot + 1])) == 'E';
+    if (method) {
+        std::string steps;
+        if (!ConvertEQUForRun(path.c_str(), steps)) return false;
+        path = steps;
+    }
+    if (!profile.ReadSpeedStepsFile(path.c_str())) {
+        if (profile.nSteps == 1)
+            ShowError(("\n\aAttention: " + path +
+                       " holds a single speed step - a rotor speed profile needs at least two")
+                          .c_str(),
+                      0);
+        return false;
+    }
+    return true;
 }
 
 bool ConvertSpeedStepsToEQU(const char* stepsPath, const char* methodPath, float scanCycleTime,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "numerics/cvector.h"
@@ -11,11 +12,13 @@
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
+#include "numerics/number_text.h"
 #include "numerics/services/paths.h"
 #include "planning/approach_to_eq_sim.h"
 #include "planning/kiva_settings.h"
 #include "planning/rotor_speed_profile.h"
 
+// The settings start at the defaults of their entries in kKivaSettings below.
 bool bRunGivenSteps = false;
 bool bSpeciesDistribution = false;
 bool bExtrapolateGivenData = false;
@@ -55,10 +58,157 @@ namespace {
 // The length pfBestStepParams was allocated with (slot 23 may change before it is released).
 int nBestStepParamsLength = 0;
 
-float& Slot(int i) { return fSimAppEqParams[i].f; }
-float Switch(bool b) { return b ? 1.f : 0.f; }
+// Ranges shared by several entries.
+constexpr double kMaxRadius = 20.0;    // cm: meniscus, bottom and the radii between them
+constexpr double kMaxS = 1e5;          // S, either sign (flotation)
+constexpr double kMaxMolarMass = 1e10; // Da
+constexpr double kMaxFf0 = 1e4;        // f/f0 (derived from s it may lie far from 1)
+constexpr double kMaxVbar = 2.0;       // ml/g
+constexpr double kMaxD = 1.0;          // cm^2/s
+constexpr double kAny = 3.4e38;        // the float range
 
-}  // namespace
+constexpr KivaSettingKind V = kKivaValue, C = kKivaCount, S = kKivaSwitch;
+constexpr KivaFileScale F1 = kKivaFileAsIs;
+constexpr KivaTextScale T1 = kKivaTextAsIs;
+
+} // namespace
+
+// Entries with a dialog control first, in the order the dialog binds them; then the entries of the file only;
+// then the slots that only have a default.
+const KivaSettingEntry kKivaSettings[kKivaSettingsCount] = {
+    {"bottom", V, &fSimAppEqParams[kKivaBottom].f, kKivaBottom, 7.2, 0, kMaxRadius, 7, F1, 628, "%.3f", T1},
+    {"meniscus", V, &fSimAppEqParams[kKivaMeniscus].f, kKivaMeniscus, 6.75, 0, kMaxRadius, 8, F1, 627, "%.3f",
+     T1},
+    {"compare to", V, &fSimAppEqParams[kKivaCompareTo].f, kKivaCompareTo, 7.15, 0, kMaxRadius, 9, F1, 616,
+     "%.3f", T1},
+    {"initial step radius", V, &fSimAppEqParams[kKivaInitialStepRadius].f, kKivaInitialStepRadius, 0, 0,
+     kMaxRadius, 41, F1, 407, "%.3f", T1},
+    {"initial rpm", V, &fSimAppEqParams[kKivaInitialRpm].f, kKivaInitialRpm, 0, 0, kMaxRotorRpm, 2, F1, 612,
+     "%.0f", T1},
+    {"final rpm", V, &fSimAppEqParams[kKivaFinalRpm].f, kKivaFinalRpm, 15000, 1000, kMaxRotorRpm, 1, F1, 639,
+     "%.0f", T1},
+    {"history duration", V, &fSimAppEqParams[kKivaHistoryDuration].f, kKivaHistoryDuration, 0, 0,
+     kMaxRunSeconds, 0, F1, 421, "%.0f", T1},
+    {"temperature", V, &fSimAppEqParams[kKivaTemperature].f, kKivaTemperature, 20, 0, 40, 13, F1, 629, "%.0f",
+     T1},
+    {"fKivaDensity", V, &fKivaDensity, -1, 0, 0, 3, 22, F1, 834, "%.6f", T1},
+    {"fKivaViscosity", V, &fKivaViscosity, -1, 0, 0, 1, 23, F1, 835, "%.6f", kKivaTextTenfold},
+    {"fKivaS1", V, &fKivaS1, -1, 4.31, -kMaxS, kMaxS, 24, F1, 412, "%.3f", T1},
+    {"fKivaM1", V, &fKivaM1, -1, 65000, 0, kMaxMolarMass, 25, F1, 428, "%.0f", T1},
+    {"vbar", V, &fSimAppEqParams[kKivaVbar].f, kKivaVbar, 0, 0, kMaxVbar, 12, F1, 426, "%.3f", T1},
+    {"fKivaFf01", V, &fKivaFf01, -1, 1.4, 0, kMaxFf0, 26, F1, 413, "%.2f", T1},
+    {"bKivaUseFf01", S, &bKivaUseFf01, -1, 1, 0, 0, 27, F1, 620, nullptr, T1},
+    {"bKivaSecondSpecies", S, &bKivaSecondSpecies, -1, 0, 0, 0, 28, F1, 615, nullptr, T1},
+    {"fKivaFraction2", V, &fKivaFraction2, -1, 0, 0, 1, 29, F1, 406, "%.2f", T1},
+    {"fKivaS2", V, &fKivaS2, -1, 6.5, -kMaxS, kMaxS, 30, F1, 405, "%.3f", T1},
+    {"fKivaM2", V, &fKivaM2, -1, 130000, 0, kMaxMolarMass, 31, F1, 414, "%.0f", T1},
+    {"fKivaVbar2", V, &fKivaVbar2, -1, 0, 0, kMaxVbar, 32, F1, 420, "%.3f", T1},
+    {"fKivaFf02", V, &fKivaFf02, -1, 1.4, 0, kMaxFf0, 33, F1, 427, "%.2f", T1},
+    {"bKivaUseFf02", S, &bKivaUseFf02, -1, 1, 0, 0, 34, F1, 625, nullptr, T1},
+    {"max overconcentration", V, &fSimAppEqParams[kKivaMaxOverconcentration].f, kKivaMaxOverconcentration,
+     1.5, 0, 100, 16, F1, 614, "%.2f", T1},
+    {"epsilon", V, &fSimAppEqParams[kKivaEpsilon].f, kKivaEpsilon, 0.001, 0, 1, 14, F1, 617, "%.4f", T1},
+    {"overspeed time", V, &fSimAppEqParams[kKivaOverspeedTime].f, kKivaOverspeedTime, 30000, 0, 1e6, 6, F1,
+     643, "%.2f", kKivaTextHours},
+    {"step parameters", C, &fSimAppEqParams[kKivaStepParamCount].n, kKivaStepParamCount, 5, 1, 100, 15, F1,
+     619, "%d", T1},
+    {"bExponentialParams", S, &bExponentialParams, -1, 1, 0, 0, 39, F1, 626, nullptr, T1},
+    {"nOptimizationRepeats", C, &nOptimizationRepeats, -1, 1, 1, 1000, 19, F1, 618, "%d", T1},
+    {"bContinueHistory", S, &bContinueHistory, -1, 0, 0, 0, 40, F1, 924, nullptr, T1},
+    {"bSaveBestScans", S, &bSaveBestScans, -1, 1, 0, 0, 20, F1, 623, nullptr, T1},
+    {"bSaveEquMethod", S, &bSaveEquMethod, -1, 1, 0, 0, 21, F1, 833, nullptr, T1},
+
+    {"acceleration", V, &fSimAppEqParams[kKivaAcceleration].f, kKivaAcceleration, 280, 1, kMaxAcceleration, 3,
+     F1, 0, nullptr, T1},
+    {"deceleration", V, &fSimAppEqParams[kKivaDeceleration].f, kKivaDeceleration, 280, 1, kMaxAcceleration, 4,
+     F1, 0, nullptr, T1},
+    {"step time", V, &fSimAppEqParams[kKivaStepTime].f, kKivaStepTime, 900, 60, 1e5, 5, F1, 0, nullptr, T1},
+    {"compare from", V, &fSimAppEqParams[kKivaCompareFrom].f, kKivaCompareFrom, 6.77, 0, kMaxRadius, 10, F1,
+     0, nullptr, T1},
+    {"species", C, &fSimAppEqParams[kKivaSpeciesCount].n, kKivaSpeciesCount, 1, 1, 2, 11, F1, 0, nullptr, T1},
+    {"bSpeciesDistribution", S, &bSpeciesDistribution, -1, 0, 0, 0, 17, F1, 0, nullptr, T1},
+    {"bExtrapolateGivenData", S, &bExtrapolateGivenData, -1, 0, 0, 0, 18, F1, 0, nullptr, T1},
+    {"fKivaD1", V, &fKivaD1, -1, 0, 0, kMaxD, 35, kKivaFileTimes1e7, 0, nullptr, T1},
+    {"fKivaD2", V, &fKivaD2, -1, 0, 0, kMaxD, 36, kKivaFileTimes1e7, 0, nullptr, T1},
+    // h; a failed plan scores 1e10
+    {"fBestTimeToEq", V, &fBestTimeToEq, -1, 0, 0, 1e10, 37, F1, 0, nullptr, T1},
+    {"fStepParamScale", V, &fStepParamScale, -1, 1, 0, kMaxRotorRpm, 38, F1, 0, nullptr, T1},
+
+    {"max sim time", V, &fSimAppEqParams[kKivaMaxSimTime].f, kKivaMaxSimTime, 50000, 0, kAny, 0, F1, 0,
+     nullptr, T1},
+    {"compression factor", V, &fSimAppEqParams[kKivaCompressionFactor].f, kKivaCompressionFactor, 1, 0, kAny,
+     0, F1, 0, nullptr, T1},
+    {"compression time", V, &fSimAppEqParams[kKivaCompressionTime].f, kKivaCompressionTime, 0, 0, kAny, 0, F1,
+     0, nullptr, T1},
+};
+
+const KivaSettingEntry* KivaSettingOfControl(int nControl) {
+    for (const KivaSettingEntry& e : kKivaSettings)
+        if (nControl != 0 && e.nControl == nControl) return &e;
+    return nullptr;
+}
+
+const KivaSettingEntry* KivaSettingOfSlot(int nSlot) {
+    for (const KivaSettingEntry& e : kKivaSettings)
+        if (nSlot >= 0 && e.nSlot == nSlot) return &e;
+    return nullptr;
+}
+
+double GetKivaSetting(const KivaSettingEntry& e) {
+    switch (e.kind) {
+    case kKivaValue:
+        return *static_cast<const float*>(e.pValue);
+    case kKivaCount:
+        return *static_cast<const int32_t*>(e.pValue);
+    case kKivaSwitch:
+        return *static_cast<const bool*>(e.pValue) ? 1.0 : 0.0;
+    }
+    return 0.0;
+}
+
+bool KivaSettingAccepts(const KivaSettingEntry& e, double value) {
+    if (!std::isfinite(value)) return false;
+    if (e.kind == kKivaSwitch) return true;
+    if (e.kind == kKivaCount) value = std::floor(value);
+    return value >= e.dMin && value <= e.dMax;
+}
+
+bool SetKivaSetting(const KivaSettingEntry& e, double value) {
+    const bool accepted = KivaSettingAccepts(e, value);
+    if (!accepted) value = e.dDefault;
+    switch (e.kind) {
+    case kKivaValue:
+        *static_cast<float*>(e.pValue) = static_cast<float>(value);
+        break;
+    case kKivaCount:
+        *static_cast<int32_t*>(e.pValue) = static_cast<int32_t>(std::floor(value)); // inside the range
+        break;
+    case kKivaSwitch:
+        *static_cast<bool*>(e.pValue) = value > 0.0;
+        break;
+    }
+    return accepted;
+}
+
+namespace {
+
+float& Slot(int i) { return fSimAppEqParams[i].f; }
+
+// The number the file holds for an entry, and the value of a number read from it.
+float FileValue(const KivaSettingEntry& e) {
+    const float value = static_cast<float>(GetKivaSetting(e));
+    return e.fileScale == kKivaFileTimes1e7 ? value * 1e7f : value;
+}
+double ValueOfFileNumber(const KivaSettingEntry& e, float number) {
+    return e.fileScale == kKivaFileTimes1e7 ? number / 1e7f : number;
+}
+
+std::string DurationCompanionMessage(const std::string& path, const char* what) {
+    return "error - auxillary duration parameter file " + path + " is " + what +
+           " - please enter new in parameter box ";
+}
+
+} // namespace
 
 void ReleaseBestStepParams() {
     if (pfBestStepParams) free_vector(pfBestStepParams, 1, nBestStepParamsLength);
@@ -82,24 +232,13 @@ void ResetKivaSettings() {
     delete pAppEqSimTool;
     pAppEqSim = pAppEqSimConstSpeed = pAppEqSimTool = nullptr;
     ResetKivaParameters();
-    bRunGivenSteps = bSpeciesDistribution = bExtrapolateGivenData = false;
-    nOptimizationRepeats = 1;
-    bSaveBestScans = bSaveEquMethod = true;
-    bRunGivenSpeedFile = bLoadNewHistory = false;
-    fKivaDensity = fKivaViscosity = 0.f;
-    fKivaS1 = 4.31f, fKivaM1 = 65000.f, fKivaFf01 = 1.4f;
-    bKivaUseFf01 = true;
-    bKivaSecondSpecies = false;
-    fKivaFraction2 = 0.f;
-    fKivaS2 = 6.5f, fKivaM2 = 130000.f, fKivaVbar2 = 0.f, fKivaFf02 = 1.4f;
-    bKivaUseFf02 = true;
-    fKivaD1 = fKivaD2 = 0.f;
-    fBestTimeToEq = 0.f;
-    fStepParamScale = 1.0f;
+    for (const KivaSettingEntry& e : kKivaSettings)
+        SetKivaSetting(e, e.dDefault);
+    // state of the commands and results, not settings
+    bRunGivenSteps = bRunGivenSpeedFile = bLoadNewHistory = false;
     fMaxSimTimeHours = fConstSpeedTeqHours = fLastObjective = 0.f;
     fDiffAxisMax = 0.1f;
     fRpmAxisMax = 35000.f;
-    bExponentialParams = true;
     bKivaProfileLoaded = bKivaShowDifference = bKivaResultValid = bKivaConstSpeedValid = false;
     fDecayHoursPerParam = 5.0f;
     fMinFirstStepParam = 0.2f;
@@ -118,116 +257,74 @@ std::string KivaCompanionPath(const std::string& path, const char* suffix) {
 }
 
 bool SaveKivaParameterFile(TXLAWindow*, const char* path) {
-    const KivaParam* p = fSimAppEqParams;
-    const float values[kKivaFileValues] = {
-        p[kKivaFinalRpm].f, p[kKivaInitialRpm].f, p[kKivaAcceleration].f, p[kKivaDeceleration].f,
-        p[kKivaStepTime].f, p[kKivaOverspeedTime].f, p[kKivaBottom].f, p[kKivaMeniscus].f, p[kKivaCompareTo].f,
-        p[kKivaCompareFrom].f, static_cast<float>(p[kKivaSpeciesCount].n), p[kKivaVbar].f, p[kKivaTemperature].f,
-        p[kKivaEpsilon].f, static_cast<float>(p[kKivaStepParamCount].n), p[kKivaMaxOverconcentration].f,
-        Switch(bSpeciesDistribution), Switch(bExtrapolateGivenData), static_cast<float>(nOptimizationRepeats),
-        Switch(bSaveBestScans), Switch(bSaveEquMethod), fKivaDensity, fKivaViscosity, fKivaS1, fKivaM1, fKivaFf01,
-        Switch(bKivaUseFf01), Switch(bKivaSecondSpecies), fKivaFraction2, fKivaS2, fKivaM2, fKivaVbar2, fKivaFf02,
-        Switch(bKivaUseFf02), fKivaD1 * 1e7f, fKivaD2 * 1e7f, fBestTimeToEq, fStepParamScale,
-        Switch(bExponentialParams), Switch(bContinueHistory), p[kKivaInitialStepRadius].f};
     CVector v(kKivaFileValues);
-    for (int i = 0; i < kKivaFileValues; ++i) v.pfData[i] = values[i];
+    for (const KivaSettingEntry& e : kKivaSettings)
+        if (e.nLine > 0) v.pfData[e.nLine - 1] = FileValue(e);
     if (!v.WriteFile(path)) return false;
     if (!bContinueHistory) return true;
     CVector duration(1);
-    duration.pfData[0] = p[kKivaHistoryDuration].f;
+    duration.pfData[0] = Slot(kKivaHistoryDuration);
     bool ok = duration.WriteFile(KivaCompanionPath(path, "_iniduration").c_str()) != 0;
     if (CRotorSpeedProfile* history = KivaHistoryProfile())
         history->WriteSpeedStepsFile(KivaCompanionPath(path, "_speedsteps").c_str());
     return ok;
 }
 
-bool ReadKivaParameterFile(TXLAWindow*, const char* path) {
-    std::FILE* f = std::fopen(path, "r");
-    if (!f) return false;
-    std::fclose(f);
+bool ReadKivaParameterText(std::string_view text, const char* name) {
     CVector v;
-    v.ReadFile(path);
+    v.ReadText(text);
     if (v.nCount < static_cast<unsigned>(kKivaFileValues)) return false;
-    const float* x = v.pfData;
-    auto on = [](float value) { return value > 0.f; };
-    auto count = [](float value) { return static_cast<int>(std::floor(value)); };
     KivaParam* p = fSimAppEqParams;
-    p[kKivaFinalRpm].f = x[0];
-    p[kKivaInitialRpm].f = x[1];
-    p[kKivaAcceleration].f = x[2];
-    p[kKivaDeceleration].f = x[3];
-    p[kKivaStepTime].f = x[4];
-    p[kKivaOverspeedTime].f = x[5];
-    p[kKivaBottom].f = x[6];
-    p[kKivaMeniscus].f = x[7];
-    p[kKivaCompareTo].f = x[8];
-    p[kKivaCompareFrom].f = x[9];
-    // The species arrays of slots 15..17 are sized by slot 14: the run preparation sets both together, so the
-    // count read here is kept only when no arrays exist yet.
-    if (!p[kKivaS].p && !p[kKivaD].p && !p[kKivaConcentration].p) p[kKivaSpeciesCount].n = count(x[10]);
-    p[kKivaVbar].f = x[11];
-    p[kKivaTemperature].f = x[12];
-    p[kKivaEpsilon].f = x[13];
-    int nParams = count(x[14]);
-    if (nParams != p[kKivaStepParamCount].n) ReleaseBestStepParams();
-    p[kKivaStepParamCount].n = nParams;
-    p[kKivaMaxOverconcentration].f = x[15];
-    bSpeciesDistribution = on(x[16]);
-    bExtrapolateGivenData = on(x[17]);
-    nOptimizationRepeats = count(x[18]);
-    bSaveBestScans = on(x[19]);
-    bSaveEquMethod = on(x[20]);
-    fKivaDensity = x[21];
-    fKivaViscosity = x[22];
-    fKivaS1 = x[23];
-    fKivaM1 = x[24];
-    fKivaFf01 = x[25];
-    bKivaUseFf01 = on(x[26]);
-    bKivaSecondSpecies = on(x[27]);
-    fKivaFraction2 = x[28];
-    fKivaS2 = x[29];
-    fKivaM2 = x[30];
-    fKivaVbar2 = x[31];
-    fKivaFf02 = x[32];
-    bKivaUseFf02 = on(x[33]);
-    fKivaD1 = x[34] / 1e7f;
-    fKivaD2 = x[35] / 1e7f;
-    fBestTimeToEq = x[36];
-    fStepParamScale = x[37];
-    bExponentialParams = on(x[38]);
-    bContinueHistory = on(x[39]);
-    p[kKivaInitialStepRadius].f = x[40];
+    const int nStepParams = p[kKivaStepParamCount].n;
+    bool bad[kKivaFileValues + 1] = {};
+    for (const KivaSettingEntry& e : kKivaSettings) {
+        if (e.nLine <= 0) continue;
+        // The species arrays of slots 15..17 are sized by slot 14: the run preparation sets both together, so
+        // the count read here is kept only when no arrays exist yet.
+        if (e.nSlot == kKivaSpeciesCount && (p[kKivaS].p || p[kKivaD].p || p[kKivaConcentration].p)) continue;
+        if (!SetKivaSetting(e, ValueOfFileNumber(e, v.pfData[e.nLine - 1]))) bad[e.nLine] = true;
+    }
+    if (p[kKivaStepParamCount].n != nStepParams) ReleaseBestStepParams();
+    std::string badLines;
+    for (int line = 1; line <= kKivaFileValues; ++line)
+        if (bad[line]) badLines += (badLines.empty() ? " " : ", ") + std::to_string(line);
+    if (!badLines.empty()) {
+        const std::string message = "error - parameter file " + std::string(name ? name : "") +
+                                    ": invalid values in line" + badLines +
+                                    " - the defaults are used, please check the parameter box ";
+        ShowError(message.c_str(), 0);
+    }
+    return true;
+}
+
+bool ReadKivaParameterFile(TXLAWindow*, const char* path) {
+    std::string text;
+    if (!path || !ReadWholeFile(path, text)) return false;
+    if (!ReadKivaParameterText(text, path)) return false;
     if (!bContinueHistory) return true;
 
-    char message[8192];
     std::string durationPath = KivaCompanionPath(path, "_iniduration");
-    std::FILE* d = std::fopen(durationPath.c_str(), "r");
-    if (!d) {
-        std::snprintf(message, sizeof message,
-                      "error - auxillary duration parameter file %s is missing - please enter new in parameter box ",
-                      durationPath.c_str());
-        ShowError(message, 0);
+    std::string durationText;
+    if (!ReadWholeFile(durationPath.c_str(), durationText)) {
+        ShowError(DurationCompanionMessage(durationPath, "missing").c_str(), 0);
         return false;
     }
-    std::fclose(d);
     CVector duration;
-    duration.ReadFile(durationPath.c_str());
-    if (duration.nCount < 1) {
-        std::snprintf(message, sizeof message,
-                      "error - auxillary duration parameter file %s is corrupt - please enter new in parameter box ",
-                      durationPath.c_str());
-        ShowError(message, 0);
+    duration.ReadText(durationText);
+    const KivaSettingEntry* historyDuration = KivaSettingOfSlot(kKivaHistoryDuration);
+    if (duration.nCount < 1 || !KivaSettingAccepts(*historyDuration, duration.pfData[0])) {
+        ShowError(DurationCompanionMessage(durationPath, "corrupt").c_str(), 0);
         return false;
     }
-    p[kKivaHistoryDuration].f = duration.pfData[0];
+    SetKivaSetting(*historyDuration, duration.pfData[0]);
 
     std::string stepsPath = KivaCompanionPath(path, "_speedsteps");
+    KivaParam* p = fSimAppEqParams;
     if (!p[kKivaHistoryProfile].p) p[kKivaHistoryProfile].p = new CRotorSpeedProfile();
     if (!KivaHistoryProfile()->ReadSpeedStepsFile(stepsPath.c_str())) {
-        std::snprintf(message, sizeof message,
-                      "error - auxillary speedsteps parameter file %s is corrupt - please enter new in parameter box ",
-                      stepsPath.c_str());
-        ShowError(message, 0);
+        const std::string message = "error - auxillary speedsteps parameter file " + stepsPath +
+                                    " is corrupt - please enter new in parameter box ";
+        ShowError(message.c_str(), 0);
         return false;
     }
     return true;
@@ -269,10 +366,14 @@ int CreateBackupResultsFolder() {
         std::string path = szTempFolder + name;
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) continue;
-        szKivaResultsPath = path;
         std::filesystem::path folder = std::filesystem::path(path).parent_path();
         std::filesystem::create_directories(folder, ec);
-        return std::filesystem::is_directory(folder, ec) ? 0 : -1;
+        if (!std::filesystem::is_directory(folder, ec)) {
+            szKivaResultsPath.clear(); // no run writes into a folder that is not there
+            return -1;
+        }
+        szKivaResultsPath = path;
+        return 0;
     }
 }
 

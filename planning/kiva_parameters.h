@@ -2,12 +2,18 @@
 // switches, the last results, the parameter file "tolvexsimappeqparams.ini" with its two companions, the
 // derived species values and the numbered result folders.
 //
-// The parameter file holds 41 numbers, one "%f" per line, in kKivaFileOrder below. Switches are written 1 or 0
-// and read as on when above 0; the counts are read rounded down; D is stored times 1e7. While bContinueHistory
-// is on, "<stem>_iniduration<ext>" holds slot 5 and "<stem>_speedsteps<ext>" the history profile.
+// kKivaSettings is the one table of the settings (the member or slot each entry binds to, its default, its
+// valid range, its line of the parameter file and its control of the parameter dialog); the file reader, the
+// writer, the dialog's transfer and close check, and the reset to the built-in values walk it.
+//
+// The parameter file holds 41 numbers, one "%f" per line, at the lines the table gives. Switches are written
+// 1 or 0 and read as on when above 0; the counts are read rounded down; D is stored times 1e7. A value that
+// is not a finite number inside its entry's range keeps the entry's default. While bContinueHistory is on,
+// "<stem>_iniduration<ext>" holds slot 5 and "<stem>_speedsteps<ext>" the history profile.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class CApproachToEqSim;
 class TXLAWindow;
@@ -47,6 +53,48 @@ extern CApproachToEqSim* pAppEqSimTool;        // the best result of the plannin
 
 constexpr int kKivaFileValues = 41;
 
+enum KivaSettingKind {
+    kKivaValue, // float
+    kKivaCount, // int32, read rounded down
+    kKivaSwitch // bool, on when the number is above 0
+};
+
+// How the file holds a value: as it is, or times 1e7 (the diffusion coefficients, so that six decimals keep
+// their digits).
+enum KivaFileScale { kKivaFileAsIs, kKivaFileTimes1e7 };
+
+// How the dialog shows a value: as it is, in hours (a value in s), or ten times the value (the viscosity).
+enum KivaTextScale { kKivaTextAsIs, kKivaTextHours, kKivaTextTenfold };
+
+struct KivaSettingEntry {
+    const char* pszName; // the member or slot, as the code names it
+    KivaSettingKind kind;
+    void* pValue;      // float*, int32_t* or bool* (not owned)
+    int nSlot;         // slot of fSimAppEqParams; -1 for the other members
+    double dDefault;   // built-in value
+    double dMin, dMax; // valid range of the value as the member holds it (switches: any finite number)
+    int nLine;         // line of the parameter file, 1-based; 0: not in the file
+    KivaFileScale fileScale;
+    int nControl;            // control of the parameter dialog (942, 926); 0: none
+    const char* pszFormat;   // format of the edit text; null for a check box or radio
+    KivaTextScale textScale; // the edit's unit
+};
+
+constexpr int kKivaSettingsCount = 45;
+extern const KivaSettingEntry kKivaSettings[kKivaSettingsCount];
+
+// The entry of a dialog control, of a slot or of a member (null when none).
+const KivaSettingEntry* KivaSettingOfControl(int nControl);
+const KivaSettingEntry* KivaSettingOfSlot(int nSlot);
+
+// The value of an entry as a double (switches 1 or 0).
+double GetKivaSetting(const KivaSettingEntry& e);
+// A finite number inside the entry's range (counts rounded down first; switches: any finite number).
+bool KivaSettingAccepts(const KivaSettingEntry& e, double value);
+// Stores value when the entry accepts it, the entry's default otherwise (counts rounded down, switches on
+// when above 0); returns whether value was accepted. Never converts a number outside the int range.
+bool SetKivaSetting(const KivaSettingEntry& e, double value);
+
 // A new zero-filled pfBestStepParams[1..n] (the old one released).
 float* AllocateBestStepParams(int n);
 // Releases pfBestStepParams (the next run allocates it with the length of slot 23).
@@ -61,9 +109,13 @@ std::string KivaCompanionPath(const std::string& path, const char* suffix);
 // (or the duration companion) could not be written; the writer reported it.
 bool SaveKivaParameterFile(TXLAWindow* window, const char* path);
 // Reads the parameter file: false without change for a missing file or fewer than 41 numbers. With
-// bContinueHistory then on, reads the companions (a missing or corrupt one: its message, false; the main values
-// stay in force).
+// bContinueHistory then on, reads the companions (a missing or corrupt one, or a duration outside its range:
+// its message, false; the main values stay in force).
 bool ReadKivaParameterFile(TXLAWindow* window, const char* path);
+// The main values from the text of the parameter file named name: false without change for fewer than 41
+// numbers. Values that the table refuses keep their defaults and are reported once ("error - parameter file
+// %s: invalid values in line ... - the defaults are used, please check the parameter box ").
+bool ReadKivaParameterText(std::string_view text, const char* name);
 
 // Meniscus (cm) of a 12 mm sector centrepiece (0.04164258 rad) filled with V microlitres, bottom rb cm.
 // A volume above what the column holds gives -1.
@@ -73,8 +125,11 @@ float MeniscusFromFillingVolume(float volume, float bottom);
 void CompleteKivaSpecies();
 
 // szKivaResultsPath = temp folder + "backupoptimizedoverspeedsteps<n>/optimizedoverspeedsteps<n>.txt" for the
-// first n whose file does not exist; creates its folder. 0 when created (or present), -1 otherwise.
+// first n whose file does not exist; creates its folder. 0 when created (or present); -1 with
+// szKivaResultsPath emptied when the folder cannot be made (the callers then show kNoResultsFolderMessage and
+// end the step).
 int CreateBackupResultsFolder();
+constexpr const char* kNoResultsFolderMessage = "could not create new config directory";
 
 // Start-up: the default parameter file replaces the built-in values when it can be read; creates
 // pAppEqSimTool.

@@ -3,25 +3,16 @@
 #include <initializer_list>
 
 #include "numerics/nrutil.h"
+#include "planning/kiva_parameters.h"
 #include "planning/rotor_speed_profile.h"
 
-namespace {
-
-// The built-in values, slot by slot.
-constexpr KivaParam kKivaDefaults[kKivaParamCount] = {
+// The built-in values of kKivaSettings, for the start of the program (ResetKivaParameters restores them from
+// the table).
+KivaParam fSimAppEqParams[kKivaParamCount] = {
     {.f = 15000.f}, {.f = 0.f},     {.f = 50000.f}, {.f = 280.f},   {.f = 280.f}, {.f = 0.f},  {.p = nullptr},
     {.f = 900.f},   {.f = 30000.f}, {.f = 7.2f},    {.f = 6.75f},   {.f = 7.15f}, {.f = 0.f},  {.f = 6.77f},
     {.n = 1},       {.p = nullptr}, {.p = nullptr}, {.p = nullptr}, {.f = 0.f},   {.f = 20.f}, {.f = 0.001f},
     {.f = 1.0f},    {.f = 0.f},     {.n = 5},       {.f = 1.5f}};
-
-} // namespace
-
-KivaParam fSimAppEqParams[kKivaParamCount] = {
-    kKivaDefaults[0],  kKivaDefaults[1],  kKivaDefaults[2],  kKivaDefaults[3],  kKivaDefaults[4],
-    kKivaDefaults[5],  kKivaDefaults[6],  kKivaDefaults[7],  kKivaDefaults[8],  kKivaDefaults[9],
-    kKivaDefaults[10], kKivaDefaults[11], kKivaDefaults[12], kKivaDefaults[13], kKivaDefaults[14],
-    kKivaDefaults[15], kKivaDefaults[16], kKivaDefaults[17], kKivaDefaults[18], kKivaDefaults[19],
-    kKivaDefaults[20], kKivaDefaults[21], kKivaDefaults[22], kKivaDefaults[23], kKivaDefaults[24]};
 bool bContinueHistory = false;
 
 void ResetKivaParameters() {
@@ -31,7 +22,9 @@ void ResetKivaParameters() {
     for (int slot : {kKivaS, kKivaD, kKivaConcentration})
         if (p[slot].p && n > 0) free_vector(static_cast<float*>(p[slot].p), 1, n);
     for (int i = 0; i < kKivaParamCount; ++i)
-        p[i] = kKivaDefaults[i];
+        p[i].p = nullptr;
+    for (const KivaSettingEntry& e : kKivaSettings)
+        if (e.nSlot >= 0) SetKivaSetting(e, e.dDefault);
     bContinueHistory = false;
 }
 

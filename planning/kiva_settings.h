@@ -2,7 +2,8 @@
 //
 // fSimAppEqParams is the parameter vector of 25 slots that the planning code refers to by slot number
 // (kKiva... below). Most slots hold floats; slots 14 and 23 hold counts, slot 6 the history speed profile and
-// slots 15 to 17 the 1-based species arrays, all owned by the settings group.
+// slots 15 to 17 the 1-based species arrays, all owned by the settings group. The defaults and valid ranges
+// of the number slots are entries of kKivaSettings (planning/kiva_parameters.h).
 #pragma once
 
 #include <cstdint>

@@ -15,12 +15,11 @@
 
 namespace {
 
-constexpr size_t kNameSize = 260;
 constexpr double kSpeedTolerance = 10.0; // rpm: a scan's recorded speed must match its step within this
 constexpr float kCourseTail = 600.0f;    // s of final speed drawn after the last ramp
 
-void CopyName(char* buffer, const char* name) {
-    std::snprintf(buffer, kNameSize, "%s", name ? name : "");
+std::string NameOf(const char* name) {
+    return name ? name : "";
 }
 
 // The end of a ramp of length d that starts at t, as a float that lies no earlier than t + d.
@@ -33,22 +32,44 @@ float RampEnd(float t, double d) {
 
 } // namespace
 
-CRotorSpeedProfile::CRotorSpeedProfile()
-    : pszFileName(new char[kNameSize]), szMessage(), pfCourseTime(nullptr), pfCourseRpm(nullptr),
-      nCoursePoints(0), bVariableSpeed(0), nSteps(0), pfStartTime(nullptr), pfRpm(nullptr),
-      pfAcceleration(nullptr), iRpmCheckMode(2) {
-    CopyName(pszFileName, "speedsteps.txt");
+bool SpeedStepsAreValid(int n, const float* t, const float* w, const float* a) {
+    if (n < 1 || !t || !w || !a) return false;
+    for (int i = 1; i <= n; ++i) {
+        if (!(t[i] >= 0.f && t[i] <= kMaxRunSeconds)) return false;
+        if (!(w[i] > 0.f && w[i] <= kMaxRotorRpm)) return false;
+        if (!(a[i] > 0.f && a[i] <= kMaxAcceleration)) return false;
+        double from = i > 1 ? w[i - 1] : 0.0;
+        double rampEnd = static_cast<double>(t[i]) + std::fabs(w[i] - from) / a[i];
+        if (!(rampEnd <= kMaxRunSeconds)) return false;
+    }
+    return true;
 }
+
+CRotorSpeedProfile::CRotorSpeedProfile()
+    : szFileName("speedsteps.txt"), pfCourseTime(nullptr), pfCourseRpm(nullptr), nCoursePoints(0),
+      bVariableSpeed(0), nSteps(0), pfStartTime(nullptr), pfRpm(nullptr), pfAcceleration(nullptr),
+      iRpmCheckMode(2) {}
 
 CRotorSpeedProfile::~CRotorSpeedProfile() {
     ClearSpeedSteps();
     FreeTimeCourse();
-    delete[] pszFileName;
 }
 
-void CRotorSpeedProfile::SetMessage(const char* format, const char* a, const char* b) {
-    std::snprintf(szMessage, sizeof szMessage, format, a, b);
-    ShowError(szMessage, 0);
+// Formats the message with up to two texts (each %s of format in turn) and shows it (not fatal).
+void CRotorSpeedProfile::SetMessage(const char* format, const std::string& a, const std::string& b) {
+    std::string text;
+    const std::string* next = &a;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            text += *next;
+            next = &b;
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    szMessage = text;
+    ShowError(szMessage.c_str(), 0);
 }
 
 void CRotorSpeedProfile::ClearSpeedSteps() {
@@ -83,25 +104,33 @@ void CRotorSpeedProfile::CopySpeedSteps(const CRotorSpeedProfile* other) {
     SetSpeedSteps(other->nSteps, other->pfStartTime, other->pfRpm, other->pfAcceleration);
     bVariableSpeed = other->bVariableSpeed;
     iRpmCheckMode = other->iRpmCheckMode;
-    CopyName(pszFileName, other->pszFileName);
+    szFileName = other->szFileName;
 }
 
 float CRotorSpeedProfile::FinalSpeed() const {
     return nSteps > 0 ? pfRpm[nSteps] : 0.0f;
 }
 
+std::string CRotorSpeedProfile::SpeedStepsText() const {
+    std::string text;
+    for (int i = 1; i <= nSteps; ++i)
+        text += FormatFixed(pfStartTime[i]) + "\t" + FormatFixed(pfRpm[i]) + "\t" +
+                FormatFixed(pfAcceleration[i]) + "\n";
+    return text;
+}
+
 int CRotorSpeedProfile::WriteSpeedStepsFile(const char* name) {
-    if (name != pszFileName) CopyName(pszFileName, name);
-    std::string path = pszFileName;
+    szFileName = NameOf(name);
+    const std::string path = szFileName;
+    const std::string text = SpeedStepsText();
     std::FILE* f = std::fopen(path.c_str(), "w");
     bool ok = f != nullptr;
     if (f) {
-        for (int i = 1; i <= nSteps && ok; ++i)
-            ok = std::fprintf(f, "%f\t%f\t%f\n", pfStartTime[i], pfRpm[i], pfAcceleration[i]) > 0;
+        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
         ok = (std::fclose(f) == 0) && ok;
     }
     if (!ok) {
-        SetMessage("\n\aAttention: could not open %s", path.c_str());
+        SetMessage("\n\aAttention: could not open %s", path);
         return 0;
     }
     return 1;
@@ -109,13 +138,21 @@ int CRotorSpeedProfile::WriteSpeedStepsFile(const char* name) {
 
 char CRotorSpeedProfile::ReadSpeedStepsFile(const char* name) {
     ClearSpeedSteps();
-    if (name != pszFileName) CopyName(pszFileName, name);
-    std::string path = pszFileName;
+    szFileName = NameOf(name);
+    const std::string path = szFileName;
     std::string text;
     if (!ReadWholeFile(path.c_str(), text)) {
-        SetMessage("\n\aAttention: could not open %s", path.c_str());
+        SetMessage("\n\aAttention: could not open %s", path);
         return 0;
     }
+    if (ReadSpeedStepsText(text, path.c_str())) FixSpeedSteps(1);
+    bVariableSpeed = nSteps > 1 ? 1 : 0;
+    return bVariableSpeed;
+}
+
+bool CRotorSpeedProfile::ReadSpeedStepsText(std::string_view text, const char* name) {
+    ClearSpeedSteps();
+    szFileName = NameOf(name);
 
     // Number of steps: the lines of the file as a reader with a 100-byte line buffer counts them: the first
     // read counts whether or not it succeeds, then every further line (a line of more than 99 characters
@@ -158,27 +195,24 @@ char CRotorSpeedProfile::ReadSpeedStepsFile(const char* name) {
         w[i] = wi;
         a[i] = ai;
     }
-    bool bad = false;
-    for (int i = 1; i <= n; ++i)
-        if (a[i] == 0.0f) bad = true;
-    if (bad) {
+    // Steps left unread keep zeros, so a short or blank line fails the test of the accelerations.
+    if (!SpeedStepsAreValid(n, t, w, a)) {
         free_vector(t, 1, n);
         free_vector(w, 1, n);
         free_vector(a, 1, n);
-        SetMessage("\n\aAttention: bad speedstep data in %s", path.c_str());
-        return 0;
+        SetMessage("\n\aAttention: bad speedstep data in %s", szFileName);
+        return false;
     }
     pfStartTime = t;
     pfRpm = w;
     pfAcceleration = a;
     nSteps = n;
-    FixSpeedSteps(1);
     bVariableSpeed = nSteps > 1 ? 1 : 0;
-    return bVariableSpeed;
+    return true;
 }
 
 char CRotorSpeedProfile::ReloadSpeedStepsFile() {
-    std::string name = pszFileName;
+    std::string name = szFileName;
     return ReadSpeedStepsFile(name.c_str());
 }
 
@@ -201,14 +235,14 @@ char CRotorSpeedProfile::FixSpeedSteps(char bFix) {
     }
     if (!bFix || !failed) return failed ? 0 : 1;
 
-    std::string oldName = pszFileName;
+    std::string oldName = szFileName;
     if (FixSpeedSteps(0)) {
         std::string fixedName = oldName + "_fixed";
         WriteSpeedStepsFile(fixedName.c_str());
-        SetMessage("ERROR: rotor speed profile %s fixed in %s", oldName.c_str(), fixedName.c_str());
+        SetMessage("ERROR: rotor speed profile %s fixed in %s", oldName, fixedName);
         return 1;
     }
-    SetMessage("ERROR: rotor speed profile %s could not be fixed", oldName.c_str());
+    SetMessage("ERROR: rotor speed profile %s could not be fixed", oldName);
     return 0;
 }
 
@@ -226,9 +260,11 @@ char CRotorSpeedProfile::CheckSpeedStepsAgainstScans(int nScans, const ScanHeade
         return 1;
     }
     auto inconsistent = [this](int s, double T, double W, int step) {
-        std::snprintf(szMessage, sizeof szMessage,
-                      "inconsistent file %d (t = %f, om = %f) with speed step %d", s, T, W, step);
-        ShowError(szMessage, 0);
+        char text[256];
+        std::snprintf(text, sizeof text, "inconsistent file %d (t = %f, om = %f) with speed step %d", s, T, W,
+                      step);
+        szMessage = text;
+        ShowError(szMessage.c_str(), 0);
         return static_cast<char>(0);
     };
     for (int s = 1; s <= nScans; ++s) {

@@ -12,17 +12,40 @@
 // Instrument equilibrium methods (".EQU") are converted to and from speed steps by the method-file functions
 // below.
 //
-// The profile owns its step arrays (1-based, from vector()), its time course and its name buffer.
+// The profile owns its step arrays (1-based, from vector()) and its time course.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/scan_header.h"
 
+// Limits of a valid speed step, shared by every reader of speed steps and methods and by the planning
+// settings. No analytical rotor is rated above 60000 rpm; the limit leaves room for the rotor-stretch
+// correction.
+constexpr float kMaxRotorRpm = 70000.f;     // rpm
+constexpr float kMaxAcceleration = 70000.f; // rpm/s: the rotor's limit within one second
+constexpr float kMaxRunSeconds = 1e7f;      // s (116 days): no step starts or ends its ramp later
+
+// Steps t[1..n], w[1..n], a[1..n] a profile may hold: n >= 1; every start 0 <= t_i <= kMaxRunSeconds; every
+// speed 0 < w_i <= kMaxRotorRpm; every acceleration 0 < a_i <= kMaxAcceleration; every ramp (from rest for
+// step 1, from w_(i-1) after) ends no later than kMaxRunSeconds. Not-a-number fails every test.
+bool SpeedStepsAreValid(int n, const float* t, const float* w, const float* a);
+
+// One row of an instrument equilibrium method.
+struct EquMethodRow {
+    float fSpeed = 0.f;        // rpm
+    float fAcceleration = 0.f; // rpm/s
+    double dDuration = 0.0;    // s; -1 for "hold"
+    int nScans = 0;
+};
+
 class CRotorSpeedProfile {
   public:
-    char* pszFileName; // file name of the profile (260-character buffer); "speedsteps.txt" after construction
-    char szMessage[260];    // text of the last error message
+    std::string szFileName; // file name of the profile; "speedsteps.txt" after construction
+    std::string szMessage;  // text of the last error message
     float* pfCourseTime;    // plot time course: times (s), 1..nCoursePoints, or null
     float* pfCourseRpm;     // plot time course: speeds (rpm)
     uint32_t nCoursePoints; // nodes of the time course (0 when none)
@@ -45,14 +68,21 @@ class CRotorSpeedProfile {
     void CopySpeedSteps(const CRotorSpeedProfile* other);
     float FinalSpeed() const; // w_n; 0 for an empty profile
 
+    // The text of the speed-step file: one "%f\t%f\t%f\n" line per step.
+    std::string SpeedStepsText() const;
     // Writes the steps to name (the profile takes the name, also on failure); 1, or 0 after the message
     // "\n\aAttention: could not open %s".
     int WriteSpeedStepsFile(const char* name);
     // Reads the steps from name; returns bVariableSpeed. A missing file ("\n\aAttention: could not open %s")
-    // or bad data ("\n\aAttention: bad speedstep data in %s": a zero acceleration, a short or blank line)
-    // leave an empty profile and return 0; ramps that do not fit their steps are fixed (FixSpeedSteps(1)).
+    // or bad data (ReadSpeedStepsText) leave an empty profile and return 0; ramps that do not fit their steps
+    // are fixed (FixSpeedSteps(1)).
     char ReadSpeedStepsFile(const char* name);
-    char ReloadSpeedStepsFile(); // ReadSpeedStepsFile(pszFileName)
+    // The steps of the text of a speed-step file named name (the profile takes the name). False with an empty
+    // profile and the message "\n\aAttention: bad speedstep data in %s" for bad data: a short or blank line,
+    // or steps that SpeedStepsAreValid refuses (a zero, negative or too large acceleration, speed or start).
+    // The ramps are not fixed here.
+    bool ReadSpeedStepsText(std::string_view text, const char* name);
+    char ReloadSpeedStepsFile(); // ReadSpeedStepsFile(szFileName)
 
     // Tests that every ramp ends no later than the next step's start. With bFix, moves late starts and writes
     // the fixed steps to "<name>_fixed" (reported through ShowError). Returns whether the ramps fit (after a
@@ -77,19 +107,30 @@ class CRotorSpeedProfile {
     uint32_t TimeCoursePoints();
 
     // ---- instrument equilibrium methods ----
-    // Writes the steps as a 100-row method to path and a readable companion "<stem>.MethodRows.txt". Scan
-    // counts follow the scan cycle time (s); the last step gets finalScans. With bWriteSpeedSteps, the method
-    // written is converted back into "speedsteps.txt" in its folder. False for 50 or more steps ("too many
-    // speed steps") or when a file cannot be written.
+    // The texts of the 100-row method and of its readable companion. Scan counts follow the scan cycle time
+    // (s); the last step gets finalScans. False (texts empty) for 50 or more steps or for steps that
+    // SpeedStepsAreValid refuses.
+    bool EQUMethodText(float scanCycleTime, int temperature, int finalScans, int maxScansPerStep,
+                       std::string& method, std::string& rows) const;
+    // Writes the steps as a 100-row method to path and a readable companion "<stem>.MethodRows.txt". With
+    // bWriteSpeedSteps, the method written is converted back into "speedsteps.txt" in its folder. False for
+    // 50 or more steps ("too many speed steps"), for invalid steps ("\n\aAttention: bad speedstep data in %s"
+    // with the profile's name) or when a file cannot be written.
     bool WriteEQUMethodFile(const char* path, float scanCycleTime, int temperature, int finalScans,
                             int maxScansPerStep, bool bWriteSpeedSteps);
-    // Replaces the steps by those of the method at path; true when at least one step was read. May ask for
-    // the scan cycle time; Cancel makes the read fail and leaves the profile unchanged.
+    // Replaces the steps by those of the method at path; true when at least one valid step was read. May ask
+    // for the scan cycle time; Cancel makes the read fail silently and leaves the profile unchanged. A
+    // missing file ("\n\aAttention: could not open %s") or a method without rows or with invalid steps
+    // ("\n\aAttention: bad speedstep data in %s") also leave it unchanged.
     bool ReadEQUMethodFile(const char* path);
+    // The steps of the rows of a method named name, the scans of a row taking cycle seconds each. False
+    // (profile unchanged) with the message "\n\aAttention: bad speedstep data in %s" when there is no row or
+    // the steps are invalid.
+    bool SetStepsFromEQURows(const std::vector<EquMethodRow>& rows, float cycle, const char* name);
 
   private:
     void FreeTimeCourse();
-    void SetMessage(const char* format, const char* a, const char* b = nullptr);
+    void SetMessage(const char* format, const std::string& a, const std::string& b = std::string());
 };
 
 // The one profile of the loaded data (null when none); shared by data loading, the solvers and the display.
@@ -103,9 +144,28 @@ bool ScansHaveVariableSpeed(int nScans, const ScanHeader* headers);
 // and *pbRising (the speeds only rise in time, with at least two distinct speeds).
 bool ClassifyScanSpeeds(int nScans, const ScanHeader* headers, char* pbMixed, char* pbRising);
 
+// The rows of a method's text: six lines each, up to and including the first "hold" row and before the first
+// row without a speed, at most 100. Empty when the text holds no row.
+std::vector<EquMethodRow> ParseEQUMethodText(std::string_view text);
+// The steps of rows need the scan cycle time: row 2 changes the speed and row 1 has scans.
+bool EQURowsNeedScanCycle(const std::vector<EquMethodRow>& rows);
+
 // Reads the method at methodPath and writes its steps to stepsPath; returns the read result. Nothing is
 // written when the read failed.
 bool ConvertEQUToSpeedSteps(const char* methodPath, const char* stepsPath);
+
+// The speed-step file that a method picked for a run is converted into: "speedsteps.txt" in the method's
+// folder, unless a file of that name is there and differs from the converted steps; then "speedsteps.txt" in
+// the program's temp folder, so that the file beside the method is never overwritten. Returns the read result
+// of the method and the file written in stepsPath.
+bool ConvertEQUForRun(const char* methodPath, std::string& stepsPath);
+
+// The speed steps of a file picked for a run into profile: a speed-step file, or (extension beginning with E
+// or e) an instrument equilibrium method converted first (ConvertEQUForRun) and read from its speed-step
+// file. True only for a variable-speed profile; a file that cannot be read or holds bad data is reported by
+// the readers, a single step by "\n\aAttention: %s holds a single speed step - a rotor speed profile needs at
+// least two".
+bool ReadSpeedFileForRun(const char* name, CRotorSpeedProfile& profile);
 
 // Reads the steps at stepsPath and writes them as a method to methodPath (no speed-step rewrite). Returns
 // whether the steps vary (false for a one-step file, whose method is still written); nothing is written when

@@ -86,17 +86,8 @@ float StepSpeedFromParameters(const float* p, float t, bool round, float q) {
 }
 
 bool LoadSpeedStepsForRun(const char* name, int* n, float** t, float** w, float** a) {
-    std::string path = name ? name : "";
-    std::size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
-    bool method = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < path.size() &&
-                  std::toupper(static_cast<unsigned char>(path[dot + 1])) == 'E';
     CRotorSpeedProfile profile;
-    if (method) {
-        std::string steps = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "speedsteps.txt";
-        if (!ConvertEQUToSpeedSteps(path.c_str(), steps.c_str())) return false;
-        path = steps;
-    }
-    if (!profile.ReadSpeedStepsFile(path.c_str()) || !profile.bVariableSpeed || profile.nSteps < 2) return false;
+    if (!ReadSpeedFileForRun(name, profile)) return false;
     *n = profile.nSteps;
     *t = NewCopy(*n, profile.pfStartTime);
     *w = NewCopy(*n, profile.pfRpm);

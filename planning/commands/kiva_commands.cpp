@@ -145,8 +145,11 @@ bool PrepareKivaRun(TXLAWindow* window) {
     }
     SetPlanningSpecies(fMaxSimTimeHours * 3600.f, nSpecies, loading, s, D);
 
-    // the numbered result folder of the runs, until the parameter dialog renews it
-    if (szKivaResultsPath.empty()) CreateBackupResultsFolder();
+    // the numbered result folder of the runs, until the parameter dialog renews it; no run without it
+    if (szKivaResultsPath.empty() && CreateBackupResultsFolder() != 0) {
+        MessageBox(window, kNoResultsFolderMessage, "");
+        return false;
+    }
     return true;
 }
 

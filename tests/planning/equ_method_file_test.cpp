@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numerics/error_box.h"
+#include "numerics/services/paths.h"
 #include "planning/rotor_speed_profile.h"
 #include "platform/script_gtest.h"
 #include "tests/data/scratch_folder.h"
@@ -236,4 +237,86 @@ TEST_F(EquMethodTest, Conversions) {
     EXPECT_FALSE(p.WriteEQUMethodFile("no_such_folder/x.EQU", 90.f, 20, 3, 5, false));
     ASSERT_EQ(gErrors.size(), 1u);
     EXPECT_EQ(gErrors[0], "\n\aAttention: could not open no_such_folder/x.EQU");
+}
+
+namespace {
+
+std::string SpeedFile(const std::string& name) {
+    return std::string(TOLVEX_SOURCE_DIR) + "/tests/planning/data/speed_files/" + name;
+}
+
+} // namespace
+
+// Methods without rows, with garbage, or with durations beyond any run are refused with the reader's message
+// and leave the profile as it was.
+TEST_F(EquMethodTest, BadMethodsAreRefusedWithTheReadersMessage) {
+    for (const char* name : {"empty.EQU", "garbage.EQU", "duration_overflow.EQU"}) {
+        SCOPED_TRACE(name);
+        gErrors.clear();
+        CRotorSpeedProfile p;
+        SetSteps(p, {{0.f, 1000.f, 100.f}});
+        const std::string path = SpeedFile(name);
+        EXPECT_FALSE(p.ReadEQUMethodFile(path.c_str()));
+        EXPECT_EQ(p.nSteps, 1);
+        ASSERT_EQ(gErrors.size(), 1u);
+        EXPECT_EQ(gErrors[0], "\n\aAttention: bad speedstep data in " + path);
+    }
+    gErrors.clear();
+    CRotorSpeedProfile good;
+    ASSERT_TRUE(good.ReadEQUMethodFile(SpeedFile("two_rows.EQU").c_str()));
+    ASSERT_EQ(good.nSteps, 2);
+    EXPECT_FLOAT_EQ(good.pfStartTime[2], 3600.f);
+    EXPECT_TRUE(gErrors.empty());
+
+    // a scan cycle that puts the second step beyond the longest run
+    std::ofstream("scans.EQU") << "20000\n300\n2:00\n20\n4\nNO\n15000\n200\nhold\n20\n0\nNO";
+    TScript::AnswerInput("1e30");
+    EXPECT_FALSE(good.ReadEQUMethodFile("scans.EQU"));
+    EXPECT_EQ(good.nSteps, 2);
+    ASSERT_EQ(gErrors.size(), 1u);
+    EXPECT_EQ(gErrors[0], "\n\aAttention: bad speedstep data in scans.EQU");
+}
+
+// The method picked for a run is converted beside it only when that leaves an existing speed-step file as it
+// was; otherwise into the temp folder.
+TEST_F(EquMethodTest, ConversionForARunKeepsTheSpeedStepFileBesideTheMethod) {
+    const std::string savedTemp = szTempFolder;
+    szTempFolder = "temp/";
+    std::filesystem::create_directories("temp");
+    std::filesystem::create_directories("data");
+    std::ofstream("data/run.EQU") << Slurp(SpeedFile("two_rows.EQU"));
+    const std::string kConverted =
+        "0.000000\t20000.000000\t280.000000\n3600.000000\t15000.000000\t280.000000\n";
+
+    // none there: written beside the method
+    std::string steps;
+    ASSERT_TRUE(ConvertEQUForRun("data/run.EQU", steps));
+    EXPECT_EQ(steps, "data/speedsteps.txt");
+    EXPECT_EQ(Slurp("data/speedsteps.txt"), kConverted);
+
+    // the same steps there: used as they are
+    ASSERT_TRUE(ConvertEQUForRun("data/run.EQU", steps));
+    EXPECT_EQ(steps, "data/speedsteps.txt");
+
+    // the data's own profile there: kept, the steps go to the temp folder
+    const std::string kOwn = "0 3000 200\n1800 45000 250\n";
+    std::ofstream("data/speedsteps.txt") << kOwn;
+    ASSERT_TRUE(ConvertEQUForRun("data/run.EQU", steps));
+    EXPECT_EQ(steps, "temp/speedsteps.txt");
+    EXPECT_EQ(Slurp("temp/speedsteps.txt"), kConverted);
+    EXPECT_EQ(Slurp("data/speedsteps.txt"), kOwn);
+    CRotorSpeedProfile run;
+    EXPECT_TRUE(ReadSpeedFileForRun("data/run.EQU", run));
+    EXPECT_EQ(run.szFileName, "temp/speedsteps.txt");
+    EXPECT_FLOAT_EQ(run.pfRpm[2], 15000.f);
+    EXPECT_EQ(Slurp("data/speedsteps.txt"), kOwn);
+    EXPECT_TRUE(gErrors.empty());
+
+    // a single step is no profile for a run
+    CRotorSpeedProfile single;
+    EXPECT_FALSE(ReadSpeedFileForRun(SpeedFile("one_step.txt").c_str(), single));
+    ASSERT_EQ(gErrors.size(), 1u);
+    EXPECT_EQ(gErrors[0], "\n\aAttention: " + SpeedFile("one_step.txt") +
+                              " holds a single speed step - a rotor speed profile needs at least two");
+    szTempFolder = savedTemp;
 }

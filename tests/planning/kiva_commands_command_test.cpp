@@ -299,10 +299,91 @@ TEST_F(KivaCommandsTest, LoadRotorSpeedProfile) {
     fRpmAxisMax = 35000.f;
     TScript::CancelFileDialog();
     pWindow->CmLoadRotorSpeedProfile();
-    LoadProfile(StepsFile("one.txt", "0\t30000\t280\n"));
+    TScript::AnswerOpenFiles({StepsFile("one.txt", "0\t30000\t280\n")});
+    TScript::AnswerBox("Error", "holds a single speed step - a rotor speed profile needs at least two",
+                       kIdOk);
+    pWindow->CmLoadRotorSpeedProfile();
     EXPECT_FLOAT_EQ(fRpmAxisMax, 35000.f);
     EXPECT_EQ(pAppEqSimTool->nSimSteps, 3);
     EXPECT_EQ(szSpeedProfileFileName, steps);
+}
+
+// Files a run cannot start from are refused when they are loaded, each with the reader's message; the profile
+// loaded before stays.
+TEST_F(KivaCommandsTest, LoadRefusesSpeedFilesARunCannotUse) {
+    std::string good = StepsFile("good.txt", "0\t25000\t280\n3600\t15000\t280\n");
+    LoadProfile(good);
+    ASSERT_EQ(pAppEqSimTool->nSimSteps, 2);
+    const std::string kFolder = std::string(TOLVEX_SOURCE_DIR) + "/tests/planning/data/speed_files/";
+    struct {
+        const char* pszFile;
+        const char* pszMessage;
+    } const kCases[] = {
+        {"negative_start.txt", "bad speedstep data in "},
+        {"zero_rpm.txt", "bad speedstep data in "},
+        {"negative_rpm.txt", "bad speedstep data in "},
+        {"rpm_above_rotor_limit.txt", "bad speedstep data in "},
+        {"negative_acceleration.txt", "bad speedstep data in "},
+        {"start_time_1e20.txt", "bad speedstep data in "},
+        {"acceleration_1e-30.txt", "bad speedstep data in "},
+        {"empty.EQU", "bad speedstep data in "},
+        {"garbage.EQU", "bad speedstep data in "},
+        {"one_step.txt", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszFile);
+        TScript::ClearTranscript();
+        const std::string path = kFolder + c.pszFile;
+        const std::string text =
+            *c.pszMessage ? c.pszMessage + path
+                          : path + " holds a single speed step - a rotor speed profile needs at least two";
+        TScript::AnswerOpenFiles({path});
+        TScript::AnswerBox("Error", text, kIdOk);
+        pWindow->CmLoadRotorSpeedProfile();
+        EXPECT_EQ(TScript::Records("box").size(), 1u);
+        EXPECT_EQ(szSpeedProfileFileName, good);
+        EXPECT_EQ(pAppEqSimTool->nSimSteps, 2);
+        EXPECT_FLOAT_EQ(pAppEqSimTool->pfSimStepRpm[1], 25000.f);
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
+}
+
+// A method loaded for a run is converted into the temp folder when a speed-step file of its own lies beside
+// it: that file and the method stay byte for byte as they were, through the load and the run.
+TEST_F(KivaCommandsTest, LoadingAMethodNeverOverwritesTheSpeedStepFileBesideIt) {
+    const std::string kOwn = "0 3000 200\n1800 45000 250\n";
+    const std::string kMethod = "20000\n280\n1:00\n20\n0\nNO\n15000\n280\nhold\n20\n0\nNO";
+    std::string own = StepsFile("data/speedsteps.txt", kOwn);
+    std::string method = StepsFile("data/run.EQU", kMethod);
+    LoadProfile(method);
+    EXPECT_EQ(szSpeedProfileFileName, method);
+    ASSERT_EQ(pAppEqSimTool->nSimSteps, 2);
+    EXPECT_FLOAT_EQ(pAppEqSimTool->pfSimStepStart[2], 3600.f);
+    EXPECT_EQ(ReadText("temp/speedsteps.txt"),
+              "0.000000\t20000.000000\t280.000000\n3600.000000\t15000.000000\t280.000000\n");
+    pWindow->CmRunSpeedProfile();
+    EXPECT_TRUE(bKivaResultValid);
+    EXPECT_EQ(ReadText("data/speedsteps.txt"), kOwn);
+    EXPECT_EQ(ReadText("data/run.EQU"), kMethod);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A run whose result folder cannot be made ends before computing, with the box of the parameter step.
+TEST_F(KivaCommandsTest, RunEndsWhenTheResultFolderCannotBeMade) {
+    WriteText("temp/backupoptimizedoverspeedsteps1", "a file where the folder belongs");
+    ASSERT_TRUE(szKivaResultsPath.empty());
+    TScript::AnswerBox("", "could not create new config directory", kIdOk);
+    pWindow->CmRunConstantSpeed();
+    EXPECT_FALSE(bKivaConstSpeedValid);
+    EXPECT_EQ(pAppEqSimConstSpeed, nullptr);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].sOwner, "main");
+    TScript::AnswerBox("", "could not create new config directory", kIdOk);
+    pWindow->CmOptimizeSpeedProfile();
+    EXPECT_FALSE(bKivaResultValid);
+    EXPECT_EQ(pAppEqSim, nullptr);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 // Save parameter files (941) and load one (940), which then becomes the default of the next start.

@@ -250,6 +250,49 @@ TEST_F(KivaDialogTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// A number outside its setting's range is refused like a word: a speed beyond the rotor's limit, counts that
+// no run can use, a temperature the rotor chamber cannot hold, a fraction above one.
+TEST_F(KivaDialogTest, ValuesOutsideTheirRangeAreRefused) {
+    struct {
+        int nControl;
+        const char* pszText;
+    } const kOutside[] = {
+        {639, "1e9"}, {612, "100000"}, {618, "1e10"}, {619, "0"}, {619, "0.5"},
+        {629, "100"}, {406, "1.5"},    {643, "1e9"},  {617, "2"},
+    };
+    for (const auto& c : kOutside) {
+        SCOPED_TRACE(std::to_string(c.nControl) + " " + c.pszText);
+        TScript::ClearTranscript();
+        TScript::AnswerDialog(kDialog, {{c.nControl, c.pszText}}, kIdOk);
+        TScript::AnswerBox("Input Error", "Invalid Entry", kIdOk);
+        TScript::AnswerDialog(kDialog, {}, kIdCancel);
+        EXPECT_FALSE(RunKivaParametersDialog(pWindow.get()));
+        EXPECT_EQ(TScript::Records("box").size(), 1u);
+        EXPECT_FALSE(Exists("tolvexsimappeqparams.ini"));
+    }
+    EXPECT_TRUE(RunOk({{639, "70000"}, {619, "100"}, {618, "1000"}, {629, "40"}, {406, "1"}}));
+    EXPECT_EQ(nOptimizationRepeats, 1000);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// OK with a result folder that cannot be made: the settings are stored (and written as the defaults), the box
+// reports the folder, and the step ends as after Cancel.
+TEST_F(KivaDialogTest, ABlockedResultFolderEndsTheStep) {
+    WriteText("temp/backupoptimizedoverspeedsteps1", "a file where the folder belongs");
+    TScript::AnswerDialog(kDialog, {{639, "16000"}}, kIdOk);
+    TScript::AnswerBox("", "could not create new config directory", kIdOk);
+    EXPECT_FALSE(RunKivaParametersDialog(pWindow.get()));
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].sText, "could not create new config directory");
+    EXPECT_EQ(boxes[0].sCaption, "");
+    EXPECT_EQ(boxes[0].sOwner, "main");
+    EXPECT_TRUE(szKivaResultsPath.empty());
+    EXPECT_FLOAT_EQ(Slot(kKivaFinalRpm), 16000.f);
+    EXPECT_EQ(ParameterFileLines().at(0), "16000.000000");
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 TEST_F(KivaDialogTest, CancelChangesNothingButTheSolventFillIns) {
     fBufferDensity = 1.05f;
     fBufferViscosity = 1.3f;

@@ -156,3 +156,155 @@ TEST_F(KivaParametersTest, NumberedResultFolderAdvancesOnceItsFileExists) {
     EXPECT_EQ(szKivaResultsPath, "kiva/temp/backupoptimizedoverspeedsteps2/optimizedoverspeedsteps2.txt");
     szTempFolder = savedTemp;
 }
+
+// ----- the table of the settings -----
+
+namespace {
+
+// The values the program starts with, taken before any test changes them.
+std::vector<double> gStartValues;
+class RecordStartValues : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        for (const KivaSettingEntry& e : kKivaSettings)
+            gStartValues.push_back(GetKivaSetting(e));
+    }
+};
+[[maybe_unused]] ::testing::Environment* const gRecordStartValues =
+    ::testing::AddGlobalTestEnvironment(new RecordStartValues);
+
+std::string ParameterFile(const std::string& name) {
+    return std::string(TOLVEX_SOURCE_DIR) + "/tests/planning/data/parameter_files/" + name;
+}
+
+} // namespace
+
+TEST_F(KivaParametersTest, TheTableCoversEveryLineAndControlOnceWithDefaultsInRange) {
+    std::vector<int> lines(kKivaFileValues + 1, 0);
+    std::vector<int> controls;
+    ASSERT_EQ(gStartValues.size(), static_cast<size_t>(kKivaSettingsCount));
+    for (int i = 0; i < kKivaSettingsCount; ++i) {
+        const KivaSettingEntry& e = kKivaSettings[i];
+        SCOPED_TRACE(e.pszName);
+        ASSERT_GE(e.nLine, 0);
+        ASSERT_LE(e.nLine, kKivaFileValues);
+        if (e.nLine > 0) ++lines[e.nLine];
+        if (e.nControl != 0) {
+            EXPECT_EQ(KivaSettingOfControl(e.nControl), &e);
+            controls.push_back(e.nControl);
+        }
+        if (e.nSlot >= 0) {
+            EXPECT_EQ(KivaSettingOfSlot(e.nSlot), &e);
+        }
+        EXPECT_TRUE(KivaSettingAccepts(e, e.dDefault));
+        EXPECT_EQ(gStartValues[i], GetKivaSetting(e)) << "the program starts with the table's default";
+    }
+    for (int line = 1; line <= kKivaFileValues; ++line)
+        EXPECT_EQ(lines[line], 1) << "line " << line;
+    // 24 edits and 11 states, three of them radios that show the opposite of a switch and check 640
+    EXPECT_EQ(controls.size(), 24u + 11u - 4u);
+}
+
+// A count, the step parameters or the repeats that is not a number or lies outside its range keeps its
+// default (the conversion to int never sees it); the other values of the file are read, and the lines are
+// named.
+TEST_F(KivaParametersTest, ValuesOutsideTheirRangeKeepTheirDefaults) {
+    struct {
+        const char* pszFile;
+        int nLine;
+    } const kCases[] = {
+        {"species_nan.ini", 11},          {"species_1e10.ini", 11}, {"step_parameters_nan.ini", 15},
+        {"step_parameters_1e10.ini", 15}, {"repeats_nan.ini", 19},  {"repeats_1e10.ini", 19},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszFile);
+        ResetKivaSettings();
+        gErrors.clear();
+        fSimAppEqParams[kKivaSpeciesCount].n = 2;
+        fSimAppEqParams[kKivaStepParamCount].n = 9;
+        nOptimizationRepeats = 4;
+        const std::string path = ParameterFile(c.pszFile);
+        if (ReadKivaParameterFile(nullptr, path.c_str())) {
+            EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaFinalRpm].f, 16000.f);
+            ASSERT_EQ(gErrors.size(), 1u);
+            EXPECT_EQ(gErrors[0], "error - parameter file " + path + ": invalid values in line " +
+                                      std::to_string(c.nLine) +
+                                      " - the defaults are used, please check the parameter box ");
+            EXPECT_EQ(fSimAppEqParams[kKivaSpeciesCount].n, 1);
+            EXPECT_EQ(fSimAppEqParams[kKivaStepParamCount].n, 5);
+            EXPECT_EQ(nOptimizationRepeats, 1);
+        } else {
+            // a reader that stops at a word that is not a decimal number finds fewer than 41 values
+            EXPECT_NE(std::string(c.pszFile).find("nan"), std::string::npos);
+            EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaFinalRpm].f, 15000.f);
+            EXPECT_EQ(fSimAppEqParams[kKivaStepParamCount].n, 9);
+        }
+    }
+
+    // Each field is judged alone: several bad lines are named in one message, the rest is read.
+    std::string text;
+    for (int line = 1; line <= kKivaFileValues; ++line)
+        text += line == 1    ? "-3\n"
+                : line == 13 ? "1e10\n"
+                : line == 25 ? "-65000\n"
+                : line == 40 ? "0\n"
+                : line == 5  ? "900\n"
+                             : "1\n";
+    std::ofstream("kiva/several.ini") << text;
+    ResetKivaSettings();
+    gErrors.clear();
+    ASSERT_TRUE(ReadKivaParameterFile(nullptr, "kiva/several.ini"));
+    ASSERT_EQ(gErrors.size(), 1u);
+    EXPECT_EQ(gErrors[0], "error - parameter file kiva/several.ini: invalid values in line 1, 13, 25 - the "
+                          "defaults are used, please check the parameter box ");
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaFinalRpm].f, 15000.f);
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaTemperature].f, 20.f);
+    EXPECT_FLOAT_EQ(fKivaM1, 65000.f);
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaBottom].f, 1.f);
+    EXPECT_EQ(fSimAppEqParams[kKivaStepParamCount].n, 1);
+
+    // A file the program wrote reads back without a message and writes the same bytes.
+    ResetKivaSettings();
+    gErrors.clear();
+    ASSERT_TRUE(ReadKivaParameterFile(nullptr, ParameterFile("final_16000.ini").c_str()));
+    ASSERT_TRUE(SaveKivaParameterFile(nullptr, "kiva/again.ini"));
+    std::ifstream a(ParameterFile("final_16000.ini")), b("kiva/again.ini");
+    std::stringstream sa, sb;
+    sa << a.rdbuf();
+    sb << b.rdbuf();
+    EXPECT_EQ(sa.str(), sb.str());
+    EXPECT_TRUE(gErrors.empty());
+}
+
+TEST_F(KivaParametersTest, AHistoryDurationOutsideItsRangeIsACorruptCompanion) {
+    bContinueHistory = true;
+    ASSERT_TRUE(SaveKivaParameterFile(nullptr, "kiva/h.ini"));
+    std::ofstream("kiva/h_iniduration.ini") << "1e20\n";
+    ResetKivaSettings();
+    EXPECT_FALSE(ReadKivaParameterFile(nullptr, "kiva/h.ini"));
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaHistoryDuration].f, 0.f);
+    ASSERT_EQ(gErrors.size(), 1u);
+    EXPECT_EQ(gErrors[0],
+              "error - auxillary duration parameter file kiva/h_iniduration.ini is corrupt - please "
+              "enter new in parameter box ");
+}
+
+// A folder that cannot be made is reported to the caller and leaves no result path; a long temp folder path
+// is used whole.
+TEST_F(KivaParametersTest, ResultFolderBlockedOrOnALongPath) {
+    std::string savedTemp = szTempFolder;
+    std::ofstream("kiva/blocked") << "a file where the temp folder belongs";
+    szTempFolder = "kiva/blocked/";
+    szKivaResultsPath = "an earlier path";
+    EXPECT_EQ(CreateBackupResultsFolder(), -1);
+    EXPECT_TRUE(szKivaResultsPath.empty());
+
+    std::string folder = "kiva/";
+    while (folder.size() < 300)
+        folder += "a_temp_folder_of_forty_characters_______/";
+    szTempFolder = folder;
+    EXPECT_EQ(CreateBackupResultsFolder(), 0);
+    EXPECT_EQ(szKivaResultsPath, folder + "backupoptimizedoverspeedsteps1/optimizedoverspeedsteps1.txt");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "backupoptimizedoverspeedsteps1"));
+    szTempFolder = savedTemp;
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -68,7 +70,7 @@ class RotorSpeedProfileTest : public ::testing::Test {
 
 TEST_F(RotorSpeedProfileTest, ConstructionDefaults) {
     CRotorSpeedProfile p;
-    EXPECT_STREQ(p.pszFileName, "speedsteps.txt");
+    EXPECT_EQ(p.szFileName, "speedsteps.txt");
     EXPECT_EQ(p.nSteps, 0);
     EXPECT_EQ(p.bVariableSpeed, 0);
     EXPECT_EQ(p.iRpmCheckMode, 2);
@@ -89,7 +91,7 @@ TEST_F(RotorSpeedProfileTest, SpeedStepFileRoundTrip) {
     CRotorSpeedProfile three;
     SetSteps(three, {{0.f, 3000.f, 300.f}, {600.123456f, 15000.f, 200.5f}, {7200.f, 12000.25f, 100.f}});
     ASSERT_EQ(three.WriteSpeedStepsFile("three.txt"), 1);
-    EXPECT_STREQ(three.pszFileName, "three.txt");
+    EXPECT_EQ(three.szFileName, "three.txt");
     CRotorSpeedProfile read3;
     EXPECT_EQ(read3.ReadSpeedStepsFile("three.txt"), 1);
     ASSERT_EQ(read3.nSteps, 3);
@@ -125,21 +127,21 @@ TEST_F(RotorSpeedProfileTest, BadSpeedStepFilesLeaveAnEmptyProfile) {
         EXPECT_EQ(p.ReadSpeedStepsFile("bad.txt"), 0);
         EXPECT_EQ(p.nSteps, 0);
         EXPECT_EQ(p.bVariableSpeed, 0);
-        EXPECT_STREQ(p.pszFileName, "bad.txt");
+        EXPECT_EQ(p.szFileName, "bad.txt");
         ASSERT_EQ(gErrors.size(), 1u);
         EXPECT_EQ(gErrors[0], "\n\aAttention: bad speedstep data in bad.txt");
     }
     gErrors.clear();
     CRotorSpeedProfile missing;
     EXPECT_EQ(missing.ReadSpeedStepsFile("missing.txt"), 0);
-    EXPECT_STREQ(missing.pszFileName, "missing.txt");
+    EXPECT_EQ(missing.szFileName, "missing.txt");
     ASSERT_EQ(gErrors.size(), 1u);
     EXPECT_EQ(gErrors[0], "\n\aAttention: could not open missing.txt");
 
     gErrors.clear();
     CRotorSpeedProfile unwritable;
     EXPECT_EQ(unwritable.WriteSpeedStepsFile("no_such_folder/s.txt"), 0);
-    EXPECT_STREQ(unwritable.pszFileName, "no_such_folder/s.txt");
+    EXPECT_EQ(unwritable.szFileName, "no_such_folder/s.txt");
     ASSERT_EQ(gErrors.size(), 1u);
     EXPECT_EQ(gErrors[0], "\n\aAttention: could not open no_such_folder/s.txt");
 }
@@ -152,7 +154,7 @@ TEST_F(RotorSpeedProfileTest, RampThatDoesNotFitIsFixedAndWrittenAside) {
     ASSERT_EQ(p.nSteps, 2);
     EXPECT_NEAR(p.pfStartTime[2], 66.666667f, 1e-4);
     EXPECT_GE(static_cast<double>(p.pfStartTime[2]), 20000.0 / 300.0); // the ramp now fits
-    EXPECT_STREQ(p.pszFileName, "steps.txt_fixed");
+    EXPECT_EQ(p.szFileName, "steps.txt_fixed");
     ASSERT_EQ(gErrors.size(), 1u);
     EXPECT_EQ(gErrors[0], "ERROR: rotor speed profile steps.txt fixed in steps.txt_fixed");
     CRotorSpeedProfile fixed;
@@ -273,7 +275,7 @@ TEST_F(RotorSpeedProfileTest, RotorStretchScaling) {
     EXPECT_FLOAT_EQ(p.pfRpm[2], 3000.f); // 3000.0004: floor keeps it
     EXPECT_FLOAT_EQ(p.pfStartTime[2], 3600.f);
     EXPECT_FLOAT_EQ(p.pfAcceleration[2], 300.f);
-    EXPECT_STREQ(p.pszFileName, "stretched.txt");
+    EXPECT_EQ(p.szFileName, "stretched.txt");
     CRotorSpeedProfile back;
     back.ReadSpeedStepsFile("stretched.txt");
     EXPECT_FLOAT_EQ(back.pfRpm[1], 60166.f);
@@ -289,7 +291,7 @@ TEST_F(RotorSpeedProfileTest, CopySpeedSteps) {
     EXPECT_EQ(b.nSteps, 2);
     EXPECT_EQ(b.bVariableSpeed, 1);
     EXPECT_EQ(b.iRpmCheckMode, 1);
-    EXPECT_STREQ(b.pszFileName, "copied.txt");
+    EXPECT_EQ(b.szFileName, "copied.txt");
     EXPECT_NE(b.pfRpm, a.pfRpm); // own arrays
     a.ClearSpeedSteps();
     EXPECT_FLOAT_EQ(b.FinalSpeed(), 15000.f);
@@ -324,4 +326,99 @@ TEST_F(RotorSpeedProfileTest, ClassifyScanSpeeds) {
         EXPECT_EQ(rising, c.rising);
     }
     EXPECT_FALSE(ScansHaveVariableSpeed(1, nullptr));
+}
+
+namespace {
+
+std::string SpeedFile(const std::string& name) {
+    return std::string(TOLVEX_SOURCE_DIR) + "/tests/planning/data/speed_files/" + name;
+}
+
+} // namespace
+
+// Steps a run cannot make are refused by the reader with its message, and the profile stays empty: so no run
+// and no method file can start from them.
+TEST_F(RotorSpeedProfileTest, StepsOutsideTheRotorsRangeAreBadData) {
+    const char* const kBad[] = {
+        "negative_start.txt",        "zero_rpm.txt",
+        "negative_rpm.txt",          "rpm_above_rotor_limit.txt",
+        "negative_acceleration.txt", "start_time_1e20.txt",
+        "acceleration_1e-30.txt",
+    };
+    for (const char* name : kBad) {
+        SCOPED_TRACE(name);
+        gErrors.clear();
+        const std::string path = SpeedFile(name);
+        CRotorSpeedProfile p;
+        EXPECT_EQ(p.ReadSpeedStepsFile(path.c_str()), 0);
+        EXPECT_EQ(p.nSteps, 0);
+        ASSERT_EQ(gErrors.size(), 1u);
+        EXPECT_EQ(gErrors[0], "\n\aAttention: bad speedstep data in " + path);
+        // The method writer is never handed such steps: the conversion writes nothing (the acceleration of
+        // 1e-30 rpm/s made "-2147483648:-2147483648" hours).
+        EXPECT_FALSE(ConvertSpeedStepsToEQU(path.c_str(), "never.EQU", 90.f, 20, 0, 1));
+        EXPECT_FALSE(std::ifstream("never.EQU").good());
+    }
+
+    // the limits themselves are valid steps
+    // 69000 rpm down at 1 rpm/s from 9931000 s ends at the longest run, 1e7 s
+    WriteText("limits.txt", "0\t70000\t70000\n9931000\t1000\t1\n");
+    CRotorSpeedProfile limits;
+    gErrors.clear();
+    EXPECT_EQ(limits.ReadSpeedStepsFile("limits.txt"), 1);
+    EXPECT_TRUE(gErrors.empty());
+    // the last ramp, 69000 rpm at 0.5 rpm/s, would end after the longest run
+    WriteText("late.txt", "0\t70000\t70000\n9931000\t1000\t0.5\n");
+    EXPECT_EQ(limits.ReadSpeedStepsFile("late.txt"), 0);
+    EXPECT_EQ(gErrors.size(), 1u);
+}
+
+TEST_F(RotorSpeedProfileTest, ValidStepsTableOfCases) {
+    struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool valid;
+    } const cases[] = {
+        {"two steps", {{0.f, 20000.f, 280.f}, {3600.f, 15000.f, 280.f}}, true},
+        {"later first start", {{100.f, 20000.f, 280.f}}, true},
+        {"not a number", {{0.f, NAN, 280.f}}, false},
+        {"infinite start", {{INFINITY, 20000.f, 280.f}}, false},
+        {"acceleration above the limit", {{0.f, 20000.f, 70001.f}}, false},
+        {"speed above the limit", {{0.f, 70001.f, 280.f}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> t{0.f}, w{0.f}, a{0.f};
+        for (const Step& s : c.steps) {
+            t.push_back(s.t);
+            w.push_back(s.w);
+            a.push_back(s.a);
+        }
+        EXPECT_EQ(SpeedStepsAreValid(static_cast<int>(c.steps.size()), t.data(), w.data(), a.data()),
+                  c.valid);
+    }
+    EXPECT_FALSE(SpeedStepsAreValid(0, nullptr, nullptr, nullptr));
+}
+
+// A name longer than any fixed buffer is kept whole: the profile reads, writes and fixes at that path.
+TEST_F(RotorSpeedProfileTest, LongPathsAreNeverCut) {
+    std::string folder;
+    while (folder.size() < 280)
+        folder += "a_folder_name_of_forty_characters_______/";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "speedsteps.txt";
+    ASSERT_GT(path.size(), 300u);
+    WriteText(path, "0\t20000\t300\n30\t40000\t300\n"); // the second start needs a fix
+    CRotorSpeedProfile p;
+    EXPECT_EQ(p.ReadSpeedStepsFile(path.c_str()), 1);
+    EXPECT_EQ(p.szFileName, path + "_fixed");
+    EXPECT_TRUE(std::ifstream(path + "_fixed").good());
+    ASSERT_EQ(gErrors.size(), 1u);
+    EXPECT_EQ(gErrors[0], "ERROR: rotor speed profile " + path + " fixed in " + path + "_fixed");
+    EXPECT_EQ(p.WriteSpeedStepsFile(path.c_str()), 1);
+    EXPECT_EQ(p.szFileName, path);
+    CRotorSpeedProfile back;
+    EXPECT_EQ(back.ReadSpeedStepsFile(path.c_str()), 1);
+    EXPECT_EQ(back.szFileName, path);
+    EXPECT_NEAR(back.pfStartTime[2], 66.666667f, 1e-4);
 }
