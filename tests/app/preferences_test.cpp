@@ -172,8 +172,9 @@ std::string PreferenceState()
 {
     char sz[400];
     std::snprintf(sz, sizeof sz, "%d %g %d%d%d%d%d%d%d %d%d%d %d %d %d %d%d%d %d %d %g %d %d %g %d",
-                  bDisclaimerAccepted, double(fRadialResolution), bUpdateResidualsBitmap, bUpdateResidualsPlot,
-                  bPreference4, bPreference5, bSoundOn, bScanColourByTime, bWizardMessages,
+                  bDisclaimerAccepted, double(fRadialResolution), bUpdateResidualsBitmap,
+                  bUpdateResidualsPlot, bPreference4, bPreference5, bSoundOn, bScanColourByTime,
+                  bWizardMessages,
                   bMaxEntRegularization, bTikhonovRegularization, bShowBothRegularizations,
                   bUseIntegrationRangeFile, bMultiThreading, nNormalEquationThreads, bAlgorithmSimplex,
                   bAlgorithmAnnealing, bAlgorithmMarquardt, bSuppressBaselineCorrelation, nLammThreads,
@@ -232,7 +233,8 @@ TEST_F(PreferencesTest, BadValuesLeaveTheirEntryAtItsInitialValue)
             ResetPreferenceValues();
             nLammThreads = 2;
             std::string text;
-            for (int k = 0; k < kPreferenceCount; ++k) text += (k == i ? bad : std::string(kInitialLines[k])) + "\n";
+            for (int k = 0; k < kPreferenceCount; ++k)
+                text += (k == i ? bad : std::string(kInitialLines[k])) + "\n";
             WriteText("tolvexparams.ini", text);
             EXPECT_TRUE(ReadPreferences(nullptr));
             EXPECT_EQ(PreferenceState(), expected);
@@ -259,9 +261,11 @@ TEST_F(PreferencesTest, QuantitiesOutsideTheirRangesTakeTheirInitialValues)
         float fInterval;
         double dThreshold;
     } const kCases[] = {
-        {1, "0.002", 0.002f, 1.0f, 1.001}, {1, "0", 0.001f, 1.0f, 1.001},     {1, "1.5", 0.001f, 1.0f, 1.001},
-        {15, "30", 0.001f, 30.0f, 1.001},  {15, "7200", 0.001f, 1.0f, 1.001}, {18, "0", 0.001f, 1.0f, 1.0},
-        {18, "2000", 0.001f, 1.0f, 1.02},  {18, "-5", 0.001f, 1.0f, 1.001},   {18, "1e8", 0.001f, 1.0f, 1.001},
+        {1, "0.002", 0.002f, 1.0f, 1.001}, {1, "0", 0.001f, 1.0f, 1.001},
+        {1, "1.5", 0.001f, 1.0f, 1.001},   {15, "30", 0.001f, 30.0f, 1.001},
+        {15, "7200", 0.001f, 1.0f, 1.001}, {18, "0", 0.001f, 1.0f, 1.0},
+        {18, "2000", 0.001f, 1.0f, 1.02},  {18, "-5", 0.001f, 1.0f, 1.001},
+        {18, "1e8", 0.001f, 1.0f, 1.001},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.nEntry) + " = " + c.pszValue);
@@ -282,7 +286,8 @@ TEST_F(PreferencesTest, SetPreferenceEntryLeavesADamagedFileToWritePreferences)
 {
     nLammThreads = 2;
     std::string text;
-    for (int k = 0; k < kPreferenceCount; ++k) text += (k == 5 ? std::string("nan") : kInitialLines[k]) + "\n";
+    for (int k = 0; k < kPreferenceCount; ++k)
+        text += (k == 5 ? std::string("nan") : kInitialLines[k]) + "\n";
     WriteText("tolvexparams.ini", text);
     EXPECT_FALSE(SetPreferenceEntry(nullptr, 8, 0));
     EXPECT_EQ(ReadText("tolvexparams.ini"), text);
@@ -290,5 +295,6 @@ TEST_F(PreferencesTest, SetPreferenceEntryLeavesADamagedFileToWritePreferences)
     TScript::AnswerBox("SET PREFERENCE", "save as default setting?", kIdYes);
     bWizardMessages = false;
     EXPECT_TRUE(OfferSavePreference(nullptr, 8, 0));
-    EXPECT_EQ(ReadText("tolvexparams.ini"), "0\n0.0010\n0\n0\n0\n0\n0\n1\n0\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
+    EXPECT_EQ(ReadText("tolvexparams.ini"),
+              "0\n0.0010\n0\n0\n0\n0\n0\n1\n0\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
 }
