@@ -315,6 +315,36 @@ TEST(CVector, ReadsNumberListFiles) {
     EXPECT_EQ(untouched.nCount, 1u);
 }
 
+// A long list (the storage grows geometrically while reading) keeps every value and its count, in order; a
+// view that is appended to becomes an owning copy and leaves the caller's array alone.
+TEST(CVector, LongListsKeepEveryValueAndAppendCopiesAView) {
+    const int n = 100000;
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += FormatFixed(0.25 * i - 7.0) + "\n";
+    CVector v;
+    v.ReadText(text);
+    ASSERT_EQ(v.nCount, unsigned(n));
+    EXPECT_GE(v.nCapacity, v.nCount);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(v.pfData[i], float(0.25 * i - 7.0)) << i;
+
+    float a[3] = {1, 2, 3};
+    CVector view;
+    view.Attach(a, 3);
+    view.Append(4);
+    EXPECT_EQ(view.bOwnsData, 1);
+    ASSERT_EQ(view.nCount, 4u);
+    EXPECT_NE(view.pfData, a);
+    EXPECT_EQ(view.pfData[0], 1.0f);
+    EXPECT_EQ(view.pfData[3], 4.0f);
+    EXPECT_EQ(a[2], 3.0f);
+    for (int i = 0; i < 100; ++i)
+        view.Append(float(i));
+    EXPECT_EQ(view.nCount, 104u);
+    EXPECT_EQ(view.pfData[103], 99.0f);
+}
+
 TEST(CVector, WritesNumberListFiles) {
     ErrorBoxRecorder boxes;
     CVector v;
