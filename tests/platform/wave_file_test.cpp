@@ -115,3 +115,16 @@ TEST(WaveFile, DamagedFilesAreRefused) {
     CWave w;
     EXPECT_FALSE(ParseWave(nullptr, 0, w));
 }
+
+// Files the fuzzer found: each is refused at once (the first looped for ever in the 32-bit chunk walk).
+TEST(WaveFile, FilesFoundByTheFuzzerAreRefused) {
+    const std::filesystem::path folder = std::filesystem::path(TOLVEX_SOURCE_DIR) / "tests/platform/data";
+    int nFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".wav") continue;
+        ++nFiles;
+        CWave w;
+        EXPECT_FALSE(ReadWaveFile(entry.path().string(), w)) << entry.path();
+    }
+    EXPECT_GE(nFiles, 1) << "no fixture in " << folder;
+}
