@@ -26,7 +26,8 @@ void CheckPreferences() {
     if (!TimeStampThresholdAccepted(dTimeStampTolerance)) __builtin_trap();
     if (nNormalEquationThreads < kMinThreads || nNormalEquationThreads > kMaxThreads) __builtin_trap();
     if (nLammThreads < kMinThreads || nLammThreads > kMaxThreads) __builtin_trap();
-    if (int(bMaxEntRegularization) + bTikhonovRegularization + bShowBothRegularizations != 1) __builtin_trap();
+    if (int(bMaxEntRegularization) + bTikhonovRegularization + bShowBothRegularizations != 1)
+        __builtin_trap();
     if (int(bAlgorithmSimplex) + bAlgorithmAnnealing + bAlgorithmMarquardt != 1) __builtin_trap();
 }
 

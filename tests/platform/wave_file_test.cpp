@@ -1,4 +1,4 @@
-// The wave reader: what it takes from a PCM file, and damaged files that it must refuse or cut, never hang on.
+// The wave reader: what it takes from a PCM file, and damaged files that it must refuse, never hang on.
 #include "platform/wave_file.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,8 @@ TEST(WaveFile, DamagedFilesAreRefused) {
         {"an empty data chunk", Riff(fmt + Chunk("data", ""))},
         {"no format", Riff(Chunk("data", kSamples))},
         {"samples before the format", Riff(Chunk("data", kSamples) + fmt)},
-        {"a short format", Riff(Chunk("fmt ", Format(1, 1, 8000, 8).substr(0, 12)) + Chunk("data", kSamples))},
+        {"a short format",
+         Riff(Chunk("fmt ", Format(1, 1, 8000, 8).substr(0, 12)) + Chunk("data", kSamples))},
         {"compressed samples", Riff(Chunk("fmt ", Format(2, 1, 8000, 8)) + Chunk("data", kSamples))},
         {"24-bit samples", Riff(Chunk("fmt ", Format(1, 1, 8000, 24)) + Chunk("data", kSamples))},
         {"no channel", Riff(Chunk("fmt ", Format(1, 0, 8000, 8)) + Chunk("data", kSamples))},
