@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kEntryAlgorithm = 12;  // "tolvexparams.ini": 1 simplex, 2 annealing, 3 Marquardt-Levenberg
 constexpr const char* kAnnealingTitle = "Fit With Simulated Annealing";
+constexpr float kMaxAnnealingCount = 1e6f; // temperature steps, iterations per temperature: 0 .. this
 
 void SelectFitAlgorithm(TXLAWindow* pWindow, bool bSimplex, bool bAnnealing, bool bMarquardt)
 {
@@ -42,9 +43,11 @@ void TXLAWindow::CmSimulatedAnnealing()
         SAmaxTemp = fValue;
         fSATemperature = fValue;
     }
-    if (AskFloatInWindow(this, fValue, float(nSANumberOfTemps), true, "# of temperature steps", kAnnealingTitle))
+    if (AskFloatInRange(this, fValue, float(nSANumberOfTemps), true, "# of temperature steps",
+                        kAnnealingTitle, 0.0f, kMaxAnnealingCount))
         nSANumberOfTemps = int(std::floor(fValue));
-    if (AskFloatInWindow(this, fValue, float(nSAItMax), true, "# of iterations per temperature", kAnnealingTitle))
+    if (AskFloatInRange(this, fValue, float(nSAItMax), true, "# of iterations per temperature",
+                        kAnnealingTitle, 0.0f, kMaxAnnealingCount))
         nSAItMax = int(std::floor(fValue));
     if (iUserInterfaceMode != 0) return;  // the planning tool has no final stage and no default question
     float fCurrent = bSAFinalML ? 1.0f : bSAFinalSimplex ? 2.0f : 0.0f;

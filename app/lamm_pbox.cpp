@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/lamm_settings_file.h"
 #include "app/pending/lamm_settings_services.h"
@@ -14,6 +13,7 @@
 #include "data/scan_set.h"
 #include "data/speed_profile_at_load.h"
 #include "numerics/error_box.h"
+#include "numerics/number_text.h"
 #include "numerics/services/services.h"
 #include "planning/rotor_speed_profile.h"
 #include "resources/resources.h"
@@ -29,10 +29,24 @@ bool IsTextEntry(const LammSettingEntry& e) {
     return e.pszDialogFormat != nullptr;
 }
 
-// The close check of a number field. Every number field is checked; the truncation level (a log10) may
-// be negative, the others not.
+// The leading decimal number of a field's text; 0 when there is none.
+double TextValue(const std::string& text) {
+    const char* p = text.c_str();
+    double dValue = 0.0;
+    return ScanDouble(p, p + text.size(), dValue) ? dValue : 0.0;
+}
+
+// The value an entry's text stands for, as the setting holds it (percent and log10 undone).
+double HeldValueOfText(const LammSettingEntry& e, const std::string& text) {
+    double dValue = TextValue(text);
+    if (e.scale == kLammScaleDialogPercent) dValue *= 0.01;
+    if (e.scale == kLammScaleLog10) dValue = std::pow(10.0, dValue);
+    return dValue;
+}
+
+// The close check of a number field: a number whose value lies in the entry's range.
 bool TextPasses(const LammSettingEntry& e, const std::string& text) {
-    return e.check == kLammCheckNumber ? IsNumber(text.c_str()) : IsNonNegativeNumber(text.c_str());
+    return IsNumber(text.c_str()) && LammSettingAccepts(e, HeldValueOfText(e, text));
 }
 
 std::string FormatEntry(const LammSettingEntry& e) {
@@ -144,10 +158,7 @@ void FillLammPBoxBuffer(TLammPBoxTransfer& buffer) {
 
 double LammPBoxValue(const TLammPBoxTransfer& buffer, const LammSettingEntry& e) {
     if (!IsTextEntry(e)) return buffer.abState[e.nEntry] ? 1.0 : 0.0;
-    double dValue = std::strtod(buffer.aszText[e.nEntry].c_str(), nullptr);
-    if (e.scale == kLammScaleDialogPercent) dValue *= 0.01;
-    if (e.scale == kLammScaleLog10) dValue = std::pow(10.0, dValue);
-    return dValue;
+    return HeldValueOfText(e, buffer.aszText[e.nEntry]);
 }
 
 LammPBox::LammPBox(TWindow* parent, const TDialogDef& resource, TLammPBoxTransfer& buffer)
@@ -166,15 +177,8 @@ bool LammPBox::CanClose() {
     bool bValid = true;
     for (const LammSettingEntry& e : kLammSettings)
         if (IsTextEntry(e) && !TextPasses(e, GetControlText(e.nControl))) bValid = false;
-    if (bValid) {
-        auto gridValue = [this](int nControl) {
-            return std::strtod(GetControlText(nControl).c_str(), nullptr);
-        };
-        const double dSize = gridValue(616), dUpper = gridValue(619), dLower = gridValue(618);
-        for (double d : {dSize, dUpper, dLower})
-            if (!(d >= kMinGridSize && d < kMaxGridSize + 1.0)) bValid = false;
-        if (int(dLower) > int(dUpper)) bValid = false;
-    }
+    if (bValid && int(TextValue(GetControlText(618))) > int(TextValue(GetControlText(619))))
+        bValid = false; // lower grid limit above the upper
     if (bValid) return true;
     MessageBeep();
     MessageBox(this, "Invalid Entry", "Input Error", TBoxButtons::Ok);

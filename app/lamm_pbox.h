@@ -27,17 +27,14 @@ void FillLammPBoxBuffer(TLammPBoxTransfer& buffer);
 // The value the buffer holds for an entry: its text converted (percent and log10 undone) or its state.
 double LammPBoxValue(const TLammPBoxTransfer& buffer, const LammSettingEntry& e);
 
-// Grid sizes and limits accepted by the dialog and the settings file.
-constexpr int kMinGridSize = 10;
-constexpr int kMaxGridSize = 100000;
-
 class LammPBox : public TDialog {
   public:
     // buffer (not owned) must outlive the dialog.
     LammPBox(TWindow* parent, const TDialogDef& resource, TLammPBoxTransfer& buffer);
 
-    // Every number field must hold a number (non-negative except the truncation level), and the grid size
-    // and its limits must lie in 10..100000 with lower <= upper; otherwise the information beep and the
-    // box "Invalid Entry" (caption "Input Error"), and the dialog stays open.
+    // Every number field must hold a number (IsNumber) whose value lies in its entry's range (kLammSettings:
+    // the grid size and its limits in 10..100000, a positive tolerance, max dc/c and scan velocity, ...),
+    // and the lower grid limit must not exceed the upper; otherwise the information beep and the box
+    // "Invalid Entry" (caption "Input Error"), and the dialog stays open.
     bool CanClose() override;
 };

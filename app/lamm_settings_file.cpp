@@ -1,19 +1,18 @@
 #include "app/lamm_settings_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "app/lamm_pbox.h"
-#include "app/number_list_file.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/cvector.h"
+#include "numerics/number_text.h"
 #include "numerics/services/paths.h"
 #include "platform/dialogs.h"
 
 namespace {
-
-constexpr int kLammSettingsRequired = 26;  // fewer values: the file is not used
 
 // The value as the file holds it (entry 21: log10 of the truncation level).
 double FileValue(const LammSettingEntry& e)
@@ -22,52 +21,51 @@ double FileValue(const LammSettingEntry& e)
     return e.scale == kLammScaleLog10 ? std::log10(dValue) : dValue;
 }
 
-void ApplyFileValue(const LammSettingEntry& e, double dValue)
+// A value of the file as the setting holds it (entry 21: 10 to the power of the file's value).
+double HeldValue(const LammSettingEntry& e, double dFileValue)
 {
-    SetLammSetting(e, e.scale == kLammScaleLog10 ? std::pow(10.0, dValue) : dValue);
+    return e.scale == kLammScaleLog10 ? std::pow(10.0, dFileValue) : dFileValue;
 }
 
-bool IsGridSizeEntry(const LammSettingEntry& e)
+// Both grid limits back to their built-in values when the lower exceeds the upper.
+void KeepGridLimitsInOrder()
 {
-    return e.pValue == &nGridSize || e.pValue == &nGridUpperLimit || e.pValue == &nGridLowerLimit;
-}
-
-// Grid size and limits: each outside 10..100000 keeps its built-in value, and limits in the wrong order
-// both go back to theirs.
-void KeepGridSizesInRange()
-{
-    for (const LammSettingEntry& e : kLammSettings) {
-        if (!IsGridSizeEntry(e)) continue;
-        const double dValue = GetLammSetting(e);
-        if (dValue < kMinGridSize || dValue > kMaxGridSize) SetLammSetting(e, e.dDefault);
-    }
-    if (nGridLowerLimit > nGridUpperLimit) {
-        for (const LammSettingEntry& e : kLammSettings)
-            if (e.pValue == &nGridUpperLimit || e.pValue == &nGridLowerLimit) SetLammSetting(e, e.dDefault);
-    }
+    if (nGridLowerLimit <= nGridUpperLimit) return;
+    for (const LammSettingEntry& e : kLammSettings)
+        if (e.pValue == &nGridUpperLimit || e.pValue == &nGridLowerLimit) SetLammSetting(e, e.dDefault);
 }
 
 } // namespace
 
+int ApplyLammSettingsText(std::string_view text)
+{
+    const std::vector<float> values = ReadSettingLines(text);
+    const int nValues = int(std::min<size_t>(values.size(), kLammSettingsCount));
+    if (nValues < kLammSettingsRequired) return nValues;
+    for (const LammSettingEntry& e : kLammSettings) {
+        if (e.nEntry >= nValues) continue;
+        const double dValue = HeldValue(e, values[e.nEntry]);
+        SetLammSetting(e, LammSettingAccepts(e, dValue) ? dValue : e.dDefault);
+    }
+    KeepGridLimitsInOrder();
+    return nValues;
+}
+
 bool ReadLammEqParameterPreferences(TXLAWindow* pWindow)
 {
     WriteDebugInfo(pWindow, "\nEnter ReadLammEqParameterPreferences");
-    CVector values;
-    if (!ReadNumberListFile(szLammParamsIniPath, values)) return false;
-    if (int(values.nCount) < kLammSettingsRequired) {
+    std::string text;
+    if (!ReadWholeFile(szLammParamsIniPath.c_str(), text)) return false;
+    const int nValues = ApplyLammSettingsText(text);
+    if (nValues < kLammSettingsRequired) {
         MessageBox(pWindow,
                    "cannot find " + szLammParamsIniPath +
                        " to initialize Lamm eq. preferences\n -> using defaults now",
                    "LAMM EQUATION PARAMETERS", TBoxButtons::Ok);
         return false;
     }
-    for (const LammSettingEntry& e : kLammSettings) {
-        if (e.nEntry < int(values.nCount)) ApplyFileValue(e, values.pfData[e.nEntry]);
-    }
-    KeepGridSizesInRange();
-    const bool bRewrite = int(values.nCount) < kLammSettingsCount;
     WriteDebugInfo(pWindow, " --> done.");
-    if (bRewrite) SaveLammEqParameterPreferences(pWindow);
+    if (nValues < kLammSettingsCount) SaveLammEqParameterPreferences(pWindow);
     return true;
 }
 

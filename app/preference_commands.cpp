@@ -128,7 +128,8 @@ void TXLAWindow::CmCheckTimestamps() {
     if (!SetPreferenceEntry(this, kEntryCheckTimeStamps, 1)) WritePreferences(this);
     CheckMenuItem(CM_CHECK_TIMESTAMPS, true);
     float fThreshold = 0.0f;
-    if (AskFloat(fThreshold, float(dTimeStampTolerance), true, "threshold for correction factor", kCaption)) {
+    if (AskFloatInRange(nullptr, fThreshold, float(dTimeStampTolerance), true,
+                        "threshold for correction factor", kCaption, 1.0f, float(kMaxTimeStampThreshold))) {
         dTimeStampTolerance = fThreshold;
         const double dEntry = std::floor((dTimeStampTolerance - 1.0) * 100000.0);
         const int nEntry = int(std::clamp(dEntry, -2147483647.0, 2147483647.0));

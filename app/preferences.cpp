@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
-#include "app/number_list_file.h"
 #include "app/pending/startup_services.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/cvector.h"
+#include "numerics/number_text.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
@@ -93,7 +94,8 @@ const PreferenceEntry kPreferences[kPreferenceCount] = {
     {[](float v, bool&) { if (v == 1.0f) bDisclaimerAccepted = true; }, [](TWindow*) {},
      [](std::FILE* f) { WriteFlag(f, bDisclaimerAccepted); }},
     // 1: radial resolution (cm)
-    {[](float v, bool&) { fRadialResolution = v; }, [](TWindow*) { fRadialResolution = 0.001f; },
+    {[](float v, bool&) { fRadialResolution = v > 0.0f && v <= kMaxRadialResolution ? v : 0.001f; },
+     [](TWindow*) { fRadialResolution = 0.001f; },
      [](std::FILE* f) { std::fprintf(f, "%.4f\n", double(fRadialResolution)); }},
     // 2, 3: updating during a fit; asked when missing
     {[](float v, bool&) { bUpdateResidualsBitmap = v > 0.0f; },
@@ -135,34 +137,47 @@ const PreferenceEntry kPreferences[kPreferenceCount] = {
     {[](float v, bool&) { nLammThreads = v > 0.0f ? ThreadCount(v) : 1; }, [](TWindow*) { nLammThreads = 2; },
      [](std::FILE* f) { std::fprintf(f, "%d\n", nLammThreads); }},
     // 15: longest updating interval during a fit (s)
-    {[](float v, bool&) { fPreference15 = v > 0.0f ? v : 1.0f; }, [](TWindow*) { fPreference15 = 1.0f; },
+    {[](float v, bool&) { fPreference15 = v > 0.0f && v <= kMaxUpdatingInterval ? v : 1.0f; },
+     [](TWindow*) { fPreference15 = 1.0f; },
      [](std::FILE* f) { std::fprintf(f, "%.1f\n", double(fPreference15)); }},
     FlagEntry<&bLoadDlsAsG2, false>(),  // 16
     // 17: time-stamp check; written as the threshold entry, negated when off
     {[](float v, bool&) { bCheckTimeStamps = v > 0.0f; }, [](TWindow*) { bCheckTimeStamps = true; },
      [](std::FILE* f) { std::fprintf(f, "%d\n", TimeStampCheckEntry()); }},
     // 18: time-stamp threshold f = 1 + value x 1e-5
-    {[](float v, bool&) { dTimeStampTolerance = 1.0 + double(v) * 0.00001; }, [](TWindow*) {},
+    {[](float v, bool&) {
+         const double dThreshold = 1.0 + double(v) * 0.00001;
+         if (TimeStampThresholdAccepted(dThreshold)) dTimeStampTolerance = dThreshold;
+     },
+     [](TWindow*) {},
      [](std::FILE* f) { std::fprintf(f, "%d\n", TimeStampThresholdEntry(100000.0)); }},
     FlagEntry<&bErrorPropagationToSw, false>(),  // 19
 };
 
 } // namespace
 
-bool ReadPreferences(TWindow* pWindow)
+bool ApplyPreferencesText(std::string_view text, TWindow* pWindow, bool& bRewrite)
 {
-    CVector values;
-    if (!ReadNumberListFile(szParamsIniPath, values) || values.nCount < 1) return false;
-
-    bool bRewrite = false;
+    bRewrite = false;
+    const std::vector<float> values = ReadSettingLines(text);
+    if (values.empty()) return false;
     for (int i = 0; i < kPreferenceCount; ++i) {
-        if (i < int(values.nCount)) {
-            kPreferences[i].pRead(values.pfData[i], bRewrite);
+        if (i < int(values.size())) {
+            if (!std::isnan(values[i])) kPreferences[i].pRead(values[i], bRewrite);
         } else {
             kPreferences[i].pMissing(pWindow);
             bRewrite = true;
         }
     }
+    return true;
+}
+
+bool ReadPreferences(TWindow* pWindow)
+{
+    std::string text;
+    bool bRewrite = false;
+    if (!ReadWholeFile(szParamsIniPath.c_str(), text) || !ApplyPreferencesText(text, pWindow, bRewrite))
+        return false;
     if (bRewrite) WritePreferences(pWindow);
     return true;
 }
@@ -195,10 +210,15 @@ void LoadLastDirectory(TWindow*, std::string& destination)
 
 bool SetPreferenceEntry(TWindow*, int index, int value)
 {
-    CVector values;
-    if (index < 0 || !ReadNumberListFile(szParamsIniPath, values) || values.nCount < 1 ||
-        int(values.nCount) < index + 1)
+    std::string text;
+    if (index < 0 || !ReadWholeFile(szParamsIniPath.c_str(), text)) return false;
+    const std::vector<float> lines = ReadSettingLines(text);
+    // A damaged line is not copied: the caller writes the whole file from the values in memory instead.
+    if (int(lines.size()) < index + 1 ||
+        std::any_of(lines.begin(), lines.end(), [](float v) { return std::isnan(v); }))
         return false;
+    CVector values(int(lines.size()), 1);
+    std::copy(lines.begin(), lines.end(), values.pfData);
     values.pfData[index] = float(value);
     return values.WriteFile(szParamsIniPath.c_str()) != 0;
 }

@@ -10,19 +10,34 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class TWindow;
 
 constexpr int kPreferenceCount = 20;
 
+// Ranges of the entries that hold a quantity; a value of the file outside them takes the initial value.
+constexpr float kMaxRadialResolution = 1.0f;      // entry 1, cm: 0 < value <= this (initial 0.001)
+constexpr float kMaxUpdatingInterval = 3600.0f;   // entry 15, s: 0 < value <= this (initial 1.0)
+constexpr double kMaxTimeStampThreshold = 100.0;  // entry 18: a threshold f of 1 .. this (initial 1.001)
+
+// True when f may serve as the time-stamp correction-factor threshold.
+inline bool TimeStampThresholdAccepted(double f) { return f >= 1.0 && f <= kMaxTimeStampThreshold; }
+
 // Thread counts read from the file or entered by the user are kept within 1..64.
 constexpr int kMinThreads = 1;
 constexpr int kMaxThreads = 64;
 
-// Reads "tolvexparams.ini" into the preference values. False, with every value unchanged and nothing
-// written, when the file cannot be opened or holds no number. Missing trailing entries take their
-// defaults (entries 2 and 3 are asked, caption "SET PREFERENCE", owned by pWindow); the file is then
-// rewritten in full, as it is when entry 12 selected another algorithm. pWindow (not owned) may be null.
+// Applies the text of "tolvexparams.ini" to the preference values. False, with every value unchanged,
+// when the text holds no number. Missing trailing entries take their defaults (entries 2 and 3 are asked,
+// caption "SET PREFERENCE", owned by pWindow (not owned, may be null)) and set bRewrite, as does an entry
+// 12 that selects another algorithm. A line that holds no decimal number leaves its entry as it is; a
+// quantity outside its range takes its initial value; thread counts are kept within 1..64.
+bool ApplyPreferencesText(std::string_view text, TWindow* pWindow, bool& bRewrite);
+
+// Reads "tolvexparams.ini" into the preference values with ApplyPreferencesText. False, with every value
+// unchanged and nothing written, when the file cannot be opened or holds no number; the file is rewritten
+// in full when bRewrite was set.
 bool ReadPreferences(TWindow* pWindow);
 
 // Writes all twenty entries. On failure: info sound and the box "could not write to disk into directory
@@ -31,7 +46,8 @@ bool ReadPreferences(TWindow* pWindow);
 bool WritePreferences(TWindow* pWindow);
 
 // Replaces value number index (0-based) of an existing file holding at least index + 1 values and rewrites
-// the file as a number list ("%f" per line); true. A missing or shorter file is left alone: false.
+// the file as a number list ("%f" per line); true. A missing or shorter file, or one with a line that holds
+// no number, is left alone: false (callers then write the whole file with WritePreferences).
 bool SetPreferenceEntry(TWindow* pWindow, int index, int value);
 
 // "save as default setting?" (caption "SET PREFERENCE", Yes/No, owned by pWindow); Yes stores value as

@@ -1,5 +1,7 @@
 // bench-libs: tolvex_numerics
-// Speed of the numerical kernels that sit inside the fitting and distribution loops.
+// Speed of the numerical kernels that sit inside the fitting and distribution loops, and of reading long
+// number lists.
+#include "numerics/cvector.h"
 #include "numerics/interpolation.h"
 #include "numerics/linalg.h"
 #include "numerics/nrutil.h"
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -120,5 +123,23 @@ void BM_SolveNonzero(benchmark::State& state) {
     free_matrix(a, 1, n, 1, n);
 }
 BENCHMARK(BM_SolveNonzero)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A number list of n values ("%f" per line, as CVector writes it) read into an empty vector: the storage
+// grows geometrically, so the time is linear in n (a million values in well under a second).
+void BM_ReadNumberList(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::string text;
+    text.reserve(size_t(n) * 12);
+    for (int i = 0; i < n; ++i)
+        text += std::to_string(0.001 * i) + "\n";
+    for (auto _ : state) {
+        CVector v;
+        v.ReadText(text);
+        if (v.nCount != unsigned(n)) state.SkipWithError("values lost");
+        benchmark::DoNotOptimize(v.pfData);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ReadNumberList)->Arg(50000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

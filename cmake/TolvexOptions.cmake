@@ -65,3 +65,4 @@ function(tolvex_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
                TIMEOUT 600)
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/TolvexFuzz.cmake)

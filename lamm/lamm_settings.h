@@ -4,7 +4,7 @@
 // the solver itself never reads these globals.
 //
 // kLammSettings is the one table of the 28 entries (line position, dialog control, text, the global it
-// binds to, default, dialog format and check); the file reader, the writer and the dialog walk it.
+// binds to, default, dialog format and range); the file reader, the writer and the dialog walk it.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +46,13 @@ enum LammSettingType { kLammSettingFloat, kLammSettingDouble, kLammSettingByte, 
 // value in the dialog only (entry 15).
 enum LammSettingScale { kLammScaleNone, kLammScaleLog10, kLammScaleDialogPercent };
 
-// The check of the dialog's close: none, a non-negative number, any number; check boxes and radios none.
-enum LammSettingCheck { kLammCheckNone, kLammCheckNonNegative, kLammCheckNumber };
+// The values a setting may take, as the setting holds them (not as the file or the dialog shows them):
+// dMin..dMax, dMin itself excluded when bAboveMin. Switches take any finite number (set when > 0).
+struct LammSettingRange {
+    double dMin;
+    double dMax;
+    bool bAboveMin;
+};
 
 struct LammSettingEntry {
     int nEntry;          // line of "tolvexlammparams.ini", 0-based
@@ -59,7 +64,7 @@ struct LammSettingEntry {
     double dDefault;             // built-in value (the value itself, not its log10)
     const char* pszDialogFormat; // "%f", "%.2e", "%d", ...; nullptr for check boxes and radios
     LammSettingScale scale;
-    LammSettingCheck check;
+    LammSettingRange range; // the file's values and the dialog's texts outside it are refused
 };
 
 constexpr int kLammSettingsCount = 28;
@@ -67,6 +72,10 @@ extern const LammSettingEntry kLammSettings[kLammSettingsCount];
 
 // Puts all 28 settings (and the two complements) back to their built-in values.
 void ResetLammSolverSettings();
+
+// True when value (as the setting holds it) is finite and inside the entry's range; an integer setting is
+// judged by the value it would store (truncated).
+bool LammSettingAccepts(const LammSettingEntry& e, double value);
 
 // Reads one setting as a double (flags 0 or 1) and stores one (flags set when > 0, ints truncated);
 // the two complements follow entries 8 and 19.

@@ -166,14 +166,17 @@ bool CVector::operator==(const CVector& other) const {
 }
 
 void CVector::Append(float value) {
-    float* grown = AllocateFloats(nCount + 1);
-    if (nCount) std::memcpy(grown, pfData, nCount * sizeof(float));
-    grown[nCount] = value;
-    if (bOwnsData && pfData) FreeFloats(pfData);
-    pfData = grown;
-    ++nCount;
-    nCapacity = nCount;
-    bOwnsData = 1;
+    if (!bOwnsData || nCount == nCapacity) {
+        // A view is copied into storage of its own; full storage doubles, so n appends cost O(n).
+        const unsigned grownCapacity = nCount < 8u ? 8u : (nCount > UINT_MAX / 2u ? UINT_MAX : 2u * nCount);
+        float* grown = AllocateFloats(grownCapacity);
+        if (nCount) std::memcpy(grown, pfData, nCount * sizeof(float));
+        if (bOwnsData && pfData) FreeFloats(pfData);
+        pfData = grown;
+        nCapacity = grownCapacity;
+        bOwnsData = 1;
+    }
+    pfData[nCount++] = value;
 }
 
 void CVector::ReadFile(const char* path) {

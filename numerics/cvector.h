@@ -17,7 +17,7 @@ class CVector {
   public:
     float* pfData = nullptr; // element i at position i, 0 <= i < nCount; null when empty
     unsigned nCount = 0;     // number of values
-    unsigned nCapacity = 0;  // size of the storage in values; always equal to nCount
+    unsigned nCapacity = 0;  // size of the storage in values, >= nCount (larger after Append)
     int bOwnsData = 1;       // non-zero: the storage is released by the destructor; zero: a view
     int iAttribute = 1;      // kept, not interpreted
 
@@ -54,7 +54,8 @@ class CVector {
     bool operator==(const CVector& other) const;
     bool operator!=(const CVector& other) const { return !(*this == other); }
 
-    void Append(float value); // grows an owning vector by one value
+    // Adds one value; a view first becomes an owning copy. The storage grows geometrically.
+    void Append(float value);
 
     // Reads a number-list file: a vector with storage is filled in place (at most nCount values), an empty
     // one grows by every value read. A line's leading number is taken and the rest of the line ignored;

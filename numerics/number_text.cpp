@@ -1,6 +1,5 @@
 #include "numerics/number_text.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,13 +11,18 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool StartsWithHexPrefix(const char* p, const char* end) {
-    return end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-// from_chars on the digits after an optional sign, with the strtod rules that from_chars leaves out: a
-// leading '+' and the "0x" prefix of hexadecimal numbers. An out-of-range magnitude becomes infinity or zero,
-// as strtod gives.
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// One decimal number: an optional sign, digits with an optional point (at least one digit), an optional
+// exponent. Hexadecimal forms, "inf" and "nan" are not numbers, nor is a number run on into a letter, a digit
+// or a point ("0x10", "5O", "1.2.3"). A magnitude beyond the range of T is not a number either; one below it
+// reads as 0.
 template <typename T> bool ParseNumber(const char*& p, const char* end, T& value) {
     const char* q = p;
     bool negative = false;
@@ -26,31 +30,25 @@ template <typename T> bool ParseNumber(const char*& p, const char* end, T& value
         negative = (*q == '-');
         ++q;
     }
-    if (q >= end || *q == '+' || *q == '-') return false;
-    std::chars_format format = std::chars_format::general;
-    if (StartsWithHexPrefix(q, end)) {
-        const char* digits = q + 2;
-        if (digits < end && (std::isxdigit(static_cast<unsigned char>(*digits)) || *digits == '.')) {
-            q = digits;
-            format = std::chars_format::hex;
-        }
-    }
+    if (q >= end) return false;
+    if (!IsDigit(*q) && !(*q == '.' && q + 1 < end && IsDigit(q[1]))) return false;
     T magnitude{};
-    std::from_chars_result r = std::from_chars(q, end, magnitude, format);
+    std::from_chars_result r = std::from_chars(q, end, magnitude, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument || r.ptr == q) return false;
+    if (r.ptr < end && (IsLetter(*r.ptr) || IsDigit(*r.ptr) || *r.ptr == '.')) return false;
     if (r.ec == std::errc::result_out_of_range) {
-        // Find the sign of the exponent: a negative one means underflow.
+        // A negative exponent means underflow.
         bool underflow = false;
         for (const char* s = q; s < r.ptr; ++s) {
-            const bool exponentMark =
-                (format == std::chars_format::hex) ? (*s == 'p' || *s == 'P') : (*s == 'e' || *s == 'E');
-            if (exponentMark) {
+            if (*s == 'e' || *s == 'E') {
                 underflow = (s + 1 < r.ptr && s[1] == '-');
                 break;
             }
         }
-        magnitude = underflow ? T(0) : std::numeric_limits<T>::infinity();
+        if (!underflow) return false;
+        magnitude = T(0);
     }
+    if (!std::isfinite(magnitude)) return false;
     value = negative ? -magnitude : magnitude;
     p = r.ptr;
     return true;
@@ -68,6 +66,33 @@ bool ScanDouble(const char*& p, const char* end, double& value) {
     while (p < end && IsSpace(*p))
         ++p;
     return ParseNumber(p, end, value);
+}
+
+std::vector<float> ReadSettingLines(std::string_view text) {
+    std::vector<float> values;
+    size_t nKept = 0; // values up to the last line that holds a number
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\n')
+            ++lineEnd;
+        const char* q = p;
+        while (q < lineEnd && IsSpace(*q))
+            ++q;
+        if (q < lineEnd) {
+            float value;
+            if (ScanFloat(q, lineEnd, value)) {
+                values.push_back(value);
+                nKept = values.size();
+            } else {
+                values.push_back(std::numeric_limits<float>::quiet_NaN());
+            }
+        }
+        p = lineEnd < end ? lineEnd + 1 : end;
+    }
+    values.resize(nKept);
+    return values;
 }
 
 void SkipRestOfLine(const char*& p, const char* end) {

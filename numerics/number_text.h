@@ -1,16 +1,25 @@
-// Numbers in the text files of the program, read and written as the C conversions "%f", "%e" and "%g" do in
-// the "C" locale, whatever locale the user interface has set.
+// Numbers in the text files of the program: read as decimal numbers, written as the C conversions "%f", "%e"
+// and "%g" do in the "C" locale, whatever locale the user interface has set.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Skips white space (blanks, tabs, line ends) from p, then reads one number in any form that the C "%f"
-// conversion accepts (sign, decimals, exponent, inf, nan, hexadecimal). On success p is moved past it and
-// true returned; a magnitude beyond the float range gives +-infinity, one below it 0. On failure p is left
-// after the white space.
+// Skips white space (blanks, tabs, line ends) from p, then reads one decimal number: an optional sign,
+// digits with an optional decimal point, an optional exponent ("7.1", "-6.97e-2", "+.25", "06000").
+// Hexadecimal forms, "inf" and "nan" are not numbers, nor is a number run on into a letter, a digit or a
+// point ("0x10", "1.2.3"); any other character may follow it (";", ",", a blank). A magnitude beyond the
+// range of the type is not a number; one below it reads as 0. On success p is moved past the number and true
+// returned; on failure p is left after the white space.
 bool ScanFloat(const char*& p, const char* end, float& value);
 bool ScanDouble(const char*& p, const char* end, double& value);
+
+// The values of a settings file of one number per line. Every line that is not blank gives one value: its
+// leading number (as ScanFloat reads it), or not-a-number when it does not begin with one, so that a damaged
+// line costs only its own value and the lines after it keep their places. The list ends with the last line
+// that holds a number (a text without one gives an empty list).
+std::vector<float> ReadSettingLines(std::string_view text);
 
 // Moves p past the next line end (or to end).
 void SkipRestOfLine(const char*& p, const char* end);

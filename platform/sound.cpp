@@ -6,62 +6,13 @@
 
 #include "platform/internal.h"
 #include "platform/services.h"
+#include "platform/wave_file.h"
 
 #if TOLVEX_HAVE_ALSA
 #include <alsa/asoundlib.h>
 #endif
 
 namespace {
-
-struct CWave {
-    int nChannels = 0;
-    int nRate = 0;
-    int nBits = 0;
-    std::vector<char> data;
-};
-
-std::uint32_t Le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
-std::uint16_t Le16(const unsigned char* p) {
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-
-// Reads a RIFF/WAVE file with 8- or 16-bit PCM samples; false for anything else.
-bool ReadWave(const std::string& path, CWave& w) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::vector<unsigned char> bytes;
-    unsigned char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return false;
-    std::size_t pos = 12;
-    bool bFormat = false;
-    while (pos + 8 <= bytes.size()) {
-        std::uint32_t size = Le32(&bytes[pos + 4]);
-        const unsigned char* body = &bytes[pos + 8];
-        std::size_t avail = bytes.size() - pos - 8;
-        if (std::memcmp(&bytes[pos], "fmt ", 4) == 0 && size >= 16 && avail >= 16) {
-            if (Le16(body) != 1) return false; // not PCM
-            w.nChannels = Le16(body + 2);
-            w.nRate = int(Le32(body + 4));
-            w.nBits = Le16(body + 14);
-            bFormat = true;
-        } else if (std::memcmp(&bytes[pos], "data", 4) == 0) {
-            std::size_t len = std::min<std::size_t>(size, avail);
-            w.data.assign(reinterpret_cast<const char*>(body), reinterpret_cast<const char*>(body) + len);
-            break;
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return bFormat && !w.data.empty() && (w.nBits == 8 || w.nBits == 16) && w.nChannels >= 1 &&
-           w.nChannels <= 8 && w.nRate > 0;
-}
 
 std::atomic<unsigned> gGeneration{0}; // a new sound stops the one playing
 std::mutex gPlayMutex;                // one sound reaches the device at a time
@@ -111,7 +62,7 @@ void PlayWaveFile(const std::string& path, bool bWait) {
     if (TScript::IsActive()) return;
     unsigned generation = ++gGeneration;
     CWave w;
-    if (!ReadWave(path, w)) return; // a missing or unreadable file plays nothing
+    if (!ReadWaveFile(path, w)) return; // a missing or unreadable file plays nothing
     if (bWait)
         PlayWave(w, generation);
     else

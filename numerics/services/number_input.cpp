@@ -1,10 +1,11 @@
 // Number input: the AskFloat family and the number tests of dialog fields.
 #include "numerics/services/services.h"
 
-#include <cmath>
+#include <cfloat>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
+#include "numerics/number_text.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
 
@@ -20,8 +21,10 @@ std::string FormatCurrentValue(float fCurrent)
     return szText;
 }
 
+// The dialogue of every AskFloat variant: the text must pass pAccept and its value lie in fMin..fMax.
 int AskNumber(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt,
-              const char* pszTitle, const char* pszDefaultTitle, bool (*pAccept)(const char*))
+              const char* pszTitle, const char* pszDefaultTitle, bool (*pAccept)(const char*),
+              float fMin = -FLT_MAX, float fMax = FLT_MAX)
 {
     PlayQuestionSound();
     TInputDialog dialog(pOwner, pszTitle ? pszTitle : pszDefaultTitle, pszPrompt ? pszPrompt : "",
@@ -33,9 +36,12 @@ int AskNumber(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent,
         }
         const std::string& text = dialog.GetText();
         if (pAccept(text.c_str())) {
-            fValue = TextToFloat(text.c_str());
-            AfterDialogHook();
-            return 1;
+            const float fEntered = TextToFloat(text.c_str());
+            if (fEntered >= fMin && fEntered <= fMax) {
+                fValue = fEntered;
+                AfterDialogHook();
+                return 1;
+            }
         }
         MessageBeep();  // the dialog opens again with the text as the user left it
     }
@@ -43,17 +49,28 @@ int AskNumber(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent,
 
 } // namespace
 
+namespace {
+
+// The text's leading decimal number as a float (ScanFloat); false when it does not begin with one.
+bool LeadingNumber(const char* pszText, float& fValue)
+{
+    if (!pszText) return false;
+    const char* p = pszText;
+    return ScanFloat(p, pszText + std::strlen(pszText), fValue);
+}
+
+} // namespace
+
 float TextToFloat(const char* pszText)
 {
-    if (!pszText) return 0.0f;
-    return float(std::strtod(pszText, nullptr));
+    float fValue = 0.0f;
+    return LeadingNumber(pszText, fValue) ? fValue : 0.0f;
 }
 
 bool IsNumber(const char* pszText)
 {
-    if (!pszText) return false;
-    const float fValue = TextToFloat(pszText);
-    if (!std::isfinite(fValue)) return false;
+    float fValue = 0.0f;
+    if (!LeadingNumber(pszText, fValue)) return false;
     return fValue != 0.0f || pszText[0] == '0';
 }
 
@@ -87,4 +104,11 @@ int AskPositiveFloatInWindow(TWindow* pOwner, float& fValue, float fCurrent, boo
 {
     return AskNumber(pOwner, fValue, fCurrent, bShowCurrent, pszPrompt, pszTitle, "enter positive float",
                      &IsNonNegativeNumber);
+}
+
+int AskFloatInRange(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt,
+                    const char* pszTitle, float fMin, float fMax)
+{
+    return AskNumber(pOwner, fValue, fCurrent, bShowCurrent, pszPrompt, pszTitle, "enter float", &IsNumber,
+                     fMin, fMax);
 }

@@ -30,9 +30,15 @@ int AskPositiveFloat(float& fValue, float fCurrent, bool bShowCurrent, const cha
 int AskPositiveFloatInWindow(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent,
                              const char* pszPrompt = nullptr, const char* pszTitle = nullptr);
 
-// The text's leading number (as strtod reads it, converted to float) is non-zero, or the text begins
-// with the digit '0'. "12abc" is a number (12), "-0" and "abc" are not. Texts that convert to an infinite
-// or undefined float ("1e99", "nan", "inf") are not numbers either.
+// AskFloatInWindow that accepts only numbers from fMin to fMax (a number outside beeps and is offered
+// again, as a text that is not a number is).
+int AskFloatInRange(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt,
+                    const char* pszTitle, float fMin, float fMax);
+
+// The text begins with a decimal number (ScanFloat of numerics/number_text.h: leading blanks skipped, no
+// hexadecimal form, "inf" or "nan", not run on into a letter, digit or point, within the float range)
+// that is non-zero, or the text begins with the digit '0'. "12 h" is a number (12); "-0", "abc", "12abc",
+// "0x10", "1e99" and "nan" are not.
 bool IsNumber(const char* pszText);
 // IsNumber and the value is >= 0.
 bool IsNonNegativeNumber(const char* pszText);

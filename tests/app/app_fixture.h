@@ -13,6 +13,7 @@
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
 #include "platform/script_gtest.h"
+#include "platform/window.h"
 
 class TProgramFolderTest : public TScriptedTest {
 protected:
@@ -31,6 +32,7 @@ protected:
     void SetUp() override
     {
         TScriptedTest::SetUp();
+        TApplication("tolvex", 0, nullptr).Run();  // a loop without a window forgets a quit posted before
         ResetPreferenceValues();
         ResetLammSolverSettings();
         SetProgramFolder(sFolder);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include "app/lamm_settings_file.h"
 #include "app/txla_window.h"
@@ -152,6 +153,35 @@ TEST_F(LammPBoxTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
     RunDialog({{643, "-8"}, {616, "100000"}, {618, "10"}, {619, "10"}}, kIdNo);
     EXPECT_EQ(nGridSize, 100000);
     EXPECT_EQ(nGridUpperLimit, 10);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Every number field refuses what is not a decimal number or lies outside its entry's range; "max dc/c",
+// the tolerance, the points per sigma and the scan velocity also refuse 0.
+TEST_F(LammPBoxTest, EveryNumberFieldRefusesValuesOutsideItsRange) {
+    std::vector<std::pair<int, std::string>> cases;
+    for (const LammSettingEntry& e : kLammSettings) {
+        if (!e.pszDialogFormat) continue;
+        for (const char* pszBad : {"nan", "inf", "1e30", "-1e9", "0x10", "1e39"})
+            cases.emplace_back(e.nControl, pszBad);
+    }
+    for (int nControl : {629, 628, 617, 835}) cases.emplace_back(nControl, "0");
+    for (const auto& [nControl, text] : cases) {
+        SCOPED_TRACE(std::to_string(nControl) + " = " + text);
+        ResetLammSolverSettings();
+        TScript::ClearTranscript();
+        TScript::AnswerDialog(631, {{nControl, text}}, kIdOk);
+        TScript::AnswerBox("Input Error", "Invalid Entry", kIdOk);
+        TScript::AnswerDialog(631, {}, kIdCancel);
+        pWindow->Find(CM_LAMM_EQUATION_PARAMETERS);
+        EXPECT_EQ(TScript::Records("box").size(), 1u);
+        EXPECT_EQ(TScript::PendingAnswers(), 0);
+        EXPECT_DOUBLE_EQ(dMaxDcOverC, 1.0);
+    }
+    // Small positive values are taken.
+    RunDialog({{629, "0.05"}, {628, "0.001"}}, kIdNo);
+    EXPECT_DOUBLE_EQ(dMaxDcOverC, 0.05);
+    EXPECT_FLOAT_EQ(fLammTolerance, 0.00001f);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

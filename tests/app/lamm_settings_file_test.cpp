@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app_fixture.h"
+#include "numerics/number_text.h"
 
 class LammSettingsFileTest : public TProgramFolderTest {
   protected:
@@ -94,5 +95,64 @@ TEST_F(LammSettingsFileTest, GridSizesOutsideTheirRangeKeepTheBuiltInValues) {
         EXPECT_EQ(nGridSize, c.nSize) << c.pszSize;
         EXPECT_EQ(nGridUpperLimit, c.nUpper) << c.pszUpper;
         EXPECT_EQ(nGridLowerLimit, c.nLower) << c.pszLower;
+    }
+}
+
+// Every entry of the file with a value that is not a decimal number or lies outside its range: the entry
+// keeps its built-in value, the lines after it keep their places, nothing is asked and the file is not
+// rewritten (unless the bad line is the last). Switches take any finite number (set when > 0).
+TEST_F(LammSettingsFileTest, BadValuesKeepTheBuiltInValueOfTheirEntryAlone) {
+    const char* const kBad[] = {"nan", "inf", "-inf", "1e30", "-1e9", "0x10", "1e39", "12abc", "nonsense"};
+    for (const LammSettingEntry& e : kLammSettings) {
+        for (const char* pszBad : kBad) {
+            SCOPED_TRACE(std::string(e.pszName) + " = " + pszBad);
+            ResetLammSolverSettings();
+            // Every line as written, but the entry's line bad and the last line (27, or 26 for entry 27)
+            // changed, to see that it is still read in its place.
+            const LammSettingEntry& last = kLammSettings[e.nEntry == 27 ? 26 : 27];
+            std::string text;
+            for (const LammSettingEntry& f : kLammSettings) {
+                double dValue = GetLammSetting(f);
+                if (f.scale == kLammScaleLog10) dValue = std::log10(dValue);
+                if (&f == &last) dValue = f.type == kLammSettingByte ? 0.0 : 20.0;
+                text += &f == &e ? std::string(pszBad) : std::to_string(dValue);
+                text += "\n";
+            }
+            WriteText("tolvexlammparams.ini", text);
+            EXPECT_TRUE(ReadLammEqParameterPreferences(nullptr));
+            double dExpected = e.dDefault;
+            if (e.type == kLammSettingByte && std::string(pszBad) == "1e30") dExpected = 1.0;
+            if (e.type == kLammSettingByte && std::string(pszBad) == "-1e9") dExpected = 0.0;
+            EXPECT_FLOAT_EQ(float(GetLammSetting(e)), float(dExpected));
+            EXPECT_EQ(GetLammSetting(last), last.type == kLammSettingByte ? 0.0 : 20.0);
+            // A last line without a number counts as missing: the file is completed with the built-in value.
+            const std::string after = ReadText("tolvexlammparams.ini");
+            if (e.nEntry == kLammSettingsCount - 1 && ReadSettingLines(pszBad).empty())
+                EXPECT_EQ(after.substr(after.size() - 11), "\n10.000000\n");
+            else
+                EXPECT_EQ(after, text);
+            EXPECT_TRUE(TScript::Records("box").empty());
+        }
+    }
+}
+
+// "max dc/c" (line 17) sets the solver's step: only a positive finite value is taken.
+TEST_F(LammSettingsFileTest, MaxDcOverCMustBePositive) {
+    const struct {
+        const char* pszValue;
+        double dExpected;
+    } kCases[] = {{"0.5", 0.5}, {"2", 2.0}, {"0", 1.0}, {"-0.5", 1.0}, {"0.000000", 1.0}, {"nan", 1.0}};
+    for (const auto& c : kCases) {
+        ResetLammSolverSettings();
+        std::string text;
+        for (const LammSettingEntry& e : kLammSettings) {
+            std::string value = std::to_string(GetLammSetting(e));
+            if (e.pValue == &dMaxDcOverC) value = c.pszValue;
+            if (e.scale == kLammScaleLog10) value = "-6";
+            text += value + "\n";
+        }
+        WriteText("tolvexlammparams.ini", text);
+        EXPECT_TRUE(ReadLammEqParameterPreferences(nullptr)) << c.pszValue;
+        EXPECT_DOUBLE_EQ(dMaxDcOverC, c.dExpected) << c.pszValue;
     }
 }

@@ -3,6 +3,10 @@
 
 #include "app_fixture.h"
 #include "lamm/lamm_threads.h"
+#include "numerics/number_text.h"
+
+#include <algorithm>
+#include <cstdio>
 
 class PreferencesTest : public TProgramFolderTest {};
 
@@ -159,4 +163,138 @@ TEST_F(PreferencesTest, TimestampCheckThatIsOnSurvivesARestartWhateverTheThresho
         EXPECT_TRUE(ReadPreferences(nullptr));
         EXPECT_EQ(bCheckTimeStamps, c.bCheck) << c.dThreshold;
     }
+}
+
+namespace {
+
+// The preference values in one line, to compare whole states.
+std::string PreferenceState()
+{
+    char sz[400];
+    std::snprintf(sz, sizeof sz, "%d %g %d%d%d%d%d%d%d %d%d%d %d %d %d %d%d%d %d %d %g %d %d %g %d",
+                  bDisclaimerAccepted, double(fRadialResolution), bUpdateResidualsBitmap,
+                  bUpdateResidualsPlot, bPreference4, bPreference5, bSoundOn, bScanColourByTime,
+                  bWizardMessages,
+                  bMaxEntRegularization, bTikhonovRegularization, bShowBothRegularizations,
+                  bUseIntegrationRangeFile, bMultiThreading, nNormalEquationThreads, bAlgorithmSimplex,
+                  bAlgorithmAnnealing, bAlgorithmMarquardt, bSuppressBaselineCorrelation, nLammThreads,
+                  double(fPreference15), bLoadDlsAsG2, bCheckTimeStamps, dTimeStampTolerance,
+                  bErrorPropagationToSw);
+    return sz;
+}
+
+// The twenty lines of the initial values (threshold 1.001 written as 100).
+const char* const kInitialLines[kPreferenceCount] = {"0", "0.0010", "0", "0", "0", "0", "0", "1", "1", "1",
+                                                     "0", "2", "1", "1", "2", "1.0", "0", "100", "100", "0"};
+
+} // namespace
+
+// The switch an entry holds; null for the entries that are not a plain switch.
+bool* SwitchOfEntry(int i)
+{
+    switch (i) {
+    case 2: return &bUpdateResidualsBitmap;
+    case 3: return &bUpdateResidualsPlot;
+    case 4: return &bPreference4;
+    case 5: return &bPreference5;
+    case 6: return &bSoundOn;
+    case 7: return &bScanColourByTime;
+    case 8: return &bWizardMessages;
+    case 10: return &bUseIntegrationRangeFile;
+    case 13: return &bSuppressBaselineCorrelation;
+    case 16: return &bLoadDlsAsG2;
+    case 17: return &bCheckTimeStamps;
+    case 19: return &bErrorPropagationToSw;
+    default: return nullptr;
+    }
+}
+
+// Every entry with a value that is not a decimal number or lies outside its range: the entry keeps its
+// initial value (switches take any finite number by its sign, thread counts are kept within 1..64), the
+// other entries are read in their places, nothing is asked and the file is not rewritten (unless the bad
+// line is the last).
+TEST_F(PreferencesTest, BadValuesLeaveTheirEntryAtItsInitialValue)
+{
+    for (int i = 0; i < kPreferenceCount; ++i) {
+        for (const char* pszBad : {"nan", "inf", "1e30", "-1e9", "0x10", "1e39", "-nan", "12abc"}) {
+            const std::string bad = pszBad;
+            SCOPED_TRACE("entry " + std::to_string(i) + " = " + bad);
+            // The state expected: the initial values, and what a finite value does to a switch or a count.
+            ResetPreferenceValues();
+            nLammThreads = 2;
+            if (bool* pSwitch = SwitchOfEntry(i); pSwitch && bad == "1e30") *pSwitch = true;
+            if (bool* pSwitch = SwitchOfEntry(i); pSwitch && bad == "-1e9") *pSwitch = false;
+            if (i == 11 && bad == "1e30") nNormalEquationThreads = 64;
+            if (i == 11 && bad == "-1e9") bMultiThreading = false, nNormalEquationThreads = 1;
+            if (i == 14 && bad == "1e30") nLammThreads = 64;
+            if (i == 14 && bad == "-1e9") nLammThreads = 1;
+            const std::string expected = PreferenceState();
+
+            ResetPreferenceValues();
+            nLammThreads = 2;
+            std::string text;
+            for (int k = 0; k < kPreferenceCount; ++k)
+                text += (k == i ? bad : std::string(kInitialLines[k])) + "\n";
+            WriteText("tolvexparams.ini", text);
+            EXPECT_TRUE(ReadPreferences(nullptr));
+            EXPECT_EQ(PreferenceState(), expected);
+            // A last line without a number counts as missing: the file is rewritten in full.
+            const std::string after = ReadText("tolvexparams.ini");
+            if (i == kPreferenceCount - 1 && ReadSettingLines(bad).empty()) {
+                EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), kPreferenceCount);
+                EXPECT_EQ(after.substr(after.size() - 3), "\n0\n");
+            } else {
+                EXPECT_EQ(after, text);
+            }
+            EXPECT_TRUE(TScript::Records("box").empty());
+        }
+    }
+}
+
+// Quantities keep their initial values outside their ranges and take any value inside.
+TEST_F(PreferencesTest, QuantitiesOutsideTheirRangesTakeTheirInitialValues)
+{
+    struct {
+        int nEntry;
+        const char* pszValue;
+        float fRadial;
+        float fInterval;
+        double dThreshold;
+    } const kCases[] = {
+        {1, "0.002", 0.002f, 1.0f, 1.001}, {1, "0", 0.001f, 1.0f, 1.001},
+        {1, "1.5", 0.001f, 1.0f, 1.001},   {15, "30", 0.001f, 30.0f, 1.001},
+        {15, "7200", 0.001f, 1.0f, 1.001}, {18, "0", 0.001f, 1.0f, 1.0},
+        {18, "2000", 0.001f, 1.0f, 1.02},  {18, "-5", 0.001f, 1.0f, 1.001},
+        {18, "1e8", 0.001f, 1.0f, 1.001},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.nEntry) + " = " + c.pszValue);
+        ResetPreferenceValues();
+        std::string text;
+        for (int k = 0; k < kPreferenceCount; ++k)
+            text += (k == c.nEntry ? std::string(c.pszValue) : std::string(kInitialLines[k])) + "\n";
+        WriteText("tolvexparams.ini", text);
+        EXPECT_TRUE(ReadPreferences(nullptr));
+        EXPECT_FLOAT_EQ(fRadialResolution, c.fRadial);
+        EXPECT_FLOAT_EQ(fPreference15, c.fInterval);
+        EXPECT_NEAR(dTimeStampTolerance, c.dThreshold, 1e-12);
+    }
+}
+
+// A damaged line is never copied by a single-entry save: the whole file is written from memory instead.
+TEST_F(PreferencesTest, SetPreferenceEntryLeavesADamagedFileToWritePreferences)
+{
+    nLammThreads = 2;
+    std::string text;
+    for (int k = 0; k < kPreferenceCount; ++k)
+        text += (k == 5 ? std::string("nan") : kInitialLines[k]) + "\n";
+    WriteText("tolvexparams.ini", text);
+    EXPECT_FALSE(SetPreferenceEntry(nullptr, 8, 0));
+    EXPECT_EQ(ReadText("tolvexparams.ini"), text);
+
+    TScript::AnswerBox("SET PREFERENCE", "save as default setting?", kIdYes);
+    bWizardMessages = false;
+    EXPECT_TRUE(OfferSavePreference(nullptr, 8, 0));
+    EXPECT_EQ(ReadText("tolvexparams.ini"),
+              "0\n0.0010\n0\n0\n0\n0\n0\n1\n0\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
 }

@@ -82,7 +82,10 @@ TEST(CCurve, ReadsColumnsWithTheAcceptedSeparators) {
         {"a line without numbers", "1 2\nend\n", 1, 2, 0, {1, 0}, {2, 0}},
         {"an empty file is one line without numbers", "", 1, 2, 0, {0}, {0}},
         {"a long line counts once", "1 2 " + std::string(200, 'z') + "\n3 4\n", 1, 2, 1, {1, 3}, {2, 4}},
-        {"an exponent a float cannot hold", "1e39 -1e-60\n", 1, 2, 1, {INFINITY}, {-0.0f}},
+        {"an exponent a float cannot hold is no number", "1e39 2\n", 1, 2, 0, {0}, {0}},
+        {"one below the float range reads as 0", "1 -1e-60\n", 1, 2, 1, {1}, {-0.0f}},
+        {"hexadecimal, inf and nan are no numbers", "0x10 2\n", 1, 2, 0, {0}, {0}},
+        {"nan is no number", "1 nan\n", 1, 2, 0, {0}, {0}},
         {"a lone sign is no number", "1 -\n", 1, 2, 0, {0}, {0}},
         {"a NUL byte ends the numbers", std::string("1 2\n3\0 4\n", 9), 1, 2, 0, {1, 0}, {2, 0}},
     };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 using tolvex_test::ErrorBoxRecorder;
 using tolvex_test::ReadText;
@@ -24,7 +25,9 @@ void Fill(CVector& v, std::initializer_list<float> values) {
 
 } // namespace
 
-TEST(NumberText, ScansTheFormsOfPercentF) {
+// Decimal numbers only: no hexadecimal form, "inf" or "nan", nothing beyond the float range, and no number
+// that runs on into a letter, a digit or a point.
+TEST(NumberText, ScansDecimalNumbersOnly) {
     struct Case {
         const char* text;
         bool ok;
@@ -35,10 +38,21 @@ TEST(NumberText, ScansTheFormsOfPercentF) {
         {"  1.5 comment", true, 1.5, 5},
         {"\n\n\t-2e3", true, -2000, 7},
         {"+.25;", true, 0.25, 4},
+        {"7,5", true, 7, 1}, // a comma ends the number (the two-column reader's separator)
+        {"5.", true, 5, 2},
         {"1e-50", true, 0.0, 5}, // below the float range
-        {"-1e60", true, -INFINITY, 5},
-        {"0x1.8p1", true, 3.0, 7},
-        {"inf", true, INFINITY, 3},
+        {"3e38", true, 3e38, 4},
+        {"-1e60", false, 0, 0}, // beyond it
+        {"1e39", false, 0, 0},
+        {"0x10", false, 0, 0},
+        {"0x1.8p1", false, 0, 0},
+        {"inf", false, 0, 0},
+        {"-Infinity", false, 0, 0},
+        {"nan", false, 0, 0},
+        {"12abc", false, 0, 0},
+        {"1.2.3", false, 0, 0},
+        {"1e", false, 0, 0},
+        {".e1", false, 0, 0},
         {"abc", false, 0, 0},
         {"+-1", false, 0, 0},
         {"", false, 0, 0},
@@ -51,13 +65,43 @@ TEST(NumberText, ScansTheFormsOfPercentF) {
         if (c.ok) {
             EXPECT_EQ(v, float(c.value)) << c.text;
             EXPECT_EQ(size_t(p - s.data()), c.consumed) << c.text;
+        } else {
+            EXPECT_EQ(v, -123) << c.text; // untouched
+        }
+        double d = -123;
+        const char* q = s.data();
+        EXPECT_EQ(ScanDouble(q, s.data() + s.size(), d), c.ok || std::string(c.text) == "1e39" ||
+                                                             std::string(c.text) == "-1e60")
+            << c.text; // the double range holds these two
+    }
+}
+
+// A settings file: one value per line, a damaged line keeps its place as not-a-number, blank lines and
+// trailing lines without a number do not count.
+TEST(NumberText, SettingLinesKeepTheirPlaces) {
+    struct Case {
+        const char* text;
+        std::vector<float> values; // NaN written as -999
+    } const cases[] = {
+        {"1\n2.5\n-3\n", {1, 2.5f, -3}},
+        {"1\r\n2\r\n", {1, 2}},
+        {"1\n\n  \n2 comment\n", {1, 2}},
+        {"1\nnan\n0x10\ninf\n1e39\n5\n", {1, -999, -999, -999, -999, 5}},
+        {"1\n2\nend\n\n#\n", {1, 2}},
+        {"garbage\n\x01\x02\n", {}},
+        {"", {}},
+        {"7", {7}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> read = ReadSettingLines(c.text);
+        ASSERT_EQ(read.size(), c.values.size()) << c.text;
+        for (size_t i = 0; i < read.size(); ++i) {
+            if (c.values[i] == -999)
+                EXPECT_TRUE(std::isnan(read[i])) << c.text << " line " << i;
+            else
+                EXPECT_EQ(read[i], c.values[i]) << c.text << " line " << i;
         }
     }
-    const std::string nan = "nan";
-    const char* p = nan.data();
-    float v;
-    EXPECT_TRUE(ScanFloat(p, nan.data() + 3, v));
-    EXPECT_TRUE(std::isnan(v));
 }
 
 TEST(NumberText, FormatsAndCountsLikeTheCLibrary) {
@@ -269,6 +313,36 @@ TEST(CVector, ReadsNumberListFiles) {
     EXPECT_EQ(boxes.Text(), std::string("\nAttention: could not open ") + tolvex_test::UnopenablePath());
     EXPECT_EQ(boxes.Boxes()[0].fatal, 0);
     EXPECT_EQ(untouched.nCount, 1u);
+}
+
+// A long list (the storage grows geometrically while reading) keeps every value and its count, in order; a
+// view that is appended to becomes an owning copy and leaves the caller's array alone.
+TEST(CVector, LongListsKeepEveryValueAndAppendCopiesAView) {
+    const int n = 100000;
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += FormatFixed(0.25 * i - 7.0) + "\n";
+    CVector v;
+    v.ReadText(text);
+    ASSERT_EQ(v.nCount, unsigned(n));
+    EXPECT_GE(v.nCapacity, v.nCount);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(v.pfData[i], float(0.25 * i - 7.0)) << i;
+
+    float a[3] = {1, 2, 3};
+    CVector view;
+    view.Attach(a, 3);
+    view.Append(4);
+    EXPECT_EQ(view.bOwnsData, 1);
+    ASSERT_EQ(view.nCount, 4u);
+    EXPECT_NE(view.pfData, a);
+    EXPECT_EQ(view.pfData[0], 1.0f);
+    EXPECT_EQ(view.pfData[3], 4.0f);
+    EXPECT_EQ(a[2], 3.0f);
+    for (int i = 0; i < 100; ++i)
+        view.Append(float(i));
+    EXPECT_EQ(view.nCount, 104u);
+    EXPECT_EQ(view.pfData[103], 99.0f);
 }
 
 TEST(CVector, WritesNumberListFiles) {

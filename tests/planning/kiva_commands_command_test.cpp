@@ -23,6 +23,7 @@
 #include "planning/approach_to_eq_sim.h"
 #include "planning/kiva_commands.h"
 #include "planning/kiva_parameters.h"
+#include "planning/kiva_result_plot.h"
 #include "planning/kiva_settings.h"
 #include "planning/rotor_speed_profile.h"
 #include "planning/speed_step_optimizer.h"
@@ -81,6 +82,7 @@ class KivaCommandsTest : public TProgramFolderTest {
         pWindow.reset();
         SetKeyPollHook(nullptr);
         SetErrorBoxHandler(nullptr);
+        FreeKivaPlots(); // the result plots a run built are global: none is left to the next test
         ResetKivaSettings();
         ResetFitState();
         bAbort = false;

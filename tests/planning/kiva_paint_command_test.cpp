@@ -79,6 +79,7 @@ class KivaPaintTest : public TProgramFolderTest {
         TProgramFolderTest::SetUp();
         bDisclaimerAccepted = true;
         SetupProgramPaths();
+        FreeKivaPlots(); // whatever an earlier test left: the plots are global
         ResetKivaSettings();
         ResetFitState();
         pWindow = std::make_unique<TXLAWindow>(nullptr, "Sedimentation Analysis");

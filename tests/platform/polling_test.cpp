@@ -135,6 +135,7 @@ TEST_F(TPollingTest, WorkerThreadsNeverSeeKeys) {
 
 TEST(ScriptedPollingTest, KeyPressAfterNPolls) {
     TScript::Begin();
+    const long nPollsBefore = PollCount(); // the count runs on over the whole process
     TScript::PressKeyAfterPolls(3);
     std::vector<bool> seen;
     for (int i = 0; i < 5; ++i)
@@ -148,6 +149,6 @@ TEST(ScriptedPollingTest, KeyPressAfterNPolls) {
     std::vector<TScriptRecord> keys = TScript::Records("key");
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].nId, int(kKeyEscape));
-    EXPECT_EQ(keys[0].x, 3);
+    EXPECT_EQ(keys[0].x, nPollsBefore + 3);
     TScript::End();
 }

@@ -13,12 +13,17 @@ struct NumberCase {
     float fValue;  // TextToFloat
 };
 
-// IsNumber takes the leading number as strtod reads it: non-zero, or a text starting with the digit 0.
+// IsNumber takes the leading decimal number: non-zero, or a text starting with the digit 0.
 const NumberCase kNumberCases[] = {
     {"0", true, true, 0.0f},
     {"0.0", true, true, 0.0f},
     {"00012", true, true, 12.0f},
-    {"12abc", true, true, 12.0f},    // trailing letters are ignored
+    {"12 h", true, true, 12.0f},     // what follows the number is ignored
+    {"12abc", false, false, 0.0f},   // a number run on into letters is none
+    {"0x10", false, false, 0.0f},    // decimal numbers only
+    {"0abc", false, false, 0.0f},
+    {"1e30", true, true, 1e30f},
+    {"-1e9", true, false, -1e9f},
     {"  7.5", true, true, 7.5f},     // leading blanks are skipped by the conversion
     {"-3", true, false, -3.0f},
     {"1e-3", true, true, 0.001f},
@@ -27,9 +32,9 @@ const NumberCase kNumberCases[] = {
     {"abc", false, false, 0.0f},
     {"", false, false, 0.0f},
     {".", false, false, 0.0f},
-    {"1e99", false, false, INFINITY},  // beyond the float range
-    {"nan", false, false, NAN},
-    {"inf", false, false, INFINITY},
+    {"1e99", false, false, 0.0f},  // beyond the float range
+    {"nan", false, false, 0.0f},
+    {"inf", false, false, 0.0f},
 };
 
 } // namespace
@@ -76,7 +81,7 @@ TEST_F(AskFloatTest, FieldShowsCurrentValueInFixedOrExponentForm)
 
 TEST_F(AskFloatTest, OkStoresTheNumberAndCancelLeavesTheValue)
 {
-    TScript::AnswerInput("12abc");
+    TScript::AnswerInput("12 h");
     float fValue = 1.0f;
     EXPECT_EQ(AskFloat(fValue, 1.0f, true, "max time (hours)", "KIVA"), 1);
     EXPECT_FLOAT_EQ(fValue, 12.0f);
@@ -124,4 +129,20 @@ TEST_F(AskFloatTest, PositiveVariantRejectsNegativeNumbersAndAcceptsZero)
     fValue = 8.0f;
     EXPECT_EQ(AskPositiveFloat(fValue, 8.0f, true, "number of threads", "SET PREFERENCE"), 0);
     EXPECT_FLOAT_EQ(fValue, 8.0f);
+}
+
+TEST_F(AskFloatTest, RangedVariantOffersANumberOutsideItsRangeAgain)
+{
+    for (const char* pszText : {"0.5", "1e30", "-1e9", "0x10", "nan"}) TScript::AnswerInput(pszText);
+    TScript::AnswerInput("100");
+    float fValue = 5.0f;
+    EXPECT_EQ(AskFloatInRange(nullptr, fValue, 5.0f, true, "threshold", "SET PREFERENCE", 1.0f, 100.0f), 1);
+    EXPECT_FLOAT_EQ(fValue, 100.0f);  // the limits themselves are inside
+    EXPECT_EQ(TScript::Records("beep").size(), 5u);
+    EXPECT_EQ(TScript::Records("input").back().sDetail, "nan");
+
+    TScript::AnswerInput("1e30");
+    TScript::CancelInput();
+    EXPECT_EQ(AskFloatInRange(nullptr, fValue, 5.0f, true, "threshold", "SET PREFERENCE", 1.0f, 100.0f), 0);
+    EXPECT_FLOAT_EQ(fValue, 100.0f);
 }
