@@ -15,14 +15,15 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+// A letter that would make the number another form: hexadecimal, or an exponent without digits.
+bool IsRunOnLetter(char c) {
+    return c == 'x' || c == 'X' || c == 'e' || c == 'E';
 }
 
 // One decimal number: an optional sign, digits with an optional point (at least one digit), an optional
-// exponent. Hexadecimal forms, "inf" and "nan" are not numbers, nor is a number run on into a letter, a digit
-// or a point ("0x10", "5O", "1.2.3"). A magnitude beyond the range of T is not a number either; one below it
-// reads as 0.
+// exponent. Hexadecimal forms, "inf" and "nan" are not numbers, nor is a number run on into a digit, a point,
+// an 'x' or an unfinished exponent ("0x10", "1.2.3", "1e"); other letters may follow ("12abc" reads 12). A
+// magnitude beyond the range of T is not a number either; one below it reads as 0.
 template <typename T> bool ParseNumber(const char*& p, const char* end, T& value) {
     const char* q = p;
     bool negative = false;
@@ -35,7 +36,7 @@ template <typename T> bool ParseNumber(const char*& p, const char* end, T& value
     T magnitude{};
     std::from_chars_result r = std::from_chars(q, end, magnitude, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument || r.ptr == q) return false;
-    if (r.ptr < end && (IsLetter(*r.ptr) || IsDigit(*r.ptr) || *r.ptr == '.')) return false;
+    if (r.ptr < end && (IsDigit(*r.ptr) || *r.ptr == '.' || IsRunOnLetter(*r.ptr))) return false;
     if (r.ec == std::errc::result_out_of_range) {
         // A negative exponent means underflow.
         bool underflow = false;

@@ -8,8 +8,9 @@
 
 // Skips white space (blanks, tabs, line ends) from p, then reads one decimal number: an optional sign,
 // digits with an optional decimal point, an optional exponent ("7.1", "-6.97e-2", "+.25", "06000").
-// Hexadecimal forms, "inf" and "nan" are not numbers, nor is a number run on into a letter, a digit or a
-// point ("0x10", "1.2.3"); any other character may follow it (";", ",", a blank). A magnitude beyond the
+// Hexadecimal forms, "inf" and "nan" are not numbers, nor is a number run on into a digit, a point, an 'x' or
+// an unfinished exponent ("0x10", "1.2.3", "1e"); any other character may follow it (";", ",", a blank, a
+// unit: "12abc" reads 12). A magnitude beyond the
 // range of the type is not a number; one below it reads as 0. On success p is moved past the number and true
 // returned; on failure p is left after the white space.
 bool ScanFloat(const char*& p, const char* end, float& value);

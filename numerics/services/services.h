@@ -36,9 +36,8 @@ int AskFloatInRange(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCu
                     const char* pszTitle, float fMin, float fMax);
 
 // The text begins with a decimal number (ScanFloat of numerics/number_text.h: leading blanks skipped, no
-// hexadecimal form, "inf" or "nan", not run on into a letter, digit or point, within the float range)
-// that is non-zero, or the text begins with the digit '0'. "12 h" is a number (12); "-0", "abc", "12abc",
-// "0x10", "1e99" and "nan" are not.
+// hexadecimal form, "inf" or "nan", within the float range) that is non-zero, or the text begins with the
+// digit '0'. "12 h" and "12abc" are numbers (12); "-0", "abc", "0x10", "1e99" and "nan" are not.
 bool IsNumber(const char* pszText);
 // IsNumber and the value is >= 0.
 bool IsNonNegativeNumber(const char* pszText);

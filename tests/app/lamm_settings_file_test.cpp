@@ -102,7 +102,7 @@ TEST_F(LammSettingsFileTest, GridSizesOutsideTheirRangeKeepTheBuiltInValues) {
 // keeps its built-in value, the lines after it keep their places, nothing is asked and the file is not
 // rewritten (unless the bad line is the last). Switches take any finite number (set when > 0).
 TEST_F(LammSettingsFileTest, BadValuesKeepTheBuiltInValueOfTheirEntryAlone) {
-    const char* const kBad[] = {"nan", "inf", "-inf", "1e30", "-1e9", "0x10", "1e39", "12abc", "nonsense"};
+    const char* const kBad[] = {"nan", "inf", "-inf", "1e30", "-1e9", "0x10", "1e39", "0X10", "1e", "nonsense"};
     for (const LammSettingEntry& e : kLammSettings) {
         for (const char* pszBad : kBad) {
             SCOPED_TRACE(std::string(e.pszName) + " = " + pszBad);

@@ -216,7 +216,7 @@ bool* SwitchOfEntry(int i)
 TEST_F(PreferencesTest, BadValuesLeaveTheirEntryAtItsInitialValue)
 {
     for (int i = 0; i < kPreferenceCount; ++i) {
-        for (const char* pszBad : {"nan", "inf", "1e30", "-1e9", "0x10", "1e39", "-nan", "12abc"}) {
+        for (const char* pszBad : {"nan", "inf", "1e30", "-1e9", "0x10", "1e39", "-nan", "0X10"}) {
             const std::string bad = pszBad;
             SCOPED_TRACE("entry " + std::to_string(i) + " = " + bad);
             // The state expected: the initial values, and what a finite value does to a switch or a count.

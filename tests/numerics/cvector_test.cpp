@@ -49,7 +49,7 @@ TEST(NumberText, ScansDecimalNumbersOnly) {
         {"inf", false, 0, 0},
         {"-Infinity", false, 0, 0},
         {"nan", false, 0, 0},
-        {"12abc", false, 0, 0},
+        {"12abc", true, 12, 2}, // a letter ends the number
         {"1.2.3", false, 0, 0},
         {"1e", false, 0, 0},
         {".e1", false, 0, 0},

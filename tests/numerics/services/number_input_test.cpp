@@ -19,9 +19,9 @@ const NumberCase kNumberCases[] = {
     {"0.0", true, true, 0.0f},
     {"00012", true, true, 12.0f},
     {"12 h", true, true, 12.0f},     // what follows the number is ignored
-    {"12abc", false, false, 0.0f},   // a number run on into letters is none
+    {"12abc", true, true, 12.0f},    // trailing letters are ignored
     {"0x10", false, false, 0.0f},    // decimal numbers only
-    {"0abc", false, false, 0.0f},
+    {"0abc", true, true, 0.0f},      // the digit 0 followed by letters
     {"1e30", true, true, 1e30f},
     {"-1e9", true, false, -1e9f},
     {"  7.5", true, true, 7.5f},     // leading blanks are skipped by the conversion
@@ -81,7 +81,7 @@ TEST_F(AskFloatTest, FieldShowsCurrentValueInFixedOrExponentForm)
 
 TEST_F(AskFloatTest, OkStoresTheNumberAndCancelLeavesTheValue)
 {
-    TScript::AnswerInput("12 h");
+    TScript::AnswerInput("12abc");
     float fValue = 1.0f;
     EXPECT_EQ(AskFloat(fValue, 1.0f, true, "max time (hours)", "KIVA"), 1);
     EXPECT_FLOAT_EQ(fValue, 12.0f);
