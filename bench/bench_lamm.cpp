@@ -164,14 +164,6 @@ BENCHMARK(BM_NonidealVelocityRun)->Arg(0)->Arg(1)->ArgNames({"nonideal"})->Unit(
 
 // ---------------------------------------------------------------- velocity runs
 
-// A solver that counts its stepping attempts (1: solved without a retry).
-struct CountingSolver : CLammIdeal {
-    int attempts = 0;
-    void CLStartTimeStepping() override {
-        attempts++;
-        CLammIdeal::CLStartTimeStepping();
-    }
-};
 
 // The moderate velocity run: 6.0-7.2 cm, 50 000 rpm, 25 scans over 2 h at 500 output radii, reached at
 // once or along a ramp of accel rpm/s from rest; s = 4.31 S, D = 5.96e-7 cm^2/s unless a list sets them.
@@ -222,7 +214,7 @@ void BM_ModerateVelocityRun(benchmark::State& state) {
     float** out = matrix(1, VelocityRun::kScans, 1, VelocityRun::kPoints);
     double nodeSteps = 0;
     for (auto _ : state) {
-        CountingSolver l;
+        CLammIdeal l;
         run.Configure(l, out, ramp, nodes);
         if (l.CLSolve() != kLammSolved) {
             state.SkipWithError("solve failed");
@@ -231,7 +223,7 @@ void BM_ModerateVelocityRun(benchmark::State& state) {
         benchmark::DoNotOptimize(out[VelocityRun::kScans][1]);
         state.counters["nodes"] = l.nNodes;
         state.counters["steps"] = l.nSteps;
-        state.counters["attempts"] = l.attempts;
+        state.counters["attempts"] = l.nAttempts;
         nodeSteps = double(l.nNodes) * l.nSteps;
     }
     state.counters["s_per_node_step"] =

@@ -256,6 +256,7 @@ CLammIdeal::CLammIdeal() {
     bStoppedEarly = 0;
     bNoMotion = 0;
     bRetry = 0;
+    nAttempts = 0;
     bInterrupted = 0;
     nScansWritten = 0;
     bSpecialGeometry = 0;

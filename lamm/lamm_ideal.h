@@ -471,6 +471,7 @@ class CLammIdeal {
     uint8_t bStoppedEarly; // the cell cleared or equilibrium was reached before the last scan
     uint8_t bNoMotion;     // D = 0 and s = 0
     uint8_t bRetry;
+    int nAttempts;        // stepping attempts of the last CLSolve (1: solved without a retry)
     uint8_t bInterrupted; // a key press stopped the stepping
     int nScansWritten;    // positions of the index list written by this attempt
     uint8_t

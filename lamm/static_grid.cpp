@@ -30,6 +30,16 @@ constexpr double kRadPerRpm = 2.0 * M_PI / 60.0;
 
 enum { kSub = 0, kDiag = 1, kSuper = 2 };
 
+// c[from..to] never falls, or never rises.
+bool Monotone(const double* c, int from, int to) {
+    bool rising = true, falling = true;
+    for (int i = from; i < to; i++) {
+        rising = rising && c[i + 1] >= c[i];
+        falling = falling && c[i + 1] <= c[i];
+    }
+    return rising || falling;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- assembly
@@ -579,14 +589,16 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
         CLStaticSolveFactored();
     }
 
-    // 4. smoothing of a thin oscillating layer at the meniscus cut (the five values keep their sum)
+    // 4. smoothing of a thin oscillating layer at the meniscus cut (the five values keep their sum); a
+    // layer that does not oscillate fails the step, unless it is monotone: that is the depleted profile
+    // itself, left as it is
     if (nFirstActive > 3 && !bTridagFailed) {
         const int k = nFirstActive;
         if (k + 3 <= N) {
             const double H = (c[k - 1] + c[k] + c[k + 1] + c[k + 2] + c[k + 3]) * 0.2;
             if (10 * dTruncThreshold > H) {
                 if ((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0) {
-                    bTridagFailed = 1;
+                    if (!Monotone(c, k - 1, k + 3)) bTridagFailed = 1;
                 } else {
                     c[k - 1] = H * 5 / 27;
                     c[k] = H * 10 / 27;

@@ -120,16 +120,18 @@ TEST(StaticGrid, AgreesWithTheMovingFrame) {
 }
 
 // Cutting the static grid at the plateau (which needs the back-diffusion shut-off) changes the solution
-// by less than 1e-4 c0. Once the meniscus has depleted to a smooth layer below the truncation level, the
-// cut attempt fails and the solve retries without truncation: the result is then the untruncated one.
+// by less than 1e-4 c0. A meniscus depleted to a smooth, monotone layer below the truncation level is cut
+// as well, without a retry; the cut run then chooses its own steps after each output time (its step error
+// sees only the active nodes), which moves the boundary by up to 2e-4 c0 at 2700 s, within the scheme's
+// own time error there (5e-4 c0 against a run with 100-fold smaller steps).
 TEST(StaticGrid, TruncationKeepsTheSolution) {
     struct Case {
         const char* name;
         std::vector<double> times;
-        bool retried;
+        double tolerance; // c0
     } cases[] = {
-        {"plateau cut", {150, 300, 450}, false},
-        {"depleted meniscus", {900, 1800, 2700}, true},
+        {"plateau cut", {150, 300, 450}, 1e-4},
+        {"depleted meniscus", {900, 1800, 2700}, 2e-4},
     };
     for (const Case& c : cases) {
         LammRun run;
@@ -145,15 +147,45 @@ TEST(StaticGrid, TruncationKeepsTheSolution) {
             st[t]->lamm->fFf0 = 1.0f;
             ASSERT_EQ(st[t]->lamm->CLSolve(), 0) << c.name;
         }
-        EXPECT_EQ(st[0]->lamm->bTruncationActive, c.retried ? 0 : 1) << c.name;
-        if (!c.retried) {
-            EXPECT_LT(st[0]->lamm->nNarrowestActive, st[1]->lamm->nNarrowestActive) << c.name;
-        }
+        EXPECT_EQ(st[0]->lamm->nAttempts, 1) << c.name;
+        EXPECT_EQ(st[0]->lamm->bTruncationActive, 1) << c.name;
+        EXPECT_LT(st[0]->lamm->nNarrowestActive, st[1]->lamm->nNarrowestActive) << c.name;
         double worst = 0;
         for (int k = 1; k <= 3; k++)
             for (int j = 1; j <= run.points; j++)
                 worst = std::max(worst, static_cast<double>(std::fabs(st[0]->out[k][j] - st[1]->out[k][j])));
-        EXPECT_LT(worst, 1e-4) << c.name;
+        EXPECT_LT(worst, c.tolerance) << c.name;
+    }
+}
+
+// The depleted layer at the meniscus cut rises monotonically towards the boundary: it is the profile
+// itself, no failure of the step. A velocity run of 4.31 S (D = 5.96e-7 cm^2/s) at 50 000 rpm in
+// 6.0-7.2 cm over 2 h on 200 nodes, at speed from the start or along a ramp of 400 rpm/s, is solved by
+// its first attempt with the cut moving far into the cell, and agrees with the solve without truncation
+// (the retry that a failure would run) within 1e-6 c0 at every radius and scan.
+TEST(StaticGrid, MonotoneDepletedLayerIsNoFailure) {
+    for (double accel : {0.0, 400.0}) {
+        LammRun run;
+        run.s = 4.31, run.D = 5.96e-7, run.accel = accel;
+        run.nodes = 200, run.shutOff = 1, run.points = 500;
+        run.times.clear();
+        for (int k = 1; k <= 25; k++)
+            run.times.push_back(7200.0 * k / 25);
+        std::unique_ptr<Solution> st[2];
+        for (int t = 0; t < 2; t++) {
+            LammRun r = run;
+            r.truncate = t == 0 ? 1 : 0;
+            st[t] = Configure(r);
+            ASSERT_EQ(st[t]->lamm->CLSolve(), 0) << "ramp " << accel;
+            EXPECT_EQ(st[t]->lamm->nAttempts, 1) << "ramp " << accel;
+        }
+        EXPECT_EQ(st[0]->lamm->bTruncationActive, 1);
+        EXPECT_GT(st[0]->lamm->nFirstActive, 10) << "the meniscus cut has moved";
+        double worst = 0;
+        for (int k = 1; k <= st[0]->rows; k++)
+            for (int j = 1; j <= run.points; j++)
+                worst = std::max(worst, static_cast<double>(std::fabs(st[0]->out[k][j] - st[1]->out[k][j])));
+        EXPECT_LT(worst, 1e-6) << "ramp " << accel;
     }
 }
 
