@@ -220,6 +220,7 @@ bool CLammIdeal::CLAllocateWorkArrays() {
             delete[] core;
         }
         ok = ok && AllocBlock(ppdMass, 5, N);
+        ok = ok && AllocBlock(ppdStaticParts, 6, N);
         if (ok && wantSecond) ok = AllocBlock(ppdSecondSignal, 2, N);
         if (ok && wantMoving) ok = AllocBlock(ppdMovingFrame, 17, N);
         if (ok && wantConcDep) ok = AllocBlock(ppdConcDependent, 18, N);
@@ -245,6 +246,8 @@ void CLammIdeal::CLFreeWorkArrays() {
     FreeBlock(ppdStep); // ppdStep[0] is the core block of the first five vectors and the twelve
     pdConcentration = pdScanProfile = pdRadius = pdSavedConcentration = pdRhs = nullptr;
     FreeBlock(ppdMass);
+    FreeBlock(ppdStaticParts);
+    nStaticPartsSize = 0;
     FreeBlock(ppdSecondSignal);
     FreeBlock(ppdMovingFrame);
     FreeBlock(ppdConcDependent);

@@ -286,6 +286,7 @@ CLammIdeal::CLammIdeal() {
     pdRhs = nullptr;
     ppdStep = nullptr;
     ppdMass = nullptr;
+    ppdStaticParts = nullptr;
     ppdSecondSignal = nullptr;
     ppdMovingFrame = nullptr;
     ppdConcDependent = nullptr;
@@ -343,6 +344,7 @@ CLammIdeal::CLammIdeal() {
     dPrevDt = 1.0;
     nAssembledSize = 0;
     nLargestAssembled = 0;
+    nStaticPartsSize = 0;
     bAssemblyChanged = 0;
     bMatricesChanged = 0;
     dCachedDt = -1;

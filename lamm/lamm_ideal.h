@@ -195,6 +195,9 @@ class CLammIdeal {
     void CLAdvancePlateauCut(double t);
     void CLbShutOffBackDiffusion(int n);
     void CLUpdateGridCut(int n);
+    // K = s w^2 S - D A over rows 1..n from the stored speed-free parts of the cut n, M as it is: the
+    // assembly when only the rotor speed changed since the last one
+    void CLCombineStaticParts(int n, double sw2);
     void CLBuildStaticStepMatrices(double dt, int n);
     void CLStaticRightHandSide();
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
@@ -542,6 +545,10 @@ class CLammIdeal {
     int nHalvings;
     double dPrevDt;
     int nAssembledSize, nLargestAssembled;
+    // speed-free parts of K as sub, diagonal, super diagonal: [1..3] S (sedimentation integrals), [4..6] A
+    // (diffusion integrals), stored by each assembly for the cut nStaticPartsSize (0: none, a new grid)
+    double** ppdStaticParts;
+    int nStaticPartsSize;
     uint8_t bAssemblyChanged;
     uint8_t bMatricesChanged;
     double dCachedDt;

@@ -58,7 +58,10 @@ void CLammIdeal::CLbShutOffBackDiffusion(int n) {
     double** M = ppdMass + 1; // M[0..2][i]: sub, diagonal, super
     double** K = ppdStep + 1;
     const double* r = pdRadius;
-    for (int i = 1; i <= nc; i++) {
+    // the integrals change with the grid, its cut and a solvent that changes with time, not with the speed
+    const bool speedOnly = nStaticPartsSize == nc && !bTimeDependentSolvent;
+    if (speedOnly) CLCombineStaticParts(nc, sw2);
+    for (int i = 1; i <= nc && !speedOnly; i++) {
         for (int k = 0; k < 3; k++) {
             const int j = i - 1 + k;
             if (j < 1 || j > nc) {
@@ -76,8 +79,11 @@ void CLammIdeal::CLbShutOffBackDiffusion(int n) {
                 A = CLStaticStiffnessIntegral(i, j, nc);
             }
             K[k][i] = sw2 * S - dD * A;
+            ppdStaticParts[1 + k][i] = S;
+            ppdStaticParts[4 + k][i] = A;
         }
     }
+    nStaticPartsSize = nc;
     // back-diffusion shut-off: outflow at the end the solute moves to
     if (bBackDiffusionShutOffActive) {
         if (dS > 0) {
@@ -145,8 +151,11 @@ void CLammIdeal::CLUpdateGridCut(int n) {
                 A = CLStaticStiffnessIntegral(i, j, n);
             }
             K[k][i] = sw2 * S - dD * A;
+            ppdStaticParts[1 + k][i] = S;
+            ppdStaticParts[4 + k][i] = A;
         }
     }
+    if (nStaticPartsSize == a) nStaticPartsSize = n;
     M[kSuper][n] = 0;
     K[kSuper][n] = 0;
     if (bBackDiffusionShutOffActive && dS > 0) {
@@ -159,6 +168,21 @@ void CLammIdeal::CLUpdateGridCut(int n) {
         K[kDiag][n] -= g + sw2 * etaBeta * r[n] * r[n];
     }
     nAssembledSize = n;
+}
+
+void CLammIdeal::CLCombineStaticParts(int n, double sw2) {
+    double** K = ppdStep + 1;
+    for (int k = 0; k < 3; k++) {
+        const double* S = ppdStaticParts[1 + k];
+        const double* A = ppdStaticParts[4 + k];
+        double* Kk = K[k];
+        // the first row has no sub-diagonal entry, row n no super-diagonal one
+        const int from = k == kSub ? 2 : 1, to = k == kSuper ? n - 1 : n;
+        for (int i = from; i <= to; i++)
+            Kk[i] = sw2 * S[i] - dD * A[i];
+        if (k == kSub) Kk[1] = 0;
+        if (k == kSuper) Kk[n] = 0;
+    }
 }
 
 void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n) {
@@ -279,6 +303,7 @@ void CLammIdeal::InitializeBurn() {
     bMatricesChanged = 1;
     nAssembledSize = 0;
     nLargestAssembled = 0;
+    nStaticPartsSize = 0;
     bMeniscusCutMoved = 0;
     nFirstActive = 1;
     nLastActive = N;

@@ -189,6 +189,48 @@ TEST(StaticGrid, MonotoneDepletedLayerIsNoFailure) {
     }
 }
 
+// Along a ramp only s w^2 changes in K = s w^2 S - D A: the assembly at a new speed from the integrals
+// stored by the last assembly of the same cut gives exactly the entries of a full assembly (M and K, the
+// outflow terms of the back-diffusion shut-off included), on the whole grid and on a grid cut at the
+// plateau and re-cut there.
+TEST(StaticGrid, SpeedChangeReusesTheIntegrals) {
+    LammRun run;
+    run.nodes = 60;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLSetupGrid();
+    ASSERT_EQ(l.nNodes, 60);
+    for (int shutOff = 0; shutOff <= 1; shutOff++) {
+        for (int n : {60, 20}) {
+            l.bBackDiffusionShutOffActive = static_cast<uint8_t>(shutOff);
+            l.nStaticPartsSize = 0;
+            l.dCurrentRpm = 30000;
+            l.CLbShutOffBackDiffusion(60);
+            l.CLUpdateGridCut(30);
+            l.CLUpdateGridCut(n);
+            l.dCurrentRpm = 45000;
+            l.CLbShutOffBackDiffusion(n);
+            std::vector<double> fromParts;
+            for (int k = 1; k <= 3; k++)
+                for (int i = 1; i <= n; i++) {
+                    fromParts.push_back(l.ppdMass[k][i]);
+                    fromParts.push_back(l.ppdStep[k][i]);
+                }
+            l.nStaticPartsSize = 0; // a full assembly from the element integrals
+            l.CLbShutOffBackDiffusion(n);
+            size_t at = 0;
+            for (int k = 1; k <= 3; k++)
+                for (int i = 1; i <= n; i++) {
+                    EXPECT_EQ(fromParts[at++], l.ppdMass[k][i]) << "M, diagonal " << k << ", row " << i;
+                    EXPECT_EQ(fromParts[at++], l.ppdStep[k][i]) << "K, diagonal " << k << ", row " << i;
+                }
+            EXPECT_EQ(l.ppdStep[1][1], 0.0);
+            EXPECT_EQ(l.ppdStep[3][n], 0.0);
+        }
+    }
+}
+
 // A speed schedule (15 000 rpm for 1 h, then 40 000 rpm; ramps of 280 rpm/s) runs on the static grid,
 // and the plateau follows exp(-2 s int w^2 dt) of the schedule.
 TEST(StaticGrid, SpeedScheduleDilutesThePlateau) {
