@@ -10,6 +10,7 @@
 
 #include "data/scan_header.h"
 #include "lamm/lamm_ideal.h"
+#include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 
 namespace {
@@ -304,6 +305,7 @@ void CLammIdeal::CLPlaceGrid() {
     const double m = dMeniscus, b = dBottom;
     double* r = pdRadius;
     bGridStretched = 0;
+    if (pOutputTable) pOutputTable->Clear();
     if (N < 2) {
         if (N == 1) r[1] = m;
         return;

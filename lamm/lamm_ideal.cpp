@@ -10,6 +10,7 @@
 #include "lamm/lamm_threads.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
+#include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 
 namespace {
@@ -312,6 +313,7 @@ CLammIdeal::CLammIdeal() {
     pMassCheckRadius = nullptr;
     pMassCheckValue = nullptr;
     pMassCheckCurve = nullptr;
+    pOutputTable = nullptr;
     fMovingFrameGridSize = 0;
     fStaticGridSize = 0;
     fOptimizedGridStart = 0;
@@ -355,6 +357,7 @@ CLammIdeal::~CLammIdeal() {
     delete pMassCheckCurve; // wraps the two vectors without owning them
     delete pMassCheckRadius;
     delete pMassCheckValue;
+    delete pOutputTable;
     CLFreeWorkArrays();
     CLFreeConcDependentArrays();
     CLFreeCosoluteArrays();

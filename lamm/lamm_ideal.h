@@ -29,6 +29,7 @@ class TXLAWindow;  // main window: only passed on to the display hooks, never de
 class CWINPlot;    // plot whose axes the live curve uses: only passed on to the display hooks
 class CVector;     // numerics
 class CCurve;      // numerics
+class ResampleTable; // numerics/interpolation.h
 
 // Results of CLSolve.
 enum LammSolveResult {
@@ -175,6 +176,8 @@ class CLammIdeal {
 
     // ---- output at the scan times ----
     void CLEachIterationOutput(double ri);
+    // The scan profile at a row's radii[1..n]; on a static grid through the weights found at the first scan.
+    void CLResampleScanProfile(float* row, const float* radii, int n);
 
     // ---- early stop, shared by the stepping schemes ----
     void CLSetPlateauReference();
@@ -519,6 +522,7 @@ class CLammIdeal {
     CVector* pMassCheckRadius; // owned: mass-check diagnostics of the moving frame
     CVector* pMassCheckValue;
     CCurve* pMassCheckCurve;
+    ResampleTable* pOutputTable; // owned: output radii on the static grid (cleared when the grid is placed)
     float fMovingFrameGridSize; // grid size estimated for the moving frame
     float fStaticGridSize;      // grid size estimated for the static grid
     float fOptimizedGridStart;  // radius from which the optimized static grid widens
