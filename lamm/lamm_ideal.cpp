@@ -280,6 +280,7 @@ CLammIdeal::CLammIdeal() {
     nNodes = 0;
     bArraysAllocated = 0;
     nAllocatedNodes = 0;
+    nWorkCapacity = 0;
     pdRadius = nullptr;
     pdConcentration = nullptr;
     pdScanProfile = nullptr;

@@ -162,6 +162,11 @@ class CLammIdeal {
     bool CLAllocateWorkArrays();
     void CLFreeWorkArrays();
     bool CLResizeWorkArrays(int N);
+    // The work arrays no longer hold a grid; their blocks serve the next allocation they fit.
+    void CLReleaseWorkArrays();
+    // Takes over the work-array blocks of another solver (the previous equation of a list) when this one
+    // has none; they serve this solver's grid when they fit, zero-filled as new ones.
+    void CLTakeWorkArrays(CLammIdeal* from);
     int CLBuildOptimizedGrid(double startRadius);
     bool CLAllocateCosoluteArrays();
     void CLFreeCosoluteArrays();
@@ -503,6 +508,7 @@ class CLammIdeal {
     int nNodes; // N
     int bArraysAllocated;
     int nAllocatedNodes;     // N of the allocated work arrays
+    int nWorkCapacity;       // N the blocks were allocated for: they serve any N up to it
     double* pdRadius;        // node radii r_1 = meniscus .. r_N = bottom; the output resamples from these
                              // (the moving frame keeps its laboratory radii here, CLLabFrameRadii)
     double* pdConcentration; // c at the nodes
@@ -582,6 +588,7 @@ class CLammIdeal {
 
   private:
     void CLPlaceGrid();
+    bool CLRelayWorkArrays(int N, bool moving, bool concDep, bool second, int components);
     void CLSetInitialProfile();
     void CLFreeAccumulation();
     void CLAllocateAccumulation();
