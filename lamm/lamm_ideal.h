@@ -231,9 +231,10 @@ class CLammIdeal {
     // y[1..n] = T x for the tridiagonal T of bands sub (T(i,i-1)), diag, sup (T(i,i+1)).
     static void CLTridiagonalProduct(const double* sub, const double* diag, const double* sup, const double* x,
                                      double* y, int n);
-    // Solves T x = b over 1..n (Thomas algorithm); false and bTridagFailed on a zero pivot.
-    bool CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b, double* x,
-                        int n);
+    // Solves T x = b over 1..n (dtridag); returns its TridagResult, and sets bTridagFailed on a zero pivot
+    // (no message).
+    int CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b, double* x,
+                       int n);
     double CLTotalAmountUniform() const;
 
     // ---- sedimenting cosolute on its own uniform grid (cosolute.cpp), stepped after every solute step ----

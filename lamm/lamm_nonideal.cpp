@@ -11,6 +11,7 @@
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/error_box.h"
+#include "numerics/linalg.h"
 #include "numerics/polling.h"
 
 namespace {
@@ -315,8 +316,9 @@ void CLammNonIdeal::CLNonIdealCrankNicolson(double dt) {
     CLAssembleOperator();
     CLCombineStepMatrices(dt);
     CLTridiagonalProduct(v[28], v[29], v[30], pdSavedConcentration, pdRhs, N);
-    if (!CLTridiagSolve(v[25], v[26], v[27], pdRhs, pdConcentration, N)) {
-        ShowError(v[26][1] == 0 ? "Error 1 in tridag" : "Error 2 in tridag", 0);
+    const int rc = CLTridiagSolve(v[25], v[26], v[27], pdRhs, pdConcentration, N);
+    if (rc != kTridagSolved) {
+        ShowError(dtridag_error_text(rc), 0);
         std::copy(pdSavedConcentration + 1, pdSavedConcentration + N + 1, pdConcentration + 1);
     }
 }

@@ -24,6 +24,7 @@
 #include "lamm/solvent_factors.h"
 #include "numerics/error_box.h"
 #include "numerics/interpolation.h"
+#include "numerics/linalg.h"
 #include "numerics/nrutil.h"
 
 #include <algorithm>
@@ -308,37 +309,14 @@ void CLammIdeal::CLTridiagonalProduct(const double* const* P, const double* v, d
 int CLammIdeal::CLTridiagonalSolve(const double* sub, const double* diag, const double* super,
                                    const double* rhs, double* u, double* gam, double* piv, int first, int n,
                                    bool bReport) {
-    if (n < first) return 0;
-    if (diag[first] == 0.0) {
-        if (bReport) ShowError("Error 1 in tridag", 0);
-        return 1;
-    }
-    double bet = diag[first];
-    if (piv) piv[first] = bet;
-    u[first] = rhs[first] / bet;
-    for (int j = first + 1; j <= n; ++j) {
-        gam[j] = super[j - 1] / bet;
-        bet = diag[j] - sub[j] * gam[j];
-        if (bet == 0.0) {
-            if (bReport) ShowError("Error 2 in tridag", 0);
-            return 2;
-        }
-        if (piv) piv[j] = bet;
-        u[j] = (rhs[j] - sub[j] * u[j - 1]) / bet;
-    }
-    for (int j = n - 1; j >= first; --j)
-        u[j] -= gam[j + 1] * u[j + 1];
-    return 0;
+    const int rc = dtridag(sub, diag, super, rhs, u, gam, piv, first, n);
+    if (rc != kTridagSolved && bReport) ShowError(dtridag_error_text(rc), 0);
+    return rc;
 }
 
 void CLammIdeal::CLTridiagonalResolve(const double* sub, const double* gam, const double* piv,
                                       const double* rhs, double* u, int first, int n) {
-    if (n < first) return;
-    u[first] = rhs[first] / piv[first];
-    for (int j = first + 1; j <= n; ++j)
-        u[j] = (rhs[j] - sub[j] * u[j - 1]) / piv[j];
-    for (int j = n - 1; j >= first; --j)
-        u[j] -= gam[j + 1] * u[j + 1];
+    dtridag_solve(sub, piv, gam, rhs, u, first, n);
 }
 
 // ============================== grid and matrices ==============================
