@@ -432,6 +432,7 @@ void CLammIdeal::CLStepConcDependent() {
     bStepControlFailed = 0;
     bTridagFailed = 0;
     nCDReductions = 0;
+    if (!CLStepToleranceUsable()) return;
     dTruncThreshold = kNegativeTolerance; // also the limit of the meniscus correction
     if (bCoSedimenting) {
         for (int k = 1; k <= nComponentRowsAllocated; k++) {
@@ -451,8 +452,11 @@ void CLammIdeal::CLStepConcDependent() {
     while (bStepping) {
         if (bStepControlFailed || bTridagFailed) break;
         const double dtBefore = dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         const double v = CLConcDependentStep();
         CLEachIterationOutput(v);
+        CLCheckProgress(tBefore, scanBefore);
         const double ratio = v / dtBefore; // progress ratio
         if (dtBefore >= 30 && ratio < dEquilibriumLevel)
             steady++;

@@ -176,7 +176,16 @@ class CLammIdeal {
     // ---- output at the scan times ----
     void CLEachIterationOutput(double ri);
 
-    // ---- early stop, shared by the stepping schemes ----
+    // ---- step guards and early stop, shared by the stepping schemes ----
+    // False, with bStepControlFailed set, when the step tolerance is not a positive number (0, negative or
+    // nan): no step could then advance time. Also starts the count of stalled passes.
+    bool CLStepToleranceUsable();
+    // After one pass of a stepping loop that started at time tBefore with scan scanBefore to be written: a
+    // pass that wrote no scan and advanced time by less than kStalledStep (not at all, backwards, or to a
+    // value that is not a number) is stalled; more than kMaxStalledPasses in a row set bStepControlFailed.
+    void CLCheckProgress(double tBefore, int scanBefore);
+    static constexpr int kMaxStalledPasses = 100;
+    static constexpr double kStalledStep = 1e-12; // s
     void CLSetPlateauReference();
     bool CLBoundaryCleared();
 
@@ -546,6 +555,7 @@ class CLammIdeal {
     uint8_t bMatricesChanged;
     double dCachedDt;
     int nTinyStepPasses;
+    int nStalledPasses; // passes in a row that advanced neither time nor the scans (every scheme)
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

@@ -263,6 +263,7 @@ void CLammNonIdeal::CLNonIdealSteps() {
     bTridagFailed = 0;
     nCDReductions = 0;
     nHalvings = 1;
+    if (!CLStepToleranceUsable()) return;
     std::copy(pdConcentration + 1, pdConcentration + N + 1, pdSavedConcentration + 1);
     dStartConcentration = pdConcentration[1];
     // the whole grid stays active (no meniscus cut); the truncation level is the negative tolerance
@@ -285,6 +286,8 @@ void CLammNonIdeal::CLNonIdealSteps() {
     while (bStepping) {
         if (bStepControlFailed || bTridagFailed) break;
         const double dtBefore = dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         const double v = CLNonIdealStep();
         if (dDt < 1e-12) {
             if (++tiny > 100) bStepControlFailed = 1;
@@ -292,6 +295,7 @@ void CLammNonIdeal::CLNonIdealSteps() {
             tiny = 0;
         }
         CLEachIterationOutput(v);
+        CLCheckProgress(tBefore, scanBefore);
         const double ratio = v / dtBefore;
         if (CLBoundaryCleared()) break;
         if (dtBefore >= 30 && ratio < dEquilibriumLevel) {

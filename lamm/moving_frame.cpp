@@ -699,6 +699,7 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     bStepControlFailed = 0;
     bConstantMatricesReady = 0;
     bConstantStep = 0;
+    if (!CLStepToleranceUsable()) return;
     if (bInhomogeneousSolvent) {
         CLMovingHatGrid();
         CLInitSolventFactors(ppdMovingFrame[kRefRadius]);
@@ -726,6 +727,8 @@ void CLammIdeal::CLMovingHatTimeStepping() {
 
     while (bStepping && !bTridagFailed && !bStepControlFailed) {
         const double dtPlan = dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         result = CLMovingHatStep();
         if (bTimeDependentSolvent && bCosoluteOwnGrid) CLAdvanceCosolute();
         if (bTimeDependentSolvent) {
@@ -733,6 +736,7 @@ void CLammIdeal::CLMovingHatTimeStepping() {
             CLUpdateSpeedTerms();
         }
         CLEachIterationOutput(result);
+        CLCheckProgress(tBefore, scanBefore);
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         // equilibrium: eleven long steps in a row with a change below the level

@@ -269,6 +269,11 @@ void CLammIdeal::InitializeBurn() {
         return;
     }
 
+    if (!CLStepToleranceUsable()) {
+        bNoGridCut = 0;
+        return;
+    }
+
     // 3. solvent factors and the full assembly
     dStartConcentration = c[1];
     if (bInhomogeneousSolvent) CLInitSolventFactors(pdRadius);
@@ -331,6 +336,8 @@ void CLammIdeal::InitializeBurn() {
     int nEquilibrium = 0;
     while (bStepping && !bStepControlFailed && !bTridagFailed) {
         const double dtPlan = dDt == 0 ? 1.0 : dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         result = CLStaticStep();
         if (bTruncationActive) {
             CLAdvanceMeniscusCut();
@@ -348,6 +355,7 @@ void CLammIdeal::InitializeBurn() {
             nTinyStepPasses = 0;
         }
         CLEachIterationOutput(result);
+        CLCheckProgress(tBefore, scanBefore);
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (dtPlan >= 30 && result < dEquilibriumLevel) {
@@ -680,7 +688,24 @@ void CLammIdeal::CLAdvancePlateauCut(double t) {
     nNarrowestActive = std::min(nNarrowestActive, nLastActive - nFirstActive);
 }
 
-// ---------------------------------------------------------------- early stop (both schemes)
+// ---------------------------------------------------------------- step guards (every scheme)
+
+bool CLammIdeal::CLStepToleranceUsable() {
+    nStalledPasses = 0;
+    if (dTolerance > 0) return true;
+    bStepControlFailed = 1;
+    return false;
+}
+
+void CLammIdeal::CLCheckProgress(double tBefore, int scanBefore) {
+    if (dTime - tBefore >= kStalledStep || nCurrentScan != scanBefore) {
+        nStalledPasses = 0;
+        return;
+    }
+    if (++nStalledPasses > kMaxStalledPasses) bStepControlFailed = 1;
+}
+
+// ---------------------------------------------------------------- early stop (every scheme)
 
 // Reference node: for sedimentation the first node beyond the outer fitting limit, for flotation the
 // last node inside the inner one; the run has cleared when that node falls below the clearing fraction
