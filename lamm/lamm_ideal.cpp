@@ -352,6 +352,7 @@ CLammIdeal::CLammIdeal() {
     bMatricesChanged = 0;
     dCachedDt = -1;
     nTinyStepPasses = 0;
+    nStalledPasses = 0;
 }
 
 CLammIdeal::~CLammIdeal() {

@@ -184,7 +184,16 @@ class CLammIdeal {
     // The scan profile at a row's radii[1..n]; on a static grid through the weights found at the first scan.
     void CLResampleScanProfile(float* row, const float* radii, int n);
 
-    // ---- early stop, shared by the stepping schemes ----
+    // ---- step guards and early stop, shared by the stepping schemes ----
+    // False, with bStepControlFailed set, when the step tolerance is not a positive number (0, negative or
+    // nan): no step could then advance time. Also starts the count of stalled passes.
+    bool CLStepToleranceUsable();
+    // After one pass of a stepping loop that started at time tBefore with scan scanBefore to be written: a
+    // pass that wrote no scan and advanced time by less than kStalledStep (not at all, backwards, or to a
+    // value that is not a number) is stalled; more than kMaxStalledPasses in a row set bStepControlFailed.
+    void CLCheckProgress(double tBefore, int scanBefore);
+    static constexpr int kMaxStalledPasses = 100;
+    static constexpr double kStalledStep = 1e-12; // s
     void CLSetPlateauReference();
     bool CLBoundaryCleared();
 
@@ -242,9 +251,10 @@ class CLammIdeal {
     // y[1..n] = T x for the tridiagonal T of bands sub (T(i,i-1)), diag, sup (T(i,i+1)).
     static void CLTridiagonalProduct(const double* sub, const double* diag, const double* sup, const double* x,
                                      double* y, int n);
-    // Solves T x = b over 1..n (Thomas algorithm); false and bTridagFailed on a zero pivot.
-    bool CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b, double* x,
-                        int n);
+    // Solves T x = b over 1..n (dtridag); returns its TridagResult, and sets bTridagFailed on a zero pivot
+    // (no message).
+    int CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b, double* x,
+                       int n);
     double CLTotalAmountUniform() const;
 
     // ---- sedimenting cosolute on its own uniform grid (cosolute.cpp), stepped after every solute step ----
@@ -563,6 +573,7 @@ class CLammIdeal {
     uint8_t bMatricesChanged;
     double dCachedDt;
     int nTinyStepPasses;
+    int nStalledPasses; // passes in a row that advanced neither time nor the scans (every scheme)
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

@@ -16,13 +16,14 @@
 // system (tridag, CLStaticSolveFactored) -> error control (CLStaticStepError) -> advance time and rotor
 // (CLStaticAdvanceTime) -> move the cuts -> output (CLEachIterationOutput).
 //
-// Work vectors: ppdMass[1..3] M (sub, diagonal, super), ppdMass[4] pivots u, ppdMass[5] factors gamma;
+// Work vectors: ppdMass[1..3] M (sub, diagonal, super), ppdMass[4..5] L's factors (dtridag_factor);
 // ppdStep[1..3] K, ppdStep[4..6] R = M + dt/2 K, ppdStep[7..9] L = M - dt/2 K.
 #include <algorithm>
 #include <cmath>
 
 #include "lamm/lamm_ideal.h"
 #include "numerics/error_box.h"
+#include "numerics/linalg.h"
 
 namespace {
 
@@ -221,31 +222,17 @@ void CLammIdeal::CLStaticRightHandSide() {
     }
 }
 
-// Thomas algorithm (Numerical Recipes 2.4) on L c = rhs over rows 1..min(N, k_last), keeping the pivots u
-// and factors gamma for CLStaticSolveFactored. With k_first >= 4 the rows before k_first - 1 come out as 0.
-// Returns false (bTridagFailed set, message shown) on a zero pivot.
+// Thomas algorithm on L c = rhs over rows 1..min(N, k_last), keeping L's factors for CLStaticSolveFactored.
+// The whole of L is factored, but with k_first >= 4 the pivots before row k_first - 1 are not tested and the
+// rows before k_first - 1 come out as 0. Returns false (bTridagFailed set, message shown) on a zero pivot.
 bool CLammIdeal::tridag() {
     const int n = std::min(nNodes, nLastActive);
-    const double* a = ppdStep[7]; // sub
-    const double* b = ppdStep[8]; // diagonal
-    const double* c = ppdStep[9]; // super
-    double* u = ppdMass[4];
-    double* gam = ppdMass[5];
     const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
-    if (b[1] == 0) {
-        ShowError("Error 1 in tridag", 0);
+    const int rc = dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], 1, n, first);
+    if (rc != kTridagSolved) {
+        ShowError(dtridag_error_text(rc), 0);
         bTridagFailed = 1;
         return false;
-    }
-    u[1] = b[1];
-    for (int j = 2; j <= n; j++) {
-        gam[j] = c[j - 1] / u[j - 1];
-        u[j] = b[j] - a[j] * gam[j];
-        if (u[j] == 0 && j >= first) {
-            ShowError("Error 2 in tridag", 0);
-            bTridagFailed = 1;
-            return false;
-        }
     }
     CLStaticSolveFactored();
     return true;
@@ -253,19 +240,11 @@ bool CLammIdeal::tridag() {
 
 void CLammIdeal::CLStaticSolveFactored() {
     const int n = std::min(nNodes, nLastActive);
-    const double* a = ppdStep[7];
-    const double* u = ppdMass[4];
-    const double* gam = ppdMass[5];
-    const double* rhs = pdRhs;
-    double* x = pdConcentration;
     const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    double* x = pdConcentration;
     for (int j = 1; j < first; j++)
         x[j] = 0;
-    x[first] = rhs[first] / u[first];
-    for (int j = first + 1; j <= n; j++)
-        x[j] = (rhs[j] - a[j] * x[j - 1]) / u[j];
-    for (int j = n - 1; j >= first; j--)
-        x[j] -= gam[j + 1] * x[j + 1];
+    dtridag_solve(ppdStep[7], ppdMass[4], ppdMass[5], pdRhs, x, first, n);
 }
 
 // Amount in a 2 degree sector of 1.2 cm path: 1.2 (2 pi / 180) sum w_i c_i.
@@ -321,6 +300,11 @@ void CLammIdeal::InitializeBurn() {
             nSteps++;
             CLEachIterationOutput(1.0);
         }
+        bNoGridCut = 0;
+        return;
+    }
+
+    if (!CLStepToleranceUsable()) {
         bNoGridCut = 0;
         return;
     }
@@ -387,6 +371,8 @@ void CLammIdeal::InitializeBurn() {
     int nEquilibrium = 0;
     while (bStepping && !bStepControlFailed && !bTridagFailed) {
         const double dtPlan = dDt == 0 ? 1.0 : dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         result = CLStaticStep();
         if (bTruncationActive) {
             CLAdvanceMeniscusCut();
@@ -404,6 +390,7 @@ void CLammIdeal::InitializeBurn() {
             nTinyStepPasses = 0;
         }
         CLEachIterationOutput(result);
+        CLCheckProgress(tBefore, scanBefore);
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (dtPlan >= 30 && result < dEquilibriumLevel) {
@@ -738,7 +725,24 @@ void CLammIdeal::CLAdvancePlateauCut(double t) {
     nNarrowestActive = std::min(nNarrowestActive, nLastActive - nFirstActive);
 }
 
-// ---------------------------------------------------------------- early stop (both schemes)
+// ---------------------------------------------------------------- step guards (every scheme)
+
+bool CLammIdeal::CLStepToleranceUsable() {
+    nStalledPasses = 0;
+    if (dTolerance > 0) return true;
+    bStepControlFailed = 1;
+    return false;
+}
+
+void CLammIdeal::CLCheckProgress(double tBefore, int scanBefore) {
+    if (dTime - tBefore >= kStalledStep || nCurrentScan != scanBefore) {
+        nStalledPasses = 0;
+        return;
+    }
+    if (++nStalledPasses > kMaxStalledPasses) bStepControlFailed = 1;
+}
+
+// ---------------------------------------------------------------- early stop (every scheme)
 
 // Reference node: for sedimentation the first node beyond the outer fitting limit, for flotation the
 // last node inside the inner one; the run has cleared when that node falls below the clearing fraction

@@ -376,6 +376,61 @@ void solve_nonzero(float** a, float* b, int n, bool keepA) {
     release();
 }
 
+const char* dtridag_error_text(int result) {
+    switch (result) {
+    case kTridagZeroFirstDiagonal:
+        return "Error 1 in tridag";
+    case kTridagZeroPivot:
+        return "Error 2 in tridag";
+    default:
+        return nullptr;
+    }
+}
+
+// The pivot of row j is piv[j] = b[j] - a[j] gam[j] with gam[j] = c[j - 1] / piv[j - 1]. A later change of
+// the stored form of piv (reciprocals, say) touches the three routines below and nothing else.
+int dtridag_factor(const double* a, const double* b, const double* c, double* piv, double* gam, int first,
+                   int n, int firstChecked) {
+    if (n < first) return kTridagSolved;
+    if (b[first] == 0.0) return kTridagZeroFirstDiagonal;
+    piv[first] = b[first];
+    for (int j = first + 1; j <= n; ++j) {
+        gam[j] = c[j - 1] / piv[j - 1];
+        piv[j] = b[j] - a[j] * gam[j];
+        if (piv[j] == 0.0 && j >= firstChecked) return kTridagZeroPivot;
+    }
+    return kTridagSolved;
+}
+
+void dtridag_solve(const double* a, const double* piv, const double* gam, const double* r, double* u,
+                   int from, int n) {
+    if (n < from) return;
+    u[from] = r[from] / piv[from];
+    for (int j = from + 1; j <= n; ++j)
+        u[j] = (r[j] - a[j] * u[j - 1]) / piv[j];
+    for (int j = n - 1; j >= from; --j)
+        u[j] -= gam[j + 1] * u[j + 1];
+}
+
+int dtridag(const double* a, const double* b, const double* c, const double* r, double* u, double* gam,
+            double* piv, int first, int n) {
+    if (n < first) return kTridagSolved;
+    if (b[first] == 0.0) return kTridagZeroFirstDiagonal;
+    double bet = b[first];
+    if (piv) piv[first] = bet;
+    u[first] = r[first] / bet;
+    for (int j = first + 1; j <= n; ++j) {
+        gam[j] = c[j - 1] / bet;
+        bet = b[j] - a[j] * gam[j];
+        if (bet == 0.0) return kTridagZeroPivot;
+        if (piv) piv[j] = bet;
+        u[j] = (r[j] - a[j] * u[j - 1]) / bet;
+    }
+    for (int j = n - 1; j >= first; --j)
+        u[j] -= gam[j + 1] * u[j + 1];
+    return kTridagSolved;
+}
+
 float FloatMin(float a, float b) {
     return a < b ? a : b;
 }
