@@ -218,7 +218,9 @@ class CLammIdeal {
     void CLBuildStaticStepMatrices(double dt, int n);
     void CLStaticRightHandSide();
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
+    bool CLStaticFactor(); // the factoring part of tridag
     void CLStaticSolveFactored();
+    void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
     double CLStaticTotalAmount() const;
     // Gives negative node values away to the neighbours, keeping the amount sum r c (band loading or an
     // initial profile during the first 10 s; after speed steps only isolated dips). c and r are 1..n.

@@ -12,9 +12,10 @@
 // value c_plat exp(-2 s w^2 t) (k_last).
 //
 // One step, in order: assemble (CLbShutOffBackDiffusion, CLUpdateGridCut) -> step matrices
-// (CLBuildStaticStepMatrices) -> right-hand side (CLStaticRightHandSide) -> factor and solve the tridiagonal
-// system (tridag, CLStaticSolveFactored) -> error control (CLStaticStepError) -> advance time and rotor
-// (CLStaticAdvanceTime) -> move the cuts -> output (CLEachIterationOutput).
+// (CLBuildStaticStepMatrices) -> factor the tridiagonal system (CLStaticFactor) -> right-hand side and solve
+// in two sweeps (CLStaticSolveProduct; apart: CLStaticRightHandSide, CLStaticSolveFactored) -> error
+// control (CLStaticStepError) -> advance time and rotor (CLStaticAdvanceTime) -> move the cuts -> output
+// (CLEachIterationOutput).
 //
 // Work vectors: ppdMass[1..3] M (sub, diagonal, super), ppdMass[4..5] L's factors (dtridag_factor);
 // ppdStep[1..3] K, ppdStep[4..6] R = M + dt/2 K, ppdStep[7..9] L = M - dt/2 K.
@@ -30,6 +31,31 @@ namespace {
 constexpr double kRadPerRpm = 2.0 * M_PI / 60.0;
 
 enum { kSub = 0, kDiag = 1, kSuper = 2 };
+
+// std::max(m, c[i]) over i = from..to from m = 0 (values that are not numbers pass unseen), with four running
+// maxima that do not wait for one another: the same value as the single running maximum.
+double LargestOrZero(const double* c, int from, int to) {
+    double m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+    int i = from;
+    for (; i + 3 <= to; i += 4) {
+        m0 = std::max(m0, c[i]);
+        m1 = std::max(m1, c[i + 1]);
+        m2 = std::max(m2, c[i + 2]);
+        m3 = std::max(m3, c[i + 3]);
+    }
+    for (; i <= to; i++)
+        m0 = std::max(m0, c[i]);
+    return std::max(std::max(m0, m1), std::max(m2, m3));
+}
+
+// Every c[1..n] within [-limit, limit] (none infinite or not a number); the whole range is read, without a
+// branch per value.
+bool AllWithin(const double* c, int n, double limit) {
+    int inside = 1;
+    for (int j = 1; j <= n; j++)
+        inside &= static_cast<int>(c[j] <= limit) & static_cast<int>(c[j] >= -limit);
+    return inside != 0;
+}
 
 // c[from..to] never falls, or never rises.
 bool Monotone(const double* c, int from, int to) {
@@ -226,6 +252,12 @@ void CLammIdeal::CLStaticRightHandSide() {
 // The whole of L is factored, but with k_first >= 4 the pivots before row k_first - 1 are not tested and the
 // rows before k_first - 1 come out as 0. Returns false (bTridagFailed set, message shown) on a zero pivot.
 bool CLammIdeal::tridag() {
+    if (!CLStaticFactor()) return false;
+    CLStaticSolveFactored();
+    return true;
+}
+
+bool CLammIdeal::CLStaticFactor() {
     const int n = std::min(nNodes, nLastActive);
     const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
     const int rc = dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], 1, n, first);
@@ -234,7 +266,6 @@ bool CLammIdeal::tridag() {
         bTridagFailed = 1;
         return false;
     }
-    CLStaticSolveFactored();
     return true;
 }
 
@@ -245,6 +276,18 @@ void CLammIdeal::CLStaticSolveFactored() {
     for (int j = 1; j < first; j++)
         x[j] = 0;
     dtridag_solve(ppdStep[7], ppdMass[4], ppdMass[5], pdRhs, x, first, n);
+}
+
+// The values of CLStaticRightHandSide then CLStaticSolveFactored in two sweeps instead of three: each row of
+// R c_old is formed as the forward sweep reaches it.
+void CLammIdeal::CLStaticSolveProduct() {
+    const int n = std::min(nNodes, nLastActive);
+    const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    double* x = pdConcentration;
+    for (int j = 1; j < first; j++)
+        x[j] = 0;
+    dtridag_solve_product(ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6],
+                          pdSavedConcentration, x, first, n);
 }
 
 // Amount in a 2 degree sector of 1.2 cm path: 1.2 (2 pi / 180) sum w_i c_i.
@@ -442,8 +485,7 @@ double CLammIdeal::CLStaticStep() {
 
     // 2. c_old over the copied range
     const int copyFrom = nFirstActive < 4 ? 1 : nFirstActive - 2;
-    for (int i = copyFrom; i <= nLastActive; i++)
-        cOld[i] = c[i];
+    if (copyFrom <= nLastActive) std::copy(c + copyFrom, c + nLastActive + 1, cOld + copyFrom);
 
     // 3. clamps: rotor acceleration, then the next output time
     bool shortened = false;
@@ -459,11 +501,9 @@ double CLammIdeal::CLStaticStep() {
     CLStaticCrankNicolsonStep(dDt);
 
     // 6. overflow
-    for (int j = 1; j <= N; j++) {
-        if (!(c[j] <= 1e100 && c[j] >= -1e100)) {
-            bStepControlFailed = 1;
-            return 0;
-        }
+    if (!AllWithin(c, N, 1e100)) {
+        bStepControlFailed = 1;
+        return 0;
     }
 
     // 7. negative values given away to the neighbours (the amount sum w c is kept)
@@ -544,9 +584,7 @@ double CLammIdeal::CLStaticStepError() {
     const double* c = pdConcentration;
     const double* cOld = pdSavedConcentration;
     const int first = nFirstActive, last = nLastActive;
-    double cmax = 0;
-    for (int i = first; i <= last; i++)
-        cmax = std::max(cmax, c[i]);
+    double cmax = LargestOrZero(c, first, last);
     if (bInhomogeneousSolvent && cmax < dClearingLevel) return 0;
     cmax = std::max(cmax, dStartConcentration);
     const double h = 1e-4 * cmax;
@@ -592,13 +630,11 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     if (dt != dCachedDt || bMatricesChanged || bAccelerating || bAssemblyChanged) {
         dCachedDt = dt;
         CLBuildStaticStepMatrices(dt, nLastActive);
-        CLStaticRightHandSide();
-        tridag();
+        if (CLStaticFactor()) CLStaticSolveProduct();
         bMatricesChanged = 0;
         bAssemblyChanged = 0;
     } else {
-        CLStaticRightHandSide();
-        CLStaticSolveFactored();
+        CLStaticSolveProduct();
     }
 
     // 4. smoothing of a thin oscillating layer at the meniscus cut (the five values keep their sum); a

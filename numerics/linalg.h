@@ -85,6 +85,13 @@ int dtridag_factor(const double* a, const double* b, const double* c, double* pi
 void dtridag_solve(const double* a, const double* piv, const double* gam, const double* r, double* u,
                    int from, int n);
 
+// dtridag_solve of T u = R v, the right-hand side formed row by row inside the forward sweep, bit for bit as
+// forming r = R v first: r_i = R(i,i) v_i + R(i,i-1) v_{i-1} (i > 1) + R(i,i+1) v_{i+1} (i < n), in that order,
+// with R's bands ra (sub), rb (diagonal), rc (super). Reads v[from - 1..n] (v[from - 1] only when from > 1);
+// u must not be v.
+void dtridag_solve_product(const double* a, const double* piv, const double* gam, const double* ra,
+                           const double* rb, const double* rc, const double* v, double* u, int from, int n);
+
 // Factors and solves in one sweep, bit for bit as dtridag_factor then dtridag_solve: u[first..n] = T^-1 r;
 // gam is work space, piv (when not null) keeps the factors for later dtridag_solve calls. Returns a
 // TridagResult (u is then undefined); rows before first are left alone.

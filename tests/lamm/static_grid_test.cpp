@@ -367,3 +367,35 @@ TEST(StaticGrid, TridiagonalSolver) {
     for (int i = 4; i <= 10; i++)
         EXPECT_NEAR(l.pdConcentration[i], full[i], 1e-12) << i;
 }
+
+// The step forms R c_old inside the forward sweep: the same values as the right-hand side formed first and
+// solved with the kept factors, with and without the meniscus cut (rows before k_first - 1 exactly 0).
+TEST(StaticGrid, RightHandSideInTheSweepMatchesTheSeparateOne) {
+    LammRun run;
+    run.nodes = 12;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLSetupGrid();
+    ASSERT_EQ(l.nNodes, 12);
+    for (int i = 1; i <= 12; i++) {
+        l.ppdStep[4][i] = 0.2 + 0.01 * i, l.ppdStep[5][i] = 1.3 - 0.02 * i, l.ppdStep[6][i] = 0.25;
+        l.ppdStep[7][i] = -0.2 - 0.01 * i, l.ppdStep[8][i] = 1.6 + 0.01 * i, l.ppdStep[9][i] = -0.3;
+        l.pdSavedConcentration[i] = 1 + std::cos(0.9 * i);
+    }
+    for (int firstActive : {1, 6}) {
+        l.nFirstActive = firstActive, l.nLastActive = 12, l.bTridagFailed = 0;
+        ASSERT_TRUE(l.CLStaticFactor());
+        l.CLStaticRightHandSide();
+        l.CLStaticSolveFactored();
+        const std::vector<double> apart(l.pdConcentration, l.pdConcentration + 13);
+        std::fill(l.pdConcentration, l.pdConcentration + 13, -1.0);
+        l.CLStaticSolveProduct();
+        for (int i = 1; i <= 12; i++)
+            EXPECT_EQ(l.pdConcentration[i], apart[i]) << "k_first " << firstActive << ", row " << i;
+        if (firstActive == 6) {
+            EXPECT_EQ(l.pdConcentration[4], 0.0);
+            EXPECT_NE(l.pdConcentration[5], 0.0);
+        }
+    }
+}

@@ -518,3 +518,45 @@ TEST(Tridiagonal, ZeroPivotsAreReportedWithTheirTexts) {
     EXPECT_STREQ(dtridag_error_text(kTridagZeroPivot), "Error 2 in tridag");
     EXPECT_EQ(dtridag_error_text(kTridagSolved), nullptr);
 }
+
+// The right-hand side R v formed inside the forward sweep gives, bit for bit, the solution of forming
+// r = R v first (diagonal, sub, then super term of each row; no sub term in row 1, no super term in row n)
+// and solving with the same factors: over all rows, from a later row (which reads v from the row before it)
+// and for a single row.
+TEST(Tridiagonal, RightHandSideFormedInTheSweep) {
+    const int n = 12;
+    std::vector<double> a(n + 1), b(n + 1), c(n + 1), ra(n + 1), rb(n + 1), rc(n + 1), v(n + 1), piv(n + 1),
+        gam(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        a[i] = -0.3 - 0.01 * i, b[i] = 1.1 + 0.02 * i, c[i] = -0.4 + 0.005 * i;
+        ra[i] = 0.3 + 0.01 * i, rb[i] = 0.9 - 0.02 * i, rc[i] = 0.4 - 0.005 * i;
+        v[i] = std::sin(0.7 * i) + 1.5;
+    }
+    ASSERT_EQ(dtridag_factor(a.data(), b.data(), c.data(), piv.data(), gam.data(), 1, n), kTridagSolved);
+    for (int from : {1, 5, n}) {
+        std::vector<double> r(n + 1, 0.0), want(n + 1, -1.0), got(n + 1, -1.0);
+        for (int i = from; i <= n; ++i) {
+            double w = rb[i] * v[i];
+            if (i > 1) w += ra[i] * v[i - 1];
+            if (i < n) w += rc[i] * v[i + 1];
+            r[i] = w;
+        }
+        dtridag_solve(a.data(), piv.data(), gam.data(), r.data(), want.data(), from, n);
+        dtridag_solve_product(a.data(), piv.data(), gam.data(), ra.data(), rb.data(), rc.data(), v.data(),
+                              got.data(), from, n);
+        for (int i = 1; i <= n; ++i)
+            EXPECT_EQ(got[i], want[i]) << "from " << from << ", row " << i;
+        // and rows from..n are those of T u = r with r zero before row from
+        std::vector<double> full(n + 1), work(n + 1);
+        ASSERT_EQ(dtridag(a.data(), b.data(), c.data(), r.data(), full.data(), work.data(), nullptr, 1, n),
+                  kTridagSolved);
+        for (int i = from; i <= n; ++i)
+            EXPECT_NEAR(got[i], full[i], 1e-13 * std::fabs(full[i])) << "from " << from << ", row " << i;
+        for (int i = 1; i <= n; ++i) {
+            double tu = b[i] * full[i];
+            if (i > 1) tu += a[i] * full[i - 1];
+            if (i < n) tu += c[i] * full[i + 1];
+            EXPECT_NEAR(tu, r[i], 1e-13) << "row " << i;
+        }
+    }
+}
