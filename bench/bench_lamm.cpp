@@ -2,7 +2,13 @@
 // Speed of the Lamm solver on the planning tool's work: the approach to sedimentation equilibrium of the
 // default planning case (65 kDa, s = 4.31 S, 6.75-7.2 cm, 20 C) over 56 h with a profile every 1800 s on
 // the static grid of 40 to 160 nodes, at constant speed and under three speed steps; and a list of eight
-// species through the solver thread pool with 1, 2 and 4 workers.
+// species through the solver thread pool with 1, 2 and 4 workers. On velocity runs: the moderate case
+// (4.31 S at 50 000 rpm, 6.0-7.2 cm, 2 h) on the static grid of 200 and 1131 nodes, at speed from the start
+// and along a 400 rpm/s ramp; and a c(s)-like list of 50 kernels from 1 to 20 S with the default settings
+// through the pool with 1 and 2 workers.
+//
+// Counters: nodes and accepted steps of the last solve (of the last attempt when a solve was retried),
+// attempts (1: no retry), and the time per node and accepted step (s_per_node_step).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -68,6 +74,7 @@ void BM_ApproachToEquilibrium(benchmark::State& state) {
     const bool steps = state.range(0) != 0;
     PlanningRun run(15000);
     float** out = matrix(1, run.nTimes, 1, run.nRadii);
+    double nodeSteps = 0;
     for (auto _ : state) {
         CLammIdeal l;
         run.Configure(l, out, kS, kD);
@@ -78,7 +85,12 @@ void BM_ApproachToEquilibrium(benchmark::State& state) {
         }
         if (l.CLSolve() != 0) state.SkipWithError("solve failed");
         benchmark::DoNotOptimize(out[run.nTimes][1]);
+        state.counters["nodes"] = l.nNodes;
+        state.counters["steps"] = l.nSteps;
+        nodeSteps = double(l.nNodes) * l.nSteps;
     }
+    state.counters["s_per_node_step"] =
+        benchmark::Counter(nodeSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     free_matrix(out, 1, run.nTimes, 1, run.nRadii);
 }
 BENCHMARK(BM_ApproachToEquilibrium)->Arg(0)->Arg(1)->ArgNames({"steps"})->Unit(benchmark::kMillisecond);
@@ -149,5 +161,131 @@ void BM_NonidealVelocityRun(benchmark::State& state) {
     free_matrix(out, 1, nScans, 1, nRadii);
 }
 BENCHMARK(BM_NonidealVelocityRun)->Arg(0)->Arg(1)->ArgNames({"nonideal"})->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- velocity runs
+
+
+// The moderate velocity run: 6.0-7.2 cm, 50 000 rpm, 25 scans over 2 h at 500 output radii, reached at
+// once or along a ramp of accel rpm/s from rest; s = 4.31 S, D = 5.96e-7 cm^2/s unless a list sets them.
+struct VelocityRun {
+    static constexpr int kScans = 25, kPoints = 500;
+    static constexpr double kRpm = 50000, kM = 6.0, kB = 7.2;
+    std::vector<ScanHeader> headers;
+    std::vector<float> radii;
+
+    explicit VelocityRun(double accel) : headers(kScans + 1, ScanHeader{}), radii(kPoints + 1, 0.0f) {
+        const double w2 = std::pow(kRpm * 2 * kPi / 60, 2), ta = accel > 0 ? kRpm / accel : 0;
+        for (int k = 1; k <= kScans; k++) {
+            const double t = 7200.0 * k / kScans;
+            ScanHeader& h = headers[k];
+            h.cType = 'R';
+            h.fTemperature = 20.0f;
+            h.fRotorSpeed = float(kRpm);
+            h.dTime = h.dRecordedTime = t;
+            h.dOmega2t = w2 * (t - ta + ta / 3);
+            h.dAccelerationRate = accel > 0 ? accel : 1e6;
+            h.dAccelerationDuration = ta;
+        }
+        for (int j = 1; j <= kPoints; j++)
+            radii[j] = float(kM + (kB - kM) * (j - 1) / (kPoints - 1));
+    }
+
+    // The program's default Lamm settings ("dynamically truncate grid", back-diffusion shut-off at 1e-4,
+    // 5 points per sigma within 75..2000 nodes, automatic scheme and grid size, optimized grid); nodes > 0
+    // fixes the static grid at that size instead.
+    void Configure(CLammIdeal& l, float** out, bool ramp, int nodes) {
+        const bool fixed = nodes > 0;
+        l.CLSetModelLoaded();
+        l.CLSetSpecies(4.31, 5.96e-7, kM, kB, 1.0, 6.1f, 7.1f);
+        l.CLSetOutput(nullptr, nullptr, headers.data(), out, radii.data(), kPoints, nullptr, nullptr, 0, nullptr,
+                      kScans, 1, 1, 1, 0, 0.0f, 0, 0.0f, 0);
+        l.CLSetDiscretization(75, 2000, 5.0f, 0, 1e-4, 1, fixed ? 0 : 1, fixed ? 0 : 1, 1.0f, ramp ? 1 : 0, 0,
+                              0, 1e-6, 0.0, 1, 0, fixed ? 0 : 1, 0.01, 0.0005, 0.002, 1.0, fixed ? nodes : 1000,
+                              0, fixed ? 0 : 1, fixed ? 1 : 0, 1e-4f, 1e-6, 1, 1.0, 2.0, 5.0, 60.0);
+        l.CLSetSolvent(20.0, 0.73, 0.9982, 1.0);
+    }
+};
+
+// The moderate case on the static grid of range(0) nodes; range(1): the 400 rpm/s ramp.
+void BM_ModerateVelocityRun(benchmark::State& state) {
+    const int nodes = int(state.range(0));
+    const bool ramp = state.range(1) != 0;
+    VelocityRun run(ramp ? 400 : 0);
+    float** out = matrix(1, VelocityRun::kScans, 1, VelocityRun::kPoints);
+    double nodeSteps = 0;
+    for (auto _ : state) {
+        CLammIdeal l;
+        run.Configure(l, out, ramp, nodes);
+        if (l.CLSolve() != kLammSolved) {
+            state.SkipWithError("solve failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out[VelocityRun::kScans][1]);
+        state.counters["nodes"] = l.nNodes;
+        state.counters["steps"] = l.nSteps;
+        state.counters["attempts"] = l.nAttempts;
+        nodeSteps = double(l.nNodes) * l.nSteps;
+    }
+    state.counters["s_per_node_step"] =
+        benchmark::Counter(nodeSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    free_matrix(out, 1, VelocityRun::kScans, 1, VelocityRun::kPoints);
+}
+BENCHMARK(BM_ModerateVelocityRun)
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Args({1131, 0})
+    ->Args({1131, 1})
+    ->ArgNames({"nodes", "ramp"})
+    ->Unit(benchmark::kMillisecond);
+
+// D of a compact particle of s (S) with f/f0 1.2 and vbar 0.73 in water at 20 C, cm^2/s:
+// s = 2 r0^2 (1 - vbar rho) / (9 vbar (f/f0) eta), D = k T / ((f/f0) 6 pi eta r0).
+double KernelD(double s) {
+    const double vbar = 0.73, rho = 0.9982, eta = 0.01002, ff0 = 1.2, kT = 1.380649e-16 * 293.15;
+    const double r0 = std::sqrt(9 * s * 1e-13 * vbar * ff0 * eta / (2 * (1 - vbar * rho)));
+    return kT / (ff0 * 6 * kPi * eta * r0);
+}
+
+// A c(s)-like list: 50 kernels, s from 1 to 20 S (f/f0 1.2), of the moderate run with the 400 rpm/s ramp
+// and the default settings, through the pool with range(0) workers.
+void BM_SedimentationCoefficientList(benchmark::State& state) {
+    const int workers = int(state.range(0)), count = 50;
+    VelocityRun run(400);
+    std::vector<double> s(count + 1), D(count + 1);
+    std::vector<float**> outputs(count + 1, nullptr);
+    double nodeSteps = 0;
+    for (int i = 1; i <= count; i++) {
+        s[i] = 1.0 + 19.0 * (i - 1) / (count - 1);
+        D[i] = KernelD(s[i]);
+        outputs[i] = matrix(1, VelocityRun::kScans, 1, VelocityRun::kPoints);
+        // the same equation solved alone: its grid and steps
+        CLammIdeal one;
+        run.Configure(one, outputs[i], true, 0);
+        one.CLSetSD(s[i], D[i], outputs[i], run.radii.data(), VelocityRun::kPoints, nullptr, nullptr);
+        one.CLSolve();
+        nodeSteps += double(one.nNodes) * one.nSteps;
+    }
+    CLammIdeal tmpl;
+    run.Configure(tmpl, outputs[1], true, 0);
+    nLammThreads = workers;
+    for (auto _ : state) {
+        if (CLRunMTListUniformVbar(&tmpl, count, s.data(), D.data(), 0.73f, outputs.data(), run.radii.data(),
+                                   VelocityRun::kPoints, nullptr, nullptr) != 0) {
+            state.SkipWithError("list failed");
+            break;
+        }
+    }
+    state.counters["node_steps"] = nodeSteps;
+    state.counters["s_per_node_step"] =
+        benchmark::Counter(nodeSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    for (int i = 1; i <= count; i++)
+        free_matrix(outputs[i], 1, VelocityRun::kScans, 1, VelocityRun::kPoints);
+}
+BENCHMARK(BM_SedimentationCoefficientList)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

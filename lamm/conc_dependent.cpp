@@ -13,6 +13,7 @@
 
 #include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_ideal.h"
+#include "numerics/linalg.h"
 #include "numerics/nrutil.h"
 
 namespace {
@@ -165,27 +166,11 @@ void CLammIdeal::CLTridiagonalProduct(const double* sub, const double* diag, con
     }
 }
 
-bool CLammIdeal::CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b,
-                                double* x, int n) {
-    double* gamma = ppdCDWork[kGamma];
-    double bet = diag[1];
-    if (bet == 0) {
-        bTridagFailed = 1;
-        return false;
-    }
-    x[1] = b[1] / bet;
-    for (int j = 2; j <= n; j++) {
-        gamma[j] = sup[j - 1] / bet;
-        bet = diag[j] - sub[j] * gamma[j];
-        if (bet == 0) {
-            bTridagFailed = 1;
-            return false;
-        }
-        x[j] = (b[j] - sub[j] * x[j - 1]) / bet;
-    }
-    for (int j = n - 1; j >= 1; j--)
-        x[j] -= gamma[j + 1] * x[j + 1];
-    return true;
+int CLammIdeal::CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b,
+                               double* x, int n) {
+    const int rc = dtridag(sub, diag, sup, b, x, ppdCDWork[kGamma], nullptr, 1, n);
+    if (rc != kTridagSolved) bTridagFailed = 1;
+    return rc;
 }
 
 // ---------------------------------------------------------------- the two stages
@@ -206,7 +191,7 @@ void CLammIdeal::CLConcDependentStage(double dt, const double* from, double* to)
     CLAssembleOperator();
     CLCombineStepMatrices(dt);
     CLTridiagonalProduct(v[kRight], v[kRight + 1], v[kRight + 2], from, pdRhs, N);
-    if (!CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, to, N))
+    if (CLTridiagSolve(v[kLeft], v[kLeft + 1], v[kLeft + 2], pdRhs, to, N) != kTridagSolved)
         std::copy(from + 1, from + N + 1, to + 1);
 }
 
@@ -448,6 +433,7 @@ void CLammIdeal::CLStepConcDependent() {
     bStepControlFailed = 0;
     bTridagFailed = 0;
     nCDReductions = 0;
+    if (!CLStepToleranceUsable()) return;
     dTruncThreshold = kNegativeTolerance; // also the limit of the meniscus correction
     if (bCoSedimenting) {
         for (int k = 1; k <= nComponentRowsAllocated; k++) {
@@ -467,8 +453,11 @@ void CLammIdeal::CLStepConcDependent() {
     while (bStepping) {
         if (bStepControlFailed || bTridagFailed) break;
         const double dtBefore = dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         const double v = CLConcDependentStep();
         CLEachIterationOutput(v);
+        CLCheckProgress(tBefore, scanBefore);
         const double ratio = v / dtBefore; // progress ratio
         if (equilibrium.Reached(dTime, dtBefore, ratio, bSpeedSteps && !bLastStepReached)) {
             bStoppedEarly = 1;

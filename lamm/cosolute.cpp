@@ -12,6 +12,7 @@
 #include "lamm/lamm_ideal.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
+#include "numerics/linalg.h"
 #include "numerics/nrutil.h"
 
 double CsClSedimentationCoefficient(double c) {
@@ -245,39 +246,19 @@ bool CLammIdeal::CLCosoluteSolve(double* x) {
     const int n = nCosoluteAllocated;
     double** v = ppdCosolute;
     const double *sub = v[kLeft], *diag = v[kLeft + 1], *sup = v[kLeft + 2], *b = v[kRhs];
-    double* gamma = v[kGamma];
-    double* piv = v[kPivot];
-    if (diag[1] == 0) {
-        ShowError("Error 1 in tridag", 0);
+    const int rc = dtridag(sub, diag, sup, b, x, v[kGamma], v[kPivot], 1, n);
+    if (rc != kTridagSolved) {
+        ShowError(dtridag_error_text(rc), 0);
         bTridagFailed = 1;
         return false;
     }
-    piv[1] = diag[1];
-    x[1] = b[1] / piv[1];
-    for (int j = 2; j <= n; j++) {
-        gamma[j] = sup[j - 1] / piv[j - 1];
-        piv[j] = diag[j] - sub[j] * gamma[j];
-        if (piv[j] == 0) {
-            ShowError("Error 2 in tridag", 0);
-            bTridagFailed = 1;
-            return false;
-        }
-        x[j] = (b[j] - sub[j] * x[j - 1]) / piv[j];
-    }
-    for (int j = n - 1; j >= 1; j--)
-        x[j] -= gamma[j + 1] * x[j + 1];
     return true;
 }
 
 void CLammIdeal::CLCosoluteSolveStored(double* x) {
     const int n = nCosoluteAllocated;
     double** v = ppdCosolute;
-    const double *sub = v[kLeft], *b = v[kRhs], *gamma = v[kGamma], *piv = v[kPivot];
-    x[1] = b[1] / piv[1];
-    for (int j = 2; j <= n; j++)
-        x[j] = (b[j] - sub[j] * x[j - 1]) / piv[j];
-    for (int j = n - 1; j >= 1; j--)
-        x[j] -= gamma[j + 1] * x[j + 1];
+    dtridag_solve(v[kLeft], v[kPivot], v[kGamma], v[kRhs], x, 1, n);
 }
 
 void CLammIdeal::CLCosoluteStepConstant(double dt) {

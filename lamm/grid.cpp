@@ -10,6 +10,7 @@
 
 #include "data/scan_header.h"
 #include "lamm/lamm_ideal.h"
+#include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 
 namespace {
@@ -26,6 +27,15 @@ bool AllocBlock(double**& ptrs, int k, int N) {
     for (int i = 1; i <= k; i++)
         ptrs[i] = block + static_cast<size_t>(i - 1) * (N + 1);
     return true;
+}
+
+// Lays the block ptrs[0] out again as k zero-filled vectors of N + 1 doubles, ptrs[1..k]; the block must
+// hold at least k (N + 1) doubles.
+void LayoutBlock(double** ptrs, int k, int N) {
+    double* block = ptrs[0];
+    std::fill(block, block + static_cast<size_t>(k) * (N + 1), 0.0);
+    for (int i = 1; i <= k; i++)
+        ptrs[i] = block + static_cast<size_t>(i - 1) * (N + 1);
 }
 
 void FreeBlock(double**& ptrs) {
@@ -201,7 +211,7 @@ bool CLammIdeal::CLAllocateWorkArrays() {
                          (ppdConcDependent != nullptr) == wantConcDep &&
                          (ppdSecondSignal != nullptr) == wantSecond &&
                          nComponentRowsAllocated == wantComponents && nAllocatedNodes == N && pdRadius;
-    if (!sameSet) {
+    if (!sameSet && !CLRelayWorkArrays(N, wantMoving, wantConcDep, wantSecond, wantComponents)) {
         CLFreeWorkArrays();
         nNodes = N;
         double** core =
@@ -220,6 +230,7 @@ bool CLammIdeal::CLAllocateWorkArrays() {
             delete[] core;
         }
         ok = ok && AllocBlock(ppdMass, 5, N);
+        ok = ok && AllocBlock(ppdStaticParts, 6, N);
         if (ok && wantSecond) ok = AllocBlock(ppdSecondSignal, 2, N);
         if (ok && wantMoving) ok = AllocBlock(ppdMovingFrame, 17, N);
         if (ok && wantConcDep) ok = AllocBlock(ppdConcDependent, 18, N);
@@ -236,15 +247,70 @@ bool CLammIdeal::CLAllocateWorkArrays() {
         }
         bArraysAllocated = 1;
         nAllocatedNodes = N;
+        nWorkCapacity = N;
     }
     CLPlaceGrid();
     return true;
+}
+
+// Blocks of the wanted set allocated for at least N nodes (an earlier grid of this solver, or the solver of
+// the previous equation of a list) serve N nodes, zero-filled as if new. False when they do not fit.
+bool CLammIdeal::CLRelayWorkArrays(int N, bool moving, bool concDep, bool second, int components) {
+    if (!ppdStep || !ppdMass || !ppdStaticParts || N > nWorkCapacity) return false;
+    if ((ppdMovingFrame != nullptr) != moving || (ppdConcDependent != nullptr) != concDep ||
+        (ppdSecondSignal != nullptr) != second || components > 0 || nComponentRowsAllocated > 0)
+        return false;
+    nNodes = N;
+    // the core block ppdStep[0]: the five profile vectors, then the twelve stepping vectors ppdStep[1..12]
+    double* core = ppdStep[0];
+    const size_t stride = static_cast<size_t>(N) + 1;
+    std::fill(core, core + 17 * stride, 0.0);
+    pdConcentration = core;
+    pdScanProfile = core + stride;
+    pdRadius = core + 2 * stride;
+    pdSavedConcentration = core + 3 * stride;
+    pdRhs = core + 4 * stride;
+    for (int i = 1; i <= 12; i++)
+        ppdStep[i] = core + (4 + i) * stride;
+    LayoutBlock(ppdMass, 5, N);
+    LayoutBlock(ppdStaticParts, 6, N);
+    if (second) LayoutBlock(ppdSecondSignal, 2, N);
+    if (moving) LayoutBlock(ppdMovingFrame, 17, N);
+    if (concDep) LayoutBlock(ppdConcDependent, 18, N);
+    bArraysAllocated = 1;
+    nAllocatedNodes = N;
+    return true;
+}
+
+void CLammIdeal::CLReleaseWorkArrays() {
+    bArraysAllocated = 0;
+}
+
+void CLammIdeal::CLTakeWorkArrays(CLammIdeal* from) {
+    if (!from || from == this || ppdStep || !from->ppdStep) return;
+    std::swap(ppdStep, from->ppdStep);
+    std::swap(ppdMass, from->ppdMass);
+    std::swap(ppdStaticParts, from->ppdStaticParts);
+    std::swap(ppdSecondSignal, from->ppdSecondSignal);
+    std::swap(ppdMovingFrame, from->ppdMovingFrame);
+    std::swap(ppdConcDependent, from->ppdConcDependent);
+    for (int k = 0; k < 8; k++)
+        std::swap(ppdComponentRows[k], from->ppdComponentRows[k]);
+    std::swap(nComponentRowsAllocated, from->nComponentRowsAllocated);
+    std::swap(nAllocatedNodes, from->nAllocatedNodes);
+    std::swap(nWorkCapacity, from->nWorkCapacity);
+    from->pdConcentration = from->pdScanProfile = from->pdRadius = from->pdSavedConcentration = from->pdRhs =
+        nullptr;
+    from->bArraysAllocated = 0;
+    bArraysAllocated = 0; // no grid yet: the next allocation lays the blocks out
 }
 
 void CLammIdeal::CLFreeWorkArrays() {
     FreeBlock(ppdStep); // ppdStep[0] is the core block of the first five vectors and the twelve
     pdConcentration = pdScanProfile = pdRadius = pdSavedConcentration = pdRhs = nullptr;
     FreeBlock(ppdMass);
+    FreeBlock(ppdStaticParts);
+    nStaticPartsSize = 0;
     FreeBlock(ppdSecondSignal);
     FreeBlock(ppdMovingFrame);
     FreeBlock(ppdConcDependent);
@@ -255,11 +321,12 @@ void CLammIdeal::CLFreeWorkArrays() {
     nComponentRowsAllocated = 0;
     bArraysAllocated = 0;
     nAllocatedNodes = 0;
+    nWorkCapacity = 0;
 }
 
 bool CLammIdeal::CLResizeWorkArrays(int N) {
     if (!bArraysAllocated) return false;
-    CLFreeWorkArrays();
+    CLReleaseWorkArrays();
     nNodes = N;
     return CLAllocateWorkArrays();
 }
@@ -279,7 +346,7 @@ int CLammIdeal::CLBuildOptimizedGrid(double x) {
             r += g * std::sqrt((r - m) / (x - m) * x / r);
             n++;
         }
-        CLFreeWorkArrays();
+        CLReleaseWorkArrays();
         if (n < 50) {
             nNodes = 50;
             bOptimizedGrid = 0;
@@ -301,6 +368,7 @@ void CLammIdeal::CLPlaceGrid() {
     const double m = dMeniscus, b = dBottom;
     double* r = pdRadius;
     bGridStretched = 0;
+    if (pOutputTable) pOutputTable->Clear();
     if (N < 2) {
         if (N == 1) r[1] = m;
         return;

@@ -10,6 +10,7 @@
 #include "lamm/lamm_threads.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
+#include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 
 namespace {
@@ -256,6 +257,7 @@ CLammIdeal::CLammIdeal() {
     bStoppedEarly = 0;
     bNoMotion = 0;
     bRetry = 0;
+    nAttempts = 0;
     bInterrupted = 0;
     nScansWritten = 0;
     bSpecialGeometry = 0;
@@ -278,6 +280,7 @@ CLammIdeal::CLammIdeal() {
     nNodes = 0;
     bArraysAllocated = 0;
     nAllocatedNodes = 0;
+    nWorkCapacity = 0;
     pdRadius = nullptr;
     pdConcentration = nullptr;
     pdScanProfile = nullptr;
@@ -285,6 +288,7 @@ CLammIdeal::CLammIdeal() {
     pdRhs = nullptr;
     ppdStep = nullptr;
     ppdMass = nullptr;
+    ppdStaticParts = nullptr;
     ppdSecondSignal = nullptr;
     ppdMovingFrame = nullptr;
     ppdConcDependent = nullptr;
@@ -310,6 +314,7 @@ CLammIdeal::CLammIdeal() {
     pMassCheckRadius = nullptr;
     pMassCheckValue = nullptr;
     pMassCheckCurve = nullptr;
+    pOutputTable = nullptr;
     fMovingFrameGridSize = 0;
     fStaticGridSize = 0;
     fOptimizedGridStart = 0;
@@ -342,16 +347,19 @@ CLammIdeal::CLammIdeal() {
     dPrevDt = 1.0;
     nAssembledSize = 0;
     nLargestAssembled = 0;
+    nStaticPartsSize = 0;
     bAssemblyChanged = 0;
     bMatricesChanged = 0;
     dCachedDt = -1;
     nTinyStepPasses = 0;
+    nStalledPasses = 0;
 }
 
 CLammIdeal::~CLammIdeal() {
     delete pMassCheckCurve; // wraps the two vectors without owning them
     delete pMassCheckRadius;
     delete pMassCheckValue;
+    delete pOutputTable;
     CLFreeWorkArrays();
     CLFreeConcDependentArrays();
     CLFreeCosoluteArrays();

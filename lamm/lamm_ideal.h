@@ -29,6 +29,7 @@ class TXLAWindow;  // main window: only passed on to the display hooks, never de
 class CWINPlot;    // plot whose axes the live curve uses: only passed on to the display hooks
 class CVector;     // numerics
 class CCurve;      // numerics
+class ResampleTable; // numerics/interpolation.h
 
 // Results of CLSolve.
 enum LammSolveResult {
@@ -161,6 +162,11 @@ class CLammIdeal {
     bool CLAllocateWorkArrays();
     void CLFreeWorkArrays();
     bool CLResizeWorkArrays(int N);
+    // The work arrays no longer hold a grid; their blocks serve the next allocation they fit.
+    void CLReleaseWorkArrays();
+    // Takes over the work-array blocks of another solver (the previous equation of a list) when this one
+    // has none; they serve this solver's grid when they fit, zero-filled as new ones.
+    void CLTakeWorkArrays(CLammIdeal* from);
     int CLBuildOptimizedGrid(double startRadius);
     bool CLAllocateCosoluteArrays();
     void CLFreeCosoluteArrays();
@@ -175,8 +181,19 @@ class CLammIdeal {
 
     // ---- output at the scan times ----
     void CLEachIterationOutput(double ri);
+    // The scan profile at a row's radii[1..n]; on a static grid through the weights found at the first scan.
+    void CLResampleScanProfile(float* row, const float* radii, int n);
 
-    // ---- early stop, shared by the stepping schemes ----
+    // ---- step guards and early stop, shared by the stepping schemes ----
+    // False, with bStepControlFailed set, when the step tolerance is not a positive number (0, negative or
+    // nan): no step could then advance time. Also starts the count of stalled passes.
+    bool CLStepToleranceUsable();
+    // After one pass of a stepping loop that started at time tBefore with scan scanBefore to be written: a
+    // pass that wrote no scan and advanced time by less than kStalledStep (not at all, backwards, or to a
+    // value that is not a number) is stalled; more than kMaxStalledPasses in a row set bStepControlFailed.
+    void CLCheckProgress(double tBefore, int scanBefore);
+    static constexpr int kMaxStalledPasses = 100;
+    static constexpr double kStalledStep = 1e-12; // s
     void CLSetPlateauReference();
     bool CLBoundaryCleared();
 
@@ -195,10 +212,15 @@ class CLammIdeal {
     void CLAdvancePlateauCut(double t);
     void CLbShutOffBackDiffusion(int n);
     void CLUpdateGridCut(int n);
+    // K = s w^2 S - D A over rows 1..n from the stored speed-free parts of the cut n, M as it is: the
+    // assembly when only the rotor speed changed since the last one
+    void CLCombineStaticParts(int n, double sw2);
     void CLBuildStaticStepMatrices(double dt, int n);
     void CLStaticRightHandSide();
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
+    bool CLStaticFactor(); // the factoring part of tridag
     void CLStaticSolveFactored();
+    void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
     double CLStaticTotalAmount() const;
     // Gives negative node values away to the neighbours, keeping the amount sum r c (band loading or an
     // initial profile during the first 10 s; after speed steps only isolated dips). c and r are 1..n.
@@ -231,9 +253,10 @@ class CLammIdeal {
     // y[1..n] = T x for the tridiagonal T of bands sub (T(i,i-1)), diag, sup (T(i,i+1)).
     static void CLTridiagonalProduct(const double* sub, const double* diag, const double* sup, const double* x,
                                      double* y, int n);
-    // Solves T x = b over 1..n (Thomas algorithm); false and bTridagFailed on a zero pivot.
-    bool CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b, double* x,
-                        int n);
+    // Solves T x = b over 1..n (dtridag); returns its TridagResult, and sets bTridagFailed on a zero pivot
+    // (no message).
+    int CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b, double* x,
+                       int n);
     double CLTotalAmountUniform() const;
 
     // ---- sedimenting cosolute on its own uniform grid (cosolute.cpp), stepped after every solute step ----
@@ -471,6 +494,7 @@ class CLammIdeal {
     uint8_t bStoppedEarly; // the cell cleared or equilibrium was reached before the last scan
     uint8_t bNoMotion;     // D = 0 and s = 0
     uint8_t bRetry;
+    int nAttempts;        // stepping attempts of the last CLSolve (1: solved without a retry)
     uint8_t bInterrupted; // a key press stopped the stepping
     int nScansWritten;    // positions of the index list written by this attempt
     uint8_t
@@ -496,6 +520,7 @@ class CLammIdeal {
     int nNodes; // N
     int bArraysAllocated;
     int nAllocatedNodes;     // N of the allocated work arrays
+    int nWorkCapacity;       // N the blocks were allocated for: they serve any N up to it
     double* pdRadius;        // node radii r_1 = meniscus .. r_N = bottom; the output resamples from these
                              // (the moving frame keeps its laboratory radii here, CLLabFrameRadii)
     double* pdConcentration; // c at the nodes
@@ -515,6 +540,7 @@ class CLammIdeal {
     CVector* pMassCheckRadius; // owned: mass-check diagnostics of the moving frame
     CVector* pMassCheckValue;
     CCurve* pMassCheckCurve;
+    ResampleTable* pOutputTable; // owned: output radii on the static grid (cleared when the grid is placed)
     float fMovingFrameGridSize; // grid size estimated for the moving frame
     float fStaticGridSize;      // grid size estimated for the static grid
     float fOptimizedGridStart;  // radius from which the optimized static grid widens
@@ -541,10 +567,15 @@ class CLammIdeal {
     int nHalvings;
     double dPrevDt;
     int nAssembledSize, nLargestAssembled;
+    // speed-free parts of K as sub, diagonal, super diagonal: [1..3] S (sedimentation integrals), [4..6] A
+    // (diffusion integrals), stored by each assembly for the cut nStaticPartsSize (0: none, a new grid)
+    double** ppdStaticParts;
+    int nStaticPartsSize;
     uint8_t bAssemblyChanged;
     uint8_t bMatricesChanged;
     double dCachedDt;
     int nTinyStepPasses;
+    int nStalledPasses; // passes in a row that advanced neither time nor the scans (every scheme)
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven
@@ -570,6 +601,7 @@ class CLammIdeal {
 
   private:
     void CLPlaceGrid();
+    bool CLRelayWorkArrays(int N, bool moving, bool concDep, bool second, int components);
     void CLSetInitialProfile();
     void CLFreeAccumulation();
     void CLAllocateAccumulation();

@@ -12,6 +12,7 @@
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/error_box.h"
+#include "numerics/linalg.h"
 #include "numerics/polling.h"
 
 namespace {
@@ -263,6 +264,7 @@ void CLammNonIdeal::CLNonIdealSteps() {
     bTridagFailed = 0;
     nCDReductions = 0;
     nHalvings = 1;
+    if (!CLStepToleranceUsable()) return;
     std::copy(pdConcentration + 1, pdConcentration + N + 1, pdSavedConcentration + 1);
     dStartConcentration = pdConcentration[1];
     // the whole grid stays active (no meniscus cut); the truncation level is the negative tolerance
@@ -286,6 +288,8 @@ void CLammNonIdeal::CLNonIdealSteps() {
     while (bStepping) {
         if (bStepControlFailed || bTridagFailed) break;
         const double dtBefore = dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         const double v = CLNonIdealStep();
         if (dDt < 1e-12) {
             if (++tiny > 100) bStepControlFailed = 1;
@@ -293,6 +297,7 @@ void CLammNonIdeal::CLNonIdealSteps() {
             tiny = 0;
         }
         CLEachIterationOutput(v);
+        CLCheckProgress(tBefore, scanBefore);
         const double ratio = v / dtBefore;
         if (CLBoundaryCleared()) break;
         if (equilibrium.Reached(dTime, dtBefore, ratio, bSpeedSteps && !bLastStepReached)) {
@@ -313,8 +318,9 @@ void CLammNonIdeal::CLNonIdealCrankNicolson(double dt) {
     CLAssembleOperator();
     CLCombineStepMatrices(dt);
     CLTridiagonalProduct(v[28], v[29], v[30], pdSavedConcentration, pdRhs, N);
-    if (!CLTridiagSolve(v[25], v[26], v[27], pdRhs, pdConcentration, N)) {
-        ShowError(v[26][1] == 0 ? "Error 1 in tridag" : "Error 2 in tridag", 0);
+    const int rc = CLTridiagSolve(v[25], v[26], v[27], pdRhs, pdConcentration, N);
+    if (rc != kTridagSolved) {
+        ShowError(dtridag_error_text(rc), 0);
         std::copy(pdSavedConcentration + 1, pdSavedConcentration + N + 1, pdConcentration + 1);
     }
 }

@@ -126,6 +126,7 @@ int MultiThreadCLammIdeal::Run() {
     if (t && pdS && pdD && pppfOutput) {
         MatchProcessPriority();
         bool failed = false;
+        std::unique_ptr<CLammIdeal> spent; // the last equation's copy, whose work arrays serve the next
         for (int i = 1; i <= nCount; i++) {
             if ((i % n) + 1 != k) continue;
             if (failed || bAbort) continue;
@@ -150,6 +151,8 @@ int MultiThreadCLammIdeal::Run() {
                 pCopy = new CLammIdeal;
                 pCopy->CLCopySettings(t);
             }
+            pCopy->CLTakeWorkArrays(spent.get());
+            spent.reset();
             pCopy->bInWorker = 1;
             pCopy->nEquation = i;
             pCopy->nThread = k;
@@ -167,7 +170,7 @@ int MultiThreadCLammIdeal::Run() {
                 failed = true;
             }
             if (pCopy->bInterrupted) bAbort = true;
-            delete pCopy; // virtual: destroyed as the class it was created as
+            spent.reset(pCopy); // virtual: destroyed as the class it was created as
             pCopy = nullptr;
             WriteLog(" -> OK");
         }

@@ -5,13 +5,17 @@
 //
 // The interior nodes move with the frame coefficient s_g: x_i(t) = r_i exp(s_g w^2 (t - t0)); the end
 // nodes stay at m and b, so the first and last elements deform. In reference coordinates r the
-// semi-discrete system is M dc/dt = K(t) c with K = -(D/E) A - B, E = exp(2 s_g w^2 (t - t0)) and
-// B = s_g w^2 F - s w^2 S; it is stepped by Crank-Nicolson. Once the frame has moved by one element (the
-// shift interval ds = ln(b/m) / (|s_g w^2| (N - 1))) the nodes are relabelled and t0 = t.
+// semi-discrete system is d(M c)/dt = K(t) c with K = -(D/E) A - B, E = exp(2 s_g w^2 (t - t0)) and
+// B = s_g w^2 F - s w^2 S - dM/dt; it is stepped by Crank-Nicolson. Only the two end elements deform (their
+// end nodes move through the reference grid), so M and dM/dt change only in the eight entries there. Taking
+// M at the start of a step on the right and at its end on the left, with dM/dt in B, keeps the amount
+// E sum_i w_i c_i whatever the step (the geometric conservation of an arbitrary Lagrangian-Eulerian scheme;
+// Thomas and Lombard, AIAA J. 17 (1979) 1030). Once the frame has moved by one element (the shift interval
+// ds = ln(b/m) / (|s_g w^2| (N - 1))) the nodes are relabelled and t0 = t.
 //
 // One step, in order: choose dt (CLMovingHatStep) -> place the ends and evaluate the eight boundary entries
-// at t and t + dt (CLBoundaryEntriesNow, CLBoundaryEntriesAt) -> right-hand side (M + dt/2 K_n) c_old
-// (CLBandProduct) -> solve (M - dt/2 K_n+1) c = rhs (CLTridiagonalSolve) -> advance time and rotor speed
+// at t and t + dt (CLBoundaryEntriesNow, CLBoundaryEntriesAt) -> right-hand side (M_n + dt/2 K_n) c_old
+// (CLBandProduct) -> solve (M_n+1 - dt/2 K_n+1) c = rhs (CLTridiagonalSolve) -> advance time and rotor speed
 // (CLAdvanceTime) -> relabel after a full shift interval (CLShiftMovingGrid) -> output
 // (CLEachIterationOutput).
 //
@@ -25,6 +29,7 @@
 #include "lamm/solvent_factors.h"
 #include "numerics/error_box.h"
 #include "numerics/interpolation.h"
+#include "numerics/linalg.h"
 #include "numerics/nrutil.h"
 
 #include <algorithm>
@@ -309,37 +314,14 @@ void CLammIdeal::CLTridiagonalProduct(const double* const* P, const double* v, d
 int CLammIdeal::CLTridiagonalSolve(const double* sub, const double* diag, const double* super,
                                    const double* rhs, double* u, double* gam, double* piv, int first, int n,
                                    bool bReport) {
-    if (n < first) return 0;
-    if (diag[first] == 0.0) {
-        if (bReport) ShowError("Error 1 in tridag", 0);
-        return 1;
-    }
-    double bet = diag[first];
-    if (piv) piv[first] = bet;
-    u[first] = rhs[first] / bet;
-    for (int j = first + 1; j <= n; ++j) {
-        gam[j] = super[j - 1] / bet;
-        bet = diag[j] - sub[j] * gam[j];
-        if (bet == 0.0) {
-            if (bReport) ShowError("Error 2 in tridag", 0);
-            return 2;
-        }
-        if (piv) piv[j] = bet;
-        u[j] = (rhs[j] - sub[j] * u[j - 1]) / bet;
-    }
-    for (int j = n - 1; j >= first; --j)
-        u[j] -= gam[j + 1] * u[j + 1];
-    return 0;
+    const int rc = dtridag(sub, diag, super, rhs, u, gam, piv, first, n);
+    if (rc != kTridagSolved && bReport) ShowError(dtridag_error_text(rc), 0);
+    return rc;
 }
 
 void CLammIdeal::CLTridiagonalResolve(const double* sub, const double* gam, const double* piv,
                                       const double* rhs, double* u, int first, int n) {
-    if (n < first) return;
-    u[first] = rhs[first] / piv[first];
-    for (int j = first + 1; j <= n; ++j)
-        u[j] = (rhs[j] - sub[j] * u[j - 1]) / piv[j];
-    for (int j = n - 1; j >= first; --j)
-        u[j] -= gam[j + 1] * u[j + 1];
+    dtridag_solve(sub, piv, gam, rhs, u, first, n);
 }
 
 // ============================== grid and matrices ==============================
@@ -460,6 +442,26 @@ inline bool CombinedFrameTerm(const CLammIdeal& l) {
 
 } // namespace
 
+double CLammIdeal::CLEndMassRate(int i, int j) const {
+    const double* r = ppdMovingFrame[kRefRadius];
+    const int N = nNodes;
+    if (i > j) std::swap(i, j);
+    // element [p, q] with M_LL = h (3p + q) / 12, M_LR = h (p + q) / 12, M_RR = h (p + 3q) / 12, h = q - p
+    if (j <= 2) { // first element, p = r_1 moving at dp/dt = -s_g w^2 p
+        const double p = r[1], q = r[2], dp = -dFrameSW2 * p;
+        if (i == 1 && j == 1) return (q - 3 * p) / 6 * dp;
+        if (i == 1) return -p / 6 * dp;
+        return -(p + q) / 6 * dp;
+    }
+    if (i >= N - 1) { // last element, q = r_N moving at dq/dt = -s_g w^2 q
+        const double p = r[N - 1], q = r[N], dq = -dFrameSW2 * q;
+        if (j == N - 1) return (p + q) / 6 * dq;
+        if (i == N - 1) return q / 6 * dq;
+        return (3 * q - p) / 6 * dq;
+    }
+    return 0.0;
+}
+
 void CLammIdeal::CLBoundaryEntriesNow() {
     double** P = ppdMovingFrame;
     const bool combined = CombinedFrameTerm(*this);
@@ -471,7 +473,8 @@ void CLammIdeal::CLBoundaryEntriesNow() {
         const double s = dMovingSW2 * CLSedimentationIntegral(i, j);
         Entry(P + kSSub, i, j) = s;
         Entry(P + kBSub, i, j) =
-            combined ? dMovingSW2 * CLCombinedIntegral(i, j) : dFrameSW2 * CLFrameIntegral(i, j) - s;
+            (combined ? dMovingSW2 * CLCombinedIntegral(i, j) : dFrameSW2 * CLFrameIntegral(i, j) - s) -
+            CLEndMassRate(i, j);
     }
 }
 
@@ -484,23 +487,11 @@ void CLammIdeal::CLBoundaryEntriesAt(double tau) {
         dBoundaryM[k] = CLMassIntegral(i, j);
         dBoundaryA[k] = CLStiffnessIntegral(i, j);
         dBoundaryS[k] = dMovingSW2 * CLSedimentationIntegral(i, j);
-        dBoundaryB[k] = combined ? dMovingSW2 * CLCombinedIntegral(i, j)
-                                 : dFrameSW2 * CLFrameIntegral(i, j) - dBoundaryS[k];
+        dBoundaryB[k] = (combined ? dMovingSW2 * CLCombinedIntegral(i, j)
+                                  : dFrameSW2 * CLFrameIntegral(i, j) - dBoundaryS[k]) -
+                        CLEndMassRate(i, j);
     }
 }
-
-namespace {
-
-// Replaces the eight boundary entries of M by their mean over the step (the end elements deform).
-void AverageBoundaryMass(double* const* M, int N, const double* copy) {
-    for (int k = 1; k <= 8; ++k) {
-        int i, j;
-        BoundaryIndex(N, k, i, j);
-        Entry(M, i, j) = 0.5 * (Entry(M, i, j) + copy[k]);
-    }
-}
-
-} // namespace
 
 void CLammIdeal::CLPrepareConstantStep() {
     const int N = nNodes;
@@ -511,21 +502,20 @@ void CLammIdeal::CLPrepareConstantStep() {
     CLMovingFrameEnds(0.0);
     CLBoundaryEntriesNow();
     CLBoundaryEntriesAt(ds);
-    AverageBoundaryMass(P + kMSub, N, dBoundaryM);
-    // the end-of-step stiffness and frame term, with the boundary entries at tau = ds
+    // R with the matrices at tau = 0; L with the boundary entries of M, A and B at tau = ds
     double* Lk[3] = {C[kLSub], C[kLDiag], C[kLSuper]};
     for (int i = 1; i <= N; ++i) {
         C[kRSub][i] = C[kRSuper][i] = C[kLSub][i] = C[kLSuper][i] = 0.0;
         for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
             const double m = Entry(P + kMSub, i, j), a = Entry(P + kASub, i, j), bb = Entry(P + kBSub, i, j);
             Entry(C + kRSub, i, j) = m + 0.5 * ds * (-dD * a - bb);
-            double a1 = a, b1 = bb;
+            double m1 = m, a1 = a, b1 = bb;
             for (int k = 1; k <= 8; ++k) {
                 int bi, bj;
                 BoundaryIndex(N, k, bi, bj);
-                if (bi == i && bj == j) a1 = dBoundaryA[k], b1 = dBoundaryB[k];
+                if (bi == i && bj == j) m1 = dBoundaryM[k], a1 = dBoundaryA[k], b1 = dBoundaryB[k];
             }
-            Entry(Lk, i, j) = m - 0.5 * ds * (-(dD / E) * a1 - b1);
+            Entry(Lk, i, j) = m1 - 0.5 * ds * (-(dD / E) * a1 - b1);
         }
     }
     // factor L once: pivots u_i and factors gamma_i of the Thomas algorithm
@@ -584,9 +574,8 @@ void CLammIdeal::CLCrankNicolsonStep(double dt) {
     CLMovingFrameEnds(tau);
     CLBoundaryEntriesNow();
     CLBoundaryEntriesAt(tau + dt);
-    AverageBoundaryMass(P + kMSub, N, dBoundaryM);
 
-    // right-hand side (M + dt/2 K_n) c_old, K_n = -(D/E_n) A - B with the matrices at t
+    // right-hand side (M_n + dt/2 K_n) c_old, K_n = -(D/E_n) A - B with the matrices at t
     double* K[3] = {P[kLhsSub], P[kLhsDiag], P[kLhsSuper]};
     for (int i = 1; i <= N; ++i) {
         K[0][i] = K[2][i] = 0.0;
@@ -595,7 +584,7 @@ void CLammIdeal::CLCrankNicolsonStep(double dt) {
     }
     CLBandProduct(1.0, P + kMSub, 0.5 * dt, K, cold, pdRhs, N);
 
-    // left-hand matrix M - dt/2 K_n+1, with the boundary entries of A and B at t + dt
+    // left-hand matrix M_n+1 - dt/2 K_n+1, with the boundary entries of M, A and B at t + dt
     for (int i = 1; i <= N; ++i)
         for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
             Entry(K, i, j) = Entry(P + kMSub, i, j) +
@@ -603,7 +592,7 @@ void CLammIdeal::CLCrankNicolsonStep(double dt) {
     for (int k = 1; k <= 8; ++k) {
         int i, j;
         BoundaryIndex(N, k, i, j);
-        Entry(K, i, j) = Entry(P + kMSub, i, j) + 0.5 * dt * ((dD / En1) * dBoundaryA[k] + dBoundaryB[k]);
+        Entry(K, i, j) = dBoundaryM[k] + 0.5 * dt * ((dD / En1) * dBoundaryA[k] + dBoundaryB[k]);
     }
     if (CLTridiagonalSolve(K[0], K[1], K[2], pdRhs, c, P[kGamma], nullptr, 1, N, true) != 0) {
         bTridagFailed = 1;
@@ -721,6 +710,7 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     bStepControlFailed = 0;
     bConstantMatricesReady = 0;
     bConstantStep = 0;
+    if (!CLStepToleranceUsable()) return;
     if (bInhomogeneousSolvent) {
         CLMovingHatGrid();
         CLInitSolventFactors(ppdMovingFrame[kRefRadius]);
@@ -749,6 +739,8 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     EquilibriumStop equilibrium(dEquilibriumLevel);
     while (bStepping && !bTridagFailed && !bStepControlFailed) {
         const double dtPlan = dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         result = CLMovingHatStep();
         if (bTimeDependentSolvent && bCosoluteOwnGrid) CLAdvanceCosolute();
         if (bTimeDependentSolvent) {
@@ -756,6 +748,7 @@ void CLammIdeal::CLMovingHatTimeStepping() {
             CLUpdateSpeedTerms();
         }
         CLEachIterationOutput(result);
+        CLCheckProgress(tBefore, scanBefore);
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (equilibrium.Reached(dTime, dtPlan, result, bSpeedSteps && !bLastStepReached)) {

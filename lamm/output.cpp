@@ -40,6 +40,17 @@ void CLammIdeal::CLDrawRow(const float* radii, const float* values, int n) {
         hooks.pfnDrawCurve(pWindow, pLivePlot, radii, values, n, EquationColour(nEquation), -1, 0);
 }
 
+void CLammIdeal::CLResampleScanProfile(float* row, const float* radii, int n) {
+    const bool movingFrame = bMovingHat && !bClaverie && !bConcentrationDependent;
+    if (movingFrame) { // the laboratory radii move with every step
+        ResampleCurveFromDouble(n, radii, row, nNodes, pdRadius, pdScanProfile);
+        return;
+    }
+    if (!pOutputTable) pOutputTable = new ResampleTable;
+    if (!pOutputTable->PreparedFor(n, radii, nNodes, pdRadius)) pOutputTable->Prepare(n, radii, nNodes, pdRadius);
+    pOutputTable->Apply(row, pdScanProfile);
+}
+
 void CLammIdeal::CLEachIterationOutput(double ri) {
     const LammServices& hooks = GetLammServices();
     const bool visible = pWindow && !bQuiet && !bQuietFit;
@@ -141,7 +152,7 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
         const int n = bPerScanRadii ? pnScanRadii[d] : nRadii;
         float* row = CLOutputRow(d);
         if (row && radii && n > 0) {
-            ResampleCurveFromDouble(n, radii, row, N, pdRadius, pdScanProfile);
+            CLResampleScanProfile(row, radii, n);
             CLDrawRow(radii, row, n);
         }
         nScansWritten = nCurrentScan;

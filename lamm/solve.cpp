@@ -81,6 +81,7 @@ int CLammIdeal::CLSolve() {
     bTridagFailed = 0;
     bStoppedEarly = 0;
     bRetry = 0;
+    nAttempts = 0;
 
     // 6. the stages: rotor speed, scheme, grid
     CLPrepareRotorSpeed();
@@ -138,6 +139,7 @@ int CLammIdeal::CLSolve() {
         // 11. time stepping, retried with safer discretisations after a failure
         bNoMotion = 0;
         bCosoluteInitFailed = 0;
+        nAttempts = 1;
         CLStartTimeStepping();
         if (bCosoluteInitFailed) return kLammNoWorkArrays; // the cosolute arrays could not be allocated
         CLPostProcessScans();
@@ -160,6 +162,7 @@ bool CLammIdeal::CLRetryFailedStepping() {
         CLCheckAccelerationDt();
     };
     auto run = [this]() {
+        nAttempts++;
         CLSetInitialProfile();
         CLStartTimeStepping();
         CLPostProcessScans();

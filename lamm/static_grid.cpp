@@ -12,11 +12,12 @@
 // value c_plat exp(-2 s w^2 t) (k_last).
 //
 // One step, in order: assemble (CLbShutOffBackDiffusion, CLUpdateGridCut) -> step matrices
-// (CLBuildStaticStepMatrices) -> right-hand side (CLStaticRightHandSide) -> factor and solve the tridiagonal
-// system (tridag, CLStaticSolveFactored) -> error control (CLStaticStepError) -> advance time and rotor
-// (CLStaticAdvanceTime) -> move the cuts -> output (CLEachIterationOutput).
+// (CLBuildStaticStepMatrices) -> factor the tridiagonal system (CLStaticFactor) -> right-hand side and solve
+// in two sweeps (CLStaticSolveProduct; apart: CLStaticRightHandSide, CLStaticSolveFactored) -> error
+// control (CLStaticStepError) -> advance time and rotor (CLStaticAdvanceTime) -> move the cuts -> output
+// (CLEachIterationOutput).
 //
-// Work vectors: ppdMass[1..3] M (sub, diagonal, super), ppdMass[4] pivots u, ppdMass[5] factors gamma;
+// Work vectors: ppdMass[1..3] M (sub, diagonal, super), ppdMass[4..5] L's factors (dtridag_factor);
 // ppdStep[1..3] K, ppdStep[4..6] R = M + dt/2 K, ppdStep[7..9] L = M - dt/2 K.
 #include <algorithm>
 #include <cmath>
@@ -24,12 +25,48 @@
 #include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/error_box.h"
+#include "numerics/linalg.h"
 
 namespace {
 
 constexpr double kRadPerRpm = 2.0 * M_PI / 60.0;
 
 enum { kSub = 0, kDiag = 1, kSuper = 2 };
+
+// std::max(m, c[i]) over i = from..to from m = 0 (values that are not numbers pass unseen), with four running
+// maxima that do not wait for one another: the same value as the single running maximum.
+double LargestOrZero(const double* c, int from, int to) {
+    double m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+    int i = from;
+    for (; i + 3 <= to; i += 4) {
+        m0 = std::max(m0, c[i]);
+        m1 = std::max(m1, c[i + 1]);
+        m2 = std::max(m2, c[i + 2]);
+        m3 = std::max(m3, c[i + 3]);
+    }
+    for (; i <= to; i++)
+        m0 = std::max(m0, c[i]);
+    return std::max(std::max(m0, m1), std::max(m2, m3));
+}
+
+// Every c[1..n] within [-limit, limit] (none infinite or not a number); the whole range is read, without a
+// branch per value.
+bool AllWithin(const double* c, int n, double limit) {
+    int inside = 1;
+    for (int j = 1; j <= n; j++)
+        inside &= static_cast<int>(c[j] <= limit) & static_cast<int>(c[j] >= -limit);
+    return inside != 0;
+}
+
+// c[from..to] never falls, or never rises.
+bool Monotone(const double* c, int from, int to) {
+    bool rising = true, falling = true;
+    for (int i = from; i < to; i++) {
+        rising = rising && c[i + 1] >= c[i];
+        falling = falling && c[i + 1] <= c[i];
+    }
+    return rising || falling;
+}
 
 } // namespace
 
@@ -49,7 +86,10 @@ void CLammIdeal::CLbShutOffBackDiffusion(int n) {
     double** M = ppdMass + 1; // M[0..2][i]: sub, diagonal, super
     double** K = ppdStep + 1;
     const double* r = pdRadius;
-    for (int i = 1; i <= nc; i++) {
+    // the integrals change with the grid, its cut and a solvent that changes with time, not with the speed
+    const bool speedOnly = nStaticPartsSize == nc && !bTimeDependentSolvent;
+    if (speedOnly) CLCombineStaticParts(nc, sw2);
+    for (int i = 1; i <= nc && !speedOnly; i++) {
         for (int k = 0; k < 3; k++) {
             const int j = i - 1 + k;
             if (j < 1 || j > nc) {
@@ -67,8 +107,11 @@ void CLammIdeal::CLbShutOffBackDiffusion(int n) {
                 A = CLStaticStiffnessIntegral(i, j, nc);
             }
             K[k][i] = sw2 * S - dD * A;
+            ppdStaticParts[1 + k][i] = S;
+            ppdStaticParts[4 + k][i] = A;
         }
     }
+    nStaticPartsSize = nc;
     // back-diffusion shut-off: outflow at the end the solute moves to
     if (bBackDiffusionShutOffActive) {
         if (dS > 0) {
@@ -136,8 +179,11 @@ void CLammIdeal::CLUpdateGridCut(int n) {
                 A = CLStaticStiffnessIntegral(i, j, n);
             }
             K[k][i] = sw2 * S - dD * A;
+            ppdStaticParts[1 + k][i] = S;
+            ppdStaticParts[4 + k][i] = A;
         }
     }
+    if (nStaticPartsSize == a) nStaticPartsSize = n;
     M[kSuper][n] = 0;
     K[kSuper][n] = 0;
     if (bBackDiffusionShutOffActive && dS > 0) {
@@ -150,6 +196,21 @@ void CLammIdeal::CLUpdateGridCut(int n) {
         K[kDiag][n] -= g + sw2 * etaBeta * r[n] * r[n];
     }
     nAssembledSize = n;
+}
+
+void CLammIdeal::CLCombineStaticParts(int n, double sw2) {
+    double** K = ppdStep + 1;
+    for (int k = 0; k < 3; k++) {
+        const double* S = ppdStaticParts[1 + k];
+        const double* A = ppdStaticParts[4 + k];
+        double* Kk = K[k];
+        // the first row has no sub-diagonal entry, row n no super-diagonal one
+        const int from = k == kSub ? 2 : 1, to = k == kSuper ? n - 1 : n;
+        for (int i = from; i <= to; i++)
+            Kk[i] = sw2 * S[i] - dD * A[i];
+        if (k == kSub) Kk[1] = 0;
+        if (k == kSuper) Kk[n] = 0;
+    }
 }
 
 void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n) {
@@ -188,51 +249,46 @@ void CLammIdeal::CLStaticRightHandSide() {
     }
 }
 
-// Thomas algorithm (Numerical Recipes 2.4) on L c = rhs over rows 1..min(N, k_last), keeping the pivots u
-// and factors gamma for CLStaticSolveFactored. With k_first >= 4 the rows before k_first - 1 come out as 0.
-// Returns false (bTridagFailed set, message shown) on a zero pivot.
+// Thomas algorithm on L c = rhs over rows 1..min(N, k_last), keeping L's factors for CLStaticSolveFactored.
+// The whole of L is factored, but with k_first >= 4 the pivots before row k_first - 1 are not tested and the
+// rows before k_first - 1 come out as 0. Returns false (bTridagFailed set, message shown) on a zero pivot.
 bool CLammIdeal::tridag() {
+    if (!CLStaticFactor()) return false;
+    CLStaticSolveFactored();
+    return true;
+}
+
+bool CLammIdeal::CLStaticFactor() {
     const int n = std::min(nNodes, nLastActive);
-    const double* a = ppdStep[7]; // sub
-    const double* b = ppdStep[8]; // diagonal
-    const double* c = ppdStep[9]; // super
-    double* u = ppdMass[4];
-    double* gam = ppdMass[5];
     const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
-    if (b[1] == 0) {
-        ShowError("Error 1 in tridag", 0);
+    const int rc = dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], 1, n, first);
+    if (rc != kTridagSolved) {
+        ShowError(dtridag_error_text(rc), 0);
         bTridagFailed = 1;
         return false;
     }
-    u[1] = b[1];
-    for (int j = 2; j <= n; j++) {
-        gam[j] = c[j - 1] / u[j - 1];
-        u[j] = b[j] - a[j] * gam[j];
-        if (u[j] == 0 && j >= first) {
-            ShowError("Error 2 in tridag", 0);
-            bTridagFailed = 1;
-            return false;
-        }
-    }
-    CLStaticSolveFactored();
     return true;
 }
 
 void CLammIdeal::CLStaticSolveFactored() {
     const int n = std::min(nNodes, nLastActive);
-    const double* a = ppdStep[7];
-    const double* u = ppdMass[4];
-    const double* gam = ppdMass[5];
-    const double* rhs = pdRhs;
-    double* x = pdConcentration;
     const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    double* x = pdConcentration;
     for (int j = 1; j < first; j++)
         x[j] = 0;
-    x[first] = rhs[first] / u[first];
-    for (int j = first + 1; j <= n; j++)
-        x[j] = (rhs[j] - a[j] * x[j - 1]) / u[j];
-    for (int j = n - 1; j >= first; j--)
-        x[j] -= gam[j + 1] * x[j + 1];
+    dtridag_solve(ppdStep[7], ppdMass[4], ppdMass[5], pdRhs, x, first, n);
+}
+
+// The values of CLStaticRightHandSide then CLStaticSolveFactored in two sweeps instead of three: each row of
+// R c_old is formed as the forward sweep reaches it.
+void CLammIdeal::CLStaticSolveProduct() {
+    const int n = std::min(nNodes, nLastActive);
+    const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    double* x = pdConcentration;
+    for (int j = 1; j < first; j++)
+        x[j] = 0;
+    dtridag_solve_product(ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6],
+                          pdSavedConcentration, x, first, n);
 }
 
 // Amount in a 2 degree sector of 1.2 cm path: 1.2 (2 pi / 180) sum w_i c_i.
@@ -270,6 +326,7 @@ void CLammIdeal::InitializeBurn() {
     bMatricesChanged = 1;
     nAssembledSize = 0;
     nLargestAssembled = 0;
+    nStaticPartsSize = 0;
     bMeniscusCutMoved = 0;
     nFirstActive = 1;
     nLastActive = N;
@@ -287,6 +344,11 @@ void CLammIdeal::InitializeBurn() {
             nSteps++;
             CLEachIterationOutput(1.0);
         }
+        bNoGridCut = 0;
+        return;
+    }
+
+    if (!CLStepToleranceUsable()) {
         bNoGridCut = 0;
         return;
     }
@@ -353,6 +415,8 @@ void CLammIdeal::InitializeBurn() {
     EquilibriumStop equilibrium(dEquilibriumLevel);
     while (bStepping && !bStepControlFailed && !bTridagFailed) {
         const double dtPlan = dDt == 0 ? 1.0 : dDt;
+        const double tBefore = dTime;
+        const int scanBefore = nCurrentScan;
         result = CLStaticStep();
         if (bTruncationActive) {
             CLAdvanceMeniscusCut();
@@ -370,6 +434,7 @@ void CLammIdeal::InitializeBurn() {
             nTinyStepPasses = 0;
         }
         CLEachIterationOutput(result);
+        CLCheckProgress(tBefore, scanBefore);
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (equilibrium.Reached(dTime, dtPlan, result, bSpeedSteps && !bLastStepReached)) {
@@ -417,8 +482,7 @@ double CLammIdeal::CLStaticStep() {
 
     // 2. c_old over the copied range
     const int copyFrom = nFirstActive < 4 ? 1 : nFirstActive - 2;
-    for (int i = copyFrom; i <= nLastActive; i++)
-        cOld[i] = c[i];
+    if (copyFrom <= nLastActive) std::copy(c + copyFrom, c + nLastActive + 1, cOld + copyFrom);
 
     // 3. clamps: rotor acceleration, then the next output time
     bool shortened = false;
@@ -434,11 +498,9 @@ double CLammIdeal::CLStaticStep() {
     CLStaticCrankNicolsonStep(dDt);
 
     // 6. overflow
-    for (int j = 1; j <= N; j++) {
-        if (!(c[j] <= 1e100 && c[j] >= -1e100)) {
-            bStepControlFailed = 1;
-            return 0;
-        }
+    if (!AllWithin(c, N, 1e100)) {
+        bStepControlFailed = 1;
+        return 0;
     }
 
     // 7. negative values given away to the neighbours (the amount sum w c is kept)
@@ -519,9 +581,7 @@ double CLammIdeal::CLStaticStepError() {
     const double* c = pdConcentration;
     const double* cOld = pdSavedConcentration;
     const int first = nFirstActive, last = nLastActive;
-    double cmax = 0;
-    for (int i = first; i <= last; i++)
-        cmax = std::max(cmax, c[i]);
+    double cmax = LargestOrZero(c, first, last);
     if (bInhomogeneousSolvent && cmax < dClearingLevel) return 0;
     cmax = std::max(cmax, dStartConcentration);
     const double h = 1e-4 * cmax;
@@ -567,23 +627,23 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     if (dt != dCachedDt || bMatricesChanged || bAccelerating || bAssemblyChanged) {
         dCachedDt = dt;
         CLBuildStaticStepMatrices(dt, nLastActive);
-        CLStaticRightHandSide();
-        tridag();
+        if (CLStaticFactor()) CLStaticSolveProduct();
         bMatricesChanged = 0;
         bAssemblyChanged = 0;
     } else {
-        CLStaticRightHandSide();
-        CLStaticSolveFactored();
+        CLStaticSolveProduct();
     }
 
-    // 4. smoothing of a thin oscillating layer at the meniscus cut (the five values keep their sum)
+    // 4. smoothing of a thin oscillating layer at the meniscus cut (the five values keep their sum); a
+    // layer that does not oscillate fails the step, unless it is monotone: that is the depleted profile
+    // itself, left as it is
     if (nFirstActive > 3 && !bTridagFailed) {
         const int k = nFirstActive;
         if (k + 3 <= N) {
             const double H = (c[k - 1] + c[k] + c[k + 1] + c[k + 2] + c[k + 3]) * 0.2;
             if (10 * dTruncThreshold > H) {
                 if ((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0) {
-                    bTridagFailed = 1;
+                    if (!Monotone(c, k - 1, k + 3)) bTridagFailed = 1;
                 } else {
                     c[k - 1] = H * 5 / 27;
                     c[k] = H * 10 / 27;
@@ -698,7 +758,24 @@ void CLammIdeal::CLAdvancePlateauCut(double t) {
     nNarrowestActive = std::min(nNarrowestActive, nLastActive - nFirstActive);
 }
 
-// ---------------------------------------------------------------- early stop (both schemes)
+// ---------------------------------------------------------------- step guards (every scheme)
+
+bool CLammIdeal::CLStepToleranceUsable() {
+    nStalledPasses = 0;
+    if (dTolerance > 0) return true;
+    bStepControlFailed = 1;
+    return false;
+}
+
+void CLammIdeal::CLCheckProgress(double tBefore, int scanBefore) {
+    if (dTime - tBefore >= kStalledStep || nCurrentScan != scanBefore) {
+        nStalledPasses = 0;
+        return;
+    }
+    if (++nStalledPasses > kMaxStalledPasses) bStepControlFailed = 1;
+}
+
+// ---------------------------------------------------------------- early stop (every scheme)
 
 // Reference node: for sedimentation the first node beyond the outer fitting limit, for flotation the
 // last node inside the inner one; the run has cleared when that node falls below the clearing fraction

@@ -94,6 +94,76 @@ void ResampleCurveDouble(int N, const double* X, double* Y, int M, const double*
     Resample<double, double, double, double, Store::Set>(N, X, Y, M, x, y);
 }
 
+void ResampleTable::Clear() {
+    prepared_ = writes_ = false;
+    X_ = nullptr;
+    x_ = nullptr;
+    N_ = M_ = 0;
+}
+
+bool ResampleTable::PreparedFor(int N, const float* X, int M, const double* x) const {
+    return prepared_ && N == N_ && M == M_ && X == X_ && x == x_;
+}
+
+// The rule of Resample, with each value written as y[lo] + w (y[hi] - y[lo]).
+void ResampleTable::Prepare(int N, const float* X, int M, const double* x) {
+    prepared_ = true;
+    writes_ = false;
+    X_ = X;
+    x_ = x;
+    N_ = N;
+    M_ = M;
+    if (N < 5 || M < 5) return;
+    if (double(X[N]) < x[1] || x[M] < double(X[1]) || double(X[5]) > x[M - 4]) return;
+    writes_ = true;
+    entries_.assign(N + 1, Entry{0, 0, 0.0});
+    const double x1 = x[1], x2 = x[2], xm = x[M], xm1 = x[M - 1];
+    int i = 1;
+    if (double(X[1]) < x1) {
+        const bool extrapolate = double(X[1]) >= 2 * x1 - x2;
+        for (; i <= N && double(X[i]) < x1; ++i)
+            entries_[i] = extrapolate ? Entry{1, 2, (double(X[i]) - x1) / (x2 - x1)} : Entry{0, 0, 0.0};
+    }
+    int j = 2;
+    for (; i <= N && double(X[i]) <= xm; ++i) {
+        const double xi = X[i];
+        if (xi < x[j - 1]) j = 2; // a target grid that is not ascending restarts the walk
+        while (j < M && xi >= x[j])
+            ++j;
+        if (xi >= x[j])
+            entries_[i] = Entry{j, j, 0.0};
+        else
+            entries_[i] = Entry{j - 1, j, (xi - x[j - 1]) / (x[j] - x[j - 1])};
+    }
+    if (i <= N) {
+        const bool extrapolate = double(X[N]) <= 2 * xm - xm1;
+        for (; i <= N; ++i)
+            entries_[i] = extrapolate ? Entry{M, M - 1, (xm - double(X[i])) / (xm - xm1)} : Entry{-1, 0, 0.0};
+    }
+}
+
+void ResampleTable::Apply(float* Y, const double* y) const {
+    if (!writes_) return;
+    const int M = M_;
+    auto fill = [&](int from) { // the mean of ten end values, or the end value of a short curve
+        if (M <= 10) return y[from == 1 ? 1 : M];
+        double sum = 0;
+        for (int k = from; k < from + 10; ++k)
+            sum += y[k];
+        return sum / 10;
+    };
+    double below = 0, above = 0;
+    if (entries_[1].lo == 0) below = fill(1);
+    if (entries_[N_].lo == -1) above = fill(M - 9);
+    for (int i = 1; i <= N_; ++i) {
+        const Entry& e = entries_[i];
+        if (e.lo > 0)
+            Y[i] = float(y[e.lo] + e.w * (y[e.hi] - y[e.lo]));
+        else
+            Y[i] = float(e.lo == 0 ? below : above);
+    }
+}
+
 void InterpolateCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y) {
     if (N < 1 || M < 1) return;
     if (X[N] < x[1] || x[M] < X[1]) return;

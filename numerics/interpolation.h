@@ -4,6 +4,8 @@
 // abscissae; X[1..N] is the ascending target grid and Y[1..N] receives its values.
 #pragma once
 
+#include <vector>
+
 // Y[1..N] from the curve (x, y)[1..M]: piecewise-linear inside [x[1], x[M]]; outside, each side either
 // extrapolates the end segment (when the farthest new point on that side lies within one old end step) or
 // takes the fill value (mean of the ten end values when M > 10, else the end value). Nothing is written when
@@ -15,6 +17,32 @@ void ResampleCurveFromDouble(int N, const float* X, float* Y, int M, const doubl
 void AddResampledCurveFromDouble(int N, const float* X, float* Y, int M, const double* x, const double* y);
 void ResampleCurveToDouble(int N, const double* X, double* Y, int M, const float* x, const float* y);
 void ResampleCurveDouble(int N, const double* X, double* Y, int M, const double* x, const double* y);
+
+// ResampleCurveFromDouble prepared once for a fixed pair of grids: the two old points and the weight of each
+// new point (or the fill of its side) are found by Prepare, so that each curve on the old grid then costs one
+// multiply-add per new point in Apply. Values agree with ResampleCurveFromDouble to rounding (the weight is
+// divided out beforehand). The table keeps the addresses and counts it was prepared for, not the values.
+class ResampleTable {
+  public:
+    // Prepares the transfer from x[1..M] to X[1..N] (both only read here).
+    void Prepare(int N, const float* X, int M, const double* x);
+    bool PreparedFor(int N, const float* X, int M, const double* x) const;
+    void Clear(); // prepared for nothing
+    // Y[1..N] from y[1..M] on the prepared grids; nothing is written where ResampleCurveFromDouble writes
+    // nothing.
+    void Apply(float* Y, const double* y) const;
+
+  private:
+    struct Entry {
+        int lo, hi; // Y = y[lo] + w (y[hi] - y[lo]); lo 0: the fill below the old range, -1: the fill above
+        double w;
+    };
+    std::vector<Entry> entries_; // [1..N]
+    const float* X_ = nullptr;
+    const double* x_ = nullptr;
+    int N_ = 0, M_ = 0;
+    bool prepared_ = false, writes_ = false;
+};
 
 // Linear interpolation of (x, y)[1..M] at the points of X[1..N] that lie inside [x[1], x[M]]; every other
 // Y[i] is left as it was. No minimum number of points.

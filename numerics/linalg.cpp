@@ -376,6 +376,111 @@ void solve_nonzero(float** a, float* b, int n, bool keepA) {
     release();
 }
 
+const char* dtridag_error_text(int result) {
+    switch (result) {
+    case kTridagZeroFirstDiagonal:
+        return "Error 1 in tridag";
+    case kTridagZeroPivot:
+        return "Error 2 in tridag";
+    default:
+        return nullptr;
+    }
+}
+
+// LU form of T without pivoting: pivots p_j = b[j] - a[j] c[j - 1] / p_{j-1} and gam[j] = c[j - 1] / p_{j-1}.
+// The factors keep the reciprocals piv[j] = 1 / p_j, one division per row, and no substitution divides:
+// forward y_j = r_j - (a[j] piv[j - 1]) y_{j-1}, backward u_j = y_j piv[j] - gam[j + 1] u_{j+1}. Products
+// that do not wait for the previous row (a[j] c[j - 1], a[j] piv[j - 1], y_j piv[j]) are formed first, so
+// that from row to row the factorisation carries one division, one multiply and one subtraction, and each
+// sweep one multiply and one subtraction.
+int dtridag_factor(const double* a, const double* b, const double* c, double* piv, double* gam, int first,
+                   int n, int firstChecked) {
+    if (n < first) return kTridagSolved;
+    if (b[first] == 0.0) return kTridagZeroFirstDiagonal;
+    double rp = 1.0 / b[first];
+    piv[first] = rp;
+    for (int j = first + 1; j <= n; ++j) {
+        gam[j] = c[j - 1] * rp;
+        const double p = b[j] - a[j] * c[j - 1] * rp;
+        if (p == 0.0 && j >= firstChecked) return kTridagZeroPivot;
+        rp = 1.0 / p;
+        piv[j] = rp;
+    }
+    return kTridagSolved;
+}
+
+namespace {
+
+// The backward sweep over rows n - 1 down to from; u[from..n] holds y on entry, the solution on return.
+void BackSubstitute(const double* piv, const double* gam, double* u, int from, int n) {
+    double x = u[n] * piv[n];
+    u[n] = x;
+    for (int j = n - 1; j >= from; --j) {
+        x = u[j] * piv[j] - gam[j + 1] * x;
+        u[j] = x;
+    }
+}
+
+} // namespace
+
+void dtridag_solve(const double* a, const double* piv, const double* gam, const double* r, double* u,
+                   int from, int n) {
+    if (n < from) return;
+    double y = r[from];
+    u[from] = y;
+    for (int j = from + 1; j <= n; ++j) {
+        y = r[j] - a[j] * piv[j - 1] * y;
+        u[j] = y;
+    }
+    BackSubstitute(piv, gam, u, from, n);
+}
+
+void dtridag_solve_product(const double* a, const double* piv, const double* gam, const double* ra,
+                           const double* rb, const double* rc, const double* v, double* u, int from, int n) {
+    if (n < from) return;
+    auto rhs = [&](int i) { // diagonal, then sub, then super term
+        double w = rb[i] * v[i];
+        if (i > 1) w += ra[i] * v[i - 1];
+        if (i < n) w += rc[i] * v[i + 1];
+        return w;
+    };
+    double y = rhs(from);
+    u[from] = y;
+    for (int j = from + 1; j < n; ++j) {
+        y = (rb[j] * v[j] + ra[j] * v[j - 1] + rc[j] * v[j + 1]) - a[j] * piv[j - 1] * y;
+        u[j] = y;
+    }
+    if (n > from) u[n] = rhs(n) - a[n] * piv[n - 1] * y;
+    BackSubstitute(piv, gam, u, from, n);
+}
+
+int dtridag(const double* a, const double* b, const double* c, const double* r, double* u, double* gam,
+            double* piv, int first, int n) {
+    if (n < first) return kTridagSolved;
+    if (b[first] == 0.0) return kTridagZeroFirstDiagonal;
+    // the operations of dtridag_factor and dtridag_solve in one forward sweep, which stores y_j piv[j] (the
+    // first product of the backward sweep) as soon as piv[j] is known
+    double rp = 1.0 / b[first];
+    if (piv) piv[first] = rp;
+    double y = r[first];
+    for (int j = first + 1; j <= n; ++j) {
+        gam[j] = c[j - 1] * rp;
+        const double p = b[j] - a[j] * c[j - 1] * rp;
+        if (p == 0.0) return kTridagZeroPivot;
+        u[j - 1] = y * rp;
+        y = r[j] - a[j] * rp * y;
+        rp = 1.0 / p;
+        if (piv) piv[j] = rp;
+    }
+    double x = y * rp;
+    u[n] = x;
+    for (int j = n - 1; j >= first; --j) {
+        x = u[j] - gam[j + 1] * x;
+        u[j] = x;
+    }
+    return kTridagSolved;
+}
+
 float FloatMin(float a, float b) {
     return a < b ? a : b;
 }

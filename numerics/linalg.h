@@ -1,6 +1,6 @@
-// Dense linear algebra on one-based arrays (nrutil.h): LU and Cholesky decompositions with their
-// substitutions, the solve routines built on them, Savitzky-Golay smoothing coefficients and the Jacobi
-// eigenvalue method.
+// Linear algebra on one-based arrays (nrutil.h): LU and Cholesky decompositions with their substitutions,
+// the solve routines built on them, the tridiagonal (Thomas) solver, Savitzky-Golay smoothing coefficients
+// and the Jacobi eigenvalue method.
 //
 // Matrices are n x n, indexed [1..n][1..n]; vectors 1..n. The decompositions follow Press et al., Numerical
 // Recipes in C, 2nd ed., sections 2.3, 2.9, 11.1 and 14.8. A matrix that is not positive definite is never an
@@ -59,6 +59,44 @@ void djacobi(double** a, int n, double* d, double** v, int* nrot);
 
 // Sorts d[1..n] into decreasing order and moves the columns of v[1..n][1..n] with them.
 void deigsrt(double* d, double** v, int n);
+
+// ---- tridiagonal systems T u = r (Thomas algorithm, Press et al. section 2.4; no pivoting) ----
+// T is given by its bands a[i] = T(i, i-1), b[i] = T(i, i), c[i] = T(i, i+1) over rows first..n (a[first]
+// and c[n] are not read). The factors piv[first..n] and gam[first + 1..n] are private to the pair
+// dtridag_factor / dtridag_solve: callers keep them between the two calls and never read them.
+enum TridagResult {
+    kTridagSolved = 0,
+    kTridagZeroFirstDiagonal = 1, // b[first] is 0
+    kTridagZeroPivot = 2          // a later pivot is 0 (the system is singular or needs pivoting)
+};
+
+// The error-box text of a failed factorisation: "Error 1 in tridag" or "Error 2 in tridag"; nullptr for
+// kTridagSolved.
+const char* dtridag_error_text(int result);
+
+// Factors T over rows first..n into piv and gam. Returns a TridagResult; on a zero pivot the factors are
+// incomplete. Pivots of the rows before firstChecked (other than the first) are not tested: rows of a
+// region cut off by the caller, whose solution it discards.
+int dtridag_factor(const double* a, const double* b, const double* c, double* piv, double* gam, int first,
+                   int n, int firstChecked = 0);
+
+// Solves T u = r with the factors of dtridag_factor over rows from..n (from >= the factorisation's first;
+// rows before from are neither read nor written); r and u may be the same array.
+void dtridag_solve(const double* a, const double* piv, const double* gam, const double* r, double* u,
+                   int from, int n);
+
+// dtridag_solve of T u = R v, the right-hand side formed row by row inside the forward sweep, bit for bit as
+// forming r = R v first: r_i = R(i,i) v_i + R(i,i-1) v_{i-1} (i > 1) + R(i,i+1) v_{i+1} (i < n), in that order,
+// with R's bands ra (sub), rb (diagonal), rc (super). Reads v[from - 1..n] (v[from - 1] only when from > 1);
+// u must not be v.
+void dtridag_solve_product(const double* a, const double* piv, const double* gam, const double* ra,
+                           const double* rb, const double* rc, const double* v, double* u, int from, int n);
+
+// Factors and solves in one sweep, bit for bit as dtridag_factor then dtridag_solve: u[first..n] = T^-1 r;
+// gam is work space, piv (when not null) keeps the factors for later dtridag_solve calls. Returns a
+// TridagResult (u is then undefined); rows before first are left alone.
+int dtridag(const double* a, const double* b, const double* c, const double* r, double* u, double* gam,
+            double* piv, int first, int n);
 
 // The smaller of a and b (b when they are equal).
 float FloatMin(float a, float b);

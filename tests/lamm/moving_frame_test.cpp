@@ -161,9 +161,10 @@ TEST(MovingFrame, ConservesTheAmountOverTheRun) {
     }
 }
 
-// Crank-Nicolson with the end-element mass entries averaged over a step is second order in time: halving
-// the step (the fraction "max dc/c" of the shift interval) divides the amount drift by about four. The
-// first row takes whole shift intervals with the matrices factored once.
+// What drift remains is that of Crank-Nicolson's radial dilution, (1 - a) / (1 + a) per step against
+// exp(-2a) with a = s_g w^2 dt: second order in time, so halving the step (the fraction "max dc/c" of the
+// shift interval) divides the drift by about four. The first row takes whole shift intervals with the
+// matrices factored once.
 TEST(MovingFrame, AmountDriftFallsWithTheSquareOfTheStep) {
     double drift[3];
     const double tol[3] = {1.0, 0.5, 0.25};
@@ -181,6 +182,50 @@ TEST(MovingFrame, AmountDriftFallsWithTheSquareOfTheStep) {
         const double ratio = drift[k] / drift[k + 1];
         EXPECT_GT(ratio, 3.0) << "tol " << tol[k] << " drift " << drift[k] << " / " << drift[k + 1];
         EXPECT_LT(ratio, 5.0) << "tol " << tol[k] << " drift " << drift[k] << " / " << drift[k + 1];
+    }
+}
+
+// The deforming end elements keep the amount at the default step (whole shift intervals, "max dc/c" = 1) and
+// at half of it, for 100 to 400 nodes, in sedimentation, flotation and along a ramp of 280 rpm/s: their mass
+// at the start of a step stands on the right-hand side, at its end on the left, and the rate of change of
+// their mass enters the frame term. The drift left is that of the dilution, 2/3 a^3 per step
+// (a = ln(b/m) / (N - 1) for a whole shift interval): 1.7e-7 at 100 nodes over 2 h. The plateau
+// c0 exp(-2 s w^2 t) and the second-moment radius m exp(s w^2 t) at 3600 s stay exact to 1e-5.
+TEST(MovingFrame, ConservesTheAmountAtTheDefaultStep) {
+    struct Case {
+        const char* name;
+        double s, accel;
+    } cases[] = {{"sedimentation", 4.0, 0}, {"flotation", -4.0, 0}, {"ramp of 280 rpm/s", 4.0, 280}};
+    for (const Case& c : cases) {
+        for (int nodes : {100, 200, 400}) {
+            for (double tol : {1.0, 0.5}) {
+                VelocityRun run;
+                run.s = c.s, run.accel = c.accel, run.nodes = nodes, run.maxDcOverC = tol;
+                run.times = {1200, 2400, 3600, 7200};
+                run.points = 2401;
+                auto r = Solve(run);
+                const std::string name = std::string(c.name) + ", " + std::to_string(nodes) +
+                                         " nodes, max dc/c " + std::to_string(tol);
+                ASSERT_EQ(r->code, kLammSolved) << name;
+                EXPECT_EQ(r->lamm->bConstantStepMode, tol == 1.0 ? 1 : 0) << name;
+                EXPECT_NEAR(LabAmount(*r->lamm) / LoadedAmount(run), 1.0, 1e-6) << name;
+                if (c.s < 0) continue;
+                const double w2t = Omega2t(run.rpm, run.accel, 3600);
+                const double plateau = run.c0 * std::exp(-2 * c.s * 1e-13 * w2t);
+                EXPECT_NEAR(r->At(3, 6.9), plateau, 1e-5 * plateau) << name;
+                double integral = 0; // int_m^rp c r dr of scan 3, trapezoids on the output radii
+                int jp = 1;
+                while (r->radii[jp + 1] <= 6.9f)
+                    ++jp;
+                for (int j = 1; j < jp; ++j)
+                    integral += 0.5 * (r->out[3][j] * r->radii[j] + r->out[3][j + 1] * r->radii[j + 1]) *
+                                (r->radii[j + 1] - r->radii[j]);
+                const double xp = r->radii[jp];
+                const double rw = std::sqrt(xp * xp - 2 * integral / r->out[3][jp]);
+                const double want = run.m * std::exp(c.s * 1e-13 * w2t);
+                EXPECT_NEAR(rw, want, 1e-5 * want) << name;
+            }
+        }
     }
 }
 

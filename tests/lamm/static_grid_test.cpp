@@ -120,16 +120,18 @@ TEST(StaticGrid, AgreesWithTheMovingFrame) {
 }
 
 // Cutting the static grid at the plateau (which needs the back-diffusion shut-off) changes the solution
-// by less than 1e-4 c0. Once the meniscus has depleted to a smooth layer below the truncation level, the
-// cut attempt fails and the solve retries without truncation: the result is then the untruncated one.
+// by less than 1e-4 c0. A meniscus depleted to a smooth, monotone layer below the truncation level is cut
+// as well, without a retry; the cut run then chooses its own steps after each output time (its step error
+// sees only the active nodes), which moves the boundary by up to 2e-4 c0 at 2700 s, within the scheme's
+// own time error there (5e-4 c0 against a run with 100-fold smaller steps).
 TEST(StaticGrid, TruncationKeepsTheSolution) {
     struct Case {
         const char* name;
         std::vector<double> times;
-        bool retried;
+        double tolerance; // c0
     } cases[] = {
-        {"plateau cut", {150, 300, 450}, false},
-        {"depleted meniscus", {900, 1800, 2700}, true},
+        {"plateau cut", {150, 300, 450}, 1e-4},
+        {"depleted meniscus", {900, 1800, 2700}, 2e-4},
     };
     for (const Case& c : cases) {
         LammRun run;
@@ -145,15 +147,87 @@ TEST(StaticGrid, TruncationKeepsTheSolution) {
             st[t]->lamm->fFf0 = 1.0f;
             ASSERT_EQ(st[t]->lamm->CLSolve(), 0) << c.name;
         }
-        EXPECT_EQ(st[0]->lamm->bTruncationActive, c.retried ? 0 : 1) << c.name;
-        if (!c.retried) {
-            EXPECT_LT(st[0]->lamm->nNarrowestActive, st[1]->lamm->nNarrowestActive) << c.name;
-        }
+        EXPECT_EQ(st[0]->lamm->nAttempts, 1) << c.name;
+        EXPECT_EQ(st[0]->lamm->bTruncationActive, 1) << c.name;
+        EXPECT_LT(st[0]->lamm->nNarrowestActive, st[1]->lamm->nNarrowestActive) << c.name;
         double worst = 0;
         for (int k = 1; k <= 3; k++)
             for (int j = 1; j <= run.points; j++)
                 worst = std::max(worst, static_cast<double>(std::fabs(st[0]->out[k][j] - st[1]->out[k][j])));
-        EXPECT_LT(worst, 1e-4) << c.name;
+        EXPECT_LT(worst, c.tolerance) << c.name;
+    }
+}
+
+// The depleted layer at the meniscus cut rises monotonically towards the boundary: it is the profile
+// itself, no failure of the step. A velocity run of 4.31 S (D = 5.96e-7 cm^2/s) at 50 000 rpm in
+// 6.0-7.2 cm over 2 h on 200 nodes, at speed from the start or along a ramp of 400 rpm/s, is solved by
+// its first attempt with the cut moving far into the cell, and agrees with the solve without truncation
+// (the retry that a failure would run) within 1e-6 c0 at every radius and scan.
+TEST(StaticGrid, MonotoneDepletedLayerIsNoFailure) {
+    for (double accel : {0.0, 400.0}) {
+        LammRun run;
+        run.s = 4.31, run.D = 5.96e-7, run.accel = accel;
+        run.nodes = 200, run.shutOff = 1, run.points = 500;
+        run.times.clear();
+        for (int k = 1; k <= 25; k++)
+            run.times.push_back(7200.0 * k / 25);
+        std::unique_ptr<Solution> st[2];
+        for (int t = 0; t < 2; t++) {
+            LammRun r = run;
+            r.truncate = t == 0 ? 1 : 0;
+            st[t] = Configure(r);
+            ASSERT_EQ(st[t]->lamm->CLSolve(), 0) << "ramp " << accel;
+            EXPECT_EQ(st[t]->lamm->nAttempts, 1) << "ramp " << accel;
+        }
+        EXPECT_EQ(st[0]->lamm->bTruncationActive, 1);
+        EXPECT_GT(st[0]->lamm->nFirstActive, 10) << "the meniscus cut has moved";
+        double worst = 0;
+        for (int k = 1; k <= st[0]->rows; k++)
+            for (int j = 1; j <= run.points; j++)
+                worst = std::max(worst, static_cast<double>(std::fabs(st[0]->out[k][j] - st[1]->out[k][j])));
+        EXPECT_LT(worst, 1e-6) << "ramp " << accel;
+    }
+}
+
+// Along a ramp only s w^2 changes in K = s w^2 S - D A: the assembly at a new speed from the integrals
+// stored by the last assembly of the same cut gives exactly the entries of a full assembly (M and K, the
+// outflow terms of the back-diffusion shut-off included), on the whole grid and on a grid cut at the
+// plateau and re-cut there.
+TEST(StaticGrid, SpeedChangeReusesTheIntegrals) {
+    LammRun run;
+    run.nodes = 60;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLSetupGrid();
+    ASSERT_EQ(l.nNodes, 60);
+    for (int shutOff = 0; shutOff <= 1; shutOff++) {
+        for (int n : {60, 20}) {
+            l.bBackDiffusionShutOffActive = static_cast<uint8_t>(shutOff);
+            l.nStaticPartsSize = 0;
+            l.dCurrentRpm = 30000;
+            l.CLbShutOffBackDiffusion(60);
+            l.CLUpdateGridCut(30);
+            l.CLUpdateGridCut(n);
+            l.dCurrentRpm = 45000;
+            l.CLbShutOffBackDiffusion(n);
+            std::vector<double> fromParts;
+            for (int k = 1; k <= 3; k++)
+                for (int i = 1; i <= n; i++) {
+                    fromParts.push_back(l.ppdMass[k][i]);
+                    fromParts.push_back(l.ppdStep[k][i]);
+                }
+            l.nStaticPartsSize = 0; // a full assembly from the element integrals
+            l.CLbShutOffBackDiffusion(n);
+            size_t at = 0;
+            for (int k = 1; k <= 3; k++)
+                for (int i = 1; i <= n; i++) {
+                    EXPECT_EQ(fromParts[at++], l.ppdMass[k][i]) << "M, diagonal " << k << ", row " << i;
+                    EXPECT_EQ(fromParts[at++], l.ppdStep[k][i]) << "K, diagonal " << k << ", row " << i;
+                }
+            EXPECT_EQ(l.ppdStep[1][1], 0.0);
+            EXPECT_EQ(l.ppdStep[3][n], 0.0);
+        }
     }
 }
 
@@ -292,4 +366,36 @@ TEST(StaticGrid, TridiagonalSolver) {
         EXPECT_EQ(l.pdConcentration[i], 0.0);
     for (int i = 4; i <= 10; i++)
         EXPECT_NEAR(l.pdConcentration[i], full[i], 1e-12) << i;
+}
+
+// The step forms R c_old inside the forward sweep: the same values as the right-hand side formed first and
+// solved with the kept factors, with and without the meniscus cut (rows before k_first - 1 exactly 0).
+TEST(StaticGrid, RightHandSideInTheSweepMatchesTheSeparateOne) {
+    LammRun run;
+    run.nodes = 12;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLSetupGrid();
+    ASSERT_EQ(l.nNodes, 12);
+    for (int i = 1; i <= 12; i++) {
+        l.ppdStep[4][i] = 0.2 + 0.01 * i, l.ppdStep[5][i] = 1.3 - 0.02 * i, l.ppdStep[6][i] = 0.25;
+        l.ppdStep[7][i] = -0.2 - 0.01 * i, l.ppdStep[8][i] = 1.6 + 0.01 * i, l.ppdStep[9][i] = -0.3;
+        l.pdSavedConcentration[i] = 1 + std::cos(0.9 * i);
+    }
+    for (int firstActive : {1, 6}) {
+        l.nFirstActive = firstActive, l.nLastActive = 12, l.bTridagFailed = 0;
+        ASSERT_TRUE(l.CLStaticFactor());
+        l.CLStaticRightHandSide();
+        l.CLStaticSolveFactored();
+        const std::vector<double> apart(l.pdConcentration, l.pdConcentration + 13);
+        std::fill(l.pdConcentration, l.pdConcentration + 13, -1.0);
+        l.CLStaticSolveProduct();
+        for (int i = 1; i <= 12; i++)
+            EXPECT_EQ(l.pdConcentration[i], apart[i]) << "k_first " << firstActive << ", row " << i;
+        if (firstActive == 6) {
+            EXPECT_EQ(l.pdConcentration[4], 0.0);
+            EXPECT_NE(l.pdConcentration[5], 0.0);
+        }
+    }
 }

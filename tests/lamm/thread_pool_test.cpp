@@ -140,6 +140,44 @@ TEST(LammThreads, OutputDoesNotDependOnTheWorkerCount) {
     EXPECT_NEAR(one.outputs[7][2][50], std::exp(-2 * 9e-13 * Omega2(50000) * 600), 1e-3);
 }
 
+// A worker's copy takes over the work arrays of the copy before it, laid out for its own grid and
+// zero-filled: along a list whose grid sizes grow and shrink (dynamic, optimized grids) and whose scheme
+// changes to the moving frame for the fastest species, every equation still equals its own solve bit for bit.
+TEST(LammThreads, ReusedWorkArraysLeaveEachEquationAsSolvedAlone) {
+    KeyHook keys;
+    LammRun run;
+    run.times = {300, 600};
+    run.points = 61;
+    run.autoScheme = 1, run.dynamicGrid = 1, run.optimizeGrid = 1, run.shutOff = 1;
+    const std::vector<double> s = {0, 3, 9, 2, 25, 4, 1}, D = {0, 6e-7, 2e-7, 8e-7, 1e-7, 3e-7, 9e-7};
+    const int n = static_cast<int>(s.size()) - 1;
+    auto tmpl = Configure(run);
+    std::vector<float**> outputs(n + 1, nullptr);
+    for (int i = 1; i <= n; i++)
+        outputs[i] = matrix(1, 2, 1, run.points);
+    nLammThreads = 1;
+    ASSERT_EQ(CLRunMTList(tmpl->lamm.get(), n, s.data(), D.data(), nullptr, outputs.data(), tmpl->radii.data(),
+                          run.points, nullptr, nullptr),
+              0);
+    std::vector<int> nodes, moving;
+    for (int i = 1; i <= n; i++) {
+        LammRun single = run;
+        single.s = s[i], single.D = D[i];
+        auto alone = Configure(single);
+        ASSERT_EQ(alone->lamm->CLSolve(), 0) << i;
+        nodes.push_back(alone->lamm->nNodes);
+        moving.push_back(alone->lamm->bMovingHat);
+        for (int k = 1; k <= 2; k++)
+            for (int j = 1; j <= run.points; j++)
+                ASSERT_EQ(outputs[i][k][j], alone->out[k][j]) << "equation " << i << ", scan " << k;
+    }
+    for (int i = 1; i <= n; i++)
+        free_matrix(outputs[i], 1, 2, 1, run.points);
+    EXPECT_GT(nodes[1], nodes[0]) << "a grid larger than the one before";
+    EXPECT_LT(nodes[2], nodes[1]) << "a grid smaller than the one before";
+    EXPECT_EQ(moving, (std::vector<int>{0, 0, 0, 1, 0, 0}));
+}
+
 // Equation i belongs to worker (i mod n) + 1: with two workers, worker 2 solves 1, 3, 5, ... The worker
 // logs and the runner's marks in the template's log show it.
 TEST(LammThreads, EquationsGoToWorkersByNumber) {

@@ -130,6 +130,56 @@ TEST(ResampleCurve, RefusedTransfersLeaveTargetUntouched) {
     }
 }
 
+// A prepared table writes what ResampleCurveFromDouble writes, to float rounding, for every rule (end segments
+// extrapolated, fills of ten end values or of the end value, chords inside, old abscissae hit exactly, a
+// target grid that restarts the walk) and for each curve on the same grids; a refused transfer writes nothing.
+TEST(ResampleTable, AgreesWithResampleCurveFromDouble) {
+    struct Case {
+        const char* name;
+        std::vector<double> X;
+        int M;
+    };
+    const Case cases[] = {
+        {"within one step", Range(0.5, 20.5, 0.5), 20},
+        {"far below and above", Range(-5, 30, 0.75), 20},
+        {"short old curve", Range(-5, 12, 0.25), 8},
+        {"old abscissae", Range(1, 20, 1), 20},
+        {"walk restarts", {2, 3.5, 4, 5, 6, 1.5, 9, 12.25, 19.5}, 20},
+        {"refused: fifth new point too far", {1, 2, 3, 4, 17, 18}, 20},
+        {"refused: four old points", Range(1, 4, 0.5), 4},
+    };
+    for (const Case& c : cases) {
+        const auto X = OneBased(c.X);
+        const int N = int(c.X.size());
+        std::vector<double> xs = Range(1, c.M, 1);
+        for (double& t : xs)
+            t = t + 0.1 * std::sin(t); // an uneven old grid
+        const auto xo = OneBasedD(xs);
+        ResampleTable table;
+        EXPECT_FALSE(table.PreparedFor(N, X.data(), c.M, xo.data()));
+        table.Prepare(N, X.data(), c.M, xo.data());
+        EXPECT_TRUE(table.PreparedFor(N, X.data(), c.M, xo.data()));
+        for (int curve = 0; curve < 3; curve++) {
+            std::vector<double> ys;
+            for (double t : xs)
+                ys.push_back(curve == 0 ? t * t : curve == 1 ? std::exp(-t) : 1e-3 * std::cos(3 * t));
+            const auto yo = OneBasedD(ys);
+            std::vector<float> want(N + 1, -7.0f), got(N + 1, -7.0f);
+            ResampleCurveFromDouble(N, X.data(), want.data(), c.M, xo.data(), yo.data());
+            table.Apply(got.data(), yo.data());
+            for (int i = 1; i <= N; ++i)
+                EXPECT_FLOAT_EQ(got[i], want[i]) << c.name << ", curve " << curve << ", X = " << X[i];
+        }
+    }
+    ResampleTable table;
+    const auto X = OneBased(Range(1, 10, 1));
+    const auto xo = OneBasedD(Range(1, 20, 1));
+    table.Prepare(10, X.data(), 20, xo.data());
+    EXPECT_FALSE(table.PreparedFor(10, X.data(), 19, xo.data()));
+    table.Clear();
+    EXPECT_FALSE(table.PreparedFor(10, X.data(), 20, xo.data()));
+}
+
 TEST(InterpolateCurveDouble, WritesOnlyInsideTheOldRange) {
     const auto xo = OneBasedD(Ramp(20));
     const auto X = OneBasedD(Range(0, 25, 0.5));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 using tolvex_test::ErrorBoxRecorder;
 
@@ -451,4 +452,111 @@ TEST(Jacobi, SortMovesEigenvectorColumnsWithTheirValues) {
     Free(v, 3);
     Free(diag, 2);
     Free(w, 2);
+}
+
+// Thomas algorithm on T = tridiag(-1, 2, -1) with r = 2: the exact solution of this discrete Poisson problem
+// with zero ends is u_i = i (n + 1 - i). Factoring once and solving later gives the one-sweep result bit for
+// bit, also in place (r and u the same array) and from a later row of the same factors.
+TEST(Tridiagonal, SolvesThePoissonProblemAndAgreesBitForBitWithItsFactors) {
+    const int n = 9;
+    std::vector<double> a(n + 1, -1.0), b(n + 1, 2.0), c(n + 1, -1.0), r(n + 1, 2.0), u(n + 1), gam(n + 1),
+        piv(n + 1), gam2(n + 1), piv2(n + 1), u2(n + 1);
+    ASSERT_EQ(dtridag(a.data(), b.data(), c.data(), r.data(), u.data(), gam.data(), nullptr, 1, n),
+              kTridagSolved);
+    for (int i = 1; i <= n; ++i)
+        EXPECT_NEAR(u[i], double(i * (n + 1 - i)), 1e-12) << i;
+    ASSERT_EQ(dtridag_factor(a.data(), b.data(), c.data(), piv2.data(), gam2.data(), 1, n), kTridagSolved);
+    dtridag_solve(a.data(), piv2.data(), gam2.data(), r.data(), u2.data(), 1, n);
+    std::vector<double> inPlace = r;
+    dtridag_solve(a.data(), piv2.data(), gam2.data(), inPlace.data(), inPlace.data(), 1, n);
+    ASSERT_EQ(dtridag(a.data(), b.data(), c.data(), r.data(), u.data(), gam.data(), piv.data(), 1, n),
+              kTridagSolved);
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(u2[i], u[i]) << i;
+        EXPECT_EQ(inPlace[i], u[i]) << i;
+    }
+    // the factors kept by the one-sweep form serve a later solve too
+    std::vector<double> r3(n + 1, 1.0), u3(n + 1), u4(n + 1);
+    dtridag_solve(a.data(), piv.data(), gam.data(), r3.data(), u3.data(), 1, n);
+    dtridag_solve(a.data(), piv2.data(), gam2.data(), r3.data(), u4.data(), 1, n);
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(u3[i], u4[i]) << i;
+    // from a later row: the rows before it are untouched, the rest solve the system whose earlier rows were
+    // eliminated with a zero right-hand side (r_1..r_3 = 0 here)
+    std::vector<double> r5 = r, full(n + 1), part(n + 1, 7.0);
+    for (int i = 1; i <= 3; ++i)
+        r5[i] = 0.0;
+    ASSERT_EQ(dtridag(a.data(), b.data(), c.data(), r5.data(), full.data(), gam.data(), nullptr, 1, n),
+              kTridagSolved);
+    dtridag_solve(a.data(), piv2.data(), gam2.data(), r5.data(), part.data(), 4, n);
+    EXPECT_EQ(part[3], 7.0);
+    for (int i = 4; i <= n; ++i)
+        EXPECT_NEAR(part[i], full[i], 1e-12) << i;
+}
+
+// A zero first diagonal is failure 1, a zero later pivot failure 2, each with its error-box text; the
+// factorisation skips the zero test before firstChecked.
+TEST(Tridiagonal, ZeroPivotsAreReportedWithTheirTexts) {
+    const int n = 6;
+    std::vector<double> a(n + 1, -1.0), b(n + 1, 2.0), c(n + 1, -1.0), r(n + 1, 1.0), u(n + 1), gam(n + 1),
+        piv(n + 1);
+    b[1] = 0.0;
+    EXPECT_EQ(dtridag(a.data(), b.data(), c.data(), r.data(), u.data(), gam.data(), nullptr, 1, n),
+              kTridagZeroFirstDiagonal);
+    EXPECT_EQ(dtridag_factor(a.data(), b.data(), c.data(), piv.data(), gam.data(), 1, n),
+              kTridagZeroFirstDiagonal);
+    b[1] = 2.0, b[2] = 0.5; // pivot 2 = 0.5 - 1/2 = 0
+    EXPECT_EQ(dtridag(a.data(), b.data(), c.data(), r.data(), u.data(), gam.data(), nullptr, 1, n),
+              kTridagZeroPivot);
+    EXPECT_EQ(dtridag_factor(a.data(), b.data(), c.data(), piv.data(), gam.data(), 1, n), kTridagZeroPivot);
+    EXPECT_EQ(dtridag_factor(a.data(), b.data(), c.data(), piv.data(), gam.data(), 1, n, 3), kTridagSolved);
+    // the rows before first are not read: a zero b[1] does not matter from row 2 on
+    b[1] = 0.0, b[2] = 2.0;
+    EXPECT_EQ(dtridag(a.data(), b.data(), c.data(), r.data(), u.data(), gam.data(), nullptr, 2, n),
+              kTridagSolved);
+    EXPECT_STREQ(dtridag_error_text(kTridagZeroFirstDiagonal), "Error 1 in tridag");
+    EXPECT_STREQ(dtridag_error_text(kTridagZeroPivot), "Error 2 in tridag");
+    EXPECT_EQ(dtridag_error_text(kTridagSolved), nullptr);
+}
+
+// The right-hand side R v formed inside the forward sweep gives, bit for bit, the solution of forming
+// r = R v first (diagonal, sub, then super term of each row; no sub term in row 1, no super term in row n)
+// and solving with the same factors: over all rows, from a later row (which reads v from the row before it)
+// and for a single row.
+TEST(Tridiagonal, RightHandSideFormedInTheSweep) {
+    const int n = 12;
+    std::vector<double> a(n + 1), b(n + 1), c(n + 1), ra(n + 1), rb(n + 1), rc(n + 1), v(n + 1), piv(n + 1),
+        gam(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        a[i] = -0.3 - 0.01 * i, b[i] = 1.1 + 0.02 * i, c[i] = -0.4 + 0.005 * i;
+        ra[i] = 0.3 + 0.01 * i, rb[i] = 0.9 - 0.02 * i, rc[i] = 0.4 - 0.005 * i;
+        v[i] = std::sin(0.7 * i) + 1.5;
+    }
+    ASSERT_EQ(dtridag_factor(a.data(), b.data(), c.data(), piv.data(), gam.data(), 1, n), kTridagSolved);
+    for (int from : {1, 5, n}) {
+        std::vector<double> r(n + 1, 0.0), want(n + 1, -1.0), got(n + 1, -1.0);
+        for (int i = from; i <= n; ++i) {
+            double w = rb[i] * v[i];
+            if (i > 1) w += ra[i] * v[i - 1];
+            if (i < n) w += rc[i] * v[i + 1];
+            r[i] = w;
+        }
+        dtridag_solve(a.data(), piv.data(), gam.data(), r.data(), want.data(), from, n);
+        dtridag_solve_product(a.data(), piv.data(), gam.data(), ra.data(), rb.data(), rc.data(), v.data(),
+                              got.data(), from, n);
+        for (int i = 1; i <= n; ++i)
+            EXPECT_EQ(got[i], want[i]) << "from " << from << ", row " << i;
+        // and rows from..n are those of T u = r with r zero before row from
+        std::vector<double> full(n + 1), work(n + 1);
+        ASSERT_EQ(dtridag(a.data(), b.data(), c.data(), r.data(), full.data(), work.data(), nullptr, 1, n),
+                  kTridagSolved);
+        for (int i = from; i <= n; ++i)
+            EXPECT_NEAR(got[i], full[i], 1e-13 * std::fabs(full[i])) << "from " << from << ", row " << i;
+        for (int i = 1; i <= n; ++i) {
+            double tu = b[i] * full[i];
+            if (i > 1) tu += a[i] * full[i - 1];
+            if (i < n) tu += c[i] * full[i + 1];
+            EXPECT_NEAR(tu, r[i], 1e-13) << "row " << i;
+        }
+    }
 }
