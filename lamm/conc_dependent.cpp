@@ -432,7 +432,7 @@ void CLammIdeal::CLStepConcDependent() {
     bStepControlFailed = 0;
     bTridagFailed = 0;
     nCDReductions = 0;
-    if (!CLStepToleranceUsable()) return;
+    if (!CLStartStepGuards()) return;
     dTruncThreshold = kNegativeTolerance; // also the limit of the meniscus correction
     if (bCoSedimenting) {
         for (int k = 1; k <= nComponentRowsAllocated; k++) {
@@ -457,6 +457,7 @@ void CLammIdeal::CLStepConcDependent() {
         const double v = CLConcDependentStep();
         CLEachIterationOutput(v);
         CLCheckProgress(tBefore, scanBefore);
+        CLCountNegativeValues();
         const double ratio = v / dtBefore; // progress ratio
         if (dtBefore >= 30 && ratio < dEquilibriumLevel)
             steady++;

@@ -177,9 +177,15 @@ class CLammIdeal {
     void CLEachIterationOutput(double ri);
 
     // ---- step guards and early stop, shared by the stepping schemes ----
-    // False, with bStepControlFailed set, when the step tolerance is not a positive number (0, negative or
-    // nan): no step could then advance time. Also starts the count of stalled passes.
-    bool CLStepToleranceUsable();
+    // Starts the counts of stalled passes and of negative values of one stepping attempt (the level is
+    // kNegativeFraction of the largest starting value, c0 of a uniform loading). False, with
+    // bStepControlFailed set, when the step tolerance is not a positive number (0, negative or nan): no step
+    // could then advance time.
+    bool CLStartStepGuards();
+    // Counts the node values below -dNegativeLevel after a step into nNegativeValues; the first step with
+    // such values is written to the debug log.
+    void CLCountNegativeValues();
+    static constexpr double kNegativeFraction = 1e-3;
     // After one pass of a stepping loop that started at time tBefore with scan scanBefore to be written: a
     // pass that wrote no scan and advanced time by less than kStalledStep (not at all, backwards, or to a
     // value that is not a number) is stalled; more than kMaxStalledPasses in a row set bStepControlFailed.
@@ -556,6 +562,10 @@ class CLammIdeal {
     double dCachedDt;
     int nTinyStepPasses;
     int nStalledPasses; // passes in a row that advanced neither time nor the scans (every scheme)
+    // Node values below -dNegativeLevel (1e-3 c0) met after the steps of the last attempt, summed over the
+    // steps: an oscillation that the negative-value repairs would otherwise hide.
+    int nNegativeValues;
+    double dNegativeLevel;
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

@@ -20,6 +20,7 @@
 // ppdStep[1..3] K, ppdStep[4..6] R = M + dt/2 K, ppdStep[7..9] L = M - dt/2 K.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "lamm/lamm_ideal.h"
 #include "numerics/error_box.h"
@@ -254,6 +255,11 @@ void CLammIdeal::InitializeBurn() {
     nRecordedFirstActive = 1;
     bTruncationActive = bMeniscusCutEnabled = bPlateauCutEnabled = 0;
 
+    if (!CLStartStepGuards()) {
+        bNoGridCut = 0;
+        return;
+    }
+
     // 2. an empty profile stays empty: only the scans are written, at steps of 10 s
     bool any = false;
     for (int i = 1; i <= N; i++)
@@ -265,11 +271,6 @@ void CLammIdeal::InitializeBurn() {
             nSteps++;
             CLEachIterationOutput(1.0);
         }
-        bNoGridCut = 0;
-        return;
-    }
-
-    if (!CLStepToleranceUsable()) {
         bNoGridCut = 0;
         return;
     }
@@ -356,6 +357,7 @@ void CLammIdeal::InitializeBurn() {
         }
         CLEachIterationOutput(result);
         CLCheckProgress(tBefore, scanBefore);
+        CLCountNegativeValues();
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (dtPlan >= 30 && result < dEquilibriumLevel) {
@@ -690,8 +692,13 @@ void CLammIdeal::CLAdvancePlateauCut(double t) {
 
 // ---------------------------------------------------------------- step guards (every scheme)
 
-bool CLammIdeal::CLStepToleranceUsable() {
+bool CLammIdeal::CLStartStepGuards() {
     nStalledPasses = 0;
+    nNegativeValues = 0;
+    double top = 0;
+    for (int i = 1; i <= nNodes; i++)
+        top = std::max(top, pdConcentration[i]);
+    dNegativeLevel = kNegativeFraction * (top > 0 ? top : std::fabs(dC0));
     if (dTolerance > 0) return true;
     bStepControlFailed = 1;
     return false;
@@ -703,6 +710,26 @@ void CLammIdeal::CLCheckProgress(double tBefore, int scanBefore) {
         return;
     }
     if (++nStalledPasses > kMaxStalledPasses) bStepControlFailed = 1;
+}
+
+void CLammIdeal::CLCountNegativeValues() {
+    const double* c = pdConcentration;
+    int worst = 0, count = 0;
+    for (int i = 1; i <= nNodes; i++) {
+        if (c[i] < -dNegativeLevel) {
+            count++;
+            if (!worst || c[i] < c[worst]) worst = i;
+        }
+    }
+    if (!count) return;
+    if (!nNegativeValues) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "negative concentration %.4g (below %.3g) at node %d of %d (r = %.5f cm), t = %.1f s\n",
+                      c[worst], -dNegativeLevel, worst, nNodes, pdRadius[worst], dTime);
+        CLWriteDebugLog(text);
+    }
+    nNegativeValues += count;
 }
 
 // ---------------------------------------------------------------- early stop (every scheme)
