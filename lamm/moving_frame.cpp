@@ -522,19 +522,21 @@ void CLammIdeal::CLPrepareConstantStep() {
         CLLumpedStepMatrix(Rk, C[kWeightNow], 0.5 * ds);
         CLStepOperator(Lk, E, true);
         CLLumpedStepMatrix(Lk, C[kWeightNext], -0.5 * ds);
-    }
-    for (int i = 1; i <= N && !bLumpedFrame; ++i) {
-        C[kRSub][i] = C[kRSuper][i] = C[kLSub][i] = C[kLSuper][i] = 0.0;
-        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
-            const double m = Entry(P + kMSub, i, j), a = Entry(P + kASub, i, j), bb = Entry(P + kBSub, i, j);
-            Entry(C + kRSub, i, j) = m + 0.5 * ds * (-dD * a - bb);
-            double m1 = m, a1 = a, b1 = bb;
-            for (int k = 1; k <= 8; ++k) {
-                int bi, bj;
-                BoundaryIndex(N, k, bi, bj);
-                if (bi == i && bj == j) m1 = dBoundaryM[k], a1 = dBoundaryA[k], b1 = dBoundaryB[k];
+    } else {
+        for (int i = 1; i <= N; ++i) {
+            C[kRSub][i] = C[kRSuper][i] = C[kLSub][i] = C[kLSuper][i] = 0.0;
+            for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
+                const double m = Entry(P + kMSub, i, j), a = Entry(P + kASub, i, j),
+                             bb = Entry(P + kBSub, i, j);
+                Entry(C + kRSub, i, j) = m + 0.5 * ds * (-dD * a - bb);
+                double m1 = m, a1 = a, b1 = bb;
+                for (int k = 1; k <= 8; ++k) {
+                    int bi, bj;
+                    BoundaryIndex(N, k, bi, bj);
+                    if (bi == i && bj == j) m1 = dBoundaryM[k], a1 = dBoundaryA[k], b1 = dBoundaryB[k];
+                }
+                Entry(Lk, i, j) = m1 - 0.5 * ds * (-(dD / E) * a1 - b1);
             }
-            Entry(Lk, i, j) = m1 - 0.5 * ds * (-(dD / E) * a1 - b1);
         }
     }
     // factor L once: pivots u_i and factors gamma_i of the Thomas algorithm
@@ -655,19 +657,19 @@ void CLammIdeal::CLCrankNicolsonStep(double dt) {
 
     double* K[3] = {P[kLhsSub], P[kLhsDiag], P[kLhsSuper]};
     if (bLumpedFrame) {
+        // (W_n + dt/2 K_n) c_old = (W_n+1 - dt/2 K_n+1) c with the node weights W and upwinded K
         CLStepOperator(K, En, false);
         CLLumpedStepMatrix(K, ppdStep[kWeightNow], 0.5 * dt);
         CLTridiagonalProduct(K, cold, pdRhs, N);
         CLStepOperator(K, En1, true);
         CLLumpedStepMatrix(K, ppdStep[kWeightNext], -0.5 * dt);
-    }
-    // right-hand side (M_n + dt/2 K_n) c_old, K_n = -(D/E_n) A - B with the matrices at t
-    for (int i = 1; i <= N && !bLumpedFrame; ++i) {
-        K[0][i] = K[2][i] = 0.0;
-        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
-            Entry(K, i, j) = -(dD / En) * Entry(P + kASub, i, j) - Entry(P + kBSub, i, j);
-    }
-    if (!bLumpedFrame) {
+    } else {
+        // right-hand side (M_n + dt/2 K_n) c_old, K_n = -(D/E_n) A - B with the matrices at t
+        for (int i = 1; i <= N; ++i) {
+            K[0][i] = K[2][i] = 0.0;
+            for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
+                Entry(K, i, j) = -(dD / En) * Entry(P + kASub, i, j) - Entry(P + kBSub, i, j);
+        }
         CLBandProduct(1.0, P + kMSub, 0.5 * dt, K, cold, pdRhs, N);
 
         // left-hand matrix M_n+1 - dt/2 K_n+1, with the boundary entries of M, A and B at t + dt
