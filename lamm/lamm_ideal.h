@@ -182,9 +182,12 @@ class CLammIdeal {
     // bStepControlFailed set, when the step tolerance is not a positive number (0, negative or nan): no step
     // could then advance time.
     bool CLStartStepGuards();
-    // Counts the node values below -dNegativeLevel after a step into nNegativeValues; the first step with
-    // such values is written to the debug log.
-    void CLCountNegativeValues();
+    // Counts the node values below -dNegativeLevel after a step into nNegativeValues and returns their
+    // number; the first step with such values is written to the debug log.
+    int CLCountNegativeValues();
+    // Adds count values below -dNegativeLevel (the lowest, value, at node) to nNegativeValues; the first are
+    // written to the debug log.
+    void CLNoteNegativeValues(int count, int node, double value);
     static constexpr double kNegativeFraction = 1e-3;
     // After one pass of a stepping loop that started at time tBefore with scan scanBefore to be written: a
     // pass that wrote no scan and advanced time by less than kStalledStep (not at all, backwards, or to a
@@ -216,8 +219,9 @@ class CLammIdeal {
     void CLStaticSolveFactored();
     double CLStaticTotalAmount() const;
     // Gives negative node values away to the neighbours, keeping the amount sum r c (band loading or an
-    // initial profile during the first 10 s; after speed steps only isolated dips). c and r are 1..n.
-    void CLRedistributeNegativeValues(double* c, const double* r, int n) const;
+    // initial profile during the first 10 s; after speed steps only isolated dips). c and r are 1..n. Values
+    // below -dNegativeLevel that it gives away are counted (CLNoteNegativeValues).
+    void CLRedistributeNegativeValues(double* c, const double* r, int n);
     // Time, scan bookkeeping, first step and step-control tolerances at the start of time stepping.
     void CLResetSteppingState();
     // Next step length after an accepted step of the concentration-dependent schemes (e: error estimate).

@@ -357,7 +357,9 @@ void CLammIdeal::InitializeBurn() {
         }
         CLEachIterationOutput(result);
         CLCheckProgress(tBefore, scanBefore);
-        CLCountNegativeValues();
+        // an oscillation (a boundary too sharp for this grid) fails the adaptive step control: the retries of
+        // CLSolve take the moving frame; fixed steps (the user's choice) only count it
+        if (CLCountNegativeValues() > 0 && !bFixedDt) bStepControlFailed = 1;
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (dtPlan >= 30 && result < dEquilibriumLevel) {
@@ -373,7 +375,15 @@ void CLammIdeal::InitializeBurn() {
     bNoGridCut = 0;
 }
 
-void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n) const {
+void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n) {
+    // a repaired value below -1e-3 c0 is an oscillation all the same: it is counted first
+    int worst = 0, count = 0;
+    for (int j = 1; j <= n; j++) {
+        if (c[j] < -dNegativeLevel) {
+            count++;
+            if (!worst || c[j] < c[worst]) worst = j;
+        }
+    }
     if ((bBandLoading || bInitialDistribution) && dTime < 10) {
         for (int j = 2; j <= n - 1; j++) {
             if (c[j] < 1e-10) {
@@ -396,6 +406,12 @@ void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n)
             }
         }
     }
+    // the values still negative are counted after the step
+    int left = 0;
+    for (int j = 1; j <= n; j++)
+        left += c[j] < -dNegativeLevel;
+    if (count > left)
+        CLNoteNegativeValues(count - left, worst, c[worst] < -dNegativeLevel ? c[worst] : -dNegativeLevel);
 }
 
 double CLammIdeal::CLStaticStep() {
@@ -712,7 +728,7 @@ void CLammIdeal::CLCheckProgress(double tBefore, int scanBefore) {
     if (++nStalledPasses > kMaxStalledPasses) bStepControlFailed = 1;
 }
 
-void CLammIdeal::CLCountNegativeValues() {
+int CLammIdeal::CLCountNegativeValues() {
     const double* c = pdConcentration;
     int worst = 0, count = 0;
     for (int i = 1; i <= nNodes; i++) {
@@ -721,12 +737,16 @@ void CLammIdeal::CLCountNegativeValues() {
             if (!worst || c[i] < c[worst]) worst = i;
         }
     }
-    if (!count) return;
+    if (count) CLNoteNegativeValues(count, worst, c[worst]);
+    return count;
+}
+
+void CLammIdeal::CLNoteNegativeValues(int count, int node, double value) {
     if (!nNegativeValues) {
         char text[200];
         std::snprintf(text, sizeof text,
                       "negative concentration %.4g (below %.3g) at node %d of %d (r = %.5f cm), t = %.1f s\n",
-                      c[worst], -dNegativeLevel, worst, nNodes, pdRadius[worst], dTime);
+                      value, -dNegativeLevel, node, nNodes, pdRadius[node], dTime);
         CLWriteDebugLog(text);
     }
     nNegativeValues += count;

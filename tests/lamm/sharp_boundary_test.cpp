@@ -152,21 +152,35 @@ TEST(SharpBoundary, FinerGridAgreesWithinAThousandth) {
     }
 }
 
-// The counter shows what the repairs would hide: a static grid of 200 points fixed by hand cannot carry the
-// 10 S, 1e-8 cm^2/s boundary (cell Peclet number near 100), and its oscillation is counted and logged.
-TEST(SharpBoundary, OscillationIsCountedAndLogged) {
+// A static grid of 200 points fixed by hand cannot carry the 10 S, 1e-8 cm^2/s boundary (cell Peclet number
+// near 100): its oscillation is counted, logged and fails the step control, and CLSolve's retry in the moving
+// frame (lumped and upwinded: no count) solves it.
+TEST(SharpBoundary, OscillationIsCountedLoggedAndRetried) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("tolvex_sharp_log_" + std::to_string(getpid()));
     fs::create_directories(folder);
     SetLammLogFolder(folder.string());
+    // the first attempt's count and failure, kept before CLSolve retries
+    struct FirstAttempt : CLammIdeal {
+        int negatives = -1, failed = -1;
+        void CLStartTimeStepping() override {
+            CLammIdeal::CLStartTimeStepping();
+            if (negatives >= 0) return;
+            negatives = nNegativeValues;
+            failed = bStepControlFailed;
+        }
+    };
     LammRun run = SharpRun(kPairs[0], Choice::kStatic, 200);
     run.times = {1800, 3600};
-    auto st = Configure(run);
-    CLammIdeal& l = *st->lamm;
-    l.bDebugLog = 1;
-    l.nThread = 77;
-    l.CLSolve();
-    EXPECT_GT(l.nNegativeValues, 0);
+    auto* solver = new FirstAttempt;
+    auto st = Configure(run, solver);
+    solver->bDebugLog = 1;
+    solver->nThread = 77;
+    EXPECT_EQ(solver->CLSolve(), kLammSolved);
+    EXPECT_GT(solver->negatives, 0);
+    EXPECT_EQ(solver->failed, 1);
+    EXPECT_EQ(solver->nNegativeValues, 0); // the moving frame of the retry
+    EXPECT_GE(Lowest(*st), -1e-3 * run.c0);
     std::string text;
     if (std::FILE* f = std::fopen((folder / "debug_t77.txt").string().c_str(), "r")) {
         char line[256];
