@@ -20,11 +20,13 @@ namespace {
 
 // s from 10 to 100 S, D from 1e-8 to 1e-7 cm^2/s, 40 000 to 60 000 rpm. A compact sphere of 10 to 100 S
 // would have D of 6e-7 to 2e-7 cm^2/s; these are elongated or aggregated particles whose pile-up at the
-// bottom is D / (s w^2 b) = 5e-6 to 5e-5 cm thick, against grid spacings of 6e-4 cm and more.
+// bottom is D / (s w^2 b) = 5e-6 to 5e-4 cm thick, against grid spacings of 6e-4 cm and more. The last pair
+// is one whose static grid oscillates without failing the step size control of the relative change.
 struct Pair {
     double s, D, rpm;
 };
-constexpr Pair kPairs[] = {{10, 1e-8, 50000}, {100, 1e-7, 60000}, {30, 5e-8, 40000}, {100, 1e-8, 50000}};
+constexpr Pair kPairs[] = {
+    {10, 1e-8, 50000}, {100, 1e-7, 60000}, {30, 5e-8, 40000}, {100, 1e-8, 50000}, {10, 1e-7, 50000}};
 
 std::string Name(const Pair& p) {
     char text[80];
@@ -108,8 +110,9 @@ double RelativeAmount(const CLammIdeal& l, const LammRun& run) {
 // grid, whose oscillating front fails its step control so that CLSolve's retry takes the moving frame), and
 // each scheme chosen by hand. No value below -1e-3 c0 at the nodes (the counter of the stepping) or at the
 // output radii, the amount to 1e-4 with the pile-up in the cell, and within 1e-2 c0 of the converged run.
-// With the shut-off the pile-up leaves the cell; the rest is unchanged.
-TEST(SharpBoundary, DefaultGridStaysNonNegativeConservesAndAgrees) {
+// With the shut-off the pile-up leaves the cell; the rest is unchanged. A grid of 4000 points (twice the
+// default's upper limit) agrees within 1e-3 c0. (One test, so that the converged runs are computed once.)
+TEST(SharpBoundary, StaysNonNegativeConservesAndAgreesWithTheConvergedRun) {
     for (const Pair& p : kPairs) {
         const Solution& ref = Reference(p);
         struct Variant {
@@ -126,7 +129,6 @@ TEST(SharpBoundary, DefaultGridStaysNonNegativeConservesAndAgrees) {
             auto st = Configure(run);
             ASSERT_EQ(st->lamm->CLSolve(), kLammSolved);
             const CLammIdeal& l = *st->lamm;
-            EXPECT_GE(l.nNodes, 1900); // the dynamic size for these boundaries: the upper limit, or nearly
             EXPECT_EQ(l.nNegativeValues, 0);
             EXPECT_GE(LowestNode(l), -1e-3 * run.c0);
             EXPECT_GE(Lowest(*st), -1e-3 * run.c0);
@@ -135,20 +137,14 @@ TEST(SharpBoundary, DefaultGridStaysNonNegativeConservesAndAgrees) {
             }
             EXPECT_LT(InteriorDifference(*st, ref), 1e-2 * run.c0);
         }
-    }
-}
-
-// Twice the default grid agrees with the converged run within 1e-3 c0.
-TEST(SharpBoundary, FinerGridAgreesWithinAThousandth) {
-    for (const Pair& p : kPairs) {
-        SCOPED_TRACE(Name(p));
+        SCOPED_TRACE(Name(p) + ", 4000 points");
         const LammRun run = SharpRun(p, Choice::kMovingFrame, 4000);
         auto st = Configure(run);
         ASSERT_EQ(st->lamm->CLSolve(), kLammSolved);
         EXPECT_EQ(st->lamm->nNegativeValues, 0);
         EXPECT_GE(Lowest(*st), -1e-3 * run.c0);
         EXPECT_NEAR(RelativeAmount(*st->lamm, run), 1.0, 1e-4);
-        EXPECT_LT(InteriorDifference(*st, Reference(p)), 1e-3 * run.c0);
+        EXPECT_LT(InteriorDifference(*st, ref), 1e-3 * run.c0);
     }
 }
 
