@@ -376,6 +376,8 @@ void CLammIdeal::InitializeBurn() {
 }
 
 void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n) {
+    const bool band = (bBandLoading || bInitialDistribution) && dTime < 10;
+    if (!band && !bSpeedSteps) return;
     // a repaired value below -1e-3 c0 is an oscillation all the same: it is counted first
     int worst = 0, count = 0;
     for (int j = 1; j <= n; j++) {
@@ -384,7 +386,8 @@ void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n)
             if (!worst || c[j] < c[worst]) worst = j;
         }
     }
-    if ((bBandLoading || bInitialDistribution) && dTime < 10) {
+    const double lowest = worst ? c[worst] : 0.0;
+    if (band) {
         for (int j = 2; j <= n - 1; j++) {
             if (c[j] < 1e-10) {
                 c[j - 1] += 0.5 * c[j] * r[j] / r[j - 1];
@@ -406,12 +409,11 @@ void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n)
             }
         }
     }
+    if (!count) return;
     // the values still negative are counted after the step
-    int left = 0;
     for (int j = 1; j <= n; j++)
-        left += c[j] < -dNegativeLevel;
-    if (count > left)
-        CLNoteNegativeValues(count - left, worst, c[worst] < -dNegativeLevel ? c[worst] : -dNegativeLevel);
+        count -= c[j] < -dNegativeLevel;
+    if (count > 0) CLNoteNegativeValues(count, worst, lowest);
 }
 
 double CLammIdeal::CLStaticStep() {
@@ -730,6 +732,10 @@ void CLammIdeal::CLCheckProgress(double tBefore, int scanBefore) {
 
 int CLammIdeal::CLCountNegativeValues() {
     const double* c = pdConcentration;
+    double lowest = 0;
+    for (int i = 1; i <= nNodes; i++)
+        lowest = std::min(lowest, c[i]);
+    if (!(lowest < -dNegativeLevel)) return 0;
     int worst = 0, count = 0;
     for (int i = 1; i <= nNodes; i++) {
         if (c[i] < -dNegativeLevel) {
