@@ -5,7 +5,8 @@
 // species through the solver thread pool with 1, 2 and 4 workers. On velocity runs: the moderate case
 // (4.31 S at 50 000 rpm, 6.0-7.2 cm, 2 h) on the static grid of 200 and 1131 nodes, at speed from the start
 // and along a 400 rpm/s ramp; and a c(s)-like list of 50 kernels from 1 to 20 S with the default settings
-// through the pool with 1 and 2 workers.
+// through the pool with 1 and 2 workers. And a sharp boundary (10 S, D = 1e-8 cm^2/s, 50 000 rpm, 6.0-7.2 cm,
+// 2 h, 25 scans) with the Lamm settings' defaults.
 //
 // Counters: nodes and accepted steps of the last solve (of the last attempt when a solve was retried),
 // attempts (1: no retry), and the time per node and accepted step (s_per_node_step).
@@ -287,5 +288,43 @@ BENCHMARK(BM_SedimentationCoefficientList)
     ->ArgNames({"workers"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A sharp boundary: 10 S with D = 1e-8 cm^2/s at 50 000 rpm for 2 h, 25 scans on 481 radii, with the Lamm
+// settings' defaults (automatic scheme, dynamically sized optimized grid of 75 to 2000 points, back-diffusion
+// shut-off, truncation). Argument: 0 the default grid (the dynamic size, 2000 points here), otherwise a grid
+// of that many points fixed by hand (4000 agrees with a converged run within 1e-3 c0).
+void BM_SharpBoundary(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    const int nScans = 25, nRadii = 481;
+    std::vector<ScanHeader> h(nScans + 1, ScanHeader{});
+    const double w2 = std::pow(50000 * 2 * kPi / 60, 2);
+    for (int i = 1; i <= nScans; i++) {
+        h[i].cType = 'R';
+        h[i].fTemperature = 20.0f;
+        h[i].fRotorSpeed = 50000.0f;
+        h[i].dTime = h[i].dRecordedTime = 288.0 * i;
+        h[i].dAccelerationRate = 1e6;
+        h[i].dOmega2t = w2 * 288.0 * i;
+    }
+    std::vector<float> radii(nRadii + 1, 0.0f);
+    for (int j = 1; j <= nRadii; j++)
+        radii[j] = static_cast<float>(6.0 + 1.2 * (j - 1) / (nRadii - 1));
+    float** out = matrix(1, nScans, 1, nRadii);
+    for (auto _ : state) {
+        CLammIdeal l;
+        l.CLSetModelLoaded();
+        l.CLSetSpecies(10.0, 1e-8, 6.0, 7.2, 1.0, 6.05f, 7.15f);
+        l.CLSetOutput(nullptr, nullptr, h.data(), out, radii.data(), nRadii, nullptr, nullptr, 0, nullptr,
+                      nScans, 1, 1, 1, 0, 0.0f, 0, 0.0f, 0);
+        l.CLSetDiscretization(nodes > 0 ? nodes : 75, nodes > 0 ? nodes : 2000, 5.0f, 0, 1e-4, 1, 1,
+                              nodes == 0, 1.0f, 0, 0, 0, 1e-6, 0.0, 1, 0, 1, 1.0, 0.05, 0.2, 1.0,
+                              nodes > 0 ? nodes : 1000, 0, 1, 0, 1e-4f, 1e-6, 1, 1.0, 2.0, 5.0, 60.0);
+        l.CLSetSolvent(20.0, 0.73, 1.0, 1.0);
+        if (l.CLSolve() != 0) state.SkipWithError("solve failed");
+        benchmark::DoNotOptimize(out[nScans][1]);
+    }
+    free_matrix(out, 1, nScans, 1, nRadii);
+}
+BENCHMARK(BM_SharpBoundary)->Arg(0)->Arg(200)->Arg(4000)->ArgNames({"nodes"})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -433,7 +433,7 @@ void CLammIdeal::CLStepConcDependent() {
     bStepControlFailed = 0;
     bTridagFailed = 0;
     nCDReductions = 0;
-    if (!CLStepToleranceUsable()) return;
+    if (!CLStartStepGuards()) return;
     dTruncThreshold = kNegativeTolerance; // also the limit of the meniscus correction
     if (bCoSedimenting) {
         for (int k = 1; k <= nComponentRowsAllocated; k++) {
@@ -458,6 +458,7 @@ void CLammIdeal::CLStepConcDependent() {
         const double v = CLConcDependentStep();
         CLEachIterationOutput(v);
         CLCheckProgress(tBefore, scanBefore);
+        CLCountNegativeValues();
         const double ratio = v / dtBefore; // progress ratio
         if (equilibrium.Reached(dTime, dtBefore, ratio, bSpeedSteps && !bLastStepReached)) {
             bStoppedEarly = 1;

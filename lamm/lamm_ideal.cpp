@@ -353,6 +353,8 @@ CLammIdeal::CLammIdeal() {
     dCachedDt = -1;
     nTinyStepPasses = 0;
     nStalledPasses = 0;
+    nNegativeValues = 0;
+    dNegativeLevel = 0;
 }
 
 CLammIdeal::~CLammIdeal() {

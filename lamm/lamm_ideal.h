@@ -185,9 +185,18 @@ class CLammIdeal {
     void CLResampleScanProfile(float* row, const float* radii, int n);
 
     // ---- step guards and early stop, shared by the stepping schemes ----
-    // False, with bStepControlFailed set, when the step tolerance is not a positive number (0, negative or
-    // nan): no step could then advance time. Also starts the count of stalled passes.
-    bool CLStepToleranceUsable();
+    // Starts the counts of stalled passes and of negative values of one stepping attempt (the level is
+    // kNegativeFraction of the largest starting value, c0 of a uniform loading). False, with
+    // bStepControlFailed set, when the step tolerance is not a positive number (0, negative or nan): no step
+    // could then advance time.
+    bool CLStartStepGuards();
+    // Counts the node values below -dNegativeLevel after a step into nNegativeValues and returns their
+    // number; the first step with such values is written to the debug log.
+    int CLCountNegativeValues();
+    // Adds count values below -dNegativeLevel (the lowest, value, at node) to nNegativeValues; the first are
+    // written to the debug log.
+    void CLNoteNegativeValues(int count, int node, double value);
+    static constexpr double kNegativeFraction = 1e-3;
     // After one pass of a stepping loop that started at time tBefore with scan scanBefore to be written: a
     // pass that wrote no scan and advanced time by less than kStalledStep (not at all, backwards, or to a
     // value that is not a number) is stalled; more than kMaxStalledPasses in a row set bStepControlFailed.
@@ -223,8 +232,9 @@ class CLammIdeal {
     void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
     double CLStaticTotalAmount() const;
     // Gives negative node values away to the neighbours, keeping the amount sum r c (band loading or an
-    // initial profile during the first 10 s; after speed steps only isolated dips). c and r are 1..n.
-    void CLRedistributeNegativeValues(double* c, const double* r, int n) const;
+    // initial profile during the first 10 s; after speed steps only isolated dips). c and r are 1..n. Values
+    // below -dNegativeLevel that it gives away are counted (CLNoteNegativeValues).
+    void CLRedistributeNegativeValues(double* c, const double* r, int n);
     // Time, scan bookkeeping, first step and step-control tolerances at the start of time stepping.
     void CLResetSteppingState();
     // Next step length after an accepted step of the concentration-dependent schemes (e: error estimate).
@@ -576,6 +586,10 @@ class CLammIdeal {
     double dCachedDt;
     int nTinyStepPasses;
     int nStalledPasses; // passes in a row that advanced neither time nor the scans (every scheme)
+    // Node values below -dNegativeLevel (1e-3 c0) met after the steps of the last attempt, summed over the
+    // steps: an oscillation that the negative-value repairs would otherwise hide.
+    int nNegativeValues;
+    double dNegativeLevel;
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

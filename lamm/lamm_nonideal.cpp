@@ -264,7 +264,7 @@ void CLammNonIdeal::CLNonIdealSteps() {
     bTridagFailed = 0;
     nCDReductions = 0;
     nHalvings = 1;
-    if (!CLStepToleranceUsable()) return;
+    if (!CLStartStepGuards()) return;
     std::copy(pdConcentration + 1, pdConcentration + N + 1, pdSavedConcentration + 1);
     dStartConcentration = pdConcentration[1];
     // the whole grid stays active (no meniscus cut); the truncation level is the negative tolerance
@@ -298,6 +298,7 @@ void CLammNonIdeal::CLNonIdealSteps() {
         }
         CLEachIterationOutput(v);
         CLCheckProgress(tBefore, scanBefore);
+        CLCountNegativeValues();
         const double ratio = v / dtBefore;
         if (CLBoundaryCleared()) break;
         if (equilibrium.Reached(dTime, dtBefore, ratio, bSpeedSteps && !bLastStepReached)) {

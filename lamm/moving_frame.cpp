@@ -60,7 +60,20 @@ enum {
     kGamma     // elimination factors of the general step
 };
 // ppdStep layout of the constant-step mode
-enum { kRSub = 1, kRDiag, kRSuper, kLSub, kLDiag, kLSuper, kLPivot, kLGamma, kScratch };
+// and of the lumped step: the node weights at the start and at the end of the step
+enum {
+    kRSub = 1,
+    kRDiag,
+    kRSuper,
+    kLSub,
+    kLDiag,
+    kLSuper,
+    kLPivot,
+    kLGamma,
+    kScratch,
+    kWeightNow,
+    kWeightNext
+};
 
 // Phases of the constant-step mode
 enum { kPhaseStart = 1, kPhaseRealign = 2, kPhaseAligned = 3 };
@@ -504,18 +517,27 @@ void CLammIdeal::CLPrepareConstantStep() {
     CLBoundaryEntriesAt(ds);
     // R with the matrices at tau = 0; L with the boundary entries of M, A and B at tau = ds
     double* Lk[3] = {C[kLSub], C[kLDiag], C[kLSuper]};
-    for (int i = 1; i <= N; ++i) {
-        C[kRSub][i] = C[kRSuper][i] = C[kLSub][i] = C[kLSuper][i] = 0.0;
-        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
-            const double m = Entry(P + kMSub, i, j), a = Entry(P + kASub, i, j), bb = Entry(P + kBSub, i, j);
-            Entry(C + kRSub, i, j) = m + 0.5 * ds * (-dD * a - bb);
-            double m1 = m, a1 = a, b1 = bb;
-            for (int k = 1; k <= 8; ++k) {
-                int bi, bj;
-                BoundaryIndex(N, k, bi, bj);
-                if (bi == i && bj == j) m1 = dBoundaryM[k], a1 = dBoundaryA[k], b1 = dBoundaryB[k];
+    if (bLumpedFrame) {
+        double* Rk[3] = {C[kRSub], C[kRDiag], C[kRSuper]};
+        CLStepOperator(Rk, 1.0, false);
+        CLLumpedStepMatrix(Rk, C[kWeightNow], 0.5 * ds);
+        CLStepOperator(Lk, E, true);
+        CLLumpedStepMatrix(Lk, C[kWeightNext], -0.5 * ds);
+    } else {
+        for (int i = 1; i <= N; ++i) {
+            C[kRSub][i] = C[kRSuper][i] = C[kLSub][i] = C[kLSuper][i] = 0.0;
+            for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j) {
+                const double m = Entry(P + kMSub, i, j), a = Entry(P + kASub, i, j),
+                             bb = Entry(P + kBSub, i, j);
+                Entry(C + kRSub, i, j) = m + 0.5 * ds * (-dD * a - bb);
+                double m1 = m, a1 = a, b1 = bb;
+                for (int k = 1; k <= 8; ++k) {
+                    int bi, bj;
+                    BoundaryIndex(N, k, bi, bj);
+                    if (bi == i && bj == j) m1 = dBoundaryM[k], a1 = dBoundaryA[k], b1 = dBoundaryB[k];
+                }
+                Entry(Lk, i, j) = m1 - 0.5 * ds * (-(dD / E) * a1 - b1);
             }
-            Entry(Lk, i, j) = m1 - 0.5 * ds * (-(dD / E) * a1 - b1);
         }
     }
     // factor L once: pivots u_i and factors gamma_i of the Thomas algorithm
@@ -531,6 +553,65 @@ void CLammIdeal::CLPrepareConstantStep() {
 void CLammIdeal::CLSolveConstantStep(const double* rhs, double* c) {
     double** C = ppdStep;
     CLTridiagonalResolve(C[kLSub], C[kLGamma], C[kLPivot], rhs, c, 1, nNodes);
+}
+
+// ============================== lumped, upwinded step of a sharp boundary ==============================
+
+bool CLammIdeal::CLSharpFrameEnds() const {
+    if (!(dD > 0)) return false;
+    // the end elements are up to 1.5 grid spacings long; the solute moves through them at |s| w^2 r
+    const double rpm = std::max(dCurrentRpm, dTargetRpm);
+    const double v = std::fabs(dS) * 1e-13 * Omega2(rpm);
+    const double q = std::pow(dGeometricRatio, 1.5);
+    const double pe =
+        std::max(v * dBottom * (dBottom - dBottom / q), v * dMeniscus * (dMeniscus * q - dMeniscus)) / dD;
+    return pe > 2.0;
+}
+
+void CLammIdeal::CLStepOperator(double* const* K, double E, bool atStepEnd) {
+    const int N = nNodes;
+    double** P = ppdMovingFrame;
+    for (int i = 1; i <= N; ++i) {
+        K[0][i] = K[2][i] = 0.0;
+        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
+            Entry(K, i, j) = -(dD / E) * Entry(P + kASub, i, j) - Entry(P + kBSub, i, j);
+    }
+    if (atStepEnd) {
+        for (int k = 1; k <= 8; ++k) {
+            int i, j;
+            BoundaryIndex(N, k, i, j);
+            Entry(K, i, j) = -(dD / E) * dBoundaryA[k] - dBoundaryB[k];
+        }
+    }
+    // discrete upwinding: the least symmetric diffusion that leaves no coupling negative; each pair's
+    // correction has zero column sums, so the amount is kept
+    for (int i = 1; i < N; ++i) {
+        const double d = std::max({0.0, -K[2][i], -K[0][i + 1]});
+        if (d == 0.0) continue;
+        K[2][i] += d;
+        K[0][i + 1] += d;
+        K[1][i] -= d;
+        K[1][i + 1] -= d;
+    }
+    // the row sums of M, the node weights, at the same time
+    double* w = atStepEnd ? ppdStep[kWeightNext] : ppdStep[kWeightNow];
+    for (int i = 1; i <= N; ++i)
+        w[i] = P[kMSub][i] + P[kMDiag][i] + P[kMSuper][i];
+    if (atStepEnd) {
+        for (int k = 1; k <= 8; ++k) {
+            int i, j;
+            BoundaryIndex(N, k, i, j);
+            w[i] += dBoundaryM[k] - Entry(P + kMSub, i, j);
+        }
+    }
+}
+
+void CLammIdeal::CLLumpedStepMatrix(double* const* K, const double* w, double f) {
+    for (int i = 1; i <= nNodes; ++i) {
+        K[0][i] *= f;
+        K[2][i] *= f;
+        K[1][i] = w[i] + f * K[1][i];
+    }
 }
 
 // ============================== one Crank-Nicolson step ==============================
@@ -575,24 +656,33 @@ void CLammIdeal::CLCrankNicolsonStep(double dt) {
     CLBoundaryEntriesNow();
     CLBoundaryEntriesAt(tau + dt);
 
-    // right-hand side (M_n + dt/2 K_n) c_old, K_n = -(D/E_n) A - B with the matrices at t
     double* K[3] = {P[kLhsSub], P[kLhsDiag], P[kLhsSuper]};
-    for (int i = 1; i <= N; ++i) {
-        K[0][i] = K[2][i] = 0.0;
-        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
-            Entry(K, i, j) = -(dD / En) * Entry(P + kASub, i, j) - Entry(P + kBSub, i, j);
-    }
-    CLBandProduct(1.0, P + kMSub, 0.5 * dt, K, cold, pdRhs, N);
+    if (bLumpedFrame) {
+        // (W_n + dt/2 K_n) c_old = (W_n+1 - dt/2 K_n+1) c with the node weights W and upwinded K
+        CLStepOperator(K, En, false);
+        CLLumpedStepMatrix(K, ppdStep[kWeightNow], 0.5 * dt);
+        CLTridiagonalProduct(K, cold, pdRhs, N);
+        CLStepOperator(K, En1, true);
+        CLLumpedStepMatrix(K, ppdStep[kWeightNext], -0.5 * dt);
+    } else {
+        // right-hand side (M_n + dt/2 K_n) c_old, K_n = -(D/E_n) A - B with the matrices at t
+        for (int i = 1; i <= N; ++i) {
+            K[0][i] = K[2][i] = 0.0;
+            for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
+                Entry(K, i, j) = -(dD / En) * Entry(P + kASub, i, j) - Entry(P + kBSub, i, j);
+        }
+        CLBandProduct(1.0, P + kMSub, 0.5 * dt, K, cold, pdRhs, N);
 
-    // left-hand matrix M_n+1 - dt/2 K_n+1, with the boundary entries of M, A and B at t + dt
-    for (int i = 1; i <= N; ++i)
-        for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
-            Entry(K, i, j) = Entry(P + kMSub, i, j) +
-                             0.5 * dt * ((dD / En1) * Entry(P + kASub, i, j) + Entry(P + kBSub, i, j));
-    for (int k = 1; k <= 8; ++k) {
-        int i, j;
-        BoundaryIndex(N, k, i, j);
-        Entry(K, i, j) = dBoundaryM[k] + 0.5 * dt * ((dD / En1) * dBoundaryA[k] + dBoundaryB[k]);
+        // left-hand matrix M_n+1 - dt/2 K_n+1, with the boundary entries of M, A and B at t + dt
+        for (int i = 1; i <= N; ++i)
+            for (int j = std::max(1, i - 1); j <= std::min(N, i + 1); ++j)
+                Entry(K, i, j) = Entry(P + kMSub, i, j) +
+                                 0.5 * dt * ((dD / En1) * Entry(P + kASub, i, j) + Entry(P + kBSub, i, j));
+        for (int k = 1; k <= 8; ++k) {
+            int i, j;
+            BoundaryIndex(N, k, i, j);
+            Entry(K, i, j) = dBoundaryM[k] + 0.5 * dt * ((dD / En1) * dBoundaryA[k] + dBoundaryB[k]);
+        }
     }
     if (CLTridiagonalSolve(K[0], K[1], K[2], pdRhs, c, P[kGamma], nullptr, 1, N, true) != 0) {
         bTridagFailed = 1;
@@ -710,12 +800,13 @@ void CLammIdeal::CLMovingHatTimeStepping() {
     bStepControlFailed = 0;
     bConstantMatricesReady = 0;
     bConstantStep = 0;
-    if (!CLStepToleranceUsable()) return;
+    if (!CLStartStepGuards()) return;
     if (bInhomogeneousSolvent) {
         CLMovingHatGrid();
         CLInitSolventFactors(ppdMovingFrame[kRefRadius]);
     }
     CLAssembleMovingHatMatrices();
+    bLumpedFrame = CLSharpFrameEnds() ? 1 : 0;
     dDt = 1.0;
     // a sedimenting cosolute on its own grid, stepped after every solute step
     if (bTimeDependentSolvent && bCosoluteOwnGrid && !CLInitCosolute()) {
@@ -749,6 +840,7 @@ void CLammIdeal::CLMovingHatTimeStepping() {
         }
         CLEachIterationOutput(result);
         CLCheckProgress(tBefore, scanBefore);
+        CLCountNegativeValues();
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (equilibrium.Reached(dTime, dtPlan, result, bSpeedSteps && !bLastStepReached)) {

@@ -21,6 +21,7 @@
 // ppdStep[1..3] K, ppdStep[4..6] R = M + dt/2 K, ppdStep[7..9] L = M - dt/2 K.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_ideal.h"
@@ -333,6 +334,11 @@ void CLammIdeal::InitializeBurn() {
     nRecordedFirstActive = 1;
     bTruncationActive = bMeniscusCutEnabled = bPlateauCutEnabled = 0;
 
+    if (!CLStartStepGuards()) {
+        bNoGridCut = 0;
+        return;
+    }
+
     // 2. an empty profile stays empty: only the scans are written, at steps of 10 s
     bool any = false;
     for (int i = 1; i <= N; i++)
@@ -344,11 +350,6 @@ void CLammIdeal::InitializeBurn() {
             nSteps++;
             CLEachIterationOutput(1.0);
         }
-        bNoGridCut = 0;
-        return;
-    }
-
-    if (!CLStepToleranceUsable()) {
         bNoGridCut = 0;
         return;
     }
@@ -435,6 +436,9 @@ void CLammIdeal::InitializeBurn() {
         }
         CLEachIterationOutput(result);
         CLCheckProgress(tBefore, scanBefore);
+        // an oscillation (a boundary too sharp for this grid) fails the adaptive step control: the retries of
+        // CLSolve take the moving frame; fixed steps (the user's choice) only count it
+        if (CLCountNegativeValues() > 0 && !bFixedDt) bStepControlFailed = 1;
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (equilibrium.Reached(dTime, dtPlan, result, bSpeedSteps && !bLastStepReached)) {
@@ -446,8 +450,19 @@ void CLammIdeal::InitializeBurn() {
     bNoGridCut = 0;
 }
 
-void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n) const {
-    if ((bBandLoading || bInitialDistribution) && dTime < 10) {
+void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n) {
+    const bool band = (bBandLoading || bInitialDistribution) && dTime < 10;
+    if (!band && !bSpeedSteps) return;
+    // a repaired value below -1e-3 c0 is an oscillation all the same: it is counted first
+    int worst = 0, count = 0;
+    for (int j = 1; j <= n; j++) {
+        if (c[j] < -dNegativeLevel) {
+            count++;
+            if (!worst || c[j] < c[worst]) worst = j;
+        }
+    }
+    const double lowest = worst ? c[worst] : 0.0;
+    if (band) {
         for (int j = 2; j <= n - 1; j++) {
             if (c[j] < 1e-10) {
                 c[j - 1] += 0.5 * c[j] * r[j] / r[j - 1];
@@ -469,6 +484,11 @@ void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n)
             }
         }
     }
+    if (!count) return;
+    // the values still negative are counted after the step
+    for (int j = 1; j <= n; j++)
+        count -= c[j] < -dNegativeLevel;
+    if (count > 0) CLNoteNegativeValues(count, worst, lowest);
 }
 
 double CLammIdeal::CLStaticStep() {
@@ -760,8 +780,13 @@ void CLammIdeal::CLAdvancePlateauCut(double t) {
 
 // ---------------------------------------------------------------- step guards (every scheme)
 
-bool CLammIdeal::CLStepToleranceUsable() {
+bool CLammIdeal::CLStartStepGuards() {
     nStalledPasses = 0;
+    nNegativeValues = 0;
+    double top = 0;
+    for (int i = 1; i <= nNodes; i++)
+        top = std::max(top, pdConcentration[i]);
+    dNegativeLevel = kNegativeFraction * (top > 0 ? top : std::fabs(dC0));
     if (dTolerance > 0) return true;
     bStepControlFailed = 1;
     return false;
@@ -773,6 +798,34 @@ void CLammIdeal::CLCheckProgress(double tBefore, int scanBefore) {
         return;
     }
     if (++nStalledPasses > kMaxStalledPasses) bStepControlFailed = 1;
+}
+
+int CLammIdeal::CLCountNegativeValues() {
+    const double* c = pdConcentration;
+    double lowest = 0;
+    for (int i = 1; i <= nNodes; i++)
+        lowest = std::min(lowest, c[i]);
+    if (!(lowest < -dNegativeLevel)) return 0;
+    int worst = 0, count = 0;
+    for (int i = 1; i <= nNodes; i++) {
+        if (c[i] < -dNegativeLevel) {
+            count++;
+            if (!worst || c[i] < c[worst]) worst = i;
+        }
+    }
+    if (count) CLNoteNegativeValues(count, worst, c[worst]);
+    return count;
+}
+
+void CLammIdeal::CLNoteNegativeValues(int count, int node, double value) {
+    if (!nNegativeValues) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "negative concentration %.4g (below %.3g) at node %d of %d (r = %.5f cm), t = %.1f s\n",
+                      value, -dNegativeLevel, node, nNodes, pdRadius[node], dTime);
+        CLWriteDebugLog(text);
+    }
+    nNegativeValues += count;
 }
 
 // ---------------------------------------------------------------- early stop (every scheme)
