@@ -719,3 +719,29 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim* other) {
     nStepParams = other->pfStepParams ? other->nStepParams : 0;
     pfStepParams = copy_vector(other->pfStepParams, nStepParams);
 }
+
+CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours, const CRotorSpeedProfile* history) {
+    const KivaParam* p = fSimAppEqParams;
+    auto slot = [p](int i) { return p[i].f; };
+    CApproachToEqSim* sim = new CApproachToEqSim();
+    bool ready = sim->ConfigureSimulation(
+        window, maxHours, slot(kKivaBottom), slot(kKivaMeniscus), slot(kKivaCompareTo), slot(kKivaCompareFrom),
+        p[kKivaSpeciesCount].n, static_cast<const float*>(p[kKivaConcentration].p),
+        static_cast<const float*>(p[kKivaS].p), static_cast<const float*>(p[kKivaD].p), slot(kKivaVbar),
+        slot(kKivaTemperature), slot(kKivaFinalRpm));
+    if (ready) {
+        if (bContinueHistory)
+            ready = sim->SetInitialCondition(slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, history,
+                                             slot(kKivaHistoryDuration), 0.f);
+        else if (slot(kKivaInitialRpm) > 0.f)
+            ready = sim->SetInitialCondition(slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
+        else if (slot(kKivaInitialStepRadius) > slot(kKivaMeniscus))
+            ready = sim->SetInitialCondition(slot(kKivaFinalRpm), 0, 0, nullptr, nullptr, nullptr, 0.f,
+                                             slot(kKivaInitialStepRadius));
+    }
+    if (!ready) {
+        delete sim;
+        return nullptr;
+    }
+    return sim;
+}

@@ -128,3 +128,13 @@ class CApproachToEqSim {
     void FreeSteps();
     void FreeInitial();
 };
+
+// The planning tool's simulation of the planning parameters (fSimAppEqParams), as the constant-speed
+// reference and every trial plan use it: time points up to maxHours; bottom, meniscus, comparison radii,
+// species, vbar and temperature of slots 9 to 19; equilibrium at the final speed (slot 0). Its initial state,
+// in this order of precedence: with bContinueHistory the state after history (may be null: rest) run for
+// slot 5 s, at speed slot 1; the equilibrium at slot 1 when that is above 0; a concentration step at radius
+// slot 12 when it lies beyond the meniscus, at speed slot 0; else uniform loading. No own steps, no time
+// compression. Returns a new object (the caller deletes it), or null when the parameters cannot be
+// simulated.
+CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours, const CRotorSpeedProfile* history);

@@ -177,28 +177,15 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
     bool round = Rounding();
     if (!ParametersToSpeedSteps(p, &n, &t, &w, &a, round, round ? fStepParamScale : 1.f)) return kFailedPlanScore;
 
-    const KivaParam* s = fSimAppEqParams;
+    // the trial plan continues the history of the loaded data
     delete pAppEqSim;
-    pAppEqSim = new CApproachToEqSim();
-    bool configured = pAppEqSim->ConfigureSimulation(
-        window, Slot(kKivaMaxSimTime) / 3600.f, Slot(kKivaBottom), Slot(kKivaMeniscus), Slot(kKivaCompareTo),
-        Slot(kKivaCompareFrom), s[kKivaSpeciesCount].n, static_cast<const float*>(s[kKivaConcentration].p),
-        static_cast<const float*>(s[kKivaS].p), static_cast<const float*>(s[kKivaD].p), Slot(kKivaVbar),
-        Slot(kKivaTemperature), Slot(kKivaFinalRpm));
-    if (!configured) {
+    pAppEqSim = NewPlanningSimulation(window, Slot(kKivaMaxSimTime) / 3600.f, pRotorSpeedProfile);
+    if (!pAppEqSim) {
         free_vector(t, 1, n);
         free_vector(w, 1, n);
         free_vector(a, 1, n);
         return kFailedPlanScore;
     }
-    if (bContinueHistory)
-        pAppEqSim->SetInitialCondition(Slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, pRotorSpeedProfile,
-                                       Slot(kKivaHistoryDuration), 0.f);
-    else if (Slot(kKivaInitialRpm) > 0.f)
-        pAppEqSim->SetInitialCondition(Slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
-    else if (Slot(kKivaInitialStepRadius) > Slot(kKivaMeniscus))
-        pAppEqSim->SetInitialCondition(Slot(kKivaFinalRpm), 0, 0, nullptr, nullptr, nullptr, 0.f,
-                                       Slot(kKivaInitialStepRadius));
     if (Slot(kKivaCompressionFactor) != 1.f && Slot(kKivaCompressionTime) > 0.f)
         pAppEqSim->SetTimeCompression(Slot(kKivaCompressionFactor), Slot(kKivaCompressionTime));
     pAppEqSim->SetSimulationSpeedSteps(n, t, w, a, 2);
