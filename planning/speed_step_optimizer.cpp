@@ -47,6 +47,47 @@ float* NewCopy(int n, const float* src) {
 // The objective's rounding rule: multiples of fStepParamScale when it is above 1, else none.
 bool Rounding() { return fStepParamScale > 1.f; }
 
+// The active penalties of a simulated plan (h): with bRmsPenalty 10 x its rms deviation at the time to
+// equilibrium and, with bLateRmsPenalty, 1000 / eps^2 x the square of a later rise; the square of a bottom
+// overconcentration above slot 24 x 1000.
+double PlanPenalties(const CApproachToEqSim* sim, float eps) {
+    double v = 0.0;
+    const float* rms = sim->pfRmsDeviation;
+    int k = sim->iEqIndexRms, last = sim->nTimePoints - 1;
+    if (bRmsPenalty && rms && k >= 1 && k <= sim->nTimePoints) {
+        v += 10.0 * rms[k];
+        if (bLateRmsPenalty && last >= 1 && rms[last] > rms[k] && eps > 0.f) {
+            double d = rms[last] - rms[k];
+            v += 1000.0 / (static_cast<double>(eps) * eps) * d * d;
+        }
+    }
+    float limit = Slot(kKivaMaxOverconcentration);
+    if (limit > 0.f) {
+        float B = sim->BottomOverconcentration();
+        if (B > limit) v += 1000.0 * (B - limit) * (B - limit);
+    }
+    return v;
+}
+
+// Score of a simulated plan: its time to equilibrium (h) plus the penalties, bent above half of
+// kNotReachedScore towards 0.9 kNotReachedScore. A plan whose rms deviation stays at or above eps over the
+// whole span scores kNotReachedScore times its closest approach to the target (smallest rms / eps, 1 to 1e4)
+// plus the penalties, below half of kFailedPlanScore. So every plan that reaches equilibrium ranks before
+// every plan that does not.
+double PlanScore(const CApproachToEqSim* sim, float eps) {
+    if (sim->bEqReached) {
+        double v = sim->fTimeToEqRms / 3600.0 + PlanPenalties(sim, eps);
+        const double knee = 0.5 * kNotReachedScore, room = 0.4 * kNotReachedScore;
+        return v > knee ? knee + (v - knee) * room / ((v - knee) + room) : v;
+    }
+    double closest = HUGE_VAL;
+    for (int k = 1; sim->pfRmsDeviation && k <= sim->nTimePoints; ++k)
+        closest = std::min(closest, static_cast<double>(sim->pfRmsDeviation[k]));
+    double ratio = eps > 0.f ? closest / eps : 1e4;
+    double v = kNotReachedScore * std::clamp(ratio, 1.0, 1e4) + PlanPenalties(sim, eps);
+    return std::min(v, 0.5 * kFailedPlanScore);
+}
+
 }  // namespace
 
 OptimizationTextHook SetOptimizationTextHook(OptimizationTextHook hook) {
@@ -196,21 +237,7 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
 
     const float eps = Slot(kKivaEpsilon);
     pAppEqSim->EvaluateDeviationFromEq(eps, eps);
-    double v = pAppEqSim->fTimeToEqRms / 3600.0;
-    const float* rms = pAppEqSim->pfRmsDeviation;
-    int k = pAppEqSim->iEqIndexRms, last = pAppEqSim->nTimePoints - 1;
-    if (bRmsPenalty && rms && k >= 1 && k <= pAppEqSim->nTimePoints) {
-        v += 10.0 * rms[k];
-        if (bLateRmsPenalty && last >= 1 && rms[last] > rms[k] && eps > 0.f) {
-            double d = rms[last] - rms[k];
-            v += 1000.0 / (static_cast<double>(eps) * eps) * d * d;
-        }
-    }
-    float limit = Slot(kKivaMaxOverconcentration);
-    if (limit > 0.f) {
-        float B = pAppEqSim->BottomOverconcentration();
-        if (B > limit) v += 1000.0 * (B - limit) * (B - limit);
-    }
+    double v = PlanScore(pAppEqSim, eps);
     if (KeyPressed()) bAbort = true;
     if (bAbort) {
         bAbort = false;
@@ -273,12 +300,16 @@ bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window) {
     bool round = Rounding();
     float om0 = StepSpeedFromParameters(p, 0.f, round, round ? fStepParamScale : 1.f);
     bool annealing = fStepParamScale < 100.f && bAlgorithmAnnealing && fSATemperature > 0.f;
-    char head[128];
-    if (annealing)
-        std::snprintf(head, sizeof head, "(SA T = %f, %d) %02d: %.3f h | om(0)=%.0f", fSATemperature, nFitRun,
-                      nSimplexEvaluations, value, om0);
+    char head[128], time[32];
+    if (value >= kNotReachedScore && value < kFailedPlanScore)
+        std::snprintf(time, sizeof time, "not reached");
     else
-        std::snprintf(head, sizeof head, "(%d) %02d: %.3f h | om(0)=%.0f", nFitRun, nSimplexEvaluations, value, om0);
+        std::snprintf(time, sizeof time, "%.3f h", value);
+    if (annealing)
+        std::snprintf(head, sizeof head, "(SA T = %f, %d) %02d: %s | om(0)=%.0f", fSATemperature, nFitRun,
+                      nSimplexEvaluations, time, om0);
+    else
+        std::snprintf(head, sizeof head, "(%d) %02d: %s | om(0)=%.0f", nFitRun, nSimplexEvaluations, time, om0);
     std::string line = head;
     char item[64];
     auto add = [&](float x) {

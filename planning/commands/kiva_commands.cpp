@@ -54,10 +54,13 @@ void DropHistory(TXLAWindow* window) {
 }
 
 // Scores p with the speed-step objective and returns the plan's time to equilibrium (h) as pAppEqSim holds
-// it; kFailedPlanScore when the plan could not be built or simulated.
+// it; the objective's score (kNotReachedScore or more) when the plan does not reach equilibrium within the
+// span, so that it ranks behind every plan that does; kFailedPlanScore when the plan could not be built or
+// simulated.
 float PlanHours(float* p, TXLAWindow* window) {
     long double score = SpeedStepObjective(p, window);
     if (score >= kFailedPlanScore || !pAppEqSim || pAppEqSim->fTimeToEqRms < 0.f) return kFailedPlanScore;
+    if (!pAppEqSim->bEqReached) return static_cast<float>(score);
     return pAppEqSim->fTimeToEqRms / 3600.f;
 }
 

@@ -197,7 +197,7 @@ TEST_F(SpeedStepTest, OptimisedPlanBeatsConstantSpeed) {
 }
 
 TEST_F(SpeedStepTest, KeyPressStopsThePassAndKeepsTheBest) {
-    ShortColumn(3, 4.f);
+    ShortColumn(3, 12.f); // long enough for the best plan of the pass to reach equilibrium
     for (int i = 1; i <= 3; ++i) pfBestStepParams[i] = 1.f;
     // One key press, at the 30th poll of the keyboard.
     static int polls;
@@ -215,6 +215,11 @@ TEST_F(SpeedStepTest, KeyPressStopsThePassAndKeepsTheBest) {
     EXPECT_NE(line.find(" h | om(0)="), std::string::npos) << line;
     EXPECT_NE(line.find(" | decay-time = "), std::string::npos) << line;
     EXPECT_NE(line.find(" | ... | "), std::string::npos) << line;
+
+    // The value of a plan that does not reach equilibrium is not a time.
+    ShowOptimizationProgress(2.f * kNotReachedScore, pfBestStepParams, nullptr);
+    line = szOptimizationProgress;
+    EXPECT_NE(line.find(": not reached | om(0)="), std::string::npos) << line;
 }
 
 TEST_F(SpeedStepTest, AnnealingIsReproducible) {
