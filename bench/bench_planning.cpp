@@ -46,8 +46,8 @@ void BM_ObjectiveDefaultCase(benchmark::State& state) {
 BENCHMARK(BM_ObjectiveDefaultCase)->Unit(benchmark::kMillisecond);
 
 // The constant-speed reference of the default column at finalRpm as the planning command runs it: simulated
-// over 1.5 times the closed-form time to equilibrium, its time to equilibrium (s) then becomes the span of the
-// trial plans (slot 2). Returns that time in hours.
+// over 1.5 times the closed-form time to equilibrium; its time to equilibrium (s) then becomes the span of
+// the trial plans (slot 2). Returns that time in hours.
 float RunReference(float finalRpm) {
     float hours = 1.5f * EstimateTimeToEquilibrium(finalRpm, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 6.75f, kD,
                                                    fSimAppEqParams[kKivaEpsilon].f);
@@ -100,7 +100,8 @@ float PlanHoursOnGrid(float* p, int nGrid) {
     float *t = nullptr, *w = nullptr, *a = nullptr;
     if (!ParametersToSpeedSteps(p, &n, &t, &w, &a, true, 100.f)) return 0.f;
     const float eps = fSimAppEqParams[kKivaEpsilon].f;
-    CApproachToEqSim* sim = NewPlanningSimulation(nullptr, fSimAppEqParams[kKivaMaxSimTime].f / 3600.f, nullptr);
+    const float span = fSimAppEqParams[kKivaMaxSimTime].f / 3600.f;
+    CApproachToEqSim* sim = NewPlanningSimulation(nullptr, span, nullptr);
     float hours = 0.f;
     if (sim) {
         sim->nSimGridPoints = nGrid;
@@ -141,7 +142,8 @@ void OptimiseDefaultColumn(benchmark::State& state, float finalRpm) {
     state.counters["t_const_h"] = constant;
     state.counters["t_opt_h"] = optimised;
     state.counters["t_opt_2x_h"] = fine;
-    if (!(fine > 0.f && fine <= constant)) state.SkipWithError("the optimised plan is slower than constant speed");
+    if (!(fine > 0.f && fine <= constant))
+        state.SkipWithError("the optimised plan is slower than constant speed");
     ResetKivaSettings();
 }
 

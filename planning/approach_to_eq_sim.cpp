@@ -85,11 +85,11 @@ CApproachToEqSim::CApproachToEqSim()
       pHistoryProfile(nullptr), fHistoryTime(0.f), pWindow(nullptr), fCompareFrom(0.f), fCompareTo(0.f),
       fSimMeniscus(6.75f), fSimBottom(7.2f), fSimVbar(0.73f), fSimTemperature(4.0f), fFinalRpm(10000.f),
       nSimSpecies(1), pdConcentration(nullptr), pdS(nullptr), pdD(nullptr), nSolverResult(0),
-      nSimGridPoints(80), fEpsilonRms(0.001f), fTimeToEqRms(-1.f), bEqReached(0), fEpsilonMax(0.001f), fTimeToEqMax(-1.f),
-      pfTimeSeconds(nullptr), pfTimeHours(nullptr), pfMaxDeviation(nullptr), pfRmsDeviation(nullptr),
-      iEqIndexMax(1), iEqIndexRms(1), bSimSteps(0), nSimSteps(0), pfSimStepStart(nullptr),
-      pfSimStepRpm(nullptr), pfSimStepAcceleration(nullptr), iSimStepCheckMode(0), bStepParamsExponential(1),
-      pfStepParams(nullptr), nStepParams(0) {}
+      nSimGridPoints(80), fEpsilonRms(0.001f), fTimeToEqRms(-1.f), bEqReached(0), fEpsilonMax(0.001f),
+      fTimeToEqMax(-1.f), pfTimeSeconds(nullptr), pfTimeHours(nullptr), pfMaxDeviation(nullptr),
+      pfRmsDeviation(nullptr), iEqIndexMax(1), iEqIndexRms(1), bSimSteps(0), nSimSteps(0),
+      pfSimStepStart(nullptr), pfSimStepRpm(nullptr), pfSimStepAcceleration(nullptr), iSimStepCheckMode(0),
+      bStepParamsExponential(1), pfStepParams(nullptr), nStepParams(0) {}
 
 CApproachToEqSim::~CApproachToEqSim() {
     FreeAll();
@@ -589,7 +589,8 @@ void CApproachToEqSim::EvaluateDeviationFromEq(float epsRms, float epsMax) {
 // c (b^2 - m^2) / 2. Near a steep bottom the error of this profile and of its linear resampling onto the
 // radii fall with h^2.
 double CApproachToEqSim::EquilibriumGridError(int nGrid) const {
-    if (nGrid < 2 || !pfRadius || !pfEquilibrium || !pdS || !pdD || !pdConcentration || nRadii < 1) return 0.0;
+    if (nGrid < 2 || !pfRadius || !pfEquilibrium || !pdS || !pdD || !pdConcentration || nRadii < 1)
+        return 0.0;
     const int N = nGrid;
     const double m = fSimMeniscus, b = fSimBottom, h = (b - m) / (N - 1);
     const double W = fFinalRpm * kTwoPi / 60.0;
@@ -790,13 +791,14 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim* other) {
     pfStepParams = copy_vector(other->pfStepParams, nStepParams);
 }
 
-CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours, const CRotorSpeedProfile* history) {
+CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours,
+                                        const CRotorSpeedProfile* history) {
     const KivaParam* p = fSimAppEqParams;
     auto slot = [p](int i) { return p[i].f; };
     CApproachToEqSim* sim = new CApproachToEqSim();
     bool ready = sim->ConfigureSimulation(
-        window, maxHours, slot(kKivaBottom), slot(kKivaMeniscus), slot(kKivaCompareTo), slot(kKivaCompareFrom),
-        p[kKivaSpeciesCount].n, static_cast<const float*>(p[kKivaConcentration].p),
+        window, maxHours, slot(kKivaBottom), slot(kKivaMeniscus), slot(kKivaCompareTo),
+        slot(kKivaCompareFrom), p[kKivaSpeciesCount].n, static_cast<const float*>(p[kKivaConcentration].p),
         static_cast<const float*>(p[kKivaS].p), static_cast<const float*>(p[kKivaD].p), slot(kKivaVbar),
         slot(kKivaTemperature), slot(kKivaFinalRpm));
     if (ready) {
@@ -805,7 +807,8 @@ CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours, cons
             ready = sim->SetInitialCondition(slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, history,
                                              slot(kKivaHistoryDuration), 0.f);
         else if (slot(kKivaInitialRpm) > 0.f)
-            ready = sim->SetInitialCondition(slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
+            ready =
+                sim->SetInitialCondition(slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
         else if (slot(kKivaInitialStepRadius) > slot(kKivaMeniscus))
             ready = sim->SetInitialCondition(slot(kKivaFinalRpm), 0, 0, nullptr, nullptr, nullptr, 0.f,
                                              slot(kKivaInitialStepRadius));

@@ -66,8 +66,7 @@ class CApproachToEqSim {
     int nSimGridPoints;                  // nominal finite-element grid size (80)
     float fEpsilonRms;                   // threshold of the rms deviation (0.001)
     float fTimeToEqRms;                  // time to equilibrium by the rms criterion, s (-1)
-    char bEqReached; // the rms deviation fell below fEpsilonRms at a time point; else fTimeToEqRms is the last
-                     // time point and the simulation did not reach equilibrium within its span (0)
+    char bEqReached;                     // rms below fEpsilonRms at fTimeToEqRms; 0: not in the span (0)
     float fEpsilonMax;                   // threshold of the maximum deviation (0.001)
     float fTimeToEqMax;                  // time to equilibrium by the maximum criterion, s (-1)
     float* pfTimeSeconds;                // [1..nTimePoints]
@@ -150,8 +149,9 @@ class CApproachToEqSim {
 // species, vbar and temperature of slots 9 to 19; equilibrium at the final speed (slot 0). Its initial state,
 // in this order of precedence: with bContinueHistory the state after history (may be null: rest) run for
 // slot 5 s, at speed slot 1; the equilibrium at slot 1 when that is above 0; a concentration step at radius
-// slot 12 when it lies beyond the meniscus, at speed slot 0; else uniform loading. The grid is the one whose own
-// error at equilibrium stays within a quarter of the target rms deviation (slot 20, EquilibriumGridSize). No
-// own steps, no time compression. Returns a new object (the caller deletes it), or null when the parameters cannot be
-// simulated.
-CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours, const CRotorSpeedProfile* history);
+// slot 12 when it lies beyond the meniscus, at speed slot 0; else uniform loading. The grid is the one whose
+// own error at equilibrium stays within a quarter of the target rms deviation (slot 20, EquilibriumGridSize).
+// No own steps, no time compression. Returns a new object (the caller deletes it), or null when the
+// parameters cannot be simulated.
+CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours,
+                                        const CRotorSpeedProfile* history);

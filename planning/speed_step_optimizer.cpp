@@ -47,11 +47,10 @@ float* NewCopy(int n, const float* src) {
 // The objective's rounding rule: multiples of fStepParamScale when it is above 1, else none.
 bool Rounding() { return fStepParamScale > 1.f; }
 
-// The active penalties of a simulated plan (h): with bRmsPenalty 10 x its rms deviation at the time to
-// equilibrium and, with bLateRmsPenalty, 1000 / eps^2 x the square of a later rise; the square of a bottom
-// overconcentration above slot 24 x 1000.
-double PlanPenalties(const CApproachToEqSim* sim, float eps) {
-    double v = 0.0;
+// v plus the active penalties of a simulated plan (h): with bRmsPenalty 10 x its rms deviation at the time
+// to equilibrium and, with bLateRmsPenalty, 1000 / eps^2 x the square of a later rise; 1000 x the square of a
+// bottom overconcentration above slot 24.
+double AddPenalties(double v, const CApproachToEqSim* sim, float eps) {
     const float* rms = sim->pfRmsDeviation;
     int k = sim->iEqIndexRms, last = sim->nTimePoints - 1;
     if (bRmsPenalty && rms && k >= 1 && k <= sim->nTimePoints) {
@@ -76,7 +75,7 @@ double PlanPenalties(const CApproachToEqSim* sim, float eps) {
 // every plan that does not.
 double PlanScore(const CApproachToEqSim* sim, float eps) {
     if (sim->bEqReached) {
-        double v = sim->fTimeToEqRms / 3600.0 + PlanPenalties(sim, eps);
+        double v = AddPenalties(sim->fTimeToEqRms / 3600.0, sim, eps);
         const double knee = 0.5 * kNotReachedScore, room = 0.4 * kNotReachedScore;
         return v > knee ? knee + (v - knee) * room / ((v - knee) + room) : v;
     }
@@ -84,7 +83,7 @@ double PlanScore(const CApproachToEqSim* sim, float eps) {
     for (int k = 1; sim->pfRmsDeviation && k <= sim->nTimePoints; ++k)
         closest = std::min(closest, static_cast<double>(sim->pfRmsDeviation[k]));
     double ratio = eps > 0.f ? closest / eps : 1e4;
-    double v = kNotReachedScore * std::clamp(ratio, 1.0, 1e4) + PlanPenalties(sim, eps);
+    double v = AddPenalties(kNotReachedScore * std::clamp(ratio, 1.0, 1e4), sim, eps);
     return std::min(v, 0.5 * kFailedPlanScore);
 }
 
@@ -309,7 +308,8 @@ bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window) {
         std::snprintf(head, sizeof head, "(SA T = %f, %d) %02d: %s | om(0)=%.0f", fSATemperature, nFitRun,
                       nSimplexEvaluations, time, om0);
     else
-        std::snprintf(head, sizeof head, "(%d) %02d: %s | om(0)=%.0f", nFitRun, nSimplexEvaluations, time, om0);
+        std::snprintf(head, sizeof head, "(%d) %02d: %s | om(0)=%.0f", nFitRun, nSimplexEvaluations, time,
+                      om0);
     std::string line = head;
     char item[64];
     auto add = [&](float x) {

@@ -50,7 +50,8 @@ bool OptimizeSpeedStepsAnnealing(TXLAWindow* window);
 // it) and a new live plot of its rms difference to equilibrium and its speed course (scaled onto the
 // difference axis) becomes the planning tool's time-course plot (SetKivaAdHocPlot), rendered and handed to
 // the installed plot hook. Then one progress line (into szOptimizationProgress and through the installed text
-// hook; a value of a plan that does not reach equilibrium reads "not reached"); polls the keyboard: a key press sets the fit state's stop request. Returns the poll result.
+// hook; the value of a plan that does not reach equilibrium reads "not reached"); polls the keyboard: a key
+// press sets the fit state's stop request. Returns the poll result.
 bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window);
 
 typedef void (*OptimizationTextHook)(TXLAWindow* window, const char* text);

@@ -520,8 +520,8 @@ TEST_F(ApproachToEqSimTest, GridSizeLimits) {
     for (const Case& c : cases) {
         CApproachToEqSim sim;
         float conc[2] = {0.f, 1.f}, s[2] = {0.f, c.s}, D[2] = {0.f, kD};
-        ASSERT_TRUE(sim.ConfigureSimulation(nullptr, 1.f, 7.2f, 6.75f, 6.77f, c.compareTo, 1, conc, s, D, 0.73f,
-                                            20.f, c.rpm))
+        ASSERT_TRUE(sim.ConfigureSimulation(nullptr, 1.f, 7.2f, 6.75f, 6.77f, c.compareTo, 1, conc, s, D,
+                                            0.73f, 20.f, c.rpm))
             << c.name;
         int n = sim.EquilibriumGridSize(0.001f);
         EXPECT_GE(n, c.atLeast) << c.name;

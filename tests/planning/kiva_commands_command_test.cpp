@@ -178,9 +178,9 @@ TEST_F(KivaCommandsTest, RunConstantSpeedWritesTheReference) {
 }
 
 // 22000 rpm on the default column (meniscus 6.75 cm): 17.0 h to equilibrium at constant speed, which
-// becomes the span of the trial plans. With twice the molar mass of the simulated species the closed form, and
-// so the span (10.8 h), falls short: the reference says that it did not reach equilibrium, in its status line
-// and its table, and leaves the whole span to the trial plans.
+// becomes the span of the trial plans. With twice the molar mass of the simulated species the closed form,
+// and so the span (10.8 h), falls short: the reference says that it did not reach equilibrium, in its status
+// line and its table, and leaves the whole span to the trial plans.
 TEST_F(KivaCommandsTest, ConstantSpeedOnASteepColumnAndBeyondItsSpan) {
     fSimAppEqParams[kKivaMeniscus].f = 6.75f;
     fSimAppEqParams[kKivaCompareFrom].f = 6.77f;

@@ -162,9 +162,9 @@ TEST_F(SpeedStepTest, FailedSimulationScoresBadlyAndPenaltyAddsUp) {
     EXPECT_TRUE(std::filesystem::exists("sso_temp/AppEqSimplexSim.txt"));
 }
 
-// Over the span of the constant-speed time (as the planning command sets it) a plan slower than constant speed
-// does not reach equilibrium: it scores behind every plan that does, even one with a large penalty, graded by
-// how close it came, and before a plan that cannot be simulated.
+// Over the span of the constant-speed time (as the planning command sets it) a plan slower than constant
+// speed does not reach equilibrium: it scores behind every plan that does, even one with a large penalty,
+// graded by how close it came, and before a plan that cannot be simulated.
 TEST_F(SpeedStepTest, PlansThatDoNotReachEquilibriumRankLast) {
     ShortColumn(3, 12.f);
     fSimAppEqParams[kKivaOverspeedTime].f = 4 * 3600.f;
