@@ -3,7 +3,7 @@
 // parameters, 15000 rpm, 6.75..7.2 cm) and of the same case at 22000 rpm, whose equilibrium exponential is
 // steep (a (b^2 - m^2) = 12), and whole optimisations of the short column (7.05..7.2 cm, 3 parameters, one
 // pass at 1 rpm and one at 100 rpm as the planning command runs them), of the default case and of the
-// 22000 rpm case.
+// 22000 rpm case. The solver runs on worker threads: the objective's CPU column is the process's CPU time.
 #include <benchmark/benchmark.h>
 
 #include "fitting/fit_state.h"
@@ -43,7 +43,7 @@ void BM_ObjectiveDefaultCase(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SpeedStepObjective(pfBestStepParams, nullptr));
     ResetKivaSettings();
 }
-BENCHMARK(BM_ObjectiveDefaultCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectiveDefaultCase)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The constant-speed reference of the default column at finalRpm as the planning command runs it: simulated
 // over 1.5 times the closed-form time to equilibrium; its time to equilibrium (s) then becomes the span of
@@ -72,7 +72,7 @@ void BM_Objective22000Rpm(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SpeedStepObjective(pfBestStepParams, nullptr));
     ResetKivaSettings();
 }
-BENCHMARK(BM_Objective22000Rpm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Objective22000Rpm)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_OptimiseShortColumn(benchmark::State& state) {
     float constant = 0.f, optimised = 0.f;
