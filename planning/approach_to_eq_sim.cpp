@@ -9,6 +9,7 @@
 
 #include "data/scan_set.h"
 #include "fitting/lamm_error_report.h"
+#include "lamm/fe_integrals.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
@@ -84,11 +85,11 @@ CApproachToEqSim::CApproachToEqSim()
       pHistoryProfile(nullptr), fHistoryTime(0.f), pWindow(nullptr), fCompareFrom(0.f), fCompareTo(0.f),
       fSimMeniscus(6.75f), fSimBottom(7.2f), fSimVbar(0.73f), fSimTemperature(4.0f), fFinalRpm(10000.f),
       nSimSpecies(1), pdConcentration(nullptr), pdS(nullptr), pdD(nullptr), nSolverResult(0),
-      nSimGridPoints(80), fEpsilonRms(0.001f), fTimeToEqRms(-1.f), fEpsilonMax(0.001f), fTimeToEqMax(-1.f),
-      pfTimeSeconds(nullptr), pfTimeHours(nullptr), pfMaxDeviation(nullptr), pfRmsDeviation(nullptr),
-      iEqIndexMax(1), iEqIndexRms(1), bSimSteps(0), nSimSteps(0), pfSimStepStart(nullptr),
-      pfSimStepRpm(nullptr), pfSimStepAcceleration(nullptr), iSimStepCheckMode(0), bStepParamsExponential(1),
-      pfStepParams(nullptr), nStepParams(0) {}
+      nSimGridPoints(80), fEpsilonRms(0.001f), fTimeToEqRms(-1.f), bEqReached(0), fEpsilonMax(0.001f),
+      fTimeToEqMax(-1.f), pfTimeSeconds(nullptr), pfTimeHours(nullptr), pfMaxDeviation(nullptr),
+      pfRmsDeviation(nullptr), iEqIndexMax(1), iEqIndexRms(1), bSimSteps(0), nSimSteps(0),
+      pfSimStepStart(nullptr), pfSimStepRpm(nullptr), pfSimStepAcceleration(nullptr), iSimStepCheckMode(0),
+      bStepParamsExponential(1), pfStepParams(nullptr), nStepParams(0) {}
 
 CApproachToEqSim::~CApproachToEqSim() {
     FreeAll();
@@ -562,11 +563,13 @@ void CApproachToEqSim::EvaluateDeviationFromEq(float epsRms, float epsMax) {
         pfRmsDeviation[t] = count > 0 ? static_cast<float>(std::sqrt(sum2 / count)) : 0.f;
     }
 
-    // the first time point below the threshold, else the last one simulated
+    // the first time point below the threshold, else the last one simulated (equilibrium not reached)
     iEqIndexRms = iEqIndexMax = nTimePoints;
-    for (int k = 1; k <= nTimePoints - 1; ++k)
+    bEqReached = 0;
+    for (int k = 1; k <= nTimePoints; ++k)
         if (pfRmsDeviation[k] < epsRms) {
             iEqIndexRms = k;
+            bEqReached = 1;
             break;
         }
     for (int k = 1; k <= nTimePoints - 1; ++k)
@@ -576,6 +579,73 @@ void CApproachToEqSim::EvaluateDeviationFromEq(float epsRms, float epsMax) {
         }
     fTimeToEqRms = pfTimeSeconds[iEqIndexRms];
     fTimeToEqMax = pfTimeSeconds[iEqIndexMax];
+}
+
+// On linear elements the steady state of M dc/dt = K c (static_grid.cpp) carries no flux through any element
+// [p, q]: s w^2 int r^2 c dr = D (c_q - c_p) int r dr / h over the element, with c linear in it. So
+//     c_q / c_p = ((p + q) / 2 + 2a A_p) / ((p + q) / 2 - 2a A_q),   2a = s w^2 / D,
+//     A_p = h (3p^2 + 2pq + q^2) / 12,  A_q = h (p^2 + 2pq + 3q^2) / 12,
+// which tends to exp(a (q^2 - p^2)) as h -> 0; the amount sum w_i c_i (node weights) is the loaded one,
+// c (b^2 - m^2) / 2. Near a steep bottom the error of this profile and of its linear resampling onto the
+// radii fall with h^2.
+double CApproachToEqSim::EquilibriumGridError(int nGrid) const {
+    if (nGrid < 2 || !pfRadius || !pfEquilibrium || !pdS || !pdD || !pdConcentration || nRadii < 1)
+        return 0.0;
+    const int N = nGrid;
+    const double m = fSimMeniscus, b = fSimBottom, h = (b - m) / (N - 1);
+    const double W = fFinalRpm * kTwoPi / 60.0;
+    std::vector<double> r(N + 1), w(N + 1), c(N + 1);
+    for (int i = 1; i <= N; ++i)
+        r[i] = m + (i - 1) * h;
+    for (int i = 1; i <= N; ++i)
+        w[i] = fe_node_weight(r.data(), N, i);
+    std::vector<float> total(nRadii + 1, 0.f);
+    for (int j = 1; j <= nSimSpecies; ++j) {
+        const double twoA = W * W * pdS[j] * 1e-13 / pdD[j];
+        // log c_i from the meniscus, then scaled to the loaded amount
+        c[1] = 0.0;
+        for (int i = 1; i < N; ++i) {
+            const double p = r[i], q = r[i + 1], half = 0.5 * (p + q);
+            const double up = half + twoA * h * (3 * p * p + 2 * p * q + q * q) / 12.0;
+            const double down = half - twoA * h * (p * p + 2 * p * q + 3 * q * q) / 12.0;
+            if (!(up > 0.0) || !(down > 0.0)) return HUGE_VAL; // too coarse for this exponential
+            c[i + 1] = c[i] + std::log(up / down);
+        }
+        const double top = *std::max_element(c.begin() + 1, c.end());
+        double amount = 0.0;
+        for (int i = 1; i <= N; ++i) {
+            c[i] = std::exp(c[i] - top);
+            amount += w[i] * c[i];
+        }
+        const double scale = pdConcentration[j] * 0.5 * (b * b - m * m) / amount;
+        for (int i = 1; i <= N; ++i)
+            c[i] *= scale;
+        AddResampledCurveFromDouble(nRadii, pfRadius, total.data(), N, r.data(), c.data());
+    }
+    double sum2 = 0.0;
+    int count = 0;
+    for (int i = 1; i <= nRadii; ++i) {
+        if (!(pfRadius[i] > fCompareFrom && pfRadius[i] < fCompareTo)) continue;
+        const double e = static_cast<double>(total[i]) - pfEquilibrium[i];
+        sum2 += e * e;
+        ++count;
+    }
+    return count > 0 ? std::sqrt(sum2 / count) : 0.0;
+}
+
+int CApproachToEqSim::EquilibriumGridSize(float epsRms) const {
+    int n = std::min(nSimGridPoints, kMaxEquilibriumGrid);
+    const double target = 0.25 * epsRms;
+    if (!(target > 0.0)) return n;
+    for (int tries = 0; tries < 20 && n < kMaxEquilibriumGrid; ++tries) {
+        const double e = EquilibriumGridError(n);
+        if (e <= target) break;
+        // the error falls with the square of the element length
+        const double grow = std::isfinite(e) ? std::sqrt(e / target) : 2.0;
+        const double next = std::ceil(1.0 + (n - 1) * grow);
+        n = next >= kMaxEquilibriumGrid ? kMaxEquilibriumGrid : std::max(n + 1, static_cast<int>(next));
+    }
+    return n;
 }
 
 float CApproachToEqSim::WeightedRadialIntegral(const float* v) const {
@@ -704,6 +774,7 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim* other) {
     nSimGridPoints = other->nSimGridPoints;
     fEpsilonRms = other->fEpsilonRms;
     fTimeToEqRms = other->fTimeToEqRms;
+    bEqReached = other->bEqReached;
     fEpsilonMax = other->fEpsilonMax;
     fTimeToEqMax = other->fTimeToEqMax;
     pfTimeSeconds = copy_vector(other->pfTimeSeconds, nTimePoints);
@@ -718,4 +789,33 @@ void CApproachToEqSim::CopyFrom(const CApproachToEqSim* other) {
     bStepParamsExponential = other->bStepParamsExponential;
     nStepParams = other->pfStepParams ? other->nStepParams : 0;
     pfStepParams = copy_vector(other->pfStepParams, nStepParams);
+}
+
+CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours,
+                                        const CRotorSpeedProfile* history) {
+    const KivaParam* p = fSimAppEqParams;
+    auto slot = [p](int i) { return p[i].f; };
+    CApproachToEqSim* sim = new CApproachToEqSim();
+    bool ready = sim->ConfigureSimulation(
+        window, maxHours, slot(kKivaBottom), slot(kKivaMeniscus), slot(kKivaCompareTo),
+        slot(kKivaCompareFrom), p[kKivaSpeciesCount].n, static_cast<const float*>(p[kKivaConcentration].p),
+        static_cast<const float*>(p[kKivaS].p), static_cast<const float*>(p[kKivaD].p), slot(kKivaVbar),
+        slot(kKivaTemperature), slot(kKivaFinalRpm));
+    if (ready) {
+        sim->nSimGridPoints = sim->EquilibriumGridSize(slot(kKivaEpsilon));
+        if (bContinueHistory)
+            ready = sim->SetInitialCondition(slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, history,
+                                             slot(kKivaHistoryDuration), 0.f);
+        else if (slot(kKivaInitialRpm) > 0.f)
+            ready =
+                sim->SetInitialCondition(slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
+        else if (slot(kKivaInitialStepRadius) > slot(kKivaMeniscus))
+            ready = sim->SetInitialCondition(slot(kKivaFinalRpm), 0, 0, nullptr, nullptr, nullptr, 0.f,
+                                             slot(kKivaInitialStepRadius));
+    }
+    if (!ready) {
+        delete sim;
+        return nullptr;
+    }
+    return sim;
 }

@@ -10,8 +10,9 @@
 //     (b^2 - m^2)))
 // which holds the loaded mass c_j (b^2 - m^2) / 2 between meniscus m and bottom b.
 //
-// Use, once per object: construct, ConfigureSimulation, [SetInitialCondition], [SetTimeCompression],
-// [SetSimulationSpeedSteps], RunSimulation, EvaluateDeviationFromEq, then read the results; delete.
+// Use, once per object: construct, ConfigureSimulation, [nSimGridPoints = EquilibriumGridSize],
+// [SetInitialCondition], [SetTimeCompression], [SetSimulationSpeedSteps], RunSimulation,
+// EvaluateDeviationFromEq, then read the results; delete.
 // The object owns every array, both record arrays and the history profile; arrays are 1-based
 // (numerics/nrutil.h).
 #pragma once
@@ -24,6 +25,9 @@ class CRotorSpeedProfile;
 class CVector;
 class CCurve;
 class TXLAWindow;
+
+// Largest grid that EquilibriumGridSize chooses.
+constexpr int kMaxEquilibriumGrid = 2000;
 
 class CApproachToEqSim {
   public:
@@ -62,6 +66,7 @@ class CApproachToEqSim {
     int nSimGridPoints;                  // nominal finite-element grid size (80)
     float fEpsilonRms;                   // threshold of the rms deviation (0.001)
     float fTimeToEqRms;                  // time to equilibrium by the rms criterion, s (-1)
+    char bEqReached;                     // rms below fEpsilonRms at fTimeToEqRms; 0: not in the span (0)
     float fEpsilonMax;                   // threshold of the maximum deviation (0.001)
     float fTimeToEqMax;                  // time to equilibrium by the maximum criterion, s (-1)
     float* pfTimeSeconds;                // [1..nTimePoints]
@@ -107,7 +112,17 @@ class CApproachToEqSim {
     // Copies n steps t[1..n], w[1..n], a[1..n] into the own steps handed to the solver with checkMode.
     void SetSimulationSpeedSteps(int n, const float* t, const float* w, const float* a, int checkMode);
     bool RunSimulation(); // true when the solver succeeded
+    // Deviations at every time point; the time to equilibrium is the first time point below the threshold,
+    // else the last one (bEqReached clear).
     void EvaluateDeviationFromEq(float epsRms, float epsMax);
+    // The rms difference over the compared radii between the equilibrium at the final speed that a static
+    // finite-element grid of nGrid equal elements holds (resampled onto the radii as the solver does) and the
+    // exact equilibrium profile pfEquilibrium: the simulation's own error once it has reached equilibrium.
+    // Infinite when the grid cannot hold a monotone equilibrium; 0 when not configured.
+    double EquilibriumGridError(int nGrid) const;
+    // The grid size for a target rms deviation epsRms: the first size from nSimGridPoints up whose own error
+    // at equilibrium (EquilibriumGridError) is at most epsRms / 4, at most kMaxEquilibriumGrid.
+    int EquilibriumGridSize(float epsRms) const;
     float BottomOverconcentration() const;
     // Integral of v over the radii weighted by r (trapezoid nodes; the end nodes carry the half intervals).
     float WeightedRadialIntegral(const float* v) const;
@@ -128,3 +143,15 @@ class CApproachToEqSim {
     void FreeSteps();
     void FreeInitial();
 };
+
+// The planning tool's simulation of the planning parameters (fSimAppEqParams), as the constant-speed
+// reference and every trial plan use it: time points up to maxHours; bottom, meniscus, comparison radii,
+// species, vbar and temperature of slots 9 to 19; equilibrium at the final speed (slot 0). Its initial state,
+// in this order of precedence: with bContinueHistory the state after history (may be null: rest) run for
+// slot 5 s, at speed slot 1; the equilibrium at slot 1 when that is above 0; a concentration step at radius
+// slot 12 when it lies beyond the meniscus, at speed slot 0; else uniform loading. The grid is the one whose
+// own error at equilibrium stays within a quarter of the target rms deviation (slot 20, EquilibriumGridSize).
+// No own steps, no time compression. Returns a new object (the caller deletes it), or null when the
+// parameters cannot be simulated.
+CApproachToEqSim* NewPlanningSimulation(TXLAWindow* window, float maxHours,
+                                        const CRotorSpeedProfile* history);

@@ -14,7 +14,8 @@ class TXLAWindow;
 bool PrepareKivaRun(TXLAWindow* window);
 
 // Replaces pAppEqSimConstSpeed by a simulation at the final speed without steps from the configured initial
-// state, writes "constantspeed_DeltaEQ.txt" into the result folder, sets fConstSpeedTeqHours, slot 2 (its
-// time to equilibrium, s) and bKivaConstSpeedValid. False (bKivaConstSpeedValid off, nothing written) when
+// state (NewPlanningSimulation), writes "constantspeed_DeltaEQ.txt" into the result folder, sets
+// fConstSpeedTeqHours, slot 2 (its time to equilibrium, s; the whole span when it does not reach equilibrium)
+// and bKivaConstSpeedValid. False (bKivaConstSpeedValid off, nothing written) when
 // the reference could not be set up or simulated.
 bool RunConstantSpeedReference(TXLAWindow* window);

@@ -120,17 +120,28 @@ void BuildRadialInset() {
     }
 }
 
+// A simulation evaluated against the equilibrium whose difference never fell below the target.
+bool NotReached(const CApproachToEqSim* sim) {
+    return sim && sim->pfRmsDeviation && !sim->bEqReached;
+}
+
 void WriteStatusLines() {
     char text[64];
     if (bKivaConstSpeedValid) {
         // The reference's own time: the time span (slot 2) also changes with a loaded profile.
-        std::snprintf(text, sizeof text, "teq constant speed:  %.1fh", fConstSpeedTeqHours);
+        if (NotReached(pAppEqSimConstSpeed))
+            std::snprintf(text, sizeof text, "teq constant speed:  not reached");
+        else
+            std::snprintf(text, sizeof text, "teq constant speed:  %.1fh", fConstSpeedTeqHours);
         szKivaStatusConst = text;
     } else {
         szKivaStatusConst.clear(); // a failed reference leaves no time of its own
     }
     if (bKivaResultValid && pAppEqSimTool) {
-        std::snprintf(text, sizeof text, "teq kiVA:  %.1fh", pAppEqSimTool->fTimeToEqRms / 3600.f);
+        if (NotReached(pAppEqSimTool))
+            std::snprintf(text, sizeof text, "teq kiVA:  not reached");
+        else
+            std::snprintf(text, sizeof text, "teq kiVA:  %.1fh", pAppEqSimTool->fTimeToEqRms / 3600.f);
         szKivaStatusResult = text;
     }
     if (bContinueHistory) {

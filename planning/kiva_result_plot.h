@@ -42,7 +42,8 @@ extern CVector *pKivaRadialRefRadiusView, *pKivaRadialRefDiffView, *pKivaRadialB
     *pKivaRadialBestDiffView;
 extern CCurve *pKivaRadialRefCurve, *pKivaRadialBestCurve;
 
-// Status lines, empty at start: time to equilibrium at constant speed, of the result, initial condition.
+// Status lines, empty at start: time to equilibrium at constant speed, of the result ("not reached" for a
+// simulation whose difference never fell below the target), initial condition.
 extern std::string szKivaStatusConst, szKivaStatusResult, szKivaStatusInitial;
 
 // Builds the time-course plot, the inset (when the constant-speed reference exists) and the status lines

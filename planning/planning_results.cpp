@@ -49,6 +49,7 @@ bool WriteDeltaEQFile(const CApproachToEqSim* sim, const char* folderOf, const c
     if (sim->pfTimeHours && sim->pfRmsDeviation && sim->pfMaxDeviation)
         for (int i = 1; i < sim->nTimePoints; ++i)
             std::fprintf(f, "%f\t%f\t%f\n", sim->pfTimeHours[i], sim->pfRmsDeviation[i], sim->pfMaxDeviation[i]);
+    if (sim->pfRmsDeviation && !sim->bEqReached) std::fprintf(f, "not reached\n");
     std::fclose(f);
     return true;
 }

@@ -8,7 +8,7 @@
 class CApproachToEqSim;
 
 // folderOf's folder + name's file name: one "%f\t%f\t%f\n" row (h, rms, max deviation) per time point
-// 1..nTimePoints - 1.
+// 1..nTimePoints - 1, then the line "not reached" when the rms deviation never fell below the target.
 bool WriteDeltaEQFile(const CApproachToEqSim* sim, const char* folderOf, const char* name);
 // "00001.R00" ... for every time point, "eq.R00" (the equilibrium profile), "initial<d>.R00" when the
 // settings continue a history or start from an initial speed, "initial_speedsteps.txt" with a history.

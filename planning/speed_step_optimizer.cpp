@@ -47,6 +47,46 @@ float* NewCopy(int n, const float* src) {
 // The objective's rounding rule: multiples of fStepParamScale when it is above 1, else none.
 bool Rounding() { return fStepParamScale > 1.f; }
 
+// v plus the active penalties of a simulated plan (h): with bRmsPenalty 10 x its rms deviation at the time
+// to equilibrium and, with bLateRmsPenalty, 1000 / eps^2 x the square of a later rise; 1000 x the square of a
+// bottom overconcentration above slot 24.
+double AddPenalties(double v, const CApproachToEqSim* sim, float eps) {
+    const float* rms = sim->pfRmsDeviation;
+    int k = sim->iEqIndexRms, last = sim->nTimePoints - 1;
+    if (bRmsPenalty && rms && k >= 1 && k <= sim->nTimePoints) {
+        v += 10.0 * rms[k];
+        if (bLateRmsPenalty && last >= 1 && rms[last] > rms[k] && eps > 0.f) {
+            double d = rms[last] - rms[k];
+            v += 1000.0 / (static_cast<double>(eps) * eps) * d * d;
+        }
+    }
+    float limit = Slot(kKivaMaxOverconcentration);
+    if (limit > 0.f) {
+        float B = sim->BottomOverconcentration();
+        if (B > limit) v += 1000.0 * (B - limit) * (B - limit);
+    }
+    return v;
+}
+
+// Score of a simulated plan: its time to equilibrium (h) plus the penalties, bent above half of
+// kNotReachedScore towards 0.9 kNotReachedScore. A plan whose rms deviation stays at or above eps over the
+// whole span scores kNotReachedScore times its closest approach to the target (smallest rms / eps, 1 to 1e4)
+// plus the penalties, below half of kFailedPlanScore. So every plan that reaches equilibrium ranks before
+// every plan that does not.
+double PlanScore(const CApproachToEqSim* sim, float eps) {
+    if (sim->bEqReached) {
+        double v = AddPenalties(sim->fTimeToEqRms / 3600.0, sim, eps);
+        const double knee = 0.5 * kNotReachedScore, room = 0.4 * kNotReachedScore;
+        return v > knee ? knee + (v - knee) * room / ((v - knee) + room) : v;
+    }
+    double closest = HUGE_VAL;
+    for (int k = 1; sim->pfRmsDeviation && k <= sim->nTimePoints; ++k)
+        closest = std::min(closest, static_cast<double>(sim->pfRmsDeviation[k]));
+    double ratio = eps > 0.f ? closest / eps : 1e4;
+    double v = AddPenalties(kNotReachedScore * std::clamp(ratio, 1.0, 1e4), sim, eps);
+    return std::min(v, 0.5 * kFailedPlanScore);
+}
+
 }  // namespace
 
 OptimizationTextHook SetOptimizationTextHook(OptimizationTextHook hook) {
@@ -168,28 +208,15 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
     bool round = Rounding();
     if (!ParametersToSpeedSteps(p, &n, &t, &w, &a, round, round ? fStepParamScale : 1.f)) return kFailedPlanScore;
 
-    const KivaParam* s = fSimAppEqParams;
+    // the trial plan continues the history of the loaded data
     delete pAppEqSim;
-    pAppEqSim = new CApproachToEqSim();
-    bool configured = pAppEqSim->ConfigureSimulation(
-        window, Slot(kKivaMaxSimTime) / 3600.f, Slot(kKivaBottom), Slot(kKivaMeniscus), Slot(kKivaCompareTo),
-        Slot(kKivaCompareFrom), s[kKivaSpeciesCount].n, static_cast<const float*>(s[kKivaConcentration].p),
-        static_cast<const float*>(s[kKivaS].p), static_cast<const float*>(s[kKivaD].p), Slot(kKivaVbar),
-        Slot(kKivaTemperature), Slot(kKivaFinalRpm));
-    if (!configured) {
+    pAppEqSim = NewPlanningSimulation(window, Slot(kKivaMaxSimTime) / 3600.f, pRotorSpeedProfile);
+    if (!pAppEqSim) {
         free_vector(t, 1, n);
         free_vector(w, 1, n);
         free_vector(a, 1, n);
         return kFailedPlanScore;
     }
-    if (bContinueHistory)
-        pAppEqSim->SetInitialCondition(Slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, pRotorSpeedProfile,
-                                       Slot(kKivaHistoryDuration), 0.f);
-    else if (Slot(kKivaInitialRpm) > 0.f)
-        pAppEqSim->SetInitialCondition(Slot(kKivaInitialRpm), 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
-    else if (Slot(kKivaInitialStepRadius) > Slot(kKivaMeniscus))
-        pAppEqSim->SetInitialCondition(Slot(kKivaFinalRpm), 0, 0, nullptr, nullptr, nullptr, 0.f,
-                                       Slot(kKivaInitialStepRadius));
     if (Slot(kKivaCompressionFactor) != 1.f && Slot(kKivaCompressionTime) > 0.f)
         pAppEqSim->SetTimeCompression(Slot(kKivaCompressionFactor), Slot(kKivaCompressionTime));
     pAppEqSim->SetSimulationSpeedSteps(n, t, w, a, 2);
@@ -200,21 +227,7 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
 
     const float eps = Slot(kKivaEpsilon);
     pAppEqSim->EvaluateDeviationFromEq(eps, eps);
-    double v = pAppEqSim->fTimeToEqRms / 3600.0;
-    const float* rms = pAppEqSim->pfRmsDeviation;
-    int k = pAppEqSim->iEqIndexRms, last = pAppEqSim->nTimePoints - 1;
-    if (bRmsPenalty && rms && k >= 1 && k <= pAppEqSim->nTimePoints) {
-        v += 10.0 * rms[k];
-        if (bLateRmsPenalty && last >= 1 && rms[last] > rms[k] && eps > 0.f) {
-            double d = rms[last] - rms[k];
-            v += 1000.0 / (static_cast<double>(eps) * eps) * d * d;
-        }
-    }
-    float limit = Slot(kKivaMaxOverconcentration);
-    if (limit > 0.f) {
-        float B = pAppEqSim->BottomOverconcentration();
-        if (B > limit) v += 1000.0 * (B - limit) * (B - limit);
-    }
+    double v = PlanScore(pAppEqSim, eps);
     if (KeyPressed()) bAbort = true;
     if (bAbort) {
         bAbort = false;
@@ -277,12 +290,17 @@ bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window) {
     bool round = Rounding();
     float om0 = StepSpeedFromParameters(p, 0.f, round, round ? fStepParamScale : 1.f);
     bool annealing = fStepParamScale < 100.f && bAlgorithmAnnealing && fSATemperature > 0.f;
-    char head[128];
-    if (annealing)
-        std::snprintf(head, sizeof head, "(SA T = %f, %d) %02d: %.3f h | om(0)=%.0f", fSATemperature, nFitRun,
-                      nSimplexEvaluations, value, om0);
+    char head[128], time[32];
+    if (value >= kNotReachedScore && value < kFailedPlanScore)
+        std::snprintf(time, sizeof time, "not reached");
     else
-        std::snprintf(head, sizeof head, "(%d) %02d: %.3f h | om(0)=%.0f", nFitRun, nSimplexEvaluations, value, om0);
+        std::snprintf(time, sizeof time, "%.3f h", value);
+    if (annealing)
+        std::snprintf(head, sizeof head, "(SA T = %f, %d) %02d: %s | om(0)=%.0f", fSATemperature, nFitRun,
+                      nSimplexEvaluations, time, om0);
+    else
+        std::snprintf(head, sizeof head, "(%d) %02d: %s | om(0)=%.0f", nFitRun, nSimplexEvaluations, time,
+                      om0);
     std::string line = head;
     char item[64];
     auto add = [&](float x) {

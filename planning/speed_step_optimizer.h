@@ -18,6 +18,10 @@ extern int nSimplexEvaluations;   // objective evaluations of the current simple
 extern char szOptimizationProgress[512];  // the last progress line
 
 constexpr float kFailedPlanScore = 1e10f;
+// A plan whose rms deviation never falls below the target within the simulated span scores from this up to
+// 1e4 times it (by its closest approach to the target), behind every plan that reaches equilibrium (those
+// score below 0.9 times it) and before a plan that fails.
+constexpr float kNotReachedScore = 1e5f;
 constexpr int kMaxSimplexRestarts = 100;
 
 // Speed (rpm) of the plan p[1..slot 23] at time t (s); rounding to multiples of q when round is set.
@@ -33,8 +37,9 @@ bool ParametersToSpeedSteps(const float* p, int* n, float** t, float** w, float*
 // only for a variable-speed profile, with new arrays as above.
 bool LoadSpeedStepsForRun(const char* name, int* n, float** t, float** w, float** a);
 
-// Score of the plan p[1..N]: time to equilibrium (h) plus the active penalties; 1e10 when the plan cannot be
-// built or simulated. Replaces pAppEqSim. Writes p to the trace file "AppEqSimplexSim.txt" in the temp folder.
+// Score of the plan p[1..N]: time to equilibrium (h) plus the active penalties; kNotReachedScore or more when
+// equilibrium is not reached within slot 2; 1e10 when the plan cannot be built or simulated. Replaces
+// pAppEqSim. Writes p to the trace file "AppEqSimplexSim.txt" in the temp folder.
 long double SpeedStepObjective(float* p, TXLAWindow* window);
 
 // Restarted Nelder-Mead from pfBestStepParams (in place); annealing first when selected. Returns true.
@@ -45,7 +50,8 @@ bool OptimizeSpeedStepsAnnealing(TXLAWindow* window);
 // it) and a new live plot of its rms difference to equilibrium and its speed course (scaled onto the
 // difference axis) becomes the planning tool's time-course plot (SetKivaAdHocPlot), rendered and handed to
 // the installed plot hook. Then one progress line (into szOptimizationProgress and through the installed text
-// hook); polls the keyboard: a key press sets the fit state's stop request. Returns the poll result.
+// hook; the value of a plan that does not reach equilibrium reads "not reached"); polls the keyboard: a key
+// press sets the fit state's stop request. Returns the poll result.
 bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window);
 
 typedef void (*OptimizationTextHook)(TXLAWindow* window, const char* text);

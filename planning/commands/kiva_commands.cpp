@@ -54,10 +54,13 @@ void DropHistory(TXLAWindow* window) {
 }
 
 // Scores p with the speed-step objective and returns the plan's time to equilibrium (h) as pAppEqSim holds
-// it; kFailedPlanScore when the plan could not be built or simulated.
+// it; the objective's score (kNotReachedScore or more) when the plan does not reach equilibrium within the
+// span, so that it ranks behind every plan that does; kFailedPlanScore when the plan could not be built or
+// simulated.
 float PlanHours(float* p, TXLAWindow* window) {
     long double score = SpeedStepObjective(p, window);
     if (score >= kFailedPlanScore || !pAppEqSim || pAppEqSim->fTimeToEqRms < 0.f) return kFailedPlanScore;
+    if (!pAppEqSim->bEqReached) return static_cast<float>(score);
     return pAppEqSim->fTimeToEqRms / 3600.f;
 }
 
@@ -154,38 +157,23 @@ bool PrepareKivaRun(TXLAWindow* window) {
 }
 
 bool RunConstantSpeedReference(TXLAWindow* window) {
-    delete pAppEqSimConstSpeed;
-    pAppEqSimConstSpeed = new CApproachToEqSim();
     bKivaConstSpeedValid = false;
-    CApproachToEqSim* ref = pAppEqSimConstSpeed;
-    const KivaParam* p = fSimAppEqParams;
-
-    // the final speed from the start, no own steps
-    if (!ref->ConfigureSimulation(
-            window, fMaxSimTimeHours, p[kKivaBottom].f, p[kKivaMeniscus].f, p[kKivaCompareTo].f,
-            p[kKivaCompareFrom].f, p[kKivaSpeciesCount].n, static_cast<const float*>(p[kKivaConcentration].p),
-            static_cast<const float*>(p[kKivaS].p), static_cast<const float*>(p[kKivaD].p), p[kKivaVbar].f,
-            p[kKivaTemperature].f, p[kKivaFinalRpm].f)) {
+    // The final speed from the start, no own steps. The history is the planning tool's copy of the dialog's
+    // profile (PrepareKivaRun).
+    const CRotorSpeedProfile* history = bContinueHistory ? ToolSimulation()->pHistoryProfile : nullptr;
+    CApproachToEqSim* ref = NewPlanningSimulation(window, fMaxSimTimeHours, history);
+    delete pAppEqSimConstSpeed;
+    pAppEqSimConstSpeed = ref;
+    if (!ref) {
         MessageBox(window,
                    "the constant-speed reference cannot be simulated - please check meniscus, bottom and the "
                    "species in the parameter box",
                    "ERROR in simulation");
         return false;
     }
+    if (!ref->RunSimulation()) return false;
 
-    // Initial state. The history is the planning tool's copy of the dialog's profile (PrepareKivaRun).
-    bool started = true;
-    if (bContinueHistory)
-        started = ref->SetInitialCondition(p[kKivaInitialRpm].f, 0, 0, nullptr, nullptr,
-                                           ToolSimulation()->pHistoryProfile, p[kKivaHistoryDuration].f, 0.f);
-    else if (p[kKivaInitialRpm].f > 0.f)
-        started = ref->SetInitialCondition(p[kKivaInitialRpm].f, 0, 0, nullptr, nullptr, nullptr, 0.f, 0.f);
-    else if (p[kKivaInitialStepRadius].f > p[kKivaMeniscus].f)
-        started = ref->SetInitialCondition(p[kKivaFinalRpm].f, 0, 0, nullptr, nullptr, nullptr, 0.f,
-                                           p[kKivaInitialStepRadius].f);
-    if (!started || !ref->RunSimulation()) return false;
-
-    ref->EvaluateDeviationFromEq(p[kKivaEpsilon].f, p[kKivaEpsilon].f);
+    ref->EvaluateDeviationFromEq(Slot(kKivaEpsilon), Slot(kKivaEpsilon));
     WriteDeltaEQFile(ref, szKivaResultsPath.c_str(), "constantspeed_DeltaEQ.txt");
     fConstSpeedTeqHours = ref->fTimeToEqRms / 3600.f;
     fSimAppEqParams[kKivaMaxSimTime].f = ref->fTimeToEqRms;

@@ -300,11 +300,17 @@ TEST_F(ApproachToEqSimTest, DeviationFromEquilibriumAndTimeToEq) {
     // 0.1 exp(-t/3h) < 0.01 from t = 3 ln 10 h = 6.9 h: the 14th time point (7 h)
     EXPECT_EQ(sim.iEqIndexRms, 14);
     EXPECT_FLOAT_EQ(sim.fTimeToEqRms, 7 * 3600.f);
+    EXPECT_TRUE(sim.bEqReached);
     EXPECT_EQ(sim.iEqIndexMax, 10); // < 0.02 from 4.83 h
-    // never below the threshold: the last time point
+    // below the threshold only at the last time point (10 h): reached there
+    sim.EvaluateDeviationFromEq(static_cast<float>(0.1 * std::exp(-9.75 / 3)), 0.02f);
+    EXPECT_EQ(sim.iEqIndexRms, sim.nTimePoints);
+    EXPECT_TRUE(sim.bEqReached);
+    // never below the threshold: the last time point, and not reached
     sim.EvaluateDeviationFromEq(1e-6f, 1e-6f);
     EXPECT_EQ(sim.iEqIndexRms, sim.nTimePoints);
     EXPECT_FLOAT_EQ(sim.fTimeToEqRms, 10 * 3600.f);
+    EXPECT_FALSE(sim.bEqReached);
     EXPECT_NEAR(sim.BottomOverconcentration(),
                 (sim.pfEquilibrium[sim.nRadii] + 0.1 * std::exp(-1.0 / 6)) / sim.pfEquilibrium[sim.nRadii],
                 1e-5);
@@ -334,6 +340,7 @@ TEST_F(ApproachToEqSimTest, CopyIsDeepAndReplacesTheTarget) {
     EXPECT_FLOAT_EQ(b.pfSimStepRpm[2], 15000.f);
     EXPECT_DOUBLE_EQ(+b.pTimeRecords[3].dOmega2t, +a.pTimeRecords[3].dOmega2t);
     EXPECT_FLOAT_EQ(b.pfRmsDeviation[2], a.pfRmsDeviation[2]);
+    EXPECT_EQ(b.bEqReached, a.bEqReached);
     EXPECT_EQ(b.ppfInitial, nullptr); // nothing of b's earlier simulation survives
 }
 
@@ -461,4 +468,149 @@ TEST_F(ApproachToEqSimTest, DeviationAtTheEquilibriumMassAfterAnInitialStep) {
     EXPECT_FLOAT_EQ(sim.pfMaxDeviation[2], 2.f * largest);
     EXPECT_LT(sim.pfMaxDeviation[3], 1e-5f);
     EXPECT_EQ(sim.iEqIndexRms, 1);
+}
+
+// The grid's own error at equilibrium, 22000 rpm on the default column (a (b^2 - m^2) = 12): the
+// equilibrium held by a grid of N equal elements is the profile a long constant-speed run ends on, its error
+// falls with the square of the element length, and the chosen grid keeps it within a quarter of the target.
+TEST_F(ApproachToEqSimTest, GridHoldsASteepEquilibriumToAQuarterOfTheTarget) {
+    const float epsilon = 0.001f;
+    const float hours = static_cast<float>(1.5 * EstimatedHoursToEquilibrium(22000, 7.2, 6.75, epsilon));
+    CApproachToEqSim coarse;
+    ASSERT_TRUE(Configure(coarse, hours, 22000.f));
+    ASSERT_EQ(coarse.nSimGridPoints, 80);
+    const double e80 = coarse.EquilibriumGridError(80), e159 = coarse.EquilibriumGridError(159);
+    EXPECT_GT(e80, epsilon); // 80 points never come within the target: the run stalls
+    EXPECT_NEAR(e159 / e80, std::pow(79.0 / 158.0, 2), 0.1 * std::pow(79.0 / 158.0, 2));
+    // after 25 h the run has settled onto the grid's equilibrium (the approach itself is below 3e-5 by then)
+    ASSERT_TRUE(coarse.RunSimulation());
+    coarse.EvaluateDeviationFromEq(epsilon, epsilon);
+    EXPECT_NEAR(coarse.pfRmsDeviation[coarse.nTimePoints], e80, 0.03 * e80);
+    EXPECT_FALSE(coarse.bEqReached);
+
+    // the chosen grid: within a quarter of the target, and ten points fewer would not be
+    const int n = coarse.EquilibriumGridSize(epsilon);
+    EXPECT_LE(coarse.EquilibriumGridError(n), 0.25 * epsilon);
+    EXPECT_GT(coarse.EquilibriumGridError(n - 10), 0.25 * epsilon);
+    CApproachToEqSim fine;
+    ASSERT_TRUE(Configure(fine, hours, 22000.f));
+    fine.nSimGridPoints = n;
+    ASSERT_TRUE(fine.RunSimulation());
+    fine.EvaluateDeviationFromEq(epsilon, epsilon);
+    EXPECT_TRUE(fine.bEqReached);
+    EXPECT_NEAR(fine.fTimeToEqRms / 3600.f, 17.0f, 0.5f);
+    EXPECT_LT(fine.pfRmsDeviation[fine.nTimePoints], 0.25f * epsilon + 3e-5f);
+    EXPECT_TRUE(gErrors.empty());
+}
+
+// Never fewer points than the nominal grid; a bound for a column no grid can resolve; nothing to measure
+// before configuring.
+TEST_F(ApproachToEqSimTest, GridSizeLimits) {
+    struct Case {
+        const char* name;
+        float rpm, s, compareTo;
+        int atLeast, atMost;
+    } cases[] = {
+        {"default column, 15000 rpm", 15000.f, kS, 7.15f, 80, 100},
+        {"flat column, 3000 rpm", 3000.f, kS, 7.15f, 80, 80},
+        // nothing left at the compared radii, but the grid must hold a monotone exponential
+        {"pelleting, 60000 rpm, 100 S", 60000.f, 100.f, 7.15f, 1000, kMaxEquilibriumGrid - 1},
+        {"steep up to 7.19 cm, 60000 rpm", 60000.f, 6.2f, 7.19f, kMaxEquilibriumGrid, kMaxEquilibriumGrid},
+    };
+    for (const Case& c : cases) {
+        CApproachToEqSim sim;
+        float conc[2] = {0.f, 1.f}, s[2] = {0.f, c.s}, D[2] = {0.f, kD};
+        ASSERT_TRUE(sim.ConfigureSimulation(nullptr, 1.f, 7.2f, 6.75f, 6.77f, c.compareTo, 1, conc, s, D,
+                                            0.73f, 20.f, c.rpm))
+            << c.name;
+        int n = sim.EquilibriumGridSize(0.001f);
+        EXPECT_GE(n, c.atLeast) << c.name;
+        EXPECT_LE(n, c.atMost) << c.name;
+    }
+    CApproachToEqSim empty;
+    EXPECT_EQ(empty.EquilibriumGridError(80), 0.0);
+    EXPECT_EQ(empty.EquilibriumGridSize(0.001f), 80);
+}
+
+// The planning tool's simulation of its parameters: the column, species and grid of the slots and the initial
+// state they call for; null when the column cannot be simulated.
+TEST_F(ApproachToEqSimTest, PlanningSimulationOfTheParameters) {
+    KivaParam* p = fSimAppEqParams;
+    float c[3] = {0.f, 0.6f, 0.4f}, s[3] = {0.f, kS, 6.5f}, D[3] = {0.f, kD, 0.7f * kD};
+    p[kKivaSpeciesCount].n = 2;
+    p[kKivaConcentration].p = copy_vector(c, 2);
+    p[kKivaS].p = copy_vector(s, 2);
+    p[kKivaD].p = copy_vector(D, 2);
+    p[kKivaVbar].f = 0.73f;
+    float t[2] = {0.f, 0.f}, w[2] = {0.f, 9000.f}, a[2] = {0.f, 280.f};
+    CRotorSpeedProfile history;
+    history.SetSpeedSteps(1, t, w, a);
+    struct Case {
+        const char* name;
+        bool continueHistory;
+        float initialRpm, stepRadius;
+        bool initial;      // an initial profile is set
+        float recordTime;  // time of the initial state, s
+        float recordSpeed; // rpm
+    } cases[] = {
+        {"uniform loading", false, 0.f, 0.f, false, 0.f, 0.f},
+        {"equilibrium at 8000 rpm", false, 8000.f, 0.f, true, 100000.f, 8000.f},
+        {"step at 7.0 cm", false, 0.f, 7.0f, true, 1.f, 280.f}, // one second into the acceleration
+        {"two hours of history", true, 9000.f, 0.f, true, 7200.f, 9000.f},
+    };
+    for (const Case& k : cases) {
+        bContinueHistory = k.continueHistory;
+        p[kKivaInitialRpm].f = k.initialRpm;
+        p[kKivaInitialStepRadius].f = k.stepRadius;
+        p[kKivaHistoryDuration].f = 7200.f;
+        CApproachToEqSim* sim = NewPlanningSimulation(nullptr, 3.f, &history);
+        ASSERT_NE(sim, nullptr) << k.name;
+        EXPECT_EQ(sim->nTimePoints, 6) << k.name;
+        EXPECT_FLOAT_EQ(sim->fSimMeniscus, 6.75f) << k.name;
+        EXPECT_FLOAT_EQ(sim->fCompareFrom, 6.77f) << k.name;
+        EXPECT_FLOAT_EQ(sim->fCompareTo, 7.15f) << k.name;
+        EXPECT_EQ(sim->nSimSpecies, 2) << k.name;
+        EXPECT_DOUBLE_EQ(sim->pdConcentration[2], 0.4f) << k.name;
+        EXPECT_FLOAT_EQ(sim->fFinalRpm, 15000.f) << k.name;
+        EXPECT_EQ(sim->nSimGridPoints, sim->EquilibriumGridSize(0.001f)) << k.name;
+        EXPECT_FALSE(sim->bSimSteps) << k.name;
+        EXPECT_EQ(sim->ppfInitial != nullptr, k.initial) << k.name;
+        if (k.initial) {
+            EXPECT_FLOAT_EQ(sim->fHistoryTime, k.recordTime) << k.name;
+            EXPECT_FLOAT_EQ(sim->pInitialRecord[1].fRotorSpeed, k.recordSpeed) << k.name;
+        }
+        delete sim;
+    }
+    bContinueHistory = false;
+    p[kKivaBottom].f = 6.7f; // not beyond the meniscus
+    EXPECT_EQ(NewPlanningSimulation(nullptr, 3.f, nullptr), nullptr);
+    EXPECT_TRUE(gErrors.empty());
+}
+
+// Constant speed on the default column, as the planning tool simulates it over 1.5 times the closed-form
+// time: 37 to 38.5 h to equilibrium at 15000 rpm, 17.0 h at 22000 rpm.
+TEST_F(ApproachToEqSimTest, PlanningSimulationReachesEquilibriumAtConstantSpeed) {
+    KivaParam* p = fSimAppEqParams;
+    float c[2] = {0.f, 1.f}, s[2] = {0.f, kS}, D[2] = {0.f, kD};
+    p[kKivaSpeciesCount].n = 1;
+    p[kKivaConcentration].p = copy_vector(c, 1);
+    p[kKivaS].p = copy_vector(s, 1);
+    p[kKivaD].p = copy_vector(D, 1);
+    p[kKivaVbar].f = 0.73f;
+    struct Case {
+        float rpm, fromHours, toHours;
+    } cases[] = {{15000.f, 37.f, 38.5f}, {22000.f, 16.5f, 17.5f}};
+    for (const Case& k : cases) {
+        p[kKivaFinalRpm].f = k.rpm;
+        float hours = static_cast<float>(1.5 * EstimatedHoursToEquilibrium(k.rpm, 7.2, 6.75, 0.001));
+        CApproachToEqSim* sim = NewPlanningSimulation(nullptr, hours, nullptr);
+        ASSERT_NE(sim, nullptr);
+        ASSERT_TRUE(sim->RunSimulation());
+        sim->EvaluateDeviationFromEq(0.001f, 0.001f);
+        EXPECT_TRUE(sim->bEqReached) << k.rpm;
+        EXPECT_GE(sim->fTimeToEqRms / 3600.f, k.fromHours) << k.rpm;
+        EXPECT_LE(sim->fTimeToEqRms / 3600.f, k.toHours) << k.rpm;
+        delete sim;
+    }
+    EXPECT_TRUE(gErrors.empty());
 }

@@ -178,6 +178,48 @@ TEST_F(KivaCommandsTest, RunConstantSpeedWritesTheReference) {
     EXPECT_FALSE(bKivaConstSpeedValid);
 }
 
+// 22000 rpm on the default column (meniscus 6.75 cm): 17.0 h to equilibrium at constant speed, which
+// becomes the span of the trial plans. With twice the molar mass of the simulated species the closed form,
+// and so the span (10.8 h), falls short: the reference says that it did not reach equilibrium, in its status
+// line and its table, and leaves the whole span to the trial plans.
+TEST_F(KivaCommandsTest, ConstantSpeedOnASteepColumnAndBeyondItsSpan) {
+    fSimAppEqParams[kKivaMeniscus].f = 6.75f;
+    fSimAppEqParams[kKivaCompareFrom].f = 6.77f;
+    fSimAppEqParams[kKivaFinalRpm].f = 22000.f;
+    pAppEqSimTool = new CApproachToEqSim(); // as at start-up: the status lines are painted with it
+    pWindow->CmRunConstantSpeed();
+    ASSERT_TRUE(bKivaConstSpeedValid);
+    const CApproachToEqSim* ref = pAppEqSimConstSpeed;
+    EXPECT_TRUE(ref->bEqReached);
+    EXPECT_NEAR(fConstSpeedTeqHours, 17.0f, 0.5f);
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaMaxSimTime].f, ref->fTimeToEqRms);
+    ASSERT_TRUE(PaintKivaResults(pWindow.get()));
+    EXPECT_EQ(szKivaStatusConst.rfind("teq constant speed:  1", 0), 0u) << szKivaStatusConst;
+    EXPECT_EQ(CountLines(ResultFolder() + "constantspeed_DeltaEQ.txt"), ref->nTimePoints - 1);
+
+    fKivaM1 = 130000.f;
+    pWindow->CmRunConstantSpeed();
+    ASSERT_TRUE(bKivaConstSpeedValid);
+    ref = pAppEqSimConstSpeed;
+    EXPECT_FALSE(ref->bEqReached);
+    EXPECT_NEAR(fMaxSimTimeHours, 10.8f, 0.1f);
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaMaxSimTime].f, 1800.f * ref->nTimePoints);
+    ASSERT_TRUE(PaintKivaResults(pWindow.get()));
+    EXPECT_EQ(szKivaStatusConst, "teq constant speed:  not reached");
+    std::ifstream table(ResultFolder() + "constantspeed_DeltaEQ.txt");
+    std::string line, last;
+    int rows = 0;
+    while (std::getline(table, line))
+        last = line, ++rows;
+    EXPECT_EQ(rows, ref->nTimePoints);
+    EXPECT_EQ(last, "not reached");
+    EXPECT_TRUE(TScript::Records("box").empty());
+    FreeKivaPlots();
+    szKivaStatusConst.clear();
+    szKivaStatusResult.clear();
+    szKivaStatusInitial.clear();
+}
+
 // One or two species: a second species takes part only with a loading fraction; the span is set by the
 // slower.
 TEST_F(KivaCommandsTest, SpeciesOfTheRun) {

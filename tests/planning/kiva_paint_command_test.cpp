@@ -82,6 +82,10 @@ class KivaPaintTest : public TProgramFolderTest {
         FreeKivaPlots(); // whatever an earlier test left: the plots are global
         ResetKivaSettings();
         ResetFitState();
+        FreeKivaPlots(); // whatever an earlier test of the program left on the screen
+        szKivaStatusConst.clear();
+        szKivaStatusResult.clear();
+        szKivaStatusInitial.clear();
         pWindow = std::make_unique<TXLAWindow>(nullptr, "Sedimentation Analysis");
         ASSERT_TRUE(pWindow->Resize(700, 500));
         bAbort = false;
@@ -315,6 +319,32 @@ TEST_F(KivaPaintTest, ResultWithoutProfilesLeavesTheBestCurveOut) {
     ASSERT_NE(pKivaRadialPlot, nullptr);
     EXPECT_EQ(pKivaRadialPlot->nCurves, 1);
     EXPECT_EQ(pKivaApproachPlot->nCurves, 1); // the reference only
+}
+
+// A reference or a result whose difference never fell below the target within its span shows no time.
+TEST_F(KivaPaintTest, TimesNotReachedWithinTheSpan) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
+    ConstantSpeedRun();
+    auto tool = std::make_unique<CApproachToEqSim>(); // 2 h of the short column: far from equilibrium
+    float c[2] = {0, 1}, s[2] = {0, kS}, D[2] = {0, kD};
+    ASSERT_TRUE(tool->ConfigureSimulation(nullptr, 2.f, 7.2f, 7.05f, 7.07f, 7.15f, 1, c, s, D, 0.73f, 20.f,
+                                          15000.f));
+    ASSERT_TRUE(tool->RunSimulation());
+    tool->EvaluateDeviationFromEq(0.001f, 0.001f);
+    ASSERT_FALSE(tool->bEqReached);
+    ReplaceTool(std::move(tool));
+    bKivaResultValid = true;
+    PaintNow();
+    EXPECT_EQ(szKivaStatusConst, "teq constant speed:  12.3h");
+    EXPECT_EQ(szKivaStatusResult, "teq kiVA:  not reached");
+
+    pAppEqSimConstSpeed->EvaluateDeviationFromEq(1e-6f, 1e-6f); // a target the reference never meets
+    PaintNow();
+    EXPECT_EQ(szKivaStatusConst, "teq constant speed:  not reached");
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].sText, "teq constant speed:  not reached");
+    EXPECT_EQ(texts[1].sText, "teq kiVA:  not reached");
 }
 
 // With a step-loaded column the compared profile is scaled to the equilibrium's mass: k = W(eq) / W(total).

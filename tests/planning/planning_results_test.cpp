@@ -80,15 +80,20 @@ TEST_F(PlanningResultsTest, TableAndScansOfASimulation) {
     sim.EvaluateDeviationFromEq(0.001f, 0.001f);
     const int n = sim.nTimePoints;
     ASSERT_GE(n, 2);
+    // 5 h are too short for this column (about 6 h to equilibrium): the table says so after its rows.
+    ASSERT_FALSE(sim.bEqReached);
     ASSERT_TRUE(WriteDeltaEQFile(&sim, "results/x.txt", "somewhere/optimized_DeltaEQ.txt"));
     std::istringstream table(Text("results/optimized_DeltaEQ.txt"));
     int rows = 0;
-    for (std::string line; std::getline(table, line); ++rows) {
+    std::string line;
+    for (; std::getline(table, line) && line != "not reached"; ++rows) {
         float h, rms, mx;
         ASSERT_EQ(std::sscanf(line.c_str(), "%f\t%f\t%f", &h, &rms, &mx), 3) << line;
         EXPECT_NEAR(h, sim.pfTimeHours[rows + 1], 1e-6f);
     }
     EXPECT_EQ(rows, n - 1);  // the last time point is not written
+    EXPECT_EQ(line, "not reached");
+    EXPECT_FALSE(std::getline(table, line));
 
     ASSERT_TRUE(WriteSimulatedScans(&sim, "results/x.txt"));
     char name[64];

@@ -162,6 +162,36 @@ TEST_F(SpeedStepTest, FailedSimulationScoresBadlyAndPenaltyAddsUp) {
     EXPECT_TRUE(std::filesystem::exists("sso_temp/AppEqSimplexSim.txt"));
 }
 
+// Over the span of the constant-speed time (as the planning command sets it) a plan slower than constant
+// speed does not reach equilibrium: it scores behind every plan that does, even one with a large penalty,
+// graded by how close it came, and before a plan that cannot be simulated.
+TEST_F(SpeedStepTest, PlansThatDoNotReachEquilibriumRankLast) {
+    ShortColumn(3, 12.f);
+    fSimAppEqParams[kKivaOverspeedTime].f = 4 * 3600.f;
+    fSimAppEqParams[kKivaMaxOverconcentration].f = 0.f;
+    float flat[4] = {0, 1.f, 0.f, 0.f};
+    double constant = static_cast<double>(SpeedStepObjective(flat, nullptr));
+    ASSERT_TRUE(pAppEqSim->bEqReached);
+    fSimAppEqParams[kKivaMaxSimTime].f = pAppEqSim->fTimeToEqRms;
+    EXPECT_EQ(static_cast<double>(SpeedStepObjective(flat, nullptr)), constant); // reached at the last point
+    EXPECT_TRUE(pAppEqSim->bEqReached);
+
+    float slower[4] = {0, 1.f, -0.4f, -0.4f}, slowest[4] = {0, 1.f, -0.7f, -0.7f};
+    double slowScore = static_cast<double>(SpeedStepObjective(slower, nullptr));
+    EXPECT_FALSE(pAppEqSim->bEqReached);
+    EXPECT_FLOAT_EQ(pAppEqSim->fTimeToEqRms, fSimAppEqParams[kKivaMaxSimTime].f); // the last time point
+    double slowestScore = static_cast<double>(SpeedStepObjective(slowest, nullptr));
+    EXPECT_GE(slowScore, kNotReachedScore);
+    EXPECT_GT(slowestScore, slowScore);
+    EXPECT_LT(slowestScore, kFailedPlanScore);
+
+    // an overconcentration penalty of some thousand hours keeps a reached plan ahead
+    fSimAppEqParams[kKivaMaxOverconcentration].f = 0.01f;
+    double penalised = static_cast<double>(SpeedStepObjective(flat, nullptr));
+    EXPECT_GT(penalised, constant + 500.0);
+    EXPECT_LT(penalised, slowScore);
+}
+
 TEST_F(SpeedStepTest, OptimisedPlanBeatsConstantSpeed) {
     ShortColumn(3, 12.f);
     // Constant speed: every amplitude 0 gives the final speed throughout.
@@ -197,7 +227,7 @@ TEST_F(SpeedStepTest, OptimisedPlanBeatsConstantSpeed) {
 }
 
 TEST_F(SpeedStepTest, KeyPressStopsThePassAndKeepsTheBest) {
-    ShortColumn(3, 4.f);
+    ShortColumn(3, 12.f); // long enough for the best plan of the pass to reach equilibrium
     for (int i = 1; i <= 3; ++i) pfBestStepParams[i] = 1.f;
     // One key press, at the 30th poll of the keyboard.
     static int polls;
@@ -215,6 +245,11 @@ TEST_F(SpeedStepTest, KeyPressStopsThePassAndKeepsTheBest) {
     EXPECT_NE(line.find(" h | om(0)="), std::string::npos) << line;
     EXPECT_NE(line.find(" | decay-time = "), std::string::npos) << line;
     EXPECT_NE(line.find(" | ... | "), std::string::npos) << line;
+
+    // The value of a plan that does not reach equilibrium is not a time.
+    ShowOptimizationProgress(2.f * kNotReachedScore, pfBestStepParams, nullptr);
+    line = szOptimizationProgress;
+    EXPECT_NE(line.find(": not reached | om(0)="), std::string::npos) << line;
 }
 
 TEST_F(SpeedStepTest, AnnealingIsReproducible) {
