@@ -147,11 +147,6 @@ CLammIdeal::CLammIdeal() {
     dAccelerationEnd = 0;
     dSW2 = 0;
     bSpeedSteps = 0;
-    nSpeedSteps = 0;
-    pdStepStart = nullptr;
-    pdStepRpm = nullptr;
-    pdStepAccel = nullptr;
-    pdStepRampEnd = nullptr;
     nCurrentStep = 1;
     bStepAtSpeed = 0;
     bLastStepReached = 0;
@@ -385,10 +380,6 @@ CLammIdeal::~CLammIdeal() {
     if (pfConvolutionKernel) free_vector(pfConvolutionKernel, 0, nConvolutionKernel);
     pfConvolutionKernel = nullptr;
     FreeDoubles(pdSignalFactor, nSignalFactors);
-    FreeDoubles(pdStepStart, nSpeedSteps);
-    FreeDoubles(pdStepRpm, nSpeedSteps);
-    FreeDoubles(pdStepAccel, nSpeedSteps);
-    FreeDoubles(pdStepRampEnd, nSpeedSteps);
 }
 
 void CLammIdeal::CLSetModelLoaded() {
@@ -894,19 +885,11 @@ int CLammIdeal::CLCopySettings(const CLammIdeal* t) {
 
     // rotor speed and the schedule (owned copies when one is loaded)
     bAccelerationCheck = t->bAccelerationCheck;
-    FreeDoubles(pdStepStart, nSpeedSteps);
-    FreeDoubles(pdStepRpm, nSpeedSteps);
-    FreeDoubles(pdStepAccel, nSpeedSteps);
-    FreeDoubles(pdStepRampEnd, nSpeedSteps);
     bSpeedSteps = 0;
-    nSpeedSteps = 0;
-    if (t->bSpeedSteps && t->nSpeedSteps >= 1) {
+    speedSchedule.Clear();
+    if (t->bSpeedSteps && !t->speedSchedule.Empty()) {
         bSpeedSteps = 1;
-        nSpeedSteps = t->nSpeedSteps;
-        pdStepStart = copy_dvector(t->pdStepStart, nSpeedSteps);
-        pdStepRpm = copy_dvector(t->pdStepRpm, nSpeedSteps);
-        pdStepAccel = copy_dvector(t->pdStepAccel, nSpeedSteps);
-        pdStepRampEnd = copy_dvector(t->pdStepRampEnd, nSpeedSteps);
+        speedSchedule = t->speedSchedule;
     }
     dTargetRpm = t->dTargetRpm;
     nCurrentStep = t->nCurrentStep;

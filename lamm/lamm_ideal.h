@@ -20,6 +20,8 @@
 // matrix, radii, index list) are borrowed (not owned) and never freed here, unless a comment says otherwise.
 #pragma once
 
+#include "numerics/rotor_speed_schedule.h"
+
 #include <cstdint>
 #include <string>
 
@@ -398,11 +400,7 @@ class CLammIdeal {
     double dAccelerationEnd;  // s; 0 when there is no acceleration
     double dSW2;              // s 1e-13 (2 pi dTargetRpm / 60)^2, 1/s
     uint8_t bSpeedSteps;
-    int nSpeedSteps;
-    double* pdStepStart;   // owned [1..nSpeedSteps], s
-    double* pdStepRpm;     // owned, rpm
-    double* pdStepAccel;   // owned, rpm/s
-    double* pdStepRampEnd; // owned, s
+    RotorSpeedSchedule speedSchedule; // the steps with their ramp ends
     int nCurrentStep;
     uint8_t bStepAtSpeed;
     uint8_t bLastStepReached;

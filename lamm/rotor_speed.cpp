@@ -36,12 +36,12 @@ void CLammIdeal::CLPrepareRotorSpeed() {
         dAccelerationEnd = 0;
         bAccelerating = 0;
     }
-    if (bSpeedSteps && nSpeedSteps >= 1) {
-        dAccelerationEnd = pdStepRampEnd[1];
-        dAccelerationRate = pdStepAccel[1];
-        dTargetRpm = pdStepRpm[nSpeedSteps];
+    if (bSpeedSteps && speedSchedule.n >= 1) {
+        dAccelerationEnd = speedSchedule.rampEnd[1];
+        dAccelerationRate = speedSchedule.accel[1];
+        dTargetRpm = speedSchedule.rpm[speedSchedule.n];
         nCurrentStep = 1;
-        if (pdStepRampEnd[1] - pdStepStart[1] < 10) dAccelerationEnd = 0;
+        if (speedSchedule.rampEnd[1] - speedSchedule.start[1] < 10) dAccelerationEnd = 0;
         bStepAtSpeed = 0;
         bLastStepReached = 0;
         dCurrentRpm = CLRotorSpeedAt(10.0) / std::sqrt(2.0); // rms of the speeds at 0 and 10 s
@@ -51,33 +51,19 @@ void CLammIdeal::CLPrepareRotorSpeed() {
 }
 
 double CLammIdeal::CLRotorSpeedAt(double t) const {
-    double rpm = 0;
-    if (!bSpeedSteps) return 0;
-    for (int i = 1; i <= nSpeedSteps; i++) {
-        if (pdStepStart[i] > t) continue;
-        if (t > pdStepRampEnd[i]) {
-            rpm = pdStepRpm[i];
-        } else if (i == 1) {
-            rpm = (t - pdStepStart[1]) * pdStepAccel[1];
-        } else if (pdStepRpm[i] >= pdStepRpm[i - 1]) {
-            rpm = pdStepRpm[i - 1] + (t - pdStepStart[i]) * pdStepAccel[i];
-        } else {
-            rpm = pdStepRpm[i - 1] - (t - pdStepStart[i]) * pdStepAccel[i];
-        }
-    }
-    return rpm;
+    return bSpeedSteps ? speedSchedule.RpmAt(t) : 0;
 }
 
 double CLammIdeal::CLEffectiveRpm(double t, double dt) {
-    if (bSpeedSteps && nSpeedSteps >= 1) {
-        const int f = std::clamp(nCurrentStep, 1, nSpeedSteps);
-        if (pdStepRampEnd[f] - pdStepStart[f] < 10) return pdStepRpm[f];
+    if (bSpeedSteps && speedSchedule.n >= 1) {
+        const int f = std::clamp(nCurrentStep, 1, speedSchedule.n);
+        if (speedSchedule.rampEnd[f] - speedSchedule.start[f] < 10) return speedSchedule.rpm[f];
         const double a = CLRotorSpeedAt(t), b = CLRotorSpeedAt(t + dt);
         double rms = std::sqrt((a * a + b * b) / 2);
-        if (f == 1 || pdStepRpm[f] >= pdStepRpm[f - 1])
-            rms = std::min(rms, pdStepRpm[f]);
+        if (f == 1 || speedSchedule.rpm[f] >= speedSchedule.rpm[f - 1])
+            rms = std::min(rms, speedSchedule.rpm[f]);
         else
-            rms = std::max(rms, pdStepRpm[f]);
+            rms = std::max(rms, speedSchedule.rpm[f]);
         return rms;
     }
     if (bRampSpeed) {
@@ -95,68 +81,36 @@ void CLammIdeal::CLUpdateSpeedStep(double t) {
     if (!bSpeedSteps || bLastStepReached) return;
     bAccelerating = 0;
     bStepAtSpeed = 1;
-    for (int i = 1; i <= nSpeedSteps; i++) {
-        if (pdStepStart[i] > t) continue;
+    for (int i = 1; i <= speedSchedule.n; i++) {
+        if (speedSchedule.start[i] > t) continue;
         nCurrentStep = i;
-        bAccelerating = t < pdStepRampEnd[i] ? 1 : 0;
+        bAccelerating = t < speedSchedule.rampEnd[i] ? 1 : 0;
         bStepAtSpeed = bAccelerating ? 0 : 1;
     }
-    if (nCurrentStep == nSpeedSteps && bStepAtSpeed) bLastStepReached = 1;
+    if (nCurrentStep == speedSchedule.n && bStepAtSpeed) bLastStepReached = 1;
 }
 
 bool CLammIdeal::CLScheduleNotSlowing(double t) const {
-    if (!bSpeedSteps || nSpeedSteps < 1) return false;
-    int k = 0;
-    for (int i = 1; i <= nSpeedSteps; i++)
-        if (pdStepStart[i] <= t) k = i;
-    if (k == nSpeedSteps) return true;
-    const double ref = k >= 1 ? pdStepRpm[k] : 0.0;
-    for (int i = k + 1; i <= nSpeedSteps; i++)
-        if (pdStepRpm[i] < ref) return false;
-    return true;
+    return bSpeedSteps && speedSchedule.NotSlowingAfter(t);
 }
 
 void CLammIdeal::CLCheckRotorSpeeds(int n, const float* starts, const float* rpm, const float* accel,
                                     int mode) {
-    // A second schedule replaces the first.
-    if (pdStepStart) free_dvector(pdStepStart, 1, nSpeedSteps);
-    if (pdStepRpm) free_dvector(pdStepRpm, 1, nSpeedSteps);
-    if (pdStepAccel) free_dvector(pdStepAccel, 1, nSpeedSteps);
-    if (pdStepRampEnd) free_dvector(pdStepRampEnd, 1, nSpeedSteps);
-    pdStepStart = pdStepRpm = pdStepAccel = pdStepRampEnd = nullptr;
+    // A second schedule replaces the first; the ramp ends follow from the steps.
     bSpeedSteps = 0;
-    nSpeedSteps = 0;
-    if (n < 1 || !starts || !rpm || !accel) return;
+    speedSchedule.Set(n, starts, rpm, accel);
+    if (speedSchedule.Empty()) return;
 
-    // 1. the schedule as doubles
-    nSpeedSteps = n;
-    pdStepStart = dvector(1, n);
-    pdStepRpm = dvector(1, n);
-    pdStepAccel = dvector(1, n);
-    pdStepRampEnd = dvector(1, n);
-    for (int i = 1; i <= n; i++) {
-        pdStepStart[i] = starts[i];
-        pdStepRpm[i] = rpm[i];
-        pdStepAccel[i] = accel[i];
-    }
-    // 2. end of each acceleration; an acceleration <= 0 is an instant step
-    for (int i = 1; i <= n; i++) {
-        const double dv = i == 1 ? pdStepRpm[1] : std::fabs(pdStepRpm[i] - pdStepRpm[i - 1]);
-        pdStepRampEnd[i] = pdStepAccel[i] > 0 ? pdStepStart[i] + dv / pdStepAccel[i] : pdStepStart[i];
-    }
-    for (int j = 1; j < n; j++)
-        if (pdStepRampEnd[j] > pdStepStart[j + 1]) pdStepRampEnd[j] = pdStepStart[j + 1] - 1;
-
-    // 3. state
+    // state
     bSpeedSteps = 1;
     bAccelerationCheck = 0;
-    dTargetRpm = pdStepRpm[n];
+    dTargetRpm = speedSchedule.rpm[n];
     bStepAtSpeed = 0;
     bLastStepReached = 0;
     nCurrentStep = 1;
     dStepCount = n;
 
-    // 4. the recorded speeds of the scans against the schedule
+    // the recorded speeds of the scans against the schedule
     if (mode < 1) return;
     if (!bSpeciesValid || !pHeaders || !pnScanIndex || nOutputScans < 1) {
         ShowError("can't check rotor speeds - data not loaded", 0);
@@ -193,17 +147,17 @@ double CLammIdeal::CLAccelerationClamp(double dt, bool bStartPhase, bool* pbShor
                 shortened = true;
             }
         }
-    } else if (bSpeedSteps && !bLastStepReached && nSpeedSteps >= 1) {
-        const int f = std::clamp(nCurrentStep, 1, nSpeedSteps);
+    } else if (bSpeedSteps && !bLastStepReached && speedSchedule.n >= 1) {
+        const int f = std::clamp(nCurrentStep, 1, speedSchedule.n);
         if (bAccelerating) {
             dt = std::min(dt, dAccelerationDtCap);
-            if (!shortened && dTime + dt > pdStepRampEnd[f] && pdStepRampEnd[f] > dTime) {
-                dt = pdStepRampEnd[f] - dTime;
+            if (!shortened && dTime + dt > speedSchedule.rampEnd[f] && speedSchedule.rampEnd[f] > dTime) {
+                dt = speedSchedule.rampEnd[f] - dTime;
                 shortened = true;
             }
-        } else if (f < nSpeedSteps) {
-            if (!shortened && dTime + dt > pdStepStart[f + 1] && pdStepStart[f + 1] > dTime) {
-                dt = pdStepStart[f + 1] - dTime;
+        } else if (f < speedSchedule.n) {
+            if (!shortened && dTime + dt > speedSchedule.start[f + 1] && speedSchedule.start[f + 1] > dTime) {
+                dt = speedSchedule.start[f + 1] - dTime;
                 shortened = true;
             }
         }

@@ -360,33 +360,8 @@ float* CApproachToEqSim::SimulateHistoryProfile(float scale, double s, double D)
     solver->CLSetTimeStepScale(100.0);
     if (pHistoryProfile && pHistoryProfile->bVariableSpeed) {
         solver->CLSetRotorSpeedProfile(pHistoryProfile, 0.0);
-        // w^2t of each record under the schedule: omega^2 is quadratic between the step starts and ramp ends,
-        // so Simpson's rule between those breakpoints is exact
-        std::vector<double> breaks{0.0};
-        const CRotorSpeedProfile* p = pHistoryProfile;
-        for (int i = 1; i <= p->nSteps; ++i) {
-            double previous = i > 1 ? p->pfRpm[i - 1] : 0.0;
-            double ramp = std::fabs(p->pfRpm[i] - previous) / p->pfAcceleration[i];
-            breaks.insert(breaks.end(),
-                          {static_cast<double>(p->pfStartTime[i]), p->pfStartTime[i] + ramp, ramp});
-        }
-        std::sort(breaks.begin(), breaks.end());
-        auto omega2 = [solver](double t) {
-            double w = solver->CLRotorSpeedAt(t) * kTwoPi / 60.0;
-            return w * w;
-        };
-        for (int k = 1; k <= nRecords; ++k) {
-            double t = records[k].dRecordedTime, w2t = 0.0, from = 0.0;
-            for (double b : breaks) {
-                double to = std::fmin(b, t);
-                if (to > from)
-                    w2t += (to - from) / 6.0 * (omega2(from) + 4.0 * omega2(0.5 * (from + to)) + omega2(to));
-                from = std::fmax(from, to);
-            }
-            if (t > from)
-                w2t += (t - from) / 6.0 * (omega2(from) + 4.0 * omega2(0.5 * (from + t)) + omega2(t));
-            records[k].dOmega2t = w2t;
-        }
+        for (int k = 1; k <= nRecords; ++k)
+            records[k].dOmega2t = solver->speedSchedule.Omega2tAt(records[k].dRecordedTime);
     }
     nSolverResult = solver->CLSolve();
     ReportLammSolverError(pWindow, nSolverResult);

@@ -195,8 +195,8 @@ TEST(LammSetup, CopySharesCallerArraysAndOwnsTables) {
         EXPECT_EQ(copy.bOwnsScanIndex, 0);
         EXPECT_EQ(copy.ppfOutput, t.ppfOutput);
         EXPECT_EQ(copy.pHeaders, t.pHeaders);
-        EXPECT_NE(copy.pdStepStart, t.pdStepStart);
-        EXPECT_DOUBLE_EQ(copy.pdStepRampEnd[2], t.pdStepRampEnd[2]);
+        EXPECT_NE(copy.speedSchedule.start.data(), t.speedSchedule.start.data());
+        EXPECT_DOUBLE_EQ(copy.speedSchedule.rampEnd[2], t.speedSchedule.rampEnd[2]);
         EXPECT_NE(copy.pdInitialValue, t.pdInitialValue);
         EXPECT_NE(copy.pfConvolutionKernel, t.pfConvolutionKernel);
         EXPECT_NE(copy.pdViscosityPoly, t.pdViscosityPoly);

@@ -34,14 +34,14 @@ TEST(RotorSpeed, RampEndsOfTheSchedule) {
     CLammIdeal& l = *st->lamm;
     // the first ramp (400 s at 100 rpm/s) would overrun the second start at 300 s: it ends 1 s before
     Load(l, {0, 300, 3600}, {40000, 30000, 50000}, {100, 200, 400});
-    EXPECT_DOUBLE_EQ(l.pdStepRampEnd[1], 299.0);
-    EXPECT_DOUBLE_EQ(l.pdStepRampEnd[2], 300 + 10000.0 / 200);
-    EXPECT_DOUBLE_EQ(l.pdStepRampEnd[3], 3600 + 20000.0 / 400);
+    EXPECT_DOUBLE_EQ(l.speedSchedule.rampEnd[1], 299.0);
+    EXPECT_DOUBLE_EQ(l.speedSchedule.rampEnd[2], 300 + 10000.0 / 200);
+    EXPECT_DOUBLE_EQ(l.speedSchedule.rampEnd[3], 3600 + 20000.0 / 400);
     EXPECT_EQ(l.bAccelerationCheck, 0);
     EXPECT_DOUBLE_EQ(l.dTargetRpm, 50000);
     // a first step that starts later ramps from its own start
     Load(l, {100}, {10000}, {200});
-    EXPECT_DOUBLE_EQ(l.pdStepRampEnd[1], 150.0);
+    EXPECT_DOUBLE_EQ(l.speedSchedule.rampEnd[1], 150.0);
 }
 
 TEST(RotorSpeed, SpeedAtTime) {
