@@ -55,7 +55,7 @@ function(tolvex_test name)
   target_link_libraries(${name} PRIVATE tolvex_build_settings ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     TOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TOLVEX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+    TOLVEX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data/testdata")
   set(_workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
   file(MAKE_DIRECTORY ${_workdir})
   gtest_discover_tests(${name}
