@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/display_state.h"
+#include "app/lamm_error_report.h"
 #include "app/paint.h"
 #include "app/txla_window.h"
 #include "fitting/fit_info.h"
@@ -78,6 +79,7 @@ void InstallComputationDisplay()
     lamm.pfnServeWhileWaiting = &ServeSolverWorkers;
     SetLammServices(lamm);
     SetLammLogFolder(szProgramFolder + "temp");
+    InstallLammErrorReport();
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;

@@ -3,7 +3,8 @@
 // user-interface thread waits for them.
 #pragma once
 
-// Installs the drawing hooks of the Lamm solver, of the fit information and of the planning optimiser's
-// progress line and live plot, and points the solver's diagnostics logs at the program's temp folder.
+// Installs the drawing hooks of the Lamm solver, its error report, the drawing hooks of the fit information
+// and of the planning optimiser's progress line and live plot, and points the solver's diagnostics logs at
+// the program's temp folder.
 // Call once at start-up, after the program folder is known and before any computation.
 void InstallComputationDisplay();

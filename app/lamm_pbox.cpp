@@ -11,11 +11,11 @@
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
-#include "data/speed_profile_at_load.h"
 #include "numerics/error_box.h"
 #include "numerics/number_text.h"
 #include "numerics/services/services.h"
 #include "planning/rotor_speed_profile.h"
+#include "planning/speed_profile_at_load.h"
 #include "resources/resources.h"
 
 namespace {

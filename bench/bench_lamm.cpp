@@ -15,7 +15,7 @@
 #include <cmath>
 #include <vector>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/nrutil.h"

@@ -3,7 +3,7 @@
 // at 50 000 and 15 000 rpm (ramp of 280 rpm/s), with the solver's default discretisation settings except
 // that the moving frame is chosen by hand (the automatic choice takes the static grid here). Each run
 // checks the plateau against c0 exp(-2 s int w^2 dt) and reports the grid size and step count.
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/nrutil.h"
 

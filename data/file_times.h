@@ -2,7 +2,7 @@
 // rewritten scan keeps the time stamps of the measurement.
 #pragma once
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 
 struct ScanFileTimes {
     ScanFileTime creation;

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <string>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 
 // ---- ScanTypeFlags: the kind of the loaded data and the reader options ----
 extern char bIntensityData;    // I, V scans: signal = sample intensity, third column = reference intensity

@@ -33,6 +33,7 @@ CWINPlot* pDataPlot = nullptr;
 CWINPlot* pResidualsPlot = nullptr;
 CWINPlot* pResidualsHistogramPlot = nullptr;
 double dSignalPerMgMl = 1.0;
+std::string szDataDirectory;
 CRotorSpeedProfile* pRotorSpeedProfile = nullptr;
 char bSpeedProfileActive = 0;
 char bDataChanged = 1;

@@ -8,7 +8,9 @@
 // read it while that thread waits.
 #pragma once
 
-#include "data/scan_header.h"
+#include <string>
+
+#include "numerics/scan_header.h"
 
 class CVector;
 class CCurve;
@@ -48,6 +50,7 @@ extern CWINPlot* pDataPlot;
 extern CWINPlot* pResidualsPlot;
 extern CWINPlot* pResidualsHistogramPlot;
 extern double dSignalPerMgMl;                  // signal per mg/ml: 3.3 interference, 1.0 otherwise
+extern std::string szDataDirectory; // folder of the loaded data, with its trailing '/' (empty: working folder)
 extern CRotorSpeedProfile* pRotorSpeedProfile; // speed profile of the loaded data, or null (owned here)
 extern char bSpeedProfileActive;               // pRotorSpeedProfile has more than one step and is in use
 extern char bDataChanged;                      // data, model or fit limits changed since the last Run or Fit

@@ -1,9 +1,10 @@
-// Reports of a failed Lamm equation solution to the user.
+// Reports of a failed Lamm equation solution.
 //
-// ReportLammSolverError turns the result code of CLammIdeal::CLSolve (or of the list runner) into message
-// boxes owned by the main window, sets the two error flags below, and for a suspected low-speed phase before
-// full acceleration leads the user through a timing correction that can create and load a rotor-speed
-// profile.
+// ReportLammSolverError records what the result code of CLammIdeal::CLSolve (or of the list runner) means in
+// the two error flags below and hands the code to the report the program installs: the application shows
+// message boxes owned by the main window, and for a suspected low-speed phase before full acceleration leads
+// the user through a timing correction (app/lamm_error_report.h). Without an installed report nothing is
+// shown.
 #pragma once
 
 class TXLAWindow;
@@ -16,10 +17,12 @@ extern char bSolverDiscretizationError; // the step-size control failed
 extern char bFitRunning;
 extern char bDiscretizationWarned;
 
-// Shows what the code of one solution means (nothing for codes <= 0, 4 and above 6). window (not owned) owns
-// the boxes and may be null.
+// Sets the flags for the code of one solution (2: discretisation, 3: tridiagonal) and passes codes 1, 2, 3, 5
+// and 6 to the installed report; codes <= 0, 4 (reported by the solver itself) and above 6 show nothing.
+// While a fit runs the discretisation warning is passed once per fit. window (not owned) may be null.
 void ReportLammSolverError(TXLAWindow* window, int code);
 
-// The Lamm equation parameters dialog, opened after the timing correction is refused; installed by the
-// program (null: nothing opens).
-extern void (*pfnShowLammEquationParameters)(TXLAWindow* window);
+typedef void (*LammErrorReportHandler)(TXLAWindow* window, int code);
+
+// Installs h; returns the previous report. nullptr: nothing is shown (the flags are still set).
+LammErrorReportHandler SetLammErrorReportHandler(LammErrorReportHandler h);

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"

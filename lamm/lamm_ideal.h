@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string>
 
-struct ScanHeader; // data/scan_header.h
+struct ScanHeader; // numerics/scan_header.h
 struct SolventModel; // lamm/solvent_factors.h
 class TXLAWindow;  // main window: only passed on to the display hooks, never dereferenced here
 class CWINPlot;    // plot whose axes the live curve uses: only passed on to the display hooks

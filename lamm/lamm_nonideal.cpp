@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/scan_header.h"
 #include "lamm/equilibrium_stop.h"
+#include "numerics/scan_header.h"
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/error_box.h"

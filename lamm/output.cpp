@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_services.h"
 #include "numerics/interpolation.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"

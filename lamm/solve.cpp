@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/error_box.h"
 #include "numerics/interpolation.h"

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 
 class CRotorSpeedProfile;
 class CVector;

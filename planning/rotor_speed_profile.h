@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 
 // Limits of a valid speed step, shared by every reader of speed steps and methods and by the planning
 // settings. No analytical rotor is rated above 60000 rpm; the limit leaves room for the rotor-stretch

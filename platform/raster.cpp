@@ -306,8 +306,8 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
 namespace {
 class CBitmapDevice : public CRasterDevice {
   public:
-    CBitmapDevice(TBitmap& bitmap, std::unique_ptr<QImage> image)
-        : CRasterDevice(image.get(), image.get(), nullptr), pImageOwned(std::move(image)), pBitmap(&bitmap) {}
+    explicit CBitmapDevice(std::unique_ptr<QImage> image)
+        : CRasterDevice(image.get(), image.get(), nullptr), pImageOwned(std::move(image)) {}
     ~CBitmapDevice() override { End(); }
     static std::unique_ptr<QImage> Wrap(TBitmap& b) {
         EnsureQt();
@@ -318,12 +318,11 @@ class CBitmapDevice : public CRasterDevice {
 
   private:
     std::unique_ptr<QImage> pImageOwned; // wraps the bitmap's pixels; painting ends before it goes
-    TBitmap* pBitmap;                    // (not owned)
 };
 } // namespace
 
 TBitmapDC::TBitmapDC(TBitmap& bitmap)
-    : TDC(std::make_unique<CBitmapDevice>(bitmap, CBitmapDevice::Wrap(bitmap))) {}
+    : TDC(std::make_unique<CBitmapDevice>(CBitmapDevice::Wrap(bitmap))) {}
 TBitmapDC::~TBitmapDC() = default;
 TSize TBitmapDC::GetDeviceSize() const {
     return Device()->DeviceSize();

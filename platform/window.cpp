@@ -238,6 +238,7 @@ class TFrameWindow::CFrameImpl {
         return it == items.end() ? nullptr : &it->second;
     }
     QAction* NewAction(const std::string& text, int id, unsigned flags, QObject* parent);
+    static void SetMenuCheck(QAction* a, bool bChecked); // checkable only while checked
     void RecordMenu(const char* what, int id, const std::string& text = std::string()) {
         TScriptRecord r;
         r.sKind = "menu";
@@ -416,16 +417,22 @@ QAction* TFrameWindow::CFrameImpl::NewAction(const std::string& text, int id, un
                                              QObject* parent) {
     QAction* a = new QAction(ToQt(text), parent);
     a->setData(id);
-    a->setCheckable(true);
-    a->setChecked((flags & kMenuChecked) != 0);
+    SetMenuCheck(a, (flags & kMenuChecked) != 0);
     a->setEnabled((flags & kMenuGrayed) == 0);
     TFrameWindow* owner = pOwner;
     QObject::connect(a, &QAction::triggered, [owner, id, a](bool) {
         // The check mark belongs to the program: undo Qt's own toggling.
-        a->setChecked(!a->isChecked());
+        if (a->isCheckable()) a->setChecked(true);
         owner->SendCommand(id);
     });
     return a;
+}
+
+// Only a checked item is checkable: Qt draws an empty box beside every checkable item that is not checked,
+// and an unchecked menu item shows nothing.
+void TFrameWindow::CFrameImpl::SetMenuCheck(QAction* a, bool bChecked) {
+    a->setCheckable(bChecked);
+    a->setChecked(bChecked);
 }
 
 void TFrameWindow::CFrameImpl::BuildMenu() {
@@ -574,7 +581,7 @@ void TFrameWindow::SetAccelerators(const TAccelTableDef& table) {
 bool TFrameWindow::CheckMenuItem(int nCommandId, bool bChecked) {
     CFrameImpl::CItem* it = pFrame->Item(nCommandId);
     if (!it) return false;
-    it->pAction->setChecked(bChecked);
+    CFrameImpl::SetMenuCheck(it->pAction, bChecked);
     pFrame->RecordMenu(bChecked ? "check" : "uncheck", nCommandId);
     return true;
 }

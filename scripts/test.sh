@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-# With TOLVEX_SANITIZE=1 the build uses AddressSanitizer and UndefinedBehaviorSanitizer.
+# The build folder's options are set here, whatever was configured there before: tests and benchmarks on,
+# every source folder built. The environment chooses the rest:
+#   TOLVEX_SANITIZE=1   AddressSanitizer and UndefinedBehaviorSanitizer, Debug, in build-sanitize/
+#   TOLVEX_UI_MODE      KIVA, FULL, MSTAR or LSGRAMP (default: as configured before, at first KIVA)
+#   TOLVEX_WERROR=1     warnings are errors
+#   TOLVEX_BUILD_DIR    the build folder (default build/, or build-sanitize/)
+#   TOLVEX_JOBS         parallel compile and test jobs (default: all processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${TOLVEX_JOBS:-$(nproc)}
+args=(-G Ninja -DTOLVEX_TESTS=ON -UTOLVEX_FOLDERS -UTOLVEX_NUMERICS_SUBFOLDERS)
 if [ "${TOLVEX_SANITIZE:-0}" = "1" ]; then
-  dir=build-sanitize
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVEX_SANITIZE=ON -DTOLVEX_BENCH=OFF
+  dir=${TOLVEX_BUILD_DIR:-build-sanitize}
+  args+=(-DCMAKE_BUILD_TYPE=Debug -DTOLVEX_SANITIZE=ON -DTOLVEX_BENCH=OFF)
 else
-  dir=build
-  cmake -S . -B "$dir" -G Ninja
+  dir=${TOLVEX_BUILD_DIR:-build}
+  args+=(-DTOLVEX_SANITIZE=OFF -DTOLVEX_BENCH=ON)
 fi
+if [ -n "${TOLVEX_UI_MODE:-}" ]; then args+=(-DTOLVEX_UI_MODE="$TOLVEX_UI_MODE"); fi
+if [ "${TOLVEX_WERROR:-0}" = "1" ]; then args+=(-DTOLVEX_WERROR=ON); else args+=(-DTOLVEX_WERROR=OFF); fi
+cmake -S . -B "$dir" "${args[@]}"
 cmake --build "$dir" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error

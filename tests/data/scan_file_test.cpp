@@ -83,6 +83,17 @@ std::string Slurp(const std::string& path) {
     return ss.str();
 }
 
+// The real instrument scans of the test data (tests/data/testdata, with their license).
+const std::string kRealScans = std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/";
+
+// A fixture file that is missing or empty fails the test with its name (instead of a crash on empty text).
+::testing::AssertionResult FixturePresent(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 && !ec)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "test data file missing or empty: " << path;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
@@ -595,7 +606,9 @@ TEST_F(ScanFileTest, RealInstrumentFiles) {
         {"00002_sub.RA4", 6000, 55873, 2.2040e10, 480, 5, 49, 5.901f, 6.097f},
         {"00001_simMonNmerMmer.RA8", 16000, 99999, 1.0e12, 280, 21, 301, 6.350f, 6.650f},
     };
-    const std::string folder = std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/";
+    const std::string& folder = kRealScans;
+    for (const RealFile& f : files)
+        ASSERT_TRUE(FixturePresent(folder + f.name));
     bDontLoadSpikes = 0;
     for (const RealFile& f : files) {
         SCOPED_TRACE(f.name);
@@ -645,7 +658,8 @@ TEST_F(ScanFileTest, RealInstrumentFiles) {
 
 TEST_F(ScanFileTest, RealFileWithCrLfAndForeignExtension) {
     // the same real scan with CR LF line ends, under an interference extension: the header letter decides
-    std::string text = Slurp(std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/00002_sub.RA4");
+    ASSERT_TRUE(FixturePresent(kRealScans + "00002_sub.RA4"));
+    std::string text = Slurp(kRealScans + "00002_sub.RA4");
     std::string crlf;
     for (char c : text) {
         if (c == '\n') crlf += '\r';
@@ -665,7 +679,8 @@ TEST_F(ScanFileTest, RealFileWithCrLfAndForeignExtension) {
 // Random and damaged inputs are read or refused, never crash, and what is read is consistent.
 TEST_F(ScanFileTest, RandomAndTruncatedInputsAreHandled) {
     std::mt19937 rng(12345);
-    std::string real = Slurp(std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/00002_sub.RA4");
+    ASSERT_TRUE(FixturePresent(kRealScans + "00002_sub.RA4"));
+    std::string real = Slurp(kRealScans + "00002_sub.RA4");
     const std::string alphabet = "RWIPFV0123456789.eE+- \t\n\r-meniscus[T OK]Voltage: Gain: Range: \0xyz";
     auto check = [](const std::string& text, float merge) {
         ReadResult res = ReadText(text, merge);

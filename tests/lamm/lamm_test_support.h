@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"

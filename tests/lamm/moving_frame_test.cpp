@@ -7,7 +7,7 @@
 // solver) against their closed forms.
 #include "lamm/lamm_ideal.h"
 
-#include "data/scan_header.h"
+#include "numerics/scan_header.h"
 #include "lamm/fe_integrals.h"
 #include "numerics/nrutil.h"
 #include "tests/numerics/test_support.h"

@@ -503,6 +503,7 @@ TEST_F(KivaPaintTest, ScreenshotMatchesTheReferenceImage) {
         GTEST_SKIP() << "reference written: " << reference;
     }
     const TBitmap expected = TBitmap::LoadPng(reference);
+    ASSERT_FALSE(expected.IsEmpty()) << "no reference image " << reference;
     ASSERT_EQ(expected.Width(), image.Width());
     ASSERT_EQ(expected.Height(), image.Height());
     // Tolerance: text rendering may move a few pixels between font set-ups; curves, frames and their

@@ -11,8 +11,10 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QCheckBox>
+#include <QMenu>
 
 #include <functional>
+#include <map>
 
 #include "platform/dialogs.h"
 #include "platform/script.h"
@@ -199,4 +201,68 @@ TEST_F(TInteractiveTest, QuitPostedBeforeTheLoopEndsItAtOnce) {
     app.bQuitAtOnce = true;
     EXPECT_EQ(app.Run(), 2);
     EXPECT_TRUE(app.pWindow->commands.empty());
+}
+
+namespace {
+
+// clang-format off
+const TMenuItemDef kCheckItems[] = {
+    MenuPopup("Options"),
+        MenuItem("Simplex Algorithm", 501, kMenuChecked),
+        MenuItem("Simulated Annealing", 502),
+        MenuPopup("More"),
+            MenuItem("nested", 503),
+        MenuEnd(),
+    MenuEnd(),
+    MenuItem("Optimize", 504),
+};
+// clang-format on
+const TMenuDef kCheckMenu{"MENU_CHECKS", kCheckItems};
+
+// The menu actions of the frame window titled caption, by command id, nested popups included.
+std::map<int, QAction*> MenuActions(const std::string& caption) {
+    std::map<int, QAction*> out;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+        for (QAction* a : actions) {
+            if (a->menu()) walk(a->menu()->actions());
+            else if (a->data().isValid()) out[a->data().toInt()] = a;
+        }
+    };
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (QMainWindow* m = qobject_cast<QMainWindow*>(top);
+            m && m->windowTitle() == QString::fromStdString(caption))
+            walk(m->menuBar()->actions());
+    return out;
+}
+
+} // namespace
+
+// An unchecked item shows no check box: only a checked item is checkable, so that Qt draws its mark and
+// nothing beside the others.
+TEST_F(TInteractiveTest, OnlyCheckedMenuItemsCarryACheckMark) {
+    frame->SetCaption("checks");
+    frame->AssignMenu(kCheckMenu);
+    std::map<int, QAction*> actions = MenuActions("checks");
+    ASSERT_EQ(actions.size(), 4u);
+    auto expectMarks = [&](std::map<int, bool> marked) {
+        for (const auto& [id, on] : marked) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(actions[id]->isCheckable(), on);
+            EXPECT_EQ(actions[id]->isChecked(), on);
+            EXPECT_EQ(frame->IsMenuItemChecked(id), on);
+        }
+    };
+    expectMarks({{501, true}, {502, false}, {503, false}, {504, false}});
+
+    frame->CheckMenuItem(501, false);
+    frame->CheckMenuItem(502, true);
+    expectMarks({{501, false}, {502, true}});
+
+    actions[502]->trigger(); // choosing a checked item keeps its mark; the program decides
+    actions[503]->trigger(); // an unchecked one gets none
+    expectMarks({{502, true}, {503, false}});
+
+    EXPECT_TRUE(frame->InsertMenuItemBefore(504, 505, "inserted"));
+    actions = MenuActions("checks");
+    expectMarks({{505, false}});
 }

@@ -1,11 +1,9 @@
-#include "data/speed_profile_at_load.h"
+#include "planning/speed_profile_at_load.h"
 
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "lamm/lamm_settings.h"
 #include "planning/rotor_speed_profile.h"
-
-std::string szDataDirectory;
 
 float LowSpeedPhaseDuration(float W0, float a, const ScanHeader& h) {
     float W = h.fRotorSpeed;

@@ -2,12 +2,7 @@
 // switch of the scan times between the recorded elapsed times and times derived from w^2t.
 #pragma once
 
-#include <string>
-
-#include "data/scan_header.h"
-
-extern std::string
-    szDataDirectory; // folder of the loaded data, with its trailing '/' (empty: working folder)
+#include "numerics/scan_header.h"
 
 // The time (s) at which a rotor that accelerated at a (rpm/s) to the low speed W0 (rpm), held it, and then
 // accelerated at a to the scan's speed W must leave W0 so that the scan's recorded time and w^2t agree:
