@@ -44,6 +44,29 @@ std::vector<ScanHeader> Records(int n, double interval, double rpm) {
     return h;
 }
 
+// Scans every interval s at rpm reached at once (no acceleration phase), 1-based.
+std::vector<ScanHeader> AtSpeedRecords(int n, double interval, double rpm) {
+    std::vector<ScanHeader> h(n + 1, ScanHeader{});
+    const double w2 = std::pow(rpm * 2 * kPi / 60, 2);
+    for (int i = 1; i <= n; i++) {
+        h[i].cType = 'R';
+        h[i].fTemperature = 20.0f;
+        h[i].fRotorSpeed = static_cast<float>(rpm);
+        h[i].dTime = h[i].dRecordedTime = interval * i;
+        h[i].dAccelerationRate = 1e6;
+        h[i].dOmega2t = w2 * interval * i;
+    }
+    return h;
+}
+
+// n output radii evenly from 6.0 to 7.2 cm, 1-based.
+std::vector<float> EvenRadii(int n) {
+    std::vector<float> radii(n + 1, 0.0f);
+    for (int j = 1; j <= n; j++)
+        radii[j] = static_cast<float>(6.0 + 1.2 * (j - 1) / (n - 1));
+    return radii;
+}
+
 struct PlanningRun {
     std::vector<ScanHeader> headers;
     std::vector<float> radii;
@@ -130,19 +153,8 @@ BENCHMARK(BM_SpeciesList)
 void BM_NonidealVelocityRun(benchmark::State& state) {
     const bool nonideal = state.range(0) != 0;
     const int nScans = 12, nRadii = 241;
-    std::vector<ScanHeader> h(nScans + 1, ScanHeader{});
-    const double w2 = std::pow(50000 * 2 * kPi / 60, 2);
-    for (int i = 1; i <= nScans; i++) {
-        h[i].cType = 'R';
-        h[i].fTemperature = 20.0f;
-        h[i].fRotorSpeed = 50000.0f;
-        h[i].dTime = h[i].dRecordedTime = 600.0 * i;
-        h[i].dAccelerationRate = 1e6;
-        h[i].dOmega2t = w2 * 600.0 * i;
-    }
-    std::vector<float> radii(nRadii + 1, 0.0f);
-    for (int j = 1; j <= nRadii; j++)
-        radii[j] = static_cast<float>(6.0 + 1.2 * (j - 1) / (nRadii - 1));
+    std::vector<ScanHeader> h = AtSpeedRecords(nScans, 600.0, 50000);
+    std::vector<float> radii = EvenRadii(nRadii);
     float** out = matrix(1, nScans, 1, nRadii);
     for (auto _ : state) {
         CLammIdeal l;
@@ -296,19 +308,8 @@ BENCHMARK(BM_SedimentationCoefficientList)
 void BM_SharpBoundary(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
     const int nScans = 25, nRadii = 481;
-    std::vector<ScanHeader> h(nScans + 1, ScanHeader{});
-    const double w2 = std::pow(50000 * 2 * kPi / 60, 2);
-    for (int i = 1; i <= nScans; i++) {
-        h[i].cType = 'R';
-        h[i].fTemperature = 20.0f;
-        h[i].fRotorSpeed = 50000.0f;
-        h[i].dTime = h[i].dRecordedTime = 288.0 * i;
-        h[i].dAccelerationRate = 1e6;
-        h[i].dOmega2t = w2 * 288.0 * i;
-    }
-    std::vector<float> radii(nRadii + 1, 0.0f);
-    for (int j = 1; j <= nRadii; j++)
-        radii[j] = static_cast<float>(6.0 + 1.2 * (j - 1) / (nRadii - 1));
+    std::vector<ScanHeader> h = AtSpeedRecords(nScans, 288.0, 50000);
+    std::vector<float> radii = EvenRadii(nRadii);
     float** out = matrix(1, nScans, 1, nRadii);
     for (auto _ : state) {
         CLammIdeal l;
