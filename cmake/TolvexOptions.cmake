@@ -32,7 +32,7 @@ target_compile_options(tolvex_build_settings INTERFACE -Wall -Wextra -Wno-unused
 if(TOLVEX_WERROR)
   target_compile_options(tolvex_build_settings INTERFACE -Werror)
 endif()
-if((TOLVEX_SANITIZE AND TOLVEX_TSAN) OR (TOLVEX_FUZZ AND TOLVEX_TSAN))
+if(TOLVEX_TSAN AND (TOLVEX_SANITIZE OR TOLVEX_FUZZ))
   message(FATAL_ERROR "ThreadSanitizer (TOLVEX_TSAN) cannot be combined with TOLVEX_SANITIZE or TOLVEX_FUZZ")
 endif()
 if(TOLVEX_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -68,12 +68,10 @@ run_one() {
 
 failed=0
 pids=()
-names=()
 for target in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
   run_one "$target" &
   pids+=($!)
-  names+=("$target")
 done
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || failed=$((failed + 1))
