@@ -186,7 +186,7 @@ TEST_F(KivaCommandsTest, ConstantSpeedOnASteepColumnAndBeyondItsSpan) {
     fSimAppEqParams[kKivaMeniscus].f = 6.75f;
     fSimAppEqParams[kKivaCompareFrom].f = 6.77f;
     fSimAppEqParams[kKivaFinalRpm].f = 22000.f;
-    pAppEqSimTool = new CApproachToEqSim(); // as at start-up: the status lines are painted with it
+    ASSERT_NE(pAppEqSimTool, nullptr); // made at start-up: the status lines are painted with it
     pWindow->CmRunConstantSpeed();
     ASSERT_TRUE(bKivaConstSpeedValid);
     const CApproachToEqSim* ref = pAppEqSimConstSpeed;
