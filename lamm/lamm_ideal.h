@@ -233,9 +233,10 @@ class CLammIdeal {
     void CLStaticSolveFactored();
     void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
     double CLStaticTotalAmount() const;
-    // Gives negative node values away to the neighbours, keeping the amount sum r c (band loading or an
-    // initial profile during the first 10 s; after speed steps only isolated dips). c and r are 1..n. Values
-    // below -dNegativeLevel that it gives away are counted (CLNoteNegativeValues).
+    // Gives negative node values away to the neighbours, keeping the amount sum w c with the finite-element
+    // node weights w of r (band loading or an initial profile during the first 10 s; after speed steps only
+    // isolated dips and the meniscus node). c and r are 1..n. Values below -dNegativeLevel that it gives
+    // away are counted (CLNoteNegativeValues).
     void CLRedistributeNegativeValues(double* c, const double* r, int n);
     // Time, scan bookkeeping, first step and step-control tolerances at the start of time stepping.
     void CLResetSteppingState();

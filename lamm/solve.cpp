@@ -91,8 +91,11 @@ int CLammIdeal::CLSolve() {
 
     // 7. fast boundary under a speed schedule: when the diffusional spread sqrt(D t) up to the last scan
     // whose boundary is still inside the fitting range stays below one grid spacing, which the grid cannot
-    // resolve, sediment without diffusion; also when no scan's boundary lies inside the fitting range
-    if (bSpeedSteps && dS > 0 && dD != 0) {
+    // resolve, sediment without diffusion; also when no scan's boundary lies inside the fitting range. The
+    // closed form is that of a uniform loading: a loaded initial distribution keeps its diffusion.
+    const bool initialDistribution =
+        bInitialDistribution && !bBandLoading && !(nComponents > 0 && pdComponentLoading);
+    if (bSpeedSteps && dS > 0 && dD != 0 && !initialDistribution) {
         int kept = 0;
         for (int k = 1; k <= nOutputScans; k++) {
             const ScanHeader& h = pHeaders[pnScanIndex[k]];

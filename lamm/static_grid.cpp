@@ -462,27 +462,36 @@ void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n)
         }
     }
     const double lowest = worst ? c[worst] : 0.0;
+    // The amount is sum w_i c_i with the node weights w_i = int r phi_i dr (fe_node_weight; here times 6,
+    // which cancels in their ratio). Inside a uniform grid they go as r_i, but an end node has about half the
+    // weight of its neighbour: a value handed on by the ratio of the radii would double the amount node 1
+    // gives to node 2. At an emptied meniscus, which the scheme keeps drawing slightly below zero, that
+    // surplus comes back with every step and grows without bound.
+    auto weight = [&](int i) {
+        double w = 0;
+        if (i > 1) w += (r[i] - r[i - 1]) * (r[i - 1] + 2 * r[i]);
+        if (i < n) w += (r[i + 1] - r[i]) * (2 * r[i] + r[i + 1]);
+        return w;
+    };
+    auto giveAway = [&](int j, int to, double fraction) {
+        c[to] += fraction * c[j] * weight(j) / weight(to);
+    };
+    auto giveToNeighbours = [&](int j) {
+        giveAway(j, j - 1, 0.5);
+        giveAway(j, j + 1, 0.5);
+        c[j] = 0;
+    };
     if (band) {
-        for (int j = 2; j <= n - 1; j++) {
-            if (c[j] < 1e-10) {
-                c[j - 1] += 0.5 * c[j] * r[j] / r[j - 1];
-                c[j + 1] += 0.5 * c[j] * r[j] / r[j + 1];
-                c[j] = 0;
-            }
-        }
+        for (int j = 2; j <= n - 1; j++)
+            if (c[j] < 1e-10 && c[j] != 0) giveToNeighbours(j);
     }
     if (bSpeedSteps) {
         if (c[1] < 0) {
-            c[2] += c[1] * r[1] / r[2];
+            giveAway(1, 2, 1.0);
             c[1] = 0;
         }
-        for (int j = 2; j <= n - 1; j++) {
-            if (c[j] < 0 && c[j - 1] > 0 && c[j + 1] > 0) {
-                c[j - 1] += 0.5 * c[j] * r[j] / r[j - 1];
-                c[j + 1] += 0.5 * c[j] * r[j] / r[j + 1];
-                c[j] = 0;
-            }
-        }
+        for (int j = 2; j <= n - 1; j++)
+            if (c[j] < 0 && c[j - 1] > 0 && c[j + 1] > 0) giveToNeighbours(j);
     }
     if (!count) return;
     // the values still negative are counted after the step

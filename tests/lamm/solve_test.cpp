@@ -2,9 +2,11 @@
 // of the scans (order, accumulation, early stop, key press).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "lamm/lamm_services.h"
 #include "tests/lamm/lamm_test_support.h"
@@ -548,4 +550,46 @@ TEST(LammSolve, FastBoundaryKeepsTheDiffusionTheGridResolves) {
     const double h = 1.2 / 199, unresolved = 0.81 * h * h / 3000;
     EXPECT_EQ(solve(unresolved, 200, 7.15f)->lamm->dD, 0.0) << "below one grid spacing";
     EXPECT_EQ(solve(D, 200, 6.07f)->lamm->dD, 0.0) << "no boundary inside the outer limit";
+}
+
+// The closed form without diffusion is that of a uniform loading, so a loaded initial distribution keeps its
+// diffusion under a speed schedule: 4.31 S (D = 5.96e-7 cm^2/s) in 6.9-7.2 cm with nothing below 7.0 cm,
+// 50 000 rpm (ramp of 280 rpm/s), scans at 1800 to 3000 s and an outer fitting limit of 7.02 cm, which the
+// boundary of a uniform loading passes before the first scan. The scans are those of the same run along the
+// ramp of the scans without a schedule, where the fast-boundary test does not apply (within 2e-3 c0: each
+// follows the ramp in its own steps), and keep the amount.
+TEST(LammSolve, FastBoundaryKeepsTheDiffusionOfAnInitialDistribution) {
+    struct Profile { // the fields CLSetRotorSpeedProfile reads
+        int nSteps = 1;
+        float pfStartTime[2] = {0, 0};
+        float pfRpm[2] = {0, 50000};
+        float pfAcceleration[2] = {0, 280};
+        int iRpmCheckMode = 2;
+    } profile;
+    const double D = 5.9565e-7;
+    auto solve = [&](bool schedule) {
+        LammRun run;
+        run.s = 4.31, run.D = D, run.m = 6.9, run.b = 7.2, run.rpm = 50000, run.accel = 280;
+        run.times = {1800, 2400, 3000};
+        run.points = 151, run.nodes = 200;
+        run.limitInner = 6.91f, run.limitOuter = 7.02f;
+        auto st = Configure(run);
+        std::vector<float> v(run.points + 1);
+        for (int j = 1; j <= run.points; j++)
+            v[j] = static_cast<float>(std::clamp((st->radii[j] - 7.0) / 0.006 + 0.5, 0.0, 1.0));
+        EXPECT_TRUE(st->lamm->CLLoadInitialDistribution(run.points, st->radii.data(), v.data()));
+        if (schedule) st->lamm->CLSetRotorSpeedProfile(&profile, 0.0);
+        EXPECT_EQ(st->lamm->CLSolve(), kLammSolved);
+        return st;
+    };
+    auto ramp = solve(false);
+    auto scheduled = solve(true);
+    EXPECT_EQ(scheduled->lamm->dD, D) << "diffusion kept";
+    double worst = 0;
+    for (int k = 1; k <= ramp->rows; k++)
+        for (int j = 1; j <= ramp->points; j++)
+            worst = std::max(worst, double(std::fabs(scheduled->out[k][j] - ramp->out[k][j])));
+    EXPECT_LT(worst, 2e-3); // against a pile-up of up to 27 c0 at the bottom
+    const double loaded = (7.2 * 7.2 - 7.0 * 7.0) / 2;
+    EXPECT_NEAR(NodeAmount(*scheduled->lamm), loaded, 2e-3 * loaded);
 }

@@ -8,8 +8,12 @@
 // and the pieces of the scheme (the Thomas solver with the meniscus cut, truncation, fixed steps).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "lamm/fe_integrals.h"
 #include "tests/lamm/lamm_test_support.h"
 
 using namespace lamm_test;
@@ -268,6 +272,109 @@ TEST(StaticGrid, SpeedScheduleDilutesThePlateau) {
         const double want = Plateau(4.0, w2tAt(run.times[k - 1]));
         EXPECT_NEAR(st->At(k, 7.0), want, 1e-3 * want) << "t = " << run.times[k - 1];
     }
+}
+
+// The repair of negative values moves amounts: what an end node (about half the weight of its neighbour)
+// gives or receives changes its neighbour by the ratio of the finite-element node weights, not of the radii.
+// The amount sum w_i c_i stays as it was, on a uniform and on a stretched grid, after a speed schedule (a
+// negative meniscus node, and dips between positive neighbours) and in the first 10 s of a loaded initial
+// distribution (every inner value below 1e-10).
+TEST(StaticGrid, NegativeValueRepairKeepsTheAmount) {
+    struct Case {
+        const char* name;
+        uint8_t speedSteps, initialDistribution;
+        double time;
+    } cases[] = {{"speed schedule", 1, 0, 100.0}, {"initial distribution at 1 s", 0, 1, 1.0}};
+    for (const Case& k : cases) {
+        for (bool stretched : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (stretched ? ", stretched grid" : ", uniform grid"));
+            const int n = 12;
+            double r[n + 1], c[n + 1] = {0, -0.02, -0.003, 0.004, -0.01, 0.3, 0.8, 1, -0.002, 1, 1, 1, 1};
+            for (int i = 1; i <= n; i++) {
+                const double u = (i - 1.0) / (n - 1);
+                r[i] = 6.9 + 0.3 * (stretched ? u * (0.5 + 0.5 * u) : u);
+            }
+            auto amount = [&] {
+                double sum = 0;
+                for (int i = 1; i <= n; i++)
+                    sum += fe_node_weight(r, n, i) * c[i];
+                return sum;
+            };
+            CLammIdeal l;
+            l.bSpeedSteps = k.speedSteps;
+            l.bInitialDistribution = k.initialDistribution;
+            l.dTime = k.time;
+            l.dNegativeLevel = 1.0; // none counted (the count writes to the log of a solver with a grid)
+            const double before = amount();
+            l.CLRedistributeNegativeValues(c, r, n);
+            EXPECT_NEAR(amount(), before, 1e-14);
+            if (k.speedSteps) {
+                EXPECT_EQ(c[1], 0.0);
+            } else {
+                EXPECT_EQ(c[4], 0.0);
+            }
+            EXPECT_EQ(c[8], 0.0); // between two positive neighbours
+        }
+    }
+}
+
+// A loaded initial distribution with a concentration step (6.9-7.2 cm, nothing below 7.0 cm and c0 beyond,
+// the step 0.006 cm wide), s = 4.31 S and D = 5.96e-7 cm^2/s under a speed schedule, on the 80 nodes of the
+// planning tool: the meniscus is empty and the scheme draws node 1 slightly below zero; its repair must hand
+// node 2 the amount node 1 lacked, or every step adds to it and it grows without bound (to -1e21 c0 by 1 h).
+// The static grid solves it in one attempt, without a negative value and with the amount kept to 1e-4. A
+// flat schedule at 15 000 rpm gives the same ramp handed over by the scans alone, and 25 000 rpm for 1 h
+// then 15 000 rpm agrees with 640 nodes within 3e-3 c0 up to the outer fitting limit.
+TEST(StaticGrid, InitialStepUnderASpeedSchedule) {
+    struct StartAmount : CountingSolver {
+        double start = -1;
+        void CLStartTimeStepping() override {
+            if (start < 0) start = NodeAmount(*this);
+            CountingSolver::CLStartTimeStepping();
+        }
+    };
+    struct Schedule {
+        int n;
+        float start[3], rpm[3], accel[3];
+    };
+    auto solve = [](const Schedule* schedule, int nodes) {
+        LammRun run;
+        run.s = 4.31, run.D = 5.9565e-7, run.m = 6.9, run.b = 7.2, run.rpm = 15000, run.accel = 280;
+        run.times = {1800, 3600, 5400, 7200, 10800};
+        run.points = 151, run.nodes = run.gridMin = run.gridMax = nodes;
+        run.limitInner = 6.92f, run.limitOuter = 7.15f;
+        auto* solver = new StartAmount;
+        auto st = Configure(run, solver);
+        std::vector<float> v(run.points + 1);
+        for (int j = 1; j <= run.points; j++)
+            v[j] = static_cast<float>(std::clamp((st->radii[j] - 7.0) / 0.006 + 0.5, 0.0, 1.0));
+        EXPECT_TRUE(st->lamm->CLLoadInitialDistribution(run.points, st->radii.data(), v.data()));
+        if (schedule)
+            st->lamm->CLCheckRotorSpeeds(schedule->n, schedule->start, schedule->rpm, schedule->accel, 2);
+        EXPECT_EQ(st->lamm->CLSolve(), kLammSolved);
+        EXPECT_EQ(solver->attempts, 1) << "solved on the static grid without a retry";
+        EXPECT_EQ(st->lamm->nNegativeValues, 0);
+        EXPECT_NEAR(NodeAmount(*st->lamm), solver->start, 1e-4 * solver->start);
+        for (int k = 1; k <= st->rows; k++)
+            for (int j = 1; j <= st->points; j++)
+                EXPECT_GE(st->out[k][j], -1e-3) << "scan " << k << ", radius " << st->radii[j];
+        return st;
+    };
+    auto largest = [](const Solution& a, const Solution& b) {
+        double d = 0;
+        for (int k = 1; k <= a.rows; k++)
+            for (int j = 1; j <= a.points && a.radii[j] <= 7.15f; j++)
+                d = std::max(d, double(std::fabs(a.out[k][j] - b.out[k][j])));
+        return d;
+    };
+    const Schedule flat = {1, {0, 0}, {0, 15000}, {0, 280}};
+    const Schedule overspeed = {2, {0, 0, 3600}, {0, 25000, 15000}, {0, 280, 280}};
+    auto ramp = solve(nullptr, 80);
+    auto flatRun = solve(&flat, 80);
+    EXPECT_LT(largest(*flatRun, *ramp), 1e-5);
+    auto coarse = solve(&overspeed, 80);
+    auto fine = solve(&overspeed, 640);
+    EXPECT_LT(largest(*coarse, *fine), 3e-3);
 }
 
 // Crank-Nicolson is second order in time: with fixed steps of 80, 40 and 20 s ("max dc/c" read as

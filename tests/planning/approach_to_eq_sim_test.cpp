@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -612,5 +613,71 @@ TEST_F(ApproachToEqSimTest, PlanningSimulationReachesEquilibriumAtConstantSpeed)
         EXPECT_LE(sim->fTimeToEqRms / 3600.f, k.toHours) << k.rpm;
         delete sim;
     }
+    EXPECT_TRUE(gErrors.empty());
+}
+
+// A concentration step loaded at 7.0 cm in a column from 6.9 cm, under own speed steps. The flat plan at the
+// final speed is the constant-speed run (to 1e-4 of the plateau of the step); a plan that starts at 25000 rpm
+// for 2 h agrees over the compared radii with the same plan on four times the grid (3e-3). On the planning
+// grid every profile keeps the amount of the first one to 1e-4 and stays above -1e-3 of the plateau. (The
+// finer grid is not measured up to the bottom: the last radii lie just beyond it, where the resampling of a
+// grid finer than the radii writes the mean of the last ten nodes.)
+TEST_F(ApproachToEqSimTest, StepLoadingUnderOwnSpeedSteps) {
+    KivaParam* p = fSimAppEqParams;
+    float c[2] = {0.f, 1.f}, s[2] = {0.f, kS}, D[2] = {0.f, kD};
+    p[kKivaSpeciesCount].n = 1;
+    p[kKivaConcentration].p = copy_vector(c, 1);
+    p[kKivaS].p = copy_vector(s, 1);
+    p[kKivaD].p = copy_vector(D, 1);
+    p[kKivaVbar].f = 0.73f;
+    p[kKivaMeniscus].f = 6.9f;
+    p[kKivaCompareFrom].f = 6.92f;
+    p[kKivaInitialStepRadius].f = 7.0f;
+    struct Plan {
+        int n;
+        float t[3], w[3], a[3];
+    };
+    auto simulate = [](const Plan* plan, int gridFactor) {
+        std::unique_ptr<CApproachToEqSim> sim(NewPlanningSimulation(nullptr, 6.f, nullptr));
+        EXPECT_NE(sim, nullptr);
+        if (!sim) return sim;
+        sim->nSimGridPoints *= gridFactor;
+        if (plan) sim->SetSimulationSpeedSteps(plan->n, plan->t, plan->w, plan->a, 2);
+        EXPECT_TRUE(sim->RunSimulation());
+        EXPECT_EQ(sim->nSolverResult, 0);
+        return sim;
+    };
+    // over the radii inside the column, or over the compared radii only
+    auto largest = [](const CApproachToEqSim& a, const CApproachToEqSim& b, bool compared) {
+        double d = 0;
+        for (int t = 1; t <= a.nTimePoints; ++t)
+            for (int i = compared ? a.iFirstCompared : 1; i <= (compared ? a.iLastCompared : a.nRadii); ++i)
+                if (a.pfRadius[i] < a.fSimBottom)
+                    d = std::fmax(d, std::fabs(a.ppfTotal[t][i] - b.ppfTotal[t][i]));
+        return d;
+    };
+    const Plan flat = {1, {0.f, 0.f}, {0.f, 15000.f}, {0.f, 280.f}};
+    const Plan overspeed = {2, {0.f, 0.f, 7200.f}, {0.f, 25000.f, 15000.f}, {0.f, 280.f, 280.f}};
+    auto constant = simulate(nullptr, 1);
+    auto flatRun = simulate(&flat, 1);
+    auto overspeedRun = simulate(&overspeed, 1);
+    auto overspeedFine = simulate(&overspeed, 4);
+    ASSERT_TRUE(constant && flatRun && overspeedRun && overspeedFine);
+    ASSERT_EQ(constant->nTimePoints, 12);
+    ASSERT_EQ(constant->nSimGridPoints, 80);
+    float plateau = 0.f;
+    for (int i = 1; i <= constant->nRadii; ++i)
+        plateau = std::fmax(plateau, constant->ppfInitial[1][i]);
+    for (const CApproachToEqSim* sim : {constant.get(), flatRun.get(), overspeedRun.get()}) {
+        const double first = MassToBottom(*sim, sim->ppfTotal[1]);
+        EXPECT_NEAR(first, MassToBottom(*sim, sim->ppfInitial[1]), 2e-3 * first);
+        for (int t = 1; t <= sim->nTimePoints; ++t) {
+            EXPECT_NEAR(MassToBottom(*sim, sim->ppfTotal[t]), first, 1e-4 * first) << "time point " << t;
+            for (int i = 1; i <= sim->nRadii; ++i)
+                ASSERT_GE(sim->ppfTotal[t][i], -1e-3f * plateau) << "time point " << t << ", radius " << i;
+        }
+    }
+    EXPECT_LT(largest(*flatRun, *constant, false), 1e-4 * plateau);
+    EXPECT_LT(largest(*overspeedRun, *overspeedFine, true), 3e-3 * plateau);
     EXPECT_TRUE(gErrors.empty());
 }
