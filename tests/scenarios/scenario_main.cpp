@@ -1,16 +1,24 @@
 // Runs one scenario file against the real program in the scripted mode.
 //
 // Before the scenario is read, "${PROGRAM_FOLDER}" in its text is replaced by the program folder
-// (ending in '/'), so that expectations can name paths that the program writes.
+// (ending in '/'), so that expectations can name paths that the program writes. The random generators
+// start from a fixed seed instead of the clock, so that a scenario (an optimisation among them) runs the
+// same way every time.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/txla_app.h"
+#include "numerics/random.h"
 #include "platform/scenario.h"
 
 namespace {
+
+unsigned int FixedSeed()
+{
+    return 20261214u;
+}
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
 {
@@ -34,6 +42,7 @@ int main(int argc, char** argv)
     }
     std::ostringstream text;
     text << file.rdbuf();
+    SetTimeSeedSource(&FixedSeed);
     std::string folder = argv[2];
     if (folder.empty() || folder.back() != '/') folder += '/';
 
