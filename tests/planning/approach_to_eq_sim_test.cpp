@@ -82,6 +82,16 @@ class ApproachToEqSimTest : public ::testing::Test {
         return sim.ConfigureSimulation(nullptr, hours, 7.2f, 6.75f, 6.77f, 7.15f, nSpecies, c, s, D, 0.73f,
                                        20.f, rpm);
     }
+    // The planning parameters of one species of unit loading (s, D of the default case, vbar 0.73).
+    static void SetOneSpeciesParameters() {
+        KivaParam* p = fSimAppEqParams;
+        float c[2] = {0.f, 1.f}, s[2] = {0.f, kS}, D[2] = {0.f, kD};
+        p[kKivaSpeciesCount].n = 1;
+        p[kKivaConcentration].p = copy_vector(c, 1);
+        p[kKivaS].p = copy_vector(s, 1);
+        p[kKivaD].p = copy_vector(D, 1);
+        p[kKivaVbar].f = 0.73f;
+    }
     ErrorBoxHandler previous = nullptr;
 };
 
@@ -592,12 +602,7 @@ TEST_F(ApproachToEqSimTest, PlanningSimulationOfTheParameters) {
 // time: 37 to 38.5 h to equilibrium at 15000 rpm, 17.0 h at 22000 rpm.
 TEST_F(ApproachToEqSimTest, PlanningSimulationReachesEquilibriumAtConstantSpeed) {
     KivaParam* p = fSimAppEqParams;
-    float c[2] = {0.f, 1.f}, s[2] = {0.f, kS}, D[2] = {0.f, kD};
-    p[kKivaSpeciesCount].n = 1;
-    p[kKivaConcentration].p = copy_vector(c, 1);
-    p[kKivaS].p = copy_vector(s, 1);
-    p[kKivaD].p = copy_vector(D, 1);
-    p[kKivaVbar].f = 0.73f;
+    SetOneSpeciesParameters();
     struct Case {
         float rpm, fromHours, toHours;
     } cases[] = {{15000.f, 37.f, 38.5f}, {22000.f, 16.5f, 17.5f}};
@@ -624,12 +629,7 @@ TEST_F(ApproachToEqSimTest, PlanningSimulationReachesEquilibriumAtConstantSpeed)
 // grid finer than the radii writes the mean of the last ten nodes.)
 TEST_F(ApproachToEqSimTest, StepLoadingUnderOwnSpeedSteps) {
     KivaParam* p = fSimAppEqParams;
-    float c[2] = {0.f, 1.f}, s[2] = {0.f, kS}, D[2] = {0.f, kD};
-    p[kKivaSpeciesCount].n = 1;
-    p[kKivaConcentration].p = copy_vector(c, 1);
-    p[kKivaS].p = copy_vector(s, 1);
-    p[kKivaD].p = copy_vector(D, 1);
-    p[kKivaVbar].f = 0.73f;
+    SetOneSpeciesParameters();
     p[kKivaMeniscus].f = 6.9f;
     p[kKivaCompareFrom].f = 6.92f;
     p[kKivaInitialStepRadius].f = 7.0f;
