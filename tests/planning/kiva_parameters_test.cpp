@@ -213,7 +213,7 @@ TEST_F(KivaParametersTest, ValuesOutsideTheirRangeKeepTheirDefaults) {
         const char* pszFile;
         int nLine;
     } const kCases[] = {
-        {"species_nan.ini", 11},          {"species_1e10.ini", 11}, {"step_parameters_nan.ini", 15},
+        {"component_count_nan.ini", 11},  {"component_count_1e10.ini", 11}, {"step_parameters_nan.ini", 15},
         {"step_parameters_1e10.ini", 15}, {"repeats_nan.ini", 19},  {"repeats_1e10.ini", 19},
     };
     for (const auto& c : kCases) {
