@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "app_fixture.h"
 #include "numerics/number_text.h"
@@ -19,6 +20,23 @@ class LammSettingsFileTest : public TProgramFolderTest {
             if (e.type == kLammSettingByte) dValue = 0;
             if (e.scale == kLammScaleLog10) dValue = -5;
             text += std::to_string(dValue) + "\n";
+        }
+        WriteText("tolvexlammparams.ini", text);
+    }
+
+    // Every entry's current value (the truncation level as log10 -6), except the given entries' texts.
+    struct LineText {
+        const void* pValue;
+        const char* pszText;
+    };
+    void WriteCurrentValuesWith(std::initializer_list<LineText> changed) {
+        std::string text;
+        for (const LammSettingEntry& e : kLammSettings) {
+            std::string value = std::to_string(GetLammSetting(e));
+            if (e.scale == kLammScaleLog10) value = "-6";
+            for (const LineText& c : changed)
+                if (e.pValue == c.pValue) value = c.pszText;
+            text += value + "\n";
         }
         WriteText("tolvexlammparams.ini", text);
     }
@@ -81,16 +99,8 @@ TEST_F(LammSettingsFileTest, GridSizesOutsideTheirRangeKeepTheBuiltInValues) {
     };
     for (const auto& c : kCases) {
         ResetLammSolverSettings();
-        std::string text;
-        for (const LammSettingEntry& e : kLammSettings) {
-            std::string value = std::to_string(GetLammSetting(e));
-            if (e.pValue == &nGridSize) value = c.pszSize;
-            if (e.pValue == &nGridUpperLimit) value = c.pszUpper;
-            if (e.pValue == &nGridLowerLimit) value = c.pszLower;
-            if (e.scale == kLammScaleLog10) value = "-6";
-            text += value + "\n";
-        }
-        WriteText("tolvexlammparams.ini", text);
+        WriteCurrentValuesWith(
+            {{&nGridSize, c.pszSize}, {&nGridUpperLimit, c.pszUpper}, {&nGridLowerLimit, c.pszLower}});
         EXPECT_TRUE(ReadLammEqParameterPreferences(nullptr)) << c.pszSize;
         EXPECT_EQ(nGridSize, c.nSize) << c.pszSize;
         EXPECT_EQ(nGridUpperLimit, c.nUpper) << c.pszUpper;
@@ -144,14 +154,7 @@ TEST_F(LammSettingsFileTest, MaxDcOverCMustBePositive) {
     } kCases[] = {{"0.5", 0.5}, {"2", 2.0}, {"0", 1.0}, {"-0.5", 1.0}, {"0.000000", 1.0}, {"nan", 1.0}};
     for (const auto& c : kCases) {
         ResetLammSolverSettings();
-        std::string text;
-        for (const LammSettingEntry& e : kLammSettings) {
-            std::string value = std::to_string(GetLammSetting(e));
-            if (e.pValue == &dMaxDcOverC) value = c.pszValue;
-            if (e.scale == kLammScaleLog10) value = "-6";
-            text += value + "\n";
-        }
-        WriteText("tolvexlammparams.ini", text);
+        WriteCurrentValuesWith({{&dMaxDcOverC, c.pszValue}});
         EXPECT_TRUE(ReadLammEqParameterPreferences(nullptr)) << c.pszValue;
         EXPECT_DOUBLE_EQ(dMaxDcOverC, c.dExpected) << c.pszValue;
     }
