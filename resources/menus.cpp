@@ -36,6 +36,11 @@ const TMenuItemDef kKivaItems[] = {
 
 // The analysis menus grow with their commands; for now each has the help items and the shared items.
 const TMenuItemDef kAnalysisItems[] = {
+    MenuItem("&Run", CM_RUN),
+    MenuItem("&Fit", CM_FIT),
+    MenuPopup("Generate"),
+        MenuItem("transform g(s*) (as ASCII) to direct boundary model", CM_GS_TO_DIRECT_BOUNDARY),
+    MenuEnd(),
     MenuPopup("Help"),
         MenuItem("&How to Get Help", CM_HOW_TO_GET_HELP),
         MenuItem("Keyboard Shortcuts", CM_KEYBOARD_SHORTCUTS),
