@@ -64,7 +64,11 @@ class ScenarioTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScenarioTest, EveryStartMeetsItsExpectations)
 {
-    if (!iUserInterfaceMode) GTEST_SKIP() << "the scenarios drive the planning tool";
+    // Folders named "full_..." drive the full analysis program, the others the planning tool.
+    const bool bFullAnalysis = GetParam().rfind("full_", 0) == 0;
+    if (bFullAnalysis && (iUserInterfaceMode || iLsgRampMenu || iMStarMenu))
+        GTEST_SKIP() << "the scenario drives the full analysis program";
+    if (!bFullAnalysis && !iUserInterfaceMode) GTEST_SKIP() << "the scenario drives the planning tool";
     const fs::path source = fs::path(TOLVEX_SCENARIO_DIR) / GetParam();
     std::vector<std::string> starts;
     for (const auto& entry : fs::directory_iterator(source))
