@@ -33,7 +33,9 @@ int bFitBufferSignal;
 float fElectrophoresisCellLength;
 
 namespace {
-bool AlwaysFieldAcf() { return true; }
+bool AlwaysFieldAcf() {
+    return true;
+}
 FieldAutocorrelationQuery pfnFieldAcfQuery = &AlwaysFieldAcf;
 
 // The values are set here once, so that the start and ResetModelSettings cannot differ.
@@ -42,17 +44,17 @@ struct InitialModelSettings {
 } initialModelSettings;
 } // namespace
 
-FieldAutocorrelationQuery SetFirstMeasurementFieldAcfQuery(FieldAutocorrelationQuery query)
-{
+FieldAutocorrelationQuery SetFirstMeasurementFieldAcfQuery(FieldAutocorrelationQuery query) {
     FieldAutocorrelationQuery old = pfnFieldAcfQuery;
     pfnFieldAcfQuery = query ? query : &AlwaysFieldAcf;
     return old;
 }
 
-bool FirstMeasurementIsFieldAcf() { return pfnFieldAcfQuery(); }
+bool FirstMeasurementIsFieldAcf() {
+    return pfnFieldAcfQuery();
+}
 
-void ResetModelSettings()
-{
+void ResetModelSettings() {
     fMonomerD = fOligomerD = fLogKa = fMonomerS = fOligomerS = 0;
     fLoadingConcentration = 0.5f;
     bFitMonomerD = bFitLogKa = bFitMonomerS = bFitOligomerS = 0;

@@ -58,8 +58,8 @@ constexpr int kSlotConcentration = 8; // + species
 constexpr int kSlotMeniscus = 13;
 constexpr int kSlotBottom = 14;
 constexpr int kSlotBaseline = 15;
-constexpr int kSlotExtra = 15;  // + species: 16-19
-constexpr int kSlotSpare = 19;  // + pair: 20-22
+constexpr int kSlotExtra = 15; // + species: 16-19
+constexpr int kSlotSpare = 19; // + pair: 20-22
 constexpr int kSlotLog10Ks = 20;
 constexpr int kSlotLog10Kd = 21;
 constexpr int kSlotLamellaWidth = 23;
@@ -79,7 +79,8 @@ constexpr int kSlotViscosityPoise = 12;
 
 constexpr long double kWaterViscosity20Poise = 0.01002L; // slot 12 is in poise, fBufferViscosity relative
 
-const char* const kSolventGradientText = "standard conditions cannot be changed - switch off solvent gradient";
+const char* const kSolventGradientText =
+    "standard conditions cannot be changed - switch off solvent gradient";
 const char* const kSolventGradientCaption = "Parameter Error";
 const char* const kInvariantDText =
     "diffusion coefficient must be positive, current entry could cause crash\nhas been changed to 1e-10!";
@@ -87,23 +88,25 @@ const char* const kInvariantDCaption = "Warning";
 constexpr float kInvariantDReplacement = 0.001f; // 1e-7 cm^2/s
 
 // Overlay positions, concentrations and fractions among slots 25-34 (offsets from slot 25): not negative.
-constexpr bool kNonidealNotNegative[kNonidealParameterCount] = {true,  true,  true, false, false,
-                                                                true,  true,  false, false, true};
+constexpr bool kNonidealNotNegative[kNonidealParameterCount] = {true, true, true,  false, false,
+                                                                true, true, false, false, true};
 
-float& Slot(int k) { return pfFitVector[k]; }
-int& Flag(int k) { return pnFitVectorFlags[k]; }
+float& Slot(int k) {
+    return pfFitVector[k];
+}
+int& Flag(int k) {
+    return pnFitVectorFlags[k];
+}
 
 // The store's value and flag behind slot k of the generic layout (slots 1-19), or null.
-float* StoreValue(int k)
-{
+float* StoreValue(int k) {
     if (k >= 1 && k <= 4) return &pfMorD[k];
     if (k >= 5 && k <= 8) return &pfS[k - kSlotS];
     if (k >= 9 && k <= 12) return &pfConcentration[k - kSlotConcentration];
     if (k >= 16 && k <= 19) return &pfExtra[k - kSlotExtra];
     return nullptr;
 }
-int* StoreFlag(int k)
-{
+int* StoreFlag(int k) {
     if (k >= 1 && k <= 4) return &pnFitMorD[k];
     if (k >= 5 && k <= 8) return &pnFitS[k - kSlotS];
     if (k >= 9 && k <= 12) return &pnFitConcentration[k - kSlotConcentration];
@@ -111,36 +114,44 @@ int* StoreFlag(int k)
     return nullptr;
 }
 // A derived or corrected value goes into the slot and into the store, so that the next packing keeps it.
-void SetDerived(int k, float value)
-{
+void SetDerived(int k, float value) {
     Slot(k) = value;
     if (float* p = StoreValue(k)) *p = value;
 }
-void ClearDerivedFlag(int k)
-{
+void ClearDerivedFlag(int k) {
     Flag(k) = 0;
     if (int* p = StoreFlag(k)) *p = 0;
 }
 
-bool IsMonomerOligomerModel() { return bModelMonomerDimer || bModelMonomerTrimer; }
-bool IsTwoOligomerModel() { return bModelMonomerTetramerOctamer || bModelMonomerDimerTetramer; }
-bool IsSelfAssociationModel() { return IsMonomerOligomerModel() || IsTwoOligomerModel(); }
-bool IsNonidealSpeciesModel() { return bModelNonidealSingle || bModelNonidealMultiple; }
-bool IsHeteroAssociationModel() { return bModel267 || bEqModel523; }
-bool CarriesNonidealCoefficients() { return bModelFlag172 || bModelNonidealCofS; }
+bool IsMonomerOligomerModel() {
+    return bModelMonomerDimer || bModelMonomerTrimer;
+}
+bool IsTwoOligomerModel() {
+    return bModelMonomerTetramerOctamer || bModelMonomerDimerTetramer;
+}
+bool IsSelfAssociationModel() {
+    return IsMonomerOligomerModel() || IsTwoOligomerModel();
+}
+bool IsNonidealSpeciesModel() {
+    return bModelNonidealSingle || bModelNonidealMultiple;
+}
+bool IsHeteroAssociationModel() {
+    return bModel267 || bEqModel523;
+}
+bool CarriesNonidealCoefficients() {
+    return bModelFlag172 || bModelNonidealCofS;
+}
 
 // Oligomer of the monomer-dimer (n = 2) or monomer-trimer (n = 3) model: n M1 by molar mass; by D the
 // oligomer's D from the ratio of the s values, D1 s_n / s1 / n.
-float OligomerMorD(float monomer, float sMonomer, float sOligomer)
-{
+float OligomerMorD(float monomer, float sMonomer, float sOligomer) {
     const float n = bModelMonomerDimer ? 2.f : 3.f;
     if (bSpeciesByMolarMass) return n * monomer;
     return monomer * sOligomer / sMonomer / n;
 }
 
 // The two oligomer masses of the 1-2-4 and 1-4-8 models.
-void TwoOligomerMasses(float monomer, float& first, float& second)
-{
+void TwoOligomerMasses(float monomer, float& first, float& second) {
     const float k1 = bModelMonomerTetramerOctamer ? 4.f : 2.f;
     first = k1 * monomer;
     second = 2 * k1 * monomer;
@@ -148,8 +159,7 @@ void TwoOligomerMasses(float monomer, float& first, float& second)
 
 // A + B <-> AB: the inputs from the store, the composition at loading into concentration 3 (slot 11), Mab =
 // Ma + Mb into M/D 3 (slot 3), never floated.
-void DeriveHeteroAssociation()
-{
+void DeriveHeteroAssociation() {
     fTotalA = pfConcentration[1];
     bFitTotalA = pnFitConcentration[1];
     fTotalB = pfConcentration[2];
@@ -178,8 +188,7 @@ void DeriveHeteroAssociation()
 
 // Monomer-dimer and monomer-trimer: the model values from slots 1, 3, 5, 6 and 11; the oligomer (slot 2)
 // is derived and never floated.
-void DeriveMonomerOligomer()
-{
+void DeriveMonomerOligomer() {
     fMonomerD = Slot(1);
     bFitMonomerD = Flag(1);
     fLogKa = Slot(3);
@@ -198,8 +207,7 @@ void DeriveMonomerOligomer()
 
 // 1-2-4 and 1-4-8: the model values from slots 1, 3, 7, 5, 6, 8 and 11; the two oligomer masses (slots 2
 // and 12) are derived and never floated.
-void DeriveTwoOligomers()
-{
+void DeriveTwoOligomers() {
     fMultiD1 = Slot(1);
     bFitMultiD1 = Flag(1);
     fMultiLogK1 = Slot(3);
@@ -222,8 +230,7 @@ void DeriveTwoOligomers()
 }
 
 // Single and multiple nonideal species.
-void DeriveNonidealSpecies()
-{
+void DeriveNonidealSpecies() {
     fLoadingConcentration = Slot(9);
     bFitLoadingConcentration = Flag(9);
     fMonomerS = Slot(5);
@@ -236,8 +243,7 @@ void DeriveNonidealSpecies()
     bFitLog10Kd = Flag(11);
 }
 
-void DeriveScalingLaw()
-{
+void DeriveScalingLaw() {
     bFitFrictionalRatio = 0;
     bFitPowerLawKs = Flag(11);
     fPowerLawKs = Slot(11);
@@ -247,8 +253,7 @@ void DeriveScalingLaw()
 }
 
 // The discrete component of the c(s) variants with one discrete species, in the given slots.
-void DeriveDiscreteComponentM(int nSlotM, int nSlotS)
-{
+void DeriveDiscreteComponentM(int nSlotM, int nSlotS) {
     fDiscreteComponentM = Slot(nSlotM);
     bFitDiscreteComponentMorD = Flag(nSlotM);
     fDiscreteComponentS = Slot(nSlotS);
@@ -257,9 +262,9 @@ void DeriveDiscreteComponentM(int nSlotM, int nSlotS)
 
 // Buffer density (slot 7) and viscosity (slot 12, poise). While the solvent gradient fixes the standard
 // conditions, a changed value is refused and the slots show the values in force again.
-void DeriveSolvent()
-{
-    const long double viscosity = static_cast<long double>(Slot(kSlotViscosityPoise)) / kWaterViscosity20Poise;
+void DeriveSolvent() {
+    const long double viscosity =
+        static_cast<long double>(Slot(kSlotViscosityPoise)) / kWaterViscosity20Poise;
     if (!bInhomogeneousSolventModel) {
         fBufferDensity = Slot(kSlotDensity);
         fVbarRho = fVbar * fBufferDensity;
@@ -275,8 +280,7 @@ void DeriveSolvent()
 }
 
 // The settings of the continuous models; bUnpacking: fFrictionalRatio is taken from slot 11 first.
-void DeriveContinuousModel(bool bUnpacking)
-{
+void DeriveContinuousModel(bool bUnpacking) {
     fGridResolution = std::floor(Slot(kSlotResolution));
     fRegularizationLevel = Slot(kSlotRegularization);
     fGridMin = Slot(kSlotGridMin);
@@ -369,8 +373,7 @@ void DeriveContinuousModel(bool bUnpacking)
 }
 
 // The derivations that packing and unpacking share, after the generic slots are in place.
-void DeriveModelSettings(bool bUnpacking)
-{
+void DeriveModelSettings(bool bUnpacking) {
     if (IsHeteroAssociationModel()) DeriveHeteroAssociation();
     if (IsMonomerOligomerModel()) DeriveMonomerOligomer();
     if (IsTwoOligomerModel()) DeriveTwoOligomers();
@@ -379,16 +382,14 @@ void DeriveModelSettings(bool bUnpacking)
 }
 
 // The linear cell of the electrophoresis models ends one cell length behind the meniscus.
-void PlaceElectrophoresisBottom()
-{
+void PlaceElectrophoresisBottom() {
     if (!bElectrophoresisGeometry) return;
     fBottom = fMeniscus + fElectrophoresisCellLength;
     Slot(kSlotBottom) = fBottom;
 }
 } // namespace
 
-void AllocParameterStore()
-{
+void AllocParameterStore() {
     nSpecies = kSpeciesCount;
     nFitVectorSize = kFitVectorSlots;
     for (int k = 0; k <= kFitVectorSlots; ++k) {
@@ -416,8 +417,7 @@ void AllocParameterStore()
     PackParameterVector();
 }
 
-void PackParameterVector()
-{
+void PackParameterVector() {
     for (int i = 0; i < kNonidealParameterCount; ++i) {
         Flag(kSlotNonideal + i) = NonidealMultipleParameters[i].bFit != 0;
         Slot(kSlotNonideal + i) = NonidealMultipleParameters[i].fValue;
@@ -459,8 +459,7 @@ void PackParameterVector()
     DeriveModelSettings(false);
 }
 
-void UnpackParameterVector()
-{
+void UnpackParameterVector() {
     for (int i = 0; i < kNonidealParameterCount; ++i) {
         const float value = Slot(kSlotNonideal + i);
         NonidealMultipleParameters[i].fValue = (kNonidealNotNegative[i] && value < 0) ? 0.f : value;
@@ -501,15 +500,14 @@ void UnpackParameterVector()
     DeriveModelSettings(true);
 }
 
-void ResetParameterVectorFlags()
-{
+void ResetParameterVectorFlags() {
     PackParameterVector();
-    for (int k = 1; k <= nFitVectorSize; ++k) Flag(k) = 0;
+    for (int k = 1; k <= nFitVectorSize; ++k)
+        Flag(k) = 0;
     UnpackParameterVector();
 }
 
-void CheckParameterConsistency()
-{
+void CheckParameterConsistency() {
     // Equilibrium exponentials: an s of 0 would remove the species' exponential.
     if (bEqExponentialModel && pfS[1] == 0) pfS[1] = 1.f;
     if (bEqModel523)

@@ -7,17 +7,17 @@
 // slots:
 //
 //   slots 1-4 pfMorD, 5-8 pfS, 9-12 pfConcentration (species 1-4), 13 fMeniscus, 14 fBottom, 15 fBaseline
-//   (flag bFloatBaseline), 16-19 pfExtra, 20-22 the spare pairs (fLog10Ks and fLog10Kd in slots 20 and 21 with
-//   the nonideal first component and nonideal c(s)), 23 fLamellaWidth (zone models), 24 fStartTime,
+//   (flag bFloatBaseline), 16-19 pfExtra, 20-22 the spare pairs (fLog10Ks and fLog10Kd in slots 20 and 21
+//   with the nonideal first component and nonideal c(s)), 23 fLamellaWidth (zone models), 24 fStartTime,
 //   25-34 NonidealMultipleParameters.
 //
 // The models give the species slots their own meanings (monomer and oligomer of a self-association, A, B and
 // AB, the grid and solvent of a continuous distribution); PackParameterVector copies the store into the
 // vector and derives the model settings (fitting/model_settings.h, fitting/reaction_model.h, the solvent of
-// numerics/hydro/solvent.h) from it, UnpackParameterVector copies the vector back. The optimisers vary exactly
-// the slots whose flag is 1, in slot order. Fit flags are ints (0 or 1), switches bytes. Species values
-// "M or D" are molar masses in g/mol while bSpeciesByMolarMass is set, otherwise diffusion coefficients in
-// units of 1e-7 cm^2/s. User-interface thread only.
+// numerics/hydro/solvent.h) from it, UnpackParameterVector copies the vector back. The optimisers vary
+// exactly the slots whose flag is 1, in slot order. Fit flags are ints (0 or 1), switches bytes. Species
+// values "M or D" are molar masses in g/mol while bSpeciesByMolarMass is set, otherwise diffusion
+// coefficients in units of 1e-7 cm^2/s. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -48,12 +48,13 @@ extern float fMeniscus; // cm
 extern int bFitMeniscus;
 extern float fBottom; // cm
 extern int bFitBottom;
-extern float fBaseline;               // signal units
-extern int bFloatBaseline;            // the baseline floats as a nonlinear parameter (flag 15)
-extern uint8_t bFitBaseline;          // the baseline is solved linearly with the amplitudes and the noise
-extern uint8_t bLinearConcentrations; // the loading concentrations of the included species are solved linearly
-extern uint8_t bFitTINoise;           // time-invariant noise is fitted
-extern uint8_t bFitRINoise;           // radially invariant noise is fitted
+extern float fBaseline;      // signal units
+extern int bFloatBaseline;   // the baseline floats as a nonlinear parameter (flag 15)
+extern uint8_t bFitBaseline; // the baseline is solved linearly with the amplitudes and the noise
+extern uint8_t
+    bLinearConcentrations;  // the loading concentrations of the included species are solved linearly
+extern uint8_t bFitTINoise; // time-invariant noise is fitted
+extern uint8_t bFitRINoise; // radially invariant noise is fitted
 
 // ---- model values kept in the store ----
 extern float fLamellaWidth; // width of the loaded lamella of the zone models, cm (slot 23) [0.1]

@@ -14,8 +14,7 @@ struct InitialReactionModel {
 } initialReactionModel;
 } // namespace
 
-void ResetReactionModel()
-{
+void ResetReactionModel() {
     fHeteroLogKa = 0;
     fHeteroKa = 1.f;
     fTotalA = fTotalB = 0.5f;
@@ -31,8 +30,7 @@ void ResetReactionModel()
     bFitHeteroSA = bFitHeteroSB = bFitHeteroSAB = 0;
 }
 
-void HeteroAssociationEquilibrium()
-{
+void HeteroAssociationEquilibrium() {
     const double ka = std::pow(10.0, static_cast<double>(fHeteroLogKa));
     fHeteroKa = static_cast<float>(ka);
     const double a0 = static_cast<double>(fTotalA) / fExtinctionA; // molar totals

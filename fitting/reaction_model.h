@@ -7,28 +7,28 @@
 // turned the three M-or-D values into D in cm^2/s). Fit flags are ints (0 or 1).
 #pragma once
 
-extern float fHeteroLogKa;   // log10 Ka, Ka in 1/M [0]
+extern float fHeteroLogKa; // log10 Ka, Ka in 1/M [0]
 extern int bFitHeteroLogKa;
-extern float fHeteroKa;      // 10^fHeteroLogKa, set by HeteroAssociationEquilibrium [1]
-extern float fTotalA;        // loading signal of A, free plus complexed [0.5]
+extern float fHeteroKa; // 10^fHeteroLogKa, set by HeteroAssociationEquilibrium [1]
+extern float fTotalA;   // loading signal of A, free plus complexed [0.5]
 extern int bFitTotalA;
-extern float fExtinctionA;   // signal of A per molar concentration [1]
-extern float fTotalB;        // loading signal of B [0.5]
+extern float fExtinctionA; // signal of A per molar concentration [1]
+extern float fTotalB;      // loading signal of B [0.5]
 extern int bFitTotalB;
-extern float fExtinctionB;   // signal of B per molar concentration [1]
+extern float fExtinctionB;    // signal of B per molar concentration [1]
 extern float fComplexLoading; // molar concentration of AB at loading, computed [0]
-extern double dExtinctionAB; // signal of AB per molar concentration, fExtinctionA + fExtinctionB [2]
-extern float fHeteroMorDA;   // M (g/mol) or D (1e-7 cm^2/s) of A [100000]
+extern double dExtinctionAB;  // signal of AB per molar concentration, fExtinctionA + fExtinctionB [2]
+extern float fHeteroMorDA;    // M (g/mol) or D (1e-7 cm^2/s) of A [100000]
 extern int bFitHeteroMorDA;
-extern float fHeteroMorDB;   // the same for B [100000]
+extern float fHeteroMorDB; // the same for B [100000]
 extern int bFitHeteroMorDB;
-extern float fHeteroMorDAB;  // the same for AB; as a molar mass always Ma + Mb, never floated [200000]
+extern float fHeteroMorDAB; // the same for AB; as a molar mass always Ma + Mb, never floated [200000]
 extern int bFitHeteroMorDAB;
-extern float fHeteroSA;      // S [7]
+extern float fHeteroSA; // S [7]
 extern int bFitHeteroSA;
-extern float fHeteroSB;      // S [7]
+extern float fHeteroSB; // S [7]
 extern int bFitHeteroSB;
-extern float fHeteroSAB;     // S [11]
+extern float fHeteroSAB; // S [11]
 extern int bFitHeteroSAB;
 
 // The composition at loading. Ka = 10^fHeteroLogKa; the molar totals A0 = fTotalA / fExtinctionA and

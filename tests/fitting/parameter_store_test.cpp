@@ -66,8 +66,10 @@ class ParameterStoreTest : public TScriptedTest {
         bFitMeniscus = bFitBottom = 0;
         bFitBaseline = bLinearConcentrations = bFitTINoise = bFitRINoise = 0;
         bFitStartTime = 0;
-        for (TNonidealParameter& p : NonidealMultipleParameters) p = {0, 0};
-        for (int r = 1; r <= 4; ++r) pbRadioPairSwitch[r] = 1;
+        for (TNonidealParameter& p : NonidealMultipleParameters)
+            p = {0, 0};
+        for (int r = 1; r <= 4; ++r)
+            pbRadioPairSwitch[r] = 1;
         AllocParameterStore();
     }
     // Selects one model: the discrete family off, the given flag on.
@@ -99,7 +101,8 @@ TEST_F(ParameterStoreTest, FreshStorePacksSpeciesOneFloatedAndNothingElse) {
         for (int k = 1; k <= 34; ++k)
             EXPECT_EQ(pnFitVectorFlags[k], (k == 1 || k == 5 || k == 9) ? 1 : 0) << "flag " << k;
         EXPECT_EQ(pnSpeciesIncluded[1], 1);
-        for (int j = 2; j <= 4; ++j) EXPECT_EQ(pnSpeciesIncluded[j], 0) << "species " << j;
+        for (int j = 2; j <= 4; ++j)
+            EXPECT_EQ(pnSpeciesIncluded[j], 0) << "species " << j;
     }
     EXPECT_TRUE(TScript::Records("box").empty());
 }
@@ -108,8 +111,8 @@ TEST_F(ParameterStoreTest, FreshStorePacksSpeciesOneFloatedAndNothingElse) {
 
 struct DerivationCase {
     const char* name;
-    std::function<void()> setUp;  // model flags and store (or vector, for unpack-only cases)
-    bool bPack;                   // pack before unpacking
+    std::function<void()> setUp; // model flags and store (or vector, for unpack-only cases)
+    bool bPack;                  // pack before unpacking
     std::function<void()> check;
 };
 
@@ -185,10 +188,10 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"A + B <-> AB: ab(0) into concentration 3 and slot 11, Mab = Ma + Mb unfloated",
          [] {
              Select(bModel267);
-             pfConcentration[1] = pfConcentration[2] = 0.5f;      // atot, btot
-             pfMorD[4] = pfConcentration[4] = 1.f;                // extinction factors of A and B
-             pfS[4] = 0;                                          // log10 Ka
-             pfMorD[1] = pfMorD[2] = 100000.f, pnFitMorD[3] = 1;  // Ma, Mb
+             pfConcentration[1] = pfConcentration[2] = 0.5f;     // atot, btot
+             pfMorD[4] = pfConcentration[4] = 1.f;               // extinction factors of A and B
+             pfS[4] = 0;                                         // log10 Ka
+             pfMorD[1] = pfMorD[2] = 100000.f, pnFitMorD[3] = 1; // Ma, Mb
          },
          true,
          [] {
@@ -232,13 +235,13 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"continuous: grid, solvent in poise, hydration, grid switches",
          [] {
              Select(bModelContinuous);
-             pfMorD[1] = 0.5f, pfS[1] = 12.f, pfConcentration[1] = 150.7f;  // grid min, max, resolution
-             pfMorD[2] = 0.68f;                                             // confidence level
-             pfMorD[3] = 0.72f, pnFitMorD[3] = 1;                           // vbar; grid from file
-             pfMorD[4] = 0.25f, pnFitMorD[4] = 1;                           // hydration; log grid
-             pfS[3] = 1.02f;                                                // density
-             pfConcentration[4] = 0.01002f;                                 // viscosity, poise
-             pfConcentration[3] = 1.4f, pnFitConcentration[3] = 1;          // f/f0, floated
+             pfMorD[1] = 0.5f, pfS[1] = 12.f, pfConcentration[1] = 150.7f; // grid min, max, resolution
+             pfMorD[2] = 0.68f;                                            // confidence level
+             pfMorD[3] = 0.72f, pnFitMorD[3] = 1;                          // vbar; grid from file
+             pfMorD[4] = 0.25f, pnFitMorD[4] = 1;                          // hydration; log grid
+             pfS[3] = 1.02f;                                               // density
+             pfConcentration[4] = 0.01002f;                                // viscosity, poise
+             pfConcentration[3] = 1.4f, pnFitConcentration[3] = 1;         // f/f0, floated
          },
          true,
          [] {
@@ -274,8 +277,8 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelContinuous);
              bModelFofM = 1;
-             pfConcentration[3] = 0.01f, pnFitConcentration[3] = 1;  // Ks
-             pfExtra[3] = 0.5f, pnFitExtra[3] = 1;                   // bs
+             pfConcentration[3] = 0.01f, pnFitConcentration[3] = 1; // Ks
+             pfExtra[3] = 0.5f, pnFitExtra[3] = 1;                  // bs
              pnFitConcentration[2] = 1;
              pfS[3] = 1.f, pfConcentration[4] = 0.01002f;
          },
@@ -291,9 +294,9 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelContinuous);
              bModelCofSff0Discrete = 1;
-             pfConcentration[1] = 50.f;                                   // s resolution
-             pfConcentration[2] = 1.1f, pfS[2] = 2.5f, pfS[4] = 7.9f;      // f/f0 min, max, count
-             pfExtra[1] = 800.f, pnFitExtra[1] = 1, pfExtra[2] = 0.5f;    // M and s of the species
+             pfConcentration[1] = 50.f;                                // s resolution
+             pfConcentration[2] = 1.1f, pfS[2] = 2.5f, pfS[4] = 7.9f;  // f/f0 min, max, count
+             pfExtra[1] = 800.f, pnFitExtra[1] = 1, pfExtra[2] = 0.5f; // M and s of the species
              pfS[3] = 1.f, pfConcentration[4] = 0.01002f;
          },
          true,
@@ -376,15 +379,15 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
 TEST_F(ParameterStoreTest, InvariantDOfZeroIsReplacedWithAWarningWithoutOwner) {
     Select(bModelContinuous);
     bModelInvariantD = 1;
-    pfS[3] = 1.f, pfConcentration[4] = 0.01002f;  // water
-    pfConcentration[3] = 0;                         // D, slot 11
+    pfS[3] = 1.f, pfConcentration[4] = 0.01002f; // water
+    pfConcentration[3] = 0;                      // D, slot 11
     TScript::AnswerBox("Warning", "", kIdOk);
     PackParameterVector();
     auto boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sOwner, "none");
-    EXPECT_EQ(boxes[0].sText,
-              "diffusion coefficient must be positive, current entry could cause crash\nhas been changed to 1e-10!");
+    EXPECT_EQ(boxes[0].sText, "diffusion coefficient must be positive, current entry could cause crash\nhas "
+                              "been changed to 1e-10!");
     EXPECT_FLOAT_EQ(fInvariantD, 0.001f);
     EXPECT_FLOAT_EQ(pfFitVector[11], 0.001f);
 
@@ -401,7 +404,7 @@ TEST_F(ParameterStoreTest, SolventGradientRefusesChangedStandardConditions) {
     bInhomogeneousSolventModel = 1;
     fVbar = 0.73f, fBufferDensity = 1.0f, fBufferViscosity = 1.0f;
     pfMorD[3] = 0.73f;
-    pfS[3] = 1.0f, pfConcentration[4] = 0.01002f;  // the values in force: no box
+    pfS[3] = 1.0f, pfConcentration[4] = 0.01002f; // the values in force: no box
     PackParameterVector();
     EXPECT_TRUE(TScript::Records("box").empty());
 
@@ -429,13 +432,15 @@ TEST_F(ParameterStoreTest, SolventGradientRefusesChangedStandardConditions) {
 TEST_F(ParameterStoreTest, FlagResetClearsVectorAndStoreButKeepsStartTimeAndOverlayFlags) {
     bModelZoneCentrifugation = 1;
     bFitLamellaWidth = 1;
-    for (int j = 1; j <= 4; ++j) pnFitMorD[j] = pnFitS[j] = pnFitConcentration[j] = pnFitExtra[j] = 1;
+    for (int j = 1; j <= 4; ++j)
+        pnFitMorD[j] = pnFitS[j] = pnFitConcentration[j] = pnFitExtra[j] = 1;
     bFitMeniscus = bFitBottom = bFloatBaseline = 1;
     pnFitSpare[1] = pnFitSpare[2] = pnFitSpare[3] = 1;
     bFitStartTime = 1;
     NonidealMultipleParameters[0].bFit = 1;
     ResetParameterVectorFlags();
-    for (int k = 1; k <= 34; ++k) EXPECT_EQ(pnFitVectorFlags[k], 0) << "flag " << k;
+    for (int k = 1; k <= 34; ++k)
+        EXPECT_EQ(pnFitVectorFlags[k], 0) << "flag " << k;
     for (int j = 1; j <= 4; ++j) {
         EXPECT_EQ(pnFitMorD[j] + pnFitS[j] + pnFitConcentration[j] + pnFitExtra[j], 0) << "species " << j;
     }
@@ -455,7 +460,8 @@ struct ConsistencyCase {
 
 // Three included species with the concentrations of the given fit flags.
 void ThreeSpecies(int f1, int f2, int f3) {
-    for (int j = 1; j <= 3; ++j) pnSpeciesIncluded[j] = 1;
+    for (int j = 1; j <= 3; ++j)
+        pnSpeciesIncluded[j] = 1;
     pnFitConcentration[1] = f1;
     pnFitConcentration[2] = f2;
     pnFitConcentration[3] = f3;
@@ -463,8 +469,7 @@ void ThreeSpecies(int f1, int f2, int f3) {
 
 TEST_F(ParameterStoreTest, ConsistencyCorrections) {
     std::vector<ConsistencyCase> cases = {
-        {"floated baseline, constant initial distribution: solved linearly",
-         [] { bFloatBaseline = 1; },
+        {"floated baseline, constant initial distribution: solved linearly", [] { bFloatBaseline = 1; },
          [] {
              EXPECT_EQ(bFitBaseline, 1);
              EXPECT_EQ(bFloatBaseline, 0);
@@ -480,9 +485,7 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
          }},
         {"fixed baseline: no linear baseline", [] { bFitBaseline = 1; }, [] { EXPECT_EQ(bFitBaseline, 0); }},
         {"TI noise: linear baseline, nonlinear baseline and spare pair 3 off",
-         [] {
-             bFitTINoise = 1, bFloatBaseline = 1, pnFitSpare[3] = 1;
-         },
+         [] { bFitTINoise = 1, bFloatBaseline = 1, pnFitSpare[3] = 1; },
          [] {
              EXPECT_EQ(bFitBaseline, 1);
              EXPECT_EQ(bFloatBaseline, 0);
@@ -505,10 +508,10 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
          [] { ThreeSpecies(1, 1, 1); },
          [] {
              EXPECT_EQ(bLinearConcentrations, 1);
-             for (int j = 1; j <= 4; ++j) EXPECT_EQ(pnFitConcentration[j], 0) << "species " << j;
+             for (int j = 1; j <= 4; ++j)
+                 EXPECT_EQ(pnFitConcentration[j], 0) << "species " << j;
          }},
-        {"three species, one fixed: no linear concentrations, flags kept",
-         [] { ThreeSpecies(1, 0, 1); },
+        {"three species, one fixed: no linear concentrations, flags kept", [] { ThreeSpecies(1, 0, 1); },
          [] {
              EXPECT_EQ(bLinearConcentrations, 0);
              EXPECT_EQ(pnFitConcentration[1], 1);
@@ -594,8 +597,8 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
     };
     // Every self-association, nonideal, A + B <-> AB and continuous model solves no concentration linearly.
     for (char* flag : {&bModelMonomerDimer, &bModelMonomerTrimer, &bModelMonomerDimerTetramer,
-                       &bModelMonomerTetramerOctamer, &bModelNonidealSingle, &bModelNonidealMultiple, &bModel267,
-                       &bModelContinuous}) {
+                       &bModelMonomerTetramerOctamer, &bModelNonidealSingle, &bModelNonidealMultiple,
+                       &bModel267, &bModelContinuous}) {
         cases.push_back({"no linear concentrations in a non-discrete model",
                          [flag] {
                              Select(*flag);
@@ -618,19 +621,20 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
 TEST(HeteroAssociationEquilibriumTest, ComplexAtLoadingSatisfiesMassAction) {
     struct Case {
         float atot, extA, btot, extB, logKa;
-        double complex;  // independent value: the smaller root of c^2 - (A0 + B0 + 1/Ka) c + A0 B0
-        double massActionTolerance;  // relative; float rounding of a - c grows as the free A vanishes
+        double complex;             // independent value: the smaller root of c^2 - (A0 + B0 + 1/Ka) c + A0 B0
+        double massActionTolerance; // relative; float rounding of a - c grows as the free A vanishes
     };
     const Case cases[] = {
         {0.5f, 1.f, 0.5f, 1.f, 0.f, 1.0 - std::sqrt(3.0) / 2, 1e-6},             // 0.1339746
         {1.f, 2.f, 0.2f, 1.f, 1.f, (0.8 - std::sqrt(0.64 - 0.4)) / 2, 1e-6},     // 0.1550510
         {0.f, 1.f, 0.5f, 1.f, 2.f, 0.0, 1e-6},                                   // no A: no complex
-        {0.5f, 1.f, 0.5f, 1.f, 9.f, 0.5 - std::sqrt(0.5e-9) + 0.5e-9 / 2, 1e-2},  // tight binding: nearly all
+        {0.5f, 1.f, 0.5f, 1.f, 9.f, 0.5 - std::sqrt(0.5e-9) + 0.5e-9 / 2, 1e-2}, // tight binding: nearly all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "atot " << c.atot << " log Ka " << c.logKa);
         ResetReactionModel();
-        fTotalA = c.atot, fExtinctionA = c.extA, fTotalB = c.btot, fExtinctionB = c.extB, fHeteroLogKa = c.logKa;
+        fTotalA = c.atot, fExtinctionA = c.extA, fTotalB = c.btot, fExtinctionB = c.extB,
+        fHeteroLogKa = c.logKa;
         HeteroAssociationEquilibrium();
         EXPECT_NEAR(fComplexLoading, c.complex, 2e-6);
         EXPECT_FLOAT_EQ(fHeteroKa, std::pow(10.f, c.logKa));
@@ -644,4 +648,4 @@ TEST(HeteroAssociationEquilibriumTest, ComplexAtLoadingSatisfiesMassAction) {
     ResetReactionModel();
 }
 
-}  // namespace
+} // namespace
