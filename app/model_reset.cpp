@@ -7,6 +7,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
@@ -87,6 +88,15 @@ void ChooseLammSolver(const TLammSolverChoice& choice) {
     bMovingHatAlgorithm = choice.bMovingHat;
     if (choice.nFixedTimeStep >= 0) bFixedTimeStep = choice.nFixedTimeStep ? 1 : 0;
     if (choice.nGridSize > 0) nGridSizeInUse = choice.nGridSize;
+}
+
+void SeedParameterVector(std::initializer_list<TSlotSeed> seeds) {
+    ResetParameterVectorFlags();
+    for (const TSlotSeed& seed : seeds) {
+        if (seed.nSlot < 1 || seed.nSlot > kFitVectorSlots) continue;
+        pfFitVector[seed.nSlot] = seed.fValue;
+        if (seed.nFlag >= 0) pnFitVectorFlags[seed.nSlot] = seed.nFlag ? 1 : 0;
+    }
 }
 
 void RebuildSimulationArrays(bool bZoneModel) {

@@ -7,7 +7,7 @@
 //       if (ModelAlreadySelected({&bModelSome})) return;             // 4. already selected
 //       SelectModel(this, {&bModelSome}, CM_SOME_MODEL);             // 5. reset, own flags, check mark
 //       ChooseLammSolver({.bAuto = true});                           // 6. solver choice
-//       ResetParameterVectorFlags(); pfFitVector[k] = ...;           // 7. parameter seeding (the store)
+//       SeedParameterVector({{9, 0.0f}, {23, fLamellaWidth, 1}});     // 7. parameter seeding
 //       RebuildSimulationArrays(false);                              // 8. simulation arrays
 //   }
 #pragma once
@@ -51,6 +51,14 @@ struct TLammSolverChoice {
     int nGridSize = 0;       // nGridSizeInUse when > 0, else kept
 };
 void ChooseLammSolver(const TLammSolverChoice& choice);
+
+// ---- step 7: every fit flag off (ResetParameterVectorFlags), then the model's own slots of pfFitVector ----
+struct TSlotSeed {
+    int nSlot; // 1..34
+    float fValue;
+    int nFlag = -1; // fit flag of the slot: 0 or 1, -1 leaves it off
+};
+void SeedParameterVector(std::initializer_list<TSlotSeed> seeds);
 
 // ---- step 8: the simulation arrays follow the new model (zone models: resized to nGridSizeInUse) ----
 void RebuildSimulationArrays(bool bZoneModel);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/pending/analysis_engines.h"
-#include "app/pending/parameter_store_fields.h"
+#include "app/pending/run_services.h"
 #include "app/run_fit.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
@@ -12,6 +12,7 @@
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
@@ -171,8 +172,8 @@ void CheckResidualsWizard(TXLAWindow* pWindow) {
     EdgeResiduals(dMeniscusRms, dBottomRms);
     if (dMeniscusRms > 1.5 * fRmsd) ShowHint(pWindow, kMeniscusResidualsHint);
     if (dBottomRms > 1.5 * fRmsd) ShowHint(pWindow, kBottomResidualsHint);
-    if (bFitMeniscus && (fMeniscus == fMaxMeniscus || fMeniscus == fMinMeniscus))
+    if (pnFitVectorFlags[13] && (fMeniscus == fMaxMeniscus || fMeniscus == fMinMeniscus))
         ShowHint(pWindow, kMeniscusAtLimitHint);
-    if (bFitBottom && (fBottom == fMaxBottom || fBottom == fMinBottom)) ShowHint(pWindow, kBottomAtLimitHint);
+    if (pnFitVectorFlags[14] && (fBottom == fMaxBottom || fBottom == fMinBottom)) ShowHint(pWindow, kBottomAtLimitHint);
     CheckDistributionEnds(pWindow);
 }

@@ -155,6 +155,11 @@ TEST_F(ModelResetTest, SelectingAModelResetsThenSetsItsFlagsAndCheckMark) {
     EXPECT_EQ(bMovingHatAlgorithm, 1);
     EXPECT_EQ(bFixedTimeStep, 1);
     EXPECT_EQ(nGridSizeInUse, 200);
+    AllocParameterStore(); // species 1 floated
+    SeedParameterVector({{9, 0.0f}, {23, 0.2f, 1}, {35, 1.0f, 1}});
+    for (int k = 1; k <= kFitVectorSlots; ++k) EXPECT_EQ(pnFitVectorFlags[k], k == 23 ? 1 : 0) << k;
+    EXPECT_EQ(pfFitVector[9], 0.0f);
+    EXPECT_EQ(pfFitVector[23], 0.2f);
     vPendingEngineCalls.clear();
     RebuildSimulationArrays(true);
     RebuildSimulationArrays(false); // no arrays yet: nothing to rebuild

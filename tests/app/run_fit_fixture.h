@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/pending/analysis_engines.h"
-#include "app/pending/parameter_store_fields.h"
+#include "app/pending/run_services.h"
 #include "app/program_paths.h"
 #include "app/run_fit.h"
 #include "app/txla_app.h"
@@ -19,6 +19,7 @@
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
 #include "numerics/nrutil.h"
 #include "numerics/serial_fit_state.h"
@@ -43,6 +44,7 @@ class TRunFitTest : public TProgramFolderTest {
         fPendingScanSetRmsd = 0.0f;
         fMeniscus = fBottom = 0.0f;
         bFitMeniscus = bFitBottom = 0;
+        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
         bFlagTooStrongGradients = 0;
         fMaxGradient = 500.0f;
         szNotesFilePath.clear();
@@ -63,6 +65,9 @@ class TRunFitTest : public TProgramFolderTest {
         ResetModelFlagState();
         ResetRunState();
         ResetFitState();
+        fMeniscus = fBottom = 0.0f;
+        bFitMeniscus = bFitBottom = 0;
+        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
         TProgramFolderTest::TearDown();
     }
 

@@ -279,7 +279,7 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
     for (int i = 1; i <= 2; ++i)
         for (int k = 1; k <= 5; ++k)
             ppfFit[i][k] = 0.5f;
-    bFitMeniscus = bFitBottom = 1;
+    pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1; // floated in the vector
     fMeniscus = fMaxMeniscus = 5.9f; // (a maximum right of the fit limit would ask first)
     fBottom = fMaxBottom = 7.3f;
     TScript::ClearTranscript();

@@ -1,9 +1,4 @@
-#include "app/pending/parameter_store_fields.h"
-
-float fMeniscus = 0.0f;
-int bFitMeniscus = 0;
-float fBottom = 0.0f;
-int bFitBottom = 0;
+#include "app/pending/run_services.h"
 
 char bPriorOnceFromDiscreteSpecies = 0;
 char bUsePriorProbabilities = 0;
