@@ -6,8 +6,7 @@
 
 class TXLAWindow;
 
-// Model-parameter dialog.
-void InitParamsBoxBuffer(TParamsBoxTransfer& buffer);
+// Model-parameter dialog: InitParamsBoxBuffer (app/params_box.h).
 
 // Lamm-solution settings dialog.
 void ClearLammPBoxBuffer(TLammPBoxTransfer& buffer);
