@@ -46,6 +46,12 @@
     TOLVEX_COMMAND(CM_GS_TO_DIRECT_BOUNDARY, CmGsToDirectBoundary)                \
     TOLVEX_COMMAND(CM_TOGGLE_HIDDEN_SOLVER_FLAG, CmToggleHiddenSolverFlag)        \
     TOLVEX_COMMAND(CM_OPEN_NOTE_FILE, CmOpenNoteFile)                             \
+    /* parameters, fit limits, generate and update */                             \
+    TOLVEX_COMMAND(CM_PARAMETERS, CmParameters)                                   \
+    TOLVEX_COMMAND(CM_SET_MENISCUS_BOTTOM_LIMITS, CmSetMeniscusBottomLimits)      \
+    TOLVEX_COMMAND(CM_GENERATE_SINGLE, CmGenerateSingle)                          \
+    TOLVEX_COMMAND(CM_GENERATE_SERIES, CmGenerateSeries)                          \
+    TOLVEX_COMMAND(CM_UPDATE, CmUpdate)                                           \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

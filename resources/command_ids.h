@@ -67,3 +67,10 @@ constexpr int CM_FIT = 215;
 constexpr int CM_GS_TO_DIRECT_BOUNDARY = 533;
 constexpr int CM_TOGGLE_HIDDEN_SOLVER_FLAG = 223; // in no menu
 constexpr int CM_OPEN_NOTE_FILE = 216;            // in no menu
+
+// Parameters, the meniscus and bottom limits, Generate and Update.
+constexpr int CM_PARAMETERS = 212;
+constexpr int CM_SET_MENISCUS_BOTTOM_LIMITS = 240;
+constexpr int CM_GENERATE_SINGLE = 214;
+constexpr int CM_GENERATE_SERIES = 647;
+constexpr int CM_UPDATE = 257;

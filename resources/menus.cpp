@@ -36,9 +36,16 @@ const TMenuItemDef kKivaItems[] = {
 
 // The analysis menus grow with their commands; for now each has the help items and the shared items.
 const TMenuItemDef kAnalysisItems[] = {
+    MenuPopup("Display"),
+        MenuItem("Update", CM_UPDATE),
+        MenuItem("Set fit limits for meniscus & bottom", CM_SET_MENISCUS_BOTTOM_LIMITS),
+    MenuEnd(),
+    MenuItem("&Parameters", CM_PARAMETERS),
     MenuItem("&Run", CM_RUN),
     MenuItem("&Fit", CM_FIT),
     MenuPopup("Generate"),
+        MenuItem("Single", CM_GENERATE_SINGLE),
+        MenuItem("Series", CM_GENERATE_SERIES),
         MenuItem("transform g(s*) (as ASCII) to direct boundary model", CM_GS_TO_DIRECT_BOUNDARY),
     MenuEnd(),
     MenuPopup("Help"),
