@@ -34,10 +34,12 @@ void TXLAWindow::CmSetMeniscusBottomLimits() {
     } else {
         const char* pszCaption = "SET RANGE FOR MENISCUS VARIATION";
         const float fOfferedMax = bMeniscusFitWarned ? fMaxMeniscus : fMeniscus + kAutoHalfWidth;
-        AskPositiveFloat(fMaxMeniscus, fOfferedMax, true, "enter upper limit (0 for auto default)", pszCaption);
+        AskPositiveFloat(fMaxMeniscus, fOfferedMax, true, "enter upper limit (0 for auto default)",
+                         pszCaption);
         if (fMaxMeniscus > 0.0f) {
             const float fOfferedMin = bMeniscusFitWarned ? fMinMeniscus : fMeniscus - kAutoHalfWidth;
-            AskPositiveFloat(fMinMeniscus, fOfferedMin, true, "enter lower limit (0 for auto default)", pszCaption);
+            AskPositiveFloat(fMinMeniscus, fOfferedMin, true, "enter lower limit (0 for auto default)",
+                             pszCaption);
         }
         if (fMaxMeniscus <= 0.0f || fMinMeniscus <= 0.0f) {
             bUserFitLimits = 0;

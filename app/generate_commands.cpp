@@ -53,7 +53,8 @@ bool ChooseGeneratedFile(TXLAWindow* pWindow, std::string& path) {
 
 // The self-association models: extinction, total concentration and association constants.
 bool AskSelfAssociation(TXLAWindow* pWindow) {
-    if (!(bModelMonomerDimer || bModelMonomerTrimer || bModelMonomerDimerTetramer || bModelMonomerTetramerOctamer))
+    if (!(bModelMonomerDimer || bModelMonomerTrimer || bModelMonomerDimerTetramer ||
+          bModelMonomerTetramerOctamer))
         return true;
     float fExtinction = 100000.0f, fConcentration = 1.0f;
     if (!Ask(pWindow, fExtinction, "extinction coefficient [M^-1cm^-1]")) return false;
@@ -135,7 +136,8 @@ void TXLAWindow::CmGenerateSingle() {
     if (!ChooseGeneratedFile(this, path)) return;
     ShowWaitCursor();
     bComputing = 1;
-    GenerateSyntheticScanSet(this, 0, fDr, fRotorSpeed, fAcceleration, fNoise, fInterval, 0.0f, int(fScans), path);
+    GenerateSyntheticScanSet(this, 0, fDr, fRotorSpeed, fAcceleration, fNoise, fInterval, 0.0f, int(fScans),
+                             path);
     ShowArrowCursor();
     bComputing = 0;
 }
@@ -156,7 +158,8 @@ void TXLAWindow::CmGenerateSeries() {
     if (!Ask(this, fScans, "number of simulated scans (0 for auto)")) return;
     if (!AskList(this, "# noise levels?", "%d - noise level?", 0.01f, noises)) return;
     if (!AskList(this, "# menisci?", "%d - meniscus (cm)?", 6.2f, menisci)) return;
-    if (!AskList(this, "# trace concentrations?", "%d - 2nd species concentration (%%)?", 1.0f, traces)) return;
+    if (!AskList(this, "# trace concentrations?", "%d - 2nd species concentration (%%)?", 1.0f, traces))
+        return;
     for (std::size_t k = 1; k < traces.size(); ++k)
         traces[k] /= 100.0f;
     if (!Ask(this, fOffset, "directory # offset")) return;
@@ -180,10 +183,12 @@ void TXLAWindow::CmGenerateSeries() {
                             MessageBox(this, "could not create new directory", "");
                             break; // the rest of this innermost pass
                         }
-                        if (std::FILE* f = std::fopen((folder + "info_" + std::to_string(nCounter) + ".txt").c_str(), "w")) {
-                            std::fprintf(f, "%f (percent ctrace)\n%f (dr)\n%f (omega)\n%f (noise)\n%f (meniscus)\n",
-                                         double(100.0f * fTrace), double(dr[a]), double(speeds[b]), double(noises[c]),
-                                         double(fMeniscusNow));
+                        if (std::FILE* f = std::fopen(
+                                (folder + "info_" + std::to_string(nCounter) + ".txt").c_str(), "w")) {
+                            std::fprintf(
+                                f, "%f (percent ctrace)\n%f (dr)\n%f (omega)\n%f (noise)\n%f (meniscus)\n",
+                                double(100.0f * fTrace), double(dr[a]), double(speeds[b]), double(noises[c]),
+                                double(fMeniscusNow));
                             std::fclose(f);
                         }
                         char sz[5][64];
@@ -204,17 +209,19 @@ void TXLAWindow::CmGenerateSeries() {
                         SetDefaultMeniscusBottomLimits();
                         fFitLeftLim = fMeniscus + 0.01f;
 
-                        const float fAllowance = fAcceleration >= 0.0f ? speeds[b] / fAcceleration + 10.0f : 0.0f;
+                        const float fAllowance =
+                            fAcceleration >= 0.0f ? speeds[b] / fAcceleration + 10.0f : 0.0f;
                         int nScansNow = int(fScans);
                         if (!(fScans > 0.0f)) {
                             const double dOmega = double(speeds[b]) * 2.0 * 3.14159265358979 / 60.0;
                             nScansNow = int(std::floor(std::log(double(fFitRightLim) / double(fMeniscus)) /
-                                                       (dOmega * dOmega * 1e-13 * double(pfS[1])) / double(fInterval)));
+                                                       (dOmega * dOmega * 1e-13 * double(pfS[1])) /
+                                                       double(fInterval)));
                         }
                         bComputing = 1;
                         ShowWaitCursor();
-                        GenerateSyntheticScanSet(this, 0, dr[a], speeds[b], fAcceleration, noises[c], fInterval,
-                                                 fAllowance, nScansNow, folder + fileName);
+                        GenerateSyntheticScanSet(this, 0, dr[a], speeds[b], fAcceleration, noises[c],
+                                                 fInterval, fAllowance, nScansNow, folder + fileName);
                         const float fDensityBefore = fBufferDensity;
                         fBufferDensity = kWaterDensity20;
                         WriteXpFile(this, folder + "xp" + std::to_string(nOffset + nCounter) + ".xp");

@@ -40,7 +40,8 @@ void BuildMatrixLayout(TMatrixLayout& layout, int nRows, int nColumns, float** m
     for (int j = 1; j <= nColumns; ++j)
         for (int i = 1; i <= nRows; ++i) {
             const int nChars = labels && labels[i] && labels[i][j] ? int(std::strlen(labels[i][j])) : 0;
-            layout.columnWidths[std::size_t(j - 1)] = std::max(layout.columnWidths[std::size_t(j - 1)], 7 * nChars);
+            layout.columnWidths[std::size_t(j - 1)] =
+                std::max(layout.columnWidths[std::size_t(j - 1)], 7 * nChars);
         }
     // Texts first, so that the pointers into them stay put.
     layout.texts.clear();
@@ -57,10 +58,11 @@ void BuildMatrixLayout(TMatrixLayout& layout, int nRows, int nColumns, float** m
         int x = kFirstLabelX;
         for (int j = 1; j <= nColumns; ++j) {
             const int w = layout.columnWidths[std::size_t(j - 1)];
-            layout.controls.push_back({TControlKind::Static, MatrixLabelId(i, j), layout.texts[std::size_t(k)].c_str(),
-                                       x, y, w, kRowHeight});
-            layout.controls.push_back({TControlKind::Edit, MatrixEditId(i, j), layout.texts[std::size_t(k + 1)].c_str(),
-                                       x + w + kEditGap, y, kEditWidth, kRowHeight, 0, 100});
+            layout.controls.push_back({TControlKind::Static, MatrixLabelId(i, j),
+                                       layout.texts[std::size_t(k)].c_str(), x, y, w, kRowHeight});
+            layout.controls.push_back({TControlKind::Edit, MatrixEditId(i, j),
+                                       layout.texts[std::size_t(k + 1)].c_str(), x + w + kEditGap, y,
+                                       kEditWidth, kRowHeight, 0, 100});
             k += 2;
             x += w + kEditGap + kColumnGap + kEditWidth;
         }
@@ -79,8 +81,8 @@ void BuildMatrixLayout(TMatrixLayout& layout, int nRows, int nColumns, float** m
     layout.definition = TDialogDef{frame.nId, frame.pszCaption, nRight, frame.cy + nShift, layout.controls};
 }
 
-GetMatrixBox::GetMatrixBox(TWindow* parent, const TMatrixLayout& layout, int nRows, int nColumns, float** matrix,
-                           const char* const* const* labels, const std::string& caption)
+GetMatrixBox::GetMatrixBox(TWindow* parent, const TMatrixLayout& layout, int nRows, int nColumns,
+                           float** matrix, const char* const* const* labels, const std::string& caption)
     : TDialog(parent, layout.definition), nRows(nRows), nColumns(nColumns), matrix(matrix), labels(labels),
       sCaption(caption) {}
 
@@ -112,8 +114,8 @@ bool GetMatrixBox::ReadValues() {
     return true;
 }
 
-int RunGetMatrixBox(TWindow* pWindow, int nRows, int nColumns, float** matrix, const char* const* const* labels,
-                    const char* pszCaption) {
+int RunGetMatrixBox(TWindow* pWindow, int nRows, int nColumns, float** matrix,
+                    const char* const* const* labels, const char* pszCaption) {
     if (nRows <= 0 || nColumns <= 0) return 0;
     if (pszCaption) sMatrixCaption = pszCaption;
     TMatrixLayout layout;

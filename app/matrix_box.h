@@ -15,8 +15,8 @@ class TXLAWindow;
 // OK is refused with "not a number in <label>" (caption "errror") for every cell that does not parse; the
 // values reach matrix only when every cell parsed. Returns 1 for OK, 0 for Cancel, and 0 without a dialog
 // when nRows or nColumns is not positive.
-int RunGetMatrixBox(TWindow* pWindow, int nRows, int nColumns, float** matrix, const char* const* const* labels,
-                    const char* pszCaption);
+int RunGetMatrixBox(TWindow* pWindow, int nRows, int nColumns, float** matrix,
+                    const char* const* const* labels, const char* pszCaption);
 
 // The grid of the matrix dialog: the frame of its row count (1086, 1097 or 1096) with a label and an edit per
 // cell. Row i lies at y = 28 (i - 1) + 10; column j's label is w_j = 7 units per character of the column's

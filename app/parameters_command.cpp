@@ -64,12 +64,16 @@ bool ShowsSignalPerMgMl() {
 // ---- fill ----
 void FillBuffer(TParamsBoxTransfer& b) {
     auto state = [&b](int id, bool bValue) { b.State(id) = bValue; };
-    auto text = [&b](int id, const char* pszFormat, double dValue) { b.Text(id) = Format(pszFormat, dValue); };
+    auto text = [&b](int id, const char* pszFormat, double dValue) {
+        b.Text(id) = Format(pszFormat, dValue);
+    };
 
     for (int j = 0; j < 4; ++j)
         state(401 + 7 * j, pnSpeciesIncluded[j + 1] != 0);
     state(402, pnFitConcentration[1] != 0);
-    state(409, bModelFofM ? bNoDiffusionalDeconvolution != 0 : bModelScalingLaw ? false : pnFitConcentration[2] != 0);
+    state(409, bModelFofM         ? bNoDiffusionalDeconvolution != 0
+               : bModelScalingLaw ? false
+                                  : pnFitConcentration[2] != 0);
     if (bAreaFractionExtrapolation)
         state(416, !bVhwFixedFrame);
     else if (bModelCofSff0Discrete)
@@ -87,7 +91,9 @@ void FillBuffer(TParamsBoxTransfer& b) {
     state(404, pnFitS[1] != 0);
     state(411, bModelCofSff0Discrete ? bFitDiscreteComponentS != 0 : pnFitS[2] != 0);
     state(418, pnFitS[3] != 0);
-    state(425, IsZoneModel() ? bFitLamellaWidth != 0 : IsScalingLawModel() ? bFitPowerLawKb != 0 : pnFitS[4] != 0);
+    state(425, IsZoneModel()         ? bFitLamellaWidth != 0
+               : IsScalingLawModel() ? bFitPowerLawKb != 0
+                                     : pnFitS[4] != 0);
     state(432, bFloatBaseline || bFitBaseline);
     state(434, bFitMeniscus != 0);
     state(436, bFitBottom != 0);
@@ -100,8 +106,8 @@ void FillBuffer(TParamsBoxTransfer& b) {
     state(455, bFitRINoise != 0);
     state(441, bClaverieAlgorithm != 0);
     state(442, bAreaFractionExtrapolation ? bFitBoundaryFractions != 0
-               : IsSizeShapeModel()     ? bSizeShapePlotSM != 0
-                                        : bAutoFEAlgorithm != 0);
+               : IsSizeShapeModel()       ? bSizeShapePlotSM != 0
+                                          : bAutoFEAlgorithm != 0);
     state(444, bMovingHatAlgorithm != 0);
     if (bAreaFractionExtrapolation)
         state(445, bAreaFractionOption != 0);
@@ -285,7 +291,8 @@ void ReadBuffer(const TParamsBoxTransfer& b, TXLAWindow* pWindow) {
         bFitLog10Kd = pnFitVectorFlags[21] = st(445);
     if (IsSizeShapeModel()) {
         bSizeShapePlotSR = IsSizeShapeModel() && st(445) ? 0 : char(st(446));
-        const char abPlotsAfter[4] = {bSizeShapePlotSD, bSizeShapePlotMff0, bSizeShapePlotSM, bSizeShapePlotSR};
+        const char abPlotsAfter[4] = {bSizeShapePlotSD, bSizeShapePlotMff0, bSizeShapePlotSM,
+                                      bSizeShapePlotSR};
         if (std::equal(abPlotsBefore, abPlotsBefore + 4, abPlotsAfter) == false) {
             BuildSizeShapePlot();
             pWindow->CmUpdate();
@@ -420,14 +427,14 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
             NonidealMultipleParameters[k].fValue = Value(b, kPairs892[k][1]);
         }
         if (NonidealMultipleParameters[2].fValue > 0) {
-            AskFloat(pfNonidealExtinction[1], pfNonidealExtinction[1], true, "extinction species 1:",
-                     "NONIDEAL COMPONENT 1");
-            AskFloat(pfNonidealExtinction[2], pfNonidealExtinction[2], true, "extinction species 2:",
-                     "NONIDEAL COMPONENT 2");
+            AskFloat(pfNonidealExtinction[1], pfNonidealExtinction[1], true,
+                     "extinction species 1:", "NONIDEAL COMPONENT 1");
+            AskFloat(pfNonidealExtinction[2], pfNonidealExtinction[2], true,
+                     "extinction species 2:", "NONIDEAL COMPONENT 2");
         }
         if (NonidealMultipleParameters[6].fValue > 0)
-            AskFloat(pfNonidealExtinction[3], pfNonidealExtinction[3], true, "extinction species 3:",
-                     "NONIDEAL COMPONENT 3");
+            AskFloat(pfNonidealExtinction[3], pfNonidealExtinction[3], true,
+                     "extinction species 3:", "NONIDEAL COMPONENT 3");
         for (int k = 0; k < 9; ++k)
             b.State(kBorrowed892[k]) = saved.abStates[k];
         for (int k = 0; k < 10; ++k) {
@@ -484,15 +491,18 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
                 }
             }
             if (bNoDiffusionalDeconvolution && (bFitPowerLawKs || bFitPowerLawKb)) {
-                MessageBox(pWindow, "fitting for ks and bs impossible without diffusion deconvolution, switching this off.",
-                           "ATTENTION");
+                MessageBox(
+                    pWindow,
+                    "fitting for ks and bs impossible without diffusion deconvolution, switching this off.",
+                    "ATTENTION");
                 bFitPowerLawKs = bFitPowerLawKb = 0;
                 pnFitConcentration[3] = pnFitVectorFlags[11] = 0;
                 pnFitExtra[3] = pnFitVectorFlags[18] = 0;
                 b.State(416) = b.State(425) = false;
             }
         }
-        if (bFitPowerLawKs) MessageBox(pWindow, "note: fitting ks will make prior calibration invalid", "ATTENTION");
+        if (bFitPowerLawKs)
+            MessageBox(pWindow, "note: fitting ks will make prior calibration invalid", "ATTENTION");
         return !bCalibrationFailed;
     }
     case 333:
@@ -592,14 +602,16 @@ bool CheckCofSff0Settings() {
         pnFitVectorFlags[4] = 0;
     };
     if (bModelContinuous && bLogGrid && fGridMin == 0.0f) {
-        MessageBox(nullptr, "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm", "",
-                   TBoxButtons::Ok, TBoxIcon::Warning);
+        MessageBox(nullptr,
+                   "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm",
+                   "", TBoxButtons::Ok, TBoxIcon::Warning);
         switchOffLogGrid();
         bCorrected = true;
     }
     if (bModelContinuous && bLogGrid && (fGridMin < 0.0f || fGridMax < 0.0f)) {
         MessageBox(nullptr,
-                   "smin < 0 and smax < 0 is incompatible with log spacing of grid\n - switching off - please cconfirm",
+                   "smin < 0 and smax < 0 is incompatible with log spacing of grid\n - switching off - "
+                   "please cconfirm",
                    "", TBoxButtons::Ok, TBoxIcon::Warning);
         switchOffLogGrid();
         bCorrected = true;

@@ -14,8 +14,8 @@ const std::array<int, kParamsBoxControlCount> kParamsBoxOrder = {
     408, 409, 410, 411, 412, 413, 414, // species 2
     415, 416, 417, 418, 419, 420, 421, // species 3
     422, 423, 424, 425, 426, 427, 428, // species 4
-    429, 430, 431, 455, 432, 433, 434, 435, 436, 437, 438, 439, 440, 441, 442, 443,
-    444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454};
+    429, 430, 431, 455, 432, 433, 434, 435, 436, 437, 438, 439, 440, 441,
+    442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454};
 
 std::size_t TParamsBoxTransfer::IndexOf(int nControl) {
     for (std::size_t k = 0; k < kParamsBoxOrder.size(); ++k)
@@ -48,10 +48,10 @@ struct TEditCheck {
     int nControl;
     bool bNonNegative;
 };
-constexpr TEditCheck kEditChecks[] = {{405, false}, {412, false}, {419, false}, {406, false}, {413, true},
-                                      {420, false}, {407, false}, {414, false}, {421, false}, {433, false},
-                                      {435, false}, {437, false}, {438, true},  {439, true},  {440, true},
-                                      {443, false}};
+constexpr TEditCheck kEditChecks[] = {{405, false}, {412, false}, {419, false}, {406, false},
+                                      {413, true},  {420, false}, {407, false}, {414, false},
+                                      {421, false}, {433, false}, {435, false}, {437, false},
+                                      {438, true},  {439, true},  {440, true},  {443, false}};
 // Not tested in the buffer-mismatch variant of the discrete-species model, where they hold "buffer".
 constexpr TEditCheck kFourthColumnChecks[] = {{426, true}, {428, false}, {427, false}};
 
@@ -80,7 +80,8 @@ bool TParamsBox::CanClose() {
     if (bDlsData && bModelDiscreteSpecies) {
         for (int j = 0; j < 4; ++j)
             if (IsChecked(404 + 7 * j) && IsChecked(403 + 7 * j)) {
-                MessageBox(this, "linear dependent floating parameters for modeling DLS data", "Parameter Error");
+                MessageBox(this, "linear dependent floating parameters for modeling DLS data",
+                           "Parameter Error");
                 return false;
             }
     }

@@ -36,8 +36,8 @@ struct TCalibrationPlotData {
 };
 TCalibrationPlotData plotData;
 
-void BuildPlot(TXLAWindow* pWindow, const std::vector<float>& X, const std::vector<float>& Y, int n, float fKb,
-               float fIntercept, const char* pszTitle) {
+void BuildPlot(TXLAWindow* pWindow, const std::vector<float>& X, const std::vector<float>& Y, int n,
+               float fKb, float fIntercept, const char* pszTitle) {
     FreePlotArrays(pWindow);
     TCalibrationPlotData& d = plotData;
     d = TCalibrationPlotData{};
@@ -78,7 +78,8 @@ void BuildPlot(TXLAWindow* pWindow, const std::vector<float>& X, const std::vect
     pAuxPlot->SetTitle(pszTitle);
     pAuxPlot->SetTitleOffsetY(10);
     const float fY1 = d.lineY[1], fYn = d.lineY[std::size_t(m)];
-    pAuxPlot->SetRange(d.lineX[1], d.lineX[std::size_t(m)], fY1 - 0.05f * (fYn - fY1), fYn + 0.05f * (fYn - fY1));
+    pAuxPlot->SetRange(d.lineX[1], d.lineX[std::size_t(m)], fY1 - 0.05f * (fYn - fY1),
+                       fYn + 0.05f * (fYn - fY1));
     bAuxPlotFixedRange = 1;
     pAuxPlot->Render();
     // Drawn at once onto the main window: the logical page on the client area, white ground, the plot.
@@ -94,11 +95,13 @@ void BuildPlot(TXLAWindow* pWindow, const std::vector<float>& X, const std::vect
 } // namespace
 
 bool CalibrateSMPowerLaw(TXLAWindow* pWindow) {
-    if (MessageBox(pWindow,
-                   "select enter ASCII file with calibration data\nformat: each row with two columns containing (s M) "
-                   "pairs, tab or space-delimited\n(if there's only one calibration point, scaling exponent will be "
-                   "requested as user input)",
-                   kCaption, TBoxButtons::YesNo) != kIdYes)
+    if (MessageBox(
+            pWindow,
+            "select enter ASCII file with calibration data\nformat: each row with two columns containing (s "
+            "M) "
+            "pairs, tab or space-delimited\n(if there's only one calibration point, scaling exponent will be "
+            "requested as user input)",
+            kCaption, TBoxButtons::YesNo) != kIdYes)
         return false;
     TFileDialogRequest request;
     request.sTitle = "please locate the calibration file";

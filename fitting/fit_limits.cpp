@@ -17,8 +17,10 @@ void SetDefaultMeniscusBottomLimits() {
     fMaxBottom = float((long double)fBottom + dBottomHalfWidth);
     fMinBottom = float((long double)fBottom - dBottomHalfWidth);
     // Limits not set yet (0) leave the ranges as they are.
-    if (fFitLeftLim > 0.0f && fMaxMeniscus >= fFitLeftLim) fMaxMeniscus = float((long double)fFitLeftLim - 0.001L);
-    if (fFitRightLim > 0.0f && fMinBottom <= fFitRightLim) fMinBottom = float((long double)fFitRightLim + 0.001L);
+    if (fFitLeftLim > 0.0f && fMaxMeniscus >= fFitLeftLim)
+        fMaxMeniscus = float((long double)fFitLeftLim - 0.001L);
+    if (fFitRightLim > 0.0f && fMinBottom <= fFitRightLim)
+        fMinBottom = float((long double)fFitRightLim + 0.001L);
 }
 
 void ClearMeniscusBottomLimitState() {

@@ -2,12 +2,14 @@
 // settings, and the result of the dialog. Initial values in brackets; ResetModelOptions restores them.
 #pragma once
 
-extern char bParametersConfirmed;   // the parameter dialog was last closed with OK (0)
-extern char bGenerateSeriesRunning; // a series of synthetic data sets is generated: exporters take defaults (0)
+extern char bParametersConfirmed; // the parameter dialog was last closed with OK (0)
+extern char
+    bGenerateSeriesRunning; // a series of synthetic data sets is generated: exporters take defaults (0)
 
 // ---- SelfAssociationModel: the nonideal single and multiple species ----
-extern char bNonidealRepulsive; // first nonideal switch: repulsive nonideality (with the second, both set) (0)
-extern char bNonidealSecond;    // second nonideal switch (0)
+extern char
+    bNonidealRepulsive;      // first nonideal switch: repulsive nonideality (with the second, both set) (0)
+extern char bNonidealSecond; // second nonideal switch (0)
 extern char bNonidealPolynomial; // nonideal single species: polynomial s(c) and D(c) (0)
 extern char bNonidealCsCl;       // nonideal single species: CsCl s(c) and D(c) (molar) (0)
 
@@ -31,9 +33,9 @@ extern float fHybridLsgThreshold; // ls-g*(s) above this s, S (10)
 extern int bFitPowerLawKb; // bs floats (flag 18) (0)
 
 // ---- area-fraction extrapolation of ls-g*(s) ----
-extern char bVhwFixedFrame;         // the van Holde-Weischet frame stays fixed (0)
-extern char bFitBoundaryFractions;  // fit the boundary fractions (0)
-extern char bAreaFractionOption;    // the analysis' own switch, shown in 445 (0)
+extern char bVhwFixedFrame;        // the van Holde-Weischet frame stays fixed (0)
+extern char bFitBoundaryFractions; // fit the boundary fractions (0)
+extern char bAreaFractionOption;   // the analysis' own switch, shown in 445 (0)
 
 // ---- light-scattering distributions ----
 extern char bDlsLinearIntegration; // integrate on a linear scale (1)

@@ -11,35 +11,62 @@ namespace {
 constexpr unsigned D = kStyleDisabled;
 
 // ---- recurring groups ----
-#define TOLVEX_COLUMN(j, include, c, m)                                                                     \
+#define TOLVEX_COLUMN(j, include, c, m)                                                                      \
     {401 + 7 * (j), include, 0}, {402 + 7 * (j), c, 0}, {405 + 7 * (j), "", 0}, {403 + 7 * (j), m, 0},       \
-        {406 + 7 * (j), "", 0}, {404 + 7 * (j), "s", 0}, {407 + 7 * (j), "", 0}
-#define TOLVEX_SPECIES(m, fourth)                                                                           \
-    TOLVEX_COLUMN(0, "Component 1", "c tot", m), TOLVEX_COLUMN(1, "Component 2", "c", m),                   \
+        {406 + 7 * (j), "", 0}, {404 + 7 * (j), "s", 0}, {                                                   \
+        407 + 7 * (j), "", 0                                                                                 \
+    }
+#define TOLVEX_SPECIES(m, fourth)                                                                            \
+    TOLVEX_COLUMN(0, "Component 1", "c tot", m), TOLVEX_COLUMN(1, "Component 2", "c", m),                    \
         TOLVEX_COLUMN(2, "Component 3", "c", m), TOLVEX_COLUMN(3, fourth, "c", m)
-#define TOLVEX_SPECIES_COL4_OFF(m)                                                                          \
-    TOLVEX_COLUMN(0, "Component 1", "c tot", m), TOLVEX_COLUMN(1, "Component 2", "c", m),                   \
+#define TOLVEX_SPECIES_COL4_OFF(m)                                                                           \
+    TOLVEX_COLUMN(0, "Component 1", "c tot", m), TOLVEX_COLUMN(1, "Component 2", "c", m),                    \
         TOLVEX_COLUMN(2, "Component 3", "c", m), {422, "Comp.4/Buffer", D}, {423, "c", D}, {426, "", D},     \
-        {424, m, D}, {427, "", D}, {425, "s", D}, {428, "", D}
-#define TOLVEX_NOISE {431, "FIT TI Noise", 0}, {455, "Fit RI Noise", 0}
-#define TOLVEX_BASELINE {432, "Baseline", 0}, {433, "", 0}
-#define TOLVEX_MENISCUS {434, "Meniscus", 0}, {435, "", 0}
-#define TOLVEX_BOTTOM {436, "Bottom", 0}, {437, "", 0}
+        {424, m, D}, {427, "", D}, {425, "s", D}, {                                                          \
+        428, "", D                                                                                           \
+    }
+#define TOLVEX_NOISE                                                                                         \
+    {431, "FIT TI Noise", 0}, {                                                                              \
+        455, "Fit RI Noise", 0                                                                               \
+    }
+#define TOLVEX_BASELINE                                                                                      \
+    {432, "Baseline", 0}, {                                                                                  \
+        433, "", 0                                                                                           \
+    }
+#define TOLVEX_MENISCUS                                                                                      \
+    {434, "Meniscus", 0}, {                                                                                  \
+        435, "", 0                                                                                           \
+    }
+#define TOLVEX_BOTTOM                                                                                        \
+    {436, "Bottom", 0}, {                                                                                    \
+        437, "", 0                                                                                           \
+    }
 #define TOLVEX_COMMON TOLVEX_NOISE, TOLVEX_BASELINE, TOLVEX_MENISCUS, TOLVEX_BOTTOM
 #define TOLVEX_COMMON_NO_BOTTOM TOLVEX_NOISE, TOLVEX_BASELINE, TOLVEX_MENISCUS
-#define TOLVEX_COMMON_NO_BOTTOM_MENISCUS_OFF TOLVEX_NOISE, TOLVEX_BASELINE, {434, "Meniscus", D}, {435, "", 0}
-#define TOLVEX_GRID(res, lo, hi)                                                                            \
-    {405, res, 0}, {406, lo, 0}, {407, hi, 0}, {413, "confidence level (F-ratio)", 0}
-#define TOLVEX_SOLVENT                                                                                      \
-    {420, "partial spec. volume", 0}, {421, "buffer density", 0}, {426, "buffer viscosity (Poise)", 0}
-#define TOLVEX_CONTINUOUS_WITH(p416)                                                                        \
-    TOLVEX_GRID("resolution", "s min", "s max"), {416, p416, 0}, {419, "", 0}, {417, "s grid from file", 0},  \
+#define TOLVEX_COMMON_NO_BOTTOM_MENISCUS_OFF                                                                 \
+    TOLVEX_NOISE, TOLVEX_BASELINE, {434, "Meniscus", D}, {                                                   \
+        435, "", 0                                                                                           \
+    }
+#define TOLVEX_GRID(res, lo, hi)                                                                             \
+    {405, res, 0}, {406, lo, 0}, {407, hi, 0}, {                                                             \
+        413, "confidence level (F-ratio)", 0                                                                 \
+    }
+#define TOLVEX_SOLVENT                                                                                       \
+    {420, "partial spec. volume", 0}, {421, "buffer density", 0}, {                                          \
+        426, "buffer viscosity (Poise)", 0                                                                   \
+    }
+#define TOLVEX_CONTINUOUS_WITH(p416)                                                                         \
+    TOLVEX_GRID("resolution", "s min", "s max"), {416, p416, 0}, {419, "", 0}, {417, "s grid from file", 0}, \
         {424, "log spaced s grid", 0}, TOLVEX_SOLVENT
 #define TOLVEX_CONTINUOUS TOLVEX_CONTINUOUS_WITH("frictional ratio")
-#define TOLVEX_DISCRETE_EXTRA(mlabel) {409, mlabel, 0}, {412, "", 0}, {411, "s of discrete comp", 0}, {414, "", 0}
+#define TOLVEX_DISCRETE_EXTRA(mlabel)                                                                        \
+    {409, mlabel, 0}, {412, "", 0}, {411, "s of discrete comp", 0}, {                                        \
+        414, "", 0                                                                                           \
+    }
 
 const TParamsControlDef k306[] = {TOLVEX_SPECIES("M", "Comp. 4/Buffer"), TOLVEX_COMMON};
-const TParamsControlDef k400[] = {TOLVEX_SPECIES("D", "Comp. 4/Buffer"), TOLVEX_COMMON, {450, "c1 nonideal", 0}};
+const TParamsControlDef k400[] = {
+    TOLVEX_SPECIES("D", "Comp. 4/Buffer"), TOLVEX_COMMON, {450, "c1 nonideal", 0}};
 const TParamsControlDef k574[] = {TOLVEX_SPECIES_COL4_OFF("M"), TOLVEX_COMMON};
 const TParamsControlDef k573[] = {TOLVEX_SPECIES_COL4_OFF("D"), TOLVEX_COMMON, {450, "c1 nonideal", 0}};
 const TParamsControlDef k316[] = {TOLVEX_COLUMN(0, "Component 1", "c tot", "M"),
@@ -55,9 +82,11 @@ const TParamsControlDef k317[] = {TOLVEX_COLUMN(0, "Component 1", "c tot", "D"),
                                   {425, "lamella width", 0},
                                   {428, "", 0},
                                   TOLVEX_COMMON};
-#define TOLVEX_EP_COLUMN(j, include, c)                                                                     \
+#define TOLVEX_EP_COLUMN(j, include, c)                                                                      \
     {401 + 7 * (j), include, 0}, {402 + 7 * (j), c, 0}, {405 + 7 * (j), "", 0}, {403 + 7 * (j), "D", 0},     \
-        {406 + 7 * (j), "", 0}, {404 + 7 * (j), "v", 0}, {407 + 7 * (j), "", 0}
+        {406 + 7 * (j), "", 0}, {404 + 7 * (j), "v", 0}, {                                                   \
+        407 + 7 * (j), "", 0                                                                                 \
+    }
 const TParamsControlDef k322[] = {TOLVEX_EP_COLUMN(0, "Component 1", "c tot"),
                                   TOLVEX_EP_COLUMN(1, "Component 2", "c"),
                                   TOLVEX_EP_COLUMN(2, "Component 3", "c"),
@@ -67,12 +96,14 @@ const TParamsControlDef k322[] = {TOLVEX_EP_COLUMN(0, "Component 1", "c tot"),
                                   TOLVEX_MENISCUS,
                                   {436, "Length", D},
                                   {437, "", 0}};
-#define TOLVEX_DLS_COLUMN(j, include, c)                                                                    \
+#define TOLVEX_DLS_COLUMN(j, include, c)                                                                     \
     {401 + 7 * (j), include, 0}, {402 + 7 * (j), c, 0}, {405 + 7 * (j), "", 0}, {403 + 7 * (j), "R", 0},     \
-        {406 + 7 * (j), "", 0}, {404 + 7 * (j), "s", D}, {407 + 7 * (j), "", D}
-const TParamsControlDef k339[] = {TOLVEX_DLS_COLUMN(0, "Component 1", "I tot"), TOLVEX_DLS_COLUMN(1, "Component 2", "I"),
-                                  TOLVEX_DLS_COLUMN(2, "Component 3", "I"), TOLVEX_DLS_COLUMN(3, "Component 4", "I"),
-                                  TOLVEX_BASELINE};
+        {406 + 7 * (j), "", 0}, {404 + 7 * (j), "s", D}, {                                                   \
+        407 + 7 * (j), "", D                                                                                 \
+    }
+const TParamsControlDef k339[] = {
+    TOLVEX_DLS_COLUMN(0, "Component 1", "I tot"), TOLVEX_DLS_COLUMN(1, "Component 2", "I"),
+    TOLVEX_DLS_COLUMN(2, "Component 3", "I"), TOLVEX_DLS_COLUMN(3, "Component 4", "I"), TOLVEX_BASELINE};
 const TParamsControlDef k891[] = {{402, "I tot", 0},
                                   {405, "", 0},
                                   {403, "mu1/S^2 = Dz (F)", 0},
@@ -82,28 +113,30 @@ const TParamsControlDef k891[] = {{402, "I tot", 0},
                                   {417, "mu3/S^6 (F^3)", 0},
                                   {420, "", 0},
                                   TOLVEX_BASELINE};
-#define TOLVEX_SELF_ASSOCIATION(m, oligomer, logk)                                                          \
-    {403, m, 0}, {406, "", 0}, {404, "s", 0}, {407, "", 0}, {410, m, D}, {413, oligomer, D}, {411, "s", 0},   \
+#define TOLVEX_SELF_ASSOCIATION(m, oligomer, logk)                                                           \
+    {403, m, 0}, {406, "", 0}, {404, "s", 0}, {407, "", 0}, {410, m, D}, {413, oligomer, D}, {411, "s", 0},  \
         {414, "", 0}, {416, "ctot", 0}, {419, "", 0}, {417, logk, 0}, {420, "", 0}, TOLVEX_COMMON
-const TParamsControlDef k307[] = {{401, "Monomer", 0}, {408, "Dimer", 0},
-                                  TOLVEX_SELF_ASSOCIATION("D", "", "log10(Ka)")};
+const TParamsControlDef k307[] = {
+    {401, "Monomer", 0}, {408, "Dimer", 0}, TOLVEX_SELF_ASSOCIATION("D", "", "log10(Ka)")};
 const TParamsControlDef k308[] = {{401, "Monomer", 0},
                                   {408, "Dimer", 0},
                                   TOLVEX_SELF_ASSOCIATION("M", "", "log10(Ka)"),
                                   {425, "non-ideality log10(ks)", 0},
                                   {428, "", 0},
                                   {440, "Signal/(mg/ml)", 0}};
-const TParamsControlDef k309[] = {{401, "Monomer", 0}, {408, "Trimer", 0},
-                                  TOLVEX_SELF_ASSOCIATION("D", "", "log10(Ka13)")};
-const TParamsControlDef k310[] = {{401, "Monomer", 0}, {408, "Trimer", 0},
-                                  TOLVEX_SELF_ASSOCIATION("M", "", "log10(Ka13)")};
-#define TOLVEX_MULTI_ASSOCIATION(second, third, k1, k2)                                                     \
-    {401, "Monomer", 0}, {403, "M", 0}, {406, "", 0}, {404, "s", 0}, {407, "", 0}, {408, second, 0},          \
-        {410, "M", D}, {413, "", D}, {411, "s", 0}, {414, "", 0}, {422, third, 0}, {423, "M", D},              \
-        {426, "", D}, {425, "s", 0}, {428, "", 0}, {416, "ctot", 0}, {419, "", 0}, {417, k1, 0}, {420, "", 0}, \
-        {418, k2, 0}, {421, "", 0}, TOLVEX_COMMON
-const TParamsControlDef k330[] = {TOLVEX_MULTI_ASSOCIATION("Tetramer", "Octamer", "log10(Ka14)", "log10(Ka18)")};
-const TParamsControlDef k331[] = {TOLVEX_MULTI_ASSOCIATION("Dimer", "Tetramer", "log10(Ka12)", "log10(Ka14)")};
+const TParamsControlDef k309[] = {
+    {401, "Monomer", 0}, {408, "Trimer", 0}, TOLVEX_SELF_ASSOCIATION("D", "", "log10(Ka13)")};
+const TParamsControlDef k310[] = {
+    {401, "Monomer", 0}, {408, "Trimer", 0}, TOLVEX_SELF_ASSOCIATION("M", "", "log10(Ka13)")};
+#define TOLVEX_MULTI_ASSOCIATION(second, third, k1, k2)                                                      \
+    {401, "Monomer", 0}, {403, "M", 0}, {406, "", 0}, {404, "s", 0}, {407, "", 0}, {408, second, 0},         \
+        {410, "M", D}, {413, "", D}, {411, "s", 0}, {414, "", 0}, {422, third, 0}, {423, "M", D},            \
+        {426, "", D}, {425, "s", 0}, {428, "", 0}, {416, "ctot", 0}, {419, "", 0}, {417, k1, 0},             \
+        {420, "", 0}, {418, k2, 0}, {421, "", 0}, TOLVEX_COMMON
+const TParamsControlDef k330[] = {
+    TOLVEX_MULTI_ASSOCIATION("Tetramer", "Octamer", "log10(Ka14)", "log10(Ka18)")};
+const TParamsControlDef k331[] = {
+    TOLVEX_MULTI_ASSOCIATION("Dimer", "Tetramer", "log10(Ka12)", "log10(Ka14)")};
 const TParamsControlDef k325[] = {{402, "cload", 0},
                                   {405, "", 0},
                                   {403, "D", 0},
@@ -200,18 +233,19 @@ const TParamsControlDef k328[] = {TOLVEX_GRID("resolution", "v min [um/sec]", "v
                                   {417, "", 0},
                                   {420, "D (constant)", 0},
                                   TOLVEX_COMMON_NO_BOTTOM_MENISCUS_OFF};
-const TParamsControlDef k329[] = {TOLVEX_CONTINUOUS, {412, " Mw ", 0}, {414, "s-min ", 0}, {428, "s-max", 0},
-                                  TOLVEX_COMMON};
+const TParamsControlDef k329[] = {
+    TOLVEX_CONTINUOUS, {412, " Mw ", 0}, {414, "s-min ", 0}, {428, "s-max", 0}, TOLVEX_COMMON};
 const TParamsControlDef k332[] = {TOLVEX_CONTINUOUS_WITH("mass/length (Da/nm)"), TOLVEX_COMMON};
-#define TOLVEX_DLS_DISTRIBUTION(lo, hi)                                                                     \
-    {405, "resolution", 0}, {406, lo, 0}, {407, hi, 0}, {413, "confidence level (F-ratio)", 0},               \
-        TOLVEX_SOLVENT, {447, "integrate linear scale", 0}, {448, "or integrate log scale", 0},                \
-        {450, "equidistant 1/tau grid", 0}, {451, "equidistant log(1/tau) grid", 0}
+#define TOLVEX_DLS_DISTRIBUTION(lo, hi)                                                                      \
+    {405, "resolution", 0}, {406, lo, 0}, {407, hi, 0}, {413, "confidence level (F-ratio)", 0},              \
+        TOLVEX_SOLVENT, {447, "integrate linear scale", 0}, {448, "or integrate log scale", 0},              \
+        {450, "equidistant 1/tau grid", 0}, {                                                                \
+        451, "equidistant log(1/tau) grid", 0                                                                \
+    }
 const TParamsControlDef k333[] = {TOLVEX_DLS_DISTRIBUTION("Rh min (nm)", "Rh max (nm)"), TOLVEX_BASELINE};
 const TParamsControlDef k334[] = {TOLVEX_DLS_DISTRIBUTION("D min", "D max"), TOLVEX_BASELINE};
-const TParamsControlDef k335[] = {TOLVEX_DLS_DISTRIBUTION("Rh min (nm)", "Rh max (nm)"),
-                                  {416, "time interval (min)", 0},
-                                  {419, "", 0}};
+const TParamsControlDef k335[] = {
+    TOLVEX_DLS_DISTRIBUTION("Rh min (nm)", "Rh max (nm)"), {416, "time interval (min)", 0}, {419, "", 0}};
 const TParamsControlDef k336[] = {TOLVEX_GRID("resolution", "s min", "s max"),
                                   {416, "D (1e-7cm^2/s)", 0},
                                   {419, "", 0},
@@ -221,8 +255,10 @@ const TParamsControlDef k336[] = {TOLVEX_GRID("resolution", "s min", "s max"),
                                   {421, "buffer density", D},
                                   {426, "buffer viscosity (Poise)", D},
                                   TOLVEX_COMMON};
-const TParamsControlDef k337[] = {TOLVEX_CONTINUOUS, TOLVEX_DISCRETE_EXTRA("D of discrete comp"), TOLVEX_COMMON};
-const TParamsControlDef k338[] = {TOLVEX_CONTINUOUS, TOLVEX_DISCRETE_EXTRA("M of discrete comp"), TOLVEX_COMMON};
+const TParamsControlDef k337[] = {TOLVEX_CONTINUOUS, TOLVEX_DISCRETE_EXTRA("D of discrete comp"),
+                                  TOLVEX_COMMON};
+const TParamsControlDef k338[] = {TOLVEX_CONTINUOUS, TOLVEX_DISCRETE_EXTRA("M of discrete comp"),
+                                  TOLVEX_COMMON};
 const TParamsControlDef k586[] = {TOLVEX_CONTINUOUS,
                                   TOLVEX_DISCRETE_EXTRA("M of discrete comp"),
                                   {410, "log(ks/(mg/ml))", 0},
@@ -240,22 +276,26 @@ const TParamsControlDef k588[] = {TOLVEX_GRID("resolution", "s min", "s max"),
                                   TOLVEX_DISCRETE_EXTRA("M of discrete comp"),
                                   {kParamsMofsText, "M(s) (kDa/S) in mofs.dat", 0},
                                   TOLVEX_COMMON};
-#define TOLVEX_SIZE_SHAPE                                                                                   \
-    TOLVEX_GRID("resolution s", "s min", "s max"), {419, "2d reg", 0}, {417, "s grid from file", 0},          \
-        {424, "log spaced s grid", 0}, TOLVEX_SOLVENT, {412, "f/f0 min ", 0}, {414, "f/f0 max", 0},            \
-        {428, "resolution f/f0", 0}, {429, "plot s-D", 0}, {430, "plot M-ff0", 0}, {442, "plot s-M", 0},        \
-        {445, "plot s-ff0", 0}, {446, "plot s-R", 0}
+#define TOLVEX_SIZE_SHAPE                                                                                    \
+    TOLVEX_GRID("resolution s", "s min", "s max"), {419, "2d reg", 0}, {417, "s grid from file", 0},         \
+        {424, "log spaced s grid", 0}, TOLVEX_SOLVENT, {412, "f/f0 min ", 0}, {414, "f/f0 max", 0},          \
+        {428, "resolution f/f0", 0}, {429, "plot s-D", 0}, {430, "plot M-ff0", 0}, {442, "plot s-M", 0},     \
+        {445, "plot s-ff0", 0}, {                                                                            \
+        446, "plot s-R", 0                                                                                   \
+    }
 const TParamsControlDef k596[] = {TOLVEX_SIZE_SHAPE, TOLVEX_COMMON};
-const TParamsControlDef k599[] = {TOLVEX_SIZE_SHAPE,
-                                  {416, "Mapp discrete species", 0},
-                                  {443, "", 0},
-                                  {411, "s discrete species", 0},
-                                  {427, "", 0},
-                                  TOLVEX_COMMON};
-#define TOLVEX_BIMODAL {411, "f/f0*", 0}, {412, "", 0}, {414, "s-min* ", 0}, {428, "s-max*", 0}
+const TParamsControlDef k599[] = {TOLVEX_SIZE_SHAPE, {416, "Mapp discrete species", 0},
+                                  {443, "", 0},      {411, "s discrete species", 0},
+                                  {427, "", 0},      TOLVEX_COMMON};
+#define TOLVEX_BIMODAL                                                                                       \
+    {411, "f/f0*", 0}, {412, "", 0}, {414, "s-min* ", 0}, {                                                  \
+        428, "s-max*", 0                                                                                     \
+    }
 const TParamsControlDef k340[] = {TOLVEX_CONTINUOUS, TOLVEX_BIMODAL, TOLVEX_COMMON};
-#define TOLVEX_EXTRA_SPECIES                                                                                \
-    {418, "s of discrete comp", 0}, {438, "", 0}, {445, "M of discrete comp", 0}, { 443, "", 0 }
+#define TOLVEX_EXTRA_SPECIES                                                                                 \
+    {418, "s of discrete comp", 0}, {438, "", 0}, {445, "M of discrete comp", 0}, {                          \
+        443, "", 0                                                                                           \
+    }
 const TParamsControlDef k871[] = {TOLVEX_CONTINUOUS, TOLVEX_BIMODAL, TOLVEX_EXTRA_SPECIES, TOLVEX_COMMON};
 const TParamsControlDef k604[] = {TOLVEX_GRID("resolution", "s min", "s max"),
                                   {416, "vbar", 0},
@@ -293,8 +333,10 @@ const TParamsControlDef k951[] = {TOLVEX_GRID("resolution", "s-min", "s-max"),
                                   TOLVEX_EXTRA_SPECIES,
                                   TOLVEX_COMMON};
 #define TOLVEX_LSG(lo, hi) TOLVEX_GRID("resolution", lo, hi)
-const TParamsControlDef k319[] = {TOLVEX_LSG("s min", "s max"), {417, "s grid from file", 0},
-                                  {424, "log spaced s grid", 0}, TOLVEX_COMMON_NO_BOTTOM};
+const TParamsControlDef k319[] = {TOLVEX_LSG("s min", "s max"),
+                                  {417, "s grid from file", 0},
+                                  {424, "log spaced s grid", 0},
+                                  TOLVEX_COMMON_NO_BOTTOM};
 const TParamsControlDef k323[] = {TOLVEX_LSG("v min [um/sec]", "v max [um/sec]"),
                                   TOLVEX_COMMON_NO_BOTTOM_MENISCUS_OFF};
 const TParamsControlDef k327[] = {TOLVEX_LSG("s min", "s max"),
@@ -320,7 +362,8 @@ const TParamsControlDef k324[] = {{405, "gofs resolution", 0},
 
 const char* const kDiscreteCaption = "noninteracting species model";
 const char* const kZoneCaption = "analytical zone centrifugation for non-interacting species";
-const char* const kOneDiscreteCaption = "Sedimentation Coefficient Distribution c(s) with 1 discrete component";
+const char* const kOneDiscreteCaption =
+    "Sedimentation Coefficient Distribution c(s) with 1 discrete component";
 
 const TParamsBoxDef kParamsBoxes[] = {
     {306, kDiscreteCaption, k306},
@@ -418,7 +461,13 @@ std::span<const TParamsBoxDef> ParamsBoxResources() {
 bool ParamsBoxControlIsEdit(int nId) {
     if (nId >= 401 && nId <= 428) return (nId - 401) % 7 >= 4;
     switch (nId) {
-    case 433: case 435: case 437: case 438: case 439: case 440: case 443:
+    case 433:
+    case 435:
+    case 437:
+    case 438:
+    case 439:
+    case 440:
+    case 443:
         return true;
     default:
         return false;
@@ -445,8 +494,8 @@ const TDialogDef* ParamsBoxDialog(int nId) {
             continue;
         }
         if (bEdit && pShown->pszLabel[0]) {
-            TControlDef label = Placed(id - 3 >= 401 && id <= 428 ? id - 3 : id, TControlKind::Static,
-                                       pShown->pszLabel, 0);
+            TControlDef label =
+                Placed(id - 3 >= 401 && id <= 428 ? id - 3 : id, TControlKind::Static, pShown->pszLabel, 0);
             label.nId = ParamsLabelId(id);
             if (id > 428) label.cx = 58;
             b.controls.push_back(label);
@@ -454,7 +503,8 @@ const TDialogDef* ParamsBoxDialog(int nId) {
         b.controls.push_back(Placed(id, kind, bEdit ? "" : pShown->pszLabel, pShown->fStyle));
     }
     for (const TParamsControlDef& c : pDef->controls)
-        if (c.nId == kParamsMofsText) b.controls.push_back(Placed(c.nId, TControlKind::Static, c.pszLabel, 0));
+        if (c.nId == kParamsMofsText)
+            b.controls.push_back(Placed(c.nId, TControlKind::Static, c.pszLabel, 0));
     const int nButtonsTop = kLowerTop + 8 * kRowHeight + 8;
     b.controls.push_back({TControlKind::DefPushButton, kIdOk, "OK", 120, nButtonsTop, 60, 14});
     b.controls.push_back({TControlKind::PushButton, kIdCancel, "Cancel", 220, nButtonsTop, 60, 14});

@@ -9,12 +9,13 @@ void AllocSpeciesSignals() {
     vPendingEngineCalls.emplace_back("AllocSpeciesSignals");
 }
 
-void GenerateSyntheticScanSet(TXLAWindow*, int nMode, float fDr, float fRotorSpeed, float fAcceleration, float fNoise,
-                              float fScanInterval, float fAccelerationAllowance, int nScans, const std::string& path) {
+void GenerateSyntheticScanSet(TXLAWindow*, int nMode, float fDr, float fRotorSpeed, float fAcceleration,
+                              float fNoise, float fScanInterval, float fAccelerationAllowance, int nScans,
+                              const std::string& path) {
     char sz[256];
-    std::snprintf(sz, sizeof sz, "GenerateSyntheticScanSet(%d, %g, %g, %g, %g, %g, %g, %d, ", nMode, double(fDr),
-                  double(fRotorSpeed), double(fAcceleration), double(fNoise), double(fScanInterval),
-                  double(fAccelerationAllowance), nScans);
+    std::snprintf(sz, sizeof sz, "GenerateSyntheticScanSet(%d, %g, %g, %g, %g, %g, %g, %d, ", nMode,
+                  double(fDr), double(fRotorSpeed), double(fAcceleration), double(fNoise),
+                  double(fScanInterval), double(fAccelerationAllowance), nScans);
     vPendingEngineCalls.push_back(sz + path + ")");
 }
 

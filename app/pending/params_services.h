@@ -10,9 +10,9 @@ class TXLAWindow;
 // Experimental data: the per-species signal arrays of the current model; a synthetic scan set (mode 0: the
 // discrete-species model) written as scan files at path; the experiment file of the current settings.
 void AllocSpeciesSignals();
-void GenerateSyntheticScanSet(TXLAWindow* pWindow, int nMode, float fDr, float fRotorSpeed, float fAcceleration,
-                              float fNoise, float fScanInterval, float fAccelerationAllowance, int nScans,
-                              const std::string& path);
+void GenerateSyntheticScanSet(TXLAWindow* pWindow, int nMode, float fDr, float fRotorSpeed,
+                              float fAcceleration, float fNoise, float fScanInterval,
+                              float fAccelerationAllowance, int nScans, const std::string& path);
 void WriteXpFile(TXLAWindow* pWindow, const std::string& path);
 // Display: the noise buttons of the main window; the size-and-shape plot of c(s,ff0).
 void ShowNoiseButtons(int nPanel);

@@ -101,7 +101,8 @@ TEST_F(TParamsTest, GenerateSingleWithTheDefaults) {
     pWindow->CmGenerateSingle();
     EXPECT_FLOAT_EQ(fMeniscus, 6.2f);
     EXPECT_FLOAT_EQ(fBottom, 7.2f);
-    EXPECT_EQ(vPendingEngineCalls.back(), "GenerateSyntheticScanSet(0, 0.001, 50000, -1, 0.01, 300, 0, 50, " + path + ")");
+    EXPECT_EQ(vPendingEngineCalls.back(),
+              "GenerateSyntheticScanSet(0, 0.001, 50000, -1, 0.01, 300, 0, 50, " + path + ")");
     const auto save = TScript::Records("save-file").at(0);
     EXPECT_EQ(save.sCaption, "save generated data as");
     EXPECT_EQ(save.sDetail, "0000x.RA0");
@@ -168,8 +169,8 @@ TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
         if (call.rfind("GenerateSyntheticScanSet", 0) == 0) generated.push_back(call);
     ASSERT_EQ(generated.size(), 32u);
     // The first combination: allowance 50000/200 + 10 s, 41 scans for species 1 (4 S) from 6.2 cm to 7.1 cm.
-    EXPECT_EQ(generated[0],
-              "GenerateSyntheticScanSet(0, 0.001, 50000, 200, 0.01, 300, 260, 41, " + PathOf("series/1/0000x.RA0") + ")");
+    EXPECT_EQ(generated[0], "GenerateSyntheticScanSet(0, 0.001, 50000, 200, 0.01, 300, 260, 41, " +
+                                PathOf("series/1/0000x.RA0") + ")");
     // Radial increment outermost, trace concentration innermost.
     EXPECT_NE(generated[16].find("0.002, 50000"), std::string::npos) << generated[16];
     for (int n = 1; n <= 32; ++n) {
@@ -179,9 +180,10 @@ TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
     }
     std::ifstream info(PathOf("series/2/info_2.txt"));
     std::string text((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "5.000000 (percent ctrace)\n0.001000 (dr)\n50000.000000 (omega)\n0.010000 (noise)\n6.200000 (meniscus)\n");
-    for (const char* marker : {"tracepercent=5.000.info", "dr=0.0010_cm.info", "omega=50000_rpm.info", "noise=0.010.info",
-                               "meniscus=6.200.info"})
+    EXPECT_EQ(text, "5.000000 (percent ctrace)\n0.001000 (dr)\n50000.000000 (omega)\n0.010000 "
+                    "(noise)\n6.200000 (meniscus)\n");
+    for (const char* marker : {"tracepercent=5.000.info", "dr=0.0010_cm.info", "omega=50000_rpm.info",
+                               "noise=0.010.info", "meniscus=6.200.info"})
         EXPECT_TRUE(fs::exists(PathOf(std::string("series/2/") + marker))) << marker;
     EXPECT_EQ(bGenerateSeriesRunning, 0);
     EXPECT_FLOAT_EQ(fBufferDensity, fDensity); // the experiment files were written with water
@@ -223,7 +225,8 @@ class TCalibrationTest : public TParamsTest {
     KeyPollHook pOldPoll = nullptr;
 
     void AnswerFile(const std::string& name) {
-        TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "select enter ASCII file with calibration data", kIdYes);
+        TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "select enter ASCII file with calibration data",
+                           kIdYes);
         TScript::AnswerOpenFiles({PathOf(name)});
     }
 };

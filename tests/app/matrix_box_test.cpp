@@ -20,7 +20,8 @@ class TMatrixBoxTest : public TScriptedTest {
         nColumns = columns;
         m = matrix(1, rows, 1, columns);
         names.assign(std::size_t(rows + 1), std::vector<std::string>(std::size_t(columns + 1)));
-        rowPointers.assign(std::size_t(rows + 1), std::vector<const char*>(std::size_t(columns + 1), nullptr));
+        rowPointers.assign(std::size_t(rows + 1),
+                           std::vector<const char*>(std::size_t(columns + 1), nullptr));
         labelRows.assign(std::size_t(rows + 1), nullptr);
         for (int i = 1; i <= rows; ++i) {
             for (int j = 1; j <= columns; ++j) {
@@ -45,7 +46,8 @@ TEST_F(TMatrixBoxTest, FrameFollowsTheRowCountAndSizesMustBePositive) {
         int nRows;
         int nDialog;
     };
-    for (const Case c : {Case{2, 1086}, Case{4, 1086}, Case{5, 1097}, Case{6, 1097}, Case{7, 1096}, Case{9, 1096}}) {
+    for (const Case c :
+         {Case{2, 1086}, Case{4, 1086}, Case{5, 1097}, Case{6, 1097}, Case{7, 1096}, Case{9, 1096}}) {
         Make(c.nRows, 4);
         TScript::AnswerDialog(c.nDialog, {}, kIdCancel);
         EXPECT_EQ(RunGetMatrixBox(nullptr, c.nRows, 4, m, Labels(), "grid"), 0) << c.nRows;
@@ -69,8 +71,8 @@ TEST_F(TMatrixBoxTest, ShowsValuesWithFourDecimalsInColumnsOfTheirLabelsWidth) {
     ASSERT_EQ(RunGetMatrixBox(nullptr, 2, 3, m, Labels(), "set meniscus+limits"), 1);
     const TScriptRecord r = TScript::Records("dialog").at(0);
     EXPECT_EQ(r.sCaption, "set meniscus+limits");
-    EXPECT_NE(r.sText.find("989=11.0000\n"), std::string::npos) << r.sText;  // edit of cell (1,1)
-    EXPECT_NE(r.sText.find("977=23.0000\n"), std::string::npos) << r.sText;  // edit of cell (2,3)
+    EXPECT_NE(r.sText.find("989=11.0000\n"), std::string::npos) << r.sText; // edit of cell (1,1)
+    EXPECT_NE(r.sText.find("977=23.0000\n"), std::string::npos) << r.sText; // edit of cell (2,3)
     EXPECT_FLOAT_EQ(m[2][3], 23.0f);
 }
 

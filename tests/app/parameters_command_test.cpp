@@ -32,34 +32,146 @@ TEST_F(TParamsTest, DecisionListChoosesTheResourceOfTheModelFlags) {
         {"nonideal multiple", [] { Select({&bModelNonidealMultiple}); }, 892},
         {"monomer-trimer by D", [] { Select({&bModelMonomerTrimer}), bSpeciesByMolarMass = 0; }, 309},
         {"monomer-trimer by M", [] { Select({&bModelMonomerTrimer}); }, 310},
-        {"c(v)", [] { Select({&bModelContinuous, &bModelElectrophoresisCofV}); }, 328},
-        {"c(s,ff0) discrete", [] { Select({&bModelContinuous, &bModelCofSff0Discrete, &bModelCofSff0}); }, 599},
-        {"c(s,ff0)", [] { Select({&bModelContinuous, &bModelCofSff0}); }, 596},
-        {"bimodal", [] { Select({&bModelContinuous, &bModelBimodalFf0}); }, 340},
-        {"bimodal discrete", [] { Select({&bModelContinuous, &bModelBimodalFf0Discrete}); }, 871},
-        {"hybrid", [] { Select({&bModelContinuous, &bModelHybridCsLsg}); }, 951},
-        {"fixed f/f0 vbar", [] { Select({&bModelContinuous, &bModelFixedFf0FloatVbar}); }, 604},
-        {"f(M)", [] { Select({&bModelContinuous, &bModelFofM, &bModelScalingLaw}); }, 888},
-        {"scaling law", [] { Select({&bModelContinuous, &bModelScalingLaw}); }, 873},
-        {"worm-like chain", [] { Select({&bModelContinuous, &bModelWormlikeChain}); }, 605},
-        {"conformational change", [] { Select({&bModelContinuous, &bModelConformationalChange}); }, 329},
-        {"c(s) + discrete D", [] { Select({&bModelContinuous, &bModelCofSDiscrete}); }, 337},
-        {"c(s) + discrete M", [] { Select({&bModelContinuous, &bModelCofSDiscrete2}); }, 338},
-        {"M(s) table", [] { Select({&bModelContinuous, &bModelCofSWithMsTable}); }, 588},
-        {"nonideal c(s)", [] { Select({&bModelContinuous, &bModelNonidealCofS}); }, 586},
-        {"invariant D", [] { Select({&bModelContinuous, &bModelInvariantD, &bModelCofS}); }, 336},
-        {"rods", [] { Select({&bModelContinuous, &bModel521}); }, 332},
-        {"area fractions", [] { Select({&bModelContinuous, &bVanHoldeWeischet, &bAreaFractionExtrapolation}); }, 324},
-        {"ls-g* discrete", [] { Select({&bModelContinuous, &bModelLsgStarDiscrete, &bModelLsgStar}); }, 538},
-        {"ls-g*(v)", [] { Select({&bModelContinuous, &bModelLsgStar, &bModelElectrophoresisLsg}); }, 323},
-        {"zone ls-g*", [] { Select({&bModelContinuous, &bModelLsgStar, &bModelZoneLsg}); }, 327},
-        {"ls-g*", [] { Select({&bModelContinuous, &bModelLsgStar}); }, 319},
-        {"zone c(s)", [] { Select({&bModelContinuous, &bModelCofS, &bModelZoneCofS}); }, 326},
-        {"c(s)", [] { Select({&bModelContinuous, &bModelCofS}); }, 320},
-        {"c(Mb) invariant D", [] { Select({&bModelContinuous, &bModelCofMInvariantD}); }, 321},
-        {"DLS I(D)", [] { Select({&bModelContinuous, &bModelDlsID}); }, 334},
-        {"DLS I(Rh)", [] { Select({&bModelContinuous, &bModelDlsIRh}); }, 333},
-        {"DLS I(Rh,t)", [] { Select({&bModelContinuous, &bModelDlsIRhTime}); }, 335},
+        {"c(v)",
+         [] {
+             Select({&bModelContinuous, &bModelElectrophoresisCofV});
+         },
+         328},
+        {"c(s,ff0) discrete",
+         [] {
+             Select({&bModelContinuous, &bModelCofSff0Discrete, &bModelCofSff0});
+         },
+         599},
+        {"c(s,ff0)",
+         [] {
+             Select({&bModelContinuous, &bModelCofSff0});
+         },
+         596},
+        {"bimodal",
+         [] {
+             Select({&bModelContinuous, &bModelBimodalFf0});
+         },
+         340},
+        {"bimodal discrete",
+         [] {
+             Select({&bModelContinuous, &bModelBimodalFf0Discrete});
+         },
+         871},
+        {"hybrid",
+         [] {
+             Select({&bModelContinuous, &bModelHybridCsLsg});
+         },
+         951},
+        {"fixed f/f0 vbar",
+         [] {
+             Select({&bModelContinuous, &bModelFixedFf0FloatVbar});
+         },
+         604},
+        {"f(M)",
+         [] {
+             Select({&bModelContinuous, &bModelFofM, &bModelScalingLaw});
+         },
+         888},
+        {"scaling law",
+         [] {
+             Select({&bModelContinuous, &bModelScalingLaw});
+         },
+         873},
+        {"worm-like chain",
+         [] {
+             Select({&bModelContinuous, &bModelWormlikeChain});
+         },
+         605},
+        {"conformational change",
+         [] {
+             Select({&bModelContinuous, &bModelConformationalChange});
+         },
+         329},
+        {"c(s) + discrete D",
+         [] {
+             Select({&bModelContinuous, &bModelCofSDiscrete});
+         },
+         337},
+        {"c(s) + discrete M",
+         [] {
+             Select({&bModelContinuous, &bModelCofSDiscrete2});
+         },
+         338},
+        {"M(s) table",
+         [] {
+             Select({&bModelContinuous, &bModelCofSWithMsTable});
+         },
+         588},
+        {"nonideal c(s)",
+         [] {
+             Select({&bModelContinuous, &bModelNonidealCofS});
+         },
+         586},
+        {"invariant D",
+         [] {
+             Select({&bModelContinuous, &bModelInvariantD, &bModelCofS});
+         },
+         336},
+        {"rods",
+         [] {
+             Select({&bModelContinuous, &bModel521});
+         },
+         332},
+        {"area fractions",
+         [] {
+             Select({&bModelContinuous, &bVanHoldeWeischet, &bAreaFractionExtrapolation});
+         },
+         324},
+        {"ls-g* discrete",
+         [] {
+             Select({&bModelContinuous, &bModelLsgStarDiscrete, &bModelLsgStar});
+         },
+         538},
+        {"ls-g*(v)",
+         [] {
+             Select({&bModelContinuous, &bModelLsgStar, &bModelElectrophoresisLsg});
+         },
+         323},
+        {"zone ls-g*",
+         [] {
+             Select({&bModelContinuous, &bModelLsgStar, &bModelZoneLsg});
+         },
+         327},
+        {"ls-g*",
+         [] {
+             Select({&bModelContinuous, &bModelLsgStar});
+         },
+         319},
+        {"zone c(s)",
+         [] {
+             Select({&bModelContinuous, &bModelCofS, &bModelZoneCofS});
+         },
+         326},
+        {"c(s)",
+         [] {
+             Select({&bModelContinuous, &bModelCofS});
+         },
+         320},
+        {"c(Mb) invariant D",
+         [] {
+             Select({&bModelContinuous, &bModelCofMInvariantD});
+         },
+         321},
+        {"DLS I(D)",
+         [] {
+             Select({&bModelContinuous, &bModelDlsID});
+         },
+         334},
+        {"DLS I(Rh)",
+         [] {
+             Select({&bModelContinuous, &bModelDlsIRh});
+         },
+         333},
+        {"DLS I(Rh,t)",
+         [] {
+             Select({&bModelContinuous, &bModelDlsIRhTime});
+         },
+         335},
         {"c(M)", [] { Select({&bModelContinuous}); }, 311},
         {"A + B <-> AB", [] { Select({&bModel267}); }, 318},
         {"equilibrium A + B <-> AB", [] { Select({&bEqModel523}); }, 318},
@@ -209,7 +321,8 @@ TEST_F(TParamsTest, Vbar20FollowsVbarByTheTemperatureOfTheScans) {
         PackParameterVector();
         fVbar20 = 0.70f;
         TScript::AnswerDialog(320, {}, kIdOk);
-        if (fTemperature < 10.0f) TScript::AnswerBox("SETTING VBAR PARAMETERS", "set VBAR20 equal to VBAR(4.00C)?", kIdYes);
+        if (fTemperature < 10.0f)
+            TScript::AnswerBox("SETTING VBAR PARAMETERS", "set VBAR20 equal to VBAR(4.00C)?", kIdYes);
         pWindow->CmParameters();
         EXPECT_FLOAT_EQ(fVbar20, fVbar) << fTemperature;
         FreeScanSet();
@@ -220,8 +333,8 @@ TEST_F(TParamsTest, LogGridWithSMinZeroIsSwitchedOffAndTheDialogOpensAgain) {
     Select({&bModelContinuous, &bModelCofS});
     PackParameterVector();
     TScript::AnswerDialog(320, {{406, "0"}, {424, "1"}}, kIdOk);
-    TScript::AnswerBox("", "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm",
-                       kIdOk);
+    TScript::AnswerBox(
+        "", "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm", kIdOk);
     TScript::AnswerDialog(320, {}, kIdOk);
     pWindow->CmParameters();
     EXPECT_EQ(Shown(424), "0");

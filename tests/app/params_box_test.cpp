@@ -98,14 +98,19 @@ TEST_F(TParamsBoxTest, EachResourceShowsItsCaptionAndExactlyItsListedControls) {
     const Case cases[] = {
         {306, "noninteracting species model", {{401, "Component 1"}, {403, "M"}, {422, "Comp. 4/Buffer"}}},
         {400, "noninteracting species model", {{410, "D"}, {450, "c1 nonideal"}}},
-        {322, "constant force in linear geometry (electrophoresis model) with v (um/sec)", {{404, "v"}, {436, "Length"}}},
+        {322,
+         "constant force in linear geometry (electrophoresis model) with v (um/sec)",
+         {{404, "v"}, {436, "Length"}}},
         {339, "Discrete Stokes Radii", {{402, "I tot"}, {403, "R"}, {432, "Baseline"}}},
         {891, "Cumulant Analysis", {{410, "mu2/S^4  (F^2)"}, {417, "mu3/S^6 (F^3)"}}},
-        {892, "Non-Ideal Sedimentation of Mulitple Species s=s0(1-ks*c), D0=D(1+kd*c) [no backdiffusion]",
+        {892,
+         "Non-Ideal Sedimentation of Mulitple Species s=s0(1-ks*c), D0=D(1+kd*c) [no backdiffusion]",
          {{442, "cload 2 (weight)"}, {445, "s3"}, {424, "with synthetic boundary "}}},
-        {320, "Continuous Sedimentation Coefficient Distribution c(s)",
+        {320,
+         "Continuous Sedimentation Coefficient Distribution c(s)",
          {{405, "resolution"}, {413, "confidence level (F-ratio)"}, {426, "buffer viscosity (Poise)"}}},
-        {888, "c(M) for ideal sedimentation with general scaling law s=Ks*M^bs",
+        {888,
+         "c(M) for ideal sedimentation with general scaling law s=Ks*M^bs",
          {{425, "calibrate"}, {409, "no diffusional deconvolution (i.e., ls-g*(s))"}, {406, "M min"}}},
         {596, "Continuous c(s,ff0)", {{419, "2d reg"}, {446, "plot s-R"}}},
         {324, "direct boundary van Holde-Weischet", {{405, "gofs resolution"}, {420, "#scans for g*(s)"}}},
@@ -147,9 +152,10 @@ TEST_F(TParamsBoxTest, EachResourceShowsItsCaptionAndExactlyItsListedControls) {
         box.Execute();
     }
     EXPECT_EQ(ids.size(), 47u);
-    EXPECT_EQ(ids, (std::set<int>{306, 400, 574, 573, 316, 317, 322, 339, 891, 307, 308, 309, 310, 330, 331, 325,
-                                   892, 318, 320, 311, 321, 326, 328, 329, 332, 333, 334, 335, 336, 337, 338, 586,
-                                   588, 596, 599, 340, 871, 604, 605, 873, 888, 951, 319, 323, 327, 538, 324}));
+    EXPECT_EQ(ids,
+              (std::set<int>{306, 400, 574, 573, 316, 317, 322, 339, 891, 307, 308, 309, 310, 330, 331, 325,
+                             892, 318, 320, 311, 321, 326, 328, 329, 332, 333, 334, 335, 336, 337, 338, 586,
+                             588, 596, 599, 340, 871, 604, 605, 873, 888, 951, 319, 323, 327, 538, 324}));
 }
 
 TEST_F(TParamsBoxTest, DialogForTheMsTableNamesTheRealFile) {
@@ -170,14 +176,18 @@ TEST_F(TParamsBoxTest, CloseCheckRefusesInItsOrderWithTheDialogOpen) {
         const char* pszText;
     };
     const Case cases[] = {
-        {"DLS discrete, R and s of component 2 floated although not included", 339,
+        {"DLS discrete, R and s of component 2 floated although not included",
+         339,
          [] { bDlsData = 1; },
          {{408, "0"}, {410, "1"}, {411, "1"}},
-         "Parameter Error", "linear dependent floating parameters for modeling DLS data"},
-        {"c(s) with invariant D and D = 0", 336,
+         "Parameter Error",
+         "linear dependent floating parameters for modeling DLS data"},
+        {"c(s) with invariant D and D = 0",
+         336,
          [] { bModelDiscreteSpecies = 0, bModelContinuous = 1, bModelInvariantD = 1; },
          {{419, "0"}},
-         "Parameter Error", "diffusion coefficient must be positive"},
+         "Parameter Error",
+         "diffusion coefficient must be positive"},
         {"text in the meniscus", 320, [] {}, {{435, "abc"}}, "Input Error", "Invalid Entry"},
         {"negative confidence level", 320, [] {}, {{413, "-0.5"}}, "Input Error", "Invalid Entry"},
         {"empty hidden field", 306, [] {}, {}, "Input Error", "Invalid Entry"},
@@ -204,7 +214,7 @@ TEST_F(TParamsBoxTest, CloseCheckRefusesInItsOrderWithTheDialogOpen) {
             const TScriptRecord b = TScript::Records("box").at(0);
             EXPECT_EQ(b.sOwner, "dialog " + std::to_string(c.nResource));
             EXPECT_EQ(TScript::Records("dialog").size(), 2u); // still open after the refusal
-            EXPECT_EQ(buffer.Text(435), "1.0");             // Cancel leaves the buffer
+            EXPECT_EQ(buffer.Text(435), "1.0");               // Cancel leaves the buffer
         }
     }
 }

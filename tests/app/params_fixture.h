@@ -22,6 +22,7 @@ class TParamsTest : public TRunFitTest {
         vErrors.clear();
         pOldErrorHandler = SetErrorBoxHandler([](const char* text, int) { vErrors.emplace_back(text); });
         TScript::ClearTranscript();
+        if (iUserInterfaceMode) GTEST_SKIP() << "the parameters of the analysis";
     }
     void TearDown() override {
         SetErrorBoxHandler(pOldErrorHandler);
