@@ -27,6 +27,8 @@
     /* fitting options */                                                         \
     TOLVEX_COMMAND(CM_SIMPLEX_ALGORITHM, CmSimplexAlgorithm)                      \
     TOLVEX_COMMAND(CM_SIMULATED_ANNEALING, CmSimulatedAnnealing)                  \
+    TOLVEX_COMMAND(CM_MARQUARDT_LEVENBERG, CmMarquardtLevenberg)                  \
+    TOLVEX_COMMAND(CM_FIT_UPDATING_PREFERENCES, CmFitUpdatingPreferences)         \
     /* preferences */                                                             \
     TOLVEX_COMMAND(CM_SOUND, CmSound)                                             \
     TOLVEX_COMMAND(CM_SCAN_COLOR_TEMPERATURE, CmScanColorTemperature)             \

@@ -19,6 +19,7 @@ constexpr int CM_COPY_SCREENSHOT = 646;
 constexpr int CM_SIMPLEX_ALGORITHM = 826;
 constexpr int CM_SIMULATED_ANNEALING = 825;
 constexpr int CM_MARQUARDT_LEVENBERG = 824;
+constexpr int CM_FIT_UPDATING_PREFERENCES = 592;  // analysis menus only, as 824
 constexpr int CM_ABOUT = 221;
 constexpr int CM_EXIT = 230;
 
