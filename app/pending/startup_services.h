@@ -6,8 +6,7 @@
 
 class TXLAWindow;
 
-// Parameter store and model-parameter dialog.
-void AllocParameterStore();
+// Model-parameter dialog.
 void InitParamsBoxBuffer(TParamsBoxTransfer& buffer);
 
 // Lamm-solution settings dialog.

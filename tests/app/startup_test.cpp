@@ -4,6 +4,7 @@
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "app_fixture.h"
+#include "fitting/parameter_store.h"
 #include "numerics/services/services.h"
 #include "resources/resources.h"
 
@@ -55,6 +56,20 @@ TEST_F(StartupTest, FirstStartCreatesItsFilesAndAcceptanceIsRemembered)
     EXPECT_TRUE(TScript::Records("dialog").empty());
     EXPECT_EQ(ReadText("tolvexparams.ini"), params);
     EXPECT_EQ(ReadText("tolvex.ini"), sFolder);
+}
+
+TEST_F(StartupTest, StartUpPacksTheFreshParameterStore)
+{
+    pfFitVector[1] = 0;  // leftovers of an earlier run in this process
+    pnFitVectorFlags[2] = 1;
+    TScript::AnswerDialog(302, {}, kIdOk);
+    EXPECT_EQ(StartProgram(), 0);
+    EXPECT_EQ(nSpecies, 4);
+    EXPECT_EQ(nFitVectorSize, 34);
+    EXPECT_FLOAT_EQ(pfFitVector[1], 50000.f);  // species given by molar mass at start
+    EXPECT_FLOAT_EQ(pfFitVector[5], 4.f);
+    EXPECT_FLOAT_EQ(pfFitVector[9], 0.5f);
+    for (int k = 1; k <= 34; ++k) EXPECT_EQ(pnFitVectorFlags[k], (k == 1 || k == 5 || k == 9) ? 1 : 0) << k;
 }
 
 TEST_F(StartupTest, RefusedDisclaimerEndsTheRunAndWritesNothingElse)

@@ -1,0 +1,41 @@
+// ReactionModel: the parameters of A + B <-> AB, two components that form a 1:1 complex in instantaneous
+// local equilibrium, and the composition at loading.
+//
+// The parameter store carries A in species 1, B in species 2, AB in species 3 and the two signal factors
+// and log10 Ka in species 4 (fitting/parameter_store.h); PackParameterVector and UnpackParameterVector copy
+// them here and call HeteroAssociationEquilibrium. The solver of the model reads them (after its caller has
+// turned the three M-or-D values into D in cm^2/s). Fit flags are ints (0 or 1).
+#pragma once
+
+extern float fHeteroLogKa; // log10 Ka, Ka in 1/M [0]
+extern int bFitHeteroLogKa;
+extern float fHeteroKa; // 10^fHeteroLogKa, set by HeteroAssociationEquilibrium [1]
+extern float fTotalA;   // loading signal of A, free plus complexed [0.5]
+extern int bFitTotalA;
+extern float fExtinctionA; // signal of A per molar concentration [1]
+extern float fTotalB;      // loading signal of B [0.5]
+extern int bFitTotalB;
+extern float fExtinctionB;    // signal of B per molar concentration [1]
+extern float fComplexLoading; // molar concentration of AB at loading, computed [0]
+extern double dExtinctionAB;  // signal of AB per molar concentration, fExtinctionA + fExtinctionB [2]
+extern float fHeteroMorDA;    // M (g/mol) or D (1e-7 cm^2/s) of A [100000]
+extern int bFitHeteroMorDA;
+extern float fHeteroMorDB; // the same for B [100000]
+extern int bFitHeteroMorDB;
+extern float fHeteroMorDAB; // the same for AB; as a molar mass always Ma + Mb, never floated [200000]
+extern int bFitHeteroMorDAB;
+extern float fHeteroSA; // S [7]
+extern int bFitHeteroSA;
+extern float fHeteroSB; // S [7]
+extern int bFitHeteroSB;
+extern float fHeteroSAB; // S [11]
+extern int bFitHeteroSAB;
+
+// The composition at loading. Ka = 10^fHeteroLogKa; the molar totals A0 = fTotalA / fExtinctionA and
+// B0 = fTotalB / fExtinctionB; mass action c = Ka (A0 - c)(B0 - c) gives the complex concentration as the
+// smaller root of c^2 - (A0 + B0 + 1/Ka) c + A0 B0 = 0, so that 0 <= c <= min(A0, B0) (fComplexLoading).
+// Sets fHeteroKa, fComplexLoading and dExtinctionAB.
+void HeteroAssociationEquilibrium();
+
+// Puts every value above back to its initial value (the program's start, and tests).
+void ResetReactionModel();
