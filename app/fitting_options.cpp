@@ -82,7 +82,8 @@ void TXLAWindow::CmFitUpdatingPreferences()
     bPreference5 = AskUpdate(this, "distribution plot?");
     float fValue = 0.0f;
     if ((bPreference4 || bUpdateResidualsPlot || bUpdateResidualsBitmap || bPreference5) &&
-        AskFloat(fValue, fPreference15, true, "max updating interval (sec)", kUpdateCaption))
+        AskFloatInRange(nullptr, fValue, fPreference15, true, "max updating interval (sec)", kUpdateCaption,
+                        kMinUpdatingInterval, kMaxUpdatingInterval))
         fPreference15 = fValue;
     PlayOkSound();
     WritePreferences(this);

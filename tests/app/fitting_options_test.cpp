@@ -283,6 +283,24 @@ TEST_F(FittingOptionsTest, FitUpdatingSetsTheFourSwitchesAndRewritesThePreferenc
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// An interval the file cannot keep (0, negative, below its one decimal, beyond an hour) is offered again.
+TEST_F(FittingOptionsTest, FitUpdatingAsksAgainForAnIntervalOutOfRange) {
+    for (const char* pszBad : {"0", "-2", "0.04", "4000"}) {
+        SCOPED_TRACE(pszBad);
+        fPreference15 = 1.0f;
+        TScript::ClearTranscript();
+        for (const char* pszQuestion : {"data and fit plot?", "residuals plot?", "residuals bitmap?", "distribution plot?"})
+            TScript::AnswerBox("UPDATE DURING FIT", pszQuestion, kIdYes);
+        TScript::AnswerInput(pszBad);
+        TScript::AnswerInput("3");
+        ASSERT_TRUE(pWindow->Find(CM_FIT_UPDATING_PREFERENCES));
+        EXPECT_FLOAT_EQ(fPreference15, 3.0f);
+        EXPECT_EQ(TScript::Records("input").size(), 2u);
+        EXPECT_FLOAT_EQ(Entry(15), 3.0f);
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 // A preferences file that cannot be written: the writer's own box, the choices stay in memory.
 TEST_F(FittingOptionsTest, FitUpdatingIntoAnUnwritableFileShowsTheWritersBox) {
     std::filesystem::create_directories(szParamsIniPath); // a folder in the file's place
