@@ -6,11 +6,13 @@
 #include <cstdio>
 
 #include "app/lamm_settings_file.h"
+#include "app/pending/analysis_engines.h"
 #include "app/pending/lamm_settings_services.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "fitting/model_flags.h"
 #include "numerics/error_box.h"
 #include "numerics/number_text.h"
 #include "numerics/services/services.h"
@@ -77,7 +79,7 @@ void SetFromControl(const TLammPBoxTransfer& buffer, int nControl) {
 // rotor acceleration is left out (changing it alone asks nothing). Floats, as the file holds them.
 std::array<float, 29> SettingsList() {
     return {float(bIntensityData ? 1 : 0),
-            float(IsZoneCentrifugationModel() ? 1 : 0),
+            float(bModelZoneCentrifugation ? 1 : 0),
             fSNormAutoChange,
             float(bShutOffBackDiffusion),
             float(dBackDiffusionLevel),
@@ -109,7 +111,7 @@ std::array<float, 29> SettingsList() {
 
 // Intensity data and the zone-centrifugation model need the constant initial distribution.
 void ForceConstantInitialDistributionWhereNeeded() {
-    if (bIntensityData || IsZoneCentrifugationModel()) {
+    if (bIntensityData || bModelZoneCentrifugation) {
         bConstantInitialDistribution = 1;
         bExperimentalInitialDistribution = 0;
     }
@@ -202,7 +204,10 @@ void TXLAWindow::CmLammEquationParameters() {
         // Numbers and switches that need nothing beyond their value.
         for (int nControl : {643, 612, 639, 641, 613, 614, 615, 616, 619, 618, 617})
             SetFromControl(buffer, nControl);
-        if (nGridSize != GridSizeInUse()) SetGridSizeInUse(nGridSize);
+        if (nGridSize != nGridSizeInUse) {
+            nGridSizeInUse = nGridSize;
+            ResizeSimulationArrays(nGridSizeInUse);
+        }
 
         // Time source: times from w^2t, the ramp of the rotor speed, or the speed steps of the data.
         bTimesFromW2t = buffer.abState[kEntryTimesFromW2t];

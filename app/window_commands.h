@@ -42,6 +42,12 @@
     TOLVEX_COMMAND(CM_PLAY_SOUND, CmPlaySound)                                    \
     TOLVEX_COMMAND(CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE, CmSaveIntensityAsPseudoAbsorbance) \
     TOLVEX_COMMAND(CM_LAMM_EQUATION_PARAMETERS, CmLammEquationParameters)         \
+    /* run and fit */                                                             \
+    TOLVEX_COMMAND(CM_RUN, CmRun)                                                 \
+    TOLVEX_COMMAND(CM_FIT, CmFit)                                                 \
+    TOLVEX_COMMAND(CM_GS_TO_DIRECT_BOUNDARY, CmGsToDirectBoundary)                \
+    TOLVEX_COMMAND(CM_TOGGLE_HIDDEN_SOLVER_FLAG, CmToggleHiddenSolverFlag)        \
+    TOLVEX_COMMAND(CM_OPEN_NOTE_FILE, CmOpenNoteFile)                             \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

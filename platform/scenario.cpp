@@ -252,6 +252,14 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
             } else if (x[0] == "record" && x.size() == 3) {
                 for (const TScriptRecord& r : records)
                     ok = ok || (r.sKind == x[1] && r.sText.find(x[2]) != std::string::npos);
+            } else if (x[0] == "command" && (x.size() == 3 || x.size() == 4)) {
+                // "command <id> handled|unhandled [<count>]": some (or exactly count) such command records.
+                int id = 0, count = -1;
+                bKnown = ParseInt(x[1], id) && (x[2] == "handled" || x[2] == "unhandled") &&
+                         (x.size() == 3 || (ParseInt(x[3], count) && count >= 0));
+                int found = 0;
+                for (const TScriptRecord& r : records) found += r.sKind == "command" && r.nId == id && r.sDetail == x[2];
+                ok = count < 0 ? found > 0 : found == count;
             } else if (x[0] == "caption" && x.size() == 2) {
                 for (const TScriptRecord& r : records)
                     if (r.sKind == "final") ok = r.sCaption == x[1];

@@ -20,6 +20,7 @@
 //   expect box "CAPTION" "text part"      some box with this caption whose text contains the part
 //   expect no box "CAPTION"
 //   expect record <kind> "text part"      some record of the kind whose text contains the part
+//   expect command 213 handled|unhandled [2]   some (or exactly 2) runs of command 213 (menu or accelerator)
 //   expect caption "text"                 the main window's caption at the end
 //   expect menu <id> checked|unchecked|present|absent
 //   expect file "path" exists|absent

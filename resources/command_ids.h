@@ -61,3 +61,10 @@ constexpr int CM_TOGGLE_AUTOCORRELATION = 898;
 constexpr int CM_PLAY_SOUND = 597;  // in no menu
 constexpr int CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE = 289;
 constexpr int CM_LAMM_EQUATION_PARAMETERS = 611;
+
+// Run and Fit with their family.
+constexpr int CM_RUN = 213;
+constexpr int CM_FIT = 215;
+constexpr int CM_GS_TO_DIRECT_BOUNDARY = 533;
+constexpr int CM_TOGGLE_HIDDEN_SOLVER_FLAG = 223; // in no menu
+constexpr int CM_OPEN_NOTE_FILE = 216;            // in no menu

@@ -41,6 +41,11 @@ const TMenuItemDef kKivaItems[] = {
 
 // The full-analysis menu.
 constexpr TMenuItemDef kAnalysisItems[] = {
+    MenuItem("&Run", CM_RUN),
+    MenuItem("&Fit", CM_FIT),
+    MenuPopup("Generate"),
+        MenuItem("transform g(s*) (as ASCII) to direct boundary model", CM_GS_TO_DIRECT_BOUNDARY),
+    MenuEnd(),
     MenuPopup("Copy"),
         MenuItem("Copy Screenshot \t^C", CM_COPY_SCREENSHOT),
     MenuEnd(),

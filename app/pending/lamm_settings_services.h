@@ -4,12 +4,6 @@
 
 class TXLAWindow;
 
-// Model flags: the zone-centrifugation model is selected.
-bool IsZoneCentrifugationModel();
-// Simulation arrays: the grid size the solvers use now (and the distribution's copy of it); a new size
-// resizes the simulation arrays.
-int GridSizeInUse();
-void SetGridSizeInUse(int nSize);
 // The two step limits of the concentration change that follow "max dc/c" (0.05 and 0.2 times it).
 void SetConcentrationStepLimits(double dSmall, double dLarge);
 // Data: loads "speedsteps.txt" of the data folder as the active speed profile.

@@ -155,3 +155,27 @@ TEST_F(TScenarioTest, ReadsScenarioFiles) {
     EXPECT_TRUE(r.bPassed) << r.sReport;
     EXPECT_FALSE(RunScenario(folder + "missing.txt", &SmallMain, folder).bPassed);
 }
+
+// Command expectations count the commands the loop delivered, by menu and by accelerator alike.
+TEST_F(TScenarioTest, CommandExpectationsCountDeliveredCommands) {
+    TScenarioResult r = RunScenarioText(R"(
+file "tolvexparams.ini" "1\n"
+answer box "SET PREFERENCE" "save as default" no
+answer box "SET PREFERENCE" "save as default" no
+command 594
+key Ctrl+S
+command 777
+expect command 594 handled 2
+expect command 594 handled
+expect command 777 unhandled 1
+expect command 230 handled 0
+expect command 594 handled 1
+expect command 594 sometimes
+)",
+                                        &SmallMain, folder);
+    EXPECT_FALSE(r.bPassed);
+    for (const char* line : {"line 8:", "line 9:", "line 10:", "line 11:"})
+        EXPECT_EQ(r.sReport.find(line), std::string::npos) << line << "\n" << r.sReport;
+    EXPECT_NE(r.sReport.find("line 12: not met"), std::string::npos) << r.sReport;
+    EXPECT_NE(r.sReport.find("line 13: cannot use expectation"), std::string::npos) << r.sReport;
+}

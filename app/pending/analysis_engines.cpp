@@ -1,0 +1,110 @@
+// Stand-ins that record their calls; see analysis_engines.h.
+#include "app/pending/analysis_engines.h"
+
+#include <cstdio>
+
+#include "app/pending/startup_services.h"
+
+std::vector<std::string> vPendingEngineCalls;
+float fPendingScanSetRmsd = 0.0f;
+
+namespace {
+void Record(const char* pszName) {
+    vPendingEngineCalls.emplace_back(pszName);
+}
+} // namespace
+
+void EvaluateDiscreteModel(TXLAWindow*) {
+    Record("EvaluateDiscreteModel");
+}
+void RunFit(TXLAWindow*) {
+    Record("RunFit");
+}
+void RunContiSed(TXLAWindow*) {
+    Record("RunContiSed");
+}
+void RunTimeCourseDistributions(TXLAWindow*) {
+    Record("RunTimeCourseDistributions");
+}
+void FitContiModel(TXLAWindow*) {
+    Record("FitContiModel");
+}
+void RunVanHoldeWeischet(TXLAWindow*) {
+    Record("RunVanHoldeWeischet");
+}
+void ExtrapolateAreaFractions(TXLAWindow*) {
+    Record("ExtrapolateAreaFractions");
+}
+void RunEquilibriumTest(TXLAWindow*) {
+    Record("RunEquilibriumTest");
+}
+void RunPerScanExponentialModel(TXLAWindow*) {
+    Record("RunPerScanExponentialModel");
+}
+void FitPerScanExponentialModel(TXLAWindow*) {
+    Record("FitPerScanExponentialModel");
+}
+
+float ScanSetRmsd() {
+    Record("ScanSetRmsd");
+    return fPendingScanSetRmsd;
+}
+
+bool CurrentDistribution(int&, const float*&, const float*&) {
+    return false;
+}
+void IntegrateDistribution(float fLow, float fHigh, float* pfResults) {
+    char szCall[80];
+    std::snprintf(szCall, sizeof szCall, "IntegrateDistribution(%g,%g)", double(fLow), double(fHigh));
+    Record(szCall);
+    for (int i = 1; i <= 6; ++i)
+        pfResults[i] = 0.0f;
+}
+bool BufferMismatchModelActive() {
+    return false;
+}
+bool MonteCarloActive() {
+    return false;
+}
+void ResetDistributionData(TXLAWindow*) {
+    Record("ResetDistributionData");
+}
+void DirectBoundaryFromDistribution(TXLAWindow*, float** ppfMatrix, int nColumns, int nLines) {
+    // The table as read, one row per column: "DirectBoundaryFromDistribution(6x3: 1 2 3|4 5 6|...)".
+    std::string call =
+        "DirectBoundaryFromDistribution(" + std::to_string(nColumns) + "x" + std::to_string(nLines) + ":";
+    for (int c = 1; ppfMatrix && c <= nColumns; ++c) {
+        for (int l = 1; l <= nLines; ++l) {
+            char szValue[32];
+            std::snprintf(szValue, sizeof szValue, " %g", double(ppfMatrix[c][l]));
+            call += szValue;
+        }
+        call += c < nColumns ? " |" : "";
+    }
+    vPendingEngineCalls.push_back(call + ")");
+}
+
+void SwitchOffTimesFromW2t() {
+    Record("SwitchOffTimesFromW2t");
+}
+
+bool SimulationArraysExist() {
+    return false;
+}
+void AllocSimulationArrays() {
+    Record("AllocSimulationArrays");
+}
+void ResizeSimulationArrays(int nGridPoints) {
+    vPendingEngineCalls.push_back("ResizeSimulationArrays(" + std::to_string(nGridPoints) + ")");
+}
+
+void ChooseDataRange(TXLAWindow*) {
+    Record("ChooseDataRange");
+}
+
+void MoveLimitMarker(TXLAWindow*, float fOldRadius, float fNewRadius) {
+    char szCall[80];
+    std::snprintf(szCall, sizeof szCall, "MoveLimitMarker(%.4f,%.4f)", double(fOldRadius),
+                  double(fNewRadius));
+    Record(szCall);
+}

@@ -1,0 +1,58 @@
+// Stand-ins for the computing engines and services that Run, Fit, the model reset and the model commands
+// call: discrete-species evaluation and fitting, the continuous distributions, the boundary analyses, the
+// equilibrium analyses, the simulation arrays and a few display and data services. Each records its call in
+// vPendingEngineCalls ("Name" or "Name(arguments)") and does nothing else, until its owner replaces it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TXLAWindow;
+
+extern std::vector<std::string> vPendingEngineCalls; // calls in order; tests clear it
+
+// Discrete-species model: one evaluation and the fit of the floated parameters.
+void EvaluateDiscreteModel(TXLAWindow* pWindow);
+void RunFit(TXLAWindow* pWindow);
+// Continuous distributions: one run, the light-scattering time course, the fit.
+void RunContiSed(TXLAWindow* pWindow);
+void RunTimeCourseDistributions(TXLAWindow* pWindow);
+void FitContiModel(TXLAWindow* pWindow);
+// Boundary analyses.
+void RunVanHoldeWeischet(TXLAWindow* pWindow);
+void ExtrapolateAreaFractions(TXLAWindow* pWindow);
+// Equilibrium: the approach-to-equilibrium test and the per-scan exponential model.
+void RunEquilibriumTest(TXLAWindow* pWindow);
+void RunPerScanExponentialModel(TXLAWindow* pWindow);
+void FitPerScanExponentialModel(TXLAWindow* pWindow);
+
+// rmsd of data minus fit over the fit windows of all scans; the stand-in returns fPendingScanSetRmsd.
+extern float fPendingScanSetRmsd;
+float ScanSetRmsd();
+
+// The current distribution: grid and values [1..n]; false (and nothing set) while none exists.
+bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues);
+// Integrates the current distribution from fLow to fHigh: pfResults[1] the signal in the range, [3] the
+// signal of the whole distribution (six results, [1..6]).
+void IntegrateDistribution(float fLow, float fHigh, float* pfResults);
+// The buffer-mismatch switch of the continuous models and the Monte Carlo analysis of a distribution.
+bool BufferMismatchModelActive();
+bool MonteCarloActive();
+// The previous distribution is discarded (a model command leaves the continuous family).
+void ResetDistributionData(TXLAWindow* pWindow);
+// The direct boundary model from a g(s*) table of nColumns columns [1..nColumns][1..nLines].
+void DirectBoundaryFromDistribution(TXLAWindow* pWindow, float** ppfMatrix, int nColumns, int nLines);
+
+// The scan times recorded before "times from w^2t" replaced them come back.
+void SwitchOffTimesFromW2t();
+
+// Simulation arrays of the discrete-species model.
+bool SimulationArraysExist();
+void AllocSimulationArrays();
+void ResizeSimulationArrays(int nGridPoints);
+
+// The Data Range command of the display options (meniscus, bottom and fit limits chosen on the data).
+void ChooseDataRange(TXLAWindow* pWindow);
+
+// The display's limit marker at fOldRadius is erased (drawn in white) and drawn again at fNewRadius.
+void MoveLimitMarker(TXLAWindow* pWindow, float fOldRadius, float fNewRadius);

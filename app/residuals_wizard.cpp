@@ -1,0 +1,179 @@
+// The gradient check before Run and Fit and the residual wizard after them.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/pending/analysis_engines.h"
+#include "app/pending/run_services.h"
+#include "app/run_fit.h"
+#include "app/txla_app.h"
+#include "app/txla_window.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "fitting/fit_state.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "numerics/serial_fit_state.h"
+#include "numerics/services/sounds.h"
+#include "platform/dialogs.h"
+
+char bFlagTooStrongGradients = 0;
+float fMaxGradient = 500.0f;
+
+bool CheckGradients(TXLAWindow* pWindow) {
+    if (bFluorescenceData) return true;
+    const bool bLimitsInOrder = fMeniscus != 0 && fBottom != 0 && fFitLeftLim != 0 && fFitRightLim != 0 &&
+                                fMeniscus < fFitLeftLim && fFitLeftLim < fFitRightLim &&
+                                fFitRightLim < fBottom;
+    if (!bLimitsInOrder || !pnFitLeftIndex || !pnFitRightIndex || !pnScanPoints || !ppfRadius || !ppfSignal)
+        return true;
+    for (int i = 1; i <= nScans; ++i) {
+        const float* r = ppfRadius[i];
+        const float* y = ppfSignal[i];
+        if (!r || !y) continue;
+        const int nFirst = pnFitLeftIndex[i] < 1 ? 1 : pnFitLeftIndex[i];
+        for (int j = nFirst; j <= pnFitRightIndex[i] && j < pnScanPoints[i] - 4; ++j) {
+            float fLargest = 0.0f;
+            bool bAllExceed = true;
+            for (int k = 0; k < 4 && bAllExceed; ++k) {
+                const float dr = r[j + k + 1] - r[j + k];
+                const float g = dr > 0 ? (y[j + k + 1] - y[j + k]) / dr : 0.0f; // unsorted radii: no slope
+                bAllExceed = g > fMaxGradient;
+                if (k == 0 || g > fLargest) fLargest = g;
+            }
+            if (!bAllExceed) continue;
+            char szText[400];
+            std::snprintf(szText, sizeof szText,
+                          "max gradient exceeded:  grad = %.1f/cm at r ~ %.4fcm in scan %s", double(fLargest),
+                          double(r[j]),
+                          ppszScanFileNames && ppszScanFileNames[i] ? ppszScanFileNames[i] : "");
+            MessageBox(pWindow, szText, "ERROR");
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+constexpr const char* kLargeResidualsHint =
+    "Residuals seem larger than typically expected for the interference and absorbance optical system\n"
+    "(However, if the total loading signal >> 1, the residuals may be fine, but should not exceed 0.1%% of "
+    "the "
+    "total loading signal).";
+constexpr const char* kMeniscusResidualsHint =
+    "Residuals close to meniscus are significantly larger than elsewhere.\nThis could indicate (a) problems "
+    "with the model, (b) initial convection.\n\n*(a) Model problems that frequently show up in this region "
+    "include wrong position of the meniscus,\n     too tight left fitting limits (too close to optical "
+    "artifacts at meniscus),\n     unaccounted for concentration-dependent non-ideality (usually at "
+    "concentrations > 1 mg/ml),\n     or unaccounted for small species.\n\n*(b) Initial convection may be "
+    "caused by misalingment of the cell, or non-uniform temperature at the \n     start of the run.  The "
+    "latter may sometimes be diagnosed also from the temperature plot showing large (> 0.5C) initial "
+    "variation.";
+constexpr const char* kBottomResidualsHint =
+    "Residuals close to bottom are significantly larger than elsewhere.\nFrequently this arises from "
+    "improperly modeled backdiffusion, either from \n\n**the data containing back-diffusion that is not "
+    "modeled\n(for example, from the bottom position in the model being at too high radii or from lack of "
+    "smaller species in \nthe model)\n\n** or from back-diffusion in the model but not in the real data (in "
+    "which case the bottom position in the model\nmay be too far to the left [too close to the fitting "
+    "limit])";
+constexpr const char* kMeniscusAtLimitHint =
+    "Meniscus estimate has reached max/min value. \nThis may indicate that a better fit would be achieved "
+    "when relaxing the max/min constraint.\n If the max/min settings are adjusted purposely as extreme "
+    "values "
+    "of the physically possible range\n (from graphical inspection of clearly discernable air and solvent "
+    "range), \nthis suggests that there may have been convection.";
+constexpr const char* kBottomAtLimitHint =
+    "Bottom estimate has reached max/min value. \nThis may indicate that a better fit would be achieved when "
+    "relaxing the max/min constraint.\n If the min settings are adjusted purposely as extreme values of the "
+    "physically possible range\n (the minimum from graphical inspection of clearly identifiable solvent "
+    "range "
+    "[the maximum is usually not possible to visually discern]), \nthis suggests that there may be a problem "
+    "with the model.";
+constexpr const char* kDistributionMinHint =
+    "Distribution value at min value is going up.  Assuming default distribution settings, this indicates "
+    "that there's something smaller sedimenting that has not been captured in this range of the "
+    "distribution.\n To fix this, set smin to a lower value (mabye 0).";
+constexpr const char* kDistributionMaxHint =
+    "Distribution value at max value is going up.  This indicates that the distribution range is too "
+    "small.\n(When setting the max value higher, you may sometimes want to consider increasing the "
+    "resolution, as well, or changing the type of grid [linear/log])";
+
+void ShowHint(TXLAWindow* pWindow, const std::string& text) {
+    PlayErrorSound();
+    MessageBox(pWindow, text + szWizardSuffix, "Help Wizard");
+}
+
+// rms of signal minus fit over the first and the last tenth of every scan's fit window (0 when empty).
+void EdgeResiduals(double& dMeniscusRms, double& dBottomRms) {
+    double dSum[2] = {0, 0};
+    long nCount[2] = {0, 0};
+    if (pnFitLeftIndex && pnFitRightIndex && pnScanPoints && ppfSignal && ppfFit) {
+        for (int i = 1; i <= nScans; ++i) {
+            if (!ppfSignal[i] || !ppfFit[i]) continue;
+            const int nLeft = pnFitLeftIndex[i] < 1 ? 1 : pnFitLeftIndex[i];
+            const int nRight = pnFitRightIndex[i] > pnScanPoints[i] ? pnScanPoints[i] : pnFitRightIndex[i];
+            if (nRight < nLeft) continue;
+            const int nEdge = int(std::floor(0.1 * (nRight - nLeft)));
+            const int nFrom[2] = {nLeft, nRight - nEdge};
+            for (int e = 0; e < 2; ++e) {
+                for (int j = nFrom[e]; j <= nFrom[e] + nEdge; ++j) {
+                    const double d = double(ppfSignal[i][j]) - double(ppfFit[i][j]);
+                    dSum[e] += d * d;
+                    ++nCount[e];
+                }
+            }
+        }
+    }
+    dMeniscusRms = nCount[0] ? std::sqrt(dSum[0] / double(nCount[0])) : 0.0;
+    dBottomRms = nCount[1] ? std::sqrt(dSum[1] / double(nCount[1])) : 0.0;
+}
+
+// The continuous models whose distribution ends the wizard inspects.
+bool DistributionEndsApply() {
+    if (!bModelContinuous || bVanHoldeWeischet) return false;
+    if (bModelLsgStar || bModelLsgStarDiscrete || bContinuousModelOption || bModelElectrophoresisLsg ||
+        bModelZoneLsg || bModelCofSff0 || bModelCofSff0Discrete || bModelCofSDiscrete || bModelNonidealCofS)
+        return false;
+    return bModelCofS || bModelHybridCsLsg || bModelElectrophoresisCofV || bModelConformationalChange ||
+           bModelFixedFf0FloatVbar || bModelScalingLaw || bModelWormlikeChain || bModelBimodalFf0 ||
+           bModelBimodalFf0Discrete || BufferMismatchModelActive() || bModelCofSWithMsTable ||
+           bModelInvariantD || bModel521;
+}
+
+void CheckDistributionEnds(TXLAWindow* pWindow) {
+    int n = 0;
+    const float* pfGrid = nullptr;
+    const float* pfValues = nullptr;
+    if (!DistributionEndsApply() || !CurrentDistribution(n, pfGrid, pfValues) || n <= 2) return;
+    float afFirst[7] = {0}, afSecond[7] = {0};
+    if (pfValues[2] < pfValues[1]) {
+        IntegrateDistribution(pfGrid[1], pfGrid[2], afFirst);
+        if (0.01f * afFirst[3] < afFirst[1]) ShowHint(pWindow, kDistributionMinHint);
+    }
+    if (pfValues[n] > pfValues[n - 1]) {
+        IntegrateDistribution(pfGrid[n - 1], pfGrid[n], afFirst);
+        IntegrateDistribution(pfGrid[2], pfGrid[n], afSecond);
+        if (0.01f * afSecond[1] < afFirst[1]) ShowHint(pWindow, kDistributionMaxHint);
+    }
+}
+
+} // namespace
+
+void CheckResidualsWizard(TXLAWindow* pWindow) {
+    if (bEqTestMode || bRealtimeUpdateRunning || bDlsData || MonteCarloActive() || bQuietBatch) return;
+    const float fRmsd = ScanSetRmsd();
+    if (fRmsd > 0.02f) {
+        char szText[400];
+        std::snprintf(szText, sizeof szText, kLargeResidualsHint);
+        ShowHint(pWindow, szText);
+    }
+    double dMeniscusRms = 0, dBottomRms = 0;
+    EdgeResiduals(dMeniscusRms, dBottomRms);
+    if (dMeniscusRms > 1.5 * fRmsd) ShowHint(pWindow, kMeniscusResidualsHint);
+    if (dBottomRms > 1.5 * fRmsd) ShowHint(pWindow, kBottomResidualsHint);
+    if (pnFitVectorFlags[13] && (fMeniscus == fMaxMeniscus || fMeniscus == fMinMeniscus))
+        ShowHint(pWindow, kMeniscusAtLimitHint);
+    if (pnFitVectorFlags[14] && (fBottom == fMaxBottom || fBottom == fMinBottom)) ShowHint(pWindow, kBottomAtLimitHint);
+    CheckDistributionEnds(pWindow);
+}

@@ -1,0 +1,161 @@
+// Run, Fit, the g(s*) transform into a direct boundary model, the hidden solver switch and the notes file.
+#include <cstdio>
+#include <filesystem>
+
+#include "app/help.h"
+#include "app/paint.h"
+#include "app/pending/analysis_engines.h"
+#include "app/pending/run_services.h"
+#include "app/run_fit.h"
+#include "app/txla_window.h"
+#include "data/scan_set.h"
+#include "fitting/fit_info.h"
+#include "fitting/fit_state.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "numerics/matrix_files.h"
+#include "numerics/nrutil.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/sounds.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+
+namespace {
+
+constexpr const char* kLimitCaption = "PROBLEM WITH FITTING";
+
+// Asks whether to move a meniscus or bottom limit that overlaps the fitting limit; Yes moves it (and its
+// marker) to fNewValue, No returns false.
+bool MoveOverlappingLimit(TXLAWindow* pWindow, const char* pszQuestion, float& fLimit, float fNewValue) {
+    if (MessageBox(pWindow, pszQuestion, kLimitCaption, TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
+        return false;
+    const float fOld = fLimit;
+    fLimit = fNewValue;
+    MoveLimitMarker(pWindow, fOld, fLimit);
+    return true;
+}
+
+} // namespace
+
+void TXLAWindow::CmRun() {
+    bFofMPlotPending = 0;
+    if (bFlagTooStrongGradients && !CheckGradients(this)) return;
+    bRunning = true;
+    if (bPriorOnceFromDiscreteSpecies) {
+        bPriorOnceFromDiscreteSpecies = 0;
+        bUsePriorProbabilities = 0;
+    }
+    bAdaptiveSolverUsed = 0;
+    bNewBestRmsd = 0;
+    bComputing = 1;
+    ShowWaitCursor();
+
+    if (bEqTestMode)
+        RunEquilibriumTest(this);
+    else if (bModelContinuous && !bVanHoldeWeischet)
+        bModelDlsIRhTime ? RunTimeCourseDistributions(this) : RunContiSed(this);
+    else if (bEqExponentialModel || bEqModel523)
+        RunPerScanExponentialModel(this);
+    else if (bVanHoldeWeischet)
+        bAreaFractionExtrapolation ? ExtrapolateAreaFractions(this) : RunVanHoldeWeischet(this);
+    else
+        EvaluateDiscreteModel(this);
+
+    ShowArrowCursor();
+    bComputing = 0;
+    bModelComputed = 1;
+    bDataChanged = 0;
+    bRunning = false;
+    Repaint(this);
+    if (bWizardMessages && !bEqTestMode) CheckResidualsWizard(this);
+}
+
+void TXLAWindow::CmFit() {
+    bFofMPlotPending = 0;
+    if (bFlagTooStrongGradients && !CheckGradients(this)) return;
+    bFitting = true;
+    if (bVanHoldeWeischet) { // a boundary analysis has nothing to fit
+        CmRun();
+        bFitting = false;
+        return;
+    }
+    if (bFitMeniscus && fFitLeftLim > 0 && fMaxMeniscus > 0 && fFitLeftLim < fMaxMeniscus &&
+        !MoveOverlappingLimit(
+            this,
+            "Left fitting limit is at smaller radius than maximum potential meniscus value.\n"
+            "This could cause problems during the fit.\nFix by repositioning maximum meniscus?",
+            fMaxMeniscus, fFitLeftLim - 0.001f)) {
+        bFitting = false;
+        return;
+    }
+    if (bFitBottom && fFitRightLim > 0 && fMinBottom > 0 && fFitRightLim > fMinBottom &&
+        !MoveOverlappingLimit(
+            this,
+            "Right fitting limit is at higher radius than minimum potential bottom value.\n"
+            "This could cause problems during the fit.\nFix by repositioning minimum bottom?",
+            fMinBottom, fFitRightLim + 0.001f)) {
+        bFitting = false;
+        return;
+    }
+
+    ShowWaitCursor();
+    if (bEqTestMode)
+        RunEquilibriumTest(this);
+    else if (bModelContinuous)
+        FitContiModel(this);
+    else if (bEqExponentialModel || bEqModel523)
+        FitPerScanExponentialModel(this);
+    else
+        RunFit(this);
+
+    ShowArrowCursor();
+    PlayFitDoneSound();
+    bFitting = false;
+    bModelComputed = 1;
+    bDataChanged = 0;
+    WriteFitInfo(this);
+    if (bWizardMessages) CheckResidualsWizard(this);
+}
+
+void RunCurrentModel(TXLAWindow* pWindow) {
+    pWindow->CmRun();
+}
+
+void TXLAWindow::CmGsToDirectBoundary() {
+    if (nScans == 0) return;
+    MessageBox(this,
+               "1) calculate g(s*) by dcdt (uncorrected s)\n2) write graph data to disk as ASCII (with error "
+               "estimates)",
+               "Make direct boundary model from g(s*)");
+    const bool bMultiSelectBefore = ofnFiles.request.bMultiSelect;
+    ofnFiles.vSelected.clear();
+    ofnFiles.request.sTitle = "select g*(s) ASCII file from dcdt analysis";
+    ofnFiles.request.bMultiSelect = false;
+    const bool bChosen =
+        RunOpenFileDialog(this, ofnFiles.request, ofnFiles.vSelected) && !ofnFiles.vSelected.empty();
+    ofnFiles.request.bMultiSelect = bMultiSelectBefore;
+    if (!bChosen) return;
+
+    constexpr int kColumns = 6;
+    int nLines = 0;
+    float** ppfMatrix = ReadMatrixFileColumns(ofnFiles.vSelected.front().c_str(), kColumns, nLines);
+    if (!ppfMatrix) return; // the reader has shown why
+    DirectBoundaryFromDistribution(this, ppfMatrix, kColumns, nLines);
+    free_matrix(ppfMatrix, 1, kColumns, 1, nLines);
+    bFitAvailable = 1;
+    ChooseDataRange(this);
+    WriteFitInfo(this);
+}
+
+void TXLAWindow::CmToggleHiddenSolverFlag() {
+    bHiddenSolverOption = !bHiddenSolverOption;
+    CheckMenuItem(CM_TOGGLE_HIDDEN_SOLVER_FLAG, bHiddenSolverOption);
+}
+
+void TXLAWindow::CmOpenNoteFile() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    std::error_code error;
+    if (szNotesFilePath.empty() || !std::filesystem::is_regular_file(szNotesFilePath, error)) return;
+    OpenWithDesktop(szNotesFilePath);
+}

@@ -1,0 +1,388 @@
+// Run and Fit: the engine each chooses from the model flags, the state they leave, the fit-limit questions,
+// the gradient check before them and the residual wizard after them; the g(s*) transform, the hidden solver
+// switch and the notes file.
+#include "app/computation_display.h"
+#include "fitting/fit_info.h"
+#include "lamm/lamm_services.h"
+#include "run_fit_fixture.h"
+
+namespace {
+
+const char* const kMeniscusQuestion = "Left fitting limit is at smaller radius than maximum potential "
+                                      "meniscus value.\nThis could cause problems "
+                                      "during the fit.\nFix by repositioning maximum meniscus?";
+const char* const kBottomQuestion =
+    "Right fitting limit is at higher radius than minimum potential bottom value.\nThis could cause problems "
+    "during the fit.\nFix by repositioning minimum bottom?";
+const char* const kLargeResiduals =
+    "Residuals seem larger than typically expected for the interference and absorbance optical "
+    "system\n(However, "
+    "if the total loading signal >> 1, the residuals may be fine, but should not exceed 0.1% of the total "
+    "loading "
+    "signal).\n\n\n(to switch off wizard messages, use menu Help->Info and Wizard Messages)";
+
+} // namespace
+
+class RunFitTest : public TRunFitTest {
+  protected:
+    void SetUp() override {
+        TRunFitTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "Run and Fit of the analysis";
+    }
+    // After every Run and Fit: nothing busy, the arrow cursor back, the model computed and the data current.
+    void ExpectFinished(const char* pszWhat) {
+        EXPECT_FALSE(pWindow->bRunning) << pszWhat;
+        EXPECT_FALSE(pWindow->bFitting) << pszWhat;
+        EXPECT_EQ(bComputing, 0) << pszWhat;
+        EXPECT_EQ(bModelComputed, 1) << pszWhat;
+        EXPECT_EQ(bDataChanged, 0) << pszWhat;
+        const auto cursors = CursorChanges();
+        ASSERT_FALSE(cursors.empty()) << pszWhat;
+        EXPECT_EQ(cursors.front(), "wait") << pszWhat;
+        EXPECT_EQ(cursors.back(), "arrow") << pszWhat;
+    }
+};
+
+TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
+    struct {
+        std::vector<char*> flags;
+        const char* pszRun;
+        const char* pszFit;
+    } const kCases[] = {
+        {{}, "EvaluateDiscreteModel", "RunFit"},
+        {{&bEqTestMode, &bModelContinuous, &bEqExponentialModel}, "RunEquilibriumTest", "RunEquilibriumTest"},
+        {{&bModelContinuous}, "RunContiSed", "FitContiModel"},
+        {{&bModelContinuous, &bModelDlsIRhTime}, "RunTimeCourseDistributions", "FitContiModel"},
+        {{&bModelContinuous, &bEqModel523}, "RunContiSed", "FitContiModel"},
+        {{&bEqExponentialModel}, "RunPerScanExponentialModel", "FitPerScanExponentialModel"},
+        {{&bEqModel523, &bVanHoldeWeischet}, "RunPerScanExponentialModel", "RunPerScanExponentialModel"},
+        {{&bModelContinuous, &bVanHoldeWeischet}, "RunVanHoldeWeischet", "RunVanHoldeWeischet"},
+        {{&bVanHoldeWeischet, &bAreaFractionExtrapolation},
+         "ExtrapolateAreaFractions",
+         "ExtrapolateAreaFractions"},
+    };
+    bWizardMessages = false;
+    for (const auto& c : kCases) {
+        for (bool bFit : {false, true}) {
+            ResetModelFlagState();
+            bModelDiscreteSpecies = 0;
+            for (char* pFlag : c.flags)
+                *pFlag = 1;
+            const bool bEqTest = bEqTestMode;
+            vPendingEngineCalls.clear();
+            TScript::ClearTranscript();
+            bDataChanged = 1;
+            bModelComputed = 0;
+            pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
+            const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
+            EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{bFit ? c.pszFit : c.pszRun}) << what;
+            ExpectFinished(what.c_str());
+            // Only a real fit plays the fit-done sound: not a Run, and not Fit of a boundary analysis.
+            EXPECT_EQ(SoundsOf("fitdone.wav"), bFit && !(bVanHoldeWeischet && !bEqTest) ? 1 : 0) << what;
+        }
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(RunFitTest, OnlyFitWritesTheFitInformation) {
+    LoadScans(2, 20);
+    InstallComputationDisplay();
+    bWizardMessages = false;
+    pWindow->SendCommand(CM_RUN);
+    EXPECT_TRUE(TScript::Records("text").empty());
+    EXPECT_TRUE(pWindow->IsInvalid()) << "Run repaints";
+    pWindow->SendCommand(CM_FIT);
+    EXPECT_FALSE(TScript::Records("text").empty()) << "the fit information";
+    SetLammServices(LammServices{});
+    SetFitInfoServices(FitInfoServices{});
+}
+
+TEST_F(RunFitTest, RunClearsTheOneRunPriorAndThePerRunFlags) {
+    bWizardMessages = false;
+    bFofMPlotPending = bAdaptiveSolverUsed = bNewBestRmsd = 1;
+    bUsePriorProbabilities = 1;
+    pWindow->SendCommand(CM_RUN);
+    EXPECT_EQ(bUsePriorProbabilities, 1) << "a lasting prior stays";
+    EXPECT_EQ(bFofMPlotPending + bAdaptiveSolverUsed + bNewBestRmsd, 0);
+    bPriorOnceFromDiscreteSpecies = 1;
+    pWindow->SendCommand(CM_RUN);
+    EXPECT_EQ(bUsePriorProbabilities, 0);
+    EXPECT_EQ(bPriorOnceFromDiscreteSpecies, 0);
+}
+
+TEST_F(RunFitTest, MenuAndAcceleratorsReachRunAndFit) {
+    bWizardMessages = false;
+    EXPECT_EQ(pWindow->GetMenuItemText(CM_RUN), "&Run");
+    EXPECT_EQ(pWindow->GetMenuItemText(CM_FIT), "&Fit");
+    EXPECT_EQ(pWindow->GetMenuItemText(CM_GS_TO_DIRECT_BOUNDARY),
+              "transform g(s*) (as ASCII) to direct boundary model");
+    pWindow->SetAccelerators(ACCEL_303);
+    EXPECT_EQ(pWindow->TranslateAccelerator('R', kModControl), CM_RUN);
+    EXPECT_EQ(pWindow->TranslateAccelerator('F', kModControl), CM_FIT);
+}
+
+// Fit-limit questions: No computes nothing and moves nothing; Yes moves the limit just clear of the fit
+// window.
+TEST_F(RunFitTest, FitAsksToMoveLimitsThatReachIntoTheFitWindow) {
+    bWizardMessages = false;
+    struct {
+        int* pFloated;
+        const char* pszQuestion;
+        float* pLimit;
+        float fLimit;
+        float fMoved;
+    } const kCases[] = {
+        {&bFitMeniscus, kMeniscusQuestion, &fMaxMeniscus, 6.06f, 6.049f},
+        {&bFitBottom, kBottomQuestion, &fMinBottom, 7.1f, 7.151f},
+    };
+    for (const auto& c : kCases) {
+        for (int nAnswer : {kIdNo, kIdYes}) {
+            ResetFitState();
+            bFitMeniscus = bFitBottom = 0;
+            *c.pFloated = 1;
+            fFitLeftLim = 6.05f;
+            fFitRightLim = 7.15f;
+            *c.pLimit = c.fLimit;
+            vPendingEngineCalls.clear();
+            TScript::ClearTranscript();
+            TScript::AnswerBox("PROBLEM WITH FITTING", c.pszQuestion, nAnswer);
+            pWindow->SendCommand(CM_FIT);
+            const auto boxes = TScript::Records("box");
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].sText, c.pszQuestion);
+            EXPECT_EQ(boxes[0].sOwner, "main");
+            EXPECT_FALSE(pWindow->bFitting);
+            EXPECT_EQ(fFitLeftLim, 6.05f);
+            EXPECT_EQ(fFitRightLim, 7.15f);
+            if (nAnswer == kIdNo) {
+                EXPECT_TRUE(vPendingEngineCalls.empty());
+                EXPECT_EQ(*c.pLimit, c.fLimit);
+                EXPECT_EQ(SoundsOf("fitdone.wav"), 0);
+            } else {
+                EXPECT_NEAR(*c.pLimit, c.fMoved, 1e-6);
+                ASSERT_EQ(vPendingEngineCalls.size(), 2u);
+                EXPECT_EQ(vPendingEngineCalls[1], "RunFit");
+            }
+        }
+    }
+    // Limits clear of each other: no question.
+    ResetFitState();
+    bFitMeniscus = bFitBottom = 1;
+    fMaxMeniscus = 6.04f;
+    fMinBottom = 7.16f;
+    TScript::ClearTranscript();
+    pWindow->SendCommand(CM_FIT);
+    EXPECT_TRUE(TScript::Records("box").empty());
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Gradient check: a rise of more than fMaxGradient over four successive slopes stops Run and Fit before
+// anything is marked busy.
+TEST_F(RunFitTest, GradientCheckStopsRunAndFitAtTheFirstSteepRise) {
+    bWizardMessages = false;
+    LoadScans(2, 20);
+    bFlagTooStrongGradients = 1;
+    fMaxGradient = 500.0f;
+    // Scan 2 rises over points 8..12 by 6, 6, 8 and 6 per 0.01 cm: four slopes above 500/cm from point 8 on,
+    // the largest (800/cm) between points 10 and 11.
+    float y = 0.5f;
+    for (int k = 9; k <= 20; ++k)
+        ppfSignal[2][k] = k <= 12 ? (y += k == 11 ? 8.0f : 6.0f) : y;
+    for (int nCommand : {CM_RUN, CM_FIT}) {
+        TScript::ClearTranscript();
+        vPendingEngineCalls.clear();
+        TScript::AnswerBox("ERROR", "max gradient exceeded", kIdOk);
+        pWindow->SendCommand(nCommand);
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u);
+        char szExpected[200];
+        std::snprintf(szExpected, sizeof szExpected,
+                      "max gradient exceeded:  grad = %.1f/cm at r ~ %.4fcm in scan 00002.RA1",
+                      double((ppfSignal[2][11] - ppfSignal[2][10]) / (ppfRadius[2][11] - ppfRadius[2][10])),
+                      double(ppfRadius[2][8]));
+        EXPECT_EQ(boxes[0].sText, szExpected);
+        EXPECT_EQ(boxes[0].sOwner, "main");
+        EXPECT_TRUE(vPendingEngineCalls.empty());
+        EXPECT_TRUE(CursorChanges().empty()) << "nothing marked busy";
+        EXPECT_FALSE(pWindow->bRunning || pWindow->bFitting);
+    }
+    struct {
+        const char* pszCase;
+        void (*pfnPrepare)();
+    } const kPassing[] = {
+        // each changes the steep rise of points 8..12 (six per point) into a passing case
+        {"a falling signal",
+         [] {
+             for (int k = 1; k <= 20; ++k)
+                 ppfSignal[2][k] = 100.0f - 6.0f * float(k);
+         }},
+        {"a rise only in the last four points",
+         [] {
+             for (int k = 1; k <= 20; ++k)
+                 ppfSignal[2][k] = k <= 16 ? 0.5f : 0.5f + 6.0f * float(k - 16);
+         }},
+        {"fluorescence data", [] { bFluorescenceData = 1; }},
+        {"the option off", [] { bFlagTooStrongGradients = 0; }},
+        {"limits outside the cell", [] { fMeniscus = 6.5f; }},
+    };
+    for (const auto& c : kPassing) {
+        for (int k = 1; k <= 20; ++k)
+            ppfSignal[2][k] = 0.5f + 6.0f * float(std::min(std::max(k, 8), 12) - 8);
+        c.pfnPrepare();
+        TScript::ClearTranscript();
+        vPendingEngineCalls.clear();
+        pWindow->SendCommand(CM_RUN);
+        EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"EvaluateDiscreteModel"}) << c.pszCase;
+        EXPECT_TRUE(TScript::Records("box").empty()) << c.pszCase;
+        bFluorescenceData = 0;
+        bFlagTooStrongGradients = 1;
+        fMeniscus = 5.9f;
+    }
+    // The rise of the last test set-up ending one point earlier is caught.
+    for (int k = 1; k <= 20; ++k)
+        ppfSignal[2][k] = k <= 15 ? 0.5f : 0.5f + 6.0f * float(k - 15);
+    TScript::AnswerBox("ERROR", "max gradient exceeded", kIdOk);
+    EXPECT_FALSE(CheckGradients(pWindow.get()));
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
+    LoadScans(2, 41);
+    bWizardMessages = true;
+    // The rmsd of exactly 0.02 is no hint; just above it is.
+    fPendingScanSetRmsd = 0.02f;
+    pWindow->SendCommand(CM_RUN);
+    EXPECT_TRUE(TScript::Records("box").empty());
+    fPendingScanSetRmsd = 0.0201f;
+    TScript::AnswerBox("Help Wizard", "Residuals seem larger", kIdOk);
+    pWindow->SendCommand(CM_FIT);
+    auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].sText, kLargeResiduals);
+    EXPECT_EQ(boxes[0].sOwner, "main");
+    EXPECT_EQ(SoundsOf("error.wav"), 1);
+
+    // Residuals large only in the first tenth of every fit window (points 1..5 of 41): the meniscus hint.
+    fPendingScanSetRmsd = 0.01f;
+    for (int i = 1; i <= 2; ++i)
+        for (int k = 1; k <= 5; ++k)
+            ppfFit[i][k] = 0.45f;
+    TScript::ClearTranscript();
+    TScript::AnswerBox("Help Wizard", "Residuals close to meniscus", kIdOk);
+    pWindow->SendCommand(CM_RUN);
+    boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].sText.rfind("Residuals close to meniscus are significantly larger than elsewhere.", 0),
+              0u);
+
+    // Meniscus and bottom floated at their limits.
+    for (int i = 1; i <= 2; ++i)
+        for (int k = 1; k <= 5; ++k)
+            ppfFit[i][k] = 0.5f;
+    pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1; // floated in the vector
+    fMeniscus = fMaxMeniscus = 5.9f; // (a maximum right of the fit limit would ask first)
+    fBottom = fMaxBottom = 7.3f;
+    TScript::ClearTranscript();
+    TScript::AnswerBox("Help Wizard", "Meniscus estimate has reached max/min value.", kIdOk);
+    TScript::AnswerBox("Help Wizard", "Bottom estimate has reached max/min value.", kIdOk);
+    pWindow->SendCommand(CM_FIT);
+    EXPECT_EQ(TScript::Records("box").size(), 2u);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(RunFitTest, WizardIsSilentWhereItDoesNotApply) {
+    LoadScans(1, 20);
+    bWizardMessages = true;
+    fPendingScanSetRmsd = 1.0f;
+    struct {
+        const char* pszCase;
+        char* pFlag;
+    } const kCases[] = {
+        {"equilibrium test", &bEqTestMode},
+        {"real-time update", &bRealtimeUpdateRunning},
+        {"light-scattering data", &bDlsData},
+        {"quiet batch", &bQuietBatch},
+    };
+    for (const auto& c : kCases) {
+        *c.pFlag = 1;
+        for (int nCommand : {CM_RUN, CM_FIT}) {
+            TScript::ClearTranscript();
+            pWindow->SendCommand(nCommand);
+            EXPECT_TRUE(TScript::Records("box").empty()) << c.pszCase;
+        }
+        *c.pFlag = 0;
+    }
+    bWizardMessages = false;
+    TScript::ClearTranscript();
+    pWindow->SendCommand(CM_FIT);
+    EXPECT_TRUE(TScript::Records("box").empty()) << "wizard messages off";
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(RunFitTest, HiddenSolverSwitchTogglesFlagAndCheckMark) {
+    const TMenuItemDef kItems[] = {MenuPopup("Run"), MenuItem("hidden", CM_TOGGLE_HIDDEN_SOLVER_FLAG),
+                                   MenuEnd()};
+    const TMenuDef kMenu{"TEST", kItems};
+    pWindow->AssignMenu(kMenu);
+    pWindow->SendCommand(CM_TOGGLE_HIDDEN_SOLVER_FLAG);
+    EXPECT_EQ(bHiddenSolverOption, 1);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_TOGGLE_HIDDEN_SOLVER_FLAG));
+    pWindow->SendCommand(CM_TOGGLE_HIDDEN_SOLVER_FLAG);
+    EXPECT_EQ(bHiddenSolverOption, 0);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_TOGGLE_HIDDEN_SOLVER_FLAG));
+}
+
+TEST_F(RunFitTest, NotesFileOpensWithTheDesktopOpenerOnlyWhenItExists) {
+    szNotesFilePath = PathOf("my notes; rm -rf x.txt");
+    pWindow->SendCommand(CM_OPEN_NOTE_FILE);
+    EXPECT_TRUE(TScript::Records("start").empty()) << "no file";
+    WriteText("my notes; rm -rf x.txt", "notes");
+    pWindow->SendCommand(CM_OPEN_NOTE_FILE);
+    const auto starts = TScript::Records("start");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].sDetail, "desktop");
+    EXPECT_EQ(starts[0].sText, "xdg-open\n" + szNotesFilePath) << "the path is one argument";
+    // In help mode the command offers help instead.
+    pWindow->bHelpMode = true;
+    TScript::AnswerBox("HELP", "", kIdNo);
+    pWindow->SendCommand(CM_OPEN_NOTE_FILE);
+    EXPECT_EQ(TScript::Records("start").size(), 1u);
+    EXPECT_FALSE(pWindow->bHelpMode);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) {
+    pWindow->SendCommand(CM_GS_TO_DIRECT_BOUNDARY);
+    EXPECT_TRUE(TScript::Records("box").empty()) << "nothing without scans";
+    LoadScans(1, 20);
+    WriteText("gs.txt", "1 2 3 4 5 6\n1.5 2.5 3.5 4.5 5.5 6.5\n");
+    pWindow->ofnFiles.request.bMultiSelect = true;
+    for (bool bCancel : {true, false}) {
+        TScript::ClearTranscript();
+        vPendingEngineCalls.clear();
+        TScript::AnswerBox("Make direct boundary model from g(s*)", "1) calculate g(s*) by dcdt", kIdOk);
+        if (bCancel)
+            TScript::CancelFileDialog();
+        else
+            TScript::AnswerOpenFiles({PathOf("gs.txt")});
+        pWindow->SendCommand(CM_GS_TO_DIRECT_BOUNDARY);
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].sText, "1) calculate g(s*) by dcdt (uncorrected s)\n2) write graph data to disk "
+                                  "as ASCII (with error estimates)");
+        EXPECT_EQ(TScript::Records("open-file").at(0).sCaption, "select g*(s) ASCII file from dcdt analysis");
+        EXPECT_TRUE(pWindow->ofnFiles.request.bMultiSelect) << "restored";
+        if (bCancel) {
+            EXPECT_TRUE(vPendingEngineCalls.empty());
+            EXPECT_EQ(bFitAvailable, 0);
+        } else {
+            EXPECT_EQ(
+                vPendingEngineCalls,
+                (std::vector<std::string>{
+                    "DirectBoundaryFromDistribution(6x2: 1 1.5 | 2 2.5 | 3 3.5 | 4 4.5 | 5 5.5 | 6 6.5)",
+                    "ChooseDataRange"}));
+            EXPECT_EQ(bFitAvailable, 1);
+        }
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
