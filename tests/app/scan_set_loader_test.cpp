@@ -140,3 +140,195 @@ TEST_F(ScanSetLoaderTest, RealScansLoadWithTheirGridAndLimits) {
     EXPECT_EQ(szDataExt, ".RA4");
     EXPECT_EQ(pRotorSpeedProfile, nullptr);
 }
+
+// One file alone: the two questions; Yes loads it as equilibrium data without merging.
+TEST_F(ScanSetLoaderTest, OneRealFileAsksForEquilibriumMode) {
+    std::string folder = CopyRealScans({"00002_sub.RA4"});
+    fRadialResolution = 0.005f;
+    TScript::AnswerBox("ERROR", "only one file selected", kIdOk);
+    TScript::AnswerBox("LOAD ERROR", "switch to Equilibrium Data Mode?", kIdYes);
+    LoadAllData(pWindow.get(), ScanSelection{folder + "00002_sub.RA4", {}});
+    ASSERT_EQ(nScans, 1) << TScript::TranscriptText();
+    EXPECT_TRUE(bEquilibriumData);
+    EXPECT_EQ(pnScanPoints[1], 49);
+    EXPECT_NEAR(ppfRadius[1][1], 5.901f, 1e-5);
+    EXPECT_NEAR(ppfRadius[1][49], 6.097f, 1e-5);
+    EXPECT_STREQ(ppszScanFileNames[1], "00002_sub.RA4");
+    EXPECT_EQ(szDataDirectory, folder);
+}
+
+// The refusals of a load: each plays the error sound, shows its box and leaves an empty set (the one-file
+// question's No leaves the loaded set as it was).
+TEST_F(ScanSetLoaderTest, RefusedLoadsLeaveAnEmptySet) {
+    std::string folder = sFolder + "fixtures/";
+    WriteScan(folder, "a.RA1", ScanText('R', 20.f, 40000, 100, 1e10, 280, 6.0f, 0.01f, 50));
+    WriteScan(folder, "b.RA1", ScanText('R', 20.f, 40000, 200, 2e10, 280, 6.0f, 0.01f, 50));
+    WriteScan(folder, "c.FI1", ScanText('F', 20.f, 40000, 300, 3e10, 280, 6.0f, 0.01f, 50, 50.f));
+    WriteScan(folder, "d.IP1", ScanText('I', 20.f, 40000, 300, 3e10, 280, 6.0f, 0.01f, 50));
+    WriteScan(folder, "empty.RA1", "test scan\nR 1 20.0 40000 100 1.0E10 280 1\n");
+    auto loadPair = [&]() {
+        LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}});
+        ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    };
+
+    loadPair();
+    LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "c.FI1"}});
+    EXPECT_EQ(nScans, 2) << "absorbance and fluorescence files mix";
+
+    struct Refusal {
+        std::vector<std::string> names;
+        const char* caption;
+        std::string text;
+    } const kRefusals[] = {
+        {{"a.RA1", "d.IP1"}, "ERROR", "mixed data types"},
+        {{"a.RA1", "missing.RA1"}, "LOAD ERROR", folder + "missing.RA1"},
+        {{"a.RA1", "empty.RA1"}, "LOAD ERROR", folder + "empty.RA1"},
+    };
+    for (const Refusal& r : kRefusals) {
+        loadPair();
+        TScript::ClearTranscript();
+        TScript::AnswerBox(r.caption, r.text, kIdOk);
+        LoadAllData(pWindow.get(), ScanSelection{folder, r.names});
+        EXPECT_EQ(nScans, 0) << r.text;
+        EXPECT_EQ(pnScanOrder, nullptr);
+        ASSERT_EQ(Boxes().size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(Boxes()[0].sText, r.text);
+        EXPECT_EQ(Boxes()[0].sOwner, "main");
+    }
+
+    // one file: No keeps the loaded set
+    loadPair();
+    TScript::AnswerBox("ERROR", "only one file selected", kIdOk);
+    TScript::AnswerBox("LOAD ERROR", "switch to Equilibrium Data Mode?", kIdNo);
+    LoadAllData(pWindow.get(), ScanSelection{folder + "a.RA1", {}});
+    EXPECT_EQ(nScans, 2);
+    EXPECT_FALSE(bEquilibriumData);
+    EXPECT_STREQ(ppszScanFileNames[2], "b.RA1");
+
+    // a folder with exactly one name (here after the stride) loads that file, without the question
+    nListLinesPerEntry = 2;
+    LoadAllData(pWindow.get(), ScanSelection{folder, {"b.RA1", "a.RA1"}});
+    ASSERT_EQ(nScans, 1);
+    EXPECT_STREQ(ppszScanFileNames[1], "b.RA1");
+}
+
+TEST_F(ScanSetLoaderTest, StrideAndTheLimitOfAThousandScans) {
+    std::string folder = sFolder + "many/";
+    std::vector<std::string> names;
+    std::string text = ScanText('R', 20.f, 40000, 100, 1e10, 280, 6.0f, 0.01f, 6);
+    for (int k = 1; k <= 2000; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d.RA1", k);
+        names.push_back(name);
+        WriteScan(folder, name, text);
+    }
+    nListLinesPerEntry = 2;
+    LoadAllData(pWindow.get(), ScanSelection{folder, names});
+    ASSERT_EQ(nScans, 1000);
+    EXPECT_STREQ(ppszScanFileNames[2], "00003.RA1");
+
+    nListLinesPerEntry = 1;
+    TScript::AnswerBox("LOAD ERROR", "too many scans selected", kIdOk);
+    LoadAllData(pWindow.get(), ScanSelection{folder, names});
+    EXPECT_EQ(nScans, 0);
+}
+
+// Time order, the default meniscus, bottom and limits of a load, the merge step, and the file list loaders.
+TEST_F(ScanSetLoaderTest, DefaultsTimeOrderAndMerging) {
+    std::string folder = sFolder + "fixtures/";
+    WriteScan(folder, "t1.RA1", ScanText('R', 20.f, 40000, 300, 3e10, 280, 5.9f, 0.001f, 1301));
+    WriteScan(folder, "t2.RA1", ScanText('R', 20.f, 40000, 100, 1e10, 280, 5.9f, 0.001f, 1301));
+    WriteScan(folder, "t3.RA1", ScanText('R', 20.f, 40000, 200, 2e10, 280, 5.9f, 0.001f, 1301));
+    static float fLeftBeforeClamps, fRightBeforeClamps;
+    pfnReapplyNonlinearDetection = [] {
+        fLeftBeforeClamps = fFitLeftLim;
+        fRightBeforeClamps = fFitRightLim;
+    };
+    LoadAllData(pWindow.get(), ScanSelection{folder, {"t1.RA1", "t2.RA1", "t3.RA1"}});
+    pfnReapplyNonlinearDetection = nullptr;
+    ASSERT_EQ(nScans, 3);
+    EXPECT_EQ(pnScanOrder[1], 2);
+    EXPECT_EQ(pnScanOrder[2], 3);
+    EXPECT_EQ(pnScanOrder[3], 1);
+    EXPECT_NEAR(fMeniscus, 5.9f, 1e-5);
+    EXPECT_NEAR(fBottom, 7.2f, 1e-5);
+    EXPECT_NEAR(fLeftBeforeClamps, 5.905f, 1e-5);
+    EXPECT_NEAR(fRightBeforeClamps, 7.05f, 1e-5);
+    EXPECT_NEAR(fFitLeftLim, 5.91f, 1e-5);
+    EXPECT_EQ(pnScanPoints[1], 1301);
+    EXPECT_EQ(szNotesPath, folder + "notes.RA1");
+    EXPECT_EQ(szTmpParsPath, folder + "~tmppars.RA1");
+    EXPECT_EQ(szSdistPath, folder + "sdist.RA1");
+    EXPECT_TRUE(bDataChanged);
+
+    // the merge step: 0.005 cm merges velocity scans but not equilibrium scans; 0.001 cm never merges
+    struct Merge {
+        float resolution;
+        bool equilibrium;
+        bool merged;
+    } const kMerges[] = {{0.005f, false, true}, {0.005f, true, false}, {0.001f, false, false}};
+    for (const Merge& m : kMerges) {
+        fRadialResolution = m.resolution;
+        bEquilibriumData = m.equilibrium;
+        fFitLeftLim = fFitRightLim = 0.f;
+        LoadAllData(pWindow.get(), ScanSelection{folder, {"t1.RA1", "t2.RA1"}});
+        ASSERT_EQ(nScans, 2);
+        EXPECT_EQ(pnScanPoints[1] < 1301, m.merged) << m.resolution << " " << m.equilibrium;
+    }
+
+    // the file list loads in time order; the caption names its first path
+    bEquilibriumData = 0;
+    fRadialResolution = 0.001f;
+    LoadAllData(pWindow.get(), ScanSelection{folder, {"t1.RA1", "t2.RA1", "t3.RA1"}});
+    BuildFileList(0);
+    LoadFileListData(pWindow.get());
+    ASSERT_EQ(nScans, 3);
+    EXPECT_STREQ(ppszScanFileNames[1], "t2.RA1");
+    EXPECT_EQ(pnScanOrder[3], 3);
+    EXPECT_EQ(pWindow->GetCaption(), "SEDIMENTATION ANALYSIS -> " + folder + "t2.RA1...");
+    BuildFileList(1);
+    szDataDirectory = "/kept/";
+    ReloadScanSet(pWindow.get());
+    ASSERT_EQ(nScans, 2);
+    EXPECT_EQ(szDataDirectory, "/kept/");
+    EXPECT_STREQ(ppszScanFileNames[1], "t3.RA1");
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+}
+
+TEST_F(ScanSetLoaderTest, FluorescenceSwitchesOffTheScanTimeSimulation) {
+    std::string folder = sFolder + "fixtures/";
+    WriteScan(folder, "f1.FI1", ScanText('F', 20.f, 40000, 100, 1e10, 280, 6.0f, 0.01f, 50, 50.f));
+    WriteScan(folder, "f2.FI1", ScanText('F', 20.f, 40000, 200, 2e10, 280, 6.0f, 0.01f, 50, 50.f));
+    bSimulateTimeResolution = 1;
+    TScript::AnswerBox("RIVOrazezuv", "scan time correction for fluorescence data not yet implemented, switching off",
+                       kIdOk);
+    LoadAllData(pWindow.get(), ScanSelection{folder, {"f1.FI1", "f2.FI1"}});
+    EXPECT_EQ(nScans, 2);
+    EXPECT_EQ(bSimulateTimeResolution, 0);
+}
+
+TEST_F(ScanSetLoaderTest, TemperaturesMayVaryByOneDegree) {
+    static int nPlots;
+    pfnShowTemperaturePlot = [] { ++nPlots; };
+    struct Case {
+        float t[3];
+        bool pass;
+    } const kCases[] = {{{20.0f, 20.4f, 21.2f}, false}, {{20.0f, 20.9f, 19.1f}, true}};
+    for (const Case& c : kCases) {
+        std::string folder = sFolder + (c.pass ? "pass/" : "fail/");
+        std::vector<std::string> names;
+        for (int k = 0; k < 3; ++k) {
+            names.push_back("s" + std::to_string(k) + ".RA1");
+            WriteScan(folder, names.back(), ScanText('R', c.t[k], 40000, 100.0 * (k + 1), 1e10 * (k + 1), 280, 6.0f, 0.01f, 50));
+        }
+        nPlots = 0;
+        TScript::ClearTranscript();
+        if (!c.pass) TScript::AnswerBox("ERROR", "temperature fluctuations exceed 1.0 degrees", kIdOk);
+        LoadAllData(pWindow.get(), ScanSelection{folder, names});
+        EXPECT_EQ(nScans, 3);
+        EXPECT_EQ(nPlots, c.pass ? 0 : 1);
+        EXPECT_EQ(CheckTemperatureFluctuations(nullptr, 2.0f), true);
+        EXPECT_EQ(Boxes().size(), c.pass ? 0u : 1u) << TScript::TranscriptText();
+    }
+    pfnShowTemperaturePlot = nullptr;
+}
