@@ -156,6 +156,6 @@ void TXLAWindow::CmToggleHiddenSolverFlag() {
 void TXLAWindow::CmOpenNoteFile() {
     if (OfferHelpInsteadOfCommand(this)) return;
     std::error_code error;
-    if (szNotesFilePath.empty() || !std::filesystem::is_regular_file(szNotesFilePath, error)) return;
-    OpenWithDesktop(szNotesFilePath);
+    if (szNotesPath.empty() || !std::filesystem::is_regular_file(szNotesPath, error)) return;
+    OpenWithDesktop(szNotesPath);
 }

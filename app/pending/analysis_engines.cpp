@@ -84,10 +84,6 @@ void DirectBoundaryFromDistribution(TXLAWindow*, float** ppfMatrix, int nColumns
     vPendingEngineCalls.push_back(call + ")");
 }
 
-void SwitchOffTimesFromW2t() {
-    Record("SwitchOffTimesFromW2t");
-}
-
 bool SimulationArraysExist() {
     return false;
 }

@@ -44,7 +44,6 @@ void ResetDistributionData(TXLAWindow* pWindow);
 void DirectBoundaryFromDistribution(TXLAWindow* pWindow, float** ppfMatrix, int nColumns, int nLines);
 
 // The scan times recorded before "times from w^2t" replaced them come back.
-void SwitchOffTimesFromW2t();
 
 // Simulation arrays of the discrete-species model.
 bool SimulationArraysExist();

@@ -4,5 +4,3 @@ char bPriorOnceFromDiscreteSpecies = 0;
 char bUsePriorProbabilities = 0;
 char bAdaptiveSolverUsed = 0;
 char bNewBestRmsd = 0;
-
-std::string szNotesFilePath;

@@ -6,6 +6,8 @@
 
 #include "app/diagnostics.h"
 #include "app/paint.h"
+#include "app/run_fit.h"
+#include "app/pending/analysis_engines.h"
 #include "app/pending/load_services.h"
 #include "app/pending/preference_services.h"
 #include "app/txla_window.h"
@@ -14,6 +16,8 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
@@ -83,7 +87,7 @@ std::vector<std::string> PathsWithNames(const std::vector<std::string>& paths) {
 bool LoadFileListPaths(TXLAWindow* pWindow, CLoadProgress& progress, bool bKeepFolder) {
     std::vector<std::string> paths = FileListPaths();
     if (!bKeepFolder && !paths.empty()) szDataDirectory = FolderOfPath(paths[0]);
-    ClearMeniscusFitWarned();
+    bMeniscusFitWarned = 0;
     ReleaseLoadedSet();
     if (paths.empty()) return false;
     if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, PathsWithNames(paths), false)) return false;
@@ -152,11 +156,11 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
 
     if (fMeniscus == 0.f) {
         fMeniscus = ppfRadius[1][1];
-        StoreMeniscusInFitVector(fMeniscus);
+        pfFitVector[13] = fMeniscus; // the meniscus slot
     }
     if (fBottom == 0.f) {
         fBottom = ppfRadius[1][pnScanPoints[1]];
-        StoreBottomInFitVector(fBottom);
+        pfFitVector[14] = fBottom;     // the bottom slot
     }
     if (fFitLeftLim == 0.f) fFitLeftLim = fMeniscus + 0.005f;
     if (fFitRightLim == 0.f) fFitRightLim = fBottom - 0.15f;
@@ -171,12 +175,13 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
     BuildRadialGrid(); // clamps the limits that are set
 
     if (!bRealtimeUpdateRunning) {
-        bool noise = ApplyNoiseDefaultsAtLoad(bInterferenceData || bEqExponentialModel);
+        if (bInterferenceData || bEqExponentialModel) bFitTINoise = bFitRINoise = 1;
+        bFloatBaseline = 1; // the user's baseline setting; CheckParameterConsistency turns it into bFitBaseline
         if (bElectrophoresisData) {
             SwitchOffRampRotorSpeed(pWindow);
             SwitchOffTimesFromW2t(pWindow);
         }
-        if (noise) ShowNoiseButtons(0);
+        if (bFitTINoise || bFitRINoise) ShowNoiseButtons(0);
         else RemoveNoiseButtons(0);
     }
     dSignalPerMgMl = bInterferenceData ? 3.3 : 1.0;
@@ -188,7 +193,7 @@ void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
     CLoadProgress progress(pWindow);
     WriteDebugInfo(pWindow, "\nEnter LoadAllData");
     bDataChanged = 1;
-    ClearMeniscusFitWarned();
+    bMeniscusFitWarned = 0;
 
     std::vector<std::string> names = NamesByStride(ScanNamesOfSelection(pWindow, selection.vNames), nListLinesPerEntry);
     if (!bEquilibriumData && names.empty()) {

@@ -47,7 +47,7 @@ class TRunFitTest : public TProgramFolderTest {
         pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
         bFlagTooStrongGradients = 0;
         fMaxGradient = 500.0f;
-        szNotesFilePath.clear();
+        szNotesPath.clear();
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
         pWindow->AssignMenu(MENU_1);
         bSoundOn = true;

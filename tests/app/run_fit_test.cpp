@@ -333,7 +333,7 @@ TEST_F(RunFitTest, HiddenSolverSwitchTogglesFlagAndCheckMark) {
 }
 
 TEST_F(RunFitTest, NotesFileOpensWithTheDesktopOpenerOnlyWhenItExists) {
-    szNotesFilePath = PathOf("my notes; rm -rf x.txt");
+    szNotesPath = PathOf("my notes; rm -rf x.txt");
     pWindow->SendCommand(CM_OPEN_NOTE_FILE);
     EXPECT_TRUE(TScript::Records("start").empty()) << "no file";
     WriteText("my notes; rm -rf x.txt", "notes");
@@ -341,7 +341,7 @@ TEST_F(RunFitTest, NotesFileOpensWithTheDesktopOpenerOnlyWhenItExists) {
     const auto starts = TScript::Records("start");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].sDetail, "desktop");
-    EXPECT_EQ(starts[0].sText, "xdg-open\n" + szNotesFilePath) << "the path is one argument";
+    EXPECT_EQ(starts[0].sText, "xdg-open\n" + szNotesPath) << "the path is one argument";
     // In help mode the command offers help instead.
     pWindow->bHelpMode = true;
     TScript::AnswerBox("HELP", "", kIdNo);

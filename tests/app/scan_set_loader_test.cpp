@@ -79,6 +79,7 @@ class ScanSetLoaderTest : public TProgramFolderTest {
         ResetScanSetState();
         bCheckTimeStamps = false;
         fRadialResolution = 0.001f;
+        bWizardMessages = false; // the load's Run comments on residuals of a model no engine computed yet
         TScript::ClearTranscript();
     }
     void TearDown() override {
