@@ -8,6 +8,7 @@
 #include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
+#include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "lamm/lamm_threads.h"

@@ -16,7 +16,3 @@ void SetGridSizeInUse(int nSize) {
     nGridSizeInUse = nSize;
 }
 void SetConcentrationStepLimits(double, double) {}
-void LoadSpeedStepsProfile(TXLAWindow*) {}
-void SwitchOffRampRotorSpeed() {
-    bRampRotorSpeed = 0;
-}

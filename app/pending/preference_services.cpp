@@ -4,7 +4,6 @@ void BuildDataAndResidualPlots() {}
 bool CheckScanTimeStamps(TXLAWindow*) {
     return false;
 }
-void LoadFileListData(TXLAWindow*) {}
 bool DlsHeadersPresent() {
     return false;
 }
