@@ -40,6 +40,8 @@
     TOLVEX_COMMAND(CM_PLAY_SOUND, CmPlaySound)                                    \
     TOLVEX_COMMAND(CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE, CmSaveIntensityAsPseudoAbsorbance) \
     TOLVEX_COMMAND(CM_LAMM_EQUATION_PARAMETERS, CmLammEquationParameters)         \
+    /* scan time stamps */                                                        \
+    TOLVEX_COMMAND(CM_RESTORE_TIME_AND_W2T, CmRestoreTimeAndW2t)                  \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

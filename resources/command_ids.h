@@ -60,3 +60,6 @@ constexpr int CM_TOGGLE_AUTOCORRELATION = 898;
 constexpr int CM_PLAY_SOUND = 597;  // in no menu
 constexpr int CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE = 289;
 constexpr int CM_LAMM_EQUATION_PARAMETERS = 611;
+
+// Scan time stamps.
+constexpr int CM_RESTORE_TIME_AND_W2T = 922;

@@ -36,6 +36,9 @@ const TMenuItemDef kKivaItems[] = {
 
 // The analysis menus grow with their commands; for now each has the help items and the shared items.
 const TMenuItemDef kAnalysisItems[] = {
+    MenuPopup("Data"),
+        MenuItem("Restore Time and w^2t Entries", CM_RESTORE_TIME_AND_W2T),
+    MenuEnd(),
     MenuPopup("Help"),
         MenuItem("&How to Get Help", CM_HOW_TO_GET_HELP),
         MenuItem("Keyboard Shortcuts", CM_KEYBOARD_SHORTCUTS),

@@ -14,6 +14,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
+#include "data/scan_time_stamps.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
