@@ -3,8 +3,16 @@
 
 #include <vector>
 
+#include "data/cell_limits.h"
+#include "data/radial_grid.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "data/scan_set_loading.h"
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/sounds.h"
+#include "platform/dialogs.h"
 
 int nInitialProfilePoints = 0;
 float* pfInitialRadius = nullptr;
@@ -108,4 +116,79 @@ bool ExtendProfileTowardBottom(const float* r, float* c, int N, int n, float R0,
     for (int k = N; k >= i; --k)
         c[k] = PolynomialAt(x, y, r[k], baseline);
     return true;
+}
+
+namespace {
+
+bool RefusedForIntensityData() {
+    if (!bIntensityData) return false;
+    PlayInfoSound();
+    MessageBox(nullptr, "initial extrapolation not implemented yet!", "ERROR", TBoxButtons::Ok,
+               TBoxIcon::Information);
+    return true;
+}
+
+} // namespace
+
+void ExtrapolateInitialProfileToMeniscus(float baseline, bool optimizeGrid) {
+    if (nInitialProfilePoints < 1 || !pfInitialRadius || !pfInitialSignal) return;
+    if (!(fFitLeftLim > fMeniscus) || !optimizeGrid) return;
+    if (RefusedForIntensityData()) return;
+    ExtendProfileTowardMeniscus(pfInitialRadius, pfInitialSignal, nInitialProfilePoints, nInitialPolynomOrder,
+                                fInitialExtrapolationFactor, fFitLeftLim, fMeniscus, baseline);
+}
+
+void ExtrapolateInitialProfileToBottom(float baseline, bool optimizeGrid) {
+    if (nInitialProfilePoints < 1 || !pfInitialRadius || !pfInitialSignal) return;
+    if (!optimizeGrid || !(fFitRightLim < fBottom)) return;
+    if (RefusedForIntensityData()) return;
+    ExtendProfileTowardBottom(pfInitialRadius, pfInitialSignal, nInitialProfilePoints, nInitialPolynomOrder,
+                              fFitRightLim, fBottom, baseline);
+}
+
+int LoadInitialProfile(TWindow* pWindow, const std::string& path, bool timesFromW2t) {
+    bDataChanged = 1;
+    const float mergeStep = LoadMergeStep();
+    if (nScans < 1) {
+        MessageBox(pWindow, "please load data files first", "");
+        return 0;
+    }
+    FreeInitialProfile();
+    int n = 0;
+    float *radius = nullptr, *signal = nullptr, *third = nullptr;
+    char tagged = 0;
+    ScanHeader header{};
+    const int ok = ReadScanFile(path.c_str(), &header, &n, &radius, &signal, &third, &tagged, mergeStep);
+    if (!ok || n < 1) {
+        if (ok) {
+            free_vector(radius, 1, n);
+            free_vector(signal, 1, n);
+            free_vector(third, 1, n);
+        }
+        PlayErrorSound();
+        MessageBox(pWindow, path, "LOAD ERROR");
+        return 0;
+    }
+    InitialProfileHeader = header;
+    nInitialProfilePoints = n;
+    pfInitialRadius = radius;
+    pfInitialSignal = signal;
+    pfInitialThirdColumn = third;
+    if (bCheckTimeStamps && (tagged != 0) != (pScanHeaders[1].bTimeStampTagged != 0)) {
+        PlayErrorSound();
+        MessageBox(pWindow, path + "\n time stamp correction discrepancy with previous data!", "LOAD ERROR");
+    }
+    if (timesFromW2t && !bElectrophoresisData) {
+        const float omega = InitialProfileHeader.fRotorSpeed * 0.10471975511965977f;
+        const float omega2 = omega * omega;
+        if (omega2 > 0.f) InitialProfileHeader.dTime = InitialProfileHeader.dOmega2t / omega2;
+    }
+    const int first = pnScanOrder[1];
+    bInitialIsFirstScan = InitialProfileHeader.dTime == pScanHeaders[first].dTime;
+    if (bInitialIsFirstScan && ppfFit[first] && ppfSignal[first])
+        for (int k = 1; k <= pnScanPoints[first]; ++k)
+            ppfFit[first][k] = ppfSignal[first][k];
+    if (fFitLeftLim != 0.f) ClampLeftFitLimit();
+    if (fFitRightLim != 0.f) ClampRightFitLimit();
+    return 1;
 }
