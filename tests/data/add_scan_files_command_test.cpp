@@ -20,6 +20,7 @@
 #include "data/scan_set.h"
 #include "lamm/lamm_settings.h"
 #include "planning/rotor_speed_profile.h"
+#include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "resources/command_ids.h"
@@ -231,4 +232,27 @@ TEST_F(AddScanFilesTest, InitialProfileNeedsScansAndIsExtendedToTheLeftLimit) {
     TScript::AnswerBox("LOAD ERROR", PathOf("missing.RA4"), kIdOk);
     EXPECT_EQ(LoadInitialProfile(pWindow.get(), PathOf("missing.RA4"), false), 0);
     EXPECT_EQ(nInitialProfilePoints, 0);
+}
+
+TEST_F(AddScanFilesTest, AnInitialProfileOfIntensityDataIsNotExtended) {
+    const int n = 50;
+    nInitialProfilePoints = n;
+    pfInitialRadius = vector(1, n);
+    pfInitialSignal = vector(1, n);
+    for (int k = 1; k <= n; ++k) {
+        pfInitialRadius[k] = 5.85f + 0.004f * float(k);
+        pfInitialSignal[k] = 1.0f - float(k) * 0.01f;
+    }
+    const std::vector<float> before(pfInitialSignal + 1, pfInitialSignal + n + 1);
+    fMeniscus = 5.9f;
+    fFitLeftLim = 5.95f;
+    bIntensityData = 1;
+    TScript::AnswerBox("ERROR", "initial extrapolation not implemented yet!", kIdOk);
+    ExtrapolateInitialProfileToMeniscus(0.f, true);
+    bIntensityData = 0;
+    EXPECT_EQ(std::vector<float>(pfInitialSignal + 1, pfInitialSignal + n + 1), before);
+    // Absorbance data are extended (flat: the profile falls with radius).
+    ExtrapolateInitialProfileToMeniscus(0.f, true);
+    EXPECT_NE(std::vector<float>(pfInitialSignal + 1, pfInitialSignal + n + 1), before);
+    EXPECT_EQ(pfInitialSignal[1], pfInitialSignal[2]);
 }

@@ -3,6 +3,7 @@
 // rotor speed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "app/txla_window.h"
+#include "data/cell_limits.h"
+#include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
@@ -133,3 +136,77 @@ TEST_F(RestoreTimeCommandTest, VariableRotorSpeedDataAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+class TimeStampLoadTest : public RestoreTimeCommandTest {
+  protected:
+    void TearDown() override {
+        FreeFileList();
+        fMeniscus = fBottom = 0.f;
+        fFitLeftLim = fFitRightLim = 0.f;
+        RestoreTimeCommandTest::TearDown();
+    }
+    // Ten untagged scans at 20000 rpm over 10 h of recorded time, written over 10.02 h.
+    std::vector<std::string> WriteFastClockSeries() {
+        std::vector<std::string> names;
+        for (int k = 0; k < 10; ++k) {
+            char name[16], line[128];
+            std::snprintf(name, sizeof name, "%05d.RA1", k + 1);
+            std::ofstream out(PathOf(name));
+            const double t = 1000.0 + 4000.0 * k;
+            const double w = 20000.0 * 3.14159265358979323846 / 30.0;
+            std::snprintf(line, sizeof line, "fixture\nR 1 20.0 20000 %.0f %.4E 280 1\n", t, w * w * t);
+            out << line;
+            for (int j = 0; j <= 100; ++j) {
+                std::snprintf(line, sizeof line, "%.4f %.5E 0.004\n", 6.0 + 0.01 * j, 0.1 + 0.001 * j);
+                out << line;
+            }
+            out.close();
+            TFileTimes times;
+            times.nAccessNs = times.nModifyNs =
+                (1700000000LL + std::llround(1.002 * 4000.0 * k)) * 1000000000LL;
+            EXPECT_TRUE(RestoreFileTimes(PathOf(name), times));
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(TimeStampLoadTest, ALoadCorrectsAFastFileClockAndLoadsTheCorrectedFiles) {
+    bCheckTimeStamps = true;
+    const std::vector<std::string> names = WriteFastClockSeries();
+    TScript::AnswerBox("CHECK TIME STAMP", "save corrected files and reload?", kIdYes);
+    LoadAllData(pWindow.get(), ScanSelection{sFolder, names});
+    ASSERT_EQ(nScans, 10) << TScript::TranscriptText();
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(std::string(ppszScanFileNames[i]), "tcorr_" + names[size_t(i - 1)]);
+        EXPECT_EQ(+pScanHeaders[i].bTimeStampTagged, 1);
+        EXPECT_NEAR(pScanHeaders[i].dRecordedTime, (1000.0 + 4000.0 * (i - 1)) * 1.002, 0.5);
+    }
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText(); // the reload asks nothing
+    EXPECT_TRUE(fs::exists(PathOf("list_corr.RA1")));
+    EXPECT_TRUE(fs::exists(PathOf("timestampanalysis.RA1")));
+
+    // Command 902 on the corrected set skips the check and goes on to its own questions.
+    TScript::ClearTranscript();
+    TScript::AnswerBox("SET PREFERENCE", "Always Check Timestamps Automatically?", kIdNo);
+    ASSERT_TRUE(pWindow->Find(CM_CHECK_TIMESTAMPS));
+    EXPECT_TRUE(TScript::Records("start").empty());
+}
+
+TEST_F(TimeStampLoadTest, CommandCheckTimestampsCorrectsTheLoadedSet) {
+    bCheckTimeStamps = false;
+    const std::vector<std::string> names = WriteFastClockSeries();
+    LoadAllData(pWindow.get(), ScanSelection{sFolder, names});
+    ASSERT_EQ(nScans, 10);
+    TScript::ClearTranscript();
+    TScript::AnswerBox("CHECK TIME STAMP", "save corrected files and reload?", kIdYes);
+    TScript::AnswerBox("SET PREFERENCE", "Always Check Timestamps Automatically?", kIdNo);
+    ASSERT_TRUE(pWindow->Find(CM_CHECK_TIMESTAMPS));
+    ASSERT_EQ(nScans, 10);
+    EXPECT_EQ(std::string(ppszScanFileNames[1]), "tcorr_00001.RA1");
+    EXPECT_EQ(TScript::Records("start").size(), 1u); // the report in the text viewer
+}
