@@ -46,6 +46,16 @@ std::string LoadedScansFolder() {
     return folder;
 }
 
+// The profile compared with the scans at their recorded times: with times from w^2t on, the analyses' times
+// are not those of the speed history the profile describes.
+bool ProfileMatchesScans(CRotorSpeedProfile* profile) {
+    if (nScans < 1 || !pScanHeaders) return profile->CheckSpeedStepsAgainstScans(nScans, pScanHeaders) != 0;
+    std::vector<ScanHeader> recorded(pScanHeaders, pScanHeaders + nScans + 1);
+    for (int i = 1; i <= nScans; ++i)
+        recorded[size_t(i)].dTime = recorded[size_t(i)].dRecordedTime;
+    return profile->CheckSpeedStepsAgainstScans(nScans, recorded.data()) != 0;
+}
+
 } // namespace
 
 int PrepareSpeedProfileAtLoad(TWindow* owner, const std::string& folder) {
@@ -68,7 +78,7 @@ int PrepareSpeedProfileAtLoad(TWindow* owner, const std::string& folder) {
     }
     CRotorSpeedProfile* profile = NewDataProfile(path);
     profile->ReloadSpeedStepsFile();
-    if (!profile->CheckSpeedStepsAgainstScans(nScans, pScanHeaders))
+    if (!ProfileMatchesScans(profile))
         MessageBox(owner, kInconsistentProfile, "LOAD ERROR");
     if (profile->nSteps > 1) bSpeedProfileActive = 1;
     RestoreRecordedScanTimes();
@@ -118,7 +128,7 @@ char LoadSpeedStepsProfile() {
     if (nScans < 1 || bAutoLoadRunning) return 0;
     CRotorSpeedProfile* profile = NewDataProfile(LoadedScansFolder() + "speedsteps.txt");
     profile->ReloadSpeedStepsFile();
-    if (profile->CheckSpeedStepsAgainstScans(nScans, pScanHeaders)) {
+    if (ProfileMatchesScans(profile)) {
         if (profile->nSteps > 1) {
             bSpeedProfileActive = 1;
             RestoreRecordedScanTimes();
@@ -206,6 +216,7 @@ bool SaveDistributionVector(const float* v, int n) {
 }
 
 float* LoadDistributionVector(int* n) {
+    if (!FileExists(szSdistPath)) return nullptr;
     CVector values;
     values.ReadFile(szSdistPath.c_str());
     int count = int(values.nCount);
