@@ -11,6 +11,7 @@
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "data/scan_time_stamps.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"

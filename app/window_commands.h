@@ -48,6 +48,8 @@
     TOLVEX_COMMAND(CM_GS_TO_DIRECT_BOUNDARY, CmGsToDirectBoundary)                \
     TOLVEX_COMMAND(CM_TOGGLE_HIDDEN_SOLVER_FLAG, CmToggleHiddenSolverFlag)        \
     TOLVEX_COMMAND(CM_OPEN_NOTE_FILE, CmOpenNoteFile)                             \
+    /* scan time stamps */                                                        \
+    TOLVEX_COMMAND(CM_RESTORE_TIME_AND_W2T, CmRestoreTimeAndW2t)                  \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

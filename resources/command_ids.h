@@ -68,3 +68,6 @@ constexpr int CM_FIT = 215;
 constexpr int CM_GS_TO_DIRECT_BOUNDARY = 533;
 constexpr int CM_TOGGLE_HIDDEN_SOLVER_FLAG = 223; // in no menu
 constexpr int CM_OPEN_NOTE_FILE = 216;            // in no menu
+
+// Scan time stamps.
+constexpr int CM_RESTORE_TIME_AND_W2T = 922;

@@ -41,6 +41,9 @@ const TMenuItemDef kKivaItems[] = {
 
 // The full-analysis menu.
 constexpr TMenuItemDef kAnalysisItems[] = {
+    MenuPopup("Data"),
+        MenuItem("Restore Time and w^2t Entries", CM_RESTORE_TIME_AND_W2T),
+    MenuEnd(),
     MenuItem("&Run", CM_RUN),
     MenuItem("&Fit", CM_FIT),
     MenuPopup("Generate"),
@@ -112,9 +115,10 @@ constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::init
     return menu;
 }
 
-constexpr auto kMStarItems = MenuWithout(kAnalysisItems, {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE});
-constexpr auto kLsgRampItems =
-    MenuWithout(kAnalysisItems, {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE});
+constexpr auto kMStarItems =
+    MenuWithout(kAnalysisItems, {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T});
+constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems, {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
+                                                            CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T});
 
 } // namespace
 

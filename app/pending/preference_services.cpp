@@ -1,9 +1,6 @@
 #include "app/pending/preference_services.h"
 
 void BuildDataAndResidualPlots() {}
-bool CheckScanTimeStamps(TXLAWindow*) {
-    return false;
-}
 bool DlsHeadersPresent() {
     return false;
 }

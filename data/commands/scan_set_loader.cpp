@@ -16,6 +16,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
+#include "data/scan_time_stamps.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
