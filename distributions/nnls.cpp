@@ -26,13 +26,14 @@ void ReportNNLSFailure(int code, const char* text) {
         ShowError(text, 0);
 }
 
-// The fallback after a failure: the unconstrained solution of the full system. True when its Cholesky
-// factorisation succeeded and no entry is negative.
+// The fallback after a failure: the unconstrained solution of the full system, without the unknowns whose
+// row of M is all zero (their x is 0; LU would stop the program on such a row). True when the solution
+// came from a successful factorisation and no entry is negative or not a number.
 bool UnconstrainedSolution(int n) {
-    const bool cholesky = dcholsolve(ppdWorkMatrix, pdNormalVector, n, pdSolution, pdCholeskyDiagonal, 0);
-    if (!cholesky) return false;
+    const bool solved = dsolve_nonzero(ppdWorkMatrix, pdNormalVector, n, pdSolution, pdCholeskyDiagonal, 0);
+    if (!solved) return false;
     for (int i = 1; i <= n; ++i)
-        if (!(pdSolution[i] >= 0)) return false;
+        if (!(pdSolution[i] >= 0) || !std::isfinite(pdSolution[i])) return false;
     return true;
 }
 

@@ -19,8 +19,9 @@ enum NNLSSerialFitCode {
 // zero has a gradient b - M x above 1e-10). After n^2 outer iterations ("max #iteration exceeded in NNLS")
 // or a non-positive pivot of a passive system ("matrix not positive definite in NNLS") -- both shown through
 // ShowError, not fatal, or recorded as codes 1 and 2 in a serial fit -- pdSolution is the unconstrained
-// solution of M x = b (Cholesky, else LU), and the result is true only when that factorisation succeeded and
-// no entry is negative; on false the caller discards the solution.
+// solution of M x = b (dsolve_nonzero: unknowns with an all-zero row of M are 0, the rest by Cholesky, else
+// LU), and the result is true only when that solve succeeded and no entry is negative; on false the caller
+// discards the solution.
 bool NNLS();
 // NNLS with the limit of outer iterations given instead of n^2.
 bool NNLSWithIterationLimit(float fMaxIterations);
