@@ -1,12 +1,10 @@
 #include "distributions/distribution_state.h"
 
 int nDistributionPoints = 0;
-int nSizeShapePoints = 0;
 float* pDistribution[3] = {nullptr, nullptr, nullptr};
 float* pfSizeShapeS = nullptr;
 float* pfSizeShapeFf0 = nullptr;
 float* pfSizeShapeC = nullptr;
-float fFf0Count = 0;
 
 char bSizeShapeGrid = 0;
 char bSizeShapeDiscrete = 0;

@@ -9,17 +9,17 @@
 
 #include <cstdint>
 
+#include "fitting/model_settings.h" // nSizeShapePoints and fFf0Count: the 2-D grid of the c(s,f/f0) models
+
 class CProgressLine;
 class TDC;
 
 // ---- the grid ----
 extern int nDistributionPoints; // N, the points of the one-dimensional grid
-extern int nSizeShapePoints;    // points of the two-dimensional s x f/f0 grid (c(s,f/f0) models)
 extern float* pDistribution[3]; // [0] grid values, [1] c, [2] c of the second solution; [1..N]
 extern float* pfSizeShapeS;     // [1..nSizeShapePoints] s of each point of the 2-D grid, S
 extern float* pfSizeShapeFf0;   // [1..nSizeShapePoints] f/f0 of each point
 extern float* pfSizeShapeC;     // [1..nSizeShapePoints] c of each point
-extern float fFf0Count;         // f/f0 levels of the 2-D grid (a count kept as float)
 
 // ---- what the current model asks of the problem (set by the run from the model flags) ----
 // The unknowns are the points of the 2-D grid (the c(s,f/f0) models; with one discrete component too).

@@ -63,9 +63,6 @@ void IntegrateDistribution(float fLow, float fHigh, float* pfResults) {
 bool BufferMismatchModelActive() {
     return false;
 }
-bool MonteCarloActive() {
-    return false;
-}
 void ResetDistributionData(TXLAWindow*) {
     Record("ResetDistributionData");
 }

@@ -37,7 +37,6 @@ bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfVal
 void IntegrateDistribution(float fLow, float fHigh, float* pfResults);
 // The buffer-mismatch switch of the continuous models and the Monte Carlo analysis of a distribution.
 bool BufferMismatchModelActive();
-bool MonteCarloActive();
 // The previous distribution is discarded (a model command leaves the continuous family).
 void ResetDistributionData(TXLAWindow* pWindow);
 // The direct boundary model from a g(s*) table of nColumns columns [1..nColumns][1..nLines].

@@ -5,7 +5,6 @@
 
 // Distributions: the prior probabilities from discrete species apply to one Run only.
 extern char bPriorOnceFromDiscreteSpecies;
-extern char bUsePriorProbabilities;
 // Per-run flags of the adaptive solver and of the continuous fits.
 extern char bAdaptiveSolverUsed;
 extern char bNewBestRmsd;

@@ -9,6 +9,7 @@
 
 #include "app/pending/analysis_engines.h"
 #include "app/pending/run_services.h"
+#include "distributions/distribution_state.h"
 #include "app/program_paths.h"
 #include "app/run_fit.h"
 #include "app/txla_app.h"

@@ -100,13 +100,13 @@ TEST_F(RunFitTest, OnlyFitWritesTheFitInformation) {
 TEST_F(RunFitTest, RunClearsTheOneRunPriorAndThePerRunFlags) {
     bWizardMessages = false;
     bFofMPlotPending = bAdaptiveSolverUsed = bNewBestRmsd = 1;
-    bUsePriorProbabilities = 1;
+    bUsePriorProbability = 1;
     pWindow->SendCommand(CM_RUN);
-    EXPECT_EQ(bUsePriorProbabilities, 1) << "a lasting prior stays";
+    EXPECT_EQ(bUsePriorProbability, 1) << "a lasting prior stays";
     EXPECT_EQ(bFofMPlotPending + bAdaptiveSolverUsed + bNewBestRmsd, 0);
     bPriorOnceFromDiscreteSpecies = 1;
     pWindow->SendCommand(CM_RUN);
-    EXPECT_EQ(bUsePriorProbabilities, 0);
+    EXPECT_EQ(bUsePriorProbability, 0);
     EXPECT_EQ(bPriorOnceFromDiscreteSpecies, 0);
 }
 
