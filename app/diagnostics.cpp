@@ -11,7 +11,6 @@
 #include "platform/dialogs.h"
 
 uint8_t bDiagnosticsOutput = 0;
-uint8_t bExportMatrices = 0;
 
 namespace {
 

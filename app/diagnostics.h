@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
+#include "distributions/distribution_state.h" // bExportMatrices, the matrix export switch
+
 class TXLAWindow;
 
 extern uint8_t bDiagnosticsOutput;  // the main diagnostics log is on (switched with the solver logs)
-extern uint8_t bExportMatrices;     // the distribution computation writes its matrices to files
 
 // Appends text unchanged (never used as a format) to "Tolvexdebug_t0.txt" in the temp folder while
 // diagnostics are on. The first entry of a run writes the session line first and empties the log;

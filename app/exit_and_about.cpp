@@ -4,6 +4,7 @@
 #include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
+#include "data/initial_profile.h"
 #include "data/scan_set.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"

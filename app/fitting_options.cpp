@@ -1,4 +1,5 @@
-// The Options commands that choose the optimiser of the fits and the settings of simulated annealing.
+// The Options commands that choose the optimiser of the fits and the settings of simulated annealing, and
+// the plots redrawn while a fit runs.
 #include <cmath>
 
 #include "app/preferences.h"
@@ -7,6 +8,7 @@
 #include "fitting/fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
+#include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
 #include "resources/command_ids.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr int kEntryAlgorithm = 12;  // "tolvexparams.ini": 1 simplex, 2 annealing, 3 Marquardt-Levenberg
 constexpr const char* kAnnealingTitle = "Fit With Simulated Annealing";
+constexpr const char* kUpdateCaption = "UPDATE DURING FIT";
 constexpr float kMaxAnnealingCount = 1e6f; // temperature steps, iterations per temperature: 0 .. this
 
 void SelectFitAlgorithm(TXLAWindow* pWindow, bool bSimplex, bool bAnnealing, bool bMarquardt)
@@ -26,12 +29,23 @@ void SelectFitAlgorithm(TXLAWindow* pWindow, bool bSimplex, bool bAnnealing, boo
     pWindow->CheckMenuItem(CM_MARQUARDT_LEVENBERG, bMarquardt);
 }
 
+bool AskUpdate(TXLAWindow* pWindow, const char* pszQuestion)
+{
+    return MessageBox(pWindow, pszQuestion, kUpdateCaption, TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+}
+
 }  // namespace
 
 void TXLAWindow::CmSimplexAlgorithm()
 {
     SelectFitAlgorithm(this, true, false, false);
     OfferSavePreference(this, kEntryAlgorithm, 1);
+}
+
+void TXLAWindow::CmMarquardtLevenberg()
+{
+    SelectFitAlgorithm(this, false, false, true);
+    OfferSavePreference(this, kEntryAlgorithm, 3);
 }
 
 void TXLAWindow::CmSimulatedAnnealing()
@@ -56,4 +70,21 @@ void TXLAWindow::CmSimulatedAnnealing()
         bSAFinalSimplex = fValue == 2.0f;
     }
     OfferSavePreference(this, kEntryAlgorithm, 2);
+}
+
+// Which panels RedrawDuringFit replays, and how often at most. The whole preferences file is written
+// whatever the answers, so the choice holds for the next start.
+void TXLAWindow::CmFitUpdatingPreferences()
+{
+    bPreference4 = AskUpdate(this, "data and fit plot?");
+    bUpdateResidualsPlot = AskUpdate(this, "residuals plot?");
+    bUpdateResidualsBitmap = AskUpdate(this, "residuals bitmap?");
+    bPreference5 = AskUpdate(this, "distribution plot?");
+    float fValue = 0.0f;
+    if ((bPreference4 || bUpdateResidualsPlot || bUpdateResidualsBitmap || bPreference5) &&
+        AskFloatInRange(nullptr, fValue, fPreference15, true, "max updating interval (sec)", kUpdateCaption,
+                        kMinUpdatingInterval, kMaxUpdatingInterval))
+        fPreference15 = fValue;
+    PlayOkSound();
+    WritePreferences(this);
 }

@@ -10,6 +10,7 @@
 #include "app/pending/lamm_settings_services.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
+#include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/model_flags.h"
@@ -221,7 +222,7 @@ void TXLAWindow::CmLammEquationParameters() {
                 buffer.bRampRotorSpeed = true;
                 buffer.abState[kEntryCheckRotorAcceleration] = true;
             } else {
-                LoadSpeedStepsProfile(this);
+                LoadSpeedStepsProfile();
             }
             bTimesFromW2t = 0;
             bRampRotorSpeed = 1;
@@ -261,7 +262,7 @@ void TXLAWindow::CmLammEquationParameters() {
         SetFromControl(buffer, 630); // also sets the constant initial distribution to its complement
         ForceConstantInitialDistributionWhereNeeded();
         if (bExperimentalInitialDistribution) {
-            if (bRampRotorSpeed) SwitchOffRampRotorSpeed();
+            if (bRampRotorSpeed) SwitchOffRampRotorSpeed(this);
             if (bTimesFromW2t) RestoreRecordedScanTimes();
         }
 

@@ -4,6 +4,7 @@
 #include "app/pending/analysis_engines.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
+#include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/model_flags.h"
@@ -20,7 +21,7 @@ const int kModelMenuItems[kModelMenuItemCount] = {
 
 void ResetModelFlags(TXLAWindow* pWindow) {
     if (bTimesFromW2tActive) {
-        SwitchOffTimesFromW2t();
+        SwitchOffTimesFromW2t(pWindow);
         bTimesFromW2tActive = 0;
         MessageBox(pWindow, "switching off times from w^2t option", "");
     }

@@ -14,6 +14,7 @@
 #include "app/pending/params_services.h"
 #include "app/power_law_calibration.h"
 #include "app/txla_window.h"
+#include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/model_flags.h"

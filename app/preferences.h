@@ -18,6 +18,7 @@ constexpr int kPreferenceCount = 20;
 
 // Ranges of the entries that hold a quantity; a value of the file outside them takes the initial value.
 constexpr float kMaxRadialResolution = 1.0f;      // entry 1, cm: 0 < value <= this (initial 0.001)
+constexpr float kMinUpdatingInterval = 0.1f;    // the file keeps one decimal
 constexpr float kMaxUpdatingInterval = 3600.0f;   // entry 15, s: 0 < value <= this (initial 1.0)
 constexpr double kMaxTimeStampThreshold = 100.0;  // entry 18: a threshold f of 1 .. this (initial 1.001)
 

@@ -10,6 +10,7 @@
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_state.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -161,7 +162,7 @@ void CheckDistributionEnds(TXLAWindow* pWindow) {
 } // namespace
 
 void CheckResidualsWizard(TXLAWindow* pWindow) {
-    if (bEqTestMode || bRealtimeUpdateRunning || bDlsData || MonteCarloActive() || bQuietBatch) return;
+    if (bEqTestMode || bRealtimeUpdateRunning || bDlsData || bMonteCarloRunning || bQuietBatch) return;
     const float fRmsd = ScanSetRmsd();
     if (fRmsd > 0.02f) {
         char szText[400];

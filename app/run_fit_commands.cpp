@@ -9,6 +9,7 @@
 #include "app/run_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_state.h"
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
@@ -44,7 +45,7 @@ void TXLAWindow::CmRun() {
     bRunning = true;
     if (bPriorOnceFromDiscreteSpecies) {
         bPriorOnceFromDiscreteSpecies = 0;
-        bUsePriorProbabilities = 0;
+        bUsePriorProbability = 0;
     }
     bAdaptiveSolverUsed = 0;
     bNewBestRmsd = 0;
@@ -156,6 +157,6 @@ void TXLAWindow::CmToggleHiddenSolverFlag() {
 void TXLAWindow::CmOpenNoteFile() {
     if (OfferHelpInsteadOfCommand(this)) return;
     std::error_code error;
-    if (szNotesFilePath.empty() || !std::filesystem::is_regular_file(szNotesFilePath, error)) return;
-    OpenWithDesktop(szNotesFilePath);
+    if (szNotesPath.empty() || !std::filesystem::is_regular_file(szNotesPath, error)) return;
+    OpenWithDesktop(szNotesPath);
 }

@@ -28,6 +28,7 @@ int OwlMain(int argc, char** argv)
     InstallUserInterfaceServices();
     SetProgramFolder(GetProgramFolder());  // the executable's real folder, whatever argv[0] says
     InstallComputationDisplay();
+    InstallInitialProfileExtension();
     TXLAApp app(argc, argv);
     // Settings and result files are written and read with '.' as the decimal point, whatever the
     // user's locale (the window system adopts the environment's locale when it starts).

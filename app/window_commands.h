@@ -27,6 +27,8 @@
     /* fitting options */                                                         \
     TOLVEX_COMMAND(CM_SIMPLEX_ALGORITHM, CmSimplexAlgorithm)                      \
     TOLVEX_COMMAND(CM_SIMULATED_ANNEALING, CmSimulatedAnnealing)                  \
+    TOLVEX_COMMAND(CM_MARQUARDT_LEVENBERG, CmMarquardtLevenberg)                  \
+    TOLVEX_COMMAND(CM_FIT_UPDATING_PREFERENCES, CmFitUpdatingPreferences)         \
     /* preferences */                                                             \
     TOLVEX_COMMAND(CM_SOUND, CmSound)                                             \
     TOLVEX_COMMAND(CM_SCAN_COLOR_TEMPERATURE, CmScanColorTemperature)             \
@@ -46,6 +48,8 @@
     TOLVEX_COMMAND(CM_GS_TO_DIRECT_BOUNDARY, CmGsToDirectBoundary)                \
     TOLVEX_COMMAND(CM_TOGGLE_HIDDEN_SOLVER_FLAG, CmToggleHiddenSolverFlag)        \
     TOLVEX_COMMAND(CM_OPEN_NOTE_FILE, CmOpenNoteFile)                             \
+    /* scan time stamps */                                                        \
+    TOLVEX_COMMAND(CM_RESTORE_TIME_AND_W2T, CmRestoreTimeAndW2t)                  \
     /* parameters, fit limits, generate and update */                             \
     TOLVEX_COMMAND(CM_PARAMETERS, CmParameters)                                   \
     TOLVEX_COMMAND(CM_SET_MENISCUS_BOTTOM_LIMITS, CmSetMeniscusBottomLimits)      \

@@ -42,6 +42,16 @@ char bGridInterpolated = 0;
 char bMixedDataTypes = 0;
 char bGridLimitWarningAccepted = 0;
 
+std::string szDataExt;
+std::string szNotesPath;
+std::string szTmpParsPath;
+std::string szSdistPath;
+char bOldFileNameConvention = 0;
+char bUseListFileFolder = 0;
+std::string szListFileFolder;
+char bAutoLoadRunning = 0;
+char bZoneLoading = 0;
+
 int nGridPoints = 0;
 float* pfGridRadius = nullptr;
 float** ppfGridSignal = nullptr;

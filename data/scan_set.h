@@ -59,6 +59,17 @@ extern char bGridInterpolated; // the grid arrays are owned (scans interpolated 
 extern char bMixedDataTypes;   // the set mixes data types
 extern char bGridLimitWarningAccepted; // the distribution-grid limit warning was accepted for these data
 
+// ---- DataFolder: paths derived from the loaded files (set by the loaders) ----
+extern std::string szDataExt;     // extension of the scan files, with its dot (".RA4")
+extern std::string szNotesPath;   // notes file of the data
+extern std::string szTmpParsPath; // parameters saved beside the data by an earlier analysis
+extern std::string szSdistPath;   // the distribution vector file "sdist" + extension
+extern char bOldFileNameConvention; // derived files take the stem chosen in the save dialog (old convention)
+extern char bUseListFileFolder;     // Load New Files found the files beside the list file: take its folder
+extern std::string szListFileFolder; // folder of that list file, with its trailing '/'
+extern char bAutoLoadRunning;       // the automatic load-and-correct command runs: checks take their defaults
+extern char bZoneLoading;           // the loading condition is an initial profile (intensity data, zones)
+
 // ---- RadialGrid: the common radial grid of all scans ----
 extern int nGridPoints;
 extern float* pfGridRadius;   // [1..nGridPoints]; borrowed from scan pnScanOrder[1] unless interpolated

@@ -12,7 +12,6 @@
 #include "platform/dialogs.h"
 
 int nSpecies = kSpeciesCount;
-int pnSpeciesIncluded[kSpeciesCount + 1];
 float pfConcentration[kSpeciesCount + 1];
 int pnFitConcentration[kSpeciesCount + 1];
 float pfMorD[kSpeciesCount + 1];
@@ -27,9 +26,7 @@ int nFitVectorSize = kFitVectorSlots;
 float pfFitVector[kFitVectorSlots + 1];
 int pnFitVectorFlags[kFitVectorSlots + 1];
 
-float fMeniscus = 0;
 int bFitMeniscus = 0;
-float fBottom = 0;
 int bFitBottom = 0;
 float fBaseline = 0;
 int bFloatBaseline = 0;

@@ -20,14 +20,16 @@
 // coefficients in units of 1e-7 cm^2/s. User-interface thread only.
 #pragma once
 
+#include "data/cell_limits.h" // fMeniscus, fBottom, pnSpeciesIncluded: read by the scan set as well
+
 #include <cstdint>
 
 constexpr int kSpeciesCount = 4;    // the store always has four species
+static_assert(sizeof(pnSpeciesIncluded) / sizeof(pnSpeciesIncluded[0]) == kSpeciesCount + 1);
 constexpr int kFitVectorSlots = 34; // slots of the parameter vector
 
 // ---- the discrete species, [1..nSpecies] ----
 extern int nSpecies; // always kSpeciesCount
-extern int pnSpeciesIncluded[kSpeciesCount + 1];
 extern float pfConcentration[kSpeciesCount + 1]; // loading concentration (signal units)
 extern int pnFitConcentration[kSpeciesCount + 1];
 extern float pfMorD[kSpeciesCount + 1]; // molar mass or diffusion coefficient, by bSpeciesByMolarMass
@@ -44,9 +46,7 @@ extern float pfFitVector[kFitVectorSlots + 1];
 extern int pnFitVectorFlags[kFitVectorSlots + 1];
 
 // ---- cell, baseline and systematic noise ----
-extern float fMeniscus; // cm
 extern int bFitMeniscus;
-extern float fBottom; // cm
 extern int bFitBottom;
 extern float fBaseline;      // signal units
 extern int bFloatBaseline;   // the baseline floats as a nonlinear parameter (flag 15)

@@ -19,6 +19,7 @@ constexpr int CM_COPY_SCREENSHOT = 646;
 constexpr int CM_SIMPLEX_ALGORITHM = 826;
 constexpr int CM_SIMULATED_ANNEALING = 825;
 constexpr int CM_MARQUARDT_LEVENBERG = 824;
+constexpr int CM_FIT_UPDATING_PREFERENCES = 592;  // analysis menus only, as 824
 constexpr int CM_ABOUT = 221;
 constexpr int CM_EXIT = 230;
 
@@ -67,6 +68,9 @@ constexpr int CM_FIT = 215;
 constexpr int CM_GS_TO_DIRECT_BOUNDARY = 533;
 constexpr int CM_TOGGLE_HIDDEN_SOLVER_FLAG = 223; // in no menu
 constexpr int CM_OPEN_NOTE_FILE = 216;            // in no menu
+
+// Scan time stamps.
+constexpr int CM_RESTORE_TIME_AND_W2T = 922;
 
 // Parameters, the meniscus and bottom limits, Generate and Update.
 constexpr int CM_PARAMETERS = 212;

@@ -1,7 +1,12 @@
 // Menus of the four user-interface modes.
 //
-// The planning tool's menu is complete. The analysis menus hold only the items that every mode shares
-// (About, Exit) until the analysis commands are added.
+// The planning tool's menu is complete. The analysis menus grow with their commands; the equilibrium and
+// ls-g*(s) menus are the full-analysis menu without the items listed for them below.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+
 #include "resources/resources.h"
 
 namespace {
@@ -34,8 +39,11 @@ const TMenuItemDef kKivaItems[] = {
     MenuItem("Exit", CM_EXIT),
 };
 
-// The analysis menus grow with their commands; for now each has the help items and the shared items.
-const TMenuItemDef kAnalysisItems[] = {
+// The full-analysis menu.
+constexpr TMenuItemDef kAnalysisItems[] = {
+    MenuPopup("Data"),
+        MenuItem("Restore Time and w^2t Entries", CM_RESTORE_TIME_AND_W2T),
+    MenuEnd(),
     MenuPopup("Display"),
         MenuItem("Update", CM_UPDATE),
         MenuItem("Set fit limits for meniscus & bottom", CM_SET_MENISCUS_BOTTOM_LIMITS),
@@ -48,18 +56,80 @@ const TMenuItemDef kAnalysisItems[] = {
         MenuItem("Series", CM_GENERATE_SERIES),
         MenuItem("transform g(s*) (as ASCII) to direct boundary model", CM_GS_TO_DIRECT_BOUNDARY),
     MenuEnd(),
+    MenuPopup("Copy"),
+        MenuItem("Copy Screenshot \t^C", CM_COPY_SCREENSHOT),
+    MenuEnd(),
+    MenuPopup("Options"),
+        MenuPopup("Fitting Options"),
+            MenuItem("Simplex Algorithm", CM_SIMPLEX_ALGORITHM),
+            MenuItem("Simulated Annealing", CM_SIMULATED_ANNEALING),
+            MenuItem("Marquardt Levenberg", CM_MARQUARDT_LEVENBERG),
+            MenuItem("Change Fit Updating Preferences", CM_FIT_UPDATING_PREFERENCES),
+            MenuSeparator(),
+            MenuItem("Lamm Equation Parameters", CM_LAMM_EQUATION_PARAMETERS),
+        MenuEnd(),
+        MenuPopup("Preferences"),
+            MenuItem("Sound", CM_SOUND),
+            MenuItem("scan color temperature from time", CM_SCAN_COLOR_TEMPERATURE),
+            MenuItem("compute with multiple threads", CM_MULTIPLE_THREADS),
+            MenuItem("suppress baseline correlation in Max Ent", CM_SUPPRESS_BASELINE_CORRELATION),
+            MenuItem("always load intensity autocorrelation g(2)-1", CM_ALWAYS_LOAD_G2),
+            MenuItem("toggle intensity <-> field autocorrelation fct", CM_TOGGLE_AUTOCORRELATION),
+            MenuItem("check recorded elapsed time against file timestamp", CM_CHECK_TIMESTAMPS),
+            MenuItem("Error Propagation of Residuals to sw", CM_ERROR_PROPAGATION),
+            MenuItem("Save Intensity as 2 Pseudo Absorbance data sets", CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE),
+        MenuEnd(),
+        MenuSeparator(),
+        MenuItem("Convert speedsteps.txt And speedssteps.EQU", CM_CONVERT_SPEED_FILE),
+    MenuEnd(),
     MenuPopup("Help"),
         MenuItem("&How to Get Help", CM_HOW_TO_GET_HELP),
         MenuItem("Keyboard Shortcuts", CM_KEYBOARD_SHORTCUTS),
         MenuItem("Diagnostics Output to Files", CM_DIAGNOSTICS_OUTPUT),
+        MenuSeparator(),
+        MenuItem("Info and Wizard Messages", CM_WIZARD_MESSAGES),
     MenuEnd(),
     MenuItem("About", CM_ABOUT),
     MenuItem("Exit", CM_EXIT),
 };
 
+// A menu table with some command items left out; a separator left at the end of its popup, and a popup
+// left empty, go too.
+template <std::size_t N>
+struct TReducedMenu {
+    std::array<TMenuItemDef, N> items{};
+    std::size_t nCount = 0;
+    constexpr std::span<const TMenuItemDef> Items() const { return {items.data(), nCount}; }
+};
+
+template <std::size_t N>
+constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::initializer_list<int> leftOut)
+{
+    TReducedMenu<N> menu;
+    for (const TMenuItemDef& item : source) {
+        if (item.kind == TMenuItemKind::Item &&
+            std::find(leftOut.begin(), leftOut.end(), item.nCommandId) != leftOut.end())
+            continue;
+        if (item.kind == TMenuItemKind::End) {
+            while (menu.nCount > 0 && menu.items[menu.nCount - 1].kind == TMenuItemKind::Separator) --menu.nCount;
+            if (menu.nCount > 0 && menu.items[menu.nCount - 1].kind == TMenuItemKind::Popup) {
+                --menu.nCount;
+                continue;
+            }
+        }
+        menu.items[menu.nCount++] = item;
+    }
+    return menu;
+}
+
+constexpr auto kMStarItems =
+    MenuWithout(kAnalysisItems, {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T});
+constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems, {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
+                                                            CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T});
+
 } // namespace
 
 const TMenuDef MENU_KIVA{"MENU_KIVA", kKivaItems};
 const TMenuDef MENU_1{"MENU_1", kAnalysisItems};
-const TMenuDef MENU_MSTAR{"MENU_MSTAR", kAnalysisItems};
-const TMenuDef MENU_LSGRAMP{"MENU_LSGRAMP", kAnalysisItems};
+const TMenuDef MENU_MSTAR{"MENU_MSTAR", kMStarItems.Items()};
+const TMenuDef MENU_LSGRAMP{"MENU_LSGRAMP", kLsgRampItems.Items()};

@@ -63,9 +63,6 @@ void IntegrateDistribution(float fLow, float fHigh, float* pfResults) {
 bool BufferMismatchModelActive() {
     return false;
 }
-bool MonteCarloActive() {
-    return false;
-}
 void ResetDistributionData(TXLAWindow*) {
     Record("ResetDistributionData");
 }
@@ -82,10 +79,6 @@ void DirectBoundaryFromDistribution(TXLAWindow*, float** ppfMatrix, int nColumns
         call += c < nColumns ? " |" : "";
     }
     vPendingEngineCalls.push_back(call + ")");
-}
-
-void SwitchOffTimesFromW2t() {
-    Record("SwitchOffTimesFromW2t");
 }
 
 bool SimulationArraysExist() {

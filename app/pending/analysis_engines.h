@@ -37,14 +37,12 @@ bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfVal
 void IntegrateDistribution(float fLow, float fHigh, float* pfResults);
 // The buffer-mismatch switch of the continuous models and the Monte Carlo analysis of a distribution.
 bool BufferMismatchModelActive();
-bool MonteCarloActive();
 // The previous distribution is discarded (a model command leaves the continuous family).
 void ResetDistributionData(TXLAWindow* pWindow);
 // The direct boundary model from a g(s*) table of nColumns columns [1..nColumns][1..nLines].
 void DirectBoundaryFromDistribution(TXLAWindow* pWindow, float** ppfMatrix, int nColumns, int nLines);
 
 // The scan times recorded before "times from w^2t" replaced them come back.
-void SwitchOffTimesFromW2t();
 
 // Simulation arrays of the discrete-species model.
 bool SimulationArraysExist();

@@ -1,5 +1,4 @@
-// Stand-ins for the simulation arrays and the initial profile that Exit frees.
+// Stand-in for the simulation arrays that Exit frees.
 #include "app/pending/startup_services.h"
 
 void FreeSimulationArrays() {}
-void FreeInitialProfile() {}

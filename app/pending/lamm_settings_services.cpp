@@ -3,7 +3,3 @@
 #include "lamm/lamm_settings.h"
 
 void SetConcentrationStepLimits(double, double) {}
-void LoadSpeedStepsProfile(TXLAWindow*) {}
-void SwitchOffRampRotorSpeed() {
-    bRampRotorSpeed = 0;
-}

@@ -6,7 +6,3 @@ class TXLAWindow;
 
 // The two step limits of the concentration change that follow "max dc/c" (0.05 and 0.2 times it).
 void SetConcentrationStepLimits(double dSmall, double dLarge);
-// Data: loads "speedsteps.txt" of the data folder as the active speed profile.
-void LoadSpeedStepsProfile(TXLAWindow* pWindow);
-// The rotor-speed ramp of the initial acceleration is no longer simulated.
-void SwitchOffRampRotorSpeed();

@@ -5,10 +5,6 @@
 
 #include "app/pending/analysis_engines.h"
 
-void AllocSpeciesSignals() {
-    vPendingEngineCalls.emplace_back("AllocSpeciesSignals");
-}
-
 void GenerateSyntheticScanSet(TXLAWindow*, int nMode, float fDr, float fRotorSpeed, float fAcceleration,
                               float fNoise, float fScanInterval, float fAccelerationAllowance, int nScans,
                               const std::string& path) {

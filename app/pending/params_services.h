@@ -7,9 +7,8 @@
 
 class TXLAWindow;
 
-// Experimental data: the per-species signal arrays of the current model; a synthetic scan set (mode 0: the
-// discrete-species model) written as scan files at path; the experiment file of the current settings.
-void AllocSpeciesSignals();
+// Experimental data: a synthetic scan set (mode 0: the discrete-species model) written as scan files at path;
+// the experiment file of the current settings.
 void GenerateSyntheticScanSet(TXLAWindow* pWindow, int nMode, float fDr, float fRotorSpeed,
                               float fAcceleration, float fNoise, float fScanInterval,
                               float fAccelerationAllowance, int nScans, const std::string& path);

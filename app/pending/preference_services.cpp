@@ -1,10 +1,6 @@
 #include "app/pending/preference_services.h"
 
 void BuildDataAndResidualPlots() {}
-bool CheckScanTimeStamps(TXLAWindow*) {
-    return false;
-}
-void LoadFileListData(TXLAWindow*) {}
 bool DlsHeadersPresent() {
     return false;
 }

@@ -6,10 +6,6 @@ class TXLAWindow;
 
 // Display: rebuilds the data and residual plots from the loaded scans (scan colours may have changed).
 void BuildDataAndResidualPlots();
-// Data: checks the recorded elapsed times of the loaded scans against their file time stamps; true
-// when it corrected times (the data are then reloaded with LoadFileListData).
-bool CheckScanTimeStamps(TXLAWindow* pWindow);
-void LoadFileListData(TXLAWindow* pWindow);
 // Light-scattering data: true when the loaded measurements have their headers. ToggleAutocorrelationKind
 // converts every measurement between g(2)-1 and g(1), sets the plots' y titles, re-renders the data and
 // residual plots with rescaling.

@@ -1,8 +1,5 @@
 #include "app/pending/run_services.h"
 
 char bPriorOnceFromDiscreteSpecies = 0;
-char bUsePriorProbabilities = 0;
 char bAdaptiveSolverUsed = 0;
 char bNewBestRmsd = 0;
-
-std::string szNotesFilePath;

@@ -29,9 +29,10 @@ void LayoutAndRenderPlots();
 void ClearZoomHistory();  // the ten zoom levels and their counters back to zero
 extern bool bShowResidualsHistogram;
 
-// Simulation arrays and the initial concentration profile (the scan set is data/scan_set.h).
+// Simulation arrays (the scan set is data/scan_set.h, the initial profile data/initial_profile.h).
 void FreeSimulationArrays();
-void FreeInitialProfile();
+// Installs the extension of the initial profile into the clamps of the fit limits.
+void InstallInitialProfileExtension();
 
 // Diagnostics log and on-line help.
 #include "app/diagnostics.h"

@@ -1,6 +1,8 @@
-// The Options commands that choose the optimiser (826 simplex, 825 simulated annealing) and set the annealing
-// schedule, run through the main window's response table: the questions, their prompts and captions, the
-// check marks and the stored choice.
+// The Options commands that choose the optimiser (826 simplex, 825 simulated annealing, 824 Marquardt-
+// Levenberg), set the annealing schedule and the redrawing during a fit (592), run through the main window's
+// response table: the questions, their prompts and captions, the check marks and the stored choices.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/number_list_file.h"
@@ -11,6 +13,7 @@
 #include "fitting/fit_state.h"
 #include "numerics/cvector.h"
 #include "numerics/services/paths.h"
+#include "numerics/services/sounds.h"
 #include "resources/command_ids.h"
 
 namespace {
@@ -43,14 +46,20 @@ class FittingOptionsTest : public TProgramFolderTest {
         if (!ReadNumberListFile(szParamsIniPath, values) || int(values.nCount) <= kEntryAlgorithm) return 0;
         return int(values.pfData[kEntryAlgorithm]);
     }
+    // Value number index of the preferences file (NaN when it has none).
+    float Entry(int index) const {
+        CVector values;
+        if (!ReadNumberListFile(szParamsIniPath, values) || int(values.nCount) <= index) return NAN;
+        return values.pfData[index];
+    }
     // The algorithm flags and the check marks. The planning tool's menu has 826 and 825; items that a menu
     // lacks have no mark to test.
-    void ExpectChecked(bool bSimplex, bool bAnnealing) const {
+    void ExpectChecked(bool bSimplex, bool bAnnealing, bool bMarquardt = false) const {
         const struct {
             int nId;
             bool bChecked;
         } kItems[] = {{CM_SIMPLEX_ALGORITHM, bSimplex}, {CM_SIMULATED_ANNEALING, bAnnealing},
-                      {CM_MARQUARDT_LEVENBERG, false}};
+                      {CM_MARQUARDT_LEVENBERG, bMarquardt}};
         for (const auto& item : kItems) {
             const bool bInMenu = iUserInterfaceMode != 0 ? item.nId != CM_MARQUARDT_LEVENBERG
                                                          : pWindow->HasMenuItem(item.nId);
@@ -60,7 +69,7 @@ class FittingOptionsTest : public TProgramFolderTest {
         }
         EXPECT_EQ(bAlgorithmSimplex, bSimplex);
         EXPECT_EQ(bAlgorithmAnnealing, bAnnealing);
-        EXPECT_FALSE(bAlgorithmMarquardt);
+        EXPECT_EQ(bAlgorithmMarquardt, bMarquardt);
     }
 
     std::unique_ptr<TXLAWindow> pWindow;
@@ -174,5 +183,133 @@ TEST_F(FittingOptionsTest, TheFinishingStageIsMarquardtSimplexOrNone) {
         EXPECT_EQ(bool(bSAFinalML), c.bML);
         EXPECT_EQ(bool(bSAFinalSimplex), c.bSimplex);
     }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Marquardt-Levenberg is an item of the analysis menus only.
+TEST_F(FittingOptionsTest, MarquardtLevenbergTakesTheMarkAndOffersToStoreThree) {
+    if (iUserInterfaceMode != 0) GTEST_SKIP() << "the planning tool's menu has no Marquardt-Levenberg item";
+    ASSERT_TRUE(WritePreferences(pWindow.get()));
+    pWindow->CheckMenuItem(CM_SIMPLEX_ALGORITHM, true);
+    pWindow->CheckMenuItem(CM_SIMULATED_ANNEALING, true); // both marks go, whatever was checked before
+    bAlgorithmAnnealing = true;
+
+    TScript::AnswerBox("SET PREFERENCE", "save as default setting?", kIdNo);
+    ASSERT_TRUE(pWindow->Find(CM_MARQUARDT_LEVENBERG));
+    ExpectChecked(false, false, true);
+    EXPECT_EQ(StoredAlgorithm(), 1); // No: nothing stored
+
+    TScript::AnswerBox("SET PREFERENCE", "save as default setting?", kIdYes);
+    ASSERT_TRUE(pWindow->Find(CM_MARQUARDT_LEVENBERG));
+    ExpectChecked(false, false, true);
+    EXPECT_EQ(StoredAlgorithm(), 3);
+
+    TScript::AnswerBox("SET PREFERENCE", "save as default setting?", kIdYes);
+    ASSERT_TRUE(pWindow->Find(CM_SIMPLEX_ALGORITHM));
+    ExpectChecked(true, false, false);
+    EXPECT_EQ(StoredAlgorithm(), 1);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.sCaption, "SET PREFERENCE");
+        EXPECT_EQ(box.sOwner, "main");
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// 592: four yes/no questions set the four update switches; the interval is asked only when one of them is
+// on; the ok sound plays and the whole preferences file is written whatever the answers.
+TEST_F(FittingOptionsTest, FitUpdatingSetsTheFourSwitchesAndRewritesThePreferences) {
+    std::filesystem::create_directories(PathOf("sounds"));
+    WriteText("sounds/ok.wav", "RIFF");
+    bSoundOn = true;
+    CountSoundVariants();
+    const char* const kQuestions[] = {"data and fit plot?", "residuals plot?", "residuals bitmap?",
+                                      "distribution plot?"};
+    const struct {
+        const char* pszName;
+        bool bAnswers[4];          // in the order of kQuestions
+        const char* pszInterval;   // answer to the interval question; null: not asked; "": Cancel
+        float fInterval;           // entry 15 afterwards
+    } kCases[] = {
+        {"all no", {false, false, false, false}, nullptr, 1.0f},
+        {"data and bitmap, 2.5 s", {true, false, true, false}, "2.5", 2.5f},
+        {"distribution only, cancelled", {false, false, false, true}, "", 1.0f},
+        {"all yes", {true, true, true, true}, "0.5", 0.5f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        fPreference15 = 1.0f;
+        std::filesystem::remove(szParamsIniPath);
+        TScript::ClearTranscript();
+        for (int i = 0; i < 4; ++i) TScript::AnswerBox("UPDATE DURING FIT", kQuestions[i], c.bAnswers[i] ? kIdYes : kIdNo);
+        if (c.pszInterval && *c.pszInterval) TScript::AnswerInput(c.pszInterval);
+        if (c.pszInterval && !*c.pszInterval) TScript::CancelInput();
+        ASSERT_TRUE(pWindow->Find(CM_FIT_UPDATING_PREFERENCES));
+
+        EXPECT_EQ(bPreference4, c.bAnswers[0]);
+        EXPECT_EQ(bUpdateResidualsPlot, c.bAnswers[1]);
+        EXPECT_EQ(bUpdateResidualsBitmap, c.bAnswers[2]);
+        EXPECT_EQ(bPreference5, c.bAnswers[3]);
+        EXPECT_FLOAT_EQ(fPreference15, c.fInterval);
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(boxes[i].sText, kQuestions[i]);
+            EXPECT_EQ(boxes[i].sOwner, "main");
+        }
+        const auto inputs = TScript::Records("input");
+        ASSERT_EQ(inputs.size(), c.pszInterval ? 1u : 0u);
+        if (c.pszInterval) {
+            EXPECT_EQ(inputs[0].sText, "max updating interval (sec)");
+            EXPECT_EQ(inputs[0].sCaption, "UPDATE DURING FIT");
+            EXPECT_EQ(inputs[0].sDetail, "1.000000"); // the current interval
+        }
+        // The file holds all twenty entries: 2 bitmap, 3 residuals plot, 4 data and fit, 5 distribution.
+        EXPECT_EQ(Entry(19), 0.0f);
+        EXPECT_EQ(Entry(2), c.bAnswers[2] ? 1.0f : 0.0f);
+        EXPECT_EQ(Entry(3), c.bAnswers[1] ? 1.0f : 0.0f);
+        EXPECT_EQ(Entry(4), c.bAnswers[0] ? 1.0f : 0.0f);
+        EXPECT_EQ(Entry(5), c.bAnswers[3] ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(Entry(15), c.fInterval);
+        const auto sounds = TScript::Records("sound"); // the interval question plays its own sound first
+        ASSERT_FALSE(sounds.empty());
+        EXPECT_EQ(sounds.back().sText, PathOf("sounds/ok.wav"));
+        EXPECT_EQ(std::count_if(sounds.begin(), sounds.end(),
+                                [&](const TScriptRecord& r) { return r.sText == PathOf("sounds/ok.wav"); }),
+                  1);
+    }
+    ForgetSoundVariants();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// An interval the file cannot keep (0, negative, below its one decimal, beyond an hour) is offered again.
+TEST_F(FittingOptionsTest, FitUpdatingAsksAgainForAnIntervalOutOfRange) {
+    for (const char* pszBad : {"0", "-2", "0.04", "4000"}) {
+        SCOPED_TRACE(pszBad);
+        fPreference15 = 1.0f;
+        TScript::ClearTranscript();
+        for (const char* pszQuestion : {"data and fit plot?", "residuals plot?", "residuals bitmap?", "distribution plot?"})
+            TScript::AnswerBox("UPDATE DURING FIT", pszQuestion, kIdYes);
+        TScript::AnswerInput(pszBad);
+        TScript::AnswerInput("3");
+        ASSERT_TRUE(pWindow->Find(CM_FIT_UPDATING_PREFERENCES));
+        EXPECT_FLOAT_EQ(fPreference15, 3.0f);
+        EXPECT_EQ(TScript::Records("input").size(), 2u);
+        EXPECT_FLOAT_EQ(Entry(15), 3.0f);
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A preferences file that cannot be written: the writer's own box, the choices stay in memory.
+TEST_F(FittingOptionsTest, FitUpdatingIntoAnUnwritableFileShowsTheWritersBox) {
+    std::filesystem::create_directories(szParamsIniPath); // a folder in the file's place
+    for (const char* pszQuestion : {"data and fit plot?", "residuals plot?", "residuals bitmap?", "distribution plot?"})
+        TScript::AnswerBox("UPDATE DURING FIT", pszQuestion, kIdYes);
+    TScript::AnswerInput("3");
+    TScript::AnswerBox("ERROR", "could not write to disk into directory", kIdOk);
+    ASSERT_TRUE(pWindow->Find(CM_FIT_UPDATING_PREFERENCES));
+    EXPECT_TRUE(bPreference4 && bUpdateResidualsPlot && bUpdateResidualsBitmap && bPreference5);
+    EXPECT_FLOAT_EQ(fPreference15, 3.0f);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

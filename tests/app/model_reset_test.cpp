@@ -74,11 +74,14 @@ TEST_F(ModelResetTest, CofMGridSizeGivesWayToTheDefaultNotToThePreviousSize) {
 
 TEST_F(ModelResetTest, TimesFromW2tAreSwitchedOffOnceWithTheirMessage) {
     bTimesFromW2tActive = 1;
+    bTimesFromW2t = 1;
+    bRampRotorSpeed = 0;
     TScript::AnswerBox("", "switching off times from w^2t option", kIdOk);
     ResetModelFlags(pWindow.get());
     ResetModelFlags(pWindow.get());
     EXPECT_EQ(bTimesFromW2tActive, 0);
-    EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"SwitchOffTimesFromW2t"});
+    EXPECT_EQ(bTimesFromW2t, 0) << "the recorded scan times are back";
+    EXPECT_EQ(bRampRotorSpeed, 1);
     const auto boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sText, "switching off times from w^2t option");

@@ -195,8 +195,6 @@ TEST_F(TParamsTest, WithoutAModelFlagNoDialogIsShownAndTheReadBackStillRuns) {
     EXPECT_TRUE(TScript::Records("dialog").empty());
     EXPECT_EQ(bParametersConfirmed, 1);
     EXPECT_FLOAT_EQ(fMeniscus, 6.3f); // the buffer was filled from the store and read back
-    EXPECT_NE(std::find(vPendingEngineCalls.begin(), vPendingEngineCalls.end(), "AllocSpeciesSignals"),
-              vPendingEngineCalls.end());
 }
 
 TEST_F(TParamsTest, FillFormatsTheGridLimitsByTheirSizeAndTheCellAndTolerance) {

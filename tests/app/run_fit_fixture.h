@@ -9,6 +9,7 @@
 
 #include "app/pending/analysis_engines.h"
 #include "app/pending/run_services.h"
+#include "distributions/distribution_state.h"
 #include "app/program_paths.h"
 #include "app/run_fit.h"
 #include "app/txla_app.h"
@@ -47,7 +48,7 @@ class TRunFitTest : public TProgramFolderTest {
         pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
         bFlagTooStrongGradients = 0;
         fMaxGradient = 500.0f;
-        szNotesFilePath.clear();
+        szNotesPath.clear();
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
         pWindow->AssignMenu(MENU_1);
         bSoundOn = true;

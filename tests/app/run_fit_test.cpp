@@ -100,13 +100,13 @@ TEST_F(RunFitTest, OnlyFitWritesTheFitInformation) {
 TEST_F(RunFitTest, RunClearsTheOneRunPriorAndThePerRunFlags) {
     bWizardMessages = false;
     bFofMPlotPending = bAdaptiveSolverUsed = bNewBestRmsd = 1;
-    bUsePriorProbabilities = 1;
+    bUsePriorProbability = 1;
     pWindow->SendCommand(CM_RUN);
-    EXPECT_EQ(bUsePriorProbabilities, 1) << "a lasting prior stays";
+    EXPECT_EQ(bUsePriorProbability, 1) << "a lasting prior stays";
     EXPECT_EQ(bFofMPlotPending + bAdaptiveSolverUsed + bNewBestRmsd, 0);
     bPriorOnceFromDiscreteSpecies = 1;
     pWindow->SendCommand(CM_RUN);
-    EXPECT_EQ(bUsePriorProbabilities, 0);
+    EXPECT_EQ(bUsePriorProbability, 0);
     EXPECT_EQ(bPriorOnceFromDiscreteSpecies, 0);
 }
 
@@ -333,7 +333,7 @@ TEST_F(RunFitTest, HiddenSolverSwitchTogglesFlagAndCheckMark) {
 }
 
 TEST_F(RunFitTest, NotesFileOpensWithTheDesktopOpenerOnlyWhenItExists) {
-    szNotesFilePath = PathOf("my notes; rm -rf x.txt");
+    szNotesPath = PathOf("my notes; rm -rf x.txt");
     pWindow->SendCommand(CM_OPEN_NOTE_FILE);
     EXPECT_TRUE(TScript::Records("start").empty()) << "no file";
     WriteText("my notes; rm -rf x.txt", "notes");
@@ -341,7 +341,7 @@ TEST_F(RunFitTest, NotesFileOpensWithTheDesktopOpenerOnlyWhenItExists) {
     const auto starts = TScript::Records("start");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].sDetail, "desktop");
-    EXPECT_EQ(starts[0].sText, "xdg-open\n" + szNotesFilePath) << "the path is one argument";
+    EXPECT_EQ(starts[0].sText, "xdg-open\n" + szNotesPath) << "the path is one argument";
     // In help mode the command offers help instead.
     pWindow->bHelpMode = true;
     TScript::AnswerBox("HELP", "", kIdNo);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "resources/resources.h"
 #include "tolvex_config.h"
@@ -16,6 +18,28 @@ std::set<int> CommandIds(const TMenuDef& menu)
     for (const TMenuItemDef& item : menu.items)
         if (item.kind == TMenuItemKind::Item) ids.insert(item.nCommandId);
     return ids;
+}
+
+// A command item with the popups it sits in, joined by '/' ("Options/Fitting Options").
+struct TPlacedItem {
+    int nId;
+    std::string sPath;
+    std::string sText;
+};
+
+std::vector<TPlacedItem> PlacedItems(const TMenuDef& menu)
+{
+    std::vector<TPlacedItem> placed;
+    std::vector<std::string> popups;
+    for (const TMenuItemDef& item : menu.items) {
+        if (item.kind == TMenuItemKind::Popup) popups.push_back(item.pszText);
+        if (item.kind == TMenuItemKind::End && !popups.empty()) popups.pop_back();
+        if (item.kind != TMenuItemKind::Item) continue;
+        std::string path;
+        for (const std::string& popup : popups) path += (path.empty() ? "" : "/") + popup;
+        placed.push_back({item.nCommandId, path, item.pszText});
+    }
+    return placed;
 }
 
 } // namespace
@@ -91,4 +115,70 @@ TEST(DisclaimerDialog, OffersAgreeAndDontAgreeAndNamesTheVersion)
     EXPECT_EQ(dontAgree, "don't agree");
     EXPECT_NE(version.find("Tolvex"), std::string::npos);
     EXPECT_NE(version.find(TOLVEX_VERSION), std::string::npos);
+}
+
+// The preference, settings, fitting-option, copy and conversion items of the analysis menus: where each
+// sits, with which text, and in which of the three menus (full, equilibrium M*, ls-g*(s)).
+TEST(MenuTables, AnalysisMenusPlaceEachItemOnceWithItsText)
+{
+    const struct {
+        int nId;
+        const char* pszPath;
+        const char* pszText;
+        bool bFull, bMStar, bLsgRamp;
+    } kItems[] = {
+        {646, "Copy", "Copy Screenshot \t^C", true, true, true},
+        {826, "Options/Fitting Options", "Simplex Algorithm", true, true, true},
+        {825, "Options/Fitting Options", "Simulated Annealing", true, true, false},
+        {824, "Options/Fitting Options", "Marquardt Levenberg", true, true, true},
+        {592, "Options/Fitting Options", "Change Fit Updating Preferences", true, false, false},
+        {611, "Options/Fitting Options", "Lamm Equation Parameters", true, true, true},
+        {594, "Options/Preferences", "Sound", true, true, true},
+        {609, "Options/Preferences", "scan color temperature from time", true, true, true},
+        {648, "Options/Preferences", "compute with multiple threads", true, true, true},
+        {829, "Options/Preferences", "suppress baseline correlation in Max Ent", true, true, true},
+        {894, "Options/Preferences", "always load intensity autocorrelation g(2)-1", true, true, true},
+        {898, "Options/Preferences", "toggle intensity <-> field autocorrelation fct", true, true, true},
+        {902, "Options/Preferences", "check recorded elapsed time against file timestamp", true, true, true},
+        {952, "Options/Preferences", "Error Propagation of Residuals to sw", true, true, true},
+        {289, "Options/Preferences", "Save Intensity as 2 Pseudo Absorbance data sets", true, true, true},
+        {928, "Options", "Convert speedsteps.txt And speedssteps.EQU", true, false, false},
+        {610, "Help", "Info and Wizard Messages", true, true, true},
+        {268, "Help", "&How to Get Help", true, true, true},
+        {869, "Help", "Keyboard Shortcuts", true, true, true},
+        {867, "Help", "Diagnostics Output to Files", true, true, true},
+        {597, "", "", false, false, false},  // the hidden sound command stays out of every menu
+    };
+    for (const TMenuDef* menu : {&MENU_1, &MENU_MSTAR, &MENU_LSGRAMP}) {
+        const std::vector<TPlacedItem> placed = PlacedItems(*menu);
+        for (const auto& expected : kItems) {
+            const bool bIn = menu == &MENU_1 ? expected.bFull : menu == &MENU_MSTAR ? expected.bMStar
+                                                                                     : expected.bLsgRamp;
+            int nFound = 0;
+            for (const TPlacedItem& item : placed) {
+                if (item.nId != expected.nId) continue;
+                ++nFound;
+                EXPECT_EQ(item.sPath, expected.pszPath) << menu->pszName << " " << expected.nId;
+                EXPECT_EQ(item.sText, expected.pszText) << menu->pszName << " " << expected.nId;
+            }
+            EXPECT_EQ(nFound, bIn ? 1 : 0) << menu->pszName << " " << expected.nId;
+        }
+    }
+}
+
+// The equilibrium and ls-g*(s) menus leave items of the full menu out; no popup may be left empty and no
+// separator may stand at either end of a popup.
+TEST(MenuTables, NoPopupIsEmptyAndNoSeparatorEndsAPopup)
+{
+    for (const TMenuDef* menu : {&MENU_KIVA, &MENU_1, &MENU_MSTAR, &MENU_LSGRAMP}) {
+        for (size_t i = 1; i < menu->items.size(); ++i) {
+            const TMenuItemKind before = menu->items[i - 1].kind, kind = menu->items[i].kind;
+            EXPECT_FALSE(before == TMenuItemKind::Popup && kind == TMenuItemKind::End)
+                << menu->pszName << ": empty popup " << menu->items[i - 1].pszText;
+            EXPECT_FALSE(before == TMenuItemKind::Separator && kind == TMenuItemKind::End)
+                << menu->pszName << ": separator at the end of a popup, item " << i;
+            EXPECT_FALSE(before == TMenuItemKind::Popup && kind == TMenuItemKind::Separator)
+                << menu->pszName << ": separator at the start of a popup, item " << i;
+        }
+    }
 }

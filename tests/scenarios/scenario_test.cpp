@@ -1,5 +1,6 @@
 // Runs every scenario folder: its files, in name order, are successive starts of the program in one
-// fresh program folder, each in a process of its own (as a user would start it again).
+// fresh program folder, each in a process of its own (as a user would start it again). Folders named
+// "full_..." drive the full analysis program, the others the planning tool; each runs in its own build.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -58,17 +59,19 @@ std::string ReadWhole(const std::string& path)
     return text.str();
 }
 
+bool RunsInThisBuild(const std::string& folder)
+{
+    if (folder.rfind("full_", 0) == 0) return iUserInterfaceMode == 0 && iLsgRampMenu == 0 && iMStarMenu == 0;
+    return iUserInterfaceMode != 0;
+}
+
 } // namespace
 
 class ScenarioTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScenarioTest, EveryStartMeetsItsExpectations)
 {
-    // Folders named "full_..." drive the full analysis program, the others the planning tool.
-    const bool bFullAnalysis = GetParam().rfind("full_", 0) == 0;
-    if (bFullAnalysis && (iUserInterfaceMode || iLsgRampMenu || iMStarMenu))
-        GTEST_SKIP() << "the scenario drives the full analysis program";
-    if (!bFullAnalysis && !iUserInterfaceMode) GTEST_SKIP() << "the scenario drives the planning tool";
+    if (!RunsInThisBuild(GetParam())) GTEST_SKIP() << "a scenario of another build";
     const fs::path source = fs::path(TOLVEX_SCENARIO_DIR) / GetParam();
     std::vector<std::string> starts;
     for (const auto& entry : fs::directory_iterator(source))

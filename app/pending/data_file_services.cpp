@@ -1,0 +1,3 @@
+#include "app/pending/data_file_services.h"
+
+void SaveRawDataSet(TXLAWindow*) {}

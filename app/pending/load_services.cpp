@@ -1,0 +1,12 @@
+// Stand-ins for the services the scan-set loaders call (see load_services.h).
+#include "app/pending/load_services.h"
+
+char bRepaintAfterContiRun = 0;
+char bDataPanelOverlay = 0;
+char bRealtimeUpdateFailed = 0;
+
+void RenderDataPlot(int) {}
+void CreateHistogramCurves() {}
+bool OfferTmpBestParams(TXLAWindow*, int) {
+    return false;
+}

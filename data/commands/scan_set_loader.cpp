@@ -1,0 +1,306 @@
+// The loaders of the scan set.
+#include "data/commands/scan_set_loader.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/diagnostics.h"
+#include "app/paint.h"
+#include "app/run_fit.h"
+#include "app/pending/analysis_engines.h"
+#include "app/pending/load_services.h"
+#include "app/pending/preference_services.h"
+#include "app/txla_window.h"
+#include "data/cell_limits.h"
+#include "data/radial_grid.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "data/scan_set_loading.h"
+#include "data/scan_time_stamps.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/serial_fit_state.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/sounds.h"
+#include "planning/speed_profile_at_load.h"
+#include "platform/dc.h"
+#include "plot/progress_line.h"
+
+namespace {
+
+constexpr const char* kFrameworkCaption = "RIVOrazezuv"; // boxes without a caption of their own
+
+// The progress line of a load at (10, 10) of the main window.
+class CLoadProgress {
+  public:
+    explicit CLoadProgress(TXLAWindow* pWindow) : pWindow_(pWindow) {
+        if (pWindow_) line_.Start(pWindow_, 10, 10);
+    }
+    ~CLoadProgress() { Finish(); }
+    CLoadProgress(const CLoadProgress&) = delete;
+    CLoadProgress& operator=(const CLoadProgress&) = delete;
+    CProgressLine& Line() { return line_; }
+    void Finish() {
+        if (pWindow_ && !bFinished_) line_.Finish(pWindow_);
+        bFinished_ = true;
+    }
+
+  private:
+    TXLAWindow* pWindow_;
+    CProgressLine line_;
+    bool bFinished_ = false;
+};
+
+// Releases the loaded set before a load (light-scattering data also forget their meniscus and bottom).
+void ReleaseLoadedSet() {
+    if (nScans <= 0) return;
+    bool wasDls = bDlsData;
+    FreeScanSet(); // its release hook deletes the nonideal c(s) work object
+    if (wasDls) fMeniscus = fBottom = 0.f;
+}
+
+void RefuseLoad(TXLAWindow* pWindow, const std::string& text, const char* caption, bool bRealtimeFails) {
+    PlayErrorSound();
+    MessageBox(pWindow, text, caption);
+    if (bRealtimeFails && bRealtimeUpdateRunning) bRealtimeUpdateFailed = 1;
+}
+
+bool IsTimeStampReport(const std::string& name) {
+    std::string stem = FileNameOfPath(name);
+    size_t dot = stem.rfind('.');
+    if (dot != std::string::npos) stem.resize(dot);
+    static const std::string kReport = "timestampanalysis";
+    if (stem.size() != kReport.size()) return false;
+    for (size_t k = 0; k < stem.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(stem[k])) != kReport[k]) return false;
+    return true;
+}
+
+std::vector<std::string> PathsWithNames(const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    for (const std::string& p : paths)
+        names.push_back(FileNameOfPath(p));
+    return names;
+}
+
+// Loads the paths of the file list (LoadFileListData, ReloadScanSet) up to the plots; false when refused.
+bool LoadFileListPaths(TXLAWindow* pWindow, CLoadProgress& progress, bool bKeepFolder) {
+    std::vector<std::string> paths = FileListPaths();
+    if (!bKeepFolder && !paths.empty()) szDataDirectory = FolderOfPath(paths[0]);
+    bMeniscusFitWarned = 0;
+    ReleaseLoadedSet();
+    if (paths.empty()) return false;
+    if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, PathsWithNames(paths), false)) return false;
+    return CompleteLoadedScanSet(pWindow);
+}
+
+void SetFileListCaption(TXLAWindow* pWindow) {
+    if (pWindow && nFileListCount > 0)
+        pWindow->SetCaption(std::string("SEDIMENTATION ANALYSIS -> ") + ppszFileListPaths[1] + "...");
+}
+
+// The time-stamp check of a finished load; corrected stamps load the corrected files.
+void CheckTimeStampsAfterLoad(TXLAWindow* pWindow) {
+    if (bCheckTimeStamps && nScans > 0 && CheckScanTimeStamps(pWindow)) LoadFileListData(pWindow);
+}
+
+} // namespace
+
+std::vector<std::string> ScanNamesOfSelection(TXLAWindow* pWindow, const std::vector<std::string>& vNames) {
+    if (vNames.size() < 2) return vNames;
+    std::vector<std::string> names;
+    for (const std::string& name : vNames) {
+        if (IsTimeStampReport(name)) {
+            WriteDebugInfo(pWindow, ("\n left out of the selection (time-stamp report): " + name).c_str());
+            continue;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const std::vector<std::string>& paths,
+                          const std::vector<std::string>& names, bool bDiagnostics) {
+    int n = int(paths.size());
+    AllocateScanSet(n);
+    float merge = LoadMergeStep();
+    for (int i = 1; i <= n; ++i) {
+        if (pWindow) progress.Update(float(i) / float(n), pWindow);
+        const std::string& path = paths[size_t(i - 1)];
+        if (!ReadScanIntoSet(i, path, names[size_t(i - 1)], merge, bTimesFromW2t != 0)) {
+            RefuseLoad(pWindow, path, "LOAD ERROR", true);
+            nScans = i;
+            FreeScanSet();
+            return false;
+        }
+        if (bDiagnostics) {
+            char text[64];
+            std::snprintf(text, sizeof text, " (%d data points)", pnScanPoints[i]);
+            WriteDebugInfo(pWindow, ("\n --> " + path + text).c_str());
+        }
+    }
+    return true;
+}
+
+bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
+    PrepareSpeedProfileAtLoad(pWindow, szDataDirectory);
+    if (ScanSetMixesIntensity()) {
+        RefuseLoad(pWindow, "mixed data types", "ERROR", false);
+        FreeScanSet();
+        return false;
+    }
+    bDlsData = 0;
+    bDataPanelOverlay = 0;
+    SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
+    SetTemperatureFromLastScan();
+
+    if (fMeniscus == 0.f) {
+        fMeniscus = ppfRadius[1][1];
+        pfFitVector[13] = fMeniscus; // the meniscus slot
+    }
+    if (fBottom == 0.f) {
+        fBottom = ppfRadius[1][pnScanPoints[1]];
+        pfFitVector[14] = fBottom;     // the bottom slot
+    }
+    if (fFitLeftLim == 0.f) fFitLeftLim = fMeniscus + 0.005f;
+    if (fFitRightLim == 0.f) fFitRightLim = fBottom - 0.15f;
+    ClearMeniscusBottomLimitState();
+    SetDefaultMeniscusBottomLimits();
+
+    SortScanOrderByTime();
+    if (bEqExponentialModel && bInterferenceData) {
+        bInterferenceData = 0;
+        bAbsorbanceData = 1;
+    }
+    BuildRadialGrid(); // clamps the limits that are set
+
+    if (!bRealtimeUpdateRunning) {
+        if (bInterferenceData || bEqExponentialModel) bFitTINoise = bFitRINoise = 1;
+        bFloatBaseline = 1; // the user's baseline setting; CheckParameterConsistency turns it into bFitBaseline
+        if (bElectrophoresisData) {
+            SwitchOffRampRotorSpeed(pWindow);
+            SwitchOffTimesFromW2t(pWindow);
+        }
+        if (bFitTINoise || bFitRINoise) ShowNoiseButtons(0);
+        else RemoveNoiseButtons(0);
+    }
+    dSignalPerMgMl = bInterferenceData ? 3.3 : 1.0;
+    CreateHistogramCurves();
+    return true;
+}
+
+void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
+    CLoadProgress progress(pWindow);
+    WriteDebugInfo(pWindow, "\nEnter LoadAllData");
+    bDataChanged = 1;
+    bMeniscusFitWarned = 0;
+
+    std::vector<std::string> names = NamesByStride(ScanNamesOfSelection(pWindow, selection.vNames), nListLinesPerEntry);
+    if (!bEquilibriumData && names.empty()) {
+        PlayErrorSound();
+        MessageBox(pWindow, "only one file selected", "ERROR");
+        if (MessageBox(pWindow, "switch to Equilibrium Data Mode?", "LOAD ERROR", TBoxButtons::YesNo) != kIdYes)
+            return; // the loaded data stay as they are
+        bEquilibriumData = 1;
+    }
+    ReleaseLoadedSet();
+    if (int(names.size()) > kMaxScans) {
+        RefuseLoad(pWindow, "too many scans selected", "LOAD ERROR", true);
+        return;
+    }
+
+    // One file: the selection's first string is its path; otherwise the folder and the names in it.
+    std::vector<std::string> paths;
+    std::string folder;
+    if (names.empty()) {
+        if (selection.sFolder.empty()) return;
+        paths.push_back(selection.sFolder);
+        names.push_back(FileNameOfPath(selection.sFolder));
+        folder = FolderOfPath(selection.sFolder);
+    } else {
+        folder = WithTrailingSeparator(selection.sFolder);
+        if (bUseListFileFolder) folder = WithTrailingSeparator(szListFileFolder);
+        for (std::string& name : names) {
+            name = FileNameOfPath(name); // a folder part of a listed name is ignored
+            paths.push_back(folder + name);
+        }
+    }
+    szDataDirectory = folder;
+
+    if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, names, true)) return;
+    if (!CompleteLoadedScanSet(pWindow)) return;
+
+    bool taken = !bRealtimeUpdateRunning && OfferTmpBestParams(pWindow, 1);
+    if (taken) {
+        BuildDataAndResidualPlots();
+        bRepaintAfterContiRun = 0;
+        AllocSpeciesSignals();
+        EvaluateDiscreteModel(pWindow);
+        if (pWindow) {
+            char text[64];
+            std::snprintf(text, sizeof text, "mean dev = %f  ", double(ScanSetRmsd()));
+            TClientDC dc(*pWindow);
+            dc.TextOut(10, 50, text);
+        }
+        RenderDataPlot(1);
+        Repaint(pWindow);
+    } else if (!(bRealtimeUpdateRunning && bEqTestMode)) {
+        BuildDataAndResidualPlots();
+        bRepaintAfterContiRun = 0;
+        RenderDataPlot(1);
+        if (!bQuietBatch) Repaint(pWindow);
+    }
+    if (!bRealtimeUpdateRunning && !bQuietBatch && !bEqTestMode) CheckTemperatureFluctuations(pWindow, 1.0f);
+    progress.Finish();
+
+    CheckTimeStampsAfterLoad(pWindow);
+    if (bSimulateTimeResolution && bFluorescenceData) {
+        bSimulateTimeResolution = 0;
+        MessageBox(pWindow, "scan time correction for fluorescence data not yet implemented, switching off",
+                   kFrameworkCaption);
+    }
+}
+
+void LoadFileListData(TXLAWindow* pWindow) {
+    CLoadProgress progress(pWindow);
+    bDataChanged = 1;
+    if (!LoadFileListPaths(pWindow, progress, false)) return;
+    BuildDataAndResidualPlots();
+    bRepaintAfterContiRun = 0;
+    RenderDataPlot(1);
+    if (pWindow) pWindow->Invalidate();
+    progress.Finish();
+    CheckTimeStampsAfterLoad(pWindow);
+    SetFileListCaption(pWindow);
+}
+
+void ReloadScanSet(TXLAWindow* pWindow) {
+    CLoadProgress progress(pWindow);
+    bDataChanged = 1;
+    if (!LoadFileListPaths(pWindow, progress, true)) return;
+    if (bAutoLoadRunning) {
+        BuildDataAndResidualPlots();
+        RenderDataPlot(1);
+        SetFileListCaption(pWindow);
+    } else {
+        BuildDataAndResidualPlots();
+        bRepaintAfterContiRun = 0;
+        AllocSpeciesSignals();
+        RunCurrentModel(pWindow);
+    }
+    progress.Finish();
+    CheckTimeStampsAfterLoad(pWindow);
+}
+
+void SwitchOffTimesFromW2t(TXLAWindow*) {
+    RestoreRecordedScanTimes();
+}
+
+void SwitchOnTimesFromW2t(TXLAWindow*) {
+    SetScanTimesFromW2t();
+}
+
+void SwitchOffRampRotorSpeed(TXLAWindow*) {
+    ClearRampRotorSpeedFlag();
+}

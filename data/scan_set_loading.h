@@ -1,0 +1,36 @@
+// The steps of a load that build the scan set from files: the loaders (LoadAllData, LoadFileListData,
+// ReloadScanSet, and the adding of files) run them in this order, between the release of the old set and
+// the grid.
+#pragma once
+
+#include <string>
+
+// Merge step of the scan reader: fRadialResolution for data that are not equilibrium data when it exceeds
+// 0.001 cm, else 0 (no merging).
+float LoadMergeStep();
+
+// Allocates the per-scan arrays of n scans (null entries, zero counts, pnScanOrder[i] = i) and sets nScans.
+// The old set must be released.
+void AllocateScanSet(int n);
+
+// Reads the file at path as scan i with the merge step, stores name (file name with extension) and builds the
+// scan's fit, model-work and residual arrays (residuals = signal) and its views and curves. Intensity scans
+// exchange signal and third column and set bZoneLoading; with bTimesFromW2t (not for electrophoresis data)
+// the scan's time becomes w^2t / omega^2 (omega in single precision). Returns false, leaving the scan empty,
+// when the file cannot be read or holds no point.
+bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, float mergeStep,
+                     bool bTimesFromW2t);
+
+// True when a scan's extension (first letter after the dot) differs from scan 1's without regard to case and
+// one of the two letters is I: intensity data cannot be mixed with other data. Sets bMixedDataTypes.
+bool ScanSetMixesIntensity();
+
+// Sorts pnScanOrder by ascending ScanHeader::dTime; equal times keep the load order.
+void SortScanOrderByTime();
+
+// The data folder (with its trailing '/') and the paths beside the data: szDataDirectory, szDataExt from
+// firstName, szNotesPath, szTmpParsPath (old convention: the stem of lastName), szSdistPath.
+void SetDataFolderPaths(const std::string& folder, const std::string& firstName, const std::string& lastName);
+
+// fTemperatureK and fRT from the temperature of scan nScans (the last in file order).
+void SetTemperatureFromLastScan();

@@ -1,0 +1,570 @@
+// Storage and builders of the normal equations of a continuous distribution (see normal_equations.h).
+//
+// One build, in order: the means of the noise model (data and kernels), the centring in place over the fit
+// range, the row loop (lower triangle of A'A, A'b and the sum of squares of the centred data), the mirror,
+// and the centring undone. The radially invariant builder centres inside its products instead.
+#include "distributions/normal_equations.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "data/scan_set.h"
+#include "distributions/distribution_state.h"
+#include "fitting/fit_state.h"
+#include "numerics/error_box.h"
+#include "numerics/interpolation.h"
+#include "numerics/nrutil.h"
+#include "numerics/polling.h"
+#include "platform/dc.h"
+#include "plot/progress_line.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+float*** pppfKernel = nullptr;
+
+double** ppdKernelScanMean = nullptr;
+double** ppdKernelRadiusMean = nullptr;
+double* pdDataScanMean = nullptr;
+double* pdDataRadiusMean = nullptr;
+double* pdNormalVector = nullptr;
+double** ppdNormalMatrix = nullptr;
+double** ppdWorkMatrix = nullptr;
+double* pdSolution = nullptr;
+double* pdGradient = nullptr;
+double** ppdPassiveMatrix = nullptr;
+double* pdPassiveVector = nullptr;
+double* pdCholeskyDiagonal = nullptr;
+double* pdPassiveSolution = nullptr;
+double* pdTrialSolution = nullptr;
+double* pdKernelMean = nullptr;
+double* pdMaxEntropyWork = nullptr;
+double* pdSolution2 = nullptr;
+int* pnPassiveSet = nullptr;
+
+double dDataSum = 0, dDataCount = 0, dDataMean = 0;
+double dSumSquaresData = 0;
+double dDistributionChiSquare = 0;
+
+namespace {
+
+// ---- storage ----
+
+float* gKernelBlock = nullptr;        // n x nScans x (nRadii + 1) floats
+float** gKernelRowPointers = nullptr; // n x (nScans + 1) row pointers, [i][0] unused
+int gKernelUnknowns = 0;              // the n the kernel matrix was allocated for
+
+double* gNormalBlock = nullptr;        // the normal-equation block
+double** gNormalRowPointers = nullptr; // the row arrays of the five matrices, 5 (n + 1) pointers
+int gNormalUnknowns = 0;               // the n the block was allocated for
+
+// Bytes of physical memory of the machine, 0 when the system does not tell.
+std::uint64_t PhysicalMemoryBytes() {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) return std::uint64_t(pages) * std::uint64_t(pageSize);
+#endif
+    return 0;
+}
+
+// True when a block of that many elements of the given size may be asked for: the count is computed in
+// floating point so that no product of the dimensions can wrap, and a block larger than the physical
+// memory (1 TiB when it is unknown) is refused before the allocator sees it (the allocator may overcommit
+// and fail only when the pages are touched).
+bool BlockCanBeAllocated(double elements, double elementSize) {
+    const double bytes = elements * elementSize;
+    if (!(bytes > 0) || bytes > 9.0e18) return false;
+    std::uint64_t limit = PhysicalMemoryBytes();
+    if (limit == 0) limit = std::uint64_t(1) << 40;
+    return bytes <= double(limit);
+}
+
+// ---- sums ----
+
+// sum over k = k1..k2 of a[k] b[k] in double (four partial sums).
+inline double Dot(const float* a, const float* b, int k1, int k2) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        s0 += double(a[k]) * double(b[k]);
+        s1 += double(a[k + 1]) * double(b[k + 1]);
+        s2 += double(a[k + 2]) * double(b[k + 2]);
+        s3 += double(a[k + 3]) * double(b[k + 3]);
+    }
+    for (; k <= k2; ++k)
+        s0 += double(a[k]) * double(b[k]);
+    return (s0 + s1) + (s2 + s3);
+}
+
+// The same with a double first factor.
+inline double Dot(const double* a, const float* b, int k1, int k2) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        s0 += a[k] * double(b[k]);
+        s1 += a[k + 1] * double(b[k + 1]);
+        s2 += a[k + 2] * double(b[k + 2]);
+        s3 += a[k + 3] * double(b[k + 3]);
+    }
+    for (; k <= k2; ++k)
+        s0 += a[k] * double(b[k]);
+    return (s0 + s1) + (s2 + s3);
+}
+
+// ---- means of one set of scan rows F[j][k] (the data, or the kernel of one unknown) ----
+
+// out[j] = mean of F[j][k1..k2], j = j1..j2.
+void ScanMeans(const float* const* F, int j1, int j2, int k1, int k2, double* out) {
+    for (int j = j1; j <= j2; ++j) {
+        double s = 0;
+        for (int k = k1; k <= k2; ++k)
+            s += F[j][k];
+        out[j] = k2 >= k1 ? s / (k2 - k1 + 1) : 0;
+    }
+}
+
+// out[k] = mean over the scans j1..j2 of F[j][k], k = 1..nRadii.
+void RadiusMeans(const float* const* F, int j1, int j2, int nRadii, double* out) {
+    for (int k = 1; k <= nRadii; ++k) {
+        double s = 0;
+        for (int j = j1; j <= j2; ++j)
+            s += F[j][k];
+        out[k] = j2 >= j1 ? s / (j2 - j1 + 1) : 0;
+    }
+}
+
+// Sum of F over the scans j1..j2 and k1..k2.
+double BlockSum(const float* const* F, int j1, int j2, int k1, int k2) {
+    double s = 0;
+    for (int j = j1; j <= j2; ++j)
+        for (int k = k1; k <= k2; ++k)
+            s += F[j][k];
+    return s;
+}
+
+// The noise term t(j, k) = constant + radius[k] + scan[j] (a null array adds nothing) that a builder
+// subtracts from every value of its scan rows over the fit range (sign +1), and adds back (sign -1).
+struct NoiseTerm {
+    double constant = 0;
+    const double* radius = nullptr;
+    const double* scan = nullptr;
+};
+
+void Centre(float* const* F, int j1, int j2, int k1, int k2, const NoiseTerm& t, double sign) {
+    for (int j = j1; j <= j2; ++j) {
+        const double sj = t.constant + (t.scan ? t.scan[j] : 0.0);
+        float* row = F[j];
+        for (int k = k1; k <= k2; ++k)
+            row[k] = float(double(row[k]) - sign * (sj + (t.radius ? t.radius[k] : 0.0)));
+    }
+}
+
+// ---- the row loop ----
+
+// The rows 1..nRows of A'A and A'b and the sum of squares of the data, from the kernels
+// kernelOffset + 1..kernelOffset + nRows and the data minus `baseline`, over the scans j1..j2 and the fit
+// range. Lower triangle (mirrored afterwards) or full rows.
+void RowLoop(int nRows, int kernelOffset, int j1, int j2, bool fullRows, double baseline) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    const double nn = double(nRows) * double(nRows);
+    dSumSquaresData = 0;
+    for (int i = 1; i <= nRows; ++i) {
+        ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
+        double* row = ppdNormalMatrix[i];
+        for (int m = 1; m <= nRows; ++m)
+            row[m] = 0;
+        pdNormalVector[i] = 0;
+        const int mLast = fullRows ? nRows : i;
+        const float* const* Ki = pppfKernel[i + kernelOffset];
+        for (int j = j1; j <= j2; ++j) {
+            if (bAbort || KeyPressed()) {
+                bAbort = true;
+                break;
+            }
+            const float* a = Ki[j];
+            for (int m = 1; m <= mLast; ++m)
+                row[m] += Dot(a, pppfKernel[m + kernelOffset][j], k1, k2);
+            const float* y = ppfGridSignal[j];
+            double ab = 0, ss = 0;
+            for (int k = k1; k <= k2; ++k) {
+                const double b = double(y[k]) - baseline;
+                ab += double(a[k]) * b;
+                ss += b * b;
+            }
+            pdNormalVector[i] += ab;
+            if (i == 1) dSumSquaresData += ss;
+        }
+    }
+    if (!fullRows)
+        for (int i = 1; i <= nRows; ++i)
+            for (int m = i + 1; m <= nRows; ++m)
+                ppdNormalMatrix[i][m] = ppdNormalMatrix[m][i];
+}
+
+// Grand means of the data (dDataSum, dDataCount, dDataMean) and of the kernels first..last (pdKernelMean)
+// over the scans j1..j2 and the fit range.
+void GrandMeans(int first, int last, int j1, int j2) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    dDataSum = BlockSum(ppfGridSignal, j1, j2, k1, k2);
+    dDataCount = double(j2 - j1 + 1) * double(k2 - k1 + 1);
+    dDataMean = dDataCount > 0 ? dDataSum / dDataCount : 0;
+    for (int i = first; i <= last; ++i)
+        pdKernelMean[i] = dDataCount > 0 ? BlockSum(pppfKernel[i], j1, j2, k1, k2) / dDataCount : 0;
+}
+
+// The means of the TI+RI noise model of the data and of the kernels first..last: scan means over the fit
+// range, radius means over all scans at every radius, grand means.
+void TIRIMeans(int first, int last) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    ScanMeans(ppfGridSignal, 1, nScans, k1, k2, pdDataScanMean);
+    RadiusMeans(ppfGridSignal, 1, nScans, nGridPoints, pdDataRadiusMean);
+    for (int i = first; i <= last; ++i) {
+        ScanMeans(pppfKernel[i], 1, nScans, k1, k2, ppdKernelScanMean[i]);
+        RadiusMeans(pppfKernel[i], 1, nScans, nGridPoints, ppdKernelRadiusMean[i]);
+    }
+    GrandMeans(first, last, 1, nScans);
+}
+
+// Centres (sign +1) or restores (sign -1) the data and the kernels first..last for the TI+RI noise model:
+// y + <y> - <y>_r - <y>_j.
+void TIRICentre(int first, int last, double sign) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{-dDataMean, pdDataRadiusMean, pdDataScanMean}, sign);
+    for (int i = first; i <= last; ++i)
+        Centre(pppfKernel[i], 1, nScans, k1, k2,
+               NoiseTerm{-pdKernelMean[i], ppdKernelRadiusMean[i], ppdKernelScanMean[i]}, sign);
+}
+
+void DrawProgressText(int x, float fraction) {
+    if (bFitRunning) return;
+    if (bShowProgressArc && pProgressLine) {
+        if (hProgressDC) pProgressLine->UpdateOnDC(fraction, *hProgressDC);
+        return;
+    }
+    if (!hProgressDC) return;
+    char text[120];
+    std::snprintf(text, sizeof text,
+                  "calculating normal equations (%2.0f percent done - hit any key to interrupt...)",
+                  double(fraction) * 100.0);
+    hProgressDC->TextOut(x, 50, text);
+}
+
+} // namespace
+
+// ---- storage ----
+
+bool AllocKernelMatrix(int n, int nScansIn, int nRadii) {
+    if (pppfKernel) FreeKernelMatrix(gKernelUnknowns);
+    if (n < 1 || nScansIn < 1 || nRadii < 1) return false;
+    const double elements = double(n) * double(nScansIn) * (double(nRadii) + 1.0);
+    const double rowPointers = double(n) * (double(nScansIn) + 1.0);
+    if (!BlockCanBeAllocated(elements, sizeof(float)) || !BlockCanBeAllocated(rowPointers, sizeof(float*)))
+        return false;
+    const std::size_t rowLength = std::size_t(nRadii) + 1;
+    gKernelBlock = static_cast<float*>(std::calloc(std::size_t(elements), sizeof(float)));
+    gKernelRowPointers = new (std::nothrow) float*[std::size_t(rowPointers)];
+    pppfKernel = new (std::nothrow) float**[std::size_t(n) + 1];
+    if (!gKernelBlock || !gKernelRowPointers || !pppfKernel) {
+        std::free(gKernelBlock);
+        delete[] gKernelRowPointers;
+        delete[] pppfKernel;
+        gKernelBlock = nullptr;
+        gKernelRowPointers = nullptr;
+        pppfKernel = nullptr;
+        return false;
+    }
+    pppfKernel[0] = nullptr;
+    for (int i = 1; i <= n; ++i) {
+        float** rows = gKernelRowPointers + std::size_t(i - 1) * (std::size_t(nScansIn) + 1);
+        rows[0] = nullptr;
+        for (int j = 1; j <= nScansIn; ++j)
+            rows[j] =
+                gKernelBlock + (std::size_t(i - 1) * std::size_t(nScansIn) + std::size_t(j - 1)) * rowLength;
+        pppfKernel[i] = rows;
+    }
+    gKernelUnknowns = n;
+    return true;
+}
+
+void FreeKernelMatrix(int /*n*/) {
+    if (!pppfKernel) return;
+    std::free(gKernelBlock);
+    delete[] gKernelRowPointers;
+    delete[] pppfKernel;
+    gKernelBlock = nullptr;
+    gKernelRowPointers = nullptr;
+    pppfKernel = nullptr;
+    gKernelUnknowns = 0;
+}
+
+bool AllocNormalEquations(int n, int nScansIn, int nRadii) {
+    FreeNormalEquations(n);
+    const double c = double(n) + 1.0;
+    const double elements = c * (double(nScansIn) + 1.0) + c * (double(nRadii) + 1.0) + (3.0 * n + 10.0) * c;
+    if (n < 1 || nScansIn < 1 || nRadii < 1 || !BlockCanBeAllocated(elements, sizeof(double)) ||
+        !BlockCanBeAllocated(5.0 * c, sizeof(double*))) {
+        ShowError("could not allocate arrays, increase memory or take fewer scans", 0);
+        return false;
+    }
+    gNormalBlock = static_cast<double*>(std::calloc(std::size_t(elements), sizeof(double)));
+    gNormalRowPointers = new (std::nothrow) double*[5 * std::size_t(c)];
+    if (!gNormalBlock || !gNormalRowPointers) {
+        std::free(gNormalBlock);
+        delete[] gNormalRowPointers;
+        gNormalBlock = nullptr;
+        gNormalRowPointers = nullptr;
+        ShowError("could not allocate arrays, increase memory or take fewer scans", 0);
+        return false;
+    }
+    const std::size_t nc = std::size_t(c);
+    ppdKernelScanMean = gNormalRowPointers;
+    ppdKernelRadiusMean = gNormalRowPointers + nc;
+    ppdNormalMatrix = gNormalRowPointers + 2 * nc;
+    ppdWorkMatrix = gNormalRowPointers + 3 * nc;
+    ppdPassiveMatrix = gNormalRowPointers + 4 * nc;
+
+    double* p = gNormalBlock;
+    for (int i = 1; i <= n; ++i)
+        ppdKernelScanMean[i] = p + std::size_t(i - 1) * (std::size_t(nScansIn) + 1);
+    p += std::size_t(n) * (std::size_t(nScansIn) + 1);
+    for (int i = 1; i <= n; ++i)
+        ppdKernelRadiusMean[i] = p + std::size_t(i - 1) * (std::size_t(nRadii) + 1);
+    p += std::size_t(n) * (std::size_t(nRadii) + 1);
+    pdDataScanMean = p;
+    p += std::size_t(nScansIn) + 1;
+    pdDataRadiusMean = p;
+    p += std::size_t(nRadii) + 1;
+    pdNormalVector = p;
+    for (int i = 1; i <= n; ++i)
+        ppdNormalMatrix[i] = p + nc * std::size_t(i); // row i starts c x i doubles after the normal vector
+    p += nc * (std::size_t(n) + 1);
+    for (int i = 1; i <= n; ++i)
+        ppdWorkMatrix[i] = p + nc * std::size_t(i - 1);
+    p += nc * std::size_t(n);
+    pdSolution = p;
+    p += nc;
+    pdGradient = p;
+    p += nc;
+    for (int i = 1; i <= n; ++i)
+        ppdPassiveMatrix[i] = p + nc * std::size_t(i - 1);
+    p += nc * std::size_t(n);
+    double** vectors[] = {&pdPassiveVector, &pdCholeskyDiagonal, &pdPassiveSolution, &pdTrialSolution,
+                          &pdKernelMean,    &pdMaxEntropyWork,   &pdSolution2};
+    for (double** v : vectors) {
+        *v = p;
+        p += nc;
+    }
+    for (double** rows :
+         {ppdKernelScanMean, ppdKernelRadiusMean, ppdNormalMatrix, ppdWorkMatrix, ppdPassiveMatrix})
+        rows[0] = nullptr;
+    pnPassiveSet = ivector(1, n);
+    gNormalUnknowns = n;
+    return true;
+}
+
+void FreeNormalEquations(int /*n*/) {
+    if (gNormalBlock) {
+        std::free(gNormalBlock);
+        delete[] gNormalRowPointers;
+        gNormalBlock = nullptr;
+        gNormalRowPointers = nullptr;
+        for (double*** rows :
+             {&ppdKernelScanMean, &ppdKernelRadiusMean, &ppdNormalMatrix, &ppdWorkMatrix, &ppdPassiveMatrix})
+            *rows = nullptr;
+        for (double** v : {&pdDataScanMean, &pdDataRadiusMean, &pdNormalVector, &pdSolution, &pdGradient,
+                           &pdPassiveVector, &pdCholeskyDiagonal, &pdPassiveSolution, &pdTrialSolution,
+                           &pdKernelMean, &pdMaxEntropyWork, &pdSolution2})
+            *v = nullptr;
+    }
+    if (pnPassiveSet) {
+        free_ivector(pnPassiveSet, 1, gNormalUnknowns);
+        pnPassiveSet = nullptr;
+    }
+    gNormalUnknowns = 0;
+}
+
+// ---- builders ----
+
+void NormalEquationsPlain() {
+    RowLoop(DistributionUnknowns(), 0, 1, nScans, false, double(fDistributionBaseline));
+}
+
+void NormalEquationsBaseline() {
+    const int n = DistributionUnknowns();
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    GrandMeans(1, n, 1, nScans);
+    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, 1);
+    for (int i = 1; i <= n; ++i)
+        Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, 1);
+    RowLoop(n, 0, 1, nScans, false, 0);
+    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
+    for (int i = 1; i <= n; ++i)
+        Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, -1);
+}
+
+void NormalEquationsTI() {
+    const int n = DistributionUnknowns();
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    RadiusMeans(ppfGridSignal, 1, nScans, nGridPoints, pdDataRadiusMean);
+    for (int i = 1; i <= n; ++i)
+        RadiusMeans(pppfKernel[i], 1, nScans, nGridPoints, ppdKernelRadiusMean[i]);
+    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{0, pdDataRadiusMean}, 1);
+    for (int i = 1; i <= n; ++i)
+        Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{0, ppdKernelRadiusMean[i]}, 1);
+    RowLoop(n, 0, 1, nScans, false, 0);
+    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{0, pdDataRadiusMean}, -1);
+    for (int i = 1; i <= n; ++i)
+        Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{0, ppdKernelRadiusMean[i]}, -1);
+}
+
+void NormalEquationsRI() {
+    const int n = DistributionUnknowns();
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    const int len = k2 - k1 + 1;
+    ScanMeans(ppfGridSignal, 1, nScans, k1, k2, pdDataScanMean);
+    for (int i = 1; i <= n; ++i)
+        ScanMeans(pppfKernel[i], 1, nScans, k1, k2, ppdKernelScanMean[i]);
+    if (len < 1) return;
+
+    // centred[(j - 1) len + (k - k1) + 1]: kernel i of scan j minus its scan mean (the current row's factor)
+    double* centred = dvector(1, nScans * len);
+    const double nn = double(n) * double(n);
+    for (int i = 1; i <= n; ++i) {
+        ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
+        for (int j = 1; j <= nScans; ++j) {
+            const double mean = ppdKernelScanMean[i][j];
+            double* c = centred + (j - 1) * len - k1 + 1; // c[k], k = k1..k2
+            for (int k = k1; k <= k2; ++k)
+                c[k] = double(pppfKernel[i][j][k]) - mean;
+        }
+        double* row = ppdNormalMatrix[i];
+        for (int m = 1; m <= n; ++m)
+            row[m] = 0;
+        for (int m = 1; m <= i; ++m) {
+            double s = 0;
+            for (int j = 1; j <= nScans; ++j) {
+                if (bAbort || KeyPressed()) {
+                    bAbort = true;
+                    break;
+                }
+                s += Dot(centred + (j - 1) * len - k1 + 1, pppfKernel[m][j], k1, k2);
+            }
+            row[m] = s;
+        }
+        double ab = 0;
+        for (int j = 1; j <= nScans; ++j) {
+            const double* c = centred + (j - 1) * len - k1 + 1;
+            const double mean = pdDataScanMean[j];
+            for (int k = k1; k <= k2; ++k)
+                ab += c[k] * (double(ppfGridSignal[j][k]) - mean);
+        }
+        pdNormalVector[i] = ab;
+    }
+    free_dvector(centred, 1, nScans * len);
+    for (int i = 1; i <= n; ++i)
+        for (int m = i + 1; m <= n; ++m)
+            ppdNormalMatrix[i][m] = ppdNormalMatrix[m][i];
+    double ss = 0;
+    for (int j = 1; j <= nScans; ++j)
+        for (int k = k1; k <= k2; ++k) {
+            const double b = double(ppfGridSignal[j][k]) - pdDataScanMean[j];
+            ss += b * b;
+        }
+    dSumSquaresData = ss;
+}
+
+void NormalEquationsTIRI() {
+    const int n = DistributionUnknowns();
+    TIRIMeans(1, n);
+    TIRICentre(1, n, 1);
+    RowLoop(n, 0, 1, nScans, false, 0);
+    TIRICentre(1, n, -1);
+}
+
+void NormalEquationsTimeCourse() {
+    const int n = DistributionUnknowns();
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    const int j1 = iTimeWindowFirst, j2 = iTimeWindowLast;
+    GrandMeans(1, n, j1, j2);
+    Centre(ppfGridSignal, j1, j2, k1, k2, NoiseTerm{dDataMean}, 1);
+    for (int i = 1; i <= n; ++i)
+        Centre(pppfKernel[i], j1, j2, k1, k2, NoiseTerm{pdKernelMean[i]}, 1);
+    RowLoop(n, 0, j1, j2, true, 0);
+    Centre(ppfGridSignal, j1, j2, k1, k2, NoiseTerm{dDataMean}, -1);
+    for (int i = 1; i <= n; ++i)
+        Centre(pppfKernel[i], j1, j2, k1, k2, NoiseTerm{pdKernelMean[i]}, -1);
+}
+
+void NormalEquationsFixedBuffer(double fixedConcentration) {
+    const int n = DistributionUnknowns();
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    // the buffer signal (kernel 1) is known: take it off the data, then the TI+RI problem of kernels 2..n
+    for (int j = 1; j <= nScans; ++j)
+        for (int k = k1; k <= k2; ++k)
+            ppfGridSignal[j][k] -= pppfKernel[1][j][k];
+    TIRIMeans(2, n);
+    TIRICentre(2, n, 1);
+    RowLoop(n - 1, 1, 1, nScans, false, 0);
+    TIRICentre(2, n, -1);
+    for (int j = 1; j <= nScans; ++j)
+        for (int k = k1; k <= k2; ++k)
+            ppfGridSignal[j][k] += pppfKernel[1][j][k];
+    // unknown n does not exist in this system: its row, column and right-hand side stay zero
+    for (int i = 1; i <= n; ++i) {
+        ppdNormalMatrix[i][n] = 0;
+        ppdNormalMatrix[n][i] = 0;
+    }
+    pdNormalVector[n] = 0;
+    bFixedBufferColumn = 1;
+    dFixedBufferConc = fixedConcentration;
+}
+
+double ChiSquareFromNormalEquations() {
+    const int n = bFixedBufferColumn ? nDistributionPoints - 1 : DistributionUnknowns();
+    double chi2 = dSumSquaresData;
+    for (int i = 1; i <= n; ++i) {
+        const double xi = pdSolution[i];
+        if (xi == 0) continue;
+        double s = 0;
+        const double* row = ppdNormalMatrix[i];
+        for (int m = 1; m <= n; ++m)
+            s += row[m] * pdSolution[m];
+        chi2 += xi * (s - 2 * pdNormalVector[i]);
+    }
+    dDistributionChiSquare = chi2;
+    return chi2;
+}
+
+float CalculateTimeWindowFit() {
+    const int n = nDistributionPoints;
+    double baseline = dDataMean;
+    for (int i = 1; i <= n; ++i)
+        baseline -= pdSolution[i] * pdKernelMean[i];
+    fDistributionBaseline = float(baseline);
+    for (int d = iTimeWindowFirst; d <= iTimeWindowLast; ++d) {
+        const int s = pnScanOrder[d];
+        const int points = pnScanPoints[s];
+        float* fit = ppfFit[s];
+        for (int p = 1; p <= points; ++p)
+            fit[p] = fDistributionBaseline;
+        for (int i = 1; i <= n; ++i) {
+            if (pdSolution[i] == 0) continue;
+            ResampleCurve(points, ppfRadius[s], ppfModelWork[s], nGridPoints, pfGridRadius, pppfKernel[i][s]);
+            const float xi = float(pdSolution[i]);
+            for (int p = 1; p <= points; ++p)
+                fit[p] += xi * ppfModelWork[s][p];
+        }
+    }
+    return fDistributionBaseline;
+}
+
+void ShowNormalEquationsProgress(float fraction) {
+    DrawProgressText(10, fraction);
+}
+void ShowNormalEquationsProgressTwin(float fraction) {
+    DrawProgressText(11, fraction);
+}

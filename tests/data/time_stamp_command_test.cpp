@@ -1,0 +1,212 @@
+// Command 922, "Restore Time and w^2t Entries": the reference question and its answers, the rebuilt times
+// and w^2t of copies of the real scans stamped from the instrument's log, and the refusal for variable
+// rotor speed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/txla_window.h"
+#include "data/cell_limits.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/file_list.h"
+#include "data/scan_set.h"
+#include "data/scan_set_loading.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
+#include "platform/services.h"
+#include "resources/command_ids.h"
+#include "tests/app/app_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RestoreTimeCommandTest : public TProgramFolderTest {
+  protected:
+    void SetUp() override {
+        TProgramFolderTest::SetUp();
+        InstallUserInterfaceServices(); // ShowError as the application's "Error" box
+        bDisclaimerAccepted = true;     // no disclaimer at construction
+        SetupProgramPaths();
+        pWindow = std::make_unique<TXLAWindow>(nullptr, "Sedimentation Analysis");
+        TScript::ClearTranscript();
+    }
+    void TearDown() override {
+        FreeScanSet();
+        bSpeedProfileActive = 0;
+        pWindow.reset();
+        TProgramFolderTest::TearDown();
+    }
+
+    // Copies of the real scans 1..n, each written at the "saved" time of the instrument's log.
+    void LoadStampedCopies(int n) {
+        const std::string source = std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/";
+        std::map<int, long long> saved;
+        std::ifstream log(source + "cell4abs.log");
+        const std::regex pattern(R"(Scan sequence (\d+) saved (\d\d)/(\d\d)/(\d\d) @ (\d\d):(\d\d):(\d\d))");
+        for (std::string line; std::getline(log, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, pattern)) continue;
+            std::tm t{};
+            t.tm_mon = std::stoi(m[2]) - 1;
+            t.tm_mday = std::stoi(m[3]);
+            t.tm_year = 100 + std::stoi(m[4]);
+            t.tm_hour = std::stoi(m[5]);
+            t.tm_min = std::stoi(m[6]);
+            t.tm_sec = std::stoi(m[7]);
+            saved[std::stoi(m[1])] = timegm(&t);
+        }
+        FreeScanSet();
+        AllocateScanSet(n);
+        for (int k = 1; k <= n; ++k) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%05d.RA4", k);
+            fs::copy_file(source + name, PathOf(name), fs::copy_options::overwrite_existing);
+            TFileTimes times;
+            times.nAccessNs = times.nModifyNs = saved.at(k) * 1000000000LL;
+            ASSERT_TRUE(RestoreFileTimes(PathOf(name), times));
+            ASSERT_TRUE(ReadScanIntoSet(k, PathOf(name), name, 0.f, false));
+        }
+        szDataDirectory = sFolder;
+        SortScanOrderByTime();
+    }
+
+    std::unique_ptr<TXLAWindow> pWindow;
+};
+
+TEST_F(RestoreTimeCommandTest, ScanOneAsReferenceRebuildsTimesAndW2tFromTheStamps) {
+    LoadStampedCopies(6);
+    EXPECT_EQ(pScanHeaders[6].dRecordedTime, 63156.0);
+    TScript::AnswerBox("FIX TIME AND W2T",
+                       "using #1 (" + PathOf("00001.RA4") + ") as reference for t (55354.000000)", kIdYes);
+    TScript::AnswerBox("", "save new data?", kIdNo);
+    ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
+    EXPECT_EQ(pScanHeaders[1].dTime, 55354.0);
+    EXPECT_EQ(pScanHeaders[6].dTime, 63143.0);
+    EXPECT_EQ(pScanHeaders[6].dTimeAsRead, 63143.0);
+    EXPECT_NEAR(pScanHeaders[6].dOmega2t, 2.4915e10, 0.00005e10);
+    // The files themselves are not touched.
+    std::ifstream file(PathOf("00006.RA4"));
+    std::string line;
+    std::getline(file, line);
+    std::getline(file, line);
+    EXPECT_NE(line.find("63156"), std::string::npos) << line;
+}
+
+TEST_F(RestoreTimeCommandTest, AnotherReferenceIsPickedByNumberAndZeroEndsTheCommand) {
+    LoadStampedCopies(3);
+    const double before = pScanHeaders[1].dTime;
+    const double reference = pScanHeaders[3].dTime;
+    // No, pick 7 (at most the scan count: 3), then Yes.
+    TScript::AnswerBox("FIX TIME AND W2T", "using #1 (", kIdNo);
+    TScript::AnswerInput("7");
+    TScript::AnswerBox("FIX TIME AND W2T", "using #3 (", kIdYes);
+    TScript::AnswerBox("", "save new data?", kIdNo);
+    ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
+    EXPECT_EQ(pScanHeaders[3].dTime, reference); // the reference keeps its own
+    // 00003 saved 11:08:58, 00001 saved 10:55:59: 779 s before the reference.
+    EXPECT_EQ(pScanHeaders[1].dTime, reference - 779.0);
+    EXPECT_NE(pScanHeaders[1].dTime, before);
+
+    // No, then 0: nothing changes.
+    LoadStampedCopies(3);
+    TScript::AnswerBox("FIX TIME AND W2T", "using #1 (", kIdNo);
+    TScript::AnswerInput("0");
+    ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
+    EXPECT_EQ(pScanHeaders[1].dTime, before);
+    const auto inputs = TScript::Records("input");
+    ASSERT_FALSE(inputs.empty());
+    EXPECT_EQ(inputs.back().sText, "pick file #");
+}
+
+TEST_F(RestoreTimeCommandTest, VariableRotorSpeedDataAreRefused) {
+    LoadStampedCopies(2);
+    bSpeedProfileActive = 1;
+    TScript::AnswerBox("Error", "sorry - this function is not for variable rotor speeed data", kIdOk);
+    ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
+    EXPECT_EQ(TScript::Records("box").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class TimeStampLoadTest : public RestoreTimeCommandTest {
+  protected:
+    void TearDown() override {
+        FreeFileList();
+        fMeniscus = fBottom = 0.f;
+        fFitLeftLim = fFitRightLim = 0.f;
+        RestoreTimeCommandTest::TearDown();
+    }
+    // Ten untagged scans at 20000 rpm over 10 h of recorded time, written over 10.02 h.
+    std::vector<std::string> WriteFastClockSeries() {
+        std::vector<std::string> names;
+        for (int k = 0; k < 10; ++k) {
+            char name[16], line[128];
+            std::snprintf(name, sizeof name, "%05d.RA1", k + 1);
+            std::ofstream out(PathOf(name));
+            const double t = 1000.0 + 4000.0 * k;
+            const double w = 20000.0 * 3.14159265358979323846 / 30.0;
+            std::snprintf(line, sizeof line, "fixture\nR 1 20.0 20000 %.0f %.4E 280 1\n", t, w * w * t);
+            out << line;
+            for (int j = 0; j <= 100; ++j) {
+                std::snprintf(line, sizeof line, "%.4f %.5E 0.004\n", 6.0 + 0.01 * j, 0.1 + 0.001 * j);
+                out << line;
+            }
+            out.close();
+            TFileTimes times;
+            times.nAccessNs = times.nModifyNs =
+                (1700000000LL + std::llround(1.002 * 4000.0 * k)) * 1000000000LL;
+            EXPECT_TRUE(RestoreFileTimes(PathOf(name), times));
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(TimeStampLoadTest, ALoadCorrectsAFastFileClockAndLoadsTheCorrectedFiles) {
+    bCheckTimeStamps = true;
+    const std::vector<std::string> names = WriteFastClockSeries();
+    TScript::AnswerBox("CHECK TIME STAMP", "save corrected files and reload?", kIdYes);
+    LoadAllData(pWindow.get(), ScanSelection{sFolder, names});
+    ASSERT_EQ(nScans, 10) << TScript::TranscriptText();
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(std::string(ppszScanFileNames[i]), "tcorr_" + names[size_t(i - 1)]);
+        EXPECT_EQ(+pScanHeaders[i].bTimeStampTagged, 1);
+        EXPECT_NEAR(pScanHeaders[i].dRecordedTime, (1000.0 + 4000.0 * (i - 1)) * 1.002, 0.5);
+    }
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText(); // the reload asks nothing
+    EXPECT_TRUE(fs::exists(PathOf("list_corr.RA1")));
+    EXPECT_TRUE(fs::exists(PathOf("timestampanalysis.RA1")));
+
+    // Command 902 on the corrected set skips the check and goes on to its own questions.
+    TScript::ClearTranscript();
+    TScript::AnswerBox("SET PREFERENCE", "Always Check Timestamps Automatically?", kIdNo);
+    ASSERT_TRUE(pWindow->Find(CM_CHECK_TIMESTAMPS));
+    EXPECT_TRUE(TScript::Records("start").empty());
+}
+
+TEST_F(TimeStampLoadTest, CommandCheckTimestampsCorrectsTheLoadedSet) {
+    bCheckTimeStamps = false;
+    const std::vector<std::string> names = WriteFastClockSeries();
+    LoadAllData(pWindow.get(), ScanSelection{sFolder, names});
+    ASSERT_EQ(nScans, 10);
+    TScript::ClearTranscript();
+    TScript::AnswerBox("CHECK TIME STAMP", "save corrected files and reload?", kIdYes);
+    TScript::AnswerBox("SET PREFERENCE", "Always Check Timestamps Automatically?", kIdNo);
+    ASSERT_TRUE(pWindow->Find(CM_CHECK_TIMESTAMPS));
+    ASSERT_EQ(nScans, 10);
+    EXPECT_EQ(std::string(ppszScanFileNames[1]), "tcorr_00001.RA1");
+    EXPECT_EQ(TScript::Records("start").size(), 1u); // the report in the text viewer
+}
