@@ -399,3 +399,28 @@ TEST_F(TParamsTest, HelpModeOffersTheTopicOfTheCommand) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TParamsTest, BimodalDialogWithADiscreteSpeciesFeedsItsSlots) {
+    Select({&bModelContinuous, &bModelBimodalFf0Discrete});
+    PackParameterVector();
+    TScript::AnswerDialog(871, {{418, "1"}, {445, "0"}, {443, "45000"}, {438, "3.5"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(Shown(443), "45000");
+    EXPECT_FLOAT_EQ(fDiscreteComponentS, 3.5f);
+    EXPECT_FLOAT_EQ(pfFitVector[17], 3.5f);
+    EXPECT_EQ(pnFitVectorFlags[17], 1);
+    EXPECT_EQ(pnFitVectorFlags[16], 0);
+}
+
+TEST_F(TParamsTest, UpdateRepaintsAndOffersHelpInHelpMode) {
+    pWindow->CmUpdate();
+    EXPECT_TRUE(TScript::Records("box").empty());
+    pWindow->bHelpMode = true;
+    TScript::AnswerBox("HELP", "Connect?", kIdNo);
+    pWindow->CmUpdate();
+    EXPECT_FALSE(pWindow->bHelpMode);
+}
+
+} // namespace
