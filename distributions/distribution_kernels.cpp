@@ -39,8 +39,8 @@ void RunSVContiSedList(TXLAWindow* window, int n, const double* s, const double*
     bSolverTridiagError = 0;
     auto lamm = std::make_unique<CLammIdeal>();
     ConfigureKernelTemplate(*lamm, window, dSpeciesS, dSpeciesD);
-    const int code = CLRunMTList(lamm.get(), n, s, D, vbar, pppfKernel, pfGridRadius, nGridPoints, nullptr,
-                                 nullptr);
+    const int code =
+        CLRunMTList(lamm.get(), n, s, D, vbar, pppfKernel, pfGridRadius, nGridPoints, nullptr, nullptr);
     lamm.reset();
     ReportLammSolverError(window, code);
     if (bBufferMismatch) {

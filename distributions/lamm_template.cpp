@@ -23,13 +23,12 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
                      bSimulateTimeResolution, fScanVelocity, bSimulateRadialResolution, fConvolutionRange,
                      bAbsorbanceData);
     const double maxDc = dMaxDcOverC;
-    lamm.CLSetDiscretization(nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel,
-                             bShutOffBackDiffusion, bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f,
-                             bRampRotorSpeed, bFixedTimeStep, bShowMReadout, 1e-6, dSGrid, bAutoSGrid,
-                             bSimulateToEquilibrium, bAutoFEAlgorithm, maxDc, 0.05 * maxDc, 0.2 * maxDc,
-                             dMaxDcOverC, nGridSize, nGridSizeInUse, bMovingHatAlgorithm, bClaverieAlgorithm,
-                             1e-4f, dTruncationLevel, bTruncateGrid, 1.0, 2.0, fSNormAutoChange,
-                             fSNormWhenOptimized);
+    lamm.CLSetDiscretization(
+        nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel, bShutOffBackDiffusion,
+        bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f, bRampRotorSpeed, bFixedTimeStep, bShowMReadout, 1e-6,
+        dSGrid, bAutoSGrid, bSimulateToEquilibrium, bAutoFEAlgorithm, maxDc, 0.05 * maxDc, 0.2 * maxDc,
+        dMaxDcOverC, nGridSize, nGridSizeInUse, bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f,
+        dTruncationLevel, bTruncateGrid, 1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
     if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(1, fLamellaWidth, 0);
     lamm.CLSetSolvent(double(fTemperatureK) - 273.15, fVbar, fBufferDensity, fBufferViscosity);
     if (fStartTime != 0) lamm.CLSetTimeOffset(fStartTime);
@@ -41,8 +40,8 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
     const FluorescenceCorrectionSettings& fc = FluorescenceCorrections;
     if (fc.bMagnificationGradient) lamm.CLSetRadialMagnificationGradient(1, fc.fMagnificationGradient);
     if (fc.bSignalDrift)
-        lamm.CLSetSignalTimeDrift(1, fc.bLinearDrift, fc.fDriftPerHour, fc.bPhotophysics, fc.fPhotophysicsRate,
-                                  fc.fPhotophysicsLevel);
+        lamm.CLSetSignalTimeDrift(1, fc.bLinearDrift, fc.fDriftPerHour, fc.bPhotophysics,
+                                  fc.fPhotophysicsRate, fc.fPhotophysicsLevel);
     if (fc.bExcitationShadow) lamm.CLSetExcitationShadow(1, fc.fShadowRadius);
     if (fc.bRadialConvolution) lamm.CLSetRadialConvolution(1, fc.fConvolutionWidth, fc.fConvolutionReach);
 }

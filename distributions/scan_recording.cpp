@@ -109,10 +109,12 @@ void RecordSimulatedScans(double value) {
         bAbort = true;
     }
     const int scan = pnScanOrder[iNextScan];
-    if (bMovingHatAlgorithm && RecordingServices.pfnMovingFrameOutput) RecordingServices.pfnMovingFrameOutput();
+    if (bMovingHatAlgorithm && RecordingServices.pfnMovingFrameOutput)
+        RecordingServices.pfnMovingFrameOutput();
     if (bModel267 && RecordingServices.pfnHeteroAssociationSignal) {
         RecordingServices.pfnHeteroAssociationSignal();
-        if (pDataPlot && RecordingServices.pfnHeteroSpeciesOverlay) RecordingServices.pfnHeteroSpeciesOverlay();
+        if (pDataPlot && RecordingServices.pfnHeteroSpeciesOverlay)
+            RecordingServices.pfnHeteroSpeciesOverlay();
     }
 
     const int n = SimulationArraysSize();

@@ -26,11 +26,11 @@ constexpr double kScanSegments = 100.0;
 // Services of the variant solvers and of the display that the recording calls; each is null until its owner
 // installs it (then nothing is done at that point).
 struct RecordingHooks {
-    void (*pfnMovingFrameOutput)() = nullptr;           // current profile from the moving frame
-    void (*pfnHeteroAssociationSignal)() = nullptr;     // current profile from free A, free B and AB
-    bool (*pfnHeteroFluxTablesShown)() = nullptr;       // the reaction-flux tables are shown: no key polling
-    void (*pfnHeteroSpeciesOverlay)() = nullptr;        // overlay of free A, free B and AB
+    void (*pfnMovingFrameOutput)() = nullptr;       // current profile from the moving frame
+    void (*pfnHeteroAssociationSignal)() = nullptr; // current profile from free A, free B and AB
+    bool (*pfnHeteroFluxTablesShown)() = nullptr;   // the reaction-flux tables are shown: no key polling
+    void (*pfnHeteroSpeciesOverlay)() = nullptr;    // overlay of free A, free B and AB
     void (*pfnScanFitOverlay)(int scan, int species) = nullptr; // overlay of a recorded scan's fit
-    void (*pfnCosoluteRecorded)(int scan) = nullptr;    // cosolute profile of a recorded scan (overlay, file)
+    void (*pfnCosoluteRecorded)(int scan) = nullptr; // cosolute profile of a recorded scan (overlay, file)
 };
 extern RecordingHooks RecordingServices;

@@ -27,7 +27,8 @@ double dSpeciesS = 0;
 double dSpeciesD = 0;
 int iCurrentSpecies = 1;
 char bAccelerating = 0;
-double dAccelerationDuration = 0, dAccelerationRate = 0, dAccelerationStepParameter = 0, dStepControlLimit = 0;
+double dAccelerationDuration = 0, dAccelerationRate = 0, dAccelerationStepParameter = 0,
+       dStepControlLimit = 0;
 TXLAWindow* pProgressWindow = nullptr;
 int iCurrentGridPoint = 1;
 float fCurrentM = 0;
@@ -155,7 +156,8 @@ int AllocSimulationArrays() {
         nAllocatedSize = n;
         bAllocated = true;
     }
-    bool ok = pdRecordedProfile && pdSimProfile && pdSimRadius && AllSet(ppdSimWork) && AllSet(ppdSimWorkBlock);
+    bool ok =
+        pdRecordedProfile && pdSimProfile && pdSimRadius && AllSet(ppdSimWork) && AllSet(ppdSimWorkBlock);
     if (bMovingHatAlgorithm) ok = ok && AllSet(ppdMovingFrameWork);
     if (bModel267) ok = ok && AllSet(ppdHeteroWork);
     if (SelfAssociationModelOn()) ok = ok && AllSet(ppdSelfAssociationWork);
@@ -296,7 +298,8 @@ char CanShutOffBackDiffusion(double s, double D) {
     const double k = omega * omega / (T * 1.6628944e8);
     if (Mb * k > 100) return 1;
     const double m = fMeniscus, b = fBottom, rR = fFitRightLim;
-    const double A = (std::exp((b * b - rR * rR) * Mb * k) - std::exp((m * m - rR * rR) * Mb * k)) / (2 * k * Mb);
+    const double A =
+        (std::exp((b * b - rR * rR) * Mb * k) - std::exp((m * m - rR * rR) * Mb * k)) / (2 * k * Mb);
     const double B = (b * b - m * m) / 2;
     return (A > 0 && B / A < dBackDiffusionLevel) ? 1 : 0;
 }
@@ -305,14 +308,15 @@ long double ComplementaryErrorFunction(float x) {
     const double z = std::fabs(double(x));
     const double t = 1.0 / (1.0 + 0.5 * z);
     const long double ans =
-        t * std::exp(-z * z - 1.26551223 +
-                     t * (1.00002368 +
-                          t * (0.37409196 +
-                               t * (0.09678418 +
-                                    t * (-0.18628806 +
-                                         t * (0.27886807 +
-                                              t * (-1.13520398 +
-                                                   t * (1.48851587 + t * (-0.82215223 + t * 0.17087277)))))))));
+        t *
+        std::exp(-z * z - 1.26551223 +
+                 t * (1.00002368 +
+                      t * (0.37409196 +
+                           t * (0.09678418 +
+                                t * (-0.18628806 +
+                                     t * (0.27886807 +
+                                          t * (-1.13520398 +
+                                               t * (1.48851587 + t * (-0.82215223 + t * 0.17087277)))))))));
     return x >= 0 ? ans : 2.0L - ans;
 }
 
@@ -326,8 +330,10 @@ void FaxenBoundary(float amplitude, double t, const float* r, float* out, int n,
         const double f = 2.0 * double(w2s) * t;
         const double eps = 2.0 * double(D) / (double(w2s) * double(meniscus) * double(meniscus));
         for (int i = 1; i <= n; ++i) {
-            const double arg = (f - 2.0 * std::log(double(r[i]) / double(meniscus))) / (2.0 * std::sqrt(eps * f));
-            out[i] = float(double(amplitude) / 2.0 * std::exp(-f) * double(ComplementaryErrorFunction(float(arg))));
+            const double arg =
+                (f - 2.0 * std::log(double(r[i]) / double(meniscus))) / (2.0 * std::sqrt(eps * f));
+            out[i] = float(double(amplitude) / 2.0 * std::exp(-f) *
+                           double(ComplementaryErrorFunction(float(arg))));
         }
     }
     if (bAbsorbanceData && !bIntensityData && bSimulateRadialResolution)

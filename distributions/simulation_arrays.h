@@ -53,8 +53,8 @@ struct FluorescenceCorrectionSettings {
     uint8_t bExcitationShadow = 0;
     float fShadowRadius = 0; // cm, radius of the cone that shades the bottom
     uint8_t bRadialConvolution = 0;
-    float fConvolutionWidth = 0;  // cm, width w of the Gaussian
-    float fConvolutionReach = 3;  // walk out to reach x w
+    float fConvolutionWidth = 0; // cm, width w of the Gaussian
+    float fConvolutionReach = 3; // walk out to reach x w
 };
 extern FluorescenceCorrectionSettings FluorescenceCorrections;
 
@@ -63,13 +63,13 @@ extern double* pdRecordedProfile; // the profile as recorded at a scan time
 extern double* pdSimProfile;      // the solver's current profile
 extern double* pdSimRadius;       // the radial grid, cm
 constexpr int kSimWorkArrays = 13;
-extern double* ppdSimWork[kSimWorkArrays];   // solver work arrays
-extern double* ppdSimWorkBlock[4];          // four more, laid end to end in one block
-extern double* ppdMovingFrameWork[17];      // only with the moving hat
-extern double* pdMovingFrameAlias[3];       // three moving-frame pointers into ppdSimWork
-extern double* ppdHeteroWork[34];           // only with the hetero-association model ([0..2] free A, B, AB)
-extern double* ppdSelfAssociationWork[17];  // only with the self-association and nonideal models
-extern CCurve* pMovingFrameCurve;           // display curve of the moving frame with the M read-out
+extern double* ppdSimWork[kSimWorkArrays]; // solver work arrays
+extern double* ppdSimWorkBlock[4];         // four more, laid end to end in one block
+extern double* ppdMovingFrameWork[17];     // only with the moving hat
+extern double* pdMovingFrameAlias[3];      // three moving-frame pointers into ppdSimWork
+extern double* ppdHeteroWork[34];          // only with the hetero-association model ([0..2] free A, B, AB)
+extern double* ppdSelfAssociationWork[17]; // only with the self-association and nonideal models
+extern CCurve* pMovingFrameCurve;          // display curve of the moving frame with the M read-out
 extern CVector* pMovingFrameX;
 extern CVector* pMovingFrameY;
 

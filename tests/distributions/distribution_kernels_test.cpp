@@ -63,10 +63,10 @@ struct StepCase {
 };
 
 // The boundary of a step profile: the last radius with the meniscus-side value and the first with the other.
-double FindBoundary(const std::vector<float>& r, const std::vector<float>& y, bool plateauOutside) {
+double FindBoundary(const std::vector<float>& r, const std::vector<float>& y) {
     for (size_t j = 2; j < r.size(); ++j)
         if ((y[j - 1] == 0) != (y[j] == 0)) return 0.5 * (r[j - 1] + r[j]);
-    return plateauOutside ? 0 : 0;
+    return 0;
 }
 
 TEST_F(KernelTest, StepFunctionBoundaryClosedForms) {
@@ -87,13 +87,13 @@ TEST_F(KernelTest, StepFunctionBoundaryClosedForms) {
         bSimulateTimeResolution = c.velocity > 0;
         StepFunctionBoundary(1.0f, c.t, r.data(), y.data(), n);
         std::vector<float> rr(r.begin(), r.begin() + n + 1), yy(y.begin(), y.begin() + n + 1);
-        EXPECT_NEAR(FindBoundary(rr, yy, c.s < 0), c.boundary, 1e-4) << c.name;
+        EXPECT_NEAR(FindBoundary(rr, yy), c.boundary, 1e-4) << c.name;
         const int probe = int(std::lround((c.probe - 6.0) / 1e-4)) + 1;
         EXPECT_NEAR(y[size_t(probe)], c.valueAtProbe, 2e-6) << c.name;
         if (c.s > 0) {
             EXPECT_EQ(y[1], 0.0f) << c.name;
-            EXPECT_NEAR(y[size_t(n)] * (c.velocity > 0 ? std::exp(2 * dStepRate * 1.2 / 0.1) : 1.0), c.plateau,
-                        2e-6)
+            EXPECT_NEAR(y[size_t(n)] * (c.velocity > 0 ? std::exp(2 * dStepRate * 1.2 / 0.1) : 1.0),
+                        c.plateau, 2e-6)
                 << c.name;
         } else {
             EXPECT_NEAR(y[1], c.plateau, 2e-6) << c.name; // flotation: the plateau on the meniscus side

@@ -168,7 +168,8 @@ TEST_F(SimulationArraysTest, OptimizedAndBottomGradedGrids) {
 TEST_F(SimulationArraysTest, ComplementaryErrorFunctionAndFaxenBoundary) {
     for (double x = -5; x <= 5.0001; x += 0.05)
         EXPECT_NEAR(double(ComplementaryErrorFunction(float(x))), std::erfc(double(float(x))), 1.2e-7) << x;
-    EXPECT_NEAR(double(ComplementaryErrorFunction(-0.7f)), 2.0 - double(ComplementaryErrorFunction(0.7f)), 1e-15);
+    EXPECT_NEAR(double(ComplementaryErrorFunction(-0.7f)), 2.0 - double(ComplementaryErrorFunction(0.7f)),
+                1e-15);
 
     const float r[] = {0, 6.15f, 6.20f, 6.25f};
     float out[4] = {};
@@ -255,7 +256,8 @@ int RunScriptedSolver(double tStart, int maxSteps = 100000) {
     int calls = 0;
     while (bKeepStepping && calls < maxSteps) {
         double next = dCurrentTime + 1.0;
-        if (bRecordPending && dNextRecordTime < next && dNextRecordTime > dCurrentTime) next = dNextRecordTime;
+        if (bRecordPending && dNextRecordTime < next && dNextRecordTime > dCurrentTime)
+            next = dNextRecordTime;
         dTimeStep = next - dCurrentTime;
         dCurrentTime = next;
         ++nSolverIterations;
@@ -346,7 +348,8 @@ TEST_F(RecordingTest, FiniteScanTimeRecordsOneHundredSegments) {
     EXPECT_EQ(iNextScan, 1);
     EXPECT_EQ(bRecordPending, 1);
     EXPECT_NEAR(dNextRecordTime, 100.0 + 2 * segment, 1e-9);
-    EXPECT_NEAR(100 * segment, 29.63, 0.005); // one scan takes 29.63 s // time + elapsed part (one segment) + one segment
+    EXPECT_NEAR(100 * segment, 29.63,
+                0.005); // one scan takes 29.63 s // time + elapsed part (one segment) + one segment
 
     // The whole run: scan 1 ends 100 segments after its time; every radius is recorded at the time the
     // scanner passed it.
@@ -357,7 +360,8 @@ TEST_F(RecordingTest, FiniteScanTimeRecordsOneHundredSegments) {
         const double t0 = pScanHeaders[i].dTime;
         for (int k = 1; k <= 25; ++k) {
             const double r = ppfRadius[i][k];
-            const double reached = t0 + std::floor((r - 6.0) / 0.012) * segment; // segment j ends at t0+(j+1)Δ
+            const double reached =
+                t0 + std::floor((r - 6.0) / 0.012) * segment; // segment j ends at t0+(j+1)Δ
             EXPECT_NEAR(ppfFit[i][k], 0.001 * reached + r, 0.001 * 2 * segment + 1e-5) << i << " " << k;
         }
         EXPECT_GT(ppfFit[i][25] - ppfFit[i][1] - 1.2, 0.001 * 25); // the bottom is recorded ~29.6 s later
