@@ -50,6 +50,8 @@
     TOLVEX_COMMAND(CM_OPEN_NOTE_FILE, CmOpenNoteFile)                             \
     /* scan time stamps */                                                        \
     TOLVEX_COMMAND(CM_RESTORE_TIME_AND_W2T, CmRestoreTimeAndW2t)                  \
+    /* equilibrium scans */                                                       \
+    TOLVEX_COMMAND(CM_SORT_EQ_DATA_TO_DISK, CmSortEqDataToDisk)                   \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \
