@@ -15,6 +15,7 @@
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/serial_fit_state.h"
 #include "numerics/services/services.h"
 #include "platform/dc.h"
 #include "platform/dialogs.h"

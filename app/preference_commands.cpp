@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/pending/preference_services.h"
+#include "data/commands/dls_commands.h"
 #include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"

@@ -56,6 +56,8 @@
     TOLVEX_COMMAND(CM_GENERATE_SINGLE, CmGenerateSingle)                          \
     TOLVEX_COMMAND(CM_GENERATE_SERIES, CmGenerateSeries)                          \
     TOLVEX_COMMAND(CM_UPDATE, CmUpdate)                                           \
+    /* equilibrium scans */                                                       \
+    TOLVEX_COMMAND(CM_SORT_EQ_DATA_TO_DISK, CmSortEqDataToDisk)                   \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

@@ -1,6 +1,8 @@
 // The scan set and its release.
 #include "data/scan_set.h"
 
+#include "data/dls_file.h"
+
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
@@ -106,6 +108,8 @@ void FreeGridVector(float*& v, int n) {
 
 void FreeScanSet() {
     if (pfnFreeNonlinearDetectionCopies) pfnFreeNonlinearDetectionCopies();
+    delete[] pDlsHeaders;
+    pDlsHeaders = nullptr;
 
     for (int i = 1; i <= nScans; ++i) {
         int n = pnScanPoints ? pnScanPoints[i] : 0;

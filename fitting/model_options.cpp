@@ -1,7 +1,6 @@
 #include "fitting/model_options.h"
 
 char bParametersConfirmed = 0;
-char bGenerateSeriesRunning = 0;
 char bNonidealRepulsive = 0, bNonidealSecond = 0, bNonidealPolynomial = 0, bNonidealCsCl = 0;
 char bInvertBand = 0;
 char bNonidealEstimateFromData = 0;
@@ -14,7 +13,6 @@ char bDlsLinearIntegration = 1, bDlsLogTauGrid = 1, bDlsLogTauGridCopy = 1, bDls
 
 void ResetModelOptions() {
     bParametersConfirmed = 0;
-    bGenerateSeriesRunning = 0;
     bNonidealRepulsive = bNonidealSecond = bNonidealPolynomial = bNonidealCsCl = 0;
     bInvertBand = 0;
     bNonidealEstimateFromData = 0;

@@ -3,8 +3,6 @@
 #pragma once
 
 extern char bParametersConfirmed; // the parameter dialog was last closed with OK (0)
-extern char
-    bGenerateSeriesRunning; // a series of synthetic data sets is generated: exporters take defaults (0)
 
 // ---- SelfAssociationModel: the nonideal single and multiple species ----
 extern char

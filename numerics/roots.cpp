@@ -5,6 +5,7 @@
 #include <cmath>
 
 char bQuietBatch = 0;
+char bGenerateSeriesRunning = 0;
 int nSerialFitState = 0;
 char bModelWormlikeChain = 0;
 char bWormChainRootSearch = 0;

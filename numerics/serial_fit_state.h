@@ -5,6 +5,7 @@
 
 extern char bQuietBatch;    // set while a serial fit (or another batch series) runs unattended
 extern int nSerialFitState; // failure code of the current data set, 0 when none
+extern char bGenerateSeriesRunning; // a series of synthetic data sets is generated: exporters ask nothing
 
 // Codes written by the root finders (the serial fit's table holds further codes of other computations).
 enum SerialFitStateCode {

@@ -43,6 +43,7 @@ const TMenuItemDef kKivaItems[] = {
 constexpr TMenuItemDef kAnalysisItems[] = {
     MenuPopup("Data"),
         MenuItem("Restore Time and w^2t Entries", CM_RESTORE_TIME_AND_W2T),
+        MenuItem("Sort Eq Data to Disk", CM_SORT_EQ_DATA_TO_DISK),
     MenuEnd(),
     MenuPopup("Display"),
         MenuItem("Update", CM_UPDATE),

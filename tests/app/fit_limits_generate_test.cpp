@@ -7,6 +7,7 @@
 #include "app/power_law_calibration.h"
 #include "fitting/fit_state.h"
 #include "numerics/polling.h"
+#include "numerics/serial_fit_state.h"
 #include "numerics/straight_line.h"
 #include "params_fixture.h"
 #include "plot/winplot.h"

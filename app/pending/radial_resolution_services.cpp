@@ -1,0 +1,3 @@
+#include "app/pending/radial_resolution_services.h"
+
+void SetRadialResolution(TXLAWindow*) {}

@@ -1,0 +1,3 @@
+#include "app/pending/residual_plot_services.h"
+
+void UpdateResidualsPlot(int) {}

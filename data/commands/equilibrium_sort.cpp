@@ -1,0 +1,466 @@
+// Sorting equilibrium scans to disk, the EQ test and command 579.
+#include "data/commands/equilibrium_sort.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/display_state.h"
+#include "app/paint.h"
+#include "app/pending/radial_resolution_services.h"
+#include "app/txla_window.h"
+#include "data/cell_limits.h"
+#include "data/equilibrium_groups.h"
+#include "data/file_list.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/error_box.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/interpolation.h"
+#include "numerics/nrutil.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
+#include "numerics/services/sounds.h"
+#include "platform/dialogs.h"
+#include "plot/winplot.h"
+
+namespace {
+
+constexpr const char* kEqTestCaption = "EQ Test";
+
+// The arrays the auxiliary plot of the EQ test borrows; replaced with each new plot.
+struct TEqTestPlotData {
+    std::vector<float> x, y; // 1-based
+    std::unique_ptr<CVector> pX, pY;
+    std::unique_ptr<CCurve> pCurve;
+};
+TEqTestPlotData gPlotData;
+
+// Makes a plot of the points x[1..n], y[1..n] the auxiliary plot.
+CWINPlot* ShowEqTestPlot(TXLAWindow* pWindow, std::vector<float> x, std::vector<float> y, int n) {
+    FreePlotArrays(pWindow); // the old plot goes before the arrays it borrowed
+    gPlotData.pCurve.reset();
+    gPlotData.x = std::move(x);
+    gPlotData.y = std::move(y);
+    gPlotData.pX = std::make_unique<CVector>();
+    gPlotData.pY = std::make_unique<CVector>();
+    gPlotData.pX->Wrap(gPlotData.x.data(), n, 1);
+    gPlotData.pY->Wrap(gPlotData.y.data(), n, 1);
+    gPlotData.pCurve = std::make_unique<CCurve>(gPlotData.pX.get(), gPlotData.pY.get());
+    CWINPlot* plot = new CWINPlot;
+    plot->SetRect(50, 75, 950, 975); // the data panel
+    plot->AddCurve(gPlotData.pCurve.get());
+    pAuxPlot = plot;
+    return plot;
+}
+
+bool AskEqTest(TXLAWindow* pWindow, const char* format, int nLatest) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, double(pScanHeaders[nLatest].fWavelength),
+                  double(pScanHeaders[nLatest].fRotorSpeed));
+    return MessageBox(pWindow, text, kEqTestCaption, TBoxButtons::YesNo) == kIdYes;
+}
+
+// Stable exchange sort by ascending scan time.
+void SortByTime(std::vector<int>& scans) {
+    for (size_t pass = 0; pass + 1 < scans.size(); ++pass)
+        for (size_t k = 0; k + 1 < scans.size() - pass; ++k)
+            if (pScanHeaders[scans[k]].dTime > pScanHeaders[scans[k + 1]].dTime) std::swap(scans[k], scans[k + 1]);
+}
+
+int SectionOffset(char c) {
+    switch (c) {
+    case 'i': return 10000;
+    case 'm': return 20000;
+    case 'o': return 30000;
+    default: return 0;
+    }
+}
+
+long WholeRpm(float fSpeed) {
+    return std::lround(double(fSpeed));
+}
+
+std::string ExtensionOf(const char* pszName) {
+    const char* dot = std::strrchr(pszName, '.');
+    return dot ? std::string(dot) : std::string();
+}
+
+// A blank scan read for the run, as pseudo-absorbance when its extension marks intensity.
+struct TBlank {
+    bool bLoaded = false;
+    float fWavelength = 0.f;
+    std::vector<float> radius, values; // 1-based
+};
+
+TBlank ReadBlank(const std::string& path) {
+    TBlank blank;
+    if (path.empty()) return blank;
+    // The reader sets the type flags of the loaded data; a blank must not change them.
+    const char flags[] = {bIntensityData, bAbsorbanceData, bInterferenceData, bFluorescenceData};
+    ScanHeader header{};
+    int n = 0;
+    float *radius = nullptr, *values = nullptr, *third = nullptr;
+    const int ok = ReadScanFile(path.c_str(), &header, &n, &radius, &values, &third, nullptr, 0.f);
+    bIntensityData = flags[0];
+    bAbsorbanceData = flags[1];
+    bInterferenceData = flags[2];
+    bFluorescenceData = flags[3];
+    if (!ok || n < 1) {
+        if (ok) {
+            free_vector(radius, 1, n);
+            free_vector(values, 1, n);
+            if (third) free_vector(third, 1, n);
+        }
+        ShowError("LOAD ERROR in blank", 0);
+        return blank;
+    }
+    const bool intensity = ScanFileKind(FileNameOfPath(path).c_str()) == TScanFileKind::Intensity;
+    blank.bLoaded = true;
+    blank.fWavelength = header.fWavelength;
+    blank.radius.assign(radius, radius + n + 1);
+    blank.values.assign(values, values + n + 1);
+    for (int k = 1; k <= n; ++k)
+        if (intensity && third && values[k] > 0.f && third[k] > 0.f) blank.values[size_t(k)] = std::log10(third[k] / values[k]);
+    free_vector(radius, 1, n);
+    free_vector(values, 1, n);
+    if (third) free_vector(third, 1, n);
+    return blank;
+}
+
+// The experiment file of one key.
+void WriteEqXpFile(TXLAWindow* pWindow, const std::string& path, const std::string& fileList, int nFiles,
+                   bool bLastInterference, const TEqXpValues& xp) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        PlayErrorSound();
+        MessageBox(pWindow, "could not open " + path, "ERROR");
+        return;
+    }
+    const int noise = bLastInterference && nFiles >= 2 ? 1 : 0;
+    std::fputs(nFiles == 1 ? "3 (ExperimentType: SEDEQUILIBRIUM)\n" : "4 (ExperimentType: MULTISEDEQ)\n", file);
+    std::fputs("(exported xp file from TOLVEX)\n", file);
+    std::fputs(fileList.c_str(), file);
+    std::fprintf(file, "%f (fBufferDensity)\n", double(xp.fDensity));
+    std::fprintf(file, "%f (fBufferViscosity)\n", 0.001002);
+    std::fprintf(file, "%f (VBAR)\n", double(xp.fVbar));
+    std::fprintf(file, "%f (Meniscus)\n", double(fMeniscus));
+    std::fprintf(file, "%f (Bottom)\n", double(fBottom));
+    for (const char* key : {"MAXMENISCUS", "MINMENISCUS", "MAXBOTTOM", "MINBOTTOM"})
+        std::fprintf(file, "%f (%s)\n", 0.0, key);
+    std::fprintf(file, "%f (FitLeftLim)\n", double(fFitLeftLim));
+    std::fprintf(file, "%f (FitRightLim)\n", double(fFitRightLim));
+    std::fprintf(file, "%f (WeightExperiment)\n", 1.0);
+    std::fprintf(file, "%f (ExperimentalNoise)\n", 0.005);
+    std::fprintf(file, "%d (blocalFitTimeIndepNoise)\n", noise);
+    std::fprintf(file, "%d (blocalFitRINoise)\n", noise);
+    std::fprintf(file, "%d (blocalAutoVaryBaseline)\n", 1);
+    for (const char* key : {"blocalVaryBottom", "blocalVaryMeniscus", "blocalVaryMeniscusWarned"})
+        std::fprintf(file, "%d (%s)\n", 0, key);
+    std::fprintf(file, "%f (xBaseline)\n", 0.0);
+    std::fputs("1.00000 (xConcentrationFactor)\n", file);
+    std::fprintf(file, "%f (xExtinctionCoeffA)\n", double(xp.fExtinctionA));
+    std::fprintf(file, "%d (bVaryExtinctionCoeffA)\n", 0);
+    std::fprintf(file, "%f (xExtinctionCoeffB)\n", double(xp.fExtinctionB));
+    std::fprintf(file, "%d (bVaryExtinctionCoeffB)\n", 0);
+    std::fprintf(file, "%d (Centerpiece)\n", 2);
+    for (int k = 1; k <= 4; ++k)
+        std::fprintf(file, "1.000000e-6 (pLocalConcentrations[%d])\n", k);
+    std::fprintf(file, "%d (NFILES)\n", nFiles);
+    std::fputs("0 (ppMultiLocalConcentrations)\n", file);
+    std::fprintf(file, "%f (global VBAR20)\n", double(xp.fVbar));
+    std::fprintf(file, "%f (global HYDRATION)\n", 0.3);
+    std::fprintf(file, "%f (pathlength)\n", 1.2);
+    std::fprintf(file, "%d (rotor type: %s", 8, " EIGHTHOLE)\n");
+    std::fprintf(file, "%d (correct for rotor stretch in TI noise)\n", 0);
+    std::fprintf(file, "%d (correct for rotor stretch in mass balance)\n", 0);
+    std::fprintf(file, "%d (sets of extra parameters follow)\n", 3);
+    for (int k = 1; k <= 3; ++k)
+        std::fprintf(file, "0.000000e+00 (pLocalExtraConcs[%d])\n", k);
+    for (int n = 1; n <= nFiles; ++n)
+        for (int k = 1; k <= 3; ++k)
+            std::fprintf(file, "0.000000e+00 (ppMultiLocalExtraConcs[%d][%d])\n", n, k);
+    std::fprintf(file, "%d (bContainsNoBackdiffusion)\n", 0);
+    std::fprintf(file, "%d (bSwIsothermAInvisible)\n", 0);
+    std::fprintf(file, "%f (xExtinctionCoeffC)\n", double(xp.fExtinctionC));
+    for (const char* key : {"bVaryExtinctionCoeffC", "bPartialBoundaryFit", "PBFsmin", "PBFsmax"})
+        std::fprintf(file, "%d (%s)\n", 0, key);
+    for (const char* key : {"bITCLocalIncomp", "FitITCLocalIncomp", "ITCLocalIncomp"})
+        for (char c : {'A', 'B', 'C'})
+            std::fprintf(file, "%d (%s%c)\n", 0, key, c);
+    for (const char* key : {"FitITCBaselineSlope", "ITCBaselineSlope", "ITCLocalMaxIncomp"})
+        std::fprintf(file, "%d (%s)\n", 0, key);
+    std::fputs("-1 (Temperature)\n", file);
+    std::fclose(file);
+}
+
+// One accepted group: the latest scan written under the key's name. False when the file could not be written.
+bool WriteEqScan(int nLatest, const std::string& folder, char cSection, bool bSections, float w,
+                 const TBlank& blank, float fTolerance, std::string& writtenName) {
+    ScanHeader& header = pScanHeaders[nLatest];
+    const char* name = ppszScanFileNames[nLatest];
+    const bool intensity = ScanFileKind(name) == TScanFileKind::Intensity;
+    char stem[64];
+    const int speedK = int(std::floor(0.001 * double(header.fRotorSpeed)));
+    if (bSections)
+        std::snprintf(stem, sizeof stem, "%c_eq%dk_%.0f", cSection, speedK, double(w));
+    else
+        std::snprintf(stem, sizeof stem, "eq%dk_%.0f", speedK, double(w));
+    std::string extension = ExtensionOf(name);
+    if (intensity && extension.size() >= 3) extension[2] = 'a';
+    writtenName = stem + extension;
+
+    const int n = pnScanPoints[nLatest];
+    std::vector<float> values = EquilibriumScanValues(nLatest);
+    if (blank.bLoaded && std::fabs(blank.fWavelength - w) < fTolerance) {
+        std::vector<float> onScan(size_t(n) + 1, 0.f);
+        ResampleCurve(n, ppfRadius[nLatest], onScan.data(), int(blank.radius.size()) - 1, blank.radius.data(),
+                      blank.values.data());
+        for (int k = 1; k <= n; ++k)
+            values[size_t(k)] -= onScan[size_t(k)];
+    }
+    const char type = header.cType;
+    if (intensity) header.cType = type == 'V' ? 'W' : type == 'I' ? 'R' : type;
+    const float* third = intensity && ppfThirdColumn ? ppfThirdColumn[nLatest] : nullptr;
+    const bool ok = WriteScanFile((folder + writtenName).c_str(), n, ppfRadius[nLatest], values.data(), third,
+                                  name, true, header);
+    header.cType = type;
+    return ok;
+}
+
+} // namespace
+
+bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, int count, int nLatest) {
+    const int points = pnScanPoints[nLatest];
+    const int first = pnFitLeftIndex[nLatest] > 0 ? pnFitLeftIndex[nLatest] : 1;
+    const int last = pnFitRightIndex[nLatest] > 0 ? pnFitRightIndex[nLatest] : points;
+    const int n = last >= first ? last - first + 1 : 0;
+    auto showProfile = [&] {
+        const std::vector<float> values = EquilibriumScanValues(nLatest);
+        std::vector<float> x(size_t(n) + 1, 0.f), y(size_t(n) + 1, 0.f);
+        for (int k = 1; k <= n; ++k) {
+            x[size_t(k)] = ppfRadius[nLatest][first + k - 1];
+            y[size_t(k)] = values[size_t(first + k - 1)];
+        }
+        CWINPlot* plot = ShowEqTestPlot(pWindow, std::move(x), std::move(y), n);
+        plot->SetCurveStyle(0, -1);
+        plot->SetXLabel("radius");
+        plot->SetYLabel("signal");
+        Repaint(pWindow);
+    };
+
+    const bool single = count == 1 || (count == 2 && list[1] == list[2]);
+    if (single) {
+        showProfile();
+        return AskEqTest(pWindow, "accept EQ scan at %.0f nm and %.0f rpm to be included? (no time-course available)",
+                         nLatest);
+    }
+    std::vector<int> earlier;
+    for (int k = 1; k < count; ++k)
+        if (list[size_t(k)] != nLatest) earlier.push_back(list[size_t(k)]);
+    SortByTime(earlier);
+    const int m = int(earlier.size());
+    std::vector<float> x(size_t(m) + 1, 0.f), y(size_t(m) + 1, 0.f);
+    for (int k = 1; k <= m; ++k) {
+        x[size_t(k)] = float(pScanHeaders[earlier[size_t(k - 1)]].dTime);
+        y[size_t(k)] = ScanRmsdDifference(earlier[size_t(k - 1)], nLatest);
+    }
+    CWINPlot* plot = ShowEqTestPlot(pWindow, std::move(x), std::move(y), m);
+    plot->SetXLabel("elapsed time (sec)");
+    plot->SetYLabel("rmsd difference");
+    plot->ToggleConnectPoints();
+    plot->SetCurveStyle(0, 6);
+    plot->nSymbolHalfSize = 10;
+    nSymbolSize = 15;
+    Repaint(pWindow);
+    PlayInfoSound();
+    if (!AskEqTest(pWindow, "was equilibrium attained at %.0f nm and %.0f rpm?", nLatest)) return false;
+    showProfile();
+    PlayInfoSound();
+    return AskEqTest(pWindow, "accept EQ scan at %.0f nm and %.0f rpm to be included? ", nLatest);
+}
+
+void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const std::string& blankPath,
+                      float fTolerance, bool bMakeXpFiles, const TEqXpValues& xp) {
+    const bool collect = bEqCollectMode;
+    TBlank blank;
+    std::string folder;
+    if (!collect) {
+        blank = ReadBlank(blankPath);
+        folder = FolderOfPath(outputPath);
+    } else {
+        nEqScanGroups = 0;
+    }
+    std::string listFolder = folder;
+    if (listFolder.size() > 1 && (listFolder.back() == '/' || listFolder.back() == '\\')) listFolder.pop_back();
+
+    struct TKey {
+        int nCellSection;
+        float fWavelength;
+    };
+    std::vector<TKey> keys;
+    bool bSections = false; // once a sectioned name was met, the section stays part of the keys
+    int nOffset = 0;
+    bool bFirstMultiGroup = true;
+
+    for (int i = 1; i <= nScans; ++i) {
+        const float w = pScanHeaders[i].fWavelength;
+        const int cell = pScanHeaders[i].nCell;
+        const char section = ppszScanFileNames[i][0];
+        if (SectionOffset(section)) {
+            bSections = true;
+            nOffset = SectionOffset(section);
+        }
+        const int cellSection = 1000 * cell + (bSections ? nOffset : 0);
+        bool handled = false;
+        for (const TKey& k : keys)
+            if (k.nCellSection == cellSection && std::fabs(w - k.fWavelength) < fTolerance) handled = true;
+        if (handled) continue;
+        keys.push_back({cellSection, w});
+
+        auto sameKey = [&](int j) {
+            return pScanHeaders[j].nCell == cell && (!bSections || ppszScanFileNames[j][0] == section) &&
+                   pScanHeaders[j].fWavelength > w - fTolerance && pScanHeaders[j].fWavelength < w + fTolerance;
+        };
+        auto speedOf = [&](int j) {
+            return WholeRpm(bSpeedProfileActive ? pScanHeaders[nScans].fRotorSpeed : pScanHeaders[j].fRotorSpeed);
+        };
+        std::vector<long> speeds;
+        char listHead[1200];
+        std::snprintf(listHead, sizeof listHead, "\"%s\" \"", listFolder.c_str());
+        std::string fileList = listHead;
+        int nFiles = 0;
+        bool bLastInterference = false;
+
+        for (int j = i; j <= nScans; ++j) {
+            if (!sameKey(j)) continue;
+            const long speed = speedOf(j);
+            bool seen = false;
+            for (long s : speeds)
+                if (s == speed) seen = true;
+            if (seen) continue;
+            speeds.push_back(speed);
+
+            std::vector<int> list = {0, j}; // 1-based
+            int latest = j;
+            for (int k = j + 1; k <= nScans; ++k) {
+                if (!sameKey(k) || speedOf(k) != speed) continue;
+                list.push_back(k);
+                if (pScanHeaders[k].dTime > pScanHeaders[latest].dTime) latest = k;
+            }
+            list.push_back(latest);
+            const int count = int(list.size()) - 1;
+
+            if (collect) {
+                std::vector<int> group;
+                if (count == 2) {
+                    group.push_back(latest);
+                } else {
+                    for (int k = 1; k < count; ++k)
+                        if (list[size_t(k)] != latest) group.push_back(list[size_t(k)]);
+                    SortByTime(group);
+                    group.push_back(latest);
+                    if (bEqGroupsOneCell) {
+                        if (bFirstMultiGroup) nEqGroupsCell = pScanHeaders[latest].nCell;
+                        else if (pScanHeaders[latest].nCell != nEqGroupsCell) bEqGroupsOneCell = 0;
+                    }
+                    bFirstMultiGroup = false;
+                }
+                AppendEqScanGroup(group);
+                continue;
+            }
+
+            if (!ConfirmEquilibriumScan(pWindow, list, count, latest)) continue;
+            std::string written;
+            if (!WriteEqScan(latest, folder, section, bSections, w, blank, fTolerance, written)) {
+                Repaint(pWindow);
+                return; // the files written so far stay
+            }
+            ++nFiles;
+            bLastInterference = ScanFileKind(ppszScanFileNames[latest]) == TScanFileKind::Interference;
+            fileList += " " + written;
+        }
+
+        if (!collect && bMakeXpFiles && nFiles > 0) {
+            fileList += "\"\n";
+            char stem[64];
+            const bool laser = w == 675.0f || w == 660.0f;
+            if (bSections && laser)
+                std::snprintf(stem, sizeof stem, "%c_cell%d_IF", section, cell);
+            else if (bSections)
+                std::snprintf(stem, sizeof stem, "%c_cell%d_%d", section, cell, int(std::floor(w)));
+            else if (laser)
+                std::snprintf(stem, sizeof stem, "cell%d_IF", cell);
+            else
+                std::snprintf(stem, sizeof stem, "cell%d_%d", cell, int(std::floor(w)));
+            WriteEqXpFile(pWindow, folder + stem + ".xp", fileList, nFiles, bLastInterference, xp);
+        }
+    }
+    if (!collect) Repaint(pWindow);
+}
+
+void SaveEquilibriumFitScan(const std::string& path) {
+    if (nScans < 1 || !ppfFit) return;
+    ShowWaitCursor();
+    const int i = pnScanOrder[nScans];
+    WriteScanFile(path.c_str(), pnScanPoints[i], ppfRadius[i], ppfFit[i], nullptr, "equilibrium",
+                  pScanHeaders[i].bTimeStampTagged != 0, pScanHeaders[i]);
+    ShowArrowCursor();
+}
+
+void TXLAWindow::CmSortEqDataToDisk() {
+    if (nScans < 1) {
+        MessageBox(this, "please load data first", "Sort SE data");
+        return;
+    }
+    if (fRadialResolution > 0.001f) {
+        PlayInfoSound();
+        if (MessageBox(this, "resolution is limiting data points - continue?", "sort EQ data", TBoxButtons::YesNo) !=
+            kIdYes) {
+            if (MessageBox(this, "change resolution?", "sort EQ data", TBoxButtons::YesNo) == kIdYes)
+                SetRadialResolution(this);
+            return;
+        }
+    }
+    TEqXpValues xp;
+    xp.fDensity = fBufferDensity;
+    xp.fVbar = fVbar;
+    TFileDialogRequest request;
+    request.sTitle = "select filename for sorted eq data";
+    request.sProposedName = "eq.ra1";
+    std::string outputPath;
+    if (!RunSaveFileDialog(this, request, outputPath)) {
+        PlayOkSound();
+        return;
+    }
+    std::string blankPath;
+    if (bInterferenceData && MessageBox(this, "subtract blank file?", "", TBoxButtons::YesNo) == kIdYes) {
+        TFileDialogRequest blankRequest;
+        blankRequest.sTitle = "select blank scan";
+        blankRequest.sProposedName = szDataDirectory;
+        if (!RunSaveFileDialog(this, blankRequest, blankPath)) blankPath.clear();
+    }
+    bool bMakeXp = false;
+    if (MessageBox(this, "make xp files?", "", TBoxButtons::YesNo) == kIdYes) {
+        bMakeXp = true;
+        const struct {
+            const char* prompt;
+            float* value;
+        } asked[] = {{"buffer density (g/ml)", &xp.fDensity},
+                     {"partial-specific volume (ml/g)", &xp.fVbar},
+                     {"molar extinction coefficient A", &xp.fExtinctionA},
+                     {"molar extinction coefficient B", &xp.fExtinctionB},
+                     {"molar extinction coefficient C", &xp.fExtinctionC}};
+        for (const auto& a : asked) {
+            float value = *a.value;
+            if (AskFloat(value, *a.value, true, a.prompt, "make BRIMLET xp file")) *a.value = value;
+        }
+    }
+    SortEqDataToDisk(this, outputPath, blankPath, 5.0f, bMakeXp, xp);
+    PlayOkSound();
+}

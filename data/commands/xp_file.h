@@ -1,0 +1,27 @@
+// Experiment (xp) files for the sibling fitting program: the experiment type, a title, the folder and names
+// of the scan files, the solvent, the cell geometry with its fit limits, the noise and fit switches, and a
+// tail of fixed settings. Every line from the fourth on holds one value, a blank and its key in parentheses;
+// readers take the values by position and never parse the keys.
+#pragma once
+
+#include <string>
+
+class TXLAWindow;
+
+// Writes the experiment file of the loaded scan set and the current settings. Asks (caption "make BRIMLET xp
+// file", not while bQuietBatch or bGenerateSeriesRunning is set) the buffer density, viscosity and vbar
+// (kept), the extinction coefficient of a self-association model, the centerpiece of equilibrium data, the
+// path length and rotor type of sedimentation data. Returns 1 when written, 0 with no scans (no file) or
+// when the file cannot be created ("could not open %s", "ERROR").
+int WriteXpFile(TXLAWindow* pWindow, const char* path);
+
+// Reads an experiment file of sedimentation velocity (code 0): loads the scans it names (a folder beginning
+// with "_" is relative to the file's own folder) and takes over density, viscosity, vbar, meniscus, bottom,
+// their limits, the fit limits and the noise, baseline, bottom and meniscus switches, as far as they can be
+// read. Refusals: "could not open %s", "can only load xp files from sedimentation velocity", "old XP-file
+// format (use newer version of brimlet)" (caption "ERROR").
+void ReadXpFile(TXLAWindow* pWindow, const char* path);
+
+// The title of line 2: description up to its first line break (at most 100 characters), cut at the first
+// character that is neither a letter, a digit nor one of " \#_/:,."; fewer than two characters give "".
+std::string XpFileTitle(const char* pszDescription);

@@ -1,0 +1,178 @@
+#include "data/dls_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/scan_file.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/error_box.h"
+#include "numerics/nrutil.h"
+
+char bDlsTimesLinear = 0;
+DlsHeader* pDlsHeaders = nullptr;
+
+namespace {
+
+bool TitleCharacter(unsigned char c) {
+    return std::isalnum(c) || std::strchr(" #\\_/:,.", c) != nullptr;
+}
+
+// The next white-space separated token from text[pos..), its end in pos; empty at the end of the text.
+std::string NextToken(const std::string& text, size_t& pos) {
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+        ++pos;
+    const size_t start = pos;
+    while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos])))
+        ++pos;
+    return text.substr(start, pos - start);
+}
+
+float SignedSquare(float v) {
+    return v > 0.f ? v * v : v < 0.f ? -v * v : 0.f;
+}
+float SignedRoot(float v) {
+    return v > 0.f ? std::sqrt(v) : v < 0.f ? -std::sqrt(-v) : 0.f; // not a number gives 0
+}
+
+} // namespace
+
+int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times, float** values, bool keepG2) {
+    if (!path || !header || !nPoints || !times || !values) return 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return 0;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const size_t lineBreak = text.find('\n');
+    if (text.empty() || lineBreak == std::string::npos) return 0;
+
+    const size_t j = std::min<size_t>(lineBreak, 99);
+    size_t copied = 0;
+    while (copied < j && TitleCharacter(static_cast<unsigned char>(text[copied])))
+        ++copied;
+    std::memcpy(header->szTitle, text.data(), copied);
+    header->szTitle[copied] = 0;
+
+    size_t pos = j;
+    const std::string marker = NextToken(text, pos);
+    if (marker.empty() || (marker[0] != 'A' && marker[0] != 'C')) return 0;
+    bDlsData = 1;
+    double h[7] = {};
+    for (double& value : h)
+        value = std::strtod(NextToken(text, pos).c_str(), nullptr);
+    header->fTemperature = float(h[0]);
+    header->dTime = h[1];
+    header->fCountRate = float(h[2]);
+    header->fRefractiveIndex = float(h[3]);
+    header->fViscosity = float(h[4]);
+    header->fScatteringAngle = float(h[5]);
+    header->fWavelength = float(h[6]);
+
+    // The rows: from the line after the header to a line beginning with '0' or without two numbers.
+    std::vector<float> t, y;
+    pos = text.find('\n', pos);
+    while (pos != std::string::npos && pos + 1 < text.size()) {
+        const size_t start = pos + 1;
+        pos = text.find('\n', start);
+        const std::string line = text.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+        if (!line.empty() && line[0] == '0') break;
+        const char* p = line.c_str();
+        char* end = nullptr;
+        const double lag = std::strtod(p, &end);
+        if (end == p) {
+            if (line.find_first_not_of(" \t") == std::string::npos) continue; // a blank line
+            break;
+        }
+        const char* q = end;
+        const double value = std::strtod(q, &end);
+        if (end == q) break;
+        if (!(lag > 0.0)) return 0;
+        t.push_back(float(std::log10(lag)));
+        y.push_back(float(value) - (marker[0] == 'C' ? 1.f : 0.f));
+    }
+
+    const int n = int(t.size());
+    float* tv = vector(1, std::max(n, 1));
+    float* yv = vector(1, std::max(n, 1));
+    for (int k = 1; k <= n; ++k) {
+        tv[k] = t[size_t(k - 1)];
+        yv[k] = y[size_t(k - 1)];
+    }
+    header->nPoints = n;
+    *nPoints = n;
+    header->bFieldAcf = 0;
+    if (!keepG2) ConvertIntensityToFieldAcf(n, yv, *header);
+    *times = tv;
+    *values = yv;
+    return 1;
+}
+
+bool WriteDlsFile(const char* path, const CCurve& curve, const char* title, float temperature, long time,
+                  float countRate, float refractiveIndex, float viscosity, float angle, float wavelength, char) {
+    std::FILE* file = path ? std::fopen(path, "w") : nullptr;
+    if (!file) {
+        char text[600];
+        std::snprintf(text, sizeof text, "\n\aAttention: could not open %s", path ? path : "");
+        ShowError(text, 0);
+        return false;
+    }
+    std::fprintf(file, "%s\n", title ? title : "");
+    std::fprintf(file, "A %f %ld %.2f %f %f %f %e\n", double(temperature), time, double(countRate),
+                 double(refractiveIndex), double(viscosity), double(angle), double(wavelength));
+    bool aboveOne = false;
+    const int n = curve.pX ? int(curve.pX->nCount) : 0;
+    for (int i = 0; i < n; ++i) {
+        const float x = curve.pX->Element(i);
+        const float y = curve.pY ? curve.pY->Element(i) : 0.f;
+        const double lag = bDlsTimesLinear ? double(x) : std::pow(10.0, double(x));
+        std::fprintf(file, "   %1.5e  %1.5e \n", lag, double(y));
+        if (y > 1.f) aboveOne = true;
+    }
+    std::fflush(file);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (aboveOne) ShowError("please check DLSDAT format - should be g(2)-1", 0);
+    return ok;
+}
+
+bool WriteDlsArrays(const char* path, int n, float* times, float* values, const char* title, float temperature,
+                    long time, float countRate, float refractiveIndex, float viscosity, float angle,
+                    float wavelength, char bFieldAcf) {
+    CVector x, y;
+    x.Wrap(times, n, 1);
+    y.Wrap(values, n, 1);
+    CCurve curve(&x, &y);
+    return WriteDlsFile(path, curve, title, temperature, time, countRate, refractiveIndex, viscosity, angle,
+                        wavelength, bFieldAcf);
+}
+
+bool WriteDlsMeasurement(const char* path, int n, float* times, float* values, const char* title,
+                         const DlsHeader& header) {
+    return WriteDlsArrays(path, n, times, values, title ? title : header.szTitle, header.fTemperature,
+                          long(header.dTime), header.fCountRate, header.fRefractiveIndex, header.fViscosity,
+                          header.fScatteringAngle, header.fWavelength, header.bFieldAcf);
+}
+
+bool ConvertFieldToIntensityAcf(int n, float* values, DlsHeader& header) {
+    if (!header.bFieldAcf) return false;
+    for (int k = 1; k <= n; ++k)
+        values[k] = SignedSquare(values[k]);
+    header.bFieldAcf = 0;
+    return true;
+}
+
+bool ConvertIntensityToFieldAcf(int n, float* values, DlsHeader& header) {
+    if (header.bFieldAcf) return false;
+    for (int k = 1; k <= n; ++k)
+        values[k] = SignedRoot(values[k]);
+    header.bFieldAcf = 1;
+    return true;
+}

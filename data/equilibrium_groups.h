@@ -1,0 +1,36 @@
+// Equilibrium scans grouped by cell, wavelength, optical section and rotor speed: the scan groups that the
+// approach-to-equilibrium test reads (filled by the equilibrium sort in its collect mode), and the measures
+// the sort and the test share.
+#pragma once
+
+#include <vector>
+
+// ---- EqTestState: the scan groups of the approach-to-equilibrium test, [1..nEqScanGroups] ----
+extern int nEqScanGroups;
+extern int* pnEqGroupSize;     // scans of group g
+extern int** ppnEqGroupScans;  // scan indices of group g, [1..size]: earlier scans by time, the latest last
+extern char bEqGroupsOneCell;  // every group of two or more scans is of cell nEqGroupsCell
+extern int nEqGroupsCell;      // cell of the first group of two or more scans
+extern char bEqCollectMode;    // the equilibrium sort fills the groups instead of writing files
+
+// Releases the groups; nEqScanGroups = 0.
+void FreeEqScanGroups();
+// Appends a group of the given scans (copied).
+void AppendEqScanGroup(const std::vector<int>& scans);
+
+// Kind of a scan from the third character of its file-name extension (".RI1": 'I'): intensity ('i', 'I'),
+// interference ('p', 'P') or other.
+enum class TScanFileKind { Other, Intensity, Interference };
+TScanFileKind ScanFileKind(const char* pszFileName);
+
+// Pseudo-absorbance log10(reference / sample) of one point; 10.0 unless both are above 0.
+float PseudoAbsorbance(float fSignal, float fThirdColumn);
+
+// The values of scan i for the equilibrium analyses, [1..points]: its signal, or its pseudo-absorbance when
+// its own file name marks intensity (a missing third column counts as 0).
+std::vector<float> EquilibriumScanValues(int i);
+
+// The rmsd difference of scan i to the reference scan, over the reference's fit window, after the scan is
+// interpolated onto the reference's radii; a constant offset does not count. 0 when the indices are equal or
+// outside 1..nScans, the reference has no points or the window is empty.
+float ScanRmsdDifference(int nScan, int nReference);
