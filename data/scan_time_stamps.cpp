@@ -53,7 +53,7 @@ std::vector<std::string> TimeOrderedPaths() {
 std::vector<double> TimeOrderedRecordedTimes() {
     std::vector<double> recorded(1, 0.0);
     for (int k = 1; k <= nScans; ++k)
-        recorded.push_back(pScanHeaders[pnScanOrder[k]].dRecordedTime);
+        recorded.push_back(double(pScanHeaders[pnScanOrder[k]].dRecordedTime)); // a copy: the record is packed
     return recorded;
 }
 

@@ -374,8 +374,8 @@ TEST_F(ScanSetLoaderTest, SpeedProfileAtLoad) {
     EXPECT_FALSE(bRampRotorSpeed);
     EXPECT_NEAR(pScanHeaders[1].dTime, 1e10 / std::pow(40000 * M_PI / 30, 2), 1e-6);
     SwitchOffTimesFromW2t(pWindow.get());
-    EXPECT_EQ(pScanHeaders[1].dTime, 1000.0);
-    EXPECT_EQ(pScanHeaders[2].dTime, 2000.0);
+    EXPECT_EQ(+pScanHeaders[1].dTime, 1000.0);
+    EXPECT_EQ(+pScanHeaders[2].dTime, 2000.0);
     EXPECT_TRUE(bRampRotorSpeed);
 
     // 3000 rpm, then 20000 rpm from 5000 s (300 rpm/s): the step lies inside the gap, before the ramp
@@ -415,7 +415,7 @@ TEST_F(ScanSetLoaderTest, SpeedProfileAtLoad) {
     SwitchOnTimesFromW2t(pWindow.get());
     EXPECT_TRUE(LoadSpeedStepsProfile());
     EXPECT_FALSE(bTimesFromW2t);
-    EXPECT_EQ(pScanHeaders[5].dTime, 6000.0);
+    EXPECT_EQ(+pScanHeaders[5].dTime, 6000.0);
     // a file that disagrees with the scans is dropped
     std::ofstream(folder2 + "speedsteps.txt") << "0.0\t3000.0\t300.0\n6500.0\t20000.0\t300.0\n";
     TScript::AnswerBox("LOAD ERROR", "oops - speedsteps.txt rotor speed profile inconsistent with data", kIdOk);
@@ -463,7 +463,7 @@ TEST_F(ScanSetLoaderTest, RealScansGiveTheirSpeedSteps) {
     EXPECT_EQ(pRotorSpeedProfile->nSteps, 5);
     EXPECT_TRUE(bSpeedProfileActive);
     EXPECT_FALSE(bTimesFromW2t);
-    EXPECT_EQ(pScanHeaders[1].dTime, pScanHeaders[1].dRecordedTime);
+    EXPECT_EQ(+pScanHeaders[1].dTime, +pScanHeaders[1].dRecordedTime);
 }
 
 // The 490 nm channel (every third of the 27 scans) without speedsteps.txt: the file is missing and the empty

@@ -315,7 +315,7 @@ TEST_F(ScanTimeStamps, AFileThatCannotBeWrittenLeavesTheSetAndTheListAsTheyWere)
     EXPECT_NE(gErrors[0].find("could not open"), std::string::npos);
     EXPECT_FALSE(fs::exists("list_corr.RA1"));
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(pScanHeaders[i].dTime, before[i - 1].dTime);
+        EXPECT_EQ(+pScanHeaders[i].dTime, +before[i - 1].dTime);
         EXPECT_EQ(+pScanHeaders[i].bTimeStampTagged, 0);
     }
     for (const std::string& path : FileListPaths())
@@ -347,9 +347,9 @@ TEST_F(ScanTimeStamps, RestoringTimesFromStampsUsesTheReferenceScan) {
     ASSERT_TRUE(RestoreTimesFromFileStamps(2));
     const double d[4] = {0, -100.0, 0.0, 250.0};
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(pScanHeaders[i].dTime, ref.dTime + d[i]) << i;
-        EXPECT_EQ(pScanHeaders[i].dRecordedTime, ref.dRecordedTime + d[i]) << i;
-        EXPECT_EQ(pScanHeaders[i].dTimeAsRead, ref.dTimeAsRead + d[i]) << i;
+        EXPECT_EQ(+pScanHeaders[i].dTime, +ref.dTime + d[i]) << i;
+        EXPECT_EQ(+pScanHeaders[i].dRecordedTime, +ref.dRecordedTime + d[i]) << i;
+        EXPECT_EQ(+pScanHeaders[i].dTimeAsRead, +ref.dTimeAsRead + d[i]) << i;
         EXPECT_NEAR(pScanHeaders[i].dOmega2t, ref.dOmega2t + Omega2(20000) * d[i], 1.0) << i;
     }
 }
@@ -446,10 +446,10 @@ TEST_F(RealScanTimeStamps, TimesAndW2tRestoredFromTheLogStampsAroundScanOne) {
     for (int k = 1; k <= 6; ++k)
         SetWriteTime(names[k - 1], saved.at(k));
     LoadSet(names);
-    EXPECT_EQ(pScanHeaders[6].dRecordedTime, 63156.0);
+    EXPECT_EQ(+pScanHeaders[6].dRecordedTime, 63156.0);
     ASSERT_TRUE(RestoreTimesFromFileStamps(1));
-    EXPECT_EQ(pScanHeaders[6].dTime, 63143.0);
-    EXPECT_EQ(pScanHeaders[6].dRecordedTime, 63143.0);
+    EXPECT_EQ(+pScanHeaders[6].dTime, 63143.0);
+    EXPECT_EQ(+pScanHeaders[6].dRecordedTime, 63143.0);
     EXPECT_NEAR(pScanHeaders[6].dOmega2t, 2.4915e10, 0.00005e10);
 }
 

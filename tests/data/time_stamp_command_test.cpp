@@ -84,14 +84,14 @@ class RestoreTimeCommandTest : public TProgramFolderTest {
 
 TEST_F(RestoreTimeCommandTest, ScanOneAsReferenceRebuildsTimesAndW2tFromTheStamps) {
     LoadStampedCopies(6);
-    EXPECT_EQ(pScanHeaders[6].dRecordedTime, 63156.0);
+    EXPECT_EQ(+pScanHeaders[6].dRecordedTime, 63156.0);
     TScript::AnswerBox("FIX TIME AND W2T",
                        "using #1 (" + PathOf("00001.RA4") + ") as reference for t (55354.000000)", kIdYes);
     TScript::AnswerBox("", "save new data?", kIdNo);
     ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
-    EXPECT_EQ(pScanHeaders[1].dTime, 55354.0);
-    EXPECT_EQ(pScanHeaders[6].dTime, 63143.0);
-    EXPECT_EQ(pScanHeaders[6].dTimeAsRead, 63143.0);
+    EXPECT_EQ(+pScanHeaders[1].dTime, 55354.0);
+    EXPECT_EQ(+pScanHeaders[6].dTime, 63143.0);
+    EXPECT_EQ(+pScanHeaders[6].dTimeAsRead, 63143.0);
     EXPECT_NEAR(pScanHeaders[6].dOmega2t, 2.4915e10, 0.00005e10);
     // The files themselves are not touched.
     std::ifstream file(PathOf("00006.RA4"));
@@ -111,17 +111,17 @@ TEST_F(RestoreTimeCommandTest, AnotherReferenceIsPickedByNumberAndZeroEndsTheCom
     TScript::AnswerBox("FIX TIME AND W2T", "using #3 (", kIdYes);
     TScript::AnswerBox("", "save new data?", kIdNo);
     ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
-    EXPECT_EQ(pScanHeaders[3].dTime, reference); // the reference keeps its own
+    EXPECT_EQ(+pScanHeaders[3].dTime, reference); // the reference keeps its own
     // 00003 saved 11:08:58, 00001 saved 10:55:59: 779 s before the reference.
-    EXPECT_EQ(pScanHeaders[1].dTime, reference - 779.0);
-    EXPECT_NE(pScanHeaders[1].dTime, before);
+    EXPECT_EQ(+pScanHeaders[1].dTime, reference - 779.0);
+    EXPECT_NE(+pScanHeaders[1].dTime, before);
 
     // No, then 0: nothing changes.
     LoadStampedCopies(3);
     TScript::AnswerBox("FIX TIME AND W2T", "using #1 (", kIdNo);
     TScript::AnswerInput("0");
     ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
-    EXPECT_EQ(pScanHeaders[1].dTime, before);
+    EXPECT_EQ(+pScanHeaders[1].dTime, before);
     const auto inputs = TScript::Records("input");
     ASSERT_FALSE(inputs.empty());
     EXPECT_EQ(inputs.back().sText, "pick file #");
