@@ -9,6 +9,7 @@ char bTwoNumberHeader = 0;
 char bElectrophoresisLoad = 0;
 char bTestParametersLoaded = 0;
 char bSerialFitRestoreParams = 0;
+char bSedimentationTimeOffset = 0;
 TBufferMismatchRecord BufferMismatchModel;
 TFluorescenceRecord FluorescenceCorrections;
 
@@ -46,7 +47,7 @@ void SwitchOffBufferSedimentation(TXLAWindow*)
 void ResetModelCommandServices()
 {
     bTwoNumberHeader = bElectrophoresisLoad = 0;
-    bTestParametersLoaded = bSerialFitRestoreParams = 0;
+    bTestParametersLoaded = bSerialFitRestoreParams = bSedimentationTimeOffset = 0;
     BufferMismatchModel = TBufferMismatchRecord{};
     FluorescenceCorrections = TFluorescenceRecord{};
 }

@@ -89,3 +89,6 @@ extern TFluorescenceRecord FluorescenceCorrections;
 
 // Both records, the two flags and the two switches back to their initial values (tests).
 void ResetModelCommandServices();
+
+// ---- special options ----
+extern char bSedimentationTimeOffset; // the start of the simulated sedimentation is offset (item 256)
