@@ -6,6 +6,7 @@
 #include "fitting/discrete_geometry.h"
 #include "fitting/reaction_model.h"
 #include "lamm/concentration_steps.h"
+#include "fitting/fit_state.h"
 #include "params_fixture.h"
 
 class TModelCommandsTest : public TParamsTest {
@@ -25,6 +26,9 @@ class TModelCommandsTest : public TParamsTest {
         ResetConcentrationStepLimits();
         ResetLammSolverSettings();
         fVbarRho = 0.73f;
+        bFitStartTime = 0;
+        fStartTime = 0.0f;
+        fCurrentRmsd = fRmsdPoints = 0.0f;
         fBufferDensity = 1.0f;
         fTemperatureK = 293.15f;
         fRT = 8.31451e7f * 293.15f;
