@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <string_view>
 
 #include "resources/resources.h"
 
@@ -52,6 +53,17 @@ constexpr TMenuItemDef kAnalysisItems[] = {
     MenuItem("&Parameters", CM_PARAMETERS),
     MenuItem("&Run", CM_RUN),
     MenuItem("&Fit", CM_FIT),
+    MenuPopup("Model"),
+        MenuItem("Non-Interacting Discrete Species", CM_DISCRETE_SPECIES, kMenuChecked),
+        MenuItem("linear Lamm Equation", CM_LINEAR_LAMM_EQUATION),
+        MenuItem("external loading cell", CM_EXTERNAL_LOADING_CELL),
+        MenuItem("Electrophoresis: Lamm equation for discrete species", CM_ELECTROPHORESIS_LAMM),
+        MenuItem("Analytical Zone Centrifugation indep. species", CM_ZONE_CENTRIFUGATION_SPECIES),
+        MenuPopup("Nonideal Sedimentation"),
+            MenuItem("Single Species", CM_NONIDEAL_SINGLE_SPECIES),
+            MenuItem("Multiple Species", CM_NONIDEAL_MULTIPLE_SPECIES),
+        MenuEnd(),
+    MenuEnd(),
     MenuPopup("Generate"),
         MenuItem("Single", CM_GENERATE_SINGLE),
         MenuItem("Series", CM_GENERATE_SERIES),
@@ -80,6 +92,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
             MenuItem("Error Propagation of Residuals to sw", CM_ERROR_PROPAGATION),
             MenuItem("Save Intensity as 2 Pseudo Absorbance data sets", CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE),
         MenuEnd(),
+        MenuItem("Fit &M and s", CM_FIT_M_AND_S, kMenuChecked),
         MenuSeparator(),
         MenuItem("Convert speedsteps.txt And speedssteps.EQU", CM_CONVERT_SPEED_FILE),
     MenuEnd(),
@@ -94,8 +107,8 @@ constexpr TMenuItemDef kAnalysisItems[] = {
     MenuItem("Exit", CM_EXIT),
 };
 
-// A menu table with some command items left out; a separator left at the end of its popup, and a popup
-// left empty, go too.
+// A menu table with some command items left out, and of the "Model" popup only the items kept; a separator
+// left at the end of its popup, and a popup left empty, go too.
 template <std::size_t N>
 struct TReducedMenu {
     std::array<TMenuItemDef, N> items{};
@@ -104,14 +117,25 @@ struct TReducedMenu {
 };
 
 template <std::size_t N>
-constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::initializer_list<int> leftOut)
+constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::initializer_list<int> leftOut,
+                                      std::initializer_list<int> keptModelItems)
 {
     TReducedMenu<N> menu;
+    int nDepth = 0;
+    int nModelDepth = 0; // depth of the "Model" popup while inside it, else 0
     for (const TMenuItemDef& item : source) {
+        if (item.kind == TMenuItemKind::Popup) {
+            ++nDepth;
+            if (nModelDepth == 0 && std::string_view(item.pszText) == "Model") nModelDepth = nDepth;
+        }
         if (item.kind == TMenuItemKind::Item &&
-            std::find(leftOut.begin(), leftOut.end(), item.nCommandId) != leftOut.end())
+            (std::find(leftOut.begin(), leftOut.end(), item.nCommandId) != leftOut.end() ||
+             (nModelDepth > 0 &&
+              std::find(keptModelItems.begin(), keptModelItems.end(), item.nCommandId) == keptModelItems.end())))
             continue;
         if (item.kind == TMenuItemKind::End) {
+            if (nDepth == nModelDepth) nModelDepth = 0;
+            --nDepth;
             while (menu.nCount > 0 && menu.items[menu.nCount - 1].kind == TMenuItemKind::Separator) --menu.nCount;
             if (menu.nCount > 0 && menu.items[menu.nCount - 1].kind == TMenuItemKind::Popup) {
                 --menu.nCount;
@@ -124,9 +148,12 @@ constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::init
 }
 
 constexpr auto kMStarItems =
-    MenuWithout(kAnalysisItems, {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T});
-constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems, {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
-                                                            CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T});
+    MenuWithout(kAnalysisItems, {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T},
+                {CM_DISCRETE_SPECIES, 235});
+constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems,
+                                           {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
+                                            CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T, CM_FIT_M_AND_S},
+                                           {288, 539, 950});
 
 } // namespace
 

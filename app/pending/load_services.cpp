@@ -7,6 +7,3 @@ char bRealtimeUpdateFailed = 0;
 
 void RenderDataPlot(int) {}
 void CreateHistogramCurves() {}
-bool OfferTmpBestParams(TXLAWindow*, int) {
-    return false;
-}

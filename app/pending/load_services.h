@@ -1,6 +1,6 @@
 // Services of other parts of the program that the scan-set loaders call. Stand-ins (see README.md) until
 // their owners provide them: the display (plots, histogram curves, noise buttons), the discrete-species
-// engine, the shell (saved parameters, meniscus and bottom limits, Run), and the realtime update.
+// engine, the shell (meniscus and bottom limits, Run), and the realtime update.
 #pragma once
 
 #include "app/pending/params_services.h" // ShowNoiseButtons, RemoveNoiseButtons
@@ -14,9 +14,8 @@ void CreateHistogramCurves();
 extern char bRepaintAfterContiRun; // a continuous run asked for a repaint of the data panels
 extern char bDataPanelOverlay;     // the data panel shows an overlay
 
-// Shell: offers the parameters saved beside the data by an earlier analysis; true when they were taken (the
-// stand-in finds none).
-bool OfferTmpBestParams(TXLAWindow* pWindow, int bAsk);
+// Shell: offers the parameters saved beside the data by an earlier analysis (non-zero when taken).
+#include "app/best_params_file.h"
 
 // The realtime update of equilibrium data.
 extern char bRealtimeUpdateFailed; // a load during the realtime update was refused

@@ -1,0 +1,24 @@
+// The best-parameter backup file: the current parameters and every setting that defines the model, kept
+// beside the data ("~tmppars" with the data extension, szTmpParsPath of data/scan_set.h) while a fit runs,
+// and offered again when the same data are loaded.
+//
+// The file is a number list of 188 numbers, one a line, written "%.9g"; element 0 marks an intermediate
+// save (0) or a final one (1). Elements 0-94 must be present; the later ones take their defaults when
+// missing. A number that is not finite makes the file unreadable.
+#pragma once
+
+#include <string>
+
+class TXLAWindow;
+
+constexpr int kBestParamsCount = 188;
+constexpr int kBestParamsRequired = 95;
+
+// Writes the file (nothing while no data are loaded); bIntermediate marks a new best point of a simplex.
+void TmpSaveBestParams(TXLAWindow* pWindow, int bIntermediate);
+// Reads a file of this format into the program state: 1 when applied, 0 when it cannot be read, holds fewer
+// than 95 numbers or a number that is not finite (nothing changed then).
+int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path);
+// Asks whether to restore the file beside the data ("restore previous data?" after an intermediate save,
+// "load previous analysis?" after a final one) and reloads it; 0 when there is none or the answer is No.
+int OfferTmpBestParams(TXLAWindow* pWindow, int nUnused);

@@ -1,0 +1,305 @@
+// The discrete-species model commands and Fit M and s.
+#include <cmath>
+
+#include "model_commands_fixture.h"
+#include "numerics/hydro/hydro.h"
+
+class FitMAndSTest : public TModelCommandsTest {};
+
+TEST_F(FitMAndSTest, WithoutScansAssumes20CAndConvertsBothWays) {
+    pnSpeciesIncluded[2] = 1;
+    pfMorD[1] = 5.0f; // D
+    pfS[1] = 4.0f;
+    pfMorD[2] = 0.0f;
+    pfS[2] = 3.0f;
+    bSpeciesByMolarMass = 0;
+    PackParameterVector();
+    TScript::AnswerBox("", "assuming t = 20 'C", kIdOk);
+    TScript::AnswerBox("", "assuming t = 20 'C", kIdOk);
+    pWindow->CmFitMAndS();
+    EXPECT_FLOAT_EQ(fRT, 2.436002e10f);
+    EXPECT_EQ(Kinds("box"), std::vector<std::string>{"assuming t = 20 'C"});
+    EXPECT_EQ(bSpeciesByMolarMass, 1);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_FIT_M_AND_S));
+    // M = s 1e-6 RT / ((1 - vbar rho) D)
+    EXPECT_NEAR(pfMorD[1], 72178.0f, 1.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[1], pfMorD[1]) << "repacked";
+    EXPECT_EQ(pfMorD[2], 0.0f) << "a species without M or D stays 0";
+    pWindow->CmFitMAndS();
+    EXPECT_NEAR(pfMorD[1], 5.0f, 1e-5f);
+    EXPECT_EQ(bSpeciesByMolarMass, 0);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_FIT_M_AND_S));
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(FitMAndSTest, WithScansKeepsTheirTemperatureAndZeroesNegativeValues) {
+    LoadScans(2, 5);
+    fRT = 8.31451e7f * 298.15f;
+    pfMorD[1] = -3.0f;
+    pfS[1] = 4.0f;
+    PackParameterVector();
+    pWindow->CmFitMAndS();
+    EXPECT_FLOAT_EQ(fRT, 8.31451e7f * 298.15f);
+    EXPECT_TRUE(Kinds("box").empty());
+    EXPECT_EQ(pfMorD[1], 0.0f);
+}
+
+TEST_F(FitMAndSTest, InTheOptionsMenusOfTheFullAndMStarBuilds) {
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_FIT_M_AND_S)) << "species by M at start";
+    pWindow->AssignMenu(MENU_MSTAR);
+    EXPECT_TRUE(pWindow->HasMenuItem(CM_FIT_M_AND_S));
+    pWindow->AssignMenu(MENU_LSGRAMP);
+    EXPECT_FALSE(pWindow->HasMenuItem(CM_FIT_M_AND_S));
+}
+
+class DiscreteModelCommandsTest : public TModelCommandsTest {
+  protected:
+    void Run(void (TXLAWindow::*pCommand)()) { (pWindow.get()->*pCommand)(); }
+};
+
+// Choosing the current model again: no reset, no box, the parameters and their flags kept; only the
+// external loading cell asks its oil volume again.
+TEST_F(DiscreteModelCommandsTest, ChoosingTheCurrentModelAgainChangesNothing) {
+    struct {
+        void (TXLAWindow::*pCommand)();
+        const char* pszName;
+    } const kCommands[] = {
+        {&TXLAWindow::CmLinearLammEquation, "280"},        {&TXLAWindow::CmAlternativeGeometry, "282"},
+        {&TXLAWindow::CmElectrophoresisLamm, "291"},       {&TXLAWindow::CmMonomerDimerModel, "197"},
+        {&TXLAWindow::CmMonomerTrimerModel, "229"},        {&TXLAWindow::CmSelfAssociation124Model, "228"},
+        {&TXLAWindow::CmSelfAssociation148Model, "520"},   {&TXLAWindow::CmHeteroAssociationModel, "267"},
+        {&TXLAWindow::CmNonidealSingleSpecies, "227"},     {&TXLAWindow::CmNonidealMultipleSpecies, "893"},
+        {&TXLAWindow::CmZoneCentrifugationSpecies, "246"}, {&TXLAWindow::CmDiscreteSpecies, "198"},
+    };
+    LoadScans(1, 5); // Fit M and s on the way in needs no temperature box
+    for (const auto& c : kCommands) {
+        ResetAll();
+        ResetHere();
+        Run(c.pCommand);
+        TScript::ClearTranscript();
+        vPendingEngineCalls.clear();
+        pfFitVector[1] = 1.25f;
+        pnFitVectorFlags[1] = 1;
+        pfFitVector[9] = 0.75f;
+        bDataChanged = 0;
+        Run(c.pCommand);
+        EXPECT_EQ(pfFitVector[1], 1.25f) << c.pszName;
+        EXPECT_EQ(pnFitVectorFlags[1], 1) << c.pszName;
+        EXPECT_EQ(pfFitVector[9], 0.75f) << c.pszName;
+        EXPECT_EQ(bDataChanged, 0) << c.pszName << ": no reset";
+        EXPECT_TRUE(vPendingEngineCalls.empty()) << c.pszName;
+        EXPECT_TRUE(TScript::Records().empty()) << c.pszName << "\n" << TScript::TranscriptText();
+    }
+}
+
+TEST_F(DiscreteModelCommandsTest, ExternalLoadingCellAsksTheOilVolumeEachTimeAndCancelSetsZero) {
+    TScript::AnswerInput("0.05");
+    pWindow->CmExternalLoadingCell();
+    EXPECT_EQ(bExternalLoadingCell, 1);
+    EXPECT_EQ(bModelDiscreteSpecies, 1);
+    EXPECT_EQ(bClaverieAlgorithm, 1);
+    EXPECT_EQ(bAutoFEAlgorithm, 0);
+    EXPECT_EQ(bMovingHatAlgorithm, 0);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_EXTERNAL_LOADING_CELL));
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_DISCRETE_SPECIES));
+    EXPECT_FLOAT_EQ(fOilVolume, 0.05f);
+    TScript::CancelInput();
+    pfFitVector[1] = 1.25f;
+    pWindow->CmExternalLoadingCell();
+    EXPECT_EQ(fOilVolume, 0.0f);
+    EXPECT_EQ(bExternalLoadingCell, 1) << "the model stays";
+    EXPECT_EQ(pfFitVector[1], 1.25f);
+    const auto inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 2u) << TScript::TranscriptText();
+    EXPECT_NE(inputs[0].sText.find("enter volume of oil used in run [ml]"), std::string::npos) << inputs[0].sText;
+    EXPECT_NE(TScript::TranscriptText().find("EXTERNAL LOADING GEOMETRY"), std::string::npos);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(DiscreteModelCommandsTest, LightScatteringAndEquilibriumDataAreRefusedWithTheModelKept) {
+    struct {
+        void (TXLAWindow::*pCommand)();
+        char* pData;
+        const char* pszText;
+    } const kCases[] = {
+        {&TXLAWindow::CmLinearLammEquation, &bDlsData, "this model is not implemented for DLS data"},
+        {&TXLAWindow::CmExternalLoadingCell, &bDlsData, "this model is not implemented for DLS data"},
+        {&TXLAWindow::CmElectrophoresisLamm, &bDlsData, "this model is not implemented for DLS data"},
+        {&TXLAWindow::CmMonomerDimerModel, &bDlsData, "this model is not implemented for DLS data"},
+        {&TXLAWindow::CmSelfAssociation124Model, &bDlsData, "this model is not implemented for DLS data"},
+        {&TXLAWindow::CmHeteroAssociationModel, &bDlsData, "this model is not implemented for DLS data"},
+        {&TXLAWindow::CmNonidealSingleSpecies, &bDlsData, "this model is not implemented for DLS data"},
+        {&TXLAWindow::CmNonidealMultipleSpecies, &bDlsData, "this model is not implemented for DLS data"},
+        {&TXLAWindow::CmNonidealSingleSpecies, &bEquilibriumData,
+         "this model is not implemented for equilibrium data"},
+        {&TXLAWindow::CmNonidealMultipleSpecies, &bEquilibriumData,
+         "this model is not implemented for equilibrium data"},
+    };
+    for (const auto& c : kCases) {
+        ResetAll();
+        TScript::ClearTranscript();
+        *c.pData = 1;
+        pfFitVector[1] = 1.25f;
+        pnFitVectorFlags[1] = 1;
+        TScript::AnswerBox("ERROR", c.pszText, kIdOk);
+        Run(c.pCommand);
+        *c.pData = 0;
+        EXPECT_EQ(bModelDiscreteSpecies, 1) << c.pszText;
+        EXPECT_EQ(pfFitVector[1], 1.25f);
+        EXPECT_EQ(pnFitVectorFlags[1], 1);
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText, c.pszText);
+        EXPECT_EQ(boxes[0].sOwner, "main");
+        EXPECT_EQ(SoundsOf("info.wav"), 1);
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
+}
+
+TEST_F(DiscreteModelCommandsTest, DiscreteSpeciesFromTheLinearGeometryResetsAndExcludesEverySpecies) {
+    pWindow->CmLinearLammEquation();
+    pnSpeciesIncluded[1] = pnSpeciesIncluded[2] = 1;
+    pfFitVector[9] = 0.4f;
+    pnFitVectorFlags[5] = 1;
+    pWindow->CmDiscreteSpecies();
+    EXPECT_EQ(bLinearGeometry, 0);
+    EXPECT_EQ(bModelDiscreteSpecies, 1);
+    EXPECT_EQ(bAutoFEAlgorithm, 1);
+    for (int j = 1; j <= 4; ++j)
+        EXPECT_EQ(pnSpeciesIncluded[j], 0) << j;
+    for (int k = 9; k <= 12; ++k)
+        EXPECT_EQ(pfFitVector[k], 0.0f) << k;
+    EXPECT_EQ(pnFitVectorFlags[5], 0);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_DISCRETE_SPECIES));
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_LINEAR_LAMM_EQUATION));
+}
+
+TEST_F(DiscreteModelCommandsTest, LeavingTheStokesRadiusModelTurnsRadiiIntoD) {
+    bModelDiscreteSpecies = 1;
+    bDlsStokesRadii = 1;
+    bSpeciesByMolarMass = 0;
+    pfMorD[1] = pfFitVector[1] = 2.5f; // nm
+    pfMorD[2] = pfFitVector[2] = 0.0f;
+    pWindow->CmDiscreteSpecies();
+    EXPECT_NEAR(pfMorD[1], 8.5717f, 5e-4f);
+    EXPECT_NEAR(pfFitVector[1], 8.5717f, 5e-4f);
+    EXPECT_EQ(pfMorD[2], 0.0f);
+    EXPECT_EQ(bDlsStokesRadii, 0);
+    EXPECT_EQ(pnSpeciesIncluded[1], 0) << "excluded until the dialog includes it";
+    // Leaving the cumulants: species 2-4 lose their values.
+    bDlsCumulants = 1;
+    pfMorD[3] = pfFitVector[3] = 7.0f;
+    pWindow->CmDiscreteSpecies();
+    EXPECT_EQ(pfFitVector[3], 0.0f);
+    EXPECT_EQ(pfMorD[3], 0.0f);
+}
+
+TEST_F(DiscreteModelCommandsTest, SelfAssociationsSeedTheirOligomersFromTheMonomer) {
+    pWindow->CmSelfAssociation124Model();
+    EXPECT_EQ(bModelMonomerDimerTetramer, 1);
+    EXPECT_EQ(bModelDiscreteSpecies, 0);
+    EXPECT_FLOAT_EQ(pfFitVector[1], 34237.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[2], 68474.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[12], 136948.0f);
+    EXPECT_EQ(pnFitVectorFlags[2], 0);
+    EXPECT_EQ(pnFitVectorFlags[12], 0);
+    EXPECT_FLOAT_EQ(pfFitVector[3], 3.155f);
+    EXPECT_FLOAT_EQ(pfFitVector[7], 7.4048f);
+    EXPECT_FLOAT_EQ(pfFitVector[5], 2.2f);
+    EXPECT_FLOAT_EQ(pfFitVector[6], 6.03f);
+    EXPECT_FLOAT_EQ(pfFitVector[8], 9.06f);
+    EXPECT_EQ(bClaverieAlgorithm, 1);
+    EXPECT_EQ(bMovingHatAlgorithm, 0);
+    EXPECT_EQ(bFixedTimeStep, 0);
+    pWindow->CmSelfAssociation148Model();
+    EXPECT_EQ(bModelMonomerDimerTetramer, 0);
+    EXPECT_FLOAT_EQ(pfFitVector[2], 4 * 34237.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[12], 8 * 34237.0f);
+    // Species given by D switch to M first; the model's monomer mass is kept.
+    ResetAll();
+    ResetHere();
+    LoadScans(1, 5);
+    bSpeciesByMolarMass = 0;
+    pWindow->CmSelfAssociation124Model();
+    EXPECT_EQ(bSpeciesByMolarMass, 1);
+    EXPECT_FLOAT_EQ(pfFitVector[1], 34237.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[2], 68474.0f);
+}
+
+TEST_F(DiscreteModelCommandsTest, HeteroAssociationSeedsTheLoadingComposition) {
+    pWindow->CmHeteroAssociationModel();
+    EXPECT_EQ(bModel267, 1);
+    EXPECT_NEAR(pfFitVector[11], 0.133975f, 1e-6f);
+    EXPECT_NEAR(pfConcentration[3], 0.133975f, 1e-6f);
+    EXPECT_FLOAT_EQ(pfFitVector[3], 200000.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[1], 100000.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[9], 0.5f);
+    EXPECT_FLOAT_EQ(pfFitVector[7], 11.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[8], 0.0f);
+    EXPECT_EQ(bConstantInitialDistribution, 1);
+    EXPECT_EQ(bMovingHatAlgorithm, 1);
+    EXPECT_EQ(bLinearConcentrations, 0);
+}
+
+TEST_F(DiscreteModelCommandsTest, NonidealModelsSeedTheirCoefficientsAndWantD) {
+    LoadScans(1, 5);
+    fLog10Ks = -2.0f;
+    fLog10Kd = -3.0f;
+    pfMorD[1] = 72178.0f;
+    pfS[1] = 4.0f;
+    PackParameterVector();
+    pWindow->CmNonidealSingleSpecies();
+    EXPECT_EQ(bModelNonidealSingle, 1);
+    EXPECT_EQ(bSpeciesByMolarMass, 0) << "switched to D";
+    EXPECT_FLOAT_EQ(pfFitVector[10], -2.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[11], -3.0f);
+    EXPECT_FLOAT_EQ(fMonomerS, 4.0f);
+    EXPECT_FLOAT_EQ(fMonomerD, pfMorD[1]);
+    for (int k = 1; k <= kFitVectorSlots; ++k)
+        EXPECT_EQ(pnFitVectorFlags[k], 0) << k;
+    NonidealMultipleParameters[0] = {1, 6.5f};
+    NonidealMultipleParameters[9] = {0, 0.25f};
+    bNonidealPolynomial = 1;
+    pWindow->CmNonidealMultipleSpecies();
+    EXPECT_EQ(bModelNonidealMultiple, 1);
+    EXPECT_EQ(bModelNonidealSingle, 0);
+    EXPECT_EQ(bNonidealPolynomial, 0);
+    EXPECT_FLOAT_EQ(pfFitVector[25], 6.5f);
+    EXPECT_FLOAT_EQ(pfFitVector[34], 0.25f);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_NONIDEAL_MULTIPLE_SPECIES));
+}
+
+TEST_F(DiscreteModelCommandsTest, ElectrophoresisSetsTheBottomAndZoneTheLamella) {
+    LoadScans(1, 5);
+    pWindow->CmElectrophoresisLamm();
+    EXPECT_EQ(bElectrophoresisGeometry, 1);
+    EXPECT_FLOAT_EQ(fBottom, 5.9f + 0.4f);
+    EXPECT_FLOAT_EQ(pfFitVector[14], 5.9f + 0.4f);
+    EXPECT_EQ(bSpeciesByMolarMass, 0);
+    pnSpeciesIncluded[4] = 1;
+    pWindow->CmZoneCentrifugationSpecies();
+    EXPECT_EQ(bModelZoneCentrifugation, 1);
+    EXPECT_EQ(bModelDiscreteSpecies, 1);
+    EXPECT_EQ(pnSpeciesIncluded[4], 0);
+    EXPECT_FLOAT_EQ(pfFitVector[23], fLamellaWidth);
+    EXPECT_EQ(pnFitVectorFlags[23], 1);
+    EXPECT_EQ(bMovingHatAlgorithm, 1);
+    EXPECT_EQ(bClaverieAlgorithm, 0);
+    EXPECT_EQ(vPendingEngineCalls.back(), "ResizeSimulationArrays(" + std::to_string(nGridSizeInUse) + ")");
+}
+
+TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataLoadAndFaxenRun) {
+    LoadScans(1, 5); // as the load would have
+    pWindow->CmLoadElectrophoresisData();
+    EXPECT_EQ(vPendingEngineCalls.front(), "LoadNewFiles(electrophoresis)");
+    EXPECT_EQ(bElectrophoresisLoad, 0);
+    EXPECT_EQ(bTwoNumberHeader, 1);
+    EXPECT_EQ(bElectrophoresisGeometry, 1);
+    EXPECT_EQ(nGridSizeInUse, 200);
+    // The Faxen approximation holds for exactly one Run, the model stays.
+    vPendingEngineCalls.clear();
+    pWindow->CmFaxenSimulation();
+    EXPECT_EQ(bFaxenApproximation, 0);
+    EXPECT_EQ(bElectrophoresisGeometry, 1);
+    EXPECT_FALSE(vPendingEngineCalls.empty()) << "Run evaluated the model";
+}
