@@ -36,7 +36,6 @@
 namespace {
 
 constexpr float kWaterViscosityPoise = 0.01002f; // slot 12 shows the buffer viscosity in poise
-constexpr int kElectrophoresisLammItem = 291;    // "Electrophoresis: Lamm equation for discrete species"
 
 void Uncheck(TXLAWindow* pWindow, std::initializer_list<int> items) {
     for (int nItem : items)
@@ -74,7 +73,7 @@ void SelectCsVariant(TXLAWindow* pWindow, const TCsVariant& v) {
     pWindow->CheckMenuItem(v.nItem, true);
     bModelCofS = 0;
     *v.pOwnFlag = 1;
-    if (v.bFitMAndS && !bSpeciesByMolarMass) FitMAndS(pWindow);
+    if (v.bFitMAndS && !bSpeciesByMolarMass) pWindow->CmFitMAndS();
     SetupContinuousDistributionPlot();
     if (v.limits != TLimits::Own)
         ConvertGridLimitsToS(v.fDefaultMin, v.fDefaultMax, v.limits == TLimits::ConvertOrKeep);
@@ -179,7 +178,7 @@ void TXLAWindow::CmContinuousCM() {
           &bModelCofSff0, &bModelCofSff0Discrete, &bModelCofSDiscrete, &bModelCofSDiscrete2, &bModelInvariantD,
           &bModelNonidealCofS, &bModel521})
         *pFlag = 0;
-    Uncheck(this, {kElectrophoresisLammItem, CM_ELECTROPHORESIS_LS_GV, CM_CS_INVARIANT_D, CM_DLS_I_RH, CM_DLS_I_D,
+    Uncheck(this, {CM_ELECTROPHORESIS_LAMM, CM_ELECTROPHORESIS_LS_GV, CM_CS_INVARIANT_D, CM_DLS_I_RH, CM_DLS_I_D,
                    CM_ZONE_CENTRIFUGATION_CS, CM_ZONE_CENTRIFUGATION_LS_GS, CM_CS_FF0, CM_CS_FF0_ONE_DISCRETE,
                    CM_CM_INVARIANT_D, CM_CM_POWER_LAW, CM_CM_PRIOR_VBAR, CM_LS_GS, CM_ELECTROPHORESIS_CV,
                    CM_CS_CONFORMATIONAL_CHANGE, CM_CS_ONE_DISCRETE, CM_CS_WITH_MS_TABLE, CM_NONIDEAL_CS,
@@ -207,7 +206,7 @@ void TXLAWindow::CmContinuousCM() {
         bConstantInitialDistribution = 1;
         bExperimentalInitialDistribution = 0;
         // Limits below 100 are sedimentation coefficients (not for light-scattering or electrophoresis data).
-        if (fGridMin < 100 && !bDlsData && !bElectrophoresisData) {
+        if (fGridMin < 100 && !bDlsData && !bTwoNumberHeader) {
             fGridMin = static_cast<float>(CalculateM(fGridMin));
             fGridMax = static_cast<float>(CalculateM(fGridMax));
         }
@@ -514,7 +513,7 @@ void TXLAWindow::CmZoneCentrifugationCS() {
 
 void TXLAWindow::CmElectrophoresisCV() {
     if (OfferHelpInsteadOfCommand(this)) return;
-    if (!bElectrophoresisData) {
+    if (!bTwoNumberHeader) {
         MessageBox(this, "need electrophoresis data for this model", "");
         return;
     }

@@ -7,7 +7,7 @@
 
 #include "app/lamm_settings_file.h"
 #include "app/pending/analysis_engines.h"
-#include "app/pending/lamm_settings_services.h"
+#include "lamm/concentration_steps.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"

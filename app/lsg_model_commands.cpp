@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kDiscreteSpeciesItem = 198; // "Non-Interacting Discrete Species"
 constexpr const char* kVhwCaption = "Van Holde Weischet Analysis";
 
 void Uncheck(TXLAWindow* pWindow, std::initializer_list<int> items) {
@@ -37,7 +36,7 @@ void Uncheck(TXLAWindow* pWindow, std::initializer_list<int> items) {
 
 // The light-scattering items lose their check marks when one of them is chosen.
 void UncheckLightScatteringItems(TXLAWindow* pWindow) {
-    Uncheck(pWindow, {CM_CUMULANTS, kDiscreteSpeciesItem, CM_DISCRETE_STOKES_RADII, CM_DLS_I_RH_TIME_COURSE,
+    Uncheck(pWindow, {CM_CUMULANTS, CM_DISCRETE_SPECIES, CM_DISCRETE_STOKES_RADII, CM_DLS_I_RH_TIME_COURSE,
                       CM_DLS_I_RH, CM_DLS_I_D});
 }
 
@@ -49,7 +48,7 @@ bool QuietNotices() {
 // Scan times from w^2t, unless they are computed so already or cannot be (speed profile, light-scattering
 // or electrophoresis data). True when they were switched on.
 bool SwitchTimesFromW2tOn(TXLAWindow* pWindow) {
-    if (bTimesFromW2t || bSpeedProfileActive || bDlsData || bElectrophoresisData) return false;
+    if (bTimesFromW2t || bSpeedProfileActive || bDlsData || bTwoNumberHeader) return false;
     SwitchOnTimesFromW2t(pWindow);
     MessageBox(pWindow, "switching on times from w^2t option", "");
     return true;
@@ -251,7 +250,7 @@ void TXLAWindow::CmDiscreteStokesRadii() {
     LeaveDistribution(this);
     ResetModelFlags(this);
     bModelDiscreteSpecies = bDlsStokesRadii = 1;
-    if (bSpeciesByMolarMass) FitMAndS(this);
+    if (bSpeciesByMolarMass) CmFitMAndS();
     ResetParameterVectorFlags();
     bFloatBaseline = 1;
     pnFitVectorFlags[15] = 1;
@@ -273,7 +272,7 @@ void TXLAWindow::CmCumulants() {
     LeaveDistribution(this);
     ResetModelFlags(this);
     bModelDiscreteSpecies = bDlsCumulants = 1;
-    if (bSpeciesByMolarMass) FitMAndS(this);
+    if (bSpeciesByMolarMass) CmFitMAndS();
     ResetParameterVectorFlags();
     pnSpeciesIncluded[1] = 1;
     SetSlotFlag(9, 1);

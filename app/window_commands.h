@@ -56,6 +56,23 @@
     TOLVEX_COMMAND(CM_GENERATE_SINGLE, CmGenerateSingle)                          \
     TOLVEX_COMMAND(CM_GENERATE_SERIES, CmGenerateSeries)                          \
     TOLVEX_COMMAND(CM_UPDATE, CmUpdate)                                           \
+    /* model commands: discrete species, geometries, self-association, nonideal, interacting */ \
+    TOLVEX_COMMAND(CM_DISCRETE_SPECIES, CmDiscreteSpecies)                        \
+    TOLVEX_COMMAND(CM_LINEAR_LAMM_EQUATION, CmLinearLammEquation)                 \
+    TOLVEX_COMMAND(CM_EXTERNAL_LOADING_CELL, CmExternalLoadingCell)               \
+    TOLVEX_COMMAND(CM_ALTERNATIVE_GEOMETRY, CmAlternativeGeometry)                \
+    TOLVEX_COMMAND(CM_ELECTROPHORESIS_LAMM, CmElectrophoresisLamm)                \
+    TOLVEX_COMMAND(CM_LOAD_ELECTROPHORESIS_DATA, CmLoadElectrophoresisData)       \
+    TOLVEX_COMMAND(CM_MONOMER_DIMER_MODEL, CmMonomerDimerModel)                   \
+    TOLVEX_COMMAND(CM_MONOMER_TRIMER_MODEL, CmMonomerTrimerModel)                 \
+    TOLVEX_COMMAND(CM_SELF_ASSOCIATION_124_MODEL, CmSelfAssociation124Model)      \
+    TOLVEX_COMMAND(CM_SELF_ASSOCIATION_148_MODEL, CmSelfAssociation148Model)      \
+    TOLVEX_COMMAND(CM_HETERO_ASSOCIATION_MODEL, CmHeteroAssociationModel)         \
+    TOLVEX_COMMAND(CM_NONIDEAL_SINGLE_SPECIES, CmNonidealSingleSpecies)           \
+    TOLVEX_COMMAND(CM_NONIDEAL_MULTIPLE_SPECIES, CmNonidealMultipleSpecies)       \
+    TOLVEX_COMMAND(CM_ZONE_CENTRIFUGATION_SPECIES, CmZoneCentrifugationSpecies)   \
+    TOLVEX_COMMAND(CM_FAXEN_SIMULATION, CmFaxenSimulation)                        \
+    TOLVEX_COMMAND(CM_FIT_M_AND_S, CmFitMAndS)                                    \
     /* continuous, ls-g*(s), light-scattering, equilibrium and boundary models */  \
     TOLVEX_COMMAND(CM_CONTINUOUS_CM, CmContinuousCM)                              \
     TOLVEX_COMMAND(CM_CONTINUOUS_CS, CmContinuousCS)                              \

@@ -79,6 +79,24 @@ constexpr int CM_GENERATE_SINGLE = 214;
 constexpr int CM_GENERATE_SERIES = 647;
 constexpr int CM_UPDATE = 257;
 
+// Model commands: discrete species, geometries, self-association, nonideal and interacting models.
+constexpr int CM_DISCRETE_SPECIES = 198;
+constexpr int CM_LINEAR_LAMM_EQUATION = 280;
+constexpr int CM_EXTERNAL_LOADING_CELL = 281;
+constexpr int CM_ALTERNATIVE_GEOMETRY = 282;           // in no menu
+constexpr int CM_ELECTROPHORESIS_LAMM = 291;
+constexpr int CM_LOAD_ELECTROPHORESIS_DATA = 290;      // in no menu
+constexpr int CM_MONOMER_DIMER_MODEL = 197;            // in no menu
+constexpr int CM_MONOMER_TRIMER_MODEL = 229;           // in no menu
+constexpr int CM_SELF_ASSOCIATION_124_MODEL = 228;     // in no menu
+constexpr int CM_SELF_ASSOCIATION_148_MODEL = 520;     // in no menu
+constexpr int CM_HETERO_ASSOCIATION_MODEL = 267;       // in no menu
+constexpr int CM_NONIDEAL_SINGLE_SPECIES = 227;
+constexpr int CM_NONIDEAL_MULTIPLE_SPECIES = 893;
+constexpr int CM_ZONE_CENTRIFUGATION_SPECIES = 246;
+constexpr int CM_FAXEN_SIMULATION = 530;
+constexpr int CM_FIT_M_AND_S = 217;
+
 // Continuous-distribution, ls-g*(s), light-scattering, equilibrium and boundary-analysis models.
 constexpr int CM_CONTINUOUS_CM = 235;
 constexpr int CM_CONTINUOUS_CS = 275;

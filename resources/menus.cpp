@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <string_view>
 
 #include "resources/resources.h"
 
@@ -48,7 +49,19 @@ constexpr TMenuItemDef kAnalysisItems[] = {
         MenuItem("Update", CM_UPDATE),
         MenuItem("Set fit limits for meniscus & bottom", CM_SET_MENISCUS_BOTTOM_LIMITS),
     MenuEnd(),
+    MenuItem("&Parameters", CM_PARAMETERS),
+    MenuItem("&Run", CM_RUN),
+    MenuItem("&Fit", CM_FIT),
     MenuPopup("Model"),
+        MenuItem("Non-Interacting Discrete Species", CM_DISCRETE_SPECIES, kMenuChecked),
+        MenuItem("linear Lamm Equation", CM_LINEAR_LAMM_EQUATION),
+        MenuItem("external loading cell", CM_EXTERNAL_LOADING_CELL),
+        MenuItem("Electrophoresis: Lamm equation for discrete species", CM_ELECTROPHORESIS_LAMM),
+        MenuItem("Analytical Zone Centrifugation indep. species", CM_ZONE_CENTRIFUGATION_SPECIES),
+        MenuPopup("Nonideal Sedimentation"),
+            MenuItem("Single Species", CM_NONIDEAL_SINGLE_SPECIES),
+            MenuItem("Multiple Species", CM_NONIDEAL_MULTIPLE_SPECIES),
+        MenuEnd(),
         MenuItem("Continuous c(M) Distribution", CM_CONTINUOUS_CM),
         MenuItem("Continuous c(s) Distribution", CM_CONTINUOUS_CS),
         MenuItem("c(M) with invariant D ", CM_CM_INVARIANT_D),
@@ -81,9 +94,6 @@ constexpr TMenuItemDef kAnalysisItems[] = {
         MenuItem("van Holde - Weischet transform", CM_VAN_HOLDE_WEISCHET),
         MenuItem("extrapolate area fractions of ls-g*(s) vs 1/sqrt(time)", CM_EXTRAPOLATE_AREA_FRACTIONS),
     MenuEnd(),
-    MenuItem("&Parameters", CM_PARAMETERS),
-    MenuItem("&Run", CM_RUN),
-    MenuItem("&Fit", CM_FIT),
     MenuPopup("Generate"),
         MenuItem("Single", CM_GENERATE_SINGLE),
         MenuItem("Series", CM_GENERATE_SERIES),
@@ -112,6 +122,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
             MenuItem("Error Propagation of Residuals to sw", CM_ERROR_PROPAGATION),
             MenuItem("Save Intensity as 2 Pseudo Absorbance data sets", CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE),
         MenuEnd(),
+        MenuItem("Fit &M and s", CM_FIT_M_AND_S, kMenuChecked),
         MenuSeparator(),
         MenuItem("Convert speedsteps.txt And speedssteps.EQU", CM_CONVERT_SPEED_FILE),
     MenuEnd(),
@@ -126,8 +137,8 @@ constexpr TMenuItemDef kAnalysisItems[] = {
     MenuItem("Exit", CM_EXIT),
 };
 
-// A menu table with some command items left out; a separator left at the end of its popup, and a popup
-// left empty, go too.
+// A menu table with some command items left out, and of the "Model" popup only the items kept; a separator
+// left at the end of its popup, and a popup left empty, go too.
 template <std::size_t N>
 struct TReducedMenu {
     std::array<TMenuItemDef, N> items{};
@@ -136,14 +147,25 @@ struct TReducedMenu {
 };
 
 template <std::size_t N>
-constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::initializer_list<int> leftOut)
+constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::initializer_list<int> leftOut,
+                                      std::initializer_list<int> keptModelItems)
 {
     TReducedMenu<N> menu;
+    int nDepth = 0;
+    int nModelDepth = 0; // depth of the "Model" popup while inside it, else 0
     for (const TMenuItemDef& item : source) {
+        if (item.kind == TMenuItemKind::Popup) {
+            ++nDepth;
+            if (nModelDepth == 0 && std::string_view(item.pszText) == "Model") nModelDepth = nDepth;
+        }
         if (item.kind == TMenuItemKind::Item &&
-            std::find(leftOut.begin(), leftOut.end(), item.nCommandId) != leftOut.end())
+            (std::find(leftOut.begin(), leftOut.end(), item.nCommandId) != leftOut.end() ||
+             (nModelDepth > 0 &&
+              std::find(keptModelItems.begin(), keptModelItems.end(), item.nCommandId) == keptModelItems.end())))
             continue;
         if (item.kind == TMenuItemKind::End) {
+            if (nDepth == nModelDepth) nModelDepth = 0;
+            --nDepth;
             while (menu.nCount > 0 && menu.items[menu.nCount - 1].kind == TMenuItemKind::Separator) --menu.nCount;
             if (menu.nCount > 0 && menu.items[menu.nCount - 1].kind == TMenuItemKind::Popup) {
                 --menu.nCount;
@@ -155,23 +177,13 @@ constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::init
     return menu;
 }
 
-// The continuous, ls-g*(s), light-scattering and boundary model items that the equilibrium menu leaves out
-// (it keeps c(M)), and those that the ls-g*(s) menu leaves out (it keeps the three ls-g*(s) models).
-#define TOLVEX_CONTINUOUS_MODEL_ITEMS_BUT_CM                                                                    \
-    CM_CONTINUOUS_CS, CM_CM_INVARIANT_D, CM_CM_PRIOR_VBAR, CM_FM_SCALING_LAW, CM_NONIDEAL_CS, CM_CS_WITH_MS_TABLE, \
-        CM_CS_ONE_DISCRETE, CM_CS_CONFORMATIONAL_CHANGE, CM_CS_BIMODAL_FF0, CM_CS_BIMODAL_FF0_ONE_DISCRETE,      \
-        CM_CS_FIXED_FF0_FLOATING_VBAR, CM_CS_SCALING_LAW, CM_CS_WORMLIKE_CHAIN, CM_CS_INVARIANT_D, CM_CS_FF0,    \
-        CM_CS_FF0_ONE_DISCRETE, CM_ZONE_CENTRIFUGATION_CS, CM_ELECTROPHORESIS_CV, CM_ZONE_CENTRIFUGATION_LS_GS,  \
-        CM_ELECTROPHORESIS_LS_GV, CM_DISCRETE_STOKES_RADII, CM_CUMULANTS, CM_DLS_I_RH, CM_DLS_I_D,               \
-        CM_DLS_I_RH_TIME_COURSE, CM_VAN_HOLDE_WEISCHET, CM_EXTRAPOLATE_AREA_FRACTIONS
-
 constexpr auto kMStarItems =
-    MenuWithout(kAnalysisItems, {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T,
-                                 TOLVEX_CONTINUOUS_MODEL_ITEMS_BUT_CM, CM_LS_GS, CM_LS_GS_ONE_DISCRETE,
-                                 CM_HYBRID_CS_LS_GS});
-constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems, {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
-                                                            CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T,
-                                                            TOLVEX_CONTINUOUS_MODEL_ITEMS_BUT_CM, CM_CONTINUOUS_CM});
+    MenuWithout(kAnalysisItems, {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T},
+                {CM_DISCRETE_SPECIES, CM_CONTINUOUS_CM});
+constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems,
+                                           {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
+                                            CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T, CM_FIT_M_AND_S},
+                                           {CM_LS_GS, CM_LS_GS_ONE_DISCRETE, CM_HYBRID_CS_LS_GS});
 
 } // namespace
 

@@ -3,11 +3,9 @@
 
 #include "app/pending/analysis_engines.h"
 #include "fitting/model_flags.h"
-#include "fitting/parameter_store.h"
 
 char bAutoLoadMultiSpeed = 0;
 char bAutoLoadMultiSpeed2 = 0;
-char bTestParametersLoaded = 0;
 char bPendingAreaFractionPlot = 0;
 
 void SetupDistributionPlot() {
@@ -18,8 +16,4 @@ bool AreaFractionPlotExists() {
 }
 void FreeAreaFractionArrays() {
     vPendingEngineCalls.emplace_back("FreeAreaFractionArrays");
-}
-void FitMAndS(TXLAWindow*) {
-    vPendingEngineCalls.emplace_back("CmFitMAndS");
-    bSpeciesByMolarMass = !bSpeciesByMolarMass;
 }

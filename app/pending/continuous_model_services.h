@@ -5,10 +5,11 @@
 
 class TXLAWindow;
 
-// Data loading: an automatic multi-speed load runs (two loaders); the developer test parameters were loaded.
+#include "app/pending/model_command_services.h" // bTestParametersLoaded, bTwoNumberHeader
+
+// Data loading: an automatic multi-speed load runs (two loaders).
 extern char bAutoLoadMultiSpeed;
 extern char bAutoLoadMultiSpeed2;
-extern char bTestParametersLoaded;
 
 // Distributions: the distribution plot is (re)created for the model chosen ("SetupDistributionPlot", with
 // "(c)" while bContinuousModel is held at 1); the arrays of the area-fraction analysis and whether its
@@ -17,6 +18,3 @@ void SetupDistributionPlot();
 extern char bPendingAreaFractionPlot;
 bool AreaFractionPlotExists();
 void FreeAreaFractionArrays();
-
-// Fit M and s: switches the species between D and M (records "CmFitMAndS" and flips bSpeciesByMolarMass).
-void FitMAndS(TXLAWindow* pWindow);

@@ -1,0 +1,312 @@
+// The model commands of the discrete species: non-interacting species in the sector cell and in the other
+// geometries, the electrophoresis data loader, the rapid self-associations, A + B <-> AB, the nonideal
+// models, zone centrifugation and the Faxen simulation. Each is built from the steps of app/model_reset.h.
+#include "app/help.h"
+#include "app/menu_state.h"
+#include "app/model_reset.h"
+#include "app/pending/analysis_engines.h"
+#include "app/pending/model_command_services.h"
+#include "app/txla_window.h"
+#include "fitting/discrete_geometry.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_options.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/reaction_model.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/hydro/hydro.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/services/services.h"
+#include "resources/command_ids.h"
+
+namespace {
+
+void ClearConcentrationSlots()
+{
+    for (int k = 9; k <= 12; ++k)
+        pfFitVector[k] = 0.0f;
+}
+
+// The species value and its slot together.
+void SetMorD(int j, float fValue)
+{
+    pfMorD[j] = pfFitVector[j] = fValue;
+}
+
+// The geometry variants of the non-interacting species: 280, 281, 282 and 291. False when the command stops.
+bool SelectGeometry(TXLAWindow* pWindow, char& bOwnFlag, int nItem, bool bHelpAndRefusal)
+{
+    if (bHelpAndRefusal) {
+        if (OfferHelpInsteadOfCommand(pWindow)) return false;
+        if (RefuseForDlsData(pWindow)) return false;
+    }
+    LeaveDistribution(pWindow);
+    if (bOwnFlag) return false;
+    SelectModel(pWindow, {&bModelDiscreteSpecies, &bOwnFlag}, nItem);
+    ChooseLammSolver({.bAuto = false, .bClaverie = true, .bMovingHat = false});
+    ResetParameterVectorFlags();
+    ClearConcentrationSlots();
+    return true;
+}
+
+void AskOilVolume()
+{
+    float fValue = fOilVolume;
+    if (AskFloat(fValue, fOilVolume, true, "enter volume of oil used in run [ml]", "EXTERNAL LOADING GEOMETRY"))
+        fOilVolume = fValue;
+    else
+        fOilVolume = 0.0f;
+}
+
+} // namespace
+
+void TXLAWindow::CmDiscreteSpecies()
+{
+    if (OfferHelpInsteadOfCommand(this)) return;
+    LeaveDistribution(this);
+    if (bModelDiscreteSpecies && !bModelZoneCentrifugation && !bDlsStokesRadii && !bDlsCumulants &&
+        !bLinearGeometry && !bExternalLoadingCell && !bElectrophoresisGeometry && !bAlternativeGeometry)
+        return;
+    if (bDlsStokesRadii) { // Stokes radii (nm) back to D (1e-7 cm^2/s)
+        const float fCelsius = fTemperatureK - 273.15f;
+        for (int j = 1; j <= kSpeciesCount; ++j)
+            if (pfMorD[j] > 0.0f) SetMorD(j, float(DFromStokesRadius(pfMorD[j] * 1e-9f, fCelsius) * 1e7));
+    }
+    if (bDlsCumulants)
+        for (int j = 2; j <= kSpeciesCount; ++j)
+            SetMorD(j, 0.0f);
+    ResetModelFlags(this);
+    for (int j = 1; j <= kSpeciesCount; ++j)
+        pnSpeciesIncluded[j] = 0;
+    bModelDiscreteSpecies = 1;
+    bAutoFEAlgorithm = 1;
+    CheckMenuItem(CM_DISCRETE_SPECIES, true);
+    ResetParameterVectorFlags();
+    ClearConcentrationSlots();
+    if (bBufferMismatch) CheckBufferSedimentationCompatibility(this);
+    RebuildSimulationArrays(false);
+}
+
+void TXLAWindow::CmLinearLammEquation()
+{
+    if (!SelectGeometry(this, bLinearGeometry, CM_LINEAR_LAMM_EQUATION, true)) return;
+    RebuildSimulationArrays(false);
+}
+
+void TXLAWindow::CmExternalLoadingCell()
+{
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (RefuseForDlsData(this)) return;
+    if (bExternalLoadingCell) { // chosen again: only the oil volume is asked again
+        LeaveDistribution(this);
+        AskOilVolume();
+        return;
+    }
+    if (!SelectGeometry(this, bExternalLoadingCell, CM_EXTERNAL_LOADING_CELL, false)) return;
+    AskOilVolume();
+    RebuildSimulationArrays(false);
+}
+
+void TXLAWindow::CmAlternativeGeometry()
+{
+    if (!SelectGeometry(this, bAlternativeGeometry, CM_ALTERNATIVE_GEOMETRY, false)) return;
+    RebuildSimulationArrays(false);
+}
+
+void TXLAWindow::CmElectrophoresisLamm()
+{
+    if (!SelectGeometry(this, bElectrophoresisGeometry, CM_ELECTROPHORESIS_LAMM, true)) return;
+    fBottom = pfFitVector[14] = fMeniscus + fElectrophoresisCellLength;
+    if (bSpeciesByMolarMass) CmFitMAndS();
+    RebuildSimulationArrays(false);
+}
+
+void TXLAWindow::CmLoadElectrophoresisData()
+{
+    bTwoNumberHeader = 1;
+    bElectrophoresisLoad = 1;
+    RunLoadNewFiles(this);
+    bElectrophoresisLoad = 0;
+    CmElectrophoresisLamm();
+    nGridSizeInUse = 200;
+    UpdateMenusForDataKind(this);
+}
+
+namespace {
+
+// 197 and 229: the slot meanings come from the parameter dialog.
+void SelectMonomerOligomer(TXLAWindow* pWindow, char& bOwnFlag, int nItem)
+{
+    if (OfferHelpInsteadOfCommand(pWindow)) return;
+    if (RefuseForDlsData(pWindow)) return;
+    LeaveDistribution(pWindow);
+    if (bOwnFlag) return;
+    SelectModel(pWindow, {&bOwnFlag}, nItem);
+    ResetParameterVectorFlags();
+    RebuildSimulationArrays(false);
+}
+
+// 228 and 520: monomer, two oligomers of k1 and k2 times its mass; the fit flags are the model's own.
+void SelectTwoOligomers(TXLAWindow* pWindow, char& bOwnFlag, int nItem, float k1, float k2)
+{
+    if (OfferHelpInsteadOfCommand(pWindow)) return;
+    if (RefuseForDlsData(pWindow)) return;
+    LeaveDistribution(pWindow);
+    if (bOwnFlag) return;
+    // The model's values as they are before the species switch to M, whose repacking derives them anew.
+    const float m1 = fMultiD1, logK1 = fMultiLogK1, logK2 = fMultiLogK2;
+    const float s1 = fMultiS1, s2 = fMultiS2, s3 = fMultiS3, c0 = fLoadingConcentration;
+    const int fitM1 = bFitMultiD1, fitK1 = bFitMultiLogK1, fitK2 = bFitMultiLogK2;
+    const int fitS1 = bFitMultiS1, fitS2 = bFitMultiS2, fitS3 = bFitMultiS3, fitC0 = bFitLoadingConcentration;
+    ResetModelFlags(pWindow);
+    bOwnFlag = 1;
+    if (!bSpeciesByMolarMass) pWindow->CmFitMAndS();
+    pWindow->CheckMenuItem(nItem, true);
+    const auto seed = [](int nSlot, float fValue, int nFlag) {
+        pfFitVector[nSlot] = fValue;
+        pnFitVectorFlags[nSlot] = nFlag ? 1 : 0;
+    };
+    fMultiD1 = m1;
+    fMultiD2 = k1 * m1;
+    fMultiD3 = k2 * m1;
+    seed(1, m1, fitM1);
+    seed(2, fMultiD2, 0);
+    seed(12, fMultiD3, 0);
+    seed(3, logK1, fitK1);
+    seed(7, logK2, fitK2);
+    seed(5, s1, fitS1);
+    seed(6, s2, fitS2);
+    seed(8, s3, fitS3);
+    seed(11, c0, fitC0);
+    ChooseLammSolver({.bAuto = bAutoFEAlgorithm != 0, .bClaverie = true, .bMovingHat = false, .nFixedTimeStep = 0});
+    RebuildSimulationArrays(false);
+}
+
+} // namespace
+
+void TXLAWindow::CmMonomerDimerModel()
+{
+    SelectMonomerOligomer(this, bModelMonomerDimer, CM_MONOMER_DIMER_MODEL);
+}
+
+void TXLAWindow::CmMonomerTrimerModel()
+{
+    SelectMonomerOligomer(this, bModelMonomerTrimer, CM_MONOMER_TRIMER_MODEL);
+}
+
+void TXLAWindow::CmSelfAssociation124Model()
+{
+    SelectTwoOligomers(this, bModelMonomerDimerTetramer, CM_SELF_ASSOCIATION_124_MODEL, 2.0f, 4.0f);
+}
+
+void TXLAWindow::CmSelfAssociation148Model()
+{
+    SelectTwoOligomers(this, bModelMonomerTetramerOctamer, CM_SELF_ASSOCIATION_148_MODEL, 4.0f, 8.0f);
+}
+
+// A in species 1, B in species 2, AB in species 3; the signal factors and log10 Ka in species 4.
+void TXLAWindow::CmHeteroAssociationModel()
+{
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (RefuseForDlsData(this)) return;
+    LeaveDistribution(this);
+    if (bModel267) return;
+    ResetModelFlags(this);
+    if (!bSpeciesByMolarMass) CmFitMAndS();
+    bConstantInitialDistribution = 1;
+    bExperimentalInitialDistribution = 0;
+    bMovingHatAlgorithm = 1;
+    ResetParameterVectorFlags();
+    bModel267 = 1;
+    bLinearConcentrations = 0;
+    bFitBaseline = 0;
+    CheckMenuItem(CM_HETERO_ASSOCIATION_MODEL, true);
+    pfConcentration[1] = pfFitVector[9] = fTotalA;
+    pfConcentration[2] = pfFitVector[10] = fTotalB;
+    SetMorD(4, fExtinctionA);
+    pfConcentration[4] = pfFitVector[12] = fExtinctionB;
+    SetMorD(1, fHeteroMorDA);
+    SetMorD(2, fHeteroMorDB);
+    fHeteroMorDAB = fHeteroMorDA + fHeteroMorDB;
+    pfS[1] = pfFitVector[5] = fHeteroSA;
+    pfS[2] = pfFitVector[6] = fHeteroSB;
+    pfS[3] = pfFitVector[7] = fHeteroSAB;
+    pfS[4] = pfFitVector[8] = fHeteroLogKa;
+    HeteroAssociationEquilibrium();
+    pfConcentration[3] = pfFitVector[11] = fComplexLoading;
+    SetMorD(3, fHeteroMorDAB);
+    RebuildSimulationArrays(false);
+}
+
+namespace {
+
+// The steps of 227 and 893 from the switch to D on.
+void FinishNonidealModel(TXLAWindow* pWindow, int nItem)
+{
+    pfConcentration[2] = pfFitVector[10] = fLog10Ks;
+    pfConcentration[3] = pfFitVector[11] = fLog10Kd;
+    if (bSpeciesByMolarMass) pWindow->CmFitMAndS();
+    pWindow->CheckMenuItem(nItem, true);
+    ResetParameterVectorFlags();
+    fMonomerS = pfFitVector[5] = pfS[1];
+    fMonomerD = pfFitVector[1] = pfMorD[1];
+    RebuildSimulationArrays(false);
+}
+
+} // namespace
+
+void TXLAWindow::CmNonidealSingleSpecies()
+{
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (RefuseForDlsData(this)) return;
+    if (RefuseForEquilibriumData(this)) return;
+    LeaveDistribution(this);
+    if (bModelNonidealSingle) return;
+    ResetModelFlags(this);
+    bModelNonidealSingle = 1;
+    FinishNonidealModel(this, CM_NONIDEAL_SINGLE_SPECIES);
+}
+
+void TXLAWindow::CmNonidealMultipleSpecies()
+{
+    if (RefuseForDlsData(this)) return;
+    if (RefuseForEquilibriumData(this)) return;
+    LeaveDistribution(this);
+    if (bModelNonidealMultiple) return;
+    ResetModelFlags(this);
+    bModelNonidealMultiple = 1;
+    bNonidealPolynomial = 0;
+    bNonidealCsCl = 0;
+    for (int k = 0; k < kNonidealParameterCount; ++k) {
+        pfFitVector[25 + k] = NonidealMultipleParameters[k].fValue;
+        pnFitVectorFlags[25 + k] = NonidealMultipleParameters[k].bFit != 0 ? 1 : 0;
+    }
+    bNonidealRepulsive = 1;
+    bNonidealSecond = 1;
+    FinishNonidealModel(this, CM_NONIDEAL_MULTIPLE_SPECIES);
+}
+
+void TXLAWindow::CmZoneCentrifugationSpecies()
+{
+    if (OfferHelpInsteadOfCommand(this)) return;
+    LeaveDistribution(this);
+    if (bModelZoneCentrifugation && bModelDiscreteSpecies) return;
+    SelectModel(this, {&bModelZoneCentrifugation, &bModelDiscreteSpecies}, CM_ZONE_CENTRIFUGATION_SPECIES);
+    bConstantInitialDistribution = 1;
+    bExperimentalInitialDistribution = 0;
+    ClearConcentrationSlots();
+    pnSpeciesIncluded[4] = 0;
+    ResetParameterVectorFlags();
+    pfFitVector[23] = fLamellaWidth;
+    pnFitVectorFlags[23] = 1;
+    bFitLamellaWidth = 1;
+    ChooseLammSolver({.bAuto = false, .bClaverie = false, .bMovingHat = true});
+    RebuildSimulationArrays(true);
+}
+
+void TXLAWindow::CmFaxenSimulation()
+{
+    bFaxenApproximation = 1;
+    CmRun();
+    bFaxenApproximation = 0;
+}

@@ -1,0 +1,52 @@
+// Stand-ins that record their calls; see model_command_services.h.
+#include "app/pending/model_command_services.h"
+
+#include <string>
+
+#include "app/pending/analysis_engines.h"
+
+char bTwoNumberHeader = 0;
+char bElectrophoresisLoad = 0;
+char bTestParametersLoaded = 0;
+char bSerialFitRestoreParams = 0;
+TBufferMismatchRecord BufferMismatchModel;
+TFluorescenceRecord FluorescenceCorrections;
+
+void RunLoadNewFiles(TXLAWindow*)
+{
+    vPendingEngineCalls.emplace_back(bElectrophoresisLoad ? "LoadNewFiles(electrophoresis)" : "LoadNewFiles");
+}
+
+void DrawMarkerLine(TXLAWindow*, int nX, unsigned, int nPanel)
+{
+    vPendingEngineCalls.push_back("DrawMarkerLine(" + std::to_string(nX) + "," + std::to_string(nPanel) + ")");
+}
+
+int DataPlotPixelOfRadius(float)
+{
+    return -1;
+}
+
+bool CheckBufferSedimentationCompatibility(TXLAWindow*)
+{
+    vPendingEngineCalls.emplace_back("CheckBufferSedimentationCompatibility");
+    return true;
+}
+
+void UpdateBufferSedimentationFlags()
+{
+    vPendingEngineCalls.emplace_back("UpdateBufferSedimentationFlags");
+}
+
+void SwitchOffBufferSedimentation(TXLAWindow*)
+{
+    vPendingEngineCalls.emplace_back("SwitchOffBufferSedimentation");
+}
+
+void ResetModelCommandServices()
+{
+    bTwoNumberHeader = bElectrophoresisLoad = 0;
+    bTestParametersLoaded = bSerialFitRestoreParams = 0;
+    BufferMismatchModel = TBufferMismatchRecord{};
+    FluorescenceCorrections = TFluorescenceRecord{};
+}

@@ -1,0 +1,91 @@
+// Stand-ins for the services of the data, display and solver-variant parts that the discrete model commands,
+// the parameter backup file and the parameter report call, until their owners provide them. The functions
+// record their calls in vPendingEngineCalls (app/pending/analysis_engines.h).
+#pragma once
+
+class TXLAWindow;
+
+// ---- experimental data ----
+// The scan reader expects the two-number header of electrophoresis data; scan times of such data (and of
+// light-scattering data) are never recomputed from w^2t.
+extern char bTwoNumberHeader;
+// Set by the electrophoresis data command while it runs Load New Files.
+extern char bElectrophoresisLoad;
+// Load New Files (the multi-select dialog, the list file, LoadAllData).
+void RunLoadNewFiles(TXLAWindow* pWindow);
+
+// ---- display ----
+// A vertical marker line across the data panel (panel 1) or the residuals panel (panel 2) at pixel x.
+void DrawMarkerLine(TXLAWindow* pWindow, int nX, unsigned nColour, int nPanel);
+// Pixel column of radius fRadius in the data plot, or -1 without one.
+int DataPlotPixelOfRadius(float fRadius);
+
+// ---- serial fits and the developer test parameters ----
+extern char bTestParametersLoaded;   // developer test parameters are loaded: saved parameters return unasked
+extern char bSerialFitRestoreParams; // the serial fit was told to restore saved parameters
+
+// ---- buffer mismatch (the switch bBufferMismatch and the signal's fit flag bFitBufferSignal are in
+// fitting/model_settings.h) ----
+struct TBufferMismatchRecord {
+    char bSignalPositive = 1;
+    char bSignalNegative = 0;
+    double dSign = 1.0; // +1 or -1
+    char bSubtractBufferMismatch = 0;
+    double dBufferD = 0.0; // cm^2/s
+    double dBufferBuoyantM = 0.0;
+    double dBufferS = 0.0;
+    double dBufferSignal = 0.0;
+    char bMeniscusMismatch = 0;
+    double dMeniscusDifference = 0.0; // sample minus reference, cm
+    double dRelativeConcentration = 1.0;
+    char bReferenceBuffer = 0; // a different buffer in the reference
+    double dReferenceD = 0.0;
+    double dReferenceBuoyantM = 0.0;
+    double dReferenceS = 0.0;
+    // fit flags: buffer D/M, buffer s, (the buffer signal: bFitBufferSignal), meniscus difference,
+    // relative concentration, reference D/M, reference s
+    char pbFit[7] = {};
+};
+extern TBufferMismatchRecord BufferMismatchModel;
+// True when the current model allows the buffer-mismatch model (otherwise it is switched off with a message).
+bool CheckBufferSedimentationCompatibility(TXLAWindow* pWindow);
+void UpdateBufferSedimentationFlags();
+void SwitchOffBufferSedimentation(TXLAWindow* pWindow);
+
+// ---- fluorescence detection corrections ----
+struct TFluorescenceRecord {
+    char bMagnificationGradient = 0;
+    float fMagnificationFactor = 0.0f;
+    char bFitMagnificationGradient = 0;
+    char bNonlinearDetection = 0;
+    float fNonlinearPower = 1.0f;
+    float fNonlinearBaseline = 0.0f;
+    char bFitNonlinearDetection = 0;
+    char bPhotophysicalChange = 0;
+    float fPhotobleachingRate = 0.0f;
+    char bFitPhotobleachingRate = 0;
+    float fLimitingLevel = 0.0f;
+    char bFitLimitingLevel = 0;
+    char bDrift = 0;
+    float fDrift = 0.0f; // % per hour
+    char bFitDrift = 0;
+    char bSignalChangeWithTime = 0; // photophysical change or drift
+    char bRadialConvolution = 0;
+    float fConvolutionWidth = 0.0f; // cm
+    float fGaussianReach = 3.0f;    // standard deviations
+    char bFitConvolution = 0;
+    char bExcitationShadow = 0;
+    float fShadowRadius = 0.0f; // cm
+    char bFitShadow = 0;
+    char bShowTransformedData = 0;
+    char bJohnstonOgston = 0;
+    float fJoS = 0.0f;
+    double dJoD = 0.0; // cm^2/s
+    float fJoAmplitude = 0.0f;
+    float fJoKs = 0.0f;
+    char pbFitJo[4] = {}; // s, D, amplitude, Ks
+};
+extern TFluorescenceRecord FluorescenceCorrections;
+
+// Both records, the two flags and the two switches back to their initial values (tests).
+void ResetModelCommandServices();

@@ -1,0 +1,32 @@
+// The parameter fixture with the state of the discrete model commands, the backup file and the report reset.
+#pragma once
+
+#include "app/model_reset.h"
+#include "app/pending/model_command_services.h"
+#include "fitting/discrete_geometry.h"
+#include "fitting/reaction_model.h"
+#include "lamm/concentration_steps.h"
+#include "params_fixture.h"
+
+class TModelCommandsTest : public TParamsTest {
+  protected:
+    void SetUp() override {
+        TParamsTest::SetUp();
+        ResetHere();
+    }
+    void TearDown() override {
+        TParamsTest::TearDown();
+        ResetHere();
+    }
+    static void ResetHere() {
+        ResetDiscreteGeometry();
+        ResetReactionModel();
+        ResetModelCommandServices();
+        ResetConcentrationStepLimits();
+        ResetLammSolverSettings();
+        fVbarRho = 0.73f;
+        fBufferDensity = 1.0f;
+        fTemperatureK = 293.15f;
+        fRT = 8.31451e7f * 293.15f;
+    }
+};
