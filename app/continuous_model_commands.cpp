@@ -286,6 +286,7 @@ void TXLAWindow::CmContinuousCS() {
 void TXLAWindow::CmCMInvariantD() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
+    if (bModelCofMInvariantD && bModelContinuous) return; // chosen again: nothing changes
     CmContinuousCM();
     bModelCofMInvariantD = 1;
     bModelElectrophoresisCofV = 0;
@@ -296,6 +297,7 @@ void TXLAWindow::CmCMInvariantD() {
 void TXLAWindow::CmCMPowerLaw() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
+    if (bModelCofMPriorKnowledge && bModelContinuous) return; // chosen again: nothing changes
     CmContinuousCM();
     bModelCofMPriorKnowledge = 1;
     CheckMenuItem(CM_CM_POWER_LAW, true);
@@ -317,6 +319,7 @@ void TXLAWindow::CmCMPowerLaw() {
 void TXLAWindow::CmCMPriorVbar() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
+    if (bModelCofMVbarOfM && bModelContinuous) return; // chosen again: nothing changes
     CmContinuousCM();
     bModelCofMVbarOfM = 1;
     CheckMenuItem(CM_CM_PRIOR_VBAR, true);
