@@ -75,6 +75,42 @@
     TOLVEX_COMMAND(CM_ZONE_CENTRIFUGATION_SPECIES, CmZoneCentrifugationSpecies)   \
     TOLVEX_COMMAND(CM_FAXEN_SIMULATION, CmFaxenSimulation)                        \
     TOLVEX_COMMAND(CM_FIT_M_AND_S, CmFitMAndS)                                    \
+    /* continuous, ls-g*(s), light-scattering, equilibrium and boundary models */  \
+    TOLVEX_COMMAND(CM_CONTINUOUS_CM, CmContinuousCM)                              \
+    TOLVEX_COMMAND(CM_CONTINUOUS_CS, CmContinuousCS)                              \
+    TOLVEX_COMMAND(CM_CM_INVARIANT_D, CmCMInvariantD)                             \
+    TOLVEX_COMMAND(CM_CM_POWER_LAW, CmCMPowerLaw)                                 \
+    TOLVEX_COMMAND(CM_CM_PRIOR_VBAR, CmCMPriorVbar)                               \
+    TOLVEX_COMMAND(CM_FM_SCALING_LAW, CmFMScalingLaw)                             \
+    TOLVEX_COMMAND(CM_NONIDEAL_CS, CmNonidealCS)                                  \
+    TOLVEX_COMMAND(CM_CS_WITH_MS_TABLE, CmCSWithMsTable)                          \
+    TOLVEX_COMMAND(CM_CS_ONE_DISCRETE, CmCSOneDiscrete)                           \
+    TOLVEX_COMMAND(CM_CS_CONFORMATIONAL_CHANGE, CmCSConformationalChange)         \
+    TOLVEX_COMMAND(CM_CS_BIMODAL_FF0, CmCSBimodalFf0)                             \
+    TOLVEX_COMMAND(CM_CS_BIMODAL_FF0_ONE_DISCRETE, CmCSBimodalFf0OneDiscrete)     \
+    TOLVEX_COMMAND(CM_CS_FIXED_FF0_FLOATING_VBAR, CmCSFixedFf0FloatingVbar)       \
+    TOLVEX_COMMAND(CM_CS_SCALING_LAW, CmCSScalingLaw)                             \
+    TOLVEX_COMMAND(CM_CS_WORMLIKE_CHAIN, CmCSWormlikeChain)                       \
+    TOLVEX_COMMAND(CM_CS_INVARIANT_D, CmCSInvariantD)                             \
+    TOLVEX_COMMAND(CM_CS_LINEAR_RODS, CmCSLinearRods)                             \
+    TOLVEX_COMMAND(CM_CS_FF0, CmCSFf0)                                            \
+    TOLVEX_COMMAND(CM_CS_FF0_ONE_DISCRETE, CmCSFf0OneDiscrete)                    \
+    TOLVEX_COMMAND(CM_ZONE_CENTRIFUGATION_CS, CmZoneCentrifugationCS)             \
+    TOLVEX_COMMAND(CM_ELECTROPHORESIS_CV, CmElectrophoresisCV)                    \
+    TOLVEX_COMMAND(CM_LS_GS, CmLsGs)                                              \
+    TOLVEX_COMMAND(CM_LS_GS_ONE_DISCRETE, CmLsGsOneDiscrete)                      \
+    TOLVEX_COMMAND(CM_HYBRID_CS_LS_GS, CmHybridCsLsGs)                            \
+    TOLVEX_COMMAND(CM_ZONE_CENTRIFUGATION_LS_GS, CmZoneCentrifugationLsGs)        \
+    TOLVEX_COMMAND(CM_ELECTROPHORESIS_LS_GV, CmElectrophoresisLsGv)               \
+    TOLVEX_COMMAND(CM_DISCRETE_STOKES_RADII, CmDiscreteStokesRadii)               \
+    TOLVEX_COMMAND(CM_CUMULANTS, CmCumulants)                                     \
+    TOLVEX_COMMAND(CM_DLS_I_RH, CmDlsIRh)                                         \
+    TOLVEX_COMMAND(CM_DLS_I_D, CmDlsID)                                           \
+    TOLVEX_COMMAND(CM_DLS_I_RH_TIME_COURSE, CmDlsIRhTimeCourse)                   \
+    TOLVEX_COMMAND(CM_EQUILIBRIUM_SPECIES_MODEL, CmEquilibriumSpeciesModel)       \
+    TOLVEX_COMMAND(CM_EQUILIBRIUM_HETERO_ASSOCIATION_MODEL, CmEquilibriumHeteroAssociationModel) \
+    TOLVEX_COMMAND(CM_VAN_HOLDE_WEISCHET, CmVanHoldeWeischet)                     \
+    TOLVEX_COMMAND(CM_EXTRAPOLATE_AREA_FRACTIONS, CmExtrapolateAreaFractions)     \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

@@ -79,7 +79,7 @@ void ResetModelSettings() {
     bFitFrictionalRatio = bFitVbar = bFitPowerLawKs = 0;
     bNoDiffusionalDeconvolution = 0;
     bFitPersistenceLength = 0;
-    fElectrophoresisD = 0;
+    fElectrophoresisD = 5.f;
     bFitElectrophoresisD = 0;
     fConformationalMw = fConformationalSMin = fConformationalSMax = 0;
     fFf0Min = 1.f;
@@ -95,7 +95,8 @@ void ResetModelSettings() {
     bFitDiscreteComponentMorD = bFitDiscreteComponentS = 0;
     fInvariantD = 5.f;
     bFitInvariantD = 0;
-    fMassPerLength = fTimeCourseInterval = 0;
+    fMassPerLength = 10000.f;
+    fTimeCourseInterval = 1.f;
 
     nBoundaryFractions = 20;
     nGsScans = 3;

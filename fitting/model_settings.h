@@ -49,7 +49,7 @@ extern int bFitVbar;                        // vbar floats: fixed f/f0 with floa
 extern int bFitPowerLawKs;                  // scaling law: Ks floats (flag 11)
 extern uint8_t bNoDiffusionalDeconvolution; // f(M) with scaling law: no diffusional deconvolution (flag 10)
 extern int bFitPersistenceLength;           // worm-like chain: the persistence length floats (flag 11)
-extern float fElectrophoresisD;             // electrophoresis c(v): constant D, 1e-7 cm^2/s (slot 3)
+extern float fElectrophoresisD;             // electrophoresis c(v): constant D, 1e-7 cm^2/s (slot 3) [5]
 extern int bFitElectrophoresisD;
 extern float fConformationalMw;                        // c(s) with conformational change: Mw (slot 10)
 extern float fConformationalSMin, fConformationalSMax; // its s range (slots 6 and 8)
@@ -68,8 +68,8 @@ extern float fDiscreteComponentS; // S [0.34]
 extern int bFitDiscreteComponentMorD, bFitDiscreteComponentS;
 extern float fInvariantD; // c(s) with invariant D: D in 1e-7 cm^2/s (slot 11) [5]
 extern int bFitInvariantD;
-extern float fMassPerLength;      // c(s) of linear rods: Da/nm (slot 11)
-extern float fTimeCourseInterval; // light-scattering I(Rh,t) time course: interval in min (slot 11)
+extern float fMassPerLength;      // c(s) of linear rods: Da/nm (slot 11) [10000]
+extern float fTimeCourseInterval; // light-scattering I(Rh,t) time course: interval in min (slot 11) [1]
 
 // ---- area-fraction extrapolation of ls-g*(s) ----
 extern int nBoundaryFractions; // number of boundary fractions (slot 11, at most the grid resolution) [20]

@@ -63,6 +63,37 @@ constexpr TMenuItemDef kAnalysisItems[] = {
             MenuItem("Single Species", CM_NONIDEAL_SINGLE_SPECIES),
             MenuItem("Multiple Species", CM_NONIDEAL_MULTIPLE_SPECIES),
         MenuEnd(),
+        MenuItem("Continuous c(M) Distribution", CM_CONTINUOUS_CM),
+        MenuItem("Continuous c(s) Distribution", CM_CONTINUOUS_CS),
+        MenuItem("c(M) with invariant D ", CM_CM_INVARIANT_D),
+        MenuItem("c(M) with prior knowledge vbar(M)", CM_CM_PRIOR_VBAR),
+        MenuItem("f(M) vs M (with scaling law)", CM_FM_SCALING_LAW),
+        MenuItem("Nonideal c(s)", CM_NONIDEAL_CS),
+        MenuItem("Continuous c(s) with M(s) table", CM_CS_WITH_MS_TABLE),
+        MenuItem("Continuous c(s) with 1 discrete component", CM_CS_ONE_DISCRETE),
+        MenuItem("Continuous c(s) Conformational Change Model", CM_CS_CONFORMATIONAL_CHANGE),
+        MenuItem("Continuous c(s) with bimodal f/f0", CM_CS_BIMODAL_FF0),
+        MenuItem("Continuous c(s) with bimodal f/f0 and 1 discrete component", CM_CS_BIMODAL_FF0_ONE_DISCRETE),
+        MenuItem("Continuous c(s) with fix f/f0 and floating vbar", CM_CS_FIXED_FF0_FLOATING_VBAR),
+        MenuItem("Continuous c(s) with general scaling law", CM_CS_SCALING_LAW),
+        MenuItem("Continuous c(s) for wormlike chain", CM_CS_WORMLIKE_CHAIN),
+        MenuItem("Continuous c(s) with invariant D", CM_CS_INVARIANT_D),
+        MenuItem("Continuous c(s,ff0)", CM_CS_FF0),
+        MenuItem("Continuous c(s,ff0) with 1 discrete component", CM_CS_FF0_ONE_DISCRETE),
+        MenuItem("Analytical Zone Centrifugation c(s)", CM_ZONE_CENTRIFUGATION_CS),
+        MenuItem("Electrophoresis: c(v) distribution with constant D", CM_ELECTROPHORESIS_CV),
+        MenuItem("ls-g*(s)", CM_LS_GS),
+        MenuItem("ls-g*(s) with 1 discrete Lamm Eq. component", CM_LS_GS_ONE_DISCRETE),
+        MenuItem("hybrid c(s)/ls-g*(s)", CM_HYBRID_CS_LS_GS),
+        MenuItem("Analytical Zone Centrifugation ls-g*(s)", CM_ZONE_CENTRIFUGATION_LS_GS),
+        MenuItem("Electrophoresis: ls-g*(v)", CM_ELECTROPHORESIS_LS_GV),
+        MenuItem("discrete Stokes Radii", CM_DISCRETE_STOKES_RADII),
+        MenuItem("cumulant analysis", CM_CUMULANTS),
+        MenuItem("DLS: Continuous I(Rh)-Distribution", CM_DLS_I_RH),
+        MenuItem("DLS: Continuous I(D)-Distribution", CM_DLS_I_D),
+        MenuItem("Continuous I(Rh,t)-Time-Course", CM_DLS_I_RH_TIME_COURSE),
+        MenuItem("van Holde - Weischet transform", CM_VAN_HOLDE_WEISCHET),
+        MenuItem("extrapolate area fractions of ls-g*(s) vs 1/sqrt(time)", CM_EXTRAPOLATE_AREA_FRACTIONS),
     MenuEnd(),
     MenuPopup("Generate"),
         MenuItem("Single", CM_GENERATE_SINGLE),
@@ -149,11 +180,11 @@ constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::init
 
 constexpr auto kMStarItems =
     MenuWithout(kAnalysisItems, {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T},
-                {CM_DISCRETE_SPECIES, 235});
+                {CM_DISCRETE_SPECIES, CM_CONTINUOUS_CM});
 constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems,
                                            {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
                                             CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T, CM_FIT_M_AND_S},
-                                           {288, 539, 950});
+                                           {CM_LS_GS, CM_LS_GS_ONE_DISCRETE, CM_HYBRID_CS_LS_GS});
 
 } // namespace
 

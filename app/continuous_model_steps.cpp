@@ -1,0 +1,95 @@
+#include "app/continuous_model_steps.h"
+
+#include "app/pending/continuous_model_services.h"
+#include "app/txla_window.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "fitting/continuous_model_state.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "numerics/hydro/hydro.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/services/preference_values.h"
+#include "platform/dialogs.h"
+#include "resources/command_ids.h"
+
+namespace {
+float* StoreValue(int k) {
+    if (k >= 1 && k <= 4) return &pfMorD[k];
+    if (k >= 5 && k <= 8) return &pfS[k - 4];
+    if (k >= 9 && k <= 12) return &pfConcentration[k - 8];
+    if (k >= 16 && k <= 19) return &pfExtra[k - 15];
+    return nullptr;
+}
+int* StoreFlag(int k) {
+    if (k >= 1 && k <= 4) return &pnFitMorD[k];
+    if (k >= 5 && k <= 8) return &pnFitS[k - 4];
+    if (k >= 9 && k <= 12) return &pnFitConcentration[k - 8];
+    if (k >= 16 && k <= 19) return &pnFitExtra[k - 15];
+    return nullptr;
+}
+} // namespace
+
+void SetSlot(int nSlot, float fValue) {
+    if (nSlot < 1 || nSlot > kFitVectorSlots) return;
+    pfFitVector[nSlot] = fValue;
+    if (float* p = StoreValue(nSlot)) *p = fValue;
+}
+
+void SetSlotFlag(int nSlot, int bFit) {
+    if (nSlot < 1 || nSlot > kFitVectorSlots) return;
+    pnFitVectorFlags[nSlot] = bFit ? 1 : 0;
+    if (int* p = StoreFlag(nSlot)) *p = bFit ? 1 : 0;
+}
+
+void WriteGridLimitSlots() {
+    SetSlot(1, fGridMin);
+    SetSlot(5, fGridMax);
+}
+
+void SetGridLimits(float fMin, float fMax) {
+    fGridMin = fMin;
+    fGridMax = fMax;
+    WriteGridLimitSlots();
+}
+
+void ConvertGridLimitsToS(float fDefaultMin, float fDefaultMax, bool bKeepOtherwise) {
+    if (nScans > 0 && fGridMin > 1000) {
+        float T = fTemperatureK - 273.15f;
+        if (!bDlsData && pScanHeaders) T = pScanHeaders[nScans].fTemperature;
+        const float fMin = fGridMin, fMax = fGridMax;
+        fGridMin = static_cast<float>(SFromMD(fMin, static_cast<float>(DFromM(fMin, T)), T));
+        fGridMax = static_cast<float>(SFromMD(fMax, static_cast<float>(DFromM(fMax, T)), T));
+    } else if (!bKeepOtherwise) {
+        fGridMin = fDefaultMin;
+        fGridMax = fDefaultMax;
+    }
+    WriteGridLimitSlots();
+}
+
+void SetConfidenceLevel(float fLevel) {
+    SetSlot(2, fLevel);
+    fConfidenceLevelEntry = fLevel;
+    fRegularizationLevel = fLevel;
+}
+
+void SetGridResolution(float fResolution) {
+    fGridResolution = fResolution;
+    SetSlot(9, fResolution);
+}
+
+void SetupContinuousDistributionPlot() {
+    const char bHeld = bContinuousModel;
+    bContinuousModel = 1;
+    SetupDistributionPlot();
+    bContinuousModel = bHeld;
+}
+
+void SwitchToTikhonovRegularization(TXLAWindow* pWindow, bool bNotice) {
+    if (bNotice) MessageBox(pWindow, "Please Note: Switching now to Tikhonov-Phillips Regularization", "ls-g(s)");
+    bTikhonovRegularization = true;
+    pWindow->CheckMenuItem(CM_REGULARIZATION_SECOND_DERIVATIVE, true);
+    bMaxEntRegularization = false;
+    pWindow->CheckMenuItem(CM_REGULARIZATION_MAX_ENT, false);
+}

@@ -1,0 +1,19 @@
+// Stand-ins that record their calls; see continuous_model_services.h.
+#include "app/pending/continuous_model_services.h"
+
+#include "app/pending/analysis_engines.h"
+#include "fitting/model_flags.h"
+
+char bAutoLoadMultiSpeed = 0;
+char bAutoLoadMultiSpeed2 = 0;
+char bPendingAreaFractionPlot = 0;
+
+void SetupDistributionPlot() {
+    vPendingEngineCalls.emplace_back(bContinuousModel ? "SetupDistributionPlot(c)" : "SetupDistributionPlot");
+}
+bool AreaFractionPlotExists() {
+    return bPendingAreaFractionPlot != 0;
+}
+void FreeAreaFractionArrays() {
+    vPendingEngineCalls.emplace_back("FreeAreaFractionArrays");
+}

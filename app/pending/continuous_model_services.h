@@ -1,0 +1,20 @@
+// Stand-ins for the services and state of other parts of the program that the continuous, ls-g*(s) and
+// boundary-analysis model commands call or read. Each function records its call in vPendingEngineCalls
+// (app/pending/analysis_engines.h) until its owner replaces it.
+#pragma once
+
+class TXLAWindow;
+
+#include "app/pending/model_command_services.h" // bTestParametersLoaded, bTwoNumberHeader
+
+// Data loading: an automatic multi-speed load runs (two loaders).
+extern char bAutoLoadMultiSpeed;
+extern char bAutoLoadMultiSpeed2;
+
+// Distributions: the distribution plot is (re)created for the model chosen ("SetupDistributionPlot", with
+// "(c)" while bContinuousModel is held at 1); the arrays of the area-fraction analysis and whether its
+// plot exists (the stand-in answers bPendingAreaFractionPlot).
+void SetupDistributionPlot();
+extern char bPendingAreaFractionPlot;
+bool AreaFractionPlotExists();
+void FreeAreaFractionArrays();

@@ -1,0 +1,538 @@
+// The continuous-distribution, ls-g*(s), light-scattering, equilibrium and boundary-analysis model commands:
+// choosing a model again, the refusals by data kind, the limits and seeds, the regularization switches and
+// the times from w^2t.
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "app/pending/continuous_model_services.h"
+#include "fitting/continuous_model_state.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/hydro/physical_constants.h"
+#include "model_commands_fixture.h"
+
+namespace {
+
+struct TSnapshot {
+    std::vector<float> slots;
+    std::vector<int> flags;
+    std::map<std::string, int> modelFlags;
+    std::vector<bool> checks;
+    bool operator==(const TSnapshot&) const = default;
+};
+
+} // namespace
+
+class ContinuousModelTest : public TModelCommandsTest {
+  protected:
+    void SetUp() override {
+        TModelCommandsTest::SetUp();
+        ResetHere();
+    }
+    void TearDown() override {
+        TModelCommandsTest::TearDown();
+        ResetHere();
+    }
+    static void ResetHere() {
+        ResetContinuousModelState();
+        bAutoLoadMultiSpeed = bAutoLoadMultiSpeed2 = 0;
+        bPendingAreaFractionPlot = 0;
+        bInterferenceData = 0;
+        bMaxEntRegularization = true;
+        bTikhonovRegularization = bShowBothRegularizations = false;
+        fRadialResolution = 0.001f;
+        bTimesFromW2t = 1; // no recorded times to switch
+    }
+    void Run(int nCommand) { pWindow->Find(nCommand); }
+    TSnapshot Snapshot() const {
+        TSnapshot s;
+        for (int k = 1; k <= kFitVectorSlots; ++k) {
+            s.slots.push_back(pfFitVector[k]);
+            s.flags.push_back(pnFitVectorFlags[k]);
+        }
+        for (const TModelFlag& flag : kModelFlags)
+            s.modelFlags[flag.pszName] = *flag.pFlag;
+        s.modelFlags["bModelCofS"] = bModelCofS;
+        for (int nItem : kModelMenuItems)
+            s.checks.push_back(pWindow->IsMenuItemChecked(nItem));
+        return s;
+    }
+    void UseTikhonov() {
+        bTikhonovRegularization = true;
+        bMaxEntRegularization = false;
+        pWindow->CheckMenuItem(CM_REGULARIZATION_SECOND_DERIVATIVE, true);
+        pWindow->CheckMenuItem(CM_REGULARIZATION_MAX_ENT, false);
+    }
+};
+
+// Choosing the current model again: no reset, no box, the parameters and check marks as they were.
+TEST_F(ContinuousModelTest, ChoosingTheCurrentModelAgainChangesNothing) {
+    const struct {
+        int nCommand;
+        char* pData;
+        std::function<void()> answers;
+    } kCases[] = {
+        {CM_CONTINUOUS_CM, nullptr, {}},
+        {CM_CONTINUOUS_CS, nullptr, {}},
+        {CM_CM_INVARIANT_D, nullptr, {}},
+        {CM_CM_POWER_LAW, nullptr, [] { TScript::AnswerInput("0.02"); TScript::AnswerInput("0.5"); }},
+        {CM_CM_PRIOR_VBAR, nullptr, [] { TScript::AnswerInput("1"); TScript::AnswerInput("0.02"); TScript::AnswerInput("8"); }},
+        {CM_FM_SCALING_LAW, nullptr, [] { TScript::AnswerBox("C(M) POWERLAW", "", kIdNo); }},
+        {CM_NONIDEAL_CS, nullptr, {}},
+        {CM_CS_WITH_MS_TABLE, nullptr, {}},
+        {CM_CS_ONE_DISCRETE, nullptr, {}},
+        {CM_CS_CONFORMATIONAL_CHANGE, nullptr, {}},
+        {CM_CS_BIMODAL_FF0, nullptr, {}},
+        {CM_CS_BIMODAL_FF0_ONE_DISCRETE, nullptr, {}},
+        {CM_CS_FIXED_FF0_FLOATING_VBAR, nullptr, {}},
+        {CM_CS_SCALING_LAW, nullptr, {}},
+        {CM_CS_WORMLIKE_CHAIN, nullptr, {}},
+        {CM_CS_INVARIANT_D, nullptr, {}},
+        {CM_CS_LINEAR_RODS, nullptr, {}},
+        {CM_CS_FF0, nullptr, [] { fRadialResolution = 0.003f; }},
+        {CM_CS_FF0_ONE_DISCRETE, nullptr, [] { fRadialResolution = 0.003f; }},
+        {CM_ZONE_CENTRIFUGATION_CS, nullptr, {}},
+        {CM_ELECTROPHORESIS_CV, &bTwoNumberHeader, {}},
+        {CM_LS_GS, nullptr, {}},
+        {CM_LS_GS_ONE_DISCRETE, nullptr, {}},
+        {CM_HYBRID_CS_LS_GS, nullptr, {}},
+        {CM_ZONE_CENTRIFUGATION_LS_GS, nullptr, {}},
+        {CM_ELECTROPHORESIS_LS_GV, nullptr, {}},
+        {CM_CUMULANTS, &bDlsData, {}},
+        {CM_DLS_I_RH, &bDlsData, {}},
+        {CM_DLS_I_D, &bDlsData, {}},
+        {CM_DLS_I_RH_TIME_COURSE, &bDlsData, {}},
+        {CM_EQUILIBRIUM_SPECIES_MODEL, &bEquilibriumData, {}},
+        {CM_EQUILIBRIUM_HETERO_ASSOCIATION_MODEL, &bEquilibriumData, {}},
+        {CM_EXTRAPOLATE_AREA_FRACTIONS, nullptr, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nCommand);
+        ResetAll();
+        ResetHere();
+        ResetModelCommandServices();
+        pWindow->AssignMenu(MENU_1);
+        if (c.pData) *c.pData = 1;
+        if (c.answers) c.answers();
+        TScript::SetFailureHandler([](const std::string&) {}); // the first choice may show its notices
+        Run(c.nCommand);
+        TScript::SetFailureHandler(nullptr);
+        TScript::ClearTranscript();
+        const TSnapshot before = Snapshot();
+        vPendingEngineCalls.clear();
+        Run(c.nCommand);
+        EXPECT_TRUE(Snapshot() == before);
+        EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+        EXPECT_TRUE(TScript::Records("input").empty()) << TScript::TranscriptText();
+        EXPECT_TRUE(TScript::Records("failure").empty()) << TScript::TranscriptText();
+        // 513 and 501 discard the distribution before their already-selected test.
+        if (c.nCommand != CM_ELECTROPHORESIS_CV && c.nCommand != CM_ELECTROPHORESIS_LS_GV) {
+            for (const std::string& call : vPendingEngineCalls) EXPECT_NE(call, "ResetDistributionData");
+        }
+        if (c.pData) *c.pData = 0;
+    }
+}
+
+// Refusals by data kind stop before anything changes.
+TEST_F(ContinuousModelTest, RefusalsLeaveTheModelAndItsParameters) {
+    const struct {
+        std::vector<int> commands;
+        char* pData;
+        char cData;
+        float fRadialResolution;
+        const char* pszText;
+        const char* pszCaption;
+        int nSounds;
+    } kCases[] = {
+        {{CM_CONTINUOUS_CM, CM_CONTINUOUS_CS, CM_CM_INVARIANT_D, CM_CM_POWER_LAW, CM_CM_PRIOR_VBAR, CM_FM_SCALING_LAW,
+          CM_NONIDEAL_CS, CM_CS_WITH_MS_TABLE, CM_CS_ONE_DISCRETE, CM_CS_CONFORMATIONAL_CHANGE, CM_CS_BIMODAL_FF0,
+          CM_CS_BIMODAL_FF0_ONE_DISCRETE, CM_CS_FIXED_FF0_FLOATING_VBAR, CM_CS_SCALING_LAW, CM_CS_WORMLIKE_CHAIN,
+          CM_CS_INVARIANT_D, CM_CS_LINEAR_RODS, CM_CS_FF0, CM_CS_FF0_ONE_DISCRETE, CM_ZONE_CENTRIFUGATION_CS, CM_LS_GS,
+          CM_LS_GS_ONE_DISCRETE, CM_ZONE_CENTRIFUGATION_LS_GS, CM_ELECTROPHORESIS_LS_GV, CM_VAN_HOLDE_WEISCHET,
+          CM_EXTRAPOLATE_AREA_FRACTIONS},
+         &bDlsData, 1, 0.003f, "this model is not implemented for DLS data", "ERROR", 1},
+        {{CM_DISCRETE_STOKES_RADII, CM_CUMULANTS, CM_DLS_I_RH, CM_DLS_I_D, CM_DLS_I_RH_TIME_COURSE}, &bDlsData, 0,
+         0.003f, "need DLS data for this analysis", "ERROR", 1},
+        {{CM_EQUILIBRIUM_SPECIES_MODEL, CM_EQUILIBRIUM_HETERO_ASSOCIATION_MODEL}, &bEquilibriumData, 0, 0.003f,
+         "please load equilibrium data", "Equilibrium Analysis", 0},
+        {{CM_CS_FF0, CM_CS_FF0_ONE_DISCRETE}, &bDlsData, 0, 0.001f,
+         "radial pre-averaging of data points is recommended (at 0.003)!)\n(Loading Options->Set Radial Resolution)",
+         "ATTENTION", 1},
+        {{CM_ELECTROPHORESIS_CV}, &bTwoNumberHeader, 0, 0.003f, "need electrophoresis data for this model", "", 0},
+    };
+    for (const auto& c : kCases)
+        for (int nCommand : c.commands) {
+            SCOPED_TRACE(nCommand);
+            TScript::ClearTranscript();
+            *c.pData = c.cData;
+            fRadialResolution = c.fRadialResolution;
+            const TSnapshot before = Snapshot();
+            TScript::AnswerBox(c.pszCaption, c.pszText, kIdOk);
+            Run(nCommand);
+            EXPECT_TRUE(Snapshot() == before);
+            EXPECT_EQ(bModelDiscreteSpecies, 1);
+            const auto boxes = TScript::Records("box");
+            ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+            EXPECT_EQ(boxes[0].sText, c.pszText);
+            EXPECT_EQ(boxes[0].sOwner, "main");
+            EXPECT_EQ(SoundsOf("info.wav"), c.nSounds);
+            EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+            *c.pData = 0;
+        }
+    // c(s,ff0) at a radial resolution of 0.002 is accepted.
+    fRadialResolution = 0.002f;
+    Run(CM_CS_FF0);
+    EXPECT_EQ(bModelCofSff0, 1);
+    EXPECT_EQ(bModelContinuous, 1);
+}
+
+TEST_F(ContinuousModelTest, CofSLimitsFromANonContinuousModelAndFromCofM) {
+    // No scans: 0 to 15 S.
+    Run(CM_CONTINUOUS_CS);
+    EXPECT_EQ(fGridMin, 0.0f);
+    EXPECT_EQ(fGridMax, 15.0f);
+    EXPECT_EQ(pfFitVector[1], 0.0f);
+    EXPECT_EQ(pfFitVector[5], 15.0f);
+    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_CONTINUOUS_CS));
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_CONTINUOUS_CM));
+    EXPECT_EQ(vPendingEngineCalls.back(), "SetupDistributionPlot(c)");
+
+    // Molar-mass limits and scans at 20 C: converted through D(M) (f/f0 1.2, vbar 0.73, density 1).
+    ResetModelFlags(pWindow.get());
+    bModelContinuous = 0;
+    LoadScans(2, 5);
+    for (int i = 1; i <= 2; ++i) pScanHeaders[i].fTemperature = 20.0f;
+    fFrictionalRatio = 1.2f;
+    fVbar = 0.73f;
+    fBufferDensity = 1.0f;
+    fVbarRho = 0.73f;
+    fBufferViscosity = 1.0f;
+    fGridMin = 10000;
+    fGridMax = 1000000;
+    Run(CM_CONTINUOUS_CS);
+    EXPECT_NEAR(fGridMin, 1.388f, 0.001f);
+    EXPECT_NEAR(fGridMax, 29.91f, 0.01f);
+    EXPECT_EQ(pfFitVector[1], fGridMin);
+
+    // From c(M) the limits stay as they are.
+    Run(CM_CONTINUOUS_CM);
+    EXPECT_EQ(bModelContinuous, 1);
+    EXPECT_EQ(bModelCofS, 0);
+    fGridMin = 10000;
+    fGridMax = 1000000;
+    Run(CM_CONTINUOUS_CS);
+    EXPECT_EQ(fGridMin, 10000.0f);
+    EXPECT_EQ(fGridMax, 1000000.0f);
+    EXPECT_EQ(pfFitVector[5], 1000000.0f);
+    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_TRUE(pWindow->IsInvalid());
+
+    // c(s), then the discrete model: the plain c(s) kind survives, the continuous flag does not.
+    Run(CM_DISCRETE_SPECIES);
+    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_EQ(bModelContinuous, 0);
+}
+
+TEST_F(ContinuousModelTest, CofMGridSizeHoldsUntilTheNextReset) {
+    nGridSize = 800;
+    nGridSizeInUse = 300;
+    Run(CM_CONTINUOUS_CM);
+    EXPECT_EQ(nGridSizeInUse, 500);
+    EXPECT_EQ(nSavedGridSizeInUse, 300);
+    EXPECT_EQ(bMovingHatAlgorithm, 1);
+    EXPECT_EQ(bClaverieAlgorithm, 0);
+    EXPECT_EQ(pfFitVector[2], 0.95f);
+    EXPECT_FLOAT_EQ(pfFitVector[12], 0.01002f) << "the viscosity in poise";
+    EXPECT_EQ(bConstantInitialDistribution, 1);
+    ResetModelFlags(pWindow.get());
+    EXPECT_EQ(nGridSizeInUse, 800);
+}
+
+TEST_F(ContinuousModelTest, CofMAfterTikhonovCofSSwitchesToMaximumEntropy) {
+    Run(CM_CONTINUOUS_CS);
+    UseTikhonov();
+    TScript::AnswerBox("continuous distribution", "Please Note: Switching now to Maximum Entropy Regularization",
+                       kIdOk);
+    Run(CM_CONTINUOUS_CM);
+    EXPECT_TRUE(bMaxEntRegularization);
+    EXPECT_FALSE(bTikhonovRegularization);
+    EXPECT_EQ(Kinds("box").size(), 1u);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(ContinuousModelTest, PriorKnowledgeQuestionsCancelled) {
+    const double a = dPriorPowerLawA;
+    const double v0 = dVbarOfMOffset;
+    TScript::AnswerInput("1.1");
+    TScript::CancelInput();
+    TScript::AnswerBox("", "information missing, switching off vbar(M)", kIdOk);
+    Run(CM_CM_PRIOR_VBAR);
+    EXPECT_EQ(bModelCofMVbarOfM, 0);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_CM_PRIOR_VBAR));
+    EXPECT_EQ(dVbarOfMOffset, v0) << "nothing stored";
+    EXPECT_EQ(dPriorPowerLawA, a);
+    EXPECT_EQ(bModelCofMPriorKnowledge, 0);
+    EXPECT_EQ(bModelContinuous, 1) << "c(M) stays selected";
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+
+    TScript::AnswerInput("0.02");
+    TScript::AnswerInput("0.5");
+    TScript::AnswerBox("", "using power law s(M)", kIdOk);
+    Run(CM_CM_POWER_LAW);
+    EXPECT_EQ(bModelCofMPriorKnowledge, 1);
+    EXPECT_NEAR(dPriorPowerLawA, 0.02, 1e-7);
+    EXPECT_NEAR(dPriorPowerLawB, 0.5, 1e-7);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(ContinuousModelTest, VariantsSeedTheirSlots) {
+    const struct {
+        int nCommand;
+        std::vector<std::pair<int, float>> slots;
+        float fMin, fMax;
+    } kCases[] = {
+        {CM_CS_CONFORMATIONAL_CHANGE, {{10, 200000.f}, {6, 7.f}, {8, 10.f}}, 0, 20},
+        {CM_CS_BIMODAL_FF0, {{10, 2.f}, {6, 10.f}, {8, 20.f}}, 0, 20},
+        {CM_CS_FF0, {{10, 1.f}, {6, 2.f}, {8, 10.f}}, 2, 20},
+        {CM_CS_FF0_ONE_DISCRETE, {{10, 1.f}, {6, 2.f}, {8, 10.f}, {16, 350.f}, {17, 0.34f}}, 0.1f, 20},
+        {CM_CS_WORMLIKE_CHAIN, {{11, 36.f}, {10, 23.f}, {6, 9000.f}, {8, 0.4f}}, 2, 20},
+        {CM_CS_SCALING_LAW, {{11, 0.003f}, {18, 0.667f}}, 0.5f, 20},
+        {CM_CS_LINEAR_RODS, {{11, 10000.f}}, 2, 20},
+        {CM_CS_INVARIANT_D, {{11, 5.f}}, 2, 20},
+        {CM_CS_ONE_DISCRETE, {{10, 350.f}, {6, 0.34f}}, 0, 20},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nCommand);
+        ResetAll();
+        ResetHere();
+        fRadialResolution = 0.003f;
+        Run(c.nCommand);
+        EXPECT_EQ(bModelContinuous, 1);
+        EXPECT_EQ(bModelCofS, 0);
+        EXPECT_EQ(pWindow->IsMenuItemChecked(c.nCommand), c.nCommand != CM_CS_LINEAR_RODS) << "521 is in no menu";
+        for (const auto& [nSlot, fValue] : c.slots) EXPECT_FLOAT_EQ(pfFitVector[nSlot], fValue) << nSlot;
+        EXPECT_FLOAT_EQ(fGridMin, c.fMin);
+        EXPECT_FLOAT_EQ(fGridMax, c.fMax);
+        EXPECT_FLOAT_EQ(pfFitVector[1], c.fMin);
+        EXPECT_FLOAT_EQ(pfFitVector[5], c.fMax);
+        // The seeds survive a packing of the store.
+        PackParameterVector();
+        for (const auto& [nSlot, fValue] : c.slots) {
+            if (nSlot != 8 && nSlot != 11 && nSlot != 18) {
+                EXPECT_FLOAT_EQ(pfFitVector[nSlot], fValue) << nSlot;
+            }
+        }
+    }
+    EXPECT_EQ(bModelCofSDiscrete2, 1) << "species given by M";
+    // c(s,ff0) with species given by D switches them to M first.
+    ResetAll();
+    bSpeciesByMolarMass = 0;
+    fRadialResolution = 0.003f;
+    TScript::SetFailureHandler([](const std::string&) {});
+    Run(CM_CS_FF0);
+    TScript::SetFailureHandler(nullptr);
+    EXPECT_EQ(bSpeciesByMolarMass, 1);
+    EXPECT_EQ(fFf0RegularizationWeight, 1.0f);
+}
+
+TEST_F(ContinuousModelTest, ElectrophoresisCofVAndZoneCofS) {
+    bTwoNumberHeader = 1;
+    Run(CM_ELECTROPHORESIS_CV);
+    EXPECT_EQ(bModelElectrophoresisCofV, 1);
+    EXPECT_EQ(bElectrophoresisGeometry, 1);
+    EXPECT_FLOAT_EQ(pfFitVector[2], 0.683f);
+    EXPECT_FLOAT_EQ(fRegularizationLevel, 0.683f);
+    EXPECT_FLOAT_EQ(pfFitVector[9], 100.f);
+    EXPECT_FLOAT_EQ(pfFitVector[1], 1.f);
+    EXPECT_FLOAT_EQ(pfFitVector[5], 20.f);
+    EXPECT_FLOAT_EQ(pfFitVector[3], 5.f);
+    EXPECT_EQ(nGridSizeInUse, 200);
+    EXPECT_EQ(bClaverieAlgorithm, 1);
+    bTwoNumberHeader = 0;
+
+    TScript::ClearTranscript();
+    TScript::AnswerBox("ls-g(s)", "Please Note: Switching now to Tikhonov-Phillips Regularization", kIdOk);
+    Run(CM_ZONE_CENTRIFUGATION_CS);
+    EXPECT_EQ(bModelZoneCofS, 1);
+    EXPECT_EQ(bModelZoneCentrifugation, 1);
+    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_TRUE(bTikhonovRegularization);
+    EXPECT_FLOAT_EQ(pfFitVector[2], 0.99f);
+    EXPECT_EQ(pnFitVectorFlags[23], 1);
+    EXPECT_EQ(bFitLamellaWidth, 1);
+    EXPECT_FLOAT_EQ(fGridMin, 2.f);
+    EXPECT_EQ(vPendingEngineCalls.back(), "ResizeSimulationArrays(" + std::to_string(nGridSizeInUse) + ")");
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// ---- ls-g*(s), light scattering, boundary analyses ----
+
+TEST_F(ContinuousModelTest, LsgUnderTikhonovShowsBothNoticesAndEndsWithTikhonov) {
+    Run(CM_CONTINUOUS_CS);
+    UseTikhonov();
+    TScript::ClearTranscript();
+    TScript::AnswerBox("continuous distribution", "Maximum Entropy", kIdOk);
+    TScript::AnswerBox("ls-g(s)", "Tikhonov-Phillips", kIdOk);
+    Run(CM_LS_GS);
+    EXPECT_TRUE(bTikhonovRegularization);
+    EXPECT_FALSE(bMaxEntRegularization);
+    EXPECT_EQ(bModelLsgStar, 1);
+    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_LS_GS));
+    EXPECT_FLOAT_EQ(pfFitVector[2], 0.683f);
+    EXPECT_FLOAT_EQ(fGridMin, 1.f);
+    EXPECT_FLOAT_EQ(fGridMax, 20.f);
+    EXPECT_EQ(Kinds("box").size(), 2u);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(ContinuousModelTest, TimesFromW2tAreSwitchedBackAfterLsgButNotAfterItsDiscreteForm) {
+    LoadScans(2, 5);
+    bTimesFromW2t = 0;
+    bSpeedProfileActive = 0;
+    UseTikhonov();
+    bTestParametersLoaded = 1; // the regularization notices stay quiet
+    TScript::AnswerBox("", "switching on times from w^2t option", kIdOk);
+    Run(CM_LS_GS);
+    EXPECT_EQ(bTimesFromW2tActive, 1);
+    TScript::AnswerBox("", "switching off times from w^2t option", kIdOk);
+    Run(CM_DISCRETE_SPECIES);
+    EXPECT_EQ(bTimesFromW2tActive, 0);
+    EXPECT_EQ(Kinds("box"), (std::vector<std::string>{"switching on times from w^2t option",
+                                                      "switching off times from w^2t option"}));
+    TScript::ClearTranscript();
+    bTimesFromW2t = 0;
+    bModelCofS = 0;
+    TScript::AnswerBox("", "switching on times from w^2t option", kIdOk);
+    Run(CM_LS_GS_ONE_DISCRETE);
+    EXPECT_EQ(bTimesFromW2tActive, 0);
+    EXPECT_FLOAT_EQ(pfFitVector[10], fDiscreteComponentM);
+    Run(CM_DISCRETE_SPECIES);
+    EXPECT_EQ(Kinds("box").size(), 1u) << "no switching off";
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(ContinuousModelTest, LightScatteringDistributionsAndTheHybrid) {
+    bDlsData = 1;
+    Run(CM_DLS_I_D);
+    EXPECT_EQ(bModelDlsID, 1);
+    EXPECT_EQ(bModelContinuous, 1);
+    EXPECT_FLOAT_EQ(fGridMin, 0.1f);
+    EXPECT_FLOAT_EQ(fGridMax, 10.f);
+    EXPECT_FLOAT_EQ(pfFitVector[2], 0.55f);
+    EXPECT_FLOAT_EQ(fRegularizationLevel, 0.55f);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_DLS_I_D));
+    Run(CM_DLS_I_RH_TIME_COURSE);
+    EXPECT_EQ(bModelDlsIRhTime, 1);
+    EXPECT_EQ(bModelDlsID, 0);
+    EXPECT_FLOAT_EQ(pfFitVector[11], 1.f);
+    EXPECT_FLOAT_EQ(fGridMax, 50.f);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_DLS_I_D));
+
+    // The hybrid with light-scattering data: its inner c(s) command refuses, the hybrid is selected.
+    ResetAll();
+    ResetHere();
+    bDlsData = 1;
+    TScript::ClearTranscript();
+    TScript::AnswerBox("ERROR", "this model is not implemented for DLS data", kIdOk);
+    Run(CM_HYBRID_CS_LS_GS);
+    EXPECT_EQ(bModelHybridCsLsg, 1);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_HYBRID_CS_LS_GS));
+    EXPECT_TRUE(bTikhonovRegularization);
+    EXPECT_FLOAT_EQ(fGridResolution, 101.f);
+    EXPECT_EQ(Kinds("box").size(), 1u) << "no notice outside a multi-speed load";
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    bDlsData = 0;
+}
+
+TEST_F(ContinuousModelTest, StokesRadiiAndCumulants) {
+    bDlsData = 1;
+    bSpeciesByMolarMass = 0;
+    pnSpeciesIncluded[2] = 1;
+    pfMorD[1] = 8.5717f;
+    pfMorD[2] = 0.f;
+    PackParameterVector();
+    TScript::AnswerInput("0.010020");
+    Run(CM_DISCRETE_STOKES_RADII);
+    const auto inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].sCaption, "DISCRETE STOKES RADII");
+    EXPECT_EQ(inputs[0].sText, "absolute viscosity of solvent (Poise)");
+    EXPECT_EQ(fBufferViscosity, 1.0f) << "the shown value accepted";
+    EXPECT_EQ(bDlsStokesRadii, 1);
+    EXPECT_NEAR(pfMorD[1], 2.5f, 0.001f);
+    EXPECT_EQ(pfFitVector[1], pfMorD[1]);
+    EXPECT_EQ(pnSpeciesIncluded[2], 0);
+    EXPECT_EQ(bFloatBaseline, 1);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_DISCRETE_STOKES_RADII));
+    // Chosen again: the viscosity is asked again, Cancel keeps it and the model.
+    TScript::CancelInput();
+    Run(CM_DISCRETE_STOKES_RADII);
+    EXPECT_NEAR(pfMorD[1], 2.5f, 0.001f);
+    TScript::AnswerInput("0.02004");
+    Run(CM_DISCRETE_STOKES_RADII);
+    EXPECT_NEAR(fBufferViscosity, 2.0f, 1e-5f);
+
+    Run(CM_CUMULANTS);
+    EXPECT_EQ(bDlsCumulants, 1);
+    EXPECT_EQ(bDlsStokesRadii, 0);
+    EXPECT_EQ(pnSpeciesIncluded[1], 1);
+    EXPECT_EQ(pnFitVectorFlags[9], 1);
+    EXPECT_EQ(pfMorD[3], 0.f);
+    EXPECT_EQ(pnFitVectorFlags[15], 1);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    bDlsData = 0;
+}
+
+TEST_F(ContinuousModelTest, EquilibriumHeteroAssociationSeedsInDoublePrecision) {
+    bEquilibriumData = 1;
+    Run(CM_EQUILIBRIUM_HETERO_ASSOCIATION_MODEL);
+    EXPECT_EQ(bEqModel523, 1);
+    EXPECT_EQ(bFitTINoise, 1);
+    EXPECT_NEAR(pfFitVector[11], 0.133975f, 1e-6f);
+    EXPECT_EQ(pfConcentration[3], pfFitVector[11]);
+    for (int k = 5; k <= 7; ++k) {
+        EXPECT_EQ(pfFitVector[k], 1.0f) << k;
+        EXPECT_EQ(pnFitVectorFlags[k], 0) << k;
+    }
+    EXPECT_EQ(pfFitVector[3], 200000.f);
+    EXPECT_DOUBLE_EQ(dExtinctionAB, 2.0);
+    bEquilibriumData = 0;
+}
+
+TEST_F(ContinuousModelTest, BoundaryAnalyses) {
+    // van Holde-Weischet cancelled at the resolution question: selected without its check mark.
+    TScript::AnswerBox("Van Holde Weischet Analysis", "for sedimentation", kIdNo);
+    TScript::CancelInput();
+    Run(CM_VAN_HOLDE_WEISCHET);
+    EXPECT_EQ(bVanHoldeWeischet, 1);
+    EXPECT_EQ(bVhwFlotation, 1);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_VAN_HOLDE_WEISCHET));
+    // Chosen again: both questions again; OK frees the area-fraction arrays while their plot exists.
+    bPendingAreaFractionPlot = 1;
+    TScript::AnswerBox("Van Holde Weischet Analysis", "for sedimentation", kIdYes);
+    TScript::AnswerInput("50");
+    vPendingEngineCalls.clear();
+    Run(CM_VAN_HOLDE_WEISCHET);
+    EXPECT_EQ(bVhwFlotation, 0);
+    EXPECT_EQ(fGridResolution, 50.f);
+    EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"FreeAreaFractionArrays"});
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+
+    TScript::ClearTranscript();
+    TScript::AnswerBox("ATTENTION", "Please Note: This model has not been fully examined", kIdOk);
+    TScript::AnswerBox("", "show plot with extrapolation", kIdYes);
+    Run(CM_EXTRAPOLATE_AREA_FRACTIONS);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].sDetail.rfind("error", 0), 0u) << boxes[0].sDetail;
+    EXPECT_EQ(bAreaFractionExtrapolation, 1);
+    EXPECT_EQ(bVanHoldeWeischet, 1);
+    EXPECT_EQ(bModelContinuous, 1);
+    EXPECT_EQ(bShowBoundaryExtrapolationPlot, 1);
+    EXPECT_EQ(pfFitVector[11], 20.f);
+    EXPECT_EQ(pfFitVector[3], 3.f);
+    EXPECT_FLOAT_EQ(fRegularizationLevel, 0.9f);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
