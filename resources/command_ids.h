@@ -71,3 +71,24 @@ constexpr int CM_OPEN_NOTE_FILE = 216;            // in no menu
 
 // Scan time stamps.
 constexpr int CM_RESTORE_TIME_AND_W2T = 922;
+
+// Calculators, the bead-model extraction and the equilibrium planning commands of the analysis menus.
+constexpr int CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO = 547;
+constexpr int CM_CALC_FRICTION_FORCE = 578;
+constexpr int CM_CALC_AXIAL_RATIOS = 270;
+constexpr int CM_CALC_SPREAD_RATIO = 889;
+constexpr int CM_CALC_RADIAL_DILUTION = 461;
+constexpr int CM_CALC_PRESSURE = 463;
+constexpr int CM_CALC_S_OF_M_SPHERE = 276;
+constexpr int CM_CALC_S_OF_RH_SPHERE = 830;
+constexpr int CM_CALC_RH_OF_S_SPHERE = 831;
+constexpr int CM_CALC_M_OF_S = 606;
+constexpr int CM_CALC_S20W = 582;
+constexpr int CM_CALC_VARIANCE_RATIO = 272;
+constexpr int CM_CALC_FROM_PROTEIN_SEQUENCE = 895;
+constexpr int CM_START_HYDROPRO = 876;
+constexpr int CM_CALC_SW_SECOND_MOMENT = 462;
+constexpr int CM_CALC_SW_DIFFERENTIAL_SECOND_MOMENT = 545;
+constexpr int CM_EXTRACT_S_FROM_BEAD_MODEL = 885;
+constexpr int CM_MINIMIZE_TIME_TO_EQUILIBRIUM = 874;
+constexpr int CM_ESTIMATE_EQ_ROTOR_SPEEDS = 875;
