@@ -1,3 +1,2 @@
 #include "app/txla_window.h"
 void TXLAWindow::CmMinimizeTimeToEquilibrium() {}
-void TXLAWindow::CmEstimateEqRotorSpeeds() {}
