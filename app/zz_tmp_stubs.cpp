@@ -1,2 +1,0 @@
-#include "app/txla_window.h"
-void TXLAWindow::CmMinimizeTimeToEquilibrium() {}
