@@ -68,7 +68,8 @@ std::vector<std::pair<float, float>> ParseBeadModelOutput(const std::string& tex
     return models;
 }
 
-float ExtrapolateBeadModels(const std::vector<float>& x, const std::vector<float>& y, int& nUsed, float& slope) {
+float ExtrapolateBeadModels(const std::vector<float>& x, const std::vector<float>& y, int& nUsed,
+                            float& slope) {
     const int count = static_cast<int>(x.size()) - 1;
     nUsed = count;
     slope = 0;
@@ -124,7 +125,8 @@ void TXLAWindow::CmExtractSFromBeadModel() {
     }
 
     // the largest models first: 1/N ascends
-    std::stable_sort(models.begin(), models.end(), [](const auto& p, const auto& q) { return p.first > q.first; });
+    std::stable_sort(models.begin(), models.end(),
+                     [](const auto& p, const auto& q) { return p.first > q.first; });
     const int n = static_cast<int>(models.size());
     std::vector<float> x(n + 1), y(n + 1);
     for (int i = 1; i <= n; ++i) {
@@ -139,12 +141,14 @@ void TXLAWindow::CmExtractSFromBeadModel() {
     std::string text = "reading " + path + FormatResult("\nfound %d D-values:\n", {double(n)});
     for (const auto& [N, D] : models)
         text += FormatResult("%.0f triangles - D = %e\n", {N, D});
-    text += nUsed == n ? FormatResult("\nextrapolation to 1/N = 0 gives D = %e cm^2/sec\n", {D0})
-                       : FormatResult("\nextrapolation of %d largest models to 1/N = 0 gives D = %e cm^2/sec\n",
-                                      {double(nUsed), D0});
-    text += FormatResult("\nunder standard conditions, with Mw = %f Da and vbar = %f ml/g, this results in an "
-                         "s-value of %f S",
-                         {M, vbar, s});
+    text += nUsed == n
+                ? FormatResult("\nextrapolation to 1/N = 0 gives D = %e cm^2/sec\n", {D0})
+                : FormatResult("\nextrapolation of %d largest models to 1/N = 0 gives D = %e cm^2/sec\n",
+                               {double(nUsed), D0});
+    text +=
+        FormatResult("\nunder standard conditions, with Mw = %f Da and vbar = %f ml/g, this results in an "
+                     "s-value of %f S",
+                     {M, vbar, s});
     text += "\n\n show extrapolation plot?";
     if (MessageBox(this, text, kCaption, TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes) return;
 

@@ -14,4 +14,5 @@ std::vector<std::pair<float, float>> ParseBeadModelOutput(const std::string& tex
 // three the line through all; from four on the smallest model is dropped while that cuts the residual sum of
 // squares below 0.3 times that of the fit with it, as long as more than three models remain. nUsed is the
 // number of models of the accepted line, slope its slope. NaN when the line cannot be computed.
-float ExtrapolateBeadModels(const std::vector<float>& x, const std::vector<float>& y, int& nUsed, float& slope);
+float ExtrapolateBeadModels(const std::vector<float>& x, const std::vector<float>& y, int& nUsed,
+                            float& slope);

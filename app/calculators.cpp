@@ -100,9 +100,10 @@ void TXLAWindow::CmCalcFrictionForce() {
     const double v = rM * w * w * sSec;
     const double F = sSec * w * w * rM * f;
     Show(this,
-         FormatResult("for mass =%.2f Da, v-bar =%.3f ml/g, f/fo =%.3f, s = %.2f S, relative viscosity = "
-                      "%.3f\nat %.0f rpm and %.2f cm --> F = %.3e N\n(Rs = %.3f nm, v = %.3e m/s, f = %.3e Ns/m)",
-                      {M, vbar, ff0, s, etaRel, rpm, r, F, r0 * 1e9, v, f}),
+         FormatResult(
+             "for mass =%.2f Da, v-bar =%.3f ml/g, f/fo =%.3f, s = %.2f S, relative viscosity = "
+             "%.3f\nat %.0f rpm and %.2f cm --> F = %.3e N\n(Rs = %.3f nm, v = %.3e m/s, f = %.3e Ns/m)",
+             {M, vbar, ff0, s, etaRel, rpm, r, F, r0 * 1e9, v, f}),
          caption);
 }
 
@@ -125,12 +126,13 @@ void TXLAWindow::CmCalcAxialRatios() {
     const double D = CalculateDFromMS(M, s, vbar, T, rho, etaRel);
     const double oblate = CalculateOblateRatio(M, s, vbar, hydration, rho, etaRel);
     const double prolate = CalculateProlateRatio(M, s, vbar, hydration, rho, etaRel);
-    Show(this,
-         FormatResult("for M=%.0f Da, s=%.4f S, v=%.3f ml/g, hydration = %.3f g/g, density=%.4f g/ml, rel. "
-                      "viscosity=%.4f:\n r0 = %.2f nm, rh = %.2f nm\n D= %.3e cm^2/sec\n f/f0 = %.2f \n "
-                      "a/b(oblate)=%.2f\n a/b(prolate)=%.2f",
-                      {M, s, vbar, hydration, rho, etaRel, r0 * 1e9, r0 * ff0 * 1e9, D, ff0, oblate, prolate}),
-         "CALCUALTE FRICTIONAL AND AXIAL RATIOS");
+    Show(
+        this,
+        FormatResult("for M=%.0f Da, s=%.4f S, v=%.3f ml/g, hydration = %.3f g/g, density=%.4f g/ml, rel. "
+                     "viscosity=%.4f:\n r0 = %.2f nm, rh = %.2f nm\n D= %.3e cm^2/sec\n f/f0 = %.2f \n "
+                     "a/b(oblate)=%.2f\n a/b(prolate)=%.2f",
+                     {M, s, vbar, hydration, rho, etaRel, r0 * 1e9, r0 * ff0 * 1e9, D, ff0, oblate, prolate}),
+        "CALCUALTE FRICTIONAL AND AXIAL RATIOS");
 }
 
 // Calculator / calculate ratio diffusional spread / differential sedimentation
@@ -141,8 +143,8 @@ void TXLAWindow::CmCalcSpreadRatio() {
     if (b == 0 && !Ask(b, 7.2f, "enter bottom (cm)", caption)) return;
     const double rMid = m + (b - m) / 2.0;
     float rpm = 0, M = 0, vbar = 0, rho = 0, T = 0, s = 0, ratioDs = 0;
-    if (!Ask(rpm, nScans > 0 && pScanHeaders ? pScanHeaders[1].fRotorSpeed : 50000.0f, "enter rotor speed (rpm)",
-             caption) ||
+    if (!Ask(rpm, nScans > 0 && pScanHeaders ? pScanHeaders[1].fRotorSpeed : 50000.0f,
+             "enter rotor speed (rpm)", caption) ||
         !Ask(M, 1000.0f, "enter molar mass [kDa]", caption) ||
         !Ask(vbar, fVbar, "enter partial specific volume [ml/g]", caption) ||
         !Ask(rho, fBufferDensity, "enter buffer density [g/ml]", caption) ||
@@ -155,10 +157,11 @@ void TXLAWindow::CmCalcSpreadRatio() {
     const double diffusion = std::sqrt(2.0 * D * t);
     const double heterogeneity = std::log(rMid / m) * ratioDs * rMid;
     Show(this,
-         FormatResult("for M=%.0f kDa, s = %.2f S (D = %.2e F), heterogeneity delta-s/s=%.3f\n(at v=%.3f ml/g, "
-                      "density=%.4f g/ml, w = %.0f rpm)\nspread from heterogeneity in s = %.4fcm\nspread from "
-                      "diffusion = %0.4f cm\n ratio (diff-broadening)/(heterogeneous s-value broadending) = %e",
-                      {M, s, D, ratioDs, vbar, rho, rpm, heterogeneity, diffusion, diffusion / heterogeneity}),
+         FormatResult(
+             "for M=%.0f kDa, s = %.2f S (D = %.2e F), heterogeneity delta-s/s=%.3f\n(at v=%.3f ml/g, "
+             "density=%.4f g/ml, w = %.0f rpm)\nspread from heterogeneity in s = %.4fcm\nspread from "
+             "diffusion = %0.4f cm\n ratio (diff-broadening)/(heterogeneous s-value broadending) = %e",
+             {M, s, D, ratioDs, vbar, rho, rpm, heterogeneity, diffusion, diffusion / heterogeneity}),
          caption);
 }
 
@@ -189,23 +192,24 @@ void TXLAWindow::CmCalcRadialDilution() {
     }
     const double allScans = sum / nScans;
     const char* text =
-        s >= 0 ? "a non-diffusing particle with s = %.3f S\nwith the meniscus at %.3f cm would have a boundary "
-                 "position of %.3fcm in the last scan\nradial dilution reduces the plateau concentration at the "
-                 "time of the last scan to %.3f%% of the loading concentration\nthe average plateau "
-                 "concentration during sedimenation from t=0 to t(last scan) is %.3f%% of the loading "
-                 "concentration\n(this is the effective concentration required for modeling the boundary "
-                 "position at the time of the last scan)\nin the average for all scans, the effective plateau "
-                 "concentration during sedimentation is %.3f%% of the loading concentration"
-               : "a non-diffusing particle with s = %.3f S \nwith the bottom at %.3f cm would have a boundary "
-                 "position of %.3fcm in the last scan\nradial dilution increases the plateau concentration at "
-                 "the time of the last scan to %.3f%% of the loading concentration\nthe average plateau "
-                 "concentration during sedimenation from t=0 to t(last scan) is %.3f%% of the loading "
-                 "concentration\n(this is the effective concentration required for modeling the boundary "
-                 "position at the time of the last scan)\nin the average for all scans, the effective plateau "
-                 "concentration during sedimentation is %.3f%% of the loading concentration";
+        s >= 0
+            ? "a non-diffusing particle with s = %.3f S\nwith the meniscus at %.3f cm would have a boundary "
+              "position of %.3fcm in the last scan\nradial dilution reduces the plateau concentration at the "
+              "time of the last scan to %.3f%% of the loading concentration\nthe average plateau "
+              "concentration during sedimenation from t=0 to t(last scan) is %.3f%% of the loading "
+              "concentration\n(this is the effective concentration required for modeling the boundary "
+              "position at the time of the last scan)\nin the average for all scans, the effective plateau "
+              "concentration during sedimentation is %.3f%% of the loading concentration"
+            : "a non-diffusing particle with s = %.3f S \nwith the bottom at %.3f cm would have a boundary "
+              "position of %.3fcm in the last scan\nradial dilution increases the plateau concentration at "
+              "the time of the last scan to %.3f%% of the loading concentration\nthe average plateau "
+              "concentration during sedimenation from t=0 to t(last scan) is %.3f%% of the loading "
+              "concentration\n(this is the effective concentration required for modeling the boundary "
+              "position at the time of the last scan)\nin the average for all scans, the effective plateau "
+              "concentration during sedimentation is %.3f%% of the loading concentration";
     Show(this,
-         FormatResult(text, {s, s >= 0 ? fMeniscus : fBottom, rb, plateau * 100.0, average * 100.0,
-                             allScans * 100.0}),
+         FormatResult(
+             text, {s, s >= 0 ? fMeniscus : fBottom, rb, plateau * 100.0, average * 100.0, allScans * 100.0}),
          caption);
 }
 
@@ -216,8 +220,9 @@ void TXLAWindow::CmCalcPressure() {
     const double m = fMeniscus, b = fBottom, rMid = (m + b) / 2.0;
     const double k = fBufferDensity * 1000.0 * 0.5 * 1e-4 * w * w * 1e-5;
     Show(this,
-         FormatResult("pressure at the bottom is %.3f bar\npressure in the middle of the solution column is %.3f bar",
-                      {k * (b * b - m * m), k * (rMid * rMid - m * m)}),
+         FormatResult(
+             "pressure at the bottom is %.3f bar\npressure in the middle of the solution column is %.3f bar",
+             {k * (b * b - m * m), k * (rMid * rMid - m * m)}),
          "CALCULATE RADIAL DILUTION");
 }
 
@@ -251,10 +256,11 @@ void TXLAWindow::CmCalcSOfRhSphere() {
     const double s = SFromMff0(float(M), solvent.vbar, solvent.T, solvent.rho, etaRel);
     const double D = CalculateDFromMS(float(M), float(s), solvent.vbar, solvent.T, solvent.rho, etaRel);
     Show(this,
-         FormatResult("a sphere of R = %.2f nm, at v=%.3f ml/g has a mass of M=%.0f Da\n in a solvent of "
-                      "density=%.4f g/ml, rel. viscosity=%.4f, \nit will sediment with \n s=%.4f S \n and diffuse "
-                      "with D= %.3e cm^2/sec\n",
-                      {R, solvent.vbar, M, solvent.rho, etaRel, s, D}),
+         FormatResult(
+             "a sphere of R = %.2f nm, at v=%.3f ml/g has a mass of M=%.0f Da\n in a solvent of "
+             "density=%.4f g/ml, rel. viscosity=%.4f, \nit will sediment with \n s=%.4f S \n and diffuse "
+             "with D= %.3e cm^2/sec\n",
+             {R, solvent.vbar, M, solvent.rho, etaRel, s, D}),
          "CALCUALTE SEDCOEFFICIENT OF SPHERE");
 }
 
@@ -269,10 +275,11 @@ void TXLAWindow::CmCalcRhOfSSphere() {
     const double D = CalculateDFromMS(float(M), s, solvent.vbar, solvent.T, solvent.rho, etaRel);
     const double R = CalculateRadius(float(M), solvent.vbar) * 1e9;
     Show(this,
-         FormatResult("a spherical particle with s = %.2f S, at v=%.3f ml/g\n in a solvent of density=%.4f g/ml, "
-                      "rel. viscosity=%.4f, \nhas a mass of M=%.0f Da, a radius of %.1f nm, and D= %.3e "
-                      "cm^2/sec\n",
-                      {s, solvent.vbar, solvent.rho, etaRel, M, R, D}),
+         FormatResult(
+             "a spherical particle with s = %.2f S, at v=%.3f ml/g\n in a solvent of density=%.4f g/ml, "
+             "rel. viscosity=%.4f, \nhas a mass of M=%.0f Da, a radius of %.1f nm, and D= %.3e "
+             "cm^2/sec\n",
+             {s, solvent.vbar, solvent.rho, etaRel, M, R, D}),
          "CALCUALTE RADIUS OF SPHERE");
 }
 
@@ -310,12 +317,13 @@ void TXLAWindow::CmCalcS20w() {
     fVbar20 = vbar20; // stays in force
     const double etaRel = etaPoise * kRelativeViscosityPerPoise;
     for (;;) {
-        const double s20w = s * (1.0 - double(vbar20) * fWaterDensity20) * double(fWaterViscosity20) * etaRel /
-                            ((1.0 - double(vbar) * rho) * double(fWaterViscosity20));
+        const double s20w = s * (1.0 - double(vbar20) * fWaterDensity20) * double(fWaterViscosity20) *
+                            etaRel / ((1.0 - double(vbar) * rho) * double(fWaterViscosity20));
         Show(this,
-             FormatResult("v(xp)=%.3f ml/g, v(20,w) = %.3f ml/g, density=%.4f g/ml, viscosity=%.4f Poise:\n s(xp) "
-                          "of %.3f S converts to s(20,w) = %.3f ",
-                          {vbar, vbar20, rho, etaPoise, s, s20w}),
+             FormatResult(
+                 "v(xp)=%.3f ml/g, v(20,w) = %.3f ml/g, density=%.4f g/ml, viscosity=%.4f Poise:\n s(xp) "
+                 "of %.3f S converts to s(20,w) = %.3f ",
+                 {vbar, vbar20, rho, etaPoise, s, s20w}),
              "CALCUALTE s(xp) TO s(20,w)");
         if (MessageBox(this, "transform another s-value under same conditions?", "", TBoxButtons::YesNo,
                        TBoxIcon::Question) != kIdYes)
@@ -342,11 +350,13 @@ void TXLAWindow::CmCalcVarianceRatio() {
     const double F = CalculateFRatio(P, n1, n2);
     const double ratio = F * n2 / n1;
     Show(this,
-         FormatResult("variance (or sosq) ratio (chisq1/chisq2) at a %2.1f%% confidence level (n1=%.0f, n2=%.0f) "
-                      "is %f\ncritical relative rmsd increase is a factor of %f",
-                      {P * 100.0, n1, n2, ratio, std::sqrt(ratio)}),
+         FormatResult(
+             "variance (or sosq) ratio (chisq1/chisq2) at a %2.1f%% confidence level (n1=%.0f, n2=%.0f) "
+             "is %f\ncritical relative rmsd increase is a factor of %f",
+             {P * 100.0, n1, n2, ratio, std::sqrt(ratio)}),
          "CALCUALTE SOSQ RATIO");
     Show(this,
-         FormatResult("for current rmsd (%f): critical value is %f", {fCurrentRmsd, fCurrentRmsd * std::sqrt(ratio)}),
+         FormatResult("for current rmsd (%f): critical value is %f",
+                      {fCurrentRmsd, fCurrentRmsd * std::sqrt(ratio)}),
          caption);
 }

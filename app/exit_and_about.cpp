@@ -6,6 +6,7 @@
 #include "app/txla_window.h"
 #include "data/initial_profile.h"
 #include "data/scan_set.h"
+#include "distributions/simulation_arrays.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
 

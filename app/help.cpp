@@ -8,20 +8,22 @@
 
 std::string szOnlineHelpAddress = "https://www.tolvex.org/help/";
 
-int OfferOnlineHelp(TXLAWindow* pWindow)
+int OfferOnlineHelp(TXLAWindow* pWindow, int nContext)
 {
-    const int nAnswer = MessageBox(pWindow, "On-line help is available at " + szOnlineHelpAddress + "\nConnect?",
+    const std::string address =
+        nContext > 0 ? szOnlineHelpAddress + "#" + std::to_string(nContext) : szOnlineHelpAddress;
+    const int nAnswer = MessageBox(pWindow, "On-line help is available at " + address + "\nConnect?",
                                    "HELP", TBoxButtons::YesNo);
     if (nAnswer != kIdYes) return nAnswer;
     // The address is one argument of the opener, never part of a command line.
-    if (OpenWithDesktop(szOnlineHelpAddress).bStarted) return 1;
-    return StartProgram("firefox", {szOnlineHelpAddress}).bStarted ? 1 : 0;  // a second failure is silent
+    if (OpenWithDesktop(address).bStarted) return 1;
+    return StartProgram("firefox", {address}).bStarted ? 1 : 0;  // a second failure is silent
 }
 
-bool OfferHelpInsteadOfCommand(TXLAWindow* pWindow)
+bool OfferHelpInsteadOfCommand(TXLAWindow* pWindow, int nContext)
 {
     if (iUserInterfaceMode || !pWindow->bHelpMode) return false;
-    OfferOnlineHelp(pWindow);
+    OfferOnlineHelp(pWindow, nContext);
     pWindow->bHelpMode = false;
     return true;
 }

@@ -105,9 +105,10 @@ std::string HydroProResultsText(const std::string& results) {
     }
     const std::size_t s = results.find("Sedimentation coefficient:");
     if (s != std::string::npos) text += line(s);
-    text += "\n\n(Compare experimental s-values at the same conditions, \ni.e. transform experimental s-values "
-            "from Tolvex to s20w \n[see Tolvex Calculator function]\nif you used standard conditions in "
-            "HYDROPRO)";
+    text +=
+        "\n\n(Compare experimental s-values at the same conditions, \ni.e. transform experimental s-values "
+        "from Tolvex to s20w \n[see Tolvex Calculator function]\nif you used standard conditions in "
+        "HYDROPRO)";
     text += kReference;
     return text;
 }
@@ -118,8 +119,8 @@ void TXLAWindow::CmStartHydroPro() {
     // 1. the executable in the program folder
     if (!FileExists(exe)) {
         MessageBox(this,
-                   "Could not find HydroPro file \"" + szHydroProExecutable + "\" in folder " + szProgramFolder +
-                       ".\nPlease locate this file!",
+                   "Could not find HydroPro file \"" + szHydroProExecutable + "\" in folder " +
+                       szProgramFolder + ".\nPlease locate this file!",
                    "ERROR", TBoxButtons::Ok, TBoxIcon::Error);
         const std::string stem = SplitPath(szHydroProExecutable).sName;
         TFileDialogRequest request;
@@ -129,11 +130,12 @@ void TXLAWindow::CmStartHydroPro() {
         request.sDefaultExtension = "exe";
         std::vector<std::string> chosen;
         if (!RunOpenFileDialog(this, request, chosen) || chosen.empty()) {
-            if (MessageBox(this,
-                           "Do you want to download the HydroPro executable from the HydroPro web site?\nPlease "
-                           "save it into the folder " +
-                               szProgramFolder + " before restarting this function.",
-                           "no HYDROPRO file", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
+            if (MessageBox(
+                    this,
+                    "Do you want to download the HydroPro executable from the HydroPro web site?\nPlease "
+                    "save it into the folder " +
+                        szProgramFolder + " before restarting this function.",
+                    "no HYDROPRO file", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
                 OpenWithDesktop(szHydroProDownloadAddress);
             return;
         }
@@ -141,16 +143,18 @@ void TXLAWindow::CmStartHydroPro() {
     }
 
     // 2. and 3. citation and the note on the structure
-    if (MessageBox(this,
-                   "HydroPro is an outside program with its own authors.\nPlease cite the HydroPro publication "
-                   "when you use its results. Agreed?",
-                   "HYDROPRO", TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
+    if (MessageBox(
+            this,
+            "HydroPro is an outside program with its own authors.\nPlease cite the HydroPro publication "
+            "when you use its results. Agreed?",
+            "HYDROPRO", TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
         return;
-    Explain(this, "Please select the pdb structure file.\nNote that the structure should describe exactly the "
-                  "same molecule that was studied in the experiment. \nIf there are, for example, missing loops "
-                  "in the pdb file, then they should be added in hypothetical conformations. \nThis may be done "
-                  "both in extremely extended and compact forms, \nsuch that the results reflect estimates for "
-                  "the upper and lower limits of the theoretical s-values.");
+    Explain(this,
+            "Please select the pdb structure file.\nNote that the structure should describe exactly the "
+            "same molecule that was studied in the experiment. \nIf there are, for example, missing loops "
+            "in the pdb file, then they should be added in hypothetical conformations. \nThis may be done "
+            "both in extremely extended and compact forms, \nsuch that the results reflect estimates for "
+            "the upper and lower limits of the theoretical s-values.");
 
     // 4. the structure file
     std::string structure = szProgramFolder + "teststruct.pdb";
@@ -161,7 +165,8 @@ void TXLAWindow::CmStartHydroPro() {
         request.sInitialFolder = szProgramFolder;
         request.sDefaultExtension = "pdb";
         std::vector<std::string> chosen;
-        if (!RunOpenFileDialog(this, request, chosen) || chosen.empty() || !FileExists(chosen.front())) return;
+        if (!RunOpenFileDialog(this, request, chosen) || chosen.empty() || !FileExists(chosen.front()))
+            return;
         structure = chosen.front();
     }
     const TPathParts parts = SplitPath(structure);
@@ -177,11 +182,11 @@ void TXLAWindow::CmStartHydroPro() {
     if (!CopyOrSay(this, structure, folder + "/" + name + parts.sExtension)) return;
 
     // 7. the user guide and the publication
-    if (MessageBox(this, "Do you want to open the HydroPro user guide?", "no HYDROPRO file", TBoxButtons::YesNo,
-                   TBoxIcon::Question) == kIdYes)
+    if (MessageBox(this, "Do you want to open the HydroPro user guide?", "no HYDROPRO file",
+                   TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
         OpenWithDesktop(szHydroProGuideAddress);
-    if (MessageBox(this, "Do you want to open the HydroPro publication?", "no HYDROPRO file", TBoxButtons::YesNo,
-                   TBoxIcon::Question) == kIdYes)
+    if (MessageBox(this, "Do you want to open the HydroPro publication?", "no HYDROPRO file",
+                   TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
         OpenWithDesktop(szHydroProPaperAddress);
 
     // 8. the parameters
@@ -191,41 +196,49 @@ void TXLAWindow::CmStartHydroPro() {
                   "nucleoprotein complexes;\nabout 1.8 A is the minimum (no hydration), 5.0 A exceptionally "
                   "large.");
     if (!Ask(p.fAer, "AER (Angstrom)")) return;
-    Explain(this, "Next, enter NSIG, the number of minibead radii: greater than 2, typically 5 to 8,\nor -1 to "
-                  "let HydroPro choose the extreme radii.");
+    Explain(this,
+            "Next, enter NSIG, the number of minibead radii: greater than 2, typically 5 to 8,\nor -1 to "
+            "let HydroPro choose the extreme radii.");
     if (!Ask(p.fNsig, "NSIG")) return;
     int nNsig = static_cast<int>(p.fNsig);
     if (nNsig != -1) {
-        Explain(this, "Next, enter SIGMIN and SIGMAX, the smallest and the largest minibead radius.\nHydroPro "
-                      "works with at most 2000 minibeads; their number should be about 200 to 400.\nHydroPro's "
-                      "messages appear in its own window.");
+        Explain(this,
+                "Next, enter SIGMIN and SIGMAX, the smallest and the largest minibead radius.\nHydroPro "
+                "works with at most 2000 minibeads; their number should be about 200 to 400.\nHydroPro's "
+                "messages appear in its own window.");
         if (!Ask(p.fSigMin, "SIGMIN") || !Ask(p.fSigMax, "SIGMAX")) return;
         nNsig = std::max(nNsig, 2);
     }
     Explain(this, "Next, enter the temperature in K. For example, enter 293.15 in order to predict values at "
                   "standard conditions.");
     if (!Ask(p.fTemperature, "temperature (K)")) return;
-    Explain(this, "Next, enter the solvent density in g/ml. For example, enter 0.99823 in order to predict values "
-                  "at standard conditions.");
+    Explain(this,
+            "Next, enter the solvent density in g/ml. For example, enter 0.99823 in order to predict values "
+            "at standard conditions.");
     if (!Ask(p.fDensity, "solvent density (g/ml)")) return;
-    Explain(this, "Next, enter the solvent viscosity in Poise. For example, enter 0.01002 in order to predict "
-                  "values at standard conditions.");
+    Explain(this,
+            "Next, enter the solvent viscosity in Poise. For example, enter 0.01002 in order to predict "
+            "values at standard conditions.");
     if (!Ask(p.fViscosity, "solvent viscosity (Poise)")) return;
-    Explain(this, "Next, enter the molecular weight in Da.  \nAlternatively you may give the value: -1.0, and "
-                  "HydroPro will calculate it from the sequence given in the pdb file");
+    Explain(this,
+            "Next, enter the molecular weight in Da.  \nAlternatively you may give the value: -1.0, and "
+            "HydroPro will calculate it from the sequence given in the pdb file");
     if (!Ask(p.fMolarMass, "molecular weight (Da)")) return;
-    Explain(this, "Next, enter the partial-specific volume (ml/g).  \nAlternatively you may give the value: -1.0, "
-                  "and HydroPro will calculate it from the sequence given in the pdb file");
+    Explain(this,
+            "Next, enter the partial-specific volume (ml/g).  \nAlternatively you may give the value: -1.0, "
+            "and HydroPro will calculate it from the sequence given in the pdb file");
     if (!Ask(p.fVbar, "partial-specific volume (ml/g)")) return;
 
     // 9. to 11. the input file, the hand-over and the batch file
     if (!WriteOrSay(this, folder + "/hydropro.dat", HydroProInputText(name, p, nNsig))) return;
-    MessageBox(this,
-               "Tolvex now hands over to HydroPro, which computes the hydrodynamic properties of the structure." +
-                   std::string(kReference) + "\nResults files will be saved in folder " + folder + " .",
-               "ATTENTION", TBoxButtons::Ok, TBoxIcon::Error);
+    MessageBox(
+        this,
+        "Tolvex now hands over to HydroPro, which computes the hydrodynamic properties of the structure." +
+            std::string(kReference) + "\nResults files will be saved in folder " + folder + " .",
+        "ATTENTION", TBoxButtons::Ok, TBoxIcon::Error);
     if (!WriteOrSay(this, folder + "/hydropro.bat",
-                    "echo starting hydropro\n" + szHydroProExecutable + "\n@ping 127.0.0.1 -n 4 -w 1000 > nul\nexit\n"))
+                    "echo starting hydropro\n" + szHydroProExecutable +
+                        "\n@ping 127.0.0.1 -n 4 -w 1000 > nul\nexit\n"))
         return;
 
     // 12. HydroPro itself, in the results folder, waited for

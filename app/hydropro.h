@@ -13,15 +13,15 @@ extern std::string szHydroProPaperAddress;
 
 // HydroPro's input parameters, kept between runs (the questions show the current values).
 struct THydroProParameters {
-    float fAer = 3.2f;           // radius of the atomic elements, Angstrom
-    float fNsig = -1.0f;         // number of minibead radii; -1: HydroPro chooses
-    float fSigMin = 1.0f;        // smallest minibead radius
-    float fSigMax = 2.0f;        // largest minibead radius
+    float fAer = 3.2f;            // radius of the atomic elements, Angstrom
+    float fNsig = -1.0f;          // number of minibead radii; -1: HydroPro chooses
+    float fSigMin = 1.0f;         // smallest minibead radius
+    float fSigMax = 2.0f;         // largest minibead radius
     float fTemperature = 293.15f; // K
-    float fDensity = 0.99823f;   // g/ml
-    float fViscosity = 0.01002f; // poise
-    float fMolarMass = -1.0f;    // Da; -1: from the sequence
-    float fVbar = 0.73f;         // ml/g; -1: from the sequence
+    float fDensity = 0.99823f;    // g/ml
+    float fViscosity = 0.01002f;  // poise
+    float fMolarMass = -1.0f;     // Da; -1: from the sequence
+    float fVbar = 0.73f;          // ml/g; -1: from the sequence
 };
 extern THydroProParameters HydroProParameters;
 

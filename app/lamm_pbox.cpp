@@ -13,6 +13,7 @@
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/simulation_arrays.h"
 #include "fitting/model_flags.h"
 #include "numerics/error_box.h"
 #include "numerics/number_text.h"

@@ -7,6 +7,7 @@
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/simulation_arrays.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/calculator_text.h"
-#include "app/pending/calculator_services.h"
+#include "app/matrix_box.h"
 #include "app/txla_window.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/services/services.h"
@@ -23,32 +23,32 @@ struct TResidue {
     float mass, vbarCE, refraction, vbarP, alpha;
 };
 constexpr TResidue kResidues[26] = {
-    {71.079f, 0.74f, 0.242f, 0.744f, 0.0005695f},   // A
-    {0, 0, 0, 0, 0},                                // B
-    {103.144f, 0.63f, 0.238f, 0.615f, 0.0005453f},  // C
-    {115.089f, 0.6f, 0.227f, 0.604f, 0.0006989f},   // D
-    {129.116f, 0.66f, 0.233f, 0.657f, 0.0006462f},  // E
-    {147.177f, 0.77f, 0.287f, 0.776f, 0.0007857f},  // F
-    {57.052f, 0.64f, 0.225f, 0.632f, 0.000549f},    // G
-    {137.142f, 0.67f, 0.253f, 0.686f, 0.0006274f},  // H
-    {113.16f, 0.9f, 0.282f, 0.884f, 0.0006677f},    // I
-    {0, 0, 0, 0, 0},                                // J
-    {128.174f, 0.82f, 0.266f, 0.811f, 0.0004793f},  // K
-    {113.16f, 0.9f, 0.279f, 0.894f, 0.0004737f},    // L
-    {131.198f, 0.75f, 0.263f, 0.758f, 0.0007695f},  // M
-    {114.104f, 0.62f, 0.229f, 0.634f, 0.0008368f},  // N
-    {0, 0, 0, 0, 0},                                // O
-    {97.117f, 0.76f, 0.245f, 0.765f, 0.0006153f},   // P
-    {128.131f, 0.67f, 0.237f, 0.682f, 0.0005644f},  // Q
-    {156.188f, 0.7f, 0.253f, 0.726f, 0.0006408f},   // R
-    {87.078f, 0.63f, 0.22f, 0.634f, 0.0004773f},    // S
-    {101.105f, 0.7f, 0.236f, 0.705f, 0.0004957f},   // T
-    {0, 0, 0, 0, 0},                                // U
-    {99.133f, 0.86f, 0.27f, 0.843f, 0.0004297f},    // V
-    {186.213f, 0.74f, 0.297f, 0.737f, 0.0004936f},  // W
-    {0, 0, 0, 0, 0},                                // X
-    {163.17f, 0.71f, 0.272f, 0.706f, 0.0006207f},   // Y
-    {0, 0, 0, 0, 0},                                // Z
+    {71.079f, 0.74f, 0.242f, 0.744f, 0.0005695f},  // A
+    {0, 0, 0, 0, 0},                               // B
+    {103.144f, 0.63f, 0.238f, 0.615f, 0.0005453f}, // C
+    {115.089f, 0.6f, 0.227f, 0.604f, 0.0006989f},  // D
+    {129.116f, 0.66f, 0.233f, 0.657f, 0.0006462f}, // E
+    {147.177f, 0.77f, 0.287f, 0.776f, 0.0007857f}, // F
+    {57.052f, 0.64f, 0.225f, 0.632f, 0.000549f},   // G
+    {137.142f, 0.67f, 0.253f, 0.686f, 0.0006274f}, // H
+    {113.16f, 0.9f, 0.282f, 0.884f, 0.0006677f},   // I
+    {0, 0, 0, 0, 0},                               // J
+    {128.174f, 0.82f, 0.266f, 0.811f, 0.0004793f}, // K
+    {113.16f, 0.9f, 0.279f, 0.894f, 0.0004737f},   // L
+    {131.198f, 0.75f, 0.263f, 0.758f, 0.0007695f}, // M
+    {114.104f, 0.62f, 0.229f, 0.634f, 0.0008368f}, // N
+    {0, 0, 0, 0, 0},                               // O
+    {97.117f, 0.76f, 0.245f, 0.765f, 0.0006153f},  // P
+    {128.131f, 0.67f, 0.237f, 0.682f, 0.0005644f}, // Q
+    {156.188f, 0.7f, 0.253f, 0.726f, 0.0006408f},  // R
+    {87.078f, 0.63f, 0.22f, 0.634f, 0.0004773f},   // S
+    {101.105f, 0.7f, 0.236f, 0.705f, 0.0004957f},  // T
+    {0, 0, 0, 0, 0},                               // U
+    {99.133f, 0.86f, 0.27f, 0.843f, 0.0004297f},   // V
+    {186.213f, 0.74f, 0.297f, 0.737f, 0.0004936f}, // W
+    {0, 0, 0, 0, 0},                               // X
+    {163.17f, 0.71f, 0.272f, 0.706f, 0.0006207f},  // Y
+    {0, 0, 0, 0, 0},                               // Z
 };
 
 int Index(char letter) {
@@ -147,14 +147,15 @@ void TXLAWindow::CmCalcFromProteinSequence() {
     const double fringes = g655 * 1526717.5572519084;
     const double fringeCoefficient = fringes * (1.0 / 1.2) * M;
 
-    MessageBox(this,
-               FormatResult("%d amino acids read:\nmass = %.1f Da\nmolar extinction coefficient: %.0f OD280/Mcm\n"
-                            "vbar (%.1fC, Cohn-Edsall, standard temp coefficient) = %.4f ml/g, vbar (%.1fC, "
-                            "Perkins consensus, per residue temp coefficient) = %.4f ml/g\ndndc (25C, 590 nm) = "
-                            "%.4f ml/g\ndndc (25C, %.1f nm) = %.4f ml/g\nestimated dndc (%.1fC, %.1f nm) = %.4f "
-                            "ml/g\nfringes per mg/ml (12 mm pathlength, 655 nm laser, %.1fC) = %.3f\nfringe "
-                            "coefficient (fringe/[M cm]) = %.1f",
-                            {double(nResidues), M, eps, T, vbarCET, T, vbarPT, g590, lambda, gLambda, T, lambda,
-                             gEstimated, T, fringes, fringeCoefficient}),
-               kCaption);
+    MessageBox(
+        this,
+        FormatResult("%d amino acids read:\nmass = %.1f Da\nmolar extinction coefficient: %.0f OD280/Mcm\n"
+                     "vbar (%.1fC, Cohn-Edsall, standard temp coefficient) = %.4f ml/g, vbar (%.1fC, "
+                     "Perkins consensus, per residue temp coefficient) = %.4f ml/g\ndndc (25C, 590 nm) = "
+                     "%.4f ml/g\ndndc (25C, %.1f nm) = %.4f ml/g\nestimated dndc (%.1fC, %.1f nm) = %.4f "
+                     "ml/g\nfringes per mg/ml (12 mm pathlength, 655 nm laser, %.1fC) = %.3f\nfringe "
+                     "coefficient (fringe/[M cm]) = %.1f",
+                     {double(nResidues), M, eps, T, vbarCET, T, vbarPT, g590, lambda, gLambda, T, lambda,
+                      gEstimated, T, fringes, fringeCoefficient}),
+        kCaption);
 }

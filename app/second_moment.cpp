@@ -35,10 +35,11 @@ bool ComputeSecondMoment(TXLAWindow* window, TSecondMoment& sm) {
         MessageBox(window, "Set Fitting Limits First", "ERROR");
         return false;
     }
-    MessageBox(window,
-               "subtract all systematic noise from raw data first\n(this will involve integrating the area under "
-               "the raw data)\ncheck that plateaus are established (within 0.1cm of right fit limit)",
-               kCaption);
+    MessageBox(
+        window,
+        "subtract all systematic noise from raw data first\n(this will involve integrating the area under "
+        "the raw data)\ncheck that plateaus are established (within 0.1cm of right fit limit)",
+        kCaption);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double m = fMeniscus, b = fFitRightLim;
     const int n = nScans;
@@ -134,9 +135,10 @@ void TXLAWindow::CmCalcSwSecondMoment() {
     const int n = static_cast<int>(times.size()) - 1;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Finish(this, times, s,
-           FormatResult("sw = %.4f S\nsw was averaged over scans, each integrated from 0 to t\naverage effective "
-                        "concentration is %f\ncalculated loading concentration is %f",
-                        {n > 0 ? sumS / n : nan, n > 0 ? sumE / n : nan, sm.c0}));
+           FormatResult(
+               "sw = %.4f S\nsw was averaged over scans, each integrated from 0 to t\naverage effective "
+               "concentration is %f\ncalculated loading concentration is %f",
+               {n > 0 ? sumS / n : nan, n > 0 ? sumE / n : nan, sm.c0}));
 }
 
 // Calculator / calculate weight-average s by differential second moment integration

@@ -50,6 +50,12 @@
     TOLVEX_COMMAND(CM_OPEN_NOTE_FILE, CmOpenNoteFile)                             \
     /* scan time stamps */                                                        \
     TOLVEX_COMMAND(CM_RESTORE_TIME_AND_W2T, CmRestoreTimeAndW2t)                  \
+    /* parameters, fit limits, generate and update */                             \
+    TOLVEX_COMMAND(CM_PARAMETERS, CmParameters)                                   \
+    TOLVEX_COMMAND(CM_SET_MENISCUS_BOTTOM_LIMITS, CmSetMeniscusBottomLimits)      \
+    TOLVEX_COMMAND(CM_GENERATE_SINGLE, CmGenerateSingle)                          \
+    TOLVEX_COMMAND(CM_GENERATE_SERIES, CmGenerateSeries)                          \
+    TOLVEX_COMMAND(CM_UPDATE, CmUpdate)                                           \
     /* calculators and the equilibrium planning commands */                       \
     TOLVEX_COMMAND(CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, CmCalcShapesFromFrictionalRatio) \
     TOLVEX_COMMAND(CM_CALC_FRICTION_FORCE, CmCalcFrictionForce)                   \

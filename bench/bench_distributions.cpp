@@ -1,11 +1,12 @@
 // bench-libs: tolvex_distributions
 // Speed of the distribution problem: the plain normal equations (paid at every evaluation of a continuous
-// fit), one Tikhonov-Phillips regularization of a c(s)-like problem at n = 100 and 200, and of a 10 x 100
-// c(s,f/f0) grid (n = 1000). The counters report the NNLS calls of one regularization and, for the last, the
+// fit), one Tikhonov-Phillips regularization of a c(s)-like problem at n = 100 and 200, and of a c(s,f/f0)
+// problem on a 10 x 100 grid (n = 1000). The counters report the NNLS calls of one regularization and the
 // unknowns left positive.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "data/scan_set.h"
 #include "distributions/distribution_state.h"
@@ -74,6 +75,86 @@ struct Problem {
     }
 };
 
+// A c(s,f/f0) problem as the run sets it up: 40 scans of a 60000 rpm run taken every 3 min from 10 min on,
+// 300 radii from 6.0 to 7.2 cm (meniscus 6.0 cm), the grid s = 1..10 S (100 points) x f/f0 = 1.0..2.8
+// (10 levels), vbar 0.73 ml/g in water at 20 C. The kernel of a grid point is the boundary of a unit
+// concentration without back-diffusion from the meniscus (Faxen's approximation):
+//   c(r, t) = exp(-2 s w^2 t) erfc((r_m exp(s w^2 t) - r) / (2 sqrt(D t))) / 2,
+// with D from s and f/f0 for a sphere of the same volume (R0^2 = 9 s vbar eta (f/f0) / (2 (1 - vbar rho)),
+// D = kT / (6 pi eta (f/f0) R0)). The data are three species (2.5 S f/f0 1.2 at 0.3 OD, 4.4 S 1.5 at 0.5,
+// 7 S 1.8 at 0.15) plus Gaussian noise of 0.005 OD; the plain normal equations (no systematic noise).
+// The non-negative solution has about 20 positive grid points; regularized at P = 0.95 it spreads over
+// about 250 (100 - 300 is what real c(s,f/f0) data give).
+struct SizeShapeProblem {
+    static constexpr int nS = 100, levels = 10, scans = 40, radii = 300;
+    static constexpr int n = nS * levels;
+
+    static double Boundary(double sSvedberg, double ff0, double r, double t) {
+        const double omega2 = std::pow(60000 * 2 * 3.141592653589793 / 60, 2);
+        const double s = sSvedberg * 1e-13, vbar = 0.73, rho = 0.9982, eta = 0.01002,
+                     kT = 1.380649e-16 * 293.15;
+        const double r0 = std::sqrt(9 * s * vbar * eta * ff0 / (2 * (1 - vbar * rho)));
+        const double D = kT / (6 * 3.141592653589793 * eta * ff0 * r0);
+        const double rb = 6.0 * std::exp(s * omega2 * t);
+        return std::exp(-2 * s * omega2 * t) * 0.5 * std::erfc((rb - r) / (2 * std::sqrt(D * t)));
+    }
+
+    SizeShapeProblem() {
+        nScans = scans;
+        nGridPoints = radii;
+        pfGridRadius = vector(1, radii);
+        for (int k = 1; k <= radii; ++k)
+            pfGridRadius[k] = float(6.0 + 1.2 * (k - 1) / (radii - 1));
+        ppfGridSignal = matrix(1, scans, 1, radii);
+        iGridFitFirst = 5;         // 6.016 cm: off the meniscus
+        iGridFitLast = radii - 10; // 7.16 cm: off the bottom
+        bSizeShapeGrid = 1;
+        bSizeShapeDiscrete = 0;
+        nSizeShapePoints = n;
+        nDistributionPoints = nS;
+        nRegularizedUnknowns = nS;
+        fFf0Count = float(levels);
+        fFf0RegularizationWeight = 10.0f;
+        fConfidenceLevel = 0.95f;
+        fDistributionBaseline = 0;
+        AllocKernelMatrix(n, scans, radii);
+        AllocNormalEquations(n, scans, radii);
+        auto time = [](int j) { return 600.0 + 180.0 * (j - 1); };
+        for (int a = 1; a <= levels; ++a)
+            for (int b = 1; b <= nS; ++b) {
+                const double s = 1.0 + 9.0 * (b - 1) / (nS - 1), ff0 = 1.0 + 0.2 * (a - 1);
+                for (int j = 1; j <= scans; ++j)
+                    for (int k = 1; k <= radii; ++k)
+                        pppfKernel[(a - 1) * nS + b][j][k] =
+                            float(Boundary(s, ff0, pfGridRadius[k], time(j)));
+            }
+        std::uint64_t state = 20240611;
+        auto uniform = [&state] {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (double(state >> 11) + 0.5) / double(1ULL << 53);
+        };
+        for (int j = 1; j <= scans; ++j)
+            for (int k = 1; k <= radii; ++k) {
+                const double r = pfGridRadius[k], t = time(j);
+                const double y = 0.3 * Boundary(2.5, 1.2, r, t) + 0.5 * Boundary(4.4, 1.5, r, t) +
+                                 0.15 * Boundary(7.0, 1.8, r, t);
+                const double gauss =
+                    std::sqrt(-2 * std::log(uniform())) * std::cos(2 * 3.141592653589793 * uniform());
+                ppfGridSignal[j][k] = float(y + 0.005 * gauss);
+            }
+    }
+    ~SizeShapeProblem() {
+        FreeKernelMatrix(n);
+        FreeNormalEquations(n);
+        free_matrix(ppfGridSignal, 1, scans, 1, radii);
+        free_vector(pfGridRadius, 1, radii);
+        ppfGridSignal = nullptr;
+        pfGridRadius = nullptr;
+        bSizeShapeGrid = 0;
+        nSizeShapePoints = 0;
+    }
+};
+
 void BM_NormalEquationsPlain(benchmark::State& state) {
     Problem p(int(state.range(0)), 1, 50, 600);
     for (auto _ : state) {
@@ -84,9 +165,19 @@ void BM_NormalEquationsPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalEquationsPlain)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// The counters of one regularization: NNLS calls per run, unknowns left positive, the chi-square ratio.
+void ReportRegularization(benchmark::State& state, int n, long calls, long runs) {
+    int positive = 0;
+    for (int i = 1; i <= n; ++i)
+        positive += pdSolution[i] > 0;
+    state.counters["NNLS calls"] = double(calls) / double(runs);
+    state.counters["positive"] = positive;
+    state.counters["ratio"] = dChiSquareFinal / dChiSquareMin;
+}
+
 void BM_Regularization(benchmark::State& state) {
-    const int nS = int(state.range(0)), levels = int(state.range(1));
-    Problem p(nS, levels, levels > 1 ? 20 : 30, levels > 1 ? 300 : 400);
+    const int nS = int(state.range(0));
+    Problem p(nS, 1, 30, 400);
     NormalEquationsPlain();
     long calls = 0, runs = 0;
     for (auto _ : state) {
@@ -95,14 +186,28 @@ void BM_Regularization(benchmark::State& state) {
         calls += NNLSStatistics.nCalls - before;
         ++runs;
     }
-    int positive = 0;
-    for (int i = 1; i <= p.n; ++i)
-        positive += pdSolution[i] > 0;
-    state.counters["NNLS calls"] = double(calls) / double(runs);
-    state.counters["positive"] = positive;
-    state.counters["ratio"] = dChiSquareFinal / dChiSquareMin;
+    ReportRegularization(state, p.n, calls, runs);
 }
-BENCHMARK(BM_Regularization)->Args({100, 1})->Args({200, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Regularization)->Args({100, 10})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Regularization)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_RegularizationSizeShape(benchmark::State& state) {
+    SizeShapeProblem p;
+    NormalEquationsPlain();
+    long calls = 0, runs = 0;
+    for (auto _ : state) {
+        const long before = NNLSStatistics.nCalls;
+        Regularization();
+        calls += NNLSStatistics.nCalls - before;
+        ++runs;
+    }
+    ReportRegularization(state, p.n, calls, runs);
+    int plainPositive = 0;
+    AddRegularizationMatrix(0);
+    NNLS();
+    for (int i = 1; i <= p.n; ++i)
+        plainPositive += pdSolution[i] > 0;
+    state.counters["positive unregularized"] = plainPositive;
+}
+BENCHMARK(BM_RegularizationSizeShape)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -12,8 +12,9 @@ constexpr double kPi = 3.14159265358979323846;
 float EquilibriumProfile(float M, float rpm, float vbarRho, float r, float rm, float rb, float r0) {
     const float w = float(rpm * 2.0 * kPi / 60.0);
     const float a = float((1.0f - vbarRho) * M * w * w / kTwoRT4C);
-    const float mean = float((std::exp(double(a) * (rb * rb - r0 * r0)) - std::exp(double(a) * (rm * rm - r0 * r0))) /
-                             (double(a) * (rb * rb - rm * rm)));
+    const float mean =
+        float((std::exp(double(a) * (rb * rb - r0 * r0)) - std::exp(double(a) * (rm * rm - r0 * r0))) /
+              (double(a) * (rb * rb - rm * rm)));
     return float(std::exp(double(a) * (r * r - r0 * r0)) / mean);
 }
 

@@ -72,6 +72,13 @@ constexpr int CM_OPEN_NOTE_FILE = 216;            // in no menu
 // Scan time stamps.
 constexpr int CM_RESTORE_TIME_AND_W2T = 922;
 
+// Parameters, the meniscus and bottom limits, Generate and Update.
+constexpr int CM_PARAMETERS = 212;
+constexpr int CM_SET_MENISCUS_BOTTOM_LIMITS = 240;
+constexpr int CM_GENERATE_SINGLE = 214;
+constexpr int CM_GENERATE_SERIES = 647;
+constexpr int CM_UPDATE = 257;
+
 // Calculators, the bead-model extraction and the equilibrium planning commands of the analysis menus.
 constexpr int CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO = 547;
 constexpr int CM_CALC_FRICTION_FORCE = 578;

@@ -35,3 +35,32 @@ extern const TDialogDef DIALOG_631;
 // speedsteps" in 942 and "just run a rotor speed params file" in 926.
 extern const TDialogDef DIALOG_942;
 extern const TDialogDef DIALOG_926;
+
+// Dialogs 1086 (at most 4 rows), 1097 (5 or 6 rows) and 1096 (7 or more rows): the frames of the matrix
+// entry dialog (app/matrix_box.h), OK and Cancel only; the cells are added by the dialog.
+extern const TDialogDef DIALOG_1086;
+extern const TDialogDef DIALOG_1097;
+extern const TDialogDef DIALOG_1096;
+
+// Dialogs of the model parameters (TParamsBox, app/params_box.h): 47 resources over one set of 55
+// controls, 401 to 455 (edits 405-407, 412-414, 419-421, 426-428, 433, 435, 437-440 and 443; the others
+// check boxes). Each resource lists the controls it shows with their labels (kStyleDisabled where shown
+// greyed); all others are hidden and disabled. An edit's label is a static text with id ParamsLabelId.
+struct TParamsControlDef {
+    int nId;
+    const char* pszLabel; // check box text, or the static label of an edit ("" none)
+    unsigned fStyle;      // 0 or kStyleDisabled
+};
+struct TParamsBoxDef {
+    int nId;
+    const char* pszCaption;
+    std::span<const TParamsControlDef> controls;
+};
+constexpr int kParamsMofsText = 460; // 588: the static text that names the M(s) table file
+constexpr int ParamsLabelId(int nEditId) {
+    return nEditId + 1000;
+}
+std::span<const TParamsBoxDef> ParamsBoxResources();
+bool ParamsBoxControlIsEdit(int nId);
+// The dialog of a resource id (built on first use, kept for the run); null for an unknown id.
+const TDialogDef* ParamsBoxDialog(int nId);

@@ -81,16 +81,6 @@ void DirectBoundaryFromDistribution(TXLAWindow*, float** ppfMatrix, int nColumns
     vPendingEngineCalls.push_back(call + ")");
 }
 
-bool SimulationArraysExist() {
-    return false;
-}
-void AllocSimulationArrays() {
-    Record("AllocSimulationArrays");
-}
-void ResizeSimulationArrays(int nGridPoints) {
-    vPendingEngineCalls.push_back("ResizeSimulationArrays(" + std::to_string(nGridPoints) + ")");
-}
-
 void ChooseDataRange(TXLAWindow*) {
     Record("ChooseDataRange");
 }

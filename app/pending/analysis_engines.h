@@ -1,6 +1,6 @@
 // Stand-ins for the computing engines and services that Run, Fit, the model reset and the model commands
 // call: discrete-species evaluation and fitting, the continuous distributions, the boundary analyses, the
-// equilibrium analyses, the simulation arrays and a few display and data services. Each records its call in
+// equilibrium analyses and a few display and data services. Each records its call in
 // vPendingEngineCalls ("Name" or "Name(arguments)") and does nothing else, until its owner replaces it.
 #pragma once
 
@@ -43,11 +43,6 @@ void ResetDistributionData(TXLAWindow* pWindow);
 void DirectBoundaryFromDistribution(TXLAWindow* pWindow, float** ppfMatrix, int nColumns, int nLines);
 
 // The scan times recorded before "times from w^2t" replaced them come back.
-
-// Simulation arrays of the discrete-species model.
-bool SimulationArraysExist();
-void AllocSimulationArrays();
-void ResizeSimulationArrays(int nGridPoints);
 
 // The Data Range command of the display options (meniscus, bottom and fit limits chosen on the data).
 void ChooseDataRange(TXLAWindow* pWindow);

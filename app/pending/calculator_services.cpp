@@ -1,8 +1,6 @@
 #include "app/pending/calculator_services.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/model_reset.h"
@@ -43,15 +41,4 @@ void PaintAuxPlanningInset(TDC& dc) {
     pKivaRadialPlot->Autoscale();
     pKivaRadialPlot->Render();
     if (pKivaRadialPlot->hMetaFile) pKivaRadialPlot->hMetaFile->PlayInto(dc, {0, 0, 1400, 1000});
-}
-
-int RunTextWindow(char* pszDestination, int nSize, bool bShowInitial, const char* pszInitialText) {
-    std::string text;
-    const std::string initial = bShowInitial && pszInitialText ? pszInitialText : "";
-    if (RunTextEditor(nullptr, "text window", initial, text) && pszDestination && nSize > 0) {
-        const std::size_t n = std::min(text.size(), std::size_t(nSize - 1));
-        std::memcpy(pszDestination, text.data(), n);
-        pszDestination[n] = '\0';
-    }
-    return 1;
 }

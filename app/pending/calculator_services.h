@@ -21,8 +21,3 @@ void SelectDiscreteSpeciesModel(TXLAWindow* pWindow);
 // The auxiliary screen's planning inset (the options-and-copy draft paints pKivaRadialPlot beside pAuxPlot):
 // autoscales, renders and plays pKivaRadialPlot when it exists.
 void PaintAuxPlanningInset(TDC& dc);
-
-// RunTextWindow of the text window: a modal text editor holding initialText when bShowInitial is set; when
-// it is closed the text (at most nSize - 1 characters, zero-terminated) is copied into pszDestination.
-// Returns 1; a cancelled editor leaves the destination as it was.
-int RunTextWindow(char* pszDestination, int nSize, bool bShowInitial, const char* pszInitialText);

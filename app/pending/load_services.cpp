@@ -7,10 +7,6 @@ char bRealtimeUpdateFailed = 0;
 
 void RenderDataPlot(int) {}
 void CreateHistogramCurves() {}
-void ShowNoiseButtons(int) {}
-void RemoveNoiseButtons(int) {}
 bool OfferTmpBestParams(TXLAWindow*, int) {
     return false;
 }
-void ClearMeniscusBottomLimitState() {}
-void SetDefaultMeniscusBottomLimits() {}

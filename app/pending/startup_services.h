@@ -6,8 +6,7 @@
 
 class TXLAWindow;
 
-// Model-parameter dialog.
-void InitParamsBoxBuffer(TParamsBoxTransfer& buffer);
+// Model-parameter dialog: InitParamsBoxBuffer (app/params_box.h).
 
 // Lamm-solution settings dialog.
 void ClearLammPBoxBuffer(TLammPBoxTransfer& buffer);
@@ -30,8 +29,8 @@ void LayoutAndRenderPlots();
 void ClearZoomHistory();  // the ten zoom levels and their counters back to zero
 extern bool bShowResidualsHistogram;
 
-// Simulation arrays (the scan set is data/scan_set.h, the initial profile data/initial_profile.h).
-void FreeSimulationArrays();
+// The simulation arrays are distributions/simulation_arrays.h, the scan set data/scan_set.h, the initial
+// profile data/initial_profile.h.
 // Installs the extension of the initial profile into the clamps of the fit limits.
 void InstallInitialProfileExtension();
 

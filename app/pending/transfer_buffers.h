@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/lamm_pbox.h"          // TLammPBoxTransfer: Lamm-solution settings dialog
+#include "app/params_box.h"         // TParamsBoxTransfer: model-parameter dialog
 #include "planning/kiva_dialog.h"  // TKivaTransfer: planning tool's parameter dialog
 
-struct TParamsBoxTransfer {};   // model-parameter dialog
 struct TPriorParamsTransfer {}; // prior-probability dialog
 struct TFloToolTransfer {};     // fluorescence-tool dialog
 struct TDensgradTransfer {};    // density-gradient dialog

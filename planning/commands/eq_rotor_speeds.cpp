@@ -33,18 +33,19 @@ void TXLAWindow::CmEstimateEqRotorSpeeds() {
         !AskFloat(Mhigh, 0.0f, true, "highest Mw of interest (Da)", caption) ||
         !AskFloat(rb, 7.2f, true, "bottom (cm)", caption))
         return;
-    MessageBox(this,
-               "for predicting meniscus position, consider in 12 mm centerpieces\n130 ul -> ~6.8 cm\n170 ul -> "
-               "~6.65 cm\n200 ul -> ~6.55",
-               eqCaption);
+    MessageBox(
+        this,
+        "for predicting meniscus position, consider in 12 mm centerpieces\n130 ul -> ~6.8 cm\n170 ul -> "
+        "~6.65 cm\n200 ul -> ~6.55",
+        eqCaption);
     if (!AskFloat(rm, 6.7f, true, "meniscus (cm)", caption)) return;
 
     const float vbarRho = fVbar * fBufferDensity;
-    const char* refusal = !(Mlow > 0)       ? "the lowest Mw of interest must be above 0"
-                          : !(Mhigh > 0)    ? "the highest Mw of interest must be above 0"
-                          : !(rm < rb)      ? "the meniscus must lie below the bottom"
+    const char* refusal = !(Mlow > 0)      ? "the lowest Mw of interest must be above 0"
+                          : !(Mhigh > 0)   ? "the highest Mw of interest must be above 0"
+                          : !(rm < rb)     ? "the meniscus must lie below the bottom"
                           : !(vbarRho < 1) ? "vbar times the buffer density must be below 1"
-                                            : nullptr;
+                                           : nullptr;
     if (refusal) {
         MessageBox(this, refusal, caption);
         return;
@@ -95,17 +96,18 @@ void TXLAWindow::CmEstimateEqRotorSpeeds() {
     }
 
     Repaint(this);
-    MessageBox(this,
-               FormatResult("first rotor speed of %.0f rpm brings highest Mw in c(b)/c(m) = %.1f", {e.rpm1, 5.0}) +
-                   FormatResult("\nsecond rotor speed of %.0f rpm brings lowest Mw in c(b)/c(m) = %.1f",
-                                {e.rpm2, 10.0}) +
-                   FormatResult("\nthird rotor speed of %.0f rpm brings lowest Mw close to meniscus depletion",
-                                {e.rpm3}) +
-                   "\n\nWhat we see in the plot are the distributions for the lowest Mw (blue),\nthe highest Mw "
-                   "(red), and the average (black)\n(all normalized to unit loading concentration)." +
-                   FormatResult("\n\nAt 4C, moderately globular proteins would need at least %.0f h to reach the "
-                                "first equilibrium at a constant rotor speed",
-                                {hours}) +
-                   "\n\nConsider smart overspeeding with toEQ tool",
-               eqCaption);
+    MessageBox(
+        this,
+        FormatResult("first rotor speed of %.0f rpm brings highest Mw in c(b)/c(m) = %.1f", {e.rpm1, 5.0}) +
+            FormatResult("\nsecond rotor speed of %.0f rpm brings lowest Mw in c(b)/c(m) = %.1f",
+                         {e.rpm2, 10.0}) +
+            FormatResult("\nthird rotor speed of %.0f rpm brings lowest Mw close to meniscus depletion",
+                         {e.rpm3}) +
+            "\n\nWhat we see in the plot are the distributions for the lowest Mw (blue),\nthe highest Mw "
+            "(red), and the average (black)\n(all normalized to unit loading concentration)." +
+            FormatResult("\n\nAt 4C, moderately globular proteins would need at least %.0f h to reach the "
+                         "first equilibrium at a constant rotor speed",
+                         {hours}) +
+            "\n\nConsider smart overspeeding with toEQ tool",
+        eqCaption);
 }

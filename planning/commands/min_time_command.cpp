@@ -1,5 +1,5 @@
-// Minimize Time to Equilibrium (874) of the analysis menus: the planning engine for the non-interacting species
-// model, shown in the auxiliary plot of the main window.
+// Minimize Time to Equilibrium (874) of the analysis menus: the planning engine for the non-interacting
+// species model, shown in the auxiliary plot of the main window.
 #include "planning/min_time_to_eq.h"
 
 #include <cmath>
@@ -62,8 +62,8 @@ void SetSpecies(float maxSeconds) {
     SetPlanningSpecies(maxSeconds, n, loading, s, D);
 }
 
-// Scores p and returns the plan's time to equilibrium (h) as pAppEqSim holds it (the objective's score when it
-// does not reach equilibrium, kFailedPlanScore when it cannot be simulated).
+// Scores p and returns the plan's time to equilibrium (h) as pAppEqSim holds it (the objective's score when
+// it does not reach equilibrium, kFailedPlanScore when it cannot be simulated).
 float PlanHours(float* p, TXLAWindow* window) {
     const long double score = SpeedStepObjective(p, window);
     if (score >= kFailedPlanScore || !pAppEqSim || pAppEqSim->fTimeToEqRms < 0.f) return kFailedPlanScore;
@@ -98,8 +98,8 @@ float* Difference(const CApproachToEqSim* sim, float g) {
     return d;
 }
 
-// The radial inset in the upper right of the auxiliary plot; the optimised curve only when the best simulation
-// holds profiles.
+// The radial inset in the upper right of the auxiliary plot; the optimised curve only when the best
+// simulation holds profiles.
 void BuildInset(const CApproachToEqSim* ref, const CApproachToEqSim* best) {
     FreeKivaRadialPlot();
     if (!HasProfiles(ref)) return;
@@ -223,7 +223,8 @@ float CalculateMinimumTimeToEq(TXLAWindow* window) {
             if (pRepeatHook) {
                 pRepeatHook(window, repeat);
             } else {
-                // a pass with exact speeds, then one with speeds rounded to 100 rpm; a key press ends its pass
+                // a pass with exact speeds, then one with speeds rounded to 100 rpm; a key press ends its
+                // pass
                 fStepParamScale = 1.0f;
                 OptimizeSpeedStepsSimplex(window);
                 bFitAbort = 0;
@@ -261,8 +262,9 @@ float CalculateMinimumTimeToEq(TXLAWindow* window) {
                 !AskFloat(maxScans, maxScans, true, "max # of scans per step", kCaption) ||
                 !AskFloat(finalScans, finalScans, true, "# of final scans", kCaption))
                 return 0;
-            WriteSimEQUMethod(bestSim, szMinTimeResultsPath.c_str(), cycle, TruncateToInt(Slot(kKivaTemperature)),
-                              TruncateToInt(std::floor(finalScans)), TruncateToInt(std::floor(maxScans)), true);
+            WriteSimEQUMethod(bestSim, szMinTimeResultsPath.c_str(), cycle,
+                              TruncateToInt(Slot(kKivaTemperature)), TruncateToInt(std::floor(finalScans)),
+                              TruncateToInt(std::floor(maxScans)), true);
         }
     }
 
@@ -272,12 +274,13 @@ float CalculateMinimumTimeToEq(TXLAWindow* window) {
 }
 
 void TXLAWindow::CmMinimizeTimeToEquilibrium() {
-    MessageBox(this,
-               "Please Note:  This estimate is only a guide for the order of magnitude it's really going to take. "
-               "It does not take into account chemical reactions.\nOne needs to experimentally verify attainment "
-               "of equilibrium by sequential scans, if possible in 3 to 6 h intervals. (See the tool for testing "
-               "attainment of equilibrium in the Loading Options menu.)",
-               kCaption);
+    MessageBox(
+        this,
+        "Please Note:  This estimate is only a guide for the order of magnitude it's really going to take. "
+        "It does not take into account chemical reactions.\nOne needs to experimentally verify attainment "
+        "of equilibrium by sequential scans, if possible in 3 to 6 h intervals. (See the tool for testing "
+        "attainment of equilibrium in the Loading Options menu.)",
+        kCaption);
     if (!bModelDiscreteSpecies) {
         MessageBox(this, "switching to non-interacting species model", kCaption);
         SelectDiscreteSpeciesModel(this);
@@ -290,7 +293,8 @@ void TXLAWindow::CmMinimizeTimeToEquilibrium() {
 
     // the simulated span: 1.5 times the closed-form estimate of the slower species taking part
     if (bSpeciesDistribution) {
-        MessageBox(this, "...need to implement maximum time calculation... please enter manually (h)", kCaption);
+        MessageBox(this, "...need to implement maximum time calculation... please enter manually (h)",
+                   kCaption);
         if (!AskFloat(fMaxSimTimeHours, fMaxSimTimeHours, true, "max sim time (h)", kCaption)) return;
     } else {
         const float eps = Slot(kKivaEpsilon), rpm = Slot(kKivaFinalRpm), T = Slot(kKivaTemperature);
@@ -298,15 +302,16 @@ void TXLAWindow::CmMinimizeTimeToEquilibrium() {
         float hours = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM1, fKivaDensity, Slot(kKivaVbar), bottom,
                                                        meniscus, fKivaD1, eps);
         if (SecondSpeciesTakesPart()) {
-            const float second = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM2, fKivaDensity, fKivaVbar2, bottom,
-                                                                  meniscus, fKivaD2, eps);
+            const float second = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM2, fKivaDensity, fKivaVbar2,
+                                                                  bottom, meniscus, fKivaD2, eps);
             if (second > hours) hours = second;
         }
         if (!std::isfinite(hours) || !(hours > 0.f)) {
-            MessageBox(this,
-                       "cannot estimate the time to equilibrium from these parameters - please check the species, "
-                       "the solvent and the solution column in the parameter box",
-                       kCaption);
+            MessageBox(
+                this,
+                "cannot estimate the time to equilibrium from these parameters - please check the species, "
+                "the solvent and the solution column in the parameter box",
+                kCaption);
             return;
         }
         fMaxSimTimeHours = hours;
@@ -317,7 +322,8 @@ void TXLAWindow::CmMinimizeTimeToEquilibrium() {
     char note[1024];
     const std::string folder = szMinTimeResultsPath;
     if (bRunGivenSpeedFile)
-        std::snprintf(note, sizeof note, "[%s]epsilon = %.4f: t(const) = %.0f h, t(opt) = %.0f h, saved in %s",
+        std::snprintf(note, sizeof note,
+                      "[%s]epsilon = %.4f: t(const) = %.0f h, t(opt) = %.0f h, saved in %s",
                       szSpeedProfileFileName.c_str(), double(Slot(kKivaEpsilon)), double(fConstSpeedTeqHours),
                       double(fBestTimeToEq), folder.c_str());
     else

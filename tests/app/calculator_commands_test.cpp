@@ -21,7 +21,8 @@ constexpr const char* kSequenceCaption = "CALCULATE VBAR, EXT280 AND DNDC FROM S
 class TProteinSequenceTest : public TCalculatorTest {
   protected:
     // Runs the command on text with the three closing questions answered by their defaults.
-    std::vector<std::string> RunSequence(const std::string& text, std::initializer_list<const char*> before = {}) {
+    std::vector<std::string> RunSequence(const std::string& text,
+                                         std::initializer_list<const char*> before = {}) {
         TScript::AnswerTextEditor(text);
         Inputs(before);
         Inputs({"20", "1.334", "580"});
@@ -68,7 +69,8 @@ TEST_F(TProteinSequenceTest, CysteinesAskForDisulfides) {
 
 TEST_F(TProteinSequenceTest, AmbiguousAndUnknownLetters) {
     TScript::AnswerTextEditor("BOUX");
-    TScript::AnswerBox(kSequenceCaption, "found B in sequence = either N or D: averaging values from both", kIdOk);
+    TScript::AnswerBox(kSequenceCaption, "found B in sequence = either N or D: averaging values from both",
+                       kIdOk);
     TScript::AnswerBox(kSequenceCaption, "found O in sequence: will be ignored", kIdOk);
     TScript::AnswerBox(kSequenceCaption, "found U in sequence: unknown will be ignored", kIdOk);
     TScript::AnswerBox(kSequenceCaption, "found X in sequence: unknown will be ignored", kIdOk);
@@ -85,10 +87,11 @@ TEST_F(TProteinSequenceTest, AmbiguousAndUnknownLetters) {
 TEST_F(TProteinSequenceTest, EmptyTextShowsNoResult) {
     const auto boxes = RunSequence("");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("0 amino acids read:\nmass = 18.0 Da\nmolar extinction coefficient: 0 OD280/Mcm\n"
-                             "vbar (20.0C, Cohn-Edsall, standard temp coefficient) = no result ml/g",
-                             0),
-              0u)
+    EXPECT_EQ(
+        boxes[0].rfind("0 amino acids read:\nmass = 18.0 Da\nmolar extinction coefficient: 0 OD280/Mcm\n"
+                       "vbar (20.0C, Cohn-Edsall, standard temp coefficient) = no result ml/g",
+                       0),
+        0u)
         << boxes[0];
     EXPECT_NE(boxes[0].find("fringe coefficient (fringe/[M cm]) = no result"), std::string::npos);
 }
@@ -101,7 +104,8 @@ TEST_F(TProteinSequenceTest, DerivedValuesOfOneResidueType) {
     const double np2 = (2 * R + vCE) / (vCE - R), ns = 1.334;
     const double g590 = 1.5 * vCE * ns * (np2 - ns * ns) / (np2 + 2 * ns * ns);
     EXPECT_NEAR(NumberAfter(boxes[0], "dndc (25C, 590 nm) = "), g590, 1e-4) << boxes[0];
-    EXPECT_NEAR(NumberAfter(boxes[0], "Cohn-Edsall, standard temp coefficient) = "), vCE - 5 * 0.000425, 1e-4);
+    EXPECT_NEAR(NumberAfter(boxes[0], "Cohn-Edsall, standard temp coefficient) = "), vCE - 5 * 0.000425,
+                1e-4);
 }
 
 // ----- HydroPro -----
@@ -120,10 +124,12 @@ class THydroProTest : public TCalculatorTest {
     }
     // A stand-in HydroPro: records its working folder and writes the results file given.
     void InstallStandIn(const std::string& results) {
-        WriteText("hydropro7cmsd.exe", "#!/bin/sh\npwd > cwd.txt\nprintf '" + results + "' > teststruct.res\n");
+        WriteText("hydropro7cmsd.exe",
+                  "#!/bin/sh\npwd > cwd.txt\nprintf '" + results + "' > teststruct.res\n");
         std::filesystem::permissions(PathOf("hydropro7cmsd.exe"), std::filesystem::perms::owner_all);
     }
-    void QueueRun(const char* nsig, int nResultBoxButton = kIdOk, const char* resultCaption = "HYDROPRO RESULTS") {
+    void QueueRun(const char* nsig, int nResultBoxButton = kIdOk,
+                  const char* resultCaption = "HYDROPRO RESULTS") {
         TScript::AnswerBox("HYDROPRO", "", kIdYes);
         TScript::AnswerBox("ATTENTION", "Please select the pdb structure file.", kIdOk);
         TScript::AnswerBox("no HYDROPRO file", "user guide", kIdNo);
@@ -136,13 +142,14 @@ class THydroProTest : public TCalculatorTest {
             TScript::AnswerBox("ATTENTION", "SIGMIN", kIdOk);
             Inputs({"1", "2"});
         }
-        for (const char* what : {"temperature", "density", "viscosity", "molecular weight", "partial-specific"}) {
+        for (const char* what :
+             {"temperature", "density", "viscosity", "molecular weight", "partial-specific"}) {
             TScript::AnswerBox("ATTENTION", what, kIdOk);
-            TScript::AnswerInput(what == std::string("temperature")  ? "293.15"
-                                 : what == std::string("density")    ? "0.99823"
-                                 : what == std::string("viscosity")  ? "0.01002"
+            TScript::AnswerInput(what == std::string("temperature")        ? "293.15"
+                                 : what == std::string("density")          ? "0.99823"
+                                 : what == std::string("viscosity")        ? "0.01002"
                                  : what == std::string("molecular weight") ? "-1"
-                                                                     : "0.73");
+                                                                           : "0.73");
         }
         TScript::AnswerBox("ATTENTION", "Results files will be saved in folder", kIdOk);
         TScript::AnswerBox(resultCaption, "", nResultBoxButton);
@@ -150,22 +157,24 @@ class THydroProTest : public TCalculatorTest {
 };
 
 TEST_F(THydroProTest, InputFileOfTheDefaults) {
-    const std::string expected = "teststruct\nteststruct\nteststruct.pdb\n3.20,\t\t!AER, radius of atomic elements\n"
-                                 "-1,\t\t!NSIG\n293.1,\t\t!Temperature (K)\n0.01002,\t\t!Solvent viscosity (Poise)\n"
-                                 "-1.0,\t\t!Mw (Da)\n0.7300,\t\t!vbar (ml/g)\n0.99823,\t\t!Solvent density (g/ml)\n"
-                                 "0,\n0,\n0,\n0,\n*                   ";
+    const std::string expected =
+        "teststruct\nteststruct\nteststruct.pdb\n3.20,\t\t!AER, radius of atomic elements\n"
+        "-1,\t\t!NSIG\n293.1,\t\t!Temperature (K)\n0.01002,\t\t!Solvent viscosity (Poise)\n"
+        "-1.0,\t\t!Mw (Da)\n0.7300,\t\t!vbar (ml/g)\n0.99823,\t\t!Solvent density (g/ml)\n"
+        "0,\n0,\n0,\n0,\n*                   ";
     EXPECT_EQ(HydroProInputText("teststruct", THydroProParameters(), -1), expected);
     const std::string two = HydroProInputText("teststruct", THydroProParameters(), 2);
     EXPECT_NE(two.find("\n2,\t\t!NSIG\n1.00,\t\t!NSIG\n2.00,\t\t!NSIG\n293.1,"), std::string::npos) << two;
 }
 
 TEST_F(THydroProTest, ResultsText) {
-    const std::string text = HydroProResultsText(
-        "head\n*** first problem\nx\n ***second\r\nTranslational\n Sedimentation coefficient:  4.2E-13 s\nend");
-    EXPECT_EQ(text.rfind("Error Messages:\n*** first problem\n***second\n\n\nSedimentation coefficient:  4.2E-13 s"
-                         "\n\n(Compare experimental s-values at the same conditions",
-                         0),
-              0u)
+    const std::string text = HydroProResultsText("head\n*** first problem\nx\n ***second\r\nTranslational\n "
+                                                 "Sedimentation coefficient:  4.2E-13 s\nend");
+    EXPECT_EQ(
+        text.rfind("Error Messages:\n*** first problem\n***second\n\n\nSedimentation coefficient:  4.2E-13 s"
+                   "\n\n(Compare experimental s-values at the same conditions",
+                   0),
+        0u)
         << text;
     EXPECT_EQ(HydroProResultsText("nothing").rfind("\n\n(Compare", 0), 0u);
 }
@@ -182,23 +191,25 @@ TEST_F(THydroProTest, RunsTheProgramInItsOwnResultsFolder) {
     EXPECT_EQ(std::filesystem::current_path().string(), cwd);
     const std::string folder = PathOf("HydroPro/teststruct_");
     EXPECT_TRUE(std::filesystem::exists(folder + "/teststruct.pdb"));
-    EXPECT_NE(ReadText("HydroPro/teststruct_/hydropro.dat").find("2,\t\t!NSIG\n1.00,\t\t!NSIG\n2.00,\t\t!NSIG\n"),
-              std::string::npos);
-    EXPECT_EQ(ReadText("HydroPro/teststruct_/hydropro.bat").rfind("echo starting hydropro\nhydropro7cmsd.exe\n", 0),
-              0u);
+    EXPECT_NE(
+        ReadText("HydroPro/teststruct_/hydropro.dat").find("2,\t\t!NSIG\n1.00,\t\t!NSIG\n2.00,\t\t!NSIG\n"),
+        std::string::npos);
+    EXPECT_EQ(
+        ReadText("HydroPro/teststruct_/hydropro.bat").rfind("echo starting hydropro\nhydropro7cmsd.exe\n", 0),
+        0u);
     // started directly, without arguments, from the copy in the results folder, which is its working folder
     const auto starts = TScript::Records("start");
     ASSERT_GE(starts.size(), 1u);
     EXPECT_EQ(starts[0].sText, folder + "/hydropro7cmsd.exe");
     EXPECT_EQ(starts[0].sDetail, "wait");
-    EXPECT_EQ(std::filesystem::canonical(ReadText("HydroPro/teststruct_/cwd.txt").substr(
-                  0, ReadText("HydroPro/teststruct_/cwd.txt").find('\n'))),
+    EXPECT_EQ(std::filesystem::canonical(ReadText("HydroPro/teststruct_/cwd.txt")
+                                             .substr(0, ReadText("HydroPro/teststruct_/cwd.txt").find('\n'))),
               std::filesystem::canonical(folder));
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1].sText, "xdg-open\n" + folder + "/teststruct.res");
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().rfind("Error Messages:\n*** first\n*** second\n\n\nSedimentation coefficient:  5.1E-13 s",
-                                 0),
+    EXPECT_EQ(boxes.back().rfind(
+                  "Error Messages:\n*** first\n*** second\n\n\nSedimentation coefficient:  5.1E-13 s", 0),
               0u)
         << boxes.back();
 
@@ -238,7 +249,8 @@ TEST_F(THydroProTest, MissingExecutableIsLocatedOrDownloaded) {
     TScript::AnswerOpenFiles({PathOf("no-such-file.exe")});
     TScript::AnswerBox("ERROR", "could not copy", kIdOk);
     const auto boxes = Run(CM_START_HYDROPRO);
-    EXPECT_EQ(boxes.back(), "could not copy " + PathOf("no-such-file.exe") + " to " + PathOf("hydropro7cmsd.exe"));
+    EXPECT_EQ(boxes.back(),
+              "could not copy " + PathOf("no-such-file.exe") + " to " + PathOf("hydropro7cmsd.exe"));
 }
 
 // ----- second moment -----
@@ -367,8 +379,8 @@ std::string BeadModelText(const std::vector<std::pair<int, double>>& models) {
     std::string text = "BEMINE output\n";
     for (const auto& [N, D] : models) {
         char line[200];
-        std::snprintf(line, sizeof line, "  Number of Surface Patches   %d\n  other 1.0\n  DTT(EXACT) =  %.6E cm2/s\n",
-                      N, D);
+        std::snprintf(line, sizeof line,
+                      "  Number of Surface Patches   %d\n  other 1.0\n  DTT(EXACT) =  %.6E cm2/s\n", N, D);
         text += line;
     }
     return text;
@@ -402,15 +414,18 @@ TEST(BeadModel, ParsesAndExtrapolates) {
 }
 
 TEST_F(TCalculatorTest, BeadModelCommand) {
-    WriteText("bemine.out", BeadModelText({{100, 7.5e-7}, {400, 6.0e-7 + 1e-5 / 400}, {800, 6.0e-7 + 1e-5 / 800},
+    WriteText("bemine.out", BeadModelText({{100, 7.5e-7},
+                                           {400, 6.0e-7 + 1e-5 / 400},
+                                           {800, 6.0e-7 + 1e-5 / 800},
                                            {1600, 6.0e-7 + 1e-5 / 1600}}));
     Inputs({"100000", "0.73"});
     TScript::AnswerOpenFiles({PathOf("bemine.out")});
     TScript::AnswerBox("read BEST/BEMINE", "extrapolation of 3 largest models to 1/N = 0 gives D = ", kIdYes);
     auto boxes = Run(CM_EXTRACT_S_FROM_BEAD_MODEL);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("reading " + PathOf("bemine.out") + "\nfound 4 D-values:\n1600 triangles - D = ", 0),
-              0u)
+    EXPECT_EQ(
+        boxes[0].rfind("reading " + PathOf("bemine.out") + "\nfound 4 D-values:\n1600 triangles - D = ", 0),
+        0u)
         << boxes[0];
     EXPECT_NEAR(NumberAfter(boxes[0], "s-value of "), 6.678, 0.002) << boxes[0];
     ASSERT_NE(pAuxPlot, nullptr);

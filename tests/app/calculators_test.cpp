@@ -1,4 +1,5 @@
-// The hydrodynamic and statistical calculators: their questions, result texts and the one setting they change.
+// The hydrodynamic and statistical calculators: their questions, result texts and the one setting they
+// change.
 #include <cmath>
 #include <cstdlib>
 
@@ -53,12 +54,14 @@ TEST_F(TCalculatorTest, S20wOfWaterIsUnchangedAndKeepsTheEnteredVbar20) {
     TScript::AnswerBox("CALCUALTE s(xp) TO s(20,w)", "converts to s(20,w) = 5.000 ", kIdOk);
     TScript::AnswerBox("", "transform another s-value under same conditions?", kIdYes);
     Inputs({"10"});
-    TScript::AnswerBox("CALCUALTE s(xp) TO s(20,w)", "s(xp) of 10.000 S converts to s(20,w) = 10.000 ", kIdOk);
+    TScript::AnswerBox("CALCUALTE s(xp) TO s(20,w)", "s(xp) of 10.000 S converts to s(20,w) = 10.000 ",
+                       kIdOk);
     TScript::AnswerBox("", "transform another s-value under same conditions?", kIdNo);
     const auto boxes = Run(CM_CALC_S20W);
     ASSERT_EQ(boxes.size(), 4u);
-    EXPECT_EQ(boxes[0], "v(xp)=0.740 ml/g, v(20,w) = 0.740 ml/g, density=0.9982 g/ml, viscosity=0.0100 Poise:\n "
-                        "s(xp) of 5.000 S converts to s(20,w) = 5.000 ");
+    EXPECT_EQ(boxes[0],
+              "v(xp)=0.740 ml/g, v(20,w) = 0.740 ml/g, density=0.9982 g/ml, viscosity=0.0100 Poise:\n "
+              "s(xp) of 5.000 S converts to s(20,w) = 5.000 ");
     EXPECT_FLOAT_EQ(fVbar20, 0.74f);
     EXPECT_FLOAT_EQ(fVbar, 0.73f);
 }
@@ -79,8 +82,9 @@ TEST_F(TCalculatorTest, PressureOfTheSolutionColumn) {
     TScript::AnswerBox("CALCULATE RADIAL DILUTION", "", kIdOk);
     const auto boxes = Run(CM_CALC_PRESSURE);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "pressure at the bottom is 217.131 bar\npressure in the middle of the solution column is "
-                        "103.631 bar");
+    EXPECT_EQ(boxes[0],
+              "pressure at the bottom is 217.131 bar\npressure in the middle of the solution column is "
+              "103.631 bar");
 }
 
 TEST_F(TCalculatorTest, CancelEndsWithoutResult) {
@@ -88,9 +92,10 @@ TEST_F(TCalculatorTest, CancelEndsWithoutResult) {
         int nCommand;
         int nAnswered;
     };
-    for (Case c : {Case{CM_CALC_S_OF_M_SPHERE, 2}, Case{CM_CALC_AXIAL_RATIOS, 6}, Case{CM_CALC_FRICTION_FORCE, 0},
-                   Case{CM_CALC_SPREAD_RATIO, 4}, Case{CM_CALC_M_OF_S, 1}, Case{CM_CALC_VARIANCE_RATIO, 2},
-                   Case{CM_CALC_S20W, 3}, Case{CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, 2}}) {
+    for (Case c :
+         {Case{CM_CALC_S_OF_M_SPHERE, 2}, Case{CM_CALC_AXIAL_RATIOS, 6}, Case{CM_CALC_FRICTION_FORCE, 0},
+          Case{CM_CALC_SPREAD_RATIO, 4}, Case{CM_CALC_M_OF_S, 1}, Case{CM_CALC_VARIANCE_RATIO, 2},
+          Case{CM_CALC_S20W, 3}, Case{CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, 2}}) {
         TScript::ClearTranscript();
         for (int i = 0; i < c.nAnswered; ++i)
             TScript::AnswerInput("1");
@@ -119,8 +124,8 @@ TEST_F(TCalculatorTest, VarianceRatio) {
     EXPECT_NEAR(NumberAfter(boxes[0], "(n1=2, n2=2) is "), 19.0, 1e-3) << boxes[0];
     EXPECT_NE(boxes[0].find("at a 95.0% confidence level"), std::string::npos) << boxes[0];
     EXPECT_NEAR(NumberAfter(boxes[0], "critical relative rmsd increase is a factor of "), 4.3589, 1e-4);
-    EXPECT_NEAR(NumberAfter(boxes[1], "for current rmsd (0.010000): critical value is "), 0.01 * std::sqrt(19.0),
-                1e-5);
+    EXPECT_NEAR(NumberAfter(boxes[1], "for current rmsd (0.010000): critical value is "),
+                0.01 * std::sqrt(19.0), 1e-5);
     EXPECT_EQ(TScript::Records("input").at(1).sDetail, "1000.000000");
 
     // with scans the degrees of freedom default to the points inside the fit limits
@@ -146,9 +151,10 @@ TEST_F(TCalculatorTest, RadialDilution) {
     EXPECT_NE(boxes[0].find("with the meniscus at 6.000 cm would have a boundary position of 6.308cm"),
               std::string::npos)
         << boxes[0];
-    EXPECT_NE(boxes[0].find("in the last scan\nradial dilution reduces the plateau concentration at the time of "
-                            "the last scan to 90.484% of the loading concentration"),
-              std::string::npos);
+    EXPECT_NE(
+        boxes[0].find("in the last scan\nradial dilution reduces the plateau concentration at the time of "
+                      "the last scan to 90.484% of the loading concentration"),
+        std::string::npos);
     EXPECT_NE(boxes[0].find("to t(last scan) is 95.163% of the loading"), std::string::npos);
     // mean of (1 - e^-0.05)/0.05 and (1 - e^-0.1)/0.1
     const double all = 50.0 * ((1 - std::exp(-0.05)) / 0.05 + (1 - std::exp(-0.1)) / 0.1);
@@ -160,7 +166,8 @@ TEST_F(TCalculatorTest, RadialDilution) {
     TScript::AnswerBox("CALCULATE RADIAL DILUTION", "", kIdOk);
     boxes = Run(CM_CALC_RADIAL_DILUTION);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("a non-diffusing particle with s = -5.000 S \nwith the bottom at 7.200 cm", 0), 0u);
+    EXPECT_EQ(boxes[0].rfind("a non-diffusing particle with s = -5.000 S \nwith the bottom at 7.200 cm", 0),
+              0u);
     EXPECT_NE(boxes[0].find("radial dilution increases"), std::string::npos);
 
     TScript::ClearTranscript();
@@ -177,7 +184,8 @@ TEST_F(TCalculatorTest, ScanCalculatorsDoNothingWithoutScans) {
 }
 
 TEST_F(TCalculatorTest, HelpModeOffersHelpOnlyWhereTheTableSaysSo) {
-    for (int command : {CM_CALC_AXIAL_RATIOS, CM_CALC_S_OF_M_SPHERE, CM_CALC_M_OF_S, CM_CALC_VARIANCE_RATIO}) {
+    for (int command :
+         {CM_CALC_AXIAL_RATIOS, CM_CALC_S_OF_M_SPHERE, CM_CALC_M_OF_S, CM_CALC_VARIANCE_RATIO}) {
         TScript::ClearTranscript();
         pWindow->bHelpMode = true;
         TScript::AnswerBox("HELP", "", kIdNo);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/model_reset.h"
+#include "distributions/simulation_arrays.h"
 #include "lamm/lamm_settings.h"
 #include "run_fit_fixture.h"
 
@@ -163,8 +164,16 @@ TEST_F(ModelResetTest, SelectingAModelResetsThenSetsItsFlagsAndCheckMark) {
     for (int k = 1; k <= kFitVectorSlots; ++k) EXPECT_EQ(pnFitVectorFlags[k], k == 23 ? 1 : 0) << k;
     EXPECT_EQ(pfFitVector[9], 0.0f);
     EXPECT_EQ(pfFitVector[23], 0.2f);
-    vPendingEngineCalls.clear();
+    FreeSimulationArrays();
     RebuildSimulationArrays(true);
     RebuildSimulationArrays(false); // no arrays yet: nothing to rebuild
-    EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"ResizeSimulationArrays(200)"});
+    EXPECT_FALSE(SimulationArraysExist());
+    ASSERT_EQ(AllocSimulationArrays(), 1);
+    EXPECT_EQ(SimulationArraysSize(), 200);
+    nGridSizeInUse = 150;
+    RebuildSimulationArrays(true); // zone models: resized to the size in use
+    EXPECT_EQ(SimulationArraysSize(), 150);
+    RebuildSimulationArrays(false);
+    EXPECT_TRUE(SimulationArraysExist());
+    FreeSimulationArrays();
 }

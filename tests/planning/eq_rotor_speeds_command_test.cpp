@@ -38,8 +38,8 @@ class EqRotorSpeedsTest : public TProgramFolderTest {
         FreePlotArrays(nullptr);
         TProgramFolderTest::TearDown();
     }
-    std::string Run(const char* low, const char* high, const char* bottom = "7.2", const char* meniscus = "6.7",
-                    const char* caption = "CALCULATE MINIMUM TIME TO EQ") {
+    std::string Run(const char* low, const char* high, const char* bottom = "7.2",
+                    const char* meniscus = "6.7", const char* caption = "CALCULATE MINIMUM TIME TO EQ") {
         for (const char* a : {low, high, bottom})
             TScript::AnswerInput(a);
         TScript::AnswerBox("CALCULATE MINIMUM TIME TO EQ", "for predicting meniscus position", kIdOk);
@@ -55,13 +55,15 @@ class EqRotorSpeedsTest : public TProgramFolderTest {
 
 TEST_F(EqRotorSpeedsTest, ThreeSpeedsProfilesAndTime) {
     const std::string text = Run("20000", "200000");
-    EXPECT_EQ(text.rfind("first rotor speed of 4200 rpm brings highest Mw in c(b)/c(m) = 5.0\nsecond rotor speed of "
-                         "16000 rpm brings lowest Mw in c(b)/c(m) = 10.0\nthird rotor speed of 27000 rpm brings "
-                         "lowest Mw close to meniscus depletion",
-                         0),
+    EXPECT_EQ(text.rfind(
+                  "first rotor speed of 4200 rpm brings highest Mw in c(b)/c(m) = 5.0\nsecond rotor speed of "
+                  "16000 rpm brings lowest Mw in c(b)/c(m) = 10.0\nthird rotor speed of 27000 rpm brings "
+                  "lowest Mw close to meniscus depletion",
+                  0),
               0u)
         << text;
-    EXPECT_NE(text.find("would need at least 116 h to reach the first equilibrium"), std::string::npos) << text;
+    EXPECT_NE(text.find("would need at least 116 h to reach the first equilibrium"), std::string::npos)
+        << text;
     EXPECT_EQ(TScript::Records("box").back().sCaption, "CALCULATE MINIMUM TIME TO EQ");
 
     // every plotted point is the closed form with r-weighted sector mean 1; P7..P9 the means of their pairs
@@ -80,9 +82,9 @@ TEST_F(EqRotorSpeedsTest, ThreeSpeedsProfilesAndTime) {
         ASSERT_EQ(curve->pX->nCount, 100);
         for (int j = 0; j < 100; ++j) {
             const double r = curve->pX->Element(j);
-            const double expected = c < 6 ? closed(masses[c / 3], speeds[c % 3], r)
-                                          : 0.5 * (closed(masses[0], speeds[c % 3], r) +
-                                                   closed(masses[1], speeds[c % 3], r));
+            const double expected =
+                c < 6 ? closed(masses[c / 3], speeds[c % 3], r)
+                      : 0.5 * (closed(masses[0], speeds[c % 3], r) + closed(masses[1], speeds[c % 3], r));
             EXPECT_NEAR(curve->pY->Element(j), expected, 1e-4 * expected) << c << " " << j;
         }
     }
@@ -106,8 +108,9 @@ TEST_F(EqRotorSpeedsTest, RefusesMeaninglessInputs) {
     struct Case {
         const char *low, *high, *bottom, *meniscus, *text;
     };
-    for (const Case& c : {Case{"0", "1000", "7.2", "6.7", "lowest Mw"}, Case{"1000", "-1", "7.2", "6.7", "highest Mw"},
-                          Case{"1000", "2000", "7.2", "7.2", "meniscus"}}) {
+    for (const Case& c :
+         {Case{"0", "1000", "7.2", "6.7", "lowest Mw"}, Case{"1000", "-1", "7.2", "6.7", "highest Mw"},
+          Case{"1000", "2000", "7.2", "7.2", "meniscus"}}) {
         TScript::ClearTranscript();
         FreePlotArrays(nullptr);
         const std::string text = Run(c.low, c.high, c.bottom, c.meniscus, "ESTIMATE EQ ROTOR SPEED");
@@ -117,7 +120,9 @@ TEST_F(EqRotorSpeedsTest, RefusesMeaninglessInputs) {
     }
     fVbar = 1.1f;
     TScript::ClearTranscript();
-    EXPECT_NE(Run("1000", "2000", "7.2", "6.7", "ESTIMATE EQ ROTOR SPEED").find("vbar times the buffer density"), std::string::npos);
+    EXPECT_NE(
+        Run("1000", "2000", "7.2", "6.7", "ESTIMATE EQ ROTOR SPEED").find("vbar times the buffer density"),
+        std::string::npos);
     fVbar = 0.73f;
 }
 

@@ -1,5 +1,5 @@
-// Minimize Time to Equilibrium (874) on the short column: the reference span, the optimisation's span, the best
-// of the repeats, the result files, the plot with its inset and the status text.
+// Minimize Time to Equilibrium (874) on the short column: the reference span, the optimisation's span, the
+// best of the repeats, the result files, the plot with its inset and the status text.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,9 +125,10 @@ TEST_F(MinTimeTest, CommandOnTheShortColumnWritesAndPlotsItsResults) {
     // the reference simulated 1.5 x the estimate; the optimisation up to the reference's time to equilibrium
     ASSERT_NE(pAppEqSimConstSpeed, nullptr);
     const KivaParam* p = fSimAppEqParams;
-    const float estimate = 1.5f * EstimateTimeToEquilibrium(p[kKivaFinalRpm].f, p[kKivaTemperature].f, fKivaM1,
-                                                           fKivaDensity, p[kKivaVbar].f, p[kKivaBottom].f,
-                                                           p[kKivaMeniscus].f, fKivaD1, p[kKivaEpsilon].f);
+    const float estimate =
+        1.5f * EstimateTimeToEquilibrium(p[kKivaFinalRpm].f, p[kKivaTemperature].f, fKivaM1, fKivaDensity,
+                                         p[kKivaVbar].f, p[kKivaBottom].f, p[kKivaMeniscus].f, fKivaD1,
+                                         p[kKivaEpsilon].f);
     EXPECT_FLOAT_EQ(fMaxSimTimeHours, estimate);
     const CApproachToEqSim* ref = pAppEqSimConstSpeed;
     EXPECT_NEAR(ref->pfTimeHours[ref->nTimePoints], estimate, 0.05 * estimate);
@@ -150,7 +151,8 @@ TEST_F(MinTimeTest, CommandOnTheShortColumnWritesAndPlotsItsResults) {
     EXPECT_EQ(pKivaRadialPlot->nTop, 150);
     EXPECT_EQ(pKivaApproachPlot, nullptr); // the live plot of the optimisation is gone
     char expected[256];
-    std::snprintf(expected, sizeof expected, "epsilon = 0.0010: t(const) = %.0f h, t(opt) = %.0f h, saved in ",
+    std::snprintf(expected, sizeof expected,
+                  "epsilon = 0.0010: t(const) = %.0f h, t(opt) = %.0f h, saved in ",
                   double(fConstSpeedTeqHours), double(fBestTimeToEq));
     EXPECT_EQ(pWindow->szResultNote, expected + szMinTimeResultsPath);
     TScript::ClearTranscript();

@@ -1,0 +1,57 @@
+// The command "Set fit limits for meniscus & bottom" and Update.
+#include "app/help.h"
+#include "app/matrix_box.h"
+#include "app/paint.h"
+#include "app/txla_window.h"
+#include "fitting/fit_limits.h"
+#include "fitting/fit_state.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "numerics/services/services.h"
+
+namespace {
+constexpr int kHelpContextFitLimits = 321;
+constexpr float kAutoHalfWidth = 0.02f; // cm, the range that a 0 ("auto") answer gives
+} // namespace
+
+void TXLAWindow::CmSetMeniscusBottomLimits() {
+    if (OfferHelpInsteadOfCommand(this, kHelpContextFitLimits)) return;
+    if (!bElectrophoresisGeometry) {
+        static const char* const kRow1[] = {nullptr, "meniscus", "low limit (0=auto)", "up limit (0=auto)"};
+        static const char* const kRow2[] = {nullptr, "bottom", "low limit (0=auto)", "up limit (0=auto)"};
+        static const char* const* const kLabels[] = {nullptr, kRow1, kRow2};
+        float afRow1[4] = {0, fMeniscus, fMinMeniscus, fMaxMeniscus};
+        float afRow2[4] = {0, fBottom, fMinBottom, fMaxBottom};
+        float* aRows[3] = {nullptr, afRow1, afRow2};
+        if (!RunGetMatrixBox(this, 2, 3, aRows, kLabels, "set meniscus+limits")) return;
+        fMeniscus = afRow1[1];
+        fMinMeniscus = afRow1[2] > 0.0f ? afRow1[2] : fMeniscus - kAutoHalfWidth;
+        fMaxMeniscus = afRow1[3] > 0.0f ? afRow1[3] : fMeniscus + kAutoHalfWidth;
+        fBottom = afRow2[1];
+        fMinBottom = afRow2[2] > 0.0f ? afRow2[2] : fBottom - kAutoHalfWidth;
+        fMaxBottom = afRow2[3] > 0.0f ? afRow2[3] : fBottom + kAutoHalfWidth;
+        bUserFitLimits = 1;
+    } else {
+        const char* pszCaption = "SET RANGE FOR MENISCUS VARIATION";
+        const float fOfferedMax = bMeniscusFitWarned ? fMaxMeniscus : fMeniscus + kAutoHalfWidth;
+        AskPositiveFloat(fMaxMeniscus, fOfferedMax, true, "enter upper limit (0 for auto default)",
+                         pszCaption);
+        if (fMaxMeniscus > 0.0f) {
+            const float fOfferedMin = bMeniscusFitWarned ? fMinMeniscus : fMeniscus - kAutoHalfWidth;
+            AskPositiveFloat(fMinMeniscus, fOfferedMin, true, "enter lower limit (0 for auto default)",
+                             pszCaption);
+        }
+        if (fMaxMeniscus <= 0.0f || fMinMeniscus <= 0.0f) {
+            bUserFitLimits = 0;
+            SetDefaultMeniscusBottomLimits();
+        } else {
+            bUserFitLimits = 1;
+        }
+    }
+    Repaint(this);
+}
+
+void TXLAWindow::CmUpdate() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    Invalidate(true);
+}

@@ -1,0 +1,233 @@
+// Generate > Single and Generate > Series: synthetic data sets of the current discrete-species model.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/help.h"
+#include "app/pending/params_services.h"
+#include "app/txla_window.h"
+#include "data/scan_set.h"
+#include "fitting/fit_limits.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_options.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/services/services.h"
+#include "platform/dc.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr const char* kTitle = "GENERATE DATA";
+constexpr float kDefaultMeniscus = 6.2f; // cm, for a model without a meniscus
+constexpr float kGeneratedBottom = 7.2f; // cm
+constexpr float kPathLength = 1.2f;      // cm, the cell of the self-association extinction
+constexpr float kWaterDensity20 = 0.99823f;
+
+bool Ask(TXLAWindow* pWindow, float& fValue, const char* pszPrompt) {
+    return AskPositiveFloatInWindow(pWindow, fValue, fValue, true, pszPrompt, kTitle) != 0;
+}
+
+// "simulate with rotor acceleration phase?": Yes asks the acceleration; No or a Cancel there give -1.
+float AskAcceleration(TXLAWindow* pWindow) {
+    if (MessageBox(pWindow, "simulate with rotor acceleration phase?", kTitle, TBoxButtons::YesNo) != kIdYes)
+        return -1.0f;
+    float fAcceleration = 200.0f;
+    return Ask(pWindow, fAcceleration, "acceleration (rpm/sec)") ? fAcceleration : -1.0f;
+}
+
+// The save dialog of the generated data: the chosen path need not exist; an existing file asks before it
+// is overwritten.
+bool ChooseGeneratedFile(TXLAWindow* pWindow, std::string& path) {
+    TFileDialogRequest request = pWindow->ofnFiles.request;
+    request.sTitle = "save generated data as";
+    request.sProposedName = "0000x.RA0";
+    request.bMultiSelect = false;
+    return RunSaveFileDialog(pWindow, request, path);
+}
+
+// The self-association models: extinction, total concentration and association constants.
+bool AskSelfAssociation(TXLAWindow* pWindow) {
+    if (!(bModelMonomerDimer || bModelMonomerTrimer || bModelMonomerDimerTetramer ||
+          bModelMonomerTetramerOctamer))
+        return true;
+    float fExtinction = 100000.0f, fConcentration = 1.0f;
+    if (!Ask(pWindow, fExtinction, "extinction coefficient [M^-1cm^-1]")) return false;
+    const double e = double(fExtinction) * kPathLength;
+    if (!Ask(pWindow, fConcentration, "total molar concentration [uM]")) return false;
+    fLoadingConcentration = pfFitVector[11] = float(e * fConcentration * 1e-6);
+    float fKa = 5e5f, fKa2 = 5e5f;
+    if (bModelMonomerDimer) {
+        if (!Ask(pWindow, fKa, "Ka12 [1/M]")) return false;
+        fLogKa = pfFitVector[3] = float(std::log10(2.0 * fKa / e));
+    } else if (bModelMonomerTrimer) {
+        if (!Ask(pWindow, fKa, "Ka13 [1/M]")) return false;
+        fLogKa = pfFitVector[3] = float(std::log10(3.0 * fKa / (e * e)));
+    } else if (bModelMonomerDimerTetramer) {
+        if (!Ask(pWindow, fKa, "Ka12 [1/M]")) return false;
+        if (!Ask(pWindow, fKa2, "Ka14 [1/M]")) return false;
+        fMultiLogK1 = pfFitVector[3] = float(std::log10(fKa / e));
+        fMultiLogK2 = pfFitVector[7] = float(std::log10(4.0 * fKa2 / (e * e * e)));
+    } else {
+        if (!Ask(pWindow, fKa, "Ka14 [1/M]")) return false;
+        fMultiLogK1 = pfFitVector[3] = float(std::log10(4.0 * fKa / (e * e * e)));
+        if (!Ask(pWindow, fKa2, "Ka18 [1/M]")) return false;
+        fMultiLogK2 = pfFitVector[7] = float(std::log10(8.0 * fKa2 / std::pow(e, 7.0)));
+    }
+    return true;
+}
+
+// An empty file.
+void Touch(const std::string& path) {
+    if (std::FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
+}
+
+// Asks the length of a list and then its entries (1-based). False on Cancel.
+bool AskList(TXLAWindow* pWindow, const char* pszCount, const char* pszEntry, float fDefault,
+             std::vector<float>& list) {
+    float fCount = 2.0f;
+    list.assign(1, 0.0f);
+    if (!Ask(pWindow, fCount, pszCount)) return false;
+    const int n = int(std::floor(fCount));
+    list.assign(std::size_t(std::max(n, 0) + 1), fDefault);
+    for (int k = 1; k <= n; ++k) {
+        char szPrompt[96];
+        std::snprintf(szPrompt, sizeof szPrompt, pszEntry, k);
+        if (!Ask(pWindow, list[std::size_t(k)], szPrompt)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TXLAWindow::CmGenerateSingle() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (bVanHoldeWeischet) {
+        MessageBox(this, "no simulation for van Holde-Weischet boundaries implemented", kTitle);
+        return;
+    }
+    if (bModelContinuous)
+        bSpeciesByMolarMass = 1;
+    else
+        bSpeciesByMolarMass =
+            MessageBox(this, "Fit with M and s instead D and s?", kTitle, TBoxButtons::YesNo) == kIdYes;
+    float fDr = 0.001f, fRotorSpeed = 50000.0f, fInterval = 300.0f, fScans = 50.0f, fNoise = 0.01f;
+    if (!Ask(this, fDr, "density of points dr (cm)")) return;
+    if (!Ask(this, fRotorSpeed, "rotor speed (rpm)")) return;
+    const float fAcceleration = AskAcceleration(this);
+    if (!Ask(this, fInterval, "time interval of scans (sec)")) return;
+    if (!Ask(this, fScans, "number of simulated scans")) return;
+    if (!Ask(this, fNoise, "std of noise (OD)")) return;
+
+    UnpackParameterVector();
+    if (fMeniscus == 0.0f) fMeniscus = kDefaultMeniscus;
+    fBottom = kGeneratedBottom;
+    PackParameterVector();
+    SetDefaultMeniscusBottomLimits();
+    if (!AskSelfAssociation(this)) return;
+
+    CmParameters();
+    std::string path;
+    if (!ChooseGeneratedFile(this, path)) return;
+    ShowWaitCursor();
+    bComputing = 1;
+    GenerateSyntheticScanSet(this, 0, fDr, fRotorSpeed, fAcceleration, fNoise, fInterval, 0.0f, int(fScans),
+                             path);
+    ShowArrowCursor();
+    bComputing = 0;
+}
+
+void TXLAWindow::CmGenerateSeries() {
+    if (bVanHoldeWeischet || bModelContinuous || !bModelDiscreteSpecies) return;
+    CmParameters();
+    if (!bParametersConfirmed) return;
+    std::string path;
+    if (!ChooseGeneratedFile(this, path)) return;
+
+    std::vector<float> dr, speeds, noises, menisci, traces;
+    float fInterval = 300.0f, fScans = 0.0f, fOffset = 0.0f, fAcceleration = -1.0f;
+    if (!AskList(this, "# radial increments?", "%d - density of points dr (cm)", 0.001f, dr)) return;
+    if (!AskList(this, "# rotor speeds?", "%d - rotor speed (rpm)?", 50000.0f, speeds)) return;
+    fAcceleration = AskAcceleration(this);
+    if (!Ask(this, fInterval, "time interval of scans (sec)")) return;
+    if (!Ask(this, fScans, "number of simulated scans (0 for auto)")) return;
+    if (!AskList(this, "# noise levels?", "%d - noise level?", 0.01f, noises)) return;
+    if (!AskList(this, "# menisci?", "%d - meniscus (cm)?", 6.2f, menisci)) return;
+    if (!AskList(this, "# trace concentrations?", "%d - 2nd species concentration (%%)?", 1.0f, traces))
+        return;
+    for (std::size_t k = 1; k < traces.size(); ++k)
+        traces[k] /= 100.0f;
+    if (!Ask(this, fOffset, "directory # offset")) return;
+
+    const TPathParts chosen = SplitPath(path);
+    const std::string fileName = chosen.sName + chosen.sExtension;
+    const int nOffset = int(std::floor(fOffset));
+    bGenerateSeriesRunning = 1;
+    int nCounter = 0;
+    for (std::size_t a = 1; a < dr.size(); ++a)
+        for (std::size_t b = 1; b < speeds.size(); ++b)
+            for (std::size_t c = 1; c < noises.size(); ++c)
+                for (std::size_t d = 1; d < menisci.size(); ++d)
+                    for (std::size_t e = 1; e < traces.size(); ++e) {
+                        ++nCounter;
+                        const float fMeniscusNow = menisci[d], fTrace = traces[e];
+                        pfFitVector[13] = fMeniscus = fMeniscusNow;
+                        pfFitVector[10] = pfConcentration[2] = fTrace;
+                        const std::string folder = chosen.sFolder + std::to_string(nOffset + nCounter) + "/";
+                        if (!CreateFolder(folder.substr(0, folder.size() - 1))) {
+                            MessageBox(this, "could not create new directory", "");
+                            break; // the rest of this innermost pass
+                        }
+                        if (std::FILE* f = std::fopen(
+                                (folder + "info_" + std::to_string(nCounter) + ".txt").c_str(), "w")) {
+                            std::fprintf(
+                                f, "%f (percent ctrace)\n%f (dr)\n%f (omega)\n%f (noise)\n%f (meniscus)\n",
+                                double(100.0f * fTrace), double(dr[a]), double(speeds[b]), double(noises[c]),
+                                double(fMeniscusNow));
+                            std::fclose(f);
+                        }
+                        char sz[5][64];
+                        std::snprintf(sz[0], 64, "tracepercent=%.3f", double(100.0f * fTrace));
+                        std::snprintf(sz[1], 64, "dr=%.4f_cm", double(dr[a]));
+                        std::snprintf(sz[2], 64, "omega=%.0f_rpm", double(speeds[b]));
+                        std::snprintf(sz[3], 64, "noise=%.3f", double(noises[c]));
+                        std::snprintf(sz[4], 64, "meniscus=%.3f", double(fMeniscusNow));
+                        for (const char* pszMarker : sz)
+                            Touch(folder + pszMarker + ".info");
+                        {
+                            TClientDC dc(*this);
+                            dc.TextOut(10, 50, folder);
+                        }
+                        UnpackParameterVector();
+                        fBottom = kGeneratedBottom;
+                        PackParameterVector();
+                        SetDefaultMeniscusBottomLimits();
+                        fFitLeftLim = fMeniscus + 0.01f;
+
+                        const float fAllowance =
+                            fAcceleration >= 0.0f ? speeds[b] / fAcceleration + 10.0f : 0.0f;
+                        int nScansNow = int(fScans);
+                        if (!(fScans > 0.0f)) {
+                            const double dOmega = double(speeds[b]) * 2.0 * 3.14159265358979 / 60.0;
+                            nScansNow = int(std::floor(std::log(double(fFitRightLim) / double(fMeniscus)) /
+                                                       (dOmega * dOmega * 1e-13 * double(pfS[1])) /
+                                                       double(fInterval)));
+                        }
+                        bComputing = 1;
+                        ShowWaitCursor();
+                        GenerateSyntheticScanSet(this, 0, dr[a], speeds[b], fAcceleration, noises[c],
+                                                 fInterval, fAllowance, nScansNow, folder + fileName);
+                        const float fDensityBefore = fBufferDensity;
+                        fBufferDensity = kWaterDensity20;
+                        WriteXpFile(this, folder + "xp" + std::to_string(nOffset + nCounter) + ".xp");
+                        fBufferDensity = fDensityBefore;
+                        ShowArrowCursor();
+                        bComputing = 0;
+                    }
+    bGenerateSeriesRunning = 0;
+}

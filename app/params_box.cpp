@@ -1,0 +1,103 @@
+// The model-parameter dialog: its controls, its transfer buffer and its close check.
+#include "app/params_box.h"
+
+#include "data/scan_file.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "numerics/services/paths.h"
+#include "numerics/services/services.h"
+#include "numerics/services/sounds.h"
+#include "resources/resources.h"
+
+const std::array<int, kParamsBoxControlCount> kParamsBoxOrder = {
+    401, 402, 403, 404, 405, 406, 407, // species 1
+    408, 409, 410, 411, 412, 413, 414, // species 2
+    415, 416, 417, 418, 419, 420, 421, // species 3
+    422, 423, 424, 425, 426, 427, 428, // species 4
+    429, 430, 431, 455, 432, 433, 434, 435, 436, 437, 438, 439, 440, 441,
+    442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454};
+
+std::size_t TParamsBoxTransfer::IndexOf(int nControl) {
+    for (std::size_t k = 0; k < kParamsBoxOrder.size(); ++k)
+        if (kParamsBoxOrder[k] == nControl) return k;
+    return 0;
+}
+
+void InitParamsBoxBuffer(TParamsBoxTransfer& buffer) {
+    buffer = TParamsBoxTransfer{};
+    for (int j = 0; j < 4; ++j) {
+        buffer.State(401 + 7 * j) = true;
+        buffer.State(402 + 7 * j) = true;
+        buffer.State(403 + 7 * j) = false;
+        buffer.State(404 + 7 * j) = true;
+    }
+    buffer.State(430) = true;
+    buffer.State(431) = true;
+    buffer.State(441) = true;
+}
+
+namespace {
+
+const TDialogDef& ResourceOf(int nResource) {
+    const TDialogDef* pDef = ParamsBoxDialog(nResource);
+    return pDef ? *pDef : *ParamsBoxDialog(306);
+}
+
+// The edits in the order of the close check, each a number (false) or a non-negative number (true).
+struct TEditCheck {
+    int nControl;
+    bool bNonNegative;
+};
+constexpr TEditCheck kEditChecks[] = {{405, false}, {412, false}, {419, false}, {406, false},
+                                      {413, true},  {420, false}, {407, false}, {414, false},
+                                      {421, false}, {433, false}, {435, false}, {437, false},
+                                      {438, true},  {439, true},  {440, true},  {443, false}};
+// Not tested in the buffer-mismatch variant of the discrete-species model, where they hold "buffer".
+constexpr TEditCheck kFourthColumnChecks[] = {{426, true}, {428, false}, {427, false}};
+
+bool Passes(const std::string& text, const TEditCheck& check) {
+    return check.bNonNegative ? IsNonNegativeNumber(text.c_str()) : IsNumber(text.c_str());
+}
+
+} // namespace
+
+TParamsBox::TParamsBox(TWindow* parent, int nResource, TParamsBoxTransfer& buffer)
+    : TDialog(parent, ResourceOf(nResource)) {
+    for (int nControl : kParamsBoxOrder) {
+        if (ParamsBoxControlIsEdit(nControl))
+            BindEdit(nControl, buffer.Text(nControl));
+        else
+            BindCheck(nControl, buffer.State(nControl));
+    }
+}
+
+void TParamsBox::SetupWindow() {
+    TDialog::SetupWindow();
+    if (HasControl(kParamsMofsText)) SetControlText(kParamsMofsText, "M(s) (kDa/S) in " + szMofsPath);
+}
+
+bool TParamsBox::CanClose() {
+    if (bDlsData && bModelDiscreteSpecies) {
+        for (int j = 0; j < 4; ++j)
+            if (IsChecked(404 + 7 * j) && IsChecked(403 + 7 * j)) {
+                MessageBox(this, "linear dependent floating parameters for modeling DLS data",
+                           "Parameter Error");
+                return false;
+            }
+    }
+    if (bModelInvariantD && !(TextToFloat(GetControlText(419).c_str()) > 0.0f)) {
+        MessageBox(this, "diffusion coefficient must be positive", "Parameter Error");
+        return false;
+    }
+    bool bValid = true;
+    for (const TEditCheck& c : kEditChecks)
+        bValid = bValid && Passes(GetControlText(c.nControl), c);
+    const bool bBufferMismatchVariant = bModelDiscreteSpecies && bBufferMismatch;
+    if (!bBufferMismatchVariant)
+        for (const TEditCheck& c : kFourthColumnChecks)
+            bValid = bValid && Passes(GetControlText(c.nControl), c);
+    if (bValid) return true;
+    PlayErrorSound();
+    MessageBox(this, "Invalid Entry", "Input Error");
+    return false;
+}

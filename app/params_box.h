@@ -1,0 +1,52 @@
+// TParamsBox: the dialog of the model parameters. One set of 55 controls (401 to 455) bound to one transfer
+// buffer that the main window keeps for the whole run; the 47 dialog resources (resources/dialog_params.cpp)
+// give them labels, positions and visibility per model. The Parameters command fills the buffer from the
+// parameter store, runs the dialog on the resource of the current model and reads the buffer back.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/dialogs.h"
+
+constexpr int kParamsBoxControlCount = 55;
+// The controls in the order of the buffer: per species column j = 0..3 the check boxes 401+7j to 404+7j
+// and the edits 405+7j to 407+7j; then 429, 430, 431, 455, 432, 433, 434, 435, 436, 437, 438, 439, 440,
+// 441, 442, 443 and 444 to 454.
+extern const std::array<int, kParamsBoxControlCount> kParamsBoxOrder;
+
+// The transfer buffer: the state (check boxes and radio buttons) or the text (edits) of every control, in
+// the order of kParamsBoxOrder. Texts are kept whole.
+struct TParamsBoxTransfer {
+    struct TField {
+        bool bState = false;
+        std::string sText;
+    };
+    std::array<TField, kParamsBoxControlCount> fields;
+
+    bool& State(int nControl) { return fields[IndexOf(nControl)].bState; }
+    bool State(int nControl) const { return fields[IndexOf(nControl)].bState; }
+    std::string& Text(int nControl) { return fields[IndexOf(nControl)].sText; }
+    const std::string& Text(int nControl) const { return fields[IndexOf(nControl)].sText; }
+    static std::size_t IndexOf(int nControl); // position in kParamsBoxOrder (0 for an unknown id)
+};
+
+// The first states: included 1, concentration floated 1, M or D floated 0, s floated 1 in all four
+// columns; every text empty; 429 = 0, 430 = 1; TI noise 1, RI noise 0; baseline, meniscus and bottom not
+// floated; 441 = 1; 442 and 444 to 454 = 0.
+void InitParamsBoxBuffer(TParamsBoxTransfer& buffer);
+
+class TParamsBox : public TDialog {
+  public:
+    // nResource: one of the 47 resources (an unknown id falls back to 306). buffer (not owned) must
+    // outlive the dialog.
+    TParamsBox(TWindow* parent, int nResource, TParamsBoxTransfer& buffer);
+
+    void SetupWindow() override; // 588: the real path of the M(s) table
+    // The close check, in this order, stopping at the first failure with the dialog open and the entries as
+    // typed: light-scattering data with the discrete-species model and both the s and the R fit box of a
+    // species checked ("linear dependent floating parameters for modeling DLS data", "Parameter Error");
+    // c(s) with invariant D and edit 419 not positive ("diffusion coefficient must be positive"); then
+    // every edit must hold a number or a non-negative number (error sound, "Invalid Entry", "Input Error").
+    bool CanClose() override;
+};

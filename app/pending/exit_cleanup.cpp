@@ -1,4 +1,0 @@
-// Stand-in for the simulation arrays that Exit frees.
-#include "app/pending/startup_services.h"
-
-void FreeSimulationArrays() {}

@@ -1,0 +1,110 @@
+// The simulation arrays of the special Lamm solvers (adaptive single species, moving frame, self-association,
+// hetero-association), the radial grids built on them, the state those solvers share with the recording of
+// simulated scans (distributions/scan_recording.h), and the analytical pieces that model evaluations use
+// instead of a solver: the Faxen boundary, the complementary error function, the back-diffusion test and
+// the radial corrections of a recorded profile (fluorescence convolution, bottom shadow, absorbance
+// convolution).
+//
+// The arrays are 1-based doubles [1..N], N = nGridSizeInUse (fitting/model_flags.h), each a zero-filled
+// block of N + 1 doubles. They stay allocated between evaluations; a resize frees them and loses every
+// content (the grid is rebuilt by the allocation). User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+class TXLAWindow; // the main window: only handed on, never dereferenced here
+class CCurve;
+class CVector;
+
+// ---- Lamm solver state: filled by the variant evaluation before each solver call ----
+extern double dCurrentTime;      // s, simulated time of the current profile
+extern double dTimeStep;         // s, current step (1.0 at start)
+extern int nSolverIterations;    // steps taken
+extern int iNextScan;            // position in time order of the next scan to record
+extern double dNextScanTime;     // s, time of that scan
+extern char bKeepStepping;       // the solver steps while this is set
+extern char bRecordPending;      // the solver lands exactly on dNextRecordTime
+extern double dNextRecordTime;   // s
+extern double dSolverRotorSpeed; // rpm
+extern double dSpeciesS;         // S, the species (or grid point) being simulated
+extern double dSpeciesD;         // cm^2/s
+extern int iCurrentSpecies;      // 1..4, the species whose signal is recorded
+extern char bAccelerating;
+extern double dAccelerationDuration, dAccelerationRate, dAccelerationStepParameter, dStepControlLimit;
+extern TXLAWindow* pProgressWindow; // the window of the read-outs, or null
+// The error flags bSolverTridiagError and bSolverDiscretizationError: fitting/lamm_error_report.h.
+
+extern int iCurrentGridPoint; // the grid point whose kernel column the recording fills (continuous models)
+extern float fCurrentM;       // its molar mass, g/mol
+
+// ---- switches of the evaluations read by the recording ----
+extern char bShowSimulationProgress; // live display during a simulation (Run, Generate)
+extern char bSolveAmplitudes;        // the amplitudes are solved linearly after each simulation
+extern char bSimulateToEquilibrium;  // the solver runs on after the last scan
+extern char bBackDiffusionShutOff;   // the running solver has shut off back-diffusion
+extern char bShowMReadout;           // the time read-out shows M (set once the hetero-association solver ran)
+
+// ---- corrections of fluorescence optics ----
+struct FluorescenceCorrectionSettings {
+    uint8_t bMagnificationGradient = 0;
+    float fMagnificationGradient = 0; // relative per cm
+    uint8_t bSignalDrift = 0, bLinearDrift = 0, bPhotophysics = 0;
+    float fDriftPerHour = 0, fPhotophysicsRate = 0, fPhotophysicsLevel = 0;
+    uint8_t bExcitationShadow = 0;
+    float fShadowRadius = 0; // cm, radius of the cone that shades the bottom
+    uint8_t bRadialConvolution = 0;
+    float fConvolutionWidth = 0; // cm, width w of the Gaussian
+    float fConvolutionReach = 3; // walk out to reach x w
+};
+extern FluorescenceCorrectionSettings FluorescenceCorrections;
+
+// ---- SimulationSpecies: the arrays, [1..nGridSizeInUse] ----
+extern double* pdRecordedProfile; // the profile as recorded at a scan time
+extern double* pdSimProfile;      // the solver's current profile
+extern double* pdSimRadius;       // the radial grid, cm
+constexpr int kSimWorkArrays = 13;
+extern double* ppdSimWork[kSimWorkArrays]; // solver work arrays
+extern double* ppdSimWorkBlock[4];         // four more, laid end to end in one block
+extern double* ppdMovingFrameWork[17];     // only with the moving hat
+extern double* pdMovingFrameAlias[3];      // three moving-frame pointers into ppdSimWork
+extern double* ppdHeteroWork[34];          // only with the hetero-association model ([0..2] free A, B, AB)
+extern double* ppdSelfAssociationWork[17]; // only with the self-association and nonideal models
+extern CCurve* pMovingFrameCurve;          // display curve of the moving frame with the M read-out
+extern CVector* pMovingFrameX;
+extern CVector* pMovingFrameY;
+
+bool SimulationArraysExist();
+int SimulationArraysSize(); // the grid size they were allocated with (0 when none)
+bool SimulationGridNonuniform();
+
+// 1 when every block the current model needs exists (allocating what is missing), else 0 after freeing all.
+int AllocSimulationArrays();
+// Not allocated: 0 and nothing done. Otherwise frees, sets nGridSizeInUse = n and allocates again.
+int ResizeSimulationArrays(int n);
+// Releases every block and the moving-frame display curve; safe when nothing is allocated.
+void FreeSimulationArrays();
+
+// Fills the grid radii from fMeniscus, fBottom and the algorithm switches (nothing when not allocated or
+// for light-scattering data).
+void BuildSimulationGrid();
+// A grid uniform up to rCut with steps growing beyond it; returns the grid size chosen (never above
+// nGridUpperLimit or the current size).
+int BuildOptimizedClaverieGrid(float rCut);
+// Stretches the last (nonuniform) grid and grades it geometrically to end exactly at the bottom; 1 when
+// rebuilt, 0 when not applicable.
+int BuildBottomGradedGrid(double sigma);
+
+// Back-diffusion may be ignored: the ratio of the mean equilibrium concentration to that at the right fit
+// limit is below dBackDiffusionLevel (or M_b k > 100). False unless bShutOffBackDiffusion, s > 0, D > 0.
+char CanShutOffBackDiffusion(double s, double D);
+
+// erfc(x) by the Chebyshev fit of Numerical Recipes (|error| < 1.2e-7).
+long double ComplementaryErrorFunction(float x);
+// Faxen's approximate boundary at time t into out[1..n] at r[1..n]; w2s = omega^2 s (1/s), D in cm^2/s.
+void FaxenBoundary(float amplitude, double t, const float* r, float* out, int n, float w2s, float D,
+                   float meniscus);
+
+// In-place corrections of a 1-based profile y[1..n] at radii r[1..n].
+void ConvolveSignalRadially(int n, const float* r, float* y);
+void ApplyBottomShadow(int n, const float* r, float* y);
+void ConvolveAbsorbanceRadially(int n, float width, const float* r, float* a);

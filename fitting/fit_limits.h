@@ -1,0 +1,14 @@
+// The ranges within which a floated meniscus and bottom may move (fMinMeniscus .. fMaxMeniscus and
+// fMinBottom .. fMaxBottom of fitting/fit_state.h): set automatically around the current positions, or by the
+// user (the command "Set fit limits for meniscus & bottom"), which bUserFitLimits records.
+#pragma once
+
+extern char bUserFitLimits; // the user set the ranges; every data load clears it (0)
+
+// Unless bUserFitLimits is set: half-widths 0.1 cm for both with fluorescence data, else 0.02 cm for the
+// meniscus and 0.05 cm for the bottom, around fMeniscus and fBottom; then the ranges keep clear of the fitted
+// data: a maximum meniscus not below fFitLeftLim becomes fFitLeftLim - 0.001, a minimum bottom not above
+// fFitRightLim becomes fFitRightLim + 0.001.
+void SetDefaultMeniscusBottomLimits();
+// A data load forgets that the user set the ranges.
+void ClearMeniscusBottomLimitState();

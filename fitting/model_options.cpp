@@ -1,0 +1,28 @@
+#include "fitting/model_options.h"
+
+char bParametersConfirmed = 0;
+char bGenerateSeriesRunning = 0;
+char bNonidealRepulsive = 0, bNonidealSecond = 0, bNonidealPolynomial = 0, bNonidealCsCl = 0;
+char bInvertBand = 0;
+char bNonidealEstimateFromData = 0;
+char bSizeShapePlotSD = 0, bSizeShapePlotMff0 = 0, bSizeShapePlotSM = 0, bSizeShapePlotSR = 0;
+float fRegularization2D = 0.01f;
+float fHybridLsgThreshold = 10.0f;
+int bFitPowerLawKb = 0;
+char bVhwFixedFrame = 0, bFitBoundaryFractions = 0, bAreaFractionOption = 0;
+char bDlsLinearIntegration = 1, bDlsLogTauGrid = 1, bDlsLogTauGridCopy = 1, bDlsTauGrid = 0;
+
+void ResetModelOptions() {
+    bParametersConfirmed = 0;
+    bGenerateSeriesRunning = 0;
+    bNonidealRepulsive = bNonidealSecond = bNonidealPolynomial = bNonidealCsCl = 0;
+    bInvertBand = 0;
+    bNonidealEstimateFromData = 0;
+    bSizeShapePlotSD = bSizeShapePlotMff0 = bSizeShapePlotSM = bSizeShapePlotSR = 0;
+    fRegularization2D = 0.01f;
+    fHybridLsgThreshold = 10.0f;
+    bFitPowerLawKb = 0;
+    bVhwFixedFrame = bFitBoundaryFractions = bAreaFractionOption = 0;
+    bDlsLinearIntegration = bDlsLogTauGrid = bDlsLogTauGridCopy = 1;
+    bDlsTauGrid = 0;
+}

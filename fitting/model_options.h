@@ -1,0 +1,46 @@
+// Switches and values of the models that the parameter dialog sets beside the parameter store and the model
+// settings, and the result of the dialog. Initial values in brackets; ResetModelOptions restores them.
+#pragma once
+
+extern char bParametersConfirmed; // the parameter dialog was last closed with OK (0)
+extern char
+    bGenerateSeriesRunning; // a series of synthetic data sets is generated: exporters take defaults (0)
+
+// ---- SelfAssociationModel: the nonideal single and multiple species ----
+extern char
+    bNonidealRepulsive;      // first nonideal switch: repulsive nonideality (with the second, both set) (0)
+extern char bNonidealSecond; // second nonideal switch (0)
+extern char bNonidealPolynomial; // nonideal single species: polynomial s(c) and D(c) (0)
+extern char bNonidealCsCl;       // nonideal single species: CsCl s(c) and D(c) (molar) (0)
+
+// ---- zone centrifugation ----
+extern char bInvertBand; // buffer lamella over the sample (0)
+
+// ---- nonideal c(s) ----
+extern char bNonidealEstimateFromData; // the nonideality estimate comes from the data, not from the fit (0)
+
+// ---- c(s,ff0): the plot of the size-and-shape distribution; none set: s against f/f0 ----
+extern char bSizeShapePlotSD;   // s-D (0)
+extern char bSizeShapePlotMff0; // M-f/f0 (0)
+extern char bSizeShapePlotSM;   // s-M (0)
+extern char bSizeShapePlotSR;   // s-R (0)
+extern float fRegularization2D; // regularization parameter of the two-dimensional c(s,ff0) (0.01)
+
+// ---- hybrid c(s)/ls-g*(s) ----
+extern float fHybridLsgThreshold; // ls-g*(s) above this s, S (10)
+
+// ---- scaling law and f(M) ----
+extern int bFitPowerLawKb; // bs floats (flag 18) (0)
+
+// ---- area-fraction extrapolation of ls-g*(s) ----
+extern char bVhwFixedFrame;        // the van Holde-Weischet frame stays fixed (0)
+extern char bFitBoundaryFractions; // fit the boundary fractions (0)
+extern char bAreaFractionOption;   // the analysis' own switch, shown in 445 (0)
+
+// ---- light-scattering distributions ----
+extern char bDlsLinearIntegration; // integrate on a linear scale (1)
+extern char bDlsLogTauGrid;        // equidistant log(1/tau) grid (1)
+extern char bDlsLogTauGridCopy;    // the second copy of that option (1)
+extern char bDlsTauGrid;           // equidistant 1/tau grid (0)
+
+void ResetModelOptions();

@@ -1,0 +1,285 @@
+// The meniscus and bottom fit limits, Generate Single and Series, and the power-law calibration.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "app/display_state.h"
+#include "app/power_law_calibration.h"
+#include "fitting/fit_state.h"
+#include "numerics/polling.h"
+#include "numerics/straight_line.h"
+#include "params_fixture.h"
+#include "plot/winplot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(TParamsTest, DefaultLimitsKeepClearOfTheFittedData) {
+    struct Case {
+        const char* pszName;
+        char bFluorescence;
+        float fMeniscus, fBottom, fLeft, fRight;
+        float fMinM, fMaxM, fMinB, fMaxB;
+    };
+    const Case cases[] = {
+        {"absorbance", 0, 6.0f, 7.2f, 6.05f, 7.1f, 5.98f, 6.02f, 7.15f, 7.25f},
+        {"meniscus close to the left limit", 0, 6.04f, 7.2f, 6.05f, 7.1f, 6.02f, 6.049f, 7.15f, 7.25f},
+        {"bottom close to the right limit", 0, 6.0f, 7.2f, 6.05f, 7.17f, 5.98f, 6.02f, 7.171f, 7.25f},
+        {"fluorescence", 1, 6.0f, 7.2f, 6.5f, 6.9f, 5.9f, 6.1f, 7.1f, 7.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        bFluorescenceData = c.bFluorescence;
+        fMeniscus = c.fMeniscus, fBottom = c.fBottom, fFitLeftLim = c.fLeft, fFitRightLim = c.fRight;
+        SetDefaultMeniscusBottomLimits();
+        EXPECT_NEAR(fMinMeniscus, c.fMinM, 1e-5f);
+        EXPECT_NEAR(fMaxMeniscus, c.fMaxM, 1e-5f);
+        EXPECT_NEAR(fMinBottom, c.fMinB, 1e-5f);
+        EXPECT_NEAR(fMaxBottom, c.fMaxB, 1e-5f);
+    }
+}
+
+TEST_F(TParamsTest, MatrixDialogSetsTheLimitsAndKeepsThemUntilALoad) {
+    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    SetDefaultMeniscusBottomLimits();
+    // Row 2, column 3 is the bottom's "up limit (0=auto)".
+    TScript::AnswerDialog(1086, {{989, "6.01"}, {988, "5.9"}, {987, "0"}, {977, "0"}}, kIdOk);
+    pWindow->CmSetMeniscusBottomLimits();
+    const TScriptRecord r = TScript::Records("dialog").at(0);
+    EXPECT_EQ(r.sCaption, "set meniscus+limits");
+    EXPECT_FLOAT_EQ(fMeniscus, 6.01f);
+    EXPECT_FLOAT_EQ(fMinMeniscus, 5.9f);
+    EXPECT_NEAR(fMaxMeniscus, 6.03f, 1e-6f);
+    EXPECT_NEAR(fMaxBottom, 7.22f, 1e-6f); // bottom + 0.02, not + 0.05
+    EXPECT_NEAR(fMinBottom, 7.15f, 1e-6f);
+    EXPECT_EQ(bUserFitLimits, 1);
+    SetDefaultMeniscusBottomLimits();
+    EXPECT_FLOAT_EQ(fMinMeniscus, 5.9f);
+    ClearMeniscusBottomLimitState(); // a data load
+    SetDefaultMeniscusBottomLimits();
+    EXPECT_NEAR(fMinMeniscus, 5.99f, 1e-6f);
+    // Cancel changes nothing.
+    TScript::AnswerDialog(1086, {{989, "9"}}, kIdCancel);
+    pWindow->CmSetMeniscusBottomLimits();
+    EXPECT_FLOAT_EQ(fMeniscus, 6.01f);
+}
+
+TEST_F(TParamsTest, LinearGeometryAsksTheMeniscusRangeAndZeroRestoresTheAutomaticOne) {
+    bElectrophoresisGeometry = 1;
+    fMeniscus = 6.0f, fBottom = 6.4f, fFitLeftLim = 6.1f, fFitRightLim = 6.3f;
+    TScript::AnswerInput("6.05");
+    TScript::AnswerInput("5.95");
+    pWindow->CmSetMeniscusBottomLimits();
+    auto inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].sCaption, "SET RANGE FOR MENISCUS VARIATION");
+    EXPECT_EQ(inputs[0].sText, "enter upper limit (0 for auto default)");
+    EXPECT_EQ(inputs[1].sText, "enter lower limit (0 for auto default)");
+    EXPECT_FLOAT_EQ(fMaxMeniscus, 6.05f);
+    EXPECT_FLOAT_EQ(fMinMeniscus, 5.95f);
+    EXPECT_EQ(bUserFitLimits, 1);
+    TScript::ClearTranscript();
+    TScript::AnswerInput("0");
+    pWindow->CmSetMeniscusBottomLimits();
+    EXPECT_EQ(TScript::Records("input").size(), 1u);
+    EXPECT_EQ(bUserFitLimits, 0);
+    EXPECT_NEAR(fMaxMeniscus, 6.02f, 1e-6f);
+    EXPECT_NEAR(fMinMeniscus, 5.98f, 1e-6f);
+}
+
+TEST_F(TParamsTest, GenerateSingleWithTheDefaults) {
+    const std::string path = PathOf("sim/0000x.RA0");
+    TScript::AnswerBox("GENERATE DATA", "Fit with M and s instead D and s?", kIdYes);
+    for (const char* value : {"0.001", "50000"})
+        TScript::AnswerInput(value);
+    TScript::AnswerBox("GENERATE DATA", "simulate with rotor acceleration phase?", kIdNo);
+    for (const char* value : {"300", "50", "0.01"})
+        TScript::AnswerInput(value);
+    TScript::AnswerDialog(306, {}, kIdOk);
+    TScript::AnswerSaveFile(path);
+    pWindow->CmGenerateSingle();
+    EXPECT_FLOAT_EQ(fMeniscus, 6.2f);
+    EXPECT_FLOAT_EQ(fBottom, 7.2f);
+    EXPECT_EQ(vPendingEngineCalls.back(),
+              "GenerateSyntheticScanSet(0, 0.001, 50000, -1, 0.01, 300, 0, 50, " + path + ")");
+    const auto save = TScript::Records("save-file").at(0);
+    EXPECT_EQ(save.sCaption, "save generated data as");
+    EXPECT_EQ(save.sDetail, "0000x.RA0");
+    EXPECT_EQ(TScript::Records("input").at(0).sCaption, "GENERATE DATA");
+}
+
+TEST_F(TParamsTest, GenerateSingleStoresTheAssociationConstantsInTheirOwnSlots) {
+    Select({&bModelMonomerDimerTetramer});
+    PackParameterVector();
+    TScript::AnswerBox("GENERATE DATA", "Fit with M and s instead D and s?", kIdYes);
+    for (const char* value : {"0.001", "50000"})
+        TScript::AnswerInput(value);
+    TScript::AnswerBox("GENERATE DATA", "simulate with rotor acceleration phase?", kIdNo);
+    for (const char* value : {"300", "50", "0.01", "100000", "1", "1000", "2000"})
+        TScript::AnswerInput(value);
+    TScript::AnswerDialog(331, {}, kIdCancel);
+    TScript::CancelFileDialog();
+    pWindow->CmGenerateSingle();
+    const double e = 1.2e5;
+    EXPECT_NEAR(pfFitVector[3], std::log10(1000.0 / e), 1e-5);
+    EXPECT_NEAR(pfFitVector[7], std::log10(4.0 * 2000.0 / (e * e * e)), 1e-5);
+    EXPECT_NEAR(pfFitVector[11], e * 1e-6, 1e-7);
+    EXPECT_TRUE(vPendingEngineCalls.empty() ||
+                vPendingEngineCalls.back().rfind("GenerateSyntheticScanSet", 0) != 0);
+}
+
+TEST_F(TParamsTest, CancelAtAnyQuestionGeneratesNothing) {
+    TScript::AnswerBox("GENERATE DATA", "Fit with M and s instead D and s?", kIdNo);
+    TScript::AnswerInput("0.001");
+    TScript::CancelInput();
+    pWindow->CmGenerateSingle();
+    TScript::AnswerDialog(400, {}, kIdOk); // species by D since the No above
+    TScript::AnswerSaveFile(PathOf("x.RA0"));
+    TScript::AnswerInput("2");
+    TScript::CancelInput();
+    pWindow->CmGenerateSeries();
+    for (const std::string& call : vPendingEngineCalls)
+        EXPECT_EQ(call.rfind("GenerateSyntheticScanSet", 0), std::string::npos) << call;
+}
+
+TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
+    fs::create_directories(PathOf("series"));
+    const std::string path = PathOf("series/0000x.RA0");
+    LoadScans(1, 5);
+    fFitRightLim = 7.1f;
+    const float fDensity = fBufferDensity;
+    TScript::AnswerDialog(306, {{407, "4"}}, kIdOk);
+    TScript::AnswerSaveFile(path);
+    TScript::AnswerInput("2");
+    TScript::AnswerInput("0.001");
+    TScript::AnswerInput("0.002");
+    TScript::AnswerInput("2");
+    TScript::AnswerInput("50000");
+    TScript::AnswerInput("40000");
+    TScript::AnswerBox("GENERATE DATA", "simulate with rotor acceleration phase?", kIdYes);
+    TScript::AnswerInput("200");
+    TScript::AnswerInput("300");
+    TScript::AnswerInput("0");
+    for (const char* value : {"2", "0.01", "0.02", "2", "6.2", "6.3", "2", "1", "5", "0"})
+        TScript::AnswerInput(value);
+    pWindow->CmGenerateSeries();
+    std::vector<std::string> generated;
+    for (const std::string& call : vPendingEngineCalls)
+        if (call.rfind("GenerateSyntheticScanSet", 0) == 0) generated.push_back(call);
+    ASSERT_EQ(generated.size(), 32u);
+    // The first combination: allowance 50000/200 + 10 s, 41 scans for species 1 (4 S) from 6.2 cm to 7.1 cm.
+    EXPECT_EQ(generated[0], "GenerateSyntheticScanSet(0, 0.001, 50000, 200, 0.01, 300, 260, 41, " +
+                                PathOf("series/1/0000x.RA0") + ")");
+    // Radial increment outermost, trace concentration innermost.
+    EXPECT_NE(generated[16].find("0.002, 50000"), std::string::npos) << generated[16];
+    for (int n = 1; n <= 32; ++n) {
+        const std::string folder = PathOf("series/" + std::to_string(n) + "/");
+        EXPECT_TRUE(fs::exists(folder + "xp" + std::to_string(n) + ".xp")) << n;
+        EXPECT_TRUE(fs::exists(folder + "info_" + std::to_string(n) + ".txt")) << n;
+    }
+    std::ifstream info(PathOf("series/2/info_2.txt"));
+    std::string text((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "5.000000 (percent ctrace)\n0.001000 (dr)\n50000.000000 (omega)\n0.010000 "
+                    "(noise)\n6.200000 (meniscus)\n");
+    for (const char* marker : {"tracepercent=5.000.info", "dr=0.0010_cm.info", "omega=50000_rpm.info",
+                               "noise=0.010.info", "meniscus=6.200.info"})
+        EXPECT_TRUE(fs::exists(PathOf(std::string("series/2/") + marker))) << marker;
+    EXPECT_EQ(bGenerateSeriesRunning, 0);
+    EXPECT_FLOAT_EQ(fBufferDensity, fDensity); // the experiment files were written with water
+}
+
+TEST(StraightLine, FitsExactLinesAndRefusesEqualAbscissae) {
+    const float x[] = {0, 1, 2, 3, 4};
+    const float y[] = {0, 3, 5, 7, 9}; // y = 2 x + 1
+    float a = 0, b = 0;
+    EXPECT_NEAR(FitStraightLine(a, b, x, y, 4), 0.0f, 1e-5f);
+    EXPECT_NEAR(a, 1.0f, 1e-5f);
+    EXPECT_NEAR(b, 2.0f, 1e-5f);
+    const float yNoisy[] = {0, 1, 0, 1, 0}; // mean 0.5, slope 0 ... residuals 4 x 0.25 minus the fitted tilt
+    const float rss = FitStraightLine(a, b, x, yNoisy, 4);
+    EXPECT_NEAR(b, -0.2f, 1e-5f); // (4*2 - 2*10) / (4*30 - 100)
+    EXPECT_NEAR(a, 1.0f, 1e-5f);
+    EXPECT_NEAR(rss, 0.8f, 1e-5f);
+    const float xSame[] = {0, 2, 2, 2};
+    EXPECT_LT(FitStraightLine(a, b, xSame, y, 3), 0.0f);
+}
+
+class TCalibrationTest : public TParamsTest {
+  protected:
+    void SetUp() override {
+        TParamsTest::SetUp();
+        pOldPoll = SetKeyPollHook([] { return TScriptKeyPolled(); });
+    }
+    void TearDown() override {
+        SetKeyPollHook(pOldPoll);
+        TParamsTest::TearDown();
+    }
+    // The key arrives at the second poll; the auxiliary plot on the screen meanwhile is noted.
+    static bool TScriptKeyPolled() {
+        if (pAuxPlot) sShownTitle = pAuxPlot->szTitle;
+        return ++nPolls >= 2;
+    }
+    static inline int nPolls = 0;
+    static inline std::string sShownTitle;
+    KeyPollHook pOldPoll = nullptr;
+
+    void AnswerFile(const std::string& name) {
+        TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "select enter ASCII file with calibration data",
+                           kIdYes);
+        TScript::AnswerOpenFiles({PathOf(name)});
+    }
+};
+
+TEST_F(TCalibrationTest, TwoPointsGiveTheExponentAndTheFactor) {
+    WriteText("calibration.dat", "1\t100\n10\t100000\n");
+    AnswerFile("calibration.dat");
+    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "ks = 2.154e-01, kb = 3.333e-01\naccept?", kIdYes);
+    nPolls = 0;
+    ASSERT_TRUE(CalibrateSMPowerLaw(pWindow.get()));
+    EXPECT_GE(nPolls, 2); // waited for the key
+    EXPECT_NEAR(fPowerLawKb, 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(fPowerLawKs, std::pow(10.0f, -2.0f / 3.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(pfConcentration[3], fPowerLawKs);
+    EXPECT_FLOAT_EQ(pfFitVector[11], fPowerLawKs);
+    EXPECT_FLOAT_EQ(pfExtra[3], fPowerLawKb);
+    EXPECT_FLOAT_EQ(pfFitVector[18], fPowerLawKb);
+    EXPECT_EQ(sShownTitle, "ks = 2.154e-01, kb = 3.333e-01  (press a key to continue...)");
+    EXPECT_EQ(pAuxPlot, nullptr);
+    EXPECT_EQ(bAuxPlotShown, 1);
+}
+
+TEST_F(TCalibrationTest, RefusalsAndUnusableFilesStoreNothing) {
+    const float fKs = fPowerLawKs, fKb = fPowerLawKb;
+    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "select enter ASCII file", kIdNo);
+    EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
+    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "select enter ASCII file", kIdYes);
+    TScript::CancelFileDialog();
+    EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
+    WriteText("calibration.dat", "1\t100\n10\t100000\n");
+    AnswerFile("calibration.dat");
+    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "accept?", kIdNo);
+    EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
+    WriteText("zero.dat", "0\t100\n10\t100000\n");
+    AnswerFile("zero.dat");
+    EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
+    WriteText("same.dat", "1\t100\n10\t100\n");
+    AnswerFile("same.dat");
+    EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
+    EXPECT_EQ(fPowerLawKs, fKs);
+    EXPECT_EQ(fPowerLawKb, fKb);
+}
+
+TEST_F(TCalibrationTest, FailedCalibrationInTheScalingLawDialogOpensItAgain) {
+    Select({&bModelContinuous, &bModelFofM, &bModelScalingLaw});
+    PackParameterVector();
+    TScript::AnswerDialog(888, {{425, "1"}}, kIdOk);
+    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "select enter ASCII file", kIdNo);
+    TScript::AnswerBox("Parameter Error", "calibration of scaling law failed", kIdOk);
+    TScript::AnswerDialog(888, {{425, "0"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(TScript::Records("dialog").size(), 2u);
+    EXPECT_EQ(bParametersConfirmed, 1);
+}
+
+} // namespace

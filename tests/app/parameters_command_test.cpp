@@ -1,0 +1,426 @@
+// The Parameters command: the decision list, the fill and read-back of the dialog and the steps after OK.
+#include <cmath>
+
+#include "app/parameters_command.h"
+#include "params_fixture.h"
+
+namespace {
+
+TEST_F(TParamsTest, DecisionListChoosesTheResourceOfTheModelFlags) {
+    struct Row {
+        const char* pszName;
+        std::function<void()> select;
+        int nResource;
+    };
+    const Row rows[] = {
+        {"exponential equilibrium by M", [] { bEqExponentialModel = 1; }, 306},
+        {"exponential equilibrium by D", [] { bEqExponentialModel = 1, bSpeciesByMolarMass = 0; }, 400},
+        {"discrete by M", [] {}, 306},
+        {"zone by M", [] { bModelZoneCentrifugation = 1; }, 316},
+        {"buffer mismatch by M", [] { bBufferMismatch = 1; }, 574},
+        {"electrophoresis", [] { bSpeciesByMolarMass = 0, bElectrophoresisGeometry = 1; }, 322},
+        {"zone by D", [] { bSpeciesByMolarMass = 0, bModelZoneCentrifugation = 1; }, 317},
+        {"DLS radii", [] { bSpeciesByMolarMass = 0, bDlsStokesRadii = 1; }, 339},
+        {"DLS cumulants", [] { bSpeciesByMolarMass = 0, bDlsCumulants = 1; }, 891},
+        {"buffer mismatch by D", [] { bSpeciesByMolarMass = 0, bBufferMismatch = 1; }, 573},
+        {"discrete by D", [] { bSpeciesByMolarMass = 0; }, 400},
+        {"monomer-dimer by D", [] { Select({&bModelMonomerDimer}), bSpeciesByMolarMass = 0; }, 307},
+        {"monomer-dimer by M", [] { Select({&bModelMonomerDimer}); }, 308},
+        {"1-4-8", [] { Select({&bModelMonomerTetramerOctamer}); }, 330},
+        {"1-2-4", [] { Select({&bModelMonomerDimerTetramer}); }, 331},
+        {"nonideal single", [] { Select({&bModelNonidealSingle}); }, 325},
+        {"nonideal multiple", [] { Select({&bModelNonidealMultiple}); }, 892},
+        {"monomer-trimer by D", [] { Select({&bModelMonomerTrimer}), bSpeciesByMolarMass = 0; }, 309},
+        {"monomer-trimer by M", [] { Select({&bModelMonomerTrimer}); }, 310},
+        {"c(v)",
+         [] {
+             Select({&bModelContinuous, &bModelElectrophoresisCofV});
+         },
+         328},
+        {"c(s,ff0) discrete",
+         [] {
+             Select({&bModelContinuous, &bModelCofSff0Discrete, &bModelCofSff0});
+         },
+         599},
+        {"c(s,ff0)",
+         [] {
+             Select({&bModelContinuous, &bModelCofSff0});
+         },
+         596},
+        {"bimodal",
+         [] {
+             Select({&bModelContinuous, &bModelBimodalFf0});
+         },
+         340},
+        {"bimodal discrete",
+         [] {
+             Select({&bModelContinuous, &bModelBimodalFf0Discrete});
+         },
+         871},
+        {"hybrid",
+         [] {
+             Select({&bModelContinuous, &bModelHybridCsLsg});
+         },
+         951},
+        {"fixed f/f0 vbar",
+         [] {
+             Select({&bModelContinuous, &bModelFixedFf0FloatVbar});
+         },
+         604},
+        {"f(M)",
+         [] {
+             Select({&bModelContinuous, &bModelFofM, &bModelScalingLaw});
+         },
+         888},
+        {"scaling law",
+         [] {
+             Select({&bModelContinuous, &bModelScalingLaw});
+         },
+         873},
+        {"worm-like chain",
+         [] {
+             Select({&bModelContinuous, &bModelWormlikeChain});
+         },
+         605},
+        {"conformational change",
+         [] {
+             Select({&bModelContinuous, &bModelConformationalChange});
+         },
+         329},
+        {"c(s) + discrete D",
+         [] {
+             Select({&bModelContinuous, &bModelCofSDiscrete});
+         },
+         337},
+        {"c(s) + discrete M",
+         [] {
+             Select({&bModelContinuous, &bModelCofSDiscrete2});
+         },
+         338},
+        {"M(s) table",
+         [] {
+             Select({&bModelContinuous, &bModelCofSWithMsTable});
+         },
+         588},
+        {"nonideal c(s)",
+         [] {
+             Select({&bModelContinuous, &bModelNonidealCofS});
+         },
+         586},
+        {"invariant D",
+         [] {
+             Select({&bModelContinuous, &bModelInvariantD, &bModelCofS});
+         },
+         336},
+        {"rods",
+         [] {
+             Select({&bModelContinuous, &bModel521});
+         },
+         332},
+        {"area fractions",
+         [] {
+             Select({&bModelContinuous, &bVanHoldeWeischet, &bAreaFractionExtrapolation});
+         },
+         324},
+        {"ls-g* discrete",
+         [] {
+             Select({&bModelContinuous, &bModelLsgStarDiscrete, &bModelLsgStar});
+         },
+         538},
+        {"ls-g*(v)",
+         [] {
+             Select({&bModelContinuous, &bModelLsgStar, &bModelElectrophoresisLsg});
+         },
+         323},
+        {"zone ls-g*",
+         [] {
+             Select({&bModelContinuous, &bModelLsgStar, &bModelZoneLsg});
+         },
+         327},
+        {"ls-g*",
+         [] {
+             Select({&bModelContinuous, &bModelLsgStar});
+         },
+         319},
+        {"zone c(s)",
+         [] {
+             Select({&bModelContinuous, &bModelCofS, &bModelZoneCofS});
+         },
+         326},
+        {"c(s)",
+         [] {
+             Select({&bModelContinuous, &bModelCofS});
+         },
+         320},
+        {"c(Mb) invariant D",
+         [] {
+             Select({&bModelContinuous, &bModelCofMInvariantD});
+         },
+         321},
+        {"DLS I(D)",
+         [] {
+             Select({&bModelContinuous, &bModelDlsID});
+         },
+         334},
+        {"DLS I(Rh)",
+         [] {
+             Select({&bModelContinuous, &bModelDlsIRh});
+         },
+         333},
+        {"DLS I(Rh,t)",
+         [] {
+             Select({&bModelContinuous, &bModelDlsIRhTime});
+         },
+         335},
+        {"c(M)", [] { Select({&bModelContinuous}); }, 311},
+        {"A + B <-> AB", [] { Select({&bModel267}); }, 318},
+        {"equilibrium A + B <-> AB", [] { Select({&bEqModel523}); }, 318},
+        {"no model flag", [] { Select({}); }, 0},
+    };
+    for (const Row& r : rows) {
+        ResetAll();
+        r.select();
+        EXPECT_EQ(ParamsBoxResourceForModel(), r.nResource) << r.pszName;
+    }
+    ResetAll();
+    bBufferMismatch = 0;
+}
+
+TEST_F(TParamsTest, WithoutAModelFlagNoDialogIsShownAndTheReadBackStillRuns) {
+    Select({});
+    fMeniscus = 6.3f;
+    PackParameterVector();
+    pWindow->ParamsBoxTransfer.Text(435) = "9";
+    pWindow->CmParameters();
+    EXPECT_TRUE(TScript::Records("dialog").empty());
+    EXPECT_EQ(bParametersConfirmed, 1);
+    EXPECT_FLOAT_EQ(fMeniscus, 6.3f); // the buffer was filled from the store and read back
+}
+
+TEST_F(TParamsTest, FillFormatsTheGridLimitsByTheirSizeAndTheCellAndTolerance) {
+    struct Case {
+        float fMin, fMax;
+        const char* pszMin;
+        const char* pszMax;
+    };
+    fLammTolerance = 0.01f;
+    for (const Case c : {Case{0, 20, "0.0", "20.0"}, Case{10000, 50000, "10000", "50000"}}) {
+        ResetAll();
+        Select({&bModelContinuous, &bModelCofS});
+        pfMorD[1] = c.fMin;
+        pfS[1] = c.fMax;
+        fMeniscus = 6.1f;
+        PackParameterVector();
+        TScript::AnswerDialog(320, {}, kIdCancel);
+        pWindow->CmParameters();
+        EXPECT_EQ(Shown(406), c.pszMin);
+        EXPECT_EQ(Shown(407), c.pszMax);
+        EXPECT_EQ(Shown(435), "6.1000");
+        EXPECT_EQ(Shown(438), "1.000");
+    }
+}
+
+TEST_F(TParamsTest, CancelAfterEditingSMaxChangesNothing) {
+    Select({&bModelContinuous, &bModelCofS});
+    pfS[1] = 15.0f;
+    PackParameterVector();
+    const std::vector<float> vector(pfFitVector, pfFitVector + kFitVectorSlots + 1);
+    TScript::AnswerDialog(320, {{407, "30"}}, kIdCancel);
+    pWindow->CmParameters();
+    EXPECT_EQ(bParametersConfirmed, 0);
+    EXPECT_FLOAT_EQ(fGridMax, 15.0f);
+    EXPECT_FLOAT_EQ(pfS[1], 15.0f);
+    EXPECT_EQ(std::vector<float>(pfFitVector, pfFitVector + kFitVectorSlots + 1), vector);
+}
+
+TEST_F(TParamsTest, OkReadsTheEntriesBackAndPacksThem) {
+    fMeniscus = 6.0f;
+    fBottom = 7.2f;
+    PackParameterVector();
+    TScript::AnswerDialog(306, {{406, "66000"}, {407, "5.5"}, {437, "7.25"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(bParametersConfirmed, 1);
+    EXPECT_FLOAT_EQ(pfFitVector[1], 66000.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[5], 5.5f);
+    EXPECT_FLOAT_EQ(pfFitVector[14], 7.25f);
+    EXPECT_EQ(bDataChanged, 1);
+    EXPECT_EQ(Kinds("dialog").size(), 1u);
+}
+
+TEST_F(TParamsTest, HybridDialogGivesItsBorrowedControlsBack) {
+    Select({&bModelContinuous, &bModelHybridCsLsg});
+    bContinuousModelOption = 1;
+    PackParameterVector();
+    UnpackParameterVector();
+    const float fConcentration2 = pfConcentration[2];
+    const int nFitS2 = pnFitS[2];
+    TScript::AnswerDialog(951, {{411, "0"}, {412, "25"}, {418, "1"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_FLOAT_EQ(fHybridLsgThreshold, 25.0f);
+    EXPECT_EQ(bContinuousModelOption, 0);
+    EXPECT_EQ(bFitDiscreteComponentS, 0); // cleared with the option
+    EXPECT_FLOAT_EQ(pfConcentration[2], fConcentration2);
+    EXPECT_EQ(pnFitS[2], nFitS2);
+}
+
+TEST_F(TParamsTest, MultipleNonidealSpeciesAskExtinctionsOnlyForLoadedSpecies) {
+    Select({&bModelNonidealMultiple});
+    PackParameterVector();
+    TScript::AnswerDialog(892, {{443, "0.5"}, {426, "0"}, {411, "1"}}, kIdOk);
+    TScript::AnswerInput("1.1");
+    TScript::AnswerInput("1.2");
+    pWindow->CmParameters();
+    const auto inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].sText, "extinction species 1:");
+    EXPECT_EQ(inputs[0].sCaption, "NONIDEAL COMPONENT 1");
+    EXPECT_EQ(inputs[1].sCaption, "NONIDEAL COMPONENT 2");
+    EXPECT_FLOAT_EQ(NonidealMultipleParameters[2].fValue, 0.5f);
+    EXPECT_EQ(NonidealMultipleParameters[3].bFit, 1);
+    EXPECT_FLOAT_EQ(pfNonidealExtinction[2], 1.2f);
+    EXPECT_FLOAT_EQ(pfFitVector[27], 0.5f);
+}
+
+TEST_F(TParamsTest, MeniscusFloatedTheFirstTimeAsksItsLimitsOnce) {
+    fMeniscus = 6.0f;
+    fBottom = 7.2f;
+    PackParameterVector();
+    TScript::AnswerDialog(306, {{434, "1"}}, kIdOk);
+    TScript::AnswerDialog(1086, {}, kIdOk);
+    pWindow->CmParameters();
+    TScript::AnswerDialog(306, {}, kIdOk);
+    pWindow->CmParameters();
+    int nMatrix = 0;
+    for (const TScriptRecord& r : TScript::Records("dialog"))
+        nMatrix += r.nId == 1086;
+    EXPECT_EQ(nMatrix, 1);
+    EXPECT_EQ(bMeniscusFitWarned, 1);
+    EXPECT_EQ(bFitMeniscus, 1);
+}
+
+TEST_F(TParamsTest, EquilibriumDataSwitchOffTINoise) {
+    bEquilibriumData = 1;
+    TScript::AnswerDialog(306, {{431, "1"}}, kIdOk);
+    TScript::AnswerBox("", "switching off TI noise - not implemented for sed eq data", kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(bFitTINoise, 0);
+    EXPECT_EQ(TScript::Records("box").at(0).sOwner, "main");
+    EXPECT_NE(std::find(vPendingEngineCalls.begin(), vPendingEngineCalls.end(), "RemoveNoiseButtons(0)"),
+              vPendingEngineCalls.end());
+}
+
+TEST_F(TParamsTest, Vbar20FollowsVbarByTheTemperatureOfTheScans) {
+    for (const float fTemperature : {4.0f, 20.3f}) {
+        ResetAll();
+        Select({&bModelContinuous, &bModelCofS});
+        LoadScans(2, 5);
+        for (int i = 1; i <= 2; ++i)
+            pScanHeaders[i].fTemperature = fTemperature;
+        PackParameterVector();
+        fVbar20 = 0.70f;
+        TScript::AnswerDialog(320, {}, kIdOk);
+        if (fTemperature < 10.0f)
+            TScript::AnswerBox("SETTING VBAR PARAMETERS", "set VBAR20 equal to VBAR(4.00C)?", kIdYes);
+        pWindow->CmParameters();
+        EXPECT_FLOAT_EQ(fVbar20, fVbar) << fTemperature;
+        FreeScanSet();
+    }
+}
+
+TEST_F(TParamsTest, LogGridWithSMinZeroIsSwitchedOffAndTheDialogOpensAgain) {
+    Select({&bModelContinuous, &bModelCofS});
+    PackParameterVector();
+    TScript::AnswerDialog(320, {{406, "0"}, {424, "1"}}, kIdOk);
+    TScript::AnswerBox(
+        "", "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm", kIdOk);
+    TScript::AnswerDialog(320, {}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(Shown(424), "0");
+    EXPECT_EQ(bLogGrid, 0);
+    EXPECT_EQ(TScript::Records("box").at(0).sOwner, "none");
+}
+
+TEST_F(TParamsTest, SizeAndShapeWithAnEmptyFrictionalRangeIsReported) {
+    Select({&bModelContinuous, &bModelCofSff0});
+    PackParameterVector();
+    TScript::AnswerDialog(596, {{412, "2"}, {414, "1.5"}, {428, "10"}}, kIdOk);
+    TScript::AnswerDialog(596, {{412, "1"}, {414, "2"}}, kIdOk);
+    pWindow->CmParameters();
+    ASSERT_EQ(vErrors.size(), 1u);
+    EXPECT_EQ(vErrors[0], "Error in bCofSff0: ff0max must be larger than ff0min");
+}
+
+TEST_F(TParamsTest, NonidealFirstComponentAsksItsCoefficients) {
+    bSpeciesByMolarMass = 0;
+    AllocParameterStore();
+    TScript::AnswerDialog(400, {{450, "1"}}, kIdOk);
+    TScript::AnswerInput("-2");
+    TScript::AnswerBox("NONIDEAL COMPONENT 1", "fit ks?", kIdYes);
+    TScript::AnswerInput("-3");
+    TScript::AnswerBox("NONIDEAL COMPONENT 1", "fit kd?", kIdNo);
+    TScript::AnswerInput("3.3");
+    pWindow->CmParameters();
+    const auto inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs[0].sText, "log10(ks/(mg/ml)):");
+    EXPECT_EQ(inputs[1].sText, "log10(kd/(mg/ml)):");
+    EXPECT_EQ(inputs[2].sText, "Signal per mg/ml:");
+    for (const TScriptRecord& r : inputs)
+        EXPECT_EQ(r.sCaption, "NONIDEAL COMPONENT 1");
+    EXPECT_EQ(bModelFlag172, 1);
+    EXPECT_FLOAT_EQ(pfFitVector[20], -2.0f);
+    EXPECT_EQ(pnFitVectorFlags[20], 1);
+    EXPECT_FLOAT_EQ(pfFitVector[21], -3.0f);
+    EXPECT_EQ(pnFitVectorFlags[21], 0);
+    EXPECT_NEAR(dSignalPerMgMl, 3.3, 1e-6);
+    EXPECT_EQ(bNonidealRepulsive, 1);
+    dSignalPerMgMl = 1.0;
+}
+
+TEST_F(TParamsTest, CloseCheckPlaysTheErrorSoundAndKeepsTheDialogOpen) {
+    TScript::AnswerDialog(306, {{435, "abc"}}, kIdOk);
+    TScript::AnswerBox("Input Error", "Invalid Entry", kIdOk);
+    TScript::AnswerDialog(306, {}, kIdCancel);
+    pWindow->CmParameters();
+    EXPECT_EQ(SoundsOf("error.wav"), 1);
+    EXPECT_EQ(TScript::Records("box").at(0).sOwner, "dialog 306");
+    EXPECT_EQ(bParametersConfirmed, 0);
+}
+
+TEST_F(TParamsTest, HelpModeOffersTheTopicOfTheCommand) {
+    pWindow->bHelpMode = true;
+    TScript::AnswerBox("HELP", "#320\nConnect?", kIdNo);
+    pWindow->CmParameters();
+    EXPECT_FALSE(pWindow->bHelpMode);
+    pWindow->bHelpMode = true;
+    TScript::AnswerBox("HELP", "#321\nConnect?", kIdNo);
+    pWindow->CmSetMeniscusBottomLimits();
+    EXPECT_TRUE(TScript::Records("dialog").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TParamsTest, BimodalDialogWithADiscreteSpeciesFeedsItsSlots) {
+    Select({&bModelContinuous, &bModelBimodalFf0Discrete});
+    PackParameterVector();
+    TScript::AnswerDialog(871, {{418, "1"}, {445, "0"}, {443, "45000"}, {438, "3.5"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(Shown(443), "45000");
+    EXPECT_FLOAT_EQ(fDiscreteComponentS, 3.5f);
+    EXPECT_FLOAT_EQ(pfFitVector[17], 3.5f);
+    EXPECT_EQ(pnFitVectorFlags[17], 1);
+    EXPECT_EQ(pnFitVectorFlags[16], 0);
+}
+
+TEST_F(TParamsTest, UpdateRepaintsAndOffersHelpInHelpMode) {
+    pWindow->CmUpdate();
+    EXPECT_TRUE(TScript::Records("box").empty());
+    pWindow->bHelpMode = true;
+    TScript::AnswerBox("HELP", "Connect?", kIdNo);
+    pWindow->CmUpdate();
+    EXPECT_FALSE(pWindow->bHelpMode);
+}
+
+} // namespace

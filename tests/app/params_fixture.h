@@ -1,0 +1,67 @@
+// A main window with the analysis menu, the parameter store at its start and the model options reset, for
+// the Parameters, fit-limit, Generate and calibration commands.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/params_box.h"
+#include "fitting/fit_limits.h"
+#include "fitting/model_options.h"
+#include "fitting/model_settings.h"
+#include "numerics/error_box.h"
+#include "numerics/hydro/solvent.h"
+#include "run_fit_fixture.h"
+
+class TParamsTest : public TRunFitTest {
+  protected:
+    void SetUp() override {
+        TRunFitTest::SetUp();
+        ResetAll();
+        vErrors.clear();
+        pOldErrorHandler = SetErrorBoxHandler([](const char* text, int) { vErrors.emplace_back(text); });
+        TScript::ClearTranscript();
+        if (iUserInterfaceMode) GTEST_SKIP() << "the parameters of the analysis";
+    }
+    void TearDown() override {
+        SetErrorBoxHandler(pOldErrorHandler);
+        TRunFitTest::TearDown();
+        ResetAll();
+    }
+    static void ResetAll() {
+        ResetModelFlagState();
+        ResetModelSettings();
+        ResetModelOptions();
+        bSpeciesByMolarMass = 1;
+        bDlsData = bEquilibriumData = bIntensityData = bFluorescenceData = 0;
+        bFitTINoise = bFitRINoise = 0;
+        bLinearConcentrations = 0;
+        bMeniscusFitWarned = 0;
+        bUserFitLimits = 0;
+        fMeniscus = fBottom = 0;
+        bFitMeniscus = bFitBottom = 0;
+        fVbar = fVbar20 = 0.73f;
+        for (TNonidealParameter& p : NonidealMultipleParameters)
+            p = {0, 0};
+        AllocParameterStore();
+    }
+    // The decision list's model: the discrete family off and the given flags on.
+    static void Select(std::initializer_list<char*> flags) {
+        bModelDiscreteSpecies = 0;
+        for (char* p : flags)
+            *p = 1;
+    }
+    // The text of control nId in the last dialog record.
+    static std::string Shown(int nId) {
+        const std::string text = TScript::Records("dialog").back().sText;
+        const std::string key = std::to_string(nId) + "=";
+        const std::size_t at = text.find(key);
+        if (at == std::string::npos) return "<none>";
+        const std::size_t end = text.find('\n', at);
+        return text.substr(at + key.size(), end - at - key.size());
+    }
+    static std::vector<std::string> vErrors;
+    ErrorBoxHandler pOldErrorHandler = nullptr;
+};
+inline std::vector<std::string> TParamsTest::vErrors;
