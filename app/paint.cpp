@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/display_state.h"
+#include "app/pending/calculator_services.h"
 #include "app/printing.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
@@ -147,6 +148,7 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         if (!bAuxPlotFixedRange) pAuxPlot->Autoscale();
         pAuxPlot->Render();
         PlayPlot(dc, pAuxPlot);
+        PaintAuxPlanningInset(dc);
         WriteResultNote(pWindow, dc, 600, 100);
         FreePlotArrays(pWindow); // shown once, gone at the next paint
         bAuxPlotShown = 1;

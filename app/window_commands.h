@@ -111,6 +111,26 @@
     TOLVEX_COMMAND(CM_EQUILIBRIUM_HETERO_ASSOCIATION_MODEL, CmEquilibriumHeteroAssociationModel) \
     TOLVEX_COMMAND(CM_VAN_HOLDE_WEISCHET, CmVanHoldeWeischet)                     \
     TOLVEX_COMMAND(CM_EXTRAPOLATE_AREA_FRACTIONS, CmExtrapolateAreaFractions)     \
+    /* calculators and the equilibrium planning commands */                       \
+    TOLVEX_COMMAND(CM_CALC_SHAPES_FROM_FRICTIONAL_RATIO, CmCalcShapesFromFrictionalRatio) \
+    TOLVEX_COMMAND(CM_CALC_FRICTION_FORCE, CmCalcFrictionForce)                   \
+    TOLVEX_COMMAND(CM_CALC_AXIAL_RATIOS, CmCalcAxialRatios)                       \
+    TOLVEX_COMMAND(CM_CALC_SPREAD_RATIO, CmCalcSpreadRatio)                       \
+    TOLVEX_COMMAND(CM_CALC_RADIAL_DILUTION, CmCalcRadialDilution)                 \
+    TOLVEX_COMMAND(CM_CALC_PRESSURE, CmCalcPressure)                              \
+    TOLVEX_COMMAND(CM_CALC_S_OF_M_SPHERE, CmCalcSOfMSphere)                       \
+    TOLVEX_COMMAND(CM_CALC_S_OF_RH_SPHERE, CmCalcSOfRhSphere)                     \
+    TOLVEX_COMMAND(CM_CALC_RH_OF_S_SPHERE, CmCalcRhOfSSphere)                     \
+    TOLVEX_COMMAND(CM_CALC_M_OF_S, CmCalcMOfS)                                    \
+    TOLVEX_COMMAND(CM_CALC_S20W, CmCalcS20w)                                      \
+    TOLVEX_COMMAND(CM_CALC_VARIANCE_RATIO, CmCalcVarianceRatio)                   \
+    TOLVEX_COMMAND(CM_CALC_FROM_PROTEIN_SEQUENCE, CmCalcFromProteinSequence)      \
+    TOLVEX_COMMAND(CM_START_HYDROPRO, CmStartHydroPro)                            \
+    TOLVEX_COMMAND(CM_CALC_SW_SECOND_MOMENT, CmCalcSwSecondMoment)                \
+    TOLVEX_COMMAND(CM_CALC_SW_DIFFERENTIAL_SECOND_MOMENT, CmCalcSwDifferentialSecondMoment) \
+    TOLVEX_COMMAND(CM_EXTRACT_S_FROM_BEAD_MODEL, CmExtractSFromBeadModel)         \
+    TOLVEX_COMMAND(CM_MINIMIZE_TIME_TO_EQUILIBRIUM, CmMinimizeTimeToEquilibrium)  \
+    TOLVEX_COMMAND(CM_ESTIMATE_EQ_ROTOR_SPEEDS, CmEstimateEqRotorSpeeds)          \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \
