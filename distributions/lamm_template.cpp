@@ -37,11 +37,11 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
     if (bAbsorbanceData && bSimulateTimeResolution && fScanVelocity > 0 && nScans > 0 && ppfRadius &&
         ppfRadius[1])
         lamm.CLSetStartOffsetFromRadius(ppfRadius[1][1]);
-    const FluorescenceCorrectionSettings& fc = FluorescenceCorrections;
-    if (fc.bMagnificationGradient) lamm.CLSetRadialMagnificationGradient(1, fc.fMagnificationGradient);
-    if (fc.bSignalDrift)
-        lamm.CLSetSignalTimeDrift(1, fc.bLinearDrift, fc.fDriftPerHour, fc.bPhotophysics,
-                                  fc.fPhotophysicsRate, fc.fPhotophysicsLevel);
+    const TFluorescenceRecord& fc = FluorescenceCorrections;
+    if (fc.bMagnificationGradient) lamm.CLSetRadialMagnificationGradient(1, fc.fMagnificationFactor);
+    if (fc.bSignalChangeWithTime)
+        lamm.CLSetSignalTimeDrift(1, fc.bDrift, fc.fDrift, fc.bPhotophysicalChange, fc.fPhotobleachingRate,
+                                  fc.fLimitingLevel);
     if (fc.bExcitationShadow) lamm.CLSetExcitationShadow(1, fc.fShadowRadius);
-    if (fc.bRadialConvolution) lamm.CLSetRadialConvolution(1, fc.fConvolutionWidth, fc.fConvolutionReach);
+    if (fc.bRadialConvolution) lamm.CLSetRadialConvolution(1, fc.fConvolutionWidth, fc.fGaussianReach);
 }

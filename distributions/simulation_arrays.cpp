@@ -38,7 +38,6 @@ char bSolveAmplitudes = 0;
 char bSimulateToEquilibrium = 0;
 char bBackDiffusionShutOff = 0;
 char bShowMReadout = 0;
-FluorescenceCorrectionSettings FluorescenceCorrections;
 
 double* pdRecordedProfile = nullptr;
 double* pdSimProfile = nullptr;
@@ -343,7 +342,7 @@ void FaxenBoundary(float amplitude, double t, const float* r, float* out, int n,
 void ConvolveSignalRadially(int n, const float* r, float* y) {
     const double w = FluorescenceCorrections.fConvolutionWidth;
     if (n < 2 || !(w > 0)) return;
-    const double reach = FluorescenceCorrections.fConvolutionReach * w;
+    const double reach = FluorescenceCorrections.fGaussianReach * w;
     const double m = fMeniscus, b = fBottom;
     const double spacing = (double(r[n]) - double(r[1])) / (n - 1);
     std::vector<double> result(std::size_t(n) + 1);

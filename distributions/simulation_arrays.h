@@ -10,6 +10,8 @@
 // content (the grid is rebuilt by the allocation). User-interface thread only.
 #pragma once
 
+#include "fitting/fluorescence_corrections.h"
+
 #include <cstdint>
 
 class TXLAWindow; // the main window: only handed on, never dereferenced here
@@ -45,18 +47,6 @@ extern char bBackDiffusionShutOff;   // the running solver has shut off back-dif
 extern char bShowMReadout;           // the time read-out shows M (set once the hetero-association solver ran)
 
 // ---- corrections of fluorescence optics ----
-struct FluorescenceCorrectionSettings {
-    uint8_t bMagnificationGradient = 0;
-    float fMagnificationGradient = 0; // relative per cm
-    uint8_t bSignalDrift = 0, bLinearDrift = 0, bPhotophysics = 0;
-    float fDriftPerHour = 0, fPhotophysicsRate = 0, fPhotophysicsLevel = 0;
-    uint8_t bExcitationShadow = 0;
-    float fShadowRadius = 0; // cm, radius of the cone that shades the bottom
-    uint8_t bRadialConvolution = 0;
-    float fConvolutionWidth = 0; // cm, width w of the Gaussian
-    float fConvolutionReach = 3; // walk out to reach x w
-};
-extern FluorescenceCorrectionSettings FluorescenceCorrections;
 
 // ---- SimulationSpecies: the arrays, [1..nGridSizeInUse] ----
 extern double* pdRecordedProfile; // the profile as recorded at a scan time

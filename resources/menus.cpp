@@ -147,6 +147,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
         MenuItem("extract s-value from BEST/BEMINE output (bead-model programs by their author)",
                  CM_EXTRACT_S_FROM_BEAD_MODEL),
         MenuItem("start HydroPro (hydrodynamics program by its author)", CM_START_HYDROPRO),
+        MenuItem("simulate non-interacting species with Faxen approximation", CM_FAXEN_SIMULATION),
         MenuSeparator(),
         MenuItem("Minimize Time to Equilibrium", CM_MINIMIZE_TIME_TO_EQUILIBRIUM),
         MenuItem("Estimate Equilibrium Rotor Speeds", CM_ESTIMATE_EQ_ROTOR_SPEEDS),

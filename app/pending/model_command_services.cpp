@@ -11,7 +11,6 @@ char bTestParametersLoaded = 0;
 char bSerialFitRestoreParams = 0;
 char bSedimentationTimeOffset = 0;
 TBufferMismatchRecord BufferMismatchModel;
-TFluorescenceRecord FluorescenceCorrections;
 
 void RunLoadNewFiles(TXLAWindow*)
 {

@@ -207,6 +207,14 @@ TEST_F(BestParamsFileTest, LinearConcentrationsVbar20AndTheScalingLaw) {
     EXPECT_FLOAT_EQ(fPowerLawKs, 0.042f);
     EXPECT_FLOAT_EQ(fPowerLawKb, 0.55f);
     EXPECT_EQ(bSpeciesByMolarMass, 1);
+    // Code 5 ran the scaling-law command: a continuous model, whose amplitudes are not solved linearly.
+    EXPECT_EQ(bModelScalingLaw, 1);
+    EXPECT_EQ(bLinearConcentrations, 0);
+    // The same file with the discrete model: both included species are solved linearly again.
+    v[72] = "0";
+    WriteNumbers(szTmpParsPath, v);
+    TScript::AnswerBox("reload parameters", "VBAR20 is 0.0 ... adjust to VBAR20=VBAR?", kIdNo);
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
     EXPECT_EQ(bLinearConcentrations, 1);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/pending/continuous_model_services.h"
+#include "distributions/simulation_arrays.h"
 #include "fitting/continuous_model_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/hydro/physical_constants.h"
@@ -352,6 +353,8 @@ TEST_F(ContinuousModelTest, ElectrophoresisCofVAndZoneCofS) {
     bTwoNumberHeader = 0;
 
     TScript::ClearTranscript();
+    ASSERT_EQ(AllocSimulationArrays(), 1);
+    nGridSizeInUse = 300;
     TScript::AnswerBox("ls-g(s)", "Please Note: Switching now to Tikhonov-Phillips Regularization", kIdOk);
     Run(CM_ZONE_CENTRIFUGATION_CS);
     EXPECT_EQ(bModelZoneCofS, 1);
@@ -362,7 +365,8 @@ TEST_F(ContinuousModelTest, ElectrophoresisCofVAndZoneCofS) {
     EXPECT_EQ(pnFitVectorFlags[23], 1);
     EXPECT_EQ(bFitLamellaWidth, 1);
     EXPECT_FLOAT_EQ(fGridMin, 2.f);
-    EXPECT_EQ(vPendingEngineCalls.back(), "ResizeSimulationArrays(" + std::to_string(nGridSizeInUse) + ")");
+    EXPECT_EQ(SimulationArraysSize(), nGridSizeInUse); // resized to the size in use
+    FreeSimulationArrays();
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

@@ -1,6 +1,7 @@
 // The discrete-species model commands and Fit M and s.
 #include <cmath>
 
+#include "distributions/simulation_arrays.h"
 #include "model_commands_fixture.h"
 #include "numerics/hydro/hydro.h"
 
@@ -277,6 +278,7 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisSetsTheBottomAndZoneTheLamella)
     EXPECT_FLOAT_EQ(pfFitVector[14], 5.9f + 0.4f);
     EXPECT_EQ(bSpeciesByMolarMass, 0);
     pnSpeciesIncluded[4] = 1;
+    ASSERT_EQ(AllocSimulationArrays(), 1);
     pWindow->CmZoneCentrifugationSpecies();
     EXPECT_EQ(bModelZoneCentrifugation, 1);
     EXPECT_EQ(bModelDiscreteSpecies, 1);
@@ -285,7 +287,8 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisSetsTheBottomAndZoneTheLamella)
     EXPECT_EQ(pnFitVectorFlags[23], 1);
     EXPECT_EQ(bMovingHatAlgorithm, 1);
     EXPECT_EQ(bClaverieAlgorithm, 0);
-    EXPECT_EQ(vPendingEngineCalls.back(), "ResizeSimulationArrays(" + std::to_string(nGridSizeInUse) + ")");
+    EXPECT_EQ(SimulationArraysSize(), nGridSizeInUse); // resized to the size in use
+    FreeSimulationArrays();
 }
 
 TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataLoadAndFaxenRun) {

@@ -38,7 +38,7 @@ class SimulationArraysTest : public ::testing::Test {
         bSimulateRadialResolution = 0;
         bSimulateTimeResolution = 0;
         bBackDiffusionShutOff = 0;
-        FluorescenceCorrections = FluorescenceCorrectionSettings();
+        FluorescenceCorrections = TFluorescenceRecord();
     }
     void TearDown() override {
         FreeSimulationArrays();
@@ -217,7 +217,7 @@ TEST_F(SimulationArraysTest, BottomShadowAndRadialConvolutions) {
     EXPECT_NEAR(step[101], -std::log10((1 + 0.1 + 0.1) / 3.0), 1e-5);
 
     FluorescenceCorrections.fConvolutionWidth = 0.01f;
-    FluorescenceCorrections.fConvolutionReach = 3.0f;
+    FluorescenceCorrections.fGaussianReach = 3.0f;
     std::vector<float> signal(202, 2.5f);
     ConvolveSignalRadially(200, radii.data(), signal.data());
     for (int i = 20; i <= 180; ++i)

@@ -1,0 +1,3 @@
+#include "fitting/fluorescence_corrections.h"
+
+TFluorescenceRecord FluorescenceCorrections;
