@@ -264,9 +264,9 @@ void BM_KernelList(benchmark::State& state) {
     SetLammErrorReportHandler([](TXLAWindow*, int code) { lastCode = code; });
     for (auto _ : state)
         RunSVContiSedList(nullptr, n, s.data(), D.data(), vbar.data());
-    state.counters["plateau of s 7.8 S at 1 h"] = pppfKernel[n / 2][scans / 3][radii - 50];
+    state.counters["plateau (7.7 S, 3456 s)"] = pppfKernel[n / 2][scans / 3][radii - 50];
     state.counters["at 6.3 cm"] = pppfKernel[n / 2][scans / 3][126];
-    state.counters["code"] = lastCode;
+    state.counters["solver code"] = lastCode;
     FreeKernelMatrix(n);
     free_vector(pfGridRadius, 1, radii);
     free_ivector(pnScanOrder, 1, scans);
