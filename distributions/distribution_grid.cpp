@@ -285,8 +285,6 @@ bool SRangeAccepted(int n) {
     const double m = fMeniscus;
     const double sLeft = std::log(fFitLeftLim / m) / (k * last.dTime);
     const double sRight = std::log(fFitRightLim / m) / (k * first.dTime);
-    const double* x = nullptr;
-    (void)x;
     const float x1 = pDistribution[0][1], xn = pDistribution[0][n];
     char text[400];
     if (x1 <= sRight) {
@@ -592,6 +590,7 @@ void DivideDistributionByPolynomial(const char* path) {
             p += coefficients.pfData[i] * power;
             power *= x;
         }
+        if (p == 0) continue; // a root of the polynomial on the grid: that point is left as it is
         for (int s = 1; s <= solutions; ++s)
             pDistribution[s][j] = float(pDistribution[s][j] / p);
     }
