@@ -10,6 +10,8 @@
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
 #include "app/txla_window.h"
+#include "data/scan_set.h"
+#include "distributions/conti_nonid.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
@@ -87,4 +89,6 @@ void InstallComputationDisplay()
 
     SetOptimizationTextHook(&DrawOptimizationText);
     SetOptimizationPlotHook(&DrawOptimizationPlot);
+
+    pfnDeleteNonidealWork = &DeleteContiNonidSim; // every load deletes the nonideal c(s) table
 }

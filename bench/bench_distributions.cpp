@@ -2,17 +2,28 @@
 // Speed of the distribution problem: the plain normal equations (paid at every evaluation of a continuous
 // fit), one Tikhonov-Phillips regularization of a c(s)-like problem at n = 100 and 200, and of a c(s,f/f0)
 // problem on a 10 x 100 grid (n = 1000). The counters report the NNLS calls of one regularization and the
-// unknowns left positive.
+// unknowns left positive. Also the Lamm kernels of a c(s) grid of 100 points (50 scans x 500 radii, 3 h at
+// 50 000 rpm, default Lamm settings) with 1, 2 and 4 solver workers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "data/cell_limits.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_kernels.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/lamm_error_report.h"
 #include "distributions/distribution_state.h"
 #include "distributions/nnls.h"
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
+#include "lamm/lamm_settings.h"
+#include "lamm/lamm_threads.h"
+#include "numerics/hydro/hydro.h"
+#include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 
 namespace {
@@ -209,5 +220,63 @@ void BM_RegularizationSizeShape(benchmark::State& state) {
     state.counters["positive unregularized"] = plainPositive;
 }
 BENCHMARK(BM_RegularizationSizeShape)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The kernels of a c(s) grid s = 0.5 .. 15 S (f/f0 1.2 by default) on 50 scans every 216 s up to 3 h,
+// 500 radii from 6.0 to 7.2 cm at 50 000 rpm, no acceleration ramp (times from w^2t); argument: nLammThreads.
+void BM_KernelList(benchmark::State& state) {
+    const int scans = 50, radii = 500, n = 100;
+    ResetLammSolverSettings();
+    fMeniscus = 6.0f;
+    fBottom = 7.2f;
+    fFitLeftLim = 6.05f;
+    fFitRightLim = 7.1f;
+    bRampRotorSpeed = 0;
+    bTimesFromW2t = 1;
+    bAbsorbanceData = 1;
+    nScans = scans;
+    nGridPoints = radii;
+    pScanHeaders = new ScanHeader[scans + 1]();
+    pnScanOrder = ivector(1, scans);
+    pfGridRadius = vector(1, radii);
+    for (int k = 1; k <= radii; ++k)
+        pfGridRadius[k] = float(6.0 + 1.2 * (k - 1) / (radii - 1));
+    for (int i = 1; i <= scans; ++i) {
+        pnScanOrder[i] = i;
+        ScanHeader& h = pScanHeaders[i];
+        h.dTime = 216.0 * i;
+        h.fRotorSpeed = 50000;
+        h.fTemperature = 20;
+        h.nPoints = radii;
+        h.cType = 'R';
+        h.dAccelerationRate = 1e6;
+        h.dOmega2t = std::pow(50000 * M_PI / 30, 2) * (h.dTime - 50000.0 / 200 / 3);
+    }
+    AllocKernelMatrix(n, scans, radii);
+    std::vector<double> s(n + 1), D(n + 1), vbar(n + 1, 0.73);
+    for (int j = 1; j <= n; ++j) {
+        s[std::size_t(j)] = 0.5 + 14.5 * (j - 1) / (n - 1);
+        D[std::size_t(j)] = DFromM(float(CalculateM(float(s[std::size_t(j)]))), 20.0f);
+    }
+    dSpeciesS = s[std::size_t(n)];
+    dSpeciesD = D[std::size_t(n)];
+    nLammThreads = int(state.range(0));
+    static int lastCode = 0;
+    SetLammErrorReportHandler([](TXLAWindow*, int code) { lastCode = code; });
+    for (auto _ : state)
+        RunSVContiSedList(nullptr, n, s.data(), D.data(), vbar.data());
+    state.counters["plateau (7.7 S, 3456 s)"] = pppfKernel[n / 2][scans / 3][radii - 50];
+    state.counters["at 6.3 cm"] = pppfKernel[n / 2][scans / 3][126];
+    state.counters["solver code"] = lastCode;
+    FreeKernelMatrix(n);
+    free_vector(pfGridRadius, 1, radii);
+    free_ivector(pnScanOrder, 1, scans);
+    delete[] pScanHeaders;
+    pfGridRadius = nullptr;
+    pnScanOrder = nullptr;
+    pScanHeaders = nullptr;
+    nScans = nGridPoints = 0;
+    nLammThreads = 1;
+}
+BENCHMARK(BM_KernelList)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

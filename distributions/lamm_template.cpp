@@ -14,7 +14,8 @@
 #include "numerics/hydro/solvent.h"
 #include "planning/rotor_speed_profile.h"
 
-void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, double D) {
+void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, double D,
+                             void (*afterDiscretization)(CLammIdeal&)) {
     lamm.CLSetModelLoaded();
     lamm.CLSetSpecies(s, D, fMeniscus, fBottom, 1.0, fFitLeftLim, fFitRightLim);
     if (!bCheckRotorAcceleration) lamm.CLSkipAccelerationCheck();
@@ -29,6 +30,7 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
         dSGrid, bAutoSGrid, bSimulateToEquilibrium, bAutoFEAlgorithm, maxDc, 0.05 * maxDc, 0.2 * maxDc,
         dMaxDcOverC, nGridSize, nGridSizeInUse, bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f,
         dTruncationLevel, bTruncateGrid, 1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
+    if (afterDiscretization) afterDiscretization(lamm);
     if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(1, fLamellaWidth, 0);
     lamm.CLSetSolvent(double(fTemperatureK) - 273.15, fVbar, fBufferDensity, fBufferViscosity);
     if (fStartTime != 0) lamm.CLSetTimeOffset(fStartTime);

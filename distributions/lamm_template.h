@@ -7,4 +7,6 @@
 class CLammIdeal;
 class TXLAWindow;
 
-void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, double D);
+// afterDiscretization (optional) is called right after CLSetDiscretization (the nonideal defaults).
+void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, double D,
+                             void (*afterDiscretization)(CLammIdeal&) = nullptr);
