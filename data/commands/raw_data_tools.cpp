@@ -237,6 +237,7 @@ void TXLAWindow::CmUndoRotorStretch() {
         BuildFileList(0);
         SetFileListFolder(FolderOfPath(path));
         WriteListCorrFile();
+        szDataDirectory = FolderOfPath(path); // the loaded files are the shifted ones
         ReloadScanSet(this);
     }
     Invalidate();
