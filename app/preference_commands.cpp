@@ -6,6 +6,7 @@
 
 #include "app/pending/preference_services.h"
 #include "data/commands/dls_commands.h"
+#include "data/commands/scan_set_edits.h"
 #include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
@@ -155,5 +156,5 @@ void TXLAWindow::CmSaveIntensityAsPseudoAbsorbance() {
         bHelpMode = false;
         return;
     }
-    SaveIntensityAsPseudoAbsorbance(this);
+    SaveIntensityAsPseudoAbsorbance();
 }

@@ -44,6 +44,8 @@ public:
     void EvMouseMove(unsigned fModifiers, const TPoint& point) override;
     void EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers) override;
     void EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers) override;
+    // Dropped files: an experiment file, an auxiliary parameter file or scan files (data/commands/).
+    void EvDropFiles(const std::vector<std::string>& paths) override;
 
 #define TOLVEX_DECLARE_COMMAND(id, handler) void handler();
     TOLVEX_WINDOW_COMMANDS(TOLVEX_DECLARE_COMMAND)

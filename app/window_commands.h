@@ -131,6 +131,37 @@
     TOLVEX_COMMAND(CM_EXTRACT_S_FROM_BEAD_MODEL, CmExtractSFromBeadModel)         \
     TOLVEX_COMMAND(CM_MINIMIZE_TIME_TO_EQUILIBRIUM, CmMinimizeTimeToEquilibrium)  \
     TOLVEX_COMMAND(CM_ESTIMATE_EQ_ROTOR_SPEEDS, CmEstimateEqRotorSpeeds)          \
+    /* data file commands, scan-set edits and raw-data tools */                   \
+    TOLVEX_COMMAND(CM_LOAD_NEW_FILES, CmLoadNewFiles)                             \
+    TOLVEX_COMMAND(CM_AUTO_LOAD_MULTI_SPEED_DATA, CmAutoLoadMultiSpeedData)       \
+    TOLVEX_COMMAND(CM_ADD_MORE_FILES, CmAddMoreFiles)                             \
+    TOLVEX_COMMAND(CM_LOAD_EQUILIBRIUM_DATA, CmLoadEquilibriumData)               \
+    TOLVEX_COMMAND(CM_EDIT_DATA_FILES, CmEditDataFiles)                           \
+    TOLVEX_COMMAND(CM_SET_INITIAL_DATA, CmSetInitialData)                         \
+    TOLVEX_COMMAND(CM_UPDATE_SAVED_FIT_PARAMETERS, CmUpdateSavedFitParameters)    \
+    TOLVEX_COMMAND(CM_SAVE_FIT_DATA, CmSaveFitData)                               \
+    TOLVEX_COMMAND(CM_SAVE_RAW_DATA_SET, CmSaveRawDataSet)                        \
+    TOLVEX_COMMAND(CM_SAVE_SIX_CHANNEL_SUBSETS, CmSaveSixChannelSubsets)          \
+    TOLVEX_COMMAND(CM_TRANSFORM_MSTAR, CmTransformMstar)                          \
+    TOLVEX_COMMAND(CM_SAVE_NOISE, CmSaveNoise)                                    \
+    TOLVEX_COMMAND(CM_SUBTRACT_NOISE_FROM_EQ_DATA, CmSubtractNoiseFromEqData)     \
+    TOLVEX_COMMAND(CM_SAVE_EQUILIBRIUM_FIT, CmSaveEquilibriumFit)                 \
+    TOLVEX_COMMAND(CM_SAVE_INTENSITY_AS_ABSORBANCE, CmSaveIntensityAsAbsorbance)  \
+    TOLVEX_COMMAND(CM_AVERAGE_SCANS, CmAverageScans)                              \
+    TOLVEX_COMMAND(CM_UNDO_ROTOR_STRETCH, CmUndoRotorStretch)                     \
+    TOLVEX_COMMAND(CM_CREATE_SPEED_STEPS_FILE, CmCreateSpeedStepsFile)            \
+    TOLVEX_COMMAND(CM_CORRECT_IF_RADIAL_CALIBRATION, CmCorrectIFRadialCalibration) \
+    TOLVEX_COMMAND(CM_ADD_TIME_AND_W2T, CmAddTimeAndW2t)                          \
+    TOLVEX_COMMAND(CM_INVERT_RAW_DATA, CmInvertRawData)                           \
+    TOLVEX_COMMAND(CM_EXCLUDE_REGION, CmExcludeRegion)                            \
+    TOLVEX_COMMAND(CM_ELIMINATE_JITTER, CmEliminateJitter)                        \
+    TOLVEX_COMMAND(CM_SET_N_COLUMNS, CmSetNColumns)                               \
+    TOLVEX_COMMAND(CM_SUBTRACT_BLANK_SCAN, CmSubtractBlankScan)                   \
+    TOLVEX_COMMAND(CM_SUBTRACT_CONSTANT, CmSubtractConstant)                      \
+    TOLVEX_COMMAND(CM_ADD_SIMULATED_DATA, CmAddSimulatedData)                     \
+    TOLVEX_COMMAND(CM_MIRROR_RAW_DATA, CmMirrorRawData)                           \
+    TOLVEX_COMMAND(CM_ADD_NOISE_OR_MULTIPLY, CmAddNoiseOrMultiply)                \
+    TOLVEX_COMMAND(CM_REMOVE_FRINGE_JUMPS, CmRemoveFringeJumps)                   \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

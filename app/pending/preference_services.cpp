@@ -1,4 +1,3 @@
 #include "app/pending/preference_services.h"
 
 void BuildDataAndResidualPlots() {}
-void SaveIntensityAsPseudoAbsorbance(TXLAWindow*) {}

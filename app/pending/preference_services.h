@@ -6,5 +6,3 @@ class TXLAWindow;
 
 // Display: rebuilds the data and residual plots from the loaded scans (scan colours may have changed).
 void BuildDataAndResidualPlots();
-// Data: writes loaded intensity data as two pseudo-absorbance data sets.
-void SaveIntensityAsPseudoAbsorbance(TXLAWindow* pWindow);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/help.h"
-#include "app/pending/data_file_services.h"
 #include "app/txla_window.h"
 #include "data/file_list.h"
 #include "data/scan_set.h"
@@ -53,5 +52,5 @@ void TXLAWindow::CmRestoreTimeAndW2t() {
     }
     if (!RestoreTimesFromFileStamps(r)) return;
     if (MessageBox(this, "save new data?", "", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
-        SaveRawDataSet(this);
+        CmSaveRawDataSet();
 }

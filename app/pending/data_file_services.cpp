@@ -1,3 +1,0 @@
-#include "app/pending/data_file_services.h"
-
-void SaveRawDataSet(TXLAWindow*) {}

@@ -1,0 +1,421 @@
+// The file commands of the Data menu and the files dropped onto the main window: they choose files (dialogs,
+// list files, drops), decide how a selection is read and hand it to the loaders; the save commands ask for
+// names and pass them to the writers.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/equilibrium_modes.h"
+#include "app/help.h"
+#include "app/menu_state.h"
+#include "app/pending/data_command_services.h"
+#include "app/preferences.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "data/commands/add_scan_files.h"
+#include "data/commands/equilibrium_sort.h"
+#include "data/commands/fit_files.h"
+#include "data/commands/scan_set_edits.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/commands/xp_file.h"
+#include "data/file_list.h"
+#include "data/initial_profile.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "data/scan_time_stamps.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
+#include "planning/speed_profile_at_load.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+
+namespace {
+
+// Sets a flag for the lifetime of the guard (the paint block of the questions and dialogs).
+class CFlagGuard {
+  public:
+    explicit CFlagGuard(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~CFlagGuard() { flag_ = before_; }
+    CFlagGuard(const CFlagGuard&) = delete;
+    CFlagGuard& operator=(const CFlagGuard&) = delete;
+
+  private:
+    bool& flag_;
+    bool before_;
+};
+
+bool EquilibriumTransformDisplayActive() { return bEqTransformActive || bMStarTransformActive; }
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+std::string WithoutTrailingSeparator(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// "load every n'th file:" (caption "LOAD FILES"): floored, below 1 gives 1; Cancel keeps the default.
+int AskStride(TXLAWindow* pWindow, int nDefault) {
+    float answer = float(nDefault);
+    AskFloatInWindow(pWindow, answer, float(nDefault), true, "load every n'th file:", "LOAD FILES");
+    const double n = std::floor(double(answer));
+    return n < 1.0 ? 1 : n > 1e6 ? 1000000 : int(n);
+}
+
+// The save dialog of the file commands: proposed name, title; new names are accepted (the folder must
+// exist). The main open block is left as it was.
+bool AskSaveName(TXLAWindow* pWindow, const std::string& proposed, const std::string& title, std::string& path) {
+    TFileDialogRequest request;
+    request.sTitle = title;
+    request.filters = {{"All Files (*.*)", "*.*"}};
+    request.sInitialFolder = szDataDirectory;
+    request.sProposedName = proposed;
+    return RunSaveFileDialog(pWindow, request, path);
+}
+
+// The framework open dialog of 201 and 202.
+bool AskScanFile(TXLAWindow* pWindow, const std::string& title, std::string& path) {
+    TFileDialogRequest request;
+    request.sTitle = title;
+    request.filters = {{"ZIV Files (*.R*)", "*.r*"}, {"All Files (*.*)", "*.*"}};
+    request.sInitialFolder = szDataDirectory;
+    std::vector<std::string> paths;
+    if (!RunOpenFileDialog(pWindow, request, paths) || paths.empty()) return false;
+    path = paths.front();
+    return true;
+}
+
+// A selection of absolute paths as folder and names (one path: the path itself, no name).
+ScanSelection SelectionOfPaths(const std::vector<std::string>& paths) {
+    ScanSelection selection;
+    if (paths.size() == 1) {
+        selection.sFolder = paths.front();
+        return selection;
+    }
+    selection.sFolder = WithoutTrailingSeparator(FolderOfPath(paths.front()));
+    for (const std::string& p : paths)
+        selection.vNames.push_back(FileNameOfPath(p));
+    return selection;
+}
+
+bool IsCofSTypeModel() {
+    const bool cofs = bModelCofS || bModelCofSDiscrete2 || bModelCofSff0 || bModelCofSff0Discrete;
+    const bool excluded = bModelLsgStar || bModel521 || bModelHybridCsLsg || bModelInvariantD ||
+                          bModelCofSWithMsTable || bModelNonidealCofS || bModelConformationalChange ||
+                          bModelFixedFf0FloatVbar || bModelBimodalFf0Discrete || bModelBimodalFf0 ||
+                          bModelCofMVbarOfM || bModelLsgStarDiscrete || bDlsData || bModelElectrophoresisCofV ||
+                          bEquilibriumData;
+    return cofs && !excluded;
+}
+
+enum class TLoadKind { Sedimentation, Equilibrium };
+
+// Load New Files (200) and load sedimentation equilibrium data (515). Returns false when the command ended
+// without the menu update.
+bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
+    const bool eq = kind == TLoadKind::Equilibrium;
+    if (eq) bElectrophoresisData = 0;
+    else {
+        bElectrophoresisData = bElectrophoresisLoad;
+        bEquilibriumData = 0;
+    }
+    LoadLastDirectory(pWindow, szLastDataFolder);
+    TOpenFileBlock& block = pWindow->ofnFiles;
+    block.request.sInitialFolder = szLastDataFolder;
+    block.request.sTitle = eq ? "select files in set 1 to fit" : "select files to fit";
+    block.request.bMultiSelect = true;
+    block.vSelected.clear();
+    bool ok = false;
+    {
+        CFlagGuard dialogOpen(pWindow->bInModalDialog);
+        ok = RunOpenFileDialog(pWindow, block.request, block.vSelected) && !block.vSelected.empty();
+    }
+    if (!ok) return true;
+    if (eq) bEquilibriumData = 1;
+
+    const std::string first = block.vSelected.front();
+    const TPathParts parts = SplitPath(first);
+    if (!eq && parts.sExtension == ".xp" && (parts.sName.empty() || parts.sName[0] != '_')) {
+        ReadXpFile(pWindow, first.c_str());
+        return true;
+    }
+
+    ScanSelection selection;
+    std::string listText;
+    const bool isList = block.vSelected.size() == 1 &&
+                        (EqualsNoCase(parts.sName, "list") || (!eq && EqualsNoCase(parts.sName, "list_corr")));
+    if (isList) {
+        std::string text;
+        if (!ReadWholeFile(first, text)) return false;
+        int stride = 1;
+        ParseListText(text, selection, stride);
+        nListLinesPerEntry = stride;
+        SaveLastDirectory(pWindow, WithTrailingSeparator(selection.sFolder));
+    } else {
+        if (eq) nListLinesPerEntry = 1;
+        else {
+            CFlagGuard dialogOpen(pWindow->bInModalDialog);
+            nListLinesPerEntry = AskStride(pWindow, nListLinesPerEntry);
+        }
+        selection = SelectionOfPaths(block.vSelected);
+        SaveLastDirectory(pWindow, block.vSelected.size() == 1 ? first : WithTrailingSeparator(selection.sFolder));
+        listText = "newformat n=" + std::to_string(nListLinesPerEntry) + "\n" + selection.sFolder + "\n";
+        for (const std::string& name : selection.vNames)
+            listText += name + "\n";
+    }
+
+    std::string display = selection.sFolder + "/" + (selection.vNames.empty() ? "" : selection.vNames.front());
+    if (isList && !eq && !FileExists(display)) {
+        const std::string listFolder = FolderOfPath(first);
+        if (MessageBox(pWindow, "could not find files in " + display + " - use file from " + listFolder + " ?",
+                       "LOAD ERROR", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes) {
+            bUseListFileFolder = 1;
+            szListFileFolder = listFolder;
+            display = listFolder;
+            SaveLastDirectory(pWindow, listFolder);
+        }
+    }
+    const char* prefix = eq                     ? "SEDIMENTATION EQUILIBRIUM ANALYSIS -> "
+                         : bElectrophoresisData ? "ELECTROPHORESIS ANALYSIS -> "
+                                                : "SEDIMENTATION ANALYSIS -> ";
+    pWindow->SetCaption(prefix + display + "...");
+    ShowWaitCursor();
+    LoadAllData(pWindow, selection);
+    bUseListFileFolder = 0;
+    ShowArrowCursor();
+
+    if (!isList) {
+        const std::string listPath = FolderOfPath(display) + "list" + SplitPath(display).sExtension;
+        std::ofstream list(listPath, std::ios::binary);
+        if (!list) return false;
+        list << listText;
+    }
+    return true;
+}
+
+} // namespace
+
+void TXLAWindow::CmLoadNewFiles() {
+    if (EquilibriumTransformDisplayActive()) return;
+    if (bEqTestMode) LeaveEquilibriumTestMode(this);
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (LoadFilesByDialog(this, TLoadKind::Sedimentation)) UpdateMenusForDataKind(this);
+}
+
+void TXLAWindow::CmLoadEquilibriumData() {
+    if (bEqTestMode) LeaveEquilibriumTestMode(this);
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (!LoadFilesByDialog(this, TLoadKind::Equilibrium)) return;
+    if (!bSpeciesByMolarMass) RunFitMAndSCommand(this);
+    UpdateMenusForDataKind(this);
+}
+
+void TXLAWindow::CmAutoLoadMultiSpeedData() {
+    const bool residualsBitmap = bUpdateResidualsBitmap;
+    bUpdateResidualsBitmap = false;
+    bAutoLoadRunning = 1;
+    {
+        CFlagGuard dialogOpen(bInModalDialog);
+        CmLoadNewFiles();
+        if (!bCheckTimeStamps && nScans > 0 && CheckScanTimeStamps(this)) LoadFileListData(this);
+        if (nScans > 0) {
+            if (BuildSpeedStepsFromScans(280.f, 100.f)) ShowRotorSpeedPlot(this);
+            CmUndoRotorStretch();
+        }
+        if (iLsgRampMenu) {
+            if (!(bModelLsgStar || bModelLsgStarDiscrete || bModelHybridCsLsg)) {
+                RunLsGsCommand(this);
+                UnpackParameterVector();
+            }
+            bLsgTakeDefaults = 1;
+        }
+    }
+    bAutoLoadRunning = 0;
+    const int limit = iLsgRampMenu ? 100 : 200;
+    bUpdateResidualsBitmap = nScans < limit ? residualsBitmap : false;
+}
+
+void TXLAWindow::CmAddMoreFiles() {
+    if (EquilibriumTransformDisplayActive()) return;
+    if (bEqTestMode) LeaveEquilibriumTestMode(this);
+    if (OfferHelpInsteadOfCommand(this)) return;
+    ofnFiles.vSelected.clear();
+    ofnFiles.request.sTitle = "select files to add to set 1";
+    bool ok = false;
+    {
+        CFlagGuard dialogOpen(bInModalDialog);
+        ok = RunOpenFileDialog(this, ofnFiles.request, ofnFiles.vSelected) && !ofnFiles.vSelected.empty();
+    }
+    if (ok) {
+        ShowWaitCursor();
+        AddScanFiles(this, SelectionOfPaths(ofnFiles.vSelected));
+        ShowArrowCursor();
+    }
+    UpdateMenusForDataKind(this);
+}
+
+void TXLAWindow::CmEditDataFiles() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    std::string path;
+    if (AskScanFile(this, "Select File to Edit", path)) OpenWithDesktop(path);
+}
+
+void TXLAWindow::CmSetInitialData() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    std::string path;
+    if (!AskScanFile(this, "Select Initial Data", path)) return;
+    ShowWaitCursor();
+    if (LoadInitialProfile(this, path, bTimesFromW2t != 0) && pDataPlot) RedrawDataPanel(this);
+    ShowArrowCursor();
+}
+
+void TXLAWindow::CmUpdateSavedFitParameters() {
+    if (IsCofSTypeModel()) TmpSaveBestParams();
+}
+
+void TXLAWindow::CmSaveFitData() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (IsCofSTypeModel()) TmpSaveBestParams();
+    CFlagGuard paintBlock(bInModalDialog);
+    std::string fitPath;
+    if (AskSaveName(this, bOldFileNameConvention ? "fit.rxx" : "f0000x.rxx", "save fitted data as", fitPath)) {
+        const bool convert = bIntensityData && MessageBox(this, "convert intensities to absorbance data?", "SAVE FITS",
+                                                          TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+        SaveFittedScans(fitPath, convert);
+    }
+    if (bDlsData) return;
+    const TPathParts kept = SplitPath(fitPath.empty() ? std::string("fit.rxx") : fitPath);
+    std::string path;
+    if (AskSaveName(this, bOldFileNameConvention ? "res.rxx" : "r0000x.rxx", "save residuals as", path))
+        SaveResidualScans(path);
+    const std::string report = kept.sFolder + (bOldFileNameConvention ? kept.sName + ".par" : "fitparams" + kept.sExtension);
+    if (AskSaveName(this, report, "save some fit parameters as", path)) SaveParametersText(path);
+}
+
+void TXLAWindow::CmSaveRawDataSet() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (nScans < 1) return;
+    CFlagGuard paintBlock(bInModalDialog);
+    const bool renamed = !bDlsData && MessageBox(this,
+                                                 "save data with wavelenth/speed information in filename (e.g. "
+                                                 "'20k280_001.ra1')?",
+                                                 "", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+    std::string path;
+    if (renamed) {
+        if (AskSaveName(this, bOldFileNameConvention ? "data.rxx" : "20k280_001.ra1", "select directory ", path))
+            SaveRawDataRenamed(this, path);
+    } else if (AskSaveName(this, bOldFileNameConvention ? "data.rxx" : "x.rxx", "save raw data in new directory",
+                           path)) {
+        SaveRawDataPrefixed(this, path);
+    }
+}
+
+void TXLAWindow::CmSaveSixChannelSubsets() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (nScans < 1) return;
+    float a = 6.2f, b = 6.75f;
+    AskFloatInWindow(this, a, a, true, "radius to cut between inner and middle channel", "cut 6-channel data files");
+    AskFloatInWindow(this, b, b, true, "radius to cut between middle and outer channel", "cut 6-channel data files");
+    SplitSixChannelScans(a, b);
+}
+
+void TXLAWindow::CmTransformMstar() {
+    if (bEquilibriumData) StartMStarTransform(this);
+    else MessageBox(this, "equilibrium data set must be loaded for MSTAR", "ERROR");
+}
+
+void TXLAWindow::CmSaveNoise() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    CFlagGuard paintBlock(bInModalDialog);
+    std::string path;
+    if (bFitTINoise && AskSaveName(this, bOldFileNameConvention ? "xxx.TIN" : "TIN.rxx",
+                                   "save time independent noise component as", path))
+        SaveTINoiseFile(path);
+    if (bFitRINoise && AskSaveName(this, bOldFileNameConvention ? "xxx.RIN" : "RIN.rxx",
+                                   "save radial independent noise component as", path))
+        SaveRINoiseFile(path);
+}
+
+void TXLAWindow::CmSubtractNoiseFromEqData() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (!bFitTINoise) return;
+    TFileDialogRequest request;
+    request.sTitle = "select equilbrium scan";
+    request.sInitialFolder = szDataDirectory;
+    std::vector<std::string> paths;
+    if (!RunOpenFileDialog(this, request, paths) || paths.empty()) {
+        MessageBox(this, "GetOpenFileName returned Error", "WARNING", TBoxButtons::Ok, TBoxIcon::Error);
+        return;
+    }
+    const TPathParts scan = SplitPath(paths.front());
+    const std::string proposed =
+        scan.sFolder + (bOldFileNameConvention ? scan.sName + ".RTI" : "RTI" + scan.sExtension);
+    std::string target;
+    if (!AskSaveName(this, proposed, "save corrected data as", target)) return;
+    ShowWaitCursor();
+    SubtractTINoiseFromEqFile(this, paths.front(), target);
+    ShowArrowCursor();
+}
+
+void TXLAWindow::CmSaveEquilibriumFit() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (!bHiddenSolverOption) return;
+    std::string path;
+    if (AskSaveName(this, "eq.rxx", "save equilibrium data as", path)) SaveEquilibriumFitScan(path);
+}
+
+void TXLAWindow::CmSaveIntensityAsAbsorbance() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    SaveIntensityAsAbsorbance();
+}
+
+void TXLAWindow::EvDropFiles(const std::vector<std::string>& paths) {
+    if (iUserInterfaceMode) return; // the planning tool shows no scan set
+    if (bEqTestMode) LeaveEquilibriumTestMode(this);
+    if (paths.empty()) return;
+    if (paths.size() == 1) {
+        const TPathParts parts = SplitPath(paths.front());
+        if (parts.sExtension == ".xp") {
+            ReadXpFile(this, paths.front().c_str());
+        } else if (!parts.sName.empty() && parts.sName[0] == '~') {
+            if (MessageBox(this, "switch to parameter file " + paths.front() + "?", "DROPPING FILES",
+                           TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes) {
+                ReloadTmpBestParams(paths.front());
+                CmParameters();
+            }
+        }
+        return;
+    }
+    const std::string ext = SplitPath(paths.front()).sExtension;
+    bool scans = EqualsNoCase(ext, ".R00");
+    for (const char* kind : {".IP", ".RA"})
+        for (char cell = '1'; cell <= '8'; ++cell)
+            scans = scans || EqualsNoCase(ext, std::string(kind) + cell);
+    if (!scans) return;
+    int n = 1;
+    {
+        CFlagGuard paintBlock(bInModalDialog);
+        if (nScans > 0 && MessageBox(this, "erase currently loaded data?", "DROPPING FILES", TBoxButtons::YesNo,
+                                     TBoxIcon::Question) != kIdYes)
+            return;
+        n = AskStride(this, 1);
+    }
+    std::vector<std::string> kept;
+    for (size_t k = 0; k < paths.size(); k += size_t(n))
+        kept.push_back(paths[k]);
+    SetFileList(kept);
+    LoadFileListData(this);
+}

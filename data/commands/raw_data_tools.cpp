@@ -1,0 +1,413 @@
+// The raw-data tools: commands that correct or transform the loaded scans in memory, redraw, and offer to save
+// the changed set through Save Raw Data Set; averaging the scans and undoing the rotor stretch.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/file_choosers.h"
+#include "app/help.h"
+#include "app/pending/data_command_services.h"
+#include "app/pending/load_services.h"
+#include "app/txla_window.h"
+#include "data/commands/raw_data_transforms.h"
+#include "data/commands/scan_set_edits.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/file_list.h"
+#include "data/radial_grid.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "data/scan_set_loading.h"
+#include "fitting/systematic_noise.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/error_box.h"
+#include "numerics/interpolation.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+#include "numerics/services/services.h"
+#include "numerics/services/sounds.h"
+#include "planning/speed_profile_at_load.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+
+namespace {
+
+bool RefuseDls() {
+    if (!bDlsData) return false;
+    PlayInfoSound();
+    MessageBox(nullptr, "not implemented for DLS data", "ERROR");
+    return true;
+}
+
+template <class F> void ForEachSignal(F f) {
+    for (int i = 1; i <= nScans; ++i)
+        for (int k = 1; k <= pnScanPoints[i]; ++k)
+            f(i, k, ppfSignal[i][k]);
+}
+
+void Redraw(TXLAWindow* pWindow) {
+    RenderDataPlot(1);
+    pWindow->Invalidate();
+}
+
+void OfferSave(TXLAWindow* pWindow, const char* question) {
+    if (MessageBox(pWindow, question, "", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
+        pWindow->CmSaveRawDataSet();
+}
+
+// Sets a flag for the lifetime of the guard.
+class CPaintBlock {
+  public:
+    explicit CPaintBlock(TXLAWindow* pWindow) : flag_(pWindow->bInModalDialog), before_(flag_) { flag_ = true; }
+    ~CPaintBlock() { flag_ = before_; }
+    CPaintBlock(const CPaintBlock&) = delete;
+    CPaintBlock& operator=(const CPaintBlock&) = delete;
+
+  private:
+    bool& flag_;
+    bool before_;
+};
+
+constexpr double kRpmToRadPerS = 0.10471975511965977; // pi / 30
+
+} // namespace
+
+// ---- transforms ----
+
+void ScaleScanSignals(float f) {
+    if (nScans < 1 || RefuseDls()) return;
+    ForEachSignal([f](int, int, float& y) { y *= f; });
+    BuildRadialGrid();
+    bDataChanged = 1;
+}
+
+void RecalibrateRadii(float a, float b) {
+    if (nScans < 1 || RefuseDls()) return;
+    for (int i = 1; i <= nScans; ++i)
+        for (int k = 1; k <= pnScanPoints[i]; ++k)
+            ppfRadius[i][k] = a * ppfRadius[i][k] + b;
+    BuildRadialGrid();
+    bDataChanged = 1;
+}
+
+void ShiftScanTimes(double dt, double dw) {
+    if (nScans < 1) return;
+    for (int i = 1; i <= nScans; ++i) {
+        ScanHeader& h = pScanHeaders[i];
+        h.dRecordedTime += dt;
+        h.dOmega2t += dw;
+        const double omega = h.fRotorSpeed * kRpmToRadPerS;
+        h.dTime = bTimesFromW2t && omega > 0.0 ? h.dOmega2t / (omega * omega) : h.dRecordedTime;
+    }
+    bDataChanged = 1;
+}
+
+void AddSimulatedSignals(float f) {
+    if (nScans < 1 || RefuseDls()) return;
+    ForEachSignal([f](int i, int k, float& y) { y += f * (ppfFit[i] ? ppfFit[i][k] : 0.f); });
+    BuildRadialGrid();
+    bDataChanged = 1;
+}
+
+void MirrorScans(float r1, float r2, bool bNegate) {
+    if (nScans < 1 || RefuseDls()) return;
+    const float lo = std::min(r1, r2), hi = std::max(r1, r2);
+    for (int i = 1; i <= nScans; ++i) {
+        const int n = pnScanPoints[i];
+        for (int k = 1; k <= n; ++k) {
+            ppfRadius[i][k] = hi - (ppfRadius[i][k] - lo);
+            if (bNegate) ppfSignal[i][k] = -ppfSignal[i][k];
+        }
+        std::reverse(ppfRadius[i] + 1, ppfRadius[i] + n + 1);
+        std::reverse(ppfSignal[i] + 1, ppfSignal[i] + n + 1);
+        if (bIntensityData && ppfThirdColumn[i]) std::reverse(ppfThirdColumn[i] + 1, ppfThirdColumn[i] + n + 1);
+    }
+    BuildRadialGrid();
+    bDataChanged = 1;
+}
+
+void ScaleAndAddNoise(float sigma, float f) {
+    if (nScans < 1 || sigma < 0.f) return;
+    ForEachSignal([sigma, f](int, int, float& y) { y = f * y + GaussianDeviate(sigma); });
+    BuildRadialGrid();
+    bDataChanged = 1;
+}
+
+bool SubtractBlankScan(TWindow*, const std::string& path) {
+    if (nScans < 1 || RefuseDls()) return false;
+    const char flags[] = {bIntensityData, bAbsorbanceData, bInterferenceData};
+    ScanHeader header{};
+    int n = 0;
+    float *r = nullptr, *v = nullptr, *third = nullptr;
+    const int ok = ReadScanFile(path.c_str(), &header, &n, &r, &v, &third, nullptr, 0.f);
+    bIntensityData = flags[0];
+    bAbsorbanceData = flags[1];
+    bInterferenceData = flags[2];
+    if (!ok || n < 1) {
+        if (r) free_vector(r, 1, n);
+        if (v) free_vector(v, 1, n);
+        if (third) free_vector(third, 1, n);
+        PlayInfoSound();
+        ShowError("LOAD ERROR", 0);
+        return false;
+    }
+    for (int i = 1; i <= nScans; ++i) {
+        std::vector<float> blank(size_t(pnScanPoints[i]) + 1);
+        ResampleCurve(pnScanPoints[i], ppfRadius[i], blank.data(), n, r, v);
+        for (int k = 1; k <= pnScanPoints[i]; ++k)
+            ppfSignal[i][k] -= blank[size_t(k)];
+    }
+    free_vector(r, 1, n);
+    free_vector(v, 1, n);
+    if (third) free_vector(third, 1, n);
+    BuildRadialGrid();
+    bDataChanged = 1;
+    return true;
+}
+
+void SubtractConstantFromScans(float c) {
+    if (nScans < 1) return;
+    ForEachSignal([c](int, int, float& y) { y -= c; });
+    BuildRadialGrid();
+    bDataChanged = 1;
+}
+
+// ---- scan-set commands ----
+
+void TXLAWindow::CmAverageScans() {
+    if (nScans < 1 || nGridPoints < 1) {
+        MessageBox(this, "please load scans first", "AVERAGE SCANS");
+        return;
+    }
+    BuildFileList(0);
+    const std::vector<std::string> paths = FileListPaths();
+    if (paths.empty()) return;
+    const TPathParts first = SplitPath(paths.front());
+    TFileDialogRequest request;
+    request.sTitle = "select filename for averaged scan";
+    request.sInitialFolder = first.sFolder;
+    request.sProposedName = first.sFolder + "average" + first.sExtension;
+    std::string path;
+    if (!RunSaveFileDialog(this, request, path)) return;
+    const int s1 = 1;
+    if (!WriteScanFile(path.c_str(), nGridPoints, pfGridRadius, pfGridMeanPerPoint, nullptr, "averaged",
+                       pScanHeaders[s1].bTimeStampTagged != 0, pScanHeaders[s1]))
+        return;
+    SetFileList({path});
+    PlayOkSound();
+    ReloadScanSet(this);
+}
+
+void TXLAWindow::CmUndoRotorStretch() {
+    if (nScans < 1) return;
+    CPaintBlock paintBlock(this);
+    const bool ask = !bAutoLoadRunning;
+    constexpr const char* kCaption = "Undo Rotor Stretch";
+    float answer = 8.f;
+    if (!AskFloatInWindow(this, answer, 8.f, true, bAutoLoadRunning ? "rotor (4 or 8) or 0 for manual" : "rotor (4 or 8)",
+                          kCaption))
+        return;
+    int rotor = int(std::floor(answer));
+    float module = 0.f;
+    if (rotor != 0 && rotor != 4 && rotor != 8) {
+        MessageBox(this, "invalid rotor", kCaption);
+        rotor = -1;
+    }
+    auto yes = [this, ask, kCaption](const char* question) {
+        return !ask || MessageBox(this, question, kCaption, TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+    };
+    if (!yes("save new data?")) return; // nothing is written without a place for the new files
+    BuildFileList(0);
+    const std::vector<std::string> listed = FileListPaths();
+    FreeFileList();
+    if (listed.empty()) return;
+    const std::string folder = FolderOfPath(listed.front()) + "unstretch";
+    const bool created = CreateFolder(folder);
+    std::string path = created ? folder + "/newscandata" : listed.front();
+    if (ask && !ChooseSaveFile(this, path, "select save path", nullptr)) return;
+    const bool maintainField = yes("maintain field?");
+    if (rotor == 4) module = 8.62e-6f;
+    else if (rotor == 8) module = 9.59e-6f;
+    else if (rotor == 0 && !AskFloatInWindow(this, module, 9.59e-6f, true, "stretch module", kCaption)) return;
+    if (ask && !AskFloatInWindow(this, module, module, true, "stretch module", kCaption)) return;
+    if (!yes("reload stretched data?")) {
+        WriteRotorStretchShiftedScans(this, module, path, maintainField, false);
+    } else {
+        WriteRotorStretchShiftedScans(this, module, path, maintainField, true);
+        BuildFileList(0);
+        SetFileListFolder(FolderOfPath(path));
+        WriteListCorrFile();
+        szDataDirectory = FolderOfPath(path); // the loaded files are the shifted ones
+        ReloadScanSet(this);
+    }
+    Invalidate();
+}
+
+// ---- raw-data tools ----
+
+void TXLAWindow::CmCreateSpeedStepsFile() {
+    if (nScans < 1) return;
+    float a = 280.f, d = 100.f;
+    if (!AskFloatInWindow(this, a, a, true, "acceleration rate (rpm/sec)", "EXTRACT SPEED SCHEDULE")) return;
+    if (!AskFloatInWindow(this, d, d, true, "deceleration rate (rpm/sec)", "EXTRACT SPEED SCHEDULE")) return;
+    if (BuildSpeedStepsFromScans(a, d)) ShowRotorSpeedPlot(this);
+    if (bSpeedProfileActive) SwitchOffTimesFromW2t(this);
+}
+
+void TXLAWindow::CmCorrectIFRadialCalibration() {
+    if (nScans < 1) return;
+    constexpr const char* kCaption = "RECALIBRATE RADIUS";
+    MessageBox(this,
+               "correct radial calibration in interference requires location of the \n transition from fringes to "
+               "grey in the counterbalance image.\nIf the transition grey-black has been used erroneously, please "
+               "\nenter the estimated radial positions of these points: \n(accept defaults if not known)",
+               kCaption);
+    float L = 5.9f, R = 7.1f;
+    if (!AskFloatInWindow(this, L, L, true, "left transition grey-black was at", kCaption)) return;
+    if (!AskFloatInWindow(this, R, R, true, "right transition grey-black was at", kCaption)) return;
+    const float a = (R - L) / (7.15f - 5.85f);
+    const float b = L - 5.85f * a;
+    RecalibrateRadii(a, b);
+    Invalidate();
+    PlayOkSound();
+    OfferSave(this, "save new data?");
+}
+
+void TXLAWindow::CmAddTimeAndW2t() {
+    if (nScans < 1) return;
+    constexpr const char* kCaption = "TIME OFFSET";
+    MessageBox(this, "correct time and w^2t entry of file (e.g. after power failure)", kCaption);
+    float dt = 0.f;
+    if (!AskFloatInWindow(this, dt, 0.f, true, "elapsed time offset (sec)", kCaption)) return;
+    const double omega = pScanHeaders[1].fRotorSpeed * kRpmToRadPerS;
+    const float offered = float(omega * omega * dt);
+    float dw = offered;
+    if (!AskFloatInWindow(this, dw, offered, true, "elapsed w^2t offset (rad^2/sec)", kCaption)) return;
+    ShiftScanTimes(dt, dw);
+    PlayOkSound();
+    Invalidate();
+    OfferSave(this, "save new data?");
+}
+
+void TXLAWindow::CmInvertRawData() {
+    if (nScans < 1) return;
+    ScaleScanSignals(-1.f);
+    RenderDataPlot(0);
+    PlayOkSound();
+    Invalidate();
+    OfferSave(this, "save new data?");
+}
+
+void TXLAWindow::CmExcludeRegion() {
+    if (nScans < 1) return;
+    if (MessageBox(this, "is the displayed radial range the region to exclude?", "exclude data from scans",
+                   TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
+        return;
+    ExcludeRadialRegion(afZoomHistory[0][nZoomLevel], afZoomHistory[1][nZoomLevel]);
+    ShowDataRange(this);
+    OfferSave(this, "save new data?");
+}
+
+void TXLAWindow::CmEliminateJitter() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (MessageBox(this, "is the displayed data range the air-to-air region chosen for alignment?", "eliminate jitter",
+                   TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
+        return;
+    EliminateJitter(afZoomHistory[0][nZoomLevel], afZoomHistory[1][nZoomLevel]);
+    PlayOkSound();
+    Invalidate();
+}
+
+void TXLAWindow::CmSetNColumns() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (bSetNColumns) {
+        bSetNColumns = 0;
+        CheckMenuItem(CM_SET_N_COLUMNS, false);
+        return;
+    }
+    float n = float(nColumnsToRead);
+    if (!AskFloatInWindow(this, n, n, true, "enter number of columns in data file (r|A|?...)", "SET N COLUMNS")) return;
+    nColumnsToRead = int(n);
+    bSetNColumns = 1;
+    CheckMenuItem(CM_SET_N_COLUMNS, true);
+}
+
+void TXLAWindow::CmSubtractBlankScan() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    TFileDialogRequest request;
+    request.sTitle = "select blank scan to be subtracted";
+    request.sInitialFolder = szDataDirectory;
+    request.sProposedName = "blank";
+    std::vector<std::string> paths;
+    if (RunOpenFileDialog(this, request, paths) && !paths.empty()) SubtractBlankScan(this, paths.front());
+    Redraw(this);
+    OfferSave(this, "save data?");
+}
+
+void TXLAWindow::CmSubtractConstant() {
+    float c = 0.f;
+    if (!AskFloatInWindow(this, c, 0.f, true, "subtract constant (e.g. known baseline)", "SUBTRACT CONSTANT")) return;
+    SubtractConstantFromScans(c);
+    Redraw(this);
+    OfferSave(this, "save data?");
+}
+
+void TXLAWindow::CmAddSimulatedData() {
+    constexpr const char* kCaption = "ADD OR SUBTRACT SCANS";
+    if (MessageBox(this, "add simulated data to existing data?", kCaption, TBoxButtons::YesNo, TBoxIcon::Question) ==
+        kIdYes)
+        AddSimulatedSignals(1.f);
+    else if (MessageBox(this, "subtract simulated data from existing data?", kCaption, TBoxButtons::YesNo,
+                        TBoxIcon::Question) == kIdYes)
+        AddSimulatedSignals(-1.f);
+    else
+        return;
+    Redraw(this);
+    OfferSave(this, "save data?");
+}
+
+void TXLAWindow::CmMirrorRawData() {
+    constexpr const char* kCaption = "MIRROR DATA";
+    if (MessageBox(this,
+                   "This function makes a mirror image of the data, assuming that there are two reference points "
+                   "whose radial values are correct but exchanged.\nFor example, the true value of r1 is r2 and the "
+                   "true vaue of r2 is r1.\nThis may occur if the fringe pattern is experiencing an extra "
+                   "reflection, \ncausing the inside reference radius to appear on the right and the outside "
+                   "reference radius to be on the left.",
+                   kCaption, TBoxButtons::OkCancel) != kIdOk)
+        return;
+    float r1 = 5.85f, r2 = 7.15f;
+    if (!AskFloatInWindow(this, r1, r1, true, "first reference radius (cm)", kCaption)) return;
+    if (!AskFloatInWindow(this, r2, r2, true, "second reference radius (cm)", kCaption)) return;
+    const bool negate =
+        MessageBox(this, "with upside-down reflection?", kCaption, TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+    MirrorScans(r1, r2, negate);
+    Redraw(this);
+    OfferSave(this, "save data?");
+}
+
+void TXLAWindow::CmAddNoiseOrMultiply() {
+    float f = 1.f, sigma = 0.005f;
+    if (!AskFloatInWindow(this, f, 1.f, true, "scale factor for scan signals", "SCALE SIGNAL")) return;
+    if (!AskFloatInWindow(this, sigma, 0.005f, true, "enter magnitude of noise", "ADD NOISE TO DATA")) return;
+    ScaleAndAddNoise(sigma, f);
+    Redraw(this);
+    OfferSave(this, "save data?");
+}
+
+void TXLAWindow::CmRemoveFringeJumps() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (nScans < 1) return;
+    constexpr const char* kCaption = "REMOVE INTEGRAL FRINGE JUMP WITHIN SCAN";
+    float x = 0.8f;
+    if (!AskFloatInWindow(this, x, 0.8f, true, "enter threshold value", kCaption)) return;
+    if (x < 0.5f) {
+        MessageBox(this, "threshold cannot be smaller than 0.5", kCaption);
+        x = 0.5f;
+    }
+    const bool residuals =
+        MessageBox(this, "judge from residuals?", kCaption, TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+    RemoveFringeJumps(x, residuals);
+    Redraw(this);
+    OfferSave(this, "save data?");
+}

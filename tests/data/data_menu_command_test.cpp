@@ -1,0 +1,428 @@
+// The Data menu on copies of the real instrument scans: Load New Files with its list file, dropped files, the
+// raw-data savers, averaging, the six-channel split, the rotor-stretch undo, and the raw-data transforms on
+// small fixtures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ui_mode.h"
+#include "data/commands/raw_data_transforms.h"
+#include "data/commands/scan_set_edits.h"
+#include "fitting/model_flags.h"
+#include "tests/data/loaded_scans_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DataMenuTest : public TLoadedScansTest {
+  protected:
+    void SetUp() override {
+        TLoadedScansTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "the planning tool has no Data menu";
+        bWizardMessagesBefore = bWizardMessages;
+        bWizardMessages = false; // the reloads run the model: no residual hints
+    }
+    void TearDown() override {
+        bWizardMessages = bWizardMessagesBefore;
+        TLoadedScansTest::TearDown();
+    }
+    bool bWizardMessagesBefore = false;
+    std::vector<std::string> RealPaths(const std::string& sub) {
+        std::vector<std::string> paths;
+        for (const std::string& name : CopyRealScans(1, 27, sub))
+            paths.push_back(PathOf(sub + name));
+        return paths;
+    }
+    // The two boxes of a load of one channel of the real run (no speedsteps.txt beside it).
+    void ExpectOneChannelLoadBoxes(const std::string& folder) {
+        TScript::AnswerBox("Error", "\n\aAttention: could not open " + folder + "speedsteps.txt", kIdOk);
+        TScript::AnswerBox("LOAD ERROR", "oops - speedsteps.txt rotor speed profile inconsistent with data", kIdOk);
+    }
+    void ExpectNoFailures() { EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText(); }
+    // A scan of n points from r0 in steps of h, signal = 0.1 + r.
+    static std::string FixtureScan(float r0, float h, int n, float speed = 20000.f, float wavelength = 280.f) {
+        std::string text = "fixture\n";
+        char line[160];
+        std::snprintf(line, sizeof line, "R 1 20.0 %.0f 1000 2.2E10 %.1f 1\n", double(speed), double(wavelength));
+        text += line;
+        for (int k = 0; k < n; ++k) {
+            std::snprintf(line, sizeof line, "%.4f %.5f\n", double(r0 + h * float(k)), double(0.1f + r0 + h * float(k)));
+            text += line;
+        }
+        return text;
+    }
+    void LoadFixture(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<std::string> names;
+        for (const auto& f : files) {
+            WriteText(f.first, f.second);
+            names.push_back(f.first);
+        }
+        LoadAllData(pWindow.get(), ScanSelection{WithoutSlash(sFolder), names});
+    }
+    static std::string WithoutSlash(std::string s) {
+        if (!s.empty() && s.back() == '/') s.pop_back();
+        return s;
+    }
+};
+
+TEST(RawDataNames, SpeedAndWavelengthStems) {
+    struct Case {
+        const char* name;
+        float speed, wavelength;
+        bool radius;
+        const char* stem;
+    } cases[] = {
+        {"00012.RA1", 20000.f, 280.f, false, "20k280_0012"},
+        {"tcorr_00012.RA1", 20000.f, 280.f, false, "tcorr_20k280_012"},
+        {"00001.RA4", 6000.f, 491.f, false, "6k491_0001"},
+        {"00027.RA4", 20005.f, 450.f, false, "20k450_0027"},
+        {"00003.WA1", 3000.f, 6.5f, true, "3k6500_0003"},
+        {"ab.RA1", 1000.f, 230.f, false, "1k230_a"}, // a short name gives only the characters it has
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RenamedRawDataStem(c.name, c.speed, c.wavelength, c.radius), c.stem) << c.name;
+}
+
+TEST(RawDataNames, ModifiedScanDescription) {
+    EXPECT_EQ(ModifiedScanDescription("short", "00001.RA4"), "short_modified from 00001.RA4");
+    EXPECT_EQ(ModifiedScanDescription(std::string(60, 'x'), "00001.RA4"), "_modified from 00001.RA4");
+    EXPECT_EQ(ModifiedScanDescription(std::string(49, 'x'), "a.RA1"), std::string(49, 'x') + "_modified from a.RA1");
+}
+
+TEST_F(DataMenuTest, LoadNewFilesWritesListThatReloadsTheSameScans) {
+    const std::vector<std::string> paths = RealPaths("run/");
+    const std::string folder = PathOf("run/");
+    TScript::AnswerOpenFiles(paths);
+    TScript::AnswerInput("3");
+    ExpectOneChannelLoadBoxes(folder);
+    pWindow->CmLoadNewFiles();
+    ASSERT_EQ(nScans, 9);
+    EXPECT_EQ(std::string(ppszScanFileNames[pnScanOrder[2]]), "00004.RA4");
+    EXPECT_EQ(pWindow->GetCaption(), "SEDIMENTATION ANALYSIS -> " + folder + "00001.RA4...");
+    const std::vector<std::string> list = Lines("run/list.RA4");
+    ASSERT_EQ(list.size(), 29u);
+    EXPECT_EQ(list[0], "newformat n=3");
+    EXPECT_EQ(list[1], WithoutSlash(folder));
+    EXPECT_EQ(list[28], "00027.RA4");
+
+    FreeScanSet();
+    TScript::AnswerOpenFiles({PathOf("run/list.RA4")});
+    ExpectOneChannelLoadBoxes(folder);
+    pWindow->CmLoadNewFiles();
+    EXPECT_EQ(nScans, 9);
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, ListFileWithMissingFilesUsesItsOwnFolder) {
+    RealPaths("moved/");
+    WriteText("moved/list.RA4", "NEWFORMAT N=2\n/nowhere/run\n00001.RA4\n00002.RA4\n00003.RA4\n");
+    TScript::AnswerOpenFiles({PathOf("moved/list.RA4")});
+    TScript::AnswerBox("LOAD ERROR", "could not find files in /nowhere/run/00001.RA4 - use file from", kIdYes);
+    pWindow->CmLoadNewFiles();
+    ASSERT_EQ(nScans, 2);
+    EXPECT_EQ(std::string(ppszScanFileNames[2]), "00003.RA4");
+    EXPECT_EQ(szDataDirectory, PathOf("moved/"));
+    EXPECT_FALSE(bUseListFileFolder);
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, OneSelectedFileWritesNoList) {
+    RealPaths("one/");
+    TScript::AnswerOpenFiles({PathOf("one/00001.RA4")});
+    TScript::AnswerInput("1");
+    TScript::AnswerBox("ERROR", "only one file selected", kIdOk);
+    TScript::AnswerBox("LOAD ERROR", "switch to Equilibrium Data Mode?", kIdNo);
+    pWindow->CmLoadNewFiles();
+    EXPECT_FALSE(fs::exists(PathOf("one/list.RA4")));
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, EquilibriumTransformDisplayBlocksLoading) {
+    bEqTransformActive = 1;
+    pWindow->CmLoadNewFiles();
+    pWindow->CmAddMoreFiles();
+    bEqTransformActive = 0;
+    EXPECT_TRUE(TScript::Records("open-file").empty());
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, DroppedFiles) {
+    // One scan file, or one .XP, is ignored; a "~" file asks to switch to it.
+    WriteText("x.XP", "");
+    pWindow->EvDropFiles({PathOf("x.XP")});
+    pWindow->EvDropFiles({PathOf("00001.RA4")});
+    TScript::AnswerBox("DROPPING FILES", "switch to parameter file " + PathOf("~tmppars.RA1") + "?", kIdNo);
+    pWindow->EvDropFiles({PathOf("~tmppars.RA1")});
+    // Other extensions of several files are ignored.
+    pWindow->EvDropFiles({PathOf("a.txt"), PathOf("b.txt")});
+    EXPECT_EQ(TScript::Records("box").size(), 1u);
+
+    // The 27 real scans with n 3: the 490 nm channel.
+    const std::vector<std::string> paths = RealPaths("drop/");
+    TScript::AnswerInput("3");
+    ExpectOneChannelLoadBoxes(PathOf("drop/"));
+    pWindow->EvDropFiles(paths);
+    ASSERT_EQ(nScans, 9);
+    EXPECT_EQ(std::string(ppszScanFileNames[pnScanOrder[9]]), "00025.RA4");
+
+    // With data loaded, No to "erase currently loaded data?" keeps them.
+    TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdNo);
+    pWindow->EvDropFiles(paths);
+    EXPECT_EQ(nScans, 9);
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, DroppedStrideKeepsEveryNthFile) {
+    std::vector<std::string> names;
+    for (int k = 0; k < 10; ++k)
+        names.push_back(PathOf("f" + std::to_string(k) + ".ra2"));
+    struct Case {
+        const char* answer;
+        std::vector<int> kept;
+    } cases[] = {{"3", {0, 3, 6, 9}}, {"0", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {"-2", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+    for (const Case& c : cases) {
+        TScript::AnswerInput(c.answer);
+        TScript::AnswerBox("LOAD ERROR", names[0], kIdOk); // the fixture files do not exist
+        pWindow->EvDropFiles(names);
+        const std::vector<std::string> kept = FileListPaths();
+        ASSERT_EQ(kept.size(), c.kept.size()) << c.answer;
+        for (size_t k = 0; k < kept.size(); ++k)
+            EXPECT_EQ(kept[k], names[size_t(c.kept[k])]);
+    }
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, SaveRawDataSetNamesBySpeedAndWavelength) {
+    const std::string folder = PathOf("run/");
+    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    LoadRealScans(1, 27, "run/");
+    ASSERT_EQ(nScans, 27);
+    fs::create_directories(PathOf("out"));
+    TScript::AnswerBox("", "save data with wavelenth/speed information in filename", kIdYes);
+    TScript::AnswerSaveFile(PathOf("out/20k280_001.ra1"));
+    pWindow->CmSaveRawDataSet();
+    EXPECT_TRUE(fs::exists(PathOf("out/6k491_0001.RA4")));
+    EXPECT_TRUE(fs::exists(PathOf("out/20k450_0027.RA4")));
+    EXPECT_EQ(szTmpParsPath, PathOf("out/~tmppars.RA4"));
+    // Every loaded point of the scan is saved.
+    EXPECT_EQ(int(Lines("out/6k491_0001.RA4").size()), pnScanPoints[1] + 2);
+
+    TScript::AnswerBox("", "save data with wavelenth/speed information in filename", kIdNo);
+    TScript::AnswerSaveFile(PathOf("out/x.rxx"));
+    pWindow->CmSaveRawDataSet();
+    EXPECT_TRUE(fs::exists(PathOf("out/x00013.RA4")));
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, RenamedSaverAsksBeforeOverwritingASecondScan) {
+    LoadFixture({{"00012.RA1", FixtureScan(6.0f, 0.01f, 50)}, {"01012.RA1", FixtureScan(6.0f, 0.01f, 60)}});
+    ASSERT_EQ(nScans, 2);
+    TScript::AnswerBox("", "save data with wavelenth/speed information", kIdYes);
+    TScript::AnswerSaveFile(PathOf("out.ra1"));
+    TScript::AnswerBox("ERROR", "already exists!\nOverwrite?", kIdNo);
+    pWindow->CmSaveRawDataSet();
+    EXPECT_EQ(Lines("20k280_0012.RA1").size(), 52u); // the first scan stays
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, AverageScansWritesTheGridMeanAndReloadsIt) {
+    TScript::AnswerBox("AVERAGE SCANS", "please load scans first", kIdOk);
+    pWindow->CmAverageScans();
+    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    LoadRealScans(1, 27, "run/");
+    const int gridPoints = nGridPoints;
+    const float first = pfGridRadius[1];
+    TScript::AnswerSaveFile(PathOf("run/average.RA4"));
+    pWindow->CmAverageScans();
+    const std::vector<std::string> lines = Lines("run/average.RA4");
+    ASSERT_EQ(int(lines.size()), gridPoints + 2);
+    EXPECT_EQ(gridPoints, 1497);
+    EXPECT_NEAR(first, 5.8057f, 1e-4f);
+    EXPECT_EQ(lines[0], "[T OK]averaged");
+    EXPECT_EQ(lines[1].rfind("R 4 20.0 6000 55354", 0), 0u) << lines[1];
+    EXPECT_EQ(nScans, 1);
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, SixChannelSplitOfRealScans) {
+    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    LoadRealScans(1, 27, "run/");
+    TScript::AnswerInput("6.2");
+    TScript::AnswerInput("6.75");
+    pWindow->CmSaveSixChannelSubsets();
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* last;
+    } cases[] = {{"run/i00001.RA4", "5.8050", "6.2030"},
+                 {"run/m00001.RA4", "6.2030", "6.7520"},
+                 {"run/o00001.RA4", "6.7520", "7.3000"}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = Lines(c.name);
+        ASSERT_GT(lines.size(), 3u) << c.name;
+        EXPECT_EQ(lines[0], "[T OK]inner section of 00001.RA4");
+        EXPECT_NE(lines[2].find(c.first), std::string::npos) << lines[2];
+        EXPECT_NE(lines.back().find(c.last), std::string::npos) << lines.back();
+    }
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, SixChannelSplitNeedsBothCutsInside) {
+    LoadFixture({{"00001.RA1", FixtureScan(5.9f, 0.01f, 121)}});
+    SplitSixChannelScans(6.2f, 7.5f); // the second cut beyond the scan: nothing
+    EXPECT_FALSE(fs::exists(PathOf("m00001.RA1")));
+    SplitSixChannelScans(6.2f, 6.75f);
+    EXPECT_TRUE(fs::exists(PathOf("i00001.RA1")));
+    EXPECT_TRUE(fs::exists(PathOf("m00001.RA1")));
+    EXPECT_TRUE(fs::exists(PathOf("o00001.RA1")));
+}
+
+TEST_F(DataMenuTest, ExcludeRadialRegion) {
+    LoadFixture({{"00001.RA1", FixtureScan(6.0f, 0.01f, 101)}});
+    const int n = pnScanPoints[1];
+    ExcludeRadialRegion(7.5f, 7.6f); // outside the scan
+    EXPECT_EQ(pnScanPoints[1], n);
+    const float r = ppfRadius[1][51];
+    ExcludeRadialRegion(r, r);
+    ASSERT_EQ(pnScanPoints[1], n - 1);
+    for (int k = 1; k <= pnScanPoints[1]; ++k)
+        EXPECT_NE(ppfRadius[1][k], r);
+    EXPECT_EQ(nGridPoints > 0, true);
+}
+
+TEST_F(DataMenuTest, RotorStretchShiftsByModuleTimesSpeedSquared) {
+    LoadFixture({{"00001.RA1", FixtureScan(6.0f, 0.01f, 101, 40000.f)}});
+    TScript::AnswerInput("5");
+    TScript::AnswerBox("Undo Rotor Stretch", "invalid rotor", kIdOk);
+    TScript::AnswerBox("Undo Rotor Stretch", "save new data?", kIdNo);
+    pWindow->CmUndoRotorStretch();
+    EXPECT_FALSE(fs::exists(PathOf("unstretch")));
+
+    fs::create_directories(PathOf("out"));
+    WriteRotorStretchShiftedScans(pWindow.get(), 9.59e-6f, PathOf("out/newscandata"), false, false);
+    const std::vector<std::string> lines = Lines("out/1000.RA1");
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "[T OK]fixture, shift -0.015");
+    EXPECT_NE(lines[2].find("5.9847"), std::string::npos) << lines[2];
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, UndoRotorStretchOnTheRealRun) {
+    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    LoadRealScans(1, 27, "run/");
+    TScript::AnswerInput("8");
+    TScript::AnswerBox("Undo Rotor Stretch", "save new data?", kIdYes);
+    TScript::AnswerSaveFile(PathOf("run/unstretch/newscandata"));
+    TScript::AnswerBox("Undo Rotor Stretch", "maintain field?", kIdYes);
+    TScript::AnswerInput("9.59e-6");
+    TScript::AnswerBox("Undo Rotor Stretch", "reload stretched data?", kIdYes);
+    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    pWindow->CmUndoRotorStretch();
+    EXPECT_TRUE(fs::exists(PathOf("run/unstretch/55354.RA4")));
+    EXPECT_TRUE(fs::exists(PathOf("run/unstretch/300032.RA4")));
+    EXPECT_TRUE(fs::exists(PathOf("run/unstretch/list_corr.RA4")));
+    const std::vector<std::string> lines = Lines("run/unstretch/299295.RA4");
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "[T OK]ECD_wtihDye, shift -0.004");
+    EXPECT_NE(lines[2].find("5.8012"), std::string::npos) << lines[2];
+    EXPECT_EQ(nScans, 27);
+    EXPECT_EQ(std::string(ppszScanFileNames[1]), "55354.RA4");
+    EXPECT_EQ(szTmpParsPath, PathOf("run/unstretch/~tmppars.RA4"));
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, TransformsOfRadiiAndSignals) {
+    LoadFixture({{"00001.RA1", FixtureScan(5.85f, 0.01f, 131)}});
+    // 549 with the defaults: 5.85 -> 5.9, 7.15 -> 7.1.
+    TScript::AnswerBox("RECALIBRATE RADIUS", "correct radial calibration", kIdOk);
+    TScript::AnswerInput("5.9");
+    TScript::AnswerInput("7.1");
+    TScript::AnswerBox("", "save new data?", kIdNo);
+    pWindow->CmCorrectIFRadialCalibration();
+    EXPECT_NEAR(ppfRadius[1][1], 5.9f, 1e-4f);
+    EXPECT_NEAR(ppfRadius[1][131], 7.1f, 1e-4f);
+
+    // 886 with 5.85 and 7.15: r -> 13 - r, the points reversed so that the radii rise.
+    RecalibrateRadii(1.f / 0.923077f, -0.5f / 0.923077f);
+    const float y6 = ppfSignal[1][16]; // r = 6.0
+    MirrorScans(5.85f, 7.15f, false);
+    EXPECT_NEAR(ppfRadius[1][116], 7.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(ppfSignal[1][116], y6);
+    for (int k = 2; k <= pnScanPoints[1]; ++k)
+        EXPECT_GT(ppfRadius[1][k], ppfRadius[1][k - 1]);
+
+    // 535 negates; 551 with factor 1 and noise 0 changes nothing; a negative noise does nothing.
+    const float y = ppfSignal[1][10];
+    ScaleScanSignals(-1.f);
+    EXPECT_FLOAT_EQ(ppfSignal[1][10], -y);
+    ScaleAndAddNoise(0.f, 1.f);
+    EXPECT_FLOAT_EQ(ppfSignal[1][10], -y);
+    ScaleAndAddNoise(-1.f, 5.f);
+    EXPECT_FLOAT_EQ(ppfSignal[1][10], -y);
+    SubtractConstantFromScans(1.f);
+    EXPECT_FLOAT_EQ(ppfSignal[1][10], -y - 1.f);
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, TimeShiftOffersOmegaSquaredTimesDt) {
+    LoadFixture({{"00001.RA1", FixtureScan(6.0f, 0.01f, 50, 50000.f)}});
+    TScript::AnswerBox("TIME OFFSET", "correct time and w^2t entry", kIdOk);
+    TScript::AnswerInput("60");
+    TScript::AnswerInput("1.645e9");
+    TScript::AnswerBox("", "save new data?", kIdNo);
+    const double t = pScanHeaders[1].dRecordedTime, w = pScanHeaders[1].dOmega2t;
+    pWindow->CmAddTimeAndW2t();
+    const std::vector<TScriptRecord> inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_NEAR(std::stod(inputs[1].sDetail), 1.645e9, 1e6);
+    EXPECT_DOUBLE_EQ(pScanHeaders[1].dRecordedTime, t + 60.0);
+    EXPECT_NEAR(pScanHeaders[1].dOmega2t, w + 1.645e9, 1e3);
+    EXPECT_DOUBLE_EQ(pScanHeaders[1].dTime, pScanHeaders[1].dRecordedTime);
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, FringeJumpThresholdAndColumnSwitch) {
+    LoadFixture({{"00001.RA1", FixtureScan(6.0f, 0.01f, 50)}});
+    TScript::AnswerInput("0.3");
+    TScript::AnswerBox("REMOVE INTEGRAL FRINGE JUMP WITHIN SCAN", "threshold cannot be smaller than 0.5", kIdOk);
+    TScript::AnswerBox("REMOVE INTEGRAL FRINGE JUMP WITHIN SCAN", "judge from residuals?", kIdNo);
+    TScript::AnswerBox("", "save data?", kIdNo);
+    pWindow->CmRemoveFringeJumps();
+
+    const int before = nColumnsToRead;
+    TScript::AnswerInput("4");
+    pWindow->CmSetNColumns();
+    EXPECT_TRUE(bSetNColumns);
+    EXPECT_EQ(nColumnsToRead, 4);
+    pWindow->CmSetNColumns();
+    EXPECT_FALSE(bSetNColumns);
+    EXPECT_EQ(nColumnsToRead, 4);
+    nColumnsToRead = before;
+    EXPECT_EQ(TScript::Records("input").size(), 2u);
+    ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, SaveCommandsOfferTheirNames) {
+    TScript::AnswerBox("ERROR", "equilibrium data set must be loaded for MSTAR", kIdOk);
+    pWindow->CmTransformMstar();
+    LoadFixture({{"00001.RA1", FixtureScan(6.0f, 0.01f, 50)}});
+    TScript::AnswerSaveFile(PathOf("f00001.RA1"));
+    TScript::AnswerSaveFile(PathOf("r00001.RA1"));
+    TScript::AnswerSaveFile(PathOf("fitparams.RA1"));
+    pWindow->CmSaveFitData();
+    const std::vector<TScriptRecord> saves = TScript::Records("save-file");
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_EQ(saves[0].sCaption, "save fitted data as");
+    EXPECT_EQ(saves[0].sDetail, "f0000x.rxx");
+    EXPECT_EQ(saves[1].sDetail, "r0000x.rxx");
+    EXPECT_EQ(saves[2].sCaption, "save some fit parameters as");
+    EXPECT_EQ(saves[2].sDetail, PathOf("fitparams.RA1"));
+    ExpectNoFailures();
+}
+
+} // namespace
