@@ -15,17 +15,6 @@ void ShowDataRange(TXLAWindow* pWindow);
 // Equilibrium: starts the M* transform display (does nothing here).
 void StartMStarTransform(TXLAWindow* pWindow);
 
-// Shell: the auxiliary parameter file of c(s)-type models, written now (nothing here) and read back (false:
-// not read); the parameter report of a fit (nothing here).
-void TmpSaveBestParams();
-bool ReloadTmpBestParams(const std::string& path);
-void SaveParametersText(const std::string& path);
-// Shell: the model commands that the equilibrium load and the ls-g*(s) auto load run (nothing here).
-void RunFitMAndSCommand(TXLAWindow* pWindow);
-void RunLsGsCommand(TXLAWindow* pWindow);
-
-// Shell: the electrophoresis load (command 290) sets this around Load New Files.
-extern char bElectrophoresisLoad;
 // ls-g*(s) model commands take their defaults from now on.
 extern char bLsgTakeDefaults;
 // The M* transform mode of the equilibrium transform display is on.

@@ -10,7 +10,10 @@
 #include "app/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/menu_state.h"
+#include "app/best_params_file.h"
+#include "app/parameter_report.h"
 #include "app/pending/data_command_services.h"
+#include "app/pending/model_command_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
@@ -219,7 +222,7 @@ void TXLAWindow::CmLoadEquilibriumData() {
     if (bEqTestMode) LeaveEquilibriumTestMode(this);
     if (OfferHelpInsteadOfCommand(this)) return;
     if (!LoadFilesByDialog(this, TLoadKind::Equilibrium)) return;
-    if (!bSpeciesByMolarMass) RunFitMAndSCommand(this);
+    if (!bSpeciesByMolarMass) CmFitMAndS();
     UpdateMenusForDataKind(this);
 }
 
@@ -237,7 +240,7 @@ void TXLAWindow::CmAutoLoadMultiSpeedData() {
         }
         if (iLsgRampMenu) {
             if (!(bModelLsgStar || bModelLsgStarDiscrete || bModelHybridCsLsg)) {
-                RunLsGsCommand(this);
+                CmLsGs();
                 UnpackParameterVector();
             }
             bLsgTakeDefaults = 1;
@@ -283,12 +286,12 @@ void TXLAWindow::CmSetInitialData() {
 }
 
 void TXLAWindow::CmUpdateSavedFitParameters() {
-    if (IsCofSTypeModel()) TmpSaveBestParams();
+    if (IsCofSTypeModel()) TmpSaveBestParams(this, 0);
 }
 
 void TXLAWindow::CmSaveFitData() {
     if (OfferHelpInsteadOfCommand(this)) return;
-    if (IsCofSTypeModel()) TmpSaveBestParams();
+    if (IsCofSTypeModel()) TmpSaveBestParams(this, 0);
     CFlagGuard paintBlock(bInModalDialog);
     std::string fitPath;
     if (AskSaveName(this, bOldFileNameConvention ? "fit.rxx" : "f0000x.rxx", "save fitted data as", fitPath)) {
@@ -302,7 +305,7 @@ void TXLAWindow::CmSaveFitData() {
     if (AskSaveName(this, bOldFileNameConvention ? "res.rxx" : "r0000x.rxx", "save residuals as", path))
         SaveResidualScans(path);
     const std::string report = kept.sFolder + (bOldFileNameConvention ? kept.sName + ".par" : "fitparams" + kept.sExtension);
-    if (AskSaveName(this, report, "save some fit parameters as", path)) SaveParametersText(path);
+    if (AskSaveName(this, report, "save some fit parameters as", path)) SaveParametersText(this, path);
 }
 
 void TXLAWindow::CmSaveRawDataSet() {
@@ -393,7 +396,7 @@ void TXLAWindow::EvDropFiles(const std::vector<std::string>& paths) {
         } else if (!parts.sName.empty() && parts.sName[0] == '~') {
             if (MessageBox(this, "switch to parameter file " + paths.front() + "?", "DROPPING FILES",
                            TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes) {
-                ReloadTmpBestParams(paths.front());
+                ReloadTmpBestParams(this, paths.front());
                 CmParameters();
             }
         }
