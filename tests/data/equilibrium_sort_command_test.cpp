@@ -166,7 +166,7 @@ TEST_F(EquilibriumSortTest, TheRealRunSortsIntoFifteenScansAndThreeExperimentFil
     for (int g = 1; g <= nEqScanGroups; ++g) {
         if (pnEqGroupSize[g] == 2) {
             ++pairs;
-            EXPECT_LT(pScanHeaders[ppnEqGroupScans[g][1]].dTime, pScanHeaders[ppnEqGroupScans[g][2]].dTime);
+            EXPECT_LT(+pScanHeaders[ppnEqGroupScans[g][1]].dTime, +pScanHeaders[ppnEqGroupScans[g][2]].dTime);
         }
     }
     EXPECT_EQ(pairs, 12);
