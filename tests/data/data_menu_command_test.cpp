@@ -1,11 +1,15 @@
 // The Data menu on copies of the real instrument scans: Load New Files with its list file, dropped files, the
 // raw-data savers, averaging, the six-channel split, the rotor-stretch undo, and the raw-data transforms on
-// small fixtures.
+// small fixtures; the speed steps derived from the real run and the automatic load-and-correct command.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,9 @@
 #include "data/commands/raw_data_transforms.h"
 #include "data/commands/scan_set_edits.h"
 #include "fitting/model_flags.h"
+#include "lamm/lamm_settings.h"
+#include "planning/speed_profile_at_load.h"
+#include "platform/services.h"
 #include "tests/data/loaded_scans_fixture.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +51,55 @@ class DataMenuTest : public TLoadedScansTest {
         TScript::AnswerBox("LOAD ERROR", "oops - speedsteps.txt rotor speed profile inconsistent with data", kIdOk);
     }
     void ExpectNoFailures() { EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText(); }
+    // Copies of the 27 real scans, each with the file time at which the instrument's log says it was saved.
+    std::vector<std::string> StampedRealPaths(const std::string& sub) {
+        const std::string source = std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/";
+        std::map<int, long long> saved;
+        std::ifstream log(source + "cell4abs.log");
+        const std::regex pattern(R"(Scan sequence (\d+) saved (\d\d)/(\d\d)/(\d\d) @ (\d\d):(\d\d):(\d\d))");
+        for (std::string line; std::getline(log, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, pattern)) continue;
+            std::tm t{};
+            t.tm_mon = std::stoi(m[2]) - 1;
+            t.tm_mday = std::stoi(m[3]);
+            t.tm_year = 100 + std::stoi(m[4]);
+            t.tm_hour = std::stoi(m[5]);
+            t.tm_min = std::stoi(m[6]);
+            t.tm_sec = std::stoi(m[7]);
+            saved[std::stoi(m[1])] = timegm(&t);
+        }
+        std::vector<std::string> paths = RealPaths(sub);
+        EXPECT_EQ(saved.size(), paths.size());
+        for (size_t k = 0; k < paths.size() && saved.count(int(k) + 1); ++k) {
+            TFileTimes times;
+            times.nAccessNs = times.nModifyNs = saved.at(int(k) + 1) * 1000000000LL;
+            EXPECT_TRUE(RestoreFileTimes(paths[k], times)) << paths[k];
+        }
+        return paths;
+    }
+    // The steps of a speedsteps.txt as written: start time, rpm and rate of each step.
+    struct TStep {
+        float fStart, fRpm, fRate;
+    };
+    std::vector<TStep> SpeedSteps(const std::string& name) const {
+        CRotorSpeedProfile profile;
+        std::vector<TStep> steps;
+        if (!profile.ReadSpeedStepsFile(PathOf(name).c_str())) return steps;
+        for (int s = 1; s <= profile.nSteps; ++s)
+            steps.push_back({profile.pfStartTime[s], profile.pfRpm[s], profile.pfAcceleration[s]});
+        return steps;
+    }
+    // The five steps of the real run at 280 rpm/s, each starting in the gap before the first scan at its speed.
+    void ExpectFiveStepsOfTheRealRun(const std::vector<TStep>& steps, const std::vector<float>& rpm) {
+        ASSERT_EQ(steps.size(), 5u);
+        const float kStart[] = {0.f, 64843.9f, 126457.1f, 186861.0f, 247866.9f};
+        for (size_t s = 0; s < 5; ++s) {
+            EXPECT_EQ(steps[s].fRpm, rpm[s]) << s;
+            EXPECT_EQ(steps[s].fRate, 280.f) << s;
+            EXPECT_NEAR(steps[s].fStart, kStart[s], 0.5f) << s;
+        }
+    }
     // A scan of n points from r0 in steps of h, signal = 0.1 + r.
     static std::string FixtureScan(float r0, float h, int n, float speed = 20000.f, float wavelength = 280.f) {
         std::string text = "fixture\n";
@@ -423,6 +479,111 @@ TEST_F(DataMenuTest, SaveCommandsOfferTheirNames) {
     EXPECT_EQ(saves[2].sCaption, "save some fit parameters as");
     EXPECT_EQ(saves[2].sDetail, PathOf("fitparams.RA1"));
     ExpectNoFailures();
+}
+
+TEST_F(DataMenuTest, SpeedStepsFileFromTheLoadedRealScans) {
+    const uint8_t w2tBefore = bTimesFromW2t, rampBefore = bRampRotorSpeed;
+    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    LoadRealScans(1, 27, "run/");
+    ASSERT_EQ(nScans, 27);
+    SetScanTimesFromW2t(); // the new profile must switch this off again
+    ASSERT_NE(+pScanHeaders[27].dTime, pScanHeaders[27].dRecordedTime);
+    TScript::ClearTranscript();
+    TScript::AnswerInput("280");
+    TScript::AnswerInput("100");
+    pWindow->CmCreateSpeedStepsFile();
+
+    const std::vector<TScriptRecord> inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].sText, "acceleration rate (rpm/sec)");
+    EXPECT_EQ(inputs[1].sText, "deceleration rate (rpm/sec)");
+    for (const TScriptRecord& r : inputs)
+        EXPECT_EQ(r.sCaption, "EXTRACT SPEED SCHEDULE");
+    ExpectFiveStepsOfTheRealRun(SpeedSteps("run/speedsteps.txt"), {6000.f, 9000.f, 12000.f, 15000.f, 20000.f});
+    EXPECT_TRUE(bSpeedProfileActive);
+    ASSERT_NE(pRotorSpeedProfile, nullptr);
+    EXPECT_EQ(pRotorSpeedProfile->nSteps, 5);
+    EXPECT_FALSE(bTimesFromW2t);
+    for (int i = 1; i <= nScans; ++i)
+        EXPECT_EQ(+pScanHeaders[i].dTime, pScanHeaders[i].dRecordedTime) << i;
+    ExpectNoFailures();
+    bTimesFromW2t = w2tBefore;
+    bRampRotorSpeed = rampBefore;
+}
+
+TEST_F(DataMenuTest, AutoLoadAndCorrectTheStampedRealRun) {
+    const bool bitmapBefore = bUpdateResidualsBitmap;
+    const uint8_t w2tBefore = bTimesFromW2t, rampBefore = bRampRotorSpeed;
+    bUpdateResidualsBitmap = true;
+    const std::vector<std::string> paths = StampedRealPaths("run/");
+    TScript::AnswerOpenFiles(paths);
+    TScript::AnswerInput("1");
+    TScript::AnswerInput("8");
+    pWindow->CmAutoLoadMultiSpeedData();
+
+    // Two questions only; the checks, the stretch undo and the reloads take their defaults.
+    const std::vector<TScriptRecord> inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 2u) << TScript::TranscriptText();
+    EXPECT_EQ(inputs[0].sText, "load every n'th file:");
+    EXPECT_EQ(inputs[1].sText, "rotor (4 or 8) or 0 for manual");
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+
+    const std::vector<std::string> list = Lines("run/list.RA4");
+    ASSERT_EQ(list.size(), 29u);
+    EXPECT_EQ(list[0], "newformat n=1");
+
+    // The file clock ran 1.00065 times the recorded time: below the tolerance, nothing is corrected. Each
+    // line of the report gives the projection residual = factor x recorded - file interval.
+    const std::vector<std::string> report = Lines("run/timestampanalysis.RA4");
+    const std::regex delta(R"(delta-t\(26-1\) = ([0-9.]+) sec, \t([0-9.]+) elapsed.*projection = (-?[0-9.]+)\])");
+    std::smatch m;
+    bool found = false;
+    for (const std::string& line : report)
+        if (std::regex_search(line, m, delta)) {
+            found = true;
+            EXPECT_NEAR((std::stod(m[3]) + std::stod(m[1])) / std::stod(m[2]), 1.00065, 5e-6) << line;
+        }
+    EXPECT_TRUE(found) << ReadText("run/timestampanalysis.RA4");
+    for (const std::string& line : report)
+        EXPECT_EQ(line.find("correction factor"), std::string::npos) << line;
+    EXPECT_FALSE(fs::exists(PathOf("run/tcorr_00001.RA4")));
+    EXPECT_FALSE(fs::exists(PathOf("run/list_corr.RA4")));
+
+    ExpectFiveStepsOfTheRealRun(SpeedSteps("run/speedsteps.txt"), {6000.f, 9000.f, 12000.f, 15000.f, 20000.f});
+
+    // The rotor-8 shift, the speeds raised to keep the field at the middle of scan 1's range:
+    // floor(w sqrt(r0 / (r0 - 9.59e-6 (w/1000)^2))) with r0 = (5.805 + 7.300) / 2.
+    int shifted = 0;
+    for (const auto& entry : fs::directory_iterator(PathOf("run/unstretch")))
+        if (entry.path().extension() == ".RA4" && entry.path().filename() != "list_corr.RA4") ++shifted;
+    EXPECT_EQ(shifted, 27);
+    EXPECT_TRUE(fs::exists(PathOf("run/unstretch/55354.RA4")));
+    EXPECT_TRUE(fs::exists(PathOf("run/unstretch/300032.RA4")));
+    EXPECT_EQ(Lines("run/unstretch/list_corr.RA4").size(), 29u);
+    const std::vector<std::string> last = Lines("run/unstretch/299295.RA4");
+    ASSERT_GT(last.size(), 3u);
+    EXPECT_EQ(last[0], "[T OK]ECD_wtihDye, shift -0.004");
+    EXPECT_EQ(last[1].rfind("R 4 20.0 20005 299295 ", 0), 0u) << last[1];
+    const std::vector<float> scaled = {6000.f, 9000.f, 12001.f, 15002.f, 20005.f};
+    ExpectFiveStepsOfTheRealRun(SpeedSteps("run/unstretch/speedsteps.txt"), scaled);
+
+    // The shifted scans are loaded with the scaled profile; the bitmap setting is back.
+    ASSERT_EQ(nScans, 27);
+    for (int i = 1; i <= nScans; ++i)
+        EXPECT_TRUE(fs::exists(PathOf("run/unstretch/") + ppszScanFileNames[i])) << ppszScanFileNames[i];
+    EXPECT_EQ(szDataDirectory, PathOf("run/unstretch/"));
+    EXPECT_EQ(pScanHeaders[pnScanOrder[27]].fRotorSpeed, 20005.f);
+    EXPECT_TRUE(bSpeedProfileActive);
+    ASSERT_NE(pRotorSpeedProfile, nullptr);
+    ASSERT_EQ(pRotorSpeedProfile->nSteps, 5);
+    for (int s = 1; s <= 5; ++s)
+        EXPECT_EQ(pRotorSpeedProfile->pfRpm[s], scaled[size_t(s - 1)]) << s;
+    EXPECT_TRUE(bUpdateResidualsBitmap);
+    EXPECT_FALSE(bAutoLoadRunning);
+    ExpectNoFailures();
+    bUpdateResidualsBitmap = bitmapBefore;
+    bTimesFromW2t = w2tBefore;
+    bRampRotorSpeed = rampBefore;
 }
 
 } // namespace
