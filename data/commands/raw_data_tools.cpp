@@ -213,7 +213,7 @@ void TXLAWindow::CmUndoRotorStretch() {
         MessageBox(this, "invalid rotor", kCaption);
         rotor = -1;
     }
-    auto yes = [this, ask, kCaption](const char* question) {
+    auto yes = [this, ask](const char* question) {
         return !ask || MessageBox(this, question, kCaption, TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
     };
     if (!yes("save new data?")) return; // nothing is written without a place for the new files
