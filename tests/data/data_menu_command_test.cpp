@@ -487,7 +487,7 @@ TEST_F(DataMenuTest, SpeedStepsFileFromTheLoadedRealScans) {
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     SetScanTimesFromW2t(); // the new profile must switch this off again
-    ASSERT_NE(+pScanHeaders[27].dTime, pScanHeaders[27].dRecordedTime);
+    ASSERT_NE(+pScanHeaders[27].dTime, +pScanHeaders[27].dRecordedTime);
     TScript::ClearTranscript();
     TScript::AnswerInput("280");
     TScript::AnswerInput("100");
@@ -505,7 +505,7 @@ TEST_F(DataMenuTest, SpeedStepsFileFromTheLoadedRealScans) {
     EXPECT_EQ(pRotorSpeedProfile->nSteps, 5);
     EXPECT_FALSE(bTimesFromW2t);
     for (int i = 1; i <= nScans; ++i)
-        EXPECT_EQ(+pScanHeaders[i].dTime, pScanHeaders[i].dRecordedTime) << i;
+        EXPECT_EQ(+pScanHeaders[i].dTime, +pScanHeaders[i].dRecordedTime) << i;
     ExpectNoFailures();
     bTimesFromW2t = w2tBefore;
     bRampRotorSpeed = rampBefore;
@@ -572,7 +572,7 @@ TEST_F(DataMenuTest, AutoLoadAndCorrectTheStampedRealRun) {
     for (int i = 1; i <= nScans; ++i)
         EXPECT_TRUE(fs::exists(PathOf("run/unstretch/") + ppszScanFileNames[i])) << ppszScanFileNames[i];
     EXPECT_EQ(szDataDirectory, PathOf("run/unstretch/"));
-    EXPECT_EQ(pScanHeaders[pnScanOrder[27]].fRotorSpeed, 20005.f);
+    EXPECT_EQ(+pScanHeaders[pnScanOrder[27]].fRotorSpeed, 20005.f);
     EXPECT_TRUE(bSpeedProfileActive);
     ASSERT_NE(pRotorSpeedProfile, nullptr);
     ASSERT_EQ(pRotorSpeedProfile->nSteps, 5);
