@@ -462,3 +462,12 @@ bool OptimizeSpeedStepsAnnealing(TXLAWindow* window) {
     fSATemperature = SAmaxTemp;
     return true;
 }
+
+void OptimizeSpeedStepsInTwoPasses(TXLAWindow* window) {
+    for (float scale : {1.0f, 100.0f}) {
+        fStepParamScale = scale;
+        OptimizeSpeedStepsSimplex(window);
+        bFitAbort = 0;
+        bAbort = false;
+    }
+}

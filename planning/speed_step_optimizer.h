@@ -45,6 +45,9 @@ long double SpeedStepObjective(float* p, TXLAWindow* window);
 // Restarted Nelder-Mead from pfBestStepParams (in place); annealing first when selected. Returns true.
 bool OptimizeSpeedStepsSimplex(TXLAWindow* window);
 bool OptimizeSpeedStepsAnnealing(TXLAWindow* window);
+// One repeat of the speed-step search: a simplex pass with exact speeds, then one with speeds rounded to
+// 100 rpm; a key press ends only its own pass.
+void OptimizeSpeedStepsInTwoPasses(TXLAWindow* window);
 
 // Progress of the optimisation. When value is the best so far, p is simulated again (so that pAppEqSim holds
 // it) and a new live plot of its rms difference to equilibrium and its speed course (scaled onto the

@@ -358,15 +358,7 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
         fBestTimeToEq = fLastObjective = PlanHours(pfBestStepParams, this);
         ShowOptimizationProgress(fLastObjective, pfBestStepParams, this);
 
-        // a pass with exact speeds, then one with speeds rounded to 100 rpm; a key press ends only its pass
-        fStepParamScale = 1.0f;
-        OptimizeSpeedStepsSimplex(this);
-        bFitAbort = 0;
-        bAbort = false;
-        fStepParamScale = 100.0f;
-        OptimizeSpeedStepsSimplex(this);
-        bFitAbort = 0;
-        bAbort = false;
+        OptimizeSpeedStepsInTwoPasses(this);
 
         if (fBestTimeToEq < best) {
             for (int i = 1; i <= N; ++i)

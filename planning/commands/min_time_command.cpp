@@ -223,16 +223,7 @@ float CalculateMinimumTimeToEq(TXLAWindow* window) {
             if (pRepeatHook) {
                 pRepeatHook(window, repeat);
             } else {
-                // a pass with exact speeds, then one with speeds rounded to 100 rpm; a key press ends its
-                // pass
-                fStepParamScale = 1.0f;
-                OptimizeSpeedStepsSimplex(window);
-                bFitAbort = 0;
-                bAbort = false;
-                fStepParamScale = 100.0f;
-                OptimizeSpeedStepsSimplex(window);
-                bFitAbort = 0;
-                bAbort = false;
+                OptimizeSpeedStepsInTwoPasses(window);
             }
             if (fBestTimeToEq < best) {
                 for (int i = 1; i <= N; ++i)
