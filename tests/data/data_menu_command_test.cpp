@@ -20,6 +20,7 @@
 #include "lamm/lamm_settings.h"
 #include "planning/speed_profile_at_load.h"
 #include "platform/services.h"
+#include "tests/data/instrument_log.h"
 #include "tests/data/loaded_scans_fixture.h"
 
 namespace fs = std::filesystem;
@@ -54,21 +55,7 @@ class DataMenuTest : public TLoadedScansTest {
     // Copies of the 27 real scans, each with the file time at which the instrument's log says it was saved.
     std::vector<std::string> StampedRealPaths(const std::string& sub) {
         const std::string source = std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/";
-        std::map<int, long long> saved;
-        std::ifstream log(source + "cell4abs.log");
-        const std::regex pattern(R"(Scan sequence (\d+) saved (\d\d)/(\d\d)/(\d\d) @ (\d\d):(\d\d):(\d\d))");
-        for (std::string line; std::getline(log, line);) {
-            std::smatch m;
-            if (!std::regex_search(line, m, pattern)) continue;
-            std::tm t{};
-            t.tm_mon = std::stoi(m[2]) - 1;
-            t.tm_mday = std::stoi(m[3]);
-            t.tm_year = 100 + std::stoi(m[4]);
-            t.tm_hour = std::stoi(m[5]);
-            t.tm_min = std::stoi(m[6]);
-            t.tm_sec = std::stoi(m[7]);
-            saved[std::stoi(m[1])] = timegm(&t);
-        }
+        const std::map<int, long long> saved = SavedTimesFromLog(source + "cell4abs.log");
         std::vector<std::string> paths = RealPaths(sub);
         EXPECT_EQ(saved.size(), paths.size());
         for (size_t k = 0; k < paths.size() && saved.count(int(k) + 1); ++k) {

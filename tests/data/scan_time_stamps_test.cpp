@@ -3,6 +3,7 @@
 // w^2t from the stamps. Small fixtures whose file times the tests set, and copies of the real scans stamped
 // from the instrument's log.
 #include "data/scan_time_stamps.h"
+#include "tests/data/instrument_log.h"
 
 #include <gtest/gtest.h>
 
@@ -356,25 +357,6 @@ TEST_F(ScanTimeStamps, RestoringTimesFromStampsUsesTheReferenceScan) {
 
 // ---- the real scans ----
 
-// The "saved" times of the instrument's log, s from an arbitrary origin, by scan number.
-std::map<int, long long> SavedTimesFromLog(const std::string& logPath) {
-    std::map<int, long long> saved;
-    std::ifstream in(logPath);
-    const std::regex pattern(R"(Scan sequence (\d+) saved (\d\d)/(\d\d)/(\d\d) @ (\d\d):(\d\d):(\d\d))");
-    for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, pattern)) continue;
-        std::tm t{};
-        t.tm_mon = std::stoi(m[2]) - 1;
-        t.tm_mday = std::stoi(m[3]);
-        t.tm_year = 100 + std::stoi(m[4]);
-        t.tm_hour = std::stoi(m[5]);
-        t.tm_min = std::stoi(m[6]);
-        t.tm_sec = std::stoi(m[7]);
-        saved[std::stoi(m[1])] = timegm(&t);
-    }
-    return saved;
-}
 
 class RealScanTimeStamps : public ScanTimeStamps {
   protected:

@@ -24,6 +24,7 @@
 #include "platform/services.h"
 #include "resources/command_ids.h"
 #include "tests/app/app_fixture.h"
+#include "tests/data/instrument_log.h"
 
 namespace fs = std::filesystem;
 
@@ -49,21 +50,7 @@ class RestoreTimeCommandTest : public TProgramFolderTest {
     // Copies of the real scans 1..n, each written at the "saved" time of the instrument's log.
     void LoadStampedCopies(int n) {
         const std::string source = std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/";
-        std::map<int, long long> saved;
-        std::ifstream log(source + "cell4abs.log");
-        const std::regex pattern(R"(Scan sequence (\d+) saved (\d\d)/(\d\d)/(\d\d) @ (\d\d):(\d\d):(\d\d))");
-        for (std::string line; std::getline(log, line);) {
-            std::smatch m;
-            if (!std::regex_search(line, m, pattern)) continue;
-            std::tm t{};
-            t.tm_mon = std::stoi(m[2]) - 1;
-            t.tm_mday = std::stoi(m[3]);
-            t.tm_year = 100 + std::stoi(m[4]);
-            t.tm_hour = std::stoi(m[5]);
-            t.tm_min = std::stoi(m[6]);
-            t.tm_sec = std::stoi(m[7]);
-            saved[std::stoi(m[1])] = timegm(&t);
-        }
+        const std::map<int, long long> saved = SavedTimesFromLog(source + "cell4abs.log");
         FreeScanSet();
         AllocateScanSet(n);
         for (int k = 1; k <= n; ++k) {
