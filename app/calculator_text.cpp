@@ -25,7 +25,7 @@ std::string FormatResult(const char* fmt, std::initializer_list<double> values) 
             out += p;
             break;
         }
-        std::string spec(p, q);
+        std::string directive(p, q);
         const char conversion = *q;
         p = q + 1;
         const bool bHave = next != values.end();
@@ -40,11 +40,11 @@ std::string FormatResult(const char* fmt, std::initializer_list<double> values) 
                 out += "no result";
                 continue;
             }
-            spec += "lld";
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(std::trunc(v)));
+            directive += "lld";
+            std::snprintf(buffer, sizeof buffer, directive.c_str(), static_cast<long long>(std::trunc(v)));
         } else {
-            spec += conversion;
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), v);
+            directive += conversion;
+            std::snprintf(buffer, sizeof buffer, directive.c_str(), v);
         }
         out += buffer;
     }
