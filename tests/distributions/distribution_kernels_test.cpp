@@ -23,38 +23,12 @@
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
+#include "tests/distributions/kernel_fixture.h"
 #include "tests/distributions/scan_set_fixture.h"
 
 namespace {
 
 const double kOmega = 50000 * 2 * M_PI / 60;
-
-class KernelTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ResetLammSolverSettings();
-        ResetModelFlagState();
-        bAbsorbanceData = 1;
-        bIntensityData = 0;
-        bDlsData = 0;
-        bSimulateTimeResolution = 0;
-        bSimulateRadialResolution = 0;
-        fScanVelocity = 0;
-        bFixedDistribution = 0;
-        bCompressibleSolvent = 0;
-        fStartTime = 0;
-        fTemperatureK = 293.15f;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-    }
-    void TearDown() override {
-        ResetLammSolverSettings();
-        ResetModelFlagState();
-        bAbsorbanceData = 0;
-        nLammThreads = 1;
-    }
-};
 
 struct StepCase {
     const char* name;

@@ -27,35 +27,12 @@
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
+#include "tests/distributions/kernel_fixture.h"
 #include "tests/distributions/scan_set_fixture.h"
 
 namespace {
 
-class KernelRampTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ResetLammSolverSettings();
-        ResetModelFlagState();
-        bAbsorbanceData = 1;
-        bIntensityData = 0;
-        bSimulateTimeResolution = 0;
-        bSimulateRadialResolution = 0;
-        fScanVelocity = 0;
-        bFixedDistribution = 0;
-        bCompressibleSolvent = 0;
-        fStartTime = 0;
-        fTemperatureK = 293.15f;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-    }
-    void TearDown() override {
-        ResetLammSolverSettings();
-        ResetModelFlagState();
-        bAbsorbanceData = 0;
-        nLammThreads = 1;
-    }
-};
+class KernelRampTest : public KernelTest {};
 
 // The radius where a kernel column first reaches level, interpolated between grid radii.
 double Crossing(const float* column, double level) {
