@@ -25,57 +25,22 @@
 #include "numerics/services/services.h"
 #include "resources/command_ids.h"
 #include "tests/app/app_fixture.h"
+#include "tests/data/loaded_scans_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AddScanFilesTest : public TProgramFolderTest {
+// The loaded-scans fixture; an initial profile read by a test is released as well.
+class AddScanFilesTest : public TLoadedScansTest {
   protected:
-    void SetUp() override {
-        TProgramFolderTest::SetUp();
-        InstallUserInterfaceServices();
-        bDisclaimerAccepted = true;
-        SetupProgramPaths();
-        pWindow = std::make_unique<TXLAWindow>(nullptr, "Sedimentation Analysis");
-        bCheckTimeStamps = false;
-        ResetLoadState();
-        TScript::ClearTranscript();
-    }
     void TearDown() override {
-        FreeScanSet();
         FreeInitialProfile();
-        ResetLoadState();
-        pWindow.reset();
-        TProgramFolderTest::TearDown();
-    }
-    static void ResetLoadState() {
-        FreeScanSet();
-        fMeniscus = fBottom = 0.f;
-        fFitLeftLim = fFitRightLim = 0.f;
-        bEquilibriumData = 0;
-        delete pRotorSpeedProfile;
-        pRotorSpeedProfile = nullptr;
-        bSpeedProfileActive = 0;
-        nListLinesPerEntry = 1;
-    }
-
-    std::vector<std::string> CopyRealScans(int first, int last) {
-        const std::string source = std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/";
-        std::vector<std::string> names;
-        for (int k = first; k <= last; ++k) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%05d.RA4", k);
-            fs::copy_file(source + name, PathOf(name), fs::copy_options::overwrite_existing);
-            names.push_back(name);
-        }
-        return names;
+        TLoadedScansTest::TearDown();
     }
     ScanSelection Selection(const std::vector<std::string>& names) const {
         return ScanSelection{sFolder, names};
     }
-
-    std::unique_ptr<TXLAWindow> pWindow;
 };
 
 struct SetSnapshot {
