@@ -12,6 +12,7 @@
 #include "distributions/lamm_template.h"
 #include "distributions/normal_equations.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
@@ -272,7 +273,7 @@ int RunMTListFromDataTable(CContiNonid& work, TXLAWindow* window, int n, const d
 void RunNonidcofsSedList(TXLAWindow* window, int n, const double* s, const double* D, const double* vbar) {
     LammSolverState.pSolverWindow = window;
     const char* refusal = nullptr;
-    if (bInhomogeneousSolventModel)
+    if (InhomogeneousSolvent.bInhomogeneousSolvent)
         refusal = "nonideal c(s) model not implemented yet for inhomogeneous solvent";
     else if (bBufferMismatch)
         refusal = "nonideal c(s) model not implemented yet with buffer mismatch signals";

@@ -1,4 +1,5 @@
 #include "fitting/model_settings.h"
+#include "fitting/inhomogeneous_solvent.h"
 
 float fMonomerD, fOligomerD, fLogKa, fMonomerS, fOligomerS, fLoadingConcentration;
 int bFitMonomerD, bFitLogKa, bFitMonomerS, bFitOligomerS, bFitLoadingConcentration;
@@ -27,7 +28,6 @@ int bFitInvariantD;
 float fMassPerLength, fTimeCourseInterval;
 
 int nBoundaryFractions, nGsScans;
-uint8_t bInhomogeneousSolventModel;
 uint8_t bBufferMismatch;
 int bFitBufferSignal;
 float fElectrophoresisCellLength;
@@ -100,7 +100,7 @@ void ResetModelSettings() {
 
     nBoundaryFractions = 20;
     nGsScans = 3;
-    bInhomogeneousSolventModel = 0;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 0;
     bBufferMismatch = 0;
     bFitBufferSignal = 0;
     fElectrophoresisCellLength = 0.4f;

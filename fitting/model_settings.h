@@ -75,8 +75,7 @@ extern float fTimeCourseInterval; // light-scattering I(Rh,t) time course: inter
 extern int nBoundaryFractions; // number of boundary fractions (slot 11, at most the grid resolution) [20]
 extern int nGsScans;           // number of scans for each g*(s) (slot 3) [3]
 
-// ---- InhomogeneousSolvent ----
-extern uint8_t bInhomogeneousSolventModel; // the solvent gradient is on: the standard conditions are fixed
+// The inhomogeneous-solvent settings: fitting/inhomogeneous_solvent.h.
 
 // ---- BufferMismatchModel ----
 extern uint8_t bBufferMismatch; // species 4 is the sedimenting buffer component

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "data/scan_file.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/reaction_model.h"
@@ -262,7 +263,7 @@ void DeriveDiscreteComponentM(int nSlotM, int nSlotS) {
 void DeriveSolvent() {
     const long double viscosity =
         static_cast<long double>(Slot(kSlotViscosityPoise)) / kWaterViscosity20Poise;
-    if (!bInhomogeneousSolventModel) {
+    if (!InhomogeneousSolvent.bInhomogeneousSolvent) {
         fBufferDensity = Slot(kSlotDensity);
         fVbarRho = fVbar * fBufferDensity;
         fBufferViscosity = static_cast<float>(viscosity);

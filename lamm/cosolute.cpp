@@ -25,7 +25,7 @@ double CsClDiffusionCoefficient(double c) {
     return (2.04 + (2.03 - 2.04) * std::exp(-18.1 * c) + 0.507 * c - 0.0341 * c * c - 0.614 * r) * 1e-5;
 }
 
-double EvalPolynomial(const double* a, int n, double x) {
+double EvaluatePolynomial(const double* a, int n, double x) {
     if (!a || n < 1) return 0.0;
     double v = 0;
     for (int i = n; i >= 1; i--)
@@ -215,11 +215,11 @@ namespace {
 
 double CosoluteS(const CLammIdeal& l, double c) {
     return l.bCesiumChloride ? CsClSedimentationCoefficient(c)
-                             : EvalPolynomial(l.pdCosoluteSPoly, l.nCosoluteSPoly, c);
+                             : EvaluatePolynomial(l.pdCosoluteSPoly, l.nCosoluteSPoly, c);
 }
 double CosoluteD(const CLammIdeal& l, double c) {
     return l.bCesiumChloride ? CsClDiffusionCoefficient(c)
-                             : EvalPolynomial(l.pdCosoluteDPoly, l.nCosoluteDPoly, c);
+                             : EvaluatePolynomial(l.pdCosoluteDPoly, l.nCosoluteDPoly, c);
 }
 
 } // namespace

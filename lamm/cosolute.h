@@ -8,4 +8,4 @@ double CsClSedimentationCoefficient(double c);
 // (2.04 + (2.03 - 2.04) exp(-18.1 c) + 0.507 c - 0.0341 c^2 - 0.614 sqrt(c)) 1e-5.
 double CsClDiffusionCoefficient(double c);
 // a[1] + a[2] x + ... + a[n] x^(n-1); 0 for a null array or n < 1.
-double EvalPolynomial(const double* a, int n, double x);
+double EvaluatePolynomial(const double* a, int n, double x);

@@ -13,6 +13,7 @@
 #include "distributions/conti_nonid.h"
 #include "distributions/distribution_state.h"
 #include "distributions/normal_equations.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
@@ -46,7 +47,7 @@ class ContiNonidTest : public TScriptedTest {
         bNonidealEstimateFromData = 1;
         bFitTINoise = bFitRINoise = bFitBaseline = 0;
         fBaseline = 0;
-        bInhomogeneousSolventModel = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         bBufferMismatch = 0;
         savedTemp = szTempFolder;
         folder = fs::temp_directory_path() /
@@ -207,7 +208,7 @@ TEST_F(ContiNonidTest, NonidealListRefusesAndLeavesTheKernels) {
                           Case{0, 1, "nonideal c(s) model not implemented yet with buffer mismatch signals"},
                           Case{0, 0, "error -- no pCContiNonidSim object allocated"}}) {
         SCOPED_TRACE(c.text);
-        bInhomogeneousSolventModel = c.inhomogeneous;
+        InhomogeneousSolvent.bInhomogeneousSolvent = c.inhomogeneous;
         bBufferMismatch = c.mismatch;
         TScript::ClearTranscript();
         TScript::AnswerBox("", c.text, kIdOk);
@@ -218,7 +219,7 @@ TEST_F(ContiNonidTest, NonidealListRefusesAndLeavesTheKernels) {
         EXPECT_EQ(boxes[0].sCaption, "");
         EXPECT_EQ(pppfKernel[1][1][5], 7.0f);
     }
-    bInhomogeneousSolventModel = 0;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 0;
     bBufferMismatch = 0;
     FreeKernelMatrix(2);
 }

@@ -1,6 +1,7 @@
 // Parameter store and parameter vector: the fresh store, the derivations of every model family through
 // packing and unpacking, the two refusal boxes (text, caption, no owner), the flag reset and the consistency
 // corrections.
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/parameter_store.h"
 
 #include <gtest/gtest.h>
@@ -401,7 +402,7 @@ TEST_F(ParameterStoreTest, InvariantDOfZeroIsReplacedWithAWarningWithoutOwner) {
 
 TEST_F(ParameterStoreTest, SolventGradientRefusesChangedStandardConditions) {
     Select(bModelContinuous);
-    bInhomogeneousSolventModel = 1;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     fVbar = 0.73f, fBufferDensity = 1.0f, fBufferViscosity = 1.0f;
     pfMorD[3] = 0.73f;
     pfS[3] = 1.0f, pfConcentration[4] = 0.01002f; // the values in force: no box

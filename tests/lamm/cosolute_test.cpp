@@ -41,10 +41,10 @@ TEST(Cosolute, CoefficientFormulas) {
     EXPECT_NEAR(CsClSedimentationCoefficient(1),
                 0.596 - 0.000322 * 168.4 - 0.0633 * std::exp(-0.00399 * 168.4), 1e-12);
     const double a[4] = {0, 1.0, 2.0, 3.0};
-    EXPECT_DOUBLE_EQ(EvalPolynomial(a, 3, 2.0), 1 + 2 * 2 + 3 * 4);
-    EXPECT_DOUBLE_EQ(EvalPolynomial(a, 1, 2.0), 1.0);
-    EXPECT_EQ(EvalPolynomial(a, 0, 2.0), 0.0);
-    EXPECT_EQ(EvalPolynomial(nullptr, 3, 2.0), 0.0);
+    EXPECT_DOUBLE_EQ(EvaluatePolynomial(a, 3, 2.0), 1 + 2 * 2 + 3 * 4);
+    EXPECT_DOUBLE_EQ(EvaluatePolynomial(a, 1, 2.0), 1.0);
+    EXPECT_EQ(EvaluatePolynomial(a, 0, 2.0), 0.0);
+    EXPECT_EQ(EvaluatePolynomial(nullptr, 3, 2.0), 0.0);
 }
 
 // "snonid.dat" and "dnonid.dat" hold one coefficient per line, lowest order first; an unreadable file
@@ -58,8 +58,9 @@ TEST(Cosolute, CoefficientFiles) {
         ASSERT_EQ(l.nCosoluteSPoly, 2);
         ASSERT_EQ(l.nCosoluteDPoly, 1);
         // the number-list reader keeps single precision
-        EXPECT_DOUBLE_EQ(EvalPolynomial(l.pdCosoluteSPoly, l.nCosoluteSPoly, 2.0), 0.5 + 2 * double(-0.01f));
-        EXPECT_DOUBLE_EQ(EvalPolynomial(l.pdCosoluteDPoly, l.nCosoluteDPoly, 2.0), double(2e-5f));
+        EXPECT_DOUBLE_EQ(EvaluatePolynomial(l.pdCosoluteSPoly, l.nCosoluteSPoly, 2.0),
+                         0.5 + 2 * double(-0.01f));
+        EXPECT_DOUBLE_EQ(EvaluatePolynomial(l.pdCosoluteDPoly, l.nCosoluteDPoly, 2.0), double(2e-5f));
         CLammIdeal copy;
         copy.CLCopySettings(&l);
         ASSERT_EQ(copy.nCosoluteSPoly, 2);

@@ -1,0 +1,50 @@
+// The inhomogeneous-solvent model: a compressible solvent (case 1, a static density gradient from the
+// centrifugal pressure) or a sedimenting cosolute (case 2, a density and viscosity gradient that builds up
+// with time). While the model is on, the species' s and D are held at standard conditions (water at 20 C)
+// and the solvers multiply them point by point by the local viscosity and buoyancy factors
+// (lamm_variants/inhomogeneous_solvent.h). One program-wide record; kept for the whole run of the program.
+#pragma once
+
+struct TInhomogeneousSolvent {
+    int bInhomogeneousSolvent = 0;    // the model is on (menu item 542 checked)
+    int bCompressibleSolvent = 1;     // case 1
+    int bSedimentingCosolute = 0;     // case 2; exactly one of the two cases is set
+    int bDynamicCosoluteGradient = 0; // the cosolute is simulated beside the macromolecule (with case 2)
+    double dSolventCompressibility = 4.591e-4; // per MPa
+    float fSolventDensity = 0.99823f;        // g/ml at 1 atm (case 1), or of the solution at loading (case 2)
+    float fSolventViscosity = 0.001002f;     // Pa s, of that solvent
+    float fSolventRelViscosity = 1;          // fSolventViscosity / fWaterViscosity20
+    float fCosoluteVbar = 0;                 // ml/g, macromolecule including solvation (case 2); 0: fVbar
+    float fSolventVbar = 0.73f;              // ml/g in the buoyancy: fCosoluteVbar in case 2, fVbar in case 1
+    double dCosoluteS = 0.2;                 // S, apparent s of an ideal cosolute
+    double dCosoluteD = 3e-6;                // cm^2/s, its apparent D
+    double dCosoluteLoading = 1.5;           // mol/l
+    int bNonidealCosolute = 0;               // s and D of the cosolute depend on its concentration
+    int bCosoluteCsCl = 0;                   // ... by the built-in CsCl relations instead of the files
+    int nCosoluteGridSetting = 50;           // the dialog's grid size of the cosolute
+    int nCosoluteGridSize = 50;              // the grid size in use
+    int bPlotCosoluteData = 0;               // the recording draws the cosolute profile
+    int bSaveCosoluteData = 0;               // ... and writes it as a scan file into the temp folder
+    int bAddWaterCompressibility = 0;        // case 2 with the compressibility of water added
+    int bAddWaterCompressibilityChoice = 0;  // the dialog's choice of it
+    int bStandardConditions = 0;             // the species' s and D are at standard conditions
+    double* pdDensityCoefficients = nullptr; // [1..n] of the DENSITY(c) file (owned; null: none)
+    int nDensityCoefficients = 0;
+    double* pdViscosityCoefficients = nullptr; // [1..n] of the VISCOSITY(c) file (owned; null: none)
+    int nViscosityCoefficients = 0;
+    int bFitSolventVbar = 0;          // the partial-specific volume of the buoyancy floats
+    float fSavedCofSVbarSlot = 0.73f; // c(s) parameter entries 3 and 1, remembered while the model is on
+    float fSavedCofSGridMinSlot = 1;
+    double dCosoluteStepStart = 0; // s, the host's time at the start of its current step
+};
+
+extern TInhomogeneousSolvent InhomogeneousSolvent;
+
+// Releases the density and viscosity coefficients.
+void FreeSolventCoefficients();
+// Reads a number-list file (one number per line, coefficient 1 first) into a new 1-based array; *count
+// gets the number of values. A file that cannot be read gives the number-list reader's message, a null
+// array and count 0.
+double* ReadCoefficientFile(const char* path, int* count);
+// The start-up values; frees the coefficients (tests).
+void ResetInhomogeneousSolvent();

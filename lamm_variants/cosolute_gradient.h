@@ -1,0 +1,48 @@
+// The sedimenting cosolute of the inhomogeneous solvent (case 2): a salt or sugar at high concentration
+// that sediments and diffuses beside the macromolecule and builds the gradient of density and viscosity the
+// macromolecule sees. It is simulated on its own uniform grid between meniscus and bottom (usually much
+// coarser than the macromolecule's), stepped in lock-step with the host solver:
+//   ideal (constant s and D): the Crank-Nicolson kernel (lamm_variants/uniform_kernel.h);
+//   nonideal (s(c) and D(c) from coefficient files or the CsCl relations of lamm/cosolute.h): a
+//   predictor-corrector step whose element matrices use the nodal s and D expanded in hat functions.
+// Concentrations in mol/l, s in S, D in cm^2/s. One program-wide instance; user-interface thread only.
+#pragma once
+
+// The s(c) and D(c) coefficients of a nonideal cosolute, a[1..n] (owned), from the files szSNonidPath and
+// szDNonidPath; null when none are loaded.
+struct TCosoluteCoefficients {
+    double* pdCosoluteSCoefficients = nullptr;
+    int nCosoluteSCoefficients = 0;
+    double* pdCosoluteDCoefficients = nullptr;
+    int nCosoluteDCoefficients = 0;
+};
+extern TCosoluteCoefficients CosoluteCoefficients;
+
+// Releases the coefficients; with bCosoluteCsCl nothing more, otherwise reads the D(c) and the s(c) file as
+// number lists (a file that cannot be read gives the reader's message and no coefficients).
+void LoadCosoluteCoefficientFiles();
+
+// Makes the arrays for nCosoluteGridSize points (again when the size or the nonideal tables change) and
+// computes the grid; false when an allocation fails (nothing is left allocated).
+bool AllocCosoluteSolverArrays();
+void FreeCosoluteSolverArrays();
+// The host's entry (with bDynamicCosoluteGradient): the loading profile (none within the lamella of a
+// zone-centrifugation run), the matrices, the clock at 0. False when the arrays cannot be made.
+bool StartCosoluteGradient();
+// After each host step (the host set dCosoluteStepStart = dSimTime before it and advanced the time):
+// advances the cosolute over dSimTime - dCosoluteStepStart. A zero pivot sets bTridagFailed and leaves the
+// profile at the start of the step.
+void AdvanceCosoluteGradient();
+
+// The profile: grid radii and concentrations [1..CosoluteGridSize()]; null while no arrays exist.
+int CosoluteGridSize();
+const double* CosoluteRadius();
+const double* CosoluteConcentration();
+
+// s (S) and D (cm^2/s) of the cosolute at concentration c: CsCl relations with bCosoluteCsCl, else the
+// coefficient polynomials; false when neither applies (the values are then left as they are).
+bool CosoluteSD(double c, double* s, double* D);
+// The nonideal element tables for tests: K_D(i, j, k) = int r phi_k phi_i' phi_j' dr and
+// K_s(i, j, k) = int r^2 phi_k phi_j phi_i' dr on the cosolute grid (without the factor omega^2 1e-13).
+double CosoluteDiffusionTable(int i, int j, int k);
+double CosoluteSedimentationTable(int i, int j, int k);
