@@ -75,6 +75,7 @@
     TOLVEX_COMMAND(CM_ZONE_CENTRIFUGATION_SPECIES, CmZoneCentrifugationSpecies)   \
     TOLVEX_COMMAND(CM_FAXEN_SIMULATION, CmFaxenSimulation)                        \
     TOLVEX_COMMAND(CM_FIT_M_AND_S, CmFitMAndS)                                    \
+    TOLVEX_COMMAND(CM_INHOMOGENEOUS_SOLVENT, CmInhomogeneousSolvent)              \
     /* continuous, ls-g*(s), light-scattering, equilibrium and boundary models */  \
     TOLVEX_COMMAND(CM_CONTINUOUS_CM, CmContinuousCM)                              \
     TOLVEX_COMMAND(CM_CONTINUOUS_CS, CmContinuousCS)                              \

@@ -17,7 +17,6 @@ TSolventFactorArrays SolventFactors;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kWaterCompressibility = 4.591e-4; // per MPa
 
 // The relations of lamm/solvent_factors.h with the loaded coefficients and water at 20 C.
 SolventModel CoefficientModel() {

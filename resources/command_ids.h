@@ -97,6 +97,7 @@ constexpr int CM_NONIDEAL_MULTIPLE_SPECIES = 893;
 constexpr int CM_ZONE_CENTRIFUGATION_SPECIES = 246;
 constexpr int CM_FAXEN_SIMULATION = 530;
 constexpr int CM_FIT_M_AND_S = 217;
+constexpr int CM_INHOMOGENEOUS_SOLVENT = 542;
 
 // Continuous-distribution, ls-g*(s), light-scattering, equilibrium and boundary-analysis models.
 constexpr int CM_CONTINUOUS_CM = 235;

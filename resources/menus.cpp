@@ -158,6 +158,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
             MenuItem("Save Intensity as 2 Pseudo Absorbance data sets", CM_SAVE_INTENSITY_AS_PSEUDO_ABSORBANCE),
         MenuEnd(),
         MenuItem("Fit &M and s", CM_FIT_M_AND_S, kMenuChecked),
+        MenuItem("Inhomogeneous Solvent\talt-I", CM_INHOMOGENEOUS_SOLVENT),
         MenuSeparator(),
         MenuItem("Convert speedsteps.txt And speedssteps.EQU", CM_CONVERT_SPEED_FILE),
     MenuEnd(),

@@ -36,6 +36,10 @@ extern const TDialogDef DIALOG_631;
 extern const TDialogDef DIALOG_942;
 extern const TDialogDef DIALOG_926;
 
+// Dialog 866: "Inhomogeneous Solvent Parameters" (TMCDDensgradParamsBox,
+// lamm_variants/commands/densgrad_dialog.h), controls 838 to 865.
+extern const TDialogDef DIALOG_866;
+
 // Dialogs 1086 (at most 4 rows), 1097 (5 or 6 rows) and 1096 (7 or more rows): the frames of the matrix
 // entry dialog (app/matrix_box.h), OK and Cancel only; the cells are added by the dialog.
 extern const TDialogDef DIALOG_1086;

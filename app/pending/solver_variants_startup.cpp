@@ -2,5 +2,4 @@
 #include "app/pending/startup_services.h"
 
 void InitFloToolTransfer(TFloToolTransfer&) {}
-void InitDensgradTransfer(TDensgradTransfer&) {}
 void InitBufferSedTransfer(TBufferSedTransfer&) {}

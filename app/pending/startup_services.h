@@ -20,7 +20,6 @@ void LoadIntegrationRanges();
 
 // Special solvers.
 void InitFloToolTransfer(TFloToolTransfer& buffer);
-void InitDensgradTransfer(TDensgradTransfer& buffer);
 void InitBufferSedTransfer(TBufferSedTransfer& buffer);
 
 // Display: menu items of missing plotting helpers, panel layout, the residual-histogram switch.

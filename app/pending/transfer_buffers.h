@@ -5,8 +5,8 @@
 #include "app/lamm_pbox.h"          // TLammPBoxTransfer: Lamm-solution settings dialog
 #include "app/params_box.h"         // TParamsBoxTransfer: model-parameter dialog
 #include "planning/kiva_dialog.h"  // TKivaTransfer: planning tool's parameter dialog
+#include "lamm_variants/commands/densgrad_dialog.h" // TDensgradTransfer: inhomogeneous-solvent dialog
 
 struct TPriorParamsTransfer {}; // prior-probability dialog
 struct TFloToolTransfer {};     // fluorescence-tool dialog
-struct TDensgradTransfer {};    // density-gradient dialog
 struct TBufferSedTransfer {};   // buffer-sedimentation dialog

@@ -1,0 +1,314 @@
+#include "lamm_variants/commands/densgrad_dialog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/txla_window.h"
+#include "fitting/inhomogeneous_solvent.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "lamm/lamm_settings.h"
+#include "lamm_variants/inhomogeneous_solvent.h"
+#include "numerics/error_box.h"
+#include "numerics/hydro/physical_constants.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/services/paths.h"
+#include "numerics/services/services.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+
+namespace {
+
+// Entries of the parameter vector: the vbar and grid minimum of c(s), the density and viscosity (poise) of
+// the continuous models.
+constexpr int kSlotGridMin = 1, kSlotVbar = 3, kSlotDensity = 7, kSlotViscosityPoise = 12;
+constexpr float kWaterViscosity20Poise = 0.01002f;
+constexpr double kWaterCompressibility = 4.591e-4; // per MPa
+
+// The notes shown once per run of the program.
+bool bTruncationNoteShown = false;
+bool bCaseNoteShown = false;
+
+constexpr const char* kTruncationNote =
+    "make sure Lamm equation option 'dyanmically trucate grid' \nis not used "
+    "when macromolecular flotation near meniscus can occur";
+constexpr const char* kCosoluteNote = "this is only implemented for regular Lamm equation models\nlike "
+                                      "discrete noninteracting species (boundary "
+                                      "and analytical zone centrifugation)\nc(s) and c(M) distributions";
+constexpr const char* kCompressibleNote =
+    "this is only implemented for regular Lamm equation models and ls-g*(s)\nlike discrete noninteracting "
+    "species (boundary and analytical zone centrifugation)\nc(s) and c(M) distributions";
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// An open-file dialog for a coefficient file; true with the chosen path.
+bool AskCoefficientFile(TXLAWindow* window, const char* title, std::string& path) {
+    TFileDialogRequest request;
+    request.sTitle = title;
+    request.filters = {{"dat files (*.dat*)", "*.dat*"}, {"All Files (*.*)", "*.*"}};
+    std::vector<std::string> paths;
+    if (!RunOpenFileDialog(window, request, paths) || paths.empty()) return false;
+    path = paths.front();
+    return true;
+}
+
+// Reads a coefficient file into an owned array, replacing the previous one.
+void LoadCoefficients(const std::string& path, double*& coefficients, int& count) {
+    std::free(coefficients);
+    coefficients = ReadCoefficientFile(path.c_str(), &count);
+}
+
+bool ContinuousButNotAreaFractions() {
+    return bModelContinuous && !bAreaFractionExtrapolation;
+}
+
+void SetContinuousSolventEntries() {
+    if (!ContinuousButNotAreaFractions()) return;
+    pfFitVector[kSlotDensity] = fBufferDensity;
+    pfFitVector[kSlotViscosityPoise] = fBufferViscosity * kWaterViscosity20Poise;
+}
+
+void FillTransfer(TDensgradTransfer& t) {
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    if (is.fCosoluteVbar == 0) is.fCosoluteVbar = fVbar;
+    t.bUseModel = is.bInhomogeneousSolvent != 0;
+    t.sVbar = Format("%.4f", fVbar);
+    t.bFitVbar = is.bFitSolventVbar != 0;
+    t.bCompressible = is.bCompressibleSolvent != 0;
+    t.sCompressibility = Format("%.4f", 1e4 * is.dSolventCompressibility);
+    t.sDensity = Format("%.6f", is.fSolventDensity);
+    t.sViscosity = Format("%.4f", 10 * double(is.fSolventViscosity));
+    t.bCosolute = is.bSedimentingCosolute != 0;
+    t.sCosoluteVbar = Format("%.4f", is.fCosoluteVbar);
+    t.sLoading = Format("%.3f", is.dCosoluteLoading);
+    t.bIdeal = !is.bNonidealCosolute;
+    t.sCosoluteS = Format("%.3f", is.dCosoluteS);
+    t.sCosoluteD = Format("%.2f", 1e7 * is.dCosoluteD);
+    t.bNonideal = is.bNonidealCosolute != 0;
+    t.sDNonidPath = szDNonidPath;
+    t.sSNonidPath = szSNonidPath;
+    t.bCsCl = is.bCosoluteCsCl != 0;
+    t.sGridSize = std::to_string(is.nCosoluteGridSetting);
+    t.bPlot = is.bPlotCosoluteData != 0;
+    t.bSave = is.bSaveCosoluteData != 0;
+    t.sDensityPath = szDensityTablePath;
+    t.sViscosityPath = szViscosityTablePath;
+    t.bAddWaterCompressibility = is.bAddWaterCompressibilityChoice != 0;
+    t.bLoadD = t.bLoadS = t.bLoadDensity = t.bLoadViscosity = false;
+    t.sTempFolder = szTempFolder;
+}
+
+float Number(const std::string& text) {
+    return TextToFloat(text.c_str());
+}
+
+// Steps 2 to 8: the settings from the block, the coefficient files asked for.
+void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    fVbar = Number(t.sVbar);
+    fVbarRho = fVbar * fBufferDensity;
+    is.bFitSolventVbar = t.bFitVbar;
+
+    is.bCompressibleSolvent = t.bCompressible;
+    is.bSedimentingCosolute = is.bDynamicCosoluteGradient = t.bCosolute;
+    is.dSolventCompressibility = double(Number(t.sCompressibility)) * 1e-4;
+    is.fSolventDensity = Number(t.sDensity);
+    is.fSolventViscosity = Number(t.sViscosity) * 0.1f;
+    is.fSolventRelViscosity = is.fSolventViscosity / fWaterViscosity20;
+    is.fCosoluteVbar = Number(t.sCosoluteVbar);
+    is.fSolventVbar = is.bSedimentingCosolute ? is.fCosoluteVbar : fVbar;
+    is.dCosoluteLoading = Number(t.sLoading);
+    is.bNonidealCosolute = t.bNonideal && !t.bIdeal;
+    is.dCosoluteS = Number(t.sCosoluteS);
+    is.dCosoluteD = double(Number(t.sCosoluteD)) * 1e-7;
+    is.bCosoluteCsCl = t.bCsCl;
+
+    if (t.bLoadD) {
+        if (!AskCoefficientFile(window, "Select NONIDEAL D(c) Data File", szDNonidPath)) {
+            ShowError("Could Not Open New NONIDEAL D(c) Data File", 0);
+            if (!is.bCosoluteCsCl) is.bNonidealCosolute = 0;
+        }
+    }
+    if (t.bLoadS) {
+        if (!AskCoefficientFile(window, "Select NONIDEAL s(c) Data File", szSNonidPath)) {
+            ShowError("Could Not Open New NONIDEAL s(c) Data File", 0);
+            if (!is.bCosoluteCsCl) is.bNonidealCosolute = 0;
+        }
+    }
+
+    const int grid = int(Number(t.sGridSize));
+    is.nCosoluteGridSize = is.nCosoluteGridSetting = grid;
+    is.bPlotCosoluteData = t.bPlot;
+    is.bSaveCosoluteData = t.bSave;
+
+    if (t.bLoadDensity) {
+        if (AskCoefficientFile(window, "Select DENSITY(c) Data File", szDensityTablePath))
+            LoadCoefficients(szDensityTablePath, is.pdDensityCoefficients, is.nDensityCoefficients);
+        else
+            ShowError("Could Not Open New DENSITY(c) Data File", 0);
+    }
+    if (t.bLoadViscosity) {
+        if (AskCoefficientFile(window, "Select VISCOSITY(c) Data File", szViscosityTablePath))
+            LoadCoefficients(szViscosityTablePath, is.pdViscosityCoefficients, is.nViscosityCoefficients);
+        else
+            ShowError("Could Not Open New VISCOSITY(c) Data File", 0);
+    }
+    is.bAddWaterCompressibilityChoice = t.bAddWaterCompressibility;
+
+    if (is.bSedimentingCosolute) {
+        if (!is.pdDensityCoefficients)
+            LoadCoefficients(szDensityTablePath, is.pdDensityCoefficients, is.nDensityCoefficients);
+        if (!is.pdViscosityCoefficients)
+            LoadCoefficients(szViscosityTablePath, is.pdViscosityCoefficients, is.nViscosityCoefficients);
+        is.bAddWaterCompressibility = is.bAddWaterCompressibilityChoice;
+        if (is.bAddWaterCompressibility) is.dSolventCompressibility = kWaterCompressibility;
+        const double viscosity = CosoluteSolutionViscosity(is.dCosoluteLoading);
+        is.fSolventRelViscosity = float(viscosity / double(fWaterViscosity20));
+        is.fSolventViscosity = float(viscosity);
+        is.fSolventDensity = float(CosoluteSolutionDensity(is.dCosoluteLoading));
+    }
+}
+
+void SwitchOn(TXLAWindow* window) {
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    is.bInhomogeneousSolvent = 1;
+    if (bModelCofS) {
+        is.fSavedCofSVbarSlot = pfFitVector[kSlotVbar];
+        is.fSavedCofSGridMinSlot = pfFitVector[kSlotGridMin];
+        pfFitVector[kSlotVbar] = fVbar;
+    }
+    if (bTruncateGrid && !bTruncationNoteShown) {
+        bTruncationNoteShown = true;
+        MessageBox(window, kTruncationNote, "");
+    }
+    window->CheckMenuItem(CM_INHOMOGENEOUS_SOLVENT, true);
+    if (!bCaseNoteShown) {
+        bCaseNoteShown = true;
+        MessageBox(window, is.bSedimentingCosolute ? kCosoluteNote : kCompressibleNote, "Attention");
+    }
+    if (ContinuousButNotAreaFractions()) pfFitVector[kSlotVbar] = fVbar;
+    MessageBox(window, "changing s and D (and M) to standard conditions!", "");
+    ConvertToStandardConditions(window);
+}
+
+void SwitchOff(TXLAWindow* window) {
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    is.bInhomogeneousSolvent = 0;
+    window->CheckMenuItem(CM_INHOMOGENEOUS_SOLVENT, false);
+    if (is.bStandardConditions) {
+        MessageBox(window, "changing s and D (and M) back to experimental conditions!", "");
+        ConvertToExperimentalConditions(window);
+    }
+    FreeSolventCoefficients();
+    is.bFitSolventVbar = 0;
+    if (bModelCofS) {
+        pfFitVector[kSlotVbar] = is.fSavedCofSVbarSlot;
+        pfFitVector[kSlotGridMin] = is.fSavedCofSGridMinSlot;
+        fGridMin = is.fSavedCofSGridMinSlot;
+    }
+}
+
+} // namespace
+
+void InitDensgradTransfer(TDensgradTransfer& buffer) {
+    buffer = TDensgradTransfer{};
+}
+
+TMCDDensgradParamsBox::TMCDDensgradParamsBox(TWindow* parent, TDensgradTransfer& t)
+    : TDialog(parent, DIALOG_866) {
+    BindCheck(857, t.bUseModel);
+    BindEdit(838, t.sVbar);
+    BindCheck(839, t.bFitVbar);
+    BindCheck(840, t.bCompressible);
+    BindEdit(841, t.sCompressibility);
+    BindEdit(842, t.sDensity);
+    BindEdit(843, t.sViscosity);
+    BindCheck(844, t.bCosolute);
+    BindEdit(845, t.sCosoluteVbar);
+    BindEdit(846, t.sLoading);
+    BindCheck(863, t.bIdeal);
+    BindEdit(864, t.sCosoluteS);
+    BindEdit(865, t.sCosoluteD);
+    BindCheck(847, t.bNonideal);
+    BindEdit(848, t.sDNonidPath);
+    BindEdit(849, t.sSNonidPath);
+    BindCheck(850, t.bCsCl);
+    BindEdit(851, t.sGridSize);
+    BindCheck(852, t.bPlot);
+    BindCheck(853, t.bSave);
+    BindEdit(854, t.sDensityPath);
+    BindEdit(855, t.sViscosityPath);
+    BindCheck(856, t.bAddWaterCompressibility);
+    BindCheck(858, t.bLoadD);
+    BindCheck(859, t.bLoadS);
+    BindCheck(860, t.bLoadDensity);
+    BindCheck(861, t.bLoadViscosity);
+    BindEdit(862, t.sTempFolder);
+}
+
+bool TMCDDensgradParamsBox::CanClose() {
+    if (!IsChecked(857)) return true;
+    for (int id : {838, 841, 842, 843, 845, 846, 864, 865, 851})
+        if (!IsNonNegativeNumber(GetControlText(id).c_str())) return false;
+    return true;
+}
+
+void RunDensgradDialog(TXLAWindow* window) {
+    TDensgradTransfer& t = window->DensgradTransfer;
+    FillTransfer(t);
+    TMCDDensgradParamsBox box(window, t);
+    if (box.Execute() != kIdOk) return;
+    const bool wasOn = InhomogeneousSolvent.bInhomogeneousSolvent != 0;
+    ApplyTransfer(window, t);
+    if (t.bUseModel && !wasOn)
+        SwitchOn(window);
+    else if (!t.bUseModel && wasOn)
+        SwitchOff(window);
+}
+
+void ConvertToStandardConditions(TXLAWindow* window) {
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    const bool switched = bSpeciesByMolarMass && !bModelContinuous;
+    if (switched) window->CmFitMAndS();
+    const float sFactor = float(StandardConditionsSFactor());
+    for (int i = 1; i <= nSpecies; ++i) {
+        pfMorD[i] = pfMorD[i] > 0 ? pfMorD[i] * is.fSolventRelViscosity : 0.0f;
+        pfS[i] *= sFactor;
+    }
+    if (!bModelContinuous) PackParameterVector();
+    fBufferDensity = fWaterDensity20;
+    fVbarRho = fVbar * fWaterDensity20;
+    fBufferViscosity = 1;
+    SetContinuousSolventEntries();
+    if (switched) window->CmFitMAndS();
+    is.bStandardConditions = 1;
+}
+
+void ConvertToExperimentalConditions(TXLAWindow* window) {
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    const bool switched = bSpeciesByMolarMass != 0;
+    if (switched) window->CmFitMAndS();
+    const float sFactor = float(StandardConditionsSFactor());
+    for (int i = 1; i <= nSpecies; ++i) {
+        pfMorD[i] /= is.fSolventRelViscosity;
+        pfS[i] /= sFactor;
+    }
+    fBufferDensity = is.fSolventDensity;
+    if (is.bSedimentingCosolute) fVbar = is.fSolventVbar;
+    fVbarRho = fVbar * fBufferDensity;
+    fBufferViscosity = is.fSolventRelViscosity;
+    SetContinuousSolventEntries();
+    is.bStandardConditions = 0;
+    PackParameterVector();
+    if (switched) window->CmFitMAndS();
+}
+
+void TXLAWindow::CmInhomogeneousSolvent() {
+    RunDensgradDialog(this);
+}
