@@ -135,6 +135,13 @@ TEST_F(DensgradDialogTest, SwitchingOnAndOffConvertsTheSpeciesOnce) {
     }
     EXPECT_FLOAT_EQ(fBufferDensity, 1.05f);
     EXPECT_EQ(InhomogeneousSolvent.bStandardConditions, 0);
+
+    // on again: the truncation and case notes were shown once in this run of the program
+    TScript::ClearTranscript();
+    Run({{857, "1"}}, kIdOk,
+        [] { TScript::AnswerBox("", "changing s and D (and M) to standard conditions!", kIdOk); });
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(InhomogeneousSolvent.bStandardConditions, 1);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
