@@ -104,29 +104,32 @@ void FillTransfer(TDensgradTransfer& t) {
     t.sTempFolder = szTempFolder;
 }
 
-float Number(const std::string& text) {
-    return TextToFloat(text.c_str());
+// The value of a number field; a text that is not a number >= 0 (possible while the model switch is clear,
+// when the dialog closes without its check) keeps the value in force.
+float Number(const std::string& text, float current) {
+    return IsNonNegativeNumber(text.c_str()) ? TextToFloat(text.c_str()) : current;
 }
 
 // Steps 2 to 8: the settings from the block, the coefficient files asked for.
 void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
-    fVbar = Number(t.sVbar);
+    fVbar = Number(t.sVbar, fVbar);
     fVbarRho = fVbar * fBufferDensity;
     is.bFitSolventVbar = t.bFitVbar;
 
     is.bCompressibleSolvent = t.bCompressible;
     is.bSedimentingCosolute = is.bDynamicCosoluteGradient = t.bCosolute;
-    is.dSolventCompressibility = double(Number(t.sCompressibility)) * 1e-4;
-    is.fSolventDensity = Number(t.sDensity);
-    is.fSolventViscosity = Number(t.sViscosity) * 0.1f;
+    is.dSolventCompressibility =
+        double(Number(t.sCompressibility, float(is.dSolventCompressibility * 1e4))) * 1e-4;
+    is.fSolventDensity = Number(t.sDensity, is.fSolventDensity);
+    is.fSolventViscosity = Number(t.sViscosity, is.fSolventViscosity * 10) * 0.1f;
     is.fSolventRelViscosity = is.fSolventViscosity / fWaterViscosity20;
-    is.fCosoluteVbar = Number(t.sCosoluteVbar);
+    is.fCosoluteVbar = Number(t.sCosoluteVbar, is.fCosoluteVbar);
     is.fSolventVbar = is.bSedimentingCosolute ? is.fCosoluteVbar : fVbar;
-    is.dCosoluteLoading = Number(t.sLoading);
+    is.dCosoluteLoading = Number(t.sLoading, float(is.dCosoluteLoading));
     is.bNonidealCosolute = t.bNonideal && !t.bIdeal;
-    is.dCosoluteS = Number(t.sCosoluteS);
-    is.dCosoluteD = double(Number(t.sCosoluteD)) * 1e-7;
+    is.dCosoluteS = Number(t.sCosoluteS, float(is.dCosoluteS));
+    is.dCosoluteD = double(Number(t.sCosoluteD, float(is.dCosoluteD * 1e7))) * 1e-7;
     is.bCosoluteCsCl = t.bCsCl;
 
     if (t.bLoadD) {
@@ -142,7 +145,7 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
         }
     }
 
-    const int grid = int(Number(t.sGridSize));
+    const int grid = int(Number(t.sGridSize, float(is.nCosoluteGridSetting)));
     is.nCosoluteGridSize = is.nCosoluteGridSetting = grid;
     is.bPlotCosoluteData = t.bPlot;
     is.bSaveCosoluteData = t.bSave;

@@ -82,9 +82,11 @@ TEST_F(DensgradDialogTest, ShowsTheSettingsInTheirUnits) {
 }
 
 TEST_F(DensgradDialogTest, CloseCheckIsSilentAndOnlyWhileSwitchedOn) {
-    Run({{838, "abc"}}); // switch clear: closes at once
+    Run({{838, "abc"}, {851, "-3"}}); // switch clear: closes at once
     EXPECT_TRUE(TScript::Records("box").empty());
     EXPECT_EQ(TScript::PendingAnswers(), 0);
+    EXPECT_FLOAT_EQ(fVbar, 0.73f) << "a field that is no number keeps the value in force";
+    EXPECT_EQ(InhomogeneousSolvent.nCosoluteGridSize, 50);
     for (int id : {838, 841, 842, 843, 845, 846, 864, 865, 851}) {
         for (const char* text : {"x", "-1"}) {
             TScript::ClearTranscript();

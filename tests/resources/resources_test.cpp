@@ -142,12 +142,13 @@ TEST(MenuTables, AnalysisMenusPlaceEachItemOnceWithItsText)
         {902, "Options/Preferences", "check recorded elapsed time against file timestamp", true, true, true},
         {952, "Options/Preferences", "Error Propagation of Residuals to sw", true, true, true},
         {289, "Options/Preferences", "Save Intensity as 2 Pseudo Absorbance data sets", true, true, true},
+        {542, "Options", "Inhomogeneous Solvent\talt-I", true, true, true},
         {928, "Options", "Convert speedsteps.txt And speedssteps.EQU", true, false, false},
         {610, "Help", "Info and Wizard Messages", true, true, true},
         {268, "Help", "&How to Get Help", true, true, true},
         {869, "Help", "Keyboard Shortcuts", true, true, true},
         {867, "Help", "Diagnostics Output to Files", true, true, true},
-        {597, "", "", false, false, false},  // the hidden sound command stays out of every menu
+        {597, "", "", false, false, false}, // the hidden sound command stays out of every menu
         // continuous, ls-g*(s), light-scattering and boundary models; 278, 521, 284 and 523 are in no menu
         {235, "Model", "Continuous c(M) Distribution", true, true, false},
         {275, "Model", "Continuous c(s) Distribution", true, false, false},
