@@ -148,7 +148,7 @@ TEST(MenuTables, AnalysisMenusPlaceEachItemOnceWithItsText)
         {268, "Help", "&How to Get Help", true, true, true},
         {869, "Help", "Keyboard Shortcuts", true, true, true},
         {867, "Help", "Diagnostics Output to Files", true, true, true},
-        {597, "", "", false, false, false}, // the hidden sound command stays out of every menu
+        {597, "", "", false, false, false},  // the hidden sound command stays out of every menu
         // continuous, ls-g*(s), light-scattering and boundary models; 278, 521, 284 and 523 are in no menu
         {235, "Model", "Continuous c(M) Distribution", true, true, false},
         {275, "Model", "Continuous c(s) Distribution", true, false, false},
