@@ -162,6 +162,28 @@
     TOLVEX_COMMAND(CM_MIRROR_RAW_DATA, CmMirrorRawData)                           \
     TOLVEX_COMMAND(CM_ADD_NOISE_OR_MULTIPLY, CmAddNoiseOrMultiply)                \
     TOLVEX_COMMAND(CM_REMOVE_FRINGE_JUMPS, CmRemoveFringeJumps)                   \
+    /* distribution options and special options */                                \
+    TOLVEX_COMMAND(CM_REGULARIZATION_SECOND_DERIVATIVE, CmRegularizationSecondDerivative) \
+    TOLVEX_COMMAND(CM_REGULARIZATION_MAX_ENT, CmRegularizationMaxEnt)             \
+    TOLVEX_COMMAND(CM_SHOW_BOTH_REGULARIZATIONS, CmShowBothRegularizations)       \
+    TOLVEX_COMMAND(CM_TRANSFORM_TO_S20W_DISTRIBUTION, CmTransformToS20wDistribution) \
+    TOLVEX_COMMAND(CM_TRANSFORM_TO_R_DISTRIBUTION, CmTransformToRDistribution)    \
+    TOLVEX_COMMAND(CM_SAVE_CONTINUOUS_DISTRIBUTION, CmSaveContinuousDistribution) \
+    TOLVEX_COMMAND(CM_FIT_TIME_DEPENDENT_SM, CmFitTimeDependentSM)                \
+    TOLVEX_COMMAND(CM_SET_V_RHO, CmSetVRho)                                       \
+    TOLVEX_COMMAND(CM_SET_RADIAL_RESOLUTION, CmSetRadialResolution)               \
+    TOLVEX_COMMAND(CM_CHANGE_CELL, CmChangeCell)                                  \
+    TOLVEX_COMMAND(CM_EXCLUDE_WORST_SCAN, CmExcludeWorstScan)                     \
+    TOLVEX_COMMAND(CM_FLAG_TOO_STRONG_GRADIENTS, CmFlagTooStrongGradients)        \
+    TOLVEX_COMMAND(CM_DONT_LOAD_SPIKES, CmDontLoadSpikes)                         \
+    TOLVEX_COMMAND(CM_SET_POLYNOM_ORDER, CmSetPolynomOrder)                       \
+    TOLVEX_COMMAND(CM_ELIMINATE_INTERFERENCE_OFFSET, CmEliminateInterferenceOffset) \
+    TOLVEX_COMMAND(CM_FIT_T0, CmFitT0)                                            \
+    TOLVEX_COMMAND(CM_SEDIMENTATION_TIME_OFFSET, CmSedimentationTimeOffset)       \
+    TOLVEX_COMMAND(CM_SIMPLEX_SETTINGS, CmSimplexSettings)                        \
+    TOLVEX_COMMAND(CM_SM_CONTOUR, CmSMContour)                                    \
+    TOLVEX_COMMAND(CM_K_CONTOUR, CmKContour)                                      \
+    TOLVEX_COMMAND(CM_S1S2_CONTOUR, CmS1S2Contour)                                \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \
