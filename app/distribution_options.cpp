@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/help.h"
-#include "app/pending/analysis_engines.h"
 #include "app/pending/distribution_option_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
