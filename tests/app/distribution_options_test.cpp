@@ -42,6 +42,7 @@ class DistributionOptionsTest : public TParamsTest {
         nScansPerSet = 4;
         bExperimentalInitialDistribution = 0;
         bConstantInitialDistribution = 1;
+        fFrictionalRatio = 1.2f; // the Stokes radius of an s20,w follows f/f0
     }
 
     // A c(s) of n points: s = 1, 2, ..., n S and c = 0.1 s.

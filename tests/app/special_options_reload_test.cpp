@@ -7,6 +7,7 @@
 
 #include "app/pending/analysis_engines.h"
 #include "app/pending/distribution_option_services.h"
+#include "app/run_fit.h"
 #include "app/ui_mode.h"
 #include "resources/command_ids.h"
 #include "tests/data/loaded_scans_fixture.h"
@@ -19,6 +20,7 @@ class SpecialOptionsReloadTest : public TLoadedScansTest {
         TLoadedScansTest::SetUp();
         if (iUserInterfaceMode) GTEST_SKIP() << "the scans of the analysis";
         bWizardMessages = false;
+        bFlagTooStrongGradients = 0;
         fRadialResolution = 0.001f;
         iWorstScan = 0;
         vPendingEngineCalls.clear();

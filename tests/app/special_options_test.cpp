@@ -44,6 +44,8 @@ class SpecialOptionsTest : public TParamsTest {
         InhomogeneousSolventSwitches() = {};
         iWorstScan = 0;
         fBufferDensity = 1.0f;
+        bFlagTooStrongGradients = 0;
+        fMaxGradient = 500.0f;
     }
     std::vector<std::string> Prompts() const { return Kinds("input"); }
 };
