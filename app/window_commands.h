@@ -162,6 +162,9 @@
     TOLVEX_COMMAND(CM_MIRROR_RAW_DATA, CmMirrorRawData)                           \
     TOLVEX_COMMAND(CM_ADD_NOISE_OR_MULTIPLY, CmAddNoiseOrMultiply)                \
     TOLVEX_COMMAND(CM_REMOVE_FRINGE_JUMPS, CmRemoveFringeJumps)                   \
+    /* light-scattering data (data/commands/dls_commands.cpp) */                  \
+    TOLVEX_COMMAND(CM_LOAD_DLS_DATA, CmLoadDlsData)                               \
+    TOLVEX_COMMAND(CM_SAVE_MEAN_DLS_DATA, CmSaveMeanDlsData)                      \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

@@ -183,3 +183,19 @@ constexpr int CM_AVERAGE_SCANS = 917;
 constexpr int CM_UNDO_ROTOR_STRETCH = 927;
 constexpr int CM_CREATE_SPEED_STEPS_FILE = 947;
 constexpr int CM_AUTO_LOAD_MULTI_SPEED_DATA = 949;
+
+// Light-scattering data: loading, the mean file and the instrument converters (Data menu, "DLS Tools").
+constexpr int CM_LOAD_DLS_DATA = 298;
+constexpr int CM_SAVE_MEAN_DLS_DATA = 500;
+constexpr int CM_CONVERT_DLS_DYNAMICS = 897;
+constexpr int CM_CONVERT_DLS_PS99_V6 = 584;
+constexpr int CM_CONVERT_DLS_PS99_V526 = 543;
+constexpr int CM_CONVERT_DLS_PS99_V5 = 299;
+constexpr int CM_CONVERT_DLS_PS_V4 = 601;
+constexpr int CM_CONVERT_DLS_ALV = 534;
+constexpr int CM_CONVERT_DLS_BIC = 527;
+constexpr int CM_CONVERT_DLS_BIC_DOS = 544;
+constexpr int CM_CONVERT_DLS_PHOTOCOR = 583;
+constexpr int CM_CONVERT_DLS_TWO_COLUMN = 532;
+constexpr int CM_CONVERT_DLS_TWO_COLUMN_G2 = 600;
+constexpr int CM_CONVERT_DLS_CD_DATA = 528; // in no menu
