@@ -147,6 +147,14 @@ TEST_F(DlsConvertersTest, SingleFileExports) {
          },
          {"", "A 25.000000 1 1.00 1.333000 0.008900 173.000000 6.328000e-07", "   5.00000e-07  9.00000e-01 ",
           "   1.00000e-06  8.00000e-01 "}},
+        {"Protein Solutions 99 version 6.2.05", CM_CONVERT_DLS_PS99_V6, "Time (us)  Coefficient\n2 1.6\n4 1.4\n\n8 1.1\n",
+         [](DlsConvertersTest& t) {
+             TScript::AnswerBox(kCaption, "6.2.05", kIdYes);
+             t.Files("export.txt", "out.dlsdat");
+             Inputs({"0.01002", "1.333", "824.7", "90", "20"});
+         },
+         {"", "A 20.000000 0 1.00 1.333000 0.010020 90.000000 8.247000e-07", "   2.00000e-06  6.00000e-01 ",
+          "   4.00000e-06  4.00000e-01 "}},
         {"old DOS BIC", CM_CONVERT_DLS_BIC_DOS, "0 5000 0 0 0 0 2 0 90 632.8 298.15 0.89 0 1.33 0 0 0 0 0 0 0 0 1000\n"
                                                 "10 1500\n20 1400\n",
          [](DlsConvertersTest& t) { t.Files("export.txt", "out.dlsdat"); },
@@ -196,6 +204,38 @@ TEST_F(DlsConvertersTest, ProteinSolutionsTimeCourses) {
             EXPECT_EQ(second[2], "   1.00000e-06  7.80000e-01 ");
         }
     }
+
+    // version 5.20.05: a results table of 17 numbers per row up to the first 'M', then the measurements
+    std::string v5 = "Meas Time SOS\n";
+    for (int k = 1; k <= 2; ++k) {
+        v5 += std::to_string(k) + " " + std::to_string(100 * k);
+        for (int c = 3; c <= 13; ++c)
+            v5 += " 0";
+        v5 += " " + std::to_string(20 + k) + " " + std::to_string(500 * k) + " 0 0\n";
+    }
+    v5 += "\n";
+    for (int k = 1; k <= 2; ++k)
+        v5 += "Measurement number " + std::to_string(k) + "\n" + std::string(24, '=') + "\n1e-6 1." +
+              std::to_string(k) + "\n2e-6 1.05\n";
+    WriteText("ps5.txt", v5);
+    fs::remove_all(PathOf("v5"));
+    fs::create_directories(PathOf("v5"));
+    TScript::AnswerBox(kCaption, "5.20.05", kIdYes);
+    Files("ps5.txt", "v5/00001.dlsdat");
+    Inputs({"0.01002", "1.333", "2"});
+    pWindow->Find(CM_CONVERT_DLS_PS99_V5);
+    for (int k = 1; k <= 2; ++k) {
+        char name[32], header[100];
+        std::snprintf(name, sizeof name, "v5/%05d.dlsdat", k);
+        std::snprintf(header, sizeof header, "A %d.000000 %d %d.00 1.333000 0.010020 90.000000 8.083000e-07", 20 + k,
+                      100 * k, 500 * k);
+        const std::vector<std::string> lines = Output(name);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], PathOf("ps5.txt"));
+        EXPECT_EQ(lines[1], header);
+        EXPECT_EQ(lines[2], k == 1 ? "   1.00000e-06  1.00000e-01 " : "   1.00000e-06  2.00000e-01 ");
+    }
+    EXPECT_FALSE(fs::exists(PathOf("v5/00003.dlsdat")));
 
     // version 4: three measurements with the times 1, 2 and 3 s, and their mean
     WriteText("ps4.txt", ProteinSolutions4());
