@@ -9,6 +9,7 @@
 
 #include "data/dls_converters.h"
 #include "data/dls_file.h"
+#include "app/ui_mode.h"
 #include "tests/data/loaded_scans_fixture.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +85,10 @@ std::string Bic(const std::string& sample) {
 
 class DlsConvertersTest : public TLoadedScansTest {
   public:
+    void SetUp() override {
+        TLoadedScansTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "the converters are commands of the analysis menus";
+    }
     std::vector<std::string> Output(const std::string& name) {
         EXPECT_TRUE(fs::exists(PathOf(name))) << name << "\n" << TScript::TranscriptText();
         return Lines(name);

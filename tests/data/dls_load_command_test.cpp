@@ -12,6 +12,7 @@
 #include "data/radial_grid.h"
 #include "fitting/parameter_store.h"
 #include "numerics/hydro/solvent.h"
+#include "app/ui_mode.h"
 #include "tests/data/loaded_scans_fixture.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,10 @@ struct Measurement {
 
 class DlsLoadTest : public TLoadedScansTest {
   protected:
+    void SetUp() override {
+        TLoadedScansTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "light-scattering data are analysis data";
+    }
     void TearDown() override {
         bLoadDlsAsG2 = false;
         bDlsData = 0;
