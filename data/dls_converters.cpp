@@ -220,8 +220,8 @@ int ConvertBic(const char* exportPath, const char* outputPath, bool dos) {
         n.push_back(v);
     if (int(n.size()) < firstPair) return 0;
     const double baseline = n[23];
-    int channels = int(std::floor(n[7]));
-    if (!dos) channels += int(std::floor(n[21]));
+    auto count = [](double v) { return v >= 0 && v <= kDlsMaxChannels ? int(std::floor(v)) : kDlsMaxChannels + 1; };
+    const int channels = count(n[7]) + (dos ? 0 : count(n[21]));
     if (channels < 1 || channels > kDlsMaxChannels || baseline == 0) return 0;
     DlsRecord r;
     r.countRate = float(n[2]);
