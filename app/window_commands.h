@@ -184,6 +184,21 @@
     TOLVEX_COMMAND(CM_SM_CONTOUR, CmSMContour)                                    \
     TOLVEX_COMMAND(CM_K_CONTOUR, CmKContour)                                      \
     TOLVEX_COMMAND(CM_S1S2_CONTOUR, CmS1S2Contour)                                \
+    /* light-scattering data (data/commands/dls_commands.cpp) */                  \
+    TOLVEX_COMMAND(CM_LOAD_DLS_DATA, CmLoadDlsData)                               \
+    TOLVEX_COMMAND(CM_SAVE_MEAN_DLS_DATA, CmSaveMeanDlsData)                      \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_DYNAMICS, CmConvertDlsDynamics)                 \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PS99_V6, CmConvertDlsPS99v6)                    \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PS99_V526, CmConvertDlsPS99v526)                \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PS99_V5, CmConvertDlsPS99v5)                    \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PS_V4, CmConvertDlsPSv4)                        \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_ALV, CmConvertDlsAlv)                           \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_BIC, CmConvertDlsBic)                           \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_BIC_DOS, CmConvertDlsBicDos)                    \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PHOTOCOR, CmConvertDlsPhotoCor)                 \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_TWO_COLUMN, CmConvertDlsTwoColumn)              \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_TWO_COLUMN_G2, CmConvertDlsTwoColumnG2)         \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_CD_DATA, CmConvertDlsCdData)                    \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

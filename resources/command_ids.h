@@ -202,3 +202,19 @@ constexpr int CM_SIMPLEX_SETTINGS = 224;  // in no menu
 constexpr int CM_SM_CONTOUR = 241;        // in no menu
 constexpr int CM_K_CONTOUR = 245;         // in no menu
 constexpr int CM_S1S2_CONTOUR = 244;      // in no menu
+
+// Light-scattering data: loading, the mean file and the instrument converters (Data menu, "DLS Tools").
+constexpr int CM_LOAD_DLS_DATA = 298;
+constexpr int CM_SAVE_MEAN_DLS_DATA = 500;
+constexpr int CM_CONVERT_DLS_DYNAMICS = 897;
+constexpr int CM_CONVERT_DLS_PS99_V6 = 584;
+constexpr int CM_CONVERT_DLS_PS99_V526 = 543;
+constexpr int CM_CONVERT_DLS_PS99_V5 = 299;
+constexpr int CM_CONVERT_DLS_PS_V4 = 601;
+constexpr int CM_CONVERT_DLS_ALV = 534;
+constexpr int CM_CONVERT_DLS_BIC = 527;
+constexpr int CM_CONVERT_DLS_BIC_DOS = 544;
+constexpr int CM_CONVERT_DLS_PHOTOCOR = 583;
+constexpr int CM_CONVERT_DLS_TWO_COLUMN = 532;
+constexpr int CM_CONVERT_DLS_TWO_COLUMN_G2 = 600;
+constexpr int CM_CONVERT_DLS_CD_DATA = 528; // in no menu
