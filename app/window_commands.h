@@ -163,6 +163,43 @@
     TOLVEX_COMMAND(CM_MIRROR_RAW_DATA, CmMirrorRawData)                           \
     TOLVEX_COMMAND(CM_ADD_NOISE_OR_MULTIPLY, CmAddNoiseOrMultiply)                \
     TOLVEX_COMMAND(CM_REMOVE_FRINGE_JUMPS, CmRemoveFringeJumps)                   \
+    /* distribution options and special options */                                \
+    TOLVEX_COMMAND(CM_REGULARIZATION_SECOND_DERIVATIVE, CmRegularizationSecondDerivative) \
+    TOLVEX_COMMAND(CM_REGULARIZATION_MAX_ENT, CmRegularizationMaxEnt)             \
+    TOLVEX_COMMAND(CM_SHOW_BOTH_REGULARIZATIONS, CmShowBothRegularizations)       \
+    TOLVEX_COMMAND(CM_TRANSFORM_TO_S20W_DISTRIBUTION, CmTransformToS20wDistribution) \
+    TOLVEX_COMMAND(CM_TRANSFORM_TO_R_DISTRIBUTION, CmTransformToRDistribution)    \
+    TOLVEX_COMMAND(CM_SAVE_CONTINUOUS_DISTRIBUTION, CmSaveContinuousDistribution) \
+    TOLVEX_COMMAND(CM_FIT_TIME_DEPENDENT_SM, CmFitTimeDependentSM)                \
+    TOLVEX_COMMAND(CM_SET_V_RHO, CmSetVRho)                                       \
+    TOLVEX_COMMAND(CM_SET_RADIAL_RESOLUTION, CmSetRadialResolution)               \
+    TOLVEX_COMMAND(CM_CHANGE_CELL, CmChangeCell)                                  \
+    TOLVEX_COMMAND(CM_EXCLUDE_WORST_SCAN, CmExcludeWorstScan)                     \
+    TOLVEX_COMMAND(CM_FLAG_TOO_STRONG_GRADIENTS, CmFlagTooStrongGradients)        \
+    TOLVEX_COMMAND(CM_DONT_LOAD_SPIKES, CmDontLoadSpikes)                         \
+    TOLVEX_COMMAND(CM_SET_POLYNOM_ORDER, CmSetPolynomOrder)                       \
+    TOLVEX_COMMAND(CM_ELIMINATE_INTERFERENCE_OFFSET, CmEliminateInterferenceOffset) \
+    TOLVEX_COMMAND(CM_FIT_T0, CmFitT0)                                            \
+    TOLVEX_COMMAND(CM_SEDIMENTATION_TIME_OFFSET, CmSedimentationTimeOffset)       \
+    TOLVEX_COMMAND(CM_SIMPLEX_SETTINGS, CmSimplexSettings)                        \
+    TOLVEX_COMMAND(CM_SM_CONTOUR, CmSMContour)                                    \
+    TOLVEX_COMMAND(CM_K_CONTOUR, CmKContour)                                      \
+    TOLVEX_COMMAND(CM_S1S2_CONTOUR, CmS1S2Contour)                                \
+    /* light-scattering data (data/commands/dls_commands.cpp) */                  \
+    TOLVEX_COMMAND(CM_LOAD_DLS_DATA, CmLoadDlsData)                               \
+    TOLVEX_COMMAND(CM_SAVE_MEAN_DLS_DATA, CmSaveMeanDlsData)                      \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_DYNAMICS, CmConvertDlsDynamics)                 \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PS99_V6, CmConvertDlsPS99v6)                    \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PS99_V526, CmConvertDlsPS99v526)                \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PS99_V5, CmConvertDlsPS99v5)                    \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PS_V4, CmConvertDlsPSv4)                        \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_ALV, CmConvertDlsAlv)                           \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_BIC, CmConvertDlsBic)                           \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_BIC_DOS, CmConvertDlsBicDos)                    \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_PHOTOCOR, CmConvertDlsPhotoCor)                 \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_TWO_COLUMN, CmConvertDlsTwoColumn)              \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_TWO_COLUMN_G2, CmConvertDlsTwoColumnG2)         \
+    TOLVEX_COMMAND(CM_CONVERT_DLS_CD_DATA, CmConvertDlsCdData)                    \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

@@ -49,6 +49,7 @@ double* pdPriorCurveY = nullptr;
 char bVaryingRotorSpeed = 0;
 char bDistributionIsRh = 0;
 char bDistributionIsS20w = 0;
+char bDistributionTransformed = 0;
 char bSizeShapeGridChanged = 0;
 char bNormalizeLoadedDistribution = 0;
 float fDistributionSum = 0, fDistributionArea = 0, fDistributionScale = 1;
@@ -554,9 +555,9 @@ double TrapezoidArea(const float* x, const float* c, int n) {
 
 } // namespace
 
-void TransformDistributionToRh(float vbar20) {
+bool TransformDistributionToRh(float vbar20) {
     const int n = gPoints;
-    if (n < 2) return;
+    if (n < 2) return false;
     std::vector<float> oldX(pDistribution[0], pDistribution[0] + n + 1);
     for (int j = 1; j <= n; ++j)
         pDistribution[0][j] = float(S20ToStokesRadius(oldX[std::size_t(j)], vbar20) * 1e9);
@@ -575,13 +576,14 @@ void TransformDistributionToRh(float vbar20) {
     if (DistributionGridServices.pfnRetitleDistributionPlot)
         DistributionGridServices.pfnRetitleDistributionPlot(sDistributionXTitle.c_str());
     bDistributionIsRh = 1;
+    return true;
 }
 
-void DivideDistributionByPolynomial(const char* path) {
+bool DivideDistributionByPolynomial(const char* path) {
     CVector coefficients;
     coefficients.ReadFile(path);
     const int count = int(coefficients.nCount);
-    if (count < 1 || gPoints < 1) return;
+    if (count < 1 || gPoints < 1) return false;
     const int solutions = bShowBothRegularizations ? 2 : 1;
     for (int j = 1; j <= gPoints; ++j) {
         const double x = pDistribution[0][j];
@@ -594,4 +596,5 @@ void DivideDistributionByPolynomial(const char* path) {
         for (int s = 1; s <= solutions; ++s)
             pDistribution[s][j] = float(pDistribution[s][j] / p);
     }
+    return true;
 }

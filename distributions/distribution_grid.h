@@ -42,6 +42,9 @@ extern double* pdPriorCurveY;
 extern char bVaryingRotorSpeed;   // the scans were taken at varying rotor speeds: no s-range check
 extern char bDistributionIsRh;    // the displayed distribution has been transformed to Stokes radii
 extern char bDistributionIsS20w;  // ... to s20,w (set by the calling command)
+// A transform command has changed the displayed distribution (s20,w, Stokes radii or a corrected c(R)); the
+// transforms refuse until the next distribution computation clears it.
+extern char bDistributionTransformed;
 extern char bSizeShapeGridChanged; // the last SizeShapeGridChanged found a change
 extern char bNormalizeLoadedDistribution; // a distribution read from file is normalized to unit area
 extern float fDistributionSum, fDistributionArea, fDistributionScale;
@@ -75,10 +78,12 @@ bool LoadDistributionFromFile(const char* path);
 // The displayed s distribution on the s20,w axis (area kept); false (nothing changed) for a model whose
 // grid is not s.
 bool TransformDistributionToS20w(float vbar, float vbar20, float density, float viscosity);
-// The displayed s20,w distribution on the Stokes-radius axis (nm, area kept); sets bDistributionIsRh.
-void TransformDistributionToRh(float vbar20);
-// Divides c by the polynomial a0 + a1 x + ... read from a number-list file (nothing when it holds none).
-void DivideDistributionByPolynomial(const char* path);
+// The displayed s20,w distribution on the Stokes-radius axis (nm, area kept); sets bDistributionIsRh. False
+// (nothing changed) for a grid of fewer than 2 points.
+bool TransformDistributionToRh(float vbar20);
+// Divides c by the polynomial a0 + a1 x + ... read from a number-list file; false (nothing changed) when the
+// file holds no coefficient or there is no distribution.
+bool DivideDistributionByPolynomial(const char* path);
 
 // Releases the grid arrays (not the kernel matrix and normal equations); nDistributionPoints = 0.
 void FreeDistributionGrid();

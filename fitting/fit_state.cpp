@@ -4,6 +4,7 @@ namespace {
 // Initial values of the settings that do not start at 0, for the definitions and for ResetFitState.
 constexpr char kSaveBestParameters = 1;
 constexpr float kSimplexSpread = 0.01f;
+constexpr double kMaxRelativeChange = 1e-6;
 constexpr float kSAmaxTemp = 2.0f;
 constexpr int kSANumberOfTemps = 10;
 constexpr int kSAItMax = 500;
@@ -27,6 +28,7 @@ float fStartRmsd = 0;
 float fShownBestRmsd = 0;
 
 float fSimplexSpread = kSimplexSpread;
+double dMaxRelativeChange = kMaxRelativeChange;
 
 float SAmaxTemp = kSAmaxTemp;
 int nSANumberOfTemps = kSANumberOfTemps;
@@ -59,6 +61,7 @@ void ResetFitState() {
     fShownBestRmsd = 0;
 
     fSimplexSpread = kSimplexSpread;
+    dMaxRelativeChange = kMaxRelativeChange;
 
     SAmaxTemp = kSAmaxTemp;
     nSANumberOfTemps = kSANumberOfTemps;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/pending/startup_services.h"
+#include "distributions/distribution_grid.h"
 
 std::vector<std::string> vPendingEngineCalls;
 float fPendingScanSetRmsd = 0.0f;
@@ -21,6 +22,7 @@ void RunFit(TXLAWindow*) {
     Record("RunFit");
 }
 void RunContiSed(TXLAWindow*) {
+    bDistributionTransformed = 0; // a new distribution is computed
     Record("RunContiSed");
 }
 void RunTimeCourseDistributions(TXLAWindow*) {

@@ -1,5 +1,5 @@
-// The radial-resolution command of the shell, which the equilibrium sort offers. Stand-in (see README.md)
-// until its owner provides it.
+// The radial-resolution command of the shell, which the equilibrium sort offers; defined with the special
+// options (app/special_options.cpp).
 #pragma once
 
 class TXLAWindow;

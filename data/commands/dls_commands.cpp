@@ -1,11 +1,183 @@
 #include "data/commands/dls_commands.h"
 
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "app/equilibrium_modes.h"
+#include "app/help.h"
+#include "app/menu_state.h"
+#include "app/paint.h"
 #include "app/pending/load_services.h"
+#include "app/pending/preference_services.h"
 #include "app/pending/residual_plot_services.h"
+#include "app/preferences.h"
 #include "app/txla_window.h"
 #include "data/dls_file.h"
+#include "data/radial_grid.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "data/scan_set_loading.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/nrutil.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/sounds.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+#include "platform/window.h"
 #include "plot/winplot.h"
+
+namespace {
+
+constexpr float kWaterViscosity20 = 0.01002f; // Poise
+
+CVector* NewView(float* array, int n) {
+    CVector* view = new CVector;
+    view->Wrap(array, n, 1);
+    return view;
+}
+
+// The fit, work and residual arrays of measurement i over its values, and its views and curves.
+void CompleteMeasurement(int i) {
+    const int n = pnScanPoints[i];
+    ppfFit[i] = vector(1, n);
+    ppfModelWork[i] = vector(1, n);
+    ppfResiduals[i] = vector(1, n);
+    for (int k = 1; k <= n; ++k) {
+        ppfResiduals[i][k] = ppfSignal[i][k];
+        ppfFit[i][k] = 0.f;
+        ppfModelWork[i][k] = 0.f;
+    }
+    pRadiusVector[i] = NewView(ppfRadius[i], n);
+    pSignalVector[i] = NewView(ppfSignal[i], n);
+    pFitValuesVector[i] = NewView(ppfFit[i], n);
+    pResidualsVector[i] = NewView(ppfResiduals[i], n);
+    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
+    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
+    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
+}
+
+// Reads measurement i; false (nothing kept) when the file cannot be read or holds no point.
+bool ReadMeasurement(int i, const std::string& path, const std::string& name) {
+    ppszScanFileNames[i] = new char[name.size() + 1];
+    std::copy(name.c_str(), name.c_str() + name.size() + 1, ppszScanFileNames[i]);
+    int n = 0;
+    float *times = nullptr, *values = nullptr;
+    if (!ReadDlsFile(path.c_str(), &pDlsHeaders[i], &n, &times, &values, bLoadDlsAsG2)) return false;
+    if (n < 1) {
+        if (times) free_vector(times, 1, n);
+        if (values) free_vector(values, 1, n);
+        return false;
+    }
+    pnScanPoints[i] = n;
+    ppfRadius[i] = times;
+    ppfSignal[i] = values;
+    // the scan header mirrors what the scan code reads of every set
+    ScanHeader& h = pScanHeaders[i];
+    h.nPoints = n;
+    h.dTime = h.dRecordedTime = pDlsHeaders[i].dTime;
+    h.fTemperature = pDlsHeaders[i].fTemperature;
+    CompleteMeasurement(i);
+    return true;
+}
+
+// Exchanges the measurements at positions a and b, every array and its views and curves.
+void SwapMeasurements(int a, int b) {
+    std::swap(ppszScanFileNames[a], ppszScanFileNames[b]);
+    std::swap(pDlsHeaders[a], pDlsHeaders[b]);
+    std::swap(pScanHeaders[a], pScanHeaders[b]);
+    std::swap(pnScanPoints[a], pnScanPoints[b]);
+    for (float** a2 : {ppfRadius, ppfSignal, ppfFit, ppfModelWork, ppfResiduals})
+        std::swap(a2[a], a2[b]);
+    for (CVector** v : {pRadiusVector, pSignalVector, pFitValuesVector, pResidualsVector})
+        std::swap(v[a], v[b]);
+    for (CCurve** c : {pSignalCurve, pFitCurve, pResidualsCurve})
+        std::swap(c[a], c[b]);
+}
+
+// Stable exchange sort by the measurement time: a swap steps back, so equal times keep their order.
+void SortMeasurementsByTime() {
+    int k = 1;
+    while (k < nScans) {
+        if (pDlsHeaders[k].dTime > pDlsHeaders[k + 1].dTime) {
+            SwapMeasurements(k, k + 1);
+            if (k > 1) --k;
+        } else {
+            ++k;
+        }
+    }
+    for (int i = 1; i <= nScans; ++i)
+        pnScanOrder[i] = i;
+}
+
+void SetDlsSolvent() {
+    double temperature = 0, viscosity = 0;
+    for (int i = 1; i <= nScans; ++i) {
+        temperature += pDlsHeaders[i].fTemperature;
+        viscosity += pDlsHeaders[i].fViscosity;
+    }
+    fTemperatureK = float(temperature / nScans + 273.15);
+    fBufferViscosity = float(viscosity / nScans / double(kWaterViscosity20));
+    fRT = fTemperatureK * 8.31451f * 1e7f;
+}
+
+// Meniscus and bottom at the lag-time range of measurement 1; the fit limits follow unless they lie within.
+void SetDlsLimitsAndDefaults() {
+    fMeniscus = ppfRadius[1][1];
+    fBottom = ppfRadius[1][pnScanPoints[1]];
+    pfFitVector[13] = fMeniscus;
+    pfFitVector[14] = fBottom;
+    if (fFitLeftLim > fBottom || fFitRightLim < fMeniscus || fFitLeftLim == 0.f || fFitRightLim == 0.f) {
+        fFitLeftLim = fMeniscus;
+        fFitRightLim = fBottom;
+    }
+    bInterferenceData = bAbsorbanceData = 0;
+    bEqExponentialModel = 0;
+    bOptimizeTimeInvariantGrid = 0;
+    bFitTINoise = bFitRINoise = 0;
+    bFitMeniscus = bFitBottom = 0;
+    pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
+    bZoneLoading = 1;
+    bFloatBaseline = 1;
+    pnFitVectorFlags[15] = 1;
+}
+
+// Sets a flag for the lifetime of the guard (the paint block of dialogs).
+class CFlagGuard {
+  public:
+    explicit CFlagGuard(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~CFlagGuard() { flag_ = before_; }
+    CFlagGuard(const CFlagGuard&) = delete;
+    CFlagGuard& operator=(const CFlagGuard&) = delete;
+
+  private:
+    bool& flag_;
+    bool before_;
+};
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+std::string WithoutTrailingSeparator(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+} // namespace
 
 bool DlsHeadersPresent() {
     return pDlsHeaders != nullptr;
@@ -24,4 +196,153 @@ void ToggleAutocorrelationKind(TXLAWindow* pWindow) {
     RenderDataPlot(1);
     UpdateResidualsPlot(1);
     if (pWindow) pWindow->Invalidate();
+}
+
+bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
+    bDataChanged = 1;
+    std::vector<std::string> names = NamesByStride(selection.vNames, nListLinesPerEntry);
+    std::vector<std::string> paths;
+    std::string folder;
+    if (names.empty()) { // one file: the selection is its path
+        if (selection.sFolder.empty()) return false;
+        paths.push_back(selection.sFolder);
+        names.push_back(FileNameOfPath(selection.sFolder));
+        folder = FolderOfPath(selection.sFolder);
+    } else {
+        folder = WithTrailingSeparator(selection.sFolder);
+        for (std::string& name : names) {
+            name = FileNameOfPath(name);
+            paths.push_back(folder + name);
+        }
+    }
+    if (nScans > 0) FreeScanSet();
+    fMeniscus = fBottom = 0.f;
+    if (int(names.size()) > kMaxScans) {
+        PlayErrorSound();
+        MessageBox(pWindow, "too many scans selected", "LOAD ERROR");
+        return false;
+    }
+    const int n = int(names.size());
+    AllocateScanSet(n);
+    pDlsHeaders = new DlsHeader[n + 1]();
+    for (int i = 1; i <= n; ++i) {
+        if (!ReadMeasurement(i, paths[size_t(i - 1)], names[size_t(i - 1)])) {
+            PlayInfoSound();
+            MessageBox(pWindow, paths[size_t(i - 1)], "LOAD ERROR");
+            FreeScanSet();
+            return false;
+        }
+    }
+    bDlsData = 1;
+    SetDlsSolvent();
+    SetDlsLimitsAndDefaults();
+    SetDataFolderPaths(folder, names.front(), names.front());
+    SortMeasurementsByTime();
+    BuildRadialGrid(); // clamps the limits
+    bFitAvailable = 0;
+    bComputing = 0;
+    bDataPanelOverlay = 0;
+    CreateHistogramCurves();
+    BuildDataAndResidualPlots();
+    RenderDataPlot(1);
+    Repaint(pWindow);
+    return true;
+}
+
+bool SaveMeanDlsData(const std::string& path) {
+    if (!bDlsData || nScans < 1 || !pDlsHeaders || !pfGridRadius || !ppfGridSignal || nGridPoints < 1) return false;
+    DlsHeader header = pDlsHeaders[1];
+    header.fTemperature = fTemperatureK - 273.15f;
+    const bool field = pDlsHeaders[1].bFieldAcf != 0;
+    std::vector<float> mean(size_t(nGridPoints) + 1, 0.f);
+    for (int k = 1; k <= nGridPoints; ++k) {
+        double sum = 0;
+        for (int j = 1; j <= nScans; ++j) {
+            const double v = ppfGridSignal[j][k];
+            sum += field ? (v < 0 ? -v * v : v * v) : v;
+        }
+        mean[size_t(k)] = float(sum / nScans);
+    }
+    return WriteDlsMeasurement(path.c_str(), nGridPoints, pfGridRadius, mean.data(), "averaged", header);
+}
+
+void TXLAWindow::CmLoadDlsData() {
+    if (bEqTestMode) LeaveEquilibriumTestMode(this);
+    if (OfferHelpInsteadOfCommand(this)) return;
+    LoadLastDirectory(this, szLastDataFolder);
+    TFileDialogRequest request;
+    request.sTitle = "select files in set 1 to fit";
+    request.filters = {{"tolvex DLS Files (*.dlsdat*)", "*.dlsdat*"},
+                       {"Previously Loaded Lists (list*.*)", "list*.*"},
+                       {"All Files (*.*)", "*.*"}};
+    request.sInitialFolder = szLastDataFolder;
+    request.bMultiSelect = true;
+    std::vector<std::string> selected;
+    bool ok = false;
+    {
+        CFlagGuard dialogOpen(bInModalDialog);
+        ok = RunOpenFileDialog(this, request, selected) && !selected.empty();
+    }
+    if (ok) {
+        const std::string first = selected.front();
+        ScanSelection selection;
+        std::string listText;
+        const bool isList = selected.size() == 1 && EqualsNoCase(SplitPath(first).sName, "list");
+        if (isList) {
+            std::string text;
+            if (!ReadWholeFile(first, text)) return;
+            int stride = 1;
+            ParseListText(text, selection, stride);
+            nListLinesPerEntry = stride;
+            SaveLastDirectory(this, WithTrailingSeparator(selection.sFolder));
+        } else {
+            nListLinesPerEntry = 1;
+            if (selected.size() == 1) {
+                selection.sFolder = first;
+            } else {
+                selection.sFolder = WithoutTrailingSeparator(FolderOfPath(first));
+                for (const std::string& p : selected)
+                    selection.vNames.push_back(FileNameOfPath(p));
+            }
+            SaveLastDirectory(this, selected.size() == 1 ? first : WithTrailingSeparator(selection.sFolder));
+            listText = "newformat n=1\n" + selection.sFolder + "\n";
+            for (const std::string& name : selection.vNames)
+                listText += name + "\n";
+        }
+        const std::string display =
+            selection.vNames.empty() ? selection.sFolder : selection.sFolder + "/" + selection.vNames.front();
+        SetCaption("LIGHT SCATTERING ANALYSIS -> " + display + "...");
+        ShowWaitCursor();
+        LoadDlsData(this, selection);
+        if (bSpeciesByMolarMass) CmFitMAndS();
+        ShowArrowCursor();
+        if (!isList) {
+            const std::string listPath = FolderOfPath(display) + "list" + SplitPath(display).sExtension;
+            std::ofstream list(listPath, std::ios::binary);
+            if (!list) return;
+            list << listText;
+        }
+    }
+    UpdateMenusForDataKind(this);
+}
+
+void TXLAWindow::CmSaveMeanDlsData() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    if (!bDlsData || !pDlsHeaders || nScans < 1) {
+        PlayErrorSound();
+        MessageBox(this, "no light-scattering data loaded", "ERROR");
+        return;
+    }
+    TFileDialogRequest request;
+    request.sTitle = "select filename for new average DLS data set";
+    request.sInitialFolder = szDataDirectory;
+    request.sProposedName = "mean.dlsdat";
+    request.sDefaultExtension = "dlsdat";
+    std::string path;
+    bool ok = false;
+    {
+        CFlagGuard dialogOpen(bInModalDialog);
+        ok = RunSaveFileDialog(this, request, path);
+    }
+    if (ok) SaveMeanDlsData(path);
 }

@@ -219,3 +219,52 @@ TEST(MenuTables, NoPopupIsEmptyAndNoSeparatorEndsAPopup)
         }
     }
 }
+
+// The distribution options and the special options: their popups, texts and menus; the simplex settings and
+// the contour maps are in no menu.
+TEST(MenuTables, DistributionAndSpecialOptionsSitInTheirPopups)
+{
+    const struct {
+        int nId;
+        const char* pszPath;
+        const char* pszText;
+        bool bFull, bMStar, bLsgRamp;
+    } kItems[] = {
+        {294, "Options/Size-Distribution Options", "Regularization by 2nd derivative", true, true, true},
+        {295, "Options/Size-Distribution Options", "Regularization by Max Ent", true, true, true},
+        {642, "Options/Size-Distribution Options", "Show both regularizations", true, true, true},
+        {836, "Options/Size-Distribution Options", "transform s-distribution to s20w-distribution", true, true, true},
+        {525, "Options/Size-Distribution Options", "transform s-distribution to r-distribution", true, true, true},
+        {271, "Options/Size-Distribution Options", "Save Continuous Distribution", true, true, true},
+        {266, "Options/Special", "Fit &Time Dependent s,M (e.g. in Archibald analysis)", true, true, true},
+        {218, "Options/Special", "Set &v*rho", true, true, false},
+        {590, "Options/Loading Options", "set radial resolution", true, true, false},
+        {828, "Options/Loading Options", "Change Cell (Same Selection)", true, false, true},
+        {591, "Options/Loading Options", "Exclude Worst Scan", true, true, false},
+        {868, "Options/Loading Options", "Flag Too Strong Gradients", true, true, false},
+        {247, "Options/Loading Options", "Don't Load Spikes", true, true, false},
+        {219, "Options/Loading Options", "Set &Polynom Order for Initial Data", true, false, false},
+        {220, "Options/Loading Options", "Eliminate Interference Offset", true, true, false},
+        {255, "Options/Special", "&Fit t0 of sedimentation", true, false, false},
+        {256, "Options/Special", "&Sedimentation Time Offset", true, false, false},
+        {224, "", "", false, false, false},
+        {241, "", "", false, false, false},
+        {245, "", "", false, false, false},
+        {244, "", "", false, false, false},
+    };
+    for (const TMenuDef* menu : {&MENU_1, &MENU_MSTAR, &MENU_LSGRAMP}) {
+        const std::vector<TPlacedItem> placed = PlacedItems(*menu);
+        for (const auto& expected : kItems) {
+            const bool bIn = menu == &MENU_1 ? expected.bFull : menu == &MENU_MSTAR ? expected.bMStar
+                                                                                     : expected.bLsgRamp;
+            int nFound = 0;
+            for (const TPlacedItem& item : placed) {
+                if (item.nId != expected.nId) continue;
+                ++nFound;
+                EXPECT_EQ(item.sPath, expected.pszPath) << menu->pszName << " " << expected.nId;
+                EXPECT_EQ(item.sText, expected.pszText) << menu->pszName << " " << expected.nId;
+            }
+            EXPECT_EQ(nFound, bIn ? 1 : 0) << menu->pszName << " " << expected.nId;
+        }
+    }
+}

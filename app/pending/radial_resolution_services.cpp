@@ -1,3 +1,0 @@
-#include "app/pending/radial_resolution_services.h"
-
-void SetRadialResolution(TXLAWindow*) {}

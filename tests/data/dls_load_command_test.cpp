@@ -1,0 +1,214 @@
+// Loading light-scattering measurements (command 298) and saving their mean (command 500), on small dlsdat
+// files written by the tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/commands/dls_commands.h"
+#include "data/dls_file.h"
+#include "data/radial_grid.h"
+#include "fitting/parameter_store.h"
+#include "numerics/hydro/solvent.h"
+#include "app/ui_mode.h"
+#include "tests/data/loaded_scans_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Measurement {
+    std::string title;
+    double time;             // s
+    double temperature = 20; // C
+    double viscosity = 0.01002;
+    std::vector<double> lags = {1e-6, 1e-5, 1e-4, 1e-3};
+    std::vector<double> values = {0.81, 0.64, 0.36, 0.04}; // g(2)-1
+};
+
+class DlsLoadTest : public TLoadedScansTest {
+  protected:
+    void SetUp() override {
+        TLoadedScansTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "light-scattering data are analysis data";
+    }
+    void TearDown() override {
+        bLoadDlsAsG2 = false;
+        bDlsData = 0;
+        TLoadedScansTest::TearDown();
+    }
+    void WriteMeasurement(const std::string& name, const Measurement& m) const {
+        std::string text = m.title + "\n";
+        char line[200];
+        std::snprintf(line, sizeof line, "A %f %ld 1000.00 1.333000 %f 90.000000 6.328000e-07\n", m.temperature,
+                      long(m.time), m.viscosity);
+        text += line;
+        for (size_t k = 0; k < m.lags.size(); ++k) {
+            std::snprintf(line, sizeof line, "   %1.5e  %1.5e \n", m.lags[k], m.values[k]);
+            text += line;
+        }
+        WriteText(name, text);
+    }
+    // Command 298 with the files chosen; a "LOAD ERROR" box naming errorPath is answered when given.
+    void Load(const std::vector<std::string>& names, const std::string& errorPath = "") {
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(PathOf(name));
+        TScript::AnswerOpenFiles(paths);
+        if (!errorPath.empty()) TScript::AnswerBox("LOAD ERROR", errorPath, kIdOk);
+        pWindow->Find(CM_LOAD_DLS_DATA);
+    }
+};
+
+TEST_F(DlsLoadTest, MeasurementsAreSortedByTheirTimeWithAllTheirArrays) {
+    WriteMeasurement("a.dlsdat", {"first selected", 300, 20, 0.01002, {1e-6, 1e-5, 1e-4}, {0.25, 0.16, 0.09}});
+    WriteMeasurement("b.dlsdat", {"second selected", 100, 20, 0.01002, {2e-6, 2e-5, 2e-4}, {0.49, 0.36, 0.01}});
+    WriteMeasurement("c.dlsdat", {"third selected", 200, 20, 0.01002, {3e-6, 3e-5, 3e-4}, {0.64, 0.04, 0.0}});
+    Load({"a.dlsdat", "b.dlsdat", "c.dlsdat"});
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    EXPECT_TRUE(bDlsData);
+    struct Expected {
+        const char* name;
+        double time, firstLag, firstValue;
+    };
+    const Expected expected[] = {{"b.dlsdat", 100, 2e-6, 0.7}, {"c.dlsdat", 200, 3e-6, 0.8},
+                                 {"a.dlsdat", 300, 1e-6, 0.5}};
+    for (int i = 1; i <= 3; ++i) {
+        const Expected& e = expected[i - 1];
+        SCOPED_TRACE(e.name);
+        EXPECT_STREQ(ppszScanFileNames[i], e.name);
+        EXPECT_EQ(pDlsHeaders[i].dTime, e.time);
+        EXPECT_EQ(pnScanOrder[i], i);
+        ASSERT_GE(pnScanPoints[i], 1);
+        EXPECT_EQ(pnScanPoints[i], pDlsHeaders[i].nPoints);
+        EXPECT_NEAR(ppfRadius[i][1], std::log10(e.firstLag), 1e-5);
+        EXPECT_NEAR(ppfSignal[i][1], e.firstValue, 1e-5) << "g(1) = sqrt(g(2)-1)";
+        EXPECT_TRUE(pDlsHeaders[i].bFieldAcf);
+        for (int k = 1; k <= pnScanPoints[i]; ++k) {
+            EXPECT_EQ(ppfResiduals[i][k], ppfSignal[i][k]);
+            EXPECT_NE(ppfResiduals[i], ppfSignal[i]);
+            EXPECT_EQ(ppfFit[i][k], 0.f);
+        }
+    }
+    EXPECT_EQ(pWindow->GetCaption(), "LIGHT SCATTERING ANALYSIS -> " + PathOf("a.dlsdat") + "...");
+    EXPECT_TRUE(fs::exists(PathOf("list.dlsdat")));
+}
+
+TEST_F(DlsLoadTest, EqualTimesKeepTheOrderOfTheSelection) {
+    for (const char* name : {"x.dlsdat", "y.dlsdat", "z.dlsdat"})
+        WriteMeasurement(name, {name, name[0] == 'y' ? 5.0 : 10.0});
+    Load({"z.dlsdat", "x.dlsdat", "y.dlsdat"});
+    ASSERT_EQ(nScans, 3);
+    EXPECT_STREQ(ppszScanFileNames[1], "y.dlsdat");
+    EXPECT_STREQ(ppszScanFileNames[2], "z.dlsdat");
+    EXPECT_STREQ(ppszScanFileNames[3], "x.dlsdat");
+}
+
+TEST_F(DlsLoadTest, OneFileWritesAListThatLoadsAgainWithoutWritingOne) {
+    fs::create_directories(PathOf("run"));
+    WriteMeasurement("run/one.dlsdat", {"single", 50});
+    Load({"run/one.dlsdat"});
+    ASSERT_EQ(nScans, 1);
+    EXPECT_STREQ(ppszScanFileNames[1], "one.dlsdat");
+    EXPECT_EQ(pWindow->GetCaption(), "LIGHT SCATTERING ANALYSIS -> " + PathOf("run/one.dlsdat") + "...");
+    ASSERT_TRUE(fs::exists(PathOf("run/list.dlsdat")));
+    EXPECT_EQ(ReadText("run/list.dlsdat"), "newformat n=1\n" + PathOf("run/one.dlsdat") + "\n");
+
+    // a list of two of three files with the stride 2, in a folder of its own: no list file is written
+    WriteMeasurement("run/two.dlsdat", {"second", 60});
+    WriteMeasurement("run/three.dlsdat", {"third", 70});
+    WriteText("list.txt", "newformat n=2\n" + PathOf("run") + "\none.dlsdat\ntwo.dlsdat\nthree.dlsdat\n");
+    fs::remove(PathOf("run/list.dlsdat"));
+    Load({"list.txt"});
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    EXPECT_STREQ(ppszScanFileNames[1], "one.dlsdat");
+    EXPECT_STREQ(ppszScanFileNames[2], "three.dlsdat");
+    EXPECT_FALSE(fs::exists(PathOf("run/list.dlsdat")));
+    EXPECT_FALSE(fs::exists(PathOf("list.dlsdat")));
+}
+
+TEST_F(DlsLoadTest, SolventOfTheSetAndFitLimits) {
+    WriteMeasurement("t20.dlsdat", {"20 C", 1, 20.0, 0.01002});
+    WriteMeasurement("t25.dlsdat", {"25 C", 2, 25.0, 0.00890});
+    fFitLeftLim = fFitRightLim = 0;
+    Load({"t20.dlsdat", "t25.dlsdat"});
+    ASSERT_EQ(nScans, 2);
+    EXPECT_NEAR(fTemperatureK, 295.65, 1e-3);
+    EXPECT_NEAR(fBufferViscosity, 0.94411, 1e-5); // (0.01002 + 0.0089) / 2 / 0.01002
+    EXPECT_NEAR(fRT, 295.65 * 8.31451e7, 295.65 * 8.31451e7 * 1e-6);
+    // limits of 0 become the first and last log10 lag time of measurement 1
+    EXPECT_NEAR(fFitLeftLim, -6.0, 1e-5);
+    EXPECT_NEAR(fFitRightLim, -3.0, 1e-5);
+    EXPECT_EQ(fMeniscus, ppfRadius[1][1]);
+    EXPECT_EQ(fBottom, ppfRadius[1][pnScanPoints[1]]);
+    EXPECT_TRUE(bFloatBaseline);
+    EXPECT_FALSE(bFitTINoise || bFitRINoise || bFitMeniscus || bFitBottom);
+
+    // limits inside the range stay
+    fFitLeftLim = -5.5f;
+    fFitRightLim = -3.5f;
+    Load({"t20.dlsdat", "t25.dlsdat"});
+    EXPECT_FLOAT_EQ(fFitLeftLim, -5.5f);
+    EXPECT_FLOAT_EQ(fFitRightLim, -3.5f);
+}
+
+TEST_F(DlsLoadTest, IntensityAutocorrelationIsKeptOnRequest) {
+    WriteMeasurement("g2.dlsdat", {"g2", 1});
+    bLoadDlsAsG2 = true;
+    Load({"g2.dlsdat"});
+    ASSERT_EQ(nScans, 1);
+    EXPECT_FALSE(pDlsHeaders[1].bFieldAcf);
+    EXPECT_NEAR(ppfSignal[1][1], 0.81, 1e-6);
+}
+
+TEST_F(DlsLoadTest, UnreadableOrEmptyMeasurementLeavesAnEmptySet) {
+    WriteMeasurement("good.dlsdat", {"good", 1});
+    WriteText("bad.dlsdat", "no header here\nX 1 2 3\n");
+    WriteMeasurement("empty.dlsdat", {"empty", 2, 20, 0.01002, {}, {}});
+    for (const char* bad : {"bad.dlsdat", "empty.dlsdat", "missing.dlsdat"}) {
+        SCOPED_TRACE(bad);
+        Load({"good.dlsdat"});
+        ASSERT_EQ(nScans, 1);
+        TScript::ClearTranscript();
+        Load({"good.dlsdat", bad}, PathOf(bad));
+        EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(nScans, 0);
+        EXPECT_EQ(pDlsHeaders, nullptr);
+        EXPECT_EQ(nGridPoints, 0);
+    }
+}
+
+TEST_F(DlsLoadTest, MeanOfTheIntensityAutocorrelation) {
+    // g(1) of 0.5 and -0.1 at the second lag time: (0.25 - 0.01) / 2 = 0.12
+    WriteMeasurement("m1.dlsdat", {"first", 10, 20.0, 0.01002, {1e-6, 1e-5, 1e-4}, {0.64, 0.25, 0.04}});
+    WriteMeasurement("m2.dlsdat", {"second", 20, 30.0, 0.01002, {1e-6, 1e-5, 1e-4}, {0.36, -0.01, 0.0}});
+    Load({"m1.dlsdat", "m2.dlsdat"});
+    ASSERT_EQ(nScans, 2);
+    ASSERT_EQ(nGridPoints, 3);
+    TScript::AnswerSaveFile(PathOf("mean.dlsdat"));
+    pWindow->Find(CM_SAVE_MEAN_DLS_DATA);
+    ASSERT_TRUE(fs::exists(PathOf("mean.dlsdat"))) << TScript::TranscriptText();
+    const std::vector<std::string> lines = Lines("mean.dlsdat");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "averaged");
+    EXPECT_EQ(lines[1], "A 25.000000 10 1000.00 1.333000 0.010020 90.000000 6.328000e-07");
+    EXPECT_EQ(lines[2], "   1.00000e-06  5.00000e-01 ");
+    EXPECT_EQ(lines[3], "   1.00000e-05  1.20000e-01 ");
+    EXPECT_EQ(lines[4], "   1.00000e-04  2.00000e-02 ");
+    EXPECT_FLOAT_EQ(pDlsHeaders[1].fTemperature, 20.0f) << "measurement 1 keeps its temperature";
+
+    // without light-scattering data nothing is asked or written
+    FreeScanSet();
+    bDlsData = 0;
+    fs::remove(PathOf("mean.dlsdat"));
+    TScript::ClearTranscript();
+    TScript::AnswerBox("ERROR", "no light-scattering data loaded", kIdOk);
+    pWindow->Find(CM_SAVE_MEAN_DLS_DATA);
+    EXPECT_EQ(TScript::Records("box").size(), 1u);
+    EXPECT_FALSE(fs::exists(PathOf("mean.dlsdat")));
+    EXPECT_FALSE(SaveMeanDlsData(PathOf("mean.dlsdat")));
+}
+
+} // namespace
