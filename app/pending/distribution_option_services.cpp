@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/pending/analysis_engines.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_settings.h"
 
 int nScansPerSet = 4;
@@ -65,6 +66,6 @@ void ChiSquareMapS1S2(TXLAWindow*, const std::string& path, float s1Min, float s
 
 TInhomogeneousSolventSwitches& InhomogeneousSolventSwitches() {
     static TInhomogeneousSolventSwitches switches;
-    switches.bModelOn = switches.bBufferFixed = bInhomogeneousSolventModel != 0;
+    switches.bModelOn = switches.bBufferFixed = InhomogeneousSolvent.bInhomogeneousSolvent != 0;
     return switches;
 }

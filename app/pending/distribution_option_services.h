@@ -47,5 +47,6 @@ struct TInhomogeneousSolventSwitches {
     bool bFitVbar = false;       // the partial-specific volume of the macromolecule floats
     float fApparentVbar = 0.73f; // the apparent partial-specific volume, ml/g
 };
-// The stand-in keeps its own copy; the model on and the buffer fixed follow bInhomogeneousSolventModel.
+// The stand-in keeps its own copy; the model on and the buffer fixed follow
+// InhomogeneousSolvent.bInhomogeneousSolvent (fitting/inhomogeneous_solvent.h).
 TInhomogeneousSolventSwitches& InhomogeneousSolventSwitches();

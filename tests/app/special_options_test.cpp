@@ -8,6 +8,7 @@
 #include "app/pending/model_command_services.h"
 #include "data/initial_profile.h"
 #include "data/scan_file.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_settings.h"
 #include "params_fixture.h"
 
@@ -40,7 +41,7 @@ class SpecialOptionsTest : public TParamsTest {
         fSimplexSpread = 0.01f;
         bInterferenceData = 0;
         bOldFileNameConvention = 0;
-        bInhomogeneousSolventModel = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         InhomogeneousSolventSwitches() = {};
         iWorstScan = 0;
         fBufferDensity = 1.0f;
@@ -173,7 +174,7 @@ TEST_F(SpecialOptionsTest, SetVRhoStoresTheSolventAndTheContinuousSlots) {
     EXPECT_FLOAT_EQ(fBufferDensity, 1.05f);
     EXPECT_FLOAT_EQ(fVbarRho, 0.72f * 1.05f);
 
-    bInhomogeneousSolventModel = 1;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     InhomogeneousSolventSwitches().bGradientOption = true;
     TScript::ClearTranscript();
     TScript::AnswerBox("INHOMOGENEOUS SOLVENT", "note: vbar at standard conditions", kIdOk);
