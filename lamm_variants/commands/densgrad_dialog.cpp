@@ -145,7 +145,9 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
         }
     }
 
-    const int grid = int(Number(t.sGridSize, float(is.nCosoluteGridSetting)));
+    // rounded down; a size beyond any allocation stays an int (the cosolute then runs without arrays)
+    const float gridValue = Number(t.sGridSize, float(is.nCosoluteGridSetting));
+    const int grid = gridValue < 1e8f ? int(gridValue) : 100000000;
     is.nCosoluteGridSize = is.nCosoluteGridSetting = grid;
     is.bPlotCosoluteData = t.bPlot;
     is.bSaveCosoluteData = t.bSave;

@@ -87,6 +87,11 @@ TEST_F(DensgradDialogTest, CloseCheckIsSilentAndOnlyWhileSwitchedOn) {
     EXPECT_EQ(TScript::PendingAnswers(), 0);
     EXPECT_FLOAT_EQ(fVbar, 0.73f) << "a field that is no number keeps the value in force";
     EXPECT_EQ(InhomogeneousSolvent.nCosoluteGridSize, 50);
+    Run({{851, "1e30"}, {846, "2.5"}});
+    EXPECT_EQ(InhomogeneousSolvent.nCosoluteGridSize, 100000000) << "held as an int";
+    Run({{851, "80.7"}});
+    EXPECT_EQ(InhomogeneousSolvent.nCosoluteGridSize, 80) << "rounded down";
+    EXPECT_EQ(InhomogeneousSolvent.nCosoluteGridSetting, 80);
     for (int id : {838, 841, 842, 843, 845, 846, 864, 865, 851}) {
         for (const char* text : {"x", "-1"}) {
             TScript::ClearTranscript();
