@@ -7,6 +7,7 @@
 #include "app/program_paths.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
+#include "data/zoom_history.h"
 #include "fitting/parameter_store.h"
 #include "numerics/services/services.h"
 

@@ -81,10 +81,6 @@ void DirectBoundaryFromDistribution(TXLAWindow*, float** ppfMatrix, int nColumns
     vPendingEngineCalls.push_back(call + ")");
 }
 
-void ChooseDataRange(TXLAWindow*) {
-    Record("ChooseDataRange");
-}
-
 void MoveLimitMarker(TXLAWindow*, float fOldRadius, float fNewRadius) {
     char szCall[80];
     std::snprintf(szCall, sizeof szCall, "MoveLimitMarker(%.4f,%.4f)", double(fOldRadius),

@@ -44,8 +44,5 @@ void DirectBoundaryFromDistribution(TXLAWindow* pWindow, float** ppfMatrix, int 
 
 // The scan times recorded before "times from w^2t" replaced them come back.
 
-// The Data Range command of the display options (meniscus, bottom and fit limits chosen on the data).
-void ChooseDataRange(TXLAWindow* pWindow);
-
 // The display's limit marker at fOldRadius is erased (drawn in white) and drawn again at fNewRadius.
 void MoveLimitMarker(TXLAWindow* pWindow, float fOldRadius, float fNewRadius);

@@ -2,6 +2,8 @@
 // the gradient check before them and the residual wizard after them; the g(s*) transform, the hidden solver
 // switch and the notes file.
 #include "app/computation_display.h"
+#include "data/radial_grid.h"
+#include "data/zoom_history.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "run_fit_fixture.h"
@@ -355,11 +357,13 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
     pWindow->SendCommand(CM_GS_TO_DIRECT_BOUNDARY);
     EXPECT_TRUE(TScript::Records("box").empty()) << "nothing without scans";
     LoadScans(1, 20);
+    BuildRadialGrid(); // the data range of the new model is taken from the grid
     WriteText("gs.txt", "1 2 3 4 5 6\n1.5 2.5 3.5 4.5 5.5 6.5\n");
     pWindow->ofnFiles.request.bMultiSelect = true;
     for (bool bCancel : {true, false}) {
         TScript::ClearTranscript();
         vPendingEngineCalls.clear();
+        ClearZoomHistory();
         TScript::AnswerBox("Make direct boundary model from g(s*)", "1) calculate g(s*) by dcdt", kIdOk);
         if (bCancel)
             TScript::CancelFileDialog();
@@ -380,8 +384,9 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
                 vPendingEngineCalls,
                 (std::vector<std::string>{
                     "DirectBoundaryFromDistribution(6x2: 1 1.5 | 2 2.5 | 3 3.5 | 4 4.5 | 5 5.5 | 6 6.5)",
-                    "ChooseDataRange"}));
+                    "UpdateHistogramPlot(1)"}));
             EXPECT_EQ(bFitAvailable, 1);
+            EXPECT_EQ(nZoomLevel, 1) << "the data range of the new model is shown";
         }
     }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
