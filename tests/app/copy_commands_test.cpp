@@ -8,6 +8,10 @@
 #include "app/clipboard_tables.h"
 #include "data/radial_grid.h"
 #include "display_fixture.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/distribution_state.h"
+#include "fitting/model_flags.h"
+#include "numerics/nrutil.h"
 #include "resources/command_ids.h"
 
 namespace {
@@ -187,5 +191,55 @@ TEST_F(TDisplayCommandsTest, CopyResidualsHistogramNeedsTheHistogramShown) {
     EXPECT_EQ(TScript::Records("box").size(), 1u);
     EXPECT_TRUE(TScript::Records("clipboard").empty());
     EXPECT_EQ(TScript::ClipboardPicture().Ops().size(), nOps);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// 274 with both regularizations computed: Max Ent (solution 1) or Tikhonov (solution 2) against the s grid
+// of c(s), the molar-mass grid of c(M); No to both copies nothing.
+TEST_F(TDisplayCommandsTest, CopyDistributionAsksWhichRegularizationAndPicksTheGrid) {
+    LoadWithPlots();
+    const int n = 4;
+    nDistributionPoints = n;
+    for (float*& p : pDistribution)
+        p = vector(1, n);
+    pfMolarMassGrid = vector(1, n);
+    for (int j = 1; j <= n; ++j) {
+        pDistribution[0][j] = float(j);
+        pDistribution[1][j] = 10.f * float(j);
+        pDistribution[2][j] = 100.f * float(j);
+        pfMolarMassGrid[j] = 1000.f * float(j);
+    }
+    bModelContinuous = bModelCofS = 1;
+    const bool bBothBefore = bShowBothRegularizations;
+    bShowBothRegularizations = true;
+    TScript::AnswerBox("", "Max Ent distribution?", kIdYes);
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION);
+    EXPECT_EQ(Rows(TScript::ClipboardText()).at(1), "2\t20");
+    TScript::AnswerBox("", "Max Ent distribution?", kIdNo);
+    TScript::AnswerBox("", "Tikhonov distribution?", kIdYes);
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION);
+    EXPECT_EQ(Rows(TScript::ClipboardText()).at(3), "4\t400");
+    EXPECT_EQ(OkSounds(), 2);
+    TScript::AnswerBox("", "Max Ent distribution?", kIdNo);
+    TScript::AnswerBox("", "Tikhonov distribution?", kIdNo);
+    TScript::ClearTranscript();
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION);
+    EXPECT_TRUE(TScript::Records("clipboard").empty());
+    EXPECT_EQ(OkSounds(), 0);
+
+    bShowBothRegularizations = false;
+    bModelCofS = 0; // c(M)
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION);
+    EXPECT_EQ(Rows(TScript::ClipboardText()).at(0), "1000\t10");
+
+    bShowBothRegularizations = bBothBefore;
+    bModelContinuous = 0;
+    for (float*& p : pDistribution) {
+        free_vector(p, 1, n);
+        p = nullptr;
+    }
+    free_vector(pfMolarMassGrid, 1, n);
+    pfMolarMassGrid = nullptr;
+    nDistributionPoints = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

@@ -345,3 +345,70 @@ TEST_F(TDisplayCommandsTest, ReplacingTheAuxiliaryPlotTwoHundredTimesKeepsOnlyTh
     EXPECT_EQ(pAuxPlot, nullptr);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
+
+// Every command of the Display, Copy and bitmap menus offers help in the help mode and does nothing else,
+// except 943, 537, 946, 576, 945, 632 and 211, which have no help step and run at once.
+TEST_F(TDisplayCommandsTest, HelpModeOffersHelpWhereTheCommandHasAHelpStep) {
+    LoadWithPlots();
+    for (int id : {CM_SHOW_RESIDUALS_BITMAP, CM_BITMAP_BLACK_WHITE, CM_BITMAP_CONTINUOUS_SHADING,
+                   CM_COPY_RESIDUALS_BITMAP, CM_DATA_RANGE, CM_SHOW_LAST_FIT_INFO, CM_SUBTRACT_TI_NOISE,
+                   CM_SUBTRACT_RI_NOISE, CM_SUBTRACT_ALL_NOISE, CM_RESTORE_TI_NOISE, CM_COPY_FIT_PARAMETERS,
+                   CM_COPY_DATA_PLOT, CM_COPY_RESIDUALS_PLOT, CM_COPY_DISTRIBUTION_PLOT, CM_COPY_DATA_TABLE,
+                   CM_COPY_FIT_DATA_TABLE, CM_COPY_RESIDUALS_TABLE, CM_COPY_RI_NOISE_TABLE, CM_COPY_TI_NOISE_TABLE,
+                   CM_COPY_DISTRIBUTION, CM_SET_RANGE, CM_FULL_RANGE, CM_SHOW_RESIDUALS, CM_SHOW_DATA,
+                   CM_TOGGLE_MOUSE_MOVE_DISPLAY}) {
+        TScript::ClearTranscript();
+        pWindow->bHelpMode = true;
+        TScript::AnswerBox("HELP", "", kIdNo);
+        pWindow->SendCommand(id);
+        EXPECT_FALSE(pWindow->bHelpMode) << id;
+        EXPECT_EQ(TScript::Records("box").size(), 1u) << id;
+        EXPECT_TRUE(TScript::Records("input").empty() && TScript::Records("clipboard").empty()) << id;
+    }
+    EXPECT_EQ(bShowResidualsBitmap, 1);
+    EXPECT_EQ(bShowData + bShowResiduals + bOption210, 3);
+    EXPECT_EQ(nZoomLevel, 0);
+
+    pWindow->bHelpMode = true;
+    TScript::ClearTranscript();
+    pWindow->SendCommand(CM_SHOW_TEMPERATURE_PLOT);
+    pWindow->SendCommand(CM_SHOW_ROTOR_SPEED_PLOT);
+    pWindow->SendCommand(CM_SUBTRACT_BUFFER_ESTIMATE);
+    pWindow->SendCommand(CM_COPY_PRIOR_KNOWLEDGE_TABLE);
+    TScript::CancelInput();
+    pWindow->SendCommand(CM_DATA_MARK_SIZE);
+    TScript::AnswerBox("SET PREFERENCE", "switch default histogram display on?", kIdNo);
+    pWindow->SendCommand(CM_SHOW_RESIDUALS_HISTOGRAM);
+    TScript::AnswerBox("Copy Residuals Histogram to Clipboard", "sorry", kIdOk);
+    pWindow->SendCommand(CM_COPY_RESIDUALS_HISTOGRAM);
+    EXPECT_TRUE(pWindow->bHelpMode) << "not consumed";
+    EXPECT_EQ(TScript::Records("input").size(), 1u);
+    EXPECT_NE(pAuxPlot, nullptr);
+    pWindow->bHelpMode = false;
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The fixed cycle of scan colours with its darker repetition, and the rainbow by time.
+TEST_F(TDisplayCommandsTest, ScanColorsFollowThePositionOrTheTime) {
+    const bool bByTimeBefore = bScanColourByTime;
+    bScanColourByTime = false;
+    // Twelve scans of the run at one speed look like an approach to equilibrium to the loader.
+    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    LoadWithPlots(1, 12);
+    const int kTable[][4] = {
+        {1, 255, 0, 0},    {2, 0, 255, 0},   {3, 0, 0, 255},    {4, 200, 200, 0},   {7, 125, 125, 125},
+        {8, 255, 40, 40},  {9, 80, 225, 80}, {12, 135, 200, 200}, {15, 185, 0, 0},  {18, 130, 130, 0},
+        {21, 55, 55, 55},  {22, 205, 246, 246}, {25, 110, 115, 110}, {26, 85, 150, 150},
+    };
+    for (const auto& c : kTable)
+        EXPECT_EQ(ScanColor(c[0]), MakeColor(c[1], c[2], c[3])) << "position " << c[0];
+    EXPECT_EQ(ScanColor(0), 0u);
+    EXPECT_EQ(ScanColor(13), 0u) << "beyond the loaded scans";
+    EXPECT_EQ(ScanColor(27), 0u);
+    EXPECT_EQ(pDataPlot->GetCurveColor(7), ScanColor(8)) << "the plots take the colour of the position";
+    bScanColourByTime = true;
+    EXPECT_EQ(RainbowColor(6, 30), MakeColor(0, 0, 255)) << "x = 0.2: blue";
+    EXPECT_EQ(RainbowColor(30, 30), MakeColor(191, 0, 0)) << "x = 1: dark red";
+    EXPECT_EQ(ScanColor(12), RainbowColor(12, 12));
+    bScanColourByTime = bByTimeBefore;
+}

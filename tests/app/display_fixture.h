@@ -12,6 +12,7 @@
 #include "app/display_plots.h"
 #include "app/display_state.h"
 #include "app/paint.h"
+#include "app/ui_mode.h"
 #include "app/pending/analysis_engines.h"
 #include "data/zoom_history.h"
 #include "fitting/parameter_store.h"
@@ -24,6 +25,7 @@ class TDisplayCommandsTest : public TLoadedScansTest {
   protected:
     void SetUp() override {
         TLoadedScansTest::SetUp();
+        if (iUserInterfaceMode != 0) GTEST_SKIP() << "the analysis screen";
         ResetDisplayState();
         std::filesystem::create_directories(PathOf("sounds"));
         WriteText("sounds/ok.wav", "RIFF");
