@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/display_state.h"
+#include "app/distribution_display.h"
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
 #include "app/txla_window.h"
@@ -91,4 +92,5 @@ void InstallComputationDisplay()
     SetOptimizationPlotHook(&DrawOptimizationPlot);
 
     pfnDeleteNonidealWork = &DeleteContiNonidSim; // every load deletes the nonideal c(s) table
+    InstallDistributionDisplay();
 }
