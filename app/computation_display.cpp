@@ -8,6 +8,7 @@
 
 #include "app/display_plots.h"
 #include "app/display_state.h"
+#include "app/distribution_display.h"
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
 #include "app/txla_window.h"
@@ -94,4 +95,5 @@ void InstallComputationDisplay()
     SetOptimizationPlotHook(&DrawOptimizationPlot);
 
     pfnDeleteNonidealWork = &DeleteContiNonidSim; // every load deletes the nonideal c(s) table
+    InstallDistributionDisplay();
 }

@@ -6,6 +6,7 @@
 #include "data/zoom_history.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
+#include "lamm/lamm_settings.h"
 #include "run_fit_fixture.h"
 
 namespace {
@@ -75,9 +76,16 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             TScript::ClearTranscript();
             bDataChanged = 1;
             bModelComputed = 0;
+            bMovingHatAlgorithm = 0;
             pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
-            EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{bFit ? c.pszFit : c.pszRun}) << what;
+            if (!bFit && std::string(c.pszRun) == "RunContiSed") {
+                // The real run: without scans it only switches the kernels to the moving hat and ends.
+                EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
+                EXPECT_EQ(bMovingHatAlgorithm, 1) << what;
+            } else {
+                EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{bFit ? c.pszFit : c.pszRun}) << what;
+            }
             ExpectFinished(what.c_str());
             // Only a real fit plays the fit-done sound: not a Run, and not Fit of a boundary analysis.
             EXPECT_EQ(SoundsOf("fitdone.wav"), bFit && !(bVanHoldeWeischet && !bEqTest) ? 1 : 0) << what;
