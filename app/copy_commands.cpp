@@ -15,6 +15,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -158,9 +159,8 @@ void TXLAWindow::CmCopyResidualsHistogram() {
 
 void TXLAWindow::CmCopyDistributionPlot() {
     if (OfferHelpInsteadOfCommand(this)) return;
-    CWINPlot* plot = DistributionPlot();
-    if (!(bModelContinuous || bVanHoldeWeischet) || !plot) return;
-    if (CopyPlotPicture(plot)) PlayOkSound();
+    if (!(bModelContinuous || bVanHoldeWeischet) || !pDistributionPlot) return;
+    if (CopyPlotPicture(pDistributionPlot)) PlayOkSound();
 }
 
 void TXLAWindow::CmCopyDataTable() {

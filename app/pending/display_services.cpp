@@ -102,9 +102,6 @@ int ComputeResidualHistogram(float** ppfCentres, float** ppfLeft, float** ppfRig
     return n;
 }
 
-CWINPlot* DistributionPlot() {
-    return nullptr;
-}
 CWINPlot* AreaFractionPlot() {
     return nullptr;
 }

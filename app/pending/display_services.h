@@ -21,9 +21,8 @@ void CopyResidualsBitmap(TXLAWindow* pWindow);
 int ComputeResidualHistogram(float** ppfCentres, float** ppfLeft, float** ppfRight, float** ppfCounts,
                              float** ppfNormal, float* pfPercentage);
 
-// The plots of the distribution panel and of the area-fraction extrapolation (null until they exist).
+// The plot of the area-fraction extrapolation (null until it exists).
 class CWINPlot;
-CWINPlot* DistributionPlot();
 CWINPlot* AreaFractionPlot();
 // The area-fraction extrapolation's table (fitted lines and measured fractions against 1/sqrt(t)), and
 // with bScanGroups its ls-g*(s) distributions of the scan groups, to the clipboard.

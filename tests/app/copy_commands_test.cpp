@@ -1,6 +1,7 @@
 // The Copy menu: the two table writers, the scan and noise tables with their sounds, and the plot pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "data/radial_grid.h"
 #include "display_fixture.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
 #include "fitting/model_flags.h"
 #include "numerics/nrutil.h"
@@ -242,4 +244,25 @@ TEST_F(TDisplayCommandsTest, CopyDistributionAsksWhichRegularizationAndPicksTheG
     pfMolarMassGrid = nullptr;
     nDistributionPoints = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// 273 places the distribution plot's last picture as it is, for a continuous model only.
+TEST_F(TDisplayCommandsTest, CopyDistributionPlotTakesTheShownPicture) {
+    LoadWithPlots();
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION_PLOT);
+    EXPECT_TRUE(TScript::Records("clipboard").empty()) << "no distribution plot";
+    pDistributionPlot = new CWINPlot;
+    pDistributionPlot->AddCurve(pSignalCurve[1]);
+    pDistributionPlot->SetXLabel("sedimentation coefficient (S)");
+    pDistributionPlot->Render();
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION_PLOT);
+    EXPECT_TRUE(TScript::Records("clipboard").empty()) << "no continuous model";
+    bModelContinuous = 1;
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION_PLOT);
+    const auto texts = TScript::ClipboardPicture().Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "sedimentation coefficient (S)"), texts.end());
+    EXPECT_EQ(OkSounds(), 1);
+    bModelContinuous = 0;
+    delete pDistributionPlot;
+    pDistributionPlot = nullptr;
 }
