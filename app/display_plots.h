@@ -3,18 +3,16 @@
 // data/scan_set.h), their panels and the scan colours.
 #pragma once
 
+#include "data/panel_layout.h" // nPanelLeft, nDataPanelTop, ... (per mille of the client area)
 #include "platform/types.h"
 
-// Panel layout in per mille of the client area (x scaled by 1.4 in the plots' logical space).
-constexpr int nPanelLeft = 75, nPanelRight = 975;
-constexpr int nDataPanelTop = 50, nDataPanelBottom = 475;
-constexpr int nResidualsPanelTop = 550, nResidualsPanelBottom = 950;
-constexpr int nHistogramWidth = 200;
+constexpr int nHistogramWidth = 200; // width of the histogram panel right of the residuals (per mille)
 
 struct TPanelRect {
     int top, left, bottom, right;
 };
-// The data panel: (50, 75, 475, 975), down to 950 while the residuals are hidden.
+// The data panel: (50, 75, 475, 975) in the two-panel layout, down to the residuals' bottom while the
+// residuals are hidden.
 TPanelRect DataPanelRect();
 
 // Colour of display position p (1..nScans): the rainbow of p / nScans when scan colours follow time, else a
