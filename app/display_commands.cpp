@@ -17,7 +17,6 @@
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
-#include "data/dls_file.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/zoom_history.h"
