@@ -6,10 +6,13 @@
 
 #include <algorithm>
 
+#include "app/display_plots.h"
 #include "app/display_state.h"
+#include "app/distribution_display.h"
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
 #include "app/txla_window.h"
+#include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
 #include "fitting/fit_info.h"
@@ -86,9 +89,11 @@ void InstallComputationDisplay()
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;
     SetFitInfoServices(fitInfo);
+    pfnRenderDataPlot = &RenderDataPlot; // a new radial grid or a noise refresh renders the data plot
 
     SetOptimizationTextHook(&DrawOptimizationText);
     SetOptimizationPlotHook(&DrawOptimizationPlot);
 
     pfnDeleteNonidealWork = &DeleteContiNonidSim; // every load deletes the nonideal c(s) table
+    InstallDistributionDisplay();
 }

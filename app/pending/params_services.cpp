@@ -28,7 +28,3 @@ void ShowNoiseButtons(int nPanel) {
 void RemoveNoiseButtons(int nPanel) {
     vPendingEngineCalls.push_back("RemoveNoiseButtons(" + std::to_string(nPanel) + ")");
 }
-
-void BuildSizeShapePlot() {
-    vPendingEngineCalls.emplace_back("BuildSizeShapePlot");
-}

@@ -13,7 +13,8 @@ void GenerateSyntheticScanSet(TXLAWindow* pWindow, int nMode, float fDr, float f
                               float fAcceleration, float fNoise, float fScanInterval,
                               float fAccelerationAllowance, int nScans, const std::string& path);
 void WriteXpFile(TXLAWindow* pWindow, const std::string& path);
-// Display: the noise buttons of the main window; the size-and-shape plot of c(s,ff0).
+#include "distributions/distribution_plot.h" // BuildSizeShapePlot
+
+// Display: the noise buttons of the main window.
 void ShowNoiseButtons(int nPanel);
 void RemoveNoiseButtons(int nPanel);
-void BuildSizeShapePlot();

@@ -2,8 +2,11 @@
 // the gradient check before them and the residual wizard after them; the g(s*) transform, the hidden solver
 // switch and the notes file.
 #include "app/computation_display.h"
+#include "data/radial_grid.h"
+#include "data/zoom_history.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
+#include "lamm/lamm_settings.h"
 #include "run_fit_fixture.h"
 
 namespace {
@@ -73,9 +76,16 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             TScript::ClearTranscript();
             bDataChanged = 1;
             bModelComputed = 0;
+            bMovingHatAlgorithm = 0;
             pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
-            EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{bFit ? c.pszFit : c.pszRun}) << what;
+            if (!bFit && std::string(c.pszRun) == "RunContiSed") {
+                // The real run: without scans it only switches the kernels to the moving hat and ends.
+                EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
+                EXPECT_EQ(bMovingHatAlgorithm, 1) << what;
+            } else {
+                EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{bFit ? c.pszFit : c.pszRun}) << what;
+            }
             ExpectFinished(what.c_str());
             // Only a real fit plays the fit-done sound: not a Run, and not Fit of a boundary analysis.
             EXPECT_EQ(SoundsOf("fitdone.wav"), bFit && !(bVanHoldeWeischet && !bEqTest) ? 1 : 0) << what;
@@ -355,11 +365,13 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
     pWindow->SendCommand(CM_GS_TO_DIRECT_BOUNDARY);
     EXPECT_TRUE(TScript::Records("box").empty()) << "nothing without scans";
     LoadScans(1, 20);
+    BuildRadialGrid(); // the data range of the new model is taken from the grid
     WriteText("gs.txt", "1 2 3 4 5 6\n1.5 2.5 3.5 4.5 5.5 6.5\n");
     pWindow->ofnFiles.request.bMultiSelect = true;
     for (bool bCancel : {true, false}) {
         TScript::ClearTranscript();
         vPendingEngineCalls.clear();
+        ClearZoomHistory();
         TScript::AnswerBox("Make direct boundary model from g(s*)", "1) calculate g(s*) by dcdt", kIdOk);
         if (bCancel)
             TScript::CancelFileDialog();
@@ -380,8 +392,9 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
                 vPendingEngineCalls,
                 (std::vector<std::string>{
                     "DirectBoundaryFromDistribution(6x2: 1 1.5 | 2 2.5 | 3 3.5 | 4 4.5 | 5 5.5 | 6 6.5)",
-                    "ChooseDataRange"}));
+                    "UpdateHistogramPlot(1)"}));
             EXPECT_EQ(bFitAvailable, 1);
+            EXPECT_EQ(nZoomLevel, 1) << "the data range of the new model is shown";
         }
     }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
