@@ -13,6 +13,7 @@
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
+#include "distributions/equilibrium_kernel.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
@@ -83,6 +84,7 @@ void InstallComputationDisplay()
     SetLammServices(lamm);
     SetLammLogFolder(szProgramFolder + "temp");
     InstallLammErrorReport();
+    InstallIdealEquilibriumKernel(); // until the equilibrium analysis installs its own
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;
