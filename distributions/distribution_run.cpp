@@ -20,6 +20,7 @@
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
@@ -178,8 +179,7 @@ void GridPointKernel(double D, float M) {
     if (bDlsData) {
         if (DistributionDisplay.pfnDlsKernel) DistributionDisplay.pfnDlsKernel(D);
     } else if (bEquilibriumData) {
-        if (DistributionDisplay.pfnEquilibriumKernel)
-            DistributionDisplay.pfnEquilibriumKernel((1 - fBufferDensity * fVbar) * M, 1.0);
+        BuildEquilibriumKernel((1 - fBufferDensity * fVbar) * M, 1.0);
     } else {
         bAbort = false;
     }
