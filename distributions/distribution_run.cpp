@@ -20,6 +20,7 @@
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/dls_model.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/lamm_error_report.h"
@@ -177,7 +178,10 @@ void GridPointStatus(TXLAWindow* window, int i, double s, double D, float M) {
 // The kernel of grid point i inside the loop (light scattering and equilibrium; Lamm kernels come after it).
 void GridPointKernel(double D, float M) {
     if (bDlsData) {
-        if (DistributionDisplay.pfnDlsKernel) DistributionDisplay.pfnDlsKernel(D);
+        dDlsAmplitude = 1.0;
+        dCurrentD = D;
+        if (bModelDlsIRhTime) BuildDlsDistributionKernel();
+        else ComputeDlsModel();
     } else if (bEquilibriumData) {
         BuildEquilibriumKernel((1 - fBufferDensity * fVbar) * M, 1.0);
     } else {
