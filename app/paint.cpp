@@ -9,6 +9,7 @@
 #include "app/printing.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
+#include "distributions/distribution_plot.h"
 #include "numerics/serial_fit_state.h"
 #include "planning/kiva_result_plot.h"
 #include "platform/dc.h"
@@ -122,6 +123,8 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         bShowDisclaimerText = 0;
     }
     if (pWindow->bRunning || pWindow->bFitting || pWindow->bInModalDialog || bLoadingData) return;
+    // The distribution panel as last rendered (the data and residual panels come with the display).
+    if (pDistributionPlot && !bPrinting) PlayPlot(dc, pDistributionPlot);
     if (!pAuxPlot && !pKivaApproachPlot) return;
     if (bPrinting) return;
 
