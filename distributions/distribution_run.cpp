@@ -1,5 +1,6 @@
 #include "distributions/distribution_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -196,9 +197,11 @@ void FixedDistributionFits(int n) {
         pDistribution[2][j] = 0;
         if (pdSolution2) pdSolution2[j] = 0;
     }
+    // The kernels lie on the radii of the first loaded scan: no scan reads beyond their length.
+    const int kernelPoints = std::min(int(pScanHeaders[1].nPoints), int(pScanHeaders[pnScanOrder[1]].nPoints));
     for (int s = 1; s <= nScans; ++s) {
         float* fit = ppfFit[s];
-        const int points = pnScanPoints[s];
+        const int points = std::min(pnScanPoints[s], kernelPoints);
         for (int k = 1; k <= points; ++k) {
             double v = 0;
             for (int j = 1; j <= n; ++j)

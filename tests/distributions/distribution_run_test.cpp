@@ -13,6 +13,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/dls_targets.h"
 #include "distributions/distribution_kernels.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_results.h"
@@ -629,6 +630,17 @@ TEST_F(RunTest, FieldAutocorrelationIsAskedForOnce) {
     EXPECT_EQ(ppfSignal[1][5], before) << "No changes nothing";
     EXPECT_EQ(bMovingHatAlgorithm, 0);
     EXPECT_EQ(headers[1].bFieldAcf, 0);
+    // Yes: every measurement becomes g(1) (the signed square root), and the next run asks nothing.
+    InstallDlsModelServices();
+    Settings(1, 100, 10, 0.68f);
+    TScript::AnswerBox("ERROR", "DLS data for this model must be field autocorrelation g(1) - transform?", kIdYes);
+    RunContiSed(nullptr);
+    EXPECT_EQ(headers[1].bFieldAcf, 1);
+    EXPECT_EQ(headers[2].bFieldAcf, 1);
+    EXPECT_FLOAT_EQ(ppfSignal[2][5], 0.5f);
+    RunContiSed(nullptr);
+    EXPECT_EQ(TScript::Records("box").size(), 2u) << TScript::TranscriptText();
+    EXPECT_FLOAT_EQ(ppfSignal[2][5], 0.5f);
     pDlsHeaders = nullptr;
     bDlsData = 0;
 }
