@@ -15,6 +15,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
+#include "distributions/equilibrium_kernel.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
@@ -85,6 +86,7 @@ void InstallComputationDisplay()
     SetLammServices(lamm);
     SetLammLogFolder(szProgramFolder + "temp");
     InstallLammErrorReport();
+    InstallIdealEquilibriumKernel(); // until the equilibrium analysis installs its own
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;

@@ -11,6 +11,7 @@
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_plot.h"
 #include "numerics/serial_fit_state.h"
 #include "planning/kiva_result_plot.h"
 #include "planning/rotor_speed_profile.h"
@@ -147,6 +148,8 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         bShowDisclaimerText = 0;
     }
     if (pWindow->bRunning || pWindow->bFitting || pWindow->bInModalDialog || bLoadingData) return;
+    // The distribution panel as last rendered (the data and residual panels come with the display).
+    if (pDistributionPlot && !bPrinting) PlayPlot(dc, pDistributionPlot);
     if (!pDataPlot && !pResidualsPlot && !pAuxPlot && !pKivaApproachPlot) return;
     if (bPrinting) return;
 

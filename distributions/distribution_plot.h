@@ -51,11 +51,6 @@ struct DistributionDisplayHooks {
     // The main window's client context for the progress of the normal equations, and its release.
     TDC* (*pfnGetWindowDC)(TXLAWindow* window) = nullptr;
     void (*pfnReleaseWindowDC)(TXLAWindow* window, TDC* dc) = nullptr;
-    // The kernel column iCurrentGridPoint of a light-scattering grid point with diffusion coefficient D
-    // (cm^2/s), amplitude 1.
-    void (*pfnDlsKernel)(double D) = nullptr;
-    // The kernel column iCurrentGridPoint of an equilibrium grid point: buoyant mass (g/mol), amplitude.
-    void (*pfnEquilibriumKernel)(double buoyantMass, double amplitude) = nullptr;
     // The electrophoresis data flag of the loader (null: no such data).
     const char* pbTwoNumberHeader = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "distributions/distribution_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/dls_model.h"
+#include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
@@ -176,10 +179,12 @@ void GridPointStatus(TXLAWindow* window, int i, double s, double D, float M) {
 // The kernel of grid point i inside the loop (light scattering and equilibrium; Lamm kernels come after it).
 void GridPointKernel(double D, float M) {
     if (bDlsData) {
-        if (DistributionDisplay.pfnDlsKernel) DistributionDisplay.pfnDlsKernel(D);
+        dDlsAmplitude = 1.0;
+        dCurrentD = D;
+        if (bModelDlsIRhTime) BuildDlsDistributionKernel();
+        else ComputeDlsModel();
     } else if (bEquilibriumData) {
-        if (DistributionDisplay.pfnEquilibriumKernel)
-            DistributionDisplay.pfnEquilibriumKernel((1 - fBufferDensity * fVbar) * M, 1.0);
+        BuildEquilibriumKernel((1 - fBufferDensity * fVbar) * M, 1.0);
     } else {
         bAbort = false;
     }
@@ -192,9 +197,11 @@ void FixedDistributionFits(int n) {
         pDistribution[2][j] = 0;
         if (pdSolution2) pdSolution2[j] = 0;
     }
+    // The kernels lie on the radii of the first loaded scan: no scan reads beyond their length.
+    const int kernelPoints = std::min(int(pScanHeaders[1].nPoints), int(pScanHeaders[pnScanOrder[1]].nPoints));
     for (int s = 1; s <= nScans; ++s) {
         float* fit = ppfFit[s];
-        const int points = pnScanPoints[s];
+        const int points = std::min(pnScanPoints[s], kernelPoints);
         for (int k = 1; k <= points; ++k) {
             double v = 0;
             for (int j = 1; j <= n; ++j)
@@ -447,6 +454,7 @@ bool PrepareGridPoint(int i, float T, double& s, double& D, float& M) {
 
 void RunContiSed(TXLAWindow* window) {
     Log(window, "\nEntering RunContiSed");
+    bDistributionTransformed = 0; // a new distribution is computed
     bMsTableAxis = bModelCofSWithMsTable;
     if (bModelCofSWithMsTable && bRebuildDistributionPlot) {
         SetupDistributionPlot();
