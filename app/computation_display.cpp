@@ -10,9 +10,11 @@
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
 #include "app/txla_window.h"
+#include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
 #include "distributions/equilibrium_kernel.h"
+#include "distributions/linear_amplitudes.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
@@ -84,6 +86,8 @@ void InstallComputationDisplay()
     SetLammLogFolder(szProgramFolder + "temp");
     InstallLammErrorReport();
     InstallIdealEquilibriumKernel(); // until the equilibrium analysis installs its own
+    AllocLinearSolveArrays();
+    pfnComputeMeanScanProfile = &ComputeMeanScanProfile; // the grid means after the data were edited
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;
