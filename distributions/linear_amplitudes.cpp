@@ -36,6 +36,7 @@ int nUnknowns = 0;
 std::vector<float> vGridCopy;
 std::vector<float> vScanLevel; // eta(s)
 
+int FirstSimulatedPosition() { return iFirstSimulatedScan < 1 ? 1 : iFirstSimulatedScan; }
 int WindowFirst() { return iGridFitFirst < 1 ? 1 : iGridFitFirst; }
 int WindowLast() { return iGridFitLast > nGridPoints ? nGridPoints : iGridFitLast; }
 int WindowPoints() { return WindowLast() >= WindowFirst() ? WindowLast() - WindowFirst() + 1 : 0; }
@@ -195,9 +196,11 @@ void ComputeRINoise() {
 
 void AddRINoiseToFit() {
     if (!pfRINoise) return;
-    for (int s = 1; s <= nScans; ++s)
+    for (int n = FirstSimulatedPosition(); n <= nScans; ++n) {
+        const int s = pnScanOrder[n];
         for (int p = 1; p <= pnScanPoints[s]; ++p)
             ppfFit[s][p] += pfRINoise[s];
+    }
 }
 
 // The centring of the normal equations: none, a level per species (m_i, baseline), or a profile per grid
@@ -308,14 +311,14 @@ void NormalizeSolvedConcentrations() {
     pfFitVector[kConcentrationSlot + first] = float(total);
 }
 
-void ComposeFitFromSpecies() {
-    for (int n = 1; n <= nScans; ++n) {
+void ComposeFitFromSpecies(bool bWithTI) {
+    for (int n = FirstSimulatedPosition(); n <= nScans; ++n) {
         const int s = pnScanOrder[n];
         const int points = pnScanPoints[s];
         float* fit = ppfFit[s];
         for (int p = 1; p <= points; ++p)
             fit[p] = 0;
-        if (pfTINoise) ResampleCurve(points, ppfRadius[s], fit, nGridPoints, pfGridRadius, pfTINoise);
+        if (pfTINoise && bWithTI) ResampleCurve(points, ppfRadius[s], fit, nGridPoints, pfGridRadius, pfTINoise);
         for (int k = 1; k <= kMaxUnknowns; ++k) {
             if (!SpeciesIncluded(k)) continue;
             float* work = ppfModelWork[s];
@@ -338,7 +341,7 @@ float MeanResidual() {
 }
 
 void AddBaselineToFit() {
-    for (int n = iFirstSimulatedScan < 1 ? 1 : iFirstSimulatedScan; n <= nScans; ++n) {
+    for (int n = FirstSimulatedPosition(); n <= nScans; ++n) {
         const int s = pnScanOrder[n];
         for (int p = 1; p <= pnScanPoints[s]; ++p)
             ppfFit[s][p] += fBaseline;

@@ -46,7 +46,9 @@ void ComputeMeanScanProfile();
 // the others (discrete model; with the buffer-mismatch model and solved amplitudes the buffer, species
 // nSpecies, keeps its amplitude and is left out of the total).
 void NormalizeSolvedConcentrations();
-// Fit = TI resampled onto each scan's radii plus every included species' signal (scan order).
-void ComposeFitFromSpecies();
+// Fit = TI resampled onto each scan's radii (unless !bWithTI) plus every included species' signal, for the
+// simulated scans (positions iFirstSimulatedScan..nScans of the scan order; an initial-distribution scan
+// keeps its fit).
+void ComposeFitFromSpecies(bool bWithTI = true);
 // Mean of signal - fit over every scan's fit-limit points.
 float MeanResidual();
