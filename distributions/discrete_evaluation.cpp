@@ -80,11 +80,11 @@ void ZeroModelWork() {
 // One CLammIdeal solution of species k; a solution straight into the fit goes through the model work and
 // is added, so that the species sum up.
 void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double amplitude, bool bNonideal) {
-    pProgressWindow = window;
-    bSolverTridiagError = 0;
-    bSolverDiscretizationError = 0;
-    dSpeciesS = s;
-    dSpeciesD = D;
+    LammSolverState.pSolverWindow = window;
+    LammSolverState.bTridagFailed = 0;
+    LammSolverState.bDiscretizationFailed = 0;
+    LammSolverState.dSolverS = s;
+    LammSolverState.dSolverD = D;
     const bool bIntoFit = !SolutionIntoSpeciesSignal();
     if (!bIntoFit && !pppfSpeciesSignal[k]) return;
     if (bIntoFit) ZeroModelWork();
@@ -233,7 +233,7 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
         afSpeciesAmplitude[k] = SpeciesLoadingAmplitude(k, &fLoadingFraction);
         SolveOneSpecies(window, k, pfS[k], SpeciesDiffusion(k), afSpeciesAmplitude[k], false);
     }
-    pProgressWindow = nullptr;
+    LammSolverState.pSolverWindow = nullptr;
     FinishDiscreteEvaluation(window);
 }
 

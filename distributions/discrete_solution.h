@@ -83,7 +83,7 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     const double maxDc = dMaxDcOverC;
     lamm.CLSetDiscretization(
         nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel, bShutOffBackDiffusion,
-        bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f, bRampRotorSpeed, bFixedTimeStep, bShowMReadout, 1e-6,
+        bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f, bRampRotorSpeed, bFixedTimeStep, LammSolverState.bShowTotalAmount, 1e-6,
         dSGrid, bAutoSGrid, bSimulateToEquilibrium, bAutoFEAlgorithm, maxDc, 0.05 * maxDc, 0.2 * maxDc,
         dMaxDcOverC, nGridSize, SimulationArraysSize(), bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f,
         dTruncationLevel, bTruncateGrid, 1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);

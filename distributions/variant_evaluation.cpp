@@ -43,7 +43,6 @@ void (*pfnComputeDlsModel)(const DlsSpeciesModel& species) = nullptr;
 
 namespace {
 
-constexpr double kInitialTimeStep = 1.0; // s
 constexpr double kTwoPiOver60 = 2.0 * M_PI / 60.0;
 
 TWindow* MainWindow() {
@@ -95,7 +94,7 @@ double OmegaSquared(double rpm) { return (rpm * kTwoPiOver60) * (rpm * kTwoPiOve
 bool LinearSolveFollows() { return SolutionIntoSpeciesSignal(); }
 
 void ResizeToGridSizeInUse() {
-    if (SimulationArraysSize() != nGridSizeInUse) ResizeSimulationArrays(nGridSizeInUse);
+    if (SimulationArraysSize() != LammSolverState.nGridSizeInUse) ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
 }
 
 int ClampGridSize(double n) {
@@ -106,46 +105,51 @@ int ClampGridSize(double n) {
 void SetAcceleration() {
     if (!bRampRotorSpeed || bDlsData) return;
     const ScanHeader& first = pScanHeaders[pnScanOrder[1]];
-    bAccelerating = 1;
-    dAccelerationDuration = first.dAccelerationDuration;
-    dAccelerationRate = first.dAccelerationRate;
-    dAccelerationStepParameter = 10.0;
-    if (dAccelerationDuration < 10) {
-        dAccelerationDuration = 0;
-        bAccelerating = 0;
-        dSolverRotorSpeed = LastRpm();
+    TLammSolverState& ls = LammSolverState;
+    ls.bAccelerating = 1;
+    ls.dAccelerationEndTime = first.dAccelerationDuration;
+    ls.dAccelerationRate = first.dAccelerationRate;
+    ls.dFinalRotorSpeed = LastRpm();
+    ls.dMaxStepDuringAcceleration = 10.0;
+    if (ls.dAccelerationEndTime < 10) {
+        ls.dAccelerationEndTime = 0;
+        ls.bAccelerating = 0;
+        ls.dRotorSpeed = ls.dFinalRotorSpeed;
     }
 }
 
 // The solver state before a variant solver runs; from time 0 and scan 1 for the retries.
 void StartVariantSolution(TXLAWindow* window, bool bTimeOffset, bool bRetry = false) {
-    bKeepStepping = 1;
-    nSolverIterations = 0;
-    dCurrentTime = 0;
+    LammSolverState.bSimulationRunning = 1;
+    LammSolverState.nTimeSteps = 0;
+    LammSolverState.dSimTime = 0;
     if (!bRetry) {
-        if (bExperimentalInitialDistribution) dCurrentTime = InitialProfileHeader.dTime;
-        else if (bTimeOffset && fStartTime != 0) dCurrentTime = fStartTime;
+        if (bExperimentalInitialDistribution) LammSolverState.dSimTime = InitialProfileHeader.dTime;
+        else if (bTimeOffset && fStartTime != 0) LammSolverState.dSimTime = fStartTime;
     }
     iNextScan = bRetry ? 1 : iFirstSimulatedScan;
     const ScanHeader& h = pScanHeaders[pnScanOrder[iNextScan]];
     dNextScanTime = h.dTime;
     bAbort = false;
-    bRecordPending = 1;
-    dNextRecordTime = dNextScanTime;
-    dTimeStep = kInitialTimeStep;
-    pProgressWindow = window;
-    bSolverTridiagError = 0;
-    bSolverDiscretizationError = 0;
+    LammSolverState.bStepLimitActive = 1;
+    LammSolverState.dStepLimitTime = dNextScanTime;
+    LammSolverState.dTimeStep = LammSolverState.dInitialTimeStep;
+    LammSolverState.pSolverWindow = window;
+    LammSolverState.dAdjustDtMaxIncrease = dMaxDcOverC;
+    LammSolverState.dMinDcOverC = 0.05 * dMaxDcOverC;
+    LammSolverState.dTargetDcOverC = 0.2 * dMaxDcOverC;
+    LammSolverState.bTridagFailed = 0;
+    LammSolverState.bDiscretizationFailed = 0;
 }
 
 // Messages after a variant solution.
 void ReportVariantSolution(bool bDiscretizationEveryTime) {
-    if (bSolverTridiagError) {
+    if (LammSolverState.bTridagFailed) {
         PlayErrorSound();
         MessageBox(MainWindow(), "singular tridiagonal matrix!", "ERROR in simulation");
         AfterDialogHook();
     }
-    if (bSolverDiscretizationError) {
+    if (LammSolverState.bDiscretizationFailed) {
         const bool show = bDiscretizationEveryTime || !bFitRunning || !bDiscretizationWarned;
         if (bFitRunning) bDiscretizationWarned = 1;
         if (show) {
@@ -190,8 +194,8 @@ bool PrepareArrays(TXLAWindow* window) {
     if (!SimulationArraysExist()) {
         AllocSimulationArrays();
     } else {
-        if (SimulationArraysSize() != nGridSizeInUse) ResizeSimulationArrays(nGridSizeInUse);
-        if (bMovingHatAlgorithm && !ppdMovingFrameWork[0]) ResizeSimulationArrays(nGridSizeInUse);
+        if (SimulationArraysSize() != LammSolverState.nGridSizeInUse) ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
+        if (bMovingHatAlgorithm && !ppdMovingFrameWork[0]) ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
         if (SimulationArraysExist() && pdSimRadius && std::fabs(pdSimRadius[1] - fMeniscus) > 1e-5)
             BuildSimulationGrid();
     }
@@ -262,7 +266,7 @@ template <class Boundary> void AddAnalyticalBoundary(int k, Boundary boundary) {
     }
 }
 
-bool ErrorFlagsSet() { return bSolverTridiagError || bSolverDiscretizationError; }
+bool ErrorFlagsSet() { return LammSolverState.bTridagFailed || LammSolverState.bDiscretizationFailed; }
 
 // The solver choice of a Lamm species (speed profile: refused).
 void RunLammSolverChoice(TXLAWindow* window, bool bWithOutput) {
@@ -287,7 +291,7 @@ void LammSolutionOfSpecies(TXLAWindow* window, int k, double s, double D, double
         const double sigma = OmegaSquared(LastRpm()) / (T * 1.6628944e8) * T * s * 1e-13 * 8.31451e7 / D;
         BuildBottomGradedGrid(sigma);
     }
-    dSolverRotorSpeed = LastRpm();
+    LammSolverState.dRotorSpeed = LastRpm();
     StartVariantSolution(window, true);
     if (!LinearSolveFollows()) {
         for (int sc = 1; sc <= nScans; ++sc)
@@ -296,8 +300,8 @@ void LammSolutionOfSpecies(TXLAWindow* window, int k, double s, double D, double
     }
     if (k == 1 && bModelFlag172) {
         bModelNonidealSingle = 1;
-        fMonomerS = float(dSpeciesS);
-        fMonomerD = float(dSpeciesD);
+        fMonomerS = float(LammSolverState.dSolverS);
+        fMonomerD = float(LammSolverState.dSolverD);
         RunSolver(window, bMovingHatAlgorithm ? Solver::kSelfAssoc : Solver::kNonlinear);
         bModelNonidealSingle = 0;
         ResizeToGridSizeInUse();
@@ -321,8 +325,8 @@ void LammSolutionOfSpecies(TXLAWindow* window, int k, double s, double D, double
         if (bClaverieFailed) { // attempt 3: the moving hat, then back to the Claverie settings
             bClaverieAlgorithm = 0;
             bMovingHatAlgorithm = 1;
-            nGridSizeInUse = ClampGridSize(fGridSizeMovingFrame > 0 ? fGridSizeMovingFrame : nGridSizeInUse);
-            ResizeSimulationArrays(nGridSizeInUse);
+            LammSolverState.nGridSizeInUse = ClampGridSize(fGridSizeMovingFrame > 0 ? fGridSizeMovingFrame : LammSolverState.nGridSizeInUse);
+            ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
             retry(true);
             const bool bStillFailing = ErrorFlagsSet();
             bClaverieAlgorithm = 1;
@@ -331,12 +335,12 @@ void LammSolutionOfSpecies(TXLAWindow* window, int k, double s, double D, double
             if (!bStillFailing) {
                 // keep the moving-hat result: the arrays are rebuilt only for the next species
             }
-            nGridSizeInUse = ClampGridSize(fGridSizeUniform > 0 ? fGridSizeUniform : nGridSizeInUse);
-            if (bOptimizeTimeInvariantGrid && CanShutOffBackDiffusion(dSpeciesS, dSpeciesD) &&
+            LammSolverState.nGridSizeInUse = ClampGridSize(fGridSizeUniform > 0 ? fGridSizeUniform : LammSolverState.nGridSizeInUse);
+            if (bOptimizeTimeInvariantGrid && CanShutOffBackDiffusion(LammSolverState.dSolverS, LammSolverState.dSolverD) &&
                 !bModelZoneCentrifugation)
                 BuildOptimizedClaverieGrid(fGridLeftRadius);
             else
-                ResizeSimulationArrays(nGridSizeInUse);
+                ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
             if (bStillFailing) {
                 bLastRetry = 1;
                 retry(false);
@@ -385,7 +389,7 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
             if (bAutoGridSize && !bModelZoneCentrifugation && pfMorD[k] > 0 && s != 0) {
                 const DynamicGridSize g = ComputeDynamicGridSize(s, SpeciesDiffusion(k));
                 if (g.bFallback) {
-                    ResizeSimulationArrays(nGridSizeInUse = nGridSize);
+                    ResizeSimulationArrays(LammSolverState.nGridSizeInUse = nGridSize);
                 } else if (bClaverieAlgorithm && bOptimizeTimeInvariantGrid && bBackDiffusionShutOff &&
                            !bModelZoneCentrifugation) {
                     BuildOptimizedClaverieGrid(fGridLeftRadius);
@@ -393,13 +397,13 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
                     ResizeToGridSizeInUse();
                 }
             } else {
-                nGridSizeInUse = nGridSize;
+                LammSolverState.nGridSizeInUse = nGridSize;
                 ResizeToGridSizeInUse();
             }
         }
         if (bClaverieAlgorithm && bRampRotorSpeed && !bAutoFEAlgorithm && bLammData &&
             std::fabs(s) > FEAlgorithmThreshold())
-            dAccelerationStepParameter = 1.0;
+            LammSolverState.dMaxStepDuringAcceleration = 1.0;
         if (!pnSpeciesIncluded[k]) {
             afSpeciesAmplitude[k] = 0;
             continue;
@@ -407,11 +411,11 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
         const double amplitude = SpeciesLoadingAmplitude(k, &fLoadingFraction);
         afSpeciesAmplitude[k] = float(amplitude);
         const double D = SpeciesDiffusion(k);
-        dSpeciesS = s;
-        dSpeciesD = D;
+        LammSolverState.dSolverS = s;
+        LammSolverState.dSolverD = D;
         if (k == 1 && bModelFlag172) {
             bModelNonidealSingle = 1;
-            ResizeSimulationArrays(nGridSizeInUse);
+            ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
             bModelNonidealSingle = 0;
         }
         if (!bDlsData) InitialGridProfile(amplitude, fLoadingFraction, bExperimentalInitialDistribution);
@@ -437,15 +441,15 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
                 ShowOncePerRun(OncePerRun::kStepInhomogeneous,
                                "D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent", "",
                                TBoxIcon::Warning);
-            dSolverRotorSpeed = LastRpm();
+            LammSolverState.dRotorSpeed = LastRpm();
             dStepRate = OmegaSquared(LastRpm()) * s * 1e-13;
-            if (bCompressibleSolvent) dSpeciesS = s;
+            if (bCompressibleSolvent) LammSolverState.dSolverS = s;
             AddAnalyticalBoundary(k, [&](double t, const float* r, float* out, int n) {
                 StepFunctionBoundary(float(amplitude), t, r, out, n);
             });
         } else if (bFaxenApproximation) {
             bConstantSignalSpecies = 0;
-            dSolverRotorSpeed = LastRpm();
+            LammSolverState.dRotorSpeed = LastRpm();
             const float w2s = float(OmegaSquared(LastRpm()) * s * 1e-13);
             AddAnalyticalBoundary(k, [&](double t, const float* r, float* out, int n) {
                 FaxenBoundary(float(amplitude), t, r, out, n, w2s, float(D), fMeniscus);
@@ -463,9 +467,9 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
             ++nDlsSpecies;
             DlsSpeciesModel model;
             model.dAmplitude = amplitude;
-            model.dD = dSpeciesD;
+            model.dD = LammSolverState.dSolverD;
             if (bDlsStokesRadii)
-                model.dD = DFromStokesRadius(float(dSpeciesD * 1e-9), fTemperatureK - 273.15f) * 1e-7;
+                model.dD = DFromStokesRadius(float(LammSolverState.dSolverD * 1e-9), fTemperatureK - 273.15f) * 1e-7;
             if (bDlsCumulants) {
                 model.adCumulant[2] = pfMorD[2] * 1e-14;
                 model.adCumulant[3] = pfMorD[3] * 1e-21;
@@ -477,7 +481,7 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
             }
             if (pfnComputeDlsModel) pfnComputeDlsModel(model);
         }
-        pProgressWindow = nullptr;
+        LammSolverState.pSolverWindow = nullptr;
     }
 }
 
@@ -497,7 +501,7 @@ void SelfAssociationFamily(TXLAWindow* window) {
     double sRule = fMonomerS;
     if (bModelNonidealSingle) sRule = fMonomerS / (1 + 0.5 * c0 * std::pow(10.0, double(fLog10Ks)));
     if (bAutoFEAlgorithm && !bDlsData && !bEquilibriumData) ApplyFEAlgorithmRule(sRule, true);
-    dSolverRotorSpeed = LastRpm();
+    LammSolverState.dRotorSpeed = LastRpm();
     const bool bTetramer = bModelMonomerDimerTetramer || bModelMonomerTetramerOctamer;
     auto DFromSM = [](double s, double M) {
         if (M <= 0) M = 1e-10;
@@ -520,7 +524,7 @@ void SelfAssociationFamily(TXLAWindow* window) {
     }
     if (!bConstantSignalSpecies) {
         StartVariantSolution(window, false);
-        dStepControlLimit = 500;
+        LammSolverState.dMaxTimeStep = 500;
         if (bTetramer) {
             RunSolver(window, Solver::kNonlinear);
         } else if (bMovingHatAlgorithm) {
@@ -544,7 +548,7 @@ void SelfAssociationFamily(TXLAWindow* window) {
                                         pdSimRadius, pdSimProfile);
         }
     }
-    pProgressWindow = nullptr;
+    LammSolverState.pSolverWindow = nullptr;
     if (bBufferMismatch && pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
 }
 
@@ -556,7 +560,7 @@ void HeteroAssociationModel(TXLAWindow* window) {
     bExperimentalInitialDistribution = 0;
     bConstantInitialDistribution = 1;
     HeteroAssociationEquilibrium();
-    dSolverRotorSpeed = LastRpm();
+    LammSolverState.dRotorSpeed = LastRpm();
     if (!bSpeciesByMolarMass) {
         fHeteroMorDA = float(fHeteroMorDA * 1e-7);
         fHeteroMorDB = float(fHeteroMorDB * 1e-7);
@@ -571,7 +575,7 @@ void HeteroAssociationModel(TXLAWindow* window) {
         fHeteroMorDAB = DFromSM(fHeteroSAB, fHeteroMorDAB);
     }
     StartVariantSolution(window, false);
-    dStepControlLimit = 500;
+    LammSolverState.dMaxTimeStep = 500;
     RunSolver(window, Solver::kHetero);
     MovingFrameOutput();
     ReportVariantSolution(true);
@@ -580,7 +584,7 @@ void HeteroAssociationModel(TXLAWindow* window) {
         ResampleCurveFromDouble(pnScanPoints[last], ppfRadius[last], ppfFit[last], SimulationArraysSize(),
                                 pdSimRadius, pdSimProfile);
     }
-    pProgressWindow = nullptr;
+    LammSolverState.pSolverWindow = nullptr;
     if (bBufferMismatch && pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
 }
 
@@ -610,12 +614,12 @@ void ApplyFEAlgorithmRule(double s, bool bPlain) {
         bClaverieAlgorithm = 1;
         bFixedTimeStep = 0;
         bMovingHatAlgorithm = 0;
-        if (SimulationArraysExist()) ResizeSimulationArrays(nGridSizeInUse);
+        if (SimulationArraysExist()) ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
     } else if (bAbove && !bMovingHatAlgorithm) {
         bClaverieAlgorithm = 0;
         bMovingHatAlgorithm = 1;
         bAutoSGrid = 1;
-        if (SimulationArraysExist()) ResizeSimulationArrays(nGridSizeInUse);
+        if (SimulationArraysExist()) ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
     }
 }
 
@@ -628,13 +632,13 @@ DynamicGridSize ComputeDynamicGridSize(double s, double D) {
     if (ff0 < 0.5) {
         bBackDiffusionShutOff = 0;
         bGridSizeFallback = 1;
-        nGridSizeInUse = nGridSize;
+        LammSolverState.nGridSizeInUse = nGridSize;
         g.bFallback = true;
         return g;
     }
     bGridSizeFallback = 0;
     bBackDiffusionShutOff = CanShutOffBackDiffusion(s, D);
-    dSolverRotorSpeed = LastRpm();
+    LammSolverState.dRotorSpeed = LastRpm();
     const double w2s = OmegaSquared(LastRpm()) * std::fabs(s) * 1e-13;
     const double m = fMeniscus, b = fBottom;
     double rLeft = m + 0.001;
@@ -659,7 +663,7 @@ DynamicGridSize ComputeDynamicGridSize(double s, double D) {
             break;
         }
     fGridSizeMovingFrame = float(nFrame);
-    nGridSizeInUse = ClampGridSize(bMovingHatAlgorithm ? fGridSizeMovingFrame : N0);
+    LammSolverState.nGridSizeInUse = ClampGridSize(bMovingHatAlgorithm ? fGridSizeMovingFrame : N0);
     g.dTime = t;
     g.dSigma = sigma;
     g.dLeftRadius = rLeft;
