@@ -7,6 +7,7 @@
 #include "app/program_paths.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
+#include "distributions/dls_targets.h"
 #include "fitting/parameter_store.h"
 #include "numerics/services/services.h"
 
@@ -28,6 +29,7 @@ int OwlMain(int argc, char** argv)
     InstallUserInterfaceServices();
     SetProgramFolder(GetProgramFolder());  // the executable's real folder, whatever argv[0] says
     InstallComputationDisplay();
+    InstallDlsModelServices();
     InstallInitialProfileExtension();
     TXLAApp app(argc, argv);
     // Settings and result files are written and read with '.' as the decimal point, whatever the
