@@ -251,8 +251,9 @@ LinearSolveVariant ChooseLinearSolve() {
 
 void FinishDiscreteEvaluation(TXLAWindow* window) {
     const LinearSolveVariant solve = ChooseLinearSolve();
-    // RI noise alone is not fitted; the simulation went into the species signals all the same
-    if (solve == AddBaselineToFit && bFitRINoise) ComposeFitFromSpecies(false);
+    // RI noise alone is not fitted; the simulation went into the species signals all the same (the
+    // light-scattering model writes those only for solved amplitudes or TI noise)
+    if (solve == AddBaselineToFit && bFitRINoise && !bDlsData) ComposeFitFromSpecies(false);
     solve();
     RestoreDetectionTransform();
     if (bIntensityData)

@@ -16,6 +16,7 @@
 #include "distributions/scan_recording.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/discrete_geometry.h"
+#include "fitting/dls_model.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/lamm_error_report.h"
@@ -39,7 +40,23 @@ char bGridSizeFallback = 0;
 char bLastRetry = 0;
 float fGridSizeUniform = 0, fGridSizeMovingFrame = 0, fGridLeftRadius = 0;
 VariantSolverHooks VariantSolvers;
-void (*pfnComputeDlsModel)(const DlsSpeciesModel& species) = nullptr;
+
+namespace {
+
+// The correlation model of fitting/dls_model.h for one discrete species (the fourth cumulant has no place in
+// that model and is left out).
+void ComputeDlsSpeciesModel(const DlsSpeciesModel& species) {
+    dDlsAmplitude = species.dAmplitude;
+    dCurrentD = species.dD;
+    dDlsCumulantMeanD = species.dD;
+    dDlsCumulantMu2 = species.adCumulant[2];
+    dDlsCumulantMu3 = species.adCumulant[3];
+    ComputeDlsModel();
+}
+
+} // namespace
+
+void (*pfnComputeDlsModel)(const DlsSpeciesModel& species) = &ComputeDlsSpeciesModel;
 
 namespace {
 

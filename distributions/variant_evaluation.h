@@ -37,7 +37,8 @@ struct DlsSpeciesModel {
     double dD = 0;
     double adCumulant[5] = {}; // [2..4]
 };
-// The light-scattering correlation model of one species (installed by the light-scattering data).
+// The light-scattering correlation model of one species (ComputeDlsModel of fitting/dls_model.h; tests
+// install a recorder).
 extern void (*pfnComputeDlsModel)(const DlsSpeciesModel& species);
 
 void EvaluateWithVariantSolvers(TXLAWindow* window);

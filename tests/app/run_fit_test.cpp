@@ -306,6 +306,7 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
 
 TEST_F(RunFitTest, WizardIsSilentWhereItDoesNotApply) {
     LoadScans(1, 20);
+    PackParameterVector(); // the evaluation takes meniscus and bottom from the vector
     bWizardMessages = true;
     for (int k = 1; k <= 20; ++k)
         ppfFit[1][k] = 1.5f; // rmsd 1

@@ -123,6 +123,7 @@ class VariantEvaluationTest : public TScriptedTest {
             dKernelAmplitude = a;
         };
         vDlsCalls.clear();
+        savedDls = pfnComputeDlsModel;
         pfnComputeDlsModel = [](const DlsSpeciesModel& m) {
             vDlsCalls.push_back(m);
             for (int s = 1; s <= nScans; ++s)
@@ -135,7 +136,7 @@ class VariantEvaluationTest : public TScriptedTest {
     void TearDown() override {
         SetFirstMeasurementFieldAcfQuery(savedQuery);
         pfnEquilibriumKernel = savedKernel;
-        pfnComputeDlsModel = nullptr;
+        pfnComputeDlsModel = savedDls;
         VariantSolvers = VariantSolverHooks{};
         FreeSimulationArrays();
         FreeInitialProfile();
@@ -167,6 +168,7 @@ class VariantEvaluationTest : public TScriptedTest {
     }
     EquilibriumKernelHook savedKernel = nullptr;
     FieldAutocorrelationQuery savedQuery = nullptr;
+    void (*savedDls)(const DlsSpeciesModel&) = nullptr;
 };
 
 TEST_F(VariantEvaluationTest, KindsOfSpecies) {
