@@ -10,16 +10,19 @@
 #include <vector>
 
 #include "data/cell_limits.h"
+#include "data/dls_file.h"
 #include "data/initial_profile.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_kernels.h"
+#include "distributions/dls_targets.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/scan_recording.h"
 #include "distributions/simulation_arrays.h"
 #include "distributions/variant_evaluation.h"
 #include "fitting/discrete_geometry.h"
+#include "fitting/dls_model.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
@@ -251,6 +254,32 @@ TEST_F(VariantEvaluationTest, LightScatteringSpecies) {
     EvaluateWithVariantSolvers(nullptr);
     EXPECT_NEAR(ppfFit[1][5], 0.45 * 0.45, 1e-6);
     EXPECT_TRUE(TScript::Records("box").empty());
+}
+
+TEST_F(VariantEvaluationTest, LightScatteringSpeciesThroughTheCorrelationModel) {
+    // two measurements at lag times 10^x s, x = -6 .. -3
+    LinearScanSetFixture set({10, 20}, 31, 0, 0, 50000, -6.0, -3.0);
+    std::vector<DlsHeader> headers(3);
+    for (int i = 1; i <= 2; ++i) {
+        headers[std::size_t(i)].fRefractiveIndex = 1.333f;
+        headers[std::size_t(i)].fWavelength = 6.328e-7f;
+        headers[std::size_t(i)].fScatteringAngle = 90.0f;
+        headers[std::size_t(i)].nPoints = 31;
+        headers[std::size_t(i)].bFieldAcf = 1;
+    }
+    pDlsHeaders = headers.data();
+    InstallDlsModelServices();
+    pfnComputeDlsModel = savedDls; // the real model
+    bDlsData = 1;
+    OneSpecies(0, 5, 0.8f); // D 5e-7 cm^2/s
+    EvaluateWithVariantSolvers(nullptr);
+    const double q2 = DlsScatteringVectorSquared(1.333f, 6.328e-7f, 90.0f);
+    for (int p = 1; p <= 31; p += 10) {
+        const double t = std::pow(10.0, double(ppfRadius[2][p]));
+        EXPECT_NEAR(ppfFit[2][p], 0.8 * std::exp(-1e-4 * 5e-7 * q2 * t), 1e-5) << p;
+    }
+    pDlsHeaders = nullptr;
+    bDlsData = 0;
 }
 
 TEST_F(VariantEvaluationTest, AlgorithmAndDynamicGridRules) {
