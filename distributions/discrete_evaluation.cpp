@@ -91,11 +91,6 @@ void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double ampli
     CLammIdeal* lamm = new CLammIdeal;
     ConfigureDiscreteSolution<CLammIdeal>(*lamm, window, k, s, D, amplitude, bNonideal,
                                           DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent);
-    if (bIntoFit)
-        lamm->CLSetOutput(window, pDataPlot, pScanHeaders, ppfModelWork, nullptr, 0, ppfRadius, pnScanPoints,
-                          bShowSimulationProgress, pnScanOrder, nScans, bNonideal ? 1 : k, bFitRunning,
-                          bQuietContiRun, bSimulateTimeResolution, fScanVelocity, bSimulateRadialResolution,
-                          fConvolutionRange, bAbsorbanceData);
     const int code = lamm->CLSolve();
     ReportLammSolverError(window, code);
     delete lamm;

@@ -70,8 +70,10 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     if (fc.bExcitationShadow) lamm.CLSetExcitationShadow(1, fc.fShadowRadius);
     if (fc.bRadialConvolution) lamm.CLSetRadialConvolution(1, fc.fConvolutionWidth, fc.fGaussianReach);
     const int equation = bNonideal ? 1 : k;
+    // Straight into the fit: through the model work, which the caller adds to the fit (the solver replaces
+    // the rows it writes, so the species sum up there).
     if (!SolutionIntoSpeciesSignal())
-        lamm.CLSetOutput(window, pDataPlot, pScanHeaders, ppfFit, nullptr, 0, ppfRadius, pnScanPoints,
+        lamm.CLSetOutput(window, pDataPlot, pScanHeaders, ppfModelWork, nullptr, 0, ppfRadius, pnScanPoints,
                          bShowSimulationProgress, pnScanOrder, nScans, equation, bFitRunning, bQuietContiRun,
                          bSimulateTimeResolution, fScanVelocity, bSimulateRadialResolution, fConvolutionRange,
                          bAbsorbanceData);

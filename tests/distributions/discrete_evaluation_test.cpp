@@ -186,6 +186,19 @@ TEST_F(DiscreteEvaluationTest, OneSpeciesAgainstAnIndependentSolution) {
     EXPECT_EQ(bFitAvailable, 1);
     EXPECT_TRUE(vCalls.empty()) << "no repaint without the live display";
 
+    // the same species split into two halves sums up to the same fit
+    const std::vector<float> single(ppfFit[3] + 1, ppfFit[3] + 242);
+    pnSpeciesIncluded[2] = 1;
+    pfS[2] = 4;
+    pfMorD[2] = 6;
+    pfConcentration[2] = 0.5f;
+    PackParameterVector();
+    EvaluateDiscreteModel(nullptr);
+    for (int p = 1; p <= 241; p += 20)
+        EXPECT_NEAR(ppfFit[3][p], single[std::size_t(p - 1)], 1e-5) << p;
+    pnSpeciesIncluded[2] = 0;
+    PackParameterVector();
+
     // data made by the same model at loading 0.8: the solved amplitude recovers it, the rmsd is tiny
     for (int s = 1; s <= 3; ++s)
         for (int p = 1; p <= 241; ++p)
