@@ -256,6 +256,28 @@ TEST_F(DiscreteEvaluationTest, LinearSolveOfTheCommonTail) {
     EXPECT_NEAR(plain[60], 0.01 + std::pow(0.93632, 2.0 / 3.0), 2e-3); // plateau at 2000 s (r 6.6) + baseline
 }
 
+TEST_F(DiscreteEvaluationTest, NonlinearDetectionBracketsTheEvaluation) {
+    LinearScanSetFixture set({1000, 2000}, 121);
+    for (int i = 1; i <= 2; ++i)
+        pScanHeaders[i].dAccelerationRate = 1e6;
+    OneSpecies(4, 6, 1.0f);
+    DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit = [](float, float, int bShow) {
+        vCalls.push_back(bShow ? "transformed" : "untransformed");
+    };
+    DiscreteEvaluationServices.pfnUpdateNonlinearDetectionFit = [] { vCalls.push_back("update"); };
+    FluorescenceCorrections.bShowTransformedData = 0;
+    for (bool bVariant : {false, true}) {
+        vCalls.clear();
+        bBufferMismatch = bVariant; // the variant-solver path
+        EvaluateDiscreteModel(nullptr);
+        ASSERT_GE(vCalls.size(), 3u);
+        EXPECT_EQ(vCalls.front(), "transformed") << "fitted in the transformed scale";
+        EXPECT_EQ(vCalls[vCalls.size() - 2], "update");
+        EXPECT_EQ(vCalls.back(), "untransformed") << "shown as the user chose";
+    }
+    bBufferMismatch = 0;
+}
+
 TEST_F(DiscreteEvaluationTest, IntensityDataAndRefusals) {
     LinearScanSetFixture set({1000, 2000}, 121);
     for (int i = 1; i <= 2; ++i)
