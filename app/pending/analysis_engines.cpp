@@ -7,7 +7,6 @@
 #include "distributions/distribution_state.h"
 
 std::vector<std::string> vPendingEngineCalls;
-float fPendingScanSetRmsd = 0.0f;
 
 namespace {
 void Record(const char* pszName) {
@@ -15,9 +14,6 @@ void Record(const char* pszName) {
 }
 } // namespace
 
-void EvaluateDiscreteModel(TXLAWindow*) {
-    Record("EvaluateDiscreteModel");
-}
 void RunFit(TXLAWindow*) {
     Record("RunFit");
 }
@@ -41,11 +37,6 @@ void RunPerScanExponentialModel(TXLAWindow*) {
 }
 void FitPerScanExponentialModel(TXLAWindow*) {
     Record("FitPerScanExponentialModel");
-}
-
-float ScanSetRmsd() {
-    Record("ScanSetRmsd");
-    return fPendingScanSetRmsd;
 }
 
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues) {
