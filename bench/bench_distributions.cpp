@@ -32,6 +32,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "lamm/solver_state.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/hydro/hydro.h"

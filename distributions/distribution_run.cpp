@@ -31,6 +31,7 @@
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
@@ -153,7 +154,7 @@ void GridPointStatus(TXLAWindow* window, int i, double s, double D, float M) {
     const bool bSolve = bDlsData || bEquilibriumData || bModelElectrophoresisCofV || bModelNonidealCofS;
     if (bFitRunning || !bSolve) return;
     const std::string withN = Format("solving Lamm equation for s = %.3f S (D=%1.3e cm^2/sec, M=%.0f), n=%d    ", s,
-                                     D, double(M), nGridSizeInUse);
+                                     D, double(M), LammSolverState.nGridSizeInUse);
     const std::string withoutN =
         Format("solving Lamm equation for s = %.3f S (D=%1.3e cm^2/sec, M=%.0f)    ", s, D, double(M));
     const std::string steps = Format("stepfunctions for s = %.3fS ", s);
@@ -172,7 +173,7 @@ void GridPointStatus(TXLAWindow* window, int i, double s, double D, float M) {
                       double(pDistribution[0][i]));
     else
         text = Format("solving Lamm equation for M = %.0f Da (D=%1.3e cm^2/sec, s=%.3fS), n=%d    ", double(M), D,
-                      s, nGridSizeInUse);
+                      s, LammSolverState.nGridSizeInUse);
     Status(window, 30, text);
 }
 
@@ -447,8 +448,8 @@ bool PrepareGridPoint(int i, float T, double& s, double& D, float& M) {
         storeM(float(CalculateM(float(s))));
         D = DFromM(M, T); // nonideal c(s): the list hands s and D to the solver
     }
-    dSpeciesS = s;
-    dSpeciesD = D;
+    LammSolverState.dSolverS = s;
+    LammSolverState.dSolverD = D;
     return true;
 }
 
@@ -521,7 +522,7 @@ void RunContiSed(TXLAWindow* window) {
     if (bQuietContiRun) bSizeShapeGridChanged = 1;
     if (!bDlsData) {
         if (!SimulationArraysExist()) AllocSimulationArrays();
-        ResizeSimulationArrays(nGridSizeInUse);
+        ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
         if (!SimulationArraysExist()) return;
     }
     const bool b2D = TwoDimensional();
@@ -550,7 +551,7 @@ void RunContiSed(TXLAWindow* window) {
                 if (!b2D) pDistribution[0][i] = float(s);
             } else if (bModelDlsIRh || bModelDlsIRhTime || bModelDlsID) {
                 D = std::pow(10.0, double(pfMolarMassGrid[i]));
-                dSpeciesD = D;
+                LammSolverState.dSolverD = D;
             }
             const bool bCheckS = !(bModelLsgStar || bModelLsgStarDiscrete || bModelHybridCsLsg || bDlsData ||
                                    bEquilibriumData || bQuietContiRun || bFixedDistribution);
@@ -573,15 +574,15 @@ void RunContiSed(TXLAWindow* window) {
                 bAbort = false;
                 return;
             }
-            if (bSolverDiscretizationError) {
+            if (LammSolverState.bDiscretizationFailed) {
                 PlayErrorSound();
                 MessageBox(MainWindow(), "discretization error", "ERROR in simulation");
             }
-            if (bSolverTridiagError) {
+            if (LammSolverState.bTridagFailed) {
                 PlayErrorSound();
                 MessageBox(MainWindow(), "singular tridiagonal matrix!", "ERROR in simulation");
             }
-            pProgressWindow = nullptr;
+            LammSolverState.pSolverWindow = nullptr;
         }
         if (!bDlsData && !bEquilibriumData) {
             bAbort = false;

@@ -28,6 +28,7 @@
 #include "distributions/simulation_arrays.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
+#include "lamm/solver_state.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/hydro/hydro.h"
@@ -82,7 +83,7 @@ class ContiRunEndToEnd : public TProgramFolderTest {
         const double vbar[] = {0, 0.73, 0.73};
         AllocKernelMatrix(2, kScans, kPoints);
         nDistributionPoints = 2;
-        nGridSizeInUse = nGridSize;
+        LammSolverState.nGridSizeInUse = nGridSize;
         AllocSimulationArrays();
         nLammThreads = 2;
         RunSVContiSedList(nullptr, 2, s, D, vbar);

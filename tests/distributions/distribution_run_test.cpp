@@ -30,6 +30,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "lamm/solver_state.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/hydro/hydro.h"
@@ -189,7 +190,7 @@ class RunTest : public TScriptedTest {
         ASSERT_NEAR(D[2], 6.0275e-7, 2e-9);
         ASSERT_TRUE(AllocKernelMatrix(2, scans, points));
         nDistributionPoints = 2;
-        nGridSizeInUse = nGridSize;
+        LammSolverState.nGridSizeInUse = nGridSize;
         // Simulated with the scheme of the run's kernels.
         bMovingHatAlgorithm = 1;
         bClaverieAlgorithm = 0;
@@ -374,7 +375,7 @@ TEST_F(RunTest, ModelTableGivesSDAndMOfEveryGridPoint) {
     EXPECT_NEAR(M, 48914, 1);
     EXPECT_NEAR(D, 7.3822e-7, 2e-11);
     EXPECT_EQ(pfMolarMassGrid[2], M);
-    EXPECT_EQ(dSpeciesD, D);
+    EXPECT_EQ(LammSolverState.dSolverD, D);
     // Row 21, c(M): D and s from M.
     bModelCofS = 0;
     pfMolarMassGrid[2] = 100000;
