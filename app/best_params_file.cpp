@@ -22,7 +22,7 @@
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
-#include "lamm/concentration_steps.h"
+#include "lamm/solver_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
@@ -135,8 +135,8 @@ void TmpSaveBestParams(TXLAWindow* pWindow, int bIntermediate)
     v[60] = Bit(bMovingHatAlgorithm);
     v[61] = Bit(bClaverieAlgorithm);
     v[62] = dMaxDcOverC;
-    v[63] = dConcentrationStepSmall;
-    v[64] = dConcentrationStepLarge;
+    v[63] = LammSolverState.dMinDcOverC;
+    v[64] = LammSolverState.dTargetDcOverC;
     v[65] = fLammTolerance;
     v[66] = Bit(bFixedTimeStep);
     v[67] = Bit(bModelDiscreteSpecies);
@@ -321,7 +321,7 @@ int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
     fFitRightLim = float(v[42]);
     ClampLeftFitLimit();
     ClampRightFitLimit();
-    if (GridValueAccepted(v[43])) nGridSize = nGridSizeInUse = Truncated(v[43]);
+    if (GridValueAccepted(v[43])) nGridSize = LammSolverState.nGridSizeInUse = Truncated(v[43]);
     pfSpareValue[1] = float(v[44]);
     bFitMeniscus = Truncated(v[45]);
     fVbar20 = float(v[46]);
@@ -339,8 +339,9 @@ int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
     bSpeciesByMolarMass = On(v[59]);
     bMovingHatAlgorithm = On(v[60]);
     bClaverieAlgorithm = On(v[61]);
-    dMaxDcOverC = dAdjustDtMaxIncrease = v[62];
-    SetConcentrationStepLimits(v[63], v[64]);
+    dMaxDcOverC = LammSolverState.dAdjustDtMaxIncrease = v[62];
+    LammSolverState.dMinDcOverC = v[63];
+    LammSolverState.dTargetDcOverC = v[64];
     fLammTolerance = float(v[65]);
     bFixedTimeStep = On(v[66]);
     bModelDiscreteSpecies = On(v[67]);

@@ -24,6 +24,7 @@
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
@@ -221,8 +222,8 @@ void TXLAWindow::CmContinuousCM() {
         SetSlot(4, fHydration);
         SetSlot(2, fConfidenceLevelEntry);
         bCofMGridSizeActive = 1;
-        nSavedGridSizeInUse = nGridSizeInUse;
-        nGridSizeInUse = nCofMGridSize;
+        nSavedGridSizeInUse = LammSolverState.nGridSizeInUse;
+        LammSolverState.nGridSizeInUse = nCofMGridSize;
         bClaverieAlgorithm = 0;
         bMovingHatAlgorithm = 1;
         bAutoSGrid = 1;
@@ -536,5 +537,5 @@ void TXLAWindow::CmElectrophoresisCV() {
     SetGridLimits(1, 20);
     SetSlot(3, fElectrophoresisD);
     SetSlotFlag(3, bFitElectrophoresisD);
-    nGridSizeInUse = 200;
+    LammSolverState.nGridSizeInUse = 200;
 }

@@ -14,6 +14,7 @@
 #include "fitting/parameter_store.h"
 #include "fitting/reaction_model.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/services/services.h"
@@ -128,7 +129,7 @@ void TXLAWindow::CmLoadElectrophoresisData()
     RunLoadNewFiles(this);
     bElectrophoresisLoad = 0;
     CmElectrophoresisLamm();
-    nGridSizeInUse = 200;
+    LammSolverState.nGridSizeInUse = 200;
     UpdateMenusForDataKind(this);
 }
 

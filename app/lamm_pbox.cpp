@@ -7,7 +7,7 @@
 
 #include "app/lamm_settings_file.h"
 #include "app/pending/analysis_engines.h"
-#include "lamm/concentration_steps.h"
+#include "lamm/solver_state.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
@@ -206,9 +206,9 @@ void TXLAWindow::CmLammEquationParameters() {
         // Numbers and switches that need nothing beyond their value.
         for (int nControl : {643, 612, 639, 641, 613, 614, 615, 616, 619, 618, 617})
             SetFromControl(buffer, nControl);
-        if (nGridSize != nGridSizeInUse) {
-            nGridSizeInUse = nGridSize;
-            ResizeSimulationArrays(nGridSizeInUse);
+        if (nGridSize != LammSolverState.nGridSizeInUse) {
+            LammSolverState.nGridSizeInUse = nGridSize;
+            ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
         }
 
         // Time source: times from w^2t, the ramp of the rotor speed, or the speed steps of the data.
@@ -249,8 +249,10 @@ void TXLAWindow::CmLammEquationParameters() {
 
         for (int nControl : {626, 627, 628, 629})
             SetFromControl(buffer, nControl);
-        if (dMaxDcOverC != dMaxDcOverCBefore)
-            SetConcentrationStepLimits(0.05 * dMaxDcOverC, 0.2 * dMaxDcOverC);
+        if (dMaxDcOverC != dMaxDcOverCBefore) {
+            LammSolverState.dMinDcOverC = 0.05 * dMaxDcOverC;
+            LammSolverState.dTargetDcOverC = 0.2 * dMaxDcOverC;
+        }
 
         for (int nControl : {832, 833, 835, 834, 948})
             SetFromControl(buffer, nControl);

@@ -11,6 +11,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
 
@@ -29,7 +30,7 @@ void ResetModelFlags(TXLAWindow* pWindow) {
     bDataChanged = 1;
     bAutoFEAlgorithm = 1;
     if (bCofMGridSizeActive) {
-        nGridSizeInUse = nGridSize;
+        LammSolverState.nGridSizeInUse = nGridSize;
         bCofMGridSizeActive = 0;
         bAutoFEAlgorithm = 1;
     }
@@ -89,7 +90,7 @@ void ChooseLammSolver(const TLammSolverChoice& choice) {
     bClaverieAlgorithm = choice.bClaverie;
     bMovingHatAlgorithm = choice.bMovingHat;
     if (choice.nFixedTimeStep >= 0) bFixedTimeStep = choice.nFixedTimeStep ? 1 : 0;
-    if (choice.nGridSize > 0) nGridSizeInUse = choice.nGridSize;
+    if (choice.nGridSize > 0) LammSolverState.nGridSizeInUse = choice.nGridSize;
 }
 
 void SeedParameterVector(std::initializer_list<TSlotSeed> seeds) {
@@ -103,7 +104,7 @@ void SeedParameterVector(std::initializer_list<TSlotSeed> seeds) {
 
 void RebuildSimulationArrays(bool bZoneModel) {
     if (bZoneModel) {
-        ResizeSimulationArrays(nGridSizeInUse);
+        ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
     } else if (SimulationArraysExist()) {
         FreeSimulationArrays();
         AllocSimulationArrays();

@@ -257,8 +257,8 @@ void BM_KernelList(benchmark::State& state) {
         s[std::size_t(j)] = 0.5 + 14.5 * (j - 1) / (n - 1);
         D[std::size_t(j)] = DFromM(float(CalculateM(float(s[std::size_t(j)]))), 20.0f);
     }
-    dSpeciesS = s[std::size_t(n)];
-    dSpeciesD = D[std::size_t(n)];
+    LammSolverState.dSolverS = s[std::size_t(n)];
+    LammSolverState.dSolverD = D[std::size_t(n)];
     nLammThreads = int(state.range(0));
     static int lastCode = 0;
     SetLammErrorReportHandler([](TXLAWindow*, int code) { lastCode = code; });

@@ -21,6 +21,7 @@
 #include "fitting/systematic_noise.h"
 #include "lamm/lamm_nonideal.h"
 #include "lamm/lamm_threads.h"
+#include "lamm/solver_state.h"
 #include "numerics/matrix_files.h"
 #include "numerics/services/paths.h"
 #include "platform/dialogs.h"
@@ -49,7 +50,7 @@ CContiNonid::~CContiNonid() {
 bool CContiNonid::Allocate() {
     Free();
     if (nScans < 1) return false;
-    nLevels = std::min(nMaxLevels, std::max(1, nGridSizeInUse));
+    nLevels = std::min(nMaxLevels, std::max(1, LammSolverState.nGridSizeInUse));
     const std::size_t row = std::size_t(std::max(nLevels, nTimes)) + 1;
     // R rows, Q rows, then T, L and two scratch vectors.
     const std::size_t rows = std::size_t(nScans) + std::size_t(nTimes) + 4;
@@ -247,8 +248,8 @@ bool CreateContiNonidSim() {
 
 int RunMTListFromDataTable(CContiNonid& work, TXLAWindow* window, int n, const double* s, const double* D,
                            const double* vbar) {
-    bSolverDiscretizationError = 0;
-    bSolverTridiagError = 0;
+    LammSolverState.bDiscretizationFailed = 0;
+    LammSolverState.bTridagFailed = 0;
     auto lamm = std::make_unique<CLammNonIdeal>();
     ConfigureKernelTemplate(*lamm, window, 1.0, 10.0, [](CLammIdeal& l) {
         static_cast<CLammNonIdeal&>(l).CLSetNonidealDefaults(fLog10Ks, fLog10Kd);
@@ -269,7 +270,7 @@ int RunMTListFromDataTable(CContiNonid& work, TXLAWindow* window, int n, const d
 }
 
 void RunNonidcofsSedList(TXLAWindow* window, int n, const double* s, const double* D, const double* vbar) {
-    pProgressWindow = window;
+    LammSolverState.pSolverWindow = window;
     const char* refusal = nullptr;
     if (bInhomogeneousSolventModel)
         refusal = "nonideal c(s) model not implemented yet for inhomogeneous solvent";

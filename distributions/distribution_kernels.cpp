@@ -19,6 +19,7 @@
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
+#include "lamm/solver_state.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/interpolation.h"
@@ -34,11 +35,11 @@ double dBufferConcentration = 0;
 void (*pfnSetupBufferSedimentation)() = nullptr;
 
 void RunSVContiSedList(TXLAWindow* window, int n, const double* s, const double* D, const double* vbar) {
-    pProgressWindow = window;
-    bSolverDiscretizationError = 0;
-    bSolverTridiagError = 0;
+    LammSolverState.pSolverWindow = window;
+    LammSolverState.bDiscretizationFailed = 0;
+    LammSolverState.bTridagFailed = 0;
     auto lamm = std::make_unique<CLammIdeal>();
-    ConfigureKernelTemplate(*lamm, window, dSpeciesS, dSpeciesD);
+    ConfigureKernelTemplate(*lamm, window, LammSolverState.dSolverS, LammSolverState.dSolverD);
     const int code =
         CLRunMTList(lamm.get(), n, s, D, vbar, pppfKernel, pfGridRadius, nGridPoints, nullptr, nullptr);
     lamm.reset();
@@ -68,8 +69,8 @@ void StepFunctionBoundary(float amplitude, double time, const float* radii, floa
         const double rpm = nScans > 0 ? double(pScanHeaders[nScans].fRotorSpeed) : 0;
         const double omega = rpm * 2 * M_PI / 60;
         const double rho = 1000.0 * fSolventDensity0, nu = 0.001 * fVbar;
-        const double sPrime = dSpeciesS * 1e-13 / fSolventRelViscosity * (1 - fVbar * fSolventDensity0) /
-                              (1 - fVbar * fWaterDensity20);
+        const double sPrime = LammSolverState.dSolverS * 1e-13 / fSolventRelViscosity *
+                              (1 - fVbar * fSolventDensity0) / (1 - fVbar * fWaterDensity20);
         const double c = 1 - nu * rho;
         const double q = omega * omega * sPrime / c;
         const double a = nu * rho * rho * omega * omega * (1e-6 * dSolventCompressibility) / 2;

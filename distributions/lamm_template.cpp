@@ -11,6 +11,7 @@
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
 #include "numerics/hydro/solvent.h"
 #include "planning/rotor_speed_profile.h"
 
@@ -24,12 +25,13 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
                      bSimulateTimeResolution, fScanVelocity, bSimulateRadialResolution, fConvolutionRange,
                      bAbsorbanceData);
     const double maxDc = dMaxDcOverC;
-    lamm.CLSetDiscretization(
-        nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel, bShutOffBackDiffusion,
-        bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f, bRampRotorSpeed, bFixedTimeStep, bShowMReadout, 1e-6,
-        dSGrid, bAutoSGrid, bSimulateToEquilibrium, bAutoFEAlgorithm, maxDc, 0.05 * maxDc, 0.2 * maxDc,
-        dMaxDcOverC, nGridSize, nGridSizeInUse, bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f,
-        dTruncationLevel, bTruncateGrid, 1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
+    lamm.CLSetDiscretization(nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel,
+                             bShutOffBackDiffusion, bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f,
+                             bRampRotorSpeed, bFixedTimeStep, LammSolverState.bShowTotalAmount, 1e-6, dSGrid,
+                             bAutoSGrid, bSimulateToEquilibrium, bAutoFEAlgorithm, maxDc, 0.05 * maxDc,
+                             0.2 * maxDc, dMaxDcOverC, nGridSize, LammSolverState.nGridSizeInUse,
+                             bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f, dTruncationLevel, bTruncateGrid,
+                             1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
     if (afterDiscretization) afterDiscretization(lamm);
     if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(1, fLamellaWidth, 0);
     lamm.CLSetSolvent(double(fTemperatureK) - 273.15, fVbar, fBufferDensity, fBufferViscosity);

@@ -11,12 +11,12 @@
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
 #include "numerics/interpolation.h"
 #include "numerics/polling.h"
 #include "lamm/lamm_services.h"
 
 RecordingHooks RecordingServices;
-double dReadoutM = 0;
 
 namespace {
 
@@ -32,8 +32,8 @@ void ResetSegments() {
 }
 
 void Readout(int y, const char* text) {
-    if (!pProgressWindow) return;
-    if (auto draw = GetLammServices().pfnDrawText) draw(pProgressWindow, 10, y, text);
+    if (!LammSolverState.pSolverWindow) return;
+    if (auto draw = GetLammServices().pfnDrawText) draw(LammSolverState.pSolverWindow, 10, y, text);
 }
 
 void CopyRecorded(int from, int to) {
@@ -54,7 +54,8 @@ void StoreScan(int scan) {
         if (bConvolve) ConvolveAbsorbanceRadially(points, fConvolutionRange, ppfRadius[scan], work);
         for (int p = 1; p <= points; ++p)
             ppfFit[scan][p] += work[p];
-        if (pProgressWindow && bShowSimulationProgress && pDataPlot && RecordingServices.pfnScanFitOverlay)
+        if (LammSolverState.pSolverWindow && bShowSimulationProgress && pDataPlot &&
+            RecordingServices.pfnScanFitOverlay)
             RecordingServices.pfnScanFitOverlay(scan, iCurrentSpecies);
     } else if (iCurrentSpecies >= 1 && iCurrentSpecies <= 4 && pppfSpeciesSignal[iCurrentSpecies]) {
         float* row = pppfSpeciesSignal[iCurrentSpecies][scan];
@@ -68,20 +69,21 @@ void StoreScan(int scan) {
 
 void ShowStepSizeReadout() {
     char text[80];
-    std::snprintf(text, sizeof text, "dt = %f sec  ", dTimeStep);
+    std::snprintf(text, sizeof text, "dt = %f sec  ", LammSolverState.dTimeStep);
     Readout(70, text);
 }
 void ShowIterationReadout() {
     char text[80];
-    std::snprintf(text, sizeof text, "#it = %d   ", nSolverIterations);
+    std::snprintf(text, sizeof text, "#it = %d   ", LammSolverState.nTimeSteps);
     Readout(90, text);
 }
 void ShowTimeReadout() {
     char text[80];
-    if (bShowMReadout)
-        std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", dCurrentTime, dReadoutM);
+    if (LammSolverState.bShowTotalAmount)
+        std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", LammSolverState.dSimTime,
+                      LammSolverState.dTotalAmount);
     else
-        std::snprintf(text, sizeof text, "t = %.0f sec  ", dCurrentTime);
+        std::snprintf(text, sizeof text, "t = %.0f sec  ", LammSolverState.dSimTime);
     Readout(110, text);
 }
 void ShowRIReadout(float ri) {
@@ -97,7 +99,7 @@ void RecordSimulatedScans(double value) {
         ShowTimeReadout();
         ShowRIReadout(float(value));
     }
-    if (dCurrentTime < dNextScanTime) {
+    if (LammSolverState.dSimTime < dNextScanTime) {
         ResetSegments();
         return;
     }
@@ -105,7 +107,7 @@ void RecordSimulatedScans(double value) {
     const bool bFluxTables = bModel267 && RecordingServices.pfnHeteroFluxTablesShown &&
                              RecordingServices.pfnHeteroFluxTablesShown();
     if (!bFluxTables && KeyPressed()) {
-        bKeepStepping = 0;
+        LammSolverState.bSimulationRunning = 0;
         bAbort = true;
     }
     const int scan = pnScanOrder[iNextScan];
@@ -137,17 +139,17 @@ void RecordSimulatedScans(double value) {
                 pdRecordedProfile[i] = 0;
             iLastIndex = 0;
             copyBelow(segmentRadius(0));
-            dElapsed = (dCurrentTime - dNextScanTime) + segment;
+            dElapsed = (LammSolverState.dSimTime - dNextScanTime) + segment;
             nSegment = 1;
             bComplete = false;
         } else if (nSegment < 99) {
-            if (dCurrentTime >= dNextScanTime + dElapsed + segment - 1e-10) {
+            if (LammSolverState.dSimTime >= dNextScanTime + dElapsed + segment - 1e-10) {
                 copyBelow(segmentRadius(nSegment));
                 dElapsed += segment;
                 ++nSegment;
             }
             bComplete = false;
-        } else if (dCurrentTime >= dNextScanTime + dElapsed + segment - 1e-10) {
+        } else if (LammSolverState.dSimTime >= dNextScanTime + dElapsed + segment - 1e-10) {
             CopyRecorded(iLastIndex + 1, n);
             iLastIndex = n;
             dElapsed += segment;
@@ -164,19 +166,19 @@ void RecordSimulatedScans(double value) {
     if (bComplete && iNextScan < nScans) {
         ++iNextScan;
         dNextScanTime = pScanHeaders[pnScanOrder[iNextScan]].dTime;
-        bRecordPending = 1;
-        dNextRecordTime = dNextScanTime;
+        LammSolverState.bStepLimitActive = 1;
+        LammSolverState.dStepLimitTime = dNextScanTime;
         ResetSegments();
     } else if (bComplete) {
         if (bSimulateToEquilibrium) {
             dNextScanTime = 1e8;
-            bRecordPending = 0;
+            LammSolverState.bStepLimitActive = 0;
         } else {
-            bKeepStepping = 0;
+            LammSolverState.bSimulationRunning = 0;
         }
         ResetSegments();
     } else {
-        bRecordPending = 1;
-        dNextRecordTime = dNextScanTime + dElapsed + segment;
+        LammSolverState.bStepLimitActive = 1;
+        LammSolverState.dStepLimitTime = dNextScanTime + dElapsed + segment;
     }
 }

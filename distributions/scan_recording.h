@@ -9,13 +9,12 @@
 #pragma once
 
 // Progress read-outs at x = 10 of the main window (the text hook of lamm/lamm_services.h), drawn only while
-// pProgressWindow is set: "dt = %f sec  " (y 70), "#it = %d   " (y 90), "t = %.0f sec  " (y 110; with the
-// M read-out "t = %.0f sec (M=%f) "), "ri=%f  " (y 130).
+// LammSolverState.pSolverWindow is set: "dt = %f sec  " (y 70), "#it = %d   " (y 90), "t = %.0f sec  "
+// (y 110; while bShowTotalAmount "t = %.0f sec (M=%f) " with dTotalAmount), "ri=%f  " (y 130).
 void ShowStepSizeReadout();
 void ShowIterationReadout();
 void ShowTimeReadout();
 void ShowRIReadout(float ri);
-extern double dReadoutM; // the M of the time read-out, set by the variant solvers while bShowMReadout
 
 // Called by the solvers after each step; value is only shown by the "ri=" read-out.
 void RecordSimulatedScans(double value);

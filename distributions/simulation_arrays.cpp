@@ -10,26 +10,14 @@
 #include "data/scan_set.h"
 #include "fitting/model_flags.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/roots.h"
 
-double dCurrentTime = 0;
-double dTimeStep = 1.0;
-int nSolverIterations = 0;
 int iNextScan = 0;
 double dNextScanTime = 0;
-char bKeepStepping = 0;
-char bRecordPending = 0;
-double dNextRecordTime = 0;
-double dSolverRotorSpeed = 0;
-double dSpeciesS = 0;
-double dSpeciesD = 0;
 int iCurrentSpecies = 1;
-char bAccelerating = 0;
-double dAccelerationDuration = 0, dAccelerationRate = 0, dAccelerationStepParameter = 0,
-       dStepControlLimit = 0;
-TXLAWindow* pProgressWindow = nullptr;
 int iCurrentGridPoint = 1;
 float fCurrentM = 0;
 
@@ -37,7 +25,6 @@ char bShowSimulationProgress = 0;
 char bSolveAmplitudes = 0;
 char bSimulateToEquilibrium = 0;
 char bBackDiffusionShutOff = 0;
-char bShowMReadout = 0;
 
 double* pdRecordedProfile = nullptr;
 double* pdSimProfile = nullptr;
@@ -133,7 +120,7 @@ bool SimulationGridNonuniform() {
 }
 
 int AllocSimulationArrays() {
-    const int n = nGridSizeInUse;
+    const int n = LammSolverState.nGridSizeInUse;
     if (!bAllocated) {
         if (n < 2) return 0;
         pdRecordedProfile = NewBlock(1, n);
@@ -165,7 +152,7 @@ int AllocSimulationArrays() {
         return 0;
     }
     BuildSimulationGrid();
-    if (bShowMReadout && bMovingHatAlgorithm && !pMovingFrameCurve) {
+    if (LammSolverState.bShowTotalAmount && bMovingHatAlgorithm && !pMovingFrameCurve) {
         pMovingFrameX = new CVector(nAllocatedSize);
         pMovingFrameY = new CVector(nAllocatedSize);
         pMovingFrameCurve = new CCurve(pMovingFrameX, pMovingFrameY);
@@ -176,7 +163,7 @@ int AllocSimulationArrays() {
 int ResizeSimulationArrays(int n) {
     if (!bAllocated) return 0;
     FreeSimulationArrays();
-    nGridSizeInUse = n;
+    LammSolverState.nGridSizeInUse = n;
     return AllocSimulationArrays();
 }
 
@@ -228,7 +215,7 @@ void BuildSimulationGrid() {
 }
 
 int BuildOptimizedClaverieGrid(float rCut) {
-    const int n = nGridSizeInUse;
+    const int n = LammSolverState.nGridSizeInUse;
     const double m = fMeniscus, b = fBottom;
     if (m == 0 || b == 0 || rCut <= m || n < 50 || bMovingHatAlgorithm || !bClaverieAlgorithm) {
         ResizeSimulationArrays(n);
@@ -239,11 +226,11 @@ int BuildOptimizedClaverieGrid(float rCut) {
     int nNew = OptimizedGridWalk(m, b, rCut, h, nMax, nullptr);
     FreeSimulationArrays();
     if (nNew < 50) {
-        nGridSizeInUse = 50;
+        LammSolverState.nGridSizeInUse = 50;
         AllocSimulationArrays();
         return 50;
     }
-    nGridSizeInUse = nNew;
+    LammSolverState.nGridSizeInUse = nNew;
     bOptimizedGridPending = true;
     dOptimizedCut = rCut;
     dOptimizedStep = h;

@@ -1,16 +1,17 @@
 // The simulation arrays of the special Lamm solvers (adaptive single species, moving frame, self-association,
-// hetero-association), the radial grids built on them, the state those solvers share with the recording of
-// simulated scans (distributions/scan_recording.h), and the analytical pieces that model evaluations use
+// hetero-association), the radial grids built on them, the recording's position among the scans (the solver
+// state itself is LammSolverState, lamm/solver_state.h), and the analytical pieces that model evaluations use
 // instead of a solver: the Faxen boundary, the complementary error function, the back-diffusion test and
 // the radial corrections of a recorded profile (fluorescence convolution, bottom shadow, absorbance
 // convolution).
 //
-// The arrays are 1-based doubles [1..N], N = nGridSizeInUse (fitting/model_flags.h), each a zero-filled
-// block of N + 1 doubles. They stay allocated between evaluations; a resize frees them and loses every
+// The arrays are 1-based doubles [1..N], N = LammSolverState.nGridSizeInUse, each a zero-filled block of
+// N + 1 doubles. They stay allocated between evaluations; a resize frees them and loses every
 // content (the grid is rebuilt by the allocation). User-interface thread only.
 #pragma once
 
 #include "fitting/fluorescence_corrections.h"
+#include "lamm/solver_state.h"
 
 #include <cstdint>
 
@@ -18,24 +19,10 @@ class TXLAWindow; // the main window: only handed on, never dereferenced here
 class CCurve;
 class CVector;
 
-// ---- Lamm solver state: filled by the variant evaluation before each solver call ----
-extern double dCurrentTime;      // s, simulated time of the current profile
-extern double dTimeStep;         // s, current step (1.0 at start)
-extern int nSolverIterations;    // steps taken
-extern int iNextScan;            // position in time order of the next scan to record
-extern double dNextScanTime;     // s, time of that scan
-extern char bKeepStepping;       // the solver steps while this is set
-extern char bRecordPending;      // the solver lands exactly on dNextRecordTime
-extern double dNextRecordTime;   // s
-extern double dSolverRotorSpeed; // rpm
-extern double dSpeciesS;         // S, the species (or grid point) being simulated
-extern double dSpeciesD;         // cm^2/s
-extern int iCurrentSpecies;      // 1..4, the species whose signal is recorded
-extern char bAccelerating;
-extern double dAccelerationDuration, dAccelerationRate, dAccelerationStepParameter, dStepControlLimit;
-extern TXLAWindow* pProgressWindow; // the window of the read-outs, or null
-// The error flags bSolverTridiagError and bSolverDiscretizationError: fitting/lamm_error_report.h.
-
+// ---- the recording's position ----
+extern int iNextScan;         // position in time order of the next scan to record
+extern double dNextScanTime;  // s, time of that scan
+extern int iCurrentSpecies;   // 1..4, the species whose signal is recorded
 extern int iCurrentGridPoint; // the grid point whose kernel column the recording fills (continuous models)
 extern float fCurrentM;       // its molar mass, g/mol
 
@@ -44,7 +31,6 @@ extern char bShowSimulationProgress; // live display during a simulation (Run, G
 extern char bSolveAmplitudes;        // the amplitudes are solved linearly after each simulation
 extern char bSimulateToEquilibrium;  // the solver runs on after the last scan
 extern char bBackDiffusionShutOff;   // the running solver has shut off back-diffusion
-extern char bShowMReadout;           // the time read-out shows M (set once the hetero-association solver ran)
 
 // ---- corrections of fluorescence optics ----
 

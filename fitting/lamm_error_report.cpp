@@ -2,8 +2,6 @@
 // them.
 #include "fitting/lamm_error_report.h"
 
-char bSolverTridiagError = 0;
-char bSolverDiscretizationError = 0;
 char bFitRunning = 0;
 char bDiscretizationWarned = 0;
 
@@ -22,14 +20,14 @@ LammErrorReportHandler SetLammErrorReportHandler(LammErrorReportHandler h) {
 void ReportLammSolverError(TXLAWindow* window, int code) {
     switch (code) {
     case 2:
-        bSolverDiscretizationError = 1;
+        LammSolverState.bDiscretizationFailed = 1;
         if (bFitRunning) {
             if (bDiscretizationWarned) return; // once per fit
             bDiscretizationWarned = 1;
         }
         break;
     case 3:
-        bSolverTridiagError = 1;
+        LammSolverState.bTridagFailed = 1;
         break;
     case 1:
     case 5:

@@ -7,11 +7,13 @@
 // shown.
 #pragma once
 
+#include "lamm/solver_state.h"
+
 class TXLAWindow;
 
-// Error flags of the Lamm solver state: set by the report, cleared by the callers before the next solution.
-extern char bSolverTridiagError;        // a tridiagonal solve failed
-extern char bSolverDiscretizationError; // the step-size control failed
+// The error flags are bTridagFailed (a tridiagonal solve failed) and bDiscretizationFailed (the step-size
+// control failed) of LammSolverState (lamm/solver_state.h): set by the report, cleared by the callers before
+// the next solution.
 // Fit state read by the report: an optimiser runs, and the discretisation warning was already shown in this
 // fit (the fit runner clears it when a fit starts).
 extern char bFitRunning;

@@ -1,6 +1,7 @@
 #include "fitting/model_flags.h"
 
 #include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
 
 char bModelDiscreteSpecies = 1;
 char bModelFlag172 = 0;
@@ -58,7 +59,6 @@ char bEqModel523 = 0;
 char bModelCofS = 0;
 char bContinuousModel = 0;
 char bTimesFromW2tActive = 0;
-int nGridSizeInUse = 1000;
 char bCofMGridSizeActive = 0;
 int nCofMGridSize = 500;
 int nSavedGridSizeInUse = 1000;
@@ -141,7 +141,7 @@ void ResetModelFlagState() {
     bModelCofS = 0;
     bContinuousModel = 0;
     bTimesFromW2tActive = 0;
-    nGridSizeInUse = nGridSize;
+    LammSolverState.nGridSizeInUse = nGridSize;
     bCofMGridSizeActive = 0;
     nCofMGridSize = 500;
     nSavedGridSizeInUse = nGridSize;

@@ -71,9 +71,9 @@ extern char bEqModel523;             // sedimentation equilibrium A + B <-> AB
 extern char bModelCofS;          // plain c(s) kind of the continuous model; survives the reset
 extern char bContinuousModel;    // 1 only while a c(s)-family command sets up the distribution plot
 extern char bTimesFromW2tActive; // scan times replaced by times from w^2t (ls-g*(s)); the reset restores them
-// Finite-element grid size of the simulation arrays: the size in use (nGridSize of the Lamm settings
-// at start), and the c(M) model's own size (500) while bCofMGridSizeActive, with the size used before it.
-extern int nGridSizeInUse;
+// The c(M) model's own finite-element grid size (500) while bCofMGridSizeActive, with the size in use before
+// it (the size in use is LammSolverState.nGridSizeInUse, lamm/solver_state.h: nGridSize of the Lamm
+// settings at start).
 extern char bCofMGridSizeActive;
 extern int nCofMGridSize;
 extern int nSavedGridSizeInUse;
@@ -94,5 +94,6 @@ extern const std::array<TModelFlag, kModelFlagCount> kModelFlags;
 // Clears the flags kModelFlags[nFirst .. nEnd-1] (clamped to the table), in table order.
 void ClearModelFlags(std::size_t nFirst = 0, std::size_t nEnd = kModelFlagCount);
 // The state of the program's start: bModelDiscreteSpecies 1, every other table flag 0, bModelCofS and the
-// related flags 0, nGridSizeInUse = nGridSize, nCofMGridSize 500 (the program's start, and tests).
+// related flags 0, LammSolverState.nGridSizeInUse = nGridSize, nCofMGridSize 500 (the program's start, and
+// tests).
 void ResetModelFlagState();

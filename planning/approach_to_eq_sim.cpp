@@ -13,6 +13,7 @@
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
+#include "lamm/solver_state.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
@@ -349,8 +350,8 @@ float* CApproachToEqSim::SimulateHistoryProfile(float scale, double s, double D)
         scanList[k] = k;
     float** out = NewProfiles(nRecords, nRadii);
 
-    bSolverTridiagError = 0;
-    bSolverDiscretizationError = 0;
+    LammSolverState.bTridagFailed = 0;
+    LammSolverState.bDiscretizationFailed = 0;
     CLammIdeal* solver = new CLammIdeal;
     solver->CLSetModelLoaded();
     solver->CLSetSpecies(s, D, fSimMeniscus, fSimBottom, 1.0, fCompareFrom, fCompareTo);
@@ -469,8 +470,8 @@ bool CApproachToEqSim::RunSimulation() {
     if (bTimeCompression) CompressTimes();
 
     nSolverResult = 0;
-    bSolverTridiagError = 0;
-    bSolverDiscretizationError = 0;
+    LammSolverState.bTridagFailed = 0;
+    LammSolverState.bDiscretizationFailed = 0;
     CLammIdeal* solver = new CLammIdeal;
     solver->CLSetModelLoaded();
     solver->CLSetSpecies(pdS[1], pdD[1], fSimMeniscus, fSimBottom, 1.0, fCompareFrom, fCompareTo);

@@ -6,7 +6,6 @@
 #include "app/pending/startup_services.h"
 
 std::vector<std::string> vPendingEngineCalls;
-float fPendingScanSetRmsd = 0.0f;
 
 namespace {
 void Record(const char* pszName) {
@@ -14,9 +13,6 @@ void Record(const char* pszName) {
 }
 } // namespace
 
-void EvaluateDiscreteModel(TXLAWindow*) {
-    Record("EvaluateDiscreteModel");
-}
 void RunFit(TXLAWindow*) {
     Record("RunFit");
 }
@@ -43,11 +39,6 @@ void RunPerScanExponentialModel(TXLAWindow*) {
 }
 void FitPerScanExponentialModel(TXLAWindow*) {
     Record("FitPerScanExponentialModel");
-}
-
-float ScanSetRmsd() {
-    Record("ScanSetRmsd");
-    return fPendingScanSetRmsd;
 }
 
 bool CurrentDistribution(int&, const float*&, const float*&) {

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "distributions/discrete_evaluation.h" // EvaluateDiscreteModel, ScanSetRmsd
+
 class TXLAWindow;
 
 extern std::vector<std::string> vPendingEngineCalls; // calls in order; tests clear it
 
-// Discrete-species model: one evaluation and the fit of the floated parameters.
-void EvaluateDiscreteModel(TXLAWindow* pWindow);
+// Discrete-species model: the fit of the floated parameters.
 void RunFit(TXLAWindow* pWindow);
 // Continuous distributions: one run, the light-scattering time course, the fit.
 void RunContiSed(TXLAWindow* pWindow);
@@ -26,9 +27,6 @@ void RunEquilibriumTest(TXLAWindow* pWindow);
 void RunPerScanExponentialModel(TXLAWindow* pWindow);
 void FitPerScanExponentialModel(TXLAWindow* pWindow);
 
-// rmsd of data minus fit over the fit windows of all scans; the stand-in returns fPendingScanSetRmsd.
-extern float fPendingScanSetRmsd;
-float ScanSetRmsd();
 
 // The current distribution: grid and values [1..n]; false (and nothing set) while none exists.
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues);

@@ -71,7 +71,8 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     fVbar = 0.72f;
     fVbar20 = 0.71f;
     dMaxDcOverC = 2.0;
-    SetConcentrationStepLimits(0.1, 0.4);
+    LammSolverState.dMinDcOverC = 0.1;
+    LammSolverState.dTargetDcOverC = 0.4;
     bModelMonomerDimer = 1;
     bModelDiscreteSpecies = 0;
     bBufferMismatch = 1;
@@ -91,7 +92,7 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     bFitMeniscus = 0;
     fVbar = fVbar20 = 0.73f;
     dMaxDcOverC = 1.0;
-    ResetConcentrationStepLimits();
+    ResetLammSolverState();
     ResetModelCommandServices();
     bBufferMismatch = 0;
     NonidealMultipleParameters[3] = {0, 0};
@@ -107,9 +108,9 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     EXPECT_FLOAT_EQ(fVbar20, 0.71f);
     EXPECT_FLOAT_EQ(fVbarRho, 0.72f * fBufferDensity);
     EXPECT_EQ(dMaxDcOverC, 2.0);
-    EXPECT_EQ(dAdjustDtMaxIncrease, 2.0);
-    EXPECT_EQ(dConcentrationStepSmall, 0.1);
-    EXPECT_EQ(dConcentrationStepLarge, 0.4);
+    EXPECT_EQ(LammSolverState.dAdjustDtMaxIncrease, 2.0);
+    EXPECT_EQ(LammSolverState.dMinDcOverC, 0.1);
+    EXPECT_EQ(LammSolverState.dTargetDcOverC, 0.4);
     EXPECT_EQ(bModelMonomerDimer, 1);
     EXPECT_EQ(bModelDiscreteSpecies, 0);
     EXPECT_EQ(bBufferMismatch, 1);

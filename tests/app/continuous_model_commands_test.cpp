@@ -237,9 +237,9 @@ TEST_F(ContinuousModelTest, CofSLimitsFromANonContinuousModelAndFromCofM) {
 
 TEST_F(ContinuousModelTest, CofMGridSizeHoldsUntilTheNextReset) {
     nGridSize = 800;
-    nGridSizeInUse = 300;
+    LammSolverState.nGridSizeInUse = 300;
     Run(CM_CONTINUOUS_CM);
-    EXPECT_EQ(nGridSizeInUse, 500);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 500);
     EXPECT_EQ(nSavedGridSizeInUse, 300);
     EXPECT_EQ(bMovingHatAlgorithm, 1);
     EXPECT_EQ(bClaverieAlgorithm, 0);
@@ -247,7 +247,7 @@ TEST_F(ContinuousModelTest, CofMGridSizeHoldsUntilTheNextReset) {
     EXPECT_FLOAT_EQ(pfFitVector[12], 0.01002f) << "the viscosity in poise";
     EXPECT_EQ(bConstantInitialDistribution, 1);
     ResetModelFlags(pWindow.get());
-    EXPECT_EQ(nGridSizeInUse, 800);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 800);
 }
 
 TEST_F(ContinuousModelTest, CofMAfterTikhonovCofSSwitchesToMaximumEntropy) {
@@ -348,13 +348,13 @@ TEST_F(ContinuousModelTest, ElectrophoresisCofVAndZoneCofS) {
     EXPECT_FLOAT_EQ(pfFitVector[1], 1.f);
     EXPECT_FLOAT_EQ(pfFitVector[5], 20.f);
     EXPECT_FLOAT_EQ(pfFitVector[3], 5.f);
-    EXPECT_EQ(nGridSizeInUse, 200);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 200);
     EXPECT_EQ(bClaverieAlgorithm, 1);
     bTwoNumberHeader = 0;
 
     TScript::ClearTranscript();
     ASSERT_EQ(AllocSimulationArrays(), 1);
-    nGridSizeInUse = 300;
+    LammSolverState.nGridSizeInUse = 300;
     TScript::AnswerBox("ls-g(s)", "Please Note: Switching now to Tikhonov-Phillips Regularization", kIdOk);
     Run(CM_ZONE_CENTRIFUGATION_CS);
     EXPECT_EQ(bModelZoneCofS, 1);
@@ -365,7 +365,7 @@ TEST_F(ContinuousModelTest, ElectrophoresisCofVAndZoneCofS) {
     EXPECT_EQ(pnFitVectorFlags[23], 1);
     EXPECT_EQ(bFitLamellaWidth, 1);
     EXPECT_FLOAT_EQ(fGridMin, 2.f);
-    EXPECT_EQ(SimulationArraysSize(), nGridSizeInUse); // resized to the size in use
+    EXPECT_EQ(SimulationArraysSize(), LammSolverState.nGridSizeInUse); // resized to the size in use
     FreeSimulationArrays();
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

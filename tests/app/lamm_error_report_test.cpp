@@ -60,7 +60,7 @@ class LammErrorReportTest : public TScriptedTest {
     void SetUp() override {
         TScriptedTest::SetUp();
         bFitRunning = bDiscretizationWarned = 0;
-        bSolverTridiagError = bSolverDiscretizationError = 0;
+        LammSolverState.bTridagFailed = LammSolverState.bDiscretizationFailed = 0;
         gParameterDialogs = 0;
         pfnPreviousReport = SetLammErrorReportHandler(nullptr);
         InstallLammErrorReport();
@@ -103,7 +103,7 @@ TEST_F(LammErrorReportTest, MessagesByCode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         TScript::ClearTranscript();
-        bSolverTridiagError = bSolverDiscretizationError = 0;
+        LammSolverState.bTridagFailed = LammSolverState.bDiscretizationFailed = 0;
         if (c.caption) TScript::AnswerBox(c.caption, c.text, kIdOk);
         ReportLammSolverError(nullptr, c.code);
         auto boxes = TScript::Records("box");
@@ -115,8 +115,8 @@ TEST_F(LammErrorReportTest, MessagesByCode) {
             EXPECT_EQ(boxes[0].sText, c.text);
             EXPECT_EQ(boxes[0].sDetail, c.detail);
         }
-        EXPECT_EQ(bSolverTridiagError, c.tridiag);
-        EXPECT_EQ(bSolverDiscretizationError, c.discretization);
+        EXPECT_EQ(LammSolverState.bTridagFailed, c.tridiag);
+        EXPECT_EQ(LammSolverState.bDiscretizationFailed, c.discretization);
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(LammErrorReportTest, DiscretizationWarningOncePerFit) {
     for (int i = 0; i < 3; ++i)
         ReportLammSolverError(nullptr, 2);
     EXPECT_EQ(TScript::Records("box").size(), 1u);
-    EXPECT_EQ(bSolverDiscretizationError, 1);
+    EXPECT_EQ(LammSolverState.bDiscretizationFailed, 1);
 
     bFitRunning = 0;
     TScript::ClearTranscript();

@@ -5,7 +5,7 @@
 #include "app/pending/model_command_services.h"
 #include "fitting/discrete_geometry.h"
 #include "fitting/reaction_model.h"
-#include "lamm/concentration_steps.h"
+#include "lamm/solver_state.h"
 #include "fitting/fit_state.h"
 #include "params_fixture.h"
 
@@ -23,7 +23,7 @@ class TModelCommandsTest : public TParamsTest {
         ResetDiscreteGeometry();
         ResetReactionModel();
         ResetModelCommandServices();
-        ResetConcentrationStepLimits();
+        ResetLammSolverState();
         ResetLammSolverSettings();
         fVbarRho = 0.73f;
         bFitStartTime = 0;

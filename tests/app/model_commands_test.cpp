@@ -287,7 +287,7 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisSetsTheBottomAndZoneTheLamella)
     EXPECT_EQ(pnFitVectorFlags[23], 1);
     EXPECT_EQ(bMovingHatAlgorithm, 1);
     EXPECT_EQ(bClaverieAlgorithm, 0);
-    EXPECT_EQ(SimulationArraysSize(), nGridSizeInUse); // resized to the size in use
+    EXPECT_EQ(SimulationArraysSize(), LammSolverState.nGridSizeInUse); // resized to the size in use
     FreeSimulationArrays();
 }
 
@@ -298,7 +298,7 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataLoadAndFaxenRun) {
     EXPECT_EQ(bElectrophoresisLoad, 0);
     EXPECT_EQ(bTwoNumberHeader, 1);
     EXPECT_EQ(bElectrophoresisGeometry, 1);
-    EXPECT_EQ(nGridSizeInUse, 200);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 200);
     // The Faxen approximation holds for exactly one Run, the model stays.
     vPendingEngineCalls.clear();
     pWindow->CmFaxenSimulation();

@@ -60,17 +60,17 @@ TEST_F(ModelResetTest, UnchecksTheModelItemsAndIgnoresMissingOnes) {
 
 TEST_F(ModelResetTest, CofMGridSizeGivesWayToTheDefaultNotToThePreviousSize) {
     nGridSize = 800;
-    nGridSizeInUse = 200; // in use before c(M), e.g. by an electrophoresis model
+    LammSolverState.nGridSizeInUse = 200; // in use before c(M), e.g. by an electrophoresis model
     nSavedGridSizeInUse = 200;
     bCofMGridSizeActive = 1;
-    nGridSizeInUse = nCofMGridSize;
+    LammSolverState.nGridSizeInUse = nCofMGridSize;
     ResetModelFlags(pWindow.get());
-    EXPECT_EQ(nGridSizeInUse, 800);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 800);
     EXPECT_EQ(bCofMGridSizeActive, 0);
     // Without the c(M) size in force the size in use stays.
-    nGridSizeInUse = 300;
+    LammSolverState.nGridSizeInUse = 300;
     ResetModelFlags(pWindow.get());
-    EXPECT_EQ(nGridSizeInUse, 300);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 300);
 }
 
 TEST_F(ModelResetTest, TimesFromW2tAreSwitchedOffOnceWithTheirMessage) {
@@ -158,7 +158,7 @@ TEST_F(ModelResetTest, SelectingAModelResetsThenSetsItsFlagsAndCheckMark) {
     EXPECT_EQ(bAutoFEAlgorithm, 0);
     EXPECT_EQ(bMovingHatAlgorithm, 1);
     EXPECT_EQ(bFixedTimeStep, 1);
-    EXPECT_EQ(nGridSizeInUse, 200);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 200);
     AllocParameterStore(); // species 1 floated
     SeedParameterVector({{9, 0.0f}, {23, 0.2f, 1}, {35, 1.0f, 1}});
     for (int k = 1; k <= kFitVectorSlots; ++k) EXPECT_EQ(pnFitVectorFlags[k], k == 23 ? 1 : 0) << k;
@@ -170,7 +170,7 @@ TEST_F(ModelResetTest, SelectingAModelResetsThenSetsItsFlagsAndCheckMark) {
     EXPECT_FALSE(SimulationArraysExist());
     ASSERT_EQ(AllocSimulationArrays(), 1);
     EXPECT_EQ(SimulationArraysSize(), 200);
-    nGridSizeInUse = 150;
+    LammSolverState.nGridSizeInUse = 150;
     RebuildSimulationArrays(true); // zone models: resized to the size in use
     EXPECT_EQ(SimulationArraysSize(), 150);
     RebuildSimulationArrays(false);

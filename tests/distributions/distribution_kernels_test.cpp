@@ -103,7 +103,7 @@ TEST_F(KernelTest, StepFunctionBoundaryClosedForms) {
     dSolventCompressibility = 1e-9;
     fSolventDensity0 = fWaterDensity20;
     fSolventRelViscosity = 1.0f;
-    dSpeciesS = 4;
+    LammSolverState.dSolverS = 4;
     StepFunctionBoundary(1.0f, 3000, r.data(), y.data(), n);
     for (int j = 1; j <= n; j += 7)
         if (std::fabs(r[size_t(j)] - front) > 2e-4) {
@@ -180,8 +180,8 @@ TEST_F(KernelTest, KernelListAgainstSingleSolutionsAndAnIndependentSolver) {
     const double s[] = {0, 4, 4, 2.5}, D[] = {0, 6e-7, 0, 8e-7}, vbar[] = {0, 0.73, 0.73, 0.73};
     ASSERT_TRUE(AllocKernelMatrix(n, 3, 241));
     nDistributionPoints = n;
-    dSpeciesS = 4;
-    dSpeciesD = 6e-7;
+    LammSolverState.dSolverS = 4;
+    LammSolverState.dSolverD = 6e-7;
 
     float** single = matrix(1, 3, 1, 241);
     for (int workers : {1, 4}) {

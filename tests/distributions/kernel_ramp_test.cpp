@@ -63,8 +63,8 @@ TEST_F(KernelRampTest, RampedRunAgainstSingleSolutionsAndBoundaryPositions) {
     const double s[] = {0, 4, 4}, D[] = {0, 6e-7, 0}, vbar[] = {0, 0.73, 0.73};
     ASSERT_TRUE(AllocKernelMatrix(n, scans, points));
     nDistributionPoints = n;
-    dSpeciesS = 4;
-    dSpeciesD = 6e-7;
+    LammSolverState.dSolverS = 4;
+    LammSolverState.dSolverD = 6e-7;
 
     float** single = matrix(1, scans, 1, points);
     for (int workers : {1, 3}) {

@@ -48,7 +48,7 @@ class SimulationArraysTest : public ::testing::Test {
         SetLammServices(LammServices());
         bAbort = false;
         bShowSimulationProgress = 0;
-        pProgressWindow = nullptr;
+        LammSolverState.pSolverWindow = nullptr;
         bSolveAmplitudes = 0;
         bFitTINoise = bFitRINoise = 0;
     }
@@ -74,7 +74,7 @@ TEST_F(SimulationArraysTest, GridsOfTheFourSchemes) {
         bMovingHatAlgorithm = c.movingHat;
         bClaverieAlgorithm = c.claverie;
         dSGrid = c.sGrid;
-        nGridSizeInUse = c.n;
+        LammSolverState.nGridSizeInUse = c.n;
         ASSERT_EQ(AllocSimulationArrays(), 1) << c.name;
         const auto r = Grid();
         ASSERT_EQ(r.size(), c.expected.size()) << c.name;
@@ -89,12 +89,12 @@ TEST_F(SimulationArraysTest, ResizeLosesContentsAndRebuildsTheGrid) {
     EXPECT_FALSE(SimulationArraysExist());
     bClaverieAlgorithm = 1;
     bMovingHatAlgorithm = 0;
-    nGridSizeInUse = 100;
+    LammSolverState.nGridSizeInUse = 100;
     ASSERT_EQ(AllocSimulationArrays(), 1);
     pdSimProfile[5] = 3.0;
     pdRecordedProfile[7] = 2.0;
     ASSERT_EQ(ResizeSimulationArrays(120), 1);
-    EXPECT_EQ(nGridSizeInUse, 120);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 120);
     EXPECT_EQ(SimulationArraysSize(), 120);
     for (int i = 1; i <= 120; ++i) {
         EXPECT_EQ(pdSimProfile[i], 0.0);
@@ -115,16 +115,16 @@ TEST_F(SimulationArraysTest, ResizeLosesContentsAndRebuildsTheGrid) {
 TEST_F(SimulationArraysTest, OptimizedAndBottomGradedGrids) {
     bClaverieAlgorithm = 1;
     bMovingHatAlgorithm = 0;
-    nGridSizeInUse = 40;
+    LammSolverState.nGridSizeInUse = 40;
     ASSERT_EQ(AllocSimulationArrays(), 1);
     EXPECT_EQ(BuildOptimizedClaverieGrid(6.5f), 40); // below 50 points: a plain resize
     EXPECT_FALSE(SimulationGridNonuniform());
 
-    nGridSizeInUse = 400;
+    LammSolverState.nGridSizeInUse = 400;
     const double h = 1.2 / 399;
     const int n = BuildOptimizedClaverieGrid(6.6f);
     ASSERT_TRUE(SimulationArraysExist());
-    EXPECT_EQ(n, nGridSizeInUse);
+    EXPECT_EQ(n, LammSolverState.nGridSizeInUse);
     EXPECT_EQ(SimulationArraysSize(), n);
     EXPECT_LT(n, 400);
     EXPECT_GE(n, 50);
@@ -247,22 +247,23 @@ TEST_F(SimulationArraysTest, BackDiffusionShutOff) {
 // The scripted solver: steps of 1 s (landing on the record time when one is pending); the profile at time t
 // is 0.001 t + r, linear in r so that every resampling is exact.
 int RunScriptedSolver(double tStart, int maxSteps = 100000) {
-    dCurrentTime = tStart;
+    LammSolverState.dSimTime = tStart;
     iNextScan = 1;
     dNextScanTime = pScanHeaders[pnScanOrder[1]].dTime;
-    bKeepStepping = 1;
-    bRecordPending = 1;
-    dNextRecordTime = dNextScanTime;
+    LammSolverState.bSimulationRunning = 1;
+    LammSolverState.bStepLimitActive = 1;
+    LammSolverState.dStepLimitTime = dNextScanTime;
     int calls = 0;
-    while (bKeepStepping && calls < maxSteps) {
-        double next = dCurrentTime + 1.0;
-        if (bRecordPending && dNextRecordTime < next && dNextRecordTime > dCurrentTime)
-            next = dNextRecordTime;
-        dTimeStep = next - dCurrentTime;
-        dCurrentTime = next;
-        ++nSolverIterations;
+    while (LammSolverState.bSimulationRunning && calls < maxSteps) {
+        double next = LammSolverState.dSimTime + 1.0;
+        if (LammSolverState.bStepLimitActive && LammSolverState.dStepLimitTime < next &&
+            LammSolverState.dStepLimitTime > LammSolverState.dSimTime)
+            next = LammSolverState.dStepLimitTime;
+        LammSolverState.dTimeStep = next - LammSolverState.dSimTime;
+        LammSolverState.dSimTime = next;
+        ++LammSolverState.nTimeSteps;
         for (int i = 1; i <= SimulationArraysSize(); ++i)
-            pdSimProfile[i] = 0.001 * dCurrentTime + pdSimRadius[i];
+            pdSimProfile[i] = 0.001 * LammSolverState.dSimTime + pdSimRadius[i];
         RecordSimulatedScans(0.25);
         ++calls;
     }
@@ -275,9 +276,9 @@ class RecordingTest : public SimulationArraysTest {
         SimulationArraysTest::SetUp();
         bClaverieAlgorithm = 1;
         bMovingHatAlgorithm = 0;
-        nGridSizeInUse = 121;
+        LammSolverState.nGridSizeInUse = 121;
         ASSERT_EQ(AllocSimulationArrays(), 1);
-        nSolverIterations = 0;
+        LammSolverState.nTimeSteps = 0;
     }
 };
 
@@ -285,7 +286,7 @@ TEST_F(RecordingTest, EachScanIsStoredOnceWhereTheEvaluationWantsIt) {
     ScanSetFixture set({100.0, 250.5, 400.0}, 25, 6.0, 7.2, 50000, 20, 6.05, 7.15);
     // 1. into the fits: added once per scan.
     RunScriptedSolver(0.0);
-    EXPECT_EQ(bKeepStepping, 0);
+    EXPECT_EQ(LammSolverState.bSimulationRunning, 0);
     for (int i = 1; i <= 3; ++i)
         for (int k = 1; k <= 25; ++k)
             EXPECT_NEAR(ppfFit[i][k], 0.001 * pScanHeaders[i].dTime + ppfRadius[i][k], 1e-5) << i << " " << k;
@@ -324,9 +325,9 @@ TEST_F(RecordingTest, EachScanIsStoredOnceWhereTheEvaluationWantsIt) {
     // After the last scan with bSimulateToEquilibrium the solver runs on.
     bSimulateToEquilibrium = 1;
     RunScriptedSolver(0.0, 500);
-    EXPECT_EQ(bKeepStepping, 1);
+    EXPECT_EQ(LammSolverState.bSimulationRunning, 1);
     EXPECT_EQ(dNextScanTime, 1e8);
-    EXPECT_EQ(bRecordPending, 0);
+    EXPECT_EQ(LammSolverState.bStepLimitActive, 0);
     bSimulateToEquilibrium = 0;
 }
 
@@ -338,23 +339,23 @@ TEST_F(RecordingTest, FiniteScanTimeRecordsOneHundredSegments) {
     const double segment = (double(fBottom) - 6.0) / (double(2.43f) / 60.0) / 100.0;
     EXPECT_NEAR(segment, 0.2963, 1e-4);
     // First record at the scan time: the scan is in progress, the next record one segment later.
-    dCurrentTime = 100.0;
+    LammSolverState.dSimTime = 100.0;
     iNextScan = 1;
     dNextScanTime = 100.0;
-    bKeepStepping = 1;
+    LammSolverState.bSimulationRunning = 1;
     for (int i = 1; i <= SimulationArraysSize(); ++i)
-        pdSimProfile[i] = 0.001 * dCurrentTime + pdSimRadius[i];
+        pdSimProfile[i] = 0.001 * LammSolverState.dSimTime + pdSimRadius[i];
     RecordSimulatedScans(0);
     EXPECT_EQ(iNextScan, 1);
-    EXPECT_EQ(bRecordPending, 1);
-    EXPECT_NEAR(dNextRecordTime, 100.0 + 2 * segment, 1e-9);
+    EXPECT_EQ(LammSolverState.bStepLimitActive, 1);
+    EXPECT_NEAR(LammSolverState.dStepLimitTime, 100.0 + 2 * segment, 1e-9);
     EXPECT_NEAR(100 * segment, 29.63,
                 0.005); // one scan takes 29.63 s // time + elapsed part (one segment) + one segment
 
     // The whole run: scan 1 ends 100 segments after its time; every radius is recorded at the time the
     // scanner passed it.
     const int calls = RunScriptedSolver(0.0);
-    EXPECT_EQ(bKeepStepping, 0);
+    EXPECT_EQ(LammSolverState.bSimulationRunning, 0);
     EXPECT_GT(calls, 300);
     for (int i = 1; i <= 2; ++i) {
         const double t0 = pScanHeaders[i].dTime;
@@ -377,7 +378,7 @@ TEST_F(RecordingTest, KeyPressStopsAfterStoringTheScanAndReadoutsAreDrawn) {
     ScanSetFixture set({10.0, 20.0, 30.0, 40.0}, 25);
     SetKeyPollHook(&PressKeyOnThirdPoll);
     RunScriptedSolver(0.0);
-    EXPECT_EQ(bKeepStepping, 0);
+    EXPECT_EQ(LammSolverState.bSimulationRunning, 0);
     EXPECT_TRUE(bAbort);
     EXPECT_NEAR(ppfFit[3][5], 0.001 * 30 + ppfRadius[3][5], 1e-5); // stored although the key was pressed
     EXPECT_EQ(ppfFit[4][5], 0.0f);
@@ -395,11 +396,12 @@ TEST_F(RecordingTest, KeyPressStopsAfterStoringTheScanAndReadoutsAreDrawn) {
     };
     SetLammServices(services);
     bShowSimulationProgress = 1;
-    pProgressWindow = reinterpret_cast<TXLAWindow*>(&services); // any window: only handed to the hook
-    dCurrentTime = 5;
+    LammSolverState.pSolverWindow =
+        reinterpret_cast<TXLAWindow*>(&services); // any window: only handed to the hook
+    LammSolverState.dSimTime = 5;
     dNextScanTime = 10;
-    dTimeStep = 0.5;
-    nSolverIterations = 7;
+    LammSolverState.dTimeStep = 0.5;
+    LammSolverState.nTimeSteps = 7;
     RecordSimulatedScans(0.125);
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], "#it = 7   ");
@@ -409,7 +411,7 @@ TEST_F(RecordingTest, KeyPressStopsAfterStoringTheScanAndReadoutsAreDrawn) {
     const std::pair<int, int> expected[] = {{10, 90}, {10, 70}, {10, 110}, {10, 130}};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(positions[size_t(i)], expected[i]);
-    pProgressWindow = nullptr;
+    LammSolverState.pSolverWindow = nullptr;
     RecordSimulatedScans(0.125);
     EXPECT_EQ(texts.size(), 4u); // no window: no read-outs
 }

@@ -18,13 +18,13 @@ class LammErrorFlagsTest : public ::testing::Test {
     void SetUp() override {
         gReported.clear();
         bFitRunning = bDiscretizationWarned = 0;
-        bSolverTridiagError = bSolverDiscretizationError = 0;
+        LammSolverState.bTridagFailed = LammSolverState.bDiscretizationFailed = 0;
         pfnPrevious = SetLammErrorReportHandler(&RecordReport);
     }
     void TearDown() override {
         SetLammErrorReportHandler(pfnPrevious);
         bFitRunning = bDiscretizationWarned = 0;
-        bSolverTridiagError = bSolverDiscretizationError = 0;
+        LammSolverState.bTridagFailed = LammSolverState.bDiscretizationFailed = 0;
     }
     LammErrorReportHandler pfnPrevious = nullptr;
 };
@@ -43,11 +43,11 @@ TEST_F(LammErrorFlagsTest, CodesSetTheFlagsAndReachTheReport) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         gReported.clear();
-        bSolverTridiagError = bSolverDiscretizationError = 0;
+        LammSolverState.bTridagFailed = LammSolverState.bDiscretizationFailed = 0;
         ReportLammSolverError(nullptr, c.code);
         EXPECT_EQ(gReported, c.reported ? std::vector<int>{c.code} : std::vector<int>{});
-        EXPECT_EQ(bSolverTridiagError, c.tridiag);
-        EXPECT_EQ(bSolverDiscretizationError, c.discretization);
+        EXPECT_EQ(LammSolverState.bTridagFailed, c.tridiag);
+        EXPECT_EQ(LammSolverState.bDiscretizationFailed, c.discretization);
     }
 }
 
@@ -72,6 +72,6 @@ TEST_F(LammErrorFlagsTest, WithoutAReportOnlyTheFlagsChange) {
     ReportLammSolverError(nullptr, 3);
     ReportLammSolverError(nullptr, 2);
     EXPECT_TRUE(gReported.empty());
-    EXPECT_EQ(bSolverTridiagError, 1);
-    EXPECT_EQ(bSolverDiscretizationError, 1);
+    EXPECT_EQ(LammSolverState.bTridagFailed, 1);
+    EXPECT_EQ(LammSolverState.bDiscretizationFailed, 1);
 }
