@@ -14,7 +14,7 @@
 #include "distributions/distribution_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
-#include "lamm/concentration_steps.h"
+#include "lamm/solver_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -162,7 +162,7 @@ void WriteRunLines(std::FILE* f, const std::string& xpPath, const std::string& p
     std::fprintf(f, "%f (CompressLimit)\n", 40000.0);
     std::fprintf(f, "%f (threshold s for switching algorithms)\n", double(fSNormAutoChange));
     std::fprintf(f, "%f (nGridSize)\n", double(nGridSize));
-    std::fprintf(f, "%f (adjust dt with max relative increase)\n", dAdjustDtMaxIncrease);
+    std::fprintf(f, "%f (adjust dt with max relative increase)\n", LammSolverState.dAdjustDtMaxIncrease);
     std::fprintf(f, "%f (SRMAXSED)\n%f (SRMAXREACT)\n", 0.1, 0.1);
     std::fputs("1 (SRLIMITRANGE)\n0 (SRTESTING)\n", f);
     std::fprintf(f, "%d (SRCORRLEVEL)\n", 2);

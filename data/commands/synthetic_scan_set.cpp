@@ -188,13 +188,12 @@ bool SimulateFromDistributionFile(TXLAWindow* pWindow) {
         MessageBox(nullptr, "is synthetic distribution normalized?", "ATTENTION", TBoxButtons::YesNo) != kIdNo;
     const bool bRead = LoadDistributionFromFile(szDistribDatPath.c_str());
     if (bRead) {
-        if (ppfGridSignal || pfGridMeanPerPoint) FreeRadialGrid(nScans);
-        pfGridRadius = ppfRadius[pnScanOrder[1]];
-        nGridPoints = pnScanPoints[pnScanOrder[1]];
+        // Without the absorbance switch the common grid is the radii of the first scan in time order, as
+        // the run needs it (with its fit window and noise arrays).
         bAbsorbanceData = 0;
+        BuildRadialGrid();
         RunContiSed(pWindow);
-        pfGridRadius = nullptr;
-        nGridPoints = 0;
+        FreeRadialGrid(nScans);
         bAbsorbanceData = 1;
     }
     bSimulateFromDistribution = 0;

@@ -44,6 +44,7 @@ class BrimletExportTest : public TLoadedScansTest {
         fVbar = fVbarRho = fVbar20 = 0.73f;
         fMeniscus = 5.9f;
         fBottom = 7.2f;
+        PackParameterVector();
         WriteText("brimlet", "#!/bin/sh\n"); // the sibling program's stand-in
         vPendingEngineCalls.clear();
     }
