@@ -163,8 +163,8 @@ TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
     TScript::AnswerDialog(306, {{407, "4"}}, kIdOk);
     TScript::AnswerSaveFile(path);
     TScript::AnswerInput("2");
-    TScript::AnswerInput("0.001");
-    TScript::AnswerInput("0.002");
+    TScript::AnswerInput("0.01");
+    TScript::AnswerInput("0.02");
     TScript::AnswerInput("2");
     TScript::AnswerInput("50000");
     TScript::AnswerInput("40000");
@@ -188,14 +188,14 @@ TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
     };
     std::string header;
     // The first combination: the first scan 260 s after the ramp of 250 s (allowance 50000/200 + 10 s),
-    // 41 scans for species 1 (4 S) from 6.2 cm to 7.1 cm, points every 0.001 cm.
-    EXPECT_NEAR(scanFile(1, header), 1001, 1);
+    // 41 scans for species 1 (4 S) from 6.2 cm to 7.1 cm, points every 0.01 cm.
+    EXPECT_NEAR(scanFile(1, header), 101, 1);
     EXPECT_EQ(header.rfind("R 1 20.0 50000 510 ", 0), 0u) << header;
     EXPECT_TRUE(fs::exists(PathOf("series/1/00041.ra0")));
     EXPECT_FALSE(fs::exists(PathOf("series/1/00042.ra0")));
-    // Radial increment outermost, trace concentration innermost: set 17 has points every 0.002 cm at 50000 rpm,
+    // Radial increment outermost, trace concentration innermost: set 17 has points every 0.02 cm at 50000 rpm,
     // set 9 is the first at 40000 rpm.
-    EXPECT_NEAR(scanFile(17, header), 501, 1);
+    EXPECT_NEAR(scanFile(17, header), 51, 1);
     EXPECT_EQ(header.rfind("R 1 20.0 50000 ", 0), 0u) << header;
     scanFile(9, header);
     EXPECT_EQ(header.rfind("R 1 20.0 40000 ", 0), 0u) << header;
@@ -208,9 +208,9 @@ TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
     }
     std::ifstream info(PathOf("series/2/info_2.txt"));
     std::string text((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "5.000000 (percent ctrace)\n0.001000 (dr)\n50000.000000 (omega)\n0.010000 "
+    EXPECT_EQ(text, "5.000000 (percent ctrace)\n0.010000 (dr)\n50000.000000 (omega)\n0.010000 "
                     "(noise)\n6.200000 (meniscus)\n");
-    for (const char* marker : {"tracepercent=5.000.info", "dr=0.0010_cm.info", "omega=50000_rpm.info",
+    for (const char* marker : {"tracepercent=5.000.info", "dr=0.0100_cm.info", "omega=50000_rpm.info",
                                "noise=0.010.info", "meniscus=6.200.info"})
         EXPECT_TRUE(fs::exists(PathOf(std::string("series/2/") + marker))) << marker;
     EXPECT_EQ(bGenerateSeriesRunning, 0);
