@@ -90,6 +90,8 @@
     TOLVEX_COMMAND(CM_UPDATE, CmUpdate)                                           \
     /* equilibrium scans */                                                       \
     TOLVEX_COMMAND(CM_SORT_EQ_DATA_TO_DISK, CmSortEqDataToDisk)                   \
+    /* export to the sibling fitting program */                                   \
+    TOLVEX_COMMAND(CM_EXPORT_TO_BRIMLET, CmExportToBrimlet)                       \
     /* model commands: discrete species, geometries, self-association, nonideal, interacting */ \
     TOLVEX_COMMAND(CM_DISCRETE_SPECIES, CmDiscreteSpecies)                        \
     TOLVEX_COMMAND(CM_LINEAR_LAMM_EQUATION, CmLinearLammEquation)                 \

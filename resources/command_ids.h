@@ -56,6 +56,7 @@ constexpr int CM_COPY_MAVG_DATA = 920;
 constexpr int CM_EQUILIBRIUM_COPY_ANCHOR = 896;  // the equilibrium copy items go before this item
 constexpr int CM_ITEM_236 = 236;  // enabled after every load with CM_ADD_MORE_FILES
 constexpr int CM_SORT_EQ_DATA_TO_DISK = 579;
+constexpr int CM_EXPORT_TO_BRIMLET = 577;
 
 // Preference commands of the analysis menus, and the Lamm-solution settings.
 constexpr int CM_TOGGLE_AUTOCORRELATION = 898;

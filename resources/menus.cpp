@@ -62,6 +62,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
         MenuSeparator(),
         MenuItem("Restore Time and w^2t Entries", CM_RESTORE_TIME_AND_W2T),
         MenuItem("Sort Eq Data to Disk", CM_SORT_EQ_DATA_TO_DISK),
+        MenuItem("Export Data to BRIMLET", CM_EXPORT_TO_BRIMLET),
         MenuSeparator(),
         MenuPopup("Raw Data Tools"),
             MenuItem("Average Scans", CM_AVERAGE_SCANS),
