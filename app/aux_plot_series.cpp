@@ -22,6 +22,11 @@ std::vector<std::unique_ptr<TAuxSeries>>& Series() {
     return series;
 }
 
+std::vector<std::unique_ptr<std::vector<float>>>& Arrays() {
+    static std::vector<std::unique_ptr<std::vector<float>>> arrays;
+    return arrays;
+}
+
 } // namespace
 
 CCurve* NewAuxPlotCurve(const std::vector<float>& x, const std::vector<float>& y) {
@@ -39,6 +44,11 @@ CCurve* NewAuxPlotCurve(const std::vector<float>& x, const std::vector<float>& y
     return curve;
 }
 
+float* KeepAuxPlotArray(const std::vector<float>& a) {
+    Arrays().push_back(std::make_unique<std::vector<float>>(a.empty() ? std::vector<float>(1, 0.f) : a));
+    return Arrays().back()->data();
+}
+
 CWINPlot* NewAuxPlot() {
     FreePlotArrays(nullptr);
     ReleaseAuxPlotSeries();
@@ -49,4 +59,5 @@ CWINPlot* NewAuxPlot() {
 
 void ReleaseAuxPlotSeries() {
     Series().clear();
+    Arrays().clear();
 }

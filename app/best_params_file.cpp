@@ -260,6 +260,16 @@ bool GridValueAccepted(double d) { return d >= kGridMin && d <= kGridMax; }
 void ApplyContinuousModelCode(TXLAWindow* pWindow, int nCode)
 {
     if (nCode < 1) return;
+    // The model command sets up the grid limits of its own; the file's limits (species 1) are kept.
+    const float fFileMin = pfMorD[1], fFileMax = pfS[1];
+    struct KeepLimits {
+        float fMin, fMax;
+        ~KeepLimits()
+        {
+            pfMorD[1] = pfFitVector[1] = fGridMin = fMin;
+            pfS[1] = pfFitVector[5] = fGridMax = fMax;
+        }
+    } keep{fFileMin, fFileMax};
     ResetModelFlags(pWindow);
     switch (nCode) {
     case 1:

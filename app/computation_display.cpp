@@ -6,12 +6,20 @@
 
 #include <algorithm>
 
+#include "app/display_plots.h"
+#include "app/diagnostics.h"
 #include "app/display_state.h"
+#include "app/distribution_display.h"
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
+#include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
+#include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/equilibrium_kernel.h"
+#include "distributions/linear_amplitudes.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
@@ -82,13 +90,22 @@ void InstallComputationDisplay()
     SetLammServices(lamm);
     SetLammLogFolder(szProgramFolder + "temp");
     InstallLammErrorReport();
+    InstallIdealEquilibriumKernel(); // until the equilibrium analysis installs its own
+    AllocLinearSolveArrays();
+    pfnComputeMeanScanProfile = &ComputeMeanScanProfile; // the grid means after the data were edited
+    DiscreteEvaluationServices.pfnRepaint = &Repaint;
+    DiscreteEvaluationServices.pfnDiagnostics = &WriteDebugInfo;
+    DiscreteEvaluationServices.pfnBufferAmplitude = [] { return BufferMismatchModel.dBufferSignal; };
+    pfnStoreBufferAmplitude = [](double amplitude) { BufferMismatchModel.dBufferSignal = amplitude; };
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;
     SetFitInfoServices(fitInfo);
+    pfnRenderDataPlot = &RenderDataPlot; // a new radial grid or a noise refresh renders the data plot
 
     SetOptimizationTextHook(&DrawOptimizationText);
     SetOptimizationPlotHook(&DrawOptimizationPlot);
 
     pfnDeleteNonidealWork = &DeleteContiNonidSim; // every load deletes the nonideal c(s) table
+    InstallDistributionDisplay();
 }

@@ -81,9 +81,17 @@ void SetGridResolution(float fResolution) {
 
 void SetupContinuousDistributionPlot() {
     const char bHeld = bContinuousModel;
+    // Without a plot the set-up only puts its default range into the limits; the c(s) commands convert or
+    // keep the limits the user had, so those stay.
+    const bool bPlot = pDistributionPlot != nullptr;
+    const float fMin = fGridMin, fMax = fGridMax;
     bContinuousModel = 1;
     SetupDistributionPlot();
     bContinuousModel = bHeld;
+    if (!bPlot) {
+        fGridMin = fMin;
+        fGridMax = fMax;
+    }
 }
 
 void SwitchToTikhonovRegularization(TXLAWindow* pWindow, bool bNotice) {

@@ -12,3 +12,18 @@ uint8_t bAuxPlotFixedRange = 0;
 uint8_t bShowSpeedProfileOverlay = 0;
 
 CWINPlot* pAuxPlot = nullptr;
+
+uint8_t bShowData = 1;
+uint8_t bShowResiduals = 1;
+uint8_t bShowResidualsBitmap = 1;
+uint8_t bShowResidualsHistogram = 0;
+float fBitmapFullScale = 0.05f;
+uint8_t bBitmapBlackWhite = 1;
+uint8_t bBitmapHighlightExtremes = 1;
+uint8_t bBitmapContinuousShading = 1;
+uint8_t bDataMarksAsLines = 0;
+uint8_t bOption210 = 1;
+uint8_t bRangeSetByUser = 0;
+uint8_t bDistributionShownAsMass = 0;
+
+CScreenButton* pRemoveNoiseButton = nullptr;

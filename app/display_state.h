@@ -20,3 +20,21 @@ extern uint8_t bShowSpeedProfileOverlay; // the rotor-speed profile is drawn ove
 // The auxiliary plot of the analysis modes (calculators, logs, estimates); owned through this pointer and
 // released by FreePlotArrays.
 extern CWINPlot* pAuxPlot;
+
+// ---- what the analysis screen shows of the data and the fit (the Display menu's switches) ----
+extern uint8_t bShowData;                // the data panel (item 232) (1)
+extern uint8_t bShowResiduals;           // the residuals panel (item 209) (1)
+extern uint8_t bShowResidualsBitmap;     // the residuals bitmap above the residuals (item 504) (1)
+extern uint8_t bShowResidualsHistogram;  // the residuals histogram panel (item 943); cleared at window set-up
+extern float fBitmapFullScale;           // residual of full brightness in the bitmap; 0: autoscale (0.05)
+extern uint8_t bBitmapBlackWhite;        // grey-scale bitmap (item 505), else red and blue (1)
+extern uint8_t bBitmapHighlightExtremes; // grey scale: residuals beyond full scale red/magenta (1)
+extern uint8_t bBitmapContinuousShading; // continuous shading (item 506), else three levels (1)
+extern uint8_t bDataMarksAsLines;        // the scans of the data plot are drawn as lines (0)
+extern uint8_t bOption210;               // the pointer over a plot names the nearest scan's file (1)
+extern uint8_t bRangeSetByUser;          // the data plot's range was typed in (Set Range) (0)
+extern uint8_t bDistributionShownAsMass; // the distribution plot shows its molar-mass transform (0)
+
+// The on-screen button "remove TI and RI" beside the data plot (null when not shown; owned by the display).
+class CScreenButton;
+extern CScreenButton* pRemoveNoiseButton;

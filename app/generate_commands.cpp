@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "app/help.h"
-#include "app/pending/params_services.h"
 #include "app/txla_window.h"
+#include "data/commands/synthetic_scan_set.h"
+#include "data/commands/xp_file.h"
 #include "data/scan_set.h"
 #include "fitting/fit_limits.h"
 #include "fitting/model_flags.h"
@@ -225,7 +226,7 @@ void TXLAWindow::CmGenerateSeries() {
                                                  fInterval, fAllowance, nScansNow, folder + fileName);
                         const float fDensityBefore = fBufferDensity;
                         fBufferDensity = kWaterDensity20;
-                        WriteXpFile(this, folder + "xp" + std::to_string(nOffset + nCounter) + ".xp");
+                        WriteXpFile(this, (folder + "xp" + std::to_string(nOffset + nCounter) + ".xp").c_str());
                         fBufferDensity = fDensityBefore;
                         ShowArrowCursor();
                         bComputing = 0;

@@ -69,7 +69,7 @@ bool RefuseWithoutEquilibriumData(TXLAWindow* pWindow) {
 }
 
 void LeaveDistribution(TXLAWindow* pWindow) {
-    if (bModelContinuous || bVanHoldeWeischet) ResetDistributionData(pWindow);
+    if (bModelContinuous || bVanHoldeWeischet) ResetDistributionData();
 }
 
 bool ModelAlreadySelected(std::initializer_list<const char*> flags) {

@@ -2,15 +2,19 @@
 // disclaimer and guards of the analysis body, and the window services around painting.
 #include "app/paint.h"
 
+#include <memory>
 #include <string>
 
+#include "app/aux_plot_series.h"
 #include "app/display_state.h"
-#include "app/pending/calculator_services.h"
 #include "app/printing.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
+#include "data/scan_set.h"
+#include "distributions/distribution_plot.h"
 #include "numerics/serial_fit_state.h"
 #include "planning/kiva_result_plot.h"
+#include "planning/rotor_speed_profile.h"
 #include "platform/dc.h"
 #include "platform/services.h"
 #include "plot/winplot.h"
@@ -83,6 +87,28 @@ void WriteResultNote(TXLAWindow* pWindow, TDC& dc, int x, int y) {
     if (pWindow->bShowResultNote && !pWindow->szResultNote.empty()) dc.TextOut(x, y, pWindow->szResultNote);
 }
 
+// Plays an overlay picture once; nothing when there was nothing to draw.
+void PlayOverlay(TDC& dc, const std::unique_ptr<TPicture>& overlay) {
+    if (overlay) overlay->PlayInto(dc, kLogicalSpace);
+}
+
+// The auxiliary screen: the plot, the step curve of the loaded speed profile over it, and the planning
+// inset, each autoscaled unless the plot keeps its own range.
+void PaintAuxScreen(TDC& dc) {
+    if (!bAuxPlotFixedRange) pAuxPlot->Autoscale();
+    pAuxPlot->Render();
+    PlayPlot(dc, pAuxPlot);
+    if (bShowSpeedProfileOverlay && pRotorSpeedProfile && pRotorSpeedProfile->TimeCoursePoints() > 0)
+        PlayOverlay(dc, pAuxPlot->RenderOverlay(pRotorSpeedProfile->TimeCourseTimes(),
+                                                pRotorSpeedProfile->TimeCourseRpm(),
+                                                int(pRotorSpeedProfile->TimeCoursePoints()), 0, -1, 1));
+    if (pKivaRadialPlot) {
+        pKivaRadialPlot->Autoscale();
+        pKivaRadialPlot->Render();
+        PlayPlot(dc, pKivaRadialPlot);
+    }
+}
+
 void WriteDisclaimer(TDC& dc) {
     // Height 12, semi-bold, roman family, grey.
     const TFont oldFont = dc.SelectFont(TFont(12, 0, 600, TFontFamily::Roman));
@@ -122,7 +148,9 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         bShowDisclaimerText = 0;
     }
     if (pWindow->bRunning || pWindow->bFitting || pWindow->bInModalDialog || bLoadingData) return;
-    if (!pAuxPlot && !pKivaApproachPlot) return;
+    // The distribution panel as last rendered (the data and residual panels come with the display).
+    if (pDistributionPlot && !bPrinting) PlayPlot(dc, pDistributionPlot);
+    if (!pDataPlot && !pResidualsPlot && !pAuxPlot && !pKivaApproachPlot) return;
     if (bPrinting) return;
 
     // A partial repaint becomes one full repaint on a cleared background.
@@ -145,10 +173,7 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         }
         bKivaPlotShown = 1;
     } else if (pAuxPlot) {
-        if (!bAuxPlotFixedRange) pAuxPlot->Autoscale();
-        pAuxPlot->Render();
-        PlayPlot(dc, pAuxPlot);
-        PaintAuxPlanningInset(dc);
+        PaintAuxScreen(dc);
         WriteResultNote(pWindow, dc, 600, 100);
         FreePlotArrays(pWindow); // shown once, gone at the next paint
         bAuxPlotShown = 1;
@@ -191,6 +216,7 @@ void FreePlotArrays(TXLAWindow*) {
     bShowSpeedProfileOverlay = 0;
     delete pAuxPlot;
     pAuxPlot = nullptr;
+    ReleaseAuxPlotSeries(); // after the plot that borrowed them
     bAuxPlotFixedRange = 0;
     FreeKivaRadialPlot();
 }

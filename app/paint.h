@@ -13,7 +13,8 @@ void Repaint(TXLAWindow* pWindow);
 // Forgets the planning tool's ad-hoc plot (pKivaAdHocPlot, pKivaApproachPlot) without deleting it (its owner
 // frees it) and clears bKeepAdHocPlots.
 void DetachAdHocPlots(TXLAWindow* pWindow);
-// Releases the auxiliary plot and the planning tool's inset with all their data.
+// Releases the auxiliary plot with its curves and arrays (aux_plot_series.h) and the planning tool's inset
+// with all their data; clears the speed-profile overlay.
 void FreePlotArrays(TXLAWindow* pWindow);
 
 // The two bodies of TXLAWindow::Paint, each after the mapping is set: the planning tool's result plot and

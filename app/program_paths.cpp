@@ -18,7 +18,7 @@ void SetProgramFolder(const std::string& programFolder)
 void SetupProgramPaths()
 {
     // The sibling program is only reported missing when it is started.
-    szBrimletExePath = szProgramFolder + "brimlet.exe";
+    szBrimletExePath = szProgramFolder + "brimlet";
     (void)FileExists(szBrimletExePath);
 
     szTempFolder = szProgramFolder + "temp";

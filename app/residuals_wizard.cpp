@@ -147,15 +147,19 @@ void CheckDistributionEnds(TXLAWindow* pWindow) {
     const float* pfGrid = nullptr;
     const float* pfValues = nullptr;
     if (!DistributionEndsApply() || !CurrentDistribution(n, pfGrid, pfValues) || n <= 2) return;
-    float afFirst[7] = {0}, afSecond[7] = {0};
+    // Signal in the range, mean, and the signal of the whole distribution.
+    float afFirst[3] = {0}, afSecond[3] = {0};
     if (pfValues[2] < pfValues[1]) {
-        IntegrateDistribution(pfGrid[1], pfGrid[2], afFirst);
-        if (0.01f * afFirst[3] < afFirst[1]) ShowHint(pWindow, kDistributionMinHint);
+        IntegrateDistribution(pfGrid[1], pfGrid[2], &afFirst[0], &afFirst[1], &afFirst[2], nullptr, nullptr,
+                              nullptr);
+        if (0.01f * afFirst[2] < afFirst[0]) ShowHint(pWindow, kDistributionMinHint);
     }
     if (pfValues[n] > pfValues[n - 1]) {
-        IntegrateDistribution(pfGrid[n - 1], pfGrid[n], afFirst);
-        IntegrateDistribution(pfGrid[2], pfGrid[n], afSecond);
-        if (0.01f * afSecond[1] < afFirst[1]) ShowHint(pWindow, kDistributionMaxHint);
+        IntegrateDistribution(pfGrid[n - 1], pfGrid[n], &afFirst[0], &afFirst[1], &afFirst[2], nullptr, nullptr,
+                              nullptr);
+        IntegrateDistribution(pfGrid[2], pfGrid[n], &afSecond[0], &afSecond[1], &afSecond[2], nullptr, nullptr,
+                              nullptr);
+        if (0.01f * afSecond[0] < afFirst[0]) ShowHint(pWindow, kDistributionMaxHint);
     }
 }
 

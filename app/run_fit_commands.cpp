@@ -145,7 +145,7 @@ void TXLAWindow::CmGsToDirectBoundary() {
     DirectBoundaryFromDistribution(this, ppfMatrix, kColumns, nLines);
     free_matrix(ppfMatrix, 1, kColumns, 1, nLines);
     bFitAvailable = 1;
-    ChooseDataRange(this);
+    CmDataRange();
     WriteFitInfo(this);
 }
 

@@ -8,6 +8,7 @@
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "distributions/dls_targets.h"
+#include "data/zoom_history.h"
 #include "fitting/parameter_store.h"
 #include "numerics/services/services.h"
 

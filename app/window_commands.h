@@ -24,6 +24,38 @@
     TOLVEX_COMMAND(CM_WEXAL_SIMULATED_SCANS, CmWexalSimulatedScans)               \
     /* display and copy */                                                        \
     TOLVEX_COMMAND(CM_COPY_SCREENSHOT, CmCopyScreenshot)                          \
+    TOLVEX_COMMAND(CM_COPY_FIT_PARAMETERS, CmCopyFitParameters)                   \
+    TOLVEX_COMMAND(CM_COPY_DATA_PLOT, CmCopyDataPlot)                             \
+    TOLVEX_COMMAND(CM_COPY_RESIDUALS_PLOT, CmCopyResidualsPlot)                   \
+    TOLVEX_COMMAND(CM_COPY_RESIDUALS_HISTOGRAM, CmCopyResidualsHistogram)         \
+    TOLVEX_COMMAND(CM_COPY_DISTRIBUTION_PLOT, CmCopyDistributionPlot)             \
+    TOLVEX_COMMAND(CM_COPY_DATA_TABLE, CmCopyDataTable)                           \
+    TOLVEX_COMMAND(CM_COPY_FIT_DATA_TABLE, CmCopyFitDataTable)                    \
+    TOLVEX_COMMAND(CM_COPY_RESIDUALS_TABLE, CmCopyResidualsTable)                 \
+    TOLVEX_COMMAND(CM_COPY_RI_NOISE_TABLE, CmCopyRINoiseTable)                    \
+    TOLVEX_COMMAND(CM_COPY_TI_NOISE_TABLE, CmCopyTINoiseTable)                    \
+    TOLVEX_COMMAND(CM_COPY_DISTRIBUTION, CmCopyDistribution)                      \
+    TOLVEX_COMMAND(CM_COPY_PRIOR_KNOWLEDGE_TABLE, CmCopyPriorKnowledgeTable)      \
+    TOLVEX_COMMAND(CM_SET_RANGE, CmSetRange)                                      \
+    TOLVEX_COMMAND(CM_FULL_RANGE, CmFullRange)                                    \
+    TOLVEX_COMMAND(CM_SHOW_RESIDUALS, CmShowResiduals)                            \
+    TOLVEX_COMMAND(CM_SHOW_DATA, CmShowData)                                      \
+    TOLVEX_COMMAND(CM_DATA_MARK_SIZE, CmDataMarkSize)                             \
+    TOLVEX_COMMAND(CM_TOGGLE_MOUSE_MOVE_DISPLAY, CmToggleMouseMoveDisplay)        \
+    TOLVEX_COMMAND(CM_SHOW_RESIDUALS_BITMAP, CmShowResidualsBitmap)               \
+    TOLVEX_COMMAND(CM_BITMAP_BLACK_WHITE, CmBitmapBlackWhite)                     \
+    TOLVEX_COMMAND(CM_BITMAP_CONTINUOUS_SHADING, CmBitmapContinuousShading)       \
+    TOLVEX_COMMAND(CM_COPY_RESIDUALS_BITMAP, CmCopyResidualsBitmap)               \
+    TOLVEX_COMMAND(CM_SHOW_RESIDUALS_HISTOGRAM, CmShowResidualsHistogram)         \
+    TOLVEX_COMMAND(CM_SHOW_TEMPERATURE_PLOT, CmShowTemperaturePlot)               \
+    TOLVEX_COMMAND(CM_SHOW_ROTOR_SPEED_PLOT, CmShowRotorSpeedPlot)                \
+    TOLVEX_COMMAND(CM_DATA_RANGE, CmDataRange)                                    \
+    TOLVEX_COMMAND(CM_SHOW_LAST_FIT_INFO, CmShowLastFitInfo)                      \
+    TOLVEX_COMMAND(CM_SUBTRACT_TI_NOISE, CmSubtractTINoise)                       \
+    TOLVEX_COMMAND(CM_SUBTRACT_RI_NOISE, CmSubtractRINoise)                       \
+    TOLVEX_COMMAND(CM_SUBTRACT_ALL_NOISE, CmSubtractAllNoise)                     \
+    TOLVEX_COMMAND(CM_RESTORE_TI_NOISE, CmRestoreTINoise)                         \
+    TOLVEX_COMMAND(CM_SUBTRACT_BUFFER_ESTIMATE, CmSubtractBufferEstimate)         \
     /* fitting options */                                                         \
     TOLVEX_COMMAND(CM_SIMPLEX_ALGORITHM, CmSimplexAlgorithm)                      \
     TOLVEX_COMMAND(CM_SIMULATED_ANNEALING, CmSimulatedAnnealing)                  \
@@ -58,6 +90,8 @@
     TOLVEX_COMMAND(CM_UPDATE, CmUpdate)                                           \
     /* equilibrium scans */                                                       \
     TOLVEX_COMMAND(CM_SORT_EQ_DATA_TO_DISK, CmSortEqDataToDisk)                   \
+    /* export to the sibling fitting program */                                   \
+    TOLVEX_COMMAND(CM_EXPORT_TO_BRIMLET, CmExportToBrimlet)                       \
     /* model commands: discrete species, geometries, self-association, nonideal, interacting */ \
     TOLVEX_COMMAND(CM_DISCRETE_SPECIES, CmDiscreteSpecies)                        \
     TOLVEX_COMMAND(CM_LINEAR_LAMM_EQUATION, CmLinearLammEquation)                 \

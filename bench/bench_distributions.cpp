@@ -3,23 +3,36 @@
 // fit), one Tikhonov-Phillips regularization of a c(s)-like problem at n = 100 and 200, and of a c(s,f/f0)
 // problem on a 10 x 100 grid (n = 1000). The counters report the NNLS calls of one regularization and the
 // unknowns left positive. Also the Lamm kernels of a c(s) grid of 100 points (50 scans x 500 radii, 3 h at
-// 50 000 rpm, default Lamm settings) with 1, 2 and 4 solver workers.
+// 50 000 rpm, default Lamm settings) with 1, 2 and 4 solver workers, and the whole c(s) Run on that scan set
+// with 100 and 200 grid points (2 workers, plain noise model), split into kernels, normal equations and
+// regularization, with the quiet evaluation that every continuous fit repeats.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "data/cell_limits.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_grid.h"
 #include "distributions/distribution_kernels.h"
+#include "distributions/distribution_plot.h"
+#include "distributions/distribution_run.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/lamm_error_report.h"
 #include "distributions/distribution_state.h"
 #include "distributions/nnls.h"
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "lamm/solver_state.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/hydro/hydro.h"
@@ -278,5 +291,184 @@ void BM_KernelList(benchmark::State& state) {
     nLammThreads = 1;
 }
 BENCHMARK(BM_KernelList)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scan set of the Run benchmarks: 50 scans every 216 s up to 3 h at 50 000 rpm, 500 radii 6.0 .. 7.2 cm
+// (the common grid), fit limits 6.05 .. 7.10, data of 2 S and 6 S boundaries; c(s) settings in the store.
+struct RunScans {
+    static constexpr int scans = 50, radii = 500;
+    RunScans(int gridPoints) {
+        ResetLammSolverSettings();
+        ResetModelFlagState();
+        ResetModelSettings();
+        AllocParameterStore();
+        bModelDiscreteSpecies = 0;
+        bModelContinuous = 1;
+        bModelCofS = 1;
+        bRampRotorSpeed = 0;
+        bTimesFromW2t = 1;
+        bAbsorbanceData = 1;
+        fVbar = 0.73f;
+        fBufferDensity = 1.0f;
+        fBufferViscosity = 1.0f;
+        fTemperatureK = 293.15f;
+        nScans = scans;
+        nGridPoints = radii;
+        pScanHeaders = new ScanHeader[scans + 1]();
+        pnScanOrder = ivector(1, scans);
+        pnScanPoints = ivector(1, scans);
+        pfGridRadius = vector(1, radii);
+        ppfRadius = new float*[scans + 1]();
+        ppfSignal = new float*[scans + 1]();
+        ppfFit = new float*[scans + 1]();
+        ppfModelWork = new float*[scans + 1]();
+        ppfGridSignal = new float*[scans + 1]();
+        for (int k = 1; k <= radii; ++k)
+            pfGridRadius[k] = float(6.0 + 1.2 * (k - 1) / (radii - 1));
+        const double w2 = std::pow(50000 * M_PI / 30, 2);
+        for (int i = 1; i <= scans; ++i) {
+            pnScanOrder[i] = i;
+            pnScanPoints[i] = radii;
+            ScanHeader& h = pScanHeaders[i];
+            h.dTime = 216.0 * i;
+            h.fRotorSpeed = 50000;
+            h.fTemperature = 20;
+            h.nPoints = radii;
+            h.cType = 'R';
+            h.dAccelerationRate = 1e6;
+            h.dOmega2t = w2 * h.dTime;
+            ppfRadius[i] = vector(1, radii);
+            ppfSignal[i] = vector(1, radii);
+            ppfFit[i] = vector(1, radii);
+            ppfModelWork[i] = vector(1, radii);
+            ppfGridSignal[i] = ppfSignal[i];
+            for (int k = 1; k <= radii; ++k) {
+                const double r = pfGridRadius[k], t = 216.0 * i;
+                ppfRadius[i][k] = float(r);
+                ppfSignal[i][k] = float(0.5 / (1 + std::exp(-(r - 6.0 * std::exp(w2 * 2e-13 * t)) / 0.02)) +
+                                        0.5 / (1 + std::exp(-(r - 6.0 * std::exp(w2 * 6e-13 * t)) / 0.01)));
+            }
+        }
+        iGridFitFirst = 1;
+        while (pfGridRadius[iGridFitFirst] < 6.05f)
+            ++iGridFitFirst;
+        iGridFitLast = radii;
+        while (pfGridRadius[iGridFitLast] > 7.10f)
+            --iGridFitLast;
+        fGridSignalCount = float(scans * radii);
+        fMeniscus = 6.0f;
+        fBottom = 7.2f;
+        fFitLeftLim = 6.05f;
+        fFitRightLim = 7.10f;
+        // c(s) 0.5 .. 15 S, P = 0.68, f/f0 1.2 (the run copies the store back).
+        pfFitVector[1] = 0.5f;
+        pfFitVector[5] = 15.0f;
+        pfFitVector[9] = float(gridPoints);
+        pfFitVector[2] = 0.68f;
+        pfFitVector[3] = 0.73f;
+        pfFitVector[4] = fHydration;
+        pfFitVector[7] = 1.0f;
+        pfFitVector[11] = 1.2f;
+        pfFitVector[12] = 0.01002f;
+        pfFitVector[13] = 6.0f;
+        pfFitVector[14] = 7.2f;
+        nLammThreads = 2;
+        SetLammErrorReportHandler([](TXLAWindow*, int) {});
+        szSdistPath = (std::filesystem::temp_directory_path() / "tolvex_bench_sdist.RA1").string();
+        DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
+        DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
+        DistributionDisplay.pfnWriteDebugInfo = &Mark;
+    }
+    ~RunScans() {
+        ResetDistributionData();
+        FreeKernelMatrix(0);
+        FreeNormalEquations(DistributionUnknowns());
+        FreeSimulationArrays();
+        for (int i = 1; i <= scans; ++i) {
+            free_vector(ppfRadius[i], 1, radii);
+            free_vector(ppfSignal[i], 1, radii);
+            free_vector(ppfFit[i], 1, radii);
+            free_vector(ppfModelWork[i], 1, radii);
+        }
+        delete[] ppfRadius;
+        delete[] ppfSignal;
+        delete[] ppfFit;
+        delete[] ppfModelWork;
+        delete[] ppfGridSignal;
+        delete[] pScanHeaders;
+        free_ivector(pnScanOrder, 1, scans);
+        free_ivector(pnScanPoints, 1, scans);
+        free_vector(pfGridRadius, 1, radii);
+        ppfRadius = ppfSignal = ppfFit = ppfModelWork = ppfGridSignal = nullptr;
+        pScanHeaders = nullptr;
+        pnScanOrder = pnScanPoints = nullptr;
+        pfGridRadius = nullptr;
+        nScans = nGridPoints = 0;
+        nLammThreads = 1;
+        DistributionDisplay = {};
+        DistributionGridServices = {};
+        std::error_code ec;
+        std::filesystem::remove(szSdistPath, ec);
+        szSdistPath.clear();
+    }
+    // The times of the run's diagnostics entries that end its three stages.
+    using Clock = std::chrono::steady_clock;
+    static inline Clock::time_point start, kernels, equations, regularized;
+    static void Mark(TXLAWindow*, const char* text) {
+        if (std::strcmp(text, "\nEntering RunContiSed") == 0) start = Clock::now();
+        else if (std::strcmp(text, "\n RunContiSed loop and sims done") == 0) kernels = Clock::now();
+        else if (std::strcmp(text, "\n normal equations done") == 0) equations = Clock::now();
+        else if (std::strcmp(text, " --> DONE") == 0 || std::strcmp(text, "\n RunContiSed cleanup start") == 0)
+            regularized = Clock::now();
+    }
+    static double Seconds(Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    }
+};
+
+void ReportStages(benchmark::State& state, double kernels, double equations, double regularization, long runs) {
+    state.counters["kernels (s)"] = kernels / double(runs);
+    state.counters["normal equations (s)"] = equations / double(runs);
+    state.counters["regularization (s)"] = regularization / double(runs);
+}
+
+// One Run of c(s) (run mode: grid, kernels, plain normal equations, Tikhonov-Phillips, stored result).
+void BM_ContiRun(benchmark::State& state) {
+    RunScans scans(int(state.range(0)));
+    double k = 0, e = 0, r = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        RunContiSed(nullptr);
+        k += RunScans::Seconds(RunScans::start, RunScans::kernels);
+        e += RunScans::Seconds(RunScans::kernels, RunScans::equations);
+        r += RunScans::Seconds(RunScans::equations, RunScans::regularized);
+        ++runs;
+    }
+    ReportStages(state, k, e, r, runs);
+    state.counters["ratio"] = dChiSquareFinal / dChiSquareMin;
+}
+BENCHMARK(BM_ContiRun)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The quiet evaluation of the 100-point c(s) (kernels, normal equations, NNLS; nothing stored or shown).
+void BM_ContiRunQuiet(benchmark::State& state) {
+    RunScans scans(100);
+    fGridMin = 0.5f;
+    fGridMax = 15.0f;
+    fGridResolution = 100;
+    fFrictionalRatio = 1.2f;
+    SetupDistributionGrid();
+    double k = 0, e = 0, r = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        bQuietContiRun = 1;
+        RunContiSed(nullptr);
+        bQuietContiRun = 0;
+        k += RunScans::Seconds(RunScans::start, RunScans::kernels);
+        e += RunScans::Seconds(RunScans::kernels, RunScans::equations);
+        r += RunScans::Seconds(RunScans::equations, RunScans::regularized);
+        ++runs;
+    }
+    ReportStages(state, k, e, r, runs);
+}
+BENCHMARK(BM_ContiRunQuiet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

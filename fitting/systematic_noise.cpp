@@ -10,8 +10,6 @@
 #include "numerics/interpolation.h"
 #include "plot/winplot.h"
 
-int nZoomLevel = 0;
-float afZoomHistory[4][kZoomLevels] = {};
 void (*pfnUpdateResidualsPlot)(int) = nullptr;
 void (*pfnUpdateHistogramPlot)(int) = nullptr;
 
@@ -91,7 +89,6 @@ void RefreshGridMeans() {
 }
 
 void RefreshDisplay() {
-    nZoomLevel = std::min(nZoomLevel + 1, kZoomLevels - 1);
     const int first = std::max(iGridFitFirst, 1), last = std::min(iGridFitLast, nGridPoints);
     float xmin = 0.f, xmax = 0.f, ymin = 0.f, ymax = 0.f;
     if (first <= last) {
@@ -106,10 +103,7 @@ void RefreshDisplay() {
         ymin -= 0.1f;
         ymax += 0.1f;
     }
-    afZoomHistory[0][nZoomLevel] = xmin;
-    afZoomHistory[1][nZoomLevel] = xmax;
-    afZoomHistory[2][nZoomLevel] = ymin;
-    afZoomHistory[3][nZoomLevel] = ymax;
+    PushZoomRange(xmin, xmax, ymin, ymax);
     if (ymax > ymin && xmax > xmin && pDataPlot) {
         pDataPlot->SetRange(xmin, xmax, ymin, ymax);
         pDataPlot->Render();

@@ -6,10 +6,7 @@
 // or without scans, and ends with the grid means and a display refresh.
 #pragma once
 
-// ---- ZoomHistory: the display ranges of the data plot, levels 0..9 ----
-constexpr int kZoomLevels = 10;
-extern int nZoomLevel;
-extern float afZoomHistory[4][kZoomLevels]; // x minimum, x maximum, y minimum, y maximum
+#include "data/zoom_history.h"
 
 // Display services installed by the display (null: nothing to do).
 extern void (*pfnUpdateResidualsPlot)(int bRescale);

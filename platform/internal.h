@@ -171,6 +171,7 @@ bool NextEvent(TScriptEvent& ev);
 bool KeyDue(long nPollCount, unsigned& nKey);
 bool ProgramStartFails(const std::string& program);
 bool RealProgramStarts();
+bool ClipboardRefused();
 void SetClipboardText(const std::string& s);
 void SetClipboardPicture(const TPicture& p);
 void SetClipboardBitmap(const TBitmap& b);

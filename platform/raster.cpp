@@ -216,9 +216,9 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
     pPainter->setPen(ToQColor(s.textColor));
     pPainter->drawText(QPointF(ox, oy), text);
     pPainter->restore();
-    if (pWindow && !s.bPlayback) {
+    if (pWindow) { // texts of played pictures (plots) apart from those written directly
         TScriptRecord r;
-        r.sKind = "text";
+        r.sKind = s.bPlayback ? "played-text" : "text";
         r.sOwner = pWindow->OwnerName();
         r.sText = op.sText;
         r.x = x;

@@ -249,9 +249,14 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
                 ok = true;
                 for (const TScriptRecord& r : records)
                     ok = ok && !(r.sKind == "box" && r.sCaption == x[2]);
-            } else if (x[0] == "record" && x.size() == 3) {
+            } else if (x[0] == "record" && (x.size() == 3 || x.size() == 4)) {
+                // "record <kind> "text part" [<count>]": some (or exactly count) such records.
+                int count = -1;
+                bKnown = x.size() == 3 || (ParseInt(x[3], count) && count >= 0);
+                int found = 0;
                 for (const TScriptRecord& r : records)
-                    ok = ok || (r.sKind == x[1] && r.sText.find(x[2]) != std::string::npos);
+                    found += r.sKind == x[1] && r.sText.find(x[2]) != std::string::npos;
+                ok = count < 0 ? found > 0 : found == count;
             } else if (x[0] == "command" && (x.size() == 3 || x.size() == 4)) {
                 // "command <id> handled|unhandled [<count>]": some (or exactly count) such command records.
                 int id = 0, count = -1;

@@ -19,7 +19,8 @@
 //   keypress-after-polls 100
 //   expect box "CAPTION" "text part"      some box with this caption whose text contains the part
 //   expect no box "CAPTION"
-//   expect record <kind> "text part"      some record of the kind whose text contains the part
+//   expect record <kind> "text part" [2] some (or exactly 2) records of the kind whose text contains the
+//                                         part (kind played-text: a text of a picture played on the window)
 //   expect command 213 handled|unhandled [2]   some (or exactly 2) runs of command 213 (menu or accelerator)
 //   expect caption "text"                 the main window's caption at the end
 //   expect menu <id> checked|unchecked|present|absent

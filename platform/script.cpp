@@ -18,6 +18,7 @@ struct CScriptState {
     std::vector<std::pair<long, unsigned>> keys; // poll count at which a key is reported
     std::vector<std::string> failingPrograms;
     bool bRealPrograms = false;
+    bool bClipboardRefused = false;
     TScript::TFailureHandler pHandler = nullptr;
     std::string sClipboardText;
     TPicture clipboardPicture;
@@ -318,6 +319,11 @@ void TScript::FailProgramStart(const std::string& program) {
     gState.failingPrograms.push_back(program);
 }
 
+void TScript::RefuseClipboard(bool bRefuse) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    gState.bClipboardRefused = bRefuse;
+}
+
 void TScript::AllowRealProgramStarts(bool bAllow) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     gState.bRealPrograms = bAllow;
@@ -477,6 +483,11 @@ bool script::ProgramStartFails(const std::string& program) {
 bool script::RealProgramStarts() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.bRealPrograms;
+}
+
+bool script::ClipboardRefused() {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    return gState.bClipboardRefused;
 }
 
 void script::SetClipboardText(const std::string& s) {

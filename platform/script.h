@@ -121,6 +121,9 @@ class TScript {
     typedef void (*TFailureHandler)(const std::string& text);
     static TFailureHandler SetFailureHandler(TFailureHandler handler);
 
+    // While refused, the clipboard cannot be opened: every copy fails, is recorded as "clipboard" with the
+    // detail "refused", and leaves the contents below unchanged.
+    static void RefuseClipboard(bool bRefuse);
     // The last clipboard contents and the last printed page.
     static std::string ClipboardText();
     static TPicture ClipboardPicture();

@@ -22,7 +22,22 @@ QWidget* WidgetOf(TWindow* window);
 
 // ----- clipboard -----
 
+namespace {
+
+// In the scripted mode a refused clipboard fails every copy (recorded); never otherwise.
+bool RefusedByScript() {
+    if (!TScript::IsActive() || !script::ClipboardRefused()) return false;
+    TScriptRecord r;
+    r.sKind = "clipboard";
+    r.sDetail = "refused";
+    script::Record(r);
+    return true;
+}
+
+} // namespace
+
 bool CopyTextToClipboard(const std::string& text) {
+    if (RefusedByScript()) return false;
     TScriptRecord r;
     r.sKind = "clipboard";
     r.sDetail = "text";
@@ -40,10 +55,12 @@ bool CopyTextToClipboard(const std::string& text) {
 bool CopyPictureToClipboard(const TPicture& picture, int nWidthHmm, int nHeightHmm) {
     // 10 pixels per millimetre for the PNG; the SVG keeps the same size in pixels.
     int w = std::max(1, nWidthHmm / 10), h = std::max(1, nHeightHmm / 10);
+    if (RefusedByScript()) return false;
     TScriptRecord r;
     r.sKind = "clipboard";
     r.sDetail = "picture";
-    r.sText = std::to_string(picture.Ops().size()) + " operations";
+    r.sText = std::to_string(picture.Ops().size()) + " operations, " + std::to_string(nWidthHmm) + " x " +
+              std::to_string(nHeightHmm);
     script::Record(r);
     if (TScript::IsActive()) {
         script::SetClipboardPicture(picture);
@@ -59,6 +76,7 @@ bool CopyPictureToClipboard(const TPicture& picture, int nWidthHmm, int nHeightH
 }
 
 bool CopyBitmapToClipboard(const TBitmap& bitmap) {
+    if (RefusedByScript()) return false;
     TScriptRecord r;
     r.sKind = "clipboard";
     r.sDetail = "bitmap";

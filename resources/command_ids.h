@@ -56,6 +56,7 @@ constexpr int CM_COPY_MAVG_DATA = 920;
 constexpr int CM_EQUILIBRIUM_COPY_ANCHOR = 896;  // the equilibrium copy items go before this item
 constexpr int CM_ITEM_236 = 236;  // enabled after every load with CM_ADD_MORE_FILES
 constexpr int CM_SORT_EQ_DATA_TO_DISK = 579;
+constexpr int CM_EXPORT_TO_BRIMLET = 577;
 
 // Preference commands of the analysis menus, and the Lamm-solution settings.
 constexpr int CM_TOGGLE_AUTOCORRELATION = 898;
@@ -219,3 +220,36 @@ constexpr int CM_CONVERT_DLS_PHOTOCOR = 583;
 constexpr int CM_CONVERT_DLS_TWO_COLUMN = 532;
 constexpr int CM_CONVERT_DLS_TWO_COLUMN_G2 = 600;
 constexpr int CM_CONVERT_DLS_CD_DATA = 528; // in no menu
+// Display, Copy and "Bitmaps + Colors": ranges, panels, residual displays, auxiliary plots, noise subtraction.
+// (Update 257, Copy Screenshot 646 and Show Residuals Histogram 943 are above.)
+constexpr int CM_COPY_FIT_PARAMETERS = 204;
+constexpr int CM_COPY_DATA_PLOT = 205;
+constexpr int CM_COPY_RESIDUALS_PLOT = 206;
+constexpr int CM_SET_RANGE = 207;
+constexpr int CM_FULL_RANGE = 208;
+constexpr int CM_SHOW_RESIDUALS = 209;
+constexpr int CM_TOGGLE_MOUSE_MOVE_DISPLAY = 210; // in no menu
+constexpr int CM_DATA_MARK_SIZE = 211;
+constexpr int CM_SHOW_DATA = 232;
+constexpr int CM_COPY_DATA_TABLE = 258;
+constexpr int CM_COPY_FIT_DATA_TABLE = 259;
+constexpr int CM_COPY_RESIDUALS_TABLE = 260;
+constexpr int CM_COPY_RI_NOISE_TABLE = 261;
+constexpr int CM_COPY_TI_NOISE_TABLE = 262;
+constexpr int CM_COPY_DISTRIBUTION_PLOT = 273;
+constexpr int CM_COPY_DISTRIBUTION = 274;
+constexpr int CM_COPY_PRIOR_KNOWLEDGE_TABLE = 632;
+constexpr int CM_COPY_RESIDUALS_HISTOGRAM = 945;
+constexpr int CM_SHOW_RESIDUALS_BITMAP = 504;
+constexpr int CM_BITMAP_BLACK_WHITE = 505;
+constexpr int CM_BITMAP_CONTINUOUS_SHADING = 506;
+constexpr int CM_COPY_RESIDUALS_BITMAP = 507;
+constexpr int CM_SHOW_TEMPERATURE_PLOT = 537;
+constexpr int CM_SHOW_ROTOR_SPEED_PLOT = 946;
+constexpr int CM_DATA_RANGE = 518;
+constexpr int CM_SHOW_LAST_FIT_INFO = 517;
+constexpr int CM_SUBTRACT_TI_NOISE = 508;
+constexpr int CM_SUBTRACT_RI_NOISE = 509;
+constexpr int CM_SUBTRACT_ALL_NOISE = 519;
+constexpr int CM_RESTORE_TI_NOISE = 607;
+constexpr int CM_SUBTRACT_BUFFER_ESTIMATE = 576; // in no menu

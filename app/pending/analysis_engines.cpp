@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "app/pending/startup_services.h"
-#include "distributions/distribution_grid.h"
+#include "distributions/distribution_state.h"
 
 std::vector<std::string> vPendingEngineCalls;
-float fPendingScanSetRmsd = 0.0f;
 
 namespace {
 void Record(const char* pszName) {
@@ -15,15 +14,8 @@ void Record(const char* pszName) {
 }
 } // namespace
 
-void EvaluateDiscreteModel(TXLAWindow*) {
-    Record("EvaluateDiscreteModel");
-}
 void RunFit(TXLAWindow*) {
     Record("RunFit");
-}
-void RunContiSed(TXLAWindow*) {
-    bDistributionTransformed = 0; // a new distribution is computed
-    Record("RunContiSed");
 }
 void RunTimeCourseDistributions(TXLAWindow*) {
     Record("RunTimeCourseDistributions");
@@ -47,26 +39,15 @@ void FitPerScanExponentialModel(TXLAWindow*) {
     Record("FitPerScanExponentialModel");
 }
 
-float ScanSetRmsd() {
-    Record("ScanSetRmsd");
-    return fPendingScanSetRmsd;
-}
-
-bool CurrentDistribution(int&, const float*&, const float*&) {
-    return false;
-}
-void IntegrateDistribution(float fLow, float fHigh, float* pfResults) {
-    char szCall[80];
-    std::snprintf(szCall, sizeof szCall, "IntegrateDistribution(%g,%g)", double(fLow), double(fHigh));
-    Record(szCall);
-    for (int i = 1; i <= 6; ++i)
-        pfResults[i] = 0.0f;
+bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues) {
+    if (nDistributionPoints < 1 || !pDistribution[0] || !pDistribution[1]) return false;
+    nPoints = nDistributionPoints;
+    pfGrid = pDistribution[0];
+    pfValues = pDistribution[1];
+    return true;
 }
 bool BufferMismatchModelActive() {
     return false;
-}
-void ResetDistributionData(TXLAWindow*) {
-    Record("ResetDistributionData");
 }
 void DirectBoundaryFromDistribution(TXLAWindow*, float** ppfMatrix, int nColumns, int nLines) {
     // The table as read, one row per column: "DirectBoundaryFromDistribution(6x3: 1 2 3|4 5 6|...)".
@@ -81,10 +62,6 @@ void DirectBoundaryFromDistribution(TXLAWindow*, float** ppfMatrix, int nColumns
         call += c < nColumns ? " |" : "";
     }
     vPendingEngineCalls.push_back(call + ")");
-}
-
-void ChooseDataRange(TXLAWindow*) {
-    Record("ChooseDataRange");
 }
 
 void MoveLimitMarker(TXLAWindow*, float fOldRadius, float fNewRadius) {

@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "distributions/discrete_evaluation.h" // EvaluateDiscreteModel, ScanSetRmsd
+#include "distributions/distribution_plot.h"    // ResetDistributionData
+#include "distributions/distribution_results.h" // IntegrateDistribution
+#include "distributions/distribution_run.h"     // RunContiSed
+
 class TXLAWindow;
 
 extern std::vector<std::string> vPendingEngineCalls; // calls in order; tests clear it
 
-// Discrete-species model: one evaluation and the fit of the floated parameters.
-void EvaluateDiscreteModel(TXLAWindow* pWindow);
+// Discrete-species model: the fit of the floated parameters.
 void RunFit(TXLAWindow* pWindow);
-// Continuous distributions: one run, the light-scattering time course, the fit.
-void RunContiSed(TXLAWindow* pWindow);
+// Continuous distributions: the light-scattering time course, the fit.
 void RunTimeCourseDistributions(TXLAWindow* pWindow);
 void FitContiModel(TXLAWindow* pWindow);
 // Boundary analyses.
@@ -26,26 +29,15 @@ void RunEquilibriumTest(TXLAWindow* pWindow);
 void RunPerScanExponentialModel(TXLAWindow* pWindow);
 void FitPerScanExponentialModel(TXLAWindow* pWindow);
 
-// rmsd of data minus fit over the fit windows of all scans; the stand-in returns fPendingScanSetRmsd.
-extern float fPendingScanSetRmsd;
-float ScanSetRmsd();
 
 // The current distribution: grid and values [1..n]; false (and nothing set) while none exists.
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues);
-// Integrates the current distribution from fLow to fHigh: pfResults[1] the signal in the range, [3] the
-// signal of the whole distribution (six results, [1..6]).
-void IntegrateDistribution(float fLow, float fHigh, float* pfResults);
 // The buffer-mismatch switch of the continuous models and the Monte Carlo analysis of a distribution.
 bool BufferMismatchModelActive();
-// The previous distribution is discarded (a model command leaves the continuous family).
-void ResetDistributionData(TXLAWindow* pWindow);
 // The direct boundary model from a g(s*) table of nColumns columns [1..nColumns][1..nLines].
 void DirectBoundaryFromDistribution(TXLAWindow* pWindow, float** ppfMatrix, int nColumns, int nLines);
 
 // The scan times recorded before "times from w^2t" replaced them come back.
-
-// The Data Range command of the display options (meniscus, bottom and fit limits chosen on the data).
-void ChooseDataRange(TXLAWindow* pWindow);
 
 // The display's limit marker at fOldRadius is erased (drawn in white) and drawn again at fNewRadius.
 void MoveLimitMarker(TXLAWindow* pWindow, float fOldRadius, float fNewRadius);

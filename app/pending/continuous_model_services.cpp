@@ -8,9 +8,6 @@ char bAutoLoadMultiSpeed = 0;
 char bAutoLoadMultiSpeed2 = 0;
 char bPendingAreaFractionPlot = 0;
 
-void SetupDistributionPlot() {
-    vPendingEngineCalls.emplace_back(bContinuousModel ? "SetupDistributionPlot(c)" : "SetupDistributionPlot");
-}
 bool AreaFractionPlotExists() {
     return bPendingAreaFractionPlot != 0;
 }

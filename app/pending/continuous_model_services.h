@@ -11,10 +11,10 @@ class TXLAWindow;
 extern char bAutoLoadMultiSpeed;
 extern char bAutoLoadMultiSpeed2;
 
-// Distributions: the distribution plot is (re)created for the model chosen ("SetupDistributionPlot", with
-// "(c)" while bContinuousModel is held at 1); the arrays of the area-fraction analysis and whether its
-// plot exists (the stand-in answers bPendingAreaFractionPlot).
-void SetupDistributionPlot();
+#include "distributions/distribution_plot.h" // SetupDistributionPlot
+
+// Distributions: the arrays of the area-fraction analysis and whether its plot exists (the stand-in answers
+// bPendingAreaFractionPlot).
 extern char bPendingAreaFractionPlot;
 bool AreaFractionPlotExists();
 void FreeAreaFractionArrays();

@@ -4,6 +4,4 @@ char bLsgTakeDefaults = 0;
 char bMStarTransformActive = 0;
 
 void RedrawDataPanel(TXLAWindow*) {}
-void ShowRotorSpeedPlot(TXLAWindow*) {}
-void ShowDataRange(TXLAWindow*) {}
 void StartMStarTransform(TXLAWindow*) {}

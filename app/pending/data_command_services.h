@@ -8,9 +8,6 @@ class TXLAWindow;
 
 // Display: redraws the data panel from the data plot.
 void RedrawDataPanel(TXLAWindow* pWindow);
-// Display: the rotor-speed plot of the active profile, and the data-range command (both do nothing here).
-void ShowRotorSpeedPlot(TXLAWindow* pWindow);
-void ShowDataRange(TXLAWindow* pWindow);
 
 // Equilibrium: starts the M* transform display (does nothing here).
 void StartMStarTransform(TXLAWindow* pWindow);

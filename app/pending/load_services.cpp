@@ -5,5 +5,4 @@ char bRepaintAfterContiRun = 0;
 char bDataPanelOverlay = 0;
 char bRealtimeUpdateFailed = 0;
 
-void RenderDataPlot(int) {}
 void CreateHistogramCurves() {}

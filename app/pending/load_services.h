@@ -3,13 +3,13 @@
 // engine, the shell (meniscus and bottom limits, Run), and the realtime update.
 #pragma once
 
+#include "app/display_plots.h"           // RenderDataPlot
 #include "app/pending/params_services.h" // ShowNoiseButtons, RemoveNoiseButtons
 #include "fitting/fit_limits.h"          // ClearMeniscusBottomLimitState, SetDefaultMeniscusBottomLimits
 
 class TXLAWindow;
 
 // Display.
-void RenderDataPlot(int bRescale);
 void CreateHistogramCurves();
 extern char bRepaintAfterContiRun; // a continuous run asked for a repaint of the data panels
 extern char bDataPanelOverlay;     // the data panel shows an overlay

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/pending/analysis_engines.h"
+#include "fitting/model_settings.h"
 
 char bTwoNumberHeader = 0;
 char bElectrophoresisLoad = 0;
@@ -41,6 +42,7 @@ void UpdateBufferSedimentationFlags()
 void SwitchOffBufferSedimentation(TXLAWindow*)
 {
     vPendingEngineCalls.emplace_back("SwitchOffBufferSedimentation");
+    bBufferMismatch = 0;
 }
 
 void ResetModelCommandServices()

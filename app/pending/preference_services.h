@@ -2,7 +2,6 @@
 // until their owners provide them.
 #pragma once
 
-class TXLAWindow;
+#include "app/display_plots.h" // BuildDataAndResidualPlots
 
-// Display: rebuilds the data and residual plots from the loaded scans (scan colours may have changed).
-void BuildDataAndResidualPlots();
+class TXLAWindow;

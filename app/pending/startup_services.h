@@ -22,11 +22,10 @@ void LoadIntegrationRanges();
 void InitFloToolTransfer(TFloToolTransfer& buffer);
 void InitBufferSedTransfer(TBufferSedTransfer& buffer);
 
-// Display: menu items of missing plotting helpers, panel layout, the residual-histogram switch.
+// Display: menu items of missing plotting helpers, panel layout (the display switches are
+// app/display_state.h, the zoom history data/zoom_history.h).
 void ProbeExternalPlotTools(TXLAWindow* pWindow);
 void LayoutAndRenderPlots();
-void ClearZoomHistory();  // the ten zoom levels and their counters back to zero
-extern bool bShowResidualsHistogram;
 
 // The simulation arrays are distributions/simulation_arrays.h, the scan set data/scan_set.h, the initial
 // profile data/initial_profile.h.

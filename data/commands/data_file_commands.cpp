@@ -235,7 +235,7 @@ void TXLAWindow::CmAutoLoadMultiSpeedData() {
         CmLoadNewFiles();
         if (!bCheckTimeStamps && nScans > 0 && CheckScanTimeStamps(this)) LoadFileListData(this);
         if (nScans > 0) {
-            if (BuildSpeedStepsFromScans(280.f, 100.f)) ShowRotorSpeedPlot(this);
+            if (BuildSpeedStepsFromScans(280.f, 100.f)) CmShowRotorSpeedPlot();
             CmUndoRotorStretch();
         }
         if (iLsgRampMenu) {

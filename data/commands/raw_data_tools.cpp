@@ -250,7 +250,7 @@ void TXLAWindow::CmCreateSpeedStepsFile() {
     float a = 280.f, d = 100.f;
     if (!AskFloatInWindow(this, a, a, true, "acceleration rate (rpm/sec)", "EXTRACT SPEED SCHEDULE")) return;
     if (!AskFloatInWindow(this, d, d, true, "deceleration rate (rpm/sec)", "EXTRACT SPEED SCHEDULE")) return;
-    if (BuildSpeedStepsFromScans(a, d)) ShowRotorSpeedPlot(this);
+    if (BuildSpeedStepsFromScans(a, d)) CmShowRotorSpeedPlot();
     if (bSpeedProfileActive) SwitchOffTimesFromW2t(this);
 }
 
@@ -304,7 +304,7 @@ void TXLAWindow::CmExcludeRegion() {
                    TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
         return;
     ExcludeRadialRegion(afZoomHistory[0][nZoomLevel], afZoomHistory[1][nZoomLevel]);
-    ShowDataRange(this);
+    CmDataRange();
     OfferSave(this, "save new data?");
 }
 

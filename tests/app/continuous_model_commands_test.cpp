@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/pending/continuous_model_services.h"
+#include "data/panel_layout.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/continuous_model_state.h"
 #include "lamm/lamm_settings.h"
@@ -121,6 +122,7 @@ TEST_F(ContinuousModelTest, ChoosingTheCurrentModelAgainChangesNothing) {
         TScript::ClearTranscript();
         const TSnapshot before = Snapshot();
         vPendingEngineCalls.clear();
+        SetThreePanelLayout(); // a reset of the distribution would restore the two panels
         Run(c.nCommand);
         EXPECT_TRUE(Snapshot() == before);
         EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
@@ -128,7 +130,7 @@ TEST_F(ContinuousModelTest, ChoosingTheCurrentModelAgainChangesNothing) {
         EXPECT_TRUE(TScript::Records("failure").empty()) << TScript::TranscriptText();
         // 513 and 501 discard the distribution before their already-selected test.
         if (c.nCommand != CM_ELECTROPHORESIS_CV && c.nCommand != CM_ELECTROPHORESIS_LS_GV) {
-            for (const std::string& call : vPendingEngineCalls) EXPECT_NE(call, "ResetDistributionData");
+            EXPECT_EQ(nDataPanelBottom, 350) << "no distribution reset";
         }
         if (c.pData) *c.pData = 0;
     }
@@ -197,7 +199,8 @@ TEST_F(ContinuousModelTest, CofSLimitsFromANonContinuousModelAndFromCofM) {
     EXPECT_EQ(bModelCofS, 1);
     EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_CONTINUOUS_CS));
     EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_CONTINUOUS_CM));
-    EXPECT_EQ(vPendingEngineCalls.back(), "SetupDistributionPlot(c)");
+    EXPECT_EQ(bContinuousModel, 0) << "held at 1 for the plot set-up only";
+    EXPECT_TRUE(TScript::Records("box").empty()) << "no reminder to recalculate";
 
     // Molar-mass limits and scans at 20 C: converted through D(M) (f/f0 1.2, vbar 0.73, density 1).
     ResetModelFlags(pWindow.get());

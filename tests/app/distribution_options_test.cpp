@@ -285,9 +285,9 @@ TEST_F(DistributionOptionsTest, TimeDependentFitNeedsTheExperimentalInitialCondi
         std::vector<std::string> calls;
     } kCases[] = {
         {"6.8", kIdYes, -1, 6,
-         {"FitTimeDependentSMdcdt", "RenderTimeDependentPlot", "FreeTimeDependentSM", "EvaluateDiscreteModel"}},
+         {"FitTimeDependentSMdcdt", "RenderTimeDependentPlot", "FreeTimeDependentSM"}},
         {"0", kIdNo, kIdYes, 6,
-         {"FitTimeDependentSM", "RenderTimeDependentPlot", "FreeTimeDependentSM", "EvaluateDiscreteModel"}},
+         {"FitTimeDependentSM", "RenderTimeDependentPlot", "FreeTimeDependentSM"}},
         {nullptr, kIdNo, kIdNo, 6, {}},
     };
     for (const auto& c : kCases) {

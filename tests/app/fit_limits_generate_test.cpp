@@ -90,6 +90,7 @@ TEST_F(TParamsTest, LinearGeometryAsksTheMeniscusRangeAndZeroRestoresTheAutomati
 }
 
 TEST_F(TParamsTest, GenerateSingleWithTheDefaults) {
+    fs::create_directories(PathOf("sim"));
     const std::string path = PathOf("sim/0000x.RA0");
     TScript::AnswerBox("GENERATE DATA", "Fit with M and s instead D and s?", kIdYes);
     for (const char* value : {"0.001", "50000"})
@@ -102,8 +103,18 @@ TEST_F(TParamsTest, GenerateSingleWithTheDefaults) {
     pWindow->CmGenerateSingle();
     EXPECT_FLOAT_EQ(fMeniscus, 6.2f);
     EXPECT_FLOAT_EQ(fBottom, 7.2f);
-    EXPECT_EQ(vPendingEngineCalls.back(),
-              "GenerateSyntheticScanSet(0, 0.001, 50000, -1, 0.01, 300, 0, 50, " + path + ")");
+    // 50 scans every 300 s at 50000 rpm without a ramp, points every 0.001 cm from 6.2 to 7.2 cm.
+    ASSERT_EQ(nScans, 50);
+    EXPECT_NEAR(pnScanPoints[1], 1001, 1);
+    EXPECT_DOUBLE_EQ(pScanHeaders[50].dTime, 15000.0);
+    EXPECT_TRUE(fs::exists(PathOf("sim/00050.ra0")));
+    EXPECT_FALSE(fs::exists(PathOf("sim/00051.ra0")));
+    std::ifstream scan(PathOf("sim/00001.ra0"));
+    std::string line;
+    std::getline(scan, line);
+    EXPECT_EQ(line, "[T OK]synthetic");
+    std::getline(scan, line);
+    EXPECT_EQ(line, "R 1 20.0 50000 300 8.2247e+09 100 1");
     const auto save = TScript::Records("save-file").at(0);
     EXPECT_EQ(save.sCaption, "save generated data as");
     EXPECT_EQ(save.sDetail, "0000x.RA0");
@@ -126,8 +137,7 @@ TEST_F(TParamsTest, GenerateSingleStoresTheAssociationConstantsInTheirOwnSlots) 
     EXPECT_NEAR(pfFitVector[3], std::log10(1000.0 / e), 1e-5);
     EXPECT_NEAR(pfFitVector[7], std::log10(4.0 * 2000.0 / (e * e * e)), 1e-5);
     EXPECT_NEAR(pfFitVector[11], e * 1e-6, 1e-7);
-    EXPECT_TRUE(vPendingEngineCalls.empty() ||
-                vPendingEngineCalls.back().rfind("GenerateSyntheticScanSet", 0) != 0);
+    EXPECT_EQ(nScans, 0);
 }
 
 TEST_F(TParamsTest, CancelAtAnyQuestionGeneratesNothing) {
@@ -140,8 +150,8 @@ TEST_F(TParamsTest, CancelAtAnyQuestionGeneratesNothing) {
     TScript::AnswerInput("2");
     TScript::CancelInput();
     pWindow->CmGenerateSeries();
-    for (const std::string& call : vPendingEngineCalls)
-        EXPECT_EQ(call.rfind("GenerateSyntheticScanSet", 0), std::string::npos) << call;
+    EXPECT_EQ(nScans, 0);
+    EXPECT_FALSE(fs::exists(PathOf("00001.ra0")));
 }
 
 TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
@@ -153,8 +163,8 @@ TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
     TScript::AnswerDialog(306, {{407, "4"}}, kIdOk);
     TScript::AnswerSaveFile(path);
     TScript::AnswerInput("2");
-    TScript::AnswerInput("0.001");
-    TScript::AnswerInput("0.002");
+    TScript::AnswerInput("0.01");
+    TScript::AnswerInput("0.02");
     TScript::AnswerInput("2");
     TScript::AnswerInput("50000");
     TScript::AnswerInput("40000");
@@ -165,25 +175,42 @@ TEST_F(TParamsTest, GenerateSeriesFillsThirtyTwoNumberedFolders) {
     for (const char* value : {"2", "0.01", "0.02", "2", "6.2", "6.3", "2", "1", "5", "0"})
         TScript::AnswerInput(value);
     pWindow->CmGenerateSeries();
-    std::vector<std::string> generated;
-    for (const std::string& call : vPendingEngineCalls)
-        if (call.rfind("GenerateSyntheticScanSet", 0) == 0) generated.push_back(call);
-    ASSERT_EQ(generated.size(), 32u);
-    // The first combination: allowance 50000/200 + 10 s, 41 scans for species 1 (4 S) from 6.2 cm to 7.1 cm.
-    EXPECT_EQ(generated[0], "GenerateSyntheticScanSet(0, 0.001, 50000, 200, 0.01, 300, 260, 41, " +
-                                PathOf("series/1/0000x.RA0") + ")");
-    // Radial increment outermost, trace concentration innermost.
-    EXPECT_NE(generated[16].find("0.002, 50000"), std::string::npos) << generated[16];
+    // The first line of a folder's first scan file, and the number of its data rows.
+    const auto scanFile = [&](int n, std::string& header) {
+        std::ifstream file(PathOf("series/" + std::to_string(n) + "/00001.ra0"));
+        std::string line;
+        std::getline(file, line);
+        std::getline(file, header);
+        int rows = 0;
+        while (std::getline(file, line))
+            ++rows;
+        return rows;
+    };
+    std::string header;
+    // The first combination: the first scan 260 s after the ramp of 250 s (allowance 50000/200 + 10 s),
+    // 41 scans for species 1 (4 S) from 6.2 cm to 7.1 cm, points every 0.01 cm.
+    EXPECT_NEAR(scanFile(1, header), 101, 1);
+    EXPECT_EQ(header.rfind("R 1 20.0 50000 510 ", 0), 0u) << header;
+    EXPECT_TRUE(fs::exists(PathOf("series/1/00041.ra0")));
+    EXPECT_FALSE(fs::exists(PathOf("series/1/00042.ra0")));
+    // Radial increment outermost, trace concentration innermost: set 17 has points every 0.02 cm at 50000 rpm,
+    // set 9 is the first at 40000 rpm.
+    EXPECT_NEAR(scanFile(17, header), 51, 1);
+    EXPECT_EQ(header.rfind("R 1 20.0 50000 ", 0), 0u) << header;
+    scanFile(9, header);
+    EXPECT_EQ(header.rfind("R 1 20.0 40000 ", 0), 0u) << header;
     for (int n = 1; n <= 32; ++n) {
         const std::string folder = PathOf("series/" + std::to_string(n) + "/");
-        EXPECT_TRUE(fs::exists(folder + "xp" + std::to_string(n) + ".xp")) << n;
+        std::ifstream xp(folder + "xp" + std::to_string(n) + ".xp");
+        std::string line;
+        EXPECT_TRUE(std::getline(xp, line) && line == "0 (ExperimentType: SEDVELOCITY)") << n;
         EXPECT_TRUE(fs::exists(folder + "info_" + std::to_string(n) + ".txt")) << n;
     }
     std::ifstream info(PathOf("series/2/info_2.txt"));
     std::string text((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "5.000000 (percent ctrace)\n0.001000 (dr)\n50000.000000 (omega)\n0.010000 "
+    EXPECT_EQ(text, "5.000000 (percent ctrace)\n0.010000 (dr)\n50000.000000 (omega)\n0.010000 "
                     "(noise)\n6.200000 (meniscus)\n");
-    for (const char* marker : {"tracepercent=5.000.info", "dr=0.0010_cm.info", "omega=50000_rpm.info",
+    for (const char* marker : {"tracepercent=5.000.info", "dr=0.0100_cm.info", "omega=50000_rpm.info",
                                "noise=0.010.info", "meniscus=6.200.info"})
         EXPECT_TRUE(fs::exists(PathOf(std::string("series/2/") + marker))) << marker;
     EXPECT_EQ(bGenerateSeriesRunning, 0);

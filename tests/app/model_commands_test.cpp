@@ -300,9 +300,10 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataLoadAndFaxenRun) {
     EXPECT_EQ(bElectrophoresisGeometry, 1);
     EXPECT_EQ(LammSolverState.nGridSizeInUse, 200);
     // The Faxen approximation holds for exactly one Run, the model stays.
-    vPendingEngineCalls.clear();
+    bWizardMessages = false; // the residuals of the start's model are not the subject here
+    bFitAvailable = 0;
     pWindow->CmFaxenSimulation();
     EXPECT_EQ(bFaxenApproximation, 0);
     EXPECT_EQ(bElectrophoresisGeometry, 1);
-    EXPECT_FALSE(vPendingEngineCalls.empty()) << "Run evaluated the model";
+    EXPECT_EQ(bFitAvailable, 1) << "Run evaluated the model";
 }

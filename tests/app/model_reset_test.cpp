@@ -4,6 +4,9 @@
 #include <set>
 
 #include "app/model_reset.h"
+#include "data/panel_layout.h"
+#include "distributions/distribution_plot.h"
+#include "plot/winplot.h"
 #include "distributions/simulation_arrays.h"
 #include "lamm/lamm_settings.h"
 #include "run_fit_fixture.h"
@@ -140,8 +143,12 @@ TEST_F(ModelResetTest, SelectingAModelResetsThenSetsItsFlagsAndCheckMark) {
     pWindow->AssignMenu(kModelMenu);
     bModelContinuous = 1;
     bModelCofS = 1;
+    pDistributionPlot = new CWINPlot;
+    SetThreePanelLayout();
     LeaveDistribution(pWindow.get());
-    EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"ResetDistributionData"});
+    EXPECT_EQ(pDistributionPlot, nullptr) << "the distribution is discarded";
+    EXPECT_EQ(nDataPanelBottom, 475);
+    EXPECT_TRUE(vPendingEngineCalls.empty());
     EXPECT_FALSE(ModelAlreadySelected({&bVanHoldeWeischet, &bModelContinuous}));
     bVanHoldeWeischet = 1;
     EXPECT_TRUE(ModelAlreadySelected({&bVanHoldeWeischet, &bModelContinuous}));

@@ -42,7 +42,6 @@ class TRunFitTest : public TProgramFolderTest {
         ResetRunState();
         ResetFitState();
         vPendingEngineCalls.clear();
-        fPendingScanSetRmsd = 0.0f;
         fMeniscus = fBottom = 0.0f;
         bFitMeniscus = bFitBottom = 0;
         pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
@@ -82,7 +81,7 @@ class TRunFitTest : public TProgramFolderTest {
         pnScanOrder = ivector(1, n);
         pnFitLeftIndex = ivector(1, n);
         pnFitRightIndex = ivector(1, n);
-        for (float*** a : {&ppfRadius, &ppfSignal, &ppfFit})
+        for (float*** a : {&ppfRadius, &ppfSignal, &ppfFit, &ppfModelWork})
             *a = new float*[n + 1]();
         for (int i = 1; i <= n; ++i) {
             ppszScanFileNames[i] = new char[260];
@@ -91,7 +90,7 @@ class TRunFitTest : public TProgramFolderTest {
             pnScanOrder[i] = i;
             pnFitLeftIndex[i] = 1;
             pnFitRightIndex[i] = nPoints;
-            for (float** a : {ppfRadius, ppfSignal, ppfFit})
+            for (float** a : {ppfRadius, ppfSignal, ppfFit, ppfModelWork})
                 a[i] = vector(1, nPoints);
             for (int k = 1; k <= nPoints; ++k) {
                 ppfRadius[i][k] = 6.0f + 0.01f * float(k);

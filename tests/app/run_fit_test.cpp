@@ -2,8 +2,11 @@
 // the gradient check before them and the residual wizard after them; the g(s*) transform, the hidden solver
 // switch and the notes file.
 #include "app/computation_display.h"
+#include "data/radial_grid.h"
+#include "data/zoom_history.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
+#include "lamm/lamm_settings.h"
 #include "run_fit_fixture.h"
 
 namespace {
@@ -49,7 +52,7 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
         const char* pszRun;
         const char* pszFit;
     } const kCases[] = {
-        {{}, "EvaluateDiscreteModel", "RunFit"},
+        {{}, "", "RunFit"}, // the discrete evaluation itself (nothing loaded: it returns at once)
         {{&bEqTestMode, &bModelContinuous, &bEqExponentialModel}, "RunEquilibriumTest", "RunEquilibriumTest"},
         {{&bModelContinuous}, "RunContiSed", "FitContiModel"},
         {{&bModelContinuous, &bModelDlsIRhTime}, "RunTimeCourseDistributions", "FitContiModel"},
@@ -73,9 +76,19 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             TScript::ClearTranscript();
             bDataChanged = 1;
             bModelComputed = 0;
+            bMovingHatAlgorithm = 0;
             pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
-            EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{bFit ? c.pszFit : c.pszRun}) << what;
+            if (!bFit && std::string(c.pszRun) == "RunContiSed") {
+                // The real run: without scans it only switches the kernels to the moving hat and ends.
+                EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
+                EXPECT_EQ(bMovingHatAlgorithm, 1) << what;
+            } else {
+                const char* pszEngine = bFit ? c.pszFit : c.pszRun;
+                EXPECT_EQ(vPendingEngineCalls,
+                          *pszEngine ? std::vector<std::string>{pszEngine} : std::vector<std::string>{})
+                    << what;
+            }
             ExpectFinished(what.c_str());
             // Only a real fit plays the fit-done sound: not a Run, and not Fit of a boundary analysis.
             EXPECT_EQ(SoundsOf("fitdone.wav"), bFit && !(bVanHoldeWeischet && !bEqTest) ? 1 : 0) << what;
@@ -228,11 +241,14 @@ TEST_F(RunFitTest, GradientCheckStopsRunAndFitAtTheFirstSteepRise) {
     for (const auto& c : kPassing) {
         for (int k = 1; k <= 20; ++k)
             ppfSignal[2][k] = 0.5f + 6.0f * float(std::min(std::max(k, 8), 12) - 8);
+        PackParameterVector(); // the evaluation takes meniscus and bottom from the vector
         c.pfnPrepare();
         TScript::ClearTranscript();
         vPendingEngineCalls.clear();
+        bFitAvailable = 0;
         pWindow->SendCommand(CM_RUN);
-        EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"EvaluateDiscreteModel"}) << c.pszCase;
+        EXPECT_TRUE(vPendingEngineCalls.empty()) << c.pszCase;
+        EXPECT_EQ(bFitAvailable, 1) << c.pszCase << ": the discrete model was evaluated";
         EXPECT_TRUE(TScript::Records("box").empty()) << c.pszCase;
         bFluorescenceData = 0;
         bFlagTooStrongGradients = 1;
@@ -249,11 +265,18 @@ TEST_F(RunFitTest, GradientCheckStopsRunAndFitAtTheFirstSteepRise) {
 TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
     LoadScans(2, 41);
     bWizardMessages = true;
-    // The rmsd of exactly 0.02 is no hint; just above it is.
-    fPendingScanSetRmsd = 0.02f;
-    pWindow->SendCommand(CM_RUN);
+    // The fit stays as set here (the fit engine is a stand-in), so the rmsd is the offset of the fit from
+    // the signal 0.5: just below 0.02 is no hint, just above it is.
+    auto offsetFit = [](float fFit) {
+        for (int i = 1; i <= 2; ++i)
+            for (int k = 1; k <= 41; ++k)
+                ppfFit[i][k] = fFit;
+    };
+    offsetFit(0.52f);
+    pWindow->SendCommand(CM_FIT);
     EXPECT_TRUE(TScript::Records("box").empty());
-    fPendingScanSetRmsd = 0.0201f;
+    offsetFit(0.5201f);
+    TScript::ClearTranscript();
     TScript::AnswerBox("Help Wizard", "Residuals seem larger", kIdOk);
     pWindow->SendCommand(CM_FIT);
     auto boxes = TScript::Records("box");
@@ -262,14 +285,15 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
     EXPECT_EQ(boxes[0].sOwner, "main");
     EXPECT_EQ(SoundsOf("error.wav"), 1);
 
-    // Residuals large only in the first tenth of every fit window (points 1..5 of 41): the meniscus hint.
-    fPendingScanSetRmsd = 0.01f;
+    // Residuals large only in the first tenth of every fit window (points 1..5 of 41): the meniscus hint
+    // (rmsd 0.05 sqrt(5/41) = 0.0175, below the large-residuals hint).
+    offsetFit(0.5f);
     for (int i = 1; i <= 2; ++i)
         for (int k = 1; k <= 5; ++k)
             ppfFit[i][k] = 0.45f;
     TScript::ClearTranscript();
     TScript::AnswerBox("Help Wizard", "Residuals close to meniscus", kIdOk);
-    pWindow->SendCommand(CM_RUN);
+    pWindow->SendCommand(CM_FIT);
     boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sText.rfind("Residuals close to meniscus are significantly larger than elsewhere.", 0),
@@ -292,8 +316,10 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
 
 TEST_F(RunFitTest, WizardIsSilentWhereItDoesNotApply) {
     LoadScans(1, 20);
+    PackParameterVector(); // the evaluation takes meniscus and bottom from the vector
     bWizardMessages = true;
-    fPendingScanSetRmsd = 1.0f;
+    for (int k = 1; k <= 20; ++k)
+        ppfFit[1][k] = 1.5f; // rmsd 1
     struct {
         const char* pszCase;
         char* pFlag;
@@ -355,11 +381,13 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
     pWindow->SendCommand(CM_GS_TO_DIRECT_BOUNDARY);
     EXPECT_TRUE(TScript::Records("box").empty()) << "nothing without scans";
     LoadScans(1, 20);
+    BuildRadialGrid(); // the data range of the new model is taken from the grid
     WriteText("gs.txt", "1 2 3 4 5 6\n1.5 2.5 3.5 4.5 5.5 6.5\n");
     pWindow->ofnFiles.request.bMultiSelect = true;
     for (bool bCancel : {true, false}) {
         TScript::ClearTranscript();
         vPendingEngineCalls.clear();
+        ClearZoomHistory();
         TScript::AnswerBox("Make direct boundary model from g(s*)", "1) calculate g(s*) by dcdt", kIdOk);
         if (bCancel)
             TScript::CancelFileDialog();
@@ -380,8 +408,9 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
                 vPendingEngineCalls,
                 (std::vector<std::string>{
                     "DirectBoundaryFromDistribution(6x2: 1 1.5 | 2 2.5 | 3 3.5 | 4 4.5 | 5 5.5 | 6 6.5)",
-                    "ChooseDataRange"}));
+                    "UpdateHistogramPlot(1)"}));
             EXPECT_EQ(bFitAvailable, 1);
+            EXPECT_EQ(nZoomLevel, 1) << "the data range of the new model is shown";
         }
     }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();

@@ -9,6 +9,7 @@
 #include "app/pending/distribution_option_services.h"
 #include "app/run_fit.h"
 #include "app/ui_mode.h"
+#include "lamm/lamm_settings.h"
 #include "resources/command_ids.h"
 #include "tests/data/loaded_scans_fixture.h"
 
@@ -24,12 +25,16 @@ class SpecialOptionsReloadTest : public TLoadedScansTest {
         fRadialResolution = 0.001f;
         iWorstScan = 0;
         vPendingEngineCalls.clear();
+        bCheckRotorAccelerationBefore = bCheckRotorAcceleration;
+        bCheckRotorAcceleration = 0; // the reloads run the model on the real scans
     }
     void TearDown() override {
         fRadialResolution = 0.001f;
         iWorstScan = 0;
+        bCheckRotorAcceleration = bCheckRotorAccelerationBefore;
         TLoadedScansTest::TearDown();
     }
+    uint8_t bCheckRotorAccelerationBefore = 1;
     std::vector<std::string> LoadedNames() const {
         std::vector<std::string> names;
         for (int i = 1; i <= nScans; ++i)

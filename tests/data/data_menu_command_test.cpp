@@ -34,12 +34,16 @@ class DataMenuTest : public TLoadedScansTest {
         if (iUserInterfaceMode) GTEST_SKIP() << "the planning tool has no Data menu";
         bWizardMessagesBefore = bWizardMessages;
         bWizardMessages = false; // the reloads run the model: no residual hints
+        bCheckRotorAccelerationBefore = bCheckRotorAcceleration;
+        bCheckRotorAcceleration = 0; // ... nor the solver's check of the rotor acceleration
     }
     void TearDown() override {
         bWizardMessages = bWizardMessagesBefore;
+        bCheckRotorAcceleration = bCheckRotorAccelerationBefore;
         TLoadedScansTest::TearDown();
     }
     bool bWizardMessagesBefore = false;
+    uint8_t bCheckRotorAccelerationBefore = 1;
     std::vector<std::string> RealPaths(const std::string& sub) {
         std::vector<std::string> paths;
         for (const std::string& name : CopyRealScans(1, 27, sub))

@@ -1,0 +1,135 @@
+#include "app/display_plots.h"
+
+#include <cmath>
+
+#include "app/display_state.h"
+#include "data/dls_file.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "numerics/services/preference_values.h"
+#include "plot/winplot.h"
+
+TPanelRect DataPanelRect() {
+    return {nDataPanelTop, nPanelLeft, bShowResiduals ? nDataPanelBottom : nResidualsPanelBottom, nPanelRight};
+}
+
+TColor RainbowColor(int i, int n) {
+    float x = n > 0 ? float(i) / float(n) : 0.f;
+    x = x < 0.f ? 0.f : (x > 1.f ? 1.f : x);
+    float r = 0.f, g = 0.f, b = 0.f;
+    if (x <= 0.2f) {
+        b = x / 0.2f;
+    } else if (x <= 0.4f) {
+        g = (x - 0.2f) / 0.2f;
+        b = 1.f;
+    } else if (x <= 0.65f) {
+        r = (x - 0.4f) / 0.25f;
+        g = 1.f;
+        b = 1.f - (x - 0.4f) / 0.25f;
+    } else if (x <= 0.9f) {
+        r = 1.f;
+        g = 1.f - (x - 0.65f) / 0.25f;
+    } else {
+        r = 1.f - (x - 0.9f) / 0.4f;
+    }
+    return MakeColor(int(std::floor(r * 255.f)), int(std::floor(g * 255.f)), int(std::floor(b * 255.f)));
+}
+
+TColor ScanColor(int p) {
+    if (bScanColourByTime) return RainbowColor(p, nScans);
+    const bool bDarker = p > 14;
+    const int c = bDarker ? p - 14 : p;
+    if (nScans == 0 || c < 1 || c > nScans) return 0;
+    int r, g, b;
+    if (c <= 7) {
+        static const int kBase[8][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                        {200, 200, 0}, {255, 0, 255}, {0, 255, 255}, {125, 125, 125}};
+        r = kBase[c][0], g = kBase[c][1], b = kBase[c][2];
+        if (bDarker) {
+            r = r ? r - 70 : 0;
+            g = g ? g - 70 : 0;
+            b = b ? b - 70 : 0;
+        }
+    } else {
+        const int up = 40 * c - 280, down = 255 - (30 * c - 240);
+        g = (c - 7) % 2 ? up : down;
+        r = (c - 8) % 2 ? up : down;
+        b = (c - 7) % 3 ? up : down;
+        if (bDarker) r -= 50, g -= 50, b -= 50;
+    }
+    return MakeColor(r & 0xFF, g & 0xFF, b & 0xFF);
+}
+
+void LayoutPlotPanels() {
+    if (pDataPlot) {
+        const TPanelRect rc = DataPanelRect();
+        pDataPlot->SetRect(rc.top, rc.left, rc.bottom, rc.right);
+    }
+    if (pResidualsPlot)
+        pResidualsPlot->SetRect(nResidualsPanelTop + (bShowResidualsBitmap ? nScans : 0), nPanelLeft,
+                                nResidualsPanelBottom,
+                                nPanelRight - (bShowResidualsHistogram ? nHistogramWidth : 0));
+    if (pResidualsHistogramPlot && bShowResidualsHistogram)
+        pResidualsHistogramPlot->SetRect(nResidualsPanelTop, nPanelRight - nHistogramWidth + 10,
+                                         nResidualsPanelBottom, nPanelRight);
+}
+
+void BuildDataAndResidualPlots() {
+    if (!pSignalCurve || !pSignalCurve[1]) return;
+    for (CWINPlot** plot : {&pDataPlot, &pResidualsPlot, &pResidualsHistogramPlot}) {
+        delete *plot;
+        *plot = nullptr;
+    }
+    pDataPlot = new CWINPlot;
+    pResidualsPlot = new CWINPlot;
+    if (!bDlsData) pResidualsHistogramPlot = new CWINPlot;
+    LayoutPlotPanels();
+    for (int i = 1; i <= nScans; ++i) {
+        const int s = pnScanOrder[i];
+        pDataPlot->AddCurve(pSignalCurve[s]);
+        pDataPlot->SetCurveStyle(i - 1, bFluorescenceData ? -1 : 6);
+        pDataPlot->SetCurveColor(i - 1, ScanColor(i));
+        if (pResidualsCurve && pResidualsCurve[s]) {
+            pResidualsPlot->AddCurve(pResidualsCurve[s]);
+            pResidualsPlot->SetCurveStyle(pResidualsPlot->nCurves - 1, -1);
+            pResidualsPlot->SetCurveColor(pResidualsPlot->nCurves - 1, ScanColor(i));
+        }
+    }
+    if (bIntensityData && pThirdColumnCurve)
+        for (int i = 1; i <= nScans; ++i)
+            if (CCurve* third = pThirdColumnCurve[pnScanOrder[i]]) {
+                pDataPlot->AddCurve(third);
+                pDataPlot->SetCurveStyle(pDataPlot->nCurves - 1, 7);
+                pDataPlot->SetCurveColor(pDataPlot->nCurves - 1, ScanColor(i));
+            }
+    if (bInterferenceData) {
+        pDataPlot->nSymbolHalfSize = 0;
+        if (nScans > 50)
+            for (int c = 0; c < nScans; ++c)
+                pDataPlot->SetCurveStyle(c, -1);
+    } else {
+        pDataPlot->nSymbolHalfSize = 2;
+    }
+    pDataPlot->ShowRightTickLabels();
+    const char* data = nullptr;
+    const char* residuals = nullptr;
+    if (bAbsorbanceData && !bFluorescenceData)
+        data = "absorbance [OD]", residuals = "residuals [OD]";
+    else if (bIntensityData)
+        data = residuals = "intensity";
+    else if (bFluorescenceData)
+        data = residuals = "fluorescence counts";
+    else if (bInterferenceData)
+        data = residuals = "fringes";
+    else if (bDlsData)
+        data = residuals = pDlsHeaders && pDlsHeaders[1].bFieldAcf ? "g(1) field autocorrelation "
+                                                                   : "g(2)-1 intensity autocorrelation ";
+    if (data) pDataPlot->SetYLabel(data);
+    if (residuals) pResidualsPlot->SetYLabel(residuals);
+}
+
+void RenderDataPlot(int bRescale) {
+    if (!pDataPlot) return;
+    if (bRescale) pDataPlot->Autoscale();
+    pDataPlot->Render();
+}

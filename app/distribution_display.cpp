@@ -1,0 +1,56 @@
+#include "app/distribution_display.h"
+
+#include "app/diagnostics.h"
+#include "app/paint.h"
+#include "app/pending/model_command_services.h"
+#include "app/pending/preference_services.h"
+#include "app/pending/startup_services.h"
+#include "app/txla_window.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/distribution_plot.h"
+#include "platform/dc.h"
+
+namespace {
+
+// A status line at (x, y) on an opaque white background, so that a shorter line hides a longer one.
+void DrawStatusText(TXLAWindow* pWindow, int x, int y, const char* pszText) {
+    if (!pWindow || !pszText) return;
+    TClientDC dc(*pWindow);
+    dc.SetBkMode(TBkMode::Opaque);
+    dc.SetBkColor(MakeColor(255, 255, 255));
+    dc.TextOut(x, y, pszText);
+}
+
+TDC* GetWindowDC(TXLAWindow* pWindow) {
+    return pWindow ? new TClientDC(*pWindow) : nullptr;
+}
+
+void ReleaseWindowDC(TXLAWindow*, TDC* dc) {
+    delete dc;
+}
+
+void Invalidate(TXLAWindow* pWindow) {
+    if (pWindow) pWindow->Invalidate(true);
+}
+
+void BufferSpecies(double& s, double& D) {
+    s = BufferMismatchModel.dBufferS;
+    D = BufferMismatchModel.dBufferD;
+}
+
+} // namespace
+
+void InstallDistributionDisplay() {
+    DistributionDisplay.pfnLayoutAndRenderPlots = &LayoutAndRenderPlots;
+    DistributionDisplay.pfnBuildDataAndResidualPlots = &BuildDataAndResidualPlots;
+    DistributionDisplay.pfnRepaint = &Repaint;
+    DistributionDisplay.pfnInvalidate = &Invalidate;
+    DistributionDisplay.pfnDrawStatusText = &DrawStatusText;
+    DistributionDisplay.pfnWriteDebugInfo = &WriteDebugInfo;
+    DistributionDisplay.pfnGetWindowDC = &GetWindowDC;
+    DistributionDisplay.pfnReleaseWindowDC = &ReleaseWindowDC;
+    DistributionDisplay.pfnBufferSpecies = &BufferSpecies;
+    DistributionDisplay.pbTwoNumberHeader = &bTwoNumberHeader;
+    DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
+    DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
+}

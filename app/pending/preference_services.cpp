@@ -1,3 +1,0 @@
-#include "app/pending/preference_services.h"
-
-void BuildDataAndResidualPlots() {}

@@ -1,0 +1,281 @@
+// Synthetic velocity data sets of the current model.
+#include "data/commands/synthetic_scan_set.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/paint.h"
+#include "app/pending/analysis_engines.h"
+#include "app/pending/load_services.h"
+#include "app/pending/preference_services.h"
+#include "app/txla_window.h"
+#include "data/file_list.h"
+#include "data/initial_profile.h"
+#include "data/radial_grid.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "data/scan_set_loading.h"
+#include "data/synthetic_scan_state.h"
+#include "distributions/distribution_grid.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+#include "numerics/serial_fit_state.h"
+#include "numerics/services/paths.h"
+#include "platform/dc.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+constexpr const char* kDescription = "synthetic";
+constexpr float kWavelength = 100.0f;
+constexpr double kOmegaPerRpm = 0.10471975511965977; // 2 pi / 60
+
+// The radii fMeniscus, fMeniscus + dr, ... not beyond fBottom, built by adding dr as the scans record them.
+// A spacing too small to advance the radius in single precision ends the list.
+std::vector<float> SyntheticRadii(float dr) {
+    std::vector<float> radii;
+    for (float r = fMeniscus; r <= fBottom; r += dr) {
+        radii.push_back(r);
+        if (r + dr <= r) break;
+    }
+    return radii;
+}
+
+// The loading concentration of the model: the first included species, or the total of a self-association.
+float LoadingConcentration() {
+    if (bModelMonomerDimer || bModelMonomerDimerTetramer || bModelMonomerTetramerOctamer)
+        return fLoadingConcentration;
+    for (int k = 1; k <= kSpeciesCount; ++k)
+        if (pnSpeciesIncluded[k]) return pfConcentration[k];
+    return 0.0f;
+}
+
+void SetDescription(ScanHeader& h) {
+    std::memset(h.szDescription, 0, sizeof h.szDescription);
+    std::memcpy(h.szDescription, kDescription, std::strlen(kDescription));
+}
+
+// The uniform initial profile c0 over the radii, the loading condition of the simulation.
+void BuildUniformInitialProfile(const std::vector<float>& radii, float rpm) {
+    FreeInitialProfile();
+    const int n = int(radii.size());
+    pfInitialRadius = vector(1, n);
+    pfInitialSignal = vector(1, n);
+    pfInitialThirdColumn = vector(1, n);
+    const float c0 = LoadingConcentration();
+    for (int k = 1; k <= n; ++k) {
+        pfInitialRadius[k] = radii[std::size_t(k - 1)];
+        pfInitialSignal[k] = c0;
+        pfInitialThirdColumn[k] = 0.0f;
+    }
+    nInitialProfilePoints = n;
+    ScanHeader& h = InitialProfileHeader;
+    h = ScanHeader{};
+    SetDescription(h);
+    h.cType = 'R';
+    h.fRotorSpeed = rpm;
+    h.fWavelength = kWavelength;
+    h.nReplicates = 1;
+    h.fMeniscus = fMeniscus;
+    h.nPoints = n;
+    h.bTimeStampTagged = 1;
+}
+
+CVector* NewView(float* array, int n) {
+    CVector* view = new CVector;
+    view->Wrap(array, n, 1);
+    return view;
+}
+
+// Scan i of the new set with its arrays, views and curves; signal, fit and work 0, residuals the noise.
+void BuildScan(int i, const std::vector<float>& radii, float noise) {
+    const int n = int(radii.size());
+    char name[16];
+    std::snprintf(name, sizeof name, "%05d.ra0", i);
+    ppszScanFileNames[i] = new char[std::strlen(name) + 1];
+    std::memcpy(ppszScanFileNames[i], name, std::strlen(name) + 1);
+    pnScanPoints[i] = n;
+    ppfRadius[i] = vector(1, n);
+    ppfSignal[i] = vector(1, n);
+    ppfFit[i] = vector(1, n);
+    ppfModelWork[i] = vector(1, n);
+    ppfResiduals[i] = vector(1, n);
+    for (int k = 1; k <= n; ++k) {
+        ppfRadius[i][k] = radii[std::size_t(k - 1)];
+        ppfSignal[i][k] = ppfFit[i][k] = ppfModelWork[i][k] = 0.0f;
+        ppfResiduals[i][k] = noise != 0.0f ? GaussianDeviate(noise) : 0.0f;
+    }
+    pRadiusVector[i] = NewView(ppfRadius[i], n);
+    pSignalVector[i] = NewView(ppfSignal[i], n);
+    pFitValuesVector[i] = NewView(ppfFit[i], n);
+    pResidualsVector[i] = NewView(ppfResiduals[i], n);
+    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
+    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
+    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
+    pnFitLeftIndex[i] = 1;
+    pnFitRightIndex[i] = n;
+}
+
+// The header of scan i: time t(i) and its w^2t, plus the ramp from rest when acceleration > 0.
+void SetScanHeader(int i, float rpm, float acceleration, float interval, float firstTime) {
+    ScanHeader& h = pScanHeaders[i];
+    h = ScanHeader{};
+    SetDescription(h);
+    h.cType = 'R';
+    h.nCell = 1;
+    h.fTemperature = 20.0f;
+    h.fRotorSpeed = rpm;
+    h.fWavelength = kWavelength;
+    h.nReplicates = 1;
+    h.fMeniscus = fMeniscus;
+    h.nPoints = pnScanPoints[i];
+    h.bTimeStampTagged = 1;
+    const double omega2 = double(rpm) * double(rpm) * 39.47841760435743 / 3600.0;
+    const double t = firstTime != 0.0f ? double(firstTime) + double(i - 1) * double(interval)
+                                        : double(i) * double(interval);
+    double time = t, omega2t = omega2 * t;
+    if (acceleration > 0.0f) {
+        const double duration = double(rpm) / double(acceleration);
+        h.dAccelerationRate = acceleration;
+        h.dAccelerationDuration = duration;
+        time += duration;
+        omega2t += omega2 * duration / 3.0; // w^2t of a linear ramp from rest
+    }
+    h.dTime = h.dRecordedTime = h.dTimeAsRead = time;
+    h.dOmega2t = omega2t;
+}
+
+// A new set of count scans replacing the loaded one; its fit limits and temperature.
+void BuildNewScanSet(TXLAWindow* pWindow, const std::vector<float>& radii, float rpm, float acceleration,
+                     float noise, float interval, float firstTime, int count) {
+    if (nScans > 0) FreeScanSet();
+    BuildUniformInitialProfile(radii, rpm);
+    bInvertBandProfile = 0;
+    if (bModelZoneCentrifugation)
+        bInvertBandProfile = MessageBox(pWindow, "invert band initial distribution?", "", TBoxButtons::YesNo) == kIdYes;
+
+    AllocateScanSet(count);
+    for (int i = 1; i <= count; ++i) {
+        BuildScan(i, radii, noise);
+        SetScanHeader(i, rpm, acceleration, interval, firstTime);
+    }
+    bAbsorbanceData = 1;
+    bIntensityData = bInterferenceData = bFluorescenceData = bDlsData = 0;
+    dSignalPerMgMl = 1.0;
+    CreateHistogramCurves();
+    if (!bGenerateSeriesRunning) {
+        fFitLeftLim = fMeniscus + 0.01f;
+        fFitRightLim = fBottom - 0.01f;
+    }
+    SetTemperatureFromLastScan();
+}
+
+// The continuous model from the distribution file, on the grid of the first scan in time order; false when
+// the file cannot be read.
+bool SimulateFromDistributionFile(TXLAWindow* pWindow) {
+    bSimulateFromDistribution = 1;
+    MessageBox(nullptr, "put synthetic distribution in " + szDistribDatPath, "ATTENTION");
+    bDistributionNormalized =
+        MessageBox(nullptr, "is synthetic distribution normalized?", "ATTENTION", TBoxButtons::YesNo) != kIdNo;
+    const bool bRead = LoadDistributionFromFile(szDistribDatPath.c_str());
+    if (bRead) {
+        // Without the absorbance switch the common grid is the radii of the first scan in time order, as
+        // the run needs it (with its fit window and noise arrays).
+        bAbsorbanceData = 0;
+        BuildRadialGrid();
+        RunContiSed(pWindow);
+        FreeRadialGrid(nScans);
+        bAbsorbanceData = 1;
+    }
+    bSimulateFromDistribution = 0;
+    return bRead;
+}
+
+} // namespace
+
+void GenerateSyntheticScanSet(TXLAWindow* pWindow, int bReuse, float dr, float rpm, float acceleration,
+                              float noise, float interval, float firstTime, int count, const std::string& path) {
+    if (count < 1) return;
+    bDataChanged = 1;
+    bOptimizeTimeInvariantGrid = 0;
+    bLinearConcentrations = 0; // the model is simulated with the given concentrations
+    bFitTINoise = bFitRINoise = bFitBaseline = 0;
+    bZoneLoading = 1; // the initial profile is the loading condition
+    szDataDirectory = FolderOfPath(path);
+
+    if (!(dr > 0.0f) || fMeniscus > fBottom) return;
+    if (bReuse && nScans < 1) return; // nothing loaded to simulate on again
+
+    if (!bReuse)
+        BuildNewScanSet(pWindow, SyntheticRadii(dr), rpm, acceleration, noise, interval, firstTime, count);
+    // The deviates added to the model: the fresh noise, or the residuals the reused set holds.
+    std::vector<std::vector<float>> deviates(std::size_t(nScans) + 1);
+    for (int i = 1; i <= nScans; ++i)
+        deviates[std::size_t(i)].assign(ppfResiduals[i] + 1, ppfResiduals[i] + 1 + pnScanPoints[i]);
+
+    bRepaintAfterContiRun = 1;
+    const uint8_t bRampBefore = bRampRotorSpeed, bW2tBefore = bTimesFromW2t;
+    if (acceleration >= 0.0f) {
+        bRampRotorSpeed = 1;
+        bTimesFromW2t = 0;
+    } else {
+        bRampRotorSpeed = 0;
+    }
+    bool bSimulated = true;
+    if (bModelContinuous) bSimulated = SimulateFromDistributionFile(pWindow);
+    else EvaluateDiscreteModel(pWindow);
+    bRampRotorSpeed = bRampBefore;
+    bTimesFromW2t = bW2tBefore;
+    if (!bSimulated) {
+        MessageBox(pWindow, "could not read " + szDistribDatPath, "ERROR");
+        FreeScanSet();
+        FreeInitialProfile();
+        return;
+    }
+    if (bTimesFromW2t) {
+        for (int i = 1; i <= nScans; ++i) {
+            const double omega = double(rpm) * kOmegaPerRpm;
+            pScanHeaders[i].dTime = pScanHeaders[i].dOmega2t / (omega * omega);
+        }
+    }
+
+    for (int i = 1; i <= nScans; ++i)
+        for (int k = 1; k <= pnScanPoints[i]; ++k) {
+            const float deviate = deviates[std::size_t(i)][std::size_t(k - 1)];
+            ppfSignal[i][k] = ppfFit[i][k] + deviate;
+            ppfResiduals[i][k] = deviate;
+        }
+
+    SortScanOrderByTime();
+    BuildRadialGrid(); // clamps the fit limits that are set and allocates the species signals
+
+    SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
+    for (int i = 1; i <= nScans; ++i) {
+        const std::string file = szDataDirectory + ppszScanFileNames[i];
+        if (!WriteScanFile(file.c_str(), pnScanPoints[i], ppfRadius[i], ppfSignal[i], nullptr, kDescription, true,
+                           pScanHeaders[i]))
+            break; // the writer named the file; the rest would fail alike
+    }
+
+    char szText[64] = "";
+    if (noise > 0.0f) std::snprintf(szText, sizeof szText, "mean dev = %f  ", double(ScanSetRmsd()));
+    bDataPanelOverlay = 0;
+    BuildDataAndResidualPlots();
+    RenderDataPlot(1);
+    if (!bGenerateSeriesRunning && pWindow) {
+        Repaint(pWindow);
+        if (szText[0]) {
+            TClientDC dc(*pWindow);
+            dc.TextOut(10, 50, szText);
+        }
+    }
+}

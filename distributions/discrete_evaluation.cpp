@@ -1,0 +1,290 @@
+#include "distributions/discrete_evaluation.h"
+
+#include <cmath>
+
+#include "data/cell_limits.h"
+#include "data/radial_grid.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/discrete_solution.h"
+#include "distributions/distribution_kernels.h"
+#include "distributions/linear_amplitudes.h"
+#include "distributions/simulation_arrays.h"
+#include "distributions/variant_evaluation.h"
+#include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
+#include "fitting/lamm_error_report.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "fitting/time_dependent_fit.h"
+#include "lamm/lamm_ideal.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/polling.h"
+#include "platform/window.h"
+
+float fLoadingFraction = 1.0f;
+DiscreteEvaluationHooks DiscreteEvaluationServices;
+char bNonidealKsPositive = 1, bNonidealKdPositive = 1;
+
+namespace {
+
+bool abShown[int(OncePerRun::kCount)] = {};
+bool bFitWasRunning = false;
+
+TWindow* MainWindow() {
+    TApplication* app = GetApplication();
+    return app ? app->GetMainWindow() : nullptr;
+}
+
+void ApplyDetectionTransform(int bShow) {
+    const TFluorescenceRecord& fc = FluorescenceCorrections;
+    if (DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit)
+        DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit(fc.fNonlinearPower, fc.fNonlinearBaseline, bShow);
+}
+
+void RestoreDetectionTransform() {
+    if (DiscreteEvaluationServices.pfnUpdateNonlinearDetectionFit)
+        DiscreteEvaluationServices.pfnUpdateNonlinearDetectionFit();
+    ApplyDetectionTransform(FluorescenceCorrections.bShowTransformedData);
+}
+
+void Repaint(TXLAWindow* window) {
+    if (DiscreteEvaluationServices.pfnRepaint) DiscreteEvaluationServices.pfnRepaint(window);
+}
+
+// A new Run, or the first evaluation of a fit: the once-per-run messages may appear again.
+void StartEvaluation() {
+    if (!bFitRunning || !bFitWasRunning) ResetOncePerRunMessages();
+    bFitWasRunning = bFitRunning != 0;
+}
+
+// Species signals for the included species when a linear solve follows and they are missing.
+void EnsureSpeciesSignals() {
+    if (!SolutionIntoSpeciesSignal() || bModelContinuous) return;
+    for (int k = 1; k <= nSpecies; ++k)
+        if (pnSpeciesIncluded[k] && !pppfSpeciesSignal[k]) {
+            AllocSpeciesSignals();
+            return;
+        }
+}
+
+void ZeroModelWork() {
+    for (int s = 1; s <= nScans; ++s)
+        for (int p = 1; p <= pnScanPoints[s]; ++p)
+            ppfModelWork[s][p] = 0;
+}
+
+// One CLammIdeal solution of species k; a solution straight into the fit goes through the model work and
+// is added, so that the species sum up.
+void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double amplitude, bool bNonideal) {
+    LammSolverState.pSolverWindow = window;
+    LammSolverState.bTridagFailed = 0;
+    LammSolverState.bDiscretizationFailed = 0;
+    LammSolverState.dSolverS = s;
+    LammSolverState.dSolverD = D;
+    const bool bIntoFit = !SolutionIntoSpeciesSignal();
+    if (!bIntoFit && !pppfSpeciesSignal[k]) return;
+    if (bIntoFit) ZeroModelWork();
+    CLammIdeal* lamm = new CLammIdeal;
+    ConfigureDiscreteSolution<CLammIdeal>(*lamm, window, k, s, D, amplitude, bNonideal,
+                                          DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent);
+    const int code = lamm->CLSolve();
+    ReportLammSolverError(window, code);
+    delete lamm;
+    if (bIntoFit)
+        for (int sc = 1; sc <= nScans; ++sc)
+            for (int p = 1; p <= pnScanPoints[sc]; ++p)
+                ppfFit[sc][p] += ppfModelWork[sc][p];
+}
+
+} // namespace
+
+void ResetOncePerRunMessages() {
+    for (bool& b : abShown)
+        b = false;
+}
+
+bool ShowOncePerRun(OncePerRun key, const char* text, const char* caption, TBoxIcon icon) {
+    bool& shown = abShown[int(key)];
+    if (shown) return false;
+    shown = true;
+    MessageBox(MainWindow(), text, caption, TBoxButtons::Ok, icon);
+    return true;
+}
+
+void LogOncePerRun(TXLAWindow* window, OncePerRun key, const char* text) {
+    bool& shown = abShown[int(key)];
+    if (shown) return;
+    shown = true;
+    if (DiscreteEvaluationServices.pfnDiagnostics) DiscreteEvaluationServices.pfnDiagnostics(window, text);
+}
+
+int FirstIncludedSpecies() {
+    for (int k = 1; k <= nSpecies; ++k)
+        if (pnSpeciesIncluded[k]) return k;
+    return 0;
+}
+
+float SpeciesLoadingAmplitude(int k, float* pFraction) {
+    if (pFraction) *pFraction = 0;
+    if (k < 1 || k > nSpecies || !pnSpeciesIncluded[k]) return 0;
+    const int first = FirstIncludedSpecies();
+    double fraction;
+    if (k == first) {
+        const int last = bBufferMismatch ? nSpecies - 1 : nSpecies;
+        double others = 0;
+        for (int j = first + 1; j <= last; ++j)
+            if (pnSpeciesIncluded[j]) others += pfConcentration[j];
+        fraction = 1 - others;
+    } else {
+        fraction = pfConcentration[k];
+    }
+    if (fraction < 0) fraction = 0;
+    if (pFraction) *pFraction = float(fraction);
+    float amplitude = float(fraction * pfConcentration[first]);
+    if (bSolveAmplitudes && amplitude == 0) amplitude = 1.0f;
+    return amplitude;
+}
+
+double SpeciesDiffusion(int k) {
+    double D;
+    if (!bSpeciesByMolarMass) {
+        D = pfMorD[k] * 1e-7;
+    } else {
+        double M = pfMorD[k];
+        if (M <= 0) M = 1e-10;
+        D = pfS[k] * 1e-13 * double(fRT) / ((1 - double(fVbarRho)) * M);
+    }
+    return std::fabs(D);
+}
+
+void EvaluateDiscreteModel(TXLAWindow* window) {
+    if (nScans == 0) return;
+    if (!ppfFit || !ppfModelWork || !ppfRadius || !ppfSignal || !pnScanOrder || !pnScanPoints || !pScanHeaders)
+        return; // not a loaded scan set
+    StartEvaluation();
+    ApplyDetectionTransform(1);
+    const bool bPlainSpecies = bModelDiscreteSpecies && !bBufferMismatch && !bDlsData && !bEquilibriumData &&
+                               !bExperimentalInitialDistribution && !bModelFlag172;
+    if (bPlainSpecies || bModelNonidealMultiple) {
+        EvaluateModelWithCLammIdeal(window);
+        RestoreDetectionTransform();
+        return;
+    }
+    EvaluateWithVariantSolvers(window);
+}
+
+void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
+    if (nScans == 0) return;
+    if (fMeniscus == 0 || fBottom == 0) {
+        MessageBox(MainWindow(), "set Meniscus and Bottom first", "");
+        return;
+    }
+    ApplyDetectionTransform(1);
+    if (fFitLeftLim == 0) {
+        fFitLeftLim = fMeniscus;
+        ClampLeftFitLimit();
+    }
+    if (fFitRightLim == 0) {
+        fFitRightLim = fBottom;
+        ClampRightFitLimit();
+    }
+    UnpackParameterVector();
+    iFirstSimulatedScan = 1;
+    for (int s = 1; s <= nScans; ++s)
+        for (int p = 1; p <= pnScanPoints[s]; ++p)
+            ppfFit[s][p] = 0;
+    if (bShowSimulationProgress) Repaint(window);
+    EnsureSpeciesSignals();
+    fLoadingFraction = 1;
+    bAbort = false;
+    for (int k = 1; k <= nSpecies && !bAbort; ++k) {
+        iCurrentSpecies = k;
+        if (bBufferMismatch && k == nSpecies) {
+            pnSpeciesIncluded[k] = 1;
+            if (bSolveAmplitudes) {
+                if (pfnStoreBufferAmplitude) pfnStoreBufferAmplitude(1.0);
+                afSpeciesAmplitude[k] = 1.0f;
+            } else {
+                afSpeciesAmplitude[k] = DiscreteEvaluationServices.pfnBufferAmplitude
+                                            ? float(DiscreteEvaluationServices.pfnBufferAmplitude())
+                                            : 0.0f;
+            }
+            if (pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
+            continue;
+        }
+        if (bModelNonidealMultiple && k == 1) {
+            afSpeciesAmplitude[1] = 1.0f;
+            SolveOneSpecies(window, 1, fMonomerS, fMonomerD * 1e-7, 1.0, true);
+            continue;
+        }
+        if (!pnSpeciesIncluded[k]) {
+            afSpeciesAmplitude[k] = 0;
+            continue;
+        }
+        afSpeciesAmplitude[k] = SpeciesLoadingAmplitude(k, &fLoadingFraction);
+        SolveOneSpecies(window, k, pfS[k], SpeciesDiffusion(k), afSpeciesAmplitude[k], false);
+    }
+    LammSolverState.pSolverWindow = nullptr;
+    FinishDiscreteEvaluation(window);
+}
+
+LinearSolveVariant ChooseLinearSolve() {
+    if (bFitTINoise) {
+        if (bSolveAmplitudes) return bFitRINoise ? SolveAmplitudesTIRI : SolveAmplitudesTI;
+        return bFitRINoise ? SolveTIRI : SolveTI;
+    }
+    if (bFitBaseline) {
+        if (bSolveAmplitudes) return bFitRINoise ? SolveAmplitudesRIBaseline : SolveAmplitudesBaseline;
+        return bFitRINoise ? SolveRIBaseline : SolveBaseline;
+    }
+    return bSolveAmplitudes ? SolveAmplitudes : AddBaselineToFit;
+}
+
+void FinishDiscreteEvaluation(TXLAWindow* window) {
+    const LinearSolveVariant solve = ChooseLinearSolve();
+    // RI noise alone is not fitted; the simulation went into the species signals all the same (the
+    // light-scattering model writes those only for solved amplitudes or TI noise)
+    if (solve == AddBaselineToFit && bFitRINoise && !bDlsData) ComposeFitFromSpecies(false);
+    solve();
+    RestoreDetectionTransform();
+    if (bIntensityData)
+        for (int n = iFirstSimulatedScan < 1 ? 1 : iFirstSimulatedScan; n <= nScans; ++n) {
+            const int s = pnScanOrder[n];
+            if (!ppfThirdColumn || !ppfThirdColumn[s]) continue;
+            for (int p = 1; p <= pnScanPoints[s]; ++p)
+                ppfFit[s][p] = float(std::exp(-2.30258509 * ppfFit[s][p]) * ppfThirdColumn[s][p]);
+        }
+    bFitAvailable = 1;
+    if (bShowSimulationProgress) Repaint(window);
+}
+
+double ScanSetRmsd() {
+    if (!pnScanPoints || !pnScanOrder || nScans < 1) return 0;
+    int first = 1, last = nScans;
+    if (bTimeDependentFit) {
+        first = nTimeFitFirstScan;
+        last = nTimeFitLastScan;
+    } else if (bExperimentalInitialDistribution && bSkipFirstScan) {
+        first = 2;
+    }
+    if (first < 1) first = 1;
+    if (last > nScans) last = nScans;
+    long double sum = 0;
+    long count = 0;
+    for (int n = first; n <= last; ++n) {
+        const int s = pnScanOrder[n];
+        for (int p = pnFitLeftIndex[s]; p >= 1 && p <= pnFitRightIndex[s] && p <= pnScanPoints[s]; ++p) {
+            const long double d = (long double)ppfSignal[s][p] - ppfFit[s][p];
+            sum += d * d;
+            ++count;
+        }
+    }
+    const double rmsd = count > 0 ? double(std::sqrt(sum / count)) : 0.0;
+    fCurrentRmsd = float(rmsd);
+    fRmsdPoints = float(count);
+    return rmsd;
+}

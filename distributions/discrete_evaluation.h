@@ -1,0 +1,68 @@
+// The evaluation of the current discrete-species or interacting-system model for every loaded scan: the
+// model signal into the fit (ppfFit) with the linearly determined amplitudes, time-invariant and radially
+// invariant noise and baseline (distributions/linear_amplitudes.h). The single entry of Run for the discrete
+// models, of the scan loaders and the synthetic data, and of every evaluation of the fit objective.
+//
+// Two paths: non-interacting species (and the nonideal multiple-species model) get one CLammIdeal solution
+// per species (EvaluateModelWithCLammIdeal); every other model takes the variant-solver path
+// (distributions/variant_evaluation.h). Both end in the common tail: the linear solve chosen by the noise,
+// amplitude and baseline flags, the nonlinear-detection transform and, for intensity data, the conversion
+// of the absorbance model into transmitted intensity.
+//
+// Boxes that would repeat at every evaluation of a fit appear once per Run or Fit: an evaluation outside a
+// fit is one Run; a fit (bFitRunning) counts from its first evaluation, or from ResetOncePerRunMessages.
+// User-interface thread only.
+#pragma once
+
+#include "platform/dialogs.h"
+
+class CLammIdeal;
+class TXLAWindow;
+
+extern float fLoadingFraction; // fraction of the total loading signal of the species being simulated
+
+// Services of parts of the program above this library; each is null until its owner installs it (then
+// nothing is done at that point).
+struct DiscreteEvaluationHooks {
+    void (*pfnRepaint)(TXLAWindow* window) = nullptr;
+    // The nonlinear detection transform of fluorescence data (coefficient, power-law baseline, show the
+    // transformed data) and the fit in that scale after a new evaluation.
+    void (*pfnApplyNonlinearDetectionForFit)(float coefficient, float baseline, int bShowTransformed) = nullptr;
+    void (*pfnUpdateNonlinearDetectionFit)() = nullptr;
+    double (*pfnBufferAmplitude)() = nullptr;                 // the buffer-mismatch model's amplitude
+    void (*pfnConfigureInhomogeneousSolvent)(CLammIdeal&) = nullptr; // solvent gradient and cosolute
+    void (*pfnDiagnostics)(TXLAWindow* window, const char* text) = nullptr; // the diagnostics log
+};
+extern DiscreteEvaluationHooks DiscreteEvaluationServices;
+
+void EvaluateDiscreteModel(TXLAWindow* window);
+// The CLammIdeal path; called by EvaluateDiscreteModel.
+void EvaluateModelWithCLammIdeal(TXLAWindow* window);
+// The linear solve of the common tail for the current noise, amplitude and baseline flags (one of the ten
+// routines of distributions/linear_amplitudes.h).
+typedef void (*LinearSolveVariant)();
+LinearSolveVariant ChooseLinearSolve();
+// The common tail of both paths: linear solve, detection transform, intensity conversion, bFitAvailable.
+void FinishDiscreteEvaluation(TXLAWindow* window);
+
+// The rmsd of data minus fit over the fit-limit points of the fitted scans (positions in scan order: the
+// current set of the time-dependent analysis while it runs, else 2..nScans when the first scan is the
+// experimental initial distribution, else 1..nScans); 0 without points. Sets fCurrentRmsd and fRmsdPoints.
+double ScanSetRmsd();
+
+// Amplitude of species k for a simulation (the stored total on the first included species, fractions on
+// the others; 1.0 for a zero amplitude when the amplitudes are solved; 0 when not included); the species'
+// fraction of the total into *pFraction when given.
+float SpeciesLoadingAmplitude(int k, float* pFraction = nullptr);
+// D of species k in cm^2/s: the stored D (1e-7 cm^2/s), or from s and M by Svedberg's relation.
+double SpeciesDiffusion(int k);
+int FirstIncludedSpecies(); // 0 when none
+
+// The boxes and log lines shown once per Run or Fit appear again.
+void ResetOncePerRunMessages();
+// Shows text in a box once per Run or Fit; the key tells the messages apart. True when shown now.
+enum class OncePerRun { kVariableSpeed, kSelfAssocInhomogeneous, kSelfAssocEquilibrium, kHeteroEquilibrium,
+                        kStepInhomogeneous, kNoSimulation, kStandInSolver, kCount };
+bool ShowOncePerRun(OncePerRun key, const char* text, const char* caption, TBoxIcon icon = TBoxIcon::None);
+// Writes text to the diagnostics log once per Run or Fit.
+void LogOncePerRun(TXLAWindow* window, OncePerRun key, const char* text);

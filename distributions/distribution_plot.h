@@ -1,0 +1,70 @@
+// The distribution plot: the third panel under the data and residuals that shows a computed distribution
+// (c(s), c(M), ls-g*(s), the light-scattering intensity distributions, van Holde-Weischet fractions, or the
+// size-and-shape map of the c(s,f/f0) models and its projections), its axis titles by model, the panel
+// layout it needs, the re-expression of c(s) as c(M), and its release.
+//
+// The plot and its curve objects are owned through the globals below; the curves are views of the grid
+// arrays (distributions/distribution_grid.h), which they never own. User-interface thread only.
+#pragma once
+
+class CWINPlot;
+class CVector;
+class CCurve;
+class TXLAWindow;
+class TPicture;
+class TDC;
+
+extern CWINPlot* pDistributionPlot;
+extern CVector* pDistributionXVector;  // x values (grid values or molar masses)
+extern CVector* pDistributionCVector;  // c values
+extern CVector* pDistributionC2Vector; // c of the second solution
+extern CCurve* pDistributionCurve;     // x against c
+extern CCurve* pDistributionCurve2;    // x against the second solution
+// The two-dimensional display of the c(s,f/f0) models.
+extern CVector* pSizeShapeXVector;
+extern CVector* pSizeShapeYVector;
+extern CCurve* pSizeShapeCurve;
+extern char bSizeShapePlot;        // the plot shows the two-dimensional display
+extern int nSizeShapeSymbolSize;   // symbol size of the projections (10)
+extern char bRebuildDistributionPlot; // the plot shows a c(s) re-expressed as c(M)
+extern char bRelayoutOnReset;      // a reset re-lays out the data panels (1)
+extern char bMsTableAxis;          // the c(s) with M(s) table model shows its M axis
+extern char bSuppressDistributionPanel; // set-up leaves the data and residual panels alone
+
+// Services of the display, the M(s) table and the application (null: nothing is done).
+struct DistributionDisplayHooks {
+    void (*pfnLayoutAndRenderPlots)() = nullptr;
+    void (*pfnBuildDataAndResidualPlots)() = nullptr;
+    void (*pfnShowIntegrateButton)(int bOn) = nullptr;
+    void (*pfnRemoveIntegrateButton)() = nullptr;
+    void (*pfnRepaint)(TXLAWindow* window) = nullptr;
+    void (*pfnInvalidate)(TXLAWindow* window) = nullptr;
+    // A status line at client pixel (x, y), on an opaque background.
+    void (*pfnDrawStatusText)(TXLAWindow* window, int x, int y, const char* text) = nullptr;
+    void (*pfnWriteDebugInfo)(TXLAWindow* window, const char* text) = nullptr;
+    // The M(s) table of the model "c(s) with M(s) table": M in Da at s (S) and T (C); 1.0 without a table.
+    double (*pfnMofSFromTable)(double s, double T) = nullptr;
+    void (*pfnFreeMofSTable)() = nullptr;
+    void (*pfnWriteWormChainMofSTable)() = nullptr;
+    // The buffer species of the buffer-mismatch model: s in S, D in cm^2/s (grid point 1 of that model).
+    void (*pfnBufferSpecies)(double& s, double& D) = nullptr;
+    // The main window's client context for the progress of the normal equations, and its release.
+    TDC* (*pfnGetWindowDC)(TXLAWindow* window) = nullptr;
+    void (*pfnReleaseWindowDC)(TXLAWindow* window, TDC* dc) = nullptr;
+    // The electrophoresis data flag of the loader (null: no such data).
+    const char* pbTwoNumberHeader = nullptr;
+};
+extern DistributionDisplayHooks DistributionDisplay;
+
+// The plot built from the result arrays (after a distribution was computed or loaded).
+void BuildDistributionPlot();
+// The plot (re)created with the axis titles of the chosen model; without a plot only the default grid range.
+void SetupDistributionPlot();
+// The two-dimensional display rebuilt after its projection switches changed.
+void BuildSizeShapePlot();
+// The shown c(s) re-expressed as c(M) (once).
+void ShowMolarMassDistribution();
+// Autoscales and renders the plot; its picture, or null without a plot.
+TPicture* RedrawDistributionPlot();
+// Frees the plot, its curve objects and the result arrays and restores the two-panel layout.
+void ResetDistributionData();

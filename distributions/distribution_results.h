@@ -1,0 +1,50 @@
+// What a solved distribution becomes: the fitted curve of every scan with its systematic-noise terms, the
+// displayed distribution as a density on its abscissa with its totals, its cumulative form, and the integral
+// of the distribution between two limits with its averages (peaks, serial fits, synthetic data, the
+// equilibrium tools).
+//
+// Reads the grid (distributions/distribution_grid.h), the solution pdSolution (pdSolution2) and the noise
+// means of the normal equations (distributions/normal_equations.h). User-interface thread only.
+#pragma once
+
+class TXLAWindow;
+
+// Models whose grid point 1 is a discrete species (or the buffer signal), not part of the distribution:
+// it keeps its amplitude and stays out of the totals and integrals.
+bool DistributionPointOneDiscrete();
+// Models whose abscissa is the molar-mass grid pfMolarMassGrid (c(M) and its kin); all others use the grid
+// values pDistribution[0].
+bool DistributionOnMolarMassAxis();
+
+// ppfFit of every scan from pdSolution and the kernels, with the noise terms of the noise model
+// (pfTINoise, pfRINoise, fBaseline and slot 15 of pfFitVector). Kernel columns are resampled from the
+// common grid onto each scan's radii (ppfModelWork is scratch).
+void CalculateppAFit();
+
+// Amplitudes per grid point into densities per unit of the abscissa (central differences), after
+// fDistributionSum took their sum; ls-g*(s) first zeroes the points beyond the largest observable s.
+void ComputeDistributionTotals();
+
+// The result of a run: fits, c (the marginal over f/f0 for the two-dimensional models), totals, the kernel
+// arrays freed (one-dimensional models) and the distribution plot rendered; bFitAvailable set.
+void StoreDistributionResult(TXLAWindow* window);
+
+// c replaced by its running integral from the first distribution point (trapezoids on the abscissa).
+void IntegralDistribution();
+
+// The results of the two-dimensional integration of the last IntegrateDistribution.
+struct TSizeShapeIntegrals {
+    float fSignal = 0, fMeanM = 0, fMeanRh = 0, fMeanFf0 = 0, fMeanS = 0, fMeanD = 0, fMOfMeanSD = 0;
+    float fRhSpread = 0, fMSpread = 0;
+};
+extern TSizeShapeIntegrals SizeShapeIntegrals;
+// Ranges of the two-dimensional integration: the second quantity's limits and which quantities they are.
+extern float fSecondRangeMin, fSecondRangeMax;
+extern char bFirstRangeIsM, bSecondRangeIsM, bSecondRangeIsRh, bSecondRangeIsD;
+
+// The distribution, taken as piecewise linear between its points, integrated over [lo, hi]: signal, mean
+// and the total of the whole distribution always; spread when the signal is not 0 and spread is given;
+// number and z averages when in addition all three are given (0 unless lo > 0 and hi > 0). Null outputs are
+// not written. Light scattering: mean returned as nm (I(Rh)) or 1e-7 cm^2/s (I(D)), spread 0.
+void IntegrateDistribution(float lo, float hi, float* signal, float* mean, float* total, float* spread,
+                           float* numberMean, float* zMean);

@@ -1,0 +1,3 @@
+#include "distributions/monte_carlo_bands.h"
+
+void RemoveMonteCarloBands() {}

@@ -1,0 +1,79 @@
+// Three real velocity scans loaded into a scripted main window with the data, residual and histogram plots
+// built over them, the display switches and the zoom history at their start values, and the ok sound
+// available: the fixture of the Display, Copy and noise-subtraction command tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/display_plots.h"
+#include "app/display_state.h"
+#include "app/paint.h"
+#include "app/ui_mode.h"
+#include "app/pending/analysis_engines.h"
+#include "data/zoom_history.h"
+#include "fitting/parameter_store.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/sounds.h"
+#include "plot/winplot.h"
+#include "tests/data/loaded_scans_fixture.h"
+
+class TDisplayCommandsTest : public TLoadedScansTest {
+  protected:
+    void SetUp() override {
+        TLoadedScansTest::SetUp();
+        if (iUserInterfaceMode != 0) GTEST_SKIP() << "the analysis screen";
+        ResetDisplayState();
+        std::filesystem::create_directories(PathOf("sounds"));
+        WriteText("sounds/ok.wav", "RIFF");
+        bSoundOn = true;
+        CountSoundVariants();
+    }
+    void TearDown() override {
+        FreePlotArrays(pWindow.get());
+        ResetDisplayState();
+        ForgetSoundVariants();
+        TLoadedScansTest::TearDown();
+    }
+    static void ResetDisplayState() {
+        ClearZoomHistory();
+        bShowData = bShowResiduals = bShowResidualsBitmap = 1;
+        bShowResidualsHistogram = 0;
+        fBitmapFullScale = 0.05f;
+        bBitmapBlackWhite = bBitmapHighlightExtremes = bBitmapContinuousShading = 1;
+        bDataMarksAsLines = 0;
+        bOption210 = 1;
+        bRangeSetByUser = 0;
+        bFitTINoise = bFitRINoise = 0;
+        bFluorescenceData = bInterferenceData = 0;
+        nSymbolSize = 8;
+        vPendingEngineCalls.clear();
+    }
+
+    // Loads scans first..last, gives every scan a fit just below its signal (residuals 0.001 with a small
+    // wave) and builds the three plots.
+    void LoadWithPlots(int first = 1, int last = 3) {
+        LoadRealScans(first, last);
+        ASSERT_EQ(nScans, last - first + 1);
+        for (int i = 1; i <= nScans; ++i)
+            for (int k = 1; k <= pnScanPoints[i]; ++k) {
+                ppfResiduals[i][k] = 0.001f * float(((k * 7 + i * 3) % 11) - 5);
+                ppfFit[i][k] = ppfSignal[i][k] - ppfResiduals[i][k];
+            }
+        BuildDataAndResidualPlots();
+        ASSERT_NE(pDataPlot, nullptr);
+        pDataPlot->Render();
+        TScript::ClearTranscript();
+        vPendingEngineCalls.clear();
+    }
+
+    int OkSounds() const {
+        int n = 0;
+        for (const TScriptRecord& r : TScript::Records("sound"))
+            n += r.sText == PathOf("sounds/ok.wav");
+        return n;
+    }
+};

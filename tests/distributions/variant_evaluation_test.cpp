@@ -1,0 +1,449 @@
+// The variant-solver path of the discrete evaluation: the kinds of species (constant, boundary without
+// diffusion, Faxen, equilibrium, light scattering), the rules of the algorithm and of the dynamic grid size,
+// and the retries, refusals and the experimental initial distribution with scripted fake solvers that step
+// and record like the real ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/cell_limits.h"
+#include "data/dls_file.h"
+#include "data/initial_profile.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_kernels.h"
+#include "distributions/dls_targets.h"
+#include "distributions/linear_amplitudes.h"
+#include "distributions/scan_recording.h"
+#include "distributions/simulation_arrays.h"
+#include "distributions/variant_evaluation.h"
+#include "fitting/discrete_geometry.h"
+#include "fitting/dls_model.h"
+#include "fitting/equilibrium_kernel.h"
+#include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
+#include "fitting/lamm_error_report.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
+#include "linear_fixture.h"
+#include "numerics/hydro/hydro.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/nrutil.h"
+#include "platform/script_gtest.h"
+
+namespace {
+
+// ---- scripted fake solvers ----
+std::vector<std::string> vSolverCalls;
+std::vector<double> vStartTimes;
+double dFakeLevel = 0.7;      // the profile a succeeding fake records
+bool bFailAdaptive = false;   // the fakes that fail set the discretisation flag after one step
+bool bFailMovingFrame = false;
+
+void StepAndRecord(bool bFail) {
+    TLammSolverState& ls = LammSolverState;
+    vStartTimes.push_back(ls.dSimTime);
+    for (int guard = 0; ls.bSimulationRunning && guard < 1000; ++guard) {
+        ls.dSimTime = ls.bStepLimitActive ? ls.dStepLimitTime : ls.dSimTime + 100;
+        for (int i = 1; i <= SimulationArraysSize(); ++i)
+            pdSimProfile[i] = dFakeLevel;
+        RecordSimulatedScans(0);
+        if (bFail) {
+            ls.bDiscretizationFailed = 1;
+            return;
+        }
+    }
+}
+void FakeAdaptive() {
+    vSolverCalls.push_back("adaptive");
+    StepAndRecord(bFailAdaptive);
+}
+void FakeMovingFrame() {
+    vSolverCalls.push_back("moving frame");
+    StepAndRecord(bFailMovingFrame);
+}
+void FakeHetero() {
+    vSolverCalls.push_back("hetero");
+    LammSolverState.bDiscretizationFailed = 1;
+}
+
+double dKernelMb = -1, dKernelAmplitude = -1;
+std::vector<DlsSpeciesModel> vDlsCalls;
+bool bFieldAcf = true;
+
+class VariantEvaluationTest : public TScriptedTest {
+  protected:
+    void SetUp() override {
+        TScriptedTest::SetUp();
+        ResetLammSolverSettings();
+        ResetLammSolverState();
+        ResetModelFlagState();
+        ResetModelSettings();
+        AllocParameterStore();
+        bAbsorbanceData = 1;
+        bIntensityData = bDlsData = bEquilibriumData = bInterferenceData = 0;
+        bSimulateTimeResolution = bSimulateRadialResolution = 0;
+        fScanVelocity = 0;
+        bRampRotorSpeed = 0;
+        bTimesFromW2t = 1;
+        bAutoFEAlgorithm = 0;
+        bAutoGridSize = 0;
+        bClaverieAlgorithm = 1;
+        bMovingHatAlgorithm = 0;
+        fTemperatureK = 293.15f;
+        fRT = 8.31451e7f * 293.15f;
+        fVbar = 0.73f;
+        fBufferDensity = 1.0f;
+        fVbarRho = 0.73f;
+        FluorescenceCorrections = TFluorescenceRecord{};
+        bSolveAmplitudes = 0;
+        bShowSimulationProgress = 0;
+        bFitRunning = 0;
+        bDiscretizationWarned = 0;
+        bSpeciesByMolarMass = 0;
+        bFaxenApproximation = 0;
+        bSkipFirstScan = 0;
+        DiscreteEvaluationServices = DiscreteEvaluationHooks{};
+        VariantSolvers = VariantSolverHooks{};
+        VariantSolvers.pfnRunAdaptiveLammSolver = &FakeAdaptive;
+        VariantSolvers.pfnMovingFrameLammRun = &FakeMovingFrame;
+        VariantSolvers.pfnRunHeteroAssociationLamm = &FakeHetero;
+        vSolverCalls.clear();
+        vStartTimes.clear();
+        dFakeLevel = 0.7;
+        bFailAdaptive = bFailMovingFrame = false;
+        savedKernel = pfnEquilibriumKernel;
+        pfnEquilibriumKernel = [](double Mb, double a) {
+            dKernelMb = Mb;
+            dKernelAmplitude = a;
+        };
+        vDlsCalls.clear();
+        savedDls = pfnComputeDlsModel;
+        pfnComputeDlsModel = [](const DlsSpeciesModel& m) {
+            vDlsCalls.push_back(m);
+            for (int s = 1; s <= nScans; ++s)
+                for (int p = 1; p <= pnScanPoints[s]; ++p)
+                    ppfFit[s][p] += float(m.dAmplitude * 0.5);
+        };
+        bFieldAcf = true;
+        savedQuery = SetFirstMeasurementFieldAcfQuery([] { return bFieldAcf; });
+    }
+    void TearDown() override {
+        SetFirstMeasurementFieldAcfQuery(savedQuery);
+        pfnEquilibriumKernel = savedKernel;
+        pfnComputeDlsModel = savedDls;
+        VariantSolvers = VariantSolverHooks{};
+        FreeSimulationArrays();
+        FreeInitialProfile();
+        ResetLammSolverSettings();
+        ResetLammSolverState();
+        ResetModelFlagState();
+        ResetModelSettings();
+        AllocParameterStore();
+        bAbsorbanceData = bDlsData = bEquilibriumData = 0;
+        bSpeedProfileActive = 0;
+        bFaxenApproximation = 0;
+        bSolveAmplitudes = 0;
+        bFitRunning = 0;
+        bSkipFirstScan = 0;
+        fMeniscus = fBottom = 0;
+        TScriptedTest::TearDown();
+    }
+    static void OneSpecies(float s, float D, float c) {
+        for (int k = 1; k <= 4; ++k)
+            pnSpeciesIncluded[k] = k == 1;
+        pfS[1] = s;
+        pfMorD[1] = D;
+        pfConcentration[1] = c;
+        PackParameterVector();
+    }
+    static void NoRamp(int scans) {
+        for (int i = 1; i <= scans; ++i)
+            pScanHeaders[i].dAccelerationRate = 1e6;
+    }
+    EquilibriumKernelHook savedKernel = nullptr;
+    FieldAutocorrelationQuery savedQuery = nullptr;
+    void (*savedDls)(const DlsSpeciesModel&) = nullptr;
+};
+
+TEST_F(VariantEvaluationTest, KindsOfSpecies) {
+    LinearScanSetFixture set({1000, 2000}, 121);
+    NoRamp(2);
+    // s = 0 and D = 0: the amplitude everywhere
+    OneSpecies(0, 0, 0.6f);
+    EvaluateWithVariantSolvers(nullptr);
+    for (int p = 1; p <= 121; p += 30)
+        EXPECT_NEAR(ppfFit[2][p], 0.6, 1e-6) << p;
+    EXPECT_EQ(bConstantSignalSpecies, 1);
+    EXPECT_TRUE(vSolverCalls.empty());
+
+    // D = 0: the boundary without diffusion
+    OneSpecies(4, 0, 1.0f);
+    EvaluateWithVariantSolvers(nullptr);
+    std::vector<float> expected(122);
+    dStepRate = std::pow(50000 * 2 * M_PI / 60, 2) * 4e-13;
+    StepFunctionBoundary(1.0f, 2000, ppfRadius[2], expected.data(), 121);
+    for (int p = 1; p <= 121; ++p)
+        ASSERT_EQ(ppfFit[2][p], expected[std::size_t(p)]) << p;
+    EXPECT_EQ(ppfFit[2][1], 0.0f); // cleared at the meniscus
+    EXPECT_GT(ppfFit[2][100], 0.9f);
+
+    // Faxen's approximation
+    bFaxenApproximation = 1;
+    OneSpecies(4, 6, 1.0f);
+    EvaluateWithVariantSolvers(nullptr);
+    FaxenBoundary(1.0f, 2000, ppfRadius[2], expected.data(), 121, float(dStepRate), 6e-7f, fMeniscus);
+    for (int p = 1; p <= 121; ++p)
+        ASSERT_EQ(ppfFit[2][p], expected[std::size_t(p)]) << p;
+    EXPECT_EQ(bConstantSignalSpecies, 0);
+    bFaxenApproximation = 0;
+    EXPECT_TRUE(vSolverCalls.empty());
+
+    // equilibrium data: the kernel with the buoyant molar mass (1 - vbar rho) M
+    bEquilibriumData = 1;
+    bSpeciesByMolarMass = 1;
+    OneSpecies(4, 50000, 0.8f);
+    EvaluateWithVariantSolvers(nullptr);
+    EXPECT_NEAR(dKernelMb, 0.27 * 50000, 1e-6 * 50000);
+    EXPECT_NEAR(dKernelAmplitude, 0.8, 1e-6);
+    bSpeciesByMolarMass = 0;
+    OneSpecies(4, 6, 0.8f); // by D: M_b = s 1e-6 RT / D
+    EvaluateWithVariantSolvers(nullptr);
+    EXPECT_NEAR(dKernelMb, 4e-6 * fRT / 6, 1e-6 * dKernelMb);
+    bEquilibriumData = 0;
+}
+
+TEST_F(VariantEvaluationTest, LightScatteringSpecies) {
+    LinearScanSetFixture set({10, 20}, 40);
+    bDlsData = 1;
+    fMeniscus = 0; // no box for light scattering
+    bDlsStokesRadii = 1;
+    OneSpecies(0, 3, 0.9f);
+    pfMorD[1] = 3;
+    PackParameterVector();
+    EvaluateWithVariantSolvers(nullptr);
+    ASSERT_EQ(vDlsCalls.size(), 1u);
+    EXPECT_DOUBLE_EQ(vDlsCalls[0].dD, DFromStokesRadius(float(3e-7 * 1e-9), fTemperatureK - 273.15f) * 1e-7);
+    EXPECT_NEAR(vDlsCalls[0].dAmplitude, 0.9, 1e-6);
+    bDlsStokesRadii = 0;
+
+    bDlsCumulants = 1;
+    vDlsCalls.clear();
+    pfMorD[2] = 2;
+    pfMorD[3] = 3;
+    pfMorD[4] = 4;
+    PackParameterVector();
+    EvaluateWithVariantSolvers(nullptr);
+    ASSERT_EQ(vDlsCalls.size(), 1u);
+    EXPECT_DOUBLE_EQ(vDlsCalls[0].dD, 3e-7);
+    EXPECT_NEAR(vDlsCalls[0].adCumulant[2], 2e-14, 1e-20);
+    EXPECT_NEAR(vDlsCalls[0].adCumulant[3], 3e-21, 1e-27);
+    EXPECT_NEAR(vDlsCalls[0].adCumulant[4], 4e-28, 1e-34);
+    bDlsCumulants = 0;
+
+    // intensity autocorrelation g(2) - 1: the model squared
+    bFieldAcf = false;
+    EvaluateWithVariantSolvers(nullptr);
+    EXPECT_NEAR(ppfFit[1][5], 0.45 * 0.45, 1e-6);
+    EXPECT_TRUE(TScript::Records("box").empty());
+}
+
+TEST_F(VariantEvaluationTest, LightScatteringSpeciesThroughTheCorrelationModel) {
+    // two measurements at lag times 10^x s, x = -6 .. -3
+    LinearScanSetFixture set({10, 20}, 31, 0, 0, 50000, -6.0, -3.0);
+    std::vector<DlsHeader> headers(3);
+    for (int i = 1; i <= 2; ++i) {
+        headers[std::size_t(i)].fRefractiveIndex = 1.333f;
+        headers[std::size_t(i)].fWavelength = 6.328e-7f;
+        headers[std::size_t(i)].fScatteringAngle = 90.0f;
+        headers[std::size_t(i)].nPoints = 31;
+        headers[std::size_t(i)].bFieldAcf = 1;
+    }
+    pDlsHeaders = headers.data();
+    InstallDlsModelServices();
+    pfnComputeDlsModel = savedDls; // the real model
+    bDlsData = 1;
+    OneSpecies(0, 5, 0.8f); // D 5e-7 cm^2/s
+    EvaluateWithVariantSolvers(nullptr);
+    const double q2 = DlsScatteringVectorSquared(1.333f, 6.328e-7f, 90.0f);
+    for (int p = 1; p <= 31; p += 10) {
+        const double t = std::pow(10.0, double(ppfRadius[2][p]));
+        EXPECT_NEAR(ppfFit[2][p], 0.8 * std::exp(-1e-4 * 5e-7 * q2 * t), 1e-5) << p;
+    }
+    pDlsHeaders = nullptr;
+    bDlsData = 0;
+}
+
+TEST_F(VariantEvaluationTest, AlgorithmAndDynamicGridRules) {
+    LinearScanSetFixture set({1000, 2000, 3000}, 241); // 6.0 .. 7.2 every 0.005 cm
+    NoRamp(3);
+    pnFitLeftIndex[1] = 11; // 6.05 cm
+    fPointsPerSigma = 5;
+    bMovingHatAlgorithm = 1;
+    bClaverieAlgorithm = 0;
+    const DynamicGridSize g = ComputeDynamicGridSize(4, 6e-7);
+    EXPECT_NEAR(g.dTime, 753.6, 0.05);
+    EXPECT_NEAR(g.dSigma, 0.021264, 1e-6);
+    EXPECT_EQ(g.nUniform, 282);
+    EXPECT_EQ(g.nMovingFrame, 259);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, 259);
+
+    fSNormAutoChange = 5.0f;
+    fSNormWhenOptimized = 60.0f;
+    bOptimizeTimeInvariantGrid = 0;
+    EXPECT_NEAR(FEAlgorithmThreshold(), 1.8, 1e-9);
+    bOptimizeTimeInvariantGrid = 1;
+    bAutoGridSize = 1;
+    EXPECT_NEAR(FEAlgorithmThreshold(), 21.6, 1e-9);
+    EXPECT_NEAR(FEAlgorithmThreshold(true), 1.8, 1e-9) << "the self-association rule";
+    ApplyFEAlgorithmRule(10); // below 21.6: Claverie
+    EXPECT_EQ(bClaverieAlgorithm, 1);
+    EXPECT_EQ(bMovingHatAlgorithm, 0);
+    EXPECT_EQ(bFixedTimeStep, 0);
+    bAutoSGrid = 0;
+    ApplyFEAlgorithmRule(30); // above: the moving hat, kept in the settings
+    EXPECT_EQ(bClaverieAlgorithm, 0);
+    EXPECT_EQ(bMovingHatAlgorithm, 1);
+    EXPECT_EQ(bAutoSGrid, 1);
+}
+
+TEST_F(VariantEvaluationTest, FailedClaverieSolutionRetriesOnTheMovingHat) {
+    LinearScanSetFixture set({1000, 2000, 3000}, 121);
+    NoRamp(3);
+    OneSpecies(4, 6, 1.0f);
+    bFailAdaptive = true;
+    dFakeLevel = 0.7;
+    EvaluateWithVariantSolvers(nullptr);
+    EXPECT_EQ(vSolverCalls, (std::vector<std::string>{"adaptive", "adaptive", "moving frame"}));
+    for (int s = 1; s <= 3; ++s)
+        EXPECT_NEAR(ppfFit[s][60], 0.7, 1e-6) << "the moving-hat result, once: scan " << s;
+    EXPECT_EQ(bClaverieAlgorithm, 1) << "the Claverie settings are restored";
+    EXPECT_EQ(bMovingHatAlgorithm, 0);
+    EXPECT_TRUE(TScript::Records("box").empty());
+}
+
+std::vector<std::string> vLog;
+
+TEST_F(VariantEvaluationTest, MissingSolversContributeNothingAndSaySoOncePerRun) {
+    LinearScanSetFixture set({1000, 2000}, 121);
+    NoRamp(2);
+    OneSpecies(4, 6, 1.0f);
+    pnSpeciesIncluded[2] = 1;
+    pfS[2] = 0;
+    pfMorD[2] = 0;
+    pfConcentration[2] = 0.25f; // a constant species still contributes
+    PackParameterVector();
+    VariantSolvers = VariantSolverHooks{};
+    vLog.clear();
+    DiscreteEvaluationServices.pfnDiagnostics = [](TXLAWindow*, const char* text) { vLog.push_back(text); };
+    bBufferMismatch = 1; // the variant path; species 4 is the buffer (nothing installed for it)
+    for (int run = 0; run < 2; ++run)
+        EvaluateDiscreteModel(nullptr);
+    bBufferMismatch = 0;
+    ASSERT_EQ(vLog.size(), 2u) << "once per Run";
+    EXPECT_EQ(vLog[0].rfind("RunAdaptiveLammSolver is not available", 0), 0u) << vLog[0];
+    for (int p = 1; p <= 121; p += 30)
+        EXPECT_NEAR(ppfFit[2][p], 0.25, 1e-6) << "only the constant species (fraction 0.25 of the total 1.0)";
+}
+
+TEST_F(VariantEvaluationTest, RefusalsAndWarningsOncePerRunOrFit) {
+    LinearScanSetFixture set({1000, 2000}, 121);
+    NoRamp(2);
+    OneSpecies(4, 6, 1.0f);
+    pnSpeciesIncluded[2] = 1;
+    pfS[2] = 8;
+    pfMorD[2] = 4;
+    pfConcentration[2] = 0.5f;
+    PackParameterVector();
+    // a speed profile with a variant solver: one box per Run, and per fit
+    bSpeedProfileActive = 1;
+    TScript::AnswerBox("ERROR in simulation", "Cannot account for variable rotor speed in this model!", kIdOk);
+    EvaluateWithVariantSolvers(nullptr);
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << "two species, one box";
+    EXPECT_TRUE(vSolverCalls.empty());
+    TScript::ClearTranscript();
+    TScript::AnswerBox("ERROR in simulation", "Cannot account for variable rotor speed in this model!", kIdOk);
+    bFitRunning = 1;
+    EvaluateDiscreteModel(nullptr); // buffer-free plain species take the CLammIdeal path: not refused there
+    bExperimentalInitialDistribution = 0;
+    bModelFlag172 = 0;
+    bBufferMismatch = 1; // the variant path
+    for (int i = 0; i < 3; ++i)
+        EvaluateDiscreteModel(nullptr);
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << "one box in the fit";
+    bBufferMismatch = 0;
+    bSpeedProfileActive = 0;
+
+    // discretisation failures: one box per fit; the hetero-association model every time
+    TScript::ClearTranscript();
+    bFailAdaptive = bFailMovingFrame = true;
+    bFitRunning = 0;
+    EvaluateDiscreteModel(nullptr); // a Run ends the fit
+    bFitRunning = 1;
+    bDiscretizationWarned = 0;
+    bBufferMismatch = 1;
+    TScript::AnswerBox("DISCRETIZATION ERROR", "change grid size and readjust max dc/c", kIdOk);
+    for (int i = 0; i < 2; ++i)
+        EvaluateDiscreteModel(nullptr);
+    EXPECT_EQ(TScript::Records("box").size(), 1u);
+    bBufferMismatch = 0;
+    TScript::ClearTranscript();
+    bModelDiscreteSpecies = 0;
+    bModel267 = 1;
+    for (int i = 0; i < 2; ++i) {
+        TScript::AnswerBox("DISCRETIZATION ERROR", "change grid size and readjust max dc/c", kIdOk);
+        EvaluateDiscreteModel(nullptr);
+    }
+    EXPECT_EQ(TScript::Records("box").size(), 2u);
+    EXPECT_EQ(std::count(vSolverCalls.begin(), vSolverCalls.end(), "hetero"), 2);
+    bModel267 = 0;
+    bModelDiscreteSpecies = 1;
+
+    // no family applies: one box per Run
+    TScript::ClearTranscript();
+    bFitRunning = 0;
+    bModelDiscreteSpecies = 0;
+    TScript::AnswerBox("ERROR in simulation", "no simulation for this model", kIdOk);
+    EvaluateDiscreteModel(nullptr);
+    EXPECT_EQ(TScript::Records("box").size(), 1u);
+    EXPECT_EQ(bFitAvailable, 1);
+    bModelDiscreteSpecies = 1;
+}
+
+TEST_F(VariantEvaluationTest, ExperimentalInitialDistribution) {
+    LinearScanSetFixture set({1000, 2000, 3000}, 121);
+    NoRamp(3);
+    // time order 2, 1, 3: the scan at 1000 s (index 1) is second
+    pScanHeaders[2].dTime = 500;
+    pnScanOrder[1] = 2;
+    pnScanOrder[2] = 1;
+    for (int s = 1; s <= 3; ++s)
+        for (int p = 1; p <= 121; ++p)
+            ppfSignal[s][p] = s == 2 ? 0.25f + 0.001f * p : 0.7f;
+    OneSpecies(4, 6, 1.0f);
+    bExperimentalInitialDistribution = 1;
+    bConstantInitialDistribution = 0;
+    dFakeLevel = 0.7;
+    EvaluateDiscreteModel(nullptr);
+    ASSERT_EQ(vStartTimes.size(), 1u);
+    EXPECT_EQ(vStartTimes[0], 500.0) << "the simulation starts at the first scan's time";
+    EXPECT_EQ(iFirstSimulatedScan, 2);
+    EXPECT_EQ(bSkipFirstScan, 1);
+    EXPECT_EQ(nInitialProfilePoints, 121);
+    for (int p = 1; p <= 121; ++p)
+        ASSERT_EQ(ppfFit[2][p], ppfSignal[2][p]) << "the first scan's fit is its signal";
+    EXPECT_NEAR(ppfFit[1][60], 0.7, 1e-6);
+    EXPECT_NEAR(ppfFit[3][60], 0.7, 1e-6);
+    EXPECT_NEAR(ScanSetRmsd(), 0.0, 1e-6) << "the first scan is left out";
+    EXPECT_EQ(fRmsdPoints, 2 * 121.0f);
+}
+
+} // namespace
