@@ -7,6 +7,7 @@
 #include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/ui_mode.h"
+#include "lamm_variants/inhomogeneous_solvent.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
 #include "resources/resources.h"
@@ -76,6 +77,7 @@ TXLAWindow::TXLAWindow(TWindow* parent, const std::string& title) : TFrameWindow
     InitKivaTransfer(KivaTransfer);
     InitFloToolTransfer(FloToolTransfer);
     InitDensgradTransfer(DensgradTransfer);
+    InstallInhomogeneousSolventServices();
     InitBufferSedTransfer(BufferSedTransfer);
 
     bHelpMode = false;

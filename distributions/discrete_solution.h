@@ -12,6 +12,7 @@
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
@@ -97,7 +98,7 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     } else {
         if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(bModelZoneCentrifugation, fLamellaWidth, 0);
         lamm.CLSetSolvent(double(fTemperatureK) - 273.15, fVbar, fBufferDensity, fBufferViscosity);
-        if (bInhomogeneousSolventModel && inhomogeneous) inhomogeneous(lamm);
+        if (InhomogeneousSolvent.bInhomogeneousSolvent && inhomogeneous) inhomogeneous(lamm);
     }
     if (bAbsorbanceData && bSimulateTimeResolution && fScanVelocity > 0 && nScans > 0 && ppfRadius &&
         ppfRadius[1])

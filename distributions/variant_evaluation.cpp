@@ -19,6 +19,7 @@
 #include "fitting/dls_model.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
@@ -454,7 +455,7 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
                 }
             }
         } else if (bLammData && pfMorD[k] == 0 && s != 0 && bConstantInitialDistribution) {
-            if (bInhomogeneousSolventModel && !bCompressibleSolvent)
+            if (InhomogeneousSolvent.bInhomogeneousSolvent && !bCompressibleSolvent)
                 ShowOncePerRun(OncePerRun::kStepInhomogeneous,
                                "D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent", "",
                                TBoxIcon::Warning);
@@ -504,7 +505,7 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
 
 // The self-association and nonideal single-species family.
 void SelfAssociationFamily(TXLAWindow* window) {
-    if (bInhomogeneousSolventModel)
+    if (InhomogeneousSolvent.bInhomogeneousSolvent)
         ShowOncePerRun(OncePerRun::kSelfAssocInhomogeneous,
                        "this model is not implemented yet for inhomogeneous solvent", "", TBoxIcon::Warning);
     if (bEquilibriumData)

@@ -5,6 +5,8 @@
 
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/solver_state.h"
 #include "lamm/solvent_factors.h"
 #include "lamm_variants/cosolute_gradient.h"
@@ -141,4 +143,10 @@ double StandardConditionsSFactor() {
     const TInhomogeneousSolvent& is = InhomogeneousSolvent;
     const double v = is.bSedimentingCosolute ? double(is.fSolventVbar) : double(fVbar);
     return double(is.fSolventRelViscosity) * BuoyancyReference() / (1 - v * double(is.fSolventDensity));
+}
+
+void InstallInhomogeneousSolventServices() {
+    DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent = [](CLammIdeal& lamm) {
+        HandInhomogeneousSolvent(lamm, fBufferViscosity, fBufferDensity, fVbar, fVbarRho);
+    };
 }

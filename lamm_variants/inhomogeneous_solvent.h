@@ -71,3 +71,7 @@ void HandInhomogeneousSolvent(TSolver& solver, float fBufferViscosity, float fBu
         is.pdViscosityCoefficients, is.nViscosityCoefficients, is.pdDensityCoefficients,
         is.nDensityCoefficients);
 }
+
+// Installs the hand-over into the discrete-species evaluation (distributions/discrete_evaluation.h), with the
+// buffer and the partial-specific volume in force at each solution.
+void InstallInhomogeneousSolventServices();

@@ -17,6 +17,7 @@
 #include "distributions/variant_evaluation.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
@@ -143,7 +144,7 @@ TEST_F(DiscreteEvaluationTest, SolverSetUpOrder) {
     FluorescenceCorrections.bRadialConvolution = 1;
     fStartTime = 100;
     bModelZoneCentrifugation = 1;
-    bInhomogeneousSolventModel = 1;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     bSimulateTimeResolution = 1;
     fScanVelocity = 1;
     SetterSpy spy;
@@ -163,7 +164,7 @@ TEST_F(DiscreteEvaluationTest, SolverSetUpOrder) {
     ConfigureDiscreteSolution<SetterSpy>(nonideal, nullptr, 1, 4, 6e-7, 1, true);
     EXPECT_EQ(nonideal.calls, (std::vector<std::string>{"ModelLoaded", "Species", "Output", "Discretization",
                                                          "Nonideality"}));
-    bInhomogeneousSolventModel = 0;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 0;
     bModelZoneCentrifugation = 0;
     fScanVelocity = 0;
 }

@@ -8,7 +8,9 @@
 
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
 #include "fitting/inhomogeneous_solvent.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/solver_state.h"
 #include "lamm_variants/inhomogeneous_solvent.h"
 #include "numerics/hydro/physical_constants.h"
@@ -187,4 +189,17 @@ TEST_F(SolventTest, HandOverToTheSolverObject) {
     EXPECT_EQ(on.DFile, "d.dat");
     szSNonidPath.clear();
     szDNonidPath.clear();
+}
+
+TEST_F(SolventTest, InstalledIntoTheDiscreteEvaluation) {
+    auto previous = DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent;
+    InstallInhomogeneousSolventServices();
+    ASSERT_NE(DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent, nullptr);
+    InhomogeneousSolvent.bInhomogeneousSolvent = 1;
+    InhomogeneousSolvent.fSolventDensity = 1.05f;
+    CLammIdeal lamm;
+    DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent(lamm);
+    EXPECT_EQ(lamm.bInhomogeneousSolvent, 1);
+    EXPECT_EQ(lamm.fSolventDensity0, 1.05f);
+    DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent = previous;
 }
