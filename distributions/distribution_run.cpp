@@ -12,6 +12,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
+#include "data/synthetic_scan_state.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_kernels.h"
 #include "distributions/distribution_plot.h"
@@ -456,6 +457,15 @@ bool PrepareGridPoint(int i, float T, double& s, double& D, float& M) {
 void RunContiSed(TXLAWindow* window) {
     Log(window, "\nEntering RunContiSed");
     bDistributionTransformed = 0; // a new distribution is computed
+    // A synthetic set is simulated from the distribution read from its file: the fits are the kernel
+    // combination of those c values, nothing is solved.
+    struct FixedForSimulation {
+        char bBefore = bFixedDistribution;
+        FixedForSimulation() {
+            if (bSimulateFromDistribution) bFixedDistribution = 1;
+        }
+        ~FixedForSimulation() { bFixedDistribution = bBefore; }
+    } fixedForSimulation;
     bMsTableAxis = bModelCofSWithMsTable;
     if (bModelCofSWithMsTable && bRebuildDistributionPlot) {
         SetupDistributionPlot();
