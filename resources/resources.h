@@ -35,6 +35,7 @@ extern const TDialogDef DIALOG_631;
 // speedsteps" in 942 and "just run a rotor speed params file" in 926.
 extern const TDialogDef DIALOG_942;
 extern const TDialogDef DIALOG_926;
+extern const TDialogDef DIALOG_916; // fluorescence tools
 
 // Dialogs 1086 (at most 4 rows), 1097 (5 or 6 rows) and 1096 (7 or more rows): the frames of the matrix
 // entry dialog (app/matrix_box.h), OK and Cancel only; the cells are added by the dialog.

@@ -1,6 +1,5 @@
 // Stand-ins for the dialog buffers of the special solvers.
 #include "app/pending/startup_services.h"
 
-void InitFloToolTransfer(TFloToolTransfer&) {}
 void InitDensgradTransfer(TDensgradTransfer&) {}
 void InitBufferSedTransfer(TBufferSedTransfer&) {}
