@@ -246,6 +246,7 @@
     TOLVEX_COMMAND(CM_NONLINEAR_DETECTION_MENU, CmNonlinearDetectionMenu)      \
     TOLVEX_COMMAND(CM_JOHNSTON_OGSTON_DEPLETION, CmJohnstonOgstonDepletion)    \
     TOLVEX_COMMAND(CM_VODADUDU, CmVodAdudu)                                    \
+    TOLVEX_COMMAND(CM_SORT_FLUORESCENCE_DATA, CmSortFluorescenceData)          \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

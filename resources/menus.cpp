@@ -236,6 +236,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
             MenuItem("Signal Magnification Radial Gradient", CM_RADIAL_MAGNIFICATION_GRADIENT_MENU),
             MenuItem("Signal Magnification Drift With Time", CM_SIGNAL_TIME_DRIFT_MENU),
             MenuItem("Nonlinear Detection", CM_NONLINEAR_DETECTION_MENU),
+            MenuItem("Sort Fluorescence Data To Disk", CM_SORT_FLUORESCENCE_DATA),
         MenuEnd(),
         MenuPopup("Special"),
             MenuItem("Set &v*rho", CM_SET_V_RHO),

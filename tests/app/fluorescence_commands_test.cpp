@@ -314,4 +314,11 @@ TEST_F(FluorescenceCommandsTest, NonlinearDetectionCommandAsksAPositivePowerAndS
     FreeNonlinearDetectionCopies();
 }
 
+TEST_F(FluorescenceCommandsTest, SortNeedsLoadedFluorescenceData) {
+    TScript::AnswerBox("Sort Fluorescence AUC data", "please load data", kIdOk);
+    pWindow->Find(CM_SORT_FLUORESCENCE_DATA);
+    EXPECT_TRUE(pWindow->HasMenuItem(CM_SORT_FLUORESCENCE_DATA));
+    Finish();
+}
+
 } // namespace
