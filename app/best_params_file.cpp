@@ -204,39 +204,41 @@ void TmpSaveBestParams(TXLAWindow* pWindow, int bIntermediate)
     }
     for (int k = 1; k <= 3; ++k)
         v[149 + k] = pfNonidealExtinction[k];
-    const TFluorescenceRecord& f = FluorescenceCorrections;
-    v[153] = Bit(f.bFitMagnificationGradient);
-    v[154] = f.fMagnificationFactor;
-    v[155] = Bit(f.bMagnificationGradient);
+    const TFluorescenceCorrections& f = FluorescenceCorrections;
+    v[153] = Bit(f.bFitRadialGradient);
+    v[154] = f.fRadialGradient;
+    v[155] = Bit(f.bRadialGradient);
     v[156] = Bit(f.bNonlinearDetection);
-    v[157] = f.fNonlinearPower;
-    v[158] = f.fNonlinearBaseline;
-    v[159] = Bit(f.bFitNonlinearDetection);
-    v[160] = Bit(f.bFitPhotobleachingRate);
-    v[161] = f.fPhotobleachingRate;
-    v[162] = Bit(f.bSignalChangeWithTime);
-    v[163] = Bit(f.bFitConvolution);
+    v[157] = f.fDetectionPower;
+    v[158] = f.fDetectionBaseline;
+    v[159] = Bit(f.bFitDetectionPower);
+    v[160] = Bit(f.bFitPhotophysicsRate);
+    v[161] = f.fPhotophysicsRate;
+    v[162] = Bit(f.bSignalTimeDrift);
+    v[163] = Bit(f.bFitConvolutionWidth);
     v[164] = f.fConvolutionWidth;
     v[165] = Bit(f.bRadialConvolution);
-    v[166] = Bit(f.bFitShadow);
-    v[167] = f.fShadowRadius;
+    v[166] = Bit(f.bFitConeRadius);
+    v[167] = f.fConeRadius;
     v[168] = Bit(f.bExcitationShadow);
     v[169] = Bit(f.bShowTransformedData);
-    v[170] = f.fGaussianReach;
-    v[171] = Bit(f.bPhotophysicalChange);
+    v[170] = f.fConvolutionCutoff;
+    v[171] = Bit(f.bPhotophysicsModel);
     v[172] = Bit(bCheckRotorAcceleration);
-    v[173] = Bit(f.bFitLimitingLevel);
-    v[174] = f.fLimitingLevel;
-    v[175] = Bit(f.bDrift);
-    v[176] = Bit(f.bFitDrift);
-    v[177] = f.fDrift;
-    v[178] = Bit(f.bJohnstonOgston);
-    for (int k = 0; k < 4; ++k)
-        v[179 + k] = Bit(f.pbFitJo[k]);
-    v[183] = f.fJoS;
-    v[184] = f.dJoD * 1e7;
-    v[185] = f.fJoAmplitude;
-    v[186] = f.fJoKs;
+    v[173] = Bit(f.bFitLimitingSignalLevel);
+    v[174] = f.fLimitingSignalLevel;
+    v[175] = Bit(f.bLinearTimeDrift);
+    v[176] = Bit(f.bFitLinearTimeDrift);
+    v[177] = f.fLinearTimeDrift;
+    v[178] = Bit(f.bSignalDepletion);
+    v[179] = Bit(f.bFitDepletionS);
+    v[180] = Bit(f.bFitDepletionD);
+    v[181] = Bit(f.bFitDepletionAmplitude);
+    v[182] = Bit(f.bFitDepletionKs);
+    v[183] = f.fDepletionS;
+    v[184] = f.fDepletionD * 1e7;
+    v[185] = f.fDepletionAmplitude;
+    v[186] = f.fDepletionLogKs;
     v[187] = 0.0;
 
     if (std::FILE* file = std::fopen(szTmpParsPath.c_str(), "w")) {
@@ -435,47 +437,49 @@ int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
     }
     for (int k = 1; k <= 3; ++k)
         value(149 + k, pfNonidealExtinction[k]);
-    TFluorescenceRecord& f = FluorescenceCorrections;
-    f.bFitMagnificationGradient = sw(153);
-    value(154, f.fMagnificationFactor);
-    f.bMagnificationGradient = sw(155);
+    TFluorescenceCorrections& f = FluorescenceCorrections;
+    f.bFitRadialGradient = sw(153);
+    value(154, f.fRadialGradient);
+    f.bRadialGradient = sw(155);
     f.bNonlinearDetection = sw(156);
-    value(157, f.fNonlinearPower);
-    value(158, f.fNonlinearBaseline);
-    f.bFitNonlinearDetection = sw(159);
-    f.bFitPhotobleachingRate = sw(160);
-    value(161, f.fPhotobleachingRate);
-    f.bSignalChangeWithTime = sw(162);
-    f.bFitConvolution = sw(163);
+    value(157, f.fDetectionPower);
+    value(158, f.fDetectionBaseline);
+    f.bFitDetectionPower = sw(159);
+    f.bFitPhotophysicsRate = sw(160);
+    value(161, f.fPhotophysicsRate);
+    f.bSignalTimeDrift = sw(162);
+    f.bFitConvolutionWidth = sw(163);
     value(164, f.fConvolutionWidth);
     f.bRadialConvolution = sw(165);
-    f.bFitShadow = sw(166);
-    value(167, f.fShadowRadius);
+    f.bFitConeRadius = sw(166);
+    value(167, f.fConeRadius);
     f.bExcitationShadow = sw(168);
     f.bShowTransformedData = sw(169);
-    value(170, f.fGaussianReach);
-    f.bPhotophysicalChange = sw(171);
+    value(170, f.fConvolutionCutoff);
+    f.bPhotophysicsModel = sw(171);
     bCheckRotorAcceleration = sw(172);
-    f.bFitLimitingLevel = sw(173);
-    value(174, f.fLimitingLevel);
-    f.bDrift = sw(175);
-    f.bFitDrift = sw(176);
+    f.bFitLimitingSignalLevel = sw(173);
+    value(174, f.fLimitingSignalLevel);
+    f.bLinearTimeDrift = sw(175);
+    f.bFitLinearTimeDrift = sw(176);
     if (has(177)) {
-        f.fDrift = float(v[177]);
+        f.fLinearTimeDrift = float(v[177]);
     } else { // files of before the drift: the rate was kept a hundred times larger
-        f.fDrift = 0.0f;
-        f.fPhotobleachingRate *= 0.01f;
+        f.fLinearTimeDrift = 0.0f;
+        f.fPhotophysicsRate *= 0.01f;
     }
-    f.bSignalChangeWithTime = f.bPhotophysicalChange || f.bDrift;
-    if (!f.bPhotophysicalChange) f.bFitLimitingLevel = f.bFitPhotobleachingRate = 0;
-    if (!f.bDrift) f.bFitDrift = 0;
-    f.bJohnstonOgston = sw(178);
-    for (int k = 0; k < 4; ++k)
-        f.pbFitJo[k] = sw(179 + k);
-    value(183, f.fJoS);
-    if (has(184)) f.dJoD = v[184] * 1e-7;
-    value(185, f.fJoAmplitude);
-    value(186, f.fJoKs);
+    f.bSignalTimeDrift = f.bPhotophysicsModel || f.bLinearTimeDrift;
+    if (!f.bPhotophysicsModel) f.bFitLimitingSignalLevel = f.bFitPhotophysicsRate = 0;
+    if (!f.bLinearTimeDrift) f.bFitLinearTimeDrift = 0;
+    f.bSignalDepletion = sw(178);
+    f.bFitDepletionS = sw(179);
+    f.bFitDepletionD = sw(180);
+    f.bFitDepletionAmplitude = sw(181);
+    f.bFitDepletionKs = sw(182);
+    value(183, f.fDepletionS);
+    if (has(184)) f.fDepletionD = float(v[184] * 1e-7);
+    value(185, f.fDepletionAmplitude);
+    value(186, f.fDepletionLogKs);
 
     CheckParameterConsistency();
 
@@ -514,12 +518,12 @@ int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
     if (bBufferMismatch && b.bMeniscusMismatch && pDataPlot)
         DrawMarkerLine(pWindow, DataPlotPixelOfRadius(fMeniscus - float(b.dMeniscusDifference)), 0, 1);
     const std::pair<int, bool> marks[] = {
-        {905, f.bMagnificationGradient != 0}, {907, f.bMagnificationGradient != 0},
+        {905, f.bRadialGradient != 0}, {907, f.bRadialGradient != 0},
         {906, f.bNonlinearDetection != 0},    {908, f.bNonlinearDetection != 0},
-        {909, f.bSignalChangeWithTime != 0},  {910, f.bSignalChangeWithTime != 0},
+        {909, f.bSignalTimeDrift != 0},  {910, f.bSignalTimeDrift != 0},
         {911, f.bRadialConvolution != 0},     {912, f.bRadialConvolution != 0},
         {913, f.bExcitationShadow != 0},      {914, f.bExcitationShadow != 0},
-        {925, f.bJohnstonOgston != 0},
+        {925, f.bSignalDepletion != 0},
     };
     for (const auto& [nItem, bOn] : marks)
         pWindow->CheckMenuItem(nItem, bOn);

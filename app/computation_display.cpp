@@ -12,14 +12,17 @@
 #include "app/distribution_display.h"
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
+#include "app/pending/display_services.h"
+#include "app/pending/residual_plot_services.h"
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
 #include "distributions/discrete_evaluation.h"
-#include "distributions/equilibrium_kernel.h"
 #include "distributions/linear_amplitudes.h"
+#include "distributions/nonlinear_detection.h"
+#include "equilibrium/equilibrium_kernel.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
@@ -90,7 +93,13 @@ void InstallComputationDisplay()
     SetLammServices(lamm);
     SetLammLogFolder(szProgramFolder + "temp");
     InstallLammErrorReport();
-    InstallIdealEquilibriumKernel(); // until the equilibrium analysis installs its own
+    InstallEquilibriumKernel();
+    InstallNonlinearDetection();
+    pfnRenderNonlinearDetection = [] {
+        RenderDataPlot(1);
+        UpdateResidualsPlot(1);
+        UpdateHistogramPlot(1);
+    };
     AllocLinearSolveArrays();
     pfnComputeMeanScanProfile = &ComputeMeanScanProfile; // the grid means after the data were edited
     DiscreteEvaluationServices.pfnRepaint = &Repaint;

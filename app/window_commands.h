@@ -234,6 +234,20 @@
     TOLVEX_COMMAND(CM_CONVERT_DLS_TWO_COLUMN, CmConvertDlsTwoColumn)              \
     TOLVEX_COMMAND(CM_CONVERT_DLS_TWO_COLUMN_G2, CmConvertDlsTwoColumnG2)         \
     TOLVEX_COMMAND(CM_CONVERT_DLS_CD_DATA, CmConvertDlsCdData)                    \
+    /* fluorescence corrections (app/fluorescence_commands.cpp, flo_tool_box.cpp) */\
+    TOLVEX_COMMAND(CM_RADIAL_MAGNIFICATION_GRADIENT, CmRadialMagnificationGradient) \
+    TOLVEX_COMMAND(CM_RADIAL_MAGNIFICATION_GRADIENT_MENU, CmRadialMagnificationGradientMenu) \
+    TOLVEX_COMMAND(CM_SIGNAL_TIME_DRIFT, CmSignalTimeDrift)                    \
+    TOLVEX_COMMAND(CM_SIGNAL_TIME_DRIFT_MENU, CmSignalTimeDriftMenu)           \
+    TOLVEX_COMMAND(CM_SIGNAL_RADIAL_CONVOLUTION, CmSignalRadialConvolution)    \
+    TOLVEX_COMMAND(CM_SIGNAL_RADIAL_CONVOLUTION_MENU, CmSignalRadialConvolutionMenu) \
+    TOLVEX_COMMAND(CM_EXCITATION_SHADOW, CmExcitationShadow)                   \
+    TOLVEX_COMMAND(CM_EXCITATION_SHADOW_MENU, CmExcitationShadowMenu)          \
+    TOLVEX_COMMAND(CM_NONLINEAR_DETECTION, CmNonlinearDetection)               \
+    TOLVEX_COMMAND(CM_NONLINEAR_DETECTION_MENU, CmNonlinearDetectionMenu)      \
+    TOLVEX_COMMAND(CM_JOHNSTON_OGSTON_DEPLETION, CmJohnstonOgstonDepletion)    \
+    TOLVEX_COMMAND(CM_VODADUDU, CmVodAdudu)                                    \
+    TOLVEX_COMMAND(CM_SORT_FLUORESCENCE_DATA, CmSortFluorescenceData)          \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

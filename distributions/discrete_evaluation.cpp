@@ -40,9 +40,9 @@ TWindow* MainWindow() {
 }
 
 void ApplyDetectionTransform(int bShow) {
-    const TFluorescenceRecord& fc = FluorescenceCorrections;
+    const TFluorescenceCorrections& fc = FluorescenceCorrections;
     if (DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit)
-        DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit(fc.fNonlinearPower, fc.fNonlinearBaseline, bShow);
+        DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit(fc.fDetectionPower, fc.fDetectionBaseline, bShow);
 }
 
 void RestoreDetectionTransform() {

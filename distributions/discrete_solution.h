@@ -63,13 +63,13 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     lamm.CLSetModelLoaded();
     lamm.CLSetSpecies(s, D, fMeniscus, fBottom, amplitude, fFitLeftLim, fFitRightLim);
     if (!bCheckRotorAcceleration) lamm.CLSkipAccelerationCheck();
-    const TFluorescenceRecord& fc = FluorescenceCorrections;
-    if (fc.bMagnificationGradient) lamm.CLSetRadialMagnificationGradient(1, fc.fMagnificationFactor);
-    if (fc.bSignalChangeWithTime)
-        lamm.CLSetSignalTimeDrift(1, fc.bDrift, fc.fDrift, fc.bPhotophysicalChange, fc.fPhotobleachingRate,
-                                  fc.fLimitingLevel);
-    if (fc.bExcitationShadow) lamm.CLSetExcitationShadow(1, fc.fShadowRadius);
-    if (fc.bRadialConvolution) lamm.CLSetRadialConvolution(1, fc.fConvolutionWidth, fc.fGaussianReach);
+    const TFluorescenceCorrections& fc = FluorescenceCorrections;
+    if (fc.bRadialGradient) lamm.CLSetRadialMagnificationGradient(1, fc.fRadialGradient);
+    if (fc.bSignalTimeDrift)
+        lamm.CLSetSignalTimeDrift(1, fc.bLinearTimeDrift, fc.fLinearTimeDrift, fc.bPhotophysicsModel, fc.fPhotophysicsRate,
+                                  fc.fLimitingSignalLevel);
+    if (fc.bExcitationShadow) lamm.CLSetExcitationShadow(1, fc.fConeRadius);
+    if (fc.bRadialConvolution) lamm.CLSetRadialConvolution(1, fc.fConvolutionWidth, fc.fConvolutionCutoff);
     const int equation = bNonideal ? 1 : k;
     // Straight into the fit: through the model work, which the caller adds to the fit (the solver replaces
     // the rows it writes, so the species sum up there).

@@ -62,7 +62,7 @@ Target TargetOf(int scan) {
 } // namespace
 
 void IdealEquilibriumKernel(double fBuoyantMass, double fAmplitude) {
-    const TFluorescenceRecord& fc = FluorescenceCorrections;
+    const TFluorescenceCorrections& fc = FluorescenceCorrections;
     const double m = fMeniscus, b = fBottom;
     const double rm2 = m * m, rb2 = b * b;
     for (int k = 1; k <= nScans; ++k) {
@@ -83,7 +83,7 @@ void IdealEquilibriumKernel(double fBuoyantMass, double fAmplitude) {
         for (int p = 1; p <= t.count; ++p) {
             const double r = t.radii[p];
             double value = double(std::exp((long double)(Bd * (r * r - kReferenceR2))) * factor);
-            if (fc.bMagnificationGradient) value *= 1 + (r - m) * (double(fc.fMagnificationFactor) - 1);
+            if (fc.bRadialGradient) value *= 1 + (r - m) * (double(fc.fRadialGradient) - 1);
             t.values[p] = float(value);
         }
         if (fc.bExcitationShadow) ApplyBottomShadow(t.count, t.radii, t.values);

@@ -41,11 +41,11 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
     if (bAbsorbanceData && bSimulateTimeResolution && fScanVelocity > 0 && nScans > 0 && ppfRadius &&
         ppfRadius[1])
         lamm.CLSetStartOffsetFromRadius(ppfRadius[1][1]);
-    const TFluorescenceRecord& fc = FluorescenceCorrections;
-    if (fc.bMagnificationGradient) lamm.CLSetRadialMagnificationGradient(1, fc.fMagnificationFactor);
-    if (fc.bSignalChangeWithTime)
-        lamm.CLSetSignalTimeDrift(1, fc.bDrift, fc.fDrift, fc.bPhotophysicalChange, fc.fPhotobleachingRate,
-                                  fc.fLimitingLevel);
-    if (fc.bExcitationShadow) lamm.CLSetExcitationShadow(1, fc.fShadowRadius);
-    if (fc.bRadialConvolution) lamm.CLSetRadialConvolution(1, fc.fConvolutionWidth, fc.fGaussianReach);
+    const TFluorescenceCorrections& fc = FluorescenceCorrections;
+    if (fc.bRadialGradient) lamm.CLSetRadialMagnificationGradient(1, fc.fRadialGradient);
+    if (fc.bSignalTimeDrift)
+        lamm.CLSetSignalTimeDrift(1, fc.bLinearTimeDrift, fc.fLinearTimeDrift, fc.bPhotophysicsModel, fc.fPhotophysicsRate,
+                                  fc.fLimitingSignalLevel);
+    if (fc.bExcitationShadow) lamm.CLSetExcitationShadow(1, fc.fConeRadius);
+    if (fc.bRadialConvolution) lamm.CLSetRadialConvolution(1, fc.fConvolutionWidth, fc.fConvolutionCutoff);
 }

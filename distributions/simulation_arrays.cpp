@@ -329,7 +329,7 @@ void FaxenBoundary(float amplitude, double t, const float* r, float* out, int n,
 void ConvolveSignalRadially(int n, const float* r, float* y) {
     const double w = FluorescenceCorrections.fConvolutionWidth;
     if (n < 2 || !(w > 0)) return;
-    const double reach = FluorescenceCorrections.fGaussianReach * w;
+    const double reach = FluorescenceCorrections.fConvolutionCutoff * w;
     const double m = fMeniscus, b = fBottom;
     const double spacing = (double(r[n]) - double(r[1])) / (n - 1);
     std::vector<double> result(std::size_t(n) + 1);
@@ -359,7 +359,7 @@ void ConvolveSignalRadially(int n, const float* r, float* y) {
 }
 
 void ApplyBottomShadow(int n, const float* r, float* y) {
-    const double R = FluorescenceCorrections.fShadowRadius;
+    const double R = FluorescenceCorrections.fConeRadius;
     if (!(R > 0)) return;
     const double b = fBottom;
     for (int i = 1; i <= n; ++i) {

@@ -611,7 +611,7 @@ void RestoreDetection() {
         DiscreteEvaluationServices.pfnUpdateNonlinearDetectionFit();
     if (DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit)
         DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit(
-            FluorescenceCorrections.fNonlinearPower, FluorescenceCorrections.fNonlinearBaseline,
+            FluorescenceCorrections.fDetectionPower, FluorescenceCorrections.fDetectionBaseline,
             FluorescenceCorrections.bShowTransformedData);
 }
 

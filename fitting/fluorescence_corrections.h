@@ -1,39 +1,58 @@
-// The settings of the fluorescence detection corrections: the switches, values and fit flags that the model
-// parameters, the backup file, the fits and the simulation set-up share. The time drift is either linear
-// (bDrift, fDrift) or an exponential approach to a limiting level (bPhotophysicalChange), both under
-// bSignalChangeWithTime.
+// The fluorescence detection corrections: radial magnification gradient, time drift of the magnification
+// (linear, or an exponential approach to a limiting level), excitation shadow at the cell bottom, radial
+// convolution, nonlinear detector response and the Johnston-Ogston signal depletion. One program-wide record
+// of switches, values and fit flags that the model commands, the tools dialog, the auxiliary parameter file,
+// the fits and the simulation set-up share. A fit flag counts only while its switch is on;
+// bSignalTimeDrift = bLinearTimeDrift || bPhotophysicsModel.
 #pragma once
 
-struct TFluorescenceRecord {
-    char bMagnificationGradient = 0;
-    float fMagnificationFactor = 0.0f;
-    char bFitMagnificationGradient = 0;
-    char bNonlinearDetection = 0;
-    float fNonlinearPower = 1.0f;
-    float fNonlinearBaseline = 0.0f;
-    char bFitNonlinearDetection = 0;
-    char bPhotophysicalChange = 0;
-    float fPhotobleachingRate = 0.0f;
-    char bFitPhotobleachingRate = 0;
-    float fLimitingLevel = 0.0f;
-    char bFitLimitingLevel = 0;
-    char bDrift = 0;
-    float fDrift = 0.0f; // % per hour
-    char bFitDrift = 0;
-    char bSignalChangeWithTime = 0; // photophysical change or drift
+struct TFluorescenceCorrections {
     char bRadialConvolution = 0;
-    float fConvolutionWidth = 0.0f; // cm
-    float fGaussianReach = 3.0f;    // standard deviations
-    char bFitConvolution = 0;
+    float fConvolutionWidth = 0.0f;  // cm
+    float fConvolutionCutoff = 2.0f; // the Gaussian is summed within this many widths
+    char bFitConvolutionWidth = 0;
+
     char bExcitationShadow = 0;
-    float fShadowRadius = 0.0f; // cm
-    char bFitShadow = 0;
+    float fConeRadius = 0.0f; // cm
+    char bFitConeRadius = 0;
+
+    char bRadialGradient = 0;
+    float fRadialGradient = 1.0f; // 1 + da/dr, per cm
+    char bFitRadialGradient = 0;
+
+    char bSignalTimeDrift = 0; // linear drift or photophysics
+    char bLinearTimeDrift = 0;
+    float fLinearTimeDrift = 0.0f; // fraction per hour
+    char bFitLinearTimeDrift = 0;
+    char bPhotophysicsModel = 0;
+    float fPhotophysicsRate = 0.0f; // per hour
+    char bFitPhotophysicsRate = 0;
+    float fLimitingSignalLevel = 1.0f; // fraction of the initial signal
+    char bFitLimitingSignalLevel = 0;
+
+    char bSignalDepletion = 0;
+    float fDepletionS = 3.0f;    // S
+    float fDepletionD = 3e-7f;   // cm^2/s
+    float fDepletionAmplitude = 0.5f;
+    float fDepletionLogKs = -3.0f;
+    char bFitDepletionS = 0, bFitDepletionD = 0, bFitDepletionAmplitude = 0, bFitDepletionKs = 0;
+
+    // Nonlinear detector response: a signal a above the baseline b is b + (a - b)^p in the linear scale.
+    char bNonlinearDetection = 0;
+    float fDetectionPower = 1.0f;
+    float fDetectionBaseline = 0.0f;
+    char bFitDetectionPower = 0;
     char bShowTransformedData = 0;
-    char bJohnstonOgston = 0;
-    float fJoS = 0.0f;
-    double dJoD = 0.0; // cm^2/s
-    float fJoAmplitude = 0.0f;
-    float fJoKs = 0.0f;
-    char pbFitJo[4] = {}; // s, D, amplitude, Ks
 };
-extern TFluorescenceRecord FluorescenceCorrections;
+extern TFluorescenceCorrections FluorescenceCorrections;
+
+// The floating correction parameters in fit-vector order: cone radius, photophysics rate, limiting level,
+// linear drift, convolution width, radial gradient, detection power, then the depletion s, D, amplitude and
+// log ks. Each is present while its switch and its fit flag are set.
+int CountFluorescenceFitParameters();
+// Writes them to v[first], v[first + 1], ...; returns the index after the last one written.
+int PackFluorescenceParameters(float* v, int first);
+// Reads them back from v[first]... with the bounds of the fits: cone radius 0.01..1 cm, rate and level >= 0,
+// convolution width <= 1 cm (a negative width becomes 0.01), radial gradient 0.5..2, power >= 0.01.
+// Returns the index after the last one read.
+int UnpackFluorescenceParameters(const float* v, int first);

@@ -35,6 +35,7 @@ extern const TDialogDef DIALOG_631;
 // speedsteps" in 942 and "just run a rotor speed params file" in 926.
 extern const TDialogDef DIALOG_942;
 extern const TDialogDef DIALOG_926;
+extern const TDialogDef DIALOG_916; // fluorescence tools
 
 // Dialog 866: "Inhomogeneous Solvent Parameters" (TMCDDensgradParamsBox,
 // lamm_variants/commands/densgrad_dialog.h), controls 838 to 865.

@@ -50,5 +50,5 @@ void ResetModelCommandServices()
     bTwoNumberHeader = bElectrophoresisLoad = 0;
     bTestParametersLoaded = bSerialFitRestoreParams = bSedimentationTimeOffset = 0;
     BufferMismatchModel = TBufferMismatchRecord{};
-    FluorescenceCorrections = TFluorescenceRecord{};
+    FluorescenceCorrections = TFluorescenceCorrections{};
 }

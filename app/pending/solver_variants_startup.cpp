@@ -1,5 +1,4 @@
 // Stand-ins for the dialog buffers of the special solvers.
 #include "app/pending/startup_services.h"
 
-void InitFloToolTransfer(TFloToolTransfer&) {}
 void InitBufferSedTransfer(TBufferSedTransfer&) {}

@@ -78,9 +78,9 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     bBufferMismatch = 1;
     BufferMismatchModel.dBufferD = 5.4321e-7;
     BufferMismatchModel.bMeniscusMismatch = 1;
-    FluorescenceCorrections.dJoD = 6.5e-7;
-    FluorescenceCorrections.bDrift = 1;
-    FluorescenceCorrections.fDrift = 1.5f;
+    FluorescenceCorrections.fDepletionD = 6.5e-7;
+    FluorescenceCorrections.bLinearTimeDrift = 1;
+    FluorescenceCorrections.fLinearTimeDrift = 1.5f;
     NonidealMultipleParameters[3] = {1, 2.5f};
     PackParameterVector();
     TmpSaveBestParams(pWindow.get(), 0);
@@ -115,9 +115,9 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     EXPECT_EQ(bModelDiscreteSpecies, 0);
     EXPECT_EQ(bBufferMismatch, 1);
     EXPECT_NEAR(BufferMismatchModel.dBufferD, 5.4321e-7, 1e-13) << "small values keep their digits";
-    EXPECT_NEAR(FluorescenceCorrections.dJoD, 6.5e-7, 1e-13);
-    EXPECT_EQ(FluorescenceCorrections.bSignalChangeWithTime, 1);
-    EXPECT_FLOAT_EQ(FluorescenceCorrections.fDrift, 1.5f);
+    EXPECT_NEAR(FluorescenceCorrections.fDepletionD, 6.5e-7, 1e-13);
+    EXPECT_EQ(FluorescenceCorrections.bSignalTimeDrift, 1);
+    EXPECT_FLOAT_EQ(FluorescenceCorrections.fLinearTimeDrift, 1.5f);
     EXPECT_EQ(NonidealMultipleParameters[3].bFit, 1);
     EXPECT_FLOAT_EQ(NonidealMultipleParameters[3].fValue, 2.5f);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
@@ -129,8 +129,8 @@ TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDe
     v[69] = "0.999999"; // monomer-trimer
     v.resize(95);
     FluorescenceCorrections.bRadialConvolution = 1;
-    FluorescenceCorrections.fPhotobleachingRate = 3.0f;
-    FluorescenceCorrections.fDrift = 4.0f;
+    FluorescenceCorrections.fPhotophysicsRate = 3.0f;
+    FluorescenceCorrections.fLinearTimeDrift = 4.0f;
     bBufferMismatch = 1;
     BufferMismatchModel.dSign = -1.0;
     BufferMismatchModel.bSignalPositive = 0;
@@ -143,8 +143,8 @@ TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDe
     EXPECT_EQ(BufferMismatchModel.dSign, 1.0);
     EXPECT_EQ(BufferMismatchModel.bSignalPositive, 1);
     EXPECT_EQ(FluorescenceCorrections.bRadialConvolution, 0);
-    EXPECT_EQ(FluorescenceCorrections.fDrift, 0.0f);
-    EXPECT_FLOAT_EQ(FluorescenceCorrections.fPhotobleachingRate, 0.03f);
+    EXPECT_EQ(FluorescenceCorrections.fLinearTimeDrift, 0.0f);
+    EXPECT_FLOAT_EQ(FluorescenceCorrections.fPhotophysicsRate, 0.03f);
     const auto boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sOwner, "main");

@@ -52,7 +52,7 @@ class DiscreteEvaluationTest : public TScriptedTest {
         fBufferDensity = 1.0f;
         fVbarRho = 0.73f;
         fBufferViscosity = 1.0f;
-        FluorescenceCorrections = TFluorescenceRecord{};
+        FluorescenceCorrections = TFluorescenceCorrections{};
         bSolveAmplitudes = 0;
         bShowSimulationProgress = 0;
         bFitRunning = 0;
@@ -138,8 +138,8 @@ struct SetterSpy {
 TEST_F(DiscreteEvaluationTest, SolverSetUpOrder) {
     LinearScanSetFixture set({1000}, 20);
     bCheckRotorAcceleration = 0;
-    FluorescenceCorrections.bMagnificationGradient = 1;
-    FluorescenceCorrections.bSignalChangeWithTime = 1;
+    FluorescenceCorrections.bRadialGradient = 1;
+    FluorescenceCorrections.bSignalTimeDrift = 1;
     FluorescenceCorrections.bExcitationShadow = 1;
     FluorescenceCorrections.bRadialConvolution = 1;
     fStartTime = 100;
@@ -158,7 +158,7 @@ TEST_F(DiscreteEvaluationTest, SolverSetUpOrder) {
 
     SetterSpy nonideal;
     bCheckRotorAcceleration = 1;
-    FluorescenceCorrections = TFluorescenceRecord{};
+    FluorescenceCorrections = TFluorescenceCorrections{};
     fStartTime = 0;
     bSimulateTimeResolution = 0;
     ConfigureDiscreteSolution<SetterSpy>(nonideal, nullptr, 1, 4, 6e-7, 1, true);

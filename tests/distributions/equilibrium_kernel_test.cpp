@@ -29,7 +29,7 @@ class EquilibriumKernelTest : public KernelTest {
         saved = pfnEquilibriumKernel;
         pfnEquilibriumKernel = nullptr;
         InstallIdealEquilibriumKernel();
-        FluorescenceCorrections = TFluorescenceRecord{};
+        FluorescenceCorrections = TFluorescenceCorrections{};
         bSolveAmplitudes = 0;
         bFitTINoise = bFitRINoise = 0;
     }

@@ -38,7 +38,7 @@ class SimulationArraysTest : public ::testing::Test {
         bSimulateRadialResolution = 0;
         bSimulateTimeResolution = 0;
         bBackDiffusionShutOff = 0;
-        FluorescenceCorrections = TFluorescenceRecord();
+        FluorescenceCorrections = TFluorescenceCorrections();
     }
     void TearDown() override {
         FreeSimulationArrays();
@@ -186,7 +186,7 @@ TEST_F(SimulationArraysTest, ComplementaryErrorFunctionAndFaxenBoundary) {
 }
 
 TEST_F(SimulationArraysTest, BottomShadowAndRadialConvolutions) {
-    FluorescenceCorrections.fShadowRadius = 0.05f;
+    FluorescenceCorrections.fConeRadius = 0.05f;
     const float r[] = {0, 7.1f, 7.175f, 7.2f, 7.25f, 7.3f};
     float y[] = {0, 1, 1, 1, 1, 1};
     ApplyBottomShadow(5, r, y);
@@ -217,7 +217,7 @@ TEST_F(SimulationArraysTest, BottomShadowAndRadialConvolutions) {
     EXPECT_NEAR(step[101], -std::log10((1 + 0.1 + 0.1) / 3.0), 1e-5);
 
     FluorescenceCorrections.fConvolutionWidth = 0.01f;
-    FluorescenceCorrections.fGaussianReach = 3.0f;
+    FluorescenceCorrections.fConvolutionCutoff = 3.0f;
     std::vector<float> signal(202, 2.5f);
     ConvolveSignalRadially(200, radii.data(), signal.data());
     for (int i = 20; i <= 180; ++i)

@@ -103,7 +103,7 @@ class VariantEvaluationTest : public TScriptedTest {
         fVbar = 0.73f;
         fBufferDensity = 1.0f;
         fVbarRho = 0.73f;
-        FluorescenceCorrections = TFluorescenceRecord{};
+        FluorescenceCorrections = TFluorescenceCorrections{};
         bSolveAmplitudes = 0;
         bShowSimulationProgress = 0;
         bFitRunning = 0;

@@ -117,3 +117,34 @@ TEST(Detection, RadialResolutionAveragesTransmittedLight) {
     l.CLRadialResolutionOnGrid(n, 0.05, grid.data(), prof.data());
     EXPECT_NEAR(prof[50], 0.3, 1e-12);
 }
+
+// The settings as the fluorescence commands store them: drift as a fraction per hour, rate per hour, level
+// as a fraction. A scan at 3600 s: drift 0.025 gives 1.025; rate 1/h to level 0.8 gives 0.8 + 0.2/e; both
+// multiply. Gradient 1.1 with the meniscus at 6 cm: x1.1 at 7 cm, x1 at the meniscus.
+TEST(Detection, StoredFluorescenceSettingsOnAScanAtOneHour) {
+    struct Case {
+        uint8_t linear, photo;
+        float drift, rate, level;
+        double factor;
+    };
+    const Case cases[] = {
+        {1, 0, 0.025f, 0, 1, 1.025},
+        {0, 1, 0, 1, 0.8f, 0.873576},
+        {1, 1, 0.025f, 1, 0.8f, 1.025 * 0.873576},
+    };
+    std::vector<float> r = Uniform(6.0, 7.0, 3);
+    for (const Case& c : cases) {
+        CLammIdeal l;
+        l.CLSetSignalTimeDrift(1, c.linear, c.drift, c.photo, c.rate, c.level);
+        ASSERT_TRUE(l.CLSignalFactors(3600.0, 3, r.data(), 40000, 4.0));
+        EXPECT_NEAR(l.pdSignalFactor[2], c.factor, 2e-6) << int(c.linear) << int(c.photo);
+    }
+    CLammIdeal g;
+    g.CLSetSpecies(4.0, 6e-7, 6.0, 7.2, 1.0, 6.1f, 7.1f);
+    g.CLSetRadialMagnificationGradient(1, 1.1f);
+    EXPECT_NEAR((7.0 - g.dMeniscus) * g.dMagnificationGradient + 1, 1.1, 1e-6);
+    EXPECT_NEAR((6.0 - g.dMeniscus) * g.dMagnificationGradient + 1, 1.0, 1e-12);
+    CLammIdeal w;
+    w.CLSetRadialConvolution(1, 0.0005f, 2.0f);
+    EXPECT_EQ(w.bRadialConvolution, 0) << "a width of 0.0005 cm leaves the signal";
+}
