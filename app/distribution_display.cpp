@@ -1,5 +1,6 @@
 #include "app/distribution_display.h"
 
+#include "app/boundary_analysis_plot.h"
 #include "app/diagnostics.h"
 #include "app/paint.h"
 #include "app/pending/model_command_services.h"
@@ -53,4 +54,5 @@ void InstallDistributionDisplay() {
     DistributionDisplay.pbTwoNumberHeader = &bTwoNumberHeader;
     DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
     DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
+    InstallBoundaryAnalysisDisplay();
 }

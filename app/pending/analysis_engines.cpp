@@ -23,12 +23,6 @@ void RunTimeCourseDistributions(TXLAWindow*) {
 void FitContiModel(TXLAWindow*) {
     Record("FitContiModel");
 }
-void RunVanHoldeWeischet(TXLAWindow*) {
-    Record("RunVanHoldeWeischet");
-}
-void ExtrapolateAreaFractions(TXLAWindow*) {
-    Record("ExtrapolateAreaFractions");
-}
 void RunEquilibriumTest(TXLAWindow*) {
     Record("RunEquilibriumTest");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "distributions/boundary_analyses.h"   // ExtrapolateAreaFractions, RunVanHoldeWeischet
 #include "distributions/discrete_evaluation.h" // EvaluateDiscreteModel, ScanSetRmsd
 #include "distributions/distribution_plot.h"    // ResetDistributionData
 #include "distributions/distribution_results.h" // IntegrateDistribution
@@ -21,9 +22,6 @@ void RunFit(TXLAWindow* pWindow);
 // Continuous distributions: the light-scattering time course, the fit.
 void RunTimeCourseDistributions(TXLAWindow* pWindow);
 void FitContiModel(TXLAWindow* pWindow);
-// Boundary analyses.
-void RunVanHoldeWeischet(TXLAWindow* pWindow);
-void ExtrapolateAreaFractions(TXLAWindow* pWindow);
 // Equilibrium: the approach-to-equilibrium test and the per-scan exponential model.
 void RunEquilibriumTest(TXLAWindow* pWindow);
 void RunPerScanExponentialModel(TXLAWindow* pWindow);
