@@ -9,6 +9,7 @@
 #include "app/txla_window.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "equilibrium/per_scan_exponential.h"
 #include "platform/dc.h"
 
 namespace {
@@ -55,4 +56,6 @@ void InstallDistributionDisplay() {
     DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
     DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
     InstallBoundaryAnalysisDisplay();
+    PerScanExponentialServices.pfnDrawText = &DrawStatusText;
+    PerScanExponentialServices.pfnRepaint = &Repaint;
 }

@@ -26,12 +26,6 @@ void FitContiModel(TXLAWindow*) {
 void RunEquilibriumTest(TXLAWindow*) {
     Record("RunEquilibriumTest");
 }
-void RunPerScanExponentialModel(TXLAWindow*) {
-    Record("RunPerScanExponentialModel");
-}
-void FitPerScanExponentialModel(TXLAWindow*) {
-    Record("FitPerScanExponentialModel");
-}
 
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues) {
     if (nDistributionPoints < 1 || !pDistribution[0] || !pDistribution[1]) return false;
