@@ -319,6 +319,30 @@ TEST_F(VhwTest, LinearBoundariesExtrapolateToEvenlySpacedS) {
         }
 }
 
+std::vector<float> vPlotSlopes, vPlotIntercepts;
+int nPlotRows = 0;
+
+TEST_F(VhwTest, ExtrapolationPlotGetsFlatLinesOfEveryScan) {
+    Build();
+    bShowBoundaryExtrapolationPlot = 1;
+    BoundaryAnalysisServices.pfnBuildExtrapolationPlot = [](const float*, float* const*, int n, int K,
+                                                            const float* intercepts, const float* slopes) {
+        nPlotRows = n;
+        vPlotSlopes.assign(slopes + 1, slopes + K + 1);
+        vPlotIntercepts.assign(intercepts + 1, intercepts + K + 1);
+    };
+    ASSERT_TRUE(RunVanHoldeWeischet(kWindow));
+    BoundaryAnalysisServices = {};
+    EXPECT_EQ(nPlotRows, 17);
+    ASSERT_EQ(vPlotSlopes.size(), 20u);
+    EXPECT_TRUE(bBoundaryResultShown);
+    for (int j = 0; j < 20; ++j) {
+        EXPECT_NEAR(vPlotIntercepts[std::size_t(j)], 4 + 2.0 * (j + 1) / 21, 0.03) << j;
+        for (int i = 1; i <= nScans; ++i)
+            EXPECT_LT(std::fabs(vPlotSlopes[std::size_t(j)]) / std::sqrt(pScanHeaders[i].dTime), 0.05) << j;
+    }
+}
+
 TEST_F(VhwTest, SignalGapLowersTheResolutionOnceAndRefusalsKeepTheDisplay) {
     Build();
     // no signal between 0.3 and 0.45 in any boundary: fractions there stay empty until K is small enough

@@ -225,6 +225,21 @@ TEST_F(PerScanTest, FitRangeAtTheGridEndsAndUnsetLimits) {
     pnFitLeftIndex = pnFitRightIndex = nullptr;
 }
 
+TEST_F(PerScanTest, KeyPressEndsTheFitWithTheBestParametersFound) {
+    pnFitVectorFlags[1] = 1;
+    pfFitVector[1] = pfMorD[1] = 45000;
+    for (int i = 1; i <= 4; ++i)
+        for (int k = 1; k <= 301; ++k)
+            ppfFit[i][k] = 0;
+    TScript::PressKeyAfterPolls(6);
+    FitPerScanExponentialModel(kWindow);
+    EXPECT_EQ(bFitAbort, 0);
+    EXPECT_LT(fCurrentRmsd, 1e9);
+    EXPECT_GT(pfMorD[1], 40000);
+    EXPECT_LT(pfMorD[1], 60000);
+    EXPECT_NE(ppfFit[1][150], 0.f); // the fit was built from the best parameters
+}
+
 TEST_F(PerScanTest, Refusals) {
     fMeniscus = 0;
     TScript::AnswerBox("", "set Meniscus and Bottom first", kIdOk);
