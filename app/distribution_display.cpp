@@ -1,5 +1,6 @@
 #include "app/distribution_display.h"
 
+#include "app/boundary_analysis_plot.h"
 #include "app/diagnostics.h"
 #include "app/paint.h"
 #include "app/pending/model_command_services.h"
@@ -8,6 +9,7 @@
 #include "app/txla_window.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "equilibrium/per_scan_exponential.h"
 #include "platform/dc.h"
 
 namespace {
@@ -53,4 +55,7 @@ void InstallDistributionDisplay() {
     DistributionDisplay.pbTwoNumberHeader = &bTwoNumberHeader;
     DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
     DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
+    InstallBoundaryAnalysisDisplay();
+    PerScanExponentialServices.pfnDrawText = &DrawStatusText;
+    PerScanExponentialServices.pfnRepaint = &Repaint;
 }

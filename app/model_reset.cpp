@@ -1,5 +1,6 @@
 #include "app/model_reset.h"
 
+#include "app/boundary_analysis_plot.h"
 #include "app/equilibrium_modes.h"
 #include "app/pending/analysis_engines.h"
 #include "app/pending/startup_services.h"
@@ -37,6 +38,7 @@ void ResetModelFlags(TXLAWindow* pWindow) {
     ClearModelFlags(0, 2); // bModelDiscreteSpecies, bModelFlag172
     if (bEqTestMode) LeaveEquilibriumTestMode(pWindow);
     ClearModelFlags(2, kModelFlagCount);
+    FreeAreaFractionArrays(); // the boundary analyses' extrapolation plot
     if (bEqTransformActive) {
         LeaveLnCDisplay(pWindow);
         bEqTransformActive = 0;

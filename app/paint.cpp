@@ -6,12 +6,14 @@
 #include <string>
 
 #include "app/aux_plot_series.h"
+#include "app/boundary_analysis_plot.h"
 #include "app/display_state.h"
 #include "app/printing.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_plot.h"
+#include "fitting/model_flags.h"
 #include "numerics/serial_fit_state.h"
 #include "planning/kiva_result_plot.h"
 #include "planning/rotor_speed_profile.h"
@@ -150,6 +152,8 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
     if (pWindow->bRunning || pWindow->bFitting || pWindow->bInModalDialog || bLoadingData) return;
     // The distribution panel as last rendered (the data and residual panels come with the display).
     if (pDistributionPlot && !bPrinting) PlayPlot(dc, pDistributionPlot);
+    // The boundary analyses' extrapolation plot over the data and residual panels.
+    if (bBoundaryResultShown && AreaFractionPlot() && !bPrinting) PlayPlot(dc, AreaFractionPlot());
     if (!pDataPlot && !pResidualsPlot && !pAuxPlot && !pKivaApproachPlot) return;
     if (bPrinting) return;
 

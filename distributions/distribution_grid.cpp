@@ -368,6 +368,14 @@ void FreeDistributionGrid() {
     nDistributionPoints = 0;
 }
 
+void AllocateDistributionResult(int n) {
+    FreeDistributionGrid();
+    if (n < 1) return;
+    AllocateGridArrays(n);
+    for (int j = 1; j <= n; ++j)
+        pDistribution[0][j] = pDistribution[1][j] = pDistribution[2][j] = pfMolarMassGrid[j] = 0;
+}
+
 void SetupPriorProbability() {
     const int n = gPoints;
     if (n < 1 || !pdPriorWork || !pdPriorProbability) return;

@@ -87,5 +87,7 @@ bool DivideDistributionByPolynomial(const char* path);
 
 // Releases the grid arrays (not the kernel matrix and normal equations); nDistributionPoints = 0.
 void FreeDistributionGrid();
+// Zero-filled grid arrays for a result of n points computed without a grid set-up (the boundary analyses).
+void AllocateDistributionResult(int n);
 // Whether the current model's grid is s (the s-grid models and the ls-g*(s) family).
 bool DistributionGridIsS();

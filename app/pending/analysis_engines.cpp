@@ -23,20 +23,8 @@ void RunTimeCourseDistributions(TXLAWindow*) {
 void FitContiModel(TXLAWindow*) {
     Record("FitContiModel");
 }
-void RunVanHoldeWeischet(TXLAWindow*) {
-    Record("RunVanHoldeWeischet");
-}
-void ExtrapolateAreaFractions(TXLAWindow*) {
-    Record("ExtrapolateAreaFractions");
-}
 void RunEquilibriumTest(TXLAWindow*) {
     Record("RunEquilibriumTest");
-}
-void RunPerScanExponentialModel(TXLAWindow*) {
-    Record("RunPerScanExponentialModel");
-}
-void FitPerScanExponentialModel(TXLAWindow*) {
-    Record("FitPerScanExponentialModel");
 }
 
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "distributions/boundary_analyses.h"   // ExtrapolateAreaFractions, RunVanHoldeWeischet
+#include "equilibrium/per_scan_exponential.h"   // RunPerScanExponentialModel, FitPerScanExponentialModel
 #include "distributions/discrete_evaluation.h" // EvaluateDiscreteModel, ScanSetRmsd
 #include "distributions/distribution_plot.h"    // ResetDistributionData
 #include "distributions/distribution_results.h" // IntegrateDistribution
@@ -21,13 +23,8 @@ void RunFit(TXLAWindow* pWindow);
 // Continuous distributions: the light-scattering time course, the fit.
 void RunTimeCourseDistributions(TXLAWindow* pWindow);
 void FitContiModel(TXLAWindow* pWindow);
-// Boundary analyses.
-void RunVanHoldeWeischet(TXLAWindow* pWindow);
-void ExtrapolateAreaFractions(TXLAWindow* pWindow);
-// Equilibrium: the approach-to-equilibrium test and the per-scan exponential model.
+// Equilibrium: the approach-to-equilibrium test.
 void RunEquilibriumTest(TXLAWindow* pWindow);
-void RunPerScanExponentialModel(TXLAWindow* pWindow);
-void FitPerScanExponentialModel(TXLAWindow* pWindow);
 
 
 // The current distribution: grid and values [1..n]; false (and nothing set) while none exists.

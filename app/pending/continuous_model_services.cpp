@@ -6,11 +6,3 @@
 
 char bAutoLoadMultiSpeed = 0;
 char bAutoLoadMultiSpeed2 = 0;
-char bPendingAreaFractionPlot = 0;
-
-bool AreaFractionPlotExists() {
-    return bPendingAreaFractionPlot != 0;
-}
-void FreeAreaFractionArrays() {
-    vPendingEngineCalls.emplace_back("FreeAreaFractionArrays");
-}

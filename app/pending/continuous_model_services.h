@@ -13,8 +13,4 @@ extern char bAutoLoadMultiSpeed2;
 
 #include "distributions/distribution_plot.h" // SetupDistributionPlot
 
-// Distributions: the arrays of the area-fraction analysis and whether its plot exists (the stand-in answers
-// bPendingAreaFractionPlot).
-extern char bPendingAreaFractionPlot;
-bool AreaFractionPlotExists();
-void FreeAreaFractionArrays();
+#include "app/boundary_analysis_plot.h" // AreaFractionPlotExists, FreeAreaFractionArrays

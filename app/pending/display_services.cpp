@@ -102,9 +102,6 @@ int ComputeResidualHistogram(float** ppfCentres, float** ppfLeft, float** ppfRig
     return n;
 }
 
-CWINPlot* AreaFractionPlot() {
-    return nullptr;
-}
 void CopyAreaFractionTable(TXLAWindow*, bool bScanGroups) {
     vPendingEngineCalls.push_back(std::string("CopyAreaFractionTable(") + (bScanGroups ? "1" : "0") + ")");
 }

@@ -21,9 +21,7 @@ void CopyResidualsBitmap(TXLAWindow* pWindow);
 int ComputeResidualHistogram(float** ppfCentres, float** ppfLeft, float** ppfRight, float** ppfCounts,
                              float** ppfNormal, float* pfPercentage);
 
-// The plot of the area-fraction extrapolation (null until it exists).
-class CWINPlot;
-CWINPlot* AreaFractionPlot();
+#include "app/boundary_analysis_plot.h" // AreaFractionPlot
 // The area-fraction extrapolation's table (fitted lines and measured fractions against 1/sqrt(t)), and
 // with bScanGroups its ls-g*(s) distributions of the scan groups, to the clipboard.
 void CopyAreaFractionTable(TXLAWindow* pWindow, bool bScanGroups);

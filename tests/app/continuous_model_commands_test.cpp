@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 
+#include "app/boundary_analysis_plot.h"
 #include "app/pending/continuous_model_services.h"
 #include "data/panel_layout.h"
+#include "distributions/boundary_analyses.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/continuous_model_state.h"
 #include "lamm/lamm_settings.h"
@@ -38,7 +40,7 @@ class ContinuousModelTest : public TModelCommandsTest {
     static void ResetHere() {
         ResetContinuousModelState();
         bAutoLoadMultiSpeed = bAutoLoadMultiSpeed2 = 0;
-        bPendingAreaFractionPlot = 0;
+        FreeAreaFractionArrays();
         bInterferenceData = 0;
         bMaxEntRegularization = true;
         bTikhonovRegularization = bShowBothRegularizations = false;
@@ -517,14 +519,21 @@ TEST_F(ContinuousModelTest, BoundaryAnalyses) {
     EXPECT_EQ(bVhwFlotation, 1);
     EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_VAN_HOLDE_WEISCHET));
     // Chosen again: both questions again; OK frees the area-fraction arrays while their plot exists.
-    bPendingAreaFractionPlot = 1;
+    InstallBoundaryAnalysisDisplay();
+    {
+        float times[] = {0, 100, 400};
+        float row1[] = {0, 1, 2}, row2[] = {0, 1.5f, 2.5f};
+        float* rows[] = {nullptr, row1, row2};
+        float intercepts[] = {0, 2, 3}, slopes[] = {0, -10, -10};
+        BoundaryAnalysisServices.pfnBuildExtrapolationPlot(times, rows, 2, 2, intercepts, slopes);
+    }
+    ASSERT_TRUE(AreaFractionPlotExists());
     TScript::AnswerBox("Van Holde Weischet Analysis", "for sedimentation", kIdYes);
     TScript::AnswerInput("50");
-    vPendingEngineCalls.clear();
     Run(CM_VAN_HOLDE_WEISCHET);
     EXPECT_EQ(bVhwFlotation, 0);
     EXPECT_EQ(fGridResolution, 50.f);
-    EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"FreeAreaFractionArrays"});
+    EXPECT_FALSE(AreaFractionPlotExists());
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 
     TScript::ClearTranscript();

@@ -79,7 +79,12 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             bMovingHatAlgorithm = 0;
             pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
-            if (!bFit && std::string(c.pszRun) == "RunContiSed") {
+            const std::string engine = bFit ? c.pszFit : c.pszRun;
+            if (engine == "RunVanHoldeWeischet" || engine == "ExtrapolateAreaFractions" ||
+                engine == "RunPerScanExponentialModel" || engine == "FitPerScanExponentialModel") {
+                // The real boundary analyses and per-scan model: without scans they return at once.
+                EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
+            } else if (!bFit && std::string(c.pszRun) == "RunContiSed") {
                 // The real run: without scans it only switches the kernels to the moving hat and ends.
                 EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
                 EXPECT_EQ(bMovingHatAlgorithm, 1) << what;
