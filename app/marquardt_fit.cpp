@@ -1,5 +1,6 @@
 #include "app/marquardt_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -86,14 +87,14 @@ bool Curvature(TXLAWindow* pWindow, double* a, int n, double** alpha, double* be
         return false;
     }
     // The reference model at a: the fit of every fitted point.
-    const long points = CountFittedPoints();
+    // the points the derivative arrays hold (the fitted points when they were allocated)
+    const long points = std::min(CountFittedPoints(), w.nPoints);
     std::unique_ptr<double[]> reference(new double[std::size_t(points + 1)]);
     std::unique_ptr<double[]> signal(new double[std::size_t(points + 1)]);
     long q = 0;
     for (int i = 1; i <= nScans; ++i)
-        for (int p = pnFitLeftIndex[i]; p <= pnFitRightIndex[i]; ++p) {
+        for (int p = pnFitLeftIndex[i]; p <= pnFitRightIndex[i] && q < points; ++p) {
             ++q;
-            if (q > w.nPoints) break;
             reference[std::size_t(q)] = ppfFit[i][p];
             signal[std::size_t(q)] = ppfSignal[i][p];
         }
@@ -116,7 +117,7 @@ bool Curvature(TXLAWindow* pWindow, double* a, int n, double** alpha, double* be
             }
             long r = 0;
             for (int i = 1; i <= nScans; ++i)
-                for (int p = pnFitLeftIndex[i]; p <= pnFitRightIndex[i] && r < w.nPoints; ++p) {
+                for (int p = pnFitLeftIndex[i]; p <= pnFitRightIndex[i] && r < points; ++p) {
                     ++r;
                     w.derivatives[m][r] = (ppfFit[i][p] - reference[std::size_t(r)]) / d;
                 }

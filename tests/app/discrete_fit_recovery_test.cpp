@@ -4,6 +4,7 @@
 // 5.99). An independent least-squares fit of such data gives s 4.49999 +- 0.00013 S, M 65.9999 +- 0.032 kDa,
 // meniscus 6.00000 +- 0.00002 cm and rmsd 0.002983; the bounds here lie far above that noise and below what
 // a packing, clamp or restart fault produces. Also the interruption of a fit by a key press.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -228,6 +229,35 @@ TEST_F(DiscreteFitRecoveryTest, AnnealingWithFinalMarquardtLevenberg) {
     ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
     ExpectRecovered();
     EXPECT_FLOAT_EQ(fSATemperature, SAmaxTemp);
+}
+
+// The annealing draws the same fluctuations from the same start simplex: two fits end at the same point.
+// Without a final stage the best point ever evaluated is the model at the end, and the temperature is back
+// at its maximum.
+TEST_F(DiscreteFitRecoveryTest, AnnealingRepeatsAndKeepsItsBestPoint) {
+    bAlgorithmAnnealing = 1;
+    bAlgorithmSimplex = bAlgorithmMarquardt = 0;
+    nSANumberOfTemps = 2;
+    nSAItMax = 16;
+    bSAFinalML = bSAFinalSimplex = 0;
+    const std::vector<float> start(pfFitVector, pfFitVector + kFitVectorSlots + 1);
+    EvaluateDiscreteModel(pWindow.get());
+    const double startRmsd = ScanSetRmsd();
+    float result[2][3];
+    for (int round = 0; round < 2; ++round) {
+        std::copy(start.begin(), start.end(), pfFitVector);
+        UnpackParameterVector();
+        ResetCombinedGenerators(); // the same start simplex
+        ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
+        result[round][0] = pfS[1];
+        result[round][1] = pfMorD[1];
+        result[round][2] = fMeniscus;
+        EXPECT_FLOAT_EQ(fSATemperature, SAmaxTemp);
+        EXPECT_LT(fCurrentRmsd, startRmsd) << "the best point is in the model";
+        EXPECT_FLOAT_EQ(fCurrentRmsd, float(ScanSetRmsd()));
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(result[0][k], result[1][k]) << k;
 }
 
 // A key at an early poll of the first simplex run ends the fit after that run: no restart, the best vertex
