@@ -13,6 +13,7 @@
 
 #include <random>
 
+#include "app/disclaimer.h"
 #include "app/fit_runner.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
@@ -180,6 +181,7 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
         for (int k = 1; k <= kRadii; ++k)
             ppfSignal[i][k] = ppfFit[i][k] + float(noise(random));
     pDataPlot = new CWINPlot;
+    bDisclaimerAccepted = true;
     TXLAWindow* window = new TXLAWindow(nullptr, "bench");
     const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
     for (auto _ : state) {
