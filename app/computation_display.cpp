@@ -4,6 +4,8 @@
 // thread the client context passes the drawing to the user-interface thread.
 #include "app/computation_display.h"
 
+#include "app/fit_runner.h"
+
 #include <algorithm>
 
 #include "app/display_plots.h"
@@ -112,6 +114,7 @@ void InstallComputationDisplay()
     SetFitInfoServices(fitInfo);
     pfnRenderDataPlot = &RenderDataPlot; // a new radial grid or a noise refresh renders the data plot
 
+    InstallFitHooks(); // the simplex and annealing show their best vertex in the model
     SetOptimizationTextHook(&DrawOptimizationText);
     SetOptimizationPlotHook(&DrawOptimizationPlot);
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/fit_runner.h"
 #include "app/help.h"
 #include "app/paint.h"
 #include "app/pending/analysis_engines.h"

@@ -1,13 +1,27 @@
-// bench-libs: tolvex_distributions
+// bench-libs: tolvex_app
 // The unit cost of every discrete fit: one EvaluateDiscreteModel of two non-interacting species (4 S and
 // 10 S) on 50 scans x 500 radii every 216 s up to 3 h at 50 000 rpm, with the time-invariant and radially
 // invariant noise solved (default Lamm settings, amplitudes fixed). The counters report the rmsd of the fit
 // against data made by the same model plus a TI and an RI offset, and the solver code.
+//
+// The fits of the same two species (6 floating parameters: D, s and loading of both) by each optimiser, from
+// a start 5-10 % off, on data of the model plus Gaussian noise of 0.003 (fixed seed), headless in the
+// scripted mode: evaluations, rmsd and the time of one whole fit.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include <random>
+
+#include "app/disclaimer.h"
+#include "app/fit_runner.h"
+#include "app/txla_window.h"
 #include "data/cell_limits.h"
+#include "fitting/fit_state.h"
+#include "numerics/random.h"
+#include "numerics/services/preference_values.h"
+#include "platform/script.h"
+#include "plot/winplot.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
@@ -146,5 +160,70 @@ void BM_EvaluateDiscreteModel(benchmark::State& state) {
     FreeBenchScanSet();
 }
 BENCHMARK(BM_EvaluateDiscreteModel)->Unit(benchmark::kMillisecond);
+
+unsigned BenchSeed() {
+    return 20261215u;
+}
+
+enum class Optimiser { kSimplex, kMarquardt, kAnnealing };
+
+void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
+    TScript::Begin();
+    BuildScanSet();
+    AllocLinearSolveArrays();
+    SetLammErrorReportHandler([](TXLAWindow*, int) {});
+    bFitTINoise = bFitRINoise = 0;
+    bFitBaseline = 0;
+    EvaluateDiscreteModel(nullptr);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 0.003);
+    for (int i = 1; i <= kScans; ++i)
+        for (int k = 1; k <= kRadii; ++k)
+            ppfSignal[i][k] = ppfFit[i][k] + float(noise(random));
+    pDataPlot = new CWINPlot;
+    bDisclaimerAccepted = true;
+    TXLAWindow* window = new TXLAWindow(nullptr, "bench");
+    const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetCombinedGenerators();
+        ResetFitState();
+        bSaveBestParameters = 0;
+        bAlgorithmSimplex = optimiser == Optimiser::kSimplex;
+        bAlgorithmMarquardt = optimiser == Optimiser::kMarquardt;
+        bAlgorithmAnnealing = optimiser == Optimiser::kAnnealing;
+        pfS[1] = 3.8f;
+        pfMorD[1] = 5.5f;
+        pfConcentration[1] = 0.9f;
+        pfS[2] = 10.5f;
+        pfMorD[2] = 4.4f;
+        pfConcentration[2] = 0.45f;
+        for (int j = 1; j <= 2; ++j)
+            pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 1;
+        PackParameterVector();
+        state.ResumeTiming();
+        RunFit(window);
+    }
+    state.counters["evaluations"] = nFitSim;
+    state.counters["rmsd"] = ScanSetRmsd();
+    state.counters["s1"] = pfS[1];
+    state.counters["s2"] = pfS[2];
+    SetTimeSeedSource(previousSeed);
+    delete window;
+    bAlgorithmSimplex = 1;
+    bAlgorithmMarquardt = bAlgorithmAnnealing = 0;
+    for (int j = 1; j <= 2; ++j)
+        pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 0;
+    delete pDataPlot;
+    pDataPlot = nullptr;
+    FreeBenchScanSet();
+    TScript::End();
+}
+BENCHMARK_CAPTURE(BM_DiscreteFit, simplex_restarts, Optimiser::kSimplex)
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DiscreteFit, marquardt_levenberg, Optimiser::kMarquardt)
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DiscreteFit, annealing_10x500_final_ml, Optimiser::kAnnealing)
+    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

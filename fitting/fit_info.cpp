@@ -3,7 +3,15 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "fitting/fluorescence_corrections.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "numerics/hydro/solvent.h"
+#include "platform/dc.h"
+#include <cmath>
 #include "fitting/fit_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
@@ -40,19 +48,323 @@ std::string ProgressLine() {
     return Format("s%d, step #%d     ", nFitRun, nFitStep);
 }
 
+
+float Slot(int k) {
+    return pfFitVector[k];
+}
+double D(float v) {
+    return double(v);
+}
+
+bool SelfAssociationPair() {
+    return bModelMonomerDimer || bModelMonomerTrimer;
+}
+
+std::string RunSuffix() {
+    std::string text;
+    if (bSpeedProfileActive)
+        text += " with speedsteps";
+    else if (!bRampRotorSpeed)
+        text += " with effective sedimentation time";
+    return text;
+}
+
+std::string FirstFile() {
+    return ppszScanFileNames && pnScanOrder ? ppszScanFileNames[pnScanOrder[1]] : "";
+}
+std::string LastFile() {
+    return ppszScanFileNames && pnScanOrder ? ppszScanFileNames[pnScanOrder[nScans]] : "";
+}
+
+std::string DataLine() {
+    std::string text;
+    if (bDlsData) {
+        text = Format("fitting file %s", FirstFile().c_str());
+    } else if (fRadialResolution != 0.001f) {
+        text = Format("fitting files %s to %s, radial resolution %.4f cm", FirstFile().c_str(), LastFile().c_str(),
+                      D(fRadialResolution));
+    } else {
+        text = Format("fitting files %s to %s", FirstFile().c_str(), LastFile().c_str());
+    }
+    text += RunSuffix();
+    if (bAbsorbanceData && (bSimulateTimeResolution || bSimulateRadialResolution)) {
+        if (bSimulateTimeResolution && bSimulateRadialResolution)
+            text += Format(", with scanner speed %.3f cm/min and radial res = %.4f cm", D(fScanVelocity),
+                           D(fConvolutionRange));
+        else if (bSimulateTimeResolution)
+            text += Format(", with scanner speed %.3f cm/min ", D(fScanVelocity));
+        else
+            text += Format(", with scanner radial res = %.4f cm", D(fConvolutionRange));
+    }
+    if (bInhomogeneousSolventModel) text += " with inhomogeneous solvent model";
+    return text;
+}
+
+std::string MassLabel(bool printed) {
+    if (!printed && bSpeciesByMolarMass) return "M = ";
+    if (printed) return bDlsCumulants ? "D or mu = " : (bSpeciesByMolarMass ? "M = " : "D*10e7 = ");
+    if (bDlsStokesRadii) return "R(nm) = ";
+    if (bDlsCumulants) return "D or mu = ";
+    return "D*10e7 = ";
+}
+
+bool Included(int j) {
+    return bDlsCumulants || pnSpeciesIncluded[j];
+}
+
+bool NoHeadModel() {
+    return bVanHoldeWeischet || bModelLsgStar || bModelLsgStarDiscrete;
+}
+
+// The three model lines (y = 70, 90, 110).
+void ModelLines(std::string& l70, std::string& l90, std::string& l110, bool printed) {
+    if (bModelCofSff0 || bModelCofSff0Discrete) {
+        l70 = Format("ff0 min = %f, ff0 max = %f, nff0 = %f        ", D(fFf0Min), D(fFf0Max), D(fFf0Count));
+    } else if (!NoHeadModel()) {
+        if (bModelContinuous) {
+            if (!printed && fitInfoServices.pfnRegularizationHead) l70 = fitInfoServices.pfnRegularizationHead();
+        } else {
+            l70 = MassLabel(printed);
+        }
+    }
+    if (bModelNonidealMultiple) {
+        if (printed) return;
+        const float c2 = Slot(27), c3 = Slot(31);
+        l70 += Format("D1 = %.3f", D(Slot(1)));
+        if (c2 > 0) l70 += Format(" | D2 = %.3f", D(Slot(29)));
+        if (c3 > 0) l70 += Format(" | D3 = %.3f", D(Slot(33)));
+        l90 = Format("s1 = %.3f", D(Slot(5)));
+        if (c2 > 0) l90 += Format(" | s2 = %.3f", D(Slot(28)));
+        if (c3 > 0) l90 += Format(" | s3 = %.3f", D(Slot(32)));
+        l110 = Format("c1 = %.3f", D(Slot(9)));
+        if (c2 > 0) l110 += Format(" | c2 = %.3f", D(c2));
+        if (c3 > 0) l110 += Format(" | c3 = %.3f", D(c3));
+        return;
+    }
+    if (SelfAssociationPair()) {
+        l70 += bSpeciesByMolarMass ? Format("M1 = %.3f, M2 = %.3f", D(Slot(1)), D(Slot(2)))
+                                   : Format("D1 = %.3f, D2 = %.3f", D(Slot(1)), D(Slot(2)));
+        l90 = Format("s1 = %.3f, s2 = %.3f", D(Slot(5)), D(Slot(6)));
+        l110 = Format("c=%.3f,lgK=%.3f", D(Slot(11)), D(Slot(3)));
+        return;
+    }
+    if (bModelMonomerTetramerOctamer) {
+        l70 += Format("M1 = %.0f, M4 = %.0f, M8 = %.0f", D(Slot(1)), D(Slot(2)), D(Slot(12)));
+        l90 = Format("s1 = %.3f, s4 = %.3f, s8 = %.3f", D(Slot(5)), D(Slot(6)), D(Slot(8)));
+        l110 = Format("c=%.3f,lgK14=%.3f, lgK18=%.3f", D(Slot(11)), D(Slot(3)), D(Slot(7)));
+        return;
+    }
+    if (bModelMonomerDimerTetramer) {
+        l70 += Format("M1 = %.0f, M2 = %.0f, M4 = %.0f", D(Slot(1)), D(Slot(2)), D(Slot(12)));
+        l90 = Format("s1 = %.3f, s2 = %.3f, s4 = %.3f", D(Slot(5)), D(Slot(6)), D(Slot(8)));
+        l110 = Format("c=%.3f,lgK12=%.3f, lgK14=%.3f", D(Slot(11)), D(Slot(3)), D(Slot(7)));
+        return;
+    }
+    if (bModelNonidealSingle) {
+        if (printed) return;
+        l70 += Format("D = %.3f, log10 (kd) = %.3f", D(Slot(1)), D(Slot(11)));
+        l90 = Format("s = %.3f, log10 (ks) = %.3f", D(Slot(5)), D(Slot(10)));
+        l110 = Format("c=%.3f", D(Slot(9)));
+        return;
+    }
+    if (bEqExponentialModel) {
+        if (printed) return;
+        l70 += Format("%.0f", D(Slot(1)));
+        if (!bSpeciesByMolarMass) l90 = "s = " + Format("%.3f | ", D(Slot(5)));
+        return;
+    }
+    if (bModelContinuous) {
+        if (!printed && !NoHeadModel() && fitInfoServices.pfnContinuousLine90)
+            l90 = fitInfoServices.pfnContinuousLine90();
+        return;
+    }
+    if (!bModelDiscreteSpecies) return;
+    const bool nonidealFirst = !printed && bModelFlag172;
+    for (int j = 1; j <= 4; ++j) {
+        if (!Included(j)) continue;
+        if (j == 1 && nonidealFirst)
+            l70 += Format("%.3f (log10(kd) = %.3f)| ", D(Slot(1)), D(fLog10Kd));
+        else if (bDlsCumulants)
+            l70 += Format("%.3e | ", D(Slot(j)));
+        else
+            l70 += Format("%.3f | ", D(Slot(j)));
+    }
+    if (!printed && bDlsCumulants) {
+        l90 = Format("mu2/(mu1^2) (polydispersity) = %.3f", D(Slot(2)) / (D(Slot(1)) * D(Slot(1))));
+    } else {
+        l90 = "s = ";
+        for (int j = 1; j <= 4; ++j) {
+            if (!pnSpeciesIncluded[j]) continue;
+            if (j == 1 && nonidealFirst)
+                l90 += Format("%.3f (log10(ks) = %.3f)| ", D(Slot(5)), D(fLog10Ks));
+            else
+                l90 += Format("%.3f | ", D(Slot(j + 4)));
+        }
+    }
+    l110 = "c = ";
+    const int last = bBufferMismatch ? 3 : 4;
+    for (int j = 1; j <= last; ++j)
+        if (pnSpeciesIncluded[j]) l110 += Format("%.3f | ", D(Slot(j + 8)));
+    l110 += "(first is total, next are fractions)";
+}
+
+std::string FloatingOrFix(const char* format, float value, bool floating, const char* floatWord = "floating") {
+    return Format(format, D(value)) + (floating ? std::string(" (") + floatWord + ")" : std::string(" (fix)"));
+}
+
+std::string FluorescenceText(bool printed) {
+    const TFluorescenceRecord& f = FluorescenceCorrections;
+    std::string text;
+    if (f.bExcitationShadow)
+        text += FloatingOrFix(printed ? "excit. cone %.4f" : " - excit. cone = %.4f", f.fShadowRadius,
+                              f.bFitShadow);
+    if (f.bSignalChangeWithTime && f.bPhotophysicalChange) {
+        text += FloatingOrFix(" - kbleach = %.4f 1/h", f.fPhotobleachingRate, f.bFitPhotobleachingRate);
+        text += FloatingOrFix(" - Alim = %.4f %%", 100 * f.fLimitingLevel, f.bFitLimitingLevel);
+    }
+    if (f.bSignalChangeWithTime && f.bDrift)
+        text += FloatingOrFix(" - drift = %.3f %%/h", 100 * f.fDrift, f.bFitDrift);
+    if (f.bRadialConvolution)
+        text += FloatingOrFix(printed ? " - convolution = %.4f" : " - convolution %.4f", f.fConvolutionWidth,
+                              f.bFitConvolution);
+    if (f.bMagnificationGradient)
+        text += FloatingOrFix(" - radial mag factor = %.4f", f.fMagnificationFactor, f.bFitMagnificationGradient);
+    if (f.bNonlinearDetection) {
+        text += Format(f.bFitNonlinearDetection ? " - nonlin coeff = %.4f (floating), nonlin baseline = %f"
+                                                : " - nonlin coeff = %.4f (fix), nonlin baseline = %f",
+                       D(f.fNonlinearPower), D(f.fNonlinearBaseline));
+        if (!printed) text += f.bShowTransformedData ? " [showing transformed]" : " [showing non-transformed]";
+    }
+    if (f.bJohnstonOgston) {
+        text += FloatingOrFix(" - JO-s = %.4f", f.fJoS, f.pbFitJo[0], "float");
+        text += FloatingOrFix(" - JO-D = %.4f", float(f.dJoD * 1e7), f.pbFitJo[1], "float");
+        text += FloatingOrFix(" - JO-amp = %.4f", f.fJoAmplitude, f.pbFitJo[2], "float");
+        text += FloatingOrFix(" - JO-Ks = %.4f", float(std::pow(10.0, D(f.fJoKs))), f.pbFitJo[3], "float");
+    }
+    return text;
+}
+
+std::string VbarLine() {
+    if (fitInfoServices.pfnVbarLine) return fitInfoServices.pfnVbarLine();
+    return Format("vbar = %.4f (fix)", D(fVbar));
+}
+
+std::string CorrectionsLine(bool printed) {
+    std::string text;
+    if (bBufferMismatch && fitInfoServices.pfnBufferMismatchText) text = fitInfoServices.pfnBufferMismatchText();
+    return text + FluorescenceText(printed);
+}
+
+// Fitted scan positions, as the rmsd counts them.
+void FittedRange(int& first, int& last) {
+    first = 1;
+    last = nScans;
+    if (bExperimentalInitialDistribution) first = 2;
+}
+
 } // namespace
 
 void SetFitInfoServices(const FitInfoServices& services) {
     fitInfoServices = services;
 }
 
+FitInfoServices GetFitInfoServices() {
+    return fitInfoServices;
+}
+
 std::vector<FitInfoLine> ComposeFitInfoLines() {
     std::vector<FitInfoLine> lines;
-    lines.push_back({30, ProgressLine()});
-    lines.push_back({50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
-                                double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd))});
-    lines.push_back({170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim))});
+    auto add = [&](int y, const std::string& text) {
+        if (!text.empty()) lines.push_back({y, text});
+    };
+    if (nScans > 0) add(10, DataLine());
+    add(30, ProgressLine());
+    add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
+                   double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
+    std::string l70, l90, l110;
+    ModelLines(l70, l90, l110, false);
+    add(70, l70);
+    add(90, l90);
+    add(110, l110);
+    add(130, Format("Meniscus = %f  ", D(Slot(13))));
+    add(150, bModelZoneCentrifugation ? Format("Lamella thickness = %f  ", D(Slot(23)))
+                                      : Format("Bottom = %f  ", D(Slot(14))));
+    add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
+    add(190, Format("Baseline = %f  ", D(Slot(15))));
+    if (pnFitVectorFlags[24]) add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
+    const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
+    add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
+    if (bModelNonidealMultiple && bSyntheticBoundary) {
+        std::string text = Format("synthetic boundary at %.3f cm, overlay conc1 fraction = %.3f", D(Slot(25)),
+                                  D(Slot(26)));
+        if (Slot(27) > 0) text += Format(" | conc2 fraction = %.3f", D(Slot(30)));
+        if (Slot(31) > 0) text += Format(" | conc3 fraction = %.3f", D(Slot(34)));
+        add(250, text);
+    } else {
+        add(250, VbarLine());
+    }
+    add(270, CorrectionsLine(false));
     return lines;
+}
+
+std::vector<FitInfoLine> ComposePrintedFitInfoLines() {
+    std::vector<FitInfoLine> lines;
+    // y relative to the corner; lines 10-170 are indented by 20, the rest by 10 (kept in y's order)
+    auto add = [&](int y, const std::string& text) {
+        if (!text.empty()) lines.push_back({y, text});
+    };
+    add(10, Format("fitting files %s to %s", FirstFile().c_str(), LastFile().c_str()) + RunSuffix() +
+                (bInhomogeneousSolventModel ? " with inhomogeneous solvent model" : ""));
+    add(30, Format("s%d, step #%d     ", nFitRun, nFitStep));
+    add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
+                   double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
+    std::string l70, l90, l110;
+    ModelLines(l70, l90, l110, true);
+    add(70, l70);
+    add(90, l90);
+    add(110, l110);
+    add(130, Format("Meniscus = %f  ", D(Slot(13))));
+    add(150, bModelZoneCentrifugation ? Format("Lamella thickness = %f  ", D(Slot(23)))
+                                      : Format("Bottom = %f  ", D(Slot(14))));
+    add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
+    add(190, Format("Baseline = %f  ", D(Slot(15))));
+    add(210, VbarLine());
+    add(230, CorrectionsLine(true));
+    return lines;
+}
+
+void PrintFitInfo(TXLAWindow*, TDC& dc, int x, int y) {
+    if (nScans == 0 || bModelNonidealMultiple) return;
+    dc.SetTextColor(MakeColor(0, 0, 0));
+    for (const FitInfoLine& line : ComposePrintedFitInfoLines())
+        dc.TextOut(x + (line.y <= 170 ? 20 : 10), y + line.y, line.text);
+}
+
+double ResidualRunsTestZ() {
+    if (nScans == 0 || !ppfSignal || !ppfFit || !pnFitLeftIndex || !pnFitRightIndex || !pnScanOrder) return 0;
+    int first, last;
+    FittedRange(first, last);
+    double positives = 0, negatives = 0, runs = 0;
+    int previous = 0;
+    for (int i = first; i <= last; ++i) {
+        const int scan = pnScanOrder[i];
+        if (!ppfSignal[scan] || !ppfFit[scan]) continue;
+        for (int p = pnFitLeftIndex[scan]; p <= pnFitRightIndex[scan]; ++p) {
+            const int sign = ppfSignal[scan][p] - ppfFit[scan][p] >= 0 ? 1 : -1;
+            (sign > 0 ? positives : negatives) += 1;
+            if (sign != previous) runs += 1;
+            previous = sign;
+        }
+    }
+    const double n = positives + negatives;
+    if (positives == 0 || negatives == 0 || n < 2) return 0;
+    const double mean = 2 * positives * negatives / n + 1;
+    const double variance = (mean - 1) * (mean - 2) / (n - 1);
+    return variance > 0 ? (runs - mean) / std::sqrt(variance) : 0;
+}
+
+void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text) {
+    if (window && fitInfoServices.pfnDrawText) fitInfoServices.pfnDrawText(window, x, y, text);
 }
 
 void WriteFitInfo(TXLAWindow* window) {

@@ -3,10 +3,10 @@
 // y = 10), over whatever is there. The fit drivers write it at their start, at every new best vertex and at
 // their end.
 //
-// Built so far: the progress line (y = 30), the rmsd line (y = 50) and the fitting range (y = 170), and the
-// redraw of the plot panels when the rmsd reaches a new low during a fit. The lines of the data files, the
-// model parameters, meniscus, bottom, baseline, residual statistics, vbar and detection corrections come with
-// the model evaluation and the parameter store.
+// Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
+// lamella), 170 fitting range, 190 baseline, 210 time offset, 230 runs test and residual histogram, 250 vbar,
+// 270 the buffer-mismatch and fluorescence corrections. WriteFitInfo also redraws the plot panels when the
+// rmsd reaches a new low during a fit.
 #pragma once
 
 #include <string>
@@ -21,7 +21,16 @@ struct FitInfoServices {
     void (*pfnDrawText)(TXLAWindow* window, int x, int y, const char* text) = nullptr;
     // Redraws the plot panels during a fit (limits itself to one redraw per update interval).
     void (*pfnRedrawDuringFit)(TXLAWindow* window) = nullptr;
+    // Texts of parts above this library: the regularization head and the second line of the continuous
+    // models, the vbar line, the buffer-mismatch text (bPrinted: the printed variant), the histogram's H (%).
+    std::string (*pfnRegularizationHead)() = nullptr;
+    std::string (*pfnContinuousLine90)() = nullptr;
+    std::string (*pfnVbarLine)() = nullptr;
+    std::string (*pfnBufferMismatchText)() = nullptr;
+    double (*pfnResidualHistogramH)() = nullptr;
 };
+// The installed services (to add a hook to them).
+FitInfoServices GetFitInfoServices();
 
 // Installs the hooks (copied).
 void SetFitInfoServices(const FitInfoServices& services);
@@ -35,7 +44,19 @@ constexpr int kFitInfoLeft = 10;
 // The lines of the text as they are now, top to bottom (see above for those built so far).
 std::vector<FitInfoLine> ComposeFitInfoLines();
 
+// Text at (x, y) on window through the installed hook (the objective's progress text).
+void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text);
+
 // Writes the text onto window (not owned). Does nothing while no scans are loaded or without a window.
 // Otherwise, when fCurrentRmsd is below both fStartRmsd and fShownBestRmsd it first lowers fShownBestRmsd to
 // it and redraws the plot panels.
 void WriteFitInfo(TXLAWindow* window);
+
+// The printed variant (black text, top-left corner at (x, y)); nothing for the nonideal multiple-species
+// model or without scans.
+class TDC;
+void PrintFitInfo(TXLAWindow* window, TDC& dc, int x, int y);
+std::vector<FitInfoLine> ComposePrintedFitInfoLines(); // y relative to the corner, x offset in the text
+// Wald-Wolfowitz runs test of the residual signs over the fitted scans: (runs - expected) / sd; 0 without
+// residuals of both signs.
+double ResidualRunsTestZ();

@@ -14,9 +14,6 @@ void Record(const char* pszName) {
 }
 } // namespace
 
-void RunFit(TXLAWindow*) {
-    Record("RunFit");
-}
 void RunTimeCourseDistributions(TXLAWindow*) {
     Record("RunTimeCourseDistributions");
 }

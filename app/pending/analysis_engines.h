@@ -18,8 +18,6 @@ class TXLAWindow;
 
 extern std::vector<std::string> vPendingEngineCalls; // calls in order; tests clear it
 
-// Discrete-species model: the fit of the floated parameters.
-void RunFit(TXLAWindow* pWindow);
 // Continuous distributions: the light-scattering time course, the fit.
 void RunTimeCourseDistributions(TXLAWindow* pWindow);
 void FitContiModel(TXLAWindow* pWindow);

@@ -26,6 +26,7 @@
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
+#include "plot/winplot.h"
 #include "resources/resources.h"
 
 class TRunFitTest : public TProgramFolderTest {
@@ -45,6 +46,11 @@ class TRunFitTest : public TProgramFolderTest {
         fMeniscus = fBottom = 0.0f;
         bFitMeniscus = bFitBottom = 0;
         pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
+        // Nothing floats: Fit of the discrete model then leaves the fit as a test sets it.
+        for (int k = 1; k <= kFitVectorSlots; ++k)
+            pnFitVectorFlags[k] = 0;
+        for (int j = 1; j <= kSpeciesCount; ++j)
+            pnFitMorD[j] = pnFitS[j] = pnFitConcentration[j] = pnFitExtra[j] = 0;
         bFlagTooStrongGradients = 0;
         fMaxGradient = 500.0f;
         szNotesPath.clear();
@@ -101,6 +107,7 @@ class TRunFitTest : public TProgramFolderTest {
         fBottom = 7.2f;
         fFitLeftLim = ppfRadius[1][1];
         fFitRightLim = ppfRadius[1][nPoints];
+        if (!pDataPlot) pDataPlot = new CWINPlot; // the data are shown (freed with the scan set)
     }
 
     std::vector<std::string> Kinds(const char* pszKind) const {

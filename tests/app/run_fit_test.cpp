@@ -52,7 +52,7 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
         const char* pszRun;
         const char* pszFit;
     } const kCases[] = {
-        {{}, "", "RunFit"}, // the discrete evaluation itself (nothing loaded: it returns at once)
+        {{}, "", ""}, // the discrete evaluation and fit themselves (nothing loaded: they return at once)
         {{&bEqTestMode, &bModelContinuous, &bEqExponentialModel}, "RunEquilibriumTest", "RunEquilibriumTest"},
         {{&bModelContinuous}, "RunContiSed", "FitContiModel"},
         {{&bModelContinuous, &bModelDlsIRhTime}, "RunTimeCourseDistributions", "FitContiModel"},
@@ -77,6 +77,7 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             bDataChanged = 1;
             bModelComputed = 0;
             bMovingHatAlgorithm = 0;
+            if (bFit && c.flags.empty()) TScript::AnswerBox("ERROR", "load data first", kIdOk);
             pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
             const std::string engine = bFit ? c.pszFit : c.pszRun;
@@ -104,6 +105,7 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
 
 TEST_F(RunFitTest, OnlyFitWritesTheFitInformation) {
     LoadScans(2, 20);
+    PackParameterVector(); // the evaluation takes meniscus and bottom from the vector
     InstallComputationDisplay();
     bWizardMessages = false;
     pWindow->SendCommand(CM_RUN);
@@ -164,9 +166,10 @@ TEST_F(RunFitTest, FitAsksToMoveLimitsThatReachIntoTheFitWindow) {
             vPendingEngineCalls.clear();
             TScript::ClearTranscript();
             TScript::AnswerBox("PROBLEM WITH FITTING", c.pszQuestion, nAnswer);
+            if (nAnswer == kIdYes) TScript::AnswerBox("ERROR", "load data first", kIdOk); // the fit engine
             pWindow->SendCommand(CM_FIT);
             const auto boxes = TScript::Records("box");
-            ASSERT_EQ(boxes.size(), 1u);
+            ASSERT_EQ(boxes.size(), nAnswer == kIdYes ? 2u : 1u);
             EXPECT_EQ(boxes[0].sText, c.pszQuestion);
             EXPECT_EQ(boxes[0].sOwner, "main");
             EXPECT_FALSE(pWindow->bFitting);
@@ -178,8 +181,8 @@ TEST_F(RunFitTest, FitAsksToMoveLimitsThatReachIntoTheFitWindow) {
                 EXPECT_EQ(SoundsOf("fitdone.wav"), 0);
             } else {
                 EXPECT_NEAR(*c.pLimit, c.fMoved, 1e-6);
-                ASSERT_EQ(vPendingEngineCalls.size(), 2u);
-                EXPECT_EQ(vPendingEngineCalls[1], "RunFit");
+                ASSERT_EQ(vPendingEngineCalls.size(), 1u);
+                EXPECT_EQ(boxes[1].sText, "load data first") << "the fit engine was reached";
             }
         }
     }
@@ -189,8 +192,9 @@ TEST_F(RunFitTest, FitAsksToMoveLimitsThatReachIntoTheFitWindow) {
     fMaxMeniscus = 6.04f;
     fMinBottom = 7.16f;
     TScript::ClearTranscript();
+    TScript::AnswerBox("ERROR", "load data first", kIdOk); // the fit engine, nothing loaded
     pWindow->SendCommand(CM_FIT);
-    EXPECT_TRUE(TScript::Records("box").empty());
+    EXPECT_EQ(TScript::Records("box").size(), 1u);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
@@ -314,7 +318,7 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
     TScript::ClearTranscript();
     TScript::AnswerBox("Help Wizard", "Meniscus estimate has reached max/min value.", kIdOk);
     TScript::AnswerBox("Help Wizard", "Bottom estimate has reached max/min value.", kIdOk);
-    pWindow->SendCommand(CM_FIT);
+    CheckResidualsWizard(pWindow.get()); // as after a Fit (a real fit would move them)
     EXPECT_EQ(TScript::Records("box").size(), 2u);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "fitting/fluorescence_corrections.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "platform/dc.h"
 #include "fitting/fit_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
@@ -94,28 +101,151 @@ TEST_F(FitInfoTest, ProgressLineFollowsTheAlgorithmAndTheGridTruncation) {
         bAlgorithmSimplex = !c.marquardt && !c.annealing;
         bTruncateGrid = c.truncating;
         const std::vector<FitInfoLine> lines = ComposeFitInfoLines();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0].y, 30);
-        EXPECT_EQ(lines[0].text, c.text);
+        const auto progress =
+            std::find_if(lines.begin(), lines.end(), [](const FitInfoLine& l) { return l.y == 30; });
+        ASSERT_NE(progress, lines.end());
+        EXPECT_EQ(progress->text, c.text);
     }
 }
 
-TEST_F(FitInfoTest, WritesItsLinesAtTheLeftOfTheWindow) {
-    nScans = 2;
-    nFitRun = 1;
-    nFitStep = 4;
-    fCurrentRmsd = 0.0123f;
-    fRmsdPoints = 1000;
-    fFitLeftLim = 6.05f;
-    fFitRightLim = 7.1f;
+// Two species by mass on the screen and on paper: every line of the text, exactly.
+class FitInfoTextTest : public FitInfoTest {
+  protected:
+    void SetUp() override {
+        FitInfoTest::SetUp();
+        ResetModelFlagState();
+        nScans = 2;
+        names[1] = first;
+        names[2] = last;
+        ppszScanFileNames = names;
+        pnScanOrder = order;
+        bSpeciesByMolarMass = 1;
+        for (int j = 1; j <= 4; ++j)
+            pnSpeciesIncluded[j] = j <= 2;
+        const float slots[] = {0, 66000, 25000, 0, 0, 4.5f, 2.0f, 0, 0, 1.0f, 0.3f, 0, 0, 6.0f, 7.2f, 0};
+        for (int k = 1; k <= 15; ++k)
+            pfFitVector[k] = slots[k];
+        savedRamp = bRampRotorSpeed;
+        bRampRotorSpeed = 1;
+        fRadialResolution = 0.001f;
+        fCurrentRmsd = 0.003f;
+        fRmsdPoints = 21040;
+        fFitLeftLim = 6.05f;
+        fFitRightLim = 7.1f;
+        nFitRun = 2;
+        nFitStep = 17;
+    }
+    void TearDown() override {
+        ppszScanFileNames = nullptr;
+        pnScanOrder = nullptr;
+        bRampRotorSpeed = savedRamp;
+        FluorescenceCorrections = TFluorescenceRecord{};
+        for (int k = 1; k <= 15; ++k)
+            pfFitVector[k] = 0;
+        ResetModelFlagState();
+        FitInfoTest::TearDown();
+    }
+    std::string Line(int y) const {
+        for (const FitInfoLine& l : ComposeFitInfoLines())
+            if (l.y == y) return l.text;
+        return "<none>";
+    }
+    char first[16] = "00001.RA1", last[16] = "00040.RA1";
+    char* names[3] = {};
+    int order[3] = {0, 1, 2};
+    uint8_t savedRamp = 0;
+};
+
+TEST_F(FitInfoTextTest, EveryLineOfTwoSpecies) {
     WriteFitInfo(kWindow);
-    // SSR = n rmsd^2 = 1000 x 0.0123^2 = 0.15129.
     const std::vector<DrawnText> expected = {
-        {10, 30, "s1, step #4     "},
-        {10, 50, "rmsd=0.012300 (n=1000,SSR=0.151290)"},
+        {10, 10, "fitting files 00001.RA1 to 00040.RA1"},
+        {10, 30, "s2, step #17     "},
+        {10, 50, "rmsd=0.003000 (n=21040,SSR=0.189360)"},
+        {10, 70, "M = 66000.000 | 25000.000 | "},
+        {10, 90, "s = 4.500 | 2.000 | "},
+        {10, 110, "c = 1.000 | 0.300 | (first is total, next are fractions)"},
+        {10, 130, "Meniscus = 6.000000  "},
+        {10, 150, "Bottom = 7.200000  "},
         {10, 170, "fitting 6.0500 - 7.1000"},
+        {10, 190, "Baseline = 0.000000  "},
+        {10, 230, "Runs test Z (#stddev) = 0.00, Residuals Histogram H = 0.0%"},
+        {10, 250, "vbar = 0.7300 (fix)"},
     };
     EXPECT_EQ(vDrawn, expected);
+}
+
+TEST_F(FitInfoTextTest, VariantsOfTheLines) {
+    struct Case {
+        const char* what;
+        void (*set)();
+        int y;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"resolution", [] { fRadialResolution = 0.005f; }, 10,
+         "fitting files 00001.RA1 to 00040.RA1, radial resolution 0.0050 cm"},
+        {"no ramp", [] { bRampRotorSpeed = 0; }, 10,
+         "fitting files 00001.RA1 to 00040.RA1 with effective sedimentation time"},
+        {"scanner", [] { bAbsorbanceData = 1; bSimulateTimeResolution = 1; fScanVelocity = 1.5f; }, 10,
+         "fitting files 00001.RA1 to 00040.RA1, with scanner speed 1.500 cm/min "},
+        {"interference: no scanner", [] { bAbsorbanceData = 0; bSimulateTimeResolution = 1; }, 10,
+         "fitting files 00001.RA1 to 00040.RA1"},
+        {"monomer-dimer", [] { bModelDiscreteSpecies = 0; bModelMonomerDimer = 1; pfFitVector[3] = 4.5f;
+                               pfFitVector[11] = 2.0f; }, 110, "c=2.000,lgK=4.500"},
+        {"monomer-dimer-tetramer", [] { bModelDiscreteSpecies = 0; bModelMonomerDimerTetramer = 1;
+                                        pfFitVector[12] = 264000; }, 70,
+         "M = M1 = 66000, M2 = 25000, M4 = 264000"},
+        {"nonideal single", [] { bModelDiscreteSpecies = 0; bModelNonidealSingle = 1; pfFitVector[10] = -1.5f; },
+         90, "s = 4.500, log10 (ks) = -1.500"},
+        {"equilibrium exponentials", [] { bModelDiscreteSpecies = 0; bEqExponentialModel = 1; }, 70,
+         "M = 66000"},
+        {"time offset", [] { pnFitVectorFlags[24] = 1; pfFitVector[24] = 12.5f; }, 210,
+         "t0 for simulation is at 12.500000 sec"},
+        {"cone", [] { FluorescenceCorrections.bExcitationShadow = 1; FluorescenceCorrections.fShadowRadius = 0.25f; },
+         270, " - excit. cone = 0.2500 (fix)"},
+        {"drift", [] { FluorescenceCorrections.bSignalChangeWithTime = 1; FluorescenceCorrections.bDrift = 1;
+                       FluorescenceCorrections.bFitDrift = 1; FluorescenceCorrections.fDrift = 0.012f; },
+         270, " - drift = 1.200 %/h (floating)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetModelFlagState();
+        c.set();
+        EXPECT_EQ(Line(c.y), c.text);
+        fRadialResolution = 0.001f;
+        bRampRotorSpeed = 1;
+        bAbsorbanceData = 0;
+        bSimulateTimeResolution = 0;
+        pnFitVectorFlags[24] = 0;
+        FluorescenceCorrections = TFluorescenceRecord{};
+    }
+}
+
+TEST_F(FitInfoTextTest, PrintedTextIsIndentedAndBlack) {
+    TPictureDC dc;
+    PrintFitInfo(kWindow, dc, 300, 100);
+    const TPicture picture = dc.Close();
+    std::vector<DrawnText> texts;
+    bool black = false;
+    for (const TDrawOp& op : picture.Ops()) {
+        if (op.kind == TDrawOpKind::SetTextColor) black = op.color == MakeColor(0, 0, 0);
+        if (op.kind == TDrawOpKind::TextOut) {
+            EXPECT_TRUE(black);
+            texts.push_back({op.a, op.b, op.sText});
+        }
+    }
+    ASSERT_EQ(texts.size(), 11u); // no runs-test line on paper; no corrections here
+    EXPECT_EQ(texts[0], (DrawnText{320, 110, "fitting files 00001.RA1 to 00040.RA1"}));
+    EXPECT_EQ(texts[8], (DrawnText{320, 270, "fitting 6.0500 - 7.1000"}));
+    EXPECT_EQ(texts[9], (DrawnText{310, 290, "Baseline = 0.000000  "}));
+    EXPECT_EQ(texts[10], (DrawnText{310, 310, "vbar = 0.7300 (fix)"}));
+
+    bModelDiscreteSpecies = 0;
+    bModelNonidealMultiple = 1;
+    TPictureDC none;
+    PrintFitInfo(kWindow, none, 300, 100);
+    EXPECT_TRUE(none.Close().IsEmpty());
 }
 
 TEST_F(FitInfoTest, NewLowRmsdRedrawsThePanelsOnce) {

@@ -1,0 +1,249 @@
+#include "app/fit_packing.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/pending/distribution_option_services.h" // InhomogeneousSolventSwitches
+#include "app/pending/model_command_services.h"       // BufferMismatchModel
+#include "data/scan_set.h"                            // bEquilibriumData
+#include "distributions/simulation_arrays.h"          // bSolveAmplitudes
+#include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "numerics/hydro/physical_constants.h"
+#include "numerics/hydro/solvent.h"
+
+char bApparentVbar = 0;
+TMarquardtState MarquardtState;
+
+namespace {
+
+enum class Consumer { kPacking, kObjective, kSimplex, kAnnealing };
+
+// One floating parameter: its row (1..19, or 20 + slot - 1 for the fit vector) and its storage.
+struct Floating {
+    int row;
+    int slot; // 1..34 for the fit vector, else 0
+    float* pf;
+    double* pd;
+    double relFactor, absStep;
+    double Get() const { return pf ? double(*pf) : *pd; }
+    void Set(double v) const {
+        if (pf)
+            *pf = float(v);
+        else
+            *pd = v;
+    }
+};
+
+std::vector<Floating> FloatingParameters() {
+    std::vector<Floating> list;
+    auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
+        if (on) list.push_back({row, 0, pf, pd, rel, abs});
+    };
+    TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
+    add(1, solvent.bFitVbar && bInhomogeneousSolventModel, bApparentVbar ? &solvent.fApparentVbar : &fVbar,
+        nullptr, 1.0001, 1e-4);
+    TFluorescenceRecord& f = FluorescenceCorrections;
+    add(2, f.bExcitationShadow && f.bFitShadow, &f.fShadowRadius, nullptr, 1.001, 1e-3);
+    const bool exponential = f.bSignalChangeWithTime && f.bPhotophysicalChange;
+    add(3, exponential && f.bFitPhotobleachingRate, &f.fPhotobleachingRate, nullptr, 1.001, 1e-3);
+    add(4, exponential && f.bFitLimitingLevel, &f.fLimitingLevel, nullptr, 1.001, 1e-3);
+    add(5, f.bSignalChangeWithTime && f.bDrift && f.bFitDrift, &f.fDrift, nullptr, 1.001, 1e-3);
+    add(6, f.bRadialConvolution && f.bFitConvolution, &f.fConvolutionWidth, nullptr, 1.001, 1e-3);
+    add(7, f.bMagnificationGradient && f.bFitMagnificationGradient, &f.fMagnificationFactor, nullptr, 1.0001,
+        1e-4);
+    add(8, f.bNonlinearDetection && f.bFitNonlinearDetection, &f.fNonlinearPower, nullptr, 1.0001, 1e-4);
+    add(9, f.bJohnstonOgston && f.pbFitJo[0], &f.fJoS, nullptr, 1.0001, 1e-4);
+    add(10, f.bJohnstonOgston && f.pbFitJo[1], nullptr, &f.dJoD, 1.0001, 1e-4);
+    add(11, f.bJohnstonOgston && f.pbFitJo[2], &f.fJoAmplitude, nullptr, 1.0001, 1e-4);
+    add(12, f.bJohnstonOgston && f.pbFitJo[3], &f.fJoKs, nullptr, 1.0001, 1e-4);
+    TBufferMismatchRecord& b = BufferMismatchModel;
+    const bool buffer = bBufferMismatch != 0;
+    const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
+    add(13, buffer && bFitBufferSignal && !bSolveAmplitudes, nullptr, &b.dBufferSignal, 1.001, 1e-3);
+    add(14, buffer && b.pbFit[0], nullptr, bSpeciesByMolarMass ? &b.dBufferBuoyantM : &b.dBufferD, 1.01,
+        massStep);
+    add(15, buffer && b.pbFit[1], nullptr, &b.dBufferS, 1.001, 1e-3);
+    add(16, buffer && b.bMeniscusMismatch && b.pbFit[3], nullptr, &b.dMeniscusDifference, 1.0001, 1e-3);
+    add(17, buffer && b.bMeniscusMismatch && b.pbFit[4], nullptr, &b.dRelativeConcentration, 1.01, 0.01);
+    add(18, buffer && b.bReferenceBuffer && b.pbFit[5], nullptr,
+        bSpeciesByMolarMass ? &b.dReferenceBuoyantM : &b.dReferenceD, 1.01, massStep);
+    add(19, buffer && b.bReferenceBuffer && b.pbFit[6], nullptr, &b.dReferenceS, 1.001, 1e-3);
+    for (int k = 1; k <= kFitVectorSlots; ++k)
+        if (pnFitVectorFlags[k]) list.push_back({kFitParameterRows + k, k, &pfFitVector[k], nullptr, 1.0005, 0.001});
+    return list;
+}
+
+bool SelfAssociation() {
+    return bModelMonomerDimer || bModelMonomerTrimer || bModelMonomerDimerTetramer ||
+           bModelMonomerTetramerOctamer;
+}
+bool Nonideal() {
+    return bModelNonidealSingle || bModelNonidealMultiple;
+}
+
+float Limit(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The objective's clamps of one fit-vector slot; false when the model does not read the slot.
+bool ObjectiveSlot(int k, float& v) {
+    if (k <= 4) {
+        if (SelfAssociation()) {
+            if (k != 3 && v < 0) v = 0;
+        } else if (Nonideal()) {
+        } else if (bModelDiscreteSpecies) {
+            if (v < 0 && !bEquilibriumData) v = 0;
+        } else {
+            return false;
+        }
+    } else if (k >= 9 && k <= 12) {
+        if (!Nonideal() && v < 0) v = 0;
+    } else if (k == 13) {
+        v = Limit(v, fMinMeniscus, fMaxMeniscus);
+    } else if (k == 14) {
+        if (!bElectrophoresisGeometry) v = Limit(v, fMinBottom, fMaxBottom);
+    } else if ((k >= 16 && k <= 19) || k == 23 || k == 25 || k == 27 || k == 29 || k == 31 || k == 33) {
+        if (v < 0) v = 0;
+    } else if (k == 26 || k == 30 || k == 34) {
+        v = Limit(v, 0.0f, 1.0f);
+    }
+    return true;
+}
+
+void ClampBufferMassAndD(double& mass, double& d, bool dInclusive) {
+    if (mass < 10) mass = 10;
+    if (d > 1000) d = 1000;
+    if (dInclusive ? d <= 0.01 : d < 0.01) d = 0.01;
+}
+
+int Walk(Consumer consumer, int n, float* x) {
+    const std::vector<Floating> list = FloatingParameters();
+    const int count = int(list.size());
+    if (!x) return count;
+    TBufferMismatchRecord& b = BufferMismatchModel;
+    bool vbarWritten = false;
+    for (int i = 1; i <= count && i <= n; ++i) {
+        const Floating& p = list[std::size_t(i - 1)];
+        float& xi = x[i];
+        if (consumer == Consumer::kPacking) {
+            double v = p.Get();
+            if ((p.row == 1 && v < 0) || (p.row == 14 && !bSpeciesByMolarMass && v < 0.01) ||
+                (p.row == 18 && !bSpeciesByMolarMass && v < 0)) {
+                v = 0.01;
+                p.Set(v);
+            } else if (p.row == 17 && v < 1e-4) {
+                v = 1e-4;
+                p.Set(v);
+            }
+            xi = float(v);
+            if (p.slot) xi = pfFitVector[p.slot];
+            continue;
+        }
+        if (p.slot) {
+            float v = xi;
+            if (consumer == Consumer::kObjective) {
+                if (!ObjectiveSlot(p.slot, v)) continue; // the position is consumed all the same
+            }
+            pfFitVector[p.slot] = v;
+            continue;
+        }
+        double v = xi;
+        switch (p.row) {
+        case 1:
+            if (consumer == Consumer::kAnnealing && v < 0) v = xi = 0;
+            vbarWritten = consumer != Consumer::kSimplex && p.pf == &fVbar;
+            break;
+        case 2:
+            if (consumer == Consumer::kAnnealing) v = Limit(float(v), 0.01f, 1.0f);
+            break;
+        case 3:
+        case 4:
+            if (v < 0) v = xi = 0;
+            break;
+        case 6:
+            if (consumer == Consumer::kObjective) {
+                if (v > 1) v = 1;
+                if (!(v > 0.001)) v = 0.001;
+            } else if (consumer == Consumer::kAnnealing) {
+                if (v < 0) v = 0.01;
+                if (v > 1) v = 1;
+            }
+            break;
+        case 7:
+            if (consumer == Consumer::kAnnealing) v = Limit(float(v), 0.5f, 2.0f);
+            break;
+        case 13:
+            if (consumer == Consumer::kAnnealing && v < 0) v = 0;
+            break;
+        case 14:
+        case 18:
+            v = std::fabs(v);
+            break;
+        case 17:
+            if (consumer == Consumer::kAnnealing && !(v > 1e-4)) v = 1e-4;
+            break;
+        default:
+            break;
+        }
+        p.Set(v);
+        if (consumer == Consumer::kAnnealing && p.row == 14)
+            ClampBufferMassAndD(b.dBufferBuoyantM, b.dBufferD, true);
+        if (consumer == Consumer::kAnnealing && p.row == 18)
+            ClampBufferMassAndD(b.dReferenceBuoyantM, b.dReferenceD, false);
+    }
+    if (vbarWritten) fVbarRho = fVbar * fWaterDensity20;
+    return count;
+}
+
+} // namespace
+
+int PackFitParameters(int n, float* x) {
+    return Walk(Consumer::kPacking, n, x);
+}
+
+void UnpackFitParameters(float* x) {
+    if (x) Walk(Consumer::kAnnealing, kMaxFitParameters, x);
+}
+
+int WriteObjectiveParameters(float* x) {
+    const int count = Walk(Consumer::kObjective, kMaxFitParameters, x);
+    // The oligomer masses follow the monomer's at every evaluation.
+    if (bModelMonomerDimerTetramer) {
+        pfFitVector[2] = 2 * pfFitVector[1];
+        pfFitVector[12] = 4 * pfFitVector[1];
+    } else if (bModelMonomerTetramerOctamer) {
+        pfFitVector[2] = 4 * pfFitVector[1];
+        pfFitVector[12] = 8 * pfFitVector[1];
+    }
+    UnpackParameterVector();
+    return count;
+}
+
+void WriteSimplexVertex(float* x) {
+    if (x) Walk(Consumer::kSimplex, kMaxFitParameters, x);
+}
+
+void UnscaleFitParameters(float* x, int n) {
+    for (int i = 1; i <= n && i <= kMaxFitParameters; ++i)
+        if (MarquardtState.pfParameterScale[i] != 0) x[i] *= MarquardtState.pfParameterScale[i];
+}
+
+int SetDerivativeIncrements(int) {
+    const std::vector<Floating> list = FloatingParameters();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        MarquardtState.pdRelIncrement[i + 1] = list[i].relFactor;
+        MarquardtState.pdAbsIncrement[i + 1] = list[i].absStep;
+    }
+    return int(list.size());
+}
+
+void ComputeDerivativeSteps(int n, const double* a) {
+    for (int i = 1; i <= n && i <= kMaxFitParameters; ++i) {
+        const double displaced = MarquardtState.pdRelIncrement[i] * a[i];
+        MarquardtState.pdDisplaced[i] = displaced == 0 ? MarquardtState.pdAbsIncrement[i] : displaced;
+    }
+}
