@@ -436,17 +436,19 @@ void ExtrapolateMStar(TFrameWindow* pWindow, int index) {
     const int n = t.nScans;
     CScreenButton* b = Button(index);
     if (b) b->bPressed = true;
+    bool bKeepPressed = false; // a pending range selection keeps its button pressed until the drag
     if (index == 1) {
         AskInteger(t.nMeniscusOrder, 0, "polynomial order (1 or 2):", "M* transformation");
         if (MessageBox(pWindow, "change extrapolation basis?", "M* transformation", TBoxButtons::YesNo) == kIdYes) {
             bMeniscusRangePending = 1;
             for (int i = 1; i <= n; i++) SetText(Button(8 + 3 * n + i), "drag right mouse", "drag right mouse");
             bRangeCursorShown = 1;
-            return; // pressed until the drag ends
+            bKeepPressed = true;
+        } else {
+            t.bMeniscusSignalFixed = 0;
+            Delay(0.1f);
+            for (int i = 1; i <= n; i++) SetButtonState(Button(8 + 3 * n + i), false);
         }
-        t.bMeniscusSignalFixed = 0;
-        Delay(0.1f);
-        for (int i = 1; i <= n; i++) SetButtonState(Button(8 + 3 * n + i), false);
     } else if (index == 2) {
         AskHalfWidth(t.nLnCSmoothHalfWidth);
         AskInteger(t.nLnCSmoothOrder, 1, "SG smooth order (box=1):", "lnc-r2 transformation");
@@ -459,7 +461,7 @@ void ExtrapolateMStar(TFrameWindow* pWindow, int index) {
             bBottomRangePending = 1;
             SetText(b, "drag right mouse in A(r)", "drag right mouse in A(r)");
             bRangeCursorShown = 1;
-            return;
+            bKeepPressed = true;
         }
     } else if (index == 5 && b) {
         b->bState = !b->bState;
@@ -496,7 +498,7 @@ void ExtrapolateMStar(TFrameWindow* pWindow, int index) {
         t.bMwAppVsSignal = !t.bMwAppVsSignal;
         b->bState = !b->bState;
     }
-    if (b) b->bPressed = false;
+    if (b && !bKeepPressed) b->bPressed = false;
     RecomputeAndShow(pWindow);
 }
 
