@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "numerics/services/preference_values.h"
 #include "app/equilibrium_modes.h"
 #include "app/model_reset.h"
 #include "app/txla_window.h"
@@ -25,6 +26,7 @@ class TransformCommandTest : public TProgramFolderTest {
     void SetUp() override {
         TProgramFolderTest::SetUp();
         if (iUserInterfaceMode) GTEST_SKIP() << "the planning tool has no equilibrium analysis";
+        bDisclaimerAccepted = true;
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
         pWindow->AssignMenu(MENU_1);
     }
