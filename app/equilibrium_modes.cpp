@@ -1,7 +1,9 @@
 #include "app/equilibrium_modes.h"
 
+#include "app/menu_state.h"
 #include "app/paint.h"
 #include "app/txla_window.h"
+#include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
 
 void LeaveEquilibriumTestMode(TXLAWindow* pWindow) {
@@ -9,8 +11,18 @@ void LeaveEquilibriumTestMode(TXLAWindow* pWindow) {
     Repaint(pWindow);
 }
 
+void StartMStarTransform(TXLAWindow* pWindow) {
+    OpenTransformDisplay(pWindow);
+    Repaint(pWindow);
+}
+
+void LeaveMStarDisplay(TXLAWindow* pWindow) {
+    CloseTransformDisplay();
+    Repaint(pWindow);
+}
+
 void LeaveLnCDisplay(TXLAWindow* pWindow) {
-    bEqTransformActive = 0;
-    ShowArrowCursor();
+    CloseTransformDisplay();
+    RemoveEquilibriumCopyItems(pWindow);
     Repaint(pWindow);
 }

@@ -1,11 +1,14 @@
-// Leaving the equilibrium displays when the model changes. While no equilibrium plot exists (the analyses
-// of the equilibrium folder are not built in yet) leaving clears the mode's flags, restores the arrow
-// cursor and repaints.
+// Opening and leaving the equilibrium displays of the main window.
 #pragma once
 
 class TXLAWindow;
 
 // The approach-to-equilibrium test ends: bEqTestMode cleared, repaint.
 void LeaveEquilibriumTestMode(TXLAWindow* pWindow);
-// The ln c transform display closes: bEqTransformActive cleared, arrow cursor, repaint.
+// The equilibrium transform display (command 896): its four plots and buttons, first computation, repaint.
+void StartMStarTransform(TXLAWindow* pWindow);
+// Leaving the transform display by Esc: plots and buttons deleted, the data panel given back, pending range
+// selections cleared, arrow cursor, repaint.
+void LeaveMStarDisplay(TXLAWindow* pWindow);
+// The same when the model changes; also takes the equilibrium copy items out of the menu.
 void LeaveLnCDisplay(TXLAWindow* pWindow);

@@ -13,6 +13,7 @@
 #include "app/ui_mode.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_plot.h"
+#include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
 #include "numerics/serial_fit_state.h"
 #include "planning/kiva_result_plot.h"
@@ -150,6 +151,11 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         bShowDisclaimerText = 0;
     }
     if (pWindow->bRunning || pWindow->bFitting || pWindow->bInModalDialog || bLoadingData) return;
+    if (bEqTransformActive && pEqSignalPlot) { // the equilibrium transform display: its four plots and buttons
+        fEqClientWidth = pWindow->fClientWidth;
+        PaintEquilibriumTransforms(dc);
+        return;
+    }
     // The distribution panel as last rendered (the data and residual panels come with the display).
     if (pDistributionPlot && !bPrinting) PlayPlot(dc, pDistributionPlot);
     // The boundary analyses' extrapolation plot over the data and residual panels.

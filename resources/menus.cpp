@@ -328,11 +328,21 @@ constexpr TReducedMenu<N> MenuWithout(const TMenuItemDef (&source)[N], std::init
     return menu;
 }
 
-constexpr auto kMStarItems =
+// The same menu with the text of one command item replaced.
+template <std::size_t N>
+constexpr TReducedMenu<N> WithItemText(TReducedMenu<N> menu, int nCommandId, const char* pszText) {
+    for (std::size_t i = 0; i < menu.nCount; ++i)
+        if (menu.items[i].kind == TMenuItemKind::Item && menu.items[i].nCommandId == nCommandId)
+            menu.items[i].pszText = pszText;
+    return menu;
+}
+
+constexpr auto kMStarItems = WithItemText(
     MenuWithout(kAnalysisItems,
                 {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T,
                  CM_CHANGE_CELL, CM_SET_POLYNOM_ORDER, CM_FIT_T0, CM_SEDIMENTATION_TIME_OFFSET},
-                {CM_DISCRETE_SPECIES, CM_CONTINUOUS_CM});
+                {CM_DISCRETE_SPECIES, CM_CONTINUOUS_CM}),
+    CM_TRANSFORM_MSTAR, "MSTAR");
 constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems,
                                            {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
                                             CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T, CM_FIT_M_AND_S,

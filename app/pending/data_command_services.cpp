@@ -1,7 +1,5 @@
 #include "app/pending/data_command_services.h"
 
 char bLsgTakeDefaults = 0;
-char bMStarTransformActive = 0;
 
 void RedrawDataPanel(TXLAWindow*) {}
-void StartMStarTransform(TXLAWindow*) {}

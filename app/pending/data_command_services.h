@@ -9,10 +9,5 @@ class TXLAWindow;
 // Display: redraws the data panel from the data plot.
 void RedrawDataPanel(TXLAWindow* pWindow);
 
-// Equilibrium: starts the M* transform display (does nothing here).
-void StartMStarTransform(TXLAWindow* pWindow);
-
 // ls-g*(s) model commands take their defaults from now on.
 extern char bLsgTakeDefaults;
-// The M* transform mode of the equilibrium transform display is on.
-extern char bMStarTransformActive;

@@ -28,6 +28,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_time_stamps.h"
+#include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
@@ -53,7 +54,7 @@ class CFlagGuard {
     bool before_;
 };
 
-bool EquilibriumTransformDisplayActive() { return bEqTransformActive || bMStarTransformActive; }
+bool EquilibriumTransformDisplayActive() { return bEqTransformActive || bMStarMode; }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
     std::ifstream file(path, std::ios::binary);

@@ -1,0 +1,384 @@
+#include "equilibrium/equilibrium_transforms.h"
+
+#include <cmath>
+
+#include "data/cell_limits.h"
+#include "data/scan_set.h"
+#include "equilibrium/polyfit.h"
+#include "fitting/parameter_store.h"
+#include "numerics/cvector.h"
+#include "numerics/error_box.h"
+#include "numerics/hydro/solvent.h"
+
+EquilibriumTransforms eqTransforms;
+
+namespace {
+
+EqTransformUpdateHook pUpdateHook = nullptr;
+
+constexpr float kStep = 0.001f;     // spacing of the points added beyond the measured radii, cm
+constexpr int kMaxAddedPoints = 100000; // a meniscus or bottom this far away is not extended further
+
+const char kOrderError[] = "Error: extrapolation order higher than number of data points";
+
+void Resize(EqRows& rows, int n, int nScans) {
+    rows.resize(nScans + 1);
+    (void)n;
+}
+
+// Row i of every per-point array gets n + 1 zero-filled elements.
+void SizeScanRows(EquilibriumTransforms& t, int i, int n) {
+    for (EqRows* rows : {&t.ppfIntegrandSignal, &t.ppfMStar, &t.ppfRSquared, &t.ppfLnC, &t.ppfConc,
+                         &t.ppfLnCSmoothed, &t.ppfConcSmoothed, &t.ppfLnCFitLine, &t.ppfMwAppLnC,
+                         &t.ppfMwAppDcDr})
+        (*rows)[i].assign(n + 1, 0.0f);
+}
+
+// 100-point grid from a to b into x[1..100].
+void FillGrid(std::vector<float>& x, float a, float b) {
+    x.assign(kEqCurvePoints + 1, 0.0f);
+    for (int j = 1; j <= kEqCurvePoints; j++) x[j] = a + (j - 1) * (b - a) / (kEqCurvePoints - 1);
+}
+
+int NearestIndex(const std::vector<float>& r, int n, float value) {
+    int best = 1;
+    for (int k = 2; k <= n; k++)
+        if (std::fabs(r[k] - value) < std::fabs(r[best] - value)) best = k;
+    return best;
+}
+
+// Working points with low <= r <= high: from the first at or above low to the last at or below high.
+int RangePoints(const std::vector<float>& r, int n, float low, float high, int& first) {
+    first = 0;
+    int count = 0;
+    for (int k = 1; k <= n; k++) {
+        if (r[k] > high) break;
+        if (r[k] >= low) {
+            if (count == 0) first = k;
+            count++;
+        }
+    }
+    return count;
+}
+
+void NormaliseRange(float* range) {
+    if (range[0] > range[1]) std::swap(range[0], range[1]);
+    if (range[0] < fMeniscus) range[0] = fMeniscus + 0.01f;
+    if (range[1] > fBottom) range[1] = fBottom - 0.01f;
+    if (range[0] < fFitLeftLim) range[0] = fFitLeftLim;
+    if (range[1] > fFitRightLim) range[1] = fFitRightLim;
+}
+
+// The integrand of the integrals: 0 below the meniscus, the straight line from the meniscus value to the
+// first fitted point up to the left fit limit, the measured signal up to the bottom, 0 beyond; never
+// negative.
+void BuildIntegrand(EquilibriumTransforms& t, int i) {
+    const int n = t.pnWorkPoints[i];
+    const std::vector<float>& r = t.ppfWorkRadius[i];
+    const std::vector<float>& s = t.ppfWorkSignal[i];
+    std::vector<float>& integrand = t.ppfIntegrandSignal[i];
+    const int f = std::min(std::max(t.pnFirstFitPoint[i], 1), n);
+    const float y0 = t.pfMeniscusSignal[i] + EqBaseline(i);
+    const float slope = r[f] != fMeniscus ? (s[f] - y0) / (r[f] - fMeniscus) : 0.0f;
+    for (int k = 1; k <= n; k++) {
+        float v = 0.0f;
+        if (r[k] < fMeniscus || r[k] > fBottom)
+            v = 0.0f;
+        else if (r[k] <= fFitLeftLim)
+            v = y0 + slope * (r[k] - fMeniscus);
+        else
+            v = s[k];
+        integrand[k] = v < 0.0f ? 0.0f : v;
+    }
+}
+
+} // namespace
+
+EqTransformUpdateHook SetEqTransformUpdateHook(EqTransformUpdateHook hook) {
+    EqTransformUpdateHook previous = pUpdateHook;
+    pUpdateHook = hook;
+    return previous;
+}
+
+float EqBaseline(int i) {
+    return (bFitRINoise && pfRINoise) ? pfRINoise[i] : fBaseline;
+}
+
+void InitExtrapolationRanges() {
+    EquilibriumTransforms& t = eqTransforms;
+    const float width = fFitRightLim - fFitLeftLim;
+    t.pfMeniscusRange[0] = fFitLeftLim;
+    t.pfMeniscusRange[1] = fFitLeftLim + 0.2f * width;
+    t.pfBottomRange[1] = fFitRightLim - 0.005f;
+    t.pfBottomRange[0] = t.pfBottomRange[1] - 0.2f * width;
+}
+
+bool PrepareTransformData() {
+    EquilibriumTransforms& t = eqTransforms;
+    if (nScans < 1 || !pnScanPoints || !ppfRadius || !ppfSignal) return false;
+    const int ns = nScans;
+    const bool bNewScanCount = t.nScans != ns;
+    t.nScans = ns;
+    for (std::vector<int>* v : {&t.pnWorkPoints, &t.pnAddedBelow, &t.pnFirstFitPoint, &t.pnLastFitPoint,
+                                &t.pnMeniscusPoint, &t.pnBottomPoint})
+        v->resize(ns + 1, 0);
+    for (std::vector<float>* v : {&t.pfPhi, &t.pfMeniscusSignal, &t.pfMwAvg, &t.pfLnCFitMw, &t.pfMeniscusMarkerX,
+                                  &t.pfMeniscusMarkerY, &t.pfMwAvgMarkerX, &t.pfMwAvgMarkerY})
+        v->resize(ns + 1, 0.0f);
+    for (EqRows* rows : {&t.ppfWorkSignal, &t.ppfWorkRadius, &t.ppfIntegrandSignal, &t.ppfMStar, &t.ppfRSquared,
+                         &t.ppfLnC, &t.ppfConc, &t.ppfLnCSmoothed, &t.ppfConcSmoothed, &t.ppfLnCFitLine,
+                         &t.ppfMwAppLnC, &t.ppfMwAppDcDr, &t.ppfBaselineX, &t.ppfBaselineY, &t.ppfMeniscusCurveX,
+                         &t.ppfMeniscusCurveY, &t.ppfBottomCurveX, &t.ppfBottomCurveY})
+        Resize(*rows, 0, ns);
+    t.bTransformDataRebuilt = bNewScanCount;
+    for (int i = 1; i <= ns; i++) {
+        const int count = pnScanPoints[i];
+        const float* radius = ppfRadius[i];
+        const float* signal = ppfSignal[i];
+        int below = 0, above = 0;
+        if (count >= 1 && fMeniscus < radius[1]) {
+            below = 1;
+            while (radius[1] - kStep * below > fMeniscus && below < kMaxAddedPoints) below++;
+        }
+        if (count >= 1 && fBottom > radius[count]) {
+            above = 1;
+            while (radius[count] + kStep * above < fBottom && above < kMaxAddedPoints) above++;
+        }
+        const int n = count + below + above;
+        std::vector<float>& r = t.ppfWorkRadius[i];
+        std::vector<float>& s = t.ppfWorkSignal[i];
+        r.assign(n + 1, 0.0f);
+        s.assign(n + 1, 0.0f);
+        for (int k = 1; k <= below; k++) r[k] = radius[1] - kStep * (below - k + 1);
+        for (int k = 1; k <= count; k++) {
+            r[below + k] = radius[k];
+            s[below + k] = signal[k];
+        }
+        for (int k = 1; k <= above; k++) r[below + count + k] = radius[count] + kStep * k;
+        if (t.pnWorkPoints[i] != n) t.bTransformDataRebuilt = 1;
+        t.pnWorkPoints[i] = n;
+        t.pnAddedBelow[i] = below;
+        t.pnFirstFitPoint[i] = (pnFitLeftIndex ? pnFitLeftIndex[i] : 1) + below;
+        t.pnLastFitPoint[i] = (pnFitRightIndex ? pnFitRightIndex[i] : count) + below;
+        SizeScanRows(t, i, n);
+        for (int k = 1; k <= n; k++)
+            t.ppfIntegrandSignal[i][k] = (r[k] > fMeniscus && r[k] < fBottom) ? s[k] : 0.0f;
+    }
+    return true;
+}
+
+void ExtrapolateToMeniscus(int i) {
+    EquilibriumTransforms& t = eqTransforms;
+    const int n = t.pnWorkPoints[i];
+    const std::vector<float>& r = t.ppfWorkRadius[i];
+    const std::vector<float>& s = t.ppfWorkSignal[i];
+    const float b = EqBaseline(i);
+    std::vector<float>& gx = t.ppfMeniscusCurveX[i];
+    std::vector<float>& gy = t.ppfMeniscusCurveY[i];
+    if (static_cast<int>(gy.size()) != kEqCurvePoints + 1) gy.assign(kEqCurvePoints + 1, 0.0f);
+    if (t.bMeniscusSignalFixed) {
+        if (t.pfMeniscusSignal[i] < 0.0f) t.pfMeniscusSignal[i] = 0.0f;
+        const int f = std::min(std::max(t.pnFirstFitPoint[i], 1), n);
+        const float y0 = t.pfMeniscusSignal[i] + b;
+        for (int j = 1; j <= kEqCurvePoints; j++) {
+            const float x = gx[j];
+            if (x <= fFitLeftLim) {
+                gy[j] = r[f] != fMeniscus ? y0 + (s[f] - y0) * (x - fMeniscus) / (r[f] - fMeniscus) : y0;
+                continue;
+            }
+            int k = 1;
+            while (k < n - 1 && r[k + 1] < x) k++;
+            const float dr = r[k + 1] - r[k];
+            gy[j] = n >= 2 && dr != 0.0f ? s[k] + (s[k + 1] - s[k]) * (x - r[k]) / dr : s[k];
+        }
+        BuildIntegrand(t, i);
+        return;
+    }
+    int first = 0;
+    const int count = RangePoints(r, n, t.pfMeniscusRange[0], t.pfMeniscusRange[1], first);
+    if (t.nMeniscusOrder >= count) {
+        ShowError(kOrderError, 0);
+        return;
+    }
+    std::vector<double> x(count + 1), y(count + 1);
+    for (int k = 1; k <= count; k++) {
+        x[k] = r[first + k - 1];
+        y[k] = s[first + k - 1];
+    }
+    polyfit(t.nMeniscusOrder, x.data(), y.data(), count, gx.data(), gy.data(), kEqCurvePoints);
+    const float a0 = gy[1] - b;
+    t.pfMeniscusSignal[i] = a0 < 0.0f ? 0.0f : a0;
+    BuildIntegrand(t, i);
+}
+
+void ComputeMStar(int i) {
+    EquilibriumTransforms& t = eqTransforms;
+    const int n = t.pnWorkPoints[i];
+    const std::vector<float>& r = t.ppfWorkRadius[i];
+    const std::vector<float>& integrand = t.ppfIntegrandSignal[i];
+    std::vector<float>& mstar = t.ppfMStar[i];
+    const float b = EqBaseline(i);
+    const float a0 = t.pfMeniscusSignal[i];
+    const double omega = (pScanHeaders ? pScanHeaders[i].fRotorSpeed : 0.0f) * 2.0 * M_PI / 60.0;
+    const float omega2 = static_cast<float>(omega * omega);
+    const float phi = static_cast<float>((1.0 - fVbarRho) * omega2 / (2.0 * fRT));
+    t.pfPhi[i] = phi;
+    std::vector<double> integral(n + 1, 0.0);
+    int j = 1;
+    while (j < n && !(r[j + 1] > fMeniscus)) j++;
+    if (j < n) {
+        auto c = [&](int k) { return static_cast<double>(integrand[k]) - b - a0; };
+        double sum = c(j + 1) * r[j + 1] * (static_cast<double>(r[j + 1]) - fMeniscus);
+        integral[j + 1] = sum;
+        for (int k = j + 1; k < n; k++) {
+            sum += 0.5 * (c(k) * r[k] + c(k + 1) * r[k + 1]) * (static_cast<double>(r[k + 1]) - r[k]);
+            integral[k + 1] = sum;
+        }
+    }
+    for (int k = 1; k <= n; k++) {
+        mstar[k] = 0.0f;
+        if (r[k] < fFitLeftLim || r[k] > fFitRightLim) continue;
+        if (integral[k] == 0.0 && a0 == 0.0f) continue;
+        const double denominator =
+            static_cast<double>(phi) * a0 * (static_cast<double>(r[k]) * r[k] - static_cast<double>(fMeniscus) * fMeniscus) +
+            2.0 * phi * integral[k];
+        if (denominator == 0.0 || !std::isfinite(denominator)) continue;
+        const double value = (static_cast<double>(integrand[k]) - b - a0) / denominator * 0.001;
+        mstar[k] = std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+    }
+}
+
+void ExtrapolateMStarToBottom(int i) {
+    EquilibriumTransforms& t = eqTransforms;
+    const int n = t.pnWorkPoints[i];
+    const std::vector<float>& r = t.ppfWorkRadius[i];
+    int first = 0;
+    const int count = RangePoints(r, n, t.pfBottomRange[0], t.pfBottomRange[1], first);
+    if (t.nBottomOrder >= count) {
+        ShowError(kOrderError, 0);
+        return;
+    }
+    std::vector<double> x(count + 1), y(count + 1);
+    for (int k = 1; k <= count; k++) {
+        x[k] = r[first + k - 1];
+        y[k] = t.ppfMStar[i][first + k - 1];
+    }
+    std::vector<float>& gy = t.ppfBottomCurveY[i];
+    if (static_cast<int>(gy.size()) != kEqCurvePoints + 1) gy.assign(kEqCurvePoints + 1, 0.0f);
+    polyfit(t.nBottomOrder, x.data(), y.data(), count, t.ppfBottomCurveX[i].data(), gy.data(), kEqCurvePoints);
+    t.pfMwAvg[i] = gy[kEqCurvePoints];
+}
+
+void ComputeLnC(int i) {
+    EquilibriumTransforms& t = eqTransforms;
+    const int n = t.pnWorkPoints[i];
+    std::vector<float>& r = t.ppfWorkRadius[i];
+    const std::vector<float>& integrand = t.ppfIntegrandSignal[i];
+    const float b = EqBaseline(i);
+    for (int k = 1; k <= n; k++) {
+        t.ppfRSquared[i][k] = r[k] * r[k];
+        const bool inside = r[k] >= fFitLeftLim && r[k] <= fFitRightLim && integrand[k] > b;
+        t.ppfLnC[i][k] = inside ? std::log(integrand[k] - b) : 0.0f;
+        t.ppfConc[i][k] = inside ? integrand[k] - b : 0.0f;
+        t.ppfLnCSmoothed[i][k] = t.ppfLnC[i][k];
+        t.ppfConcSmoothed[i][k] = t.ppfConc[i][k];
+    }
+    if (n < 2) return;
+    const unsigned w = static_cast<unsigned>(std::max(t.nLnCSmoothHalfWidth, 0));
+    CVector rsq, radius, lnc, conc;
+    rsq.Wrap(t.ppfRSquared[i].data(), n, 1);
+    radius.Wrap(r.data(), n, 1);
+    lnc.Wrap(t.ppfLnCSmoothed[i].data(), n, 1);
+    conc.Wrap(t.ppfConcSmoothed[i].data(), n, 1);
+    lnc.SmoothNonEquidistant(1000, rsq, w, w, t.nLnCSmoothOrder);
+    conc.SmoothNonEquidistant(1000, radius, w, w, t.nLnCSmoothOrder);
+}
+
+void FitLnCLine(int i) {
+    EquilibriumTransforms& t = eqTransforms;
+    const int n = t.pnWorkPoints[i];
+    const int lo = std::max(t.pnFirstFitPoint[i], 1), hi = std::min(t.pnLastFitPoint[i] - 1, n);
+    const std::vector<float>& x = t.ppfRSquared[i];
+    const std::vector<float>& y = t.ppfLnC[i];
+    float slope = 0.0f, intercept = 0.0f;
+    if (hi >= lo) {
+        float mx = 0.0f, my = 0.0f;
+        for (int k = lo; k <= hi; k++) {
+            mx += x[k];
+            my += y[k];
+        }
+        mx /= static_cast<float>(hi - lo + 1);
+        my /= static_cast<float>(hi - lo + 1);
+        float sxy = 0.0f, sxx = 0.0f;
+        for (int k = lo; k <= hi; k++) {
+            sxy += (x[k] - mx) * (y[k] - my);
+            sxx += (x[k] - mx) * (x[k] - mx);
+        }
+        slope = sxx != 0.0f ? sxy / sxx : 0.0f;
+        intercept = my - slope * mx;
+    }
+    for (int k = 1; k <= n; k++) t.ppfLnCFitLine[i][k] = slope * x[k] + intercept;
+    t.pfLnCFitMw[i] = t.pfPhi[i] != 0.0f ? slope * 0.001f / t.pfPhi[i] : 0.0f;
+}
+
+void ComputeMwApp(int i) {
+    EquilibriumTransforms& t = eqTransforms;
+    const int n = t.pnWorkPoints[i];
+    const std::vector<float>& r = t.ppfWorkRadius[i];
+    const std::vector<float>& rsq = t.ppfRSquared[i];
+    const std::vector<float>& lnc = t.ppfLnCSmoothed[i];
+    const std::vector<float>& c = t.ppfConcSmoothed[i];
+    std::vector<float>& mwLnC = t.ppfMwAppLnC[i];
+    std::vector<float>& mwDcDr = t.ppfMwAppDcDr[i];
+    const float f = t.pfPhi[i] != 0.0f ? static_cast<float>(0.001 / t.pfPhi[i]) : 0.0f;
+    std::fill(mwLnC.begin(), mwLnC.end(), 0.0f);
+    std::fill(mwDcDr.begin(), mwDcDr.end(), 0.0f);
+    for (int p = 1; p < n; p++) {
+        mwLnC[p] = (lnc[p + 1] - lnc[p]) * f / (rsq[p + 1] - rsq[p]);
+        if (c[p + 1] + c[p] != 0.0f)
+            mwDcDr[p] = (c[p + 1] - c[p]) / (r[p + 1] - r[p]) * 0.5f * f /
+                        (0.5f * (c[p + 1] + c[p]) * 0.5f * (r[p + 1] + r[p]));
+    }
+    if (n >= 2) {
+        mwLnC[n] = mwLnC[n - 1];
+        mwDcDr[n] = mwDcDr[n - 1];
+    }
+    if (n < 1) return;
+    const unsigned w = static_cast<unsigned>(std::max(t.nMwSmoothHalfWidth, 0));
+    CVector shown;
+    shown.Wrap((t.bMwAppByDcDr ? mwDcDr : mwLnC).data(), n, 1);
+    shown.Smooth(w, w, 1);
+}
+
+void ComputeMStarTransform() {
+    EquilibriumTransforms& t = eqTransforms;
+    if (!PrepareTransformData()) return;
+    if (fFitLeftLim < fMeniscus) fFitLeftLim = fMeniscus + 0.01f;
+    if (fFitRightLim > fBottom) fFitRightLim = fBottom - 0.01f;
+    NormaliseRange(t.pfMeniscusRange);
+    NormaliseRange(t.pfBottomRange);
+    for (int i = 1; i <= t.nScans; i++) {
+        FillGrid(t.ppfBaselineX[i], fMeniscus, fBottom);
+        t.ppfBaselineY[i].assign(kEqCurvePoints + 1, EqBaseline(i));
+        t.ppfBaselineY[i][0] = 0.0f;
+        const int n = t.pnWorkPoints[i];
+        if (n >= 1) {
+            t.pnMeniscusPoint[i] = NearestIndex(t.ppfWorkRadius[i], n, fMeniscus);
+            t.pnBottomPoint[i] = NearestIndex(t.ppfWorkRadius[i], n, fBottom);
+        }
+        FillGrid(t.ppfMeniscusCurveX[i], fMeniscus, t.pfMeniscusRange[1]);
+        if (n < 1) continue;
+        ExtrapolateToMeniscus(i);
+        t.pfMeniscusMarkerX[i] = fMeniscus;
+        t.pfMeniscusMarkerY[i] = t.pfMeniscusSignal[i] + EqBaseline(i);
+        ComputeMStar(i);
+        ComputeLnC(i);
+        FitLnCLine(i);
+        ComputeMwApp(i);
+        FillGrid(t.ppfBottomCurveX[i], t.pfBottomRange[0], fBottom);
+        ExtrapolateMStarToBottom(i);
+        t.pfMwAvgMarkerX[i] = fBottom;
+        t.pfMwAvgMarkerY[i] = t.pfMwAvg[i];
+    }
+    if (pUpdateHook) pUpdateHook();
+}

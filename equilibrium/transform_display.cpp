@@ -1,0 +1,590 @@
+#include "equilibrium/transform_display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "data/cell_limits.h"
+#include "data/panel_layout.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "equilibrium/equilibrium_transforms.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/services/services.h"
+#include "platform/dc.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+#include "plot/screen_button.h"
+#include "plot/winplot.h"
+
+char bMStarMode = 0;
+CWINPlot *pEqSignalPlot = nullptr, *pMStarPlot = nullptr, *pLnCPlot = nullptr, *pMwAppPlot = nullptr;
+CWINPlot* pSavedDataPlot = nullptr;
+std::vector<CScreenButton*> ppTransformButtons;
+int nTransformButtons = 0;
+char bMeniscusRangePending = 0, bBottomRangePending = 0;
+char bRangeCursorShown = 0;
+float fEqClientWidth = 1400.0f;
+std::vector<HingeMark> vHingeMarks;
+
+namespace {
+
+int nSavedPanelTop = 0, nSavedPanelBottom = 0;
+float fHingeInterval = 0.01f;
+
+// A curve of the display: two views of transform arrays and the curve over them.
+struct PlotCurve {
+    CVector x, y;
+    CCurve curve{&x, &y};
+};
+std::vector<std::unique_ptr<PlotCurve>> vCurves; // every curve of the four plots, rebuilt with them
+
+constexpr TColor kBlack = MakeColor(0, 0, 0);
+constexpr TColor kRed = MakeColor(255, 0, 0);
+
+// Adds (x[1..n], y[1..n]) to plot with its style, colour and drawn working points first..last (1-based).
+void AddPlotCurve(CWINPlot* plot, std::vector<float>& x, std::vector<float>& y, int n, int style, TColor colour,
+                  int first = 1, int last = -1) {
+    auto c = std::make_unique<PlotCurve>();
+    n = std::min({n, int(x.size()) - 1, int(y.size()) - 1});
+    if (n < 1) n = 0;
+    c->x.Wrap(x.data(), n, 1);
+    c->y.Wrap(y.data(), n, 1);
+    plot->AddCurve(&c->curve);
+    const int i = plot->nCurves - 1;
+    plot->SetCurveStyle(i, style);
+    plot->SetCurveColor(i, colour);
+    if (last < 0) last = n;
+    plot->SetCurveRange(i, std::max(first, 1) - 1, std::max(std::min(last, n), 1) - 1);
+    vCurves.push_back(std::move(c));
+}
+
+// One marker point (x, y) kept in the per-scan marker arrays.
+std::vector<std::vector<float>> vMarkerStore;
+void AddMarker(CWINPlot* plot, float x, float y, TColor colour) {
+    vMarkerStore.push_back({0.0f, x});
+    vMarkerStore.push_back({0.0f, y});
+    std::vector<float>& mx = vMarkerStore[vMarkerStore.size() - 2];
+    std::vector<float>& my = vMarkerStore.back();
+    AddPlotCurve(plot, mx, my, 1, 1, colour);
+}
+
+std::vector<std::unique_ptr<CVector>> vXMarks;
+void AddRangeMarks(CWINPlot* plot, const float* range) {
+    auto v = std::make_unique<CVector>(2);
+    v->pfData[0] = range[0];
+    v->pfData[1] = range[1];
+    plot->AddXMarks(v.get());
+    vXMarks.push_back(std::move(v));
+}
+
+const char* MwAppYTitle() {
+    const EquilibriumTransforms& t = eqTransforms;
+    if (t.bMwAppVsSignal)
+        return t.bMwAppByDcDr ? "Mwapp(c) [=(1/k)*{(1/2)(1/(c*r))*(dc/dr)}] (kDa)" : "Mwapp(c) [=(1/k)*dlnc/dr^2] (kDa)";
+    return t.bMwAppByDcDr ? "Mwapp(r) [=(1/k)*{(1/2)(1/(c*r))*(dc/dr)}] (kDa)" : "Mwapp(r) [=(1/k)*dlnc/dr^2] (kDa)";
+}
+
+void Widen(float lo, float hi, float fraction, float& bottom, float& top) {
+    top = hi + fraction * (hi - lo);
+    bottom = lo - fraction * (top - lo);
+    if (top == bottom) {
+        top += 1.0f;
+        bottom -= 1.0f;
+    }
+}
+
+void NewPlot(CWINPlot*& plot, int top, int left, int bottom, int right) {
+    delete plot;
+    plot = new CWINPlot;
+    plot->SetRect(top, left, bottom, right);
+}
+
+void BuildPlots() {
+    EquilibriumTransforms& t = eqTransforms;
+    const int n = t.nScans;
+    for (CWINPlot* p : {pEqSignalPlot, pMStarPlot, pLnCPlot, pMwAppPlot})
+        if (p) {
+            p->ClearCurves();
+            p->nXMarks = 0;
+            p->ppXMarks.clear();
+        }
+    vCurves.clear();
+    vMarkerStore.clear();
+    vMarkerStore.reserve(size_t(8 * n + 8));
+    vXMarks.clear();
+    const int lnW = t.nLnCSmoothHalfWidth, mwW = t.nMwSmoothHalfWidth;
+
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pEqSignalPlot, t.ppfWorkRadius[i], t.ppfWorkSignal[i], t.pnWorkPoints[i], -1, kBlack);
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pEqSignalPlot, t.ppfBaselineX[i], t.ppfBaselineY[i], kEqCurvePoints, 14,
+                     MakeColor(150, 200, 250));
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pEqSignalPlot, t.ppfMeniscusCurveX[i], t.ppfMeniscusCurveY[i], kEqCurvePoints, -1, kRed);
+    for (int i = 1; i <= n; i++) AddMarker(pEqSignalPlot, t.pfMeniscusMarkerX[i], t.pfMeniscusMarkerY[i], kRed);
+    AddRangeMarks(pEqSignalPlot, t.pfMeniscusRange);
+    AddRangeMarks(pEqSignalPlot, t.pfBottomRange);
+
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pMStarPlot, t.ppfWorkRadius[i], t.ppfMStar[i], t.pnWorkPoints[i], -1, MakeColor(100, 0, 0),
+                     t.pnFirstFitPoint[i], t.pnLastFitPoint[i] - 1);
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pMStarPlot, t.ppfBottomCurveX[i], t.ppfBottomCurveY[i], kEqCurvePoints, -1, kRed);
+    for (int i = 1; i <= n; i++) AddMarker(pMStarPlot, t.pfMwAvgMarkerX[i], t.pfMwAvgMarkerY[i], kRed);
+    AddRangeMarks(pMStarPlot, t.pfBottomRange);
+
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnC[i], t.pnWorkPoints[i], -1, MakeColor(175, 175, 255),
+                     t.pnFirstFitPoint[i], t.pnLastFitPoint[i] - 1);
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnCSmoothed[i], t.pnWorkPoints[i], -1, MakeColor(0, 200, 0),
+                     t.pnFirstFitPoint[i] + lnW, t.pnLastFitPoint[i] - lnW - 1);
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnCFitLine[i], t.pnWorkPoints[i], 14, MakeColor(100, 100, 200),
+                     t.pnFirstFitPoint[i], t.pnLastFitPoint[i] - 1);
+
+    for (int i = 1; i <= n; i++)
+        AddPlotCurve(pMwAppPlot, t.bMwAppVsSignal ? t.ppfWorkSignal[i] : t.ppfWorkRadius[i],
+                     t.bMwAppByDcDr ? t.ppfMwAppDcDr[i] : t.ppfMwAppLnC[i], t.pnWorkPoints[i], -1,
+                     MakeColor(0, 100, 0), t.pnFirstFitPoint[i] + lnW + mwW, t.pnLastFitPoint[i] - lnW - mwW - 1);
+
+    pEqSignalPlot->nSymbolHalfSize = 3;
+    pEqSignalPlot->SetXLabel("radius (cm)");
+    pEqSignalPlot->SetYLabel(bInterferenceData ? "signal (fringes)" : "signal (OD)");
+    pMStarPlot->SetXLabel("radius (cm)");
+    pMStarPlot->SetYLabel("M* (kDa)");
+    pLnCPlot->SetXLabel("r^2(cm^2)");
+    pLnCPlot->SetYLabel("ln(signal-baseline)");
+    pMwAppPlot->SetXLabel(t.bMwAppVsSignal ? "total signal" : "radius (cm)");
+    pMwAppPlot->SetYLabel(MwAppYTitle());
+}
+
+void SetAxisRanges() {
+    const EquilibriumTransforms& t = eqTransforms;
+    const int n = t.nScans;
+    float lo = 1e30f, hi = -1e30f;
+    auto take = [&](float v) {
+        if (!std::isfinite(v)) return;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    };
+    float bottom = 0, top = 1;
+    // signal
+    for (int i = 1; i <= n; i++) {
+        for (int k = t.pnMeniscusPoint[i] + 1; k < t.pnBottomPoint[i]; k++) take(t.ppfWorkSignal[i][k]);
+        if (t.ppfMeniscusCurveY[i].size() > size_t(kEqCurvePoints)) {
+            take(t.ppfMeniscusCurveY[i][1]);
+            take(t.ppfMeniscusCurveY[i][kEqCurvePoints]);
+        }
+    }
+    if (lo <= hi) Widen(lo, hi, 0.05f, bottom, top);
+    pEqSignalPlot->SetRange(fMeniscus - 0.01f, fBottom + 0.01f, bottom, top);
+    // M*
+    lo = 1e30f, hi = -1e30f;
+    float maxMw = -1e30f;
+    for (int i = 1; i <= n; i++) {
+        for (int k = t.pnFirstFitPoint[i] + 1; k < t.pnLastFitPoint[i] && k <= t.pnWorkPoints[i]; k++)
+            take(t.ppfMStar[i][k]);
+        if (t.ppfBottomCurveY[i].size() > size_t(kEqCurvePoints)) take(t.ppfBottomCurveY[i][kEqCurvePoints]);
+        maxMw = std::max(maxMw, t.pfMwAvg[i]);
+    }
+    bottom = 0, top = 1;
+    if (lo <= hi) {
+        top = std::min(hi, 1.5f * maxMw);
+        bottom = lo < 0.0f ? 0.0f : lo;
+        const float span = top - bottom;
+        top += 0.05f * span;
+        if (bottom > 0.0f) bottom -= 0.05f * (top - bottom);
+        if (top <= bottom) top = bottom + 1.0f;
+    }
+    pMStarPlot->SetRange(fMeniscus - 0.01f, fBottom + 0.01f, bottom, top);
+    // ln c
+    lo = 1e30f, hi = -1e30f;
+    for (int i = 1; i <= n; i++)
+        for (int k = t.pnFirstFitPoint[i] + 1; k < t.pnLastFitPoint[i] && k <= t.pnWorkPoints[i]; k++)
+            take(t.ppfLnC[i][k]);
+    bottom = 0, top = 1;
+    if (lo <= hi) Widen(lo, hi, 0.05f, bottom, top);
+    pLnCPlot->SetRange(fMeniscus * fMeniscus, fBottom * fBottom, bottom, top);
+    // Mwapp
+    lo = 1e30f, hi = -1e30f;
+    float maxSignal = 0.0f;
+    const int w = t.nLnCSmoothHalfWidth + t.nMwSmoothHalfWidth;
+    for (int i = 1; i <= n; i++) {
+        const int first = std::max(t.pnFirstFitPoint[i] + w, 1), last = std::min(t.pnLastFitPoint[i] - w - 1, t.pnWorkPoints[i]);
+        for (int k = first; k <= last; k++) take(t.ppfMwAppLnC[i][k]);
+        if (last >= 1) maxSignal = std::max(maxSignal, t.ppfWorkSignal[i][last]);
+    }
+    bottom = 0, top = 1;
+    if (lo <= hi) Widen(lo, hi, 0.3f, bottom, top);
+    if (t.bMwAppVsSignal)
+        pMwAppPlot->SetRange(0.0f, maxSignal > 0.0f ? 1.1f * maxSignal : 1.0f, bottom, top);
+    else
+        pMwAppPlot->SetRange(fMeniscus, fBottom, bottom, top);
+}
+
+std::string Format(const char* format, double a) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+std::string Format(const char* format, int a, double b) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+CScreenButton* Button(int index) {
+    return index >= 1 && index <= nTransformButtons ? ppTransformButtons[size_t(index)] : nullptr;
+}
+
+void SetText(CScreenButton* b, const std::string& off, const std::string& on) {
+    if (!b) return;
+    b->SetTexts(off.c_str(), int(off.size()), on.c_str(), int(on.size()));
+}
+
+std::string MeniscusText(int i) {
+    return Format(bInterferenceData ? "Ja(%d) = %.4f" : "A0(%d) = %.4f", i, eqTransforms.pfMeniscusSignal[i]);
+}
+
+std::string BaselineText(int i) {
+    return bFitRINoise && pfRINoise ? Format("Baseline(%d) = %.4f", i, pfRINoise[i]) : Format("Baseline = %.4f", fBaseline);
+}
+
+void SetButtonState(CScreenButton* b, bool on) {
+    if (b) b->bState = on;
+}
+
+// Asks an integer setting again until its integer part is at least minimum; Cancel keeps the old value.
+void AskInteger(int& value, int minimum, const char* prompt, const char* title) {
+    for (;;) {
+        float answer = 0.0f;
+        if (!AskFloat(answer, float(value), true, prompt, title)) return;
+        if (std::floor(answer) >= minimum && answer < 1e6f) {
+            value = int(answer);
+            return;
+        }
+    }
+}
+
+// Asks a smoothing distance in percent (0.1 x half-width) until the half-width is at least 0.
+void AskHalfWidth(int& halfWidth) {
+    for (;;) {
+        float answer = 0.0f;
+        if (!AskFloat(answer, 0.1f * halfWidth, true, "SG smooth %distance:", "lnc-r2 transformation")) return;
+        const float scaled = 10.0f * answer;
+        if (scaled >= 0.0f && scaled < 1e6f) {
+            halfWidth = int(scaled + 1e-4f); // 2.5 % is 25 points despite the float's representation
+            return;
+        }
+    }
+}
+
+void RecomputeAndShow(TFrameWindow* pWindow) {
+    ComputeMStarTransform(); // ends in UpdateTransformPlots through the hook
+    if (pWindow) pWindow->Invalidate(true);
+}
+
+void UpdateHook() { UpdateTransformPlots(); }
+
+} // namespace
+
+void StartCMSmoothing(TFrameWindow*) {}
+
+void CreateTransformButtons() {
+    DeleteTransformButtons();
+    const EquilibriumTransforms& t = eqTransforms;
+    const int n = t.nScans;
+    nTransformButtons = 8 + 4 * n + 1;
+    ppTransformButtons.assign(size_t(nTransformButtons + 1), nullptr);
+    const float row = 18.0f;
+    auto make = [&](int index, TColor on, TColor off, float top, float left, float width) {
+        auto* b = new CScreenButton;
+        b->iKind = 1;
+        b->crOnFace = on;
+        b->crOffFace = off;
+        b->SetPosition(top, left, top + row, left + width);
+        ppTransformButtons[size_t(index)] = b;
+        return b;
+    };
+    const TColor pink = MakeColor(255, 200, 200), grey = MakeColor(240, 240, 240), white = MakeColor(255, 255, 255);
+    SetText(make(1, pink, grey, 55, 110, 60), "extrap.", "extrap.");
+    make(2, pink, MakeColor(230, 230, 255), 30, 1150, 180);
+    make(3, pink, MakeColor(230, 230, 255), 505, 1150, 180);
+    SetText(make(4, pink, grey, 530, 560, 60), "extrap.", "extrap.");
+    if (n >= 2) {
+        CScreenButton* ri = make(5, MakeColor(255, 250, 200), grey, 30, 560, 60);
+        ri->iKind = 2;
+        SetText(ri, "RI off", "RI on ");
+        ri->bState = bFitRINoise != 0;
+    }
+    CScreenButton* cm = make(6, pink, grey, 10, 560, 70);
+    cm->iKind = 2;
+    SetText(cm, "c(M) off", "c(M) on ");
+    cm->bState = t.bCMSmoothing != 0;
+    SetText(make(7, pink, grey, 10, 640, 140), " hinge point info ", " hinge point info ");
+    CScreenButton* form = make(8, MakeColor(220, 220, 255), MakeColor(210, 210, 255), 530, 1150, 240);
+    form->iKind = 2;
+    SetText(form, " toggle to dlnc/dr2", " toggle to (1/2)(1/(c*r))(dc/dr)");
+    form->bState = !t.bMwAppByDcDr;
+    for (int i = 1; i <= n; i++) {
+        make(8 + i, white, white, 550 + row * i, 500, 150);
+        make(8 + n + i, white, white, 330 + row * i, 1100, 250);
+        make(8 + 2 * n + i, MakeColor(255, 150, 150), MakeColor(150, 199, 255), 30 - row * (i - 1), 110, 140);
+        make(8 + 3 * n + i, pink, MakeColor(255, 240, 240), 55 + row * i, 110, 140);
+    }
+    CScreenButton* last = make(8 + 4 * n + 1, MakeColor(220, 220, 255), MakeColor(210, 210, 255), 530, 780, 120);
+    last->iKind = 2;
+    SetText(last, "go to Mwapp(r)", "go to Mwapp(c)");
+    last->bState = !t.bMwAppVsSignal;
+}
+
+void DeleteTransformButtons() {
+    for (CScreenButton* b : ppTransformButtons) delete b;
+    ppTransformButtons.clear();
+    nTransformButtons = 0;
+}
+
+void UpdateTransformPlots() {
+    if (!pEqSignalPlot || !pMStarPlot || !pLnCPlot || !pMwAppPlot) return;
+    BuildPlots();
+    SetAxisRanges();
+    const EquilibriumTransforms& t = eqTransforms;
+    const int n = t.nScans;
+    if (nTransformButtons != 8 + 4 * n + 1) return;
+    char text[200];
+    std::snprintf(text, sizeof text, "SG smooth = %.1f %%(%d)", 0.1 * t.nLnCSmoothHalfWidth, t.nLnCSmoothOrder);
+    SetText(Button(2), text, text);
+    std::snprintf(text, sizeof text, "SG smooth = %.1f %%(box)", 0.1 * t.nMwSmoothHalfWidth);
+    SetText(Button(3), text, text);
+    for (int i = 1; i <= n; i++) {
+        const std::string mw = Format("Mwavg(%d) = %.1f (kDa)", i, t.pfMwAvg[i]);
+        SetText(Button(8 + i), mw, mw);
+        const std::string line = Format("linear fit to lnc(r^2)(%d) --> %.1f (kDa)", i, t.pfLnCFitMw[i]);
+        SetText(Button(8 + n + i), line, line);
+        SetText(Button(8 + 2 * n + i), BaselineText(i), "set");
+        CScreenButton* a0 = Button(8 + 3 * n + i);
+        if (a0 && !bMeniscusRangePending) {
+            const std::string s = MeniscusText(i) + (t.bMeniscusSignalFixed ? " (fix)" : "");
+            SetText(a0, s, s);
+        }
+    }
+}
+
+void OpenTransformDisplay(TFrameWindow* pWindow) {
+    (void)pWindow;
+    EquilibriumTransforms& t = eqTransforms;
+    SetEqTransformUpdateHook(&UpdateHook);
+    t.bAskCMSmoothing = 1;
+    bEqTransformActive = 1;
+    bMStarMode = 1;
+    if (!PrepareTransformData()) {
+        bEqTransformActive = 0;
+        bMStarMode = 0;
+        return;
+    }
+    InitExtrapolationRanges();
+    NewPlot(pEqSignalPlot, 50, 75, 450, 450);
+    pSavedDataPlot = pDataPlot;
+    nSavedPanelTop = nDataPanelTop;
+    nSavedPanelBottom = nDataPanelBottom;
+    pDataPlot = pEqSignalPlot;
+    NewPlot(pMStarPlot, 525, 75, 925, 450);
+    CreateTransformButtons();
+    NewPlot(pLnCPlot, 50, 550, 450, 975);
+    NewPlot(pMwAppPlot, 525, 550, 925, 975);
+    ComputeMStarTransform();
+}
+
+void CloseTransformDisplay() {
+    for (CWINPlot* p : {pMwAppPlot, pLnCPlot, pMStarPlot})
+        if (p) p->ClearCurves();
+    delete pMwAppPlot;
+    delete pLnCPlot;
+    delete pMStarPlot;
+    pMwAppPlot = pLnCPlot = pMStarPlot = nullptr;
+    if (pEqSignalPlot) {
+        if (pDataPlot == pEqSignalPlot) pDataPlot = pSavedDataPlot;
+        nDataPanelTop = nSavedPanelTop;
+        nDataPanelBottom = nSavedPanelBottom;
+        pEqSignalPlot->ClearCurves();
+        delete pEqSignalPlot;
+        pEqSignalPlot = nullptr;
+        pSavedDataPlot = nullptr;
+    }
+    vCurves.clear();
+    vMarkerStore.clear();
+    vXMarks.clear();
+    vHingeMarks.clear();
+    DeleteTransformButtons();
+    bEqTransformActive = 0;
+    bMStarMode = 0;
+    eqTransforms.bTransformDataRebuilt = 0;
+    bMeniscusRangePending = bBottomRangePending = 0;
+    bRangeCursorShown = 0;
+    ShowArrowCursor();
+}
+
+void ExtrapolateMStar(TFrameWindow* pWindow, int index) {
+    EquilibriumTransforms& t = eqTransforms;
+    const int n = t.nScans;
+    CScreenButton* b = Button(index);
+    if (b) b->bPressed = true;
+    bool bKeepPressed = false; // a pending range selection keeps its button pressed until the drag
+    if (index == 1) {
+        AskInteger(t.nMeniscusOrder, 0, "polynomial order (1 or 2):", "M* transformation");
+        if (MessageBox(pWindow, "change extrapolation basis?", "M* transformation", TBoxButtons::YesNo) == kIdYes) {
+            bMeniscusRangePending = 1;
+            for (int i = 1; i <= n; i++) SetText(Button(8 + 3 * n + i), "drag right mouse", "drag right mouse");
+            bRangeCursorShown = 1;
+            bKeepPressed = true;
+        } else {
+            t.bMeniscusSignalFixed = 0;
+            Delay(0.1f);
+            for (int i = 1; i <= n; i++) SetButtonState(Button(8 + 3 * n + i), false);
+        }
+    } else if (index == 2) {
+        AskHalfWidth(t.nLnCSmoothHalfWidth);
+        AskInteger(t.nLnCSmoothOrder, 1, "SG smooth order (box=1):", "lnc-r2 transformation");
+    } else if (index == 3) {
+        AskHalfWidth(t.nMwSmoothHalfWidth);
+    } else if (index == 4) {
+        AskInteger(t.nBottomOrder, 0, "polynomial order (1 or 2):", "M* transformation");
+        if (MessageBox(pWindow, "change extrapolation basis (in A(r) plot)?", "M* transformation",
+                       TBoxButtons::YesNo) == kIdYes) {
+            bBottomRangePending = 1;
+            SetText(b, "drag right mouse in A(r)", "drag right mouse in A(r)");
+            bRangeCursorShown = 1;
+            bKeepPressed = true;
+        }
+    } else if (index == 5 && b) {
+        b->bState = !b->bState;
+        bFitRINoise = !bFitRINoise;
+        if (t.bCMSmoothing) StartCMSmoothing(pWindow);
+    } else if (index == 6) {
+        if (!t.bCMSmoothing) StartCMSmoothing(pWindow); // c(M) smoothing comes with the equilibrium tools
+    } else if (index == 7) {
+        ShowHingePointInfo(pWindow);
+    } else if (index == 8 && b) {
+        b->bState = !b->bState;
+        t.bMwAppByDcDr = !t.bMwAppByDcDr;
+    } else if (index > 8 + 2 * n && index <= 8 + 3 * n) {
+        const int i = index - 8 - 2 * n;
+        float value = 0.0f;
+        if (bFitRINoise && pfRINoise) {
+            char prompt[64];
+            std::snprintf(prompt, sizeof prompt, "new baseline %d signal:", i);
+            if (AskFloat(value, pfRINoise[i], true, prompt, "M* transformation"))
+                pfRINoise[i] = value;
+        } else if (AskFloat(value, fBaseline, true, "new baseline signal:", "M* transformation")) {
+            fBaseline = value;
+        }
+    } else if (index > 8 + 3 * n && index <= 8 + 4 * n) {
+        const int i = index - 8 - 3 * n;
+        char prompt[64];
+        std::snprintf(prompt, sizeof prompt, bInterferenceData ? "new Ja(%d):" : "new A0(%d):", i);
+        float value = 0.0f;
+        if (AskFloat(value, t.pfMeniscusSignal[size_t(i)], true, prompt, "M* transformation"))
+            t.pfMeniscusSignal[size_t(i)] = value;
+        t.bMeniscusSignalFixed = 1;
+        SetButtonState(b, true);
+    } else if (index == 8 + 4 * n + 1 && b) {
+        t.bMwAppVsSignal = !t.bMwAppVsSignal;
+        b->bState = !b->bState;
+    }
+    if (b && !bKeepPressed) b->bPressed = false;
+    RecomputeAndShow(pWindow);
+}
+
+void ApplyMStarRangeSelection(TFrameWindow* pWindow, int kind, int x1, int x2) {
+    EquilibriumTransforms& t = eqTransforms;
+    float r1 = 0.0f, r2 = 0.0f;
+    if (pEqSignalPlot && pEqSignalPlot->fXScale != 0.0f && fEqClientWidth > 0.0f) {
+        const float l1 = x1 * 1.4f * 1000.0f / fEqClientWidth, l2 = x2 * 1.4f * 1000.0f / fEqClientWidth;
+        r1 = (l1 - pEqSignalPlot->fXOffset) / pEqSignalPlot->fXScale;
+        r2 = (l2 - pEqSignalPlot->fXOffset) / pEqSignalPlot->fXScale;
+    }
+    if (r1 > r2) std::swap(r1, r2);
+    const int n = t.nScans;
+    if (kind == 1 && bMeniscusRangePending) {
+        bMeniscusRangePending = 0;
+        t.pfMeniscusRange[0] = r1;
+        t.pfMeniscusRange[1] = r2;
+        t.bMeniscusSignalFixed = 0;
+        for (int i = 1; i <= n; i++) SetButtonState(Button(8 + 3 * n + i), false);
+        if (CScreenButton* b = Button(1)) b->bPressed = false;
+    } else if (kind == 4 && bBottomRangePending) {
+        SetText(Button(4), "extrap.", "extrap.");
+        if (CScreenButton* b = Button(4)) b->bPressed = false;
+        bBottomRangePending = 0;
+        t.pfBottomRange[0] = r1;
+        t.pfBottomRange[1] = r2;
+    }
+    if (!bMeniscusRangePending && !bBottomRangePending && bRangeCursorShown) {
+        bRangeCursorShown = 0;
+        ShowArrowCursor();
+    }
+    RecomputeAndShow(pWindow);
+}
+
+void ShowHingePointInfo(TFrameWindow* pWindow) {
+    fHingeInterval = 0.01f;
+    vHingeMarks.clear();
+    for (int i = 1; i <= eqTransforms.nScans; i++) {
+        float c0 = EstimateLoadingSignal(i);
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "estimated loading signal from meniscus (%.3f) to bottom (%.3f) = %.3f \n\tmanual override?",
+                      fMeniscus, fBottom, c0);
+        if (MessageBox(pWindow, text, "HINGE POINT INFO", TBoxButtons::YesNo) == kIdYes) {
+            float value = 0.0f;
+            if (AskFloat(value, c0, true, "new total signal", "HINGE POINT INFO")) c0 = value;
+        }
+        float value = 0.0f;
+        if (AskFloat(value, fHingeInterval, true, "radial interval for smoothing Mapp(r_hinge)", "HINGE POINT INFO"))
+            fHingeInterval = value;
+        float hinge = 0.0f, first = 0.0f, last = 0.0f;
+        const float mw = FindHingePoint(i, c0, fHingeInterval, hinge, first, last);
+        std::snprintf(text, sizeof text, "Mwapp(rhinge=%.3f cm) = %.3f kDa", hinge, mw);
+        DrawHingeMarks(pWindow, i, c0, mw, hinge);
+        MessageBox(pWindow, text, "HINGE POINT INFO");
+    }
+}
+
+void DrawHingeMarks(TFrameWindow*, int scan, float c0, float fMwApp, float fHingeRadius) {
+    if (!pEqSignalPlot || !pLnCPlot || !pMwAppPlot) return;
+    const float level = c0 + EqBaseline(scan);
+    auto lx = [](const CWINPlot* p, float x) { return x * p->fXScale + p->fXOffset; };
+    auto ly = [](const CWINPlot* p, float y) { return y * p->fYScale + p->fYOffset; };
+    const float mwX = eqTransforms.bMwAppVsSignal ? level : fHingeRadius;
+    vHingeMarks.push_back({lx(pEqSignalPlot, fHingeRadius), 50, lx(pEqSignalPlot, fHingeRadius), 450});
+    vHingeMarks.push_back({lx(pLnCPlot, fHingeRadius * fHingeRadius), 50, lx(pLnCPlot, fHingeRadius * fHingeRadius), 450});
+    vHingeMarks.push_back({lx(pMwAppPlot, mwX), 525, lx(pMwAppPlot, mwX), 925});
+    vHingeMarks.push_back({lx(pEqSignalPlot, fMeniscus), ly(pEqSignalPlot, level), lx(pEqSignalPlot, fBottom),
+                           ly(pEqSignalPlot, level)});
+    vHingeMarks.push_back({lx(pMwAppPlot, pMwAppPlot->fXMin), ly(pMwAppPlot, fMwApp), lx(pMwAppPlot, pMwAppPlot->fXMax),
+                           ly(pMwAppPlot, fMwApp)});
+}
+
+void PaintEquilibriumTransforms(TDC& dc) {
+    const TRect space{0, 0, 1400, 1000};
+    for (CWINPlot* p : {pEqSignalPlot, pMStarPlot, pLnCPlot, pMwAppPlot})
+        if (p && p->Render() && p->hMetaFile) p->hMetaFile->PlayInto(dc, space);
+    for (CScreenButton* b : ppTransformButtons)
+        if (b) b->Draw(dc);
+    if (!vHingeMarks.empty()) {
+        const TPen old = dc.SelectPen(TPen(MakeColor(203, 0, 245)));
+        for (const HingeMark& m : vHingeMarks) {
+            dc.MoveTo(int(m.x1), int(m.y1));
+            dc.LineTo(int(m.x2), int(m.y2));
+        }
+        dc.SelectPen(old);
+        vHingeMarks.clear(); // gone at the next repaint
+    }
+}
