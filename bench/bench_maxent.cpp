@@ -2,8 +2,8 @@
 // Speed of the maximum-entropy regularization on Gaussian-kernel normal equations: N = 100 and 300 unknowns
 // of a one-dimensional grid and N = 1000 of a 10 x 100 c(s,f/f0) grid (the kernel width grows with the f/f0
 // level), 10 scans of 200 radii, at P = 0.68 and 0.95. The counters give the alpha evaluations, Marquardt
-// steps and dense solves of one regularization, and the solves per step beyond the one a step needs
-// (the positivity projection's).
+// steps and dense solves (factorisations) of one regularization, the solves per step beyond the one a step
+// needs, and the components per step that the positivity projection removes (a substitution each).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -89,8 +89,10 @@ void BM_MaxEntRegularization(benchmark::State& state) {
     state.counters["alpha evaluations"] = double(c.nAlphaEvaluations) / runs;
     state.counters["Marquardt steps"] = double(c.nMarquardtSteps) / runs;
     state.counters["dense solves"] = double(c.nDenseSolves) / runs;
-    state.counters["projection solves per step"] =
+    state.counters["extra solves per step"] =
         c.nMarquardtSteps ? double(c.nDenseSolves - c.nMarquardtSteps) / double(c.nMarquardtSteps) : 0.0;
+    state.counters["removed per step"] =
+        c.nMarquardtSteps ? double(c.nProjectedComponents) / double(c.nMarquardtSteps) : 0.0;
     state.counters["ratio"] = dChiSquareFinal / dChiSquareMin;
 }
 BENCHMARK(BM_MaxEntRegularization)

@@ -78,6 +78,67 @@ void MaxEntMrqCof(double** A, const double* b, double yy, double alpha, const do
     PollKey();
 }
 
+// Cholesky factor of the trial curvature into the work matrix; false when it is not positive definite.
+bool FactorTrialCurvature(double** C, int n) {
+    TMaxEntState& s = MaxEntState;
+    ++MaxEntStatistics.nDenseSolves;
+    for (int i = 1; i <= n; ++i)
+        for (int j = i; j <= n; ++j)
+            s.ppdFactor[i][j] = C[i][j];
+    return dcholdc(s.ppdFactor, n, s.pdFactorDiagonal);
+}
+
+// Removes component i from the factored system: with Z = C^-1 restricted to the removed set S (now
+// `removed` + 1 components), d = d_full - C^-1[:, S] Z^-1 d_full[S], which is the solution of C with the rows
+// and columns of S zeroed. False when Z is not positive definite (rounding); nothing is changed then.
+bool RemoveComponent(int i, int& removed, int n, double* d) {
+    TMaxEntState& s = MaxEntState;
+    const int m = removed + 1;
+    double* z = s.ppdRemovedColumns[m];
+    double* unit = pdMaxEntropyWork;
+    for (int j = 1; j <= n; ++j)
+        unit[j] = j == i ? 1.0 : 0.0;
+    dcholsl(s.ppdFactor, n, s.pdFactorDiagonal, unit, z);
+    s.pnRemoved[m] = i;
+    double** L = s.ppdRemovedFactor;
+    for (int k = 1; k <= m; ++k) {
+        double v = z[s.pnRemoved[k]];
+        for (int j = 1; j < k; ++j)
+            v -= L[m][j] * L[k][j];
+        if (k < m) {
+            L[m][k] = v / L[k][k];
+        } else {
+            if (!(v > 0)) return false;
+            L[m][m] = std::sqrt(v);
+        }
+    }
+    removed = m;
+    // w = Z^-1 d_full[S] by the two substitutions
+    double* w = s.pdSolverWork;
+    for (int k = 1; k <= m; ++k) {
+        double v = s.pdFullStep[s.pnRemoved[k]];
+        for (int j = 1; j < k; ++j)
+            v -= L[k][j] * w[j];
+        w[k] = v / L[k][k];
+    }
+    for (int k = m; k >= 1; --k) {
+        double v = w[k];
+        for (int j = k + 1; j <= m; ++j)
+            v -= L[j][k] * w[j];
+        w[k] = v / L[k][k];
+    }
+    for (int j = 1; j <= n; ++j)
+        d[j] = s.pdFullStep[j];
+    for (int k = 1; k <= m; ++k) {
+        const double* zk = s.ppdRemovedColumns[k];
+        for (int j = 1; j <= n; ++j)
+            d[j] -= w[k] * zk[j];
+    }
+    for (int k = 1; k <= m; ++k)
+        d[s.pnRemoved[k]] = 0;
+    return true;
+}
+
 // C := H with its diagonal scaled by 1 + lambda.
 void TrialCurvature(double** C, double** H, int n, double lambda) {
     for (int i = 1; i <= n; ++i) {
@@ -111,7 +172,14 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
     TrialCurvature(C, H, n, lambda);
     for (int i = 1; i <= n; ++i)
         rhs[i] = g[i];
-    DenseSolve(C, rhs, n, d, pdMaxEntropyWork);
+    // One factorisation per step; a component removed by the projection below changes the step through the
+    // inverse restricted to the removed set (the solution of C with those rows and columns zeroed), so that
+    // each removal costs a substitution instead of a new solve.
+    const bool factored = FactorTrialCurvature(C, n);
+    if (factored)
+        dcholsl(s.ppdFactor, n, s.pdFactorDiagonal, rhs, d);
+    else
+        DenseSolve(C, rhs, n, d, pdMaxEntropyWork);
     if (lambda == 0) return;
 
     bool project = s.bClampActive != 0;
@@ -129,11 +197,23 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
             }
             return first;
         };
+        int removed = 0;
+        bool useSchur = factored;
+        if (useSchur)
+            for (int i = 1; i <= n; ++i)
+                s.pdFullStep[i] = d[i];
         for (int i = markBlocked(); i; i = markBlocked()) {
+            ++MaxEntStatistics.nProjectedComponents;
+            if (useSchur && RemoveComponent(i, removed, n, d)) continue;
+            if (useSchur) { // the restricted inverse lost definiteness: zero the removed ones and solve
+                useSchur = false;
+                for (int k = 1; k <= removed; ++k)
+                    for (int j = 1; j <= n; ++j)
+                        C[s.pnRemoved[k]][j] = C[j][s.pnRemoved[k]] = 0;
+            }
             for (int j = 1; j <= n; ++j)
                 C[i][j] = C[j][i] = 0;
             changedC = true;
-            ++MaxEntStatistics.nProjectedComponents;
             DenseSolve(C, rhs, n, d, s.pdSolverWork);
         }
         double f = 1;
@@ -267,6 +347,12 @@ bool MaxEntAllocWork(int n) {
     s.pdSolverWork = dvector(1, n);
     s.pnClampable = ivector(1, n);
     s.pnBlocked = ivector(1, n);
+    s.ppdFactor = dmatrix(1, n, 1, n);
+    s.pdFactorDiagonal = dvector(1, n);
+    s.pdFullStep = dvector(1, n);
+    s.ppdRemovedColumns = dmatrix(1, n, 1, n);
+    s.ppdRemovedFactor = dmatrix(1, n, 1, n);
+    s.pnRemoved = ivector(1, n);
     s.nWork = n;
     for (int i = 1; i <= n; ++i) {
         s.pdStart[i] = s.pdPrevious[i] = s.pdSolverWork[i] = 0;
@@ -274,7 +360,8 @@ bool MaxEntAllocWork(int n) {
     }
     // the clampable marks are new: a flag left from an earlier regularization would block shrinking components
     s.bClampActive = 0;
-    return s.pdStart && s.pdPrevious && s.pdSolverWork && s.pnClampable && s.pnBlocked;
+    return s.pdStart && s.pdPrevious && s.pdSolverWork && s.pnClampable && s.pnBlocked && s.ppdFactor &&
+           s.pdFactorDiagonal && s.pdFullStep && s.ppdRemovedColumns && s.ppdRemovedFactor && s.pnRemoved;
 }
 
 void MaxEntFreeWork() {
@@ -286,6 +373,15 @@ void MaxEntFreeWork() {
     free_dvector(s.pdSolverWork, 1, n);
     free_ivector(s.pnClampable, 1, n);
     free_ivector(s.pnBlocked, 1, n);
+    free_dmatrix(s.ppdFactor, 1, n, 1, n);
+    free_dvector(s.pdFactorDiagonal, 1, n);
+    free_dvector(s.pdFullStep, 1, n);
+    free_dmatrix(s.ppdRemovedColumns, 1, n, 1, n);
+    free_dmatrix(s.ppdRemovedFactor, 1, n, 1, n);
+    free_ivector(s.pnRemoved, 1, n);
+    s.ppdFactor = s.ppdRemovedColumns = s.ppdRemovedFactor = nullptr;
+    s.pdFactorDiagonal = s.pdFullStep = nullptr;
+    s.pnRemoved = nullptr;
     s.pdStart = s.pdPrevious = s.pdSolverWork = nullptr;
     s.pnClampable = s.pnBlocked = nullptr;
     s.nWork = 0;

@@ -33,6 +33,13 @@ struct TMaxEntState {
     int* pnClampable = nullptr;
     int* pnBlocked = nullptr;
     int nWork = 0;
+    // the factored trial curvature and the removal of components from it (Schur complement of its inverse)
+    double** ppdFactor = nullptr;
+    double* pdFactorDiagonal = nullptr;
+    double* pdFullStep = nullptr;
+    double** ppdRemovedColumns = nullptr; // row m: C^-1 e_i of the m-th removed component i
+    double** ppdRemovedFactor = nullptr;  // Cholesky factor of C^-1 restricted to the removed components
+    int* pnRemoved = nullptr;
     char bUsePrior = 0;
     // solution at fixed alpha, kept between calls
     double dLambda = -1;
@@ -51,7 +58,7 @@ struct TMaxEntCounters {
     long nAlphaEvaluations = 0;
     long nMarquardtSteps = 0;
     long nDenseSolves = 0;
-    long nProjectedComponents = 0;
+    long nProjectedComponents = 0; // components removed by the positivity projection (one update each)
 };
 extern TMaxEntCounters MaxEntStatistics;
 
@@ -60,7 +67,7 @@ extern TMaxEntCounters MaxEntStatistics;
 // dRegularizationScale and fRegularizationAlpha (regularization.h) as the Tikhonov-Phillips search does.
 void MaxEntRegularization();
 
-// The five work arrays of one regularization for n components (clears the clamp-active flag); false when
+// The work arrays of one regularization for n components (clears the clamp-active flag); false when
 // they cannot be had. MaxEntFreeWork releases them (nothing when there are none).
 bool MaxEntAllocWork(int n);
 void MaxEntFreeWork();

@@ -330,3 +330,13 @@ TEST_F(MaxEntropyTest, NonPositivePriorFallsBackToTheReferenceSum) {
     for (int i = 1; i <= 40; ++i)
         EXPECT_TRUE(std::isfinite(pdSolution[i]) && pdSolution[i] > 0) << i;
 }
+
+TEST_F(MaxEntropyTest, OneFactorisationPerStepAlsoWhenTheProjectionRemovesComponents) {
+    auto p = GaussianProblem();
+    MaxEntStatistics = TMaxEntCounters();
+    MaxEntRegularization();
+    EXPECT_GT(MaxEntStatistics.nProjectedComponents, 0);
+    EXPECT_EQ(MaxEntStatistics.nDenseSolves, MaxEntStatistics.nMarquardtSteps);
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_GT(pdSolution[i], 0);
+}
