@@ -171,3 +171,38 @@ std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& si
     }
     return text;
 }
+
+std::vector<TCurvePoint> DistributionRangePoints(float a, float b, const float* molarMassAxis) {
+    std::vector<TCurvePoint> points;
+    const int N = nDistributionPoints;
+    const float* x = molarMassAxis ? molarMassAxis : pDistribution[0];
+    const float* c = pDistribution[1];
+    if (a == b || N < 2 || !x || !c) return points;
+    const float lo = a < b ? a : b, hi = a < b ? b : a;
+    auto interpolate = [&](int i, float at) {
+        if (x[i] == x[i + 1]) return c[i];
+        return c[i] + (c[i + 1] - c[i]) * (at - x[i]) / (x[i + 1] - x[i]);
+    };
+    int first = 1, last = N;
+    TCurvePoint start{x[1], c[1]}, end{x[N], c[N]};
+    if (lo > x[1]) {
+        first = 0;
+        for (int i = 1; i <= N - 1 && !first; ++i)
+            if (x[i] <= lo && lo < x[i + 1]) first = i;
+        if (!first) return points; // beyond the last grid point
+        start = {lo, interpolate(first, lo)};
+    }
+    if (hi < x[N]) {
+        last = 0;
+        for (int j = 1; j <= N - 1 && !last; ++j)
+            if (x[j] <= hi && hi < x[j + 1]) last = j;
+        if (!last) return points; // before the first grid point
+        end = {hi, interpolate(last, hi)};
+    }
+    if (last < first) return points;
+    points.push_back(start);
+    for (int i = first + 1; i <= last; ++i)
+        points.push_back({x[i], c[i]});
+    points.push_back(end);
+    return points;
+}

@@ -37,3 +37,12 @@ std::string IntegrationReportText(const std::vector<TRangeIntegral>& ranges);
 // The text of the box "INTEGRATE DISTRIBUTION" for [s1, s2] (y1, y2 the rectangle's y edges) under the
 // current model; signal and sw return the integral for the clipboard.
 std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw);
+
+// The part of the distribution curve between a and b (either order) that ShadeDistributionRange draws: the
+// start point (lo, c interpolated), the grid points inside, the end point (hi, c interpolated); a range
+// beyond the grid is clipped to its ends. Empty when a equals b, without a distribution, or when the range
+// lies outside the grid. x is the grid value, or the molar mass of each point when molarMassAxis is set.
+struct TCurvePoint {
+    float x, y;
+};
+std::vector<TCurvePoint> DistributionRangePoints(float a, float b, const float* molarMassAxis = nullptr);

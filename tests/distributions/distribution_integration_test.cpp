@@ -116,3 +116,20 @@ TEST_F(DistributionIntegrationTest, IntegralOfOneRange) {
     const std::string empty = IntegrateRangeText(2, 4, 0, 1, signal, sw);
     EXPECT_NE(empty.find("= 0.000000 (0.000%of total)"), std::string::npos) << empty;
 }
+
+TEST_F(DistributionIntegrationTest, ShadedRangeFollowsTheCurveInsideTheGrid) {
+    const auto points = DistributionRangePoints(3.25f, 2.75f);
+    ASSERT_EQ(points.size(), 3u);
+    const float expected[3][2] = {{2.75f, 0.75f}, {3, 1}, {3.25f, 0.75f}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(points[size_t(i)].x, expected[i][0]);
+        EXPECT_FLOAT_EQ(points[size_t(i)].y, expected[i][1]);
+    }
+    EXPECT_TRUE(DistributionRangePoints(11, 12).empty()); // beyond the grid
+    EXPECT_TRUE(DistributionRangePoints(0.1f, 0.2f).empty());
+    EXPECT_TRUE(DistributionRangePoints(3, 3).empty());
+    const auto whole = DistributionRangePoints(0, 20); // clipped to the grid's ends
+    ASSERT_EQ(whole.size(), 20u + 1u);
+    EXPECT_FLOAT_EQ(whole.front().x, 0.5f);
+    EXPECT_FLOAT_EQ(whole.back().x, 10);
+}
