@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/pending/startup_services.h"
+#include "distributions/distribution_integration.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/cvector.h"
 #include "numerics/number_text.h"

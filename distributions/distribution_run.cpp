@@ -265,9 +265,9 @@ void Regularize(TXLAWindow* window, int N) {
         Regularization();
         for (int j = 1; j <= N; ++j)
             pdSolution2[j] = pdSolution[j];
-        MaxEntRegularization(window);
+        MaxEntRegularization();
     } else if (bMaxEntRegularization) {
-        MaxEntRegularization(window);
+        MaxEntRegularization();
     } else {
         Regularization();
     }

@@ -2,4 +2,3 @@
 #include "app/pending/startup_services.h"
 
 void InitPriorParamsTransfer(TPriorParamsTransfer&) {}
-void LoadIntegrationRanges() {}

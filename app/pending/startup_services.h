@@ -16,7 +16,6 @@ void LoadDefaultKivaParameters(TXLAWindow* pWindow);
 
 // Continuous distributions.
 void InitPriorParamsTransfer(TPriorParamsTransfer& buffer);
-void LoadIntegrationRanges();
 
 // Special solvers.
 void InitFloToolTransfer(TFloToolTransfer& buffer);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/pending/peak_services.h"
+#include "distributions/peak_info.h"
 #include "app/txla_window.h"
 #include "data/commands/xp_file.h"
 #include "data/file_list.h"

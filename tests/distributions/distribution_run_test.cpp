@@ -20,6 +20,7 @@
 #include "distributions/distribution_run.h"
 #include "distributions/distribution_state.h"
 #include "distributions/normal_equations.h"
+#include "distributions/max_entropy.h"
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
 #include "distributions/equilibrium_kernel.h"
@@ -647,3 +648,26 @@ TEST_F(RunTest, FieldAutocorrelationIsAskedForOnce) {
 }
 
 } // namespace
+
+TEST_F(RunTest, TwoPeakSetIsRegularizedByMaximumEntropy) {
+    SmallSet data(3);
+    PrepareScans(3, 119, 6.05, 7.10);
+    for (int j = 1; j <= 3; ++j)
+        for (int k = 1; k <= 119; ++k)
+            ppfSignal[j][k] = float(0.3 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.03 * j) / 0.02)) +
+                                    0.2 / (1 + std::exp(-(pfGridRadius[k] - 6.3 - 0.09 * j) / 0.02)) +
+                                    0.002 * std::sin(37.0 * k + 11.0 * j));
+    Settings(1, 10, 20, 0.68f);
+    bMaxEntRegularization = true;
+    bTikhonovRegularization = false;
+    MaxEntStatistics = TMaxEntCounters();
+    RunContiSed(nullptr);
+    EXPECT_GT(MaxEntStatistics.nAlphaEvaluations, 1);
+    EXPECT_GT(dChiSquareFinal, dChiSquareMin);
+    double total = 0;
+    for (int j = 1; j <= 20; ++j) {
+        EXPECT_GE(pDistribution[1][j], 0) << j;
+        total += pDistribution[1][j];
+    }
+    EXPECT_GT(total, 0);
+}
