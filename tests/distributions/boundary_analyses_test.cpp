@@ -113,7 +113,7 @@ class BoundaryTest : public TScriptedTest {
         bCompressibleSolvent = 0;
         bGridLimitWarningAccepted = 1;
         bShowBoundaryExtrapolationPlot = 0;
-        folder = std::filesystem::temp_directory_path() /
+        folder = std::filesystem::current_path() /
                  ("tolvex_boundary_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder);
         szSdistPath = (folder / "sdist.RA1").string();

@@ -50,7 +50,7 @@ class ContiNonidTest : public TScriptedTest {
         InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         bBufferMismatch = 0;
         savedTemp = szTempFolder;
-        folder = fs::temp_directory_path() /
+        folder = fs::current_path() /
                  ("tolvex_nonid_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(folder);
         szTempFolder = folder.string() + "/";

@@ -52,7 +52,7 @@ class GridTest : public TScriptedTest {
         fBufferDensity = 1.0f;
         fBufferViscosity = 1.0f;
         fTemperatureK = 293.15f;
-        folder = fs::temp_directory_path() / ("tolvex_grid_" + std::to_string(::testing::UnitTest::GetInstance()
+        folder = fs::current_path() / ("tolvex_grid_" + std::to_string(::testing::UnitTest::GetInstance()
                                                                                     ->random_seed()) +
                                               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);

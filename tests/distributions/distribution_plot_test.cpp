@@ -51,7 +51,7 @@ class PlotTest : public TScriptedTest {
         fFrictionalRatio = 1.2f;
         DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
         DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
-        folder = std::filesystem::temp_directory_path() /
+        folder = std::filesystem::current_path() /
                  ("tolvex_plot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder);
         szSdistPath = (folder / "sdist.RA1").string();

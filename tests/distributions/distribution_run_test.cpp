@@ -108,7 +108,7 @@ class RunTest : public TScriptedTest {
         bTimesFromW2t = 1;
         DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
         DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
-        folder = std::filesystem::temp_directory_path() /
+        folder = std::filesystem::current_path() /
                  ("tolvex_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder);
         szSdistPath = (folder / "sdist.RA1").string();

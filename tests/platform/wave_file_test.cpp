@@ -69,7 +69,7 @@ TEST(WaveFile, ReadsTheFormatAndTheSamplesOfAPcmFile) {
     EXPECT_EQ(std::string(cut.data.begin(), cut.data.end()), kSamples);
 
     // The same from a file.
-    const std::string path = (std::filesystem::temp_directory_path() / "tolvex_wave_test.wav").string();
+    const std::string path = (std::filesystem::current_path() / "tolvex_wave_test.wav").string();
     const std::string bytes = Riff(Chunk("fmt ", Format(1, 1, 8000, 8)) + Chunk("data", kSamples));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
