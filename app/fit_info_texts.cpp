@@ -13,6 +13,7 @@
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_state.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/fit_info.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
@@ -33,7 +34,7 @@ std::string Format(const char* format, ...) {
 
 std::string VbarLine() {
     const TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
-    const bool floating = solvent.bFitVbar && bInhomogeneousSolventModel;
+    const bool floating = solvent.bFitVbar && InhomogeneousSolvent.bInhomogeneousSolvent;
     if (floating)
         return bApparentVbar ? Format("vbar = %.4f (fix), apparent vbar = %.4f (floating)", double(fVbar),
                                       double(solvent.fApparentVbar))

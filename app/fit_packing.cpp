@@ -7,6 +7,7 @@
 #include "app/pending/model_command_services.h"       // BufferMismatchModel
 #include "data/scan_set.h"                            // bEquilibriumData
 #include "distributions/simulation_arrays.h"          // bSolveAmplitudes
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
@@ -44,22 +45,22 @@ std::vector<Floating> FloatingParameters() {
         if (on) list.push_back({row, 0, pf, pd, rel, abs});
     };
     TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
-    add(1, solvent.bFitVbar && bInhomogeneousSolventModel, bApparentVbar ? &solvent.fApparentVbar : &fVbar,
+    add(1, solvent.bFitVbar && InhomogeneousSolvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fApparentVbar : &fVbar,
         nullptr, 1.0001, 1e-4);
-    TFluorescenceRecord& f = FluorescenceCorrections;
-    add(2, f.bExcitationShadow && f.bFitShadow, &f.fShadowRadius, nullptr, 1.001, 1e-3);
-    const bool exponential = f.bSignalChangeWithTime && f.bPhotophysicalChange;
-    add(3, exponential && f.bFitPhotobleachingRate, &f.fPhotobleachingRate, nullptr, 1.001, 1e-3);
-    add(4, exponential && f.bFitLimitingLevel, &f.fLimitingLevel, nullptr, 1.001, 1e-3);
-    add(5, f.bSignalChangeWithTime && f.bDrift && f.bFitDrift, &f.fDrift, nullptr, 1.001, 1e-3);
-    add(6, f.bRadialConvolution && f.bFitConvolution, &f.fConvolutionWidth, nullptr, 1.001, 1e-3);
-    add(7, f.bMagnificationGradient && f.bFitMagnificationGradient, &f.fMagnificationFactor, nullptr, 1.0001,
+    TFluorescenceCorrections& f = FluorescenceCorrections;
+    add(2, f.bExcitationShadow && f.bFitConeRadius, &f.fConeRadius, nullptr, 1.001, 1e-3);
+    const bool exponential = f.bSignalTimeDrift && f.bPhotophysicsModel;
+    add(3, exponential && f.bFitPhotophysicsRate, &f.fPhotophysicsRate, nullptr, 1.001, 1e-3);
+    add(4, exponential && f.bFitLimitingSignalLevel, &f.fLimitingSignalLevel, nullptr, 1.001, 1e-3);
+    add(5, f.bSignalTimeDrift && f.bLinearTimeDrift && f.bFitLinearTimeDrift, &f.fLinearTimeDrift, nullptr, 1.001, 1e-3);
+    add(6, f.bRadialConvolution && f.bFitConvolutionWidth, &f.fConvolutionWidth, nullptr, 1.001, 1e-3);
+    add(7, f.bRadialGradient && f.bFitRadialGradient, &f.fRadialGradient, nullptr, 1.0001,
         1e-4);
-    add(8, f.bNonlinearDetection && f.bFitNonlinearDetection, &f.fNonlinearPower, nullptr, 1.0001, 1e-4);
-    add(9, f.bJohnstonOgston && f.pbFitJo[0], &f.fJoS, nullptr, 1.0001, 1e-4);
-    add(10, f.bJohnstonOgston && f.pbFitJo[1], nullptr, &f.dJoD, 1.0001, 1e-4);
-    add(11, f.bJohnstonOgston && f.pbFitJo[2], &f.fJoAmplitude, nullptr, 1.0001, 1e-4);
-    add(12, f.bJohnstonOgston && f.pbFitJo[3], &f.fJoKs, nullptr, 1.0001, 1e-4);
+    add(8, f.bNonlinearDetection && f.bFitDetectionPower, &f.fDetectionPower, nullptr, 1.0001, 1e-4);
+    add(9, f.bSignalDepletion && f.bFitDepletionS, &f.fDepletionS, nullptr, 1.0001, 1e-4);
+    add(10, f.bSignalDepletion && f.bFitDepletionD, &f.fDepletionD, nullptr, 1.0001, 1e-4);
+    add(11, f.bSignalDepletion && f.bFitDepletionAmplitude, &f.fDepletionAmplitude, nullptr, 1.0001, 1e-4);
+    add(12, f.bSignalDepletion && f.bFitDepletionKs, &f.fDepletionLogKs, nullptr, 1.0001, 1e-4);
     TBufferMismatchRecord& b = BufferMismatchModel;
     const bool buffer = bBufferMismatch != 0;
     const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;

@@ -62,21 +62,21 @@ class FitScope {
 
 // Every packable parameter and all fit-vector slots, floating or not: the restart loop compares them.
 std::vector<double> SnapshotParameters() {
-    const TFluorescenceRecord& f = FluorescenceCorrections;
+    const TFluorescenceCorrections& f = FluorescenceCorrections;
     const TBufferMismatchRecord& b = BufferMismatchModel;
     std::vector<double> v = {fVbar,
                              InhomogeneousSolventSwitches().fApparentVbar,
-                             f.fShadowRadius,
-                             f.fPhotobleachingRate,
-                             f.fLimitingLevel,
-                             f.fDrift,
+                             f.fConeRadius,
+                             f.fPhotophysicsRate,
+                             f.fLimitingSignalLevel,
+                             f.fLinearTimeDrift,
                              f.fConvolutionWidth,
-                             f.fMagnificationFactor,
-                             f.fNonlinearPower,
-                             f.fJoS,
-                             f.dJoD,
-                             f.fJoAmplitude,
-                             f.fJoKs,
+                             f.fRadialGradient,
+                             f.fDetectionPower,
+                             f.fDepletionS,
+                             f.fDepletionD,
+                             f.fDepletionAmplitude,
+                             f.fDepletionLogKs,
                              b.dBufferSignal,
                              b.dBufferBuoyantM,
                              b.dBufferD,

@@ -1,3 +1,4 @@
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/fit_info.h"
 
 #include <cstdarg>
@@ -96,7 +97,7 @@ std::string DataLine() {
         else
             text += Format(", with scanner radial res = %.4f cm", D(fConvolutionRange));
     }
-    if (bInhomogeneousSolventModel) text += " with inhomogeneous solvent model";
+    if (InhomogeneousSolvent.bInhomogeneousSolvent) text += " with inhomogeneous solvent model";
     return text;
 }
 
@@ -213,33 +214,33 @@ std::string FloatingOrFix(const char* format, float value, bool floating, const 
 }
 
 std::string FluorescenceText(bool printed) {
-    const TFluorescenceRecord& f = FluorescenceCorrections;
+    const TFluorescenceCorrections& f = FluorescenceCorrections;
     std::string text;
     if (f.bExcitationShadow)
-        text += FloatingOrFix(printed ? "excit. cone %.4f" : " - excit. cone = %.4f", f.fShadowRadius,
-                              f.bFitShadow);
-    if (f.bSignalChangeWithTime && f.bPhotophysicalChange) {
-        text += FloatingOrFix(" - kbleach = %.4f 1/h", f.fPhotobleachingRate, f.bFitPhotobleachingRate);
-        text += FloatingOrFix(" - Alim = %.4f %%", 100 * f.fLimitingLevel, f.bFitLimitingLevel);
+        text += FloatingOrFix(printed ? "excit. cone %.4f" : " - excit. cone = %.4f", f.fConeRadius,
+                              f.bFitConeRadius);
+    if (f.bSignalTimeDrift && f.bPhotophysicsModel) {
+        text += FloatingOrFix(" - kbleach = %.4f 1/h", f.fPhotophysicsRate, f.bFitPhotophysicsRate);
+        text += FloatingOrFix(" - Alim = %.4f %%", 100 * f.fLimitingSignalLevel, f.bFitLimitingSignalLevel);
     }
-    if (f.bSignalChangeWithTime && f.bDrift)
-        text += FloatingOrFix(" - drift = %.3f %%/h", 100 * f.fDrift, f.bFitDrift);
+    if (f.bSignalTimeDrift && f.bLinearTimeDrift)
+        text += FloatingOrFix(" - drift = %.3f %%/h", 100 * f.fLinearTimeDrift, f.bFitLinearTimeDrift);
     if (f.bRadialConvolution)
         text += FloatingOrFix(printed ? " - convolution = %.4f" : " - convolution %.4f", f.fConvolutionWidth,
-                              f.bFitConvolution);
-    if (f.bMagnificationGradient)
-        text += FloatingOrFix(" - radial mag factor = %.4f", f.fMagnificationFactor, f.bFitMagnificationGradient);
+                              f.bFitConvolutionWidth);
+    if (f.bRadialGradient)
+        text += FloatingOrFix(" - radial mag factor = %.4f", f.fRadialGradient, f.bFitRadialGradient);
     if (f.bNonlinearDetection) {
-        text += Format(f.bFitNonlinearDetection ? " - nonlin coeff = %.4f (floating), nonlin baseline = %f"
+        text += Format(f.bFitDetectionPower ? " - nonlin coeff = %.4f (floating), nonlin baseline = %f"
                                                 : " - nonlin coeff = %.4f (fix), nonlin baseline = %f",
-                       D(f.fNonlinearPower), D(f.fNonlinearBaseline));
+                       D(f.fDetectionPower), D(f.fDetectionBaseline));
         if (!printed) text += f.bShowTransformedData ? " [showing transformed]" : " [showing non-transformed]";
     }
-    if (f.bJohnstonOgston) {
-        text += FloatingOrFix(" - JO-s = %.4f", f.fJoS, f.pbFitJo[0], "float");
-        text += FloatingOrFix(" - JO-D = %.4f", float(f.dJoD * 1e7), f.pbFitJo[1], "float");
-        text += FloatingOrFix(" - JO-amp = %.4f", f.fJoAmplitude, f.pbFitJo[2], "float");
-        text += FloatingOrFix(" - JO-Ks = %.4f", float(std::pow(10.0, D(f.fJoKs))), f.pbFitJo[3], "float");
+    if (f.bSignalDepletion) {
+        text += FloatingOrFix(" - JO-s = %.4f", f.fDepletionS, f.bFitDepletionS, "float");
+        text += FloatingOrFix(" - JO-D = %.4f", float(f.fDepletionD * 1e7), f.bFitDepletionD, "float");
+        text += FloatingOrFix(" - JO-amp = %.4f", f.fDepletionAmplitude, f.bFitDepletionAmplitude, "float");
+        text += FloatingOrFix(" - JO-Ks = %.4f", float(std::pow(10.0, D(f.fDepletionLogKs))), f.bFitDepletionKs, "float");
     }
     return text;
 }
@@ -314,7 +315,7 @@ std::vector<FitInfoLine> ComposePrintedFitInfoLines() {
         if (!text.empty()) lines.push_back({y, text});
     };
     add(10, Format("fitting files %s to %s", FirstFile().c_str(), LastFile().c_str()) + RunSuffix() +
-                (bInhomogeneousSolventModel ? " with inhomogeneous solvent model" : ""));
+                (InhomogeneousSolvent.bInhomogeneousSolvent ? " with inhomogeneous solvent model" : ""));
     add(30, Format("s%d, step #%d     ", nFitRun, nFitStep));
     add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
                    double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));

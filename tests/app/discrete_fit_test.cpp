@@ -13,6 +13,7 @@
 #include "app/pending/distribution_option_services.h"
 #include "app/pending/model_command_services.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/annealing.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/fluorescence_corrections.h"
@@ -35,10 +36,10 @@ class DiscreteFitTest : public TRunFitTest {
     }
     void TearDown() override {
         ClearFloating();
-        FluorescenceCorrections = TFluorescenceRecord{};
+        FluorescenceCorrections = TFluorescenceCorrections{};
         BufferMismatchModel = TBufferMismatchRecord{};
         InhomogeneousSolventSwitches() = TInhomogeneousSolventSwitches{};
-        bInhomogeneousSolventModel = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         bBufferMismatch = 0;
         bFitBufferSignal = 0;
         bSolveAmplitudes = 0;
@@ -58,12 +59,12 @@ class DiscreteFitTest : public TRunFitTest {
 // Floating vbar, excitation cone and slots 5 and 13 take positions 1-4; a buffer amplitude solved linearly is
 // not packed; the steps of buffer Mb and D; a short vector; nothing floating.
 TEST_F(DiscreteFitTest, PackingOrderFollowsTheSwitches) {
-    bInhomogeneousSolventModel = 1;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     InhomogeneousSolventSwitches().bFitVbar = true;
     fVbar = 0.72f;
     FluorescenceCorrections.bExcitationShadow = 1;
-    FluorescenceCorrections.bFitShadow = 1;
-    FluorescenceCorrections.fShadowRadius = 0.4f;
+    FluorescenceCorrections.bFitConeRadius = 1;
+    FluorescenceCorrections.fConeRadius = 0.4f;
     pnFitVectorFlags[5] = pnFitVectorFlags[13] = 1;
     pfFitVector[5] = 4.5f;
     pfFitVector[13] = 6.0f;
@@ -102,8 +103,8 @@ TEST_F(DiscreteFitTest, PackingOrderFollowsTheSwitches) {
     bSpeciesByMolarMass = 1;
 
     // nothing floating: 0 and nothing written
-    bInhomogeneousSolventModel = 0;
-    FluorescenceCorrections.bFitShadow = 0;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 0;
+    FluorescenceCorrections.bFitConeRadius = 0;
     bBufferMismatch = 0;
     ClearFloating();
     float z[3] = {-1, -1, -1};
@@ -114,7 +115,7 @@ TEST_F(DiscreteFitTest, PackingOrderFollowsTheSwitches) {
 
 TEST_F(DiscreteFitTest, ClampsBelongToTheirConsumer) {
     // packing: vbar -0.1 becomes 0.01 in the vector and the model; buffer D 0.005 becomes 0.01
-    bInhomogeneousSolventModel = 1;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     InhomogeneousSolventSwitches().bFitVbar = true;
     fVbar = -0.1f;
     bBufferMismatch = 1;
@@ -127,7 +128,7 @@ TEST_F(DiscreteFitTest, ClampsBelongToTheirConsumer) {
     EXPECT_FLOAT_EQ(fVbar, 0.01f);
     EXPECT_FLOAT_EQ(x[2], 0.01f);
     EXPECT_DOUBLE_EQ(BufferMismatchModel.dBufferD, 0.01);
-    bInhomogeneousSolventModel = 0;
+    InhomogeneousSolvent.bInhomogeneousSolvent = 0;
     bBufferMismatch = 0;
     bSpeciesByMolarMass = 1;
 
@@ -140,16 +141,16 @@ TEST_F(DiscreteFitTest, ClampsBelongToTheirConsumer) {
         double expected;
     };
     const Case cases[] = {
-        {"cone below", [] { FluorescenceCorrections.bExcitationShadow = FluorescenceCorrections.bFitShadow = 1; },
-         0.001f, [] { return double(FluorescenceCorrections.fShadowRadius); }, 0.01},
-        {"cone above", [] { FluorescenceCorrections.bExcitationShadow = FluorescenceCorrections.bFitShadow = 1; },
-         3.0f, [] { return double(FluorescenceCorrections.fShadowRadius); }, 1.0},
+        {"cone below", [] { FluorescenceCorrections.bExcitationShadow = FluorescenceCorrections.bFitConeRadius = 1; },
+         0.001f, [] { return double(FluorescenceCorrections.fConeRadius); }, 0.01},
+        {"cone above", [] { FluorescenceCorrections.bExcitationShadow = FluorescenceCorrections.bFitConeRadius = 1; },
+         3.0f, [] { return double(FluorescenceCorrections.fConeRadius); }, 1.0},
         {"magnification below",
-         [] { FluorescenceCorrections.bMagnificationGradient = FluorescenceCorrections.bFitMagnificationGradient = 1; },
-         0.1f, [] { return double(FluorescenceCorrections.fMagnificationFactor); }, 0.5},
+         [] { FluorescenceCorrections.bRadialGradient = FluorescenceCorrections.bFitRadialGradient = 1; },
+         0.1f, [] { return double(FluorescenceCorrections.fRadialGradient); }, 0.5},
         {"magnification above",
-         [] { FluorescenceCorrections.bMagnificationGradient = FluorescenceCorrections.bFitMagnificationGradient = 1; },
-         3.0f, [] { return double(FluorescenceCorrections.fMagnificationFactor); }, 2.0},
+         [] { FluorescenceCorrections.bRadialGradient = FluorescenceCorrections.bFitRadialGradient = 1; },
+         3.0f, [] { return double(FluorescenceCorrections.fRadialGradient); }, 2.0},
         {"concentration ratio",
          [] { bBufferMismatch = 1; BufferMismatchModel.bMeniscusMismatch = 1; BufferMismatchModel.pbFit[4] = 1; },
          1e-6f, [] { return BufferMismatchModel.dRelativeConcentration; }, 1e-4},
@@ -161,7 +162,7 @@ TEST_F(DiscreteFitTest, ClampsBelongToTheirConsumer) {
          0.01f, [] { return BufferMismatchModel.dBufferD; }, 0.01},
     };
     for (const Case& c : cases) {
-        FluorescenceCorrections = TFluorescenceRecord{};
+        FluorescenceCorrections = TFluorescenceCorrections{};
         BufferMismatchModel = TBufferMismatchRecord{};
         bBufferMismatch = 0;
         c.on();
@@ -171,7 +172,7 @@ TEST_F(DiscreteFitTest, ClampsBelongToTheirConsumer) {
         EXPECT_NEAR(c.stored(), c.expected, 1e-6 * c.expected) << c.what;
         bSpeciesByMolarMass = 1;
     }
-    FluorescenceCorrections = TFluorescenceRecord{};
+    FluorescenceCorrections = TFluorescenceCorrections{};
     BufferMismatchModel = TBufferMismatchRecord{};
     bBufferMismatch = 0;
 }

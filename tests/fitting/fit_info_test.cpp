@@ -139,7 +139,7 @@ class FitInfoTextTest : public FitInfoTest {
         ppszScanFileNames = nullptr;
         pnScanOrder = nullptr;
         bRampRotorSpeed = savedRamp;
-        FluorescenceCorrections = TFluorescenceRecord{};
+        FluorescenceCorrections = TFluorescenceCorrections{};
         for (int k = 1; k <= 15; ++k)
             pfFitVector[k] = 0;
         ResetModelFlagState();
@@ -202,10 +202,10 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
          "M = 66000"},
         {"time offset", [] { pnFitVectorFlags[24] = 1; pfFitVector[24] = 12.5f; }, 210,
          "t0 for simulation is at 12.500000 sec"},
-        {"cone", [] { FluorescenceCorrections.bExcitationShadow = 1; FluorescenceCorrections.fShadowRadius = 0.25f; },
+        {"cone", [] { FluorescenceCorrections.bExcitationShadow = 1; FluorescenceCorrections.fConeRadius = 0.25f; },
          270, " - excit. cone = 0.2500 (fix)"},
-        {"drift", [] { FluorescenceCorrections.bSignalChangeWithTime = 1; FluorescenceCorrections.bDrift = 1;
-                       FluorescenceCorrections.bFitDrift = 1; FluorescenceCorrections.fDrift = 0.012f; },
+        {"drift", [] { FluorescenceCorrections.bSignalTimeDrift = 1; FluorescenceCorrections.bLinearTimeDrift = 1;
+                       FluorescenceCorrections.bFitLinearTimeDrift = 1; FluorescenceCorrections.fLinearTimeDrift = 0.012f; },
          270, " - drift = 1.200 %/h (floating)"},
     };
     for (const Case& c : cases) {
@@ -218,7 +218,7 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
         bAbsorbanceData = 0;
         bSimulateTimeResolution = 0;
         pnFitVectorFlags[24] = 0;
-        FluorescenceCorrections = TFluorescenceRecord{};
+        FluorescenceCorrections = TFluorescenceCorrections{};
     }
 }
 
