@@ -12,6 +12,7 @@
 #include "app/distribution_display.h"
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
+#include "app/residual_views.h"
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
@@ -21,6 +22,7 @@
 #include "distributions/equilibrium_kernel.h"
 #include "distributions/linear_amplitudes.h"
 #include "fitting/fit_info.h"
+#include "fitting/systematic_noise.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
 #include "planning/speed_step_optimizer.h"
@@ -100,7 +102,10 @@ void InstallComputationDisplay()
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;
+    fitInfo.pfnRedrawDuringFit = &RedrawDuringFit;
     SetFitInfoServices(fitInfo);
+    pfnUpdateResidualsPlot = &UpdateResidualsPlot; // after a noise refresh or a new distribution
+    pfnUpdateHistogramPlot = &UpdateHistogramPlot;
     pfnRenderDataPlot = &RenderDataPlot; // a new radial grid or a noise refresh renders the data plot
 
     SetOptimizationTextHook(&DrawOptimizationText);

@@ -1,5 +1,6 @@
 #include "app/distribution_display.h"
 
+#include "app/display_plots.h"
 #include "app/diagnostics.h"
 #include "app/paint.h"
 #include "app/pending/model_command_services.h"

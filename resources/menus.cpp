@@ -230,6 +230,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
             MenuItem("Set &Polynom Order for Initial Data", CM_SET_POLYNOM_ORDER),
             MenuItem("Eliminate Interference Offset", CM_ELIMINATE_INTERFERENCE_OFFSET),
         MenuEnd(),
+        MenuItem("Old Filename Convention", CM_OLD_FILENAME_CONVENTION),
         MenuPopup("Special"),
             MenuItem("Set &v*rho", CM_SET_V_RHO),
             MenuItem("&Sedimentation Time Offset", CM_SEDIMENTATION_TIME_OFFSET),

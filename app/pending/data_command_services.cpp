@@ -3,5 +3,4 @@
 char bLsgTakeDefaults = 0;
 char bMStarTransformActive = 0;
 
-void RedrawDataPanel(TXLAWindow*) {}
 void StartMStarTransform(TXLAWindow*) {}

@@ -6,8 +6,7 @@
 
 class TXLAWindow;
 
-// Display: redraws the data panel from the data plot.
-void RedrawDataPanel(TXLAWindow* pWindow);
+#include "app/panel_overlays.h" // RedrawDataPanel
 
 // Equilibrium: starts the M* transform display (does nothing here).
 void StartMStarTransform(TXLAWindow* pWindow);
