@@ -339,7 +339,9 @@ void WaitMilliseconds(std::int64_t nMs) {
         TScript::AdvanceClock(nMs);
         return;
     }
-    const std::int64_t nStart = MonotonicMilliseconds();
-    while (MonotonicMilliseconds() - nStart < nMs) {
+    // On the full-resolution clock: whole milliseconds of two readings could end the wait early.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(nMs);
+    while (Clock::now() < tEnd) {
     }
 }
