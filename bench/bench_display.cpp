@@ -13,6 +13,7 @@
 #include "app/residual_views.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/run_state.h"
 #include "numerics/ccurve.h"
@@ -87,6 +88,7 @@ struct TScreen {
     TScreen() {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         TScript::Begin();
+        bDisclaimerAccepted = true;
         pWindow = std::make_unique<TXLAWindow>(nullptr, "bench");
         pWindow->Resize(1400, 1000);
         bShowDisclaimerText = 0;
