@@ -15,7 +15,7 @@
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
 #include "app/pending/display_services.h"
-#include "app/pending/residual_plot_services.h"
+#include "app/residual_views.h"
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
@@ -26,6 +26,7 @@
 #include "distributions/nonlinear_detection.h"
 #include "equilibrium/equilibrium_kernel.h"
 #include "fitting/fit_info.h"
+#include "fitting/systematic_noise.h"
 #include "lamm/lamm_services.h"
 #include "numerics/services/paths.h"
 #include "planning/speed_step_optimizer.h"
@@ -111,7 +112,10 @@ void InstallComputationDisplay()
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;
+    fitInfo.pfnRedrawDuringFit = &RedrawDuringFit;
     SetFitInfoServices(fitInfo);
+    pfnUpdateResidualsPlot = &UpdateResidualsPlot; // after a noise refresh or a new distribution
+    pfnUpdateHistogramPlot = &UpdateHistogramPlot;
     pfnRenderDataPlot = &RenderDataPlot; // a new radial grid or a noise refresh renders the data plot
 
     InstallFitHooks(); // the simplex and annealing show their best vertex in the model

@@ -13,7 +13,7 @@
 #include "app/pending/data_command_services.h"
 #include "app/pending/display_services.h"
 #include "app/pending/model_command_services.h"
-#include "app/pending/residual_plot_services.h"
+#include "app/display_plots.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"

@@ -1,13 +1,25 @@
 #include "app/display_plots.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/display_state.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "numerics/services/preference_values.h"
+#include "app/panel_overlays.h"
+#include "app/residual_views.h"
+#include "numerics/services/sounds.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
 #include "plot/winplot.h"
+
+const char* const pszScanRmsFile = "ScanRms.dat";
+uint8_t bWriteScanRmsFile = 1;
+int iWorstScan = 0;
+uint8_t bUpdateStarted = 0;
+std::int64_t nLastUpdateTick = 0;
 
 TPanelRect DataPanelRect() {
     return {nDataPanelTop, nPanelLeft, bShowResiduals ? nDataPanelBottom : nResidualsPanelBottom, nPanelRight};
@@ -66,7 +78,7 @@ void LayoutPlotPanels() {
         pDataPlot->SetRect(rc.top, rc.left, rc.bottom, rc.right);
     }
     if (pResidualsPlot)
-        pResidualsPlot->SetRect(nResidualsPanelTop + (bShowResidualsBitmap ? nScans : 0), nPanelLeft,
+        pResidualsPlot->SetRect(nResidualsPanelTop + ResidualsBitmapBand(), nPanelLeft,
                                 nResidualsPanelBottom,
                                 nPanelRight - (bShowResidualsHistogram ? nHistogramWidth : 0));
     if (pResidualsHistogramPlot && bShowResidualsHistogram)
@@ -82,7 +94,6 @@ void BuildDataAndResidualPlots() {
     }
     pDataPlot = new CWINPlot;
     pResidualsPlot = new CWINPlot;
-    if (!bDlsData) pResidualsHistogramPlot = new CWINPlot;
     LayoutPlotPanels();
     for (int i = 1; i <= nScans; ++i) {
         const int s = pnScanOrder[i];
@@ -111,6 +122,7 @@ void BuildDataAndResidualPlots() {
         pDataPlot->nSymbolHalfSize = 2;
     }
     pDataPlot->ShowRightTickLabels();
+    if (!bDlsData) RebuildHistogramPlot(); // the bars and the normal curve of the current residuals
     const char* data = nullptr;
     const char* residuals = nullptr;
     if (bAbsorbanceData && !bFluorescenceData)
@@ -132,4 +144,101 @@ void RenderDataPlot(int bRescale) {
     if (!pDataPlot) return;
     if (bRescale) pDataPlot->Autoscale();
     pDataPlot->Render();
+}
+
+void LayoutDataPlot() {
+    if (!pDataPlot) return;
+    pDataPlot->SetRect(nDataPanelTop, nPanelLeft, nResidualsPanelBottom, nPanelRight);
+    pDataPlot->Render();
+}
+
+void LayoutResidualsPlot() {
+    if (!pResidualsPlot) return;
+    pResidualsPlot->SetRect(nDataPanelTop, nPanelLeft, nResidualsPanelBottom, nPanelRight);
+    pResidualsPlot->Render();
+}
+
+void LayoutAndRenderPlots() {
+    LayoutPlotPanels();
+    for (CWINPlot* plot : {pDataPlot, pResidualsPlot, pResidualsHistogramPlot})
+        if (plot) plot->Render();
+}
+
+TPicture* GetDataPlotMetafile() {
+    return pDataPlot ? pDataPlot->hMetaFile : nullptr;
+}
+TPicture* GetResidualsPlotMetafile() {
+    return pResidualsPlot ? pResidualsPlot->hMetaFile : nullptr;
+}
+TPicture* GetHistogramPlotMetafile() {
+    return pResidualsHistogramPlot ? pResidualsHistogramPlot->hMetaFile : nullptr;
+}
+
+void UpdateResidualsPlot(int bRescale) {
+    if (!pResidualsPlot || nScans < 1 || !ppfResiduals || !ppfSignal || !pnScanPoints) return;
+    const bool bLimits = fFitLeftLim != 0.f && fFitRightLim != 0.f;
+    for (int s = 1; s <= nScans; ++s) {
+        int first = 1, last = pnScanPoints[s];
+        if (bLimits) ScanFitRange(s, first, last);
+        for (int j = 1; j <= pnScanPoints[s]; ++j)
+            ppfResiduals[s][j] =
+                j >= first && j <= last ? ppfSignal[s][j] - (ppfFit && ppfFit[s] ? ppfFit[s][j] : 0.f) : 0.f;
+    }
+    if (bLimits) {
+        if (bRescale) pResidualsPlot->SetXRangeAutoY(fFitLeftLim, fFitRightLim);
+        if (bWriteScanRmsFile) WriteScanRmsFile();
+    } else if (bRescale) {
+        pResidualsPlot->Autoscale();
+    }
+    pResidualsPlot->Render();
+}
+
+void WriteScanRmsFile() {
+    std::FILE* file = std::fopen(DataFolderFile(pszScanRmsFile).c_str(), "w");
+    if (!file) {
+        PlayInfoSound();
+        MessageBox(nullptr, "could not open ScanRms file", "ERROR");
+        bWriteScanRmsFile = 0;
+        return;
+    }
+    iWorstScan = 0;
+    float fLargest = 0.f;
+    for (int i = 1; i <= nScans; ++i) {
+        const int s = pnScanOrder[i];
+        int first = 0, last = 0;
+        ScanFitRange(s, first, last);
+        double sum = 0.0;
+        int count = 0;
+        for (int j = first; j <= last; ++j, ++count)
+            sum += double(ppfResiduals[s][j]) * ppfResiduals[s][j];
+        if (count == 0) {
+            PlayInfoSound();
+            break;
+        }
+        const float rms = std::sqrt(float(sum / count));
+        std::fprintf(file, "%s \t%e\n", ppszScanFileNames && ppszScanFileNames[s] ? ppszScanFileNames[s] : "",
+                     double(rms));
+        if (rms > fLargest) {
+            fLargest = rms;
+            iWorstScan = s;
+        }
+    }
+    std::fflush(file);
+    std::fclose(file);
+}
+
+void RedrawDuringFit(TXLAWindow* pWindow) {
+    if (!bPreference4 && !bUpdateResidualsPlot && !bUpdateResidualsBitmap && !bPreference5) return;
+    const std::int64_t now = MonotonicMilliseconds();
+    if (!bUpdateStarted) {
+        bUpdateStarted = 1;
+        nLastUpdateTick = now;
+    } else {
+        if (std::int64_t(std::floor(fPreference15 * 1000.f)) + nLastUpdateTick >= now) return;
+        nLastUpdateTick = MonotonicMilliseconds();
+    }
+    if (bPreference4) ShowDataPanel(pWindow);
+    if (bUpdateResidualsPlot) ShowResidualsPanel(pWindow);
+    if (bUpdateResidualsBitmap) DrawResidualsBitmap(pWindow);
+    if (bPreference5) ShowDistributionPanel(pWindow);
 }

@@ -3,8 +3,14 @@
 // data/scan_set.h), their panels and the scan colours.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "data/panel_layout.h" // nPanelLeft, nDataPanelTop, ... (per mille of the client area)
 #include "platform/types.h"
+
+class TPicture;
+class TXLAWindow;
 
 constexpr int nHistogramWidth = 200; // width of the histogram panel right of the residuals (per mille)
 
@@ -29,3 +35,34 @@ void BuildDataAndResidualPlots();
 void LayoutPlotPanels();
 // Renders the data plot, autoscaled first when bRescale is set; nothing without it.
 void RenderDataPlot(int bRescale);
+// The data plot, respectively the residuals plot, alone over the full height of both panels, then rendered
+// ("Show Data" and "Show Residuals" with the other panel switched off).
+void LayoutDataPlot();
+void LayoutResidualsPlot();
+// LayoutPlotPanels, then renders the data, residuals and histogram plots that exist.
+void LayoutAndRenderPlots();
+// The plot's last picture; null when the plot (or its picture) does not exist.
+TPicture* GetDataPlotMetafile();
+TPicture* GetResidualsPlotMetafile();
+TPicture* GetHistogramPlotMetafile();
+
+// Recomputes the residuals (signal - fit inside each scan's fit range, 0 outside; every point while either
+// fit limit is 0), rescales the residuals plot when asked (to the fit limits with an automatic y range, or
+// autoscaled), writes the ScanRms file while fit limits are set, and renders the plot. Nothing without the
+// residuals plot or scans.
+void UpdateResidualsPlot(int bRescale);
+
+// "ScanRms.dat" in the folder of the loaded data: one line "<file name> \t<rms>" per scan in display order,
+// ending early (info sound) at a scan with an empty fit range; sets iWorstScan to the scan of largest rms.
+// A file that cannot be created is reported once ("could not open ScanRms file") and never written again.
+extern const char* const pszScanRmsFile;
+extern uint8_t bWriteScanRmsFile; // (1); cleared for the rest of the run by a failed open
+extern int iWorstScan;            // scan index with the largest rms of the last ScanRms file; 0: none
+void WriteScanRmsFile();
+
+// Redraws the panels chosen by the update preferences straight onto the window after an improvement of a
+// fit, at most once per update interval (fPreference15 s) on the monotonic clock; the first call of a run
+// always draws.
+extern uint8_t bUpdateStarted;
+extern std::int64_t nLastUpdateTick;
+void RedrawDuringFit(TXLAWindow* pWindow);

@@ -1,6 +1,7 @@
 #include "app/distribution_display.h"
 
 #include "app/boundary_analysis_plot.h"
+#include "app/display_plots.h"
 #include "app/diagnostics.h"
 #include "app/paint.h"
 #include "app/pending/model_command_services.h"

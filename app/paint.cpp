@@ -2,25 +2,50 @@
 // disclaimer and guards of the analysis body, and the window services around painting.
 #include "app/paint.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/aux_plot_series.h"
 #include "app/boundary_analysis_plot.h"
+#include "app/display_plots.h"
 #include "app/display_state.h"
+#include "app/help.h"
+#include "app/panel_overlays.h"
+#include "app/pending/display_panel_services.h"
+#include "app/pending/display_services.h"
+#include "app/residual_views.h"
 #include "app/printing.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
+#include "data/cell_limits.h"
+#include "data/initial_profile.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_state.h"
 #include "equilibrium/transform_display.h"
+#include "fitting/fit_info.h"
+#include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "lamm/lamm_settings.h"
 #include "numerics/serial_fit_state.h"
 #include "planning/kiva_result_plot.h"
 #include "planning/rotor_speed_profile.h"
 #include "platform/dc.h"
+#include "platform/dialogs.h"
 #include "platform/services.h"
+#include "plot/screen_button.h"
 #include "plot/winplot.h"
+#include "resources/command_ids.h"
 
 const char* const kDisclaimerText[kDisclaimerLines] = {
     "DISCLAIMER:",
@@ -142,26 +167,214 @@ void PaintPlanningToolBody(TXLAWindow* pWindow, TDC& dc) {
         if (!lines[i]->empty()) dc.TextOut(10, 10 + 25 * i, *lines[i]);
 }
 
-// The data, residual, distribution, area-fraction and equilibrium screens and the printer branch come with
-// the display panels; until then this body writes the disclaimer, keeps the guards and shows the planning
-// result plot and the auxiliary plot.
+namespace {
+
+int MarkerX(float v) {
+    return DataPlotDeviceX(v);
+}
+
+// The paint's context in device pixels for its lifetime (marker lines and the bitmap draw in pixels).
+class TPixelMapping {
+  public:
+    explicit TPixelMapping(TDC& dc) : dc(dc), saved(SaveMapping(dc)) {
+        dc.SetMapMode(TMapMode::Text);
+        dc.SetWindowOrg(0, 0);
+        dc.SetViewportOrg(0, 0);
+    }
+    ~TPixelMapping() { RestoreMapping(dc, saved); }
+    TPixelMapping(const TPixelMapping&) = delete;
+    TPixelMapping& operator=(const TPixelMapping&) = delete;
+
+  private:
+    TDC& dc;
+    TSavedMapping saved;
+};
+
+// Screen 1: the area-fraction extrapolation with the distribution below it.
+void PaintAreaFractionScreen(TDC& dc, CWINPlot* pAreaFraction) {
+    pAreaFraction->Autoscale();
+    pAreaFraction->Render();
+    PlayPlot(dc, pAreaFraction);
+    if ((bModelContinuous || bVanHoldeWeischet) && pDistributionPlot) {
+        if (const TPicture* picture = RedrawDistributionPlot()) picture->PlayInto(dc, kLogicalSpace);
+    }
+}
+
+// Screen 2: the equilibrium transform display.
+void PaintEquilibriumTransformScreen(TXLAWindow* pWindow, TDC& dc) {
+    if (bShowHingePlot && pHingePlot) {
+        pHingePlot->Render();
+        PlayPlot(dc, pHingePlot);
+        return;
+    }
+    fEqClientWidth = pWindow->fClientWidth;
+    PaintEquilibriumTransforms(dc); // the four plots, their buttons and the hinge marks
+    if (pEqSignalPlot) {
+        auto X = [](float v) {
+            return int(std::floor((double(v) * pEqSignalPlot->fXScale + pEqSignalPlot->fXOffset) * nClientWidth / 1400.0));
+        };
+        TPixelMapping pixels(dc);
+        if (fFitLeftLim != 0.f && !bPendingFitLimit) DrawMarkerLineInto(dc, X(fFitLeftLim), crFitLimits, 1);
+        if (fFitRightLim != 0.f) DrawMarkerLineInto(dc, X(fFitRightLim), crFitLimits, 1);
+        DrawMarkerLineInto(dc, X(fMeniscus), crMeniscus, 1);
+        if (fBottom != 0.f) DrawMarkerLineInto(dc, X(fBottom), crBottom, 1);
+    }
+}
+
+// The prior of the regularisation dashed over the distribution, scaled to the plot's maximum.
+void PlayPriorOverlay(TDC& dc) {
+    if (!(bUsePriorProbability || bPriorFromCurve) || !pdPriorProbability || !pdPriorWork || nDistributionPoints < 1)
+        return;
+    const int n = nDistributionPoints;
+    double largest = 0.0;
+    for (int k = 1; k <= n; ++k)
+        largest = std::max(largest, pdPriorProbability[k]);
+    if (largest <= 0.0) return;
+    std::vector<double> prior(static_cast<size_t>(n));
+    for (int k = 1; k <= n; ++k)
+        prior[size_t(k - 1)] = pdPriorProbability[k] * pDistributionPlot->fYMax / largest;
+    PlayOverlay(dc, pDistributionPlot->RenderOverlayDouble(pdPriorWork + 1, prior.data(), n, 0x6464FF, 14, 0));
+}
+
+// The data markers of the analysis screen (Paint order).
+void DrawDataMarkers(TDC& dc) {
+    TPixelMapping pixels(dc);
+    if (fMeniscus != 0.f && !bPendingMeniscusOrBottom && !bDlsData) {
+        DrawMarkerLineInto(dc, MarkerX(fMeniscus), crMeniscus, 1);
+        if (bBufferMismatch && bSeparateBufferMeniscus && !bPendingMismatchMeniscus)
+            DrawMarkerLineInto(dc, MarkerX(fMeniscus - float(dMismatchMeniscusOffset)), crMismatchMeniscus, 1);
+        int nBounds = 0;
+        for (float bound : {fMaxMeniscus, fMinMeniscus, fMaxBottom, fMinBottom})
+            if (bound != 0.f) {
+                DrawMarkerInto(dc, MarkerX(bound), crMarkerBounds, 30, 1);
+                ++nBounds;
+            }
+        if (nBounds == 4) bMeniscusFitWarned = 1;
+    }
+    if (!bDlsData && fBottom != 0.f) DrawMarkerLineInto(dc, MarkerX(fBottom), crBottom, 1);
+    if (fFitLeftLim != 0.f && !bPendingFitLimit) DrawMarkerLineInto(dc, MarkerX(fFitLeftLim), crFitLimits, 1);
+    if (fFitRightLim != 0.f) DrawMarkerLineInto(dc, MarkerX(fFitRightLim), crFitLimits, 1);
+    if (bMarkedRadiusShown) DrawXorMarkerLineInto(dc, MarkerX(fMarkedRadius), false, 1);
+}
+
+// Screen 5: data with markers and overlays, residuals with bitmap and histogram, distribution, fit information.
+void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
+    if (FluorescenceCorrections.bNonlinearDetection) RenderDataPlot(1);
+    if (pDataPlot && bShowData) PlayPlot(dc, pDataPlot);
+    if (pEqTestPlot) {
+        RenderEqTestPlot();
+        PlayPlot(dc, pEqTestPlot);
+    }
+    if (pDataPlot) {
+        if (bShowData && !bEqTestDisplay) {
+            DrawDataMarkers(dc);
+            PlayDataOverlays(dc);
+        }
+        if (bShowResiduals) {
+            UpdateResidualsPlot(1);
+            PlayPlot(dc, pResidualsPlot);
+            if (bShowResidualsBitmap && !bEqTestPending) {
+                TPixelMapping pixels(dc);
+                DrawResidualsBitmapInto(dc, nClientWidth, nClientHeight);
+            }
+            if (bShowResidualsHistogram && !bEqTestPending && !bDlsData) {
+                UpdateHistogramPlot(1);
+                PlayPlot(dc, pResidualsHistogramPlot);
+            }
+        }
+    }
+    if (!bSuppressDistributionPanel && (bModelContinuous || bVanHoldeWeischet) && pDistributionPlot && !bEqTestDisplay) {
+        if (const TPicture* picture = RedrawDistributionPlot()) picture->PlayInto(dc, kLogicalSpace);
+        PlayPriorOverlay(dc);
+    }
+    if (bFitInfoPending && !bEqTestDisplay) {
+        ScanSetRmsd();
+        WriteFitInfo(pWindow);
+        bFitInfoPending = 0;
+    }
+}
+
+void PlayButton(TDC& dc, const CScreenButton* button) {
+    if (button && button->hMetaFile) button->hMetaFile->PlayInto(dc, kLogicalSpace);
+}
+
+// The printed page: the plots in black at their logical size, the markers as plain lines, the fits in black,
+// and on request the fit information.
+void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
+    const TSize windowExt = dc.GetWindowExt();
+    dc.SetWindowExt(dc.GetViewportExt().cx, dc.GetViewportExt().cy);
+    if (bShowResiduals) {
+        UpdateResidualsPlot(1);
+        if (bShowResidualsHistogram) UpdateHistogramPlot(1);
+    }
+    for (CWINPlot* plot : {pDataPlot, pResidualsPlot})
+        if (plot)
+            for (int c = 0; c < nScans; ++c)
+                plot->SetCurveColor(c, 0);
+    if (pResidualsPlot) pResidualsPlot->Render();
+    if (pDataPlot) pDataPlot->Render();
+    for (CWINPlot* plot : {pDataPlot, pResidualsPlot})
+        if (plot)
+            for (int i = 1; i <= nScans; ++i)
+                plot->SetCurveColor(i - 1, ScanColor(i));
+    CWINPlot* pAreaFraction = AreaFractionPlot();
+    if (bBoundaryResultShown && pAreaFraction) {
+        PaintAreaFractionScreen(dc, pAreaFraction);
+    } else {
+        if (bShowData) PlayPlot(dc, pDataPlot);
+        if ((bModelContinuous || bVanHoldeWeischet) && pDistributionPlot && !bSuppressDistributionPanel)
+            if (const TPicture* picture = RedrawDistributionPlot()) picture->PlayInto(dc, kLogicalSpace);
+        if (pDataPlot) {
+            if (bShowData && bExperimentalInitialDistribution && nInitialProfilePoints > 0)
+                PlayOverlay(dc, pDataPlot->RenderOverlay(pfInitialRadius + 1, pfInitialSignal + 1, nInitialProfilePoints,
+                                                         MakeColor(0, 255, 0), -1, 0));
+            if (bShowResiduals) PlayPlot(dc, pResidualsPlot);
+            const int y0 = int(std::floor(double(nDataPanelTop) * nClientHeight / 1000.0));
+            const int y1 = int(std::floor(double(nDataPanelBottom) * nClientHeight / 1000.0));
+            auto Line = [&](float v) {
+                const int x = DataPlotDeviceX(v);
+                dc.MoveTo(x, y0);
+                dc.LineTo(x, y1);
+            };
+            if (fMeniscus != 0.f && !bPendingMeniscusOrBottom) {
+                Line(fMeniscus);
+                if (bBufferMismatch && bSeparateBufferMeniscus && !bPendingMismatchMeniscus)
+                    Line(fMeniscus - float(dMismatchMeniscusOffset));
+            }
+            if (fBottom != 0.f) Line(fBottom);
+            if (fFitLeftLim != 0.f && !bPendingFitLimit) Line(fFitLeftLim);
+            if (fFitRightLim != 0.f) Line(fFitRightLim);
+            if (bFitAvailable && pFitCurve)
+                for (int i = 1; i <= nScans; ++i)
+                    if (const CCurve* fit = pFitCurve[pnScanOrder[i]])
+                        PlayOverlay(dc, pDataPlot->RenderCurveOverlay(fit, 0, -1, 1));
+            if (pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
+                PlayOverlay(dc, pDataPlot->RenderOverlay(pfGridRadius + 1, pfTINoise + 1, nGridPoints, 0, -1, 1));
+        }
+        if (MessageBox(pWindow, "print with last best-fit information?", "Printing", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
+            PrintFitInfo(pWindow, dc, 300, 100);
+    }
+    if (pDataPlot) pDataPlot->Render();
+    if (pResidualsPlot) pResidualsPlot->Render();
+    dc.SetWindowExt(windowExt.cx, windowExt.cy);
+}
+
+} // namespace
+
+// The analysis modes' body: the disclaimer once, then exactly one screen (area fractions, equilibrium
+// transform, planning result, auxiliary plot, or the analysis panels), then texts and on-screen buttons.
 void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
+    if (!bKeepPeakLabels && !bPeakLabelsFresh) ClearPeakLabels();
     if (bShowDisclaimerText) {
         WriteDisclaimer(dc);
         bShowDisclaimerText = 0;
     }
     if (pWindow->bRunning || pWindow->bFitting || pWindow->bInModalDialog || bLoadingData) return;
-    if (bEqTransformActive && pEqSignalPlot) { // the equilibrium transform display: its four plots and buttons
-        fEqClientWidth = pWindow->fClientWidth;
-        PaintEquilibriumTransforms(dc);
+    if (!pDataPlot && !pResidualsPlot && !pAuxPlot && !pKivaApproachPlot && !pEqSignalPlot) return;
+    if (bPrinting) {
+        PrintAnalysisBody(pWindow, dc);
         return;
     }
-    // The distribution panel as last rendered (the data and residual panels come with the display).
-    if (pDistributionPlot && !bPrinting) PlayPlot(dc, pDistributionPlot);
-    // The boundary analyses' extrapolation plot over the data and residual panels.
-    if (bBoundaryResultShown && AreaFractionPlot() && !bPrinting) PlayPlot(dc, AreaFractionPlot());
-    if (!pDataPlot && !pResidualsPlot && !pAuxPlot && !pKivaApproachPlot) return;
-    if (bPrinting) return;
 
     // A partial repaint becomes one full repaint on a cleared background.
     if (!bErase && !bRepaintWithErase) {
@@ -173,7 +386,12 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
     bAuxPlotShown = 0;
     bKivaPlotShown = 0;
 
-    if (pKivaApproachPlot) {
+    CWINPlot* pAreaFraction = AreaFractionPlot();
+    if (bBoundaryResultShown && pAreaFraction) {
+        PaintAreaFractionScreen(dc, pAreaFraction);
+    } else if (bEqTransformActive) {
+        PaintEquilibriumTransformScreen(pWindow, dc);
+    } else if (pKivaApproachPlot) {
         pKivaApproachPlot->Render();
         PlayPlot(dc, pKivaApproachPlot);
         WriteResultNote(pWindow, dc, 10, 100);
@@ -185,9 +403,23 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
     } else if (pAuxPlot) {
         PaintAuxScreen(dc);
         WriteResultNote(pWindow, dc, 600, 100);
-        FreePlotArrays(pWindow); // shown once, gone at the next paint
-        bAuxPlotShown = 1;
-        pWindow->bShowResultNote = false;
+        if (!bEqTestPlotShown) {
+            FreePlotArrays(pWindow); // shown once, gone at the next paint
+            bAuxPlotShown = 1;
+            pWindow->bShowResultNote = false;
+        }
+    } else {
+        PaintAnalysisPanels(pWindow, dc);
+    }
+
+    if (bRealtimeUpdate) {
+        dc.TextOut(500, 30, szRealtimeStatus[0]);
+        dc.TextOut(500, 50, szRealtimeStatus[1]);
+    }
+    if (bEqTransformActive) ShowMStarCMStatistics(pWindow, dc);
+    if (!bEqTestDisplay && !bEqTransformActive && !bKivaPlotShown && !bAuxPlotShown) {
+        PlayButton(dc, pRemoveNoiseButton);
+        bPeakLabelsFresh = 0;
     }
 }
 
@@ -214,6 +446,13 @@ void Repaint(TXLAWindow* pWindow) {
 // refuses it.
 void TXLAWindow::CmCopyScreenshot() {
     CopyBitmapToClipboard(GrabImage());
+}
+
+// Derived files take the stem chosen in the save dialog while checked.
+void TXLAWindow::CmOldFilenameConvention() {
+    if (OfferHelpInsteadOfCommand(this)) return;
+    bOldFileNameConvention = !bOldFileNameConvention;
+    CheckMenuItem(CM_OLD_FILENAME_CONVENTION, bOldFileNameConvention != 0);
 }
 
 void DetachAdHocPlots(TXLAWindow*) {

@@ -3,6 +3,7 @@
 
 #include "app/disclaimer.h"
 #include "app/lamm_settings_file.h"
+#include "app/display_plots.h"
 #include "app/display_state.h"
 #include "app/pending/startup_services.h"
 #include "app/preferences.h"

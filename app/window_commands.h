@@ -211,6 +211,7 @@
     TOLVEX_COMMAND(CM_EXCLUDE_WORST_SCAN, CmExcludeWorstScan)                     \
     TOLVEX_COMMAND(CM_FLAG_TOO_STRONG_GRADIENTS, CmFlagTooStrongGradients)        \
     TOLVEX_COMMAND(CM_DONT_LOAD_SPIKES, CmDontLoadSpikes)                         \
+    TOLVEX_COMMAND(CM_OLD_FILENAME_CONVENTION, CmOldFilenameConvention)           \
     TOLVEX_COMMAND(CM_SET_POLYNOM_ORDER, CmSetPolynomOrder)                       \
     TOLVEX_COMMAND(CM_ELIMINATE_INTERFERENCE_OFFSET, CmEliminateInterferenceOffset) \
     TOLVEX_COMMAND(CM_FIT_T0, CmFitT0)                                            \

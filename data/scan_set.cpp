@@ -211,3 +211,14 @@ void FreeFileList() {
     }
     nFileListCount = 0;
 }
+
+void ScanFitRange(int s, int& first, int& last) {
+    first = pnFitLeftIndex && pnFitLeftIndex[s] > 0 ? pnFitLeftIndex[s] : 1;
+    last = pnFitRightIndex && pnFitRightIndex[s] > 0 ? pnFitRightIndex[s] : (pnScanPoints ? pnScanPoints[s] : 0);
+    if (pnScanPoints && last > pnScanPoints[s]) last = pnScanPoints[s];
+}
+
+std::string DataFolderFile(const std::string& name) {
+    const size_t slash = szTmpParsPath.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : szTmpParsPath.substr(0, slash + 1)) + name;
+}

@@ -99,6 +99,13 @@ typedef void (*ScanSetReleaseHook)();
 extern ScanSetReleaseHook pfnFreeNonlinearDetectionCopies; // copies of the nonlinear detection correction
 extern ScanSetReleaseHook pfnDeleteNonidealWork;           // deletes and nulls the nonideal c(s) work object
 
+// Points first..last of scan s inside the fit limits: an index of 0 means the first, respectively the last
+// point. first > last when the range is empty.
+void ScanFitRange(int s, int& first, int& last);
+// The folder of the loaded data (that of szTmpParsPath, with its trailing '/'; empty when none), where the
+// analysis writes its result files, joined with name.
+std::string DataFolderFile(const std::string& name);
+
 void FreeScanSet();         // releases the whole scan set; nScans = 0, bDataChanged = 1
 void FreeRadialGrid(int n); // releases the grid (rows 1..n of an interpolated grid) and the species signals
 void FreeSpeciesSignals();  // releases the per-species signals

@@ -277,7 +277,9 @@ double ScanSetRmsd() {
     long count = 0;
     for (int n = first; n <= last; ++n) {
         const int s = pnScanOrder[n];
-        for (int p = pnFitLeftIndex[s]; p >= 1 && p <= pnFitRightIndex[s] && p <= pnScanPoints[s]; ++p) {
+        int pFirst = 0, pLast = 0;
+        ScanFitRange(s, pFirst, pLast);
+        for (int p = pFirst; p <= pLast; ++p) {
             const long double d = (long double)ppfSignal[s][p] - ppfFit[s][p];
             sum += d * d;
             ++count;

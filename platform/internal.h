@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -161,6 +162,8 @@ struct TScriptEvent {
 };
 
 namespace script {
+// The virtual clock's milliseconds in nMs; false outside the scripted mode.
+bool VirtualClock(std::int64_t& nMs);
 void Record(const TScriptRecord& r);
 // Takes the next answer. Returns false (after reporting a failure naming what) when the next answer is
 // missing or of another kind; accept decides whether an answer of the right kind matches.

@@ -1,4 +1,5 @@
 // The scripted headless mode: queued answers and events, and the transcript.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -24,6 +25,7 @@ struct CScriptState {
     TPicture clipboardPicture;
     TBitmap clipboardBitmap;
     TPicture lastPrinted;
+    std::int64_t nClockMs = 0; // the virtual monotonic clock
 };
 
 std::recursive_mutex gMutex;
@@ -170,6 +172,20 @@ bool TScript::IsActive() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.bActive;
 }
+
+void TScript::AdvanceClock(std::int64_t nMs) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    if (nMs > 0) gState.nClockMs += nMs;
+}
+
+namespace script {
+bool VirtualClock(std::int64_t& nMs) {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    if (!gState.bActive) return false;
+    nMs = gState.nClockMs;
+    return true;
+}
+} // namespace script
 
 namespace {
 void PushAnswer(const TAnswer& a) {

@@ -43,6 +43,8 @@
 //   failure       sText (what was not expected)
 #pragma once
 
+#include <cstdint>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -95,6 +97,11 @@ class TScript {
     static void QueueMouse(TMouseEvent kind, int x, int y, unsigned fModifiers = 0);
     static void QueueResize(int clientWidth, int clientHeight);
     static void QueueClose(); // the close box of the main window
+
+    // ----- the clock -----
+    // MonotonicMilliseconds (platform/services.h) reads a virtual clock in the scripted mode, starting at 0
+    // at Begin; only this and WaitMilliseconds move it, so no test waits in real time.
+    static void AdvanceClock(std::int64_t nMs);
 
     // ----- the polling point -----
     // PollKeyPress reports a key press (nKey) on its nPolls-th pass from now; LastPolledChar then gives

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/internal.h"
@@ -320,4 +321,27 @@ bool HasExtension(const std::string& path, const std::string& ext) {
     std::string e = SplitPath(path).sExtension;
     std::string want = !ext.empty() && ext.front() != '.' ? "." + ext : ext;
     return EqualsNoCase(e, want);
+}
+
+// ----- the clock -----
+
+std::int64_t MonotonicMilliseconds() {
+    std::int64_t nVirtual = 0;
+    if (script::VirtualClock(nVirtual)) return nVirtual;
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void WaitMilliseconds(std::int64_t nMs) {
+    if (nMs <= 0) return;
+    std::int64_t nVirtual = 0;
+    if (script::VirtualClock(nVirtual)) {
+        TScript::AdvanceClock(nMs);
+        return;
+    }
+    // On the full-resolution clock: whole milliseconds of two readings could end the wait early.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(nMs);
+    while (Clock::now() < tEnd) {
+    }
 }

@@ -57,6 +57,14 @@ class TPrinter {
     CImpl* pImpl;
 };
 
+// ----- the clock -----
+
+// Milliseconds of a monotonic clock (arbitrary origin). In the scripted mode a virtual clock that only
+// TScript::AdvanceClock and WaitMilliseconds move.
+std::int64_t MonotonicMilliseconds();
+// Returns once the clock has advanced by nMs (a busy wait; the virtual clock simply advances).
+void WaitMilliseconds(std::int64_t nMs);
+
 // ----- sounds -----
 
 // Plays a wave file: asynchronously (a new sound replaces a playing one) or, with bWait, to its end.

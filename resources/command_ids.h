@@ -211,6 +211,7 @@ constexpr int CM_FLAG_TOO_STRONG_GRADIENTS = 868;
 constexpr int CM_DONT_LOAD_SPIKES = 247;
 constexpr int CM_SET_POLYNOM_ORDER = 219;
 constexpr int CM_ELIMINATE_INTERFERENCE_OFFSET = 220;
+constexpr int CM_OLD_FILENAME_CONVENTION = 243;
 constexpr int CM_FIT_T0 = 255;
 constexpr int CM_SEDIMENTATION_TIME_OFFSET = 256;
 constexpr int CM_SIMPLEX_SETTINGS = 224;  // in no menu

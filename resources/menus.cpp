@@ -238,6 +238,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
             MenuItem("Nonlinear Detection", CM_NONLINEAR_DETECTION_MENU),
             MenuItem("Sort Fluorescence Data To Disk", CM_SORT_FLUORESCENCE_DATA),
         MenuEnd(),
+        MenuItem("Old Filename Convention", CM_OLD_FILENAME_CONVENTION),
         MenuPopup("Special"),
             MenuItem("Set &v*rho", CM_SET_V_RHO),
             MenuItem("&Sedimentation Time Offset", CM_SEDIMENTATION_TIME_OFFSET),

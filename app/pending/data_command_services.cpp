@@ -2,4 +2,3 @@
 
 char bLsgTakeDefaults = 0;
 
-void RedrawDataPanel(TXLAWindow*) {}

@@ -6,8 +6,7 @@
 
 class TXLAWindow;
 
-// Display: redraws the data panel from the data plot.
-void RedrawDataPanel(TXLAWindow* pWindow);
+#include "app/panel_overlays.h" // RedrawDataPanel
 
 // ls-g*(s) model commands take their defaults from now on.
 extern char bLsgTakeDefaults;

@@ -2,4 +2,3 @@
 #include "app/pending/startup_services.h"
 
 void ProbeExternalPlotTools(TXLAWindow*) {}
-void LayoutAndRenderPlots() {}

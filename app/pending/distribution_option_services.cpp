@@ -8,7 +8,6 @@
 #include "fitting/model_settings.h"
 
 int nScansPerSet = 4;
-int iWorstScan = 0;
 
 namespace {
 

@@ -34,10 +34,8 @@ void ChiSquareMapK(TXLAWindow* pWindow, const std::string& path, float lgKMin, f
 void ChiSquareMapS1S2(TXLAWindow* pWindow, const std::string& path, float s1Min, float s1Max, float s1Step,
                       float s2Min, float s2Max, float s2Step, float level, float s1Start, float s2Start);
 
-// ---- the residuals per scan ----
-// Load index of the scan with the largest rms of residuals; set when the per-scan rms file is written
-// (0: none known).
-extern int iWorstScan;
+// ---- the residuals per scan: iWorstScan ----
+#include "app/display_plots.h"
 
 // ---- the switches of the inhomogeneous-solvent model that Set v*rho reads and sets ----
 struct TInhomogeneousSolventSwitches {

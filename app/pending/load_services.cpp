@@ -4,5 +4,3 @@
 char bRepaintAfterContiRun = 0;
 char bDataPanelOverlay = 0;
 char bRealtimeUpdateFailed = 0;
-
-void CreateHistogramCurves() {}

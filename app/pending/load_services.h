@@ -9,8 +9,8 @@
 
 class TXLAWindow;
 
-// Display.
-void CreateHistogramCurves();
+// Display (CreateHistogramCurves).
+#include "app/residual_views.h"
 extern char bRepaintAfterContiRun; // a continuous run asked for a repaint of the data panels
 extern char bDataPanelOverlay;     // the data panel shows an overlay
 

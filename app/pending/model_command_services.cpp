@@ -18,15 +18,6 @@ void RunLoadNewFiles(TXLAWindow*)
     vPendingEngineCalls.emplace_back(bElectrophoresisLoad ? "LoadNewFiles(electrophoresis)" : "LoadNewFiles");
 }
 
-void DrawMarkerLine(TXLAWindow*, int nX, unsigned, int nPanel)
-{
-    vPendingEngineCalls.push_back("DrawMarkerLine(" + std::to_string(nX) + "," + std::to_string(nPanel) + ")");
-}
-
-int DataPlotPixelOfRadius(float)
-{
-    return -1;
-}
 
 bool CheckBufferSedimentationCompatibility(TXLAWindow*)
 {

@@ -17,10 +17,7 @@ extern char bElectrophoresisLoad;
 void RunLoadNewFiles(TXLAWindow* pWindow);
 
 // ---- display ----
-// A vertical marker line across the data panel (panel 1) or the residuals panel (panel 2) at pixel x.
-void DrawMarkerLine(TXLAWindow* pWindow, int nX, unsigned nColour, int nPanel);
-// Pixel column of radius fRadius in the data plot, or -1 without one.
-int DataPlotPixelOfRadius(float fRadius);
+#include "app/panel_overlays.h" // DrawMarkerLine, DataPlotPixelOfRadius
 
 // ---- serial fits and the developer test parameters ----
 extern char bTestParametersLoaded;   // developer test parameters are loaded: saved parameters return unasked

@@ -11,7 +11,7 @@
 #include "app/paint.h"
 #include "app/pending/load_services.h"
 #include "app/pending/preference_services.h"
-#include "app/pending/residual_plot_services.h"
+#include "app/display_plots.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "data/dls_file.h"

@@ -1,18 +1,15 @@
 // The busy wait and the file-exists test.
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
 #include "numerics/services/services.h"
+#include "platform/services.h"
 
 void Delay(float fSeconds)
 {
     if (fSeconds <= 0.0f) return;
-    using Clock = std::chrono::steady_clock;
-    const long long nWaitMs = static_cast<long long>(fSeconds * 1000.0f);  // truncated
-    const Clock::time_point tStart = Clock::now();
-    while (std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tStart).count() < nWaitMs) {
-    }
+    WaitMilliseconds(static_cast<std::int64_t>(fSeconds * 1000.0f));  // truncated
 }
 
 // A folder is not a file (fopen opens folders for reading on this system).

@@ -1,5 +1,5 @@
 // The auxiliary screen as the window shows it: the temperature log of three real scans at 700 x 500 pixels
-// against a reference image, and the screen without it after the next paint.
+// against a reference image, and the analysis panels instead after the next paint.
 #include <gtest/gtest.h>
 
 #include "display_fixture.h"
@@ -16,13 +16,15 @@ TEST_F(TDisplayCommandsTest, AuxiliaryScreenMatchesTheReferenceImage) {
     ExpectLooksLikeReference(pWindow->GrabImage(),
                              std::string(TOLVEX_SOURCE_DIR) + "/tests/app/data/aux_screen_temperature.png");
 
-    // The next paint shows nothing of it.
+    // The next paint shows the analysis panels again instead.
+    const TBitmap shown = pWindow->GrabImage();
     Repaint(pWindow.get());
     pWindow->UpdateWindow();
+    EXPECT_EQ(bAuxPlotShown, 0);
     const TBitmap after = pWindow->GrabImage();
-    long nDark = 0;
+    long nChanged = 0;
     for (int y = 0; y < after.Height(); ++y)
         for (int x = 0; x < after.Width(); ++x)
-            nDark += after.Pixel(x, y) != 0xFFFFFFu;
-    EXPECT_EQ(nDark, 0);
+            nChanged += after.Pixel(x, y) != shown.Pixel(x, y);
+    EXPECT_GT(nChanged, 1000) << "the temperature log is gone";
 }

@@ -108,7 +108,13 @@ TEST_F(TDisplayCommandsTest, DataRangeSpansTheGridSignalInsideTheFitLimits) {
     EXPECT_NEAR(afZoomHistory[3][9], 0.6f, 1e-6);
     EXPECT_NEAR(pDataPlot->fYMin, 0.4f, 1e-6);
     EXPECT_NEAR(pDataPlot->fYMax, 0.6f, 1e-6);
-    EXPECT_EQ(std::count(vPendingEngineCalls.begin(), vPendingEngineCalls.end(), "UpdateHistogramPlot(1)"), 11);
+    // Each press rebuilds the shown histogram of the residuals.
+    bShowResidualsHistogram = 1;
+    delete pResidualsHistogramPlot;
+    pResidualsHistogramPlot = new CWINPlot;
+    pWindow->SendCommand(CM_DATA_RANGE);
+    ASSERT_NE(pResidualsHistogramPlot, nullptr);
+    EXPECT_EQ(pResidualsHistogramPlot->nCurves, 2) << "bars and normal curve";
 }
 
 TEST_F(TDisplayCommandsTest, DataMarkSizeTakesTheIntegerPartOrLines) {
@@ -135,6 +141,8 @@ TEST_F(TDisplayCommandsTest, DataMarkSizeTakesTheIntegerPartOrLines) {
 
 TEST_F(TDisplayCommandsTest, PanelSwitchesKeepTheZoomedRange) {
     LoadWithPlots();
+    pResidualsPlot->Render();
+    const int nResidualsTop = pResidualsPlot->nTop;
     pWindow->SendCommand(CM_DATA_RANGE);
     const float x0 = afZoomHistory[0][1];
     pDataPlot->ResetRange();
@@ -145,8 +153,7 @@ TEST_F(TDisplayCommandsTest, PanelSwitchesKeepTheZoomedRange) {
     pWindow->SendCommand(CM_SHOW_DATA);
     EXPECT_EQ(bShowData, 0);
     pWindow->SendCommand(CM_SHOW_RESIDUALS);
-    EXPECT_EQ(vPendingEngineCalls, (std::vector<std::string>{"UpdateHistogramPlot(1)", "LayoutDataPlot",
-                                                             "LayoutResidualsPlot"}));
+    EXPECT_LT(pResidualsPlot->nTop, nResidualsTop) << "the residuals alone over both panels";
     pWindow->SendCommand(CM_TOGGLE_MOUSE_MOVE_DISPLAY);
     EXPECT_EQ(bOption210, 0);
 }
@@ -307,7 +314,7 @@ TEST_F(TDisplayCommandsTest, AuxiliaryScreenShowsTheOverlayAndTheInsetOnce) {
     EXPECT_EQ(pAuxPlot, nullptr);
     EXPECT_EQ(bAuxPlotShown, 1);
     EXPECT_EQ(bShowSpeedProfileOverlay, 0);
-    EXPECT_TRUE(PaintOnce(pWindow.get()).Texts().empty()) << "gone at the next paint";
+    EXPECT_FALSE(HasText(PaintOnce(pWindow.get()), "rpm")) << "gone at the next paint: the analysis panels again";
     EXPECT_EQ(bAuxPlotShown, 0);
 
     // The planning inset is autoscaled and played over the auxiliary plot, then released with it.

@@ -416,8 +416,7 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
             EXPECT_EQ(
                 vPendingEngineCalls,
                 (std::vector<std::string>{
-                    "DirectBoundaryFromDistribution(6x2: 1 1.5 | 2 2.5 | 3 3.5 | 4 4.5 | 5 5.5 | 6 6.5)",
-                    "UpdateHistogramPlot(1)"}));
+                    "DirectBoundaryFromDistribution(6x2: 1 1.5 | 2 2.5 | 3 3.5 | 4 4.5 | 5 5.5 | 6 6.5)"}));
             EXPECT_EQ(bFitAvailable, 1);
             EXPECT_EQ(nZoomLevel, 1) << "the data range of the new model is shown";
         }

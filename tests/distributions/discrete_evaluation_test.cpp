@@ -367,7 +367,7 @@ TEST_F(DiscreteEvaluationTest, ScanSetRmsdOverTheFittedScans) {
     bSkipFirstScan = 0;
     bTimeDependentFit = 0;
     for (int s = 1; s <= 4; ++s)
-        pnFitLeftIndex[s] = 0; // no points
+        pnFitLeftIndex[s] = pnFitRightIndex[s] + 1; // empty ranges (an index 0 means the first point)
     EXPECT_EQ(ScanSetRmsd(), 0.0);
     EXPECT_EQ(fRmsdPoints, 0.0f);
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "numerics/services/services.h"
+#include "platform/script.h"
+#include "platform/services.h"
 
 TEST(FileExists, TrueOnlyForAFileThatOpens)
 {
@@ -25,4 +27,16 @@ TEST(Delay, WaitsAtLeastTheGivenTimeAndNothingForZeroOrLess)
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 30);
     Delay(0.0f);
     Delay(-1.0f);
+}
+
+// In the scripted mode the clock is virtual: a wait advances it at once, and only waits and the test move it.
+TEST(Delay, AdvancesTheVirtualClockOfTheScriptedMode)
+{
+    TScript::Begin();
+    EXPECT_EQ(MonotonicMilliseconds(), 0);
+    Delay(2.5f);
+    EXPECT_EQ(MonotonicMilliseconds(), 2500);
+    TScript::AdvanceClock(300);
+    EXPECT_EQ(MonotonicMilliseconds(), 2800);
+    TScript::End();
 }

@@ -1,3 +1,0 @@
-#include "app/pending/residual_plot_services.h"
-
-void UpdateResidualsPlot(int) {}

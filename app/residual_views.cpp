@@ -1,0 +1,283 @@
+#include "app/residual_views.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/display_plots.h"
+#include "app/display_state.h"
+#include "app/txla_window.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/interpolation.h"
+#include "numerics/nrutil.h"
+#include "numerics/services/preference_values.h"
+#include "platform/dc.h"
+#include "platform/services.h"
+#include "plot/winplot.h"
+
+int nHistogramBins = 0;
+float* HistogramX[3] = {};
+float* HistogramY[2] = {};
+CVector* ppHistogramXVectors[2] = {};
+CVector* ppHistogramYVectors[2] = {};
+CCurve* ppHistogramCurves[2] = {};
+
+uint8_t bRangeShading = 0;
+int* pnRangeFirstPoint = nullptr;
+int* pnRangeLastPoint = nullptr;
+
+int ComputeResidualHistogram(float** ppfCentres, float** ppfLeft, float** ppfRight, float** ppfCounts,
+                             float** ppfNormal, float* pfPercentage) {
+    if (bDlsData || nScans < 1 || !pnScanPoints || !ppfResiduals) return 0;
+    double sum = 0.0;
+    long total = 0;
+    for (int s = 1; s <= nScans; ++s) {
+        int first = 0, last = 0;
+        ScanFitRange(s, first, last);
+        for (int k = first; k <= last; ++k, ++total)
+            sum += double(ppfResiduals[s][k]) * ppfResiduals[s][k];
+    }
+    const double sigma = total > 0 ? std::sqrt(sum / double(total)) : 0.0;
+    if (sigma <= 0.0) return 0;
+
+    auto Hand = [](float** out, const std::vector<float>& v) {
+        if (!out) return;
+        const int n = int(v.size()) - 1;
+        *out = vector(1, n);
+        for (int j = 1; j <= n; ++j)
+            (*out)[j] = v[size_t(j)];
+    };
+    double d = bAbsorbanceData ? 100.0 : 1000.0;
+    int n = 2 * int(std::floor(double(total) / (2.0 * d))) + 1;
+    while (n < 10) {
+        d /= 2.0;
+        n = 2 * int(std::floor(double(total) / (2.0 * d))) + 1;
+        if (d < 1.0) {
+            const std::vector<float> zero(2, 0.f);
+            for (float** out : {ppfCentres, ppfLeft, ppfRight, ppfCounts, ppfNormal})
+                Hand(out, zero);
+            if (pfPercentage) *pfPercentage = 0.f;
+            return 1;
+        }
+    }
+    const double w = 10.0 * sigma / (n - 1);
+    const size_t size = size_t(n) + 1;
+    std::vector<float> centre(size), left(size), right(size), count(size), normal(size);
+    for (size_t j = 1; j <= size_t(n); ++j) {
+        centre[j] = float(-5.0 * sigma + double(j - 1) * w);
+        left[j] = float(centre[j] - w / 2.0);
+        right[j] = float(left[j] + w);
+    }
+    for (int s = 1; s <= nScans; ++s) {
+        int first = 0, last = 0;
+        ScanFitRange(s, first, last);
+        for (int k = first; k <= last; ++k) {
+            const float r = ppfResiduals[s][k];
+            size_t bin = size_t(n);
+            if (r <= left[1])
+                bin = 1;
+            else // the bins are ascending: the first right edge at or above r
+                bin = std::min(size_t(n), size_t(std::lower_bound(right.begin() + 1, right.end(), r) - right.begin()));
+            count[bin] += 1.f;
+        }
+    }
+    double cg = 0.0, gg = 0.0;
+    for (size_t j = 1; j <= size_t(n); ++j) {
+        const double g = std::exp(-double(centre[j]) * centre[j] / (2.0 * sigma * sigma));
+        normal[j] = float(g);
+        cg += count[j] * g;
+        gg += g * g;
+    }
+    double misfit = 0.0, scaledSquares = 0.0;
+    for (size_t j = 1; j <= size_t(n); ++j) {
+        normal[j] = float(normal[j] * cg / gg);
+        misfit += std::pow(double(normal[j]) - count[j], 2);
+        scaledSquares += double(normal[j]) * normal[j];
+    }
+    if (pfPercentage) *pfPercentage = scaledSquares > 0.0 ? float(100.0 * misfit / scaledSquares) : 0.f;
+    Hand(ppfCentres, centre);
+    Hand(ppfLeft, left);
+    Hand(ppfRight, right);
+    Hand(ppfCounts, count);
+    Hand(ppfNormal, normal);
+    return n;
+}
+
+void FreeHistogramCurves() {
+    for (int i = 0; i < 2; ++i) {
+        delete ppHistogramCurves[i];
+        delete ppHistogramXVectors[i];
+        delete ppHistogramYVectors[i];
+        ppHistogramCurves[i] = nullptr;
+        ppHistogramXVectors[i] = ppHistogramYVectors[i] = nullptr;
+    }
+    if (nHistogramBins > 0) {
+        for (float*& p : HistogramX)
+            if (p) free_vector(p, 1, nHistogramBins);
+        for (float*& p : HistogramY)
+            if (p) free_vector(p, 1, nHistogramBins);
+    }
+    for (float*& p : HistogramX)
+        p = nullptr;
+    for (float*& p : HistogramY)
+        p = nullptr;
+    nHistogramBins = 0;
+}
+
+void ComputeHistogramArrays() {
+    if (bDlsData) return;
+    nHistogramBins = ComputeResidualHistogram(&HistogramX[0], &HistogramX[1], &HistogramX[2], &HistogramY[0],
+                                              &HistogramY[1], nullptr);
+}
+
+void CreateHistogramCurves() {
+    if (bDlsData) return;
+    FreeHistogramCurves();
+    ComputeHistogramArrays();
+    if (nHistogramBins < 1) return;
+    for (int i = 0; i < 2; ++i) {
+        ppHistogramXVectors[i] = new CVector;
+        ppHistogramXVectors[i]->Wrap(HistogramX[0], nHistogramBins, 1);
+        ppHistogramYVectors[i] = new CVector;
+        ppHistogramYVectors[i]->Wrap(HistogramY[i], nHistogramBins, 1);
+        ppHistogramCurves[i] = new CCurve(ppHistogramXVectors[i], ppHistogramYVectors[i]);
+    }
+}
+
+void RebuildHistogramPlot() {
+    if (bDlsData) return;
+    CreateHistogramCurves();
+    delete pResidualsHistogramPlot;
+    pResidualsHistogramPlot = new CWINPlot;
+    LayoutPlotPanels();
+    if (!ppHistogramCurves[0]) return;
+    pResidualsHistogramPlot->AddCurve(ppHistogramCurves[0]);
+    pResidualsHistogramPlot->SetCurveStyle(0, 21);
+    pResidualsHistogramPlot->SetCurveBarEdges(0, HistogramX[1], HistogramX[2], nHistogramBins);
+    pResidualsHistogramPlot->SetCurveColor(0, TColor(0x646464));
+    pResidualsHistogramPlot->AddCurve(ppHistogramCurves[1]);
+    pResidualsHistogramPlot->SetCurveStyle(1, 12);
+    pResidualsHistogramPlot->SetCurveColor(1, TColor(0x0000FF));
+}
+
+void UpdateHistogramPlot(int) {
+    if (bDlsData || !bShowResidualsHistogram || !pResidualsHistogramPlot || nScans < 1) return;
+    RebuildHistogramPlot();
+    pResidualsHistogramPlot->Autoscale();
+    pResidualsHistogramPlot->Render();
+}
+
+namespace {
+
+int Clamp255(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+TColor Rgb(int r, int g, int b) {
+    return MakeColor(Clamp255(r), Clamp255(g), Clamp255(b));
+}
+
+// Full scale of the bitmap: the option, the residuals plot's larger |y| limit for 0, 3 rmsd for fluorescence.
+float BitmapFullScale() {
+    float s = fBitmapFullScale;
+    if (s == 0.f && pResidualsPlot) s = std::max(std::fabs(pResidualsPlot->fYMax), std::fabs(pResidualsPlot->fYMin));
+    if (bFluorescenceData) s = 3.f * float(ScanSetRmsd());
+    return s;
+}
+
+// Device coordinate of a logical value (1400 x 1000 onto the client size).
+int DeviceX(int logical, int width) {
+    return int(std::floor(double(logical) * width / 1400.0));
+}
+int DeviceY(int perMille, int height) {
+    return int(std::floor(double(perMille) * height / 1000.0));
+}
+
+} // namespace
+
+TColor ResidualBitmapColor(float v, float s, int tr, int tg, int tb) {
+    int b = s > 0.f ? int(std::floor(128.0 * double(v) / double(s))) : 0;
+    b = std::clamp(b, -128, 127);
+    if (bBitmapBlackWhite) {
+        if (!bBitmapContinuousShading) return b > 0 ? Rgb(255, 255, 255) : (b < 0 ? Rgb(0, 0, 0) : Rgb(128, 128, 128));
+        if (bBitmapHighlightExtremes && s > 0.f && (b == 127 || b == -128)) {
+            const double q = double(v) / double(s) + (b == 127 ? -1.0 : 1.0);
+            const int e = std::min(255, int(std::floor(255.0 * q * q)));
+            return b == 127 ? Rgb(255 - tr, 255 - e, 255) : Rgb(e, 0, 0);
+        }
+        return Rgb(b + 128 - tr, b + 128 - tg, b + 128 - tb);
+    }
+    if (!bBitmapContinuousShading) return b > 0 ? Rgb(255, 0, 0) : (b < 0 ? Rgb(0, 0, 255) : Rgb(255, 255, 255));
+    if (b > 0) return Rgb(128 + b - tr, 128 - b - tg, 128 - b - tb);
+    if (b < 0) return Rgb(128 + b - tr, 128 + b - tg, 128 - b - tb);
+    return Rgb(128 - tr, 128 - tg, 128 - tb);
+}
+
+TBitmap BuildResidualsBitmap(bool bRangeTint) {
+    if (nScans < 1 || !pfGridRadius || nGridPoints < 1 || !ppfResiduals || !ppfRadius || !pnScanOrder)
+        return TBitmap();
+    const int a0 = std::max(1, iGridFitFirst), a1 = std::min(nGridPoints, iGridFitLast);
+    if (a1 < a0) return TBitmap();
+    UpdateResidualsPlot(1);
+    const float s = BitmapFullScale();
+    TBitmap bitmap(a1 - a0 + 1, nScans, 0);
+    std::vector<float> row(size_t(nGridPoints) + 1);
+    const bool bTint = bRangeTint && bRangeShading && pnRangeFirstPoint && pnRangeLastPoint;
+    const int tint[3] = {bErrorPropagationToSw ? 25 : -50, 25, bErrorPropagationToSw ? -50 : 25};
+    for (int i = 1; i <= nScans; ++i) {
+        const int k = pnScanOrder[i];
+        std::fill(row.begin(), row.end(), 0.f); // a refused interpolation leaves the row grey
+        ResampleCurve(nGridPoints, pfGridRadius, row.data(), pnScanPoints[k], ppfRadius[k], ppfResiduals[k]);
+        float r0 = 1.f, r1 = 0.f;
+        if (bTint && pnRangeFirstPoint[k] >= 1 && pnRangeLastPoint[k] >= 1 && pnRangeFirstPoint[k] <= pnScanPoints[k] &&
+            pnRangeLastPoint[k] <= pnScanPoints[k]) {
+            r0 = ppfRadius[k][pnRangeFirstPoint[k]];
+            r1 = ppfRadius[k][pnRangeLastPoint[k]];
+        }
+        for (int a = a0; a <= a1; ++a) {
+            const bool bIn = pfGridRadius[a] >= r0 && pfGridRadius[a] <= r1;
+            const TColor c = bIn ? ResidualBitmapColor(row[size_t(a)], s, tint[0], tint[1], tint[2])
+                                 : ResidualBitmapColor(row[size_t(a)], s);
+            bitmap.SetPixel(a - a0, i - 1, (uint32_t(ColorRed(c)) << 16) | (uint32_t(ColorGreen(c)) << 8) | ColorBlue(c));
+        }
+    }
+    return bitmap;
+}
+
+int ResidualsBitmapBand() {
+    if (!bShowResidualsBitmap) return 0;
+    return std::min(nScans, (nResidualsPanelBottom - nResidualsPanelTop) * 2 / 5);
+}
+
+int ResidualsBitmapRows(int nClientHeightPixels) {
+    const int band = ResidualsBitmapBand();
+    return nScans <= band ? nScans : std::max(1, DeviceY(band, nClientHeightPixels));
+}
+
+void DrawResidualsBitmap(TXLAWindow* pWindow) {
+    if (!pWindow) return;
+    const TRect rc = pWindow->GetClientRect();
+    TClientDC dc(*pWindow);
+    DrawResidualsBitmapInto(dc, rc.Width(), rc.Height());
+}
+
+void DrawResidualsBitmapInto(TDC& dc, int w, int h) {
+    if (!bShowResidualsBitmap || !bShowResiduals) return;
+    const TBitmap bitmap = BuildResidualsBitmap(true);
+    if (bitmap.IsEmpty()) return;
+    const int left = DeviceX(int(std::floor(1.4 * nPanelLeft)), w);
+    const int span = nPanelRight - nPanelLeft - (bShowResidualsHistogram && !bDlsData ? nHistogramWidth : 0);
+    const int width = DeviceX(int(std::floor(1.4 * span)), w);
+    const int rows = ResidualsBitmapRows(h);
+    const int bottom = DeviceY(nResidualsPanelTop + ResidualsBitmapBand(), h);
+    dc.DrawBitmap(bitmap, TRect{left, bottom - rows, left + width, bottom});
+}
+
+void CopyResidualsBitmap(TXLAWindow*) {
+    const TBitmap bitmap = BuildResidualsBitmap(false);
+    if (!bitmap.IsEmpty()) CopyBitmapToClipboard(bitmap);
+}
