@@ -5,7 +5,8 @@
 // VarDiffusionIntegral(i, j), sigma = omega^2 s 1e-13, s and D at standard conditions.
 //
 // The radii r[1..n] are the solver's grid (strictly increasing); n is capped at
-// LammSolverState.nGridSizeInUse. Indices are 1-based; every integral is exact (closed form per element).
+// LammSolverState.nGridSizeInUse. Indices are 1-based; every integral is exact (closed form per element,
+// the weighted forms of lamm/fe_integrals.h; without factor arrays v = b = 1).
 // An index outside 1..n or two nodes more than one apart give 0. User-interface thread only.
 #pragma once
 

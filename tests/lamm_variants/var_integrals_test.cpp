@@ -86,6 +86,12 @@ TEST_F(VarIntegralsTest, ConstantFactorsOnAUniformGridGiveTheClosedForms) {
     }
     EXPECT_NEAR(VarDiffusionBottomTerm(r.data(), N), r[N] / h, tol);
     EXPECT_NEAR(VarSedimentationBottomTerm(r.data(), N), r[N] * r[N], tol);
+    // Without factor arrays the factors are 1.
+    SolventFactors.pdViscosityFactor = nullptr;
+    SolventFactors.pdBuoyancyFactor = nullptr;
+    EXPECT_NEAR(VarDiffusionIntegral(4, 4, r.data(), N), 2 * r[4] / h, tol);
+    EXPECT_NEAR(VarSedimentationIntegral(1, 1, r.data(), N), -(r1 * r1 / 2 + h * r1 / 3 + h * h / 12), tol);
+    EXPECT_NEAR(VarDiffusionBottomTerm(r.data(), N), r[N] / h, tol);
 }
 
 TEST_F(VarIntegralsTest, LinearFactorsOnARandomGridMatchQuadrature) {
