@@ -330,6 +330,7 @@ bool LsgOfScanGroup(int first, int last) {
         }
     }
     GroupNormalEquations(first, last);
+    nRegularizedUnknowns = n; // every grid point (a count left by an earlier run must not apply)
     Regularization();
     if (PollStop()) return false;
     const double tFirst = pScanHeaders[pnScanOrder[first]].dTime;

@@ -39,6 +39,7 @@ class BrimletExportTest : public TLoadedScansTest {
         TLoadedScansTest::SetUp();
         ResetModelFlagState();
         ResetModelSettings();
+        FreeDistributionGrid(); // no distribution unless a test computes one
         AllocParameterStore();
         fBufferDensity = fBufferViscosity = 1.0f;
         fVbar = fVbarRho = fVbar20 = 0.73f;

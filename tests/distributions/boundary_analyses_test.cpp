@@ -205,6 +205,11 @@ class AreaFractionTest : public BoundaryTest {
         pfFitVector[15] = fBaseline = 0;
         nBoundaryFractions = 20;
         nGsScans = 3;
+        bFitBoundaryFractions = 0; // the straight lines alone unless a test refines them
+        // State other tests of this program may leave behind: plain noise model, solved distribution.
+        bFitTINoise = bFitRINoise = bFitBaseline = 0;
+        bFixedDistribution = 0;
+        bSizeShapeGrid = bFirstGridPointDiscrete = bFixedBufferColumn = bTimeCourseModel = 0;
         bAreaFractionDisjointGroups = 1;
     }
     std::unique_ptr<ScanSetFixture> set;

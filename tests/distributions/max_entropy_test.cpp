@@ -54,6 +54,7 @@ class MaxEntropyTest : public TScriptedTest {
         bSuppressBaselineCorrelation = true;
         bAbort = false;
         FreeNormalEquations(0);
+        nRegularizedUnknowns = 0;
         TScriptedTest::TearDown();
     }
 };
