@@ -1,5 +1,6 @@
 // The Copy menu: the plots as pictures (130 x 90 mm) and the tables of data, fit, residuals, noise and
 // distributions as tab-separated text.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,13 @@ void DefaultFitLimits(bool bClampRight) {
 // Signal, fit or residuals of every scan inside its fit limits; the residuals end one point earlier. One
 // radius column for interference data (all scans on the radii of the first), else a pair per scan.
 bool CopyScanValues(TXLAWindow* pWindow, float** ppfValues, bool bResiduals) {
-    if (bInterferenceData)
-        return CopyColumnsToClipboard(pWindow, ppfRadius[1], ppfValues, pnFitLeftIndex[1], pnFitRightIndex[1],
-                                      nScans, pnScanOrder);
+    if (bInterferenceData) { // rows end at the shortest scan: no scan is read past its last point
+        int last = pnFitRightIndex[1];
+        for (int i = 1; i <= nScans; ++i)
+            last = std::min(last, pnScanPoints[i]);
+        return CopyColumnsToClipboard(pWindow, ppfRadius[1], ppfValues, pnFitLeftIndex[1], last, nScans,
+                                      pnScanOrder);
+    }
     std::vector<int> lasts(pnFitRightIndex, pnFitRightIndex + nScans + 1);
     if (bResiduals)
         for (int i = 1; i <= nScans; ++i)

@@ -100,10 +100,13 @@ TEST_F(TDisplayCommandsTest, ScanAndNoiseTablesFollowTheFitLimitsAndTheirSwitche
     pWindow->SendCommand(CM_COPY_FIT_DATA_TABLE);
     EXPECT_EQ(TScript::ClipboardText().substr(0, first.str().size()), first.str());
 
-    bInterferenceData = 1; // all scans on the radii of the first: one radius column
+    bInterferenceData = 1; // all scans on the radii of the first: one radius column, no scan read past its end
+    int shortest = pnFitRightIndex[1];
+    for (int i = 1; i <= nScans; ++i)
+        shortest = std::min(shortest, pnScanPoints[i]);
     pWindow->SendCommand(CM_COPY_DATA_TABLE);
     auto rows = Rows(TScript::ClipboardText());
-    EXPECT_EQ(int(rows.size()), pnFitRightIndex[1] - pnFitLeftIndex[1] + 1);
+    EXPECT_EQ(int(rows.size()), shortest - pnFitLeftIndex[1] + 1);
     EXPECT_EQ(Cells(rows[0]), nScans + 1);
     bInterferenceData = 0;
 

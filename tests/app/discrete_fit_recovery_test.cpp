@@ -142,6 +142,8 @@ class DiscreteFitRecoveryTest : public TProgramFolderTest {
         std::vector<ScanHeader> headers(kScans + 1);
         float** radii = matrix(1, kScans, 1, kPoints);
         float** values = matrix(1, kScans, 1, kPoints);
+        for (int i = 1; i <= kScans; ++i) // the solver adds into the matrix
+            std::fill(values[i] + 1, values[i] + kPoints + 1, 0.0f);
         int counts[kScans + 1];
         const double w = 50000 * 2 * M_PI / 60;
         for (int i = 1; i <= kScans; ++i) {

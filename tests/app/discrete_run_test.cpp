@@ -1,6 +1,7 @@
 // Run of the discrete model on a synthetic experiment, headless through the whole program path: scan files
 // simulated by CLammIdeal with added noise, loaded by the loader, Run by Ctrl+R. The fit lies over the data
 // with the rmsd of the added noise, and the wizard stays silent below its threshold.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,8 @@ class DiscreteRunTest : public TProgramFolderTest {
         std::vector<ScanHeader> headers(kScans + 1);
         float** radii = matrix(1, kScans, 1, kPoints);
         float** values = matrix(1, kScans, 1, kPoints);
+        for (int i = 1; i <= kScans; ++i) // the solver adds into the matrix
+            std::fill(values[i] + 1, values[i] + kPoints + 1, 0.0f);
         int counts[kScans + 1];
         const double w = 50000 * 2 * M_PI / 60;
         for (int i = 1; i <= kScans; ++i) {
