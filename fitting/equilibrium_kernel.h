@@ -5,8 +5,8 @@
 // distribution, into the species signal pppfSpeciesSignal[iCurrentSpecies] on the common grid when a linear
 // solve follows, or are added to the fit of every scan.
 //
-// The application installs the kernel of the equilibrium analysis (equilibrium/equilibrium_kernel.h); the ideal
-// profile of distributions/equilibrium_kernel.h serves the distributions' own tests. Nothing is done while no kernel is installed. A key press during the
+// The application installs the kernel of the equilibrium analysis (equilibrium/equilibrium_kernel.h). Nothing is
+// done while no kernel is installed. A key press during the
 // call sets bAbort; every scan is still computed.
 #pragma once
 

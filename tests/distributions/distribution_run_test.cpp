@@ -23,7 +23,7 @@
 #include "distributions/max_entropy.h"
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
-#include "distributions/equilibrium_kernel.h"
+#include "equilibrium/equilibrium_kernel.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
@@ -503,7 +503,7 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
     // During the normal equations of equilibrium data (the kernels poll once per scan and grid point).
     bModelCofS = 0;
     bEquilibriumData = 1;
-    InstallIdealEquilibriumKernel();
+    InstallEquilibriumKernel();
     Settings(10000, 100000, 10, 0.68f);
     bFitAvailable = 0;
     bRealtimeUpdateInterrupted = 0;
