@@ -128,6 +128,19 @@ int FirstIncludedSpecies() {
     return 0;
 }
 
+void SetUpBufferMismatchSpecies(int k) {
+    pnSpeciesIncluded[k] = 1;
+    if (bSolveAmplitudes) {
+        if (pfnStoreBufferAmplitude) pfnStoreBufferAmplitude(1.0);
+        afSpeciesAmplitude[k] = 1.0f;
+    } else {
+        afSpeciesAmplitude[k] = DiscreteEvaluationServices.pfnBufferAmplitude
+                                    ? float(DiscreteEvaluationServices.pfnBufferAmplitude())
+                                    : 0.0f;
+    }
+    if (pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
+}
+
 float SpeciesLoadingAmplitude(int k, float* pFraction) {
     if (pFraction) *pFraction = 0;
     if (k < 1 || k > nSpecies || !pnSpeciesIncluded[k]) return 0;
@@ -204,16 +217,7 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
     for (int k = 1; k <= nSpecies && !bAbort; ++k) {
         iCurrentSpecies = k;
         if (bBufferMismatch && k == nSpecies) {
-            pnSpeciesIncluded[k] = 1;
-            if (bSolveAmplitudes) {
-                if (pfnStoreBufferAmplitude) pfnStoreBufferAmplitude(1.0);
-                afSpeciesAmplitude[k] = 1.0f;
-            } else {
-                afSpeciesAmplitude[k] = DiscreteEvaluationServices.pfnBufferAmplitude
-                                            ? float(DiscreteEvaluationServices.pfnBufferAmplitude())
-                                            : 0.0f;
-            }
-            if (pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
+            SetUpBufferMismatchSpecies(k);
             continue;
         }
         if (bModelNonidealMultiple && k == 1) {

@@ -57,6 +57,9 @@ float SpeciesLoadingAmplitude(int k, float* pFraction = nullptr);
 // D of species k in cm^2/s: the stored D (1e-7 cm^2/s), or from s and M by Svedberg's relation.
 double SpeciesDiffusion(int k);
 int FirstIncludedSpecies(); // 0 when none
+// The last species k stands for the buffer mismatch: included, amplitude 1 when the amplitudes are solved (the
+// linear solve stores the buffer's own), else the stored buffer amplitude; its sedimentation is set up.
+void SetUpBufferMismatchSpecies(int k);
 
 // The boxes and log lines shown once per Run or Fit appear again.
 void ResetOncePerRunMessages();

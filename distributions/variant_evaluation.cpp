@@ -389,16 +389,7 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
     for (int k = 1; k <= nSpecies && !bAbort; ++k) {
         iCurrentSpecies = k;
         if (bBufferMismatch && k == nSpecies) {
-            pnSpeciesIncluded[k] = 1;
-            if (bSolveAmplitudes) {
-                if (pfnStoreBufferAmplitude) pfnStoreBufferAmplitude(1.0);
-                afSpeciesAmplitude[k] = 1.0f;
-            } else {
-                afSpeciesAmplitude[k] = DiscreteEvaluationServices.pfnBufferAmplitude
-                                            ? float(DiscreteEvaluationServices.pfnBufferAmplitude())
-                                            : 0.0f;
-            }
-            if (pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
+            SetUpBufferMismatchSpecies(k);
             continue;
         }
         const double s = pfS[k];
