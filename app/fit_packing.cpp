@@ -47,20 +47,12 @@ std::vector<Floating> FloatingParameters() {
     TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
     add(1, solvent.bFitVbar && InhomogeneousSolvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fApparentVbar : &fVbar,
         nullptr, 1.0001, 1e-4);
-    TFluorescenceCorrections& f = FluorescenceCorrections;
-    add(2, f.bExcitationShadow && f.bFitConeRadius, &f.fConeRadius, nullptr, 1.001, 1e-3);
-    const bool exponential = f.bSignalTimeDrift && f.bPhotophysicsModel;
-    add(3, exponential && f.bFitPhotophysicsRate, &f.fPhotophysicsRate, nullptr, 1.001, 1e-3);
-    add(4, exponential && f.bFitLimitingSignalLevel, &f.fLimitingSignalLevel, nullptr, 1.001, 1e-3);
-    add(5, f.bSignalTimeDrift && f.bLinearTimeDrift && f.bFitLinearTimeDrift, &f.fLinearTimeDrift, nullptr, 1.001, 1e-3);
-    add(6, f.bRadialConvolution && f.bFitConvolutionWidth, &f.fConvolutionWidth, nullptr, 1.001, 1e-3);
-    add(7, f.bRadialGradient && f.bFitRadialGradient, &f.fRadialGradient, nullptr, 1.0001,
-        1e-4);
-    add(8, f.bNonlinearDetection && f.bFitDetectionPower, &f.fDetectionPower, nullptr, 1.0001, 1e-4);
-    add(9, f.bSignalDepletion && f.bFitDepletionS, &f.fDepletionS, nullptr, 1.0001, 1e-4);
-    add(10, f.bSignalDepletion && f.bFitDepletionD, &f.fDepletionD, nullptr, 1.0001, 1e-4);
-    add(11, f.bSignalDepletion && f.bFitDepletionAmplitude, &f.fDepletionAmplitude, nullptr, 1.0001, 1e-4);
-    add(12, f.bSignalDepletion && f.bFitDepletionKs, &f.fDepletionLogKs, nullptr, 1.0001, 1e-4);
+    TFluorescenceParameter fluorescence[kFluorescenceParameters];
+    FluorescenceParameters(fluorescence);
+    for (int i = 0; i < kFluorescenceParameters; ++i) {
+        const TFluorescenceParameter& f = fluorescence[i];
+        add(2 + i, f.bFloats, f.pfValue, nullptr, f.dRelFactor, f.dAbsStep);
+    }
     TBufferMismatchRecord& b = BufferMismatchModel;
     const bool buffer = bBufferMismatch != 0;
     const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;

@@ -50,6 +50,15 @@ extern TFluorescenceCorrections FluorescenceCorrections;
 // linear drift, convolution width, radial gradient, detection power, then the depletion s, D, amplitude and
 // log ks. Each is present while its switch and its fit flag are set.
 int CountFluorescenceFitParameters();
+// Each correction parameter in that order, floating or not: where it lives, whether it floats now, and the
+// relative factor and absolute step of the discrete fits' start simplex and derivatives.
+struct TFluorescenceParameter {
+    float* pfValue;
+    bool bFloats;
+    double dRelFactor, dAbsStep;
+};
+constexpr int kFluorescenceParameters = 11;
+void FluorescenceParameters(TFluorescenceParameter (&list)[kFluorescenceParameters]);
 // Writes them to v[first], v[first + 1], ...; returns the index after the last one written.
 int PackFluorescenceParameters(float* v, int first);
 // Reads them back from v[first]... with the bounds of the fits: cone radius 0.01..1 cm, rate and level >= 0,
