@@ -25,6 +25,7 @@
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "app_fixture.h"
+#include "synthetic_scans.h"
 #include "data/cell_limits.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/radial_grid.h"
@@ -79,7 +80,8 @@ class DiscreteFitRecoveryTest : public TProgramFolderTest {
         // The data are simulated once, before any fit of the program's life, and loaded by every test.
         static const std::string folder =
             (fs::temp_directory_path() / ("tolvex_fit_recovery_" + std::to_string(::getpid()) + "/")).string();
-        static const std::vector<std::string> names = WriteSyntheticScans(folder);
+        static const std::vector<std::string> names =
+            WriteSyntheticScans(folder, {kScans, kPoints, 0.002, 4.5, kD, kNoise, 33});
         TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
         LoadAllData(pWindow.get(), ScanSelection{folder, names});
         ASSERT_EQ(nScans, kScans) << TScript::TranscriptText();
@@ -138,62 +140,6 @@ class DiscreteFitRecoveryTest : public TProgramFolderTest {
         AllocParameterStore();
         TProgramFolderTest::TearDown();
     }
-    static std::vector<std::string> WriteSyntheticScans(const std::string& folder) {
-        std::vector<ScanHeader> headers(kScans + 1);
-        float** radii = matrix(1, kScans, 1, kPoints);
-        float** values = matrix(1, kScans, 1, kPoints);
-        for (int i = 1; i <= kScans; ++i) // the solver adds into the matrix
-            std::fill(values[i] + 1, values[i] + kPoints + 1, 0.0f);
-        int counts[kScans + 1];
-        const double w = 50000 * 2 * M_PI / 60;
-        for (int i = 1; i <= kScans; ++i) {
-            const double t = 600.0 * i;
-            headers[std::size_t(i)] = ScanHeader{};
-            headers[std::size_t(i)].dTime = t;
-            headers[std::size_t(i)].fRotorSpeed = 50000;
-            headers[std::size_t(i)].fTemperature = 20;
-            headers[std::size_t(i)].dOmega2t = w * w * t;
-            headers[std::size_t(i)].dAccelerationRate = 1e6;
-            counts[i] = kPoints;
-            for (int k = 1; k <= kPoints; ++k)
-                radii[i][k] = float(6.0 + 0.002 * (k - 1));
-        }
-        CLammIdeal lamm;
-        lamm.CLSetModelLoaded();
-        lamm.CLSetSpecies(4.5, kD, 6.0, 7.2, 1.0, 6.0f, 7.2f);
-        lamm.CLSetOutput(nullptr, nullptr, headers.data(), values, nullptr, 0, radii, counts, 0, nullptr, kScans,
-                         1, 1, 1, 0, 0, 0, 0, 1);
-        lamm.CLSetDiscretization(nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel,
-                                 bShutOffBackDiffusion, bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f, 0,
-                                 bFixedTimeStep, 0, 1e-6, dSGrid, bAutoSGrid, 0, bAutoFEAlgorithm, dMaxDcOverC,
-                                 0.05 * dMaxDcOverC, 0.2 * dMaxDcOverC, dMaxDcOverC, nGridSize, nGridSize,
-                                 bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f, dTruncationLevel, bTruncateGrid,
-                                 1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
-        lamm.CLSetSolvent(20, 0.73, 1.0, 1.0);
-        EXPECT_EQ(lamm.CLSolve(), 0);
-        std::mt19937 random(33);
-        std::normal_distribution<double> noise(0.0, kNoise);
-        std::vector<std::string> names;
-        fs::create_directories(folder);
-        for (int i = 1; i <= kScans; ++i) {
-            char name[16], line[200];
-            std::snprintf(name, sizeof name, "%05d.RA1", i);
-            std::ofstream out(folder + name, std::ios::binary);
-            std::snprintf(line, sizeof line, "synthetic scan\nR 1 20.0 50000 %.0f %.4e 280 1\n", 600.0 * i,
-                          headers[std::size_t(i)].dOmega2t);
-            out << line;
-            for (int k = 1; k <= kPoints; ++k) {
-                std::snprintf(line, sizeof line, "%.4f %.5f 0.001\n", double(radii[i][k]),
-                              values[i][k] + noise(random));
-                out << line;
-            }
-            names.push_back(name);
-        }
-        free_matrix(radii, 1, kScans, 1, kPoints);
-        free_matrix(values, 1, kScans, 1, kPoints);
-        return names;
-    }
-
     void ExpectRecovered() {
         EXPECT_NEAR(pfS[1], 4.5, 0.005 * 4.5);
         EXPECT_NEAR(pfMorD[1], 66000, 0.02 * 66000);
