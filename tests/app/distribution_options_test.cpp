@@ -9,6 +9,7 @@
 
 #include "app/number_list_file.h"
 #include "app/pending/distribution_option_services.h"
+#include "app/time_dependent_sm.h"
 #include "app/preferences.h"
 #include "distributions/distribution_grid.h"
 #include "lamm/lamm_settings.h"
@@ -290,21 +291,20 @@ TEST_F(DistributionOptionsTest, TimeDependentFitNeedsTheExperimentalInitialCondi
 
     bExperimentalInitialDistribution = 1;
     bWizardMessages = false;
+    // Without scans the chosen analysis computes nothing; the variant it ran shows in the file names it selects.
     const struct {
         const char* pszSetSize;
         int nMoving, nIncreasing; // answers (-1: not asked)
         int nSetSize;
-        std::vector<std::string> calls;
+        int nIncreasingSets;      // bTimeDependentIncreasingSets afterwards (-1: no analysis ran)
     } kCases[] = {
-        {"6.8", kIdYes, -1, 6,
-         {"FitTimeDependentSMdcdt", "RenderTimeDependentPlot", "FreeTimeDependentSM"}},
-        {"0", kIdNo, kIdYes, 6,
-         {"FitTimeDependentSM", "RenderTimeDependentPlot", "FreeTimeDependentSM"}},
-        {nullptr, kIdNo, kIdNo, 6, {}},
+        {"6.8", kIdYes, -1, 6, 0},
+        {"0", kIdNo, kIdYes, 6, 1},
+        {nullptr, kIdNo, kIdNo, 6, -1},
     };
     for (const auto& c : kCases) {
-        vPendingEngineCalls.clear();
         TScript::ClearTranscript();
+        bTimeDependentIncreasingSets = 7;
         if (c.pszSetSize)
             TScript::AnswerInput(c.pszSetSize);
         else
@@ -314,8 +314,9 @@ TEST_F(DistributionOptionsTest, TimeDependentFitNeedsTheExperimentalInitialCondi
             TScript::AnswerBox("FIT TIME DEPENDENT s,M", "increasing set (scans 1-4, 1-5, 1-6,...)", c.nIncreasing);
         ASSERT_TRUE(pWindow->Find(CM_FIT_TIME_DEPENDENT_SM));
         EXPECT_EQ(nScansPerSet, c.nSetSize);
-        EXPECT_EQ(vPendingEngineCalls, c.calls);
-        EXPECT_EQ(TScript::Records("clipboard").size(), c.calls.empty() ? 0u : 1u);
+        EXPECT_EQ(int(bTimeDependentIncreasingSets), c.nIncreasingSets < 0 ? 7 : c.nIncreasingSets);
+        EXPECT_EQ(TScript::Records("clipboard").size(), c.nIncreasingSets < 0 ? 0u : 1u);
+        EXPECT_EQ(pMwOfTimePlot, nullptr); // freed after the copy
         EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     }
 }
