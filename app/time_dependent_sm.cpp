@@ -38,6 +38,7 @@ CVector* pTimeVector = nullptr;
 CVector* pMVector = nullptr;
 CCurve* pMwOfTimeCurve = nullptr;
 int nArraySize = 0; // elements of the three result arrays
+SetFitFunction pfnSetFit = &RunFit;
 
 double ElapsedTime(int position) {
     return pScanHeaders[pnScanOrder[position]].dTime;
@@ -80,7 +81,7 @@ class Analysis {
         RestoreParameters();
         for (int run = 0; run < 2; ++run) {
             bSerialFitInterrupted = 0;
-            if (!RunFit(pWindow) || bSerialFitInterrupted) return false;
+            if (!pfnSetFit(pWindow) || bSerialFitInterrupted) return false;
         }
         pfTimeDependentTime[element] = float(time);
         pfTimeDependentM[element] = pfFitVector[1];
@@ -99,6 +100,12 @@ class Analysis {
 };
 
 } // namespace
+
+SetFitFunction SetTimeDependentSetFit(SetFitFunction fit) {
+    const SetFitFunction previous = pfnSetFit;
+    pfnSetFit = fit ? fit : &RunFit;
+    return previous;
+}
 
 bool FitTimeDependentSM(TXLAWindow* pWindow) {
     bTimeDependentIncreasingSets = 1;

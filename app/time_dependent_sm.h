@@ -28,6 +28,10 @@ bool FitTimeDependentSM(TXLAWindow* pWindow);
 // Sets 1..i for i up to W, then k..k + W with scan k as initial profile; "MWdcdt.dat" and "Sdcdt.dat".
 bool FitTimeDependentSMdcdt(TXLAWindow* pWindow);
 
+// The fit each set runs twice (RunFit unless replaced); returns the previous one.
+using SetFitFunction = bool (*)(TXLAWindow*);
+SetFitFunction SetTimeDependentSetFit(SetFitFunction fit);
+
 // The scan at position k of the scan order becomes the experimental initial profile (its fit equals its
 // signal; bSkipFirstScan for k = 1); with times from w^2t its time is w^2t / (rpm 2 pi / 60)^2.
 void SetInitialProfileFromScan(int k);
