@@ -13,7 +13,9 @@
 #include "app/error_projection.h"
 #include "fitting/model_settings.h"
 #include "lamm/lamm_settings.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/simulation_arrays.h"
+#include "app/ui_mode.h"
 #include "run_fit_fixture.h"
 
 namespace {
@@ -43,6 +45,19 @@ float MockRefit(TXLAWindow*) {
     return float(std::sqrt(0.005 * 0.005 + 1e-4 * u * u));
 }
 
+// The model rmsd at (x, y) without logging.
+float MockRefitAt(float x, float y) {
+    const float savedX = pfFitVector[mock.slotX], savedY = pfFitVector[mock.slotY];
+    pfFitVector[mock.slotX] = x;
+    pfFitVector[mock.slotY] = y;
+    const TMock saved = mock;
+    const float rmsd = MockRefit(nullptr);
+    mock = saved;
+    pfFitVector[mock.slotX] = savedX;
+    pfFitVector[mock.slotY] = savedY;
+    return rmsd;
+}
+
 // |p - centre| = scale sqrt((c^2 - 0.005^2) / 1e-4): where the model rmsd meets c.
 double ClosedFormHalfWidth(double c, double scale) {
     return scale * std::sqrt((c * c - 0.005 * 0.005) / 1e-4);
@@ -54,6 +69,7 @@ class ErrorProjectionTest : public TRunFitTest {
         TRunFitTest::SetUp();
         mock = TMock{};
         previous = SetConstrainedRefit(&MockRefit);
+        if (iUserInterfaceMode) GTEST_SKIP() << "the analysis program";
         LoadScans(2, 20);
         pfFitVector[5] = pfS[1] = 4.5f;
         pfFitVector[1] = pfMorD[1] = 66000.0f;
@@ -241,6 +257,42 @@ TEST_F(ErrorProjectionTest, ConstrainedRefitGuards) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// The real refit on data that are the model plus a constant 0.05: with nothing floating the rmsd is that
+// offset after one evaluation; with the baseline floating the restarted simplex finds the offset.
+TEST_F(ErrorProjectionTest, ConstrainedRefitRecoversAnOffset) {
+    SetConstrainedRefit(nullptr);
+    const double w = 50000 * 2 * M_PI / 60;
+    for (int i = 1; i <= nScans; ++i) {
+        ScanHeader& h = pScanHeaders[i];
+        h.dTime = 1200.0 * i;
+        h.fRotorSpeed = 50000;
+        h.fTemperature = 20;
+        h.dOmega2t = w * w * h.dTime;
+        h.dAccelerationRate = 1e6;
+    }
+    fMeniscus = 5.95f;
+    bSpeciesByMolarMass = 1;
+    pfS[1] = 4.5f;
+    pfMorD[1] = 66000;
+    pfConcentration[1] = 1;
+    fBaseline = 0;
+    pnFitVectorFlags[5] = pnFitS[1] = pnFitVectorFlags[1] = pnFitMorD[1] = 0;
+    PackParameterVector();
+    EvaluateDiscreteModel(pWindow.get());
+    for (int i = 1; i <= nScans; ++i)
+        for (int k = 1; k <= pnScanPoints[i]; ++k)
+            ppfSignal[i][k] = ppfFit[i][k] + 0.05f;
+    EXPECT_NEAR(ConstrainedRefit(pWindow.get()), 0.05, 1e-5); // nothing floats
+
+    pnFitVectorFlags[15] = 1;
+    const float rmsd = ConstrainedRefit(pWindow.get());
+    EXPECT_LT(rmsd, 1e-3);
+    EXPECT_NEAR(pfFitVector[15], 0.05, 1e-3);
+    EXPECT_NEAR(fCurrentRmsd, rmsd, 1e-6); // the model is evaluated at the best vertex
+    EXPECT_GE(nFitRun, 1);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 TEST_F(ErrorProjectionTest, FullMapsWalkTheGridInASerpentine) {
     EXPECT_EQ(MapGridSize(3.5f, 4.5f, 0.1f), 11);
     EXPECT_EQ(MapGridSize(40000, 80000, 5000), 9);
@@ -281,6 +333,25 @@ TEST_F(ErrorProjectionTest, FullMapsWalkTheGridInASerpentine) {
     EXPECT_FLOAT_EQ(rows[2][0], 3);
     for (std::size_t i = 5; i < 9; ++i)
         EXPECT_EQ(rows[i], (std::vector<float>{0, 0, 0})) << i;
+
+    // The progress lines of a 4 x 4 map: at x 350 and y 30, 50, ... 310, then again from 30.
+    mock = TMock{};
+    TScript::ClearTranscript();
+    ChiSquareMapSM(pWindow.get(), path, 1, 4, 1, 10, 40, 10, 0, 1, 10);
+    std::vector<int> ys;
+    std::string first;
+    for (const TScriptRecord& r : TScript::Records("text"))
+        if (r.x == 350) {
+            ys.push_back(r.y);
+            if (first.empty()) first = r.sText;
+        }
+    ASSERT_EQ(ys.size(), 16u);
+    for (std::size_t i = 0; i < 15; ++i)
+        EXPECT_EQ(ys[i], int(30 + 20 * i)) << i;
+    EXPECT_EQ(ys[15], 30);
+    char expected[100];
+    std::snprintf(expected, sizeof expected, "1: (1.00 , 10.00) %f", double(MockRefitAt(1, 10)));
+    EXPECT_EQ(first, expected);
 
     // The lg K map with minimum = maximum: one point, one row.
     mock = TMock{};

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/monte_carlo_commands.h"
+#include "app/ui_mode.h"
 #include "run_fit_fixture.h"
 
 namespace {
@@ -37,6 +38,7 @@ class MonteCarloCommandsTest : public TRunFitTest {
         TRunFitTest::SetUp();
         vCalls.clear();
         previous = SetMonteCarloEntryPoints({&RecordRun, &Bands, &RunSw, &ReportSw, &End});
+        if (iUserInterfaceMode) GTEST_SKIP() << "the analysis program";
         LoadScans(2, 10);
         bModelContinuous = 1;
     }

@@ -12,6 +12,7 @@
 #include "distributions/variant_evaluation.h"
 #include "fitting/time_dependent_fit.h"
 #include "lamm/lamm_settings.h"
+#include "app/ui_mode.h"
 #include "run_fit_fixture.h"
 
 namespace {
@@ -38,6 +39,7 @@ class TimeDependentTest : public TRunFitTest {
         vSets.clear();
         nInterruptAt = 0;
         previous = SetTimeDependentSetFit(&MockSetFit);
+        if (iUserInterfaceMode) GTEST_SKIP() << "the analysis program";
         pfFitVector[1] = 66000;
         pfFitVector[5] = 4.5f;
         fLammTolerance = 0.01f;
