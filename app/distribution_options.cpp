@@ -6,6 +6,8 @@
 
 #include "app/help.h"
 #include "app/pending/distribution_option_services.h"
+#include "app/time_dependent_sm.h"
+#include "distributions/monte_carlo.h" // WriteSizeShapeDistribution
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"

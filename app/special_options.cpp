@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/error_projection.h"
 #include "app/help.h"
 #include "app/pending/distribution_option_services.h"
 #include "app/pending/model_command_services.h"

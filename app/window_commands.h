@@ -220,6 +220,11 @@
     TOLVEX_COMMAND(CM_SM_CONTOUR, CmSMContour)                                    \
     TOLVEX_COMMAND(CM_K_CONTOUR, CmKContour)                                      \
     TOLVEX_COMMAND(CM_S1S2_CONTOUR, CmS1S2Contour)                                \
+    /* error projection and Monte Carlo (app/error_projection.cpp, monte_carlo_commands.cpp) */ \
+    TOLVEX_COMMAND(CM_ERROR_OF_S, CmErrorOfS)                                     \
+    TOLVEX_COMMAND(CM_ERROR_OF_M, CmErrorOfM)                                     \
+    TOLVEX_COMMAND(CM_MONTE_CARLO_DISTRIBUTIONS, CmMonteCarloDistributions)       \
+    TOLVEX_COMMAND(CM_MONTE_CARLO_SW, CmMonteCarloSw)                             \
     /* light-scattering data (data/commands/dls_commands.cpp) */                  \
     TOLVEX_COMMAND(CM_LOAD_DLS_DATA, CmLoadDlsData)                               \
     TOLVEX_COMMAND(CM_SAVE_MEAN_DLS_DATA, CmSaveMeanDlsData)                      \

@@ -267,3 +267,8 @@ constexpr int CM_SUBTRACT_RI_NOISE = 509;
 constexpr int CM_SUBTRACT_ALL_NOISE = 519;
 constexpr int CM_RESTORE_TI_NOISE = 607;
 constexpr int CM_SUBTRACT_BUFFER_ESTIMATE = 576; // in no menu
+// Error projection of the discrete fit (in no menu) and the Monte Carlo commands of the Statistics popup.
+constexpr int CM_ERROR_OF_S = 285;
+constexpr int CM_ERROR_OF_M = 286;
+constexpr int CM_MONTE_CARLO_DISTRIBUTIONS = 296;
+constexpr int CM_MONTE_CARLO_SW = 546;

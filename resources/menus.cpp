@@ -277,6 +277,8 @@ constexpr TMenuItemDef kAnalysisItems[] = {
     MenuEnd(),
     MenuPopup("Statistics"),
         MenuItem("calculate variance ratio (F-statistics)", CM_CALC_VARIANCE_RATIO),
+        MenuItem("Monte-Carlo for Distributions", CM_MONTE_CARLO_DISTRIBUTIONS),
+        MenuItem("Monte-Carlo for integrated weight-average s values", CM_MONTE_CARLO_SW),
     MenuEnd(),
     MenuPopup("Help"),
         MenuItem("&How to Get Help", CM_HOW_TO_GET_HELP),

@@ -3,11 +3,13 @@
 // the distribution, the time-dependent fit, and the help steps of these commands.
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/number_list_file.h"
 #include "app/pending/distribution_option_services.h"
+#include "app/time_dependent_sm.h"
 #include "app/preferences.h"
 #include "distributions/distribution_grid.h"
 #include "lamm/lamm_settings.h"
@@ -252,8 +254,19 @@ TEST_F(DistributionOptionsTest, SaveWritesOneLinePerPoint) {
     TScript::AnswerSaveFile(PathOf("shape.dat"));
     TScript::AnswerBox("", "2d distributions?", kIdYes);
     ASSERT_TRUE(pWindow->Find(CM_SAVE_CONTINUOUS_DISTRIBUTION));
-    EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"WriteSizeShapeDistribution(" + PathOf("shape.dat") + ")"});
-    EXPECT_FALSE(std::ifstream(PathOf("shape.dat")).good());
+    // The two-dimensional writer: six numbers per line, one line per point of the s x f/f0 grid.
+    std::ifstream shape(PathOf("shape.dat"));
+    ASSERT_TRUE(shape.good());
+    int shapeLines = 0;
+    for (std::string line; std::getline(shape, line); ++shapeLines) {
+        std::istringstream fields(line);
+        double v = 0;
+        int count = 0;
+        while (fields >> v)
+            ++count;
+        EXPECT_EQ(count, 6) << line;
+    }
+    EXPECT_EQ(shapeLines, pfSizeShapeS ? nSizeShapePoints : 0);
 
     bModelCofSff0 = 0;
     bModelContinuous = 0; // a discrete model
@@ -278,21 +291,20 @@ TEST_F(DistributionOptionsTest, TimeDependentFitNeedsTheExperimentalInitialCondi
 
     bExperimentalInitialDistribution = 1;
     bWizardMessages = false;
+    // Without scans the chosen analysis computes nothing; the variant it ran shows in the file names it selects.
     const struct {
         const char* pszSetSize;
         int nMoving, nIncreasing; // answers (-1: not asked)
         int nSetSize;
-        std::vector<std::string> calls;
+        int nIncreasingSets;      // bTimeDependentIncreasingSets afterwards (-1: no analysis ran)
     } kCases[] = {
-        {"6.8", kIdYes, -1, 6,
-         {"FitTimeDependentSMdcdt", "RenderTimeDependentPlot", "FreeTimeDependentSM"}},
-        {"0", kIdNo, kIdYes, 6,
-         {"FitTimeDependentSM", "RenderTimeDependentPlot", "FreeTimeDependentSM"}},
-        {nullptr, kIdNo, kIdNo, 6, {}},
+        {"6.8", kIdYes, -1, 6, 0},
+        {"0", kIdNo, kIdYes, 6, 1},
+        {nullptr, kIdNo, kIdNo, 6, -1},
     };
     for (const auto& c : kCases) {
-        vPendingEngineCalls.clear();
         TScript::ClearTranscript();
+        bTimeDependentIncreasingSets = 7;
         if (c.pszSetSize)
             TScript::AnswerInput(c.pszSetSize);
         else
@@ -302,8 +314,9 @@ TEST_F(DistributionOptionsTest, TimeDependentFitNeedsTheExperimentalInitialCondi
             TScript::AnswerBox("FIT TIME DEPENDENT s,M", "increasing set (scans 1-4, 1-5, 1-6,...)", c.nIncreasing);
         ASSERT_TRUE(pWindow->Find(CM_FIT_TIME_DEPENDENT_SM));
         EXPECT_EQ(nScansPerSet, c.nSetSize);
-        EXPECT_EQ(vPendingEngineCalls, c.calls);
-        EXPECT_EQ(TScript::Records("clipboard").size(), c.calls.empty() ? 0u : 1u);
+        EXPECT_EQ(int(bTimeDependentIncreasingSets), c.nIncreasingSets < 0 ? 7 : c.nIncreasingSets);
+        EXPECT_EQ(TScript::Records("clipboard").size(), c.nIncreasingSets < 0 ? 0u : 1u);
+        EXPECT_EQ(pMwOfTimePlot, nullptr); // freed after the copy
         EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     }
 }

@@ -1,6 +1,7 @@
 // The special options run through the main window: solvent values, the radial resolution, the loader's
 // gradient and spike options, the start-time offset and its fit, the initial-profile polynomial, the simplex
 // tolerances, the interference offsets and the chi-square contour maps.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -249,27 +250,30 @@ TEST_F(SpecialOptionsTest, InterferenceOffsetsOnlyForInterferenceData) {
 
 // The contour maps: a range needs an increment that walks it (a falling range of 241 or 245 can never be
 // walked, as their increments are never negative); 244 takes a negative increment for a falling range and
-// passes the values in the order asked; 245 needs a self-association model.
+// passes the values in the order asked; 245 needs a self-association model. The map refuses a range it
+// cannot walk, and without loaded data it says so once and writes nothing.
 TEST_F(SpecialOptionsTest, ContourMapsCheckTheirRanges) {
     pfS[1] = 4.0f;
     pfS[2] = 6.0f;
     const struct {
         int nId;
         std::vector<const char*> answers; // inputs; "save:" + name answers the save dialog
-        std::string call;                 // the map call, empty: none
+        const char* pszBox;               // the map's box (caption "ERROR"), null: the map is not started
     } kCases[] = {
-        {CM_SM_CONTOUR, {"5", "3", "0"}, ""},  // falling range: only a zero increment can be entered
-        {CM_SM_CONTOUR, {"3", "5", "0"}, ""},  // rising range without a step
+        {CM_SM_CONTOUR, {"5", "3", "0"}, nullptr}, // falling range: only a zero increment can be entered
+        {CM_SM_CONTOUR, {"3", "5", "0"}, nullptr}, // rising range without a step
         {CM_SM_CONTOUR, {"3", "5", "0.5", "4", "4", "0", "0", "3.5", "50000", "save:contour.dat"},
-         "ChiSquareMapSM(@contour.dat,3,5,0.5,4,4,0,0,3.5,50000)"},
+         "invalid map range"}, // the M range has no step
         {CM_S1S2_CONTOUR, {"5", "3", "-0.5", "6", "8", "1", "0.1", "4.5", "6.5", "save:contour.dat"},
-         "ChiSquareMapS1S2(@contour.dat,5,3,-0.5,6,8,1,0.1,4.5,6.5)"},
-        {CM_S1S2_CONTOUR, {"3", "5", "-0.5"}, ""}, // rising range, falling step
-        {CM_K_CONTOUR, {}, ""},                    // no self-association model
+         "invalid map range"}, // a falling s1 range
+        {CM_S1S2_CONTOUR, {"3", "5", "0.5", "6", "8", "1", "0.1", "4.5", "6.5", "save:contour.dat"},
+         "load data first"},
+        {CM_S1S2_CONTOUR, {"3", "5", "-0.5"}, nullptr}, // rising range, falling step
+        {CM_K_CONTOUR, {}, nullptr},                    // no self-association model
     };
     for (const auto& c : kCases) {
-        vPendingEngineCalls.clear();
         TScript::ClearTranscript();
+        std::filesystem::remove(PathOf("contour.dat"));
         for (const char* pszAnswer : c.answers) {
             const std::string answer = pszAnswer;
             if (answer.rfind("save:", 0) == 0)
@@ -277,26 +281,28 @@ TEST_F(SpecialOptionsTest, ContourMapsCheckTheirRanges) {
             else
                 TScript::AnswerInput(answer);
         }
+        if (c.pszBox) TScript::AnswerBox("ERROR", c.pszBox, kIdOk);
         ASSERT_TRUE(pWindow->Find(c.nId));
-        std::string expected = c.call;
-        if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, sFolder);
-        EXPECT_EQ(vPendingEngineCalls, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected})
-            << c.nId;
-        EXPECT_EQ(Prompts().size(), c.answers.size() - (c.call.empty() ? 0 : 1)) << c.nId;
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), c.pszBox ? 1u : 0u) << c.nId;
+        if (c.pszBox) {
+            EXPECT_EQ(boxes[0].sText, c.pszBox);
+        }
+        EXPECT_FALSE(std::filesystem::exists(PathOf("contour.dat"))) << c.nId;
+        EXPECT_EQ(Prompts().size(), c.answers.size() - (c.pszBox ? 1 : 0)) << c.nId;
         EXPECT_EQ(TScript::PendingAnswers(), 0) << c.nId;
         EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     }
 
     bModelMonomerDimer = 1;
     pfFitVector[3] = 4.0f;
-    vPendingEngineCalls.clear();
     TScript::ClearTranscript();
     for (const char* pszAnswer : {"3", "5", "0.2"})
         TScript::AnswerInput(pszAnswer);
     TScript::AnswerSaveFile(PathOf("Kcontour.dat"));
+    TScript::AnswerBox("ERROR", "load data first", kIdOk);
     ASSERT_TRUE(pWindow->Find(CM_K_CONTOUR));
-    ASSERT_EQ(vPendingEngineCalls.size(), 1u);
-    EXPECT_EQ(vPendingEngineCalls[0], "ChiSquareMapK(" + PathOf("Kcontour.dat") + ",3,5,0.2)");
+    EXPECT_EQ(TScript::Records("box").size(), 1u);
     const auto inputs = TScript::Records("input");
     ASSERT_EQ(inputs.size(), 3u);
     EXPECT_EQ(inputs[2].sCaption, "K Contour");
