@@ -239,22 +239,24 @@ void TSerialSet::RunMonteCarlo(TXLAWindow* pWindow, int nIterations, const std::
 }
 
 void TSerialSet::WriteReports(TXLAWindow* pWindow) {
+    // the experiment and Brimlet files first, so that the error report can name them when they fail
+    const std::string xp = UnderscorePath("data", "xp");
+    if (!WriteXpFile(pWindow, xp.c_str())) vFailed.push_back(xp);
+    const std::string brimlet = UnderscorePath("from_tolvex_series", "brimlet");
+    if (!WriteBrimletParameterFile(pWindow, brimlet, xp)) vFailed.push_back(brimlet);
     if (nSerialFitState > 0 || !vFailed.empty()) {
         const std::string path = sFolder + "error.txt";
         std::string text = nSerialFitState > 0 ? SerialFitErrorText(nSerialFitState) : "";
         for (const std::string& failed : vFailed)
             text += (text.empty() ? "could not write " : "\ncould not write ") + failed;
-        if (FILE* f = std::fopen(path.c_str(), "w")) {
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (f) {
             std::fprintf(f, "%s", text.c_str());
             std::fclose(f);
         } else {
             vFailed.push_back(path);
         }
     }
-    const std::string xp = UnderscorePath("data", "xp");
-    if (!WriteXpFile(pWindow, xp.c_str())) vFailed.push_back(xp);
-    const std::string brimlet = UnderscorePath("from_tolvex_series", "brimlet");
-    if (!WriteBrimletParameterFile(pWindow, brimlet, xp)) vFailed.push_back(brimlet);
 }
 
 // ---- fluorescence detection ----
