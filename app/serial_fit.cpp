@@ -17,6 +17,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
@@ -356,6 +357,13 @@ void SetSeriesCaption(TXLAWindow* pWindow) {
     pWindow->SetCaption("SEDIMENTATION ANALYSIS -> " + (paths.empty() ? std::string() : paths.front()) + "...");
 }
 
+void RunSetAnalysis(TXLAWindow* pWindow, bool bFit) {
+    pWindow->CmShowLastFitInfo();
+    pWindow->CmRun();
+    if (bFit) pWindow->CmFit();
+    if (nScans > 0) ScanSetRmsd();
+}
+
 bool StopRequested(TXLAWindow* pWindow) {
     if (!bSerialFitInterrupted) return false;
     if (YesTo(pWindow, "stop series?")) return true;
@@ -365,7 +373,8 @@ bool StopRequested(TXLAWindow* pWindow) {
 
 void ApplySetParameters(TXLAWindow* pWindow, const TSetParameters& p) {
     const int nRestored = bSerialRestoreParams ? OfferTmpBestParams(pWindow, 0) : 0;
-    if (!nRestored) ReloadTmpBestParams(pWindow, p.sTemplate);
+    // the template only when the first set was saved (a missing file would stop every set with a box)
+    if (!nRestored && FileExists(p.sTemplate)) ReloadTmpBestParams(pWindow, p.sTemplate);
     if (p.bOverwriteFds) RestoreFluorescenceDetection(p.fds);
     if (p.bOverwriteRightLimit) {
         fFitRightLim = p.fRightLimit;

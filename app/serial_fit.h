@@ -110,6 +110,9 @@ void ReportSerialFileFailures(TXLAWindow* pWindow, int nFailures);
 // ---- steps of every set ----
 // The caption "SEDIMENTATION ANALYSIS -> <first stored path>...".
 void SetSeriesCaption(TXLAWindow* pWindow);
+// Run and, with bFit, Fit of the loaded set through the window's commands; then the rmsd of the data against
+// the fit they left (fCurrentRmsd: the distribution runs leave it to their fit).
+void RunSetAnalysis(TXLAWindow* pWindow, bool bFit);
 // After a set whose computation a key stopped: "stop series?"; true ends the series, No clears the request.
 bool StopRequested(TXLAWindow* pWindow);
 

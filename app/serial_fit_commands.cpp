@@ -142,9 +142,7 @@ void TXLAWindow::CmSerializeFitByCell() {
             if (nScans < 1) break; // the rest of this cell's folders
             SetSeriesCaption(this);
             if (bSerialRestoreParams) OfferTmpBestParams(this, 0);
-            CmShowLastFitInfo();
-            CmRun();
-            if (bFitEach) CmFit();
+            RunSetAnalysis(this, bFitEach);
             if (StopRequested(this)) {
                 bStop = true;
                 break;
@@ -269,9 +267,7 @@ void TXLAWindow::CmSerializeFitByList() {
         if (nScans < 1) break;
         SetSeriesCaption(this);
         ApplySetParameters(this, p);
-        CmShowLastFitInfo();
-        CmRun();
-        if (bFitEach) CmFit();
+        RunSetAnalysis(this, bFitEach);
         if (StopRequested(this)) break;
         if (!pDistributionCurve) break;
         const std::vector<std::string> paths = FileListPaths();

@@ -296,9 +296,7 @@ void RunMonitoredSeries(TXLAWindow* pWindow) {
         if (nScans < 1) break;
         SetSeriesCaption(pWindow);
         ApplySetParameters(pWindow, p);
-        pWindow->CmShowLastFitInfo();
-        pWindow->CmRun();
-        if (bFitEach) pWindow->CmFit();
+        RunSetAnalysis(pWindow, bFitEach);
         if (StopRequested(pWindow)) break;
         if (!pDistributionCurve) break;
         const std::vector<std::string> paths = FileListPaths();

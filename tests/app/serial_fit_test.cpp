@@ -1,5 +1,6 @@
 // Serial fitting: the error texts, the saturation test, the per-set files and summary lines, and the series by
 // cell digit and folder number over real scan files.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -425,6 +426,155 @@ TEST_F(SerialByCellTest, DialogueEndsAndRefusals) {
     pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
     pWindow->Find(CM_SERIALIZE_FIT_WITH_WEXAL_MONITORING);
     EXPECT_TRUE(TScript::Records("box").empty());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the series by list files
+
+namespace {
+
+// 60 points from 6.0 cm every 0.02 cm, all of the given signal.
+std::string FlatScan(double time, float fSignal) {
+    char line[200];
+    std::snprintf(line, sizeof line, "test scan\nR 1 20.0 40000 %.0f %.4e 280 1\n", time, time * 1.75e7);
+    std::string text = line;
+    for (int k = 0; k < 60; ++k) {
+        std::snprintf(line, sizeof line, "%.4f %.5f 0.001\n", 6.0 + 0.02 * k, fSignal);
+        text += line;
+    }
+    return text;
+}
+
+class SerialByListTest : public SerialFitTest {
+  protected:
+    // lists/list.1 .. list.3, each naming two scans of its own; the second set reads 1.9 OD between 6.9 and
+    // 7.0 cm. The first set is loaded; the distribution stays as set here (the kind flag of c(s) without the
+    // continuous switch: Run evaluates the quick discrete model, so the series' own steps are what is checked).
+    void WriteLists() {
+        std::filesystem::create_directories(PathOf("lists"));
+        for (int set = 1; set <= 3; ++set) {
+            std::string list = "newformat n=1\n" + PathOf("lists") + "\n";
+            for (int k = 1; k <= 2; ++k) {
+                const std::string name = "s" + std::to_string(set) + "_0000" + std::to_string(k) + ".RA1";
+                WriteText("lists/" + name, FlatScan(1000.0 * k, set == 2 ? 1.9f : 0.5f));
+                list += name + "\n";
+            }
+            WriteText("lists/list." + std::to_string(set), list);
+        }
+        SetFileList({PathOf("lists/s1_00001.RA1"), PathOf("lists/s1_00002.RA1")});
+        bCheckTimeStamps = false;
+        LoadFileListData(pWindow.get());
+        ASSERT_EQ(nScans, 2);
+        ASSERT_TRUE(bAbsorbanceData);
+        bModelCofS = 1;
+        grid = {0, 1, 2, 3};
+        conc = {0, 0.5f, 0.5f, 0};
+        pDistribution[0] = grid.data();
+        pDistribution[1] = conc.data();
+        nDistributionPoints = 3;
+        DistributionCurve({1, 2, 3}, {0.5f, 0.5f, 0});
+        TScript::ClearTranscript();
+    }
+    void AnswerDialogue(bool bWexal) {
+        TScript::AnswerBox("SERIALIZE FIT", "fit each set?", kIdNo);
+        TScript::AnswerBox("SERIALIZE FIT", "restore previous params if available?", kIdNo);
+        TScript::AnswerBox("SERIALIZE FIT", "overwrite FitRightLim?", kIdNo);
+        TScript::AnswerBox("SERIALIZE FIT", "WEXAL dfr and c(s)?", bWexal ? kIdYes : kIdNo);
+        TScript::AnswerBox("SERIALIZE FIT", "with automatic integration?", kIdYes);
+        TScript::AnswerInput("1");
+        TScript::AnswerInput("3");
+        TScript::AnswerBox("SERIALIZE FIT", "another integration range?", kIdNo);
+        TScript::AnswerBox("SERIALIZE FIT", "with Monte-Carlo error analysis?", kIdNo);
+    }
+    std::vector<float> grid, conc;
+};
+
+TEST_F(SerialByListTest, SummaryIntegratedValuesAndTheSaturatedSet) {
+    WriteLists();
+    FluorescenceCorrections.bRadialConvolution = FluorescenceCorrections.bFitConvolutionWidth = 1;
+    FluorescenceCorrections.fConvolutionWidth = 0.01f;
+    fFrictionalRatio = 1.2f;
+    AnswerDialogue(false);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+
+    float c = 0, sw = 0, ctot = 0;
+    IntegrateDistribution(1, 3, &c, &sw, &ctot, nullptr, nullptr, nullptr);
+    TRangeIntegrals r;
+    r.c = c;
+    r.sw = sw;
+    r.ctot = ctot;
+    const std::string range = SummaryRangeLine({1, 3}, r, fCurrentRmsd);
+    const std::string block = "\t\t\tconvol = 0.010 |\t\t\t\n";
+    const std::string l1 = PathOf("lists/list.1"), l2 = PathOf("lists/list.2"), l3 = PathOf("lists/list.3");
+    EXPECT_EQ(ReadText("lists/summary.txt"),
+              "smin, smax, c(in range), c(tot), sw(in range), Mwavg(in range), rmsd, rmsd/ctot(%)\n"
+              "#1 - " + l1 + ": " + range + block + l2 + "\nsignal maxed out\n" + "#3 - " + l3 + ": " + range + block);
+    EXPECT_EQ(ReadText("lists/idswsig.txt"),
+              l1 + " " + IntegratedValuesEntry(r) + "\n" + l2 + " 0 0 0\n" + l3 + " " + IntegratedValuesEntry(r) + "\n");
+    // per-set files of the analysed sets only (beside their first file: all sets share the folder here)
+    EXPECT_TRUE(std::filesystem::exists(PathOf("lists/integrals.RA1")));
+    EXPECT_TRUE(std::filesystem::exists(PathOf("lists/distribution.RA1")));
+
+    // progress texts and the summary opened with the desktop's opener
+    std::vector<std::string> texts;
+    for (const TScriptRecord& t : TScript::Records("text"))
+        texts.push_back(std::to_string(t.x) + "," + std::to_string(t.y) + " " + t.sText);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "300,240 #2: next list.2"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "300,200 #3: result from list.3: "), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "300,220 " + range.substr(0, range.size() - 2)), texts.end());
+    const auto starts = TScript::Records("start");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].sDetail, "desktop");
+    EXPECT_NE(starts[0].sText.find(PathOf("lists/summary.txt")), std::string::npos);
+    EXPECT_EQ(bQuietBatch, 0);
+    EXPECT_EQ(FluorescenceCorrections.fConvolutionWidth, 0.01f);
+}
+
+TEST_F(SerialByListTest, WexalShowsEachSetOrItsAbsence) {
+    WriteLists();
+    std::filesystem::remove(PathOf("lists/list.2"));
+    std::filesystem::remove(PathOf("lists/list.3"));
+    // WEXAL absent: its two boxes for the one set
+    AnswerDialogue(true);
+    TScript::AnswerBox("WEXAL", "Can't seem to find WEXAL executable at", kIdOk);
+    TScript::AnswerBox("WEXAL", "Can't seem to find WEXAL script at", kIdOk);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+    // present: both starts
+    std::filesystem::create_directories(PathOf("WEXAL"));
+    WriteText("WEXAL/WEXAL", "wexal");
+    std::filesystem::create_directories(PathOf("temp"));
+    TScript::ClearTranscript();
+    AnswerDialogue(true);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
+    std::vector<std::string> options;
+    for (const TScriptRecord& s : TScript::Records("start"))
+        if (s.sDetail != "desktop") options.push_back(s.sText.substr(s.sText.find('\n') + 1, 7));
+    EXPECT_EQ(options, (std::vector<std::string>{"--cofs\n", "--svdfr"}));
+}
+
+TEST_F(SerialByListTest, RefusalsAndAFolderWithoutLists) {
+    WriteLists();
+    bModelCofS = 0;
+    TScript::AnswerBox("SERIALIZE FIT", "currently only implemented for c(s) distribution analysis", kIdOk);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
+    bModelCofS = 1;
+    for (int n = 1; n <= 3; ++n)
+        std::filesystem::remove(PathOf("lists/list." + std::to_string(n)));
+    TScript::ClearTranscript();
+    TScript::AnswerBox("SERIALIZE FIT", "fit each set?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "restore previous params if available?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "overwrite FitRightLim?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "WEXAL dfr and c(s)?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "with automatic integration?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "no list.* files found", kIdOk);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
+    EXPECT_EQ(TScript::PendingAnswers(), 0);
+    EXPECT_TRUE(TScript::Records("start").empty());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("lists/summary.txt")));
+    EXPECT_EQ(bQuietBatch, 0);
 }
 
 } // namespace
