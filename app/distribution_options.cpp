@@ -6,6 +6,7 @@
 
 #include "app/help.h"
 #include "app/pending/distribution_option_services.h"
+#include "distributions/monte_carlo.h" // WriteSizeShapeDistribution
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"

@@ -14,7 +14,7 @@
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/systematic_noise.h"
-#include "distributions/monte_carlo_bands.h"
+#include "distributions/monte_carlo.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/services/preference_values.h"

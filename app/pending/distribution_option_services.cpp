@@ -31,9 +31,6 @@ std::string Call(const char* pszName, const std::string& path, std::initializer_
 void RemoveIntegrateButton() {
     Record("RemoveIntegrateButton");
 }
-void WriteSizeShapeDistribution(const char* path) {
-    Record(std::string("WriteSizeShapeDistribution(") + (path ? path : "") + ")");
-}
 
 bool FitTimeDependentSM(TXLAWindow*) {
     Record("FitTimeDependentSM");

@@ -13,9 +13,6 @@ class TXLAWindow;
 // ---- the distribution panel ----
 // Deletes the integration button of the distribution panel.
 void RemoveIntegrateButton();
-// Writes the two-dimensional distribution, one line "%e %e %e %e %e %e\n" per grid point (s, M, f/f0, D,
-// Rh in nm, c).
-void WriteSizeShapeDistribution(const char* path);
 
 // ---- the time-dependent apparent s and M ----
 extern int nScansPerSet; // scans per set of the time-dependent fit (4)

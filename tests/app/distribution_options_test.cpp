@@ -3,6 +3,7 @@
 // the distribution, the time-dependent fit, and the help steps of these commands.
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,8 +253,19 @@ TEST_F(DistributionOptionsTest, SaveWritesOneLinePerPoint) {
     TScript::AnswerSaveFile(PathOf("shape.dat"));
     TScript::AnswerBox("", "2d distributions?", kIdYes);
     ASSERT_TRUE(pWindow->Find(CM_SAVE_CONTINUOUS_DISTRIBUTION));
-    EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"WriteSizeShapeDistribution(" + PathOf("shape.dat") + ")"});
-    EXPECT_FALSE(std::ifstream(PathOf("shape.dat")).good());
+    // The two-dimensional writer: six numbers per line, one line per point of the s x f/f0 grid.
+    std::ifstream shape(PathOf("shape.dat"));
+    ASSERT_TRUE(shape.good());
+    int shapeLines = 0;
+    for (std::string line; std::getline(shape, line); ++shapeLines) {
+        std::istringstream fields(line);
+        double v = 0;
+        int count = 0;
+        while (fields >> v)
+            ++count;
+        EXPECT_EQ(count, 6) << line;
+    }
+    EXPECT_EQ(shapeLines, pfSizeShapeS ? nSizeShapePoints : 0);
 
     bModelCofSff0 = 0;
     bModelContinuous = 0; // a discrete model

@@ -1,3 +1,0 @@
-#include "distributions/monte_carlo_bands.h"
-
-void RemoveMonteCarloBands() {}
