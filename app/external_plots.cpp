@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/distribution_option_services.h" // WriteSizeShapeDistribution
+#include "distributions/monte_carlo.h" // WriteSizeShapeDistribution
 #include "app/txla_window.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"

@@ -9,7 +9,7 @@
 #include "app/best_params_file.h"
 #include "app/pending/discrete_fit_services.h" // bSerialFitInterrupted
 #include "app/pending/model_command_services.h" // bSerialFitRestoreParams
-#include "app/pending/serial_fit_services.h"
+#include "distributions/monte_carlo.h"
 #include "app/txla_window.h"
 #include "data/commands/brimlet_export.h"
 #include "data/commands/xp_file.h"

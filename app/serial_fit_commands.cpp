@@ -214,7 +214,7 @@ void TXLAWindow::CmSerializeFitByList() {
         p.bOverwriteRightLimit = true;
         AskFloatInWindow(this, p.fRightLimit, fFitRightLim, true, "right lim position ", kCaption);
     }
-    if (p.bOverwriteFds && p.fds.bFitConeRadius)
+    if (p.bOverwriteFds && p.fds.bShadow && p.fds.bFitConeRadius)
         p.bFloatBottom = YesTo(this, "always float bottom?");
     else
         p.bFloatBottom = bBottomFloatedAtStart;

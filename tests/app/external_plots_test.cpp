@@ -1,5 +1,6 @@
 // The export to the outside plotting programs: the files WEXAL and the plot tools read, their argument lists,
 // the prompts of the Plot commands and the probe of the tools at start.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -46,7 +47,7 @@ class ExternalPlotsTest : public TRunFitTest {
         pfGridRadius = nullptr;
         nGridPoints = iGridFitFirst = iGridFitLast = 0;
         bFitTINoise = bFitRINoise = 0;
-        pfSizeShapeM = pfSizeShapeD = pfSizeShapeRh = nullptr;
+        pfSizeShapeM = pfSizeShapeD = pfSizeShapeRh = pfSizeShapeS = pfSizeShapeFf0 = pfSizeShapeC = nullptr;
         pfFrictionalRatioValues = nullptr;
         nSizeShapePoints = 0;
         bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
@@ -518,12 +519,15 @@ TEST_F(ExternalPlotsTest, SizeShapePlotKindsAskTheirAxes) {
 
     Distribution({0, 1.0f, 5.0f}, {0, 0, 0});
     std::vector<float> ff0{0, 1.0f, 2.5f}, M{0, 20000, 5000, 90000, 40000}, D{0, 4e-7f, 6e-7f, 2e-7f, 3e-7f},
-        Rh{0, 3.0f, 2.0f, 7.0f, 5.0f};
+        Rh{0, 3.0f, 2.0f, 7.0f, 5.0f}, S{0, 1, 5, 1, 5}, F{0, 1.0f, 1.0f, 2.5f, 2.5f}, C{0, 0.1f, 0.2f, 0.3f, 0.4f};
     pfFrictionalRatioValues = ff0.data();
     nFf0Values = 2;
     pfSizeShapeM = M.data();
     pfSizeShapeD = D.data();
     pfSizeShapeRh = Rh.data();
+    pfSizeShapeS = S.data();
+    pfSizeShapeFf0 = F.data();
+    pfSizeShapeC = C.data();
     nSizeShapePoints = 4;
     struct {
         char *pFlag;
@@ -570,9 +574,12 @@ TEST_F(ExternalPlotsTest, SizeShapePlotKindsAskTheirAxes) {
                                           "0"};
         expected.insert(expected.end(), c.ranges.begin(), c.ranges.end());
         EXPECT_EQ(starts[0], expected) << c.nKind;
-        EXPECT_EQ(vPendingEngineCalls, std::vector<std::string>{"WriteSizeShapeDistribution(" +
-                                                                PathOf("temp/sasdist.dat") + ")"});
     }
+    // the size-and-shape file: s, M, f/f0, D, Rh, c per point of the two-dimensional grid
+    const std::string sas = ReadText("temp/sasdist.dat");
+    EXPECT_EQ(sas.substr(0, sas.find('\n') + 1), E(1) + " " + E(20000) + " " + E(1) + " " + E(4e-7f) + " " + E(3) +
+                                                      " " + E(0.1f) + "\n");
+    EXPECT_EQ(std::count(sas.begin(), sas.end(), '\n'), 4);
     bModelCofSff0 = 0;
 }
 

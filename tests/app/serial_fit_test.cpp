@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/pending/discrete_fit_services.h"
-#include "app/pending/serial_fit_services.h"
+#include "distributions/monte_carlo.h"
 #include "app/serial_fit.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
@@ -186,9 +186,7 @@ TEST_F(SerialFitTest, MonteCarloStepCreatesItsFolderAndWritesTheLimits) {
     set.RunMonteCarlo(pWindow.get(), 50, ranges);
     EXPECT_TRUE(std::filesystem::is_directory(PathOf("set/MCdata")));
     EXPECT_TRUE(std::filesystem::is_empty(PathOf("set/MCdata"))); // no probe file left behind
-    EXPECT_EQ(vPendingEngineCalls, (std::vector<std::string>{
-                                       "RunMonteCarloDistributions(50, 0.68, " + PathOf("set/MCdata/MC") + ", 0)",
-                                       "ReportMonteCarloSw(1, 3, 0.68)"}));
+    // (no scans loaded: the run has nothing to do and the report keeps the values it holds)
     EXPECT_EQ(ReadText("set/MCintegrals.RA1"),
               "smin\tsmax\tsavg\tsstd\tslow\tsup\tcavg\tcstd\tclow\tcup (P = 0.68)\n"
               "1.000000e+00\t3.000000e+00\t1.000000e+00\t2.000000e+00\t3.000000e+00\t4.000000e+00\t5.000000e+00\t"
@@ -198,10 +196,9 @@ TEST_F(SerialFitTest, MonteCarloStepCreatesItsFolderAndWritesTheLimits) {
     // a folder that cannot be created: code 7, no run
     WriteText("blocked", "a file where the set's folder would be");
     TSerialSet blocked(PathOf("blocked/00001.RA1"));
-    vPendingEngineCalls.clear();
     blocked.RunMonteCarlo(pWindow.get(), 50, ranges);
     EXPECT_EQ(nSerialFitState, kSerialMonteCarloFolderFailed);
-    EXPECT_TRUE(vPendingEngineCalls.empty());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("blocked/MCintegrals.RA1")));
 }
 
 TEST_F(SerialFitTest, IntegrationRangeDialogue) {
