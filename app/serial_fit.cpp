@@ -260,6 +260,18 @@ void TSerialSet::WriteReports(TXLAWindow* pWindow) {
     }
 }
 
+void WriteContinuousResults(TXLAWindow* pWindow, TSerialSet& set, const std::vector<TIntegrationRange>& ranges,
+                            bool bSizeShape, int nIterations) {
+    set.WriteDistribution();
+    set.WriteFf0();
+    if (ranges.empty()) return;
+    std::vector<TRangeIntegrals> results;
+    for (const TIntegrationRange& g : ranges)
+        results.push_back(IntegrateRange(g, bSizeShape));
+    set.WriteIntegrals(ranges, results, bSizeShape);
+    if (!bSizeShape && bSerialMonteCarlo) set.RunMonteCarlo(pWindow, nIterations, ranges);
+}
+
 // ---- fluorescence detection ----
 
 TFluorescenceDetectionState CopyFluorescenceDetection() {

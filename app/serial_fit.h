@@ -82,6 +82,12 @@ class TSerialSet {
     std::vector<std::string> vFailed;
 };
 
+// The results of a continuous model in a cell or folder series: distribution, f/f0 and, with ranges, their
+// integrals (13 columns for the c(s,f/f0) models, else 5) and, with bSerialMonteCarlo and not for the
+// c(s,f/f0) models, the Monte Carlo step.
+void WriteContinuousResults(TXLAWindow* pWindow, TSerialSet& set, const std::vector<TIntegrationRange>& ranges,
+                            bool bSizeShape, int nIterations);
+
 // The 18 values of the fluorescence detection that a list or monitored series copies at its start and
 // writes back.
 struct TFluorescenceDetectionState {

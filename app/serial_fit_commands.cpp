@@ -154,15 +154,7 @@ void TXLAWindow::CmSerializeFitByCell() {
                     bStop = true;
                     break;
                 }
-                set.WriteDistribution();
-                set.WriteFf0();
-                if (!ranges.empty()) {
-                    std::vector<TRangeIntegrals> results;
-                    for (const TIntegrationRange& g : ranges)
-                        results.push_back(IntegrateRange(g, bSizeShape));
-                    set.WriteIntegrals(ranges, results, bSizeShape);
-                    if (!bSizeShape && bSerialMonteCarlo) set.RunMonteCarlo(this, nIterations, ranges);
-                }
+                WriteContinuousResults(this, set, ranges, bSizeShape, nIterations);
             }
             set.WriteReports(this);
             nFailures += int(set.Failures().size());

@@ -201,6 +201,46 @@ TEST_F(SerialFitTest, MonteCarloStepCreatesItsFolderAndWritesTheLimits) {
     EXPECT_FALSE(std::filesystem::exists(PathOf("blocked/MCintegrals.RA1")));
 }
 
+TEST_F(SerialFitTest, SizeShapeModelsRunNoMonteCarlo) {
+    std::vector<float> x{0, 1, 2, 3}, c{0, 0.5f, 0.5f, 0};
+    pDistribution[0] = x.data();
+    pDistribution[1] = c.data();
+    nDistributionPoints = 3;
+    DistributionCurve({1, 2, 3}, {0.5f, 0.5f, 0});
+    for (int k = 0; k < 8; ++k)
+        SerialMonteCarloResult[k] = 0.5f;
+    bSerialMonteCarlo = 1;
+    const std::vector<TIntegrationRange> ranges{{1, 3, 1, 2}};
+    for (bool bSizeShape : {true, false}) {
+        const std::string folder = bSizeShape ? "sizeshape" : "cs";
+        std::filesystem::create_directories(PathOf(folder));
+        TSerialSet set(PathOf(folder + "/00001.RA1"));
+        WriteContinuousResults(pWindow.get(), set, ranges, bSizeShape, 100);
+        const std::string integrals = ReadText(folder + "/integrals.RA1");
+        EXPECT_EQ(integrals.substr(0, 13), bSizeShape ? "smin, smax, f" : "smin, smax, c");
+        EXPECT_EQ(std::filesystem::exists(PathOf(folder + "/MCdata")), !bSizeShape) << folder;
+        EXPECT_EQ(std::filesystem::exists(PathOf(folder + "/MCintegrals.RA1")), !bSizeShape) << folder;
+        EXPECT_TRUE(std::filesystem::exists(PathOf(folder + "/distribution.RA1")));
+        EXPECT_TRUE(std::filesystem::exists(PathOf(folder + "/ff0.RA1")));
+    }
+}
+
+TEST_F(SerialFitTest, SetParametersFloatTheBottomAndMoveTheRightLimit) {
+    LoadScans(2, 5); // radii 6.01 .. 6.05
+    TSetParameters p;
+    p.sTemplate = PathOf("no-such-template");
+    p.bFloatBottom = true;
+    p.bOverwriteRightLimit = true;
+    p.fRightLimit = 6.035f;
+    p.bOverwriteFds = true;
+    p.fds.fConeRadius = 0.25f;
+    ApplySetParameters(pWindow.get(), p); // a missing template is no box
+    EXPECT_EQ(bFitBottom, 1);
+    EXPECT_EQ(pnFitVectorFlags[14], 1);
+    EXPECT_NEAR(fFitRightLim, 6.035f, 0.011f); // clamped onto the data
+    EXPECT_EQ(FluorescenceCorrections.fConeRadius, 0.25f);
+}
+
 TEST_F(SerialFitTest, IntegrationRangeDialogue) {
     std::vector<float> x{0, 0.5f, 15.0f}, c{0, 1, 1};
     pDistribution[0] = x.data();
