@@ -2,6 +2,7 @@
 #include "app/serial_fit.h"
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -274,50 +275,33 @@ void WriteContinuousResults(TXLAWindow* pWindow, TSerialSet& set, const std::vec
 
 // ---- fluorescence detection ----
 
+namespace {
+
+using TCorrections = TFluorescenceCorrections;
+// The 18 members of the fitted detection, by type.
+constexpr char TCorrections::*kDetectionSwitches[] = {
+    &TCorrections::bRadialConvolution,    &TCorrections::bFitConvolutionWidth, &TCorrections::bExcitationShadow,
+    &TCorrections::bFitConeRadius,        &TCorrections::bSignalTimeDrift,     &TCorrections::bPhotophysicsModel,
+    &TCorrections::bFitPhotophysicsRate,  &TCorrections::bFitLimitingSignalLevel, &TCorrections::bLinearTimeDrift,
+    &TCorrections::bFitLinearTimeDrift,   &TCorrections::bRadialGradient,      &TCorrections::bFitRadialGradient,
+};
+constexpr float TCorrections::*kDetectionValues[] = {
+    &TCorrections::fConvolutionWidth, &TCorrections::fConeRadius,      &TCorrections::fPhotophysicsRate,
+    &TCorrections::fLimitingSignalLevel, &TCorrections::fLinearTimeDrift, &TCorrections::fRadialGradient,
+};
+static_assert(std::size(kDetectionSwitches) + std::size(kDetectionValues) == 18);
+
+} // namespace
+
 TFluorescenceDetectionState CopyFluorescenceDetection() {
-    const TFluorescenceCorrections& c = FluorescenceCorrections;
-    TFluorescenceDetectionState s;
-    s.bConvolution = c.bRadialConvolution;
-    s.bFitConvolution = c.bFitConvolutionWidth;
-    s.fConvolutionWidth = c.fConvolutionWidth;
-    s.bShadow = c.bExcitationShadow;
-    s.bFitConeRadius = c.bFitConeRadius;
-    s.fConeRadius = c.fConeRadius;
-    s.bBleaching = c.bSignalTimeDrift;
-    s.bPhotophysics = c.bPhotophysicsModel;
-    s.fRate = c.fPhotophysicsRate;
-    s.bFitRate = c.bFitPhotophysicsRate;
-    s.fLimit = c.fLimitingSignalLevel;
-    s.bFitLimit = c.bFitLimitingSignalLevel;
-    s.bDrift = c.bLinearTimeDrift;
-    s.fDrift = c.fLinearTimeDrift;
-    s.bFitDrift = c.bFitLinearTimeDrift;
-    s.bGradient = c.bRadialGradient;
-    s.bFitGradient = c.bFitRadialGradient;
-    s.fGradient = c.fRadialGradient;
-    return s;
+    return {FluorescenceCorrections};
 }
 
-void RestoreFluorescenceDetection(const TFluorescenceDetectionState& s) {
-    TFluorescenceCorrections& c = FluorescenceCorrections;
-    c.bRadialConvolution = s.bConvolution;
-    c.bFitConvolutionWidth = s.bFitConvolution;
-    c.fConvolutionWidth = s.fConvolutionWidth;
-    c.bExcitationShadow = s.bShadow;
-    c.bFitConeRadius = s.bFitConeRadius;
-    c.fConeRadius = s.fConeRadius;
-    c.bSignalTimeDrift = s.bBleaching;
-    c.bPhotophysicsModel = s.bPhotophysics;
-    c.fPhotophysicsRate = s.fRate;
-    c.bFitPhotophysicsRate = s.bFitRate;
-    c.fLimitingSignalLevel = s.fLimit;
-    c.bFitLimitingSignalLevel = s.bFitLimit;
-    c.bLinearTimeDrift = s.bDrift;
-    c.fLinearTimeDrift = s.fDrift;
-    c.bFitLinearTimeDrift = s.bFitDrift;
-    c.bRadialGradient = s.bGradient;
-    c.bFitRadialGradient = s.bFitGradient;
-    c.fRadialGradient = s.fGradient;
+void RestoreFluorescenceDetection(const TFluorescenceDetectionState& state) {
+    for (char TCorrections::*m : kDetectionSwitches)
+        FluorescenceCorrections.*m = state.copy.*m;
+    for (float TCorrections::*m : kDetectionValues)
+        FluorescenceCorrections.*m = state.copy.*m;
 }
 
 std::string FluorescenceSummaryBlock() {

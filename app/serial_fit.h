@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fitting/fluorescence_corrections.h"
+
 class TXLAWindow;
 
 extern char& bSerialRestoreParams; // "restore previous params if available?" (OfferTmpBestParams reads it)
@@ -88,22 +90,11 @@ class TSerialSet {
 void WriteContinuousResults(TXLAWindow* pWindow, TSerialSet& set, const std::vector<TIntegrationRange>& ranges,
                             bool bSizeShape, int nIterations);
 
-// The 18 values of the fluorescence detection that a list or monitored series copies at its start and
-// writes back.
+// The fluorescence detection that a list or monitored series copies at its start; of the copy only the 18
+// values of the fitted detection (convolution, excitation shadow, photobleaching with its rate, limit and
+// drift, gradient: switches, fit flags and values) are written back.
 struct TFluorescenceDetectionState {
-    char bConvolution = 0, bFitConvolution = 0;
-    float fConvolutionWidth = 0;
-    char bShadow = 0, bFitConeRadius = 0;
-    float fConeRadius = 0;
-    char bBleaching = 0, bPhotophysics = 0;
-    float fRate = 0;
-    char bFitRate = 0;
-    float fLimit = 0;
-    char bFitLimit = 0, bDrift = 0;
-    float fDrift = 0;
-    char bFitDrift = 0;
-    char bGradient = 0, bFitGradient = 0;
-    float fGradient = 0;
+    TFluorescenceCorrections copy;
 };
 TFluorescenceDetectionState CopyFluorescenceDetection();
 void RestoreFluorescenceDetection(const TFluorescenceDetectionState& state);

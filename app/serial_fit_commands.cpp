@@ -206,7 +206,7 @@ void TXLAWindow::CmSerializeFitByList() {
         p.bOverwriteRightLimit = true;
         AskFloatInWindow(this, p.fRightLimit, fFitRightLim, true, "right lim position ", kCaption);
     }
-    if (p.bOverwriteFds && p.fds.bShadow && p.fds.bFitConeRadius)
+    if (p.bOverwriteFds && p.fds.copy.bExcitationShadow && p.fds.copy.bFitConeRadius)
         p.bFloatBottom = YesTo(this, "always float bottom?");
     else
         p.bFloatBottom = bBottomFloatedAtStart;

@@ -279,7 +279,7 @@ void RunMonitoredSeries(TXLAWindow* pWindow) {
     }
     const bool bBottomFloatedAtStart = bFitBottom != 0;
     if (bFluorescenceData) {
-        if (p.bOverwriteFds && p.fds.bShadow && p.fds.bFitConeRadius)
+        if (p.bOverwriteFds && p.fds.copy.bExcitationShadow && p.fds.copy.bFitConeRadius)
             p.bFloatBottom = YesTo(pWindow, "always float bottom?");
         else
             p.bFloatBottom = bBottomFloatedAtStart;

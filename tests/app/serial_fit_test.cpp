@@ -233,7 +233,7 @@ TEST_F(SerialFitTest, SetParametersFloatTheBottomAndMoveTheRightLimit) {
     p.bOverwriteRightLimit = true;
     p.fRightLimit = 6.035f;
     p.bOverwriteFds = true;
-    p.fds.fConeRadius = 0.25f;
+    p.fds.copy.fConeRadius = 0.25f;
     ApplySetParameters(pWindow.get(), p); // a missing template is no box
     EXPECT_EQ(bFitBottom, 1);
     EXPECT_EQ(pnFitVectorFlags[14], 1);
