@@ -254,6 +254,19 @@
     TOLVEX_COMMAND(CM_JOHNSTON_OGSTON_DEPLETION, CmJohnstonOgstonDepletion)    \
     TOLVEX_COMMAND(CM_VODADUDU, CmVodAdudu)                                    \
     TOLVEX_COMMAND(CM_SORT_FLUORESCENCE_DATA, CmSortFluorescenceData)          \
+    /* outside plotting programs and serial fits (app/external_plot_commands.cpp, serial_fit_commands.cpp) */ \
+    TOLVEX_COMMAND(CM_PLOT_DATA_3D, CmPlotData3D)                                 \
+    TOLVEX_COMMAND(CM_MAKE_SEDIMENTATION_MOVIE, CmMakeSedimentationMovie)         \
+    TOLVEX_COMMAND(CM_MATLAB_PLOT_DATA_FIT_RES, CmMatlabPlotDataFitRes)           \
+    TOLVEX_COMMAND(CM_MATLAB_PLOT_DATA_FIT_RES_DISTRIBUTION, CmMatlabPlotDataFitResDistribution) \
+    TOLVEX_COMMAND(CM_MATLAB_PLOT_SIZE_SHAPE_DISTRIBUTION, CmMatlabPlotSizeShapeDistribution) \
+    TOLVEX_COMMAND(CM_PLOT_TRIANGULATED_STRUCTURE, CmPlotTriangulatedStructure)   \
+    TOLVEX_COMMAND(CM_WEXAL_DISTRIBUTION_PLOT, CmWexalDistributionPlot)           \
+    TOLVEX_COMMAND(CM_WEXAL_DATA_FIT_RESIDUALS_PLOT, CmWexalDataFitResidualsPlot) \
+    TOLVEX_COMMAND(CM_WEXAL_PLOTS, CmWexalPlots)                                  \
+    TOLVEX_COMMAND(CM_SERIALIZE_FIT_BY_CELL, CmSerializeFitByCell)                \
+    TOLVEX_COMMAND(CM_SERIALIZE_FIT_BY_LIST, CmSerializeFitByList)                \
+    TOLVEX_COMMAND(CM_SERIALIZE_FIT_WITH_WEXAL_MONITORING, CmSerializeFitWithWexalMonitoring) \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

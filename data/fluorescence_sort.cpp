@@ -87,13 +87,14 @@ void AddToFileNameTable(const std::string& path, const std::string& suffix, floa
     pfFileNameTableLastTime[std::size_t(g)] = t;
 }
 
-bool WriteFileNameListFiles(std::string* lastPath, void (*progress)(int, int, const char*)) {
+bool WriteFileNameListFiles(std::string* lastPath, void (*progress)(int, int, const char*),
+                            const std::string& stem) {
     for (std::size_t t = 1; t < vFileNameTables.size(); ++t) {
         const std::vector<std::string>& table = vFileNameTables[t];
         if (table.empty()) continue;
         const fs::path first(table.front());
         const fs::path folder = first.parent_path();
-        const std::string listPath = (folder / ("list" + first.extension().string())).make_preferred().string();
+        const std::string listPath = (folder / (stem + first.extension().string())).make_preferred().string();
         FILE* f = std::fopen(listPath.c_str(), "w");
         if (!f) {
             ShowError(Formatted("\n\aAttention: could not open %s", listPath).c_str(), 0);

@@ -30,8 +30,10 @@ void AddToFileNameTable(const std::string& path, const std::string& suffix, floa
                         float tMax);
 // One list file per table with entries, beside its first entry; "\n\aAttention: could not open %s" through
 // ShowError ends the writing. The path of the last list written into *lastPath when given; each written
-// path is passed to progress (x = 50, y = 50 + table) when given. False after a failure.
-bool WriteFileNameListFiles(std::string* lastPath, void (*progress)(int x, int y, const char* text) = nullptr);
+// path is passed to progress (x = 50, y = 50 + table) when given. False after a failure. The list's name is
+// stem + the extension of its first entry ("list.RA1").
+bool WriteFileNameListFiles(std::string* lastPath, void (*progress)(int x, int y, const char* text) = nullptr,
+                            const std::string& stem = "list");
 
 // The suffix of a scan with these detector settings, for a file with this extension (".FI1") and stem
 // ("A00012"): ".FI1_A_PMV600_r2_g1"; and the sorted copy's path in folder/sorted.

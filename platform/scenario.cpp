@@ -164,8 +164,11 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
         const std::string& verb = w[0];
         bool ok = true;
         if (verb == "file" && w.size() == 3) {
+            std::string contents = w[2];
+            for (std::string::size_type at; (at = contents.find("{folder}")) != std::string::npos;)
+                contents.replace(at, 8, folder);
             std::ofstream f(folder + w[1], std::ios::binary);
-            f << w[2];
+            f << contents;
             ok = bool(f);
         } else if (verb == "folder" && w.size() == 2) {
             ok = CreateFolder(folder + w[1]);

@@ -5,7 +5,8 @@
 // quotes with \n, \a, \t, \" and \\ escapes. Paths in file statements and
 // file-dialog answers are relative to the program folder (an answer starting with '/' is taken as it is).
 //
-//   file "tolvex.ini" "contents"         create a file in the program folder before the start
+//   file "tolvex.ini" "contents"         create a file in the program folder before the start ("{folder}"
+//                                        in the contents stands for the program folder, with its '/')
 //   folder "temp"                        create a folder before the start
 //   answer box "CAPTION" "text part" yes|no|ok|cancel
 //   answer input "text" | answer input cancel

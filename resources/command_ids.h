@@ -272,3 +272,16 @@ constexpr int CM_ERROR_OF_S = 285;
 constexpr int CM_ERROR_OF_M = 286;
 constexpr int CM_MONTE_CARLO_DISTRIBUTIONS = 296;
 constexpr int CM_MONTE_CARLO_SW = 546;
+// Export to the outside plotting programs and the serial fits.
+constexpr int CM_PLOT_DATA_3D = 878;
+constexpr int CM_MAKE_SEDIMENTATION_MOVIE = 879;
+constexpr int CM_MATLAB_PLOT_DATA_FIT_RES = 880;
+constexpr int CM_MATLAB_PLOT_DATA_FIT_RES_DISTRIBUTION = 881;
+constexpr int CM_MATLAB_PLOT_SIZE_SHAPE_DISTRIBUTION = 882;
+constexpr int CM_PLOT_TRIANGULATED_STRUCTURE = 883;
+constexpr int CM_WEXAL_DISTRIBUTION_PLOT = 899;
+constexpr int CM_WEXAL_DATA_FIT_RESIDUALS_PLOT = 900;
+constexpr int CM_WEXAL_PLOTS = 901; // in no menu: Ctrl+G in table 303
+constexpr int CM_SERIALIZE_FIT_BY_CELL = 593;
+constexpr int CM_SERIALIZE_FIT_BY_LIST = 904;
+constexpr int CM_SERIALIZE_FIT_WITH_WEXAL_MONITORING = 923;

@@ -127,6 +127,9 @@ constexpr TMenuItemDef kAnalysisItems[] = {
     MenuItem("&Parameters", CM_PARAMETERS),
     MenuItem("&Run", CM_RUN),
     MenuItem("&Fit", CM_FIT),
+    MenuItem("Serialize Fit by Cell or dir#", CM_SERIALIZE_FIT_BY_CELL),
+    MenuItem("Serialize Fit by list.* File", CM_SERIALIZE_FIT_BY_LIST),
+    MenuItem("Serialize Fit With WEXAL Monitoring", CM_SERIALIZE_FIT_WITH_WEXAL_MONITORING),
     MenuPopup("Model"),
         MenuItem("Non-Interacting Discrete Species", CM_DISCRETE_SPECIES, kMenuChecked),
         MenuItem("linear Lamm Equation", CM_LINEAR_LAMM_EQUATION),
@@ -173,6 +176,19 @@ constexpr TMenuItemDef kAnalysisItems[] = {
         MenuItem("Single", CM_GENERATE_SINGLE),
         MenuItem("Series", CM_GENERATE_SERIES),
         MenuItem("transform g(s*) (as ASCII) to direct boundary model", CM_GS_TO_DIRECT_BOUNDARY),
+    MenuEnd(),
+    MenuPopup("Plot"),
+        MenuItem("WEXAL data-fit-residuals plot", CM_WEXAL_DATA_FIT_RESIDUALS_PLOT),
+        MenuItem("WEXAL c(s) plot", CM_WEXAL_DISTRIBUTION_PLOT),
+        MenuSeparator(),
+        MenuItem("Plot Data as 3d", CM_PLOT_DATA_3D),
+        MenuItem("Make Sedimentation Movie", CM_MAKE_SEDIMENTATION_MOVIE),
+        MenuSeparator(),
+        MenuItem("MATLAB Plot Data + Fit + Res", CM_MATLAB_PLOT_DATA_FIT_RES),
+        MenuItem("MATLAB Plot Data + Fit + Res + Distribution", CM_MATLAB_PLOT_DATA_FIT_RES_DISTRIBUTION),
+        MenuItem("MATLAB Plot Size-and-Shape Distribution", CM_MATLAB_PLOT_SIZE_SHAPE_DISTRIBUTION),
+        MenuSeparator(),
+        MenuItem("Plot Triangulated Structure from BEST", CM_PLOT_TRIANGULATED_STRUCTURE),
     MenuEnd(),
     MenuPopup("Copy"),
         MenuItem("Copy &Fit Parameters", CM_COPY_FIT_PARAMETERS),
@@ -346,14 +362,18 @@ constexpr auto kMStarItems = WithItemText(
                  CM_CHANGE_CELL, CM_SET_POLYNOM_ORDER, CM_FIT_T0, CM_SEDIMENTATION_TIME_OFFSET},
                 {CM_DISCRETE_SPECIES, CM_CONTINUOUS_CM}),
     CM_TRANSFORM_MSTAR, "MSTAR");
-constexpr auto kLsgRampItems = MenuWithout(kAnalysisItems,
-                                           {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES,
-                                            CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T, CM_FIT_M_AND_S,
-                                            CM_SET_V_RHO, CM_SET_RADIAL_RESOLUTION, CM_EXCLUDE_WORST_SCAN,
-                                            CM_FLAG_TOO_STRONG_GRADIENTS, CM_DONT_LOAD_SPIKES,
-                                            CM_SET_POLYNOM_ORDER, CM_ELIMINATE_INTERFERENCE_OFFSET, CM_FIT_T0,
-                                            CM_SEDIMENTATION_TIME_OFFSET},
-                                           {CM_LS_GS, CM_LS_GS_ONE_DISCRETE, CM_HYBRID_CS_LS_GS});
+constexpr auto kLsgRampItems = WithItemText(
+    MenuWithout(kAnalysisItems,
+                {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE,
+                 CM_RESTORE_TIME_AND_W2T, CM_FIT_M_AND_S, CM_SET_V_RHO, CM_SET_RADIAL_RESOLUTION,
+                 CM_EXCLUDE_WORST_SCAN, CM_FLAG_TOO_STRONG_GRADIENTS, CM_DONT_LOAD_SPIKES, CM_SET_POLYNOM_ORDER,
+                 CM_ELIMINATE_INTERFERENCE_OFFSET, CM_FIT_T0, CM_SEDIMENTATION_TIME_OFFSET,
+                 // of the Plot popup only the two WEXAL plots
+                 CM_PLOT_DATA_3D, CM_MAKE_SEDIMENTATION_MOVIE, CM_MATLAB_PLOT_DATA_FIT_RES,
+                 CM_MATLAB_PLOT_DATA_FIT_RES_DISTRIBUTION, CM_MATLAB_PLOT_SIZE_SHAPE_DISTRIBUTION,
+                 CM_PLOT_TRIANGULATED_STRUCTURE},
+                {CM_LS_GS, CM_LS_GS_ONE_DISCRETE, CM_HYBRID_CS_LS_GS}),
+    CM_WEXAL_DISTRIBUTION_PLOT, "WEXAL distribution plot");
 
 } // namespace
 

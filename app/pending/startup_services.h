@@ -21,9 +21,9 @@ void InitPriorParamsTransfer(TPriorParamsTransfer& buffer);
 void InitFloToolTransfer(TFloToolTransfer& buffer);
 void InitBufferSedTransfer(TBufferSedTransfer& buffer);
 
-// Display: menu items of missing plotting helpers (the plots are app/display_plots.h, the display switches are
+// Display: the plot tools' probe is app/external_plots.h (the plots are app/display_plots.h, the display switches are
 // app/display_state.h, the zoom history data/zoom_history.h).
-void ProbeExternalPlotTools(TXLAWindow* pWindow);
+#include "app/external_plots.h"
 
 // The simulation arrays are distributions/simulation_arrays.h, the scan set data/scan_set.h, the initial
 // profile data/initial_profile.h.
