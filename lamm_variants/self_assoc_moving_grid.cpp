@@ -186,7 +186,9 @@ float SelfAssocStep() {
     TSelfAssocArrays& a = SelfAssocArrays;
     const bool first = st.nTimeSteps == 0;
     double dt = first ? 1.0 : et.dFixedFrameStep;
-    if (std::fabs(st.dSimTime - et.dFrameTime - et.dFrameShiftInterval) < 1e-10) ShiftSelfAssocFrameGrid();
+    // a re-laying is due when the last step ended at the shift time (to rounding of the accumulated time)
+    const double shiftTime = et.dFrameTime + et.dFrameShiftInterval;
+    if (std::fabs(st.dSimTime - shiftTime) < 1e-10 * std::max(1.0, shiftTime)) ShiftSelfAssocFrameGrid();
     const double T = st.dSimTime;
     if (T + dt > et.dFrameTime + et.dFrameShiftInterval) dt = et.dFrameTime + et.dFrameShiftInterval - T;
     std::copy(pdSimProfile + 1, pdSimProfile + 1 + a.n, a.prev.begin() + 1);

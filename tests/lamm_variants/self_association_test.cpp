@@ -164,3 +164,18 @@ TEST(TridiagonalSolve, SolvesAndStopsAtAZeroPivot) {
     EXPECT_FALSE(TridiagonalSolve(sub2, singular, super, r, u, 4, gamma));
     EXPECT_EQ(LammSolverState.bTridagFailed, 1);
 }
+
+// A node value that is not finite ends the run through the discretisation flag.
+TEST_F(NodeRelations, NonFiniteNodeValueSetsTheDiscretisationFailure) {
+    MonomerDimer(0);
+    DeriveSelfAssociationConstants();
+    TSelfAssocArrays& a = SelfAssocArrays;
+    a.Resize(4);
+    for (int i = 1; i <= 4; ++i)
+        a.prev[i] = 1;
+    EXPECT_TRUE(SelfAssocNodeParamsPredict());
+    EXPECT_EQ(LammSolverState.bDiscretizationFailed, 0);
+    a.prev[2] = std::nan("");
+    EXPECT_FALSE(SelfAssocNodeParamsPredict());
+    EXPECT_EQ(LammSolverState.bDiscretizationFailed, 1);
+}
