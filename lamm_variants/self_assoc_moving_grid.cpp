@@ -83,16 +83,36 @@ void SetupFrameGrid() {
         FrameRowEntries(i);
 }
 
+// The step matrices: explicit = B + dt/2 A (start of the step), implicit = B - dt/2 A_next (end of the step),
+// A = P - Q/e with the parts P (sedimentation and grid motion) and Q (diffusion) of
+// BuildSelfAssocTransportParts; only the rows next to the moving ends differ between the two times, so the
+// parts of the inner rows are built once. The mass of the end rows is averaged over the step.
 void AssembleFrameSystem(double dt) {
     TSelfAssocArrays& a = SelfAssocArrays;
     const TElementTables& et = ElementTables;
     const int n = a.n;
     const double tau = LammSolverState.dSimTime - et.dFrameTime;
-    const double e0 = std::exp(2 * et.dFrameRate * tau), e1 = std::exp(2 * et.dFrameRate * (tau + dt));
-    const double omega2 = et.dOmegaSquared;
+    const double inv0 = std::exp(-2 * et.dFrameRate * tau), inv1 = std::exp(-2 * et.dFrameRate * (tau + dt));
+    const double omega2 = et.dOmegaSquared, h = 0.5 * dt;
     int rows[4];
     FrameEndRows(rows);
-    // end rows for the start of the step, and the start-of-step transport
+    double *pSub = a.stiffSub.data(), *pDiag = a.stiffDiag.data(), *pSuper = a.stiffSuper.data();
+    double *qSub = a.stiffNextSub.data(), *qDiag = a.stiffNextDiag.data(), *qSuper = a.stiffNextSuper.data();
+    auto parts = [&](int first, int last) {
+        BuildSelfAssocTransportParts(pSub, pDiag, pSuper, qSub, qDiag, qSuper, a.Ts, a.Td, omega2,
+                                     a.motionSub.data(), a.motionDiag.data(), a.motionSuper.data(), first, last);
+    };
+    auto explicitRow = [&](int i) {
+        a.explicitSub[i] = a.massSub[i] + h * (pSub[i] - inv0 * qSub[i]);
+        a.explicitDiag[i] = a.massDiag[i] + h * (pDiag[i] - inv0 * qDiag[i]);
+        a.explicitSuper[i] = a.massSuper[i] + h * (pSuper[i] - inv0 * qSuper[i]);
+    };
+    auto implicitRow = [&](int i) {
+        a.implicitSub[i] = a.massSub[i] - h * (pSub[i] - inv1 * qSub[i]);
+        a.implicitDiag[i] = a.massDiag[i] - h * (pDiag[i] - inv1 * qDiag[i]);
+        a.implicitSuper[i] = a.massSuper[i] - h * (pSuper[i] - inv1 * qSuper[i]);
+    };
+    // start of the step: end rows at the start positions, every row's parts
     SetFrameEnds(tau);
     const double x1 = et.pdFrameRadius[1], xN = et.pdFrameRadius[n];
     for (int i : rows)
@@ -103,30 +123,36 @@ void AssembleFrameSystem(double dt) {
         massStart[k][1] = a.massDiag[rows[k]];
         massStart[k][2] = a.massSuper[rows[k]];
     }
-    BuildSelfAssocTransport(a.stiffSub.data(), a.stiffDiag.data(), a.stiffSuper.data(), a.Ts, a.Td, omega2, e0,
-                            a.motionSub.data(), a.motionDiag.data(), a.motionSuper.data());
-    // end rows for the end of the step, and the end-of-step transport
+    parts(1, n);
+    // inner rows: the same parts and mass at both ends of the step
+    for (int i = 3; i <= n - 2; ++i) {
+        explicitRow(i);
+        implicitRow(i);
+    }
+    // end rows: the start-of-step transport with the mean mass, then the end-of-step entries
     SetFrameEnds(tau + dt);
+    double pStart[4][3], qStart[4][3];
+    for (int k = 0; k < 4; ++k) {
+        const int i = rows[k];
+        pStart[k][0] = pSub[i], pStart[k][1] = pDiag[i], pStart[k][2] = pSuper[i];
+        qStart[k][0] = qSub[i], qStart[k][1] = qDiag[i], qStart[k][2] = qSuper[i];
+    }
     for (int i : rows)
         FrameRowEntries(i);
-    BuildSelfAssocTransport(a.stiffNextSub.data(), a.stiffNextDiag.data(), a.stiffNextSuper.data(), a.Ts, a.Td,
-                            omega2, e1, a.motionSub.data(), a.motionDiag.data(), a.motionSuper.data());
-    // the end positions of the start of the step again; the mass of the end rows averaged over the step
+    parts(1, 2);
+    parts(n - 1, n);
+    for (int k = 0; k < 4; ++k) {
+        const int i = rows[k];
+        a.massSub[i] = 0.5 * (massStart[k][0] + a.massSub[i]);
+        a.massDiag[i] = 0.5 * (massStart[k][1] + a.massDiag[i]);
+        a.massSuper[i] = 0.5 * (massStart[k][2] + a.massSuper[i]);
+        implicitRow(i);
+        a.explicitSub[i] = a.massSub[i] + h * (pStart[k][0] - inv0 * qStart[k][0]);
+        a.explicitDiag[i] = a.massDiag[i] + h * (pStart[k][1] - inv0 * qStart[k][1]);
+        a.explicitSuper[i] = a.massSuper[i] + h * (pStart[k][2] - inv0 * qStart[k][2]);
+    }
     ElementTables.pdFrameRadius[1] = x1;
     ElementTables.pdFrameRadius[n] = xN;
-    for (int k = 0; k < 4; ++k) {
-        a.massSub[rows[k]] = 0.5 * (massStart[k][0] + a.massSub[rows[k]]);
-        a.massDiag[rows[k]] = 0.5 * (massStart[k][1] + a.massDiag[rows[k]]);
-        a.massSuper[rows[k]] = 0.5 * (massStart[k][2] + a.massSuper[rows[k]]);
-    }
-    for (int i = 1; i <= n; ++i) {
-        a.explicitSub[i] = a.massSub[i] + 0.5 * dt * a.stiffSub[i];
-        a.explicitDiag[i] = a.massDiag[i] + 0.5 * dt * a.stiffDiag[i];
-        a.explicitSuper[i] = a.massSuper[i] + 0.5 * dt * a.stiffSuper[i];
-        a.implicitSub[i] = a.massSub[i] - 0.5 * dt * a.stiffNextSub[i];
-        a.implicitDiag[i] = a.massDiag[i] - 0.5 * dt * a.stiffNextDiag[i];
-        a.implicitSuper[i] = a.massSuper[i] - 0.5 * dt * a.stiffNextSuper[i];
-    }
     LammSolverState.bMatricesChanged = 0;
     LammSolverState.dMatrixTimeStep = dt;
 }

@@ -197,15 +197,17 @@ bool TridiagonalSolve(const double* sub, const double* diag, const double* super
         LammSolverState.bTridagFailed = 1;
         return false;
     }
-    u[1] = r[1] / pivot;
+    double inverse = 1 / pivot; // one division per row
+    u[1] = r[1] * inverse;
     for (int j = 2; j <= n; ++j) {
-        gamma[j] = super[j - 1] / pivot;
+        gamma[j] = super[j - 1] * inverse;
         pivot = diag[j] - sub[j] * gamma[j];
         if (pivot == 0) {
             LammSolverState.bTridagFailed = 1;
             return false;
         }
-        u[j] = (r[j] - sub[j] * u[j - 1]) / pivot;
+        inverse = 1 / pivot;
+        u[j] = (r[j] - sub[j] * u[j - 1]) * inverse;
     }
     for (int j = n - 1; j >= 1; --j)
         u[j] -= gamma[j + 1] * u[j + 1];
@@ -320,6 +322,26 @@ void BuildSelfAssocTransport(double* sub, double* diag, double* super, const std
         sub[i] = lo;
         diag[i] = di;
         super[i] = up;
+    }
+}
+
+void BuildSelfAssocTransportParts(double* pSub, double* pDiag, double* pSuper, double* qSub, double* qDiag,
+                                  double* qSuper, const std::vector<double>* Ts, const std::vector<double>* Td,
+                                  double omega2, const double* gSub, const double* gDiag, const double* gSuper,
+                                  int first, int last) {
+    const TSelfAssocArrays& a = SelfAssocArrays;
+    const int n = a.n;
+    const double* s = a.nodeS.data();
+    const double* D = a.nodeD.data();
+    for (int i = std::max(first, 1); i <= std::min(last, n); ++i) {
+        const double sm = i > 1 ? s[i - 1] : 0, Dm = i > 1 ? D[i - 1] : 0;
+        const double sp = i < n ? s[i + 1] : 0, Dp = i < n ? D[i + 1] : 0;
+        pSub[i] = i > 1 ? omega2 * (sm * Ts[0][i] + s[i] * Ts[1][i]) - (gSub ? gSub[i] : 0) : 0;
+        qSub[i] = i > 1 ? Dm * Td[0][i] + D[i] * Td[1][i] : 0;
+        pDiag[i] = omega2 * (sm * Ts[2][i] + s[i] * Ts[3][i] + sp * Ts[4][i]) - (gDiag ? gDiag[i] : 0);
+        qDiag[i] = Dm * Td[2][i] + D[i] * Td[3][i] + Dp * Td[4][i];
+        pSuper[i] = i < n ? omega2 * (s[i] * Ts[5][i] + sp * Ts[6][i]) - (gSuper ? gSuper[i] : 0) : 0;
+        qSuper[i] = i < n ? D[i] * Td[5][i] + Dp * Td[6][i] : 0;
     }
 }
 

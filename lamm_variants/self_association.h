@@ -106,6 +106,12 @@ bool SelfAssocNodeParamsCorrect();
 void BuildSelfAssocTransport(double* sub, double* diag, double* super, const std::vector<double>* Ts,
                              const std::vector<double>* Td, double omega2, double e, const double* gSub,
                              const double* gDiag, const double* gSuper);
+// The two parts of the transport of rows first..last, A = P - Q/e: P = omega2 x sedimentation bands - G
+// (G null: none), Q = diffusion bands, both weighted by the node parameters.
+void BuildSelfAssocTransportParts(double* pSub, double* pDiag, double* pSuper, double* qSub, double* qDiag,
+                                  double* qSuper, const std::vector<double>* Ts, const std::vector<double>* Td,
+                                  double omega2, const double* gSub, const double* gDiag, const double* gSuper,
+                                  int first, int last);
 // The constants of the entry: fKa (and Ka^2, Ka^3), or for the nonideal species ks and kd (with the sign
 // of "repulsive" and the signal conversion) or the tables; fKs of the nonideal dimer; fMultiK1, fMultiK2.
 void DeriveSelfAssociationConstants();
