@@ -24,10 +24,13 @@
 #include "distributions/discrete_evaluation.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/nonlinear_detection.h"
+#include "distributions/variant_evaluation.h"
 #include "equilibrium/equilibrium_kernel.h"
 #include "fitting/fit_info.h"
 #include "fitting/systematic_noise.h"
 #include "lamm/lamm_services.h"
+#include "lamm_variants/nonlinear_lamm.h"
+#include "lamm_variants/self_assoc_moving_grid.h"
 #include "numerics/services/paths.h"
 #include "planning/speed_step_optimizer.h"
 #include "platform/dc.h"
@@ -109,6 +112,9 @@ void InstallComputationDisplay()
     DiscreteEvaluationServices.pfnDiagnostics = &WriteDebugInfo;
     DiscreteEvaluationServices.pfnBufferAmplitude = [] { return BufferMismatchModel.dBufferSignal; };
     pfnStoreBufferAmplitude = [](double amplitude) { BufferMismatchModel.dBufferSignal = amplitude; };
+    // the self-association and nonideal single-species solvers
+    VariantSolvers.pfnRunSelfAssocMovingGridLamm = &RunSelfAssocMovingGridLamm;
+    VariantSolvers.pfnNonlinearLammRun = &NonlinearLammRun;
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;

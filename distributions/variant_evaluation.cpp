@@ -74,7 +74,7 @@ const char* SolverName(Solver s) {
     switch (s) {
     case Solver::kAdaptive: return "RunAdaptiveLammSolver";
     case Solver::kMovingFrame: return "MovingFrameLammRun";
-    case Solver::kSelfAssoc: return "RunSelfAssocAdaptiveLamm";
+    case Solver::kSelfAssoc: return "RunSelfAssocMovingGridLamm";
     case Solver::kNonlinear: return "NonlinearLammRun";
     case Solver::kHetero: return "RunHeteroAssociationLamm";
     }
@@ -87,7 +87,7 @@ void RunSolver(TXLAWindow* window, Solver which) {
     switch (which) {
     case Solver::kAdaptive: run = VariantSolvers.pfnRunAdaptiveLammSolver; break;
     case Solver::kMovingFrame: run = VariantSolvers.pfnMovingFrameLammRun; break;
-    case Solver::kSelfAssoc: run = VariantSolvers.pfnRunSelfAssocAdaptiveLamm; break;
+    case Solver::kSelfAssoc: run = VariantSolvers.pfnRunSelfAssocMovingGridLamm; break;
     case Solver::kNonlinear: run = VariantSolvers.pfnNonlinearLammRun; break;
     case Solver::kHetero: run = VariantSolvers.pfnRunHeteroAssociationLamm; break;
     }

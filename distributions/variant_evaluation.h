@@ -24,7 +24,7 @@ struct VariantSolverHooks {
     void (*pfnRunAdaptiveLammSolver)() = nullptr;
     void (*pfnMovingFrameLammRun)() = nullptr;
     void (*pfnMovingFrameLammOutput)() = nullptr;
-    void (*pfnRunSelfAssocAdaptiveLamm)() = nullptr;
+    void (*pfnRunSelfAssocMovingGridLamm)() = nullptr;
     void (*pfnNonlinearLammRun)() = nullptr;
     void (*pfnRunHeteroAssociationLamm)() = nullptr;
 };

@@ -1,0 +1,387 @@
+#include "lamm_variants/self_association.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/scan_set.h"
+#include "fitting/inhomogeneous_solvent.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_options.h"
+#include "fitting/model_settings.h"
+#include "lamm/cosolute.h"
+#include "lamm/solver_state.h"
+#include "lamm_variants/cosolute_gradient.h"
+
+TSelfAssociationSolver SelfAssociationSolver;
+TSelfAssocArrays SelfAssocArrays;
+
+TSelfAssocKind SelfAssociationKind() {
+    if (bModelMonomerDimerTetramer) return TSelfAssocKind::kDimerTetramer;
+    if (bModelMonomerTetramerOctamer) return TSelfAssocKind::kTetramerOctamer;
+    if (bModelNonidealSingle || bModelNonidealCofS) return TSelfAssocKind::kNonideal;
+    if (bModelMonomerDimer) return TSelfAssocKind::kDimer;
+    if (bModelMonomerTrimer) return TSelfAssocKind::kTrimer;
+    return TSelfAssocKind::kNone;
+}
+
+double TrimerMonomerConcentration(double c) {
+    const double Ka = SelfAssociationSolver.fKa;
+    if (!(c > 0)) return 0;
+    if (!(Ka > 0)) return c;
+    // c1^3 + p c1 + q = 0 with p = 1/Ka, q = -c/Ka: both cube roots are of positive numbers.
+    const double half = c / (2 * Ka);
+    const double w = std::sqrt(half * half + 1 / (27 * Ka * Ka * Ka));
+    double c1 = std::cbrt(half + w) - std::cbrt(w - half);
+    // The difference of the roots loses digits when Ka c^2 is small (c1 close to c): Newton on
+    // f = c1 + Ka c1^3 - c, which is increasing and convex for c1 > 0, from a start at or above the root.
+    c1 = std::min(std::max(c1, 0.0), c);
+    if (!(c1 > 0) || !std::isfinite(c1)) c1 = std::min(c, std::cbrt(c / Ka));
+    for (int it = 0; it < 3; ++it) {
+        const double f = c1 + Ka * c1 * c1 * c1 - c;
+        c1 -= f / (1 + 3 * Ka * c1 * c1);
+    }
+    return c1;
+}
+
+void NodeRelation(double c, double* s, double* D, double* sAssoc) {
+    const TSelfAssociationSolver& sa = SelfAssociationSolver;
+    c = std::max(c, 0.0);
+    const double s1 = fMonomerS, s2 = fOligomerS, D1 = fMonomerD, D2 = fOligomerD;
+    double sv = s1, Dv = D1, sOnly = s1;
+    switch (SelfAssociationKind()) {
+    case TSelfAssocKind::kDimer: {
+        // x = Ka c1 = (sqrt(1 + 4 Ka c) - 1)/2, written without the cancellation for small Ka c
+        const double t = 4.0 * sa.fKa * c;
+        const double x = t / (2 * (std::sqrt(1 + t) + 1));
+        sOnly = (x * s2 + s1) / (x + 1);
+        Dv = (2 * x * D2 + D1) / (2 * x + 1);
+        sv = bSelfAssociationVariant ? sOnly / (1 + sa.fKs * c) : sOnly;
+        break;
+    }
+    case TSelfAssocKind::kTrimer: {
+        const double c1 = TrimerMonomerConcentration(c);
+        const double y = sa.fKa * c1 * c1;
+        sOnly = sv = (y * s2 + s1) / (y + 1);
+        Dv = (3 * y * D2 + D1) / (3 * y + 1);
+        break;
+    }
+    case TSelfAssocKind::kNonideal:
+        if (sa.bNonidealTablesInUse) {
+            if (sa.bNonidealCsClInUse) {
+                sv = CsClSedimentationCoefficient(c);
+                Dv = CsClDiffusionCoefficient(c);
+            } else {
+                const TCosoluteCoefficients& k = CosoluteCoefficients;
+                sv = EvaluatePolynomial(k.pdCosoluteSCoefficients, k.nCosoluteSCoefficients, c);
+                Dv = EvaluatePolynomial(k.pdCosoluteDCoefficients, k.nCosoluteDCoefficients, c);
+            }
+        } else {
+            sv = s1 / (1 + sa.fKs * c);
+            Dv = D1 * (1 + sa.fKd * c);
+        }
+        sOnly = sv;
+        break;
+    default: break;
+    }
+    *s = sv;
+    *D = Dv;
+    if (sAssoc) *sAssoc = sOnly;
+}
+
+// ---- two-oligomer models ----
+namespace {
+
+struct TwoOligomer {
+    double K1, K2, s1, s2, s3, D1, D2, D3;
+    int a, b; // the oligomer sizes: 2, 4 or 4, 8
+};
+bool CurrentTwoOligomer(TwoOligomer* m) {
+    const TSelfAssocKind kind = SelfAssociationKind();
+    if (kind != TSelfAssocKind::kDimerTetramer && kind != TSelfAssocKind::kTetramerOctamer) return false;
+    const TSelfAssociationSolver& sa = SelfAssociationSolver;
+    *m = {sa.fMultiK1, sa.fMultiK2, fMultiS1, fMultiS2, fMultiS3, fMultiD1, fMultiD2, fMultiD3, 2, 4};
+    if (kind == TSelfAssocKind::kTetramerOctamer) m->a = 4, m->b = 8;
+    return true;
+}
+
+} // namespace
+
+double MassActionTotal(double x) {
+    TwoOligomer m;
+    if (!CurrentTwoOligomer(&m)) return 0;
+    return x + m.K1 * std::pow(x, m.a) + m.K2 * std::pow(x, m.b);
+}
+
+double MassActionWeightAverageS(double x) {
+    TwoOligomer m;
+    if (!CurrentTwoOligomer(&m)) return 0;
+    const double w1 = m.K1 * std::pow(x, m.a - 1), w2 = m.K2 * std::pow(x, m.b - 1);
+    return (m.s1 + w1 * m.s2 + w2 * m.s3) / (1 + w1 + w2);
+}
+
+double MassActionGradientAverageD(double x) {
+    TwoOligomer m;
+    if (!CurrentTwoOligomer(&m)) return 0;
+    const double w1 = m.a * m.K1 * std::pow(x, m.a - 1), w2 = m.b * m.K2 * std::pow(x, m.b - 1);
+    return (m.D1 + w1 * m.D2 + w2 * m.D3) / (1 + w1 + w2);
+}
+
+void BuildMassActionTable(double loading) {
+    TSelfAssociationSolver& sa = SelfAssociationSolver;
+    const int n = nMassActionRows;
+    double top = dMassActionMaxMonomer;
+    for (int k = 0; k < 30 && MassActionTotal(top) < 100 * loading; ++k)
+        top *= 10;
+    sa.dMassActionTop = top;
+    sa.dMassActionRatio = std::pow(top / dMassActionMinMonomer, 1.0 / (n - 1));
+    sa.vMassActionTable.assign(std::size_t(n) * 4, 0.0);
+    double x = dMassActionMinMonomer;
+    for (int r = 1; r <= n; ++r) {
+        if (r > 1) x *= sa.dMassActionRatio;
+        double* row = &sa.vMassActionTable[std::size_t(r - 1) * 4];
+        row[0] = x;
+        row[1] = MassActionTotal(x);
+        row[2] = MassActionWeightAverageS(x);
+        row[3] = MassActionGradientAverageD(x);
+    }
+    sa.nMassActionHint = 1;
+    sa.bMassActionTable = 1;
+}
+
+void FreeMassActionTable() {
+    TSelfAssociationSolver& sa = SelfAssociationSolver;
+    std::vector<double>().swap(sa.vMassActionTable);
+    sa.bMassActionTable = 0;
+}
+
+void LookupMassActionTable(double c) {
+    TSelfAssociationSolver& sa = SelfAssociationSolver;
+    const int n = int(sa.vMassActionTable.size() / 4);
+    if (n < 1) return;
+    auto at = [&](int r, int col) { return sa.vMassActionTable[std::size_t(r - 1) * 4 + std::size_t(col)]; };
+    ++sa.nLookups;
+    if (c <= at(1, 1)) {
+        sa.dTableS = at(1, 2);
+        sa.dTableD = at(1, 3);
+        return;
+    }
+    int r = 1;
+    if (sa.nMassActionHint > 10 && sa.nMassActionHint - 10 <= n && c > at(sa.nMassActionHint - 10, 1))
+        r = sa.nMassActionHint - 10;
+    while (r <= n && c > at(r, 1)) {
+        ++r;
+        ++sa.nRowsSearched;
+    }
+    if (r > n || r == n) { // above the table, or its last row
+        sa.nMassActionHint = n;
+        sa.dTableS = at(n, 2);
+        sa.dTableD = at(n, 3);
+        return;
+    }
+    sa.nMassActionHint = r;
+    if (c == at(r, 1)) {
+        sa.dTableS = at(r, 2);
+        sa.dTableD = at(r, 3);
+        return;
+    }
+    const double f = (c - at(r - 1, 1)) / (at(r, 1) - at(r - 1, 1));
+    sa.dTableS = at(r - 1, 2) + f * (at(r, 2) - at(r - 1, 2));
+    sa.dTableD = at(r - 1, 3) + f * (at(r, 3) - at(r - 1, 3));
+}
+
+// ---- linear algebra ----
+bool TridiagonalSolve(const double* sub, const double* diag, const double* super, const double* r, double* u,
+                      int n, double* gamma) {
+    double pivot = diag[1];
+    if (pivot == 0) {
+        LammSolverState.bTridagFailed = 1;
+        return false;
+    }
+    double inverse = 1 / pivot; // one division per row
+    u[1] = r[1] * inverse;
+    for (int j = 2; j <= n; ++j) {
+        gamma[j] = super[j - 1] * inverse;
+        pivot = diag[j] - sub[j] * gamma[j];
+        if (pivot == 0) {
+            LammSolverState.bTridagFailed = 1;
+            return false;
+        }
+        inverse = 1 / pivot;
+        u[j] = (r[j] - sub[j] * u[j - 1]) * inverse;
+    }
+    for (int j = n - 1; j >= 1; --j)
+        u[j] -= gamma[j + 1] * u[j + 1];
+    return true;
+}
+
+// ---- arrays and node parameters ----
+void TSelfAssocArrays::Resize(int size) {
+    if (size == n) return;
+    n = size;
+    const std::size_t m = std::size_t(size) + 2; // [0..n+1]: the band formulas may read node n + 1 as 0
+    for (std::vector<double>* v :
+         {&prev, &trial, &nodeS, &nodeD, &massSub, &massDiag, &massSuper, &stiffSub, &stiffDiag, &stiffSuper,
+          &stiffNextSub, &stiffNextDiag, &stiffNextSuper, &motionSub, &motionDiag, &motionSuper, &explicitSub,
+          &explicitDiag, &explicitSuper, &implicitSub, &implicitDiag, &implicitSuper, &rhs, &gamma})
+        v->assign(m, 0.0);
+    for (int b = 0; b < 7; ++b) {
+        Ts[b].assign(m, 0.0);
+        Td[b].assign(m, 0.0);
+    }
+}
+
+bool AllFinite(const std::vector<double>& v, int n) {
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(v[std::size_t(i)])) return false;
+    return true;
+}
+
+namespace {
+
+bool TwoOligomerModel() {
+    const TSelfAssocKind k = SelfAssociationKind();
+    return k == TSelfAssocKind::kDimerTetramer || k == TSelfAssocKind::kTetramerOctamer;
+}
+
+bool NodeValuesFinite() {
+    TSelfAssocArrays& a = SelfAssocArrays;
+    if (AllFinite(a.nodeS, a.n) && AllFinite(a.nodeD, a.n)) return true;
+    LammSolverState.bDiscretizationFailed = 1;
+    return false;
+}
+
+} // namespace
+
+bool SelfAssocNodeParamsPredict() {
+    TSelfAssocArrays& a = SelfAssocArrays;
+    const bool table = TwoOligomerModel();
+    for (int i = 1; i <= a.n; ++i) {
+        if (table) {
+            LookupMassActionTable(std::max(a.prev[i], 0.0));
+            a.nodeS[i] = SelfAssociationSolver.dTableS;
+            a.nodeD[i] = SelfAssociationSolver.dTableD;
+        } else {
+            NodeRelation(a.prev[i], &a.nodeS[i], &a.nodeD[i]);
+        }
+    }
+    return NodeValuesFinite();
+}
+
+bool SelfAssocNodeParamsCorrect() {
+    TSelfAssocArrays& a = SelfAssocArrays;
+    const TSelfAssociationSolver& sa = SelfAssociationSolver;
+    const bool table = TwoOligomerModel();
+    const bool nonidealDimer = SelfAssociationKind() == TSelfAssocKind::kDimer && bSelfAssociationVariant;
+    for (int i = 1; i <= a.n; ++i) {
+        double s, D;
+        if (table) {
+            LookupMassActionTable(std::max(a.trial[i], 0.0));
+            s = sa.dTableS;
+            D = sa.dTableD;
+        } else if (nonidealDimer) {
+            // association s averaged over old and trial, divided by the factor at the mean concentration
+            double sOld, sNew, DOld, DNew;
+            NodeRelation(a.prev[i], &s, &DOld, &sOld);
+            NodeRelation(a.trial[i], &s, &DNew, &sNew);
+            const double cMean = 0.5 * (std::max(a.prev[i], 0.0) + std::max(a.trial[i], 0.0));
+            a.nodeS[i] = 0.5 * (sOld + sNew) / (1 + sa.fKs * cMean);
+            a.nodeD[i] = 0.5 * (DNew + a.nodeD[i]);
+            continue;
+        } else {
+            NodeRelation(a.trial[i], &s, &D);
+        }
+        a.nodeS[i] = 0.5 * (s + a.nodeS[i]);
+        a.nodeD[i] = 0.5 * (D + a.nodeD[i]);
+    }
+    return NodeValuesFinite();
+}
+
+void BuildSelfAssocTransport(double* sub, double* diag, double* super, const std::vector<double>* Ts,
+                             const std::vector<double>* Td, double omega2, double e, const double* gSub,
+                             const double* gDiag, const double* gSuper) {
+    const TSelfAssocArrays& a = SelfAssocArrays;
+    const int n = a.n;
+    const double* s = a.nodeS.data();
+    const double* D = a.nodeD.data();
+    const double invE = 1 / e;
+    for (int i = 1; i <= n; ++i) {
+        const double sm = i > 1 ? s[i - 1] : 0, Dm = i > 1 ? D[i - 1] : 0;
+        const double sp = i < n ? s[i + 1] : 0, Dp = i < n ? D[i + 1] : 0;
+        double lo = 0, up = 0;
+        if (i > 1)
+            lo = omega2 * (sm * Ts[0][i] + s[i] * Ts[1][i]) - invE * (Dm * Td[0][i] + D[i] * Td[1][i]);
+        double di = omega2 * (sm * Ts[2][i] + s[i] * Ts[3][i] + sp * Ts[4][i]) -
+                    invE * (Dm * Td[2][i] + D[i] * Td[3][i] + Dp * Td[4][i]);
+        if (i < n)
+            up = omega2 * (s[i] * Ts[5][i] + sp * Ts[6][i]) - invE * (D[i] * Td[5][i] + Dp * Td[6][i]);
+        if (gDiag) {
+            if (i > 1) lo -= gSub[i];
+            di -= gDiag[i];
+            if (i < n) up -= gSuper[i];
+        }
+        sub[i] = lo;
+        diag[i] = di;
+        super[i] = up;
+    }
+}
+
+void BuildSelfAssocTransportParts(double* pSub, double* pDiag, double* pSuper, double* qSub, double* qDiag,
+                                  double* qSuper, const std::vector<double>* Ts, const std::vector<double>* Td,
+                                  double omega2, const double* gSub, const double* gDiag, const double* gSuper,
+                                  int first, int last) {
+    const TSelfAssocArrays& a = SelfAssocArrays;
+    const int n = a.n;
+    const double* s = a.nodeS.data();
+    const double* D = a.nodeD.data();
+    for (int i = std::max(first, 1); i <= std::min(last, n); ++i) {
+        const double sm = i > 1 ? s[i - 1] : 0, Dm = i > 1 ? D[i - 1] : 0;
+        const double sp = i < n ? s[i + 1] : 0, Dp = i < n ? D[i + 1] : 0;
+        pSub[i] = i > 1 ? omega2 * (sm * Ts[0][i] + s[i] * Ts[1][i]) - (gSub ? gSub[i] : 0) : 0;
+        qSub[i] = i > 1 ? Dm * Td[0][i] + D[i] * Td[1][i] : 0;
+        pDiag[i] = omega2 * (sm * Ts[2][i] + s[i] * Ts[3][i] + sp * Ts[4][i]) - (gDiag ? gDiag[i] : 0);
+        qDiag[i] = Dm * Td[2][i] + D[i] * Td[3][i] + Dp * Td[4][i];
+        pSuper[i] = i < n ? omega2 * (s[i] * Ts[5][i] + sp * Ts[6][i]) - (gSuper ? gSuper[i] : 0) : 0;
+        qSuper[i] = i < n ? D[i] * Td[5][i] + Dp * Td[6][i] : 0;
+    }
+}
+
+void DeriveSelfAssociationConstants() {
+    TSelfAssociationSolver& sa = SelfAssociationSolver;
+    sa.bNonidealTablesInUse = 0;
+    sa.bNonidealCsClInUse = 0;
+    switch (SelfAssociationKind()) {
+    case TSelfAssocKind::kNonideal:
+        if (bNonidealPolynomial) {
+            sa.bNonidealTablesInUse = 1;
+            sa.bNonidealCsClInUse = bNonidealCsCl ? 1 : 0;
+            if (bNonidealCsCl) {
+                InhomogeneousSolvent.bCosoluteCsCl = 1;
+                LoadCosoluteCoefficientFiles();
+            } else {
+                // the polynomial files are read whatever an earlier run left in the CsCl switch
+                const int saved = InhomogeneousSolvent.bCosoluteCsCl;
+                InhomogeneousSolvent.bCosoluteCsCl = 0;
+                LoadCosoluteCoefficientFiles();
+                InhomogeneousSolvent.bCosoluteCsCl = saved;
+            }
+        } else {
+            const double perSignal = dSignalPerMgMl != 0 ? dSignalPerMgMl : 1.0;
+            const double sign = bNonidealRepulsive ? 1.0 : -1.0;
+            sa.fKs = float(sign * std::pow(10.0, double(fLog10Ks)) / perSignal);
+            sa.fKd = float(sign * std::pow(10.0, double(fLog10Kd)) / perSignal);
+        }
+        break;
+    case TSelfAssocKind::kDimerTetramer:
+    case TSelfAssocKind::kTetramerOctamer:
+        sa.fMultiK1 = float(std::pow(10.0, double(fMultiLogK1)));
+        sa.fMultiK2 = float(std::pow(10.0, double(fMultiLogK2)));
+        break;
+    default:
+        sa.fKa = float(std::pow(10.0, double(fLogKa)));
+        sa.dKa2 = double(sa.fKa) * sa.fKa;
+        sa.dKa3 = sa.dKa2 * sa.fKa;
+        if (SelfAssociationKind() == TSelfAssocKind::kDimer && bSelfAssociationVariant)
+            sa.fKs = float(std::pow(10.0, double(fLog10Ks)));
+        break;
+    }
+}
