@@ -249,6 +249,9 @@
     TOLVEX_COMMAND(CM_JOHNSTON_OGSTON_DEPLETION, CmJohnstonOgstonDepletion)    \
     TOLVEX_COMMAND(CM_VODADUDU, CmVodAdudu)                                    \
     TOLVEX_COMMAND(CM_SORT_FLUORESCENCE_DATA, CmSortFluorescenceData)          \
+    /* prior probabilities, peaks and integration of the distributions */        \
+    TOLVEX_COMMAND(CM_USE_PRIOR_PROBABILITIES, CmUsePriorProbabilities)           \
+    TOLVEX_COMMAND(CM_PRIOR_KNOWLEDGE_DISCRETE_SPECIES, CmPriorKnowledgeDiscreteSpecies) \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

@@ -267,3 +267,13 @@ constexpr int CM_SUBTRACT_RI_NOISE = 509;
 constexpr int CM_SUBTRACT_ALL_NOISE = 519;
 constexpr int CM_RESTORE_TI_NOISE = 607;
 constexpr int CM_SUBTRACT_BUFFER_ESTIMATE = 576; // in no menu
+
+// The distribution's prior probabilities, peaks, integration and display.
+constexpr int CM_USE_PRIOR_PROBABILITIES = 529;
+constexpr int CM_PRIOR_KNOWLEDGE_DISCRETE_SPECIES = 633;
+constexpr int CM_SHOW_PEAK_MW = 608;
+constexpr int CM_INTEGRATE_DISTRIBUTION = 456;
+constexpr int CM_RESCALE_DISTRIBUTION_PLOT = 457;
+constexpr int CM_FULLSCALE_DISTRIBUTION_PLOT = 458;
+constexpr int CM_INTEGRAL_DISTRIBUTION = 460;
+constexpr int CM_TRANSFORM_CS_TO_CM = 589;

@@ -236,6 +236,8 @@ TEST(MenuTables, DistributionAndSpecialOptionsSitInTheirPopups)
         {836, "Options/Size-Distribution Options", "transform s-distribution to s20w-distribution", true, true, true},
         {525, "Options/Size-Distribution Options", "transform s-distribution to r-distribution", true, true, true},
         {271, "Options/Size-Distribution Options", "Save Continuous Distribution", true, true, true},
+        {529, "Options/Size-Distribution Options", "Use Prior Probabilities\t^W", true, true, true},
+        {633, "Options/Size-Distribution Options", "Prior Knowledge of Discrete Species \t^X", true, true, true},
         {266, "Options/Special", "Fit &Time Dependent s,M (e.g. in Archibald analysis)", true, true, true},
         {218, "Options/Special", "Set &v*rho", true, true, false},
         {590, "Options/Loading Options", "set radial resolution", true, true, false},
