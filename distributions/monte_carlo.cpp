@@ -324,6 +324,8 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
         if (!bQuietBatch) MessageBox(MainWindow(), "Monte Carlo analysis not available for this data type", kCaption);
         return;
     }
+    // Bands of an earlier run that was not ended leave the plot before their objects are replaced.
+    RemoveMonteCarloBands();
     bMonteCarloRunning = 1;
     bQuietContiRun = 1;
     nMonteCarloIteration = 0;
@@ -380,6 +382,7 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
     const int nWorkers = bMultiThreading ? (nNormalEquationThreads > 0 ? nNormalEquationThreads : 1) : 0;
     const TMcNoiseFamily family = MonteCarloNoiseFamily();
     const int n = gBlockUnknowns;
+    MonteCarloKeepKernelMeans(true);
     for (int k = 1; k <= nIt; ++k) {
         nMonteCarloIteration = k;
         std::snprintf(name, sizeof name, "Monte-Carlo distribution #%d   ", k);
@@ -416,6 +419,7 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
     }
 
     bMonteCarloRunning = 0;
+    MonteCarloKeepKernelMeans(false);
     for (int i = 1; i <= nScans; ++i)
         ppfGridSignal[i] = measuredRows[std::size_t(i)];
 

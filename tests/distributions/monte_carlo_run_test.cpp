@@ -315,6 +315,11 @@ TEST_F(MonteCarloRunTest, BandsEncloseTheMeanAndTheMeasuredDataComeBack) {
         EXPECT_EQ(Lines("lim975.dat").size(), std::size_t(nDistributionPoints));
         EXPECT_EQ(Lines("lim 25.dat").size(), std::size_t(nDistributionPoints));
 
+        // A second run without EndMonteCarlo replaces the bands: still two band curves in the plot.
+        RunMonteCarloDistributions(Window(), 2, 0.68f, FileName().c_str(), false);
+        EXPECT_EQ(pDistributionPlot->nCurves, curvesBefore + 2);
+        pDistributionPlot->Render(); // reads every curve (the sanitizer build finds a deleted one)
+
         EndMonteCarlo(Window());
         EXPECT_EQ(nMonteCarloIterations, 0);
         EXPECT_EQ(pDistributionPlot->nCurves, curvesBefore);
