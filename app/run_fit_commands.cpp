@@ -11,6 +11,7 @@
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_state.h"
+#include "distributions/prior_knowledge.h"
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
@@ -44,9 +45,10 @@ void TXLAWindow::CmRun() {
     bFofMPlotPending = 0;
     if (bFlagTooStrongGradients && !CheckGradients(this)) return;
     bRunning = true;
-    if (bPriorOnceFromDiscreteSpecies) {
-        bPriorOnceFromDiscreteSpecies = 0;
-        bUsePriorProbability = 0;
+    if (bDropDiscretePriorAtNextRun) { // the discrete-species prior served its one run
+        bDropDiscretePriorAtNextRun = 0;
+        bDiscreteSpeciesPrior = 0;
+        SyncPriorTable();
     }
     bAdaptiveSolverUsed = 0;
     bNewBestRmsd = 0;

@@ -267,6 +267,16 @@
     TOLVEX_COMMAND(CM_SERIALIZE_FIT_BY_CELL, CmSerializeFitByCell)                \
     TOLVEX_COMMAND(CM_SERIALIZE_FIT_BY_LIST, CmSerializeFitByList)                \
     TOLVEX_COMMAND(CM_SERIALIZE_FIT_WITH_WEXAL_MONITORING, CmSerializeFitWithWexalMonitoring) \
+    /* prior probabilities, peaks and integration of the distributions */        \
+    TOLVEX_COMMAND(CM_USE_PRIOR_PROBABILITIES, CmUsePriorProbabilities)           \
+    TOLVEX_COMMAND(CM_PRIOR_KNOWLEDGE_DISCRETE_SPECIES, CmPriorKnowledgeDiscreteSpecies) \
+    TOLVEX_COMMAND(CM_SHOW_PEAK_MW, CmShowPeakMw)                                 \
+    TOLVEX_COMMAND(CM_INTEGRATE_DISTRIBUTION, CmIntegrateDistribution)           \
+    TOLVEX_COMMAND(CM_INTEGRATION_RANGES_FROM_FILE, CmIntegrationRangesFromFile)  \
+    TOLVEX_COMMAND(CM_RESCALE_DISTRIBUTION_PLOT, CmRescaleDistributionPlot)       \
+    TOLVEX_COMMAND(CM_FULLSCALE_DISTRIBUTION_PLOT, CmFullscaleDistributionPlot)   \
+    TOLVEX_COMMAND(CM_INTEGRAL_DISTRIBUTION, CmIntegralDistribution)              \
+    TOLVEX_COMMAND(CM_TRANSFORM_CS_TO_CM, CmTransformToMolarMass)                 \
     /* application */                                                             \
     TOLVEX_COMMAND(CM_ABOUT, CmAbout)                                             \
     TOLVEX_COMMAND(CM_HOW_TO_GET_HELP, CmHowToGetHelp)                            \

@@ -1,4 +1,5 @@
 #include "distributions/distribution_grid.h"
+#include "distributions/prior_knowledge.h" // TwoPointDeltaPeak
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,6 @@ struct LastGrid {
 } gLast;
 
 // The split of a width-0 prior peak: its two grid values, density and position.
-double gSplitLow = 0, gSplitHigh = 0, gSplitDensity = 1, gSplitPosition = 0;
 
 const char* const kTooFewPoints = "grid needs at least 2 points";
 
@@ -334,29 +334,14 @@ void PriorFromPeaks(int n) {
                 break;
             }
         if (i <= 1) continue; // outside the grid or in its first interval
-        const double d = peak.fAmplitude / (a[i + 1] - a[i]);
-        if (a[i] == X) {
-            pdPriorProbability[i] += 2 * d;
-            continue;
-        }
-        gSplitLow = a[i];
-        gSplitHigh = a[i + 1];
-        gSplitDensity = d;
-        gSplitPosition = X;
-        const double lo = std::min(-d, d), hi = std::max(-d, d);
-        const double u = zbrent(PriorWidthRoot, lo, hi, 1e-4 * std::fabs(d));
-        pdPriorProbability[i] += d + u;
-        pdPriorProbability[i + 1] += d - u;
+        double vi = 0, vi1 = 0;
+        if (!TwoPointDeltaPeak(a, n, i, peak.fAmplitude, X, vi, vi1)) continue;
+        pdPriorProbability[i] += vi;
+        pdPriorProbability[i + 1] += vi1;
     }
 }
 
 } // namespace
-
-double PriorWidthRoot(double u) {
-    const double d = gSplitDensity;
-    if (d == 0) return gSplitLow - gSplitPosition;
-    return ((d + u) * gSplitLow + (d - u) * gSplitHigh) / (2 * d) - gSplitPosition;
-}
 
 bool DistributionGridIsS() {
     return SGridModel();

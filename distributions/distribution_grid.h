@@ -69,9 +69,6 @@ bool SetupDistributionGrid();
 bool SizeShapeGridChanged();
 // pdPriorWork, pdPriorProbability and pfFf0Prior of the current grid.
 void SetupPriorProbability();
-// The centroid of a width-0 prior peak split as (d + u, d - u) over two grid values, minus its position:
-// the function whose root u SetupPriorProbability finds (its bracket is set by the caller).
-double PriorWidthRoot(double u);
 // Grid and c from a two-column file (first column the abscissa); false for the two-dimensional models, a
 // file without points or a failed allocation.
 bool LoadDistributionFromFile(const char* path);

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/discrete_evaluation.h"
@@ -58,8 +58,9 @@ int gBlockUnknowns = 0;   // n of block 1
 int gBlockPoints = 0;     // nDistributionPoints of blocks 2 and 3
 bool gBlocksTwoDimensional = false; // the rows are those of a c(s,f/f0) model (statistics read block 2)
 
-float** ppfSynthetic = nullptr; // [1..nScans] the synthetic data of the current iteration
-int gBestFitScans = 0;          // nScans the best-fit copies were made for
+float** ppfSynthetic = nullptr;     // [1..nScans] the synthetic data of the current iteration, scan radii
+float** ppfSyntheticGrid = nullptr; // [1..nScans] the same on the grid radii (interpolated grids)
+int gBestFitScans = 0;              // nScans the best-fit copies were made for
 
 CVector* pUpperBandVector = nullptr;
 CVector* pLowerBandVector = nullptr;
@@ -77,12 +78,6 @@ bool TwoDimensionalModel() { return bModelCofSff0 || bModelCofSff0Discrete; }
 
 std::string FilePath(const char* name) { return gFolder + name + ".dat"; }
 
-void SetFolder(const char* fileName) {
-    gFolder.clear();
-    if (!fileName || !*fileName) return;
-    const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
-    if (!parent.empty()) gFolder = (parent / "").string();
-}
 
 // The displayed distribution as a file: the 2-D grid in the c(s,f/f0) models, else the distribution curve.
 void WriteDistributionFile(const std::string& path) {
@@ -122,11 +117,13 @@ void FailAllocation() {
 }
 
 void FreeSynthetic() {
-    if (!ppfSynthetic) return;
-    for (int i = 1; i <= gBestFitScans; ++i)
-        std::free(ppfSynthetic[i]);
-    delete[] ppfSynthetic;
-    ppfSynthetic = nullptr;
+    for (float**& rows : {std::ref(ppfSynthetic), std::ref(ppfSyntheticGrid)}) {
+        if (!rows) continue;
+        for (int i = 1; i <= gBestFitScans; ++i)
+            std::free(rows[i]);
+        delete[] rows;
+        rows = nullptr;
+    }
 }
 
 void Regularize() {
@@ -185,11 +182,14 @@ void AllocMonteCarloBestFit() {
     FreeMonteCarloBestFit();
     ppfMonteCarloBestFit = new float*[std::size_t(nScans) + 1]();
     ppfSynthetic = new float*[std::size_t(nScans) + 1]();
+    ppfSyntheticGrid = new float*[std::size_t(nScans) + 1]();
     for (int i = 1; i <= nScans; ++i) {
         const std::size_t count = std::size_t(pnScanPoints[i] > 0 ? pnScanPoints[i] : 0) + 1;
         ppfMonteCarloBestFit[i] = static_cast<float*>(std::calloc(count, sizeof(float)));
         ppfSynthetic[i] = static_cast<float*>(std::calloc(count, sizeof(float)));
-        if (!ppfMonteCarloBestFit[i] || !ppfSynthetic[i]) ShowError("allocation failure in vector()", 1);
+        ppfSyntheticGrid[i] = static_cast<float*>(std::calloc(std::size_t(nGridPoints) + 1, sizeof(float)));
+        if (!ppfMonteCarloBestFit[i] || !ppfSynthetic[i] || !ppfSyntheticGrid[i])
+            ShowError("allocation failure in vector()", 1);
     }
     gBestFitScans = nScans;
 }
@@ -245,6 +245,13 @@ void RemoveMonteCarloBands() {
 }
 
 // ---- helpers ----
+
+void SetMonteCarloFileName(const char* fileName) {
+    gFolder.clear();
+    if (!fileName || !*fileName) return;
+    const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
+    if (!parent.empty()) gFolder = (parent / "").string();
+}
 
 void MonteCarloRanks(int m, float level, int& lower, int& upper) {
     const double L = double(level);
@@ -317,6 +324,8 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
         if (!bQuietBatch) MessageBox(MainWindow(), "Monte Carlo analysis not available for this data type", kCaption);
         return;
     }
+    // Bands of an earlier run that was not ended leave the plot before their objects are replaced.
+    RemoveMonteCarloBands();
     bMonteCarloRunning = 1;
     bQuietContiRun = 1;
     nMonteCarloIteration = 0;
@@ -362,16 +371,18 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
             std::memcpy(ppfMonteCarloBestFit[i] + 1, ppfFit[i] + 1, sizeof(float) * std::size_t(pnScanPoints[i]));
     fMonteCarloRmsd = float(ScanSetRmsd());
 
-    SetFolder(fileName);
+    SetMonteCarloFileName(fileName);
     char name[64];
     if (writeEach) WriteDistributionFile(FilePath("0"));
 
-    // The grid rows the synthetic data replace; interference grids share the scans' arrays, so their rows
-    // are pointed at the synthetic data and put back afterwards.
+    // The grid rows are pointed at the synthetic data (resampled onto the grid radii where the grid is
+    // interpolated, point for point where it shares the scans' radii) and put back afterwards: neither the
+    // loaded scans nor the grid's own rows are written.
     std::vector<float*> measuredRows(ppfGridSignal, ppfGridSignal + nScans + 1);
     const int nWorkers = bMultiThreading ? (nNormalEquationThreads > 0 ? nNormalEquationThreads : 1) : 0;
     const TMcNoiseFamily family = MonteCarloNoiseFamily();
     const int n = gBlockUnknowns;
+    MonteCarloKeepKernelMeans(true);
     for (int k = 1; k <= nIt; ++k) {
         nMonteCarloIteration = k;
         std::snprintf(name, sizeof name, "Monte-Carlo distribution #%d   ", k);
@@ -380,10 +391,11 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
             for (int p = 1; p <= pnScanPoints[i]; ++p)
                 ppfSynthetic[i][p] = ppfMonteCarloBestFit[i][p] + GaussianDeviate(fMonteCarloRmsd);
             if (bGridInterpolated) {
-                float* row = ppfGridSignal[i];
+                float* row = ppfSyntheticGrid[i];
                 for (int r = 1; r <= nGridPoints; ++r)
                     row[r] = 0;
                 ResampleCurve(nGridPoints, pfGridRadius, row, pnScanPoints[i], ppfRadius[i], ppfSynthetic[i]);
+                ppfGridSignal[i] = row;
             } else {
                 ppfGridSignal[i] = ppfSynthetic[i];
             }
@@ -407,9 +419,9 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
     }
 
     bMonteCarloRunning = 0;
+    MonteCarloKeepKernelMeans(false);
     for (int i = 1; i <= nScans; ++i)
         ppfGridSignal[i] = measuredRows[std::size_t(i)];
-    BuildRadialGrid();
 
     if (!bQuietBatch) {
         if (gBlocksTwoDimensional && pfSizeShapeC) {
@@ -500,7 +512,8 @@ void ReportMonteCarloSw(TXLAWindow* /*window*/, float sFrom, float sTo, float le
         cs[std::size_t(k)] = c;
         if (c > 0) ss[std::size_t(++ms)] = s;
     }
-    const auto statistics = [&](std::vector<float>& v, int count, float out[4]) {
+    // Mean, standard deviation, lower and upper limit of v[1..count]; all 0 without values.
+    const auto statistics = [&](std::vector<float>& v, int count, double out[4]) {
         out[0] = out[1] = out[2] = out[3] = 0;
         if (count < 1) return;
         double sum = 0;
@@ -512,17 +525,17 @@ void ReportMonteCarloSw(TXLAWindow* /*window*/, float sFrom, float sTo, float le
             dev += (v[std::size_t(i)] - mean) * (v[std::size_t(i)] - mean);
         int lower = 1, upper = 1;
         MonteCarloRanks(count, level, lower, upper);
-        out[0] = float(mean);
-        out[1] = float(std::sqrt(dev / count));
+        out[0] = mean;
+        out[1] = std::sqrt(dev / count);
         out[2] = QuickSelect(unsigned(lower), unsigned(count), v.data());
         out[3] = QuickSelect(unsigned(upper), unsigned(count), v.data());
     };
-    float sStats[4], cStats[4];
+    double sStats[4], cStats[4];
     statistics(ss, ms, sStats);
     statistics(cs, m, cStats);
     for (int i = 0; i < 4; ++i) {
-        SerialMonteCarloResult[i] = sStats[i];
-        SerialMonteCarloResult[4 + i] = cStats[i];
+        SerialMonteCarloResult[i] = float(sStats[i]);
+        SerialMonteCarloResult[4 + i] = float(cStats[i]);
     }
     for (int j = 1; j <= n; ++j)
         pDistribution[1][j] = shown[std::size_t(j)];
@@ -535,9 +548,8 @@ void ReportMonteCarloSw(TXLAWindow* /*window*/, float sFrom, float sTo, float le
                   "average sw = %.6f\n %.3f %% confidence interval from %.6f to %.6f\navg error = %.6f\n(simple "
                   "stddev of all values = %.6f, assuming Gaussian distributed error)\naverage c = %.4f, confidence "
                   "interval from %.6f to %.6f",
-                  double(sStats[0]), double(level), double(sStats[2]), double(sStats[3]),
-                  double((sStats[3] - sStats[2]) * 0.5f), double(sStats[1]), double(cStats[0]), double(cStats[2]),
-                  double(cStats[3]));
+                  sStats[0], double(level), sStats[2], sStats[3], (sStats[3] - sStats[2]) * 0.5, sStats[1],
+                  cStats[0], cStats[2], cStats[3]);
     MessageBox(MainWindow(), text, kCaption);
 }
 

@@ -66,6 +66,8 @@ void AddMonteCarloBands();    // the band views and their curves over the distri
 void RemoveMonteCarloBands(); // deletes them; takes the two band curves off the plot when they are in it
 
 // ---- helpers ----
+// The folder of the run's files: that of fileName (name and extension are not used); the run sets it.
+void SetMonteCarloFileName(const char* fileName);
 // The ranks of the lower and upper percentile limit at level L over m values, brought into 1..m:
 // floor(m (1 - L) / 2) and floor(m ((1 - L) / 2 + L)), L in single precision, products in double.
 void MonteCarloRanks(int m, float level, int& lower, int& upper);

@@ -23,6 +23,10 @@ int gWorkers = 1;                               // n_w of the current initialisa
 std::vector<double> gPartialSquares;            // [1..n_w] partial sums of squares
 std::vector<float> gCentredBlock;               // nScans x (nGridPoints + 1) centred data
 std::vector<float*> gCentred;                   // [1..nScans] rows of gCentredBlock
+// The kernel means depend on the kernels only: while kept, each component's means are computed once.
+bool gKeepKernelMeans = false;
+TMcNoiseFamily gMeansFamily = TMcNoiseFamily::Plain;
+std::vector<char> gMeansValid; // [1..n] the kernel means of component i are current
 
 bool UsesScanMeans(TMcNoiseFamily f) { return f == TMcNoiseFamily::RI || f == TMcNoiseFamily::TIRI; }
 bool UsesRadiusMeans(TMcNoiseFamily f) { return f == TMcNoiseFamily::TI || f == TMcNoiseFamily::TIRI; }
@@ -68,6 +72,10 @@ inline double Term(TMcNoiseFamily f, double grand, const double* scan, const dou
 void Init(TMcNoiseFamily family, int nWorkers) {
     gFamily = family;
     gRows = DistributionUnknowns();
+    if (!gKeepKernelMeans || family != gMeansFamily || gMeansValid.size() != std::size_t(gRows) + 1) {
+        gMeansValid.assign(std::size_t(gRows) + 1, 0);
+        gMeansFamily = family;
+    }
     gWorkers = nWorkers < 1 ? 1 : nWorkers;
     gPartialSquares.assign(std::size_t(gWorkers) + 1, 0.0);
     dSumSquaresData = 0;
@@ -98,8 +106,11 @@ void Row(int i, double* squares) {
     const float* const* K = pppfKernel[i];
     double grand = 0;
     if (f != TMcNoiseFamily::Plain) {
-        grand = Means(K, f, ppdKernelScanMean[i], ppdKernelRadiusMean[i]);
-        pdKernelMean[i] = grand;
+        if (!gMeansValid[std::size_t(i)]) {
+            pdKernelMean[i] = Means(K, f, ppdKernelScanMean[i], ppdKernelRadiusMean[i]);
+            gMeansValid[std::size_t(i)] = gKeepKernelMeans ? 1 : 0;
+        }
+        grand = pdKernelMean[i];
     }
     double b = 0, ss = 0;
     for (int j = 1; j <= nScans; ++j) {
@@ -149,6 +160,11 @@ void Serial(TMcNoiseFamily family) {
 }
 
 } // namespace
+
+void MonteCarloKeepKernelMeans(bool bKeep) {
+    gKeepKernelMeans = bKeep;
+    gMeansValid.clear();
+}
 
 TMcNoiseFamily MonteCarloNoiseFamily() {
     if (bFitTINoise && bFitRINoise) return TMcNoiseFamily::TIRI;

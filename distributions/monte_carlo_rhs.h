@@ -19,6 +19,10 @@
 
 enum class TMcNoiseFamily { Plain, Baseline, TI, RI, TIRI };
 
+// While kept (the kernels stay as they are over the iterations of one run), each component's kernel means
+// are computed by its first right-hand side only; switching on or off forgets them.
+void MonteCarloKeepKernelMeans(bool bKeep);
+
 // The family of the current noise switches: TI and RI, TI, RI, floating baseline, plain (in this order).
 TMcNoiseFamily MonteCarloNoiseFamily();
 

@@ -285,3 +285,13 @@ constexpr int CM_WEXAL_PLOTS = 901; // in no menu: Ctrl+G in table 303
 constexpr int CM_SERIALIZE_FIT_BY_CELL = 593;
 constexpr int CM_SERIALIZE_FIT_BY_LIST = 904;
 constexpr int CM_SERIALIZE_FIT_WITH_WEXAL_MONITORING = 923;
+
+// The distribution's prior probabilities, peaks, integration and display.
+constexpr int CM_USE_PRIOR_PROBABILITIES = 529;
+constexpr int CM_PRIOR_KNOWLEDGE_DISCRETE_SPECIES = 633;
+constexpr int CM_SHOW_PEAK_MW = 608;
+constexpr int CM_INTEGRATE_DISTRIBUTION = 456;
+constexpr int CM_RESCALE_DISTRIBUTION_PLOT = 457;
+constexpr int CM_FULLSCALE_DISTRIBUTION_PLOT = 458;
+constexpr int CM_INTEGRAL_DISTRIBUTION = 460;
+constexpr int CM_TRANSFORM_CS_TO_CM = 589;

@@ -14,8 +14,5 @@ std::string szRealtimeStatus[2];
 void RenderEqTestPlot() {}
 void ShowMStarCMStatistics(TXLAWindow*, TDC&) {}
 
-uint8_t bKeepPeakLabels = 0;
-uint8_t bPeakLabelsFresh = 0;
-void ClearPeakLabels() {}
 
 

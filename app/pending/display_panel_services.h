@@ -22,9 +22,7 @@ extern std::string szRealtimeStatus[2];
 void RenderEqTestPlot();
 void ShowMStarCMStatistics(TXLAWindow* pWindow, TDC& dc);
 
-// Peak labels of the distribution (buttons; none until the peak tools make them).
-extern uint8_t bKeepPeakLabels;
-extern uint8_t bPeakLabelsFresh;
-void ClearPeakLabels();
+// Peak labels of the distribution: app/distribution_commands.h.
+#include "app/distribution_commands.h"
 
 

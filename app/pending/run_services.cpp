@@ -1,5 +1,4 @@
 #include "app/pending/run_services.h"
 
-char bPriorOnceFromDiscreteSpecies = 0;
 char bAdaptiveSolverUsed = 0;
 char bNewBestRmsd = 0;

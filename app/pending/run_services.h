@@ -3,8 +3,6 @@
 // The owners (distributions, solver variants) define them in place of these.
 #pragma once
 
-// Distributions: the prior probabilities from discrete species apply to one Run only.
-extern char bPriorOnceFromDiscreteSpecies;
 // Per-run flags of the adaptive solver and of the continuous fits.
 extern char bAdaptiveSolverUsed;
 extern char bNewBestRmsd;

@@ -14,8 +14,7 @@ void ClearLammPBoxBuffer(TLammPBoxTransfer& buffer);
 // Planning tool: its settings file with the best-result simulation object (its dialog buffer: planning/kiva_dialog.h).
 void LoadDefaultKivaParameters(TXLAWindow* pWindow);
 
-// Continuous distributions.
-void InitPriorParamsTransfer(TPriorParamsTransfer& buffer);
+// Continuous distributions: InitPriorParamsTransfer (app/prior_commands.h).
 
 // Special solvers.
 void InitFloToolTransfer(TFloToolTransfer& buffer);

@@ -4,6 +4,8 @@
 #include "app/computation_display.h"
 #include "data/radial_grid.h"
 #include "data/zoom_history.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/prior_knowledge.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_settings.h"
@@ -124,10 +126,17 @@ TEST_F(RunFitTest, RunClearsTheOneRunPriorAndThePerRunFlags) {
     pWindow->SendCommand(CM_RUN);
     EXPECT_EQ(bUsePriorProbability, 1) << "a lasting prior stays";
     EXPECT_EQ(bFofMPlotPending + bAdaptiveSolverUsed + bNewBestRmsd, 0);
-    bPriorOnceFromDiscreteSpecies = 1;
+    // The discrete-species prior serves one run: the next Run drops it (the prior table no longer counts).
+    bDiscreteSpeciesPrior = 1;
+    bDropDiscretePriorAtNextRun = 1;
+    AllocPriorTable(3);
+    EXPECT_EQ(bPriorFromCurve, 1);
     pWindow->SendCommand(CM_RUN);
-    EXPECT_EQ(bUsePriorProbability, 0);
-    EXPECT_EQ(bPriorOnceFromDiscreteSpecies, 0);
+    EXPECT_EQ(bDiscreteSpeciesPrior, 0);
+    EXPECT_EQ(bDropDiscretePriorAtNextRun, 0);
+    EXPECT_EQ(bPriorFromCurve, 0);
+    FreePriorTable();
+    bUsePriorProbability = 0;
 }
 
 TEST_F(RunFitTest, MenuAndAcceleratorsReachRunAndFit) {

@@ -304,11 +304,11 @@ TEST_F(PriorTest, PeaksAddToTheBackground) {
     EXPECT_NEAR(pdPriorProbability[5], 0.001 + 1.128668, 1e-5);
     EXPECT_NEAR(pdPriorProbability[6], 0.001 + std::exp(-4.0) / 0.886, 1e-6);
 
-    // width 0 at a grid value: 2d there only (d = A / step = 1)
+    // width 0 at a grid value: 2h there only, h = 2A / (4 steps) = 0.5, so that the tent holds the area A
     PriorPeaks[1] = {4, 0, 1};
     SetupPriorProbability();
     for (int j = 1; j <= 11; ++j)
-        EXPECT_NEAR(pdPriorProbability[j], j == 5 ? 2.001 : 0.001, 1e-12) << j;
+        EXPECT_NEAR(pdPriorProbability[j], j == 5 ? 1.001 : 0.001, 1e-12) << j;
 
     // split between two grid values: centroid at the position
     PriorPeaks[1] = {4.3f, 0, 2};
@@ -322,7 +322,7 @@ TEST_F(PriorTest, PeaksAddToTheBackground) {
         mass += excess;
         moment += excess * pdPriorWork[j];
     }
-    EXPECT_NEAR(mass, 4.0, 1e-9);
+    EXPECT_NEAR(mass, 2.0, 1e-9); // the area A of the two tents (step 1)
     EXPECT_NEAR(moment / mass, 4.3, 1e-4);
 
     // the first interval is skipped, as are peaks without amplitude

@@ -126,3 +126,24 @@ TEST_F(MonteCarloRhsTest, FamilyFollowsTheNoiseSwitchesInOrder) {
         EXPECT_EQ(MonteCarloNoiseFamily(), s.family) << int(s.ti) << int(s.ri) << int(s.baseline);
     }
 }
+
+TEST_F(MonteCarloRhsTest, KeptKernelMeansGiveTheSameRightHandSides) {
+    std::unique_ptr<DistributionProblem> p(Problem());
+    ASSERT_TRUE(p->allocated);
+    MonteCarloRightHandSide(TMcNoiseFamily::TIRI, 2);
+    const std::vector<double> b(pdNormalVector + 1, pdNormalVector + 8);
+    MonteCarloKeepKernelMeans(true);
+    for (int pass = 0; pass < 2; ++pass) { // the first pass computes the means, the second reuses them
+        MonteCarloRightHandSide(TMcNoiseFamily::TIRI, 2);
+        EXPECT_EQ(std::vector<double>(pdNormalVector + 1, pdNormalVector + 8), b) << pass;
+    }
+    // Other data, same kernels: the reused means still give the builder's right-hand side.
+    for (int j = 1; j <= 4; ++j)
+        for (int k = 1; k <= 8; ++k)
+            ppfGridSignal[j][k] = float(NoisyData(0.2, 0.6, 0.1, j, k));
+    MonteCarloRightHandSide(TMcNoiseFamily::TIRI, 2);
+    const std::vector<double> kept(pdNormalVector + 1, pdNormalVector + 8);
+    MonteCarloKeepKernelMeans(false);
+    MonteCarloRightHandSide(TMcNoiseFamily::TIRI, 2);
+    EXPECT_EQ(std::vector<double>(pdNormalVector + 1, pdNormalVector + 8), kept);
+}

@@ -1,0 +1,66 @@
+// Dialog 776 "Generate Prior Probability From Peaks": the prior file, ten peak rows (check, location, width,
+// amplitude), the "Use Prior" check, the source (file, peaks typed in, peaks of the current distribution) and
+// the file-loading checks.
+#include "resources/resources.h"
+
+namespace {
+
+const TControlDef kPriorParams776[] = {
+    {TControlKind::Static, -1, "Prior Probability File:", 6, 6, 80, 8},
+    {TControlKind::Edit, 777, "", 6, 16, 328, 12, kStyleReadOnly, 1000},
+    {TControlKind::Static, -1, "Location (S)", 60, 34, 50, 8},
+    {TControlKind::Static, -1, "Width (S)\n(>= 0)", 120, 30, 50, 16},
+    {TControlKind::Static, -1, "Amplitude \n(0.01 - 100)", 180, 30, 60, 16},
+    {TControlKind::CheckBox, 778, "peak #1", 6, 48, 48, 10},
+    {TControlKind::Edit, 788, "", 60, 48, 50, 12, 0, 15},
+    {TControlKind::Edit, 798, "", 120, 48, 50, 12, 0, 15},
+    {TControlKind::Edit, 808, "", 180, 48, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 779, "peak #2", 6, 62, 48, 10},
+    {TControlKind::Edit, 789, "", 60, 62, 50, 12, 0, 15},
+    {TControlKind::Edit, 799, "", 120, 62, 50, 12, 0, 15},
+    {TControlKind::Edit, 809, "", 180, 62, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 780, "peak #3", 6, 76, 48, 10},
+    {TControlKind::Edit, 790, "", 60, 76, 50, 12, 0, 15},
+    {TControlKind::Edit, 800, "", 120, 76, 50, 12, 0, 15},
+    {TControlKind::Edit, 810, "", 180, 76, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 781, "peak #4", 6, 90, 48, 10},
+    {TControlKind::Edit, 791, "", 60, 90, 50, 12, 0, 15},
+    {TControlKind::Edit, 801, "", 120, 90, 50, 12, 0, 15},
+    {TControlKind::Edit, 811, "", 180, 90, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 782, "peak #5", 6, 104, 48, 10},
+    {TControlKind::Edit, 792, "", 60, 104, 50, 12, 0, 15},
+    {TControlKind::Edit, 802, "", 120, 104, 50, 12, 0, 15},
+    {TControlKind::Edit, 812, "", 180, 104, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 783, "peak #6", 6, 118, 48, 10},
+    {TControlKind::Edit, 793, "", 60, 118, 50, 12, 0, 15},
+    {TControlKind::Edit, 803, "", 120, 118, 50, 12, 0, 15},
+    {TControlKind::Edit, 813, "", 180, 118, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 784, "peak #7", 6, 132, 48, 10},
+    {TControlKind::Edit, 794, "", 60, 132, 50, 12, 0, 15},
+    {TControlKind::Edit, 804, "", 120, 132, 50, 12, 0, 15},
+    {TControlKind::Edit, 814, "", 180, 132, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 785, "peak #8", 6, 146, 48, 10},
+    {TControlKind::Edit, 795, "", 60, 146, 50, 12, 0, 15},
+    {TControlKind::Edit, 805, "", 120, 146, 50, 12, 0, 15},
+    {TControlKind::Edit, 815, "", 180, 146, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 786, "peak #9", 6, 160, 48, 10},
+    {TControlKind::Edit, 796, "", 60, 160, 50, 12, 0, 15},
+    {TControlKind::Edit, 806, "", 120, 160, 50, 12, 0, 15},
+    {TControlKind::Edit, 816, "", 180, 160, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 787, "peak #10", 6, 174, 48, 10},
+    {TControlKind::Edit, 797, "", 60, 174, 50, 12, 0, 15},
+    {TControlKind::Edit, 807, "", 120, 174, 50, 12, 0, 15},
+    {TControlKind::Edit, 817, "", 180, 174, 50, 12, 0, 15},
+    {TControlKind::CheckBox, 818, "Use Prior", 250, 48, 90, 10},
+    {TControlKind::RadioButton, 819, "From File", 250, 64, 90, 10, kStyleGroup},
+    {TControlKind::RadioButton, 820, "From Gauss/Delta-Peaks", 250, 78, 90, 10},
+    {TControlKind::RadioButton, 823, "Select Peaks From Current Distribution (assuming pure species)\n(control-X, same as separate menu function)", 250, 92, 90, 40},
+    {TControlKind::CheckBox, 821, "Load New Prior File", 250, 140, 90, 10, kStyleGroup},
+    {TControlKind::CheckBox, 822, "GJT file", 250, 154, 90, 10},
+    {TControlKind::DefPushButton, kIdOk, "OK", 100, 194, 50, 14},
+    {TControlKind::PushButton, kIdCancel, "Cancel", 190, 194, 50, 14},
+};
+
+} // namespace
+
+const TDialogDef DIALOG_776{776, "Generate Prior Probability From Peaks", 340, 214, kPriorParams776};
