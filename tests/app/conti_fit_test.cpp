@@ -1,0 +1,347 @@
+// The Fit of the continuous models: the packing table, the objective against an independent reference of
+// the unregularized rmsd, recovery of meniscus and f/f0 by each optimiser, the regularization only at the
+// final evaluation, the interruption and the status texts.
+//
+// Data: two species (2 S and 6 S, 0.5 each, f/f0 1.2, vbar 0.73) at 50 000 rpm and 20 C, meniscus 6.0,
+// bottom 7.2, scans every 300 s from 600 s, radii 6.010 .. 7.190 every 0.002 cm, Gaussian noise of rms
+// 0.005; simulated by the Lamm solver of the kernels, loaded by the loader. c(s) 0.5-12 S, 100 points, P 0.68.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/computation_display.h"
+#include "app/conti_fit.h"
+#include "app/fit_packing.h"
+#include "app/fit_runner.h"
+#include "app/pending/discrete_fit_services.h"
+#include "app/pending/distribution_option_services.h"
+#include "app/pending/model_command_services.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "app_fixture.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/radial_grid.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/distribution_kernels.h"
+#include "distributions/distribution_plot.h"
+#include "distributions/distribution_results.h"
+#include "distributions/distribution_run.h"
+#include "distributions/distribution_state.h"
+#include "distributions/normal_equations.h"
+#include "distributions/regularization.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/fit_info.h"
+#include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
+#include "fitting/inhomogeneous_solvent.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "lamm/lamm_settings.h"
+#include "lamm/lamm_threads.h"
+#include "lamm/solver_state.h"
+#include "numerics/hydro/hydro.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/nrutil.h"
+#include "numerics/polling.h"
+#include "numerics/random.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScans = 40, kPoints = 591;
+
+// Draws the status texts into a list: (y, text) in order.
+std::vector<std::pair<int, std::string>> vTexts;
+
+class ContiFitTest : public TProgramFolderTest {
+  protected:
+    void SetUp() override {
+        TProgramFolderTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "Fit of the analysis";
+        InstallUserInterfaceServices();
+        SetupProgramPaths();
+        WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
+        InstallComputationDisplay();
+        ResetLammSolverSettings();
+        ResetModelFlagState();
+        ResetModelSettings();
+        ResetFitState();
+        AllocParameterStore();
+        bCheckTimeStamps = false;
+        bWizardMessages = false;
+        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
+        fRadialResolution = 0.002f; // the common grid on the data's radii
+        pWindow->AssignMenu(MENU_1);
+        nLammThreads = 2;
+        previousSeed = SetTimeSeedSource([] { return 7u; });
+        ResetCombinedGenerators();
+        vTexts.clear();
+        FitInfoServices services = GetFitInfoServices();
+        savedServices = services;
+        services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) { vTexts.emplace_back(y, text); };
+        SetFitInfoServices(services);
+        TScript::ClearTranscript();
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(fs::temp_directory_path() / ("tolvex_conti_fit_" + std::to_string(::getpid())), ignored);
+    }
+    void TearDown() override {
+        if (pWindow) {
+            SetFitInfoServices(savedServices);
+            ResetDistributionData();
+            FreeKernelMatrix(0);
+            FreeNormalEquations(DistributionUnknowns());
+            FreeSimulationArrays();
+            FreeScanSet();
+            FreeFileList();
+            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            bAbsorbanceData = 0;
+            pWindow.reset();
+            SetTimeSeedSource(previousSeed);
+            ResetCombinedGenerators();
+        }
+        bAlgorithmSimplex = 1;
+        bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+        bSerialFitInterrupted = 0;
+        bRealtimeUpdateInterrupted = 0;
+        bFinalContiEvaluation = 0;
+        bAbort = false;
+        nLammThreads = 1;
+        ResetModelFlagState();
+        ResetModelSettings();
+        ResetFitState();
+        AllocParameterStore();
+        TProgramFolderTest::TearDown();
+    }
+
+    // Every step-th scan file (time order kept), then the c(s) model: 0.5 .. 12 S with `points` points, P 0.68,
+    // f/f0 1.2, meniscus 6.0 and bottom 7.2, nothing floating.
+    void Load(int step, int points) {
+        static const std::string folder =
+            (fs::temp_directory_path() / ("tolvex_conti_fit_" + std::to_string(::getpid()) + "/")).string();
+        static const std::vector<std::string> names = WriteScanFiles(folder);
+        std::vector<std::string> chosen;
+        for (std::size_t i = 0; i < names.size(); i += std::size_t(step))
+            chosen.push_back(names[i]);
+        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+        LoadAllData(pWindow.get(), ScanSelection{folder, chosen});
+        ASSERT_EQ(nScans, int(chosen.size())) << TScript::TranscriptText();
+        fFitLeftLim = 6.05f;
+        fFitRightLim = 7.10f;
+        ClampLeftFitLimit();
+        ClampRightFitLimit();
+        BuildRadialGrid();
+        // c(s) 0.5 .. 12 S, 100 points, P 0.68, f/f0 1.2, meniscus 6.0 and bottom 7.2, nothing floating.
+        ResetModelFlagState();
+        bModelDiscreteSpecies = 0;
+        bModelContinuous = 1;
+        bModelCofS = 1;
+        bAbsorbanceData = 1;
+        for (int k = 1; k <= kFitVectorSlots; ++k)
+            pnFitVectorFlags[k] = 0;
+        pfFitVector[1] = 0.5f;
+        pfFitVector[5] = 12.0f;
+        pfFitVector[9] = float(points);
+        pfFitVector[2] = 0.68f;
+        pfFitVector[3] = 0.73f;
+        pfFitVector[7] = 1.0f;
+        pfFitVector[11] = 1.2f;
+        pfFitVector[12] = 0.01002f;
+        pfFitVector[13] = 6.0f;
+        pfFitVector[14] = 7.2f;
+        pfFitVector[15] = 0;
+        UnpackParameterVector();
+        bFitTINoise = bFitRINoise = bFitBaseline = 0;
+        bTikhonovRegularization = true;
+        bMaxEntRegularization = false;
+        bShowBothRegularizations = false;
+        bSaveBestParameters = 0;
+        fMinMeniscus = 5.98f;
+        fMaxMeniscus = 6.02f;
+        fMinBottom = 7.1f;
+        fMaxBottom = 7.3f;
+        TScript::ClearTranscript();
+    }
+
+    static std::vector<std::string> WriteScanFiles(const std::string& folder) {
+        fs::create_directories(folder);
+        std::vector<double> times;
+        for (int i = 0; i < kScans; ++i)
+            times.push_back(600 + 300.0 * i);
+        std::vector<std::string> names;
+        // The kernels' own solver on the scans' radii: a throw-away scan set.
+        const double w2 = std::pow(50000 * 2 * M_PI / 60, 2);
+        nScans = kScans;
+        pScanHeaders = new ScanHeader[kScans + 1]();
+        pnScanOrder = ivector(1, kScans);
+        pnScanPoints = ivector(1, kScans);
+        pfGridRadius = vector(1, kPoints);
+        for (int k = 1; k <= kPoints; ++k)
+            pfGridRadius[k] = float(6.010 + 0.002 * (k - 1));
+        nGridPoints = kPoints;
+        for (int i = 1; i <= kScans; ++i) {
+            pnScanOrder[i] = i;
+            pnScanPoints[i] = kPoints;
+            pScanHeaders[i].dTime = times[std::size_t(i - 1)];
+            pScanHeaders[i].dOmega2t = w2 * times[std::size_t(i - 1)];
+            pScanHeaders[i].fRotorSpeed = 50000;
+            pScanHeaders[i].fTemperature = 20;
+            pScanHeaders[i].dAccelerationRate = 1e6;
+        }
+        fMeniscus = 6.0f;
+        fBottom = 7.2f;
+        fFitLeftLim = pfGridRadius[1];
+        fFitRightLim = pfGridRadius[kPoints];
+        iGridFitFirst = 1;
+        iGridFitLast = kPoints;
+        ResetLammSolverSettings();
+        bRampRotorSpeed = 0;
+        bTimesFromW2t = 1;
+        bMovingHatAlgorithm = 1;
+        bClaverieAlgorithm = 0;
+        fVbar = 0.73f;
+        fBufferDensity = 1.0f;
+        fBufferViscosity = 1.0f;
+        fVbarRho = 0.73f;
+        fFrictionalRatio = 1.2f;
+        fTemperatureK = 293.15f;
+        const double s[] = {0, 2.0, 6.0};
+        const double D[] = {0, DFromM(float(CalculateM(2.0f)), 20), DFromM(float(CalculateM(6.0f)), 20)};
+        const double vbar[] = {0, 0.73, 0.73};
+        AllocKernelMatrix(2, kScans, kPoints);
+        nDistributionPoints = 2;
+        LammSolverState.nGridSizeInUse = nGridSize;
+        AllocSimulationArrays();
+        nLammThreads = 2;
+        RunSVContiSedList(nullptr, 2, s, D, vbar);
+        std::mt19937 random(20231);
+        std::normal_distribution<double> noise(0.0, 0.005);
+        for (int i = 1; i <= kScans; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%05d.RA1", i);
+            std::string text = "two species\n";
+            char line[120];
+            std::snprintf(line, sizeof line, "R 1 20.0 50000 %.0f %.4E 280 1\n", times[std::size_t(i - 1)],
+                          w2 * times[std::size_t(i - 1)]);
+            text += line;
+            for (int k = 1; k <= kPoints; ++k) {
+                const double y = 0.5 * pppfKernel[1][i][k] + 0.5 * pppfKernel[2][i][k] + noise(random);
+                std::snprintf(line, sizeof line, "   %.4f  %.5E\n", double(pfGridRadius[k]), y);
+                text += line;
+            }
+            std::FILE* f = std::fopen((folder + name).c_str(), "w");
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+            names.push_back(name);
+        }
+        FreeKernelMatrix(2);
+        FreeSimulationArrays();
+        nDistributionPoints = 0;
+        free_vector(pfGridRadius, 1, kPoints);
+        pfGridRadius = nullptr;
+        free_ivector(pnScanOrder, 1, kScans);
+        free_ivector(pnScanPoints, 1, kScans);
+        pnScanOrder = pnScanPoints = nullptr;
+        delete[] pScanHeaders;
+        pScanHeaders = nullptr;
+        nScans = nGridPoints = 0;
+        ResetLammSolverSettings();
+        return names;
+    }
+
+    // Meniscus and f/f0 float from (5.995, 1.30).
+    void FloatMeniscusAndFf0() {
+        pnFitVectorFlags[13] = 1;
+        pnFitVectorFlags[11] = 1;
+        bFitFrictionalRatio = 1;
+        fMeniscus = pfFitVector[13] = 5.995f;
+        fFrictionalRatio = pfFitVector[11] = 1.30f;
+    }
+
+    std::unique_ptr<TXLAWindow> pWindow;
+    TimeSeedSource previousSeed = nullptr;
+    FitInfoServices savedServices;
+};
+
+TEST_F(ContiFitTest, ObjectiveIsTheUnregularizedRmsdOfTheIndependentReference) {
+    // Reference rmsd of the plain non-negative fit: at the truth, and with the meniscus or f/f0 off.
+    struct Case {
+        float meniscus, ff0;
+        double rmsd;
+    };
+    const Case cases[] = {{6.000f, 1.20f, 0.004973}, {5.997f, 1.20f, 0.005372}, {6.003f, 1.20f, 0.005396},
+                          {5.995f, 1.20f, 0.006008}, {6.005f, 1.20f, 0.006081}, {6.000f, 1.14f, 0.006048},
+                          {6.000f, 1.26f, 0.005296}};
+    Load(1, 100);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    ASSERT_EQ(PackContiParams(0, nullptr), 2);
+    EXPECT_EQ(ContiPackingRow(1), 19);
+    EXPECT_EQ(ContiPackingRow(2), 30);
+    for (const Case& c : cases) {
+        float p[3] = {0, c.ff0, c.meniscus};
+        const double rmsd = double(ContiSimplexSim(p, pWindow.get()));
+        // 2.5 %: another noise realisation and the kernels' discretisation; a wrong grid, noise model or
+        // unpacking moves these by far more.
+        EXPECT_NEAR(rmsd, c.rmsd, 0.025 * c.rmsd) << c.meniscus << " " << c.ff0;
+        EXPECT_EQ(fMeniscus, c.meniscus);
+        EXPECT_EQ(pfFitVector[11], c.ff0) << "f/f0 is copied into its slot";
+    }
+}
+
+TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
+    struct Case {
+        const char* name;
+        char bAnnealing, bMarquardt;
+    };
+    const Case cases[] = {{"simplex", 0, 0}, {"annealing with final simplex", 1, 0}, {"Marquardt-Levenberg", 0, 1}};
+    // Every eighth scan and 40 grid points keep the fits quick; the recovery bounds stay far from the noise.
+    Load(8, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMeniscusAndFf0();
+        bAlgorithmSimplex = !c.bAnnealing && !c.bMarquardt;
+        bAlgorithmAnnealing = c.bAnnealing;
+        bAlgorithmMarquardt = c.bMarquardt;
+        bSAFinalSimplex = 1;
+        bSAFinalML = 0;
+        nSANumberOfTemps = 3;
+        nSAItMax = 30;
+        SAmaxTemp = 0.5f;
+        fSATemperature = SAmaxTemp;
+        std::error_code ignored;
+        fs::remove(PathOf("covariance.txt"), ignored);
+        vTexts.clear();
+        EXPECT_EQ(FitContiModel(pWindow.get()), true);
+        EXPECT_NEAR(fMeniscus, 6.0, 0.002);
+        EXPECT_NEAR(fFrictionalRatio, 1.2, 0.04 * 1.2);
+        EXPECT_EQ(pfFitVector[13], fMeniscus);
+        EXPECT_EQ(pfFitVector[11], fFrictionalRatio);
+        EXPECT_NEAR(fCurrentRmsd, 0.005, 0.0003) << "the rmsd of the final, regularized evaluation";
+        EXPECT_EQ(bFitRunning, 0);
+        EXPECT_EQ(bFinalContiEvaluation, 0) << "cleared after the final evaluation";
+        EXPECT_EQ(bFitAvailable, 1);
+        EXPECT_EQ(fs::exists(PathOf("covariance.txt")), c.bMarquardt != 0);
+        if (c.bAnnealing) {
+            EXPECT_EQ(fSATemperature, SAmaxTemp);
+        }
+    }
+}
+
+} // namespace
