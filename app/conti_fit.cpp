@@ -64,6 +64,7 @@ class ContiFitScope {
     ContiFitScope() : saved(bShowSimulationProgress) { bShowSimulationProgress = 0; }
     ~ContiFitScope() {
         bFitRunning = 0;
+        eOptimiser = Optimiser::kSimplex; // a later lone evaluation shows the plain counters
         bShowSimulationProgress = saved;
     }
     ContiFitScope(const ContiFitScope&) = delete;

@@ -54,6 +54,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/random.h"
+#include "numerics/services/paths.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "resources/command_ids.h"
@@ -136,6 +137,10 @@ class ContiFitTest : public TProgramFolderTest {
         static const std::string folder =
             (fs::temp_directory_path() / ("tolvex_conti_fit_" + std::to_string(::getpid()) + "/")).string();
         static const std::vector<std::string> names = WriteScanFiles(folder);
+        // What an earlier fit saved beside the data would be offered for loading.
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() != ".RA1" || entry.path().filename().string()[0] == '~')
+                fs::remove_all(entry.path());
         std::vector<std::string> chosen;
         for (std::size_t i = 0; i < names.size(); i += std::size_t(step))
             chosen.push_back(names[i]);
@@ -341,6 +346,305 @@ TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
         if (c.bAnnealing) {
             EXPECT_EQ(fSATemperature, SAmaxTemp);
         }
+    }
+}
+
+TEST_F(ContiFitTest, OnlyTheFinalEvaluationIsRegularized) {
+    Load(8, 40);
+    FloatMeniscusAndFf0();
+    // The spy: at every "testrmsd" line, the chi-square ratio of the solution and the final-evaluation flag.
+    static std::vector<std::pair<double, int>> evaluations;
+    evaluations.clear();
+    FitInfoServices services = GetFitInfoServices();
+    services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) {
+        if (y == 50 && std::string(text).rfind("testrmsd=", 0) == 0)
+            evaluations.emplace_back(dChiSquareFinal / dChiSquareMin, bFinalContiEvaluation);
+    };
+    SetFitInfoServices(services);
+    ASSERT_TRUE(FitContiModel(pWindow.get()));
+    ASSERT_GT(evaluations.size(), 5u);
+    for (std::size_t i = 0; i + 1 < evaluations.size(); ++i) {
+        EXPECT_EQ(evaluations[i].first, 1.0) << "evaluation " << i << " solves the plain non-negative problem";
+        EXPECT_EQ(evaluations[i].second, 0) << i;
+    }
+    EXPECT_EQ(evaluations.back().second, 1);
+    EXPECT_NEAR(evaluations.back().first, fTargetChiSquareRatio, 2e-3) << "the regularized final evaluation";
+    EXPECT_GT(fTargetChiSquareRatio, 1.001);
+    EXPECT_EQ(bFinalContiEvaluation, 0);
+}
+
+TEST_F(ContiFitTest, WithoutFloatingParametersEveryOptimiserStoresTheDistributionWithoutEvaluating) {
+    Load(8, 40);
+    bShowSimulationProgress = 1;
+    for (int algorithm = 0; algorithm < 3; ++algorithm) {
+        SCOPED_TRACE(algorithm);
+        bAlgorithmSimplex = algorithm == 0;
+        bAlgorithmAnnealing = algorithm == 1;
+        bAlgorithmMarquardt = algorithm == 2;
+        fSATemperature = SAmaxTemp;
+        bFitAvailable = 0;
+        nFitSim = 0;
+        EXPECT_TRUE(FitContiModel(pWindow.get()));
+        EXPECT_EQ(nFitSim, 0);
+        EXPECT_EQ(bFitAvailable, 1);
+        EXPECT_EQ(bFitRunning, 0);
+        EXPECT_EQ(bShowSimulationProgress, 1) << "restored";
+        EXPECT_EQ(fMeniscus, 6.0f);
+    }
+    bShowSimulationProgress = 0;
+    // A missing window or data: false, nothing changes.
+    EXPECT_FALSE(FitContiModel(nullptr));
+}
+
+TEST_F(ContiFitTest, AKeyPressStopsTheOptimiserButTheFitStillEndsWithItsFinalEvaluation) {
+    Load(8, 40);
+    struct Case {
+        const char* name;
+        char bAnnealing, bMarquardt;
+        bool result;
+    };
+    const Case cases[] = {{"simplex", 0, 0, true}, {"annealing", 1, 0, true}, {"Marquardt-Levenberg", 0, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMeniscusAndFf0();
+        bAlgorithmSimplex = !c.bAnnealing && !c.bMarquardt;
+        bAlgorithmAnnealing = c.bAnnealing;
+        bAlgorithmMarquardt = c.bMarquardt;
+        bSAFinalSimplex = bSAFinalML = 0;
+        fSATemperature = SAmaxTemp;
+        bShowSimulationProgress = 1;
+        bRealtimeUpdateInterrupted = bSerialFitInterrupted = 0;
+        bFitAvailable = 0;
+        TScript::PressKeyAfterPolls(1); // seen by the first evaluation's Lamm solutions
+        EXPECT_EQ(FitContiModel(pWindow.get()), c.result);
+        EXPECT_EQ(bRealtimeUpdateInterrupted, 1);
+        EXPECT_EQ(bSerialFitInterrupted, 1);
+        EXPECT_EQ(bFitRunning, 0);
+        EXPECT_EQ(bFitAbort, 0);
+        EXPECT_FALSE(bAbort);
+        EXPECT_EQ(bShowSimulationProgress, 1);
+        EXPECT_EQ(bFitAvailable, 1) << "the result is stored";
+        EXPECT_LT(fCurrentRmsd, 0.02f) << "the final evaluation was computed";
+        EXPECT_EQ(fSATemperature, SAmaxTemp);
+    }
+    bShowSimulationProgress = 0;
+    // Once stopped, the objective returns 1e10 without computing.
+    bFitAbort = 1;
+    nFitSim = 0;
+    float p[3] = {0, 1.2f, 6.0f};
+    EXPECT_EQ(ContiSimplexSim(p, pWindow.get()), 1e10L);
+    EXPECT_EQ(nFitSim, 0);
+    bFitAbort = 0;
+}
+
+TEST_F(ContiFitTest, StatusLinesAndCounters) {
+    Load(8, 40);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    nFitRun = 3;
+    nFitStep = nFitSim = 0;
+    vTexts.clear();
+    float p[3] = {0, 1.2f, 6.0f};
+    ContiSimplexSim(p, pWindow.get());
+    EXPECT_EQ(nFitStep, 2) << "two steps per evaluation";
+    EXPECT_EQ(nFitSim, 1);
+    ContiSimplexSim(p, pWindow.get());
+    EXPECT_EQ(nFitStep, 4);
+    EXPECT_EQ(nFitSim, 2);
+    ASSERT_GE(vTexts.size(), 2u);
+    EXPECT_EQ(vTexts[0], std::make_pair(30, std::string("s3, step #2        ")));
+    char rmsd[64];
+    std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
+    EXPECT_EQ(vTexts.back(), std::make_pair(50, std::string(rmsd)));
+
+    // The eight lines of the parameters.
+    fCurrentRmsd = 0.003f;
+    pfFitVector[13] = 6.0f;
+    pfFitVector[14] = 7.2f;
+    fFrictionalRatio = 1.2f;
+    fVbar = 0.73f;
+    std::vector<std::string> lines = ContiStatusLines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[1], "rmsd=3.000000e-03             ");
+    EXPECT_EQ(lines[2], "frict ratio = 1.200000        ");
+    EXPECT_EQ(lines[3], "Bottom = 7.200000             ");
+    EXPECT_EQ(lines[4], "Meniscus = 6.000000           ");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "vbar = 0.7300 (fix)");
+    EXPECT_EQ(lines[7], "");
+    bModelCofS = 0;
+    bModelCofSff0 = 1;
+    fFf0Min = 1.0f;
+    fFf0Max = 2.0f;
+    fFf0Count = 10;
+    EXPECT_EQ(ContiStatusLines()[2], "ff0 min = 1.000000, ff0 max = 2.000000, nff0 = 10.000000        ");
+    bModelCofSff0 = 0;
+    bModelCofSWithMsTable = 1;
+    EXPECT_EQ(ContiStatusLines()[2], "M(s) as in " + szMofsPath);
+    bModelCofSWithMsTable = 0;
+    bModelCofS = 1;
+    FluorescenceCorrections.bSignalTimeDrift = FluorescenceCorrections.bLinearTimeDrift = 1;
+    FluorescenceCorrections.fLinearTimeDrift = 0.025f;
+    EXPECT_EQ(ContiStatusLines()[7], " - drift = 2.500 %/h (fix)");
+    FluorescenceCorrections = TFluorescenceCorrections{};
+    // DisplayBestContiParams draws them at y 70 .. 210.
+    vTexts.clear();
+    DisplayBestContiParams(pWindow.get());
+    ASSERT_EQ(vTexts.size(), 8u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(vTexts[std::size_t(i)].first, 70 + 20 * i);
+}
+
+// The packing over the 33 rows: order and conditions, clamps, slot copies, step scales and derivative steps.
+TEST_F(ContiFitTest, PackingTable) {
+    struct Expected {
+        int row;
+        double relFactor, absStep;
+    };
+    // Configuration A: c(s) with one discrete component given by D, the buffer-mismatch model with its own
+    // meniscus and a reference buffer, every fluorescence correction, the inhomogeneous solvent's vbar.
+    {
+        InhomogeneousSolvent.bInhomogeneousSolvent = 1;
+        InhomogeneousSolventSwitches().bFitVbar = true;
+        TFluorescenceCorrections& f = FluorescenceCorrections;
+        f.bExcitationShadow = f.bFitConeRadius = 1;
+        f.bSignalTimeDrift = f.bPhotophysicsModel = f.bLinearTimeDrift = 1;
+        f.bFitPhotophysicsRate = f.bFitLimitingSignalLevel = f.bFitLinearTimeDrift = 1;
+        f.bRadialConvolution = f.bFitConvolutionWidth = 1;
+        f.bRadialGradient = f.bFitRadialGradient = 1;
+        f.bNonlinearDetection = f.bFitDetectionPower = 1;
+        f.bSignalDepletion = f.bFitDepletionS = f.bFitDepletionD = f.bFitDepletionAmplitude = 1;
+        bBufferMismatch = 1;
+        bFitBufferConcentration = 1;
+        bSolveAmplitudes = 0;
+        bSpeciesByMolarMass = 0;
+        TBufferMismatchRecord& b = BufferMismatchModel;
+        b.bMeniscusMismatch = b.bReferenceBuffer = 1;
+        for (int k = 0; k < 7; ++k)
+            b.pbFit[k] = 1;
+        b.dBufferD = 0.001;          // packing: below 0.01 -> 0.01
+        b.dRelativeConcentration = 0; // packing: -> 1e-4
+        b.dReferenceD = -3;           // packing: negative -> 0.01
+        bModelCofS = 1;
+        bModelCofSDiscrete = 1;
+        bFitDiscreteComponentS = bFitDiscreteComponentMorD = 1;
+        bFitFrictionalRatio = 1;
+        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1;
+        fMinMeniscus = 5.98f;
+        fMaxMeniscus = 6.02f;
+        fMinBottom = 7.1f;
+        fMaxBottom = 7.3f;
+        const Expected expected[] = {
+            {1, 1.0001, 1e-4},  {2, 1.0001, 1e-4},  {3, 1.0001, 1e-4},  {4, 1.0001, 1e-4},  {5, 1.0001, 1e-4},
+            {6, 1.0001, 1e-4},  {7, 1.0001, 1e-4},  {8, 1.0001, 1e-4},  {9, 1.0001, 1e-4},  {10, 1.0001, 1e-4},
+            {11, 1.0001, 1e-4}, {12, 1.001, 1e-3},  {13, 1.01, 0.1},    {14, 1.001, 1e-3},  {15, 1.0001, 1e-3},
+            {16, 1.01, 0.01},   {17, 1.01, 0.1},    {18, 1.001, 1e-3},  {19, 1.001, 1e-3},  {28, 1.001, 1e-3},
+            {29, 1.01, 0.01},   {30, 1.0001, 1e-3}, {31, 1.0001, 1e-3}};
+        const int n = PackContiParams(0, nullptr);
+        ASSERT_EQ(n, int(std::size(expected)));
+        std::vector<float> v(std::size_t(n) + 1);
+        fMeniscus = 6.01f;
+        PackContiParams(n, v.data());
+        SetContiDerivativeSteps(n);
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_EQ(ContiPackingRow(i), expected[i - 1].row) << i;
+            EXPECT_EQ(MarquardtState.pdRelIncrement[i], expected[i - 1].relFactor) << i;
+            EXPECT_EQ(MarquardtState.pdAbsIncrement[i], expected[i - 1].absStep) << i;
+            EXPECT_EQ(ContiSimplexStepScale(i), expected[i - 1].row >= 30 ? 0.01f : 1.0f) << i;
+        }
+        EXPECT_EQ(v[13], 0.01f);
+        EXPECT_EQ(b.dBufferD, 0.01) << "the packing clamp changes the model too";
+        EXPECT_EQ(v[16], 1e-4f);
+        EXPECT_EQ(v[17], 0.01f);
+        EXPECT_EQ(pfFitVector[13], 6.01f) << "the meniscus goes into its slot";
+        // Unpacking clamps: negative rate and level to 0 in value and vector, cone to [0.01, 1], gradient to
+        // [0.5, 2], buffer D as |D| within [0.01, 1000], discrete D into slot 10, meniscus limited in the slot.
+        v[3] = -1;
+        v[4] = -0.5f;
+        v[2] = 3;
+        v[7] = 0.2f;
+        v[13] = -2000;
+        v[21] = 4.5f;  // row 29, discrete D
+        v[22] = 5.95f; // row 30, meniscus
+        v[23] = 7.4f;  // row 31, bottom
+        UnpackContiParams(v.data());
+        EXPECT_EQ(f.fPhotophysicsRate, 0.0f);
+        EXPECT_EQ(v[3], 0.0f);
+        EXPECT_EQ(v[4], 0.0f);
+        EXPECT_EQ(f.fConeRadius, 1.0f);
+        EXPECT_EQ(v[2], 3.0f) << "the cone is clamped in the model only";
+        EXPECT_EQ(f.fRadialGradient, 0.5f);
+        EXPECT_EQ(b.dBufferD, 1000.0);
+        EXPECT_EQ(fDiscreteComponentD, 4.5f);
+        EXPECT_EQ(pfFitVector[10], 4.5f);
+        EXPECT_EQ(pfFitVector[13], 5.98f);
+        EXPECT_EQ(fMeniscus, 5.98f);
+        EXPECT_EQ(v[22], 5.95f) << "the vertex keeps its value";
+        EXPECT_EQ(fBottom, 7.3f);
+        EXPECT_EQ(pfFitVector[14], 7.3f);
+        FluorescenceCorrections = TFluorescenceCorrections{};
+        BufferMismatchModel = TBufferMismatchRecord{};
+        bBufferMismatch = 0;
+        bFitBufferConcentration = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
+        InhomogeneousSolventSwitches().bFitVbar = false;
+        ResetModelFlagState();
+        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
+    }
+    // Configuration B: the rows of the special c(s) variants (their flags set together only for the packing).
+    {
+        bModelBimodalFf0Discrete = 1;
+        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = bModelNonidealCofS = 1;
+        bModelZoneCentrifugation = bModelElectrophoresisCofV = 1;
+        bFitFrictionalRatio = bFitBimodalFf0 = bFitVbar = bFitPowerLawKs = bFitPersistenceLength = 1;
+        bFitInvariantD = bFitLog10Ks = bFitLog10Kd = bFitElectrophoresisD = 1;
+        bFitDiscreteComponentS = bFitDiscreteComponentMorD = 1;
+        pnFitVectorFlags[23] = 1;
+        fBimodalFf0 = -0.1f;
+        fPowerLawKs = 0;
+        const int rows[] = {19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 32, 33};
+        const int n = PackContiParams(0, nullptr);
+        ASSERT_EQ(n, int(std::size(rows)));
+        std::vector<float> v(std::size_t(n) + 1);
+        PackContiParams(n, v.data());
+        for (int i = 1; i <= n; ++i)
+            EXPECT_EQ(ContiPackingRow(i), rows[i - 1]) << i;
+        EXPECT_EQ(v[2], 0.01f) << "second f/f0 -0.1 becomes 0.01 in the vector";
+        EXPECT_EQ(fBimodalFf0, 0.01f) << "and in the model";
+        EXPECT_EQ(v[4], 1e-8f);
+        EXPECT_EQ(ContiSimplexStepScale(12), 0.1f) << "the lamella width";
+        v[1] = 1.35f;  // f/f0 -> slot 11
+        v[10] = 4.2f;  // discrete s -> pfExtra 2 and slot 17
+        v[11] = 5e4f;  // discrete M -> pfExtra 1 and slot 16
+        v[12] = -0.2f; // lamella width -> 0, slot 23
+        UnpackContiParams(v.data());
+        EXPECT_EQ(fFrictionalRatio, 1.35f);
+        EXPECT_EQ(pfExtra[2], 4.2f);
+        EXPECT_EQ(pfFitVector[17], 4.2f);
+        EXPECT_EQ(pfExtra[1], 5e4f);
+        EXPECT_EQ(pfFitVector[16], 5e4f);
+        EXPECT_EQ(fLamellaWidth, 0.0f);
+        EXPECT_EQ(pfFitVector[23], 0.0f);
+        ResetModelFlagState();
+        ResetModelSettings();
+        pnFitVectorFlags[23] = 0;
+    }
+    // A changed meniscus rebuilds the simulation grid.
+    {
+        Load(8, 40);
+        pnFitVectorFlags[13] = 1;
+        bFitFrictionalRatio = 0;
+        ASSERT_EQ(PackContiParams(0, nullptr), 1);
+        LammSolverState.nGridSizeInUse = 200;
+        ASSERT_EQ(AllocSimulationArrays(), 1);
+        float v[2] = {0, 6.0f};
+        UnpackContiParams(v);
+        v[1] = 6.01f;
+        UnpackContiParams(v);
+        EXPECT_NEAR(pdSimRadius[1], 6.01, 1e-6);
+        v[1] = 6.0f;
+        UnpackContiParams(v);
+        EXPECT_NEAR(pdSimRadius[1], 6.0, 1e-6) << "back to the first meniscus: rebuilt as well";
     }
 }
 
