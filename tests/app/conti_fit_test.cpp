@@ -35,6 +35,7 @@
 #include "distributions/distribution_results.h"
 #include "distributions/distribution_run.h"
 #include "distributions/distribution_state.h"
+#include "distributions/nonlinear_detection.h"
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
@@ -646,6 +647,34 @@ TEST_F(ContiFitTest, PackingTable) {
         UnpackContiParams(v);
         EXPECT_NEAR(pdSimRadius[1], 6.0, 1e-6) << "back to the first meniscus: rebuilt as well";
     }
+}
+
+TEST_F(ContiFitTest, WithNonlinearDetectionTheObjectiveIsTheDetectorScaleRmsd) {
+    Load(8, 40);
+    FloatMeniscusAndFf0();
+    TFluorescenceCorrections& f = FluorescenceCorrections;
+    f.bNonlinearDetection = 1;
+    f.fDetectionPower = 1.1f;
+    f.fDetectionBaseline = 0;
+    f.bShowTransformedData = 0;
+    std::vector<float> measured;
+    for (int j = 1; j <= nScans; ++j)
+        measured.insert(measured.end(), ppfSignal[j] + 1, ppfSignal[j] + pnScanPoints[j] + 1);
+    ASSERT_TRUE(SetupDistributionGrid());
+    float p[3] = {0, 1.2f, 6.0f};
+    const double rmsd = double(ContiSimplexSim(p, pWindow.get()));
+    EXPECT_EQ(float(rmsd), NonlinearDetection.fDetectorScaleRmsd);
+    EXPECT_NE(NonlinearDetection.fDetectorScaleRmsd, NonlinearDetection.fTransformedRmsd);
+    // A power of 1.1 on signals near 1 cannot be fitted by the same distribution in both scales.
+    EXPECT_GT(rmsd, 0.005);
+    EXPECT_LT(rmsd, 0.1);
+    EXPECT_EQ(NonlinearDetection.bTransformedShown, 0) << "the pair chosen by the user is shown afterwards";
+    std::size_t q = 0;
+    for (int j = 1; j <= nScans; ++j)
+        for (int k = 1; k <= pnScanPoints[j]; ++k)
+            ASSERT_EQ(ppfSignal[j][k], measured[q++]) << "the measured data are back in the scan set";
+    FreeNonlinearDetectionCopies();
+    FluorescenceCorrections = TFluorescenceCorrections{};
 }
 
 } // namespace
