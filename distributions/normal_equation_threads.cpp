@@ -39,11 +39,19 @@ int MultiContiNEQThread::Run() {
     const long scratchSize = NormalEquationScratchSize(eVariant);
     double* scratch = scratchSize > 0 ? dvector(1, scratchSize) : nullptr;
     const double nn = double(n) * double(n);
+    // The rows of this worker, in blocks that share the reading of the kernels.
+    int rows[kNormalEquationRowBlock];
+    int nb = 0;
     for (int i = 1; i <= n; ++i) {
         if (i % N + 1 != k) continue;
-        pWorkerProgress[std::size_t(k)].store(float(double(i) * double(i) / nn), std::memory_order_relaxed);
-        NormalEquationRow(eVariant, i, &pdWorkerSumSquares[k], scratch, false);
+        rows[nb++] = i;
+        if (nb == kNormalEquationRowBlock || i + N > n) {
+            pWorkerProgress[std::size_t(k)].store(float(double(i) * double(i) / nn), std::memory_order_relaxed);
+            NormalEquationRowBlock(eVariant, rows, nb, &pdWorkerSumSquares[k], scratch);
+            nb = 0;
+        }
     }
+    if (nb > 0) NormalEquationRowBlock(eVariant, rows, nb, &pdWorkerSumSquares[k], scratch);
     if (scratch) free_dvector(scratch, 1, scratchSize);
     return 0;
 }

@@ -2,8 +2,9 @@
 // the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h),
 // the rows are shared among nNormalEquationThreads workers, row i to worker (i mod N) + 1, so that the
 // growing cost of the lower-triangle rows is balanced. A worker writes only its own rows and its own slot of
-// the sums of squares; every row is summed in the order of the single-threaded builder, so the results are
-// the same to the bit.
+// the sums of squares; a worker takes its rows in blocks of kNormalEquationRowBlock that read each kernel row
+// of a scan once, and every element is summed in the order of the single-threaded builder, so the results
+// are the same to the bit.
 //
 // Workers never draw and never read the keyboard: each publishes the fraction of its rows done, and the
 // waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and

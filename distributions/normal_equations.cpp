@@ -5,6 +5,7 @@
 // and the centring undone. The radially invariant builder centres inside its products instead.
 #include "distributions/normal_equations.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,43 @@ void AccumulateRow(int i, int nRows, int kernelOffset, int j1, int j2, int mLast
         }
         pdNormalVector[i] += ab;
         if (i == 1) *ss += sq;
+    }
+}
+
+// Rows rows[0..nb-1] (nb <= kNormalEquationRowBlock) of the lower triangle as AccumulateRow makes them,
+// element by element in the same order, but each kernel row of a scan is read once for the whole block
+// while it is in the cache. Leaves all rows of the block at the first scan that finds bAbort set.
+void AccumulateRowBlock(const int* rows, int nb, int nRows, double baseline, double* ss) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    int mMax = 0;
+    for (int b = 0; b < nb; ++b) {
+        double* row = ppdNormalMatrix[rows[b]];
+        for (int m = 1; m <= nRows; ++m)
+            row[m] = 0;
+        pdNormalVector[rows[b]] = 0;
+        mMax = std::max(mMax, rows[b]);
+    }
+    const float* a[kNormalEquationRowBlock];
+    for (int j = 1; j <= nScans; ++j) {
+        if (bAbort) break;
+        for (int b = 0; b < nb; ++b)
+            a[b] = pppfKernel[rows[b]][j];
+        for (int m = 1; m <= mMax; ++m) {
+            const float* km = pppfKernel[m][j];
+            for (int b = 0; b < nb; ++b)
+                if (m <= rows[b]) ppdNormalMatrix[rows[b]][m] += Dot(a[b], km, k1, k2);
+        }
+        const float* y = ppfGridSignal[j];
+        for (int b = 0; b < nb; ++b) {
+            double ab = 0, sq = 0;
+            for (int k = k1; k <= k2; ++k) {
+                const double v = double(y[k]) - baseline;
+                ab += double(a[b][k]) * v;
+                sq += v * v;
+            }
+            pdNormalVector[rows[b]] += ab;
+            if (rows[b] == 1) *ss += sq;
+        }
     }
 }
 
@@ -510,6 +548,16 @@ void NormalEquationRow(NoiseVariant v, int i, double* ss, double* scratch, bool 
             ab += c[k] * (double(ppfGridSignal[j][k]) - mean);
     }
     pdNormalVector[i] = ab;
+}
+
+void NormalEquationRowBlock(NoiseVariant v, const int* rows, int nb, double* ss, double* scratch) {
+    if (v == NoiseVariant::kRI) {
+        for (int b = 0; b < nb; ++b)
+            NormalEquationRow(v, rows[b], ss, scratch, false);
+        return;
+    }
+    const double baseline = v == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
+    AccumulateRowBlock(rows, std::min(nb, kNormalEquationRowBlock), DistributionUnknowns(), baseline, ss);
 }
 
 void CompleteNormalEquations(NoiseVariant v) {

@@ -137,6 +137,8 @@ TEST_F(TimeCourseTest, EachWindowIsSolvedAndTheSeriesWritten) {
         pfFitVector[9] = 10;
         pfFitVector[2] = 0.68f;
         pfFitVector[11] = 2; // minutes
+        pfFitVector[13] = 6.0f; // the run asks for a cell also with light-scattering data
+        pfFitVector[14] = 7.2f;
         UnpackParameterVector();
         fTimeCourseInterval = 2;
         const std::vector<float> first(ppfSignal[1] + 1, ppfSignal[1] + 31);
