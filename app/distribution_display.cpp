@@ -8,6 +8,7 @@
 #include "app/pending/preference_services.h"
 #include "app/pending/startup_services.h"
 #include "app/txla_window.h"
+#include "distributions/mofs_table.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "equilibrium/per_scan_exponential.h"
@@ -56,6 +57,7 @@ void InstallDistributionDisplay() {
     DistributionDisplay.pbTwoNumberHeader = &bTwoNumberHeader;
     DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
     DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
+    InstallMofSTable();
     InstallBoundaryAnalysisDisplay();
     PerScanExponentialServices.pfnDrawText = &DrawStatusText;
     PerScanExponentialServices.pfnRepaint = &Repaint;

@@ -7,6 +7,7 @@
 #include "app/best_params_file.h"
 #include "app/diagnostics.h"
 #include "app/display_state.h"
+#include "app/conti_fit.h"
 #include "app/fit_packing.h"
 #include "app/marquardt_fit.h"
 #include "app/paint.h"

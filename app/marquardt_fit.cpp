@@ -30,8 +30,8 @@ namespace {
 
 constexpr double kParamTolerance = 1e-4;
 constexpr double kMaxChangeFactor = 10.0;
-constexpr double kChiSquareTolerance = 1e-7;
-constexpr double kChiSquareFloor = 1e-10;
+constexpr double kChiSquareTolerance = kMarquardtChiSquareTolerance;
+constexpr double kChiSquareFloor = kMarquardtChiSquareFloor;
 
 int bSmallParameterChange = 0;
 CProgressLine* pMLProgressLine = nullptr;
@@ -227,6 +227,8 @@ bool Step(TXLAWindow* pWindow, double* a, int n, double** covar, double** alpha,
     return true;
 }
 
+} // namespace
+
 void WriteCovarianceFile(const double* a, int n) {
     const std::string path = szProgramFolder + kCovarianceFileName;
     std::FILE* file = std::fopen(path.c_str(), "w");
@@ -245,7 +247,14 @@ void WriteCovarianceFile(const double* a, int n) {
     std::fclose(file);
 }
 
-} // namespace
+bool LastMarquardtStepSmall() {
+    return bSmallParameterChange != 0;
+}
+
+void SetMarquardtProgressLine(CProgressLine* pLine, TXLAWindow* pWindow) {
+    pMLProgressLine = pLine;
+    pProgressWindow = pLine ? pWindow : nullptr;
+}
 
 long CountFittedPoints() {
     long count = 0;

@@ -11,7 +11,12 @@ class TXLAWindow;
 
 constexpr const char* kCovarianceFileName = "covariance.txt";
 constexpr int kMarquardtMaxSteps = 100;
-constexpr int kMlcofZeroDifferential = 9; // nSerialFitState of a zero differential in a batch
+constexpr int kMlcofZeroDifferential = 9;
+// Convergence of the step loop: a relative decrease of chi2 below the tolerance, or chi2 below the floor.
+constexpr double kMarquardtChiSquareTolerance = 1e-7;
+constexpr double kMarquardtChiSquareFloor = 1e-10;
+
+class CProgressLine; // nSerialFitState of a zero differential in a batch
 
 // Work arrays of one fit, 1-based: alpha, covar [1..n][1..n], beta, da [1..n], the residuals of the current
 // point and the derivatives [1..n][1..points].
@@ -47,6 +52,13 @@ bool Contimlcof(TXLAWindow* pWindow, double* a, int n, double** alpha, double* b
 bool Contimlmin(TXLAWindow* pWindow, double* a, int n, double** covar, double** alpha, double* chisq,
                 FitObjective funk, double* alamda);
 
+// The last mlmin or Contimlmin step changed no parameter by more than 1e-4 (relative).
+bool LastMarquardtStepSmall();
+// The progress bar that the curvature advances per derivative (null: none); the driver owns it.
+void SetMarquardtProgressLine(CProgressLine* pLine, TXLAWindow* pWindow);
+// "covariance.txt" in the program folder from the covariance left in MarquardtArrays.covar: per parameter i
+// "%d: %e\t(%e)\t - " with i, the unscaled a_i and the square root of the diagonal, then the row.
+void WriteCovarianceFile(const double* a, int n);
 // The fit. False for a null window or failed preconditions; true otherwise.
 bool MLOptimize(TXLAWindow* pWindow);
 // MLOptimize with another objective of the packed parameters (tests).

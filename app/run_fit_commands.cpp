@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/conti_fit.h"
+#include "app/time_course.h"
 #include "app/fit_runner.h"
 #include "app/help.h"
 #include "app/paint.h"
@@ -17,6 +19,8 @@
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "numerics/matrix_files.h"
 #include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
@@ -57,8 +61,10 @@ void TXLAWindow::CmRun() {
 
     if (bEqTestMode)
         RunEquilibriumTest(this);
+    else if (bModelContinuous && !bVanHoldeWeischet && bModelDlsIRhTime)
+        RunTimeCourseDistributions(this);
     else if (bModelContinuous && !bVanHoldeWeischet)
-        bModelDlsIRhTime ? RunTimeCourseDistributions(this) : RunContiSed(this);
+        RunContiSed(this);
     else if (bEqExponentialModel || bEqModel523)
         RunPerScanExponentialModel(this);
     else if (bVanHoldeWeischet)
@@ -145,7 +151,12 @@ void TXLAWindow::CmGsToDirectBoundary() {
     int nLines = 0;
     float** ppfMatrix = ReadMatrixFileColumns(ofnFiles.vSelected.front().c_str(), kColumns, nLines);
     if (!ppfMatrix) return; // the reader has shown why
-    DirectBoundaryFromDistribution(this, ppfMatrix, kColumns, nLines);
+    // Column 1 holds s*, column 2 g(s*).
+    CVector x, g;
+    x.Wrap(ppfMatrix[1], nLines, 1);
+    g.Wrap(ppfMatrix[2], nLines, 1);
+    CCurve curve(&x, &g);
+    DirectBoundaryFromDistribution(&curve, nLines);
     free_matrix(ppfMatrix, 1, kColumns, 1, nLines);
     bFitAvailable = 1;
     CmDataRange();

@@ -5,7 +5,9 @@
 // unknowns left positive. Also the Lamm kernels of a c(s) grid of 100 points (50 scans x 500 radii, 3 h at
 // 50 000 rpm, default Lamm settings) with 1, 2 and 4 solver workers, and the whole c(s) Run on that scan set
 // with 100 and 200 grid points (2 workers, plain noise model), split into kernels, normal equations and
-// regularization, with the quiet evaluation that every continuous fit repeats.
+// regularization, with the quiet evaluation that every continuous fit repeats. The threaded normal
+// equations with 1 and 2 workers: c(s) n = 200 on 200 scans x 1200 radii (4.8e9 multiply-adds) and
+// c(s,f/f0) n = 1000 on 100 scans x 800 radii (4.0e10).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,6 +29,7 @@
 #include "fitting/lamm_error_report.h"
 #include "distributions/distribution_state.h"
 #include "distributions/nnls.h"
+#include "distributions/normal_equation_threads.h"
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
 #include "fitting/model_flags.h"
@@ -188,6 +191,24 @@ void BM_NormalEquationsPlain(benchmark::State& state) {
     state.counters["multiply-adds"] = double(p.n) * (p.n + 1) / 2 * 50 * 600;
 }
 BENCHMARK(BM_NormalEquationsPlain)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The threaded builder: args n, levels, scans, window, workers.
+void BM_NormalEquationsThreads(benchmark::State& state) {
+    Problem p(int(state.range(0)), int(state.range(1)), int(state.range(2)), int(state.range(3)));
+    for (auto _ : state) {
+        RunNormalEquationsThreadsWith(nullptr, int(state.range(4)));
+        benchmark::DoNotOptimize(ppdNormalMatrix[1][1]);
+    }
+    state.counters["multiply-adds"] = double(p.n) * (p.n + 1) / 2 * double(p.scans) * double(state.range(3));
+    state.counters["workers"] = double(state.range(4));
+}
+BENCHMARK(BM_NormalEquationsThreads)
+    ->Args({200, 1, 200, 1200, 1})
+    ->Args({200, 1, 200, 1200, 2})
+    ->Args({100, 10, 100, 800, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // The counters of one regularization: NNLS calls per run, unknowns left positive, the chi-square ratio.
 void ReportRegularization(benchmark::State& state, int n, long calls, long runs) {

@@ -106,6 +106,10 @@ void FreeGridVector(float*& v, int n) {
 
 } // namespace
 
+void ReleaseDetectionCopies() {
+    if (pfnFreeNonlinearDetectionCopies) pfnFreeNonlinearDetectionCopies();
+}
+
 void FreeScanSet() {
     if (pfnFreeNonlinearDetectionCopies) pfnFreeNonlinearDetectionCopies();
     delete[] pDlsHeaders;

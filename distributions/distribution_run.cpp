@@ -19,12 +19,15 @@
 #include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
 #include "distributions/max_entropy.h"
+#include "distributions/nonlinear_detection.h"
+#include "distributions/normal_equation_threads.h"
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/dls_model.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
@@ -221,7 +224,7 @@ void FixedDistributionFits(int n) {
 }
 
 // The normal equations of the noise model; false when the model cannot be solved (after its message).
-bool BuildNormalEquations() {
+bool BuildNormalEquations(TXLAWindow* window) {
     if (bModelDlsIRhTime) {
         NormalEquationsTimeCourse();
         return true;
@@ -229,7 +232,8 @@ bool BuildNormalEquations() {
     if (!(bBufferMismatch && !bFitBufferConcentration)) {
         bFixedBufferColumn = 0;
         dFixedBufferConc = 0;
-        if (bFitTINoise && bFitRINoise) NormalEquationsTIRI();
+        if (bMultiThreading) RunNormalEquationsThreads(window);
+        else if (bFitTINoise && bFitRINoise) NormalEquationsTIRI();
         else if (bFitTINoise) NormalEquationsTI();
         else if (bFitRINoise) NormalEquationsRI();
         else if (bFitBaseline) NormalEquationsBaseline();
@@ -611,6 +615,23 @@ void RunContiSed(TXLAWindow* window) {
     Log(window, "\n RunContiSed loop and sims done");
 
     if (!pppfKernel || !pdSolution) return;
+    // With the nonlinear detection the distribution is solved for the transformed data; the scan set gets
+    // the pair the user chose back on every way out.
+    struct DetectionBracket {
+        const bool bOn = FluorescenceCorrections.bNonlinearDetection && nScans > 0;
+        DetectionBracket() {
+            if (bOn)
+                ApplyNonlinearDetectionForFit(FluorescenceCorrections.fDetectionPower,
+                                              FluorescenceCorrections.fDetectionBaseline, 1);
+        }
+        ~DetectionBracket() {
+            if (!bOn) return;
+            UpdateNonlinearDetectionFit();
+            ApplyNonlinearDetectionForFit(FluorescenceCorrections.fDetectionPower,
+                                          FluorescenceCorrections.fDetectionBaseline,
+                                          FluorescenceCorrections.bShowTransformedData);
+        }
+    } detection;
     ProgressDisplay progress(window);
     if (bNewKernels) {
         if (!bFitRunning) {
@@ -625,7 +646,7 @@ void RunContiSed(TXLAWindow* window) {
         Log(window, "\n RunContiSed starting normal equations");
         bAbort = false;
         progress.Open();
-        const bool bBuilt = BuildNormalEquations();
+        const bool bBuilt = BuildNormalEquations(window);
         if (bBuilt && bExportMatrices) DumpNormalEquations();
         progress.Close();
         Log(window, "\n normal equations done");
@@ -650,6 +671,7 @@ void RunContiSed(TXLAWindow* window) {
     Log(window, "\n RunContiSed cleanup start");
     progress.Close();
     if (!bQuietContiRun) StoreDistributionResult(window);
+    else if (detection.bOn) CalculateppAFit(); // the fit in the transformed scale, inside the bracket
     bClaverieAlgorithm = 1;
     bFixedTimeStep = 0;
     bMovingHatAlgorithm = 0;

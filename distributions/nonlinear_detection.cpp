@@ -1,6 +1,7 @@
 #include "distributions/nonlinear_detection.h"
 
 #include <cmath>
+#include <vector>
 
 #include "data/radial_grid.h"
 #include "data/scan_set.h"
@@ -22,6 +23,17 @@ bool Loaded() { return nScans > 0 && pnScanPoints && ppfSignal && ppfFit; }
 bool On() { return Loaded() && FluorescenceCorrections.bNonlinearDetection; }
 bool HaveCopies() { return S.ppfDetectorData && S.ppfDetectorFit && S.ppfTransformedData && S.ppfTransformedFit; }
 
+// The shape the copies were made with: scan count and point counts [1..n]. The copies are released with it,
+// whatever the scan set looks like by then.
+std::vector<int> vCopyPoints;
+
+bool SameShape() {
+    if (int(vCopyPoints.size()) != nScans + 1 || !pnScanPoints) return false;
+    for (int i = 1; i <= nScans; ++i)
+        if (vCopyPoints[std::size_t(i)] != pnScanPoints[i]) return false;
+    return true;
+}
+
 float** NewCopy(float** from) {
     float** copy = new float*[std::size_t(nScans) + 1]();
     for (int i = 1; i <= nScans; ++i) {
@@ -34,8 +46,8 @@ float** NewCopy(float** from) {
 
 void FreeCopy(float**& copy) {
     if (!copy) return;
-    for (int i = 1; i <= nScans; ++i)
-        if (copy[i]) free_vector(copy[i], 1, pnScanPoints ? pnScanPoints[i] : 1);
+    for (std::size_t i = 1; i < vCopyPoints.size(); ++i)
+        if (copy[i]) free_vector(copy[i], 1, vCopyPoints[i]);
     delete[] copy;
     copy = nullptr;
 }
@@ -71,6 +83,9 @@ float InverseDetectionTransform(float x, double p, double b) {
 bool AllocNonlinearDetectionCopies() {
     FreeNonlinearDetectionCopies();
     if (!On()) return false;
+    vCopyPoints.assign(std::size_t(nScans) + 1, 0);
+    for (int i = 1; i <= nScans; ++i)
+        vCopyPoints[std::size_t(i)] = pnScanPoints[i];
     S.ppfDetectorData = NewCopy(ppfSignal);
     S.ppfTransformedData = NewCopy(ppfSignal);
     S.ppfDetectorFit = NewCopy(ppfFit);
@@ -82,10 +97,16 @@ bool AllocNonlinearDetectionCopies() {
 }
 
 void FreeNonlinearDetectionCopies() {
+    // The scan set keeps the measured pair: an edit that follows works on the detector's values.
+    if (S.bTransformedShown && HaveCopies() && ppfSignal && ppfFit && SameShape()) {
+        CopyInto(ppfSignal, S.ppfDetectorData);
+        CopyInto(ppfFit, S.ppfDetectorFit);
+    }
     FreeCopy(S.ppfDetectorData);
     FreeCopy(S.ppfDetectorFit);
     FreeCopy(S.ppfTransformedData);
     FreeCopy(S.ppfTransformedFit);
+    vCopyPoints.clear();
     S.bTransformedShown = 0;
 }
 

@@ -41,6 +41,8 @@ float GetNonlinearDetectionRmsd();
 // 2..n when the first scan is the start profile, else all); 0 without points.
 float ScanMatrixRmsd(float** a, float** b);
 bool AllocNonlinearDetectionCopies();
+// Releases the copies with the point counts they were made with; while the transformed pair is shown and the
+// scan set still has their shape, the measured pair goes back into the scan set first (an edit follows).
 void FreeNonlinearDetectionCopies();
 int ReapplyNonlinearDetection(bool bRebuildGrid);
 

@@ -5,6 +5,7 @@
 // and the centring undone. The radially invariant builder centres inside its products instead.
 #include "distributions/normal_equations.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "data/scan_set.h"
 #include "distributions/distribution_state.h"
 #include "fitting/fit_state.h"
+#include "fitting/parameter_store.h"
 #include "numerics/error_box.h"
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
@@ -165,44 +167,93 @@ void Centre(float* const* F, int j1, int j2, int k1, int k2, const NoiseTerm& t,
 
 // ---- the row loop ----
 
+// Row i of A'A (columns 1..mLast, the rest of 1..nRows zeroed) and entry i of A'b from the kernels
+// kernelOffset + 1.. and the data minus `baseline`, over the scans j1..j2 and the fit range; for i = 1 the
+// sum of squares of the data is added to *ss scan by scan. The row is left at the first scan that finds
+// bAbort set (or, with bPollKeys, a key pressed).
+void AccumulateRow(int i, int nRows, int kernelOffset, int j1, int j2, int mLast, double baseline, double* ss,
+                   bool bPollKeys) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    double* row = ppdNormalMatrix[i];
+    for (int m = 1; m <= nRows; ++m)
+        row[m] = 0;
+    pdNormalVector[i] = 0;
+    const float* const* Ki = pppfKernel[i + kernelOffset];
+    for (int j = j1; j <= j2; ++j) {
+        if (bAbort || (bPollKeys && KeyPressed())) {
+            bAbort = true;
+            break;
+        }
+        const float* a = Ki[j];
+        for (int m = 1; m <= mLast; ++m)
+            row[m] += Dot(a, pppfKernel[m + kernelOffset][j], k1, k2);
+        const float* y = ppfGridSignal[j];
+        double ab = 0, sq = 0;
+        for (int k = k1; k <= k2; ++k) {
+            const double b = double(y[k]) - baseline;
+            ab += double(a[k]) * b;
+            sq += b * b;
+        }
+        pdNormalVector[i] += ab;
+        if (i == 1) *ss += sq;
+    }
+}
+
+// Rows rows[0..nb-1] (nb <= kNormalEquationRowBlock) of the lower triangle as AccumulateRow makes them,
+// element by element in the same order, but each kernel row of a scan is read once for the whole block
+// while it is in the cache. Leaves all rows of the block at the first scan that finds bAbort set.
+void AccumulateRowBlock(const int* rows, int nb, int nRows, double baseline, double* ss) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    int mMax = 0;
+    for (int b = 0; b < nb; ++b) {
+        double* row = ppdNormalMatrix[rows[b]];
+        for (int m = 1; m <= nRows; ++m)
+            row[m] = 0;
+        pdNormalVector[rows[b]] = 0;
+        mMax = std::max(mMax, rows[b]);
+    }
+    const float* a[kNormalEquationRowBlock];
+    for (int j = 1; j <= nScans; ++j) {
+        if (bAbort) break;
+        for (int b = 0; b < nb; ++b)
+            a[b] = pppfKernel[rows[b]][j];
+        for (int m = 1; m <= mMax; ++m) {
+            const float* km = pppfKernel[m][j];
+            for (int b = 0; b < nb; ++b)
+                if (m <= rows[b]) ppdNormalMatrix[rows[b]][m] += Dot(a[b], km, k1, k2);
+        }
+        const float* y = ppfGridSignal[j];
+        for (int b = 0; b < nb; ++b) {
+            double ab = 0, sq = 0;
+            for (int k = k1; k <= k2; ++k) {
+                const double v = double(y[k]) - baseline;
+                ab += double(a[b][k]) * v;
+                sq += v * v;
+            }
+            pdNormalVector[rows[b]] += ab;
+            if (rows[b] == 1) *ss += sq;
+        }
+    }
+}
+
+// The upper triangle of A'A from the lower one, rows 1..n.
+void Mirror(int n) {
+    for (int i = 1; i <= n; ++i)
+        for (int m = i + 1; m <= n; ++m)
+            ppdNormalMatrix[i][m] = ppdNormalMatrix[m][i];
+}
+
 // The rows 1..nRows of A'A and A'b and the sum of squares of the data, from the kernels
 // kernelOffset + 1..kernelOffset + nRows and the data minus `baseline`, over the scans j1..j2 and the fit
 // range. Lower triangle (mirrored afterwards) or full rows.
 void RowLoop(int nRows, int kernelOffset, int j1, int j2, bool fullRows, double baseline) {
-    const int k1 = iGridFitFirst, k2 = iGridFitLast;
     const double nn = double(nRows) * double(nRows);
     dSumSquaresData = 0;
     for (int i = 1; i <= nRows; ++i) {
         ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
-        double* row = ppdNormalMatrix[i];
-        for (int m = 1; m <= nRows; ++m)
-            row[m] = 0;
-        pdNormalVector[i] = 0;
-        const int mLast = fullRows ? nRows : i;
-        const float* const* Ki = pppfKernel[i + kernelOffset];
-        for (int j = j1; j <= j2; ++j) {
-            if (bAbort || KeyPressed()) {
-                bAbort = true;
-                break;
-            }
-            const float* a = Ki[j];
-            for (int m = 1; m <= mLast; ++m)
-                row[m] += Dot(a, pppfKernel[m + kernelOffset][j], k1, k2);
-            const float* y = ppfGridSignal[j];
-            double ab = 0, ss = 0;
-            for (int k = k1; k <= k2; ++k) {
-                const double b = double(y[k]) - baseline;
-                ab += double(a[k]) * b;
-                ss += b * b;
-            }
-            pdNormalVector[i] += ab;
-            if (i == 1) dSumSquaresData += ss;
-        }
+        AccumulateRow(i, nRows, kernelOffset, j1, j2, fullRows ? nRows : i, baseline, &dSumSquaresData, true);
     }
-    if (!fullRows)
-        for (int i = 1; i <= nRows; ++i)
-            for (int m = i + 1; m <= nRows; ++m)
-                ppdNormalMatrix[i][m] = ppdNormalMatrix[m][i];
+    if (!fullRows) Mirror(nRows);
 }
 
 // Grand means of the data (dDataSum, dDataCount, dDataMean) and of the kernels first..last (pdKernelMean)
@@ -390,99 +441,170 @@ void FreeNormalEquations(int /*n*/) {
 // ---- builders ----
 
 void NormalEquationsPlain() {
-    RowLoop(DistributionUnknowns(), 0, 1, nScans, false, double(fDistributionBaseline));
+    BuildNormalEquationsSingle(NoiseVariant::kPlain);
 }
 
 void NormalEquationsBaseline() {
-    const int n = DistributionUnknowns();
-    const int k1 = iGridFitFirst, k2 = iGridFitLast;
-    GrandMeans(1, n, 1, nScans);
-    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, 1);
-    for (int i = 1; i <= n; ++i)
-        Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, 1);
-    RowLoop(n, 0, 1, nScans, false, 0);
-    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
-    for (int i = 1; i <= n; ++i)
-        Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, -1);
+    BuildNormalEquationsSingle(NoiseVariant::kBaseline);
 }
 
 void NormalEquationsTI() {
-    const int n = DistributionUnknowns();
-    const int k1 = iGridFitFirst, k2 = iGridFitLast;
-    RadiusMeans(ppfGridSignal, 1, nScans, nGridPoints, pdDataRadiusMean);
-    for (int i = 1; i <= n; ++i)
-        RadiusMeans(pppfKernel[i], 1, nScans, nGridPoints, ppdKernelRadiusMean[i]);
-    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{0, pdDataRadiusMean}, 1);
-    for (int i = 1; i <= n; ++i)
-        Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{0, ppdKernelRadiusMean[i]}, 1);
-    RowLoop(n, 0, 1, nScans, false, 0);
-    Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{0, pdDataRadiusMean}, -1);
-    for (int i = 1; i <= n; ++i)
-        Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{0, ppdKernelRadiusMean[i]}, -1);
+    BuildNormalEquationsSingle(NoiseVariant::kTI);
 }
 
 void NormalEquationsRI() {
-    const int n = DistributionUnknowns();
-    const int k1 = iGridFitFirst, k2 = iGridFitLast;
-    const int len = k2 - k1 + 1;
-    ScanMeans(ppfGridSignal, 1, nScans, k1, k2, pdDataScanMean);
-    for (int i = 1; i <= n; ++i)
-        ScanMeans(pppfKernel[i], 1, nScans, k1, k2, ppdKernelScanMean[i]);
-    if (len < 1) return;
-
-    // centred[(j - 1) len + (k - k1) + 1]: kernel i of scan j minus its scan mean (the current row's factor)
-    double* centred = dvector(1, nScans * len);
-    const double nn = double(n) * double(n);
-    for (int i = 1; i <= n; ++i) {
-        ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
-        for (int j = 1; j <= nScans; ++j) {
-            const double mean = ppdKernelScanMean[i][j];
-            double* c = centred + (j - 1) * len - k1 + 1; // c[k], k = k1..k2
-            for (int k = k1; k <= k2; ++k)
-                c[k] = double(pppfKernel[i][j][k]) - mean;
-        }
-        double* row = ppdNormalMatrix[i];
-        for (int m = 1; m <= n; ++m)
-            row[m] = 0;
-        for (int m = 1; m <= i; ++m) {
-            double s = 0;
-            for (int j = 1; j <= nScans; ++j) {
-                if (bAbort || KeyPressed()) {
-                    bAbort = true;
-                    break;
-                }
-                s += Dot(centred + (j - 1) * len - k1 + 1, pppfKernel[m][j], k1, k2);
-            }
-            row[m] = s;
-        }
-        double ab = 0;
-        for (int j = 1; j <= nScans; ++j) {
-            const double* c = centred + (j - 1) * len - k1 + 1;
-            const double mean = pdDataScanMean[j];
-            for (int k = k1; k <= k2; ++k)
-                ab += c[k] * (double(ppfGridSignal[j][k]) - mean);
-        }
-        pdNormalVector[i] = ab;
-    }
-    free_dvector(centred, 1, nScans * len);
-    for (int i = 1; i <= n; ++i)
-        for (int m = i + 1; m <= n; ++m)
-            ppdNormalMatrix[i][m] = ppdNormalMatrix[m][i];
-    double ss = 0;
-    for (int j = 1; j <= nScans; ++j)
-        for (int k = k1; k <= k2; ++k) {
-            const double b = double(ppfGridSignal[j][k]) - pdDataScanMean[j];
-            ss += b * b;
-        }
-    dSumSquaresData = ss;
+    BuildNormalEquationsSingle(NoiseVariant::kRI);
 }
 
 void NormalEquationsTIRI() {
+    BuildNormalEquationsSingle(NoiseVariant::kTIRI);
+}
+
+// ---- the variants in three steps (single-threaded and threaded builds) ----
+
+NoiseVariant CurrentNoiseVariant() {
+    if (bFitTINoise && bFitRINoise) return NoiseVariant::kTIRI;
+    if (bFitTINoise) return NoiseVariant::kTI;
+    if (bFitRINoise) return NoiseVariant::kRI;
+    if (bFitBaseline) return NoiseVariant::kBaseline;
+    return NoiseVariant::kPlain;
+}
+
+void PrepareNormalEquations(NoiseVariant v) {
     const int n = DistributionUnknowns();
-    TIRIMeans(1, n);
-    TIRICentre(1, n, 1);
-    RowLoop(n, 0, 1, nScans, false, 0);
-    TIRICentre(1, n, -1);
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    dSumSquaresData = 0;
+    switch (v) {
+    case NoiseVariant::kPlain:
+        break;
+    case NoiseVariant::kBaseline:
+        GrandMeans(1, n, 1, nScans);
+        Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, 1);
+        for (int i = 1; i <= n; ++i)
+            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, 1);
+        break;
+    case NoiseVariant::kTI:
+        RadiusMeans(ppfGridSignal, 1, nScans, nGridPoints, pdDataRadiusMean);
+        for (int i = 1; i <= n; ++i)
+            RadiusMeans(pppfKernel[i], 1, nScans, nGridPoints, ppdKernelRadiusMean[i]);
+        Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{0, pdDataRadiusMean}, 1);
+        for (int i = 1; i <= n; ++i)
+            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{0, ppdKernelRadiusMean[i]}, 1);
+        break;
+    case NoiseVariant::kRI:
+        ScanMeans(ppfGridSignal, 1, nScans, k1, k2, pdDataScanMean);
+        for (int i = 1; i <= n; ++i)
+            ScanMeans(pppfKernel[i], 1, nScans, k1, k2, ppdKernelScanMean[i]);
+        break;
+    case NoiseVariant::kTIRI:
+        TIRIMeans(1, n);
+        TIRICentre(1, n, 1);
+        break;
+    }
+}
+
+long NormalEquationScratchSize(NoiseVariant v) {
+    const long len = iGridFitLast - iGridFitFirst + 1;
+    return v == NoiseVariant::kRI && len > 0 ? long(nScans) * len : 0;
+}
+
+void NormalEquationRow(NoiseVariant v, int i, double* ss, double* scratch, bool bPollKeys) {
+    const int n = DistributionUnknowns();
+    if (v != NoiseVariant::kRI) {
+        const double baseline = v == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
+        AccumulateRow(i, n, 0, 1, nScans, i, baseline, ss, bPollKeys);
+        return;
+    }
+    // Radially invariant: centred[(j - 1) len + (k - k1) + 1] is kernel i of scan j minus its scan mean.
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    const int len = k2 - k1 + 1;
+    double* row = ppdNormalMatrix[i];
+    for (int m = 1; m <= n; ++m)
+        row[m] = 0;
+    if (len < 1 || !scratch) return;
+    double* centred = scratch;
+    for (int j = 1; j <= nScans; ++j) {
+        const double mean = ppdKernelScanMean[i][j];
+        double* c = centred + (j - 1) * len - k1 + 1; // c[k], k = k1..k2
+        for (int k = k1; k <= k2; ++k)
+            c[k] = double(pppfKernel[i][j][k]) - mean;
+    }
+    for (int m = 1; m <= i; ++m) {
+        double s = 0;
+        for (int j = 1; j <= nScans; ++j) {
+            if (bAbort || (bPollKeys && KeyPressed())) {
+                bAbort = true;
+                break;
+            }
+            s += Dot(centred + (j - 1) * len - k1 + 1, pppfKernel[m][j], k1, k2);
+        }
+        row[m] = s;
+    }
+    double ab = 0;
+    for (int j = 1; j <= nScans; ++j) {
+        const double* c = centred + (j - 1) * len - k1 + 1;
+        const double mean = pdDataScanMean[j];
+        for (int k = k1; k <= k2; ++k)
+            ab += c[k] * (double(ppfGridSignal[j][k]) - mean);
+    }
+    pdNormalVector[i] = ab;
+}
+
+void NormalEquationRowBlock(NoiseVariant v, const int* rows, int nb, double* ss, double* scratch) {
+    if (v == NoiseVariant::kRI) {
+        for (int b = 0; b < nb; ++b)
+            NormalEquationRow(v, rows[b], ss, scratch, false);
+        return;
+    }
+    const double baseline = v == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
+    AccumulateRowBlock(rows, std::min(nb, kNormalEquationRowBlock), DistributionUnknowns(), baseline, ss);
+}
+
+void CompleteNormalEquations(NoiseVariant v) {
+    const int n = DistributionUnknowns();
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    Mirror(n);
+    switch (v) {
+    case NoiseVariant::kPlain:
+        break;
+    case NoiseVariant::kBaseline:
+        Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
+        for (int i = 1; i <= n; ++i)
+            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, -1);
+        break;
+    case NoiseVariant::kTI:
+        Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{0, pdDataRadiusMean}, -1);
+        for (int i = 1; i <= n; ++i)
+            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{0, ppdKernelRadiusMean[i]}, -1);
+        break;
+    case NoiseVariant::kRI: {
+        double ss = 0;
+        for (int j = 1; j <= nScans; ++j)
+            for (int k = k1; k <= k2; ++k) {
+                const double b = double(ppfGridSignal[j][k]) - pdDataScanMean[j];
+                ss += b * b;
+            }
+        dSumSquaresData = ss;
+        break;
+    }
+    case NoiseVariant::kTIRI:
+        TIRICentre(1, n, -1);
+        break;
+    }
+}
+
+void BuildNormalEquationsSingle(NoiseVariant v) {
+    const int n = DistributionUnknowns();
+    PrepareNormalEquations(v);
+    const long scratchSize = NormalEquationScratchSize(v);
+    double* scratch = scratchSize > 0 ? dvector(1, scratchSize) : nullptr;
+    const double nn = double(n) * double(n);
+    for (int i = 1; i <= n; ++i) {
+        ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
+        NormalEquationRow(v, i, &dSumSquaresData, scratch, true);
+    }
+    if (scratch) free_dvector(scratch, 1, scratchSize);
+    CompleteNormalEquations(v);
 }
 
 void NormalEquationsTimeCourse() {
@@ -567,4 +689,19 @@ void ShowNormalEquationsProgress(float fraction) {
 }
 void ShowNormalEquationsProgressTwin(float fraction) {
     DrawProgressText(11, fraction);
+}
+
+void ShowThreadProgress(int k, float fraction) {
+    if (bShowProgressArc && pProgressLine) {
+        if (k == 1 && !bFitRunning && hProgressDC) pProgressLine->UpdateOnDC(fraction, *hProgressDC);
+        return;
+    }
+    if (bFitRunning || !hProgressDC) return;
+    static constexpr int kOffsets[8][2] = {{2, 0}, {0, 2}, {-2, 0}, {0, -2}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    const int* d = kOffsets[((k % 8) + 8) % 8];
+    char text[120];
+    std::snprintf(text, sizeof text,
+                  "calculating normal equations (%2.0f percent done - hit any key to interrupt...)",
+                  double(fraction) * 100.0);
+    hProgressDC->TextOut(10 + d[0], 50 + d[1], text);
 }

@@ -70,6 +70,28 @@ void NormalEquationsBaseline();
 void NormalEquationsTI();
 void NormalEquationsRI();
 void NormalEquationsTIRI();
+// The five builders above in three steps, for the threaded build (distributions/normal_equation_threads.h):
+// the preparation (means, centring) and the completion (mirror, centring undone, the radially invariant sum
+// of squares) on the user-interface thread, the rows in between by any thread that owns them. The variant
+// follows the noise flags: TI and RI, TI, RI, baseline, plain.
+enum class NoiseVariant { kPlain, kBaseline, kTI, kRI, kTIRI };
+NoiseVariant CurrentNoiseVariant();
+// Also sets dSumSquaresData to 0.
+void PrepareNormalEquations(NoiseVariant v);
+// Doubles of scratch a row of the variant needs (the radially invariant centred kernel), 0 for none.
+long NormalEquationScratchSize(NoiseVariant v);
+// Row i of A'A (lower triangle, the rest zeroed) and A'b; for i = 1 the sum of squares is added to *ss scan
+// by scan (not by the radially invariant variant). scratch: a dvector(1, NormalEquationScratchSize(v)) of the
+// caller. Leaves the row when bAbort is set (with bPollKeys also on a key press, setting bAbort).
+void NormalEquationRow(NoiseVariant v, int i, double* ss, double* scratch, bool bPollKeys);
+// Rows rows[0..nb-1] (increasing, nb <= kNormalEquationRowBlock) at once: each element is summed exactly as
+// NormalEquationRow sums it, but each kernel row of a scan is read once for the block. No key polling.
+constexpr int kNormalEquationRowBlock = 8;
+void NormalEquationRowBlock(NoiseVariant v, const int* rows, int nb, double* ss, double* scratch);
+void CompleteNormalEquations(NoiseVariant v);
+// Preparation, rows 1..n with ShowNormalEquationsProgress, completion: what the five builders do.
+void BuildNormalEquationsSingle(NoiseVariant v);
+
 // The light-scattering time course: the scans iTimeWindowFirst..iTimeWindowLast only, baseline centring by
 // the window's grand means, full rows (no mirror).
 void NormalEquationsTimeCourse();
@@ -101,3 +123,7 @@ void DumpNormalEquations();
 // hProgressDC (nothing without it). The twin draws at (11, 50); the threaded builders call both.
 void ShowNormalEquationsProgress(float fraction);
 void ShowNormalEquationsProgressTwin(float fraction);
+// The progress of worker k of a threaded build, drawn by the user-interface thread: with the bar only worker 1
+// moves it; otherwise (unless a fit runs) the line above at (10 + dx, 50 + dy), (dx, dy) by k mod 8:
+// (2, 0), (0, 2), (-2, 0), (0, -2), (-1, -1), (1, -1), (-1, 1), (1, 1), so that concurrent lines stay legible.
+void ShowThreadProgress(int k, float fraction);

@@ -123,18 +123,21 @@ void Finish() {
 
 void SubtractTINoiseFromRawData() {
     if (NothingToDo() || !bFitTINoise) return;
+    ReleaseDetectionCopies();
     SubtractTIStep();
     Finish();
 }
 
 void SubtractRINoiseFromRawData() {
     if (NothingToDo() || !bFitRINoise || !pfRINoise) return;
+    ReleaseDetectionCopies();
     SubtractRIStep();
     Finish();
 }
 
 void SubtractAllNoiseFromRawData() {
     if (NothingToDo() || !bFitRINoise || !pfRINoise) return;
+    ReleaseDetectionCopies();
     SubtractRIStep();
     RefreshGridMeans();
     SubtractTIStep();
@@ -147,6 +150,7 @@ void RestoreOriginalTINoise() {
     for (int j = 1; j <= nGridPoints; ++j)
         if (pfTINoiseSubtracted[j] != 0.f) held = true;
     if (!held) return;
+    ReleaseDetectionCopies();
     AddGridNoise(pfTINoiseSubtracted, 1.f);
     for (int j = 1; j <= nGridPoints; ++j) {
         pfTINoise[j] += pfTINoiseSubtracted[j];

@@ -18,9 +18,6 @@ class TXLAWindow;
 
 extern std::vector<std::string> vPendingEngineCalls; // calls in order; tests clear it
 
-// Continuous distributions: the light-scattering time course, the fit.
-void RunTimeCourseDistributions(TXLAWindow* pWindow);
-void FitContiModel(TXLAWindow* pWindow);
 // Equilibrium: the approach-to-equilibrium test.
 void RunEquilibriumTest(TXLAWindow* pWindow);
 
@@ -29,8 +26,6 @@ void RunEquilibriumTest(TXLAWindow* pWindow);
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues);
 // The buffer-mismatch switch of the continuous models and the Monte Carlo analysis of a distribution.
 bool BufferMismatchModelActive();
-// The direct boundary model from a g(s*) table of nColumns columns [1..nColumns][1..nLines].
-void DirectBoundaryFromDistribution(TXLAWindow* pWindow, float** ppfMatrix, int nColumns, int nLines);
 
 // The scan times recorded before "times from w^2t" replaced them come back.
 

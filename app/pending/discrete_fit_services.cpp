@@ -9,10 +9,6 @@ void ShowSimplexProgress(TXLAWindow*) {
     vPendingEngineCalls.emplace_back("ShowSimplexProgress");
 }
 
-void DisplayContiParamsFromVector(TXLAWindow*, float*) {
-    vPendingEngineCalls.emplace_back("DisplayContiParamsFromVector");
-}
-
 void DrawScanFitOverlays(TXLAWindow*) {
     vPendingEngineCalls.emplace_back("DrawScanFitOverlays");
 }

@@ -1,5 +1,5 @@
 // Stand-ins for the services the discrete-species fit calls in parts not written yet: the progress of the
-// boundary analyses and of the continuous fits, the fit curves drawn over the data panel, and the switch of
+// boundary analyses, the fit curves drawn over the data panel, and the switch of
 // the area-fraction dialog that turns the fit information off. Each records its call in vPendingEngineCalls.
 #pragma once
 
@@ -9,6 +9,5 @@ extern char bSerialFitInterrupted;    // the last fit was stopped by a key press
 extern char bAreaFractionFitInfoOff;  // the area-fraction extrapolation switched the fit information off (0)
 
 void ShowSimplexProgress(TXLAWindow* pWindow);
-void DisplayContiParamsFromVector(TXLAWindow* pWindow, float* pfVertex);
 // The fit curve of every scan over the data panel in the colour of its data.
 void DrawScanFitOverlays(TXLAWindow* pWindow);

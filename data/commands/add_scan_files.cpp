@@ -41,6 +41,7 @@ void GrowIntArray(int*& array, int m, int n) {
 // Enlarges the per-scan arrays of the set from m to n scans; entries 1..m are kept (the scans' own arrays are
 // not touched), the new ones are empty with pnScanOrder[i] = i. nScans stays m.
 void GrowScanSet(int m, int n) {
+    ReleaseDetectionCopies(); // the copies have the shape of the m scans
     GrowPointerArray(ppszScanFileNames, m, n);
     for (float*** a : {&ppfRadius, &ppfSignal, &ppfThirdColumn, &ppfFit, &ppfModelWork, &ppfResiduals})
         GrowPointerArray(*a, m, n);

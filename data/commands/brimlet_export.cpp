@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/peak_services.h"
+#include "distributions/mofs_table.h"
 #include "distributions/peak_info.h"
 #include "app/txla_window.h"
 #include "data/commands/xp_file.h"

@@ -40,6 +40,7 @@ bool RefuseDls() {
 }
 
 template <class F> void ForEachSignal(F f) {
+    ReleaseDetectionCopies();
     for (int i = 1; i <= nScans; ++i)
         for (int k = 1; k <= pnScanPoints[i]; ++k)
             f(i, k, ppfSignal[i][k]);
@@ -111,6 +112,7 @@ void AddSimulatedSignals(float f) {
 
 void MirrorScans(float r1, float r2, bool bNegate) {
     if (nScans < 1 || RefuseDls()) return;
+    ReleaseDetectionCopies();
     const float lo = std::min(r1, r2), hi = std::max(r1, r2);
     for (int i = 1; i <= nScans; ++i) {
         const int n = pnScanPoints[i];
@@ -151,6 +153,7 @@ bool SubtractBlankScan(TWindow*, const std::string& path) {
         ShowError("LOAD ERROR", 0);
         return false;
     }
+    ReleaseDetectionCopies();
     for (int i = 1; i <= nScans; ++i) {
         std::vector<float> blank(size_t(pnScanPoints[i]) + 1);
         ResampleCurve(pnScanPoints[i], ppfRadius[i], blank.data(), n, r, v);

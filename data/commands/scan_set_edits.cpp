@@ -82,6 +82,7 @@ CVector* NewView(float* array, int n) {
 
 // Scan i takes new arrays of n points; fit, model-work and residual arrays are new and zero.
 void ReplaceScanArrays(int i, int n, float* r, float* y, float* third) {
+    ReleaseDetectionCopies();
     const int old = pnScanPoints[i];
     free_vector(ppfRadius[i], 1, old);
     free_vector(ppfSignal[i], 1, old);
@@ -236,6 +237,7 @@ void ExcludeRadialRegion(float rmin, float rmax) {
     if (nScans < 1) return;
     bDataChanged = 1;
     if (rmax < rmin || rmin < ppfRadius[1][1] || rmax > ppfRadius[1][pnScanPoints[1]]) return;
+    ReleaseDetectionCopies();
     ShowWaitCursor();
     for (int i = 1; i <= nScans; ++i) {
         const int n = pnScanPoints[i];

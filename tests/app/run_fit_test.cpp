@@ -79,13 +79,19 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             bDataChanged = 1;
             bModelComputed = 0;
             bMovingHatAlgorithm = 0;
-            if (bFit && c.flags.empty()) TScript::AnswerBox("ERROR", "load data first", kIdOk);
+            const bool bContiFit = bFit && std::string(c.pszFit) == "FitContiModel";
+            if (bFit && (c.flags.empty() || bContiFit)) TScript::AnswerBox("ERROR", "load data first", kIdOk);
             pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
             const std::string engine = bFit ? c.pszFit : c.pszRun;
             if (engine == "RunVanHoldeWeischet" || engine == "ExtrapolateAreaFractions" ||
-                engine == "RunPerScanExponentialModel" || engine == "FitPerScanExponentialModel") {
-                // The real boundary analyses and per-scan model: without scans they return at once.
+                engine == "RunPerScanExponentialModel" || engine == "FitPerScanExponentialModel" ||
+                engine == "RunTimeCourseDistributions") {
+                // The real boundary analyses, per-scan model and time course: without scans they return at
+                // once.
+                EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
+            } else if (bContiFit) {
+                // The real continuous fit: without scans its preconditions refuse.
                 EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
             } else if (!bFit && std::string(c.pszRun) == "RunContiSed") {
                 // The real run: without scans it only switches the kernels to the moving hat and ends.
@@ -422,10 +428,10 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
             EXPECT_TRUE(vPendingEngineCalls.empty());
             EXPECT_EQ(bFitAvailable, 0);
         } else {
-            EXPECT_EQ(
-                vPendingEngineCalls,
-                (std::vector<std::string>{
-                    "DirectBoundaryFromDistribution(6x2: 1 1.5 | 2 2.5 | 3 3.5 | 4 4.5 | 5 5.5 | 6 6.5)"}));
+            // Column 1 is s*, column 2 g: without time every step of ds g (0.5 x 2 and 0.5 x 2.5) lies at
+            // the meniscus, below every radius.
+            for (int k = 1; k <= 20; ++k)
+                EXPECT_NEAR(ppfFit[1][k] - fBaseline, 2.25, 1e-6) << k;
             EXPECT_EQ(bFitAvailable, 1);
             EXPECT_EQ(nZoomLevel, 1) << "the data range of the new model is shown";
         }

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+#include "data/radial_grid.h"
+#include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/variant_evaluation.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/time_dependent_fit.h"
@@ -126,6 +129,46 @@ TEST_F(NonlinearDetectionTest, CopiesFollowANewScanSet) {
     ApplyNonlinearDetection(2, 1, 1);
     EXPECT_FLOAT_EQ(ppfSignal[2][4], 10.0f);
     EXPECT_FLOAT_EQ(NonlinearDetection.ppfDetectorData[2][4], 4.0f);
+}
+
+// An edit of the scan set while the transformed pair is shown: the release puts the measured pair back, and
+// the next application transforms the edited values, not the old copies.
+TEST_F(NonlinearDetectionTest, AnEditReleasesTheCopiesWithTheMeasuredPairBack) {
+    FluorescenceCorrections.bNonlinearDetection = 1;
+    InstallNonlinearDetection();
+    ScanSetFixture set({100, 200}, 4);
+    Fill(2, 4);
+    ApplyNonlinearDetection(2, 1, 1);
+    ASSERT_FLOAT_EQ(ppfSignal[1][2], 5.0f);
+    ReleaseDetectionCopies(); // what every edit does first
+    EXPECT_EQ(NonlinearDetection.ppfDetectorData, nullptr);
+    EXPECT_EQ(NonlinearDetection.bTransformedShown, 0);
+    EXPECT_FLOAT_EQ(ppfSignal[1][2], 3.0f) << "the measured value back";
+    EXPECT_FLOAT_EQ(ppfFit[1][2], 2.0f);
+    ppfSignal[1][2] = 4.0f; // the edit
+    ApplyNonlinearDetection(2, 1, 1);
+    EXPECT_FLOAT_EQ(ppfSignal[1][2], 10.0f) << "1 + (4 - 1)^2 from the edited value";
+    EXPECT_FLOAT_EQ(NonlinearDetection.ppfDetectorData[1][2], 4.0f);
+    pfnFreeNonlinearDetectionCopies = nullptr;
+    pfnReapplyNonlinearDetection = nullptr;
+    DiscreteEvaluationServices.pfnApplyNonlinearDetectionForFit = nullptr;
+    DiscreteEvaluationServices.pfnUpdateNonlinearDetectionFit = nullptr;
+}
+
+// Copies made for a scan set that is gone meanwhile are released with the point counts they were made with.
+TEST_F(NonlinearDetectionTest, CopiesOutlivingTheirScanSetAreReleasedWhole) {
+    FluorescenceCorrections.bNonlinearDetection = 1;
+    {
+        ScanSetFixture set({100, 200}, 6);
+        Fill(2, 6);
+        ApplyNonlinearDetection(2, 1, 0);
+        free_ivector(pnFitLeftIndex, 1, 2);
+        free_ivector(pnFitRightIndex, 1, 2);
+        pnFitLeftIndex = pnFitRightIndex = nullptr;
+    }
+    ASSERT_EQ(nScans, 0);
+    FreeNonlinearDetectionCopies(); // LeakSanitizer sees every scan row released
+    EXPECT_EQ(NonlinearDetection.ppfTransformedFit, nullptr);
 }
 
 // Positions in scan order: the time-dependent window, else 2..n with the first scan as start profile.

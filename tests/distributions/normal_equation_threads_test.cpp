@@ -1,0 +1,227 @@
+// The threaded normal equations against the single-threaded builders (bit for bit: every row is summed in
+// the same order), the assignment of rows to workers, the interruption by a key press while the
+// user-interface thread waits, and the progress lines of the workers.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "distributions/distribution_state.h"
+#include "distributions/normal_equation_threads.h"
+#include "distributions/normal_equations.h"
+#include "fitting/fit_state.h"
+#include "fitting/parameter_store.h"
+#include "numerics/polling.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
+#include "platform/dc.h"
+#include "platform/script_gtest.h"
+#include "platform/window.h"
+#include "plot/progress_line.h"
+#include "tests/distributions/distribution_fixture.h"
+
+namespace {
+
+struct Variant {
+    const char* name;
+    bool bTI, bRI, bBaseline;
+};
+const Variant kVariants[] = {
+    {"plain", false, false, false}, {"baseline", false, false, true}, {"TI", true, false, false},
+    {"RI", false, true, false},     {"TIRI", true, true, false},
+};
+
+constexpr int kUnknowns = 5, kScans = 6, kRadii = 40;
+
+// Kernels of five boundaries and data of their combination with both noise terms, on 40 radii.
+DistributionProblem* Problem() {
+    auto kernel = [](int i, int j, int k) {
+        const double r = 6.0 + 0.025 * k;
+        return 1.0 / (1.0 + std::exp((6.1 + 0.07 * i * j - r) / 0.04));
+    };
+    auto data = [kernel](int j, int k) {
+        double y = 0.02 * j + 0.01 * std::sin(0.3 * k) + 0.003 * (((j * 7 + k * 3) % 5) - 2);
+        for (int i = 1; i <= kUnknowns; ++i)
+            y += 0.1 * i * kernel(i, j, k);
+        return y;
+    };
+    return new DistributionProblem(kUnknowns, kScans, kRadii, 3, 37, kernel, data);
+}
+
+struct Result {
+    std::vector<double> matrix, vector;
+    double sumSquares = 0;
+    std::vector<float> data, kernels;
+};
+
+Result Take(const DistributionProblem& p) {
+    Result r;
+    for (int i = 1; i <= kUnknowns; ++i) {
+        r.vector.push_back(pdNormalVector[i]);
+        for (int m = 1; m <= kUnknowns; ++m)
+            r.matrix.push_back(ppdNormalMatrix[i][m]);
+    }
+    r.sumSquares = dSumSquaresData;
+    r.data = p.Data();
+    r.kernels = p.Kernels();
+    return r;
+}
+
+class NormalEquationThreadsTest : public TScriptedTest {
+  protected:
+    void SetUp() override {
+        TScriptedTest::SetUp();
+        InstallUserInterfaceServices();
+    }
+    void TearDown() override {
+        bFitTINoise = bFitRINoise = bFitBaseline = 0;
+        SetKeyPollHook(nullptr);
+        bFitRunning = 0;
+        bShowProgressArc = 0;
+        pProgressLine = nullptr;
+        hProgressDC = nullptr;
+        bAbort = false;
+        TScriptedTest::TearDown();
+    }
+    static void Select(const Variant& v) {
+        bFitTINoise = v.bTI;
+        bFitRINoise = v.bRI;
+        bFitBaseline = v.bBaseline;
+    }
+};
+
+TEST_F(NormalEquationThreadsTest, EveryWorkerCountGivesTheSingleThreadedResultBitForBit) {
+    for (const Variant& v : kVariants) {
+        for (double baseline : {0.0, 0.125}) {
+            if (baseline != 0 && (v.bTI || v.bRI || v.bBaseline)) continue; // only the plain variant reads it
+            Select(v);
+            Result single;
+            {
+                std::unique_ptr<DistributionProblem> p(Problem());
+                ASSERT_TRUE(p->allocated);
+                fDistributionBaseline = float(baseline);
+                BuildNormalEquationsSingle(CurrentNoiseVariant());
+                single = Take(*p);
+            }
+            for (int workers : {1, 2, 7, kUnknowns + 4}) {
+                SCOPED_TRACE(std::string(v.name) + " baseline " + std::to_string(baseline) + ", " +
+                             std::to_string(workers) + " workers");
+                std::unique_ptr<DistributionProblem> p(Problem());
+                fDistributionBaseline = float(baseline);
+                dSumSquaresData = -1; // what an earlier build left
+                RunNormalEquationsThreadsWith(nullptr, workers);
+                EXPECT_FALSE(bAbort);
+                const Result threaded = Take(*p);
+                EXPECT_EQ(threaded.matrix, single.matrix);
+                EXPECT_EQ(threaded.vector, single.vector);
+                EXPECT_EQ(threaded.sumSquares, single.sumSquares) << "row 1 is worker 2's when N >= 2";
+                EXPECT_EQ(threaded.data, single.data) << "the centring is undone as by the single builder";
+                EXPECT_EQ(threaded.kernels, single.kernels);
+            }
+        }
+    }
+    // The plain variant works on y - baseline: a different baseline gives another sum of squares.
+    bFitTINoise = bFitRINoise = bFitBaseline = 0;
+    std::unique_ptr<DistributionProblem> p(Problem());
+    fDistributionBaseline = 0;
+    RunNormalEquationsThreadsWith(nullptr, 2);
+    const double ss0 = dSumSquaresData, ab0 = pdNormalVector[1];
+    fDistributionBaseline = 0.125f;
+    RunNormalEquationsThreadsWith(nullptr, 2);
+    EXPECT_LT(dSumSquaresData, ss0);
+    EXPECT_LT(pdNormalVector[1], ab0);
+    fDistributionBaseline = 0;
+}
+
+TEST_F(NormalEquationThreadsTest, TheBuildUsesTheNumberOfThreadsOfThePreferences) {
+    // The same result whatever the preference; a count below 1 still builds with one worker.
+    bFitTINoise = bFitRINoise = 1;
+    Result reference;
+    {
+        std::unique_ptr<DistributionProblem> p(Problem());
+        NormalEquationsTIRI();
+        reference = Take(*p);
+    }
+    const int saved = nNormalEquationThreads;
+    for (int threads : {0, 3}) {
+        nNormalEquationThreads = threads;
+        std::unique_ptr<DistributionProblem> p(Problem());
+        RunNormalEquationsThreads(nullptr);
+        const Result r = Take(*p);
+        EXPECT_EQ(r.matrix, reference.matrix) << threads;
+        EXPECT_EQ(r.sumSquares, reference.sumSquares) << threads;
+    }
+    nNormalEquationThreads = saved;
+}
+
+TEST_F(NormalEquationThreadsTest, AKeyPressWhileWaitingStopsTheWorkersAndRestoresDataAndKernels) {
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        Select(v);
+        // A problem large enough that the workers are still busy when the waiting thread first polls.
+        auto kernel = [](int i, int j, int k) { return 1.0 / (1.0 + std::exp((6.1 + 0.002 * i * j - 6.0 - 0.001 * k) / 0.04)); };
+        DistributionProblem p(120, 30, 600, 2, 599, kernel,
+                              [](int j, int k) { return 0.01 * j + 0.5 / (1 + std::exp((6.3 - 6.0 - 0.001 * k) / 0.05)); });
+        ASSERT_TRUE(p.allocated);
+        const std::vector<float> data = p.Data(), kernels = p.Kernels();
+        TScript::PressKeyAfterPolls(1);
+        RunNormalEquationsThreadsWith(nullptr, 2);
+        EXPECT_TRUE(bAbort) << "the key pressed while the user-interface thread waited";
+        // Rows left early stay incomplete; the last row of the triangle is never finished after an early stop.
+        for (int i = 1; i <= 120; ++i)
+            for (int m = 1; m <= 120; ++m)
+                ASSERT_EQ(ppdNormalMatrix[i][m], ppdNormalMatrix[m][i]) << "the completion mirrors";
+        const std::vector<float> dataAfter = p.Data(), kernelsAfter = p.Kernels();
+        for (size_t q = 0; q < data.size(); ++q)
+            ASSERT_NEAR(dataAfter[q], data[q], 4e-7 * std::fabs(data[q]) + 1e-7) << q;
+        for (size_t q = 0; q < kernels.size(); ++q)
+            ASSERT_NEAR(kernelsAfter[q], kernels[q], 4e-7 * std::fabs(kernels[q]) + 1e-7) << q;
+        bAbort = false;
+    }
+}
+
+TEST_F(NormalEquationThreadsTest, WorkerProgressLinesAreOffsetSoThatTheyStayLegible) {
+    TFrameWindow window(nullptr, "main");
+    TClientDC dc(window);
+    hProgressDC = &dc;
+    const int offsets[8][2] = {{2, 0}, {0, 2}, {-2, 0}, {0, -2}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int k = 0; k < 16; ++k) {
+        TScript::ClearTranscript();
+        ShowThreadProgress(k, 0.25f);
+        const auto texts = TScript::Records("text");
+        ASSERT_EQ(texts.size(), 1u) << k;
+        EXPECT_EQ(texts[0].sText, "calculating normal equations (25 percent done - hit any key to interrupt...)");
+        EXPECT_EQ(texts[0].x, 10 + offsets[k % 8][0]) << k;
+        EXPECT_EQ(texts[0].y, 50 + offsets[k % 8][1]) << k;
+    }
+    // A threaded build draws only lines of its workers; none while a fit runs.
+    bFitTINoise = bFitRINoise = bFitBaseline = 0;
+    {
+        std::unique_ptr<DistributionProblem> p(Problem());
+        hProgressDC = &dc; // the problem starts without a context
+        TScript::ClearTranscript();
+        RunNormalEquationsThreadsWith(nullptr, 2);
+        const auto texts = TScript::Records("text");
+        ASSERT_FALSE(texts.empty());
+        for (const auto& t : texts)
+            EXPECT_TRUE((t.x == 10 && t.y == 52) || (t.x == 8 && t.y == 50)) << t.x << "," << t.y;
+        TScript::ClearTranscript();
+        bFitRunning = 1;
+        RunNormalEquationsThreadsWith(nullptr, 2);
+        EXPECT_TRUE(TScript::Records("text").empty());
+        bFitRunning = 0;
+    }
+    // With the bar only worker 1 moves it, and no line is written.
+    CProgressLine bar;
+    bar.Start(dc, 10, 10);
+    pProgressLine = &bar;
+    bShowProgressArc = 1;
+    TScript::ClearTranscript();
+    ShowThreadProgress(2, 0.5f);
+    EXPECT_EQ(bar.fValue, 0.0f);
+    ShowThreadProgress(1, 0.5f);
+    EXPECT_EQ(bar.fValue, 0.5f);
+    EXPECT_TRUE(TScript::Records("text").empty());
+}
+
+} // namespace
