@@ -20,9 +20,6 @@ void RunTimeCourseDistributions(TXLAWindow*) {
 void FitContiModel(TXLAWindow*) {
     Record("FitContiModel");
 }
-void RunEquilibriumTest(TXLAWindow*) {
-    Record("RunEquilibriumTest");
-}
 
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues) {
     if (nDistributionPoints < 1 || !pDistribution[0] || !pDistribution[1]) return false;

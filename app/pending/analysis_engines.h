@@ -21,8 +21,7 @@ extern std::vector<std::string> vPendingEngineCalls; // calls in order; tests cl
 // Continuous distributions: the light-scattering time course, the fit.
 void RunTimeCourseDistributions(TXLAWindow* pWindow);
 void FitContiModel(TXLAWindow* pWindow);
-// Equilibrium: the approach-to-equilibrium test.
-void RunEquilibriumTest(TXLAWindow* pWindow);
+#include "equilibrium/commands/eq_test_commands.h" // RunEquilibriumTest
 
 
 // The current distribution: grid and values [1..n]; false (and nothing set) while none exists.

@@ -81,9 +81,9 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
             const std::string engine = bFit ? c.pszFit : c.pszRun;
-            if (engine == "RunVanHoldeWeischet" || engine == "ExtrapolateAreaFractions" ||
+            if (engine == "RunVanHoldeWeischet" || engine == "ExtrapolateAreaFractions" || engine == "RunEquilibriumTest" ||
                 engine == "RunPerScanExponentialModel" || engine == "FitPerScanExponentialModel") {
-                // The real boundary analyses and per-scan model: without scans they return at once.
+                // The real boundary analyses, per-scan model and equilibrium test: without scans they return at once.
                 EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
             } else if (!bFit && std::string(c.pszRun) == "RunContiSed") {
                 // The real run: without scans it only switches the kernels to the moving hat and ends.
@@ -334,7 +334,7 @@ TEST_F(RunFitTest, WizardIsSilentWhereItDoesNotApply) {
         char* pFlag;
     } const kCases[] = {
         {"equilibrium test", &bEqTestMode},
-        {"real-time update", &bRealtimeUpdateRunning},
+        {"real-time update", &bRealtimeActive},
         {"light-scattering data", &bDlsData},
         {"quiet batch", &bQuietBatch},
     };
