@@ -12,3 +12,8 @@ void StartMStarTransform(TXLAWindow* pWindow);
 void LeaveMStarDisplay(TXLAWindow* pWindow);
 // The same when the model changes; also takes the equilibrium copy items out of the menu.
 void LeaveLnCDisplay(TXLAWindow* pWindow);
+// c(M) smoothing of the transforms: asks the molar-mass range (while bAskCMMassRange is set) and the baseline
+// treatment, leaves the display, runs (one scan) or fits with the bottom floated (several scans) the continuous
+// c(M) model with second-derivative regularization at confidence 1.01, then restarts the display with c(M)
+// smoothing on.
+void StartCMSmoothing(TXLAWindow* pWindow);

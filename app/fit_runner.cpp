@@ -340,7 +340,7 @@ bool RunFit(TXLAWindow* pWindow) {
 
     bFitRunning = 0;
     if (bFitAbort) {
-        bRealtimeUpdateInterrupted = 1;
+        bRealtimeStopRequest = 1;
         bSerialFitInterrupted = 1;
         bFitAbort = 0;
     }

@@ -21,7 +21,7 @@ namespace {
 
 // The advice of a presentation-only subtraction, unless wizard messages are off or the realtime update runs.
 void Advise(TXLAWindow* pWindow, const char* text) {
-    if (bWizardMessages && !bRealtimeUpdateRunning) MessageBox(pWindow, text, "ATTENTION");
+    if (bWizardMessages && !bRealtimeActive) MessageBox(pWindow, text, "ATTENTION");
 }
 
 } // namespace

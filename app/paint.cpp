@@ -28,6 +28,7 @@
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
+#include "equilibrium/eq_test.h"
 #include "equilibrium/transform_display.h"
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
@@ -266,28 +267,28 @@ void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
         PlayPlot(dc, pEqTestPlot);
     }
     if (pDataPlot) {
-        if (bShowData && !bEqTestDisplay) {
+        if (bShowData && !bEqTestPlotsReady) {
             DrawDataMarkers(dc);
             PlayDataOverlays(dc);
         }
         if (bShowResiduals) {
             UpdateResidualsPlot(1);
             PlayPlot(dc, pResidualsPlot);
-            if (bShowResidualsBitmap && !bEqTestPending) {
+            if (bShowResidualsBitmap && !bEqTestMode) {
                 TPixelMapping pixels(dc);
                 DrawResidualsBitmapInto(dc, nClientWidth, nClientHeight);
             }
-            if (bShowResidualsHistogram && !bEqTestPending && !bDlsData) {
+            if (bShowResidualsHistogram && !bEqTestMode && !bDlsData) {
                 UpdateHistogramPlot(1);
                 PlayPlot(dc, pResidualsHistogramPlot);
             }
         }
     }
-    if (!bSuppressDistributionPanel && (bModelContinuous || bVanHoldeWeischet) && pDistributionPlot && !bEqTestDisplay) {
+    if (!bSuppressDistributionPanel && (bModelContinuous || bVanHoldeWeischet) && pDistributionPlot && !bEqTestPlotsReady) {
         if (const TPicture* picture = RedrawDistributionPlot()) picture->PlayInto(dc, kLogicalSpace);
         PlayPriorOverlay(dc);
     }
-    if (bFitInfoPending && !bEqTestDisplay) {
+    if (bFitInfoPending && !bEqTestPlotsReady) {
         ScanSetRmsd();
         WriteFitInfo(pWindow);
         bFitInfoPending = 0;
@@ -403,7 +404,7 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
     } else if (pAuxPlot) {
         PaintAuxScreen(dc);
         WriteResultNote(pWindow, dc, 600, 100);
-        if (!bEqTestPlotShown) {
+        if (!bEqTestAsking) {
             FreePlotArrays(pWindow); // shown once, gone at the next paint
             bAuxPlotShown = 1;
             pWindow->bShowResultNote = false;
@@ -412,12 +413,15 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         PaintAnalysisPanels(pWindow, dc);
     }
 
-    if (bRealtimeUpdate) {
+    if (bRealtimeActive) {
         dc.TextOut(500, 30, szRealtimeStatus[0]);
         dc.TextOut(500, 50, szRealtimeStatus[1]);
     }
-    if (bEqTransformActive) ShowMStarCMStatistics(pWindow, dc);
-    if (!bEqTestDisplay && !bEqTransformActive && !bKivaPlotShown && !bAuxPlotShown) {
+    if (bEqTransformActive) {
+        TPixelMapping pixels(dc);
+        PaintCMReport(dc); // the c(M) report survives repaints while c(M) smoothing is on
+    }
+    if (!bEqTestPlotsReady && !bEqTransformActive && !bKivaPlotShown && !bAuxPlotShown) {
         PlayButton(dc, pRemoveNoiseButton);
         bPeakLabelsFresh = 0;
     }

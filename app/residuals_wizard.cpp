@@ -166,7 +166,7 @@ void CheckDistributionEnds(TXLAWindow* pWindow) {
 } // namespace
 
 void CheckResidualsWizard(TXLAWindow* pWindow) {
-    if (bEqTestMode || bRealtimeUpdateRunning || bDlsData || bMonteCarloRunning || bQuietBatch) return;
+    if (bEqTestMode || bRealtimeActive || bDlsData || bMonteCarloRunning || bQuietBatch) return;
     const float fRmsd = ScanSetRmsd();
     if (fRmsd > 0.02f) {
         char szText[400];

@@ -43,6 +43,7 @@ public:
     void EvRButtonDblClk(unsigned fModifiers, const TPoint& point) override;
     void EvMouseMove(unsigned fModifiers, const TPoint& point) override;
     void EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers) override;
+    void EvTimer(unsigned nTimerId) override; // the realtime update (equilibrium/commands/realtime_commands.cpp)
     void EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers) override;
     // Dropped files: an experiment file, an auxiliary parameter file or scan files (data/commands/).
     void EvDropFiles(const std::vector<std::string>& paths) override;

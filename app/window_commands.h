@@ -178,6 +178,13 @@
     TOLVEX_COMMAND(CM_SAVE_RAW_DATA_SET, CmSaveRawDataSet)                        \
     TOLVEX_COMMAND(CM_SAVE_SIX_CHANNEL_SUBSETS, CmSaveSixChannelSubsets)          \
     TOLVEX_COMMAND(CM_TRANSFORM_MSTAR, CmTransformMstar)                          \
+    /* equilibrium tools */                                                       \
+    TOLVEX_COMMAND(CM_COPY_LN_C_DATA, CmCopyLnCData)                              \
+    TOLVEX_COMMAND(CM_COPY_M_STAR_DATA, CmCopyMStarData)                          \
+    TOLVEX_COMMAND(CM_COPY_MAVG_DATA, CmCopyMavgData)                             \
+    TOLVEX_COMMAND(CM_TEST_EQUILIBRIUM_APPROACH, CmTestEquilibriumApproach)       \
+    TOLVEX_COMMAND(CM_REALTIME_UPDATE, CmRealtimeUpdate)                          \
+    TOLVEX_COMMAND(CM_STOP_REALTIME_UPDATE, CmStopRealtimeUpdate)                 \
     TOLVEX_COMMAND(CM_SAVE_NOISE, CmSaveNoise)                                    \
     TOLVEX_COMMAND(CM_SUBTRACT_NOISE_FROM_EQ_DATA, CmSubtractNoiseFromEqData)     \
     TOLVEX_COMMAND(CM_SAVE_EQUILIBRIUM_FIT, CmSaveEquilibriumFit)                 \

@@ -6,40 +6,40 @@
 #include "data/scan_set.h"
 #include "numerics/interpolation.h"
 
-int nEqScanGroups = 0;
-int* pnEqGroupSize = nullptr;
-int** ppnEqGroupScans = nullptr;
-char bEqGroupsOneCell = 0;
-int nEqGroupsCell = 0;
-char bEqCollectMode = 0;
+int nSeries = 0;
+int* pnSeriesSize = nullptr;
+int** ppnSeriesScans = nullptr;
+char bAllSeriesOneCell = 0;
+int nSeriesCell = 0;
+char bEqTestGrouping = 0;
 
-void FreeEqScanGroups() {
-    for (int g = 1; g <= nEqScanGroups; ++g)
-        delete[] ppnEqGroupScans[g];
-    delete[] ppnEqGroupScans;
-    delete[] pnEqGroupSize;
-    ppnEqGroupScans = nullptr;
-    pnEqGroupSize = nullptr;
-    nEqScanGroups = 0;
+void FreeSeries() {
+    for (int g = 1; g <= nSeries; ++g)
+        delete[] ppnSeriesScans[g];
+    delete[] ppnSeriesScans;
+    delete[] pnSeriesSize;
+    ppnSeriesScans = nullptr;
+    pnSeriesSize = nullptr;
+    nSeries = 0;
 }
 
-void AppendEqScanGroup(const std::vector<int>& scans) {
-    const int n = nEqScanGroups + 1;
+void AppendSeries(const std::vector<int>& scans) {
+    const int n = nSeries + 1;
     int* sizes = new int[n + 1]();
     int** lists = new int*[n + 1]();
     for (int g = 1; g < n; ++g) {
-        sizes[g] = pnEqGroupSize[g];
-        lists[g] = ppnEqGroupScans[g];
+        sizes[g] = pnSeriesSize[g];
+        lists[g] = ppnSeriesScans[g];
     }
     sizes[n] = int(scans.size());
     lists[n] = new int[scans.size() + 1]();
     for (size_t k = 0; k < scans.size(); ++k)
         lists[n][k + 1] = scans[k];
-    delete[] pnEqGroupSize;
-    delete[] ppnEqGroupScans;
-    pnEqGroupSize = sizes;
-    ppnEqGroupScans = lists;
-    nEqScanGroups = n;
+    delete[] pnSeriesSize;
+    delete[] ppnSeriesScans;
+    pnSeriesSize = sizes;
+    ppnSeriesScans = lists;
+    nSeries = n;
 }
 
 TScanFileKind ScanFileKind(const char* pszFileName) {

@@ -5,18 +5,18 @@
 
 #include <vector>
 
-// ---- EqTestState: the scan groups of the approach-to-equilibrium test, [1..nEqScanGroups] ----
-extern int nEqScanGroups;
-extern int* pnEqGroupSize;     // scans of group g
-extern int** ppnEqGroupScans;  // scan indices of group g, [1..size]: earlier scans by time, the latest last
-extern char bEqGroupsOneCell;  // every group of two or more scans is of cell nEqGroupsCell
-extern int nEqGroupsCell;      // cell of the first group of two or more scans
-extern char bEqCollectMode;    // the equilibrium sort fills the groups instead of writing files
+// ---- EqTestState: the scan groups of the approach-to-equilibrium test, [1..nSeries] ----
+extern int nSeries;
+extern int* pnSeriesSize;     // scans of group g
+extern int** ppnSeriesScans;  // scan indices of group g, [1..size]: earlier scans by time, the latest last
+extern char bAllSeriesOneCell;  // every group of two or more scans is of cell nSeriesCell
+extern int nSeriesCell;      // cell of the first group of two or more scans
+extern char bEqTestGrouping;    // the equilibrium sort fills the groups instead of writing files
 
-// Releases the groups; nEqScanGroups = 0.
-void FreeEqScanGroups();
+// Releases the groups; nSeries = 0.
+void FreeSeries();
 // Appends a group of the given scans (copied).
-void AppendEqScanGroup(const std::vector<int>& scans);
+void AppendSeries(const std::vector<int>& scans);
 
 // Kind of a scan from the third character of its file-name extension (".RI1": 'I'): intensity ('i', 'I'),
 // interference ('p', 'P') or other.

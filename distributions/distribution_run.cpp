@@ -50,7 +50,7 @@
 
 float fMaxObservableS = 0;
 float fOmegaSquared = 0;
-char bRealtimeUpdateInterrupted = 0;
+char bRealtimeStopRequest = 0;
 double* pdKernelListS = nullptr;
 double* pdKernelListD = nullptr;
 double* pdKernelListVbar = nullptr;
@@ -145,7 +145,7 @@ struct ProgressDisplay {
 
 // The interrupted kernel list: the flags, and in run mode the kernels go.
 void KernelsInterrupted(TXLAWindow* window, int n) {
-    bRealtimeUpdateInterrupted = 1;
+    bRealtimeStopRequest = 1;
     if (!bQuietContiRun) {
         bFitAvailable = 1;
         if (bShowSimulationProgress && DistributionDisplay.pfnRepaint) DistributionDisplay.pfnRepaint(window);
@@ -656,7 +656,7 @@ void RunContiSed(TXLAWindow* window) {
     progress.Open();
     if (bAbort) {
         // The partial equations are discarded: nothing is solved or stored.
-        bRealtimeUpdateInterrupted = 1;
+        bRealtimeStopRequest = 1;
         PlayOkSound();
         MessageBox(nullptr, "user interrupt", "ERROR");
         progress.Close();

@@ -9,12 +9,14 @@
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
+#include "platform/dialogs.h"
 
 EquilibriumTransforms eqTransforms;
 
 namespace {
 
 EqTransformUpdateHook pUpdateHook = nullptr;
+EqCMMissingDataHook pMissingDataHook = nullptr;
 
 constexpr float kStep = 0.001f;     // spacing of the points added beyond the measured radii, cm
 constexpr int kMaxAddedPoints = 100000; // a meniscus or bottom this far away is not extended further
@@ -28,9 +30,9 @@ void Resize(EqRows& rows, int n, int nScans) {
 
 // Row i of every per-point array gets n + 1 zero-filled elements.
 void SizeScanRows(EquilibriumTransforms& t, int i, int n) {
-    for (EqRows* rows : {&t.ppfIntegrandSignal, &t.ppfMStar, &t.ppfRSquared, &t.ppfLnC, &t.ppfConc,
-                         &t.ppfLnCSmoothed, &t.ppfConcSmoothed, &t.ppfLnCFitLine, &t.ppfMwAppLnC,
-                         &t.ppfMwAppDcDr})
+    for (EqRows* rows : {&t.ppfIntegrandSignal, &t.ppfMStar, &t.ppfMStarCM, &t.ppfRSquared, &t.ppfLnC,
+                         &t.ppfConc, &t.ppfLnCSmoothed, &t.ppfConcSmoothed, &t.ppfLnCFitLine, &t.ppfMwAppLnC,
+                         &t.ppfMwAppDcDr, &t.ppfLnCCM, &t.ppfMwAppCM})
         (*rows)[i].assign(n + 1, 0.0f);
 }
 
@@ -80,19 +82,54 @@ void BuildIntegrand(EquilibriumTransforms& t, int i) {
     const int f = std::min(std::max(t.pnFirstFitPoint[i], 1), n);
     const float y0 = t.pfMeniscusSignal[i] + EqBaseline(i);
     const float slope = r[f] != fMeniscus ? (s[f] - y0) / (r[f] - fMeniscus) : 0.0f;
+    const bool bCM = t.bCMSmoothing && static_cast<int>(t.ppfCMFitSignal[i].size()) > n;
     for (int k = 1; k <= n; k++) {
         float v = 0.0f;
         if (r[k] < fMeniscus || r[k] > fBottom)
             v = 0.0f;
         else if (r[k] <= fFitLeftLim)
-            v = y0 + slope * (r[k] - fMeniscus);
+            v = bCM ? t.ppfCMFitSignal[i][k] : y0 + slope * (r[k] - fMeniscus);
         else
             v = s[k];
         integrand[k] = v < 0.0f ? 0.0f : v;
     }
 }
 
+// The running integral of c(r) r outward from the meniscus, c = values - baseline - meniscus signal; the first
+// segment from the meniscus counts in full (no factor 1/2).
+std::vector<double> ExcessIntegral(const std::vector<float>& r, const std::vector<float>& values, int n, double b,
+                                   double a0) {
+    std::vector<double> integral(n + 1, 0.0);
+    int j = 1;
+    while (j < n && !(r[j + 1] > fMeniscus)) j++;
+    if (j < n) {
+        auto c = [&](int k) { return static_cast<double>(values[k]) - b - a0; };
+        double sum = c(j + 1) * r[j + 1] * (static_cast<double>(r[j + 1]) - fMeniscus);
+        integral[j + 1] = sum;
+        for (int k = j + 1; k < n; k++) {
+            sum += 0.5 * (c(k) * r[k] + c(k + 1) * r[k + 1]) * (static_cast<double>(r[k + 1]) - r[k]);
+            integral[k + 1] = sum;
+        }
+    }
+    return integral;
+}
+
+// M* at one point in kDa; 0 where the denominator is 0 or not finite.
+float MStarValue(double value, double b, double a0, double phi, double r, double integral) {
+    if (integral == 0.0 && a0 == 0.0) return 0.0f;
+    const double denominator = phi * a0 * (r * r - static_cast<double>(fMeniscus) * fMeniscus) + 2.0 * phi * integral;
+    if (denominator == 0.0 || !std::isfinite(denominator)) return 0.0f;
+    const double m = (value - b - a0) / denominator * 0.001;
+    return std::isfinite(m) ? static_cast<float>(m) : 0.0f;
+}
+
 } // namespace
+
+EqCMMissingDataHook SetEqCMMissingDataHook(EqCMMissingDataHook hook) {
+    EqCMMissingDataHook previous = pMissingDataHook;
+    pMissingDataHook = hook;
+    return previous;
+}
 
 EqTransformUpdateHook SetEqTransformUpdateHook(EqTransformUpdateHook hook) {
     EqTransformUpdateHook previous = pUpdateHook;
@@ -127,10 +164,12 @@ bool PrepareTransformData() {
         v->resize(ns + 1, 0.0f);
     for (EqRows* rows : {&t.ppfWorkSignal, &t.ppfWorkRadius, &t.ppfIntegrandSignal, &t.ppfMStar, &t.ppfRSquared,
                          &t.ppfLnC, &t.ppfConc, &t.ppfLnCSmoothed, &t.ppfConcSmoothed, &t.ppfLnCFitLine,
-                         &t.ppfMwAppLnC, &t.ppfMwAppDcDr, &t.ppfBaselineX, &t.ppfBaselineY, &t.ppfMeniscusCurveX,
+                         &t.ppfMwAppLnC, &t.ppfMwAppDcDr, &t.ppfCMFitSignal, &t.ppfMStarCM, &t.ppfLnCCM,
+                         &t.ppfMwAppCM, &t.ppfBaselineX, &t.ppfBaselineY, &t.ppfMeniscusCurveX,
                          &t.ppfMeniscusCurveY, &t.ppfBottomCurveX, &t.ppfBottomCurveY})
         Resize(*rows, 0, ns);
     t.bTransformDataRebuilt = bNewScanCount;
+    bool bAdded = false;
     for (int i = 1; i <= ns; i++) {
         const int count = pnScanPoints[i];
         const float* radius = ppfRadius[i];
@@ -155,6 +194,17 @@ bool PrepareTransformData() {
             s[below + k] = signal[k];
         }
         for (int k = 1; k <= above; k++) r[below + count + k] = radius[count] + kStep * k;
+        if (below + above > 0) bAdded = true;
+        std::vector<float>& cm = t.ppfCMFitSignal[i];
+        cm.clear();
+        if (t.bCMSmoothing) {
+            // The c(M) fit: 0 outside meniscus..bottom and at the points added below, 1 at those added above.
+            cm.assign(n + 1, 0.0f);
+            const float* fit = ppfFit ? ppfFit[i] : nullptr;
+            for (int k = 1; k <= count; k++)
+                cm[below + k] = (fit && radius[k] >= fMeniscus && radius[k] <= fBottom) ? fit[k] : 0.0f;
+            for (int k = 1; k <= above; k++) cm[below + count + k] = 1.0f;
+        }
         if (t.pnWorkPoints[i] != n) t.bTransformDataRebuilt = 1;
         t.pnWorkPoints[i] = n;
         t.pnAddedBelow[i] = below;
@@ -163,6 +213,17 @@ bool PrepareTransformData() {
         SizeScanRows(t, i, n);
         for (int k = 1; k <= n; k++)
             t.ppfIntegrandSignal[i][k] = (r[k] > fMeniscus && r[k] < fBottom) ? s[k] : 0.0f;
+    }
+    if (t.bCMSmoothing && bAdded) {
+        MessageBox(nullptr,
+                   "ERROR:  Data Range Must Include Meniscus and Bottom for c(M) smoothing of MSTAR\n(manually edit "
+                   "the data file and append a few 'data points' beyond the desired bottom radius)",
+                   "MISSING DATA");
+        if (pMissingDataHook)
+            pMissingDataHook();
+        else
+            t.bCMSmoothing = 0;
+        return false;
     }
     return true;
 }
@@ -176,6 +237,19 @@ void ExtrapolateToMeniscus(int i) {
     std::vector<float>& gx = t.ppfMeniscusCurveX[i];
     std::vector<float>& gy = t.ppfMeniscusCurveY[i];
     if (static_cast<int>(gy.size()) != kEqCurvePoints + 1) gy.assign(kEqCurvePoints + 1, 0.0f);
+    if (t.bCMSmoothing && static_cast<int>(t.ppfCMFitSignal[i].size()) > n && n >= 2) {
+        // The straight line through the first two points of positive c(M) fit, at the meniscus.
+        const std::vector<float>& cm = t.ppfCMFitSignal[i];
+        int f = 1;
+        while (f < n && !(cm[f] > 0.0f)) f++;
+        if (f >= n) f = 1;
+        const float dr = r[f + 1] - r[f];
+        const float atMeniscus = dr != 0.0f ? cm[f] + (cm[f + 1] - cm[f]) * (fMeniscus - r[f]) / dr : cm[f];
+        const float a0 = atMeniscus - b;
+        t.pfMeniscusSignal[i] = a0 < 0.0f ? 0.0f : a0;
+        BuildIntegrand(t, i);
+        return;
+    }
     if (t.bMeniscusSignalFixed) {
         if (t.pfMeniscusSignal[i] < 0.0f) t.pfMeniscusSignal[i] = 0.0f;
         const int f = std::min(std::max(t.pnFirstFitPoint[i], 1), n);
@@ -223,35 +297,33 @@ void ComputeMStar(int i) {
     const float omega2 = static_cast<float>(omega * omega);
     const float phi = static_cast<float>((1.0 - fVbarRho) * omega2 / (2.0 * fRT));
     t.pfPhi[i] = phi;
-    std::vector<double> integral(n + 1, 0.0);
-    int j = 1;
-    while (j < n && !(r[j + 1] > fMeniscus)) j++;
-    if (j < n) {
-        auto c = [&](int k) { return static_cast<double>(integrand[k]) - b - a0; };
-        double sum = c(j + 1) * r[j + 1] * (static_cast<double>(r[j + 1]) - fMeniscus);
-        integral[j + 1] = sum;
-        for (int k = j + 1; k < n; k++) {
-            sum += 0.5 * (c(k) * r[k] + c(k + 1) * r[k + 1]) * (static_cast<double>(r[k + 1]) - r[k]);
-            integral[k + 1] = sum;
-        }
-    }
+    const std::vector<double> integral = ExcessIntegral(r, integrand, n, b, a0);
     for (int k = 1; k <= n; k++) {
         mstar[k] = 0.0f;
         if (r[k] < fFitLeftLim || r[k] > fFitRightLim) continue;
-        if (integral[k] == 0.0 && a0 == 0.0f) continue;
-        const double denominator =
-            static_cast<double>(phi) * a0 * (static_cast<double>(r[k]) * r[k] - static_cast<double>(fMeniscus) * fMeniscus) +
-            2.0 * phi * integral[k];
-        if (denominator == 0.0 || !std::isfinite(denominator)) continue;
-        const double value = (static_cast<double>(integrand[k]) - b - a0) / denominator * 0.001;
-        mstar[k] = std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+        mstar[k] = MStarValue(integrand[k], b, a0, phi, r[k], integral[k]);
     }
+    if (!t.bCMSmoothing || static_cast<int>(t.ppfCMFitSignal[i].size()) <= n) return;
+    const std::vector<float>& cm = t.ppfCMFitSignal[i];
+    const std::vector<double> cmIntegral = ExcessIntegral(r, cm, n, b, a0);
+    std::vector<float>& mstarCM = t.ppfMStarCM[i];
+    for (int k = 1; k <= n; k++)
+        mstarCM[k] = (r[k] > fMeniscus && r[k] < fBottom) ? MStarValue(cm[k], b, a0, phi, r[k], cmIntegral[k]) : 0.0f;
 }
 
 void ExtrapolateMStarToBottom(int i) {
     EquilibriumTransforms& t = eqTransforms;
     const int n = t.pnWorkPoints[i];
     const std::vector<float>& r = t.ppfWorkRadius[i];
+    if (t.bCMSmoothing && static_cast<int>(t.ppfMStarCM[i].size()) > n) {
+        // The straight line through points k - 2 and k - 1 of the c(M)-based M*, k nearest to the bottom.
+        const int k = NearestIndex(r, n, fBottom);
+        if (k < 3) return;
+        const std::vector<float>& m = t.ppfMStarCM[i];
+        const float dr = r[k - 1] - r[k - 2];
+        t.pfMwAvg[i] = dr != 0.0f ? m[k - 2] + (m[k - 1] - m[k - 2]) * (fBottom - r[k - 2]) / dr : m[k - 1];
+        return;
+    }
     int first = 0;
     const int count = RangePoints(r, n, t.pfBottomRange[0], t.pfBottomRange[1], first);
     if (t.nBottomOrder >= count) {
@@ -283,6 +355,11 @@ void ComputeLnC(int i) {
         t.ppfLnCSmoothed[i][k] = t.ppfLnC[i][k];
         t.ppfConcSmoothed[i][k] = t.ppfConc[i][k];
     }
+    if (t.bCMSmoothing && static_cast<int>(t.ppfCMFitSignal[i].size()) > n)
+        for (int k = 1; k <= n; k++) {
+            const float cm = t.ppfCMFitSignal[i][k];
+            t.ppfLnCCM[i][k] = cm > b ? std::log(cm - b) : 0.0f;
+        }
     if (n < 2) return;
     const unsigned w = static_cast<unsigned>(std::max(t.nLnCSmoothHalfWidth, 0));
     CVector rsq, radius, lnc, conc;
@@ -342,6 +419,13 @@ void ComputeMwApp(int i) {
     if (n >= 2) {
         mwLnC[n] = mwLnC[n - 1];
         mwDcDr[n] = mwDcDr[n - 1];
+    }
+    if (t.bCMSmoothing) {
+        std::vector<float>& mwCM = t.ppfMwAppCM[i];
+        const std::vector<float>& lncm = t.ppfLnCCM[i];
+        std::fill(mwCM.begin(), mwCM.end(), 0.0f);
+        for (int p = 1; p < n; p++) mwCM[p] = (lncm[p + 1] - lncm[p]) * f / (rsq[p + 1] - rsq[p]);
+        if (n >= 2) mwCM[n] = mwCM[n - 1];
     }
     if (n < 1) return;
     const unsigned w = static_cast<unsigned>(std::max(t.nMwSmoothHalfWidth, 0));

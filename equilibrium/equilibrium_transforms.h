@@ -19,11 +19,13 @@ struct EquilibriumTransforms {
     int nScans = 0;
     std::vector<int> pnWorkPoints, pnAddedBelow, pnFirstFitPoint, pnLastFitPoint, pnMeniscusPoint, pnBottomPoint;
     EqRows ppfWorkSignal, ppfWorkRadius, ppfIntegrandSignal;
+    EqRows ppfCMFitSignal; // the c(M) fit on the working points (c(M) smoothing only)
     // ---- M* ----
-    EqRows ppfMStar;
+    EqRows ppfMStar, ppfMStarCM; // from the data and from the c(M) fit
     std::vector<float> pfPhi, pfMeniscusSignal, pfMwAvg;
     // ---- ln c and Mwapp ----
     EqRows ppfRSquared, ppfLnC, ppfConc, ppfLnCSmoothed, ppfConcSmoothed, ppfLnCFitLine, ppfMwAppLnC, ppfMwAppDcDr;
+    EqRows ppfLnCCM, ppfMwAppCM; // ln of the c(M) fit above baseline and its d ln c / d r^2 form
     std::vector<float> pfLnCFitMw;
     // ---- display curves, kEqCurvePoints each, and the markers ----
     EqRows ppfBaselineX, ppfBaselineY, ppfMeniscusCurveX, ppfMeniscusCurveY, ppfBottomCurveX, ppfBottomCurveY;
@@ -40,8 +42,9 @@ struct EquilibriumTransforms {
     int nMwSmoothHalfWidth = 10;   // working points
     char bMwAppByDcDr = 1;         // the shown Mwapp is the dc/dr form (else d ln c / d r^2)
     char bMwAppVsSignal = 1;       // Mwapp is plotted against total signal (else radius)
-    char bCMSmoothing = 0;         // c(M) smoothing (not available here: stays off)
-    char bAskCMSmoothing = 0;
+    char bCMSmoothing = 0;    // the transforms are computed from the c(M) fit as well
+    char bAskCMSmoothing = 0; // the display start may ask for c(M) smoothing (set at every start)
+    char bAskCMMassRange = 1; // starting c(M) smoothing asks for the molar-mass range
     char bTransformDataRebuilt = 0; // the working copies changed size in the last preparation
 };
 
@@ -50,8 +53,13 @@ extern EquilibriumTransforms eqTransforms;
 // The baseline of scan i: its radial-invariant noise while that is fitted, else the common baseline.
 float EqBaseline(int i);
 
-// Builds the working copies of every scan; false when there are no scans.
+// Builds the working copies of every scan; false when there are no scans, or, with c(M) smoothing, when points
+// had to be added beyond the data (then the "MISSING DATA" box and the installed missing-data hook).
 bool PrepareTransformData();
+// Called when c(M) smoothing fails for data short of meniscus or bottom: switches it off and rebuilds the
+// display without it.
+using EqCMMissingDataHook = void (*)();
+EqCMMissingDataHook SetEqCMMissingDataHook(EqCMMissingDataHook hook);
 // Sets the extrapolation ranges from the fit limits (done when the display is built).
 void InitExtrapolationRanges();
 // The whole computation for all scans, then the installed update hook (plots, buttons, repaint).

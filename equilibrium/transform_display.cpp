@@ -16,6 +16,9 @@
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/services/services.h"
+#include "distributions/distribution_results.h"
+#include "fitting/fit_state.h"
+#include "fitting/model_settings.h"
 #include "platform/dc.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
@@ -125,26 +128,43 @@ void BuildPlots() {
     for (int i = 1; i <= n; i++)
         AddPlotCurve(pEqSignalPlot, t.ppfBaselineX[i], t.ppfBaselineY[i], kEqCurvePoints, 14,
                      MakeColor(150, 200, 250));
-    for (int i = 1; i <= n; i++)
-        AddPlotCurve(pEqSignalPlot, t.ppfMeniscusCurveX[i], t.ppfMeniscusCurveY[i], kEqCurvePoints, -1, kRed);
-    for (int i = 1; i <= n; i++) AddMarker(pEqSignalPlot, t.pfMeniscusMarkerX[i], t.pfMeniscusMarkerY[i], kRed);
+    const bool cm = t.bCMSmoothing != 0;
+    if (cm) {
+        for (int i = 1; i <= n; i++)
+            AddPlotCurve(pEqSignalPlot, t.ppfWorkRadius[i], t.ppfCMFitSignal[i], t.pnWorkPoints[i], -1, kRed,
+                         t.pnMeniscusPoint[i] + 1, t.pnBottomPoint[i] - 1);
+    } else {
+        for (int i = 1; i <= n; i++)
+            AddPlotCurve(pEqSignalPlot, t.ppfMeniscusCurveX[i], t.ppfMeniscusCurveY[i], kEqCurvePoints, -1, kRed);
+        for (int i = 1; i <= n; i++) AddMarker(pEqSignalPlot, t.pfMeniscusMarkerX[i], t.pfMeniscusMarkerY[i], kRed);
+    }
     AddRangeMarks(pEqSignalPlot, t.pfMeniscusRange);
     AddRangeMarks(pEqSignalPlot, t.pfBottomRange);
 
     for (int i = 1; i <= n; i++)
         AddPlotCurve(pMStarPlot, t.ppfWorkRadius[i], t.ppfMStar[i], t.pnWorkPoints[i], -1, MakeColor(100, 0, 0),
                      t.pnFirstFitPoint[i], t.pnLastFitPoint[i] - 1);
-    for (int i = 1; i <= n; i++)
-        AddPlotCurve(pMStarPlot, t.ppfBottomCurveX[i], t.ppfBottomCurveY[i], kEqCurvePoints, -1, kRed);
+    for (int i = 1; i <= n; i++) {
+        if (cm)
+            AddPlotCurve(pMStarPlot, t.ppfWorkRadius[i], t.ppfMStarCM[i], t.pnWorkPoints[i], -1, kRed,
+                         t.pnMeniscusPoint[i] + 1, t.pnBottomPoint[i] - 1);
+        else
+            AddPlotCurve(pMStarPlot, t.ppfBottomCurveX[i], t.ppfBottomCurveY[i], kEqCurvePoints, -1, kRed);
+    }
     for (int i = 1; i <= n; i++) AddMarker(pMStarPlot, t.pfMwAvgMarkerX[i], t.pfMwAvgMarkerY[i], kRed);
     AddRangeMarks(pMStarPlot, t.pfBottomRange);
 
     for (int i = 1; i <= n; i++)
-        AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnC[i], t.pnWorkPoints[i], -1, MakeColor(175, 175, 255),
-                     t.pnFirstFitPoint[i], t.pnLastFitPoint[i] - 1);
-    for (int i = 1; i <= n; i++)
-        AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnCSmoothed[i], t.pnWorkPoints[i], -1, MakeColor(0, 200, 0),
-                     t.pnFirstFitPoint[i] + lnW, t.pnLastFitPoint[i] - lnW - 1);
+        AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnC[i], t.pnWorkPoints[i], -1,
+                     cm ? kBlack : MakeColor(175, 175, 255), t.pnFirstFitPoint[i], t.pnLastFitPoint[i] - 1);
+    for (int i = 1; i <= n; i++) {
+        if (cm)
+            AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnCCM[i], t.pnWorkPoints[i], -1, MakeColor(255, 50, 50),
+                         t.pnMeniscusPoint[i] + 1, t.pnBottomPoint[i] - 1);
+        else
+            AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnCSmoothed[i], t.pnWorkPoints[i], -1,
+                         MakeColor(0, 200, 0), t.pnFirstFitPoint[i] + lnW, t.pnLastFitPoint[i] - lnW - 1);
+    }
     for (int i = 1; i <= n; i++)
         AddPlotCurve(pLnCPlot, t.ppfRSquared[i], t.ppfLnCFitLine[i], t.pnWorkPoints[i], 14, MakeColor(100, 100, 200),
                      t.pnFirstFitPoint[i], t.pnLastFitPoint[i] - 1);
@@ -153,6 +173,11 @@ void BuildPlots() {
         AddPlotCurve(pMwAppPlot, t.bMwAppVsSignal ? t.ppfWorkSignal[i] : t.ppfWorkRadius[i],
                      t.bMwAppByDcDr ? t.ppfMwAppDcDr[i] : t.ppfMwAppLnC[i], t.pnWorkPoints[i], -1,
                      MakeColor(0, 100, 0), t.pnFirstFitPoint[i] + lnW + mwW, t.pnLastFitPoint[i] - lnW - mwW - 1);
+    if (cm)
+        for (int i = 1; i <= n; i++)
+            AddPlotCurve(pMwAppPlot, t.bMwAppVsSignal ? t.ppfCMFitSignal[i] : t.ppfWorkRadius[i], t.ppfMwAppCM[i],
+                         t.pnWorkPoints[i], -1, MakeColor(255, 50, 50), t.pnMeniscusPoint[i] + 1,
+                         t.pnBottomPoint[i] - 1);
 
     pEqSignalPlot->nSymbolHalfSize = 3;
     pEqSignalPlot->SetXLabel("radius (cm)");
@@ -178,7 +203,10 @@ void SetAxisRanges() {
     // signal
     for (int i = 1; i <= n; i++) {
         for (int k = t.pnMeniscusPoint[i] + 1; k < t.pnBottomPoint[i]; k++) take(t.ppfWorkSignal[i][k]);
-        if (t.ppfMeniscusCurveY[i].size() > size_t(kEqCurvePoints)) {
+        if (t.bCMSmoothing && int(t.ppfCMFitSignal[i].size()) > t.pnWorkPoints[i]) {
+            for (int k = t.pnMeniscusPoint[i] + 1; k < t.pnBottomPoint[i] && k <= t.pnLastFitPoint[i]; k++)
+                take(t.ppfCMFitSignal[i][k]);
+        } else if (t.ppfMeniscusCurveY[i].size() > size_t(kEqCurvePoints)) {
             take(t.ppfMeniscusCurveY[i][1]);
             take(t.ppfMeniscusCurveY[i][kEqCurvePoints]);
         }
@@ -191,7 +219,12 @@ void SetAxisRanges() {
     for (int i = 1; i <= n; i++) {
         for (int k = t.pnFirstFitPoint[i] + 1; k < t.pnLastFitPoint[i] && k <= t.pnWorkPoints[i]; k++)
             take(t.ppfMStar[i][k]);
-        if (t.ppfBottomCurveY[i].size() > size_t(kEqCurvePoints)) take(t.ppfBottomCurveY[i][kEqCurvePoints]);
+        if (t.bCMSmoothing && int(t.ppfMStarCM[i].size()) > t.pnWorkPoints[i]) {
+            for (int k = 1; k < t.pnBottomPoint[i] && k <= t.pnWorkPoints[i]; k++)
+                if (t.ppfMStarCM[i][k] != 0.0f) take(t.ppfMStarCM[i][k]);
+        } else if (t.ppfBottomCurveY[i].size() > size_t(kEqCurvePoints)) {
+            take(t.ppfBottomCurveY[i][kEqCurvePoints]);
+        }
         maxMw = std::max(maxMw, t.pfMwAvg[i]);
     }
     bottom = 0, top = 1;
@@ -291,11 +324,66 @@ void RecomputeAndShow(TFrameWindow* pWindow) {
     if (pWindow) pWindow->Invalidate(true);
 }
 
-void UpdateHook() { UpdateTransformPlots(); }
+void UpdateHook() {
+    UpdateTransformPlots();
+    if (eqTransforms.bCMSmoothing) ShowCMReport();
+}
+
+TFrameWindow* pDisplayWindow = nullptr; // owner of the display's boxes
+EqCMSmoothingStarter pCMStarter = nullptr;
+
+// The c(M) button switched off: the display rebuilt without c(M) smoothing.
+void SwitchCMSmoothingOff() {
+    EquilibriumTransforms& t = eqTransforms;
+    if (!bEqTransformActive) {
+        t.bCMSmoothing = 0;
+        return;
+    }
+    if (CScreenButton* b = Button(6)) b->bState = false;
+    CloseTransformDisplay();
+    t.bTransformDataRebuilt = 0;
+    t.bCMSmoothing = 0;
+    t.bAskCMSmoothing = 0;
+    OpenTransformDisplay(pDisplayWindow);
+}
+
+// The plain continuous c(M) model, without any of the c(s) kinds and their variants.
+bool PlainCMModel() {
+    if (!bModelContinuous) return false;
+    for (char flag : {bModelCofS, bModel521, bModelConformationalChange, bModelCofSWithMsTable, bModelCofSff0,
+                      bModelCofSff0Discrete, bModelScalingLaw, bModelWormlikeChain, bModelFixedFf0FloatVbar,
+                      bModelBimodalFf0Discrete, bModelBimodalFf0, bModelLsgStarDiscrete, bModelHybridCsLsg,
+                      bModelCofSDiscrete2, bModelNonidealCofS, bModelCofSDiscrete, bModelInvariantD})
+        if (flag) return false;
+    return true;
+}
 
 } // namespace
 
-void StartCMSmoothing(TFrameWindow*) {}
+std::vector<std::string> vCMReport;
+
+EqCMSmoothingStarter SetEqCMSmoothingStarter(EqCMSmoothingStarter starter) {
+    EqCMSmoothingStarter previous = pCMStarter;
+    pCMStarter = starter;
+    return previous;
+}
+
+void ShowCMReport() {
+    float signal = 0.0f, mean = 0.0f, total = 0.0f, spread = 0.0f, numberMean = 0.0f, zMean = 0.0f;
+    IntegrateDistribution(fGridMin, fGridMax, &signal, &mean, &total, &spread, &numberMean, &zMean);
+    char text[200];
+    vCMReport.clear();
+    std::snprintf(text, sizeof text, "rmsd = %.5f", double(fCurrentRmsd));
+    vCMReport.push_back(text);
+    std::snprintf(text, sizeof text, "total loading signal c(M) = %.3f", double(signal));
+    vCMReport.push_back(text);
+    std::snprintf(text, sizeof text, "signal average Mw = %.1f kDa", 0.001 * mean);
+    vCMReport.push_back(text);
+    std::snprintf(text, sizeof text, "std (sqrt(2nd central moment) = %.1f kDa", 0.001 * spread);
+    vCMReport.push_back(text);
+    std::snprintf(text, sizeof text, "Mz = %.1f kDa", 0.001 * zMean);
+    vCMReport.push_back(text);
+}
 
 void CreateTransformButtons() {
     DeleteTransformButtons();
@@ -314,20 +402,21 @@ void CreateTransformButtons() {
         return b;
     };
     const TColor pink = MakeColor(255, 200, 200), grey = MakeColor(240, 240, 240), white = MakeColor(255, 255, 255);
-    SetText(make(1, pink, grey, 55, 110, 60), "extrap.", "extrap.");
+    const bool cm = t.bCMSmoothing != 0;
+    if (!cm) SetText(make(1, pink, grey, 55, 110, 60), "extrap.", "extrap.");
     make(2, pink, MakeColor(230, 230, 255), 30, 1150, 180);
     make(3, pink, MakeColor(230, 230, 255), 505, 1150, 180);
-    SetText(make(4, pink, grey, 530, 560, 60), "extrap.", "extrap.");
+    if (!cm) SetText(make(4, pink, grey, 530, 560, 60), "extrap.", "extrap.");
     if (n >= 2) {
         CScreenButton* ri = make(5, MakeColor(255, 250, 200), grey, 30, 560, 60);
         ri->iKind = 2;
         SetText(ri, "RI off", "RI on ");
         ri->bState = bFitRINoise != 0;
     }
-    CScreenButton* cm = make(6, pink, grey, 10, 560, 70);
-    cm->iKind = 2;
-    SetText(cm, "c(M) off", "c(M) on ");
-    cm->bState = t.bCMSmoothing != 0;
+    CScreenButton* cmButton = make(6, pink, grey, 10, 560, 70);
+    cmButton->iKind = 2;
+    SetText(cmButton, "c(M) off", "c(M) on ");
+    cmButton->bState = t.bCMSmoothing != 0;
     SetText(make(7, pink, grey, 10, 640, 140), " hinge point info ", " hinge point info ");
     CScreenButton* form = make(8, MakeColor(220, 220, 255), MakeColor(210, 210, 255), 530, 1150, 240);
     form->iKind = 2;
@@ -335,7 +424,7 @@ void CreateTransformButtons() {
     form->bState = !t.bMwAppByDcDr;
     for (int i = 1; i <= n; i++) {
         make(8 + i, white, white, 550 + row * i, 500, 150);
-        make(8 + n + i, white, white, 330 + row * i, 1100, 250);
+        if (!cm) make(8 + n + i, white, white, 330 + row * i, 1100, 250);
         make(8 + 2 * n + i, MakeColor(255, 150, 150), MakeColor(150, 199, 255), 30 - row * (i - 1), 110, 140);
         make(8 + 3 * n + i, pink, MakeColor(255, 240, 240), 55 + row * i, 110, 140);
     }
@@ -378,15 +467,22 @@ void UpdateTransformPlots() {
 }
 
 void OpenTransformDisplay(TFrameWindow* pWindow) {
-    (void)pWindow;
     EquilibriumTransforms& t = eqTransforms;
+    pDisplayWindow = pWindow;
     SetEqTransformUpdateHook(&UpdateHook);
+    SetEqCMMissingDataHook(&SwitchCMSmoothingOff);
+    if (!t.bCMSmoothing && t.bAskCMSmoothing && PlainCMModel())
+        t.bCMSmoothing = MessageBox(pWindow, "use c(M) smoothing?", "M* transformation", TBoxButtons::YesNo) == kIdYes;
     t.bAskCMSmoothing = 1;
     bEqTransformActive = 1;
     bMStarMode = 1;
+    const char bCMBefore = t.bCMSmoothing;
     if (!PrepareTransformData()) {
-        bEqTransformActive = 0;
-        bMStarMode = 0;
+        // Without c(M) smoothing there is nothing to show; with it the display was rebuilt without it.
+        if (!bCMBefore) {
+            bEqTransformActive = 0;
+            bMStarMode = 0;
+        }
         return;
     }
     InitExtrapolationRanges();
@@ -466,9 +562,22 @@ void ExtrapolateMStar(TFrameWindow* pWindow, int index) {
     } else if (index == 5 && b) {
         b->bState = !b->bState;
         bFitRINoise = !bFitRINoise;
-        if (t.bCMSmoothing) StartCMSmoothing(pWindow);
+        if (t.bCMSmoothing && pCMStarter) {
+            t.bAskCMMassRange = 0;
+            pCMStarter(pWindow);
+            t.bAskCMMassRange = 1;
+            return; // the display was rebuilt and computed
+        }
     } else if (index == 6) {
-        if (!t.bCMSmoothing) StartCMSmoothing(pWindow); // c(M) smoothing comes with the equilibrium tools
+        if (t.bCMSmoothing) {
+            SwitchCMSmoothingOff();
+            return;
+        }
+        if (b) b->bState = true;
+        if (pCMStarter) {
+            pCMStarter(pWindow);
+            return;
+        }
     } else if (index == 7) {
         ShowHingePointInfo(pWindow);
     } else if (index == 8 && b) {
@@ -570,6 +679,11 @@ void DrawHingeMarks(TFrameWindow*, int scan, float c0, float fMwApp, float fHing
                            ly(pEqSignalPlot, level)});
     vHingeMarks.push_back({lx(pMwAppPlot, pMwAppPlot->fXMin), ly(pMwAppPlot, fMwApp), lx(pMwAppPlot, pMwAppPlot->fXMax),
                            ly(pMwAppPlot, fMwApp)});
+}
+
+void PaintCMReport(TDC& dc) {
+    if (!bEqTransformActive || !eqTransforms.bCMSmoothing) return;
+    for (size_t k = 0; k < vCMReport.size(); k++) dc.TextOut(275, int(30 + 20 * k), vCMReport[k]);
 }
 
 void PaintEquilibriumTransforms(TDC& dc) {

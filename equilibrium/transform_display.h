@@ -3,6 +3,7 @@
 // on-screen buttons that change what the transforms depend on. Every change recomputes the transforms.
 #pragma once
 
+#include <string>
 #include <vector>
 
 class CScreenButton;
@@ -49,5 +50,12 @@ struct HingeMark {
 };
 extern std::vector<HingeMark> vHingeMarks;
 void DrawHingeMarks(TFrameWindow* pWindow, int scan, float c0, float fMwApp, float fHingeRadius);
-// c(M) smoothing comes with the equilibrium tools; until then the c(M) button does nothing.
-void StartCMSmoothing(TFrameWindow* pWindow);
+// c(M) smoothing: the application installs the routine that fits c(M) and restarts the display with it
+// (the c(M) button and, while c(M) smoothing is on, the RI button call it).
+using EqCMSmoothingStarter = void (*)(TFrameWindow* pWindow);
+EqCMSmoothingStarter SetEqCMSmoothingStarter(EqCMSmoothingStarter starter);
+// The c(M) report: five lines from the current distribution and the last rmsd, kept in vCMReport and drawn
+// by PaintCMReport (window pixels, x = 275, y = 30 ... 110) while c(M) smoothing is on.
+void ShowCMReport();
+extern std::vector<std::string> vCMReport;
+void PaintCMReport(TDC& dc);

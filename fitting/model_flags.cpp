@@ -64,7 +64,7 @@ int nCofMGridSize = 500;
 int nSavedGridSizeInUse = 1000;
 char bEqTransformActive = 0;
 char bEqTestMode = 0;
-char bRealtimeUpdateRunning = 0;
+char bRealtimeActive = 0;
 
 #define TOLVEX_MODEL_FLAG(name)                                                                              \
     TModelFlag {                                                                                             \
@@ -147,5 +147,5 @@ void ResetModelFlagState() {
     nSavedGridSizeInUse = nGridSize;
     bEqTransformActive = 0;
     bEqTestMode = 0;
-    bRealtimeUpdateRunning = 0;
+    bRealtimeActive = 0;
 }

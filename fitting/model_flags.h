@@ -81,7 +81,7 @@ extern int nSavedGridSizeInUse;
 // a real-time update of the equilibrium display runs.
 extern char bEqTransformActive;
 extern char bEqTestMode;
-extern char bRealtimeUpdateRunning;
+extern char bRealtimeActive;
 
 // One flag of the reset table: its name, as used in code, and the flag itself.
 struct TModelFlag {

@@ -56,9 +56,16 @@ void TDC::CState::Unmap(double dx, double dy, double& x, double& y) const {
 
 TDC::TDC(std::unique_ptr<CDevice> device) : pDevice(std::move(device)), pState(std::make_unique<CState>()) {}
 
-TDC::~TDC() = default;
+TDC::~TDC() {
+    FlushLines();
+}
 
 void TDC::Apply(const TDrawOp& op) {
+    FlushLines();
+    Execute(op);
+}
+
+void TDC::Execute(const TDrawOp& op) {
     CState& s = *pState;
     s.bPlayback = bPlaying;
     switch (op.kind) {
@@ -260,10 +267,31 @@ void TDC::MoveTo(int x, int y) {
     Apply(Op(TDrawOpKind::MoveTo, x, y));
 }
 void TDC::LineTo(int x, int y) {
-    Apply(Op(TDrawOpKind::LineTo, x, y));
+    const TPen& pen = pState->pen;
+    if (!bHoldLines || pen.style != TPenStyle::Solid || pen.nWidth != 0) { // dashes and joins would differ in one polyline
+        Apply(Op(TDrawOpKind::LineTo, x, y));
+        return;
+    }
+    if (vHeldLine.empty()) vHeldLine.push_back(pState->pos);
+    vHeldLine.push_back(TPoint{x, y});
 }
 TPoint TDC::GetCurrentPosition() const {
-    return pState->pos;
+    return vHeldLine.empty() ? pState->pos : vHeldLine.back();
+}
+
+void TDC::FlushLines() {
+    if (vHeldLine.empty()) return;
+    std::vector<TPoint> points;
+    points.swap(vHeldLine);
+    if (points.size() == 2) {
+        Execute(Op(TDrawOpKind::LineTo, points[1].x, points[1].y));
+        return;
+    }
+    const TPoint end = points.back();
+    TDrawOp op = Op(TDrawOpKind::Polyline);
+    op.points = std::move(points);
+    Execute(op);
+    Execute(Op(TDrawOpKind::MoveTo, end.x, end.y));
 }
 
 void TDC::Polyline(const std::vector<TPoint>& points) {
@@ -331,6 +359,7 @@ void TDC::DrawBitmap(const TBitmap& bitmap, int x, int y) {
 }
 
 TBitmap TDC::CopyDeviceArea(const TRect& deviceRect) const {
+    const_cast<TDC*>(this)->FlushLines();
     return pDevice ? pDevice->CopyArea(deviceRect) : TBitmap();
 }
 
@@ -339,6 +368,7 @@ TSize TDC::GetDeviceSize() const {
 }
 
 void TDC::PlayPicture(const TPicture& picture) {
+    FlushLines();
     CState saved = *pState;
     bool bWasPlaying = bPlaying;
     bPlaying = true;
@@ -367,6 +397,7 @@ void TDC::PlayPicture(const TPicture& picture) {
 
 // Plays picture stretched onto target, a rectangle in the context's current logical units.
 void TPicture::PlayInto(TDC& dc, const TRect& target) const {
+    dc.FlushLines();
     TDC::CState& s = *dc.pState;
     TDC::CState saved = s;
     // The context's whole present transform becomes the outer transform of the picture's mapping.
@@ -419,6 +450,7 @@ TPictureDC::TPictureDC() : TDC(std::make_unique<CRecorder>()) {}
 TPictureDC::~TPictureDC() = default;
 
 TPicture TPictureDC::Close() {
+    FlushLines();
     CRecorder* rec = static_cast<CRecorder*>(Device());
     TPicture out = std::move(rec->picture);
     rec->picture = TPicture();
@@ -430,6 +462,7 @@ TSize CDeviceDC::GetDeviceSize() const {
     return Device() ? Device()->DeviceSize() : TSize{};
 }
 TBitmap CDeviceDC::CopyDeviceArea(const TRect& rc) const {
+    const_cast<CDeviceDC*>(this)->FlushLines();
     return Device() ? Device()->CopyArea(rc) : TBitmap();
 }
 

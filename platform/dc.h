@@ -213,10 +213,15 @@ class TDC {
     void ClearClip();
 
     // Lines with the selected pen. MoveTo/LineTo use and move the current position.
+    // Consecutive LineTo calls with a solid one-pixel pen are held and drawn (or recorded) as one polyline,
+    // followed by a MoveTo to its end, when any other operation comes, the picture closes or the context
+    // ends; a single segment stays one LineTo. FlushLines draws the held lines at once. A window's client
+    // context draws every line at once (what it draws shows at the next polling point).
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     TPoint GetCurrentPosition() const;
-    void Polyline(const std::vector<TPoint>& points);
+    void Polyline(const std::vector<TPoint>& points); // does not use or move the current position
+    void FlushLines();
 
     // Shapes: outlined with the pen, filled with the brush (a null pen or brush leaves that part out).
     // Corners are given in either order.
@@ -252,13 +257,16 @@ class TDC {
   protected:
     explicit TDC(std::unique_ptr<CDevice> device);
     CDevice* Device() const { return pDevice.get(); }
+    bool bHoldLines = true; // LineTo runs become one polyline
 
   private:
     friend class TPicture;
     struct CState;
+    void Execute(const TDrawOp& op); // applies one operation to the state and the device
     std::unique_ptr<CDevice> pDevice;
     std::unique_ptr<CState> pState;
     bool bPlaying = false;
+    std::vector<TPoint> vHeldLine; // the current position, then the end of each held LineTo
 };
 
 // Records into a new picture. Close() hands the picture over; the context records nothing afterwards.

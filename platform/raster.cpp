@@ -240,10 +240,14 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
         if (op.points.size() < 2) break;
         ApplyClip(s);
         pPainter->setPen(MakeQtPen(s.pen, s));
-        QPolygon poly;
-        for (const TPoint& p : op.points)
-            poly << MapPoint(s, p.x, p.y);
-        pPainter->drawPolyline(poly);
+        // Segment by segment, so that every pixel is the one a LineTo draws (a joined polyline, or a set
+        // of lines drawn as one path, fills some corners differently).
+        QPoint from = MapPoint(s, op.points[0].x, op.points[0].y);
+        for (size_t k = 1; k < op.points.size(); ++k) {
+            const QPoint to = MapPoint(s, op.points[k].x, op.points[k].y);
+            pPainter->drawLine(from, to);
+            from = to;
+        }
         break;
     }
     case TDrawOpKind::Rectangle:
@@ -328,6 +332,7 @@ TSize TBitmapDC::GetDeviceSize() const {
     return Device()->DeviceSize();
 }
 TBitmap TBitmapDC::CopyDeviceArea(const TRect& rc) const {
+    const_cast<TBitmapDC*>(this)->FlushLines();
     return Device()->CopyArea(rc);
 }
 

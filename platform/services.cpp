@@ -123,6 +123,7 @@ bool TPrinter::Print(TWindow* owner, TPrintout& printout, bool bPrompt) {
             TPictureDC dc;
             for (int p = 1; printout.HasPage(p); ++p)
                 printout.PrintPage(dc, p, page);
+        dc.FlushLines();
             script::SetLastPrintedPage(dc.Close());
         }
         r.nId = ok ? kIdOk : kIdCancel;
@@ -145,6 +146,7 @@ bool TPrinter::Print(TWindow* owner, TPrintout& printout, bool bPrompt) {
     for (int p = 1; printout.HasPage(p); ++p) {
         if (p > 1) printer.newPage();
         printout.PrintPage(dc, p, page);
+        dc.FlushLines();
     }
     return true;
 }

@@ -810,6 +810,7 @@ std::unique_ptr<TDC::CDevice> ClientDevice(TWindow& window) {
 } // namespace
 
 TClientDC::TClientDC(TWindow& window) : TDC(ClientDevice(window)) {
+    bHoldLines = false;
     pWindow = &window;
 }
 

@@ -66,7 +66,11 @@ constexpr int CM_FLUORESCENCE_ANCHOR = 552;  // "VodAdudu" is inserted before th
 constexpr int CM_COPY_LN_C_DATA = 918;
 constexpr int CM_COPY_M_STAR_DATA = 919;
 constexpr int CM_COPY_MAVG_DATA = 920;
-constexpr int CM_EQUILIBRIUM_COPY_ANCHOR = 896;  // the equilibrium copy items go before this item
+constexpr int CM_EQUILIBRIUM_COPY_ANCHOR = 896;
+// Equilibrium tools: the approach-to-equilibrium test and the realtime update of files.
+constexpr int CM_TEST_EQUILIBRIUM_APPROACH = 645;
+constexpr int CM_REALTIME_UPDATE = 540;
+constexpr int CM_STOP_REALTIME_UPDATE = 541;  // the equilibrium copy items go before this item
 constexpr int CM_ITEM_236 = 236;  // enabled after every load with CM_ADD_MORE_FILES
 constexpr int CM_SORT_EQ_DATA_TO_DISK = 579;
 constexpr int CM_EXPORT_TO_BRIMLET = 577;

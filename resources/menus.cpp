@@ -63,6 +63,15 @@ constexpr TMenuItemDef kAnalysisItems[] = {
         MenuItem("Restore Time and w^2t Entries", CM_RESTORE_TIME_AND_W2T),
         MenuItem("Sort Eq Data to Disk", CM_SORT_EQ_DATA_TO_DISK),
         MenuItem("Export Data to BRIMLET", CM_EXPORT_TO_BRIMLET),
+        MenuPopup("Equilibrium Tools"),
+            MenuItem("Test Approach to Equilibrium", CM_TEST_EQUILIBRIUM_APPROACH),
+            MenuItem("Realtime Update of Files", CM_REALTIME_UPDATE),
+            MenuItem("Stop Realtime Update", CM_STOP_REALTIME_UPDATE),
+            MenuSeparator(),
+            MenuItem("Copy Ln(c) Data", CM_COPY_LN_C_DATA),
+            MenuItem("Copy M* Data", CM_COPY_M_STAR_DATA),
+            MenuItem("Copy Mavg Data", CM_COPY_MAVG_DATA),
+        MenuEnd(),
         MenuSeparator(),
         MenuPopup("Raw Data Tools"),
             MenuItem("Average Scans", CM_AVERAGE_SCANS),
@@ -367,12 +376,33 @@ constexpr TReducedMenu<N> WithItemText(TReducedMenu<N> menu, int nCommandId, con
     return menu;
 }
 
-constexpr auto kMStarItems = WithItemText(
-    MenuWithout(kAnalysisItems,
-                {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T,
-                 CM_CHANGE_CELL, CM_SET_POLYNOM_ORDER, CM_FIT_T0, CM_SEDIMENTATION_TIME_OFFSET},
-                {CM_DISCRETE_SPECIES, CM_CONTINUOUS_CM}),
-    CM_TRANSFORM_MSTAR, "MSTAR");
+// The same menu with items inserted after the command item nAfter.
+template <std::size_t N, std::size_t M>
+constexpr TReducedMenu<N + M> WithItemsAfter(TReducedMenu<N> menu, int nAfter, const TMenuItemDef (&added)[M]) {
+    TReducedMenu<N + M> result;
+    for (std::size_t i = 0; i < menu.nCount; ++i) {
+        result.items[result.nCount++] = menu.items[i];
+        if (menu.items[i].kind == TMenuItemKind::Item && menu.items[i].nCommandId == nAfter)
+            for (const TMenuItemDef& item : added) result.items[result.nCount++] = item;
+    }
+    return result;
+}
+
+// The equilibrium menu keeps its copy commands of the transform display in its "Copy" menu.
+constexpr TMenuItemDef kMStarCopyItems[] = {
+    MenuSeparator(),
+    MenuItem("Copy Ln(c) Data", CM_COPY_LN_C_DATA),
+    MenuItem("Copy M* Data", CM_COPY_M_STAR_DATA),
+    MenuItem("Copy Mwavg Data", CM_COPY_MAVG_DATA),
+};
+constexpr auto kMStarItems = WithItemsAfter(
+    WithItemText(MenuWithout(kAnalysisItems,
+                             {CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE, CM_RESTORE_TIME_AND_W2T,
+                              CM_CHANGE_CELL, CM_SET_POLYNOM_ORDER, CM_FIT_T0, CM_SEDIMENTATION_TIME_OFFSET,
+                              CM_COPY_LN_C_DATA, CM_COPY_M_STAR_DATA, CM_COPY_MAVG_DATA},
+                             {CM_DISCRETE_SPECIES, CM_CONTINUOUS_CM}),
+                 CM_TRANSFORM_MSTAR, "MSTAR"),
+    CM_COPY_PRIOR_KNOWLEDGE_TABLE, kMStarCopyItems);
 constexpr auto kLsgRampItems = WithItemText(
     MenuWithout(kAnalysisItems,
                 {CM_SIMULATED_ANNEALING, CM_FIT_UPDATING_PREFERENCES, CM_CONVERT_SPEED_FILE,

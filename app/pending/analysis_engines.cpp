@@ -14,10 +14,6 @@ void Record(const char* pszName) {
 }
 } // namespace
 
-void RunEquilibriumTest(TXLAWindow*) {
-    Record("RunEquilibriumTest");
-}
-
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues) {
     if (nDistributionPoints < 1 || !pDistribution[0] || !pDistribution[1]) return false;
     nPoints = nDistributionPoints;

@@ -18,8 +18,7 @@ class TXLAWindow;
 
 extern std::vector<std::string> vPendingEngineCalls; // calls in order; tests clear it
 
-// Equilibrium: the approach-to-equilibrium test.
-void RunEquilibriumTest(TXLAWindow* pWindow);
+#include "equilibrium/commands/eq_test_commands.h" // RunEquilibriumTest
 
 
 // The current distribution: grid and values [1..n]; false (and nothing set) while none exists.

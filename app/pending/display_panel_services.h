@@ -10,17 +10,9 @@ class CWINPlot;
 class TDC;
 class TXLAWindow;
 
-// Equilibrium transform screen and the approach-to-equilibrium test (null or clear until they exist).
+// Equilibrium transform screen (null or clear until it exists); the test's state: equilibrium/eq_test.h.
 extern CWINPlot* pHingePlot;
-extern CWINPlot* pEqTestPlot;
 extern uint8_t bShowHingePlot;   // the transform screen shows the hinge plot alone
-extern uint8_t bEqTestDisplay;   // the approach-to-equilibrium test owns the screen
-extern uint8_t bEqTestPending;   // ... and hides the bitmap and histogram
-extern uint8_t bEqTestPlotShown; // ... and keeps the auxiliary plot
-extern uint8_t bRealtimeUpdate;  // the realtime update writes its two status texts
-extern std::string szRealtimeStatus[2];
-void RenderEqTestPlot();
-void ShowMStarCMStatistics(TXLAWindow* pWindow, TDC& dc);
 
 // Peak labels of the distribution: app/distribution_commands.h.
 #include "app/distribution_commands.h"

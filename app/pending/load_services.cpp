@@ -3,4 +3,3 @@
 
 char bRepaintAfterContiRun = 0;
 char bDataPanelOverlay = 0;
-char bRealtimeUpdateFailed = 0;

@@ -18,4 +18,4 @@ extern char bDataPanelOverlay;     // the data panel shows an overlay
 #include "app/best_params_file.h"
 
 // The realtime update of equilibrium data.
-extern char bRealtimeUpdateFailed; // a load during the realtime update was refused
+#include "distributions/distribution_run.h" // bRealtimeStopRequest: a load during the realtime update was refused

@@ -287,14 +287,14 @@ bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, i
 
 void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const std::string& blankPath,
                       float fTolerance, bool bMakeXpFiles, const TEqXpValues& xp) {
-    const bool collect = bEqCollectMode;
+    const bool collect = bEqTestGrouping;
     TBlank blank;
     std::string folder;
     if (!collect) {
         blank = ReadBlank(blankPath);
         folder = FolderOfPath(outputPath);
     } else {
-        nEqScanGroups = 0;
+        nSeries = 0;
     }
     std::string listFolder = folder;
     if (listFolder.size() > 1 && (listFolder.back() == '/' || listFolder.back() == '\\')) listFolder.pop_back();
@@ -365,13 +365,13 @@ void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const 
                         if (list[size_t(k)] != latest) group.push_back(list[size_t(k)]);
                     SortByTime(group);
                     group.push_back(latest);
-                    if (bEqGroupsOneCell) {
-                        if (bFirstMultiGroup) nEqGroupsCell = pScanHeaders[latest].nCell;
-                        else if (pScanHeaders[latest].nCell != nEqGroupsCell) bEqGroupsOneCell = 0;
+                    if (bAllSeriesOneCell) {
+                        if (bFirstMultiGroup) nSeriesCell = pScanHeaders[latest].nCell;
+                        else if (pScanHeaders[latest].nCell != nSeriesCell) bAllSeriesOneCell = 0;
                     }
                     bFirstMultiGroup = false;
                 }
-                AppendEqScanGroup(group);
+                AppendSeries(group);
                 continue;
             }
 

@@ -2,7 +2,7 @@
 // speed; for each group the user judges in the EQ test whether equilibrium was reached (the rmsd difference
 // of every earlier scan to the latest, against time, then the latest profile); the latest scan of each
 // accepted group is written as "eq<speed/1000>k_<wavelength>" with its extension, and one experiment file per
-// cell, wavelength and section names them. In collect mode (bEqCollectMode) the same grouping fills the scan
+// cell, wavelength and section names them. In collect mode (bEqTestGrouping) the same grouping fills the scan
 // groups of the approach-to-equilibrium test instead, without dialogs or files.
 #pragma once
 

@@ -63,7 +63,7 @@ void ReleaseLoadedSet() {
 void RefuseLoad(TXLAWindow* pWindow, const std::string& text, const char* caption, bool bRealtimeFails) {
     PlayErrorSound();
     MessageBox(pWindow, text, caption);
-    if (bRealtimeFails && bRealtimeUpdateRunning) bRealtimeUpdateFailed = 1;
+    if (bRealtimeFails && bRealtimeActive) bRealtimeStopRequest = 1;
 }
 
 bool IsTimeStampReport(const std::string& name) {
@@ -175,7 +175,7 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
     }
     BuildRadialGrid(); // clamps the limits that are set
 
-    if (!bRealtimeUpdateRunning) {
+    if (!bRealtimeActive) {
         if (bInterferenceData || bEqExponentialModel) bFitTINoise = bFitRINoise = 1;
         bFloatBaseline = 1; // the user's baseline setting; CheckParameterConsistency turns it into bFitBaseline
         if (bElectrophoresisData) {
@@ -231,7 +231,7 @@ void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
     if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, names, true)) return;
     if (!CompleteLoadedScanSet(pWindow)) return;
 
-    bool taken = !bRealtimeUpdateRunning && OfferTmpBestParams(pWindow, 1);
+    bool taken = !bRealtimeActive && OfferTmpBestParams(pWindow, 1);
     if (taken) {
         BuildDataAndResidualPlots();
         bRepaintAfterContiRun = 0;
@@ -245,13 +245,13 @@ void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
         }
         RenderDataPlot(1);
         Repaint(pWindow);
-    } else if (!(bRealtimeUpdateRunning && bEqTestMode)) {
+    } else if (!(bRealtimeActive && bEqTestMode)) {
         BuildDataAndResidualPlots();
         bRepaintAfterContiRun = 0;
         RenderDataPlot(1);
         if (!bQuietBatch) Repaint(pWindow);
     }
-    if (!bRealtimeUpdateRunning && !bQuietBatch && !bEqTestMode) CheckTemperatureFluctuations(pWindow, 1.0f);
+    if (!bRealtimeActive && !bQuietBatch && !bEqTestMode) CheckTemperatureFluctuations(pWindow, 1.0f);
     progress.Finish();
 
     CheckTimeStampsAfterLoad(pWindow);

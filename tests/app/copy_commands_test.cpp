@@ -157,6 +157,7 @@ TEST_F(TDisplayCommandsTest, CopyDataPlotPaintsTheClipboardPictureBlackInLines) 
     for (const TDrawOp& op : picture.Ops()) {
         nEllipses += op.kind == TDrawOpKind::Ellipse;
         nLines += op.kind == TDrawOpKind::LineTo;
+        if (op.kind == TDrawOpKind::Polyline) nLines += int(op.points.size()) - 1;
         if (op.kind == TDrawOpKind::SelectPen)
             for (int i = 1; i <= nScans; ++i)
                 nColouredPens += op.pen.color == ScanColor(i);

@@ -134,7 +134,7 @@ class DiscreteFitRecoveryTest : public TProgramFolderTest {
         bAlgorithmSimplex = 1;
         bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
         bSerialFitInterrupted = 0;
-        bRealtimeUpdateInterrupted = 0;
+        bRealtimeStopRequest = 0;
         ResetModelFlagState();
         ResetFitState();
         AllocParameterStore();
@@ -216,7 +216,7 @@ TEST_F(DiscreteFitRecoveryTest, KeyPressEndsTheFitAfterTheFirstRun) {
     ASSERT_TRUE(RunFit(pWindow.get()));
     EXPECT_EQ(nFitRun, 1);
     EXPECT_EQ(bSerialFitInterrupted, 1);
-    EXPECT_EQ(bRealtimeUpdateInterrupted, 1);
+    EXPECT_EQ(bRealtimeStopRequest, 1);
     EXPECT_EQ(bFitAbort, 0);
     EXPECT_EQ(bFitRunning, 0);
     EXPECT_EQ(bShowSimulationProgress, 1);

@@ -293,7 +293,9 @@ TEST_F(TDisplayCommandsTest, AuxiliaryScreenShowsTheOverlayAndTheInsetOnce) {
         TColor pen = 0xFFFFFFFF;
         for (const TDrawOp& op : p.Ops()) {
             if (op.kind == TDrawOpKind::SelectPen) pen = op.pen.color;
-            n += (op.kind == TDrawOpKind::LineTo || op.kind == TDrawOpKind::Polyline) && pen == 0;
+            if (pen != 0) continue;
+            n += op.kind == TDrawOpKind::LineTo; // and the segments of a run of lines
+            if (op.kind == TDrawOpKind::Polyline) n += int(op.points.size()) - 1;
         }
         return n;
     };

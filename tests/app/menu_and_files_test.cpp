@@ -87,6 +87,9 @@ TEST_F(MenuAndFilesTest, DataKindItemsChangeOnlyWithLoadedScans)
 
 TEST_F(MenuAndFilesTest, EquilibriumCopyItemsGoInAndOutTogether)
 {
+    // The menu holds the three items in its "Equilibrium Tools" popup; taken out here, the run-time insertion
+    // and removal are tested alone.
+    for (int nId : {CM_COPY_LN_C_DATA, CM_COPY_M_STAR_DATA, CM_COPY_MAVG_DATA}) pWindow->DeleteMenuItem(nId);
     InsertEquilibriumCopyItems(pWindow.get());
     if constexpr (iMStarMenu != 0) {
         EXPECT_FALSE(pWindow->HasMenuItem(CM_COPY_LN_C_DATA));

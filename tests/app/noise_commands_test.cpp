@@ -19,7 +19,7 @@ class NoiseCommandsTest : public TDisplayCommandsTest {
   protected:
     void TearDown() override {
         bWizardMessages = true;
-        bRealtimeUpdateRunning = 0;
+        bRealtimeActive = 0;
         bBufferMismatch = 0;
         pfnSetupBufferSedimentation = nullptr;
         delete pRemoveNoiseButton;
@@ -81,7 +81,7 @@ TEST_F(NoiseCommandsTest, EachCommandNeedsScansAndItsNoise) {
                 if (c.pbNeeded) *c.pbNeeded = 1;
                 bBufferMismatch = c.pbNeeded == nullptr;
                 bWizardMessages = bWizard;
-                bRealtimeUpdateRunning = bRealtime;
+                bRealtimeActive = bRealtime;
                 const bool bAdvice = c.pszAdvice && bWizard && !bRealtime;
                 if (bAdvice) TScript::AnswerBox("ATTENTION", c.pszAdvice, kIdOk);
                 pWindow->SendCommand(c.nCommand);

@@ -1,6 +1,8 @@
 // Run and Fit: the engine each chooses from the model flags, the state they leave, the fit-limit questions,
 // the gradient check before them and the residual wizard after them; the g(s*) transform, the hidden solver
 // switch and the notes file.
+#include "app/equilibrium_modes.h"
+#include "equilibrium/eq_test.h"
 #include "app/computation_display.h"
 #include "data/radial_grid.h"
 #include "data/zoom_history.h"
@@ -85,10 +87,10 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
             const std::string engine = bFit ? c.pszFit : c.pszRun;
             if (engine == "RunVanHoldeWeischet" || engine == "ExtrapolateAreaFractions" ||
-                engine == "RunPerScanExponentialModel" || engine == "FitPerScanExponentialModel" ||
-                engine == "RunTimeCourseDistributions") {
-                // The real boundary analyses, per-scan model and time course: without scans they return at
-                // once.
+                engine == "RunEquilibriumTest" || engine == "RunPerScanExponentialModel" ||
+                engine == "FitPerScanExponentialModel" || engine == "RunTimeCourseDistributions") {
+                // The real boundary analyses, per-scan model, equilibrium test and time course: without scans
+                // they return at once.
                 EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
             } else if (bContiFit) {
                 // The real continuous fit: without scans its preconditions refuse.
@@ -349,19 +351,33 @@ TEST_F(RunFitTest, WizardIsSilentWhereItDoesNotApply) {
         char* pFlag;
     } const kCases[] = {
         {"equilibrium test", &bEqTestMode},
-        {"real-time update", &bRealtimeUpdateRunning},
+        {"real-time update", &bRealtimeActive},
         {"light-scattering data", &bDlsData},
         {"quiet batch", &bQuietBatch},
     };
     for (const auto& c : kCases) {
         *c.pFlag = 1;
+        const bool bEqTest = c.pFlag == &bEqTestMode;
         for (int nCommand : {CM_RUN, CM_FIT}) {
             TScript::ClearTranscript();
+            if (bEqTest) {
+                // The test itself asks only whether to save its results (new series are taken as they are
+                // while it follows a running experiment); the wizard adds nothing.
+                bRealtimeActive = 1;
+                bEqTestKeepGoing = 1;
+                TScript::AnswerBox("EQ TEST", "save approach to equilibrium data?", kIdNo);
+            }
             pWindow->SendCommand(nCommand);
-            EXPECT_TRUE(TScript::Records("box").empty()) << c.pszCase;
+            for (const TScriptRecord& r : TScript::Records("box"))
+                EXPECT_TRUE(bEqTest && r.sCaption == "EQ TEST") << c.pszCase << ": " << r.Line();
+            if (bEqTest) {
+                bRealtimeActive = 0;
+                bEqTestKeepGoing = 0;
+            }
         }
         *c.pFlag = 0;
     }
+    LeaveEquilibriumTestMode(pWindow.get());
     bWizardMessages = false;
     TScript::ClearTranscript();
     pWindow->SendCommand(CM_FIT);

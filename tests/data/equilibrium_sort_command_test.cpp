@@ -39,12 +39,12 @@ class EquilibriumSortTest : public TLoadedScansTest {
         TLoadedScansTest::SetUp();
         fBufferDensity = 1.0f;
         fVbar = 0.73f;
-        bEqCollectMode = 0;
-        FreeEqScanGroups();
+        bEqTestGrouping = 0;
+        FreeSeries();
     }
     void TearDown() override {
-        FreeEqScanGroups();
-        bEqCollectMode = 0;
+        FreeSeries();
+        bEqTestGrouping = 0;
         TLoadedScansTest::TearDown();
     }
 
@@ -154,24 +154,24 @@ TEST_F(EquilibriumSortTest, TheRealRunSortsIntoFifteenScansAndThreeExperimentFil
     EXPECT_NE(pAuxPlot, nullptr);
 
     // Collect mode over the same scans: fifteen groups, twelve of two scans, all of cell 4.
-    bEqCollectMode = 1;
-    bEqGroupsOneCell = 1;
-    nEqGroupsCell = 0;
+    bEqTestGrouping = 1;
+    bAllSeriesOneCell = 1;
+    nSeriesCell = 0;
     TScript::ClearTranscript();
     SortEqDataToDisk(pWindow.get(), "", "", 5.0f, false, TEqXpValues{});
-    bEqCollectMode = 0;
+    bEqTestGrouping = 0;
     EXPECT_TRUE(TScript::Records("box").empty());
-    ASSERT_EQ(nEqScanGroups, 15);
+    ASSERT_EQ(nSeries, 15);
     int pairs = 0;
-    for (int g = 1; g <= nEqScanGroups; ++g) {
-        if (pnEqGroupSize[g] == 2) {
+    for (int g = 1; g <= nSeries; ++g) {
+        if (pnSeriesSize[g] == 2) {
             ++pairs;
-            EXPECT_LT(+pScanHeaders[ppnEqGroupScans[g][1]].dTime, +pScanHeaders[ppnEqGroupScans[g][2]].dTime);
+            EXPECT_LT(+pScanHeaders[ppnSeriesScans[g][1]].dTime, +pScanHeaders[ppnSeriesScans[g][2]].dTime);
         }
     }
     EXPECT_EQ(pairs, 12);
-    EXPECT_EQ(+bEqGroupsOneCell, 1);
-    EXPECT_EQ(nEqGroupsCell, 4);
+    EXPECT_EQ(+bAllSeriesOneCell, 1);
+    EXPECT_EQ(nSeriesCell, 4);
 }
 
 TEST_F(EquilibriumSortTest, TheCommandAsksBeforeLimitingResolutionAndEndsWithoutData) {
@@ -279,14 +279,14 @@ TEST_F(EquilibriumSortTest, CollectModeTakesTheCellOfTheFirstGroupOfSeveralScans
     };
     for (const auto& c : cases) {
         LoadFixture(c.scans);
-        FreeEqScanGroups();
-        bEqCollectMode = 1;
-        bEqGroupsOneCell = 1;
-        nEqGroupsCell = 0;
+        FreeSeries();
+        bEqTestGrouping = 1;
+        bAllSeriesOneCell = 1;
+        nSeriesCell = 0;
         SortEqDataToDisk(pWindow.get(), "", "", 5.0f, false, TEqXpValues{});
-        bEqCollectMode = 0;
-        EXPECT_EQ(+bEqGroupsOneCell, +c.oneCell);
-        EXPECT_EQ(nEqGroupsCell, c.cell);
+        bEqTestGrouping = 0;
+        EXPECT_EQ(+bAllSeriesOneCell, +c.oneCell);
+        EXPECT_EQ(nSeriesCell, c.cell);
     }
     EXPECT_FALSE(fs::exists(PathOf("out")));
 }

@@ -493,10 +493,10 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
             ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
     Settings(1, 10, 10, 0.68f);
     // During the kernel list: the kernels go, the interrupt is noted.
-    bRealtimeUpdateInterrupted = 0;
+    bRealtimeStopRequest = 0;
     TScript::PressKeyAfterPolls(1);
     RunContiSed(nullptr);
-    EXPECT_EQ(bRealtimeUpdateInterrupted, 1);
+    EXPECT_EQ(bRealtimeStopRequest, 1);
     EXPECT_EQ(pppfKernel, nullptr);
     EXPECT_TRUE(TScript::Records("box").empty());
     bAbort = false;
@@ -506,11 +506,11 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
     InstallEquilibriumKernel();
     Settings(10000, 100000, 10, 0.68f);
     bFitAvailable = 0;
-    bRealtimeUpdateInterrupted = 0;
+    bRealtimeStopRequest = 0;
     TScript::PressKeyAfterPolls(10 * 3 + 1);
     TScript::AnswerBox("ERROR", "user interrupt", kIdOk);
     RunContiSed(nullptr);
-    EXPECT_EQ(bRealtimeUpdateInterrupted, 1);
+    EXPECT_EQ(bRealtimeStopRequest, 1);
     EXPECT_EQ(bFitAvailable, 0) << "nothing is stored";
     const auto boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 1u);

@@ -314,3 +314,91 @@ TEST(BitmapTest, PixelsAndBlits) {
     EXPECT_EQ(area.Width(), 10);
     EXPECT_EQ(area.Pixel(3, 4), 0x123456u);
 }
+
+// ----- runs of lines -----
+
+namespace {
+
+// A zigzag with steep, flat, backward and zero-length steps.
+std::vector<TPoint> Zigzag() {
+    std::vector<TPoint> pts;
+    for (int k = 0; k < 60; ++k)
+        pts.push_back(TPoint{20 + 22 * k - (k % 7 == 3 ? 30 : 0), 500 + int(400 * std::sin(0.9 * k)) * (k % 5 ? 1 : 0)});
+    pts.push_back(pts.back());
+    return pts;
+}
+
+// Records the points as one run of LineTo, or as separate segments (a MoveTo before each LineTo).
+TPicture Lines(const std::vector<TPoint>& pts, bool bSeparate, const TPen& pen) {
+    TPictureDC rec;
+    rec.SetWindowExt(1400, 1000);
+    rec.SelectPen(pen);
+    rec.MoveTo(pts[0].x, pts[0].y);
+    for (size_t k = 1; k < pts.size(); ++k) {
+        if (bSeparate) rec.MoveTo(pts[k - 1].x, pts[k - 1].y);
+        rec.LineTo(pts[k].x, pts[k].y);
+    }
+    return rec.Close();
+}
+
+} // namespace
+
+TEST(LineRunTest, ARunOfLinesIsRecordedAsOnePolylineEndingAtItsLastPoint) {
+    TPictureDC rec;
+    rec.SelectPen(TPen(kRed));
+    rec.MoveTo(10, 10);
+    rec.LineTo(20, 30);
+    rec.LineTo(40, 35);
+    EXPECT_EQ(rec.GetCurrentPosition(), (TPoint{40, 35})) << "the position follows the held lines";
+    rec.LineTo(45, 90);
+    rec.SetTextAlign(kAlignLeft | kAlignTop | kAlignUpdateCP);
+    rec.TextOut(0, 0, "x"); // starts where the run ended
+    rec.MoveTo(0, 0);
+    rec.LineTo(5, 5); // a single segment stays a LineTo
+    rec.SelectPen(TPen(kBlue, 0, TPenStyle::Dash));
+    rec.LineTo(9, 9); // dashed and wide pens keep their segments
+    rec.LineTo(12, 9);
+    const TPicture pic = rec.Close();
+
+    const std::vector<TDrawOp>& ops = pic.Ops();
+    std::vector<TDrawOpKind> kinds;
+    for (const TDrawOp& op : ops)
+        kinds.push_back(op.kind);
+    const std::vector<TDrawOpKind> expected = {
+        TDrawOpKind::SelectPen, TDrawOpKind::MoveTo,   TDrawOpKind::Polyline,  TDrawOpKind::MoveTo,
+        TDrawOpKind::SetTextAlign, TDrawOpKind::TextOut, TDrawOpKind::MoveTo, TDrawOpKind::LineTo,
+        TDrawOpKind::SelectPen, TDrawOpKind::LineTo,   TDrawOpKind::LineTo};
+    ASSERT_EQ(kinds, expected);
+    EXPECT_EQ(ops[2].points, (std::vector<TPoint>{{10, 10}, {20, 30}, {40, 35}, {45, 90}}));
+    EXPECT_EQ(ops[3].a, 45);
+    EXPECT_EQ(ops[3].b, 90);
+
+    TBitmap b(200, 200);
+    {
+        TBitmapDC dc(b);
+        pic.Play(dc);
+    }
+    EXPECT_EQ(b.PixelColor(20, 30), kRed) << "the corner of the first two segments";
+}
+
+// One polyline draws exactly the pixels of its segments drawn one by one, at every scale.
+TEST(LineRunTest, APolylineDrawsThePixelsOfItsSegments) {
+    const std::vector<TPoint> pts = Zigzag();
+    for (const TPen& pen : {TPen(kRed), TPen(kBlue)}) {
+        const TPicture run = Lines(pts, false, pen), separate = Lines(pts, true, pen);
+        ASSERT_EQ(run.Count(TDrawOpKind::Polyline), 1);
+        ASSERT_EQ(separate.Count(TDrawOpKind::Polyline), 0);
+        for (const TSize& size : {TSize{1400, 1000}, TSize{700, 500}, TSize{2100, 1700}, TSize{333, 901}}) {
+            SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+            const TBitmap a = run.ToBitmap(size.cx, size.cy), b = separate.ToBitmap(size.cx, size.cy);
+            int nDiffer = 0, nInk = 0;
+            for (int y = 0; y < size.cy; ++y)
+                for (int x = 0; x < size.cx; ++x) {
+                    nDiffer += a.Pixel(x, y) != b.Pixel(x, y);
+                    nInk += a.Pixel(x, y) != kWhitePixel;
+                }
+            EXPECT_EQ(nDiffer, 0);
+            EXPECT_GT(nInk, 500);
+        }
+    }
+}

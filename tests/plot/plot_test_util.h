@@ -33,7 +33,8 @@ inline std::unique_ptr<TestCurve> MakeCurve(std::vector<float> x, std::vector<fl
     return std::make_unique<TestCurve>(std::move(x), std::move(y));
 }
 
-// A line drawn by LineTo: from the current position to (x1, y1), in the pen of that moment.
+// A line drawn by LineTo (from the current position to (x1, y1)) or one segment of a polyline, in the pen
+// of that moment.
 struct Segment {
     int x0, y0, x1, y1;
     TColor color;
@@ -59,6 +60,10 @@ inline std::vector<Segment> Segments(const TPicture& pic) {
             out.push_back(Segment{cx, cy, op.a, op.b, pen});
             cx = op.a;
             cy = op.b;
+            break;
+        case TDrawOpKind::Polyline:
+            for (size_t k = 1; k < op.points.size(); ++k)
+                out.push_back(Segment{op.points[k - 1].x, op.points[k - 1].y, op.points[k].x, op.points[k].y, pen});
             break;
         default:
             break;
