@@ -140,7 +140,7 @@ bool SavesBestParameters() {
 }
 
 void AfterInterruption() {
-    bRealtimeUpdateInterrupted = 1;
+    bRealtimeStopRequest = 1;
     bSerialFitInterrupted = 1;
     bFitAbort = 0;
     SetupDistributionGrid();
@@ -179,7 +179,7 @@ long double ContiSimplexSim(float* p, TXLAWindow* window) {
     Log(window, " --> done");
     bQuietContiRun = 0;
     if (bAbort) {
-        bRealtimeUpdateInterrupted = 1;
+        bRealtimeStopRequest = 1;
         bSerialFitInterrupted = 1;
         bAbort = false;
         bFitAbort = 1;

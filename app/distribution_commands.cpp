@@ -37,8 +37,6 @@
 char bRangeSelectionPending = 0;
 char bRangeForIntegration = 0;
 char bRangeForRescale = 0;
-char bKeepDistributionRange = 0;
-float fKeptDistributionXMin = 0, fKeptDistributionXMax = 0;
 
 int nPeakLabels = 0;
 CScreenButton* apPeakLabelButton[kPeakLabelSlots + 1] = {};
@@ -120,7 +118,7 @@ void RescaleDistributionPlotToRange(TXLAWindow* pWindow, float xmin, float xmax)
     const float ymax = LargestY(ShownCurve(), true, xmin, xmax);
     pDistributionPlot->SetRange(xmin, xmax, 0, ymax);
     Invalidate(pWindow);
-    if (bRealtimeUpdateRunning) {
+    if (bRealtimeActive) {
         bKeepDistributionRange = 1;
         fKeptDistributionXMin = xmin;
         fKeptDistributionXMax = xmax;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "distributions/distribution_integration.h" // TCurvePoint
+#include "distributions/distribution_plot.h"        // bKeepDistributionRange
 #include "platform/types.h"
 
 class TXLAWindow;
@@ -17,9 +18,6 @@ class CScreenButton;
 extern char bRangeSelectionPending; // a rectangle is expected
 extern char bRangeForIntegration;   // ... for an integration
 extern char bRangeForRescale;       // ... for a rescale
-// The realtime update keeps a rescaled range and applies it after each update.
-extern char bKeepDistributionRange;
-extern float fKeptDistributionXMin, fKeptDistributionXMax;
 
 // ---- peak labels, slots 1..10 ----
 constexpr int kPeakLabelSlots = 10;

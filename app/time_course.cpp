@@ -147,7 +147,7 @@ bool RunTimeCourseDistributions(TXLAWindow* window) {
             sizes[w][j] = pDistribution[1] ? pDistribution[1][j] : 0.0f;
         ShowWindowDistribution(window);
         if (bAbort) {
-            bRealtimeUpdateInterrupted = 1;
+            bRealtimeStopRequest = 1;
             bAbort = false;
             bSerialFitInterrupted = 1;
             bFitAbort = 1;
@@ -156,12 +156,12 @@ bool RunTimeCourseDistributions(TXLAWindow* window) {
         if (bAbort) {
             bAbort = false;
             bFitAbort = 1;
-            bRealtimeUpdateInterrupted = 1;
+            bRealtimeStopRequest = 1;
             bSerialFitInterrupted = 1;
         }
     }
     if (bFitAbort) {
-        bRealtimeUpdateInterrupted = 1;
+        bRealtimeStopRequest = 1;
         bFitAbort = 0;
         bSerialFitInterrupted = 1;
         SetupDistributionGrid();

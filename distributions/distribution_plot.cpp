@@ -22,6 +22,8 @@
 #include "plot/winplot.h"
 
 CWINPlot* pDistributionPlot = nullptr;
+char bKeepDistributionRange = 0;
+float fKeptDistributionXMin = 0, fKeptDistributionXMax = 0;
 CVector* pDistributionXVector = nullptr;
 CVector* pDistributionCVector = nullptr;
 CVector* pDistributionC2Vector = nullptr;

@@ -15,6 +15,9 @@ class TPicture;
 class TDC;
 
 extern CWINPlot* pDistributionPlot;
+// A rescaled x range that the realtime update keeps and applies after each update.
+extern char bKeepDistributionRange;
+extern float fKeptDistributionXMin, fKeptDistributionXMax;
 extern CVector* pDistributionXVector;  // x values (grid values or molar masses)
 extern CVector* pDistributionCVector;  // c values
 extern CVector* pDistributionC2Vector; // c of the second solution

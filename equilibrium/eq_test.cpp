@@ -43,8 +43,6 @@ int nRealtimeMaxFilesAtOnce = 20;
 std::vector<std::string> ppszRealtimeFiles;
 int nRealtimeFirstNumber = 1, nRealtimeFound = 0, nRealtimeKnown = 0;
 char bRealtimeAllCells = 0, bRealtimeNoAutoRange = 0, bRealtimeRangeChanged = 0, bRealtimeTempWarned = 0;
-char bKeepDistributionRange = 0;
-float fKeptDistributionXMin = 0.0f, fKeptDistributionXMax = 0.0f;
 std::tm stRealtimeLastChanged{};
 std::string sRealtimeFolder, sRealtimeExtension;
 std::string szRealtimeStatus[2];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/equilibrium_groups.h"
+#include "distributions/distribution_plot.h" // bKeepDistributionRange
 
 class CCurve;
 class CWINPlot;
@@ -92,8 +93,6 @@ extern int nRealtimeMaxFilesAtOnce; // (20)
 extern std::vector<std::string> ppszRealtimeFiles; // the paths found, [1..]
 extern int nRealtimeFirstNumber, nRealtimeFound, nRealtimeKnown;
 extern char bRealtimeAllCells, bRealtimeNoAutoRange, bRealtimeRangeChanged, bRealtimeTempWarned;
-extern char bKeepDistributionRange;
-extern float fKeptDistributionXMin, fKeptDistributionXMax;
 extern std::tm stRealtimeLastChanged;
 extern std::string sRealtimeFolder, sRealtimeExtension; // the folder (with its separator) and extension
 extern std::string szRealtimeStatus[2];

@@ -121,7 +121,7 @@ class ContiFitTest : public TProgramFolderTest {
         bAlgorithmSimplex = 1;
         bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
         bSerialFitInterrupted = 0;
-        bRealtimeUpdateInterrupted = 0;
+        bRealtimeStopRequest = 0;
         bFinalContiEvaluation = 0;
         bAbort = false;
         nLammThreads = 1;
@@ -414,11 +414,11 @@ TEST_F(ContiFitTest, AKeyPressStopsTheOptimiserButTheFitStillEndsWithItsFinalEva
         bSAFinalSimplex = bSAFinalML = 0;
         fSATemperature = SAmaxTemp;
         bShowSimulationProgress = 1;
-        bRealtimeUpdateInterrupted = bSerialFitInterrupted = 0;
+        bRealtimeStopRequest = bSerialFitInterrupted = 0;
         bFitAvailable = 0;
         TScript::PressKeyAfterPolls(1); // seen by the first evaluation's Lamm solutions
         EXPECT_EQ(FitContiModel(pWindow.get()), c.result);
-        EXPECT_EQ(bRealtimeUpdateInterrupted, 1);
+        EXPECT_EQ(bRealtimeStopRequest, 1);
         EXPECT_EQ(bSerialFitInterrupted, 1);
         EXPECT_EQ(bFitRunning, 0);
         EXPECT_EQ(bFitAbort, 0);

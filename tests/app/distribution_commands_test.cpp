@@ -45,7 +45,7 @@ class DistributionCommandsTest : public TParamsTest {
     void TearDown() override {
         ClearPeakLabels();
         bRangeSelectionPending = bRangeForIntegration = bRangeForRescale = bKeepDistributionRange = 0;
-        bRealtimeUpdateRunning = 0;
+        bRealtimeActive = 0;
         bUseIntegrationRangeFile = false;
         FreeIntegrationRanges();
         FreeDistributionGrid();
@@ -86,7 +86,7 @@ TEST_F(DistributionCommandsTest, RescaleFullScaleAndTheKeptRange) {
     EXPECT_FLOAT_EQ(pDistributionPlot->fYMax, 1);
 
     // During the realtime update the range is kept for the later updates.
-    bRealtimeUpdateRunning = 1;
+    bRealtimeActive = 1;
     RescaleDistributionPlotToRange(pWindow.get(), 6, 8);
     EXPECT_EQ(bKeepDistributionRange, 1);
     EXPECT_EQ(fKeptDistributionXMin, 6);
