@@ -2,6 +2,8 @@
 // computation (a modal box may let input through) every handler only asks the computation to stop at its
 // next poll; mouse clicks are ignored while the last paint showed a full-window plot.
 #include "app/display_state.h"
+#include "app/mouse_selection.h"
+#include "distributions/distribution_plot.h"
 #include "app/txla_window.h"
 #include "fitting/fit_state.h"
 #include "numerics/polling.h"
@@ -40,18 +42,24 @@ void TXLAWindow::EvLButtonDblClk(unsigned fModifiers, const TPoint& point) {
     TFrameWindow::EvLButtonDblClk(fModifiers, point);
 }
 
-void TXLAWindow::EvRButtonDown(unsigned fModifiers, const TPoint& point) {
+void TXLAWindow::EvRButtonDown(unsigned, const TPoint& point) {
     if (ClickGuard(*this)) return;
-    TFrameWindow::EvRButtonDown(fModifiers, point);
+    RubberBandButtonDown(this, point);
 }
 
-void TXLAWindow::EvRButtonUp(unsigned fModifiers, const TPoint& point) {
+void TXLAWindow::EvRButtonUp(unsigned, const TPoint&) {
     if (ClickGuard(*this)) return;
-    TFrameWindow::EvRButtonUp(fModifiers, point);
+    RubberBandButtonUp(this);
 }
 
+// Outside the distribution panel a right double click undoes one zoom.
 void TXLAWindow::EvRButtonDblClk(unsigned fModifiers, const TPoint& point) {
+    bSuppressDistributionPanel = 0;
     if (ClickGuard(*this)) return;
+    if (!IsInDistributionPanel(*this, point)) {
+        UnzoomDataPlot(this);
+        return;
+    }
     TFrameWindow::EvRButtonDblClk(fModifiers, point);
 }
 
@@ -62,6 +70,10 @@ void TXLAWindow::EvMouseMove(unsigned fModifiers, const TPoint& point) {
         return;
     }
     if (bAuxPlotShown || bKivaPlotShown) return;
+    if (bRubberBandShown && (bRubberBandInDataPanel || bRubberBandInDistribution)) {
+        RubberBandTrack(this, point);
+        return;
+    }
     TFrameWindow::EvMouseMove(fModifiers, point);
 }
 
