@@ -1,5 +1,6 @@
 #include "app/pending/mouse_services.h"
 
+#include "app/marker_moves.h"
 #include "app/mouse_selection.h"
 
 std::vector<TRangeToolCall> vRangeToolCalls;
@@ -19,9 +20,14 @@ void ShadeDistributionRange(float x1, float x2, int nStyle, int nColour) {
     vRangeToolCalls.push_back({"ShadeDistributionRange", x1, x2, float(nStyle), float(nColour)});
 }
 
-// The completion of marker moves: a cancel leaves every marker where it was; a confirm is recorded only.
-void FinishMouseSelection(TXLAWindow*, bool bConfirm) {
-    vRangeToolCalls.push_back({"FinishMouseSelection", bConfirm ? 1.f : 0.f, 0.f, 0.f, 0.f});
-    bMarkerMovePending = 0;
-    bMeniscusBoundsMoved = 0;
+std::vector<TPoint> vConfirmButtonPlaces;
+
+void ShowConfirmButtons(TXLAWindow*, const TPoint& point) {
+    vConfirmButtonPlaces.push_back(point);
+    vRangeToolCalls.push_back({bConfirmBoundsPrompt ? "ShowConfirmButtons bounds" : "ShowConfirmButtons",
+                               float(point.x), float(point.y), 0.f, 0.f});
+}
+
+void RemoveConfirmButtons(TXLAWindow*) {
+    vRangeToolCalls.push_back({"RemoveConfirmButtons", 0.f, 0.f, 0.f, 0.f});
 }

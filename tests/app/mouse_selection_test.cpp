@@ -12,6 +12,7 @@
 #include "app/panel_overlays.h"
 #include "app/pending/mouse_services.h"
 #include "distributions/distribution_plot.h"
+#include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "numerics/polling.h"
 #include "tests/app/display_fixture.h"
@@ -252,12 +253,13 @@ TEST_F(TMouseSelectionTest, DistributionRectanglesIntegrateAndRescaleTheirRange)
 }
 
 TEST_F(TMouseSelectionTest, AReleaseDeclinesMovingTheMeniscusBoundsWhileThatQuestionIsOpen) {
+    const float minBound = fMinMeniscus, maxBound = fMaxMeniscus;
     bMarkerMovePending = bMeniscusBoundsMoved = 1;
     pWindow->EvRButtonUp(0, TPoint{10, 10});
-    const TRangeToolCall* finish = Call("FinishMouseSelection");
-    ASSERT_NE(finish, nullptr);
-    EXPECT_EQ(finish->a, 0.f) << "cancelled";
     EXPECT_EQ(bMeniscusBoundsMoved, 0);
+    EXPECT_EQ(bMarkerMovePending, 0);
+    EXPECT_EQ(fMinMeniscus, minBound);
+    EXPECT_EQ(fMaxMeniscus, maxBound);
 }
 
 } // namespace
