@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/mouse_selection.h"
+#include "app/mouse_sliding.h"
 #include "app/panel_overlays.h"
 #include "app/pending/mouse_services.h"
 #include "app/txla_window.h"
@@ -199,6 +200,8 @@ bool MarkerButtonDown(TXLAWindow* pWindow, const TPoint& point) {
     bMarkerDragging = 1;
     DrawXorMarkerLine(pWindow, point.x, false, 1);
     bMarkedRadiusShown = 1;
+    ResetPointerHistory();
+    RecordPointerSample(point);
     // A repaint during the drag draws the line where it is.
     fMarkedRadius = PlotXOfColumn(*pWindow, *pDataPlot, point.x);
     nPendingMarkerX = point.x;
@@ -207,6 +210,7 @@ bool MarkerButtonDown(TXLAWindow* pWindow, const TPoint& point) {
 
 void MarkerDrag(TXLAWindow* pWindow, const TPoint& point) {
     if (!pWindow || !bMarkerDragging || !pDataPlot) return;
+    if (!bMarkerMovePending) RecordPointerSample(point);
     DrawXorMarkerLine(pWindow, point.x, true, 1);
     nPendingMarkerX = point.x;
     fMarkedRadius = PlotXOfColumn(*pWindow, *pDataPlot, point.x);
@@ -221,6 +225,10 @@ void MarkerButtonUp(TXLAWindow* pWindow, const TPoint& point) {
     nPendingMarkerX = point.x;
     fMarkedRadius = PlotXOfColumn(*pWindow, *pDataPlot, point.x);
     bSlideFinishedMove = 0;
+    if (!bMarkerMovePending) {
+        RecordPointerSample(point);
+        SlideMarkerAfterRelease(pWindow);
+    }
     if (!bSlideFinishedMove) {
         bMarkerMovePending = 1;
         if (!bEqTransformActive && AnyGrab()) ShowConfirmButtons(pWindow, TPoint{nPendingMarkerX, point.y});
