@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/mouse_selection.h"
 #include "app/aux_plot_series.h"
 #include "app/display_plots.h"
 #include "app/display_state.h"
@@ -79,6 +80,7 @@ void TXLAWindow::CmSetRange() {
         pDataPlot->Render();
     }
     bRangeSetByUser = 1;
+    bZoomStoresYRange = 1; // the un-zoom restores typed ranges with their y range
     RedrawDataPanel(this);
 }
 

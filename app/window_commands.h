@@ -293,4 +293,5 @@
     TOLVEX_COMMAND(CM_EXPORT_MATRICES, CmExportMatrices)                          \
     TOLVEX_COMMAND(CM_PRINT, CmPrint)                                             \
     TOLVEX_COMMAND(CM_PRINTER_SETUP, CmPrinterSetup)                              \
+    TOLVEX_COMMAND(CM_MOUSE_SLIDING, CmMouseSliding)                              \
     TOLVEX_COMMAND(CM_EXIT, CmExit)

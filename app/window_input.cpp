@@ -2,6 +2,10 @@
 // computation (a modal box may let input through) every handler only asks the computation to stop at its
 // next poll; mouse clicks are ignored while the last paint showed a full-window plot.
 #include "app/display_state.h"
+#include "app/marker_moves.h"
+#include "app/mouse_selection.h"
+#include "app/panel_overlays.h"
+#include "distributions/distribution_plot.h"
 #include "app/txla_window.h"
 #include "fitting/fit_state.h"
 #include "numerics/polling.h"
@@ -27,12 +31,13 @@ bool ClickGuard(const TXLAWindow& window) {
 
 void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
+    if (MarkerButtonDown(this, point)) return;
     TFrameWindow::EvLButtonDown(fModifiers, point);
 }
 
-void TXLAWindow::EvLButtonUp(unsigned fModifiers, const TPoint& point) {
+void TXLAWindow::EvLButtonUp(unsigned, const TPoint& point) {
     if (ClickGuard(*this)) return;
-    TFrameWindow::EvLButtonUp(fModifiers, point);
+    MarkerButtonUp(this, point);
 }
 
 void TXLAWindow::EvLButtonDblClk(unsigned fModifiers, const TPoint& point) {
@@ -40,18 +45,24 @@ void TXLAWindow::EvLButtonDblClk(unsigned fModifiers, const TPoint& point) {
     TFrameWindow::EvLButtonDblClk(fModifiers, point);
 }
 
-void TXLAWindow::EvRButtonDown(unsigned fModifiers, const TPoint& point) {
+void TXLAWindow::EvRButtonDown(unsigned, const TPoint& point) {
     if (ClickGuard(*this)) return;
-    TFrameWindow::EvRButtonDown(fModifiers, point);
+    RubberBandButtonDown(this, point);
 }
 
-void TXLAWindow::EvRButtonUp(unsigned fModifiers, const TPoint& point) {
+void TXLAWindow::EvRButtonUp(unsigned, const TPoint&) {
     if (ClickGuard(*this)) return;
-    TFrameWindow::EvRButtonUp(fModifiers, point);
+    RubberBandButtonUp(this);
 }
 
+// Outside the distribution panel a right double click undoes one zoom.
 void TXLAWindow::EvRButtonDblClk(unsigned fModifiers, const TPoint& point) {
+    bSuppressDistributionPanel = 0;
     if (ClickGuard(*this)) return;
+    if (!IsInDistributionPanel(*this, point)) {
+        UnzoomDataPlot(this);
+        return;
+    }
     TFrameWindow::EvRButtonDblClk(fModifiers, point);
 }
 
@@ -62,6 +73,14 @@ void TXLAWindow::EvMouseMove(unsigned fModifiers, const TPoint& point) {
         return;
     }
     if (bAuxPlotShown || bKivaPlotShown) return;
+    if (bMarkerDragging) {
+        MarkerDrag(this, point);
+        return;
+    }
+    if (bRubberBandShown && (bRubberBandInDataPanel || bRubberBandInDistribution)) {
+        RubberBandTrack(this, point);
+        return;
+    }
     TFrameWindow::EvMouseMove(fModifiers, point);
 }
 
@@ -76,6 +95,12 @@ void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModif
 void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers) {
     if (Computing(*this)) {
         bAbort = true;
+        return;
+    }
+    // A moved marker: Enter and Tab confirm, Esc cancels.
+    if (bMarkerMovePending && !bPendingMeniscusOrBottom && !bPendingMismatchMeniscus && !bPendingFitLimit &&
+        (nChar == kKeyReturn || nChar == kKeyTab || nChar == kKeyEscape)) {
+        FinishMouseSelection(this, nChar != kKeyEscape);
         return;
     }
     TFrameWindow::EvChar(nChar, nRepeatCount, fModifiers);

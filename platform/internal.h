@@ -88,7 +88,19 @@ class CRasterDevice : public TDC::CDevice {
 
   private:
     void ApplyClip(const State& s);
+    void UsePen(const State& s);          // the state's pen at its scale
+    void UseBrush(bool bNull, TColor c);  // a solid brush, or none
     void DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped);
+    // What the painter holds, so that an unchanged pen, brush or clip is not set again for every operation.
+    bool bPenKnown = false;
+    TPen knownPen;
+    double fKnownPenScale = 0;
+    bool bBrushKnown = false;
+    bool bKnownBrushNull = false;
+    TColor knownBrushColor = 0;
+    bool bClipKnown = false;
+    bool bKnownClip = false;
+    QRect knownClip;
     QPaintDevice* pDevice;
     QImage* pImage; // the same device as an image, or null
     TWindow* pWindow;

@@ -135,14 +135,20 @@ TBitmap CRasterDevice::CopyArea(const TRect& rc) const {
 
 void CRasterDevice::ApplyClip(const State& s) {
     if (!s.bClip) {
-        pPainter->setClipping(false);
+        if (!bClipKnown || bKnownClip) pPainter->setClipping(false);
+        bClipKnown = true;
+        bKnownClip = false;
         return;
     }
     double x1, y1, x2, y2;
     s.Map(s.clip.left, s.clip.top, x1, y1);
     s.Map(s.clip.right, s.clip.bottom, x2, y2);
-    pPainter->setClipRect(QRect(QPoint(Round(std::min(x1, x2)), Round(std::min(y1, y2))),
-                                QPoint(Round(std::max(x1, x2)) - 1, Round(std::max(y1, y2)) - 1)));
+    const QRect rc(QPoint(Round(std::min(x1, x2)), Round(std::min(y1, y2))),
+                   QPoint(Round(std::max(x1, x2)) - 1, Round(std::max(y1, y2)) - 1));
+    if (bClipKnown && bKnownClip && rc == knownClip) return;
+    pPainter->setClipRect(rc);
+    bClipKnown = bKnownClip = true;
+    knownClip = rc;
 }
 
 namespace {
@@ -178,6 +184,24 @@ void MapCorners(const TDC::CDevice::State& s, const TRect& r, int& x1, int& y1, 
 }
 
 } // namespace
+
+void CRasterDevice::UsePen(const State& s) {
+    double sx = 1, sy = 1;
+    if (s.pen.nWidth > 0) s.Scale(sx, sy); // only a wide pen depends on the scale
+    if (bPenKnown && s.pen == knownPen && sx == fKnownPenScale) return;
+    pPainter->setPen(MakeQtPen(s.pen, s));
+    bPenKnown = true;
+    knownPen = s.pen;
+    fKnownPenScale = sx;
+}
+
+void CRasterDevice::UseBrush(bool bNull, TColor c) {
+    if (bBrushKnown && bNull == bKnownBrushNull && (bNull || c == knownBrushColor)) return;
+    pPainter->setBrush(bNull ? QBrush(Qt::NoBrush) : QBrush(ToQColor(c)));
+    bBrushKnown = true;
+    bKnownBrushNull = bNull;
+    knownBrushColor = c;
+}
 
 void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped) {
     double sx = 1, sy = 1;
@@ -232,14 +256,14 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
     switch (op.kind) {
     case TDrawOpKind::LineTo: {
         ApplyClip(s);
-        pPainter->setPen(MakeQtPen(s.pen, s));
+        UsePen(s);
         pPainter->drawLine(MapPoint(s, s.pos.x, s.pos.y), MapPoint(s, op.a, op.b));
         break;
     }
     case TDrawOpKind::Polyline: {
         if (op.points.size() < 2) break;
         ApplyClip(s);
-        pPainter->setPen(MakeQtPen(s.pen, s));
+        UsePen(s);
         // Segment by segment, so that every pixel is the one a LineTo draws (a joined polyline, or a set
         // of lines drawn as one path, fills some corners differently).
         QPoint from = MapPoint(s, op.points[0].x, op.points[0].y);
@@ -260,13 +284,13 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
         if (op.kind == TDrawOpKind::Rectangle) {
             if (!s.brush.bNull) pPainter->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(s.brush.color));
             if (bPen) {
-                pPainter->setPen(MakeQtPen(s.pen, s));
-                pPainter->setBrush(Qt::NoBrush);
+                UsePen(s);
+                UseBrush(true, 0);
                 pPainter->drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
             }
         } else {
-            pPainter->setPen(bPen ? MakeQtPen(s.pen, s) : QPen(Qt::NoPen));
-            pPainter->setBrush(s.brush.bNull ? QBrush(Qt::NoBrush) : QBrush(ToQColor(s.brush.color)));
+            UsePen(s); // a null pen is Qt's NoPen
+            UseBrush(s.brush.bNull, s.brush.color);
             pPainter->drawEllipse(QRectF(x1, y1, std::max(0, x2 - x1 - 1), std::max(0, y2 - y1 - 1)));
         }
         break;
@@ -282,6 +306,7 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
     case TDrawOpKind::SetPixel: {
         ApplyClip(s);
         pPainter->setPen(QPen(ToQColor(op.color), 0));
+        bPenKnown = false;
         pPainter->drawPoint(MapPoint(s, op.a, op.b));
         break;
     }

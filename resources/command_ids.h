@@ -26,6 +26,7 @@ constexpr int CM_EXIT = 230;
 // Help, printing and the developer aids.
 constexpr int CM_HOW_TO_GET_HELP = 268;
 constexpr int CM_ONLINE_HELP = 249;  // in no menu: the target of the F1 help mode
+constexpr int CM_MOUSE_SLIDING = 837;  // in no menu: Alt+M cycles mouse sliding and its wall attraction
 constexpr int CM_KEYBOARD_SHORTCUTS = 869;
 constexpr int CM_DIAGNOSTICS_OUTPUT = 867;
 constexpr int CM_EXPORT_MATRICES = 877;  // in no menu
