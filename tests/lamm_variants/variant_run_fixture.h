@@ -110,8 +110,20 @@ protected:
         run.movingHat = movingFrame ? 1 : 0;
         run.truncate = 0;
         run.shutOff = shutOff;
+        if (shutOff) { // the solver decides the shut-off with its dynamic grid size, held at N here
+            run.dynamicGrid = 1;
+            run.gridMin = run.gridMax = v.N;
+        }
         auto sol = lamm_test::Configure(run);
+        if (shutOff) // forced, as the evaluation's own back-diffusion test decides for this solver
+            sol->lamm->CLSetDiscretization(run.gridMin, run.gridMax, 5.0f, 1, 1e-4, 1, 0, 1, 1.0f, 0, 0, 0,
+                                           run.equilibriumLevel, 1.0, 1, 0, 0, 1.0, 0.1, 0.3, run.maxDcOverC,
+                                           run.nodes, 0, run.movingHat, run.claverie, 1e-4f, 1e-6, 0, 1.0, 2.0,
+                                           5.0, 60.0);
         EXPECT_EQ(sol->lamm->CLSolve(), 0);
+        if (shutOff) {
+            EXPECT_EQ(sol->lamm->nNodes, v.N);
+        }
         return sol;
     }
     // Largest difference over all scans at radii up to rMax (cm).
