@@ -9,6 +9,7 @@
 #include "app/preferences.h"
 #include "app/ui_mode.h"
 #include "lamm_variants/inhomogeneous_solvent.h"
+#include "lamm_variants/single_species_solvers.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
 #include "resources/resources.h"
@@ -79,6 +80,7 @@ TXLAWindow::TXLAWindow(TWindow* parent, const std::string& title) : TFrameWindow
     InitFloToolTransfer(FloToolTransfer);
     InitDensgradTransfer(DensgradTransfer);
     InstallInhomogeneousSolventServices();
+    InstallSingleSpeciesSolvers();
     InitBufferSedTransfer(BufferSedTransfer);
 
     bHelpMode = false;

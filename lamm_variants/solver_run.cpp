@@ -1,5 +1,7 @@
 #include "lamm_variants/solver_run.h"
 
+#include <algorithm>
+
 #include "distributions/scan_recording.h"
 #include "lamm/solver_state.h"
 
@@ -15,6 +17,9 @@ int RunSolverLoop(const TSolverRunHooks& hooks) {
     TLammSolverState& st = LammSolverState;
     void (*record)(double) = hooks.record ? hooks.record : RecordSimulatedScans;
     int nQuiet = 0, nPasses = 0;
+    // a step at the solver's bound counts as long enough when the bound is below 30 s (slow species at low
+    // speed), so that such a run can still end at equilibrium
+    const double quietStep = std::min(30.0, st.dMaxTimeStep);
     while (st.bSimulationRunning && !st.bTridagFailed && !st.bDiscretizationFailed) {
         ++nPasses;
         double dt0 = st.dTimeStep;
@@ -23,7 +28,7 @@ int RunSolverLoop(const TSolverRunHooks& hooks) {
         record(st.fStepChange);
         st.fStepChange = float(st.fStepChange / dt0); // relative change per second
         if (hooks.depleted && hooks.depleted()) st.bSimulationRunning = 0;
-        if (dt0 >= 30 && st.fStepChange < st.dMaxRelativeChange)
+        if (dt0 >= quietStep && st.fStepChange < st.dMaxRelativeChange)
             ++nQuiet;
         else
             nQuiet = 0;

@@ -2,8 +2,8 @@
 //
 // While bSimulationRunning is set and neither failure flag is set, the loop performs one step (time advance
 // included), hands its result, the largest relative change of the step, to the recording, and ends the run
-// at equilibrium: eleven steps in a row of at least 30 s whose change per second stays below
-// dMaxRelativeChange. The recording ends it after the last scan or on a key press; an optional depletion
+// at equilibrium: eleven steps in a row of at least 30 s (or of the step bound dMaxTimeStep when that is
+// shorter) whose change per second stays below dMaxRelativeChange. The recording ends it after the last scan or on a key press; an optional depletion
 // test of the solver ends it too. User-interface thread only.
 #pragma once
 

@@ -62,6 +62,14 @@ TEST_F(SolverRunTest, ElevenQuietStepsEndTheRunTenDoNot) {
     EXPECT_EQ(Run(dts, std::vector<float>(30, 1e-5f)), 22) << "eleven quiet steps after the short one";
 }
 
+// A step bound below 30 s (a slow species at low speed): steps at the bound count, shorter ones do not.
+TEST_F(SolverRunTest, StepsAtABoundBelowThirtySecondsCount) {
+    LammSolverState.dMaxTimeStep = 13;
+    EXPECT_EQ(Run(std::vector<double>(20, 13), std::vector<float>(20, 1e-6f)), 11);
+    LammSolverState.bSimulationRunning = 1;
+    EXPECT_EQ(Run(std::vector<double>(20, 12), std::vector<float>(20, 1e-6f)), 21);
+}
+
 TEST_F(SolverRunTest, RecorderReceivesTheChangeBeforeDivision) {
     Run({50, 50}, {0.25f, 0.5f});
     ASSERT_GE(vRecorded.size(), 2u);
