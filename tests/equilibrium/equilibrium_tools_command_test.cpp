@@ -23,6 +23,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "platform/resource_tables.h"
@@ -114,7 +115,7 @@ TEST_F(EquilibriumToolsTest, StartCMSmoothingSetsTheModelAndFitsSeveralScans) {
     TScript::AnswerInput("20");  // min Mw (kDa), proposed 20
     TScript::AnswerInput("300"); // max Mw (kDa), proposed 300
     TScript::AnswerBox("M* transformation", "determine Baseline from c(M)?", kIdYes);
-    vPendingEngineCalls.clear();
+    bModelComputed = 0;
     StartCMSmoothing(pWindow.get());
     const auto inputs = TScript::Records("input");
     ASSERT_GE(inputs.size(), 2u);
@@ -132,8 +133,7 @@ TEST_F(EquilibriumToolsTest, StartCMSmoothingSetsTheModelAndFitsSeveralScans) {
     EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_SHOW_BOTH_REGULARIZATIONS));
     EXPECT_FLOAT_EQ(fRegularizationLevel, 1.01f);
     EXPECT_EQ(bFitBottom, 1);
-    EXPECT_NE(std::find(vPendingEngineCalls.begin(), vPendingEngineCalls.end(), "FitContiModel"),
-              vPendingEngineCalls.end());
+    EXPECT_EQ(bModelComputed, 1) << "the Fit of the continuous model ran";
     // Afterwards: quiet mode off, the display restarted with c(M) smoothing on.
     EXPECT_EQ(bQuietBatch, 0);
     EXPECT_EQ(eqTransforms.bCMSmoothing, 1);
