@@ -202,6 +202,17 @@ void InitialGridProfile(double amplitude, double fraction, bool bExperimental) {
     }
 }
 
+// With the first scan as the initial profile no solver records that scan, yet the linear solves (TI noise,
+// amplitudes) sum over every scan: the species' signal of the first scan is the profile the simulation
+// starts from, still on the grid when this is called.
+void InitialScanSpeciesSignal(int k) {
+    if (!bExperimentalInitialDistribution || iFirstSimulatedScan != 2 || !LinearSolveFollows()) return;
+    const int n = SimulationArraysSize();
+    if (k < 1 || k > 4 || !pppfSpeciesSignal[k] || n < 1 || !pdSimRadius || !pdSimProfile) return;
+    ResampleCurveFromDouble(nGridPoints, pfGridRadius, pppfSpeciesSignal[k][pnScanOrder[1]], n, pdSimRadius,
+                            pdSimProfile);
+}
+
 // Preparation steps 1-2: meniscus and bottom, the arrays and the grid; false when nothing can be simulated.
 bool PrepareArrays(TXLAWindow* window) {
     if (bDlsData) return true;
@@ -316,6 +327,7 @@ void LammSolutionOfSpecies(TXLAWindow* window, int k, double s, double D, double
             for (int p = 1; p <= pnScanPoints[sc]; ++p)
                 ppfModelWork[sc][p] = 0;
     }
+    InitialScanSpeciesSignal(k);
     if (k == 1 && bModelFlag172) {
         bModelNonidealSingle = 1;
         fMonomerS = float(LammSolverState.dSolverS);
@@ -532,6 +544,7 @@ void SelfAssociationFamily(TXLAWindow* window) {
         fOligomerD = float(DFromSM(fOligomerS, fOligomerD));
     }
     if (!bConstantSignalSpecies) {
+        InitialScanSpeciesSignal(1);
         StartVariantSolution(window, false);
         LammSolverState.dMaxTimeStep = 500;
         if (bTetramer) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "linear_fixture.h"
@@ -73,6 +75,83 @@ void FakeMovingFrame() {
 void FakeHetero() {
     vSolverCalls.push_back("hetero");
     LammSolverState.bDiscretizationFailed = 1;
+}
+
+// ---- a converged reference in place of the variant solvers ----
+// CLammIdeal of the species of the solver state, started at the solver state's time from the profile on
+// the simulation grid, handed back scan by scan through RecordSimulatedScans as the variant solvers do.
+void ConfigureReference(CLammIdeal& lamm, double s, double D, ScanHeader* headers, float** out,
+                        const float* radii, int n, int count) {
+    lamm.CLSetModelLoaded();
+    lamm.CLSetSpecies(s, D, fMeniscus, fBottom, 1.0, fMeniscus, fBottom);
+    lamm.CLSetOutput(nullptr, nullptr, headers, out, radii, n, nullptr, nullptr, 0, nullptr, count, 1, 1, 1, 0, 0,
+                     0, 0, 1);
+    // the automatic grid size and finite-element algorithm of the default settings
+    lamm.CLSetDiscretization(nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel, 0, 0, 1,
+                             1.0f, 0, 0, 0, 1e-6, dSGrid, bAutoSGrid, 0, 1, dMaxDcOverC, 0.05 * dMaxDcOverC,
+                             0.2 * dMaxDcOverC, dMaxDcOverC, nGridSize, nGridSize, 0, 1, 1e-4f, dTruncationLevel, 0,
+                             1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
+}
+
+void ReferenceVariantSolver() {
+    vSolverCalls.push_back("reference");
+    vStartTimes.push_back(LammSolverState.dSimTime);
+    const int n = SimulationArraysSize();
+    const int first = iNextScan;
+    const int count = nScans - first + 1;
+    if (n < 2 || count < 1 || !pdSimRadius || !pdSimProfile) return;
+    std::vector<ScanHeader> headers(std::size_t(count) + 1);
+    for (int k = 1; k <= count; ++k)
+        headers[std::size_t(k)] = pScanHeaders[pnScanOrder[first + k - 1]];
+    std::vector<float> radii(std::size_t(n) + 1), profile(std::size_t(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        radii[std::size_t(i)] = float(pdSimRadius[i]);
+        profile[std::size_t(i)] = float(pdSimProfile[i]);
+    }
+    radii[1] = fMeniscus; // the table spans the cell exactly in the solver's float geometry
+    radii[std::size_t(n)] = fBottom;
+    float** out = matrix(1, count, 1, n);
+    for (int k = 1; k <= count; ++k)
+        std::fill(out[k] + 1, out[k] + n + 1, 0.0f);
+    CLammIdeal lamm;
+    ConfigureReference(lamm, LammSolverState.dSolverS, LammSolverState.dSolverD, headers.data(), out, radii.data(),
+                       n, count);
+    lamm.CLSetTimeOffset(LammSolverState.dSimTime);
+    lamm.CLSetSolvent(20, 0.73, 1.0, 1.0);
+    const bool loaded = lamm.CLLoadInitialDistribution(n, radii.data(), profile.data());
+    EXPECT_TRUE(loaded) << "the grid profile spans the cell";
+    EXPECT_EQ(lamm.CLSolve(), 0);
+    for (int k = 1; k <= count && loaded; ++k) {
+        for (int i = 1; i <= n; ++i)
+            pdSimProfile[i] = out[k][i];
+        LammSolverState.dSimTime = headers[std::size_t(k)].dTime;
+        RecordSimulatedScans(0);
+    }
+    LammSolverState.bSimulationRunning = 0;
+    free_matrix(out, 1, count, 1, n);
+}
+
+// The scans of one ideal species (s 4 S, D 6e-7 cm^2/s, loading 1.0 from t = 0) on the radii of the scan
+// set, by the same solver, with Gaussian noise of standard deviation `noise`.
+void SimulateScans(double noise, unsigned seed) {
+    const int n = pnScanPoints[1];
+    float** out = matrix(1, nScans, 1, n);
+    for (int k = 1; k <= nScans; ++k)
+        std::fill(out[k] + 1, out[k] + n + 1, 0.0f);
+    const double w = 50000 * 2 * M_PI / 60;
+    for (int k = 1; k <= nScans; ++k)
+        pScanHeaders[k].dOmega2t = w * w * pScanHeaders[k].dTime;
+    CLammIdeal lamm;
+    ConfigureReference(lamm, 4, 6e-7, pScanHeaders, out, ppfRadius[1], n, nScans);
+    lamm.CLSetSolvent(20, 0.73, 1.0, 1.0);
+    EXPECT_EQ(lamm.CLSolve(), 0);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, noise);
+    for (int k = 1; k <= nScans; ++k)
+        for (int p = 1; p <= n; ++p)
+            ppfSignal[k][p] = float(out[k][p] + gauss(random));
+    free_matrix(out, 1, nScans, 1, n);
+    ComputeMeanScanProfile();
 }
 
 double dKernelMb = -1, dKernelAmplitude = -1;
@@ -444,6 +523,68 @@ TEST_F(VariantEvaluationTest, ExperimentalInitialDistribution) {
     EXPECT_NEAR(ppfFit[3][60], 0.7, 1e-6);
     EXPECT_NEAR(ScanSetRmsd(), 0.0, 1e-6) << "the first scan is left out";
     EXPECT_EQ(fRmsdPoints, 2 * 121.0f);
+}
+
+// Scan 1 of a simulated experiment as the experimental initial profile: the evaluation of the true model
+// starts at scan 1's time from that profile and, through a converged reference solver, fits the later scans
+// to the added noise, with the fit straight into the scans and through the linear tail (TI noise, solved
+// amplitudes), and whatever loading the parameters hold. The noise of the initial profile reaches the later
+// scans smoothed by diffusion; TI noise takes one value per grid point from the eight scans and lowers the
+// rmsd by about sqrt(7/8). Tolerance 10 % of the noise on the rmsd.
+TEST_F(VariantEvaluationTest, ExperimentalInitialProfileFromTheFirstScanFitsTheLaterScansToTheNoise) {
+    constexpr int kScans = 8, kPoints = 241, kWindow = 200;
+    constexpr double kNoise = 0.005;
+    struct Case {
+        const char* name;
+        uint8_t ti, baseline;
+        char amplitudes;
+        float loading;
+        double rmsdFactor;
+    };
+    const Case cases[] = {
+        {"fit straight into the scans", 0, 0, 0, 1.0f, 1.0},
+        {"loading parameter other than the data", 0, 0, 0, 0.5f, 1.0},
+        {"TI noise fitted", 1, 0, 0, 1.0f, std::sqrt(7.0 / 8.0)},
+        {"baseline fitted", 0, 1, 0, 1.0f, 1.0},
+        {"amplitudes solved", 0, 0, 1, 0.5f, 1.0},
+    };
+    unsigned seed = 41;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinearScanSetFixture set({600, 1200, 1800, 2400, 3000, 3600, 4200, 4800}, kPoints);
+        NoRamp(kScans);
+        set.Window(1, kWindow); // the fit ends before the steep bottom of the late scans
+        SimulateScans(kNoise, seed++);
+        VariantSolvers.pfnRunAdaptiveLammSolver = &ReferenceVariantSolver;
+        VariantSolvers.pfnMovingFrameLammRun = &ReferenceVariantSolver;
+        OneSpecies(4, 6, c.loading);
+        bExperimentalInitialDistribution = 1;
+        bConstantInitialDistribution = 0;
+        bFitTINoise = c.ti;
+        bFitBaseline = c.baseline;
+        bSolveAmplitudes = c.amplitudes;
+        FreeInitialProfile();
+        vStartTimes.clear();
+        EvaluateDiscreteModel(nullptr);
+
+        ASSERT_EQ(vStartTimes.size(), 1u);
+        EXPECT_EQ(vStartTimes[0], 600.0) << "the simulation starts at the first scan's time";
+        EXPECT_EQ(bSkipFirstScan, 1);
+        const double rmsd = ScanSetRmsd();
+        EXPECT_NEAR(rmsd, c.rmsdFactor * kNoise, 0.10 * kNoise);
+        EXPECT_EQ(fRmsdPoints, (kScans - 1) * float(kWindow));
+        for (int s = 2; s <= kScans; ++s) {
+            double sum = 0;
+            for (int p = 1; p <= kWindow; ++p)
+                sum += ppfSignal[s][p] - ppfFit[s][p];
+            EXPECT_LT(std::fabs(sum / kWindow), 5 * kNoise / std::sqrt(double(kWindow))) << "scan " << s;
+        }
+        bFitTINoise = bFitBaseline = 0;
+        bSolveAmplitudes = 0;
+        fBaseline = 0;
+        FreeSimulationArrays();
+        FreeInitialProfile();
+    }
 }
 
 } // namespace
