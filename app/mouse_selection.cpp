@@ -14,6 +14,7 @@
 #include "data/scan_set.h"
 #include "data/zoom_history.h"
 #include "distributions/distribution_plot.h"
+#include "equilibrium/commands/transform_display_input.h"
 #include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
 #include "numerics/services/sounds.h"
@@ -153,11 +154,8 @@ void RubberBandButtonUp(TXLAWindow* pWindow) {
         const int yt = std::min(ptRubberAnchor.y, ptRubberCorner.y), yb = std::max(ptRubberAnchor.y, ptRubberCorner.y);
         if (xr - xl > 10) {
             if (bRubberBandInDataPanel) {
-                if (bMeniscusRangePending) {
-                    ApplyMStarRangeSelection(pWindow, 1, xl, xr);
-                } else if (bBottomRangePending) {
-                    ApplyMStarRangeSelection(pWindow, 4, xl, xr);
-                } else {
+                // A meniscus or bottom range of the transform display is taken instead of a zoom.
+                if (!HandleEquilibriumInput(pWindow, TEqInputEvent::RightDragEnd, xl, 0, xr)) {
                     const CWINPlot& plot = *pDataPlot;
                     const float xmin = PlotXOfColumn(*pWindow, plot, xl), xmax = PlotXOfColumn(*pWindow, plot, xr);
                     const float ymin = PlotYOfRow(*pWindow, plot, yb), ymax = PlotYOfRow(*pWindow, plot, yt);

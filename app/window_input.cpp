@@ -7,7 +7,9 @@
 #include "app/panel_overlays.h"
 #include "distributions/distribution_plot.h"
 #include "app/txla_window.h"
+#include "equilibrium/commands/transform_display_input.h"
 #include "fitting/fit_state.h"
+#include "fitting/model_flags.h"
 #include "numerics/polling.h"
 
 namespace {
@@ -31,6 +33,7 @@ bool ClickGuard(const TXLAWindow& window) {
 
 void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
+    if (HandleEquilibriumInput(this, TEqInputEvent::LeftClick, point.x, point.y)) return;
     if (MarkerButtonDown(this, point)) return;
     TFrameWindow::EvLButtonDown(fModifiers, point);
 }
@@ -89,6 +92,8 @@ void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModif
         bAbort = true;
         return;
     }
+    // A key stops the realtime update at its next tick.
+    if (HandleEquilibriumInput(this, TEqInputEvent::AnyKey)) return;
     TFrameWindow::EvKeyDown(nKey, nRepeatCount, fModifiers);
 }
 
@@ -97,11 +102,14 @@ void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifie
         bAbort = true;
         return;
     }
-    // A moved marker: Enter and Tab confirm, Esc cancels.
+    // Esc leaves the transform display first; the approach-to-equilibrium test only once no marker move waits.
+    if (nChar == kKeyEscape && bEqTransformActive && HandleEquilibriumInput(this, TEqInputEvent::Escape)) return;
+    // A moved marker: Enter and Tab confirm (the transforms follow it), Esc cancels.
     if (bMarkerMovePending && !bPendingMeniscusOrBottom && !bPendingMismatchMeniscus && !bPendingFitLimit &&
         (nChar == kKeyReturn || nChar == kKeyTab || nChar == kKeyEscape)) {
         FinishMouseSelection(this, nChar != kKeyEscape);
         return;
     }
+    if (nChar == kKeyEscape && HandleEquilibriumInput(this, TEqInputEvent::Escape)) return;
     TFrameWindow::EvChar(nChar, nRepeatCount, fModifiers);
 }
