@@ -1,7 +1,10 @@
 // Mouse and keyboard input of the main window while nothing of the display answers it yet: during a
 // computation (a modal box may let input through) every handler only asks the computation to stop at its
 // next poll; mouse clicks are ignored while the last paint showed a full-window plot.
+#include <cmath>
+
 #include "app/display_state.h"
+#include "app/distribution_commands.h"
 #include "app/marker_moves.h"
 #include "app/mouse_selection.h"
 #include "app/panel_overlays.h"
@@ -34,6 +37,16 @@ bool ClickGuard(const TXLAWindow& window) {
 void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
     if (HandleEquilibriumInput(this, TEqInputEvent::LeftClick, point.x, point.y)) return;
+    // Button hit tests take the point in per mille of the client area.
+    const TRect rc = GetClientRect();
+    if (rc.Width() > 0 && rc.Height() > 0) {
+        const float px = std::floor(1000.0f * float(point.x) / float(rc.Width()));
+        const float py = std::floor(1000.0f * float(point.y) / float(rc.Height()));
+        if (const int slot = PeakLabelAt(px, py)) {
+            ShowPeakInfo(this, slot);
+            return;
+        }
+    }
     if (MarkerButtonDown(this, point)) return;
     TFrameWindow::EvLButtonDown(fModifiers, point);
 }
@@ -104,6 +117,7 @@ void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifie
     }
     // Esc leaves the transform display first; the approach-to-equilibrium test only once no marker move waits.
     if (nChar == kKeyEscape && bEqTransformActive && HandleEquilibriumInput(this, TEqInputEvent::Escape)) return;
+    if (nChar == kKeyEscape && nPeakLabels > 0) ClearPeakLabels();
     // A moved marker: Enter and Tab confirm (the transforms follow it), Esc cancels.
     if (bMarkerMovePending && !bPendingMeniscusOrBottom && !bPendingMismatchMeniscus && !bPendingFitLimit &&
         (nChar == kKeyReturn || nChar == kKeyTab || nChar == kKeyEscape)) {

@@ -16,10 +16,13 @@
 #include "app/distribution_commands.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/peak_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "numerics/polling.h"
 #include "platform/dc.h"
+#include "plot/screen_button.h"
+#include "resources/command_ids.h"
 #include "tests/app/display_fixture.h"
 
 namespace {
@@ -37,6 +40,7 @@ class TMouseSelectionTest : public TDisplayCommandsTest {
     }
     void TearDown() override {
         ResetSelection();
+        ClearPeakLabels();
         FreeDistributionGrid();
         delete pDistributionPlot;
         pDistributionPlot = nullptr;
@@ -308,6 +312,50 @@ TEST_F(TMouseSelectionTest, DistributionRectanglesRescaleThePlot) {
     EXPECT_EQ(bRangeSelectionPending + bRangeForRescale, 0);
     EXPECT_TRUE(TScript::Records("box").empty());
     EXPECT_EQ(nZoomLevel, 0);
+}
+
+// The main window's handlers: a left click on a label opens its box, the next paint plays the labels again
+// and the one after it drops them; Esc removes them at once.
+TEST_F(TMouseSelectionTest, PeakLabelsAnswerClicksPaintAndEsc) {
+    MakeDistributionPlot(false);
+    ASSERT_TRUE(pWindow->Resize(1400, 1000)); // client pixels equal layout units
+    pWindow->fClientWidth = 1400.f;
+    pWindow->fClientHeight = 1000.f;
+    pWindow->Find(CM_SHOW_PEAK_MW);
+    ASSERT_EQ(nPeakLabels, 2);
+    const CScreenButton& label = *apPeakLabelButton[2];
+    const TRect area{label.nLeft, label.nTop, label.nRight + 1, label.nBottom + 1};
+    auto Region = [&] {
+        const TBitmap image = pWindow->GrabImage();
+        std::vector<uint32_t> pixels;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) pixels.push_back(image.Pixel(x, y));
+        return pixels;
+    };
+
+    TScript::ClearTranscript();
+    TScript::AnswerBox("PEAK INFO", "", kIdOk);
+    pWindow->EvLButtonDown(0, TPoint{(label.nLeft + label.nRight) / 2, (label.nTop + label.nBottom) / 2});
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(boxes[0].sText, PeakInfoText(7, 0.5f, afPeakLabelFraction[2]));
+    EXPECT_FALSE(label.bState) << "the label reads as before";
+    const auto shown = Region();
+
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    ASSERT_EQ(nPeakLabels, 2) << "fresh labels survive one paint";
+    EXPECT_EQ(Region(), shown) << "and are played again";
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    EXPECT_EQ(nPeakLabels, 0);
+    EXPECT_NE(Region(), shown);
+
+    pWindow->Find(CM_SHOW_PEAK_MW);
+    ASSERT_EQ(nPeakLabels, 2);
+    pWindow->EvChar(kKeyEscape, 1, 0);
+    EXPECT_EQ(nPeakLabels, 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 TEST_F(TMouseSelectionTest, AReleaseDeclinesMovingTheMeniscusBoundsWhileThatQuestionIsOpen) {
