@@ -125,5 +125,8 @@ void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifie
         return;
     }
     if (nChar == kKeyEscape && HandleEquilibriumInput(this, TEqInputEvent::Escape)) return;
+    // Esc cancels a range selection of the distribution plot.
+    if (nChar == kKeyEscape && bRangeSelectionPending)
+        bRangeSelectionPending = bRubberBandInDistribution = bRangeForIntegration = bRangeForRescale = 0;
     TFrameWindow::EvChar(nChar, nRepeatCount, fModifiers);
 }

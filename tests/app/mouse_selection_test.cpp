@@ -289,6 +289,18 @@ TEST_F(TMouseSelectionTest, DistributionRectanglesIntegrateTheirRange) {
     }
 }
 
+// Esc cancels an armed integration: the next rectangle in the panel only rescales.
+TEST_F(TMouseSelectionTest, EscCancelsAnArmedIntegration) {
+    MakeDistributionPlot(false);
+    bRangeForIntegration = bRangeSelectionPending = 1;
+    pWindow->EvChar(kKeyEscape, 1, 0);
+    EXPECT_EQ(bRangeForIntegration + bRangeSelectionPending + bRangeForRescale, 0);
+    const float x1 = PlotXOfColumn(*pWindow, *pDistributionPlot, 400);
+    Drag(400, 600, 800, 520);
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+    EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, x1);
+}
+
 // Without integration a rectangle in the panel rescales the plot to its columns, y from 0 to the largest
 // value inside; one of 10 pixels or less changes nothing and leaves the selection armed.
 TEST_F(TMouseSelectionTest, DistributionRectanglesRescaleThePlot) {
