@@ -9,6 +9,7 @@
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/scan_set.h"
+#include "equilibrium/commands/transform_display_input.h"
 #include "equilibrium/equilibrium_transforms.h"
 #include "equilibrium/transform_display.h"
 #include "fitting/fit_state.h"
@@ -261,7 +262,7 @@ void FinishMouseSelection(TXLAWindow* pWindow, bool bConfirm) {
     ClampLeftFitLimit();
     ClampRightFitLimit();
     PackParameterVector();
-    if (bEqTransformActive) ExtrapolateMStar(pWindow, 0);
+    HandleEquilibriumInput(pWindow, TEqInputEvent::MarkerConfirmed); // the transforms follow the marker
     bDataChanged = 1;
     RedrawDataPanel(pWindow);
 }

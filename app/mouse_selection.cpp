@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/display_state.h"
+#include "app/distribution_commands.h"
 #include "app/paint.h"
 #include "app/panel_overlays.h"
 #include "app/pending/mouse_services.h"
@@ -13,6 +14,7 @@
 #include "data/scan_set.h"
 #include "data/zoom_history.h"
 #include "distributions/distribution_plot.h"
+#include "equilibrium/commands/transform_display_input.h"
 #include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
 #include "numerics/services/sounds.h"
@@ -23,10 +25,6 @@ uint8_t bRubberBandInDataPanel = 0;
 uint8_t bRubberBandInDistribution = 0;
 TPoint ptRubberAnchor, ptRubberCorner, ptRubberPrevious, ptRubberRightmost, ptRubberLeftmost;
 uint8_t bZoomStoresYRange = 0;
-
-uint8_t bDistributionRangeArmed = 0;
-uint8_t bIntegrateRangeSelection = 0;
-uint8_t bDistributionRescaleArmed = 0;
 
 uint8_t bMarkerMovePending = 0;
 uint8_t bMeniscusBoundsMoved = 0;
@@ -41,7 +39,7 @@ int DistributionRow(const TXLAWindow& window, int nPerMille) {
 
 // With integration of a one-dimensional distribution the rectangle spans the panel's full height.
 bool RowsPinnedToPanel() {
-    return bIntegrateRangeSelection && !bModelCofSff0 && !bModelCofSff0Discrete;
+    return bRangeForIntegration && !bModelCofSff0 && !bModelCofSff0Discrete;
 }
 
 float SecondaryOfRow(const TXLAWindow& window, const CWINPlot& plot, int py) {
@@ -120,8 +118,8 @@ void RubberBandButtonDown(TXLAWindow* pWindow, const TPoint& point) {
     ptRubberCorner = ptRubberPrevious = ptRubberRightmost = ptRubberLeftmost = ptRubberAnchor;
     bRubberBandActive = 1;
     if (IsInDistributionPanel(*pWindow, point)) {
-        bDistributionRescaleArmed = 1;
-        bDistributionRangeArmed = 1;
+        bRangeForRescale = 1;
+        bRangeSelectionPending = 1;
         bRubberBandInDistribution = 1;
     } else {
         bRubberBandInDistribution = 0;
@@ -136,12 +134,12 @@ void RubberBandTrack(TXLAWindow* pWindow, const TPoint& point) {
     ptRubberCorner = TPoint{point.x, RowsPinnedToPanel() ? DistributionRow(*pWindow, nDistributionPanelTop) : point.y};
     DrawRubberBand(pWindow, ptRubberAnchor.x, ptRubberAnchor.y, ptRubberPrevious.x, ptRubberPrevious.y);
     DrawRubberBand(pWindow, ptRubberAnchor.x, ptRubberAnchor.y, ptRubberCorner.x, ptRubberCorner.y);
-    if (bIntegrateRangeSelection && pDistributionPlot && !bDlsData && !bVanHoldeWeischet) {
+    if (bRangeForIntegration && pDistributionPlot && !bDlsData && !bVanHoldeWeischet) {
         const CWINPlot& plot = *pDistributionPlot;
         auto X = [&](int px) { return PlotXOfColumn(*pWindow, plot, px); };
-        ShadeDistributionRange(X(ptRubberAnchor.x), X(ptRubberPrevious.x), 13, 0);
-        ShadeDistributionRange(X(ptRubberLeftmost.x), X(ptRubberRightmost.x), -1, 0);
-        ShadeDistributionRange(X(ptRubberAnchor.x), X(ptRubberCorner.x), 12, 255);
+        ShadeDistributionRange(pWindow, X(ptRubberAnchor.x), X(ptRubberPrevious.x), 13, MakeColor(0, 0, 0));
+        ShadeDistributionRange(pWindow, X(ptRubberLeftmost.x), X(ptRubberRightmost.x), -1, MakeColor(0, 0, 0));
+        ShadeDistributionRange(pWindow, X(ptRubberAnchor.x), X(ptRubberCorner.x), 12, MakeColor(255, 0, 0));
     }
     ptRubberPrevious = ptRubberCorner;
     if (ptRubberCorner.x > ptRubberRightmost.x) ptRubberRightmost = ptRubberCorner;
@@ -156,11 +154,8 @@ void RubberBandButtonUp(TXLAWindow* pWindow) {
         const int yt = std::min(ptRubberAnchor.y, ptRubberCorner.y), yb = std::max(ptRubberAnchor.y, ptRubberCorner.y);
         if (xr - xl > 10) {
             if (bRubberBandInDataPanel) {
-                if (bMeniscusRangePending) {
-                    ApplyMStarRangeSelection(pWindow, 1, xl, xr);
-                } else if (bBottomRangePending) {
-                    ApplyMStarRangeSelection(pWindow, 4, xl, xr);
-                } else {
+                // A meniscus or bottom range of the transform display is taken instead of a zoom.
+                if (!HandleEquilibriumInput(pWindow, TEqInputEvent::RightDragEnd, xl, 0, xr)) {
                     const CWINPlot& plot = *pDataPlot;
                     const float xmin = PlotXOfColumn(*pWindow, plot, xl), xmax = PlotXOfColumn(*pWindow, plot, xr);
                     const float ymin = PlotYOfRow(*pWindow, plot, yb), ymax = PlotYOfRow(*pWindow, plot, yt);
@@ -171,14 +166,14 @@ void RubberBandButtonUp(TXLAWindow* pWindow) {
             } else if (bRubberBandInDistribution && pDistributionPlot) {
                 const CWINPlot& plot = *pDistributionPlot;
                 const float x1 = PlotXOfColumn(*pWindow, plot, xl), x2 = PlotXOfColumn(*pWindow, plot, xr);
-                if (bIntegrateRangeSelection)
-                    IntegrateDistributionRange(x1, x2, SecondaryOfRow(*pWindow, plot, yb),
+                if (bRangeForIntegration)
+                    IntegrateDistributionRange(pWindow, x1, x2, SecondaryOfRow(*pWindow, plot, yb),
                                                SecondaryOfRow(*pWindow, plot, yt));
-                if (bDistributionRescaleArmed) RescaleDistributionPlotToRange(x1, x2);
+                if (bRangeForRescale) RescaleDistributionPlotToRange(pWindow, x1, x2);
             }
             bZoomStoresYRange = 1;
             // A rescale still armed repaints with the distribution's own step.
-            if (!bDistributionRescaleArmed) Repaint(pWindow);
+            if (!bRangeForRescale) Repaint(pWindow);
         }
         EndRectangle();
         FollowPendingMarker(*pWindow);

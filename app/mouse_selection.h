@@ -22,10 +22,9 @@ extern TPoint ptRubberAnchor, ptRubberCorner, ptRubberPrevious; // start, corner
 extern TPoint ptRubberRightmost, ptRubberLeftmost; // the corners of largest and smallest column so far
 extern uint8_t bZoomStoresYRange; // set by the first accepted rectangle and by Set Range; never cleared
 
-// ---- the distribution range tool ----
-extern uint8_t bDistributionRangeArmed;   // a range selection by rectangle is armed
-extern uint8_t bIntegrateRangeSelection;  // the armed range is integrated
-extern uint8_t bDistributionRescaleArmed; // the next released rectangle rescales the distribution plot
+// The distribution range tool's flags (bRangeSelectionPending, bRangeForIntegration, bRangeForRescale) are
+// those of app/distribution_commands.h: a press in the distribution panel arms a rescale, which the
+// integration's return to full scale disarms again.
 
 // ---- the marker move that a rectangle may follow (the left button's drag) ----
 extern uint8_t bMarkerMovePending;   // a marker stands at nPendingMarkerX and waits for confirm or cancel

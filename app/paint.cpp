@@ -12,6 +12,7 @@
 #include "app/boundary_analysis_plot.h"
 #include "app/display_plots.h"
 #include "app/display_state.h"
+#include "app/distribution_commands.h"
 #include "app/help.h"
 #include "app/panel_overlays.h"
 #include "app/pending/display_panel_services.h"
@@ -423,6 +424,8 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
     }
     if (!bEqTestPlotsReady && !bEqTransformActive && !bKivaPlotShown && !bAuxPlotShown) {
         PlayButton(dc, pRemoveNoiseButton);
+        if (bKeepPeakLabels || bPeakLabelsFresh)
+            for (int i = 1; i <= nPeakLabels && i <= kPeakLabelSlots; ++i) PlayButton(dc, apPeakLabelButton[i]);
         bPeakLabelsFresh = 0;
     }
 }

@@ -1,13 +1,18 @@
 // Mouse and keyboard input of the main window while nothing of the display answers it yet: during a
 // computation (a modal box may let input through) every handler only asks the computation to stop at its
 // next poll; mouse clicks are ignored while the last paint showed a full-window plot.
+#include <cmath>
+
 #include "app/display_state.h"
+#include "app/distribution_commands.h"
 #include "app/marker_moves.h"
 #include "app/mouse_selection.h"
 #include "app/panel_overlays.h"
 #include "distributions/distribution_plot.h"
 #include "app/txla_window.h"
+#include "equilibrium/commands/transform_display_input.h"
 #include "fitting/fit_state.h"
+#include "fitting/model_flags.h"
 #include "numerics/polling.h"
 
 namespace {
@@ -31,6 +36,17 @@ bool ClickGuard(const TXLAWindow& window) {
 
 void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point) {
     if (ClickGuard(*this)) return;
+    if (HandleEquilibriumInput(this, TEqInputEvent::LeftClick, point.x, point.y)) return;
+    // Button hit tests take the point in per mille of the client area.
+    const TRect rc = GetClientRect();
+    if (rc.Width() > 0 && rc.Height() > 0) {
+        const float px = std::floor(1000.0f * float(point.x) / float(rc.Width()));
+        const float py = std::floor(1000.0f * float(point.y) / float(rc.Height()));
+        if (const int slot = PeakLabelAt(px, py)) {
+            ShowPeakInfo(this, slot);
+            return;
+        }
+    }
     if (MarkerButtonDown(this, point)) return;
     TFrameWindow::EvLButtonDown(fModifiers, point);
 }
@@ -89,6 +105,8 @@ void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModif
         bAbort = true;
         return;
     }
+    // A key stops the realtime update at its next tick.
+    if (HandleEquilibriumInput(this, TEqInputEvent::AnyKey)) return;
     TFrameWindow::EvKeyDown(nKey, nRepeatCount, fModifiers);
 }
 
@@ -97,11 +115,18 @@ void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifie
         bAbort = true;
         return;
     }
-    // A moved marker: Enter and Tab confirm, Esc cancels.
+    // Esc leaves the transform display first; the approach-to-equilibrium test only once no marker move waits.
+    if (nChar == kKeyEscape && bEqTransformActive && HandleEquilibriumInput(this, TEqInputEvent::Escape)) return;
+    if (nChar == kKeyEscape && nPeakLabels > 0) ClearPeakLabels();
+    // A moved marker: Enter and Tab confirm (the transforms follow it), Esc cancels.
     if (bMarkerMovePending && !bPendingMeniscusOrBottom && !bPendingMismatchMeniscus && !bPendingFitLimit &&
         (nChar == kKeyReturn || nChar == kKeyTab || nChar == kKeyEscape)) {
         FinishMouseSelection(this, nChar != kKeyEscape);
         return;
     }
+    if (nChar == kKeyEscape && HandleEquilibriumInput(this, TEqInputEvent::Escape)) return;
+    // Esc cancels a range selection of the distribution plot.
+    if (nChar == kKeyEscape && bRangeSelectionPending)
+        bRangeSelectionPending = bRubberBandInDistribution = bRangeForIntegration = bRangeForRescale = 0;
     TFrameWindow::EvChar(nChar, nRepeatCount, fModifiers);
 }

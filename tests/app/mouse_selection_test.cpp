@@ -1,7 +1,10 @@
 // The right-button rectangle on a scripted main window of 1000 x 700 pixels with three loaded scans: the
-// pixel conversions, the guard of the handlers, the zoom history and its un-zoom, and the ranges handed to
-// the distribution tools.
+// pixel conversions, the guard of the handlers, the zoom history and its un-zoom, and the integration and
+// rescale of a distribution range (grid 0.5, 1.0, ..., 10.0 S; c = 0.5, 1, 0.5 at 2.5, 3, 3.5 S and 0.25, 0.5,
+// 0.25 at 6.5, 7, 7.5 S).
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,11 +13,16 @@
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "app/panel_overlays.h"
-#include "app/pending/mouse_services.h"
+#include "app/distribution_commands.h"
+#include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/peak_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "numerics/polling.h"
+#include "platform/dc.h"
+#include "plot/screen_button.h"
+#include "resources/command_ids.h"
 #include "tests/app/display_fixture.h"
 
 namespace {
@@ -32,9 +40,12 @@ class TMouseSelectionTest : public TDisplayCommandsTest {
     }
     void TearDown() override {
         ResetSelection();
+        ClearPeakLabels();
+        FreeDistributionGrid();
         delete pDistributionPlot;
         pDistributionPlot = nullptr;
-        bModelCofSff0 = 0;
+        bModelCofSff0 = bModelCofS = bModelContinuous = 0;
+        bWizardMessages = true;
         bAuxPlotShown = bKivaPlotShown = 0;
         pWindow->bFitting = pWindow->bRunning = false;
         bAbort = false;
@@ -43,9 +54,8 @@ class TMouseSelectionTest : public TDisplayCommandsTest {
     static void ResetSelection() {
         bRubberBandActive = bRubberBandShown = bRubberBandInDataPanel = bRubberBandInDistribution = 0;
         bZoomStoresYRange = 0;
-        bDistributionRangeArmed = bIntegrateRangeSelection = bDistributionRescaleArmed = 0;
+        bRangeSelectionPending = bRangeForIntegration = bRangeForRescale = 0;
         bMarkerMovePending = bMeniscusBoundsMoved = 0;
-        vRangeToolCalls.clear();
     }
     // Presses the right button at (x0, y0), moves to (x1, y1) and releases it there.
     void Drag(int x0, int y0, int x1, int y1) {
@@ -55,23 +65,32 @@ class TMouseSelectionTest : public TDisplayCommandsTest {
         pWindow->EvRButtonUp(0, TPoint{x1, y1});
     }
     void Unzoom() { pWindow->EvRButtonDblClk(0, TPoint{500, 200}); }
-    // A distribution plot over the distribution panel; with a second y scale for c(s,f/f0).
+    // The c(s) of the header loaded as a computed distribution and its plot over the distribution panel; with
+    // a second y scale (f/f0 1 to 3) for c(s,f/f0).
     void MakeDistributionPlot(bool bSecondary) {
-        static std::vector<float> s{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, c{0, 1, 3, 1, 0, 0, 2, 5, 2, 0};
-        static CVector vs, vc;
-        vs.Attach(s.data(), unsigned(s.size()));
-        vc.Attach(c.data(), unsigned(c.size()));
-        static CCurve curve(&vs, &vc);
-        pDistributionPlot = new CWINPlot;
-        pDistributionPlot->SetRect(nDistributionPanelTop, nPanelLeft, nDistributionPanelBottom, nPanelRight);
-        pDistributionPlot->AddCurve(&curve);
+        bModelContinuous = bModelCofS = 1;
+        bWizardMessages = false;
+        std::ofstream file(PathOf("t2.dat"));
+        for (int j = 1; j <= 20; ++j) {
+            const double c = j == 6 ? 1 : j == 5 || j == 7 ? 0.5 : j == 14 ? 0.5 : j == 13 || j == 15 ? 0.25 : 0;
+            file << 0.5 * j << " " << c << "\n";
+        }
+        file.close();
+        ASSERT_TRUE(LoadDistributionFromFile(PathOf("t2.dat").c_str()));
+        BuildDistributionPlot();
+        ASSERT_NE(pDistributionPlot, nullptr);
         if (bSecondary) pDistributionPlot->SetSecondaryYRange(1.0f, 3.0f);
         pDistributionPlot->Render();
     }
-    const TRangeToolCall* Call(const std::string& name) const {
-        for (const TRangeToolCall& c : vRangeToolCalls)
-            if (name == c.pszName) return &c;
-        return nullptr;
+    // Red pixels of the window's columns [x0, x1] in the distribution panel.
+    int RedPixels(int x0, int x1) const {
+        const auto image = pWindow->GrabImage();
+        const int top = int(nDistributionPanelTop * 700 / 1000.0), bottom = int(nDistributionPanelBottom * 700 / 1000.0);
+        int n = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += image.Pixel(x, y) == 0xFF0000u;
+        return n;
     }
 };
 
@@ -212,44 +231,143 @@ TEST_F(TMouseSelectionTest, SetRangeAndFullRangeShareTheHistory) {
 }
 
 // Integration armed: on c(s) the rectangle spans the distribution panel whatever the pointer's rows; on
-// c(s,f/f0) the rows follow the pointer and their f/f0 values reach the integration.
-TEST_F(TMouseSelectionTest, DistributionRectanglesIntegrateAndRescaleTheirRange) {
+// c(s,f/f0) the rows follow the pointer and their f/f0 values reach the integration. The range is shaded
+// red while the pointer moves, the box reports the integral, and the plot returns to full scale (which
+// also disarms the rescale that the press in the panel armed).
+TEST_F(TMouseSelectionTest, DistributionRectanglesIntegrateTheirRange) {
     for (bool b2d : {false, true}) {
         SCOPED_TRACE(b2d ? "c(s,f/f0)" : "c(s)");
         ResetSelection();
+        FreeDistributionGrid();
         delete pDistributionPlot;
+        pDistributionPlot = nullptr;
         MakeDistributionPlot(b2d);
         bModelCofSff0 = b2d;
-        bIntegrateRangeSelection = 1;
-        bDistributionRangeArmed = 1;
-        Drag(300, 600, 700, 520);
+        bRangeForIntegration = 1;
+        bRangeSelectionPending = 1;
+        pDistributionPlot->SetRange(2, 9, 0, 1);
+        pDistributionPlot->Render();
+        {
+            TClientDC dc(*pWindow); // a white window: no shading of the previous case
+            dc.FillRect(TRect{0, 0, 1000, 700}, TBrush(MakeColor(255, 255, 255)));
+        }
+        TScript::ClearTranscript();
+        TScript::AnswerBox("INTEGRATE DISTRIBUTION", "", kIdOk);
+        const float x1 = PlotXOfColumn(*pWindow, *pDistributionPlot, 300);
+        const float x2 = PlotXOfColumn(*pWindow, *pDistributionPlot, 700);
         const int top = int(std::floor(nDistributionPanelTop * 700 / 1000.0));
         const int bottom = int(std::floor(nDistributionPanelBottom * 700 / 1000.0));
-        EXPECT_EQ(ptRubberAnchor.y, b2d ? 600 : bottom);
-        EXPECT_EQ(ptRubberCorner.y, b2d ? 520 : top);
-        const TRangeToolCall* integrate = Call("IntegrateDistributionRange");
-        ASSERT_NE(integrate, nullptr);
-        EXPECT_FLOAT_EQ(integrate->a, PlotXOfColumn(*pWindow, *pDistributionPlot, 300));
-        EXPECT_FLOAT_EQ(integrate->b, PlotXOfColumn(*pWindow, *pDistributionPlot, 700));
         const float ylow = pDistributionPlot->SecondaryYFromPixel(LogicalYOfRow(*pWindow, b2d ? 600 : bottom));
         const float yhigh = pDistributionPlot->SecondaryYFromPixel(LogicalYOfRow(*pWindow, b2d ? 520 : top));
-        EXPECT_FLOAT_EQ(integrate->c, ylow);
-        EXPECT_FLOAT_EQ(integrate->d, yhigh);
         if (b2d) {
-            EXPECT_LT(integrate->c, integrate->d);
+            EXPECT_LT(ylow, yhigh);
         }
-        const TRangeToolCall* rescale = Call("RescaleDistributionPlotToRange");
-        ASSERT_NE(rescale, nullptr) << "the press in the panel armed the rescale";
-        EXPECT_FLOAT_EQ(rescale->a, integrate->a);
-        EXPECT_EQ(bIntegrateRangeSelection, 0);
-        EXPECT_EQ(bDistributionRescaleArmed, 0);
-        // The tracking shaded the range live: the new range in red (style 12, colour 255).
-        int nRed = 0;
-        for (const TRangeToolCall& c : vRangeToolCalls)
-            nRed += std::string(c.pszName) == "ShadeDistributionRange" && c.c == 12.f && c.d == 255.f;
-        EXPECT_EQ(nRed, 2);
+        pWindow->EvRButtonDown(0, TPoint{300, 600});
+        EXPECT_EQ(bRangeForRescale, 1) << "a press in the panel arms the rescale";
+        EXPECT_EQ(RedPixels(0, 999), 0);
+        pWindow->EvMouseMove(0, TPoint{500, 560});
+        pWindow->EvMouseMove(0, TPoint{700, 520});
+        EXPECT_GT(RedPixels(300, 700), 0) << "the live shading";
+        EXPECT_EQ(RedPixels(0, 290) + RedPixels(710, 999), 0) << "only inside the rectangle";
+        pWindow->EvRButtonUp(0, TPoint{700, 520});
+        EXPECT_EQ(ptRubberAnchor.y, b2d ? 600 : bottom);
+        EXPECT_EQ(ptRubberCorner.y, b2d ? 520 : top);
+
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        char head[200];
+        if (b2d)
+            std::snprintf(head, sizeof head, "Integral from %f to %f (x) and %f to %f (y):\n", double(x1), double(x2),
+                          double(ylow), double(yhigh));
+        else
+            std::snprintf(head, sizeof head, "Integral from %f to %f:\n", double(x1), double(x2));
+        EXPECT_EQ(boxes[0].sText.rfind(head, 0), 0u) << boxes[0].sText;
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, 0.5f) << "full scale after the integration";
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMax, 10);
+        EXPECT_EQ(bRangeForIntegration + bRangeSelectionPending + bRangeForRescale, 0);
         EXPECT_EQ(nZoomLevel, 0) << "the data plot keeps its range";
     }
+}
+
+// Esc cancels an armed integration: the next rectangle in the panel only rescales.
+TEST_F(TMouseSelectionTest, EscCancelsAnArmedIntegration) {
+    MakeDistributionPlot(false);
+    bRangeForIntegration = bRangeSelectionPending = 1;
+    pWindow->EvChar(kKeyEscape, 1, 0);
+    EXPECT_EQ(bRangeForIntegration + bRangeSelectionPending + bRangeForRescale, 0);
+    const float x1 = PlotXOfColumn(*pWindow, *pDistributionPlot, 400);
+    Drag(400, 600, 800, 520);
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+    EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, x1);
+}
+
+// Without integration a rectangle in the panel rescales the plot to its columns, y from 0 to the largest
+// value inside; one of 10 pixels or less changes nothing and leaves the selection armed.
+TEST_F(TMouseSelectionTest, DistributionRectanglesRescaleThePlot) {
+    MakeDistributionPlot(false);
+    const float xmin0 = pDistributionPlot->fXMin, xmax0 = pDistributionPlot->fXMax;
+    Drag(300, 600, 310, 520);
+    EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, xmin0);
+    EXPECT_FLOAT_EQ(pDistributionPlot->fXMax, xmax0);
+    EXPECT_EQ(bRangeSelectionPending + bRangeForRescale, 2);
+
+    const float x1 = PlotXOfColumn(*pWindow, *pDistributionPlot, 400);
+    const float x2 = PlotXOfColumn(*pWindow, *pDistributionPlot, 800);
+    ASSERT_LT(x1, 6.5f);
+    ASSERT_GT(x1, 3.5f) << "the range holds only the smaller peak";
+    ASSERT_GT(x2, 7.f);
+    Drag(800, 520, 400, 600);
+    EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, x1);
+    EXPECT_FLOAT_EQ(pDistributionPlot->fXMax, x2);
+    EXPECT_FLOAT_EQ(pDistributionPlot->fYMin, 0);
+    EXPECT_FLOAT_EQ(pDistributionPlot->fYMax, 0.5f);
+    EXPECT_EQ(bRangeSelectionPending + bRangeForRescale, 0);
+    EXPECT_TRUE(TScript::Records("box").empty());
+    EXPECT_EQ(nZoomLevel, 0);
+}
+
+// The main window's handlers: a left click on a label opens its box, the next paint plays the labels again
+// and the one after it drops them; Esc removes them at once.
+TEST_F(TMouseSelectionTest, PeakLabelsAnswerClicksPaintAndEsc) {
+    MakeDistributionPlot(false);
+    ASSERT_TRUE(pWindow->Resize(1400, 1000)); // client pixels equal layout units
+    pWindow->fClientWidth = 1400.f;
+    pWindow->fClientHeight = 1000.f;
+    pWindow->Find(CM_SHOW_PEAK_MW);
+    ASSERT_EQ(nPeakLabels, 2);
+    const CScreenButton& label = *apPeakLabelButton[2];
+    const TRect area{label.nLeft, label.nTop, label.nRight + 1, label.nBottom + 1};
+    auto Region = [&] {
+        const TBitmap image = pWindow->GrabImage();
+        std::vector<uint32_t> pixels;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) pixels.push_back(image.Pixel(x, y));
+        return pixels;
+    };
+
+    TScript::ClearTranscript();
+    TScript::AnswerBox("PEAK INFO", "", kIdOk);
+    pWindow->EvLButtonDown(0, TPoint{(label.nLeft + label.nRight) / 2, (label.nTop + label.nBottom) / 2});
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(boxes[0].sText, PeakInfoText(7, 0.5f, afPeakLabelFraction[2]));
+    EXPECT_FALSE(label.bState) << "the label reads as before";
+    const auto shown = Region();
+
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    ASSERT_EQ(nPeakLabels, 2) << "fresh labels survive one paint";
+    EXPECT_EQ(Region(), shown) << "and are played again";
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    EXPECT_EQ(nPeakLabels, 0);
+    EXPECT_NE(Region(), shown);
+
+    pWindow->Find(CM_SHOW_PEAK_MW);
+    ASSERT_EQ(nPeakLabels, 2);
+    pWindow->EvChar(kKeyEscape, 1, 0);
+    EXPECT_EQ(nPeakLabels, 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 TEST_F(TMouseSelectionTest, AReleaseDeclinesMovingTheMeniscusBoundsWhileThatQuestionIsOpen) {

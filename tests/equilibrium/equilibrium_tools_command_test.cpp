@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/display_state.h"
 #include "app/equilibrium_modes.h"
+#include "app/marker_moves.h"
+#include "app/mouse_selection.h"
+#include "app/panel_overlays.h"
+#include "data/panel_layout.h"
+#include "data/zoom_history.h"
 #include "equilibrium/commands/transform_display_input.h"
 #include "distributions/distribution_run.h"
 #include "app/pending/analysis_engines.h"
@@ -24,6 +30,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "numerics/polling.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "platform/resource_tables.h"
@@ -333,6 +340,74 @@ TEST_F(EquilibriumToolsTest, EquilibriumToolsMenuItems) {
     EXPECT_EQ(pWindow->GetMenuItemText(CM_STOP_REALTIME_UPDATE), "Stop Realtime Update");
     pWindow->AssignMenu(MENU_MSTAR);
     EXPECT_EQ(pWindow->GetMenuItemText(CM_COPY_MAVG_DATA), "Copy Mwavg Data");
+}
+
+// The same events through the main window's own handlers: a click, the end of a right drag (instead of a
+// zoom), Enter after a moved marker, Esc, and any key during the realtime update; during a computation a click
+// only asks it to stop.
+TEST_F(EquilibriumToolsTest, TheWindowsHandlersRouteInputToTheDisplay) {
+    E1Fixture e1({12000});
+    ASSERT_TRUE(pWindow->Find(CM_TRANSFORM_MSTAR));
+    pWindow->Resize(1400, 1000);
+    pWindow->fClientWidth = 1400.0f; // pixels equal layout units
+    pWindow->fClientHeight = 1000.0f;
+    ClearZoomHistory();
+
+    // Left button: the smoothing button's action, not while Fit runs.
+    const int halfWidth = eqTransforms.nLnCSmoothHalfWidth;
+    pWindow->bFitting = true;
+    pWindow->EvLButtonDown(0, TPoint{1200, 40});
+    pWindow->bFitting = false;
+    EXPECT_TRUE(bAbort);
+    bAbort = false;
+    EXPECT_EQ(eqTransforms.nLnCSmoothHalfWidth, halfWidth);
+    TScript::AnswerInput("2.5");
+    TScript::AnswerInput("1");
+    pWindow->EvLButtonDown(0, TPoint{1200, 40});
+    EXPECT_EQ(eqTransforms.nLnCSmoothHalfWidth, 25);
+    EXPECT_FALSE(bMarkerDragging);
+
+    // A right drag in the data panel while the meniscus range waits sets that range and does not zoom.
+    TScript::AnswerInput("2");
+    TScript::AnswerBox("M* transformation", "change extrapolation basis?", kIdYes);
+    pWindow->EvLButtonDown(0, TPoint{120, 60});
+    ASSERT_TRUE(bMeniscusRangePending);
+    auto pixel = [](float r) { return int(std::lround(r * pEqSignalPlot->fXScale + pEqSignalPlot->fXOffset)); };
+    const int row = (nDataPanelTop + nDataPanelBottom) / 2;
+    pWindow->EvRButtonDown(0, TPoint{pixel(6.98f), row});
+    pWindow->EvMouseMove(0, TPoint{pixel(6.95f), row + 20});
+    pWindow->EvMouseMove(0, TPoint{pixel(6.93f), row + 40});
+    pWindow->EvRButtonUp(0, TPoint{pixel(6.93f), row + 40});
+    EXPECT_FALSE(bMeniscusRangePending);
+    EXPECT_NEAR(eqTransforms.pfMeniscusRange[0], 6.93, 0.002);
+    EXPECT_NEAR(eqTransforms.pfMeniscusRange[1], 6.98, 0.002);
+    EXPECT_EQ(nZoomLevel, 0);
+
+    // Enter confirming a moved marker recomputes the transforms.
+    ASSERT_GE(eqTransforms.ppfMStar.size(), 2u);
+    ASSERT_GE(eqTransforms.ppfMStar[1].size(), 3u);
+    eqTransforms.ppfMStar[1][2] = -12345.0f;
+    bMarkerMovePending = 1;
+    fMarkedRadius = fFitLeftLim;
+    pWindow->EvChar(kKeyReturn, 1, 0);
+    EXPECT_EQ(bMarkerMovePending, 0);
+    EXPECT_NE(eqTransforms.ppfMStar[1][2], -12345.0f);
+
+    // Esc leaves the display.
+    pWindow->EvChar(kKeyEscape, 1, 0);
+    EXPECT_FALSE(bEqTransformActive);
+    EXPECT_EQ(pDataPlot, &dataPlot);
+
+    // A key while the realtime update runs asks it to stop; without the update it does not.
+    bRealtimeStopRequest = 0;
+    pWindow->EvKeyDown('A', 1, 0);
+    EXPECT_EQ(bRealtimeStopRequest, 0);
+    bRealtimeActive = 1;
+    pWindow->EvKeyDown('A', 1, 0);
+    EXPECT_EQ(bRealtimeStopRequest, 1);
+    bRealtimeActive = 0;
+    bRealtimeStopRequest = 0;
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 } // namespace
