@@ -96,8 +96,11 @@ void ShowSeriesProfile(TXLAWindow* pWindow, int s) {
 void AddCombination(std::vector<int>& cells, std::vector<float>& wavelengths, int& count, int nScan) {
     cells.resize(size_t(count));
     wavelengths.resize(size_t(count));
-    cells.push_back(pScanHeaders[nScan].nCell);
-    wavelengths.push_back(pScanHeaders[nScan].fWavelength);
+    // Copies first: the header fields are packed, a reference to them would be misaligned.
+    const int cell = pScanHeaders[nScan].nCell;
+    const float wavelength = pScanHeaders[nScan].fWavelength;
+    cells.push_back(cell);
+    wavelengths.push_back(wavelength);
     count++;
 }
 

@@ -242,6 +242,7 @@ TEST_F(MovingGridTest, FrameEndsMapTheCellIntoTheFrame) {
     EXPECT_NEAR(ElementTables.dFrameStretch, e, 1e-15);
     EXPECT_NEAR(x[1] * e, 6.0, 1e-14);
     EXPECT_NEAR(x[N] * e, 7.2, 1e-14);
+    FreeFrameRadius();
     ElementTables = TElementTables{};
 }
 
