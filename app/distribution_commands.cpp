@@ -147,7 +147,7 @@ std::vector<TCurvePoint> ShadeDistributionRange(TXLAWindow* pWindow, float a, fl
         y[i + 1] = points[i].y;
     }
     PlayOverlayOnWindow(pWindow,
-                        pDistributionPlot->RenderOverlay(x.data() + 1, y.data() + 1, int(points.size()), color, style, 0));
+                        pDistributionPlot->RenderOverlay(x.data(), y.data(), int(points.size()), color, style, 0));
     return points;
 }
 
