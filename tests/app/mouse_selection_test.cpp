@@ -42,8 +42,7 @@ class TMouseSelectionTest : public TDisplayCommandsTest {
         ResetSelection();
         ClearPeakLabels();
         FreeDistributionGrid();
-        delete pDistributionPlot;
-        pDistributionPlot = nullptr;
+        ResetDistributionData(); // the plot with its curves
         bModelCofSff0 = bModelCofS = bModelContinuous = 0;
         bWizardMessages = true;
         bAuxPlotShown = bKivaPlotShown = 0;
@@ -239,8 +238,7 @@ TEST_F(TMouseSelectionTest, DistributionRectanglesIntegrateTheirRange) {
         SCOPED_TRACE(b2d ? "c(s,f/f0)" : "c(s)");
         ResetSelection();
         FreeDistributionGrid();
-        delete pDistributionPlot;
-        pDistributionPlot = nullptr;
+        ResetDistributionData(); // the plot with its curves
         MakeDistributionPlot(b2d);
         bModelCofSff0 = b2d;
         bRangeForIntegration = 1;
