@@ -63,12 +63,7 @@ void SolveStep(double dt, double* out) {
     BuildSelfAssocTransport(a.stiffSub.data(), a.stiffDiag.data(), a.stiffSuper.data(), a.Ts, a.Td,
                             SelfAssociationSolver.dOmegaSquared, 1.0, nullptr, nullptr, nullptr);
     FormCrankNicolsonMatrices(dt);
-    TridiagonalProduct(a.explicitSub.data(), a.explicitDiag.data(), a.explicitSuper.data(), a.prev.data(),
-                       a.rhs.data(), a.n);
-    if (LammSolverState.bTridagFailed ||
-        !TridiagonalSolve(a.implicitSub.data(), a.implicitDiag.data(), a.implicitSuper.data(), a.rhs.data(), out,
-                          a.n, a.gamma.data()))
-        std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, out + 1);
+    SolveCrankNicolsonStep(a, out);
 }
 
 bool Accelerating() { return bRampRotorSpeed && LammSolverState.bAccelerating; }

@@ -161,12 +161,7 @@ void AssembleFrameSystem(double dt) {
 void SolveFrameStep(double dt, double* out) {
     TSelfAssocArrays& a = SelfAssocArrays;
     AssembleFrameSystem(dt);
-    TridiagonalProduct(a.explicitSub.data(), a.explicitDiag.data(), a.explicitSuper.data(), a.prev.data(),
-                       a.rhs.data(), a.n);
-    if (LammSolverState.bTridagFailed ||
-        !TridiagonalSolve(a.implicitSub.data(), a.implicitDiag.data(), a.implicitSuper.data(), a.rhs.data(), out,
-                          a.n, a.gamma.data()))
-        std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, out + 1);
+    SolveCrankNicolsonStep(a, out);
 }
 
 bool Accelerating() { return bRampRotorSpeed && LammSolverState.bAccelerating; }

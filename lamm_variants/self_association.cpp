@@ -10,6 +10,7 @@
 #include "fitting/model_settings.h"
 #include "lamm/cosolute.h"
 #include "lamm/solver_state.h"
+#include "lamm_variants/uniform_kernel.h"
 #include "lamm_variants/cosolute_gradient.h"
 
 TSelfAssociationSolver SelfAssociationSolver;
@@ -384,4 +385,13 @@ void DeriveSelfAssociationConstants() {
             sa.fKs = float(std::pow(10.0, double(fLog10Ks)));
         break;
     }
+}
+
+void SolveCrankNicolsonStep(TSelfAssocArrays& a, double* out) {
+    TridiagonalProduct(a.explicitSub.data(), a.explicitDiag.data(), a.explicitSuper.data(), a.prev.data(),
+                       a.rhs.data(), a.n);
+    if (LammSolverState.bTridagFailed ||
+        !TridiagonalSolve(a.implicitSub.data(), a.implicitDiag.data(), a.implicitSuper.data(), a.rhs.data(), out,
+                          a.n, a.gamma.data()))
+        std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, out + 1);
 }

@@ -96,6 +96,9 @@ struct TSelfAssocArrays {
     void Resize(int size); // keeps the storage when the size is the same
 };
 extern TSelfAssocArrays SelfAssocArrays;
+// out = implicit^-1 (explicit prev) with the step matrices already formed in a; after a zero pivot (now or earlier
+// in the step) out = prev.
+void SolveCrankNicolsonStep(TSelfAssocArrays& a, double* out);
 
 // Node parameters of the predictor (from prev) and of the corrector (the trial values averaged with the
 // predictor's), into nodeS and nodeD; false (bDiscretizationFailed set) when a value is not finite.
