@@ -20,6 +20,8 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/parameter_store.h"
+#include "numerics/error_box.h"
+#include "numerics/polling.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "planning/rotor_speed_profile.h"
@@ -29,6 +31,9 @@ class TLoadedScansTest : public TProgramFolderTest {
   protected:
     void SetUp() override {
         TProgramFolderTest::SetUp();
+        // The program's error box and key poller for this test; the handlers before them come back at the end.
+        previousErrorBox = SetErrorBoxHandler(nullptr);
+        previousKeyPoll = SetKeyPollHook(nullptr);
         InstallUserInterfaceServices();
         bDisclaimerAccepted = true;
         SetupProgramPaths();
@@ -40,6 +45,8 @@ class TLoadedScansTest : public TProgramFolderTest {
     void TearDown() override {
         ResetLoadState();
         pWindow.reset();
+        SetErrorBoxHandler(previousErrorBox);
+        SetKeyPollHook(previousKeyPoll);
         TProgramFolderTest::TearDown();
     }
     static void ResetLoadState() {
@@ -79,4 +86,6 @@ class TLoadedScansTest : public TProgramFolderTest {
     }
 
     std::unique_ptr<TXLAWindow> pWindow;
+    ErrorBoxHandler previousErrorBox = nullptr;
+    KeyPollHook previousKeyPoll = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/cell_limits.h"
+#include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "equilibrium/equilibrium_transforms.h"
 #include "fitting/parameter_store.h"
@@ -32,6 +33,7 @@ inline double E1Concentration(double r, double rpm) {
 struct E1Fixture {
     int scans = 0;
     std::vector<int> points;
+    bool bLoaded = false;
 
     explicit E1Fixture(const std::vector<double>& rpms, double spacing = 0.001) : scans(int(rpms.size())) {
         eqTransforms = EquilibriumTransforms();
@@ -71,7 +73,42 @@ struct E1Fixture {
         }
         InitExtrapolationRanges();
     }
+    // What a loaded scan set has besides the scans, for the runs of the models: the fit, model and residual
+    // rows of every scan and the common radial grid (scans in time order as given, the grid shared with the
+    // scans). Released with the fixture.
+    void CompleteAsLoaded() {
+        pnScanOrder = ivector(1, scans);
+        ppfFit = new float*[std::size_t(scans) + 1]();
+        ppfModelWork = new float*[std::size_t(scans) + 1]();
+        ppfResiduals = new float*[std::size_t(scans) + 1]();
+        for (int i = 1; i <= scans; ++i) {
+            pnScanOrder[i] = i;
+            const int n = points[std::size_t(i - 1)];
+            for (float** rows : {ppfFit, ppfModelWork, ppfResiduals}) {
+                rows[i] = vector(1, n);
+                for (int k = 1; k <= n; ++k)
+                    rows[i][k] = rows == ppfResiduals ? ppfSignal[i][k] : 0.0f;
+            }
+        }
+        free_vector(pfRINoise, 1, scans); // the grid allocates its own
+        pfRINoise = nullptr;
+        BuildRadialGrid();
+        bLoaded = true;
+    }
     ~E1Fixture() {
+        if (bLoaded) {
+            FreeRadialGrid(scans); // also releases pfRINoise
+            free_ivector(pnScanOrder, 1, scans);
+            pnScanOrder = nullptr;
+            for (float*** rows : {&ppfFit, &ppfModelWork, &ppfResiduals}) {
+                for (int i = 1; i <= scans; ++i)
+                    free_vector((*rows)[i], 1, points[std::size_t(i - 1)]);
+                delete[] *rows;
+                *rows = nullptr;
+            }
+        } else {
+            free_vector(pfRINoise, 1, scans);
+        }
         for (int i = 1; i <= scans; ++i) {
             free_vector(ppfRadius[i], 1, points[std::size_t(i - 1)]);
             free_vector(ppfSignal[i], 1, points[std::size_t(i - 1)]);
@@ -82,7 +119,6 @@ struct E1Fixture {
         free_ivector(pnScanPoints, 1, scans);
         free_ivector(pnFitLeftIndex, 1, scans);
         free_ivector(pnFitRightIndex, 1, scans);
-        free_vector(pfRINoise, 1, scans);
         ppfRadius = ppfSignal = nullptr;
         pScanHeaders = nullptr;
         pnScanPoints = pnFitLeftIndex = pnFitRightIndex = nullptr;

@@ -30,9 +30,11 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "numerics/error_box.h"
 #include "numerics/polling.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
 #include "platform/resource_tables.h"
 #include "plot/screen_button.h"
 #include "plot/winplot.h"
@@ -56,6 +58,7 @@ class EquilibriumToolsTest : public TProgramFolderTest {
         pDataPlot = &dataPlot;
     }
     void TearDown() override {
+        if (previousErrorBox) SetErrorBoxHandler(previousErrorBox);
         CloseTransformDisplay();
         eqTransforms.bCMSmoothing = 0;
         pWindow.reset();
@@ -90,6 +93,7 @@ class EquilibriumToolsTest : public TProgramFolderTest {
     }
     std::unique_ptr<TXLAWindow> pWindow;
     CWINPlot dataPlot;
+    ErrorBoxHandler previousErrorBox = nullptr;
 };
 
 TEST_F(EquilibriumToolsTest, CMQuestionFromTheSecondStartWithThePlainCMModelOnly) {
@@ -194,6 +198,35 @@ TEST_F(EquilibriumToolsTest, StartCMSmoothingBaselineChoices) {
     for (const std::string& failure : TScript::Failures())
         EXPECT_NE(failure.find("could not allocate arrays"), std::string::npos) << failure;
     bFitRINoise = 0;
+    eqTransforms.bAskCMMassRange = 1;
+}
+
+// The c(M) run on the grid of a loaded scan set, twice in one session: both runs allocate their arrays
+// without an error box and end with the report.
+TEST_F(EquilibriumToolsTest, CMSmoothingRunsTwiceInOneSession) {
+    // Kernel errors as the program shows them, in a box.
+    previousErrorBox = SetErrorBoxHandler(&ApplicationErrorBox);
+    E1Fixture e1({12000});
+    e1.CompleteAsLoaded();
+    ASSERT_GT(nGridPoints, 0);
+    PackParameterVector();
+    fGridResolution = 100.0f;
+    bFitRINoise = 0;
+    bFitBottom = 0;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        TScript::ClearTranscript();
+        TScript::AnswerInput("10");  // min Mw (kDa)
+        TScript::AnswerInput("200"); // max Mw (kDa)
+        TScript::AnswerBox("M* transformation", "determine Baseline from c(M)?", kIdNo);
+        vCMReport.clear();
+        StartCMSmoothing(pWindow.get());
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        EXPECT_TRUE(Boxes("Error").empty()) << TScript::TranscriptText();
+        ASSERT_EQ(vCMReport.size(), 5u);
+        CloseTransformDisplay();
+        eqTransforms.bCMSmoothing = 0;
+    }
     eqTransforms.bAskCMMassRange = 1;
 }
 
