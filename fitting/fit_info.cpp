@@ -273,17 +273,15 @@ FitInfoServices GetFitInfoServices() {
     return fitInfoServices;
 }
 
-std::vector<FitInfoLine> ComposeFitInfoLines() {
-    std::vector<FitInfoLine> lines;
-    auto add = [&](int y, const std::string& text) {
-        if (!text.empty()) lines.push_back({y, text});
-    };
-    if (nScans > 0) add(10, DataLine());
-    add(30, ProgressLine());
+namespace {
+
+// Lines 50-190, common to the screen and the printed forms: rmsd, model, meniscus, bottom, fit range, baseline.
+template <typename Add>
+void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
                    double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
     std::string l70, l90, l110;
-    ModelLines(l70, l90, l110, false);
+    ModelLines(l70, l90, l110, bPrinted);
     add(70, l70);
     add(90, l90);
     add(110, l110);
@@ -292,6 +290,18 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
                                       : Format("Bottom = %f  ", D(Slot(14))));
     add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
     add(190, Format("Baseline = %f  ", D(Slot(15))));
+}
+
+} // namespace
+
+std::vector<FitInfoLine> ComposeFitInfoLines() {
+    std::vector<FitInfoLine> lines;
+    auto add = [&](int y, const std::string& text) {
+        if (!text.empty()) lines.push_back({y, text});
+    };
+    if (nScans > 0) add(10, DataLine());
+    add(30, ProgressLine());
+    AddRmsdModelAndGeometryLines(add, false);
     if (pnFitVectorFlags[24]) add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
     const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
     add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
@@ -317,18 +327,7 @@ std::vector<FitInfoLine> ComposePrintedFitInfoLines() {
     add(10, Format("fitting files %s to %s", FirstFile().c_str(), LastFile().c_str()) + RunSuffix() +
                 (InhomogeneousSolvent.bInhomogeneousSolvent ? " with inhomogeneous solvent model" : ""));
     add(30, Format("s%d, step #%d     ", nFitRun, nFitStep));
-    add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
-                   double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
-    std::string l70, l90, l110;
-    ModelLines(l70, l90, l110, true);
-    add(70, l70);
-    add(90, l90);
-    add(110, l110);
-    add(130, Format("Meniscus = %f  ", D(Slot(13))));
-    add(150, bModelZoneCentrifugation ? Format("Lamella thickness = %f  ", D(Slot(23)))
-                                      : Format("Bottom = %f  ", D(Slot(14))));
-    add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
-    add(190, Format("Baseline = %f  ", D(Slot(15))));
+    AddRmsdModelAndGeometryLines(add, true);
     add(210, VbarLine());
     add(230, CorrectionsLine(true));
     return lines;
