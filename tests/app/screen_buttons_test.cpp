@@ -15,6 +15,7 @@
 #include "app/panel_overlays.h"
 #include "app/pointer_readouts.h"
 #include "app/screen_buttons.h"
+#include "data/commands/scan_set_edits.h"
 #include "data/file_list.h"
 #include "data/panel_layout.h"
 #include "data/scan_set.h"
@@ -22,7 +23,10 @@
 #include "distributions/distribution_plot.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "equilibrium/eq_test.h"
 #include "fitting/systematic_noise.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "platform/services.h"
 #include "plot/screen_button.h"
 #include "tests/app/display_fixture.h"
@@ -397,6 +401,49 @@ TEST_F(TScreenButtonsTest, HoverHighlightsTheMarkerAndNamesTheScan) {
     pWindow->EvMouseMove(0, TPoint{5, 990});
     EXPECT_EQ(pScanNameLabel, nullptr);
     EXPECT_EQ(nScanNameLabelPosition, 0);
+}
+
+// A rewrite over the original that cannot be completed leaves the original as it was.
+TEST_F(TScreenButtonsTest, AFailedOverwriteKeepsTheOriginalScan) {
+    BuildFileList(0);
+    const std::string path = FileListPaths().at(0);
+    const int lines = LinesOf(path);
+    std::filesystem::create_directory(path + ".tmp~"); // the temporary file cannot be created
+    TScript::AnswerBox("Error", "could not open", kIdOk);
+    EXPECT_FALSE(SaveModifiedScan(pnScanOrder[1], 5, true));
+    EXPECT_EQ(LinesOf(path), lines);
+    std::filesystem::remove(path + ".tmp~");
+}
+
+// While the approach-to-equilibrium test shows its plot, the pointer reads out the plot's values under it.
+TEST_F(TScreenButtonsTest, TheEquilibriumTestPlotReadsOutThePointersValues) {
+    float x[3] = {0, 1, 2}, y[3] = {0, 3, 4};
+    CVector vx, vy;
+    vx.Wrap(x, 2, 1);
+    vy.Wrap(y, 2, 1);
+    CCurve curve(&vx, &vy);
+    pAuxPlot = new CWINPlot;
+    pAuxPlot->AddCurve(&curve);
+    pAuxPlot->Render();
+    bEqTestPlotsReady = 1;
+    const CWINPlot& plot = *pAuxPlot;
+    // On a 1400 x 1000 client a pixel is a logical unit.
+    const TPoint at{ColumnOfPlotX(*pWindow, plot, 1.0f), int(3.0f * plot.fYScale + plot.fYOffset)};
+    TScript::ClearTranscript();
+    pWindow->EvMouseMove(0, at);
+    bEqTestPlotsReady = 0;
+    const float xs = std::fabs(plot.fXScale), ys = std::fabs(plot.fYScale);
+    delete pAuxPlot;
+    pAuxPlot = nullptr;
+    float rx = 0, ry = 0;
+    ASSERT_EQ(std::sscanf(szReadoutLine1, "%f", &rx), 1);
+    ASSERT_EQ(std::sscanf(szReadoutLine2, "%f", &ry), 1);
+    EXPECT_NEAR(rx, 1.0f, 2.0f / xs); // within two logical units
+    EXPECT_NEAR(ry, 3.0f, 2.0f / ys);
+    EXPECT_EQ(std::string(szReadoutLine1).substr(std::string(szReadoutLine1).size() - 4), "    ");
+    EXPECT_EQ(Texts(10, 50).size(), 1u);
+    EXPECT_EQ(Texts(10, 70).size(), 1u);
+    EXPECT_EQ(pScanNameLabel, nullptr) << "no hover while the test plot is shown";
 }
 
 } // namespace
