@@ -177,8 +177,10 @@ void PointReadoutButtonDown(TXLAWindow* pWindow, const TPoint& point) {
 }
 
 void PointerMove(TXLAWindow* pWindow, const TPoint& point) {
-    if (!pWindow || !pDataPlot || !pResidualsPlot || bAuxPlotShown || bKivaPlotShown || bQuietBatch) return;
-    if (bEqTestPlotsReady && pAuxPlot) {
+    if (!pWindow || bAuxPlotShown || bKivaPlotShown || bQuietBatch) return;
+    // Read-outs and hover need the data and residuals plots; a drag and a rectangle go on without them (the
+    // equilibrium transform display has no residuals plot).
+    if (bEqTestPlotsReady && pAuxPlot && pDataPlot && pResidualsPlot) {
         fPointerDataX = PlotXOfColumn(*pWindow, *pAuxPlot, point.x);
         fPointerDataY = PlotYOfRow(*pWindow, *pAuxPlot, point.y);
         std::snprintf(szReadoutLine1, kReadoutLength, "%1.3f    ", double(fPointerDataX));
@@ -194,6 +196,7 @@ void PointerMove(TXLAWindow* pWindow, const TPoint& point) {
         RubberBandTrack(pWindow, point);
         return;
     }
+    if (!pDataPlot || !pResidualsPlot) return;
     Hover(pWindow, point);
     if (bOption210 && !bEqTestMode && !bEqTransformActive && nScans > 0) {
         const int k = ScanPointUnderPointer(*pWindow, point);
