@@ -11,8 +11,10 @@
 
 #include "app/clipboard_tables.h"
 #include "app/distribution_integration_commands.h"
+#include "app/mouse_selection.h"
 #include "app/pending/display_panel_services.h"
 #include "app/preferences.h"
+#include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "distributions/distribution_grid.h"
@@ -154,6 +156,7 @@ std::vector<TCurvePoint> ShadeDistributionRange(TXLAWindow* pWindow, float a, fl
 void IntegrateDistributionRange(TXLAWindow* pWindow, float s1, float s2, float y1, float y2) {
     ShadeDistributionRange(pWindow, s1, s2, 12, MakeColor(255, 0, 0));
     bRangeForIntegration = bRangeSelectionPending = 0;
+    SetIntegrateButtonState(pWindow, false);
     float signal = 0, sw = 0;
     const std::string text = IntegrateRangeText(s1, s2, y1, y2, signal, sw);
     const float c[2] = {0, signal}, s[2] = {0, sw};
@@ -163,17 +166,24 @@ void IntegrateDistributionRange(TXLAWindow* pWindow, float s1, float s2, float y
     FullscaleDistributionPlot(pWindow);
 }
 
+// A click has flipped the button already; the command has not: the button is set to what follows, so that it
+// reads "select range" exactly while a selection for the integration waits.
 void OnIntegrateButton(TXLAWindow* pWindow) {
-    ClearPeakLabels();
     if (bRangeSelectionPending) {
+        bRubberBandInDistribution = 0;
         bRangeSelectionPending = bRangeForIntegration = bRangeForRescale = 0;
+        SetIntegrateButtonState(pWindow, false);
+        ShowArrowCursor();
         return;
     }
+    ClearPeakLabels();
     if (bUseIntegrationRangeFile) {
+        SetIntegrateButtonState(pWindow, false);
         IntegrateByRangeFile(pWindow);
         return;
     }
     bRangeForIntegration = 1;
+    SetIntegrateButtonState(pWindow, true);
     SelectDistributionRange(pWindow);
 }
 

@@ -7,6 +7,7 @@
 #include "app/pending/model_command_services.h"
 #include "app/pending/preference_services.h"
 #include "app/pending/startup_services.h"
+#include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "distributions/mofs_table.h"
 #include "distributions/distribution_grid.h"
@@ -55,6 +56,11 @@ void InstallDistributionDisplay() {
     DistributionDisplay.pfnReleaseWindowDC = &ReleaseWindowDC;
     DistributionDisplay.pfnBufferSpecies = &BufferSpecies;
     DistributionDisplay.pbTwoNumberHeader = &bTwoNumberHeader;
+    DistributionDisplay.pfnShowIntegrateButton = [](int bOn) {
+        ShowIntegrateButton();
+        SetIntegrateButtonState(nullptr, bOn != 0);
+    };
+    DistributionDisplay.pfnRemoveIntegrateButton = [] { RemoveIntegrateButton(); };
     DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
     DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
     InstallMofSTable();

@@ -5,7 +5,7 @@
 #include "app/mouse_selection.h"
 #include "app/mouse_sliding.h"
 #include "app/panel_overlays.h"
-#include "app/pending/mouse_services.h"
+#include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/scan_set.h"

@@ -7,7 +7,7 @@
 #include "app/distribution_commands.h"
 #include "app/paint.h"
 #include "app/panel_overlays.h"
-#include "app/pending/mouse_services.h"
+#include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/panel_layout.h"
 #include "data/scan_file.h"

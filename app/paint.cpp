@@ -423,7 +423,7 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         PaintCMReport(dc); // the c(M) report survives repaints while c(M) smoothing is on
     }
     if (!bEqTestPlotsReady && !bEqTransformActive && !bKivaPlotShown && !bAuxPlotShown) {
-        PlayButton(dc, pRemoveNoiseButton);
+        PlayScreenButtons(dc);
         if (bKeepPeakLabels || bPeakLabelsFresh)
             for (int i = 1; i <= nPeakLabels && i <= kPeakLabelSlots; ++i) PlayButton(dc, apPeakLabelButton[i]);
         bPeakLabelsFresh = 0;

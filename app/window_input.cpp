@@ -8,6 +8,7 @@
 #include "app/marker_moves.h"
 #include "app/mouse_selection.h"
 #include "app/panel_overlays.h"
+#include "app/pointer_readouts.h"
 #include "distributions/distribution_plot.h"
 #include "app/txla_window.h"
 #include "equilibrium/commands/transform_display_input.h"
@@ -34,7 +35,7 @@ bool ClickGuard(const TXLAWindow& window) {
 
 } // namespace
 
-void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point) {
+void TXLAWindow::EvLButtonDown(unsigned, const TPoint& point) {
     if (ClickGuard(*this)) return;
     if (HandleEquilibriumInput(this, TEqInputEvent::LeftClick, point.x, point.y)) return;
     // Button hit tests take the point in per mille of the client area.
@@ -46,9 +47,10 @@ void TXLAWindow::EvLButtonDown(unsigned fModifiers, const TPoint& point) {
             ShowPeakInfo(this, slot);
             return;
         }
+        if (ScreenButtonsButtonDown(this, px, py)) return;
     }
     if (MarkerButtonDown(this, point)) return;
-    TFrameWindow::EvLButtonDown(fModifiers, point);
+    PointReadoutButtonDown(this, point);
 }
 
 void TXLAWindow::EvLButtonUp(unsigned, const TPoint& point) {
@@ -83,21 +85,12 @@ void TXLAWindow::EvRButtonDblClk(unsigned fModifiers, const TPoint& point) {
 }
 
 // Pointer movement tests the computation before the full-window plots.
-void TXLAWindow::EvMouseMove(unsigned fModifiers, const TPoint& point) {
+void TXLAWindow::EvMouseMove(unsigned, const TPoint& point) {
     if (Computing(*this)) {
         bAbort = true;
         return;
     }
-    if (bAuxPlotShown || bKivaPlotShown) return;
-    if (bMarkerDragging) {
-        MarkerDrag(this, point);
-        return;
-    }
-    if (bRubberBandShown && (bRubberBandInDataPanel || bRubberBandInDistribution)) {
-        RubberBandTrack(this, point);
-        return;
-    }
-    TFrameWindow::EvMouseMove(fModifiers, point);
+    PointerMove(this, point);
 }
 
 void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers) {

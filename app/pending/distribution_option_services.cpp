@@ -5,18 +5,6 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_settings.h"
 
-namespace {
-
-void Record(const std::string& call) {
-    vPendingEngineCalls.push_back(call);
-}
-
-} // namespace
-
-void RemoveIntegrateButton() {
-    Record("RemoveIntegrateButton");
-}
-
 TInhomogeneousSolventSwitches& InhomogeneousSolventSwitches() {
     static TInhomogeneousSolventSwitches switches;
     switches.bModelOn = switches.bBufferFixed = InhomogeneousSolvent.bInhomogeneousSolvent != 0;

@@ -10,9 +10,7 @@
 
 class TXLAWindow;
 
-// ---- the distribution panel ----
-// Deletes the integration button of the distribution panel.
-void RemoveIntegrateButton();
+#include "app/screen_buttons.h" // RemoveIntegrateButton
 
 // ---- the residuals per scan: iWorstScan ----
 #include "app/display_plots.h"

@@ -9,6 +9,4 @@ class TXLAWindow;
 
 #include "distributions/distribution_plot.h" // BuildSizeShapePlot
 
-// Display: the noise buttons of the main window.
-void ShowNoiseButtons(int nPanel);
-void RemoveNoiseButtons(int nPanel);
+#include "app/screen_buttons.h" // ShowNoiseButtons, RemoveNoiseButtons

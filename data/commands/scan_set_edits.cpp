@@ -387,6 +387,16 @@ bool SaveModifiedScan(int scan, int point, bool bKeepName) {
         y.push_back(ppfSignal[scan][k]);
         t.push_back(third ? third[k] : 0.f);
     }
-    return WriteScanPoints(path, scan, n - 1, r.data(), y.data(), third ? t.data() : nullptr, description.c_str(),
-                           pScanHeaders[scan]);
+    if (!bKeepName)
+        return WriteScanPoints(path, scan, n - 1, r.data(), y.data(), third ? t.data() : nullptr,
+                               description.c_str(), pScanHeaders[scan]);
+    // The original is replaced only by a complete file: written beside it (with its file times), then renamed.
+    const std::string temporary = path + ".tmp~";
+    if (!WriteScanPoints(temporary, scan, n - 1, r.data(), y.data(), third ? t.data() : nullptr,
+                         description.c_str(), pScanHeaders[scan]) ||
+        std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }

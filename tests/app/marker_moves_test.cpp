@@ -7,10 +7,11 @@
 #include "app/marker_moves.h"
 #include "app/mouse_selection.h"
 #include "app/panel_overlays.h"
-#include "app/pending/mouse_services.h"
+#include "app/screen_buttons.h"
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "plot/screen_button.h"
 #include "tests/app/display_fixture.h"
 
 namespace {
@@ -37,8 +38,8 @@ class TMarkerMovesTest : public TDisplayCommandsTest {
         bMarkedRadiusShown = 0;
         nXorMarkerLastX = 0;
         bRubberBandActive = bRubberBandShown = bRubberBandInDataPanel = bRubberBandInDistribution = 0;
-        vRangeToolCalls.clear();
-        vConfirmButtonPlaces.clear();
+        RemoveConfirmButtons(nullptr);
+        nConfirmButtonsX = nConfirmButtonsY = 0;
     }
     // The markers spread over the data: meniscus 6.00 (bounds 5.95, 6.05), limits 6.08 and 6.9, bottom 7.1
     // (bounds 7.05, 7.15), no mismatch meniscus offset.
@@ -85,8 +86,10 @@ TEST_F(TMarkerMovesTest, AReleaseOutsideThePanelLeavesTheMovePendingAtTheRelease
     EXPECT_EQ(nPendingMarkerX, m + 60);
     EXPECT_FLOAT_EQ(fMarkedRadius, PlotXOfColumn(*pWindow, *pDataPlot, m + 60));
     EXPECT_FLOAT_EQ(fMeniscus, 6.0f) << "the value waits for the confirmation";
-    ASSERT_EQ(vConfirmButtonPlaces.size(), 1u);
-    EXPECT_EQ(vConfirmButtonPlaces[0].x, m + 60);
+    ASSERT_NE(pConfirmButton, nullptr);
+    ASSERT_NE(pCancelButton, nullptr);
+    EXPECT_EQ(nConfirmButtonsX, m + 60);
+    EXPECT_EQ(pConfirmButton->pszOffText, "confirm");
     // Any other left click cancels it.
     pWindow->EvLButtonDown(0, TPoint{10, kRow});
     EXPECT_EQ(bMarkerMovePending, 0);
@@ -108,10 +111,8 @@ TEST_F(TMarkerMovesTest, EnterConfirmsADraggedMeniscusAndEscKeepsItsBounds) {
     EXPECT_EQ(bDataChanged, 1);
     EXPECT_EQ(bMeniscusBoundsMoved, 1);
     EXPECT_EQ(bMarkerMovePending, 1) << "the bounds question waits";
-    bool bAsked = false;
-    for (const TRangeToolCall& c : vRangeToolCalls)
-        bAsked |= std::string(c.pszName) == "ShowConfirmButtons bounds";
-    EXPECT_TRUE(bAsked);
+    ASSERT_NE(pConfirmButton, nullptr) << "the bounds question waits on the buttons";
+    EXPECT_EQ(pConfirmButton->pszOffText, "move fit limits, too?");
     pWindow->EvChar(kKeyEscape, 1, 0);
     EXPECT_EQ(bMeniscusBoundsMoved, 0);
     EXPECT_EQ(bMarkerMovePending, 0);

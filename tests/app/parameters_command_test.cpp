@@ -1,7 +1,9 @@
 // The Parameters command: the decision list, the fill and read-back of the dialog and the steps after OK.
 #include <cmath>
 
+#include "app/display_state.h"
 #include "app/parameters_command.h"
+#include "app/screen_buttons.h"
 #include "params_fixture.h"
 
 namespace {
@@ -300,13 +302,15 @@ TEST_F(TParamsTest, MeniscusFloatedTheFirstTimeAsksItsLimitsOnce) {
 
 TEST_F(TParamsTest, EquilibriumDataSwitchOffTINoise) {
     bEquilibriumData = 1;
+    ShowNoiseButtons();
+    ASSERT_NE(pRemoveNoiseButton, nullptr);
     TScript::AnswerDialog(306, {{431, "1"}}, kIdOk);
     TScript::AnswerBox("", "switching off TI noise - not implemented for sed eq data", kIdOk);
     pWindow->CmParameters();
     EXPECT_EQ(bFitTINoise, 0);
     EXPECT_EQ(TScript::Records("box").at(0).sOwner, "main");
-    EXPECT_NE(std::find(vPendingEngineCalls.begin(), vPendingEngineCalls.end(), "RemoveNoiseButtons(0)"),
-              vPendingEngineCalls.end());
+    EXPECT_EQ(pRemoveNoiseButton, nullptr) << "the noise buttons are removed";
+    EXPECT_EQ(pRestoreNoiseButton, nullptr);
 }
 
 TEST_F(TParamsTest, Vbar20FollowsVbarByTheTemperatureOfTheScans) {
