@@ -452,12 +452,17 @@ TEST_F(EquilibriumToolsTest, TheWindowsHandlersRouteInputToTheDisplay) {
 
 } // namespace
 
-// One scan of E1 (50 kDa, loading signal 1 above a fixed baseline): the c(M) run of the smoothing start
-// reports the species' molar mass as signal average and z-average, and the whole loading signal.
+// One scan of E1 (50 kDa, loading signal 1 above a fixed baseline) with an alternating error of +-0.001 that no
+// sum of equilibrium profiles follows: the c(M) run of the smoothing start reports the species' molar mass as
+// signal average and z-average, the whole loading signal, and the rmsd of its own fit (about the error).
 TEST_F(EquilibriumToolsTest, CMReportOfOneScanFindsTheMolarMassOfTheSpecies) {
     previousErrorBox = SetErrorBoxHandler(&ApplicationErrorBox);
     E1Fixture e1({12000});
+    constexpr float kError = 0.001f;
+    for (int k = 1; k <= pnScanPoints[1]; ++k)
+        ppfSignal[1][k] += k % 2 ? kError : -kError;
     e1.CompleteAsLoaded();
+    fCurrentRmsd = 0.5f; // left by an earlier analysis
     PackParameterVector();
     fGridResolution = 100.0f;
     bFitRINoise = 0;
@@ -474,7 +479,7 @@ TEST_F(EquilibriumToolsTest, CMReportOfOneScanFindsTheMolarMassOfTheSpecies) {
     float values[5] = {};
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(std::sscanf(vCMReport[std::size_t(i)].c_str(), formats[i], &values[i]), 1) << vCMReport[std::size_t(i)];
-    EXPECT_LT(values[0], 1e-3f) << "noise-free data";
+    EXPECT_NEAR(values[0], kError, 0.1 * kError) << "the rmsd of this run's fit";
     EXPECT_NEAR(values[1], kE1Loading, 0.02 * kE1Loading);
     EXPECT_NEAR(values[2], 0.001 * kE1Mass, 0.02 * 0.001 * kE1Mass);
     EXPECT_NEAR(values[4], 0.001 * kE1Mass, 0.02 * 0.001 * kE1Mass);
