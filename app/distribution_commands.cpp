@@ -10,13 +10,17 @@
 #include <string>
 
 #include "app/clipboard_tables.h"
+#include "app/display_state.h"
 #include "app/distribution_integration_commands.h"
 #include "app/mouse_selection.h"
+#include "app/panel_overlays.h"
+#include "app/residual_views.h"
 #include "app/pending/display_panel_services.h"
 #include "app/preferences.h"
 #include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
+#include "data/scan_set.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_integration.h"
 #include "distributions/distribution_plot.h"
@@ -157,11 +161,13 @@ void IntegrateDistributionRange(TXLAWindow* pWindow, float s1, float s2, float y
     ShadeDistributionRange(pWindow, s1, s2, 12, MakeColor(255, 0, 0));
     bRangeForIntegration = bRangeSelectionPending = 0;
     SetIntegrateButtonState(pWindow, false);
-    float signal = 0, sw = 0;
-    const std::string text = IntegrateRangeText(s1, s2, y1, y2, signal, sw);
+    float signal = 0, sw = 0, total = 0;
+    std::string text = IntegrateRangeText(s1, s2, y1, y2, signal, sw, &total);
     const float c[2] = {0, signal}, s[2] = {0, sw};
     const float* columns[2] = {nullptr, s};
     CopyColumnsToClipboard(pWindow, c, columns, 1, 1, 1, nullptr);
+    if (!LightScattering() && s1 > 0 && s2 > 0)
+        text += ShadeDataAndEstimateSwError(pWindow, s1, s2, signal / (total == 0 ? 1.0f : total), signal);
     MessageBox(pWindow, text, "INTEGRATE DISTRIBUTION");
     FullscaleDistributionPlot(pWindow);
 }
@@ -270,6 +276,7 @@ void ShowPeakInfo(TXLAWindow* pWindow, int slot) {
     if (iLeft > 0 && pDistributionPlot && pDistributionCurve)
         PlayOverlayOnWindow(pWindow, pDistributionPlot->RenderCurveRangeOverlay(pDistributionCurve, iLeft, iRight,
                                                                                 MakeColor(255, 0, 0), 12, 0));
+    text += ShadeDataAndEstimateSwError(pWindow, sLeft, sRight, afPeakLabelFraction[slot], afPeakLabelSignal[slot]);
     bKeepPeakLabels = 1;
     MessageBox(pWindow, text, "PEAK INFO");
     if (button->bState) button->Toggle();
@@ -277,6 +284,40 @@ void ShowPeakInfo(TXLAWindow* pWindow, int slot) {
     bPeakLabelsFresh = 1;
     bKeepPeakLabels = 0;
     Invalidate(pWindow);
+}
+
+std::string ShadeDataAndEstimateSwError(TXLAWindow* pWindow, float s1, float s2, float fraction, float signal) {
+    if (nScans < 1 || !pnScanOrder || !pScanHeaders) return {};
+    std::vector<int> first(std::size_t(nScans) + 1, 0), last(std::size_t(nScans) + 1, 0);
+    std::vector<float> residualTransport(std::size_t(nScans) + 1, 0.f);
+    ShadeDataByDistributionRange(pWindow, s1, s2, first.data(), last.data(), residualTransport.data());
+    if (pWindow && bShowResidualsBitmap) {
+        pnRangeFirstPoint = first.data();
+        pnRangeLastPoint = last.data();
+        bRangeShading = 1;
+        DrawResidualsBitmap(pWindow);
+        bRangeShading = 0;
+        pnRangeFirstPoint = pnRangeLastPoint = nullptr;
+    }
+    if (!bErrorPropagationToSw || bSpeedProfileActive || !(fraction > 0.05f) || !(signal > 0.001f)) return {};
+    // The residuals of the shaded region, taken as transported material, change between consecutive scans
+    // by the amount an error in sw would move; pairs whose times do not increase tell nothing.
+    double sum = 0;
+    int pairs = 0;
+    for (int i = 1; i < nScans; ++i) {
+        const int a = pnScanOrder[i], b = pnScanOrder[i + 1];
+        const float va = residualTransport[std::size_t(a)], vb = residualTransport[std::size_t(b)];
+        const double dt = pScanHeaders[b].dTime - pScanHeaders[a].dTime;
+        if (!(va > 0 && vb > 0) || !(dt > 0)) continue;
+        sum += (double(vb) - va) / (double(signal) * dt);
+        ++pairs;
+    }
+    if (pairs <= 3) return {};
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "\nbased on residuals (shaded bitmap) via transport method, estimated error in sw is %.1e S",
+                  std::fabs(1e13 * sum / pairs));
+    return line;
 }
 
 // ---- commands ----

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "distributions/distribution_integration.h" // TCurvePoint
@@ -63,3 +64,8 @@ void ClearPeakLabels();
 int PeakLabelAt(float x, float y);
 // The "PEAK INFO" box of a slot (owned by the main window) with the peak drawn in red meanwhile.
 void ShowPeakInfo(TXLAWindow* pWindow, int slot);
+// Shades the fits that the range s1..s2 (S) of the distribution explains and marks those points in the
+// residuals bitmap (when shown). With error propagation of residuals to sw on, no speed profile, fraction
+// above 0.05 and signal above 0.001, returns the line of the sw error from the transport of the shaded
+// residuals between consecutive scans (more than 3 usable pairs); else an empty text.
+std::string ShadeDataAndEstimateSwError(TXLAWindow* pWindow, float s1, float s2, float fraction, float signal);

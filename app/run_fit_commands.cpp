@@ -12,6 +12,7 @@
 #include "app/run_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_state.h"
 #include "distributions/prior_knowledge.h"
 #include "fitting/fit_info.h"
@@ -63,9 +64,10 @@ void TXLAWindow::CmRun() {
         RunEquilibriumTest(this);
     else if (bModelContinuous && !bVanHoldeWeischet && bModelDlsIRhTime)
         RunTimeCourseDistributions(this);
-    else if (bModelContinuous && !bVanHoldeWeischet)
+    else if (bModelContinuous && !bVanHoldeWeischet) {
         RunContiSed(this);
-    else if (bEqExponentialModel || bEqModel523)
+        ScanSetRmsd(); // the distribution run leaves the rmsd of its fit, as the discrete evaluation does
+    } else if (bEqExponentialModel || bEqModel523)
         RunPerScanExponentialModel(this);
     else if (bVanHoldeWeischet)
         bAreaFractionExtrapolation ? ExtrapolateAreaFractions(this) : RunVanHoldeWeischet(this);

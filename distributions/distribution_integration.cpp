@@ -122,12 +122,13 @@ bool SBasedDistribution() {
 
 } // namespace
 
-std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw) {
+std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw, float* pTotal) {
     fIntegrationYMin = y1;
     fIntegrationYMax = y2;
     float total = 0, sd = 0, sn = 0, sz = 0;
     signal = sw = 0;
     IntegrateDistribution(s1, s2, &signal, &sw, &total, &sd, &sn, &sz);
+    if (pTotal) *pTotal = total;
     const double ratio = sw > 0 ? sz / sw : 0;
     const double T = total == 0 ? 1.0 : double(total);
     const double c = signal, percent = 100 * c / T;

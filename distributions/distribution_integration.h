@@ -35,8 +35,9 @@ std::vector<TRangeIntegral> IntegrateLoadedRanges();
 std::string IntegrationReportText(const std::vector<TRangeIntegral>& ranges);
 
 // The text of the box "INTEGRATE DISTRIBUTION" for [s1, s2] (y1, y2 the rectangle's y edges) under the
-// current model; signal and sw return the integral for the clipboard.
-std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw);
+// current model; signal and sw return the integral for the clipboard, pTotal (when given) the whole signal.
+std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw,
+                               float* pTotal = nullptr);
 
 // The part of the distribution curve between a and b (either order) that ShadeDistributionRange draws: the
 // start point (lo, c interpolated), the grid points inside, the end point (hi, c interpolated); a range

@@ -3,11 +3,20 @@
 // selection, the integral of a range, the integrate command and button, the range-file option, the peak
 // labels and their box, the integral distribution and c(M).
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/distribution_commands.h"
 #include "app/distribution_integration_commands.h"
+#include "app/display_state.h"
+#include "app/panel_overlays.h"
+#include "app/residual_views.h"
+#include "data/panel_layout.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_integration.h"
 #include "distributions/distribution_plot.h"
@@ -53,6 +62,83 @@ class DistributionCommandsTest : public TParamsTest {
         TParamsTest::TearDown();
     }
     std::string oldDataDirectory;
+
+    // Velocity scans at 50000 rpm, elapsed times 3000, 4000, ... s, meniscus 6.0 cm, 1000 points from 6.001
+    // to 7.0 cm with a flat fit at 0.41 + 0.04 i (scan i), 0.01 below the signal, shown in a data plot over the
+    // data panel.
+    // Material of 2..4 S lies within each scan; both ends of a scan lie far outside that range.
+    static constexpr int kPoints = 1000;
+    void MakeVelocityScans(int n) {
+        LoadScans(n, kPoints);
+        fMeniscus = 6.0f;
+        ppfResiduals = new float*[std::size_t(n) + 1]();
+        pRadiusVector = new CVector*[std::size_t(n) + 1]();
+        pFitValuesVector = new CVector*[std::size_t(n) + 1]();
+        pFitCurve = new CCurve*[std::size_t(n) + 1]();
+        for (int i = 1; i <= n; ++i) {
+            pScanHeaders[i].dTime = 2000.0 + 1000.0 * i;
+            pScanHeaders[i].fRotorSpeed = 50000.f;
+            ppfResiduals[i] = vector(1, kPoints);
+            pnFitRightIndex[i] = kPoints;
+            for (int k = 1; k <= kPoints; ++k) {
+                ppfRadius[i][k] = 6.0f + 0.001f * float(k);
+                ppfFit[i][k] = 0.41f + 0.04f * float(i); // apart, so that no fit covers another
+                ppfSignal[i][k] = ppfFit[i][k] + 0.01f;
+                ppfResiduals[i][k] = ppfSignal[i][k] - ppfFit[i][k];
+            }
+            pRadiusVector[i] = new CVector;
+            pRadiusVector[i]->Wrap(ppfRadius[i], kPoints, 1);
+            pFitValuesVector[i] = new CVector;
+            pFitValuesVector[i]->Wrap(ppfFit[i], kPoints, 1);
+            pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
+        }
+        pfGridRadius = ppfRadius[1];
+        nGridPoints = kPoints;
+        iGridFitFirst = 1;
+        iGridFitLast = kPoints;
+        fFitLeftLim = ppfRadius[1][1];
+        fFitRightLim = ppfRadius[1][kPoints];
+        pDataPlot->SetRect(nDataPanelTop, nPanelLeft, nDataPanelBottom, nPanelRight);
+        pDataPlot->AddCurve(pFitCurve[1]);
+        pDataPlot->SetRange(6.0f, 7.0f, 0.4f, 0.6f);
+        bShowData = bShowResiduals = bShowResidualsBitmap = 1;
+        bBitmapBlackWhite = bBitmapContinuousShading = 1;
+        bBitmapHighlightExtremes = 0;
+        fBitmapFullScale = 0.05f;
+        bFitAvailable = 1;
+    }
+    void FreeVelocityScans() {
+        pfGridRadius = nullptr;
+        nGridPoints = 0;
+        bErrorPropagationToSw = false;
+        bFitAvailable = 0;
+        delete pDataPlot;
+        pDataPlot = nullptr;
+        FreeScanSet();
+    }
+    // Device pixel of the fit of scan k at point j in a window of 1400 x 1000 pixels.
+    static uint32_t FitPixel(const TBitmap& image, int k, int j) {
+        const double x = ppfRadius[k][j] * pDataPlot->fXScale + pDataPlot->fXOffset;
+        const double y = ppfFit[k][j] * pDataPlot->fYScale + pDataPlot->fYOffset;
+        return image.Pixel(int(std::floor(x)), int(std::floor(y)));
+    }
+    // s* (S) of point j of scan k.
+    static double SStar(int k, int j) {
+        const double w = 50000.0 * 2.0 * 3.14159265358979 / 60.0;
+        return 1e13 * std::log(ppfRadius[k][j] / fMeniscus) / (w * w * pScanHeaders[k].dTime);
+    }
+    // Pixels of the residuals band that are not grey (the bitmap is black and white; the range tint colours).
+    static int TintedResidualPixels(const TBitmap& image) {
+        int n = 0;
+        for (int y = nResidualsPanelTop * image.Height() / 1000 - 1; y <= nResidualsPanelBottom * image.Height() / 1000;
+             ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const uint32_t p = image.Pixel(x, y);
+                const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                n += !(r == g && g == b);
+            }
+        return n;
+    }
 };
 
 } // namespace
@@ -243,4 +329,113 @@ TEST_F(DistributionCommandsTest, IntegralDistributionAndMolarMass) {
     pWindow->Find(CM_INTEGRAL_DISTRIBUTION);
     EXPECT_EQ(pDistribution[1][20], last) << "nothing for light-scattering data";
     bDlsData = 0;
+}
+
+// The peak's box shades over the data panel the part of every fit that the peak's range explains (red inside,
+// grey far outside) and marks those points in the residuals bitmap; the window keeps both until its repaint.
+TEST_F(DistributionCommandsTest, PeakInfoShadesTheFitsAndTheResidualsBitmapOfItsRange) {
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    MakeVelocityScans(3);
+    pWindow->Find(CM_SHOW_PEAK_MW);
+    ASSERT_EQ(nPeakLabels, 2);
+    const TBitmap before = pWindow->GrabImage();
+    EXPECT_EQ(TintedResidualPixels(before), 0);
+    TScript::AnswerBox("PEAK INFO", "", kIdOk);
+    ShowPeakInfo(pWindow.get(), 1); // range 2..4 S
+    const TBitmap after = pWindow->GrabImage();
+    int inside = 0, outside = 0;
+    for (int k = 1; k <= 3; ++k)
+        for (int j = 1; j <= kPoints; ++j) {
+            const double s = SStar(k, j);
+            if (s > 2.3 && s < 3.7) {
+                EXPECT_EQ(FitPixel(after, k, j), 0xFF0000u) << k << " " << j << " s* " << s;
+                ++inside;
+            } else if (s > 12.0 && j < kPoints) {
+                // Grey (150, 150, 150), the far tail of the fade at most one step off.
+                const uint32_t p = FitPixel(after, k, j);
+                for (int shift : {16, 8, 0})
+                    EXPECT_NEAR(int((p >> shift) & 0xFF), 150, 1) << "grey far above the range " << k << " " << j;
+                ++outside;
+            }
+        }
+    EXPECT_GT(inside, 6);
+    EXPECT_GT(outside, 6);
+    EXPECT_GT(TintedResidualPixels(after), 0) << "the range is marked in the residuals bitmap";
+    EXPECT_EQ(bRangeShading, 0) << "the bitmap's slots are taken back";
+    EXPECT_EQ(pnRangeFirstPoint, nullptr);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].sText.find("estimated error in sw"), std::string::npos) << "error propagation is off";
+
+    // The integral of a drawn range shades the same way; a range whose lower limit is not above 0 does not.
+    TScript::ClearTranscript();
+    ClearPeakLabels();
+    pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle); // a fresh window image
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    EXPECT_EQ(TintedResidualPixels(pWindow->GrabImage()), 0);
+    TScript::AnswerBox("INTEGRATE DISTRIBUTION", "", kIdOk);
+    IntegrateDistributionRange(pWindow.get(), 0, 4, 0, 1);
+    EXPECT_EQ(TintedResidualPixels(pWindow->GrabImage()), 0);
+    TScript::AnswerBox("INTEGRATE DISTRIBUTION", "", kIdOk);
+    IntegrateDistributionRange(pWindow.get(), 2, 4, 0, 1);
+    EXPECT_GT(TintedResidualPixels(pWindow->GrabImage()), 0);
+    const TBitmap integrated = pWindow->GrabImage();
+    int red = 0;
+    for (int j = 1; j <= kPoints; ++j)
+        red += SStar(1, j) > 2.3 && SStar(1, j) < 3.7 && FitPixel(integrated, 1, j) == 0xFF0000u;
+    EXPECT_GT(red, 6);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    FreeVelocityScans();
+}
+
+// With error propagation of residuals to sw on, the boxes add the transport estimate of the error in sw:
+// the shaded residual integrals of consecutive scans, their change over time per unit signal, averaged over
+// more than 3 usable pairs of scans.
+TEST_F(DistributionCommandsTest, ErrorInSwFromTheShadedResidualsNeedsMoreThanThreeScanPairs) {
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    bErrorPropagationToSw = true;
+    const char* kLine = "\nbased on residuals (shaded bitmap) via transport method, estimated error in sw is ";
+    for (int scans : {4, 5}) {
+        SCOPED_TRACE(scans);
+        MakeVelocityScans(scans);
+        // The residuals grow with the scan, as when boundary material of the range moves more than fitted.
+        for (int i = 1; i <= scans; ++i)
+            for (int k = 1; k <= kPoints; ++k)
+                ppfSignal[i][k] = ppfResiduals[i][k] = 0.002f * float(i), ppfFit[i][k] = 0.f;
+        pWindow->Find(CM_SHOW_PEAK_MW);
+        ASSERT_GE(nPeakLabels, 1);
+        TScript::ClearTranscript();
+        TScript::AnswerBox("PEAK INFO", "", kIdOk);
+        ShowPeakInfo(pWindow.get(), 1);
+        const std::string text = TScript::Records("box").at(0).sText;
+        // The expected estimate from the shaded point ranges and their residual integrals.
+        std::vector<int> first(std::size_t(scans) + 1), last(std::size_t(scans) + 1);
+        std::vector<float> value(std::size_t(scans) + 1);
+        ShadeDataByDistributionRange(pWindow.get(), 2, 4, first.data(), last.data(), value.data());
+        double sum = 0;
+        for (int i = 1; i < scans; ++i) {
+            ASSERT_GT(value[std::size_t(i)], 0.f) << i;
+            sum += (value[std::size_t(i) + 1] - value[std::size_t(i)]) / (1000.0 * afPeakLabelSignal[1]);
+        }
+        char expected[200];
+        std::snprintf(expected, sizeof expected, "%s%.1e S", kLine, std::fabs(1e13 * sum / (scans - 1)));
+        if (scans == 4) {
+            EXPECT_EQ(text.find(kLine), std::string::npos) << "3 pairs are too few: " << text;
+        } else {
+            ASSERT_GE(text.size(), std::strlen(expected));
+            EXPECT_EQ(text.substr(text.size() - std::strlen(expected)), expected);
+        }
+        // Scans whose elapsed times do not increase make no pair.
+        if (scans == 5) {
+            pScanHeaders[3].dTime = pScanHeaders[2].dTime;
+            TScript::ClearTranscript();
+            TScript::AnswerBox("PEAK INFO", "", kIdOk);
+            ShowPeakInfo(pWindow.get(), 1);
+            EXPECT_EQ(TScript::Records("box").at(0).sText.find(kLine), std::string::npos);
+        }
+        ClearPeakLabels();
+        FreeVelocityScans();
+        bErrorPropagationToSw = true;
+    }
+    bErrorPropagationToSw = false;
 }

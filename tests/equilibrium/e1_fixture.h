@@ -58,6 +58,7 @@ struct E1Fixture {
             points.push_back(n);
             pnScanPoints[i] = n;
             pScanHeaders[i].fRotorSpeed = float(rpms[std::size_t(i - 1)]);
+            pScanHeaders[i].fTemperature = 20.0f; // the profiles are those of 293.15 K
             pScanHeaders[i].nPoints = n;
             pfRINoise[i] = 0.0f;
             ppfRadius[i] = vector(1, n);

@@ -24,6 +24,8 @@
 #include "app/ui_mode.h"
 #include "data/scan_set.h"
 #include "equilibrium/equilibrium_transforms.h"
+#include "equilibrium/equilibrium_kernel.h"
+#include "fitting/equilibrium_kernel.h"
 #include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
 #include "fitting/fit_state.h"
@@ -49,7 +51,10 @@ class EquilibriumToolsTest : public TProgramFolderTest {
   protected:
     void SetUp() override {
         TProgramFolderTest::SetUp();
+        previousKernel = pfnEquilibriumKernel;
         if (iUserInterfaceMode) GTEST_SKIP() << "the planning tool has no equilibrium analysis";
+        // The program installs the equilibrium kernel at start; without it the c(M) kernels stay 0.
+        InstallEquilibriumKernel();
         bDisclaimerAccepted = true;
         fMinBottom = fMaxBottom = 0.0f; // no floating-bottom range: the fit asks nothing about it
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
@@ -59,6 +64,7 @@ class EquilibriumToolsTest : public TProgramFolderTest {
     }
     void TearDown() override {
         if (previousErrorBox) SetErrorBoxHandler(previousErrorBox);
+        pfnEquilibriumKernel = previousKernel;
         CloseTransformDisplay();
         eqTransforms.bCMSmoothing = 0;
         pWindow.reset();
@@ -94,6 +100,7 @@ class EquilibriumToolsTest : public TProgramFolderTest {
     std::unique_ptr<TXLAWindow> pWindow;
     CWINPlot dataPlot;
     ErrorBoxHandler previousErrorBox = nullptr;
+    EquilibriumKernelHook previousKernel = nullptr;
 };
 
 TEST_F(EquilibriumToolsTest, CMQuestionFromTheSecondStartWithThePlainCMModelOnly) {
@@ -444,3 +451,38 @@ TEST_F(EquilibriumToolsTest, TheWindowsHandlersRouteInputToTheDisplay) {
 }
 
 } // namespace
+
+// One scan of E1 (50 kDa, loading signal 1 above a fixed baseline) with an alternating error of +-0.001 that no
+// sum of equilibrium profiles follows: the c(M) run of the smoothing start reports the species' molar mass as
+// signal average and z-average, the whole loading signal, and the rmsd of its own fit (about the error).
+TEST_F(EquilibriumToolsTest, CMReportOfOneScanFindsTheMolarMassOfTheSpecies) {
+    previousErrorBox = SetErrorBoxHandler(&ApplicationErrorBox);
+    E1Fixture e1({12000});
+    constexpr float kError = 0.001f;
+    for (int k = 1; k <= pnScanPoints[1]; ++k)
+        ppfSignal[1][k] += k % 2 ? kError : -kError;
+    e1.CompleteAsLoaded();
+    fCurrentRmsd = 0.5f; // left by an earlier analysis
+    PackParameterVector();
+    fGridResolution = 100.0f;
+    bFitRINoise = 0;
+    bFitBottom = 0;
+    TScript::AnswerInput("10");  // min Mw (kDa)
+    TScript::AnswerInput("200"); // max Mw (kDa)
+    TScript::AnswerBox("M* transformation", "determine Baseline from c(M)?", kIdNo);
+    StartCMSmoothing(pWindow.get());
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(vCMReport.size(), 5u);
+    // Each line is its format with one number.
+    const char* formats[5] = {"rmsd = %f", "total loading signal c(M) = %f", "signal average Mw = %f kDa",
+                              "std (sqrt(2nd central moment) = %f kDa", "Mz = %f kDa"};
+    float values[5] = {};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(std::sscanf(vCMReport[std::size_t(i)].c_str(), formats[i], &values[i]), 1) << vCMReport[std::size_t(i)];
+    EXPECT_NEAR(values[0], kError, 0.1 * kError) << "the rmsd of this run's fit";
+    EXPECT_NEAR(values[1], kE1Loading, 0.02 * kE1Loading);
+    EXPECT_NEAR(values[2], 0.001 * kE1Mass, 0.02 * 0.001 * kE1Mass);
+    EXPECT_NEAR(values[4], 0.001 * kE1Mass, 0.02 * 0.001 * kE1Mass);
+    EXPECT_LT(values[3], 0.1 * 0.001 * kE1Mass) << "one species: a narrow peak";
+    eqTransforms.bAskCMMassRange = 1;
+}
