@@ -1,12 +1,14 @@
 // The normal equations of a continuous distribution built by several worker threads: the preparation and
 // the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h),
-// the rows are shared among nNormalEquationThreads workers, row i to worker (i mod N) + 1, so that the
-// growing cost of the lower-triangle rows is balanced. A worker writes only its own rows and its own slot of
-// the sums of squares; a worker takes its rows in blocks of kNormalEquationRowBlock that read each kernel row
-// of a scan once, and every element is summed in the order of the single-threaded builder, so the results
-// are the same to the bit.
+// and the lower triangle of A'A is cut into square tiles that the workers claim one after the other from a
+// shared counter (no lock; a slow or descheduled worker only takes fewer tiles). A tile converts the kernels
+// of its rows and columns for one scan to double once and sums every element from the cache, two rows by two
+// columns at a time; the diagonal tiles also make A'b and, for row 1, the sum of squares, which goes to the
+// slot of the worker that took that tile. Every element is summed in the order of the single-threaded
+// builder, so the result is the same to the bit for any number of workers. The radially invariant variant
+// shares out whole rows, the longest first.
 //
-// Workers never draw and never read the keyboard: each publishes the fraction of its rows done, and the
+// Workers never draw and never read the keyboard: each publishes the fraction of the work handed out, and the
 // waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and
 // polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its rows. The
 // completion runs all the same, so data and kernels are restored; the caller sees bAbort.
