@@ -23,7 +23,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(2);
 
 // Rows and columns of a tile of A'A. The kernels of a tile's rows and columns for one scan are converted to
 // double once and then read from the cache by every element of the tile.
-constexpr int kTile = 16;
+constexpr int kTile = 32; // a multiple of 4
 
 #if defined(__GNUC__)
 typedef double Pair __attribute__((vector_size(16)));
@@ -44,11 +44,12 @@ struct Pair {
 // The state of one build, written by the driver before the workers start and read by them.
 NoiseVariant eVariant = NoiseVariant::kPlain;
 int nUnknowns = 0;
-int nWorkers = 0;
-int nTileRows = 0;                                     // tiles along one side of A'A
-int nTasks = 0;                                        // tiles of the lower triangle, or rows (radially invariant)
-std::atomic<int> nNextTask{0};                         // the next task to claim
-double* pdWorkerSumSquares = nullptr;                  // [1..N]
+int nTileRows = 0;                                       // tiles along one side of A'A
+int nTiles = 0;                                          // tiles of the lower triangle
+int nTasks = 0;                                          // nTiles x nScans, or the rows (radially invariant)
+std::atomic<int> nNextTask{0};                           // the next task to claim
+std::unique_ptr<std::atomic<int>[]> pTileScansDone;      // [tile]: the scans of the tile done so far
+double dRowOneSquares = 0;                               // the sum of squares, by the tasks of tile 0
 std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the tasks handed out
 
 void Log(TXLAWindow* window, const char* text) {
@@ -63,66 +64,88 @@ void TileOfTask(int t, int& I, int& M) {
     M = t - I * (I + 1) / 2;
 }
 
-// The kernels of one scan over the fit range in double, a row per unknown of a block, each row padded to a
-// multiple of four (a Pair array keeps the rows aligned for the vector loads).
+// The kernels of one scan over the fit range in double, a row per unknown of a block. The summation of a
+// dot product keeps four partial sums, one per k mod 4; a row is stored in that order: the pairs
+// (x[4p], x[4p + 1]) for all p, then the pairs (x[4p + 2], x[4p + 3]), then the last len mod 4 values.
 struct ScanRows {
-    int len = 0;    // k2 - k1 + 1
-    int stride = 0; // doubles per row
+    int len = 0;   // k2 - k1 + 1
+    int quads = 0; // len / 4
+    int stride = 0; // Pairs per row
     std::unique_ptr<Pair[]> store;
-    double* Row(int r) { return reinterpret_cast<double*>(store.get()) + std::size_t(r) * std::size_t(stride); }
+    const Pair* Row(int r) const { return store.get() + std::size_t(r) * std::size_t(stride); }
+    // The last len mod 4 values of row r.
+    const double* Tail(int r) const { return reinterpret_cast<const double*>(Row(r) + 2 * quads); }
 
-    explicit ScanRows(int length) : len(std::max(0, length)), stride((std::max(0, length) / 4 + 1) * 4) {
-        store = std::make_unique<Pair[]>(std::size_t(kTile) * std::size_t(stride) / 2);
+    explicit ScanRows(int length)
+        : len(std::max(0, length)), quads(std::max(0, length) / 4), stride(2 * (std::max(0, length) / 4) + 2) {
+        store = std::make_unique<Pair[]>(std::size_t(kTile) * std::size_t(stride));
     }
     // Rows first..first + kTile - 1 of scan j; unknowns past n read as zero.
     void Fill(int first, int n, int j, int k1) {
         for (int r = 0; r < kTile; ++r) {
-            double* row = Row(r);
+            Pair* row = store.get() + std::size_t(r) * std::size_t(stride);
+            double* tail = reinterpret_cast<double*>(row + 2 * quads);
             const int i = first + r;
             if (i > n) {
-                std::fill(row, row + stride, 0.0);
+                for (int q = 0; q < stride; ++q)
+                    row[q] = Pair{0, 0};
                 continue;
             }
             const float* K = pppfKernel[i][j] + k1;
-            for (int t = 0; t < len; ++t)
-                row[t] = double(K[t]);
+            for (int p = 0; p < quads; ++p) {
+                row[p] = Pair{double(K[4 * p]), double(K[4 * p + 1])};
+                row[quads + p] = Pair{double(K[4 * p + 2]), double(K[4 * p + 3])};
+            }
+            for (int t = 4 * quads; t < len; ++t)
+                tail[t - 4 * quads] = double(K[t]);
         }
     }
 };
 
-// The 2 x 2 dot products of the rows a0, a1 with b0, b1 (length len), each summed as the single-threaded
-// builder sums a dot product: four partial sums over k = 0, 1, 2, 3 mod 4, the remainder into the first,
-// then (s0 + s1) + (s2 + s3). The products are exact in double, so the order alone fixes the result.
-inline void Dot2x2(const double* a0, const double* a1, const double* b0, const double* b1, int len, double out[2][2]) {
-    const int lq = len / 4 * 4;
-    Pair lo00{0, 0}, hi00{0, 0}, lo01{0, 0}, hi01{0, 0}, lo10{0, 0}, hi10{0, 0}, lo11{0, 0}, hi11{0, 0};
-    const Pair* A0 = reinterpret_cast<const Pair*>(a0);
-    const Pair* A1 = reinterpret_cast<const Pair*>(a1);
-    const Pair* B0 = reinterpret_cast<const Pair*>(b0);
-    const Pair* B1 = reinterpret_cast<const Pair*>(b1);
-    for (int q = 0; q < lq / 2; q += 2) {
-        const Pair x0 = A0[q], x1 = A1[q], y0 = B0[q], y1 = B1[q];
-        lo00 += x0 * y0;
-        lo01 += x0 * y1;
-        lo10 += x1 * y0;
-        lo11 += x1 * y1;
-        const Pair u0 = A0[q + 1], u1 = A1[q + 1], v0 = B0[q + 1], v1 = B1[q + 1];
-        hi00 += u0 * v0;
-        hi01 += u0 * v1;
-        hi10 += u1 * v0;
-        hi11 += u1 * v1;
+// The 4 x 2 dot products of the rows r..r + 3 of A with the rows c, c + 1 of B, each summed as the
+// single-threaded builder sums a dot product: four partial sums over k = 0, 1, 2, 3 mod 4, the remainder
+// into the first, then (s0 + s1) + (s2 + s3). The products are exact in double, so the order alone fixes
+// the result.
+inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][2]) {
+    const int quads = A.quads;
+    double s[4][2][4];
+    for (int half = 0; half < 2; ++half) {
+        const Pair* a0 = A.Row(r) + half * quads;
+        const Pair* a1 = A.Row(r + 1) + half * quads;
+        const Pair* a2 = A.Row(r + 2) + half * quads;
+        const Pair* a3 = A.Row(r + 3) + half * quads;
+        const Pair* b0 = B.Row(c) + half * quads;
+        const Pair* b1 = B.Row(c + 1) + half * quads;
+        Pair p00{0, 0}, p01{0, 0}, p10{0, 0}, p11{0, 0}, p20{0, 0}, p21{0, 0}, p30{0, 0}, p31{0, 0};
+        for (int q = 0; q < quads; ++q) {
+            const Pair y0 = b0[q], y1 = b1[q];
+            Pair x = a0[q];
+            p00 += x * y0;
+            p01 += x * y1;
+            x = a1[q];
+            p10 += x * y0;
+            p11 += x * y1;
+            x = a2[q];
+            p20 += x * y0;
+            p21 += x * y1;
+            x = a3[q];
+            p30 += x * y0;
+            p31 += x * y1;
+        }
+        const Pair sums[4][2] = {{p00, p01}, {p10, p11}, {p20, p21}, {p30, p31}};
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 2; ++v) {
+                s[u][v][2 * half] = sums[u][v][0];
+                s[u][v][2 * half + 1] = sums[u][v][1];
+            }
     }
-    double s[2][2][4] = {{{lo00[0], lo00[1], hi00[0], hi00[1]}, {lo01[0], lo01[1], hi01[0], hi01[1]}},
-                         {{lo10[0], lo10[1], hi10[0], hi10[1]}, {lo11[0], lo11[1], hi11[0], hi11[1]}}};
-    for (int t = lq; t < len; ++t) {
-        s[0][0][0] += a0[t] * b0[t];
-        s[0][1][0] += a0[t] * b1[t];
-        s[1][0][0] += a1[t] * b0[t];
-        s[1][1][0] += a1[t] * b1[t];
-    }
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c)
-            out[r][c] = (s[r][c][0] + s[r][c][1]) + (s[r][c][2] + s[r][c][3]);
+    for (int t = 4 * quads; t < A.len; ++t)
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 2; ++v)
+                s[u][v][0] += A.Tail(r + u)[t - 4 * quads] * B.Tail(c + v)[t - 4 * quads];
+    for (int u = 0; u < 4; ++u)
+        for (int v = 0; v < 2; ++v)
+            out[u][v] = (s[u][v][0] + s[u][v][1]) + (s[u][v][2] + s[u][v][3]);
 }
 
 // The scratch of one worker: the two blocks of scan rows and the radially invariant row scratch.
@@ -141,77 +164,79 @@ struct WorkerScratch {
     WorkerScratch& operator=(const WorkerScratch&) = delete;
 };
 
-// One tile of the lower triangle of A'A: the elements (i, m), m <= i, of row block I and column block M,
-// each the sum over the scans of its dot product in the order of the single-threaded builder; on the
-// diagonal also A'b of the block's rows and, for row 1, the sum of squares of the data (into *ss). Scans are
-// left at the first one that finds bAbort set; the tile is written all the same.
-void BuildTile(int I, int M, WorkerScratch& w, double* ss) {
+// Scan j's share of one tile of the lower triangle of A'A: the elements (i, m), m <= i, of row block I and
+// column block M each add their dot product over the fit range; on the diagonal also A'b of the block's rows
+// and, for row 1, the sum of squares of the data (dRowOneSquares). The tasks of one tile run scan after scan
+// (TakeTask), so every element is summed in the order of the single-threaded builder.
+void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
     const int n = nUnknowns, k1 = iGridFitFirst, len = iGridFitLast - iGridFitFirst + 1;
+    if (len < 1) return;
     const int i0 = I * kTile + 1, m0 = M * kTile + 1;
     const int nr = std::min(kTile, n - i0 + 1), nc = std::min(kTile, n - m0 + 1);
     const bool diagonal = I == M;
+    w.rows.Fill(i0, n, j, k1);
+    if (!diagonal) w.cols.Fill(m0, n, j, k1);
+    const ScanRows& cols = diagonal ? w.rows : w.cols;
+    for (int r = 0; r < nr; r += 4) {
+        const int cEnd = diagonal ? r + 4 : nc; // the lower triangle of a diagonal tile
+        for (int c = 0; c < cEnd; c += 2) {
+            double d[4][2];
+            Dot4x2(w.rows, r, cols, c, d);
+            for (int u = 0; u < 4 && r + u < nr; ++u) {
+                double* row = ppdNormalMatrix[i0 + r + u];
+                for (int v = 0; v < 2 && c + v < nc && (!diagonal || c + v <= r + u); ++v)
+                    row[m0 + c + v] += d[u][v];
+            }
+        }
+    }
+    if (!diagonal) return;
     const double baseline = eVariant == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
-    double acc[kTile][kTile] = {};
-    double ab[kTile] = {};
-    double sumSquares = 0;
-    for (int j = 1; j <= nScans && len > 0; ++j) {
-        if (bAbort) break;
-        w.rows.Fill(i0, n, j, k1);
-        if (!diagonal) w.cols.Fill(m0, n, j, k1);
-        ScanRows& cols = diagonal ? w.rows : w.cols;
-        for (int r = 0; r < nr; r += 2) {
-            const int cEnd = diagonal ? r + 2 : nc; // the lower triangle of a diagonal tile
-            for (int c = 0; c < cEnd; c += 2) {
-                double d[2][2];
-                Dot2x2(w.rows.Row(r), w.rows.Row(r + 1), cols.Row(c), cols.Row(c + 1), len, d);
-                acc[r][c] += d[0][0];
-                acc[r][c + 1] += d[0][1];
-                acc[r + 1][c] += d[1][0];
-                acc[r + 1][c + 1] += d[1][1];
-            }
-        }
-        if (!diagonal) continue;
-        const float* y = ppfGridSignal[j] + k1;
-        for (int r = 0; r < nr; ++r) {
-            const double* a = w.rows.Row(r);
-            double s = 0, sq = 0;
-            for (int t = 0; t < len; ++t) {
-                const double b = double(y[t]) - baseline;
-                s += a[t] * b;
-                sq += b * b;
-            }
-            ab[r] += s;
-            if (i0 + r == 1) sumSquares += sq;
-        }
-    }
+    const float* y = ppfGridSignal[j] + k1;
     for (int r = 0; r < nr; ++r) {
-        double* row = ppdNormalMatrix[i0 + r];
-        const int cEnd = diagonal ? r + 1 : nc;
-        for (int c = 0; c < cEnd; ++c)
-            row[m0 + c] = acc[r][c];
-    }
-    if (diagonal) {
-        for (int r = 0; r < nr; ++r)
-            pdNormalVector[i0 + r] = ab[r];
-        if (i0 == 1) *ss += sumSquares;
+        const float* a = pppfKernel[i0 + r][j] + k1;
+        double s = 0, sq = 0;
+        for (int t = 0; t < len; ++t) {
+            const double b = double(y[t]) - baseline;
+            s += double(a[t]) * b;
+            sq += b * b;
+        }
+        pdNormalVector[i0 + r] += s;
+        if (i0 + r == 1) dRowOneSquares += sq;
     }
 }
 
-// Claims and builds tasks until none is left: tiles, or for the radially invariant variant rows from the
-// longest down. Worker k publishes the fraction of the tasks handed out.
-void DoTasks(int k, double* ss) {
+// Claims the next task, or -1 when none is left or the build was interrupted. A tile's task of scan j waits
+// until the same tile's task of scan j - 1 is done (it was handed out a whole scan of tiles earlier, so the
+// wait is short and rare).
+int TakeTask() {
+    if (bAbort) return -1;
+    const int task = nNextTask.fetch_add(1, std::memory_order_relaxed);
+    if (task >= nTasks) return -1;
+    if (eVariant == NoiseVariant::kRI) return task;
+    const int j = task / nTiles + 1, tile = task % nTiles;
+    for (int spins = 0; pTileScansDone[std::size_t(tile)].load(std::memory_order_acquire) < j - 1; ++spins) {
+        if (bAbort) return -1;
+        if (spins > 64) std::this_thread::yield();
+    }
+    return task;
+}
+
+// Claims and builds tasks until none is left: the tiles scan by scan, or for the radially invariant
+// variant whole rows from the longest down. Worker k publishes the fraction of the tasks handed out.
+void DoTasks(int k) {
     WorkerScratch w(iGridFitLast - iGridFitFirst + 1);
-    for (;;) {
-        const int t = nNextTask.fetch_add(1, std::memory_order_relaxed);
-        if (t >= nTasks) break;
-        pWorkerProgress[std::size_t(k)].store(float(t + 1) / float(nTasks), std::memory_order_relaxed);
+    double unused = 0;
+    for (int task; (task = TakeTask()) >= 0;) {
+        pWorkerProgress[std::size_t(k)].store(float(task + 1) / float(nTasks), std::memory_order_relaxed);
         if (eVariant == NoiseVariant::kRI) {
-            NormalEquationRow(eVariant, nUnknowns - t, ss, w.ri, false);
-        } else {
-            int I = 0, M = 0;
-            TileOfTask(t, I, M);
-            BuildTile(I, M, w, ss);
+            NormalEquationRow(eVariant, nUnknowns - task, &unused, w.ri, false);
+            continue;
         }
+        const int j = task / nTiles + 1, tile = task % nTiles;
+        int I = 0, M = 0;
+        TileOfTask(tile, I, M);
+        BuildTileScan(I, M, j, w);
+        pTileScansDone[std::size_t(tile)].store(j, std::memory_order_release);
     }
 }
 
@@ -221,7 +246,7 @@ MultiContiNEQThread::~MultiContiNEQThread() = default;
 
 int MultiContiNEQThread::Run() {
     SetPriority(TThreadPriority::Highest);
-    DoTasks(nWorker, &pdWorkerSumSquares[nWorker]);
+    DoTasks(nWorker);
     return 0;
 }
 
@@ -230,17 +255,24 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     Log(window, "\n\tnormal equations prep");
     eVariant = CurrentNoiseVariant();
     nUnknowns = DistributionUnknowns();
-    nWorkers = N;
     nTileRows = (nUnknowns + kTile - 1) / kTile;
-    nTasks = eVariant == NoiseVariant::kRI ? nUnknowns : nTileRows * (nTileRows + 1) / 2;
+    nTiles = nTileRows * (nTileRows + 1) / 2;
+    nTasks = eVariant == NoiseVariant::kRI ? nUnknowns : nTiles * nScans;
     nNextTask.store(0);
-    pdWorkerSumSquares = dvector(1, N);
-    for (int k = 1; k <= N; ++k)
-        pdWorkerSumSquares[k] = 0;
+    pTileScansDone = std::make_unique<std::atomic<int>[]>(std::size_t(std::max(1, nTiles)));
+    for (int t = 0; t < nTiles; ++t)
+        pTileScansDone[std::size_t(t)].store(0);
+    dRowOneSquares = 0;
     pWorkerProgress = std::make_unique<std::atomic<float>[]>(std::size_t(N) + 1);
     for (int k = 0; k <= N; ++k)
         pWorkerProgress[std::size_t(k)].store(0.0f);
     PrepareNormalEquations(eVariant);
+    // The tiles add to A'A and A'b scan by scan (an interruption leaves the sums of the scans done).
+    if (eVariant != NoiseVariant::kRI)
+        for (int i = 1; i <= nUnknowns; ++i) {
+            std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
+            pdNormalVector[i] = 0;
+        }
 
     std::vector<std::unique_ptr<MultiContiNEQThread>> workers;
     for (int k = 0; k <= N; ++k)
@@ -273,20 +305,13 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->WaitForExit();
     // No worker could be started: the user-interface thread builds the equations itself.
-    if (started == 0) DoTasks(1, &pdWorkerSumSquares[1]);
+    if (started == 0) DoTasks(1);
     Log(window, ", all done");
     workers.clear();
     Log(window, ", deleted");
 
-    // Only the worker of row 1 has a sum of squares; the others add zeros.
-    if (eVariant != NoiseVariant::kRI) {
-        double ss = 0;
-        for (int k = 1; k <= N; ++k)
-            ss += pdWorkerSumSquares[k];
-        dSumSquaresData = ss;
-    }
-    free_dvector(pdWorkerSumSquares, 1, N);
-    pdWorkerSumSquares = nullptr;
+    if (eVariant != NoiseVariant::kRI) dSumSquaresData = dRowOneSquares;
+    pTileScansDone.reset();
     pWorkerProgress.reset();
     CompleteNormalEquations(eVariant);
     if (eVariant == NoiseVariant::kTIRI) ShowNormalEquationsProgress(1.0f);
