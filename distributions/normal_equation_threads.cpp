@@ -87,8 +87,10 @@ struct ScanRows {
             double* tail = reinterpret_cast<double*>(row + 2 * quads);
             const int i = first + r;
             if (i > n) {
-                for (int q = 0; q < stride; ++q)
+                for (int q = 0; q < 2 * quads; ++q)
                     row[q] = Pair{0, 0};
+                for (int t = 0; t < 4; ++t) // the tail is read as doubles only
+                    tail[t] = 0;
                 continue;
             }
             const float* K = pppfKernel[i][j] + k1;
@@ -192,6 +194,7 @@ void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
     if (!diagonal) return;
     const double baseline = eVariant == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
     const float* y = ppfGridSignal[j] + k1;
+    double rowOneSquares = 0;
     for (int r = 0; r < nr; ++r) {
         const float* a = pppfKernel[i0 + r][j] + k1;
         double s = 0, sq = 0;
@@ -201,8 +204,10 @@ void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
             sq += b * b;
         }
         pdNormalVector[i0 + r] += s;
-        if (i0 + r == 1) dRowOneSquares += sq;
+        if (r == 0) rowOneSquares = sq;
     }
+    // Only the tasks of tile 0, one scan after the other, touch the shared sum.
+    if (i0 == 1) dRowOneSquares += rowOneSquares;
 }
 
 // Claims the next task, or -1 when none is left or the build was interrupted. A tile's task of scan j waits
