@@ -179,17 +179,24 @@ void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
     w.rows.Fill(i0, n, j, k1);
     if (!diagonal) w.cols.Fill(m0, n, j, k1);
     const ScanRows& cols = diagonal ? w.rows : w.cols;
+    // The dot products of the scan first, then added to A'A at once: the rows of neighbouring tiles share
+    // cache lines, and another worker may be adding to the tile next to this one.
+    double dots[kTile][kTile];
     for (int r = 0; r < nr; r += 4) {
         const int cEnd = diagonal ? r + 4 : nc; // the lower triangle of a diagonal tile
         for (int c = 0; c < cEnd; c += 2) {
             double d[4][2];
             Dot4x2(w.rows, r, cols, c, d);
-            for (int u = 0; u < 4 && r + u < nr; ++u) {
-                double* row = ppdNormalMatrix[i0 + r + u];
-                for (int v = 0; v < 2 && c + v < nc && (!diagonal || c + v <= r + u); ++v)
-                    row[m0 + c + v] += d[u][v];
-            }
+            for (int u = 0; u < 4; ++u)
+                for (int v = 0; v < 2; ++v)
+                    dots[r + u][c + v] = d[u][v];
         }
+    }
+    for (int r = 0; r < nr; ++r) {
+        double* row = ppdNormalMatrix[i0 + r] + m0;
+        const int cEnd = diagonal ? r + 1 : nc;
+        for (int c = 0; c < cEnd; ++c)
+            row[c] += dots[r][c];
     }
     if (!diagonal) return;
     const double baseline = eVariant == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
