@@ -46,9 +46,10 @@ NoiseVariant eVariant = NoiseVariant::kPlain;
 int nUnknowns = 0;
 int nTileRows = 0;                                       // tiles along one side of A'A
 int nTiles = 0;                                          // tiles of the lower triangle
-int nTasks = 0;                                          // nTiles x nScans, or the rows (radially invariant)
+int nScansPerTask = 1;                                   // scans of one task
+int nTasks = 0;                                          // nTiles x scan groups, or the rows (radially invariant)
 std::atomic<int> nNextTask{0};                           // the next task to claim
-std::unique_ptr<std::atomic<int>[]> pTileScansDone;      // [tile]: the scans of the tile done so far
+std::unique_ptr<std::atomic<int>[]> pTileGroupsDone;     // [tile]: the scan groups of the tile done so far
 double dRowOneSquares = 0;                               // the sum of squares, by the tasks of tile 0
 std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the tasks handed out
 
@@ -168,7 +169,7 @@ struct WorkerScratch {
 
 // Scan j's share of one tile of the lower triangle of A'A: the elements (i, m), m <= i, of row block I and
 // column block M each add their dot product over the fit range; on the diagonal also A'b of the block's rows
-// and, for row 1, the sum of squares of the data (dRowOneSquares). The tasks of one tile run scan after scan
+// and, for row 1, the sum of squares of the data (dRowOneSquares). The tasks of one tile run group after group
 // (TakeTask), so every element is summed in the order of the single-threaded builder.
 void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
     const int n = nUnknowns, k1 = iGridFitFirst, len = iGridFitLast - iGridFitFirst + 1;
@@ -217,23 +218,23 @@ void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
     if (i0 == 1) dRowOneSquares += rowOneSquares;
 }
 
-// Claims the next task, or -1 when none is left or the build was interrupted. A tile's task of scan j waits
-// until the same tile's task of scan j - 1 is done (it was handed out a whole scan of tiles earlier, so the
-// wait is short and rare).
+// Claims the next task, or -1 when none is left or the build was interrupted. A tile's task of scan group g
+// waits until the same tile's task of group g - 1 is done (it was handed out a whole group of tiles earlier,
+// so the wait is short and rare).
 int TakeTask() {
     if (bAbort) return -1;
     const int task = nNextTask.fetch_add(1, std::memory_order_relaxed);
     if (task >= nTasks) return -1;
     if (eVariant == NoiseVariant::kRI) return task;
-    const int j = task / nTiles + 1, tile = task % nTiles;
-    for (int spins = 0; pTileScansDone[std::size_t(tile)].load(std::memory_order_acquire) < j - 1; ++spins) {
+    const int g = task / nTiles, tile = task % nTiles;
+    for (int spins = 0; pTileGroupsDone[std::size_t(tile)].load(std::memory_order_acquire) < g; ++spins) {
         if (bAbort) return -1;
         if (spins > 64) std::this_thread::yield();
     }
     return task;
 }
 
-// Claims and builds tasks until none is left: the tiles scan by scan, or for the radially invariant
+// Claims and builds tasks until none is left: the tiles group by group, or for the radially invariant
 // variant whole rows from the longest down. Worker k publishes the fraction of the tasks handed out.
 void DoTasks(int k) {
     WorkerScratch w(iGridFitLast - iGridFitFirst + 1);
@@ -244,11 +245,12 @@ void DoTasks(int k) {
             NormalEquationRow(eVariant, nUnknowns - task, &unused, w.ri, false);
             continue;
         }
-        const int j = task / nTiles + 1, tile = task % nTiles;
+        const int g = task / nTiles, tile = task % nTiles;
         int I = 0, M = 0;
         TileOfTask(tile, I, M);
-        BuildTileScan(I, M, j, w);
-        pTileScansDone[std::size_t(tile)].store(j, std::memory_order_release);
+        for (int j = g * nScansPerTask + 1; j <= std::min(nScans, (g + 1) * nScansPerTask); ++j)
+            BuildTileScan(I, M, j, w);
+        pTileGroupsDone[std::size_t(tile)].store(g + 1, std::memory_order_release);
     }
 }
 
@@ -269,11 +271,16 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     nUnknowns = DistributionUnknowns();
     nTileRows = (nUnknowns + kTile - 1) / kTile;
     nTiles = nTileRows * (nTileRows + 1) / 2;
-    nTasks = eVariant == NoiseVariant::kRI ? nUnknowns : nTiles * nScans;
+    // A few scans per task when their kernels fit in a few megabytes, with at least eight groups: a worker
+    // then runs further ahead of a descheduled one before it has to wait for it.
+    const double scanBytes = double(nUnknowns) * std::max(1, iGridFitLast - iGridFitFirst + 1) * sizeof(float);
+    nScansPerTask = std::clamp(int(std::min(4.0e6 / scanBytes, nScans / 8.0)), 1, 8);
+    const int groups = (nScans + nScansPerTask - 1) / nScansPerTask;
+    nTasks = eVariant == NoiseVariant::kRI ? nUnknowns : nTiles * groups;
     nNextTask.store(0);
-    pTileScansDone = std::make_unique<std::atomic<int>[]>(std::size_t(std::max(1, nTiles)));
+    pTileGroupsDone = std::make_unique<std::atomic<int>[]>(std::size_t(std::max(1, nTiles)));
     for (int t = 0; t < nTiles; ++t)
-        pTileScansDone[std::size_t(t)].store(0);
+        pTileGroupsDone[std::size_t(t)].store(0);
     dRowOneSquares = 0;
     pWorkerProgress = std::make_unique<std::atomic<float>[]>(std::size_t(N) + 1);
     for (int k = 0; k <= N; ++k)
@@ -323,7 +330,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     Log(window, ", deleted");
 
     if (eVariant != NoiseVariant::kRI) dSumSquaresData = dRowOneSquares;
-    pTileScansDone.reset();
+    pTileGroupsDone.reset();
     pWorkerProgress.reset();
     CompleteNormalEquations(eVariant);
     if (eVariant == NoiseVariant::kTIRI) ShowNormalEquationsProgress(1.0f);
