@@ -162,6 +162,29 @@ bool StoreWithoutFitting(TXLAWindow* window) {
     return true;
 }
 
+// Renders the distribution plot for a new best point of a fit. With both regularizations the plot holds the
+// second solution's curve once, after the first curve (appended when the plot was built without it). The
+// evaluations of a fit solve the plain non-negative problem, so the second solution is still the one from
+// before the fit: it is rendered white, out of sight, and coloured blue again afterwards, so that the repaint
+// after the final, regularized evaluation (which stores both solutions) shows it.
+void RenderDistributionDuringFit() {
+    CWINPlot& plot = *pDistributionPlot;
+    if (!bShowBothRegularizations || !pDistributionCurve2 || bModelCofSff0 || bModelCofSff0Discrete) {
+        plot.Render();
+        return;
+    }
+    int second = -1;
+    for (int c = 0; c < plot.nCurves; ++c)
+        if (plot.vCurves[std::size_t(c)].pCurve == pDistributionCurve2) second = c;
+    if (second < 0) {
+        plot.AddCurve(pDistributionCurve2);
+        second = plot.nCurves - 1;
+    }
+    plot.SetCurveColor(second, MakeColor(255, 255, 255));
+    plot.Render();
+    plot.SetCurveColor(second, MakeColor(0, 0, 255));
+}
+
 } // namespace
 
 long double ContiSimplexSim(float* p, TXLAWindow* window) {
@@ -607,7 +630,7 @@ void DisplayBestContiParams(TXLAWindow* window) {
         }
         if (pDistributionPlot) {
             pDistributionPlot->Autoscale();
-            pDistributionPlot->Render();
+            RenderDistributionDuringFit();
         }
         RedrawDuringFit(window);
     }

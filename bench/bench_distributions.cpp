@@ -205,6 +205,7 @@ void BM_NormalEquationsThreads(benchmark::State& state) {
 BENCHMARK(BM_NormalEquationsThreads)
     ->Args({200, 1, 200, 1200, 1})
     ->Args({200, 1, 200, 1200, 2})
+    ->Args({100, 10, 100, 800, 1})
     ->Args({100, 10, 100, 800, 2})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "data/scan_set.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
 #include "distributions/normal_equations.h"
+#include "fitting/parameter_store.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/services/preference_values.h"
@@ -18,15 +21,237 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 
+// Rows and columns of a tile of A'A. The kernels of a tile's rows and columns for one scan are converted to
+// double once and then read from the cache by every element of the tile.
+constexpr int kTile = 32; // a multiple of 4
+
+#if defined(__GNUC__)
+typedef double Pair __attribute__((vector_size(16)));
+#else
+struct Pair {
+    double v[2];
+    double& operator[](int w) { return v[w]; }
+    double operator[](int w) const { return v[w]; }
+    Pair& operator+=(const Pair& o) {
+        v[0] += o.v[0];
+        v[1] += o.v[1];
+        return *this;
+    }
+    friend Pair operator*(const Pair& a, const Pair& b) { return Pair{{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+};
+#endif
+
 // The state of one build, written by the driver before the workers start and read by them.
 NoiseVariant eVariant = NoiseVariant::kPlain;
 int nUnknowns = 0;
-int nWorkers = 0;
-double* pdWorkerSumSquares = nullptr;                // [1..N]
-std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the rows done
+int nTileRows = 0;                                       // tiles along one side of A'A
+int nTiles = 0;                                          // tiles of the lower triangle
+int nScansPerTask = 1;                                   // scans of one task
+int nTasks = 0;                                          // nTiles x scan groups, or the rows (radially invariant)
+std::atomic<int> nNextTask{0};                           // the next task to claim
+std::unique_ptr<std::atomic<int>[]> pTileGroupsDone;     // [tile]: the scan groups of the tile done so far
+double dRowOneSquares = 0;                               // the sum of squares, by the tasks of tile 0
+std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the tasks handed out
 
 void Log(TXLAWindow* window, const char* text) {
     if (DistributionDisplay.pfnWriteDebugInfo) DistributionDisplay.pfnWriteDebugInfo(window, text);
+}
+
+// Tile t = 0, 1, ... of the lower triangle, row block by row block: (row block I, column block M), M <= I.
+void TileOfTask(int t, int& I, int& M) {
+    I = 0;
+    while ((I + 1) * (I + 2) / 2 <= t)
+        ++I;
+    M = t - I * (I + 1) / 2;
+}
+
+// The kernels of one scan over the fit range in double, a row per unknown of a block. The summation of a
+// dot product keeps four partial sums, one per k mod 4; a row is stored in that order: the pairs
+// (x[4p], x[4p + 1]) for all p, then the pairs (x[4p + 2], x[4p + 3]), then the last len mod 4 values.
+struct ScanRows {
+    int len = 0;   // k2 - k1 + 1
+    int quads = 0; // len / 4
+    int stride = 0; // Pairs per row
+    std::unique_ptr<Pair[]> store;
+    const Pair* Row(int r) const { return store.get() + std::size_t(r) * std::size_t(stride); }
+    // The last len mod 4 values of row r.
+    const double* Tail(int r) const { return reinterpret_cast<const double*>(Row(r) + 2 * quads); }
+
+    explicit ScanRows(int length)
+        : len(std::max(0, length)), quads(std::max(0, length) / 4), stride(2 * (std::max(0, length) / 4) + 2) {
+        store = std::make_unique<Pair[]>(std::size_t(kTile) * std::size_t(stride));
+    }
+    // Rows first..first + kTile - 1 of scan j; unknowns past n read as zero.
+    void Fill(int first, int n, int j, int k1) {
+        for (int r = 0; r < kTile; ++r) {
+            Pair* row = store.get() + std::size_t(r) * std::size_t(stride);
+            double* tail = reinterpret_cast<double*>(row + 2 * quads);
+            const int i = first + r;
+            if (i > n) {
+                for (int q = 0; q < 2 * quads; ++q)
+                    row[q] = Pair{0, 0};
+                for (int t = 0; t < 4; ++t) // the tail is read as doubles only
+                    tail[t] = 0;
+                continue;
+            }
+            const float* K = pppfKernel[i][j] + k1;
+            for (int p = 0; p < quads; ++p) {
+                row[p] = Pair{double(K[4 * p]), double(K[4 * p + 1])};
+                row[quads + p] = Pair{double(K[4 * p + 2]), double(K[4 * p + 3])};
+            }
+            for (int t = 4 * quads; t < len; ++t)
+                tail[t - 4 * quads] = double(K[t]);
+        }
+    }
+};
+
+// The 4 x 2 dot products of the rows r..r + 3 of A with the rows c, c + 1 of B, each summed as the
+// single-threaded builder sums a dot product: four partial sums over k = 0, 1, 2, 3 mod 4, the remainder
+// into the first, then (s0 + s1) + (s2 + s3). The products are exact in double, so the order alone fixes
+// the result.
+inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][2]) {
+    const int quads = A.quads;
+    double s[4][2][4];
+    for (int half = 0; half < 2; ++half) {
+        const Pair* a0 = A.Row(r) + half * quads;
+        const Pair* a1 = A.Row(r + 1) + half * quads;
+        const Pair* a2 = A.Row(r + 2) + half * quads;
+        const Pair* a3 = A.Row(r + 3) + half * quads;
+        const Pair* b0 = B.Row(c) + half * quads;
+        const Pair* b1 = B.Row(c + 1) + half * quads;
+        Pair p00{0, 0}, p01{0, 0}, p10{0, 0}, p11{0, 0}, p20{0, 0}, p21{0, 0}, p30{0, 0}, p31{0, 0};
+        for (int q = 0; q < quads; ++q) {
+            const Pair y0 = b0[q], y1 = b1[q];
+            Pair x = a0[q];
+            p00 += x * y0;
+            p01 += x * y1;
+            x = a1[q];
+            p10 += x * y0;
+            p11 += x * y1;
+            x = a2[q];
+            p20 += x * y0;
+            p21 += x * y1;
+            x = a3[q];
+            p30 += x * y0;
+            p31 += x * y1;
+        }
+        const Pair sums[4][2] = {{p00, p01}, {p10, p11}, {p20, p21}, {p30, p31}};
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 2; ++v) {
+                s[u][v][2 * half] = sums[u][v][0];
+                s[u][v][2 * half + 1] = sums[u][v][1];
+            }
+    }
+    for (int t = 4 * quads; t < A.len; ++t)
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 2; ++v)
+                s[u][v][0] += A.Tail(r + u)[t - 4 * quads] * B.Tail(c + v)[t - 4 * quads];
+    for (int u = 0; u < 4; ++u)
+        for (int v = 0; v < 2; ++v)
+            out[u][v] = (s[u][v][0] + s[u][v][1]) + (s[u][v][2] + s[u][v][3]);
+}
+
+// The scratch of one worker: the two blocks of scan rows and the radially invariant row scratch.
+struct WorkerScratch {
+    ScanRows rows, cols;
+    long riSize = 0;
+    double* ri = nullptr;
+    explicit WorkerScratch(int len) : rows(len), cols(len) {
+        riSize = NormalEquationScratchSize(eVariant);
+        if (riSize > 0) ri = dvector(1, riSize);
+    }
+    ~WorkerScratch() {
+        if (ri) free_dvector(ri, 1, riSize);
+    }
+    WorkerScratch(const WorkerScratch&) = delete;
+    WorkerScratch& operator=(const WorkerScratch&) = delete;
+};
+
+// Scan j's share of one tile of the lower triangle of A'A: the elements (i, m), m <= i, of row block I and
+// column block M each add their dot product over the fit range; on the diagonal also A'b of the block's rows
+// and, for row 1, the sum of squares of the data (dRowOneSquares). The tasks of one tile run group after group
+// (TakeTask), so every element is summed in the order of the single-threaded builder.
+void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
+    const int n = nUnknowns, k1 = iGridFitFirst, len = iGridFitLast - iGridFitFirst + 1;
+    if (len < 1) return;
+    const int i0 = I * kTile + 1, m0 = M * kTile + 1;
+    const int nr = std::min(kTile, n - i0 + 1), nc = std::min(kTile, n - m0 + 1);
+    const bool diagonal = I == M;
+    w.rows.Fill(i0, n, j, k1);
+    if (!diagonal) w.cols.Fill(m0, n, j, k1);
+    const ScanRows& cols = diagonal ? w.rows : w.cols;
+    // The dot products of the scan first, then added to A'A at once: the rows of neighbouring tiles share
+    // cache lines, and another worker may be adding to the tile next to this one.
+    double dots[kTile][kTile];
+    for (int r = 0; r < nr; r += 4) {
+        const int cEnd = diagonal ? r + 4 : nc; // the lower triangle of a diagonal tile
+        for (int c = 0; c < cEnd; c += 2) {
+            double d[4][2];
+            Dot4x2(w.rows, r, cols, c, d);
+            for (int u = 0; u < 4; ++u)
+                for (int v = 0; v < 2; ++v)
+                    dots[r + u][c + v] = d[u][v];
+        }
+    }
+    for (int r = 0; r < nr; ++r) {
+        double* row = ppdNormalMatrix[i0 + r] + m0;
+        const int cEnd = diagonal ? r + 1 : nc;
+        for (int c = 0; c < cEnd; ++c)
+            row[c] += dots[r][c];
+    }
+    if (!diagonal) return;
+    const double baseline = eVariant == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
+    const float* y = ppfGridSignal[j] + k1;
+    double rowOneSquares = 0;
+    for (int r = 0; r < nr; ++r) {
+        const float* a = pppfKernel[i0 + r][j] + k1;
+        double s = 0, sq = 0;
+        for (int t = 0; t < len; ++t) {
+            const double b = double(y[t]) - baseline;
+            s += double(a[t]) * b;
+            sq += b * b;
+        }
+        pdNormalVector[i0 + r] += s;
+        if (r == 0) rowOneSquares = sq;
+    }
+    // Only the tasks of tile 0, one scan after the other, touch the shared sum.
+    if (i0 == 1) dRowOneSquares += rowOneSquares;
+}
+
+// Claims the next task, or -1 when none is left or the build was interrupted. A tile's task of scan group g
+// waits until the same tile's task of group g - 1 is done (it was handed out a whole group of tiles earlier,
+// so the wait is short and rare).
+int TakeTask() {
+    if (bAbort) return -1;
+    const int task = nNextTask.fetch_add(1, std::memory_order_relaxed);
+    if (task >= nTasks) return -1;
+    if (eVariant == NoiseVariant::kRI) return task;
+    const int g = task / nTiles, tile = task % nTiles;
+    for (int spins = 0; pTileGroupsDone[std::size_t(tile)].load(std::memory_order_acquire) < g; ++spins) {
+        if (bAbort) return -1;
+        if (spins > 64) std::this_thread::yield();
+    }
+    return task;
+}
+
+// Claims and builds tasks until none is left: the tiles group by group, or for the radially invariant
+// variant whole rows from the longest down. Worker k publishes the fraction of the tasks handed out.
+void DoTasks(int k) {
+    WorkerScratch w(iGridFitLast - iGridFitFirst + 1);
+    double unused = 0;
+    for (int task; (task = TakeTask()) >= 0;) {
+        pWorkerProgress[std::size_t(k)].store(float(task + 1) / float(nTasks), std::memory_order_relaxed);
+        if (eVariant == NoiseVariant::kRI) {
+            NormalEquationRow(eVariant, nUnknowns - task, &unused, w.ri, false);
+            continue;
+        }
+        const int g = task / nTiles, tile = task % nTiles;
+        int I = 0, M = 0;
+        TileOfTask(tile, I, M);
+        for (int j = g * nScansPerTask + 1; j <= std::min(nScans, (g + 1) * nScansPerTask); ++j)
+            BuildTileScan(I, M, j, w);
+        pTileGroupsDone[std::size_t(tile)].store(g + 1, std::memory_order_release);
+    }
 }
 
 } // namespace
@@ -35,24 +260,7 @@ MultiContiNEQThread::~MultiContiNEQThread() = default;
 
 int MultiContiNEQThread::Run() {
     SetPriority(TThreadPriority::Highest);
-    const int k = nWorker, N = nWorkers, n = nUnknowns;
-    const long scratchSize = NormalEquationScratchSize(eVariant);
-    double* scratch = scratchSize > 0 ? dvector(1, scratchSize) : nullptr;
-    const double nn = double(n) * double(n);
-    // The rows of this worker, in blocks that share the reading of the kernels.
-    int rows[kNormalEquationRowBlock];
-    int nb = 0;
-    for (int i = 1; i <= n; ++i) {
-        if (i % N + 1 != k) continue;
-        rows[nb++] = i;
-        if (nb == kNormalEquationRowBlock || i + N > n) {
-            pWorkerProgress[std::size_t(k)].store(float(double(i) * double(i) / nn), std::memory_order_relaxed);
-            NormalEquationRowBlock(eVariant, rows, nb, &pdWorkerSumSquares[k], scratch);
-            nb = 0;
-        }
-    }
-    if (nb > 0) NormalEquationRowBlock(eVariant, rows, nb, &pdWorkerSumSquares[k], scratch);
-    if (scratch) free_dvector(scratch, 1, scratchSize);
+    DoTasks(nWorker);
     return 0;
 }
 
@@ -61,14 +269,29 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     Log(window, "\n\tnormal equations prep");
     eVariant = CurrentNoiseVariant();
     nUnknowns = DistributionUnknowns();
-    nWorkers = N;
-    pdWorkerSumSquares = dvector(1, N);
-    for (int k = 1; k <= N; ++k)
-        pdWorkerSumSquares[k] = 0;
+    nTileRows = (nUnknowns + kTile - 1) / kTile;
+    nTiles = nTileRows * (nTileRows + 1) / 2;
+    // A few scans per task when their kernels fit in a few megabytes, with at least eight groups: a worker
+    // then runs further ahead of a descheduled one before it has to wait for it.
+    const double scanBytes = double(nUnknowns) * std::max(1, iGridFitLast - iGridFitFirst + 1) * sizeof(float);
+    nScansPerTask = std::clamp(int(std::min(4.0e6 / scanBytes, nScans / 8.0)), 1, 8);
+    const int groups = (nScans + nScansPerTask - 1) / nScansPerTask;
+    nTasks = eVariant == NoiseVariant::kRI ? nUnknowns : nTiles * groups;
+    nNextTask.store(0);
+    pTileGroupsDone = std::make_unique<std::atomic<int>[]>(std::size_t(std::max(1, nTiles)));
+    for (int t = 0; t < nTiles; ++t)
+        pTileGroupsDone[std::size_t(t)].store(0);
+    dRowOneSquares = 0;
     pWorkerProgress = std::make_unique<std::atomic<float>[]>(std::size_t(N) + 1);
     for (int k = 0; k <= N; ++k)
         pWorkerProgress[std::size_t(k)].store(0.0f);
     PrepareNormalEquations(eVariant);
+    // The tiles add to A'A and A'b scan by scan (an interruption leaves the sums of the scans done).
+    if (eVariant != NoiseVariant::kRI)
+        for (int i = 1; i <= nUnknowns; ++i) {
+            std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
+            pdNormalVector[i] = 0;
+        }
 
     std::vector<std::unique_ptr<MultiContiNEQThread>> workers;
     for (int k = 0; k <= N; ++k)
@@ -76,8 +299,9 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     Log(window, ", allocated threads");
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->nWorker = k;
+    int started = 0;
     for (int k = 1; k <= N; ++k)
-        workers[std::size_t(k)]->Start();
+        started += workers[std::size_t(k)]->Start() ? 1 : 0;
 
     // Wait while drawing the progress the workers publish and polling the keyboard on their behalf.
     std::vector<float> shown(std::size_t(N) + 1, -1.0f);
@@ -99,19 +323,14 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     }
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->WaitForExit();
+    // No worker could be started: the user-interface thread builds the equations itself.
+    if (started == 0) DoTasks(1);
     Log(window, ", all done");
     workers.clear();
     Log(window, ", deleted");
 
-    // Only the worker of row 1 has a sum of squares; the others add zeros.
-    if (eVariant != NoiseVariant::kRI) {
-        double ss = 0;
-        for (int k = 1; k <= N; ++k)
-            ss += pdWorkerSumSquares[k];
-        dSumSquaresData = ss;
-    }
-    free_dvector(pdWorkerSumSquares, 1, N);
-    pdWorkerSumSquares = nullptr;
+    if (eVariant != NoiseVariant::kRI) dSumSquaresData = dRowOneSquares;
+    pTileGroupsDone.reset();
     pWorkerProgress.reset();
     CompleteNormalEquations(eVariant);
     if (eVariant == NoiseVariant::kTIRI) ShowNormalEquationsProgress(1.0f);

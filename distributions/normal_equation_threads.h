@@ -1,12 +1,16 @@
 // The normal equations of a continuous distribution built by several worker threads: the preparation and
-// the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h),
-// the rows are shared among nNormalEquationThreads workers, row i to worker (i mod N) + 1, so that the
-// growing cost of the lower-triangle rows is balanced. A worker writes only its own rows and its own slot of
-// the sums of squares; a worker takes its rows in blocks of kNormalEquationRowBlock that read each kernel row
-// of a scan once, and every element is summed in the order of the single-threaded builder, so the results
-// are the same to the bit.
+// the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h).
+// The lower triangle of A'A is cut into square tiles, and a task is one tile's share of a group of scans (a
+// few while their kernels fit in a few megabytes, else one); the workers claim the tasks group by group from
+// a shared counter (no lock; a slow or descheduled worker only takes fewer tasks), so that the kernels of
+// the scans in work stay in the cache for all of them. A task converts the kernels of its rows and columns to
+// double once per scan and adds every element's dot product from the cache, four rows by two columns at a
+// time; the diagonal tiles also make A'b and, for row 1, the sum of squares. A tile's task of one group waits
+// for the same tile's task of the group before, so every element is summed in the order of the
+// single-threaded builder: the result is the same to the bit for any number of workers. The
+// radially invariant variant shares out whole rows, the longest first.
 //
-// Workers never draw and never read the keyboard: each publishes the fraction of its rows done, and the
+// Workers never draw and never read the keyboard: each publishes the fraction of the work handed out, and the
 // waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and
 // polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its rows. The
 // completion runs all the same, so data and kernels are restored; the caller sees bAbort.

@@ -87,7 +87,8 @@ bool BlockCanBeAllocated(double elements, double elementSize) {
 
 // ---- sums ----
 
-// sum over k = k1..k2 of a[k] b[k] in double (four partial sums).
+// sum over k = k1..k2 of a[k] b[k] in double (four partial sums). The threaded builder
+// (normal_equation_threads.cpp) sums its elements in this same order.
 inline double Dot(const float* a, const float* b, int k1, int k2) {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     int k = k1;
@@ -196,43 +197,6 @@ void AccumulateRow(int i, int nRows, int kernelOffset, int j1, int j2, int mLast
         }
         pdNormalVector[i] += ab;
         if (i == 1) *ss += sq;
-    }
-}
-
-// Rows rows[0..nb-1] (nb <= kNormalEquationRowBlock) of the lower triangle as AccumulateRow makes them,
-// element by element in the same order, but each kernel row of a scan is read once for the whole block
-// while it is in the cache. Leaves all rows of the block at the first scan that finds bAbort set.
-void AccumulateRowBlock(const int* rows, int nb, int nRows, double baseline, double* ss) {
-    const int k1 = iGridFitFirst, k2 = iGridFitLast;
-    int mMax = 0;
-    for (int b = 0; b < nb; ++b) {
-        double* row = ppdNormalMatrix[rows[b]];
-        for (int m = 1; m <= nRows; ++m)
-            row[m] = 0;
-        pdNormalVector[rows[b]] = 0;
-        mMax = std::max(mMax, rows[b]);
-    }
-    const float* a[kNormalEquationRowBlock];
-    for (int j = 1; j <= nScans; ++j) {
-        if (bAbort) break;
-        for (int b = 0; b < nb; ++b)
-            a[b] = pppfKernel[rows[b]][j];
-        for (int m = 1; m <= mMax; ++m) {
-            const float* km = pppfKernel[m][j];
-            for (int b = 0; b < nb; ++b)
-                if (m <= rows[b]) ppdNormalMatrix[rows[b]][m] += Dot(a[b], km, k1, k2);
-        }
-        const float* y = ppfGridSignal[j];
-        for (int b = 0; b < nb; ++b) {
-            double ab = 0, sq = 0;
-            for (int k = k1; k <= k2; ++k) {
-                const double v = double(y[k]) - baseline;
-                ab += double(a[b][k]) * v;
-                sq += v * v;
-            }
-            pdNormalVector[rows[b]] += ab;
-            if (rows[b] == 1) *ss += sq;
-        }
     }
 }
 
@@ -548,16 +512,6 @@ void NormalEquationRow(NoiseVariant v, int i, double* ss, double* scratch, bool 
             ab += c[k] * (double(ppfGridSignal[j][k]) - mean);
     }
     pdNormalVector[i] = ab;
-}
-
-void NormalEquationRowBlock(NoiseVariant v, const int* rows, int nb, double* ss, double* scratch) {
-    if (v == NoiseVariant::kRI) {
-        for (int b = 0; b < nb; ++b)
-            NormalEquationRow(v, rows[b], ss, scratch, false);
-        return;
-    }
-    const double baseline = v == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
-    AccumulateRowBlock(rows, std::min(nb, kNormalEquationRowBlock), DistributionUnknowns(), baseline, ss);
 }
 
 void CompleteNormalEquations(NoiseVariant v) {

@@ -84,10 +84,6 @@ long NormalEquationScratchSize(NoiseVariant v);
 // by scan (not by the radially invariant variant). scratch: a dvector(1, NormalEquationScratchSize(v)) of the
 // caller. Leaves the row when bAbort is set (with bPollKeys also on a key press, setting bAbort).
 void NormalEquationRow(NoiseVariant v, int i, double* ss, double* scratch, bool bPollKeys);
-// Rows rows[0..nb-1] (increasing, nb <= kNormalEquationRowBlock) at once: each element is summed exactly as
-// NormalEquationRow sums it, but each kernel row of a scan is read once for the block. No key polling.
-constexpr int kNormalEquationRowBlock = 8;
-void NormalEquationRowBlock(NoiseVariant v, const int* rows, int nb, double* ss, double* scratch);
 void CompleteNormalEquations(NoiseVariant v);
 // Preparation, rows 1..n with ShowNormalEquationsProgress, completion: what the five builders do.
 void BuildNormalEquationsSingle(NoiseVariant v);

@@ -58,6 +58,8 @@
 #include "numerics/services/paths.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
+#include "platform/dc.h"
+#include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 
@@ -494,6 +496,63 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     ASSERT_EQ(vTexts.size(), 8u);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(vTexts[std::size_t(i)].first, 70 + 20 * i);
+}
+
+// With both regularizations a new best point of a fit renders the second solution's curve (from before the
+// fit: the evaluations do not regularize) white, and leaves it blue, once in the plot, for the final display.
+TEST_F(ContiFitTest, ANewBestPointHidesTheStaleSecondRegularizationCurve) {
+    const bool bTikhonovBefore = bTikhonovRegularization, bMaxEntBefore = bMaxEntRegularization;
+    Load(8, 40);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    ASSERT_TRUE(pDistribution[1] && pDistribution[2]);
+    for (int j = 1; j <= nDistributionPoints; ++j) {
+        pDistribution[1][j] = 0.1f * float(j % 3);
+        pDistribution[2][j] = 0.2f + 0.05f * float(j % 4);
+    }
+    constexpr TColor kWhite = MakeColor(255, 255, 255), kBlue = MakeColor(0, 0, 255);
+    auto whitePens = [] {
+        int n = 0;
+        for (const TDrawOp& op : pDistributionPlot->hMetaFile->Ops())
+            n += op.kind == TDrawOpKind::SelectPen && op.pen.color == kWhite;
+        return n;
+    };
+    auto improve = [this] {
+        fStartRmsd = fShownBestRmsd = 1e10f;
+        fCurrentRmsd = 0.01f;
+        DisplayBestContiParams(pWindow.get());
+    };
+    struct Case {
+        bool bBothWhenBuilt; // the plot was built with the second curve
+        bool bBoth;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::to_string(c.bBothWhenBuilt) + std::to_string(c.bBoth));
+        bShowBothRegularizations = c.bBothWhenBuilt;
+        bTikhonovRegularization = !c.bBothWhenBuilt;
+        bMaxEntRegularization = false;
+        BuildDistributionPlot();
+        ASSERT_TRUE(pDistributionPlot);
+        bShowBothRegularizations = c.bBoth;
+        bTikhonovRegularization = !c.bBoth;
+        for (int round = 0; round < 2; ++round) {
+            improve();
+            ASSERT_TRUE(pDistributionPlot->hMetaFile);
+            if (!c.bBoth) {
+                EXPECT_EQ(pDistributionPlot->nCurves, 1);
+                EXPECT_EQ(whitePens(), 0);
+                continue;
+            }
+            ASSERT_EQ(pDistributionPlot->nCurves, 2) << "the second curve is in the plot once";
+            EXPECT_EQ(pDistributionPlot->vCurves[1].pCurve, pDistributionCurve2);
+            EXPECT_GT(whitePens(), 0) << "rendered out of sight";
+            EXPECT_EQ(pDistributionPlot->GetCurveColor(0), MakeColor(0, 0, 0));
+            EXPECT_EQ(pDistributionPlot->GetCurveColor(1), kBlue) << "blue for the display after the fit";
+        }
+    }
+    bShowBothRegularizations = false;
+    bTikhonovRegularization = bTikhonovBefore;
+    bMaxEntRegularization = bMaxEntBefore;
 }
 
 // The packing over the 33 rows: order and conditions, clamps, slot copies, step scales and derivative steps.

@@ -133,6 +133,82 @@ TEST_F(NormalEquationThreadsTest, EveryWorkerCountGivesTheSingleThreadedResultBi
     fDistributionBaseline = 0;
 }
 
+TEST_F(NormalEquationThreadsTest, SeveralTilesGiveTheSameMatrixForOneTwoAndFourWorkers) {
+    // 37 unknowns span three tile rows with a partial last one; fit windows of 41, 42, 43 and 44 radii leave
+    // every remainder of the four partial sums. Against the single builder bit for bit, and against sums in
+    // long double to 1e-12 relative.
+    constexpr int n = 37, scans = 3, radii = 50;
+    auto kernel = [](int i, int j, int k) {
+        return 1.0 / (1.0 + std::exp((6.2 + 0.09 * i * j / 3.0 - 6.0 - 0.1 * k) / 0.3)) + 1e-3 * ((i * k) % 7);
+    };
+    auto data = [](int j, int k) { return 0.3 + 0.01 * j + 0.2 * std::sin(0.2 * k); };
+    for (const Variant& v : kVariants) {
+        for (int last : {43, 44, 45, 46}) {
+            SCOPED_TRACE(std::string(v.name) + ", fit window 3.." + std::to_string(last));
+            Select(v);
+            // A new problem for every build: the centring is undone only to float rounding.
+            auto problem = [&] {
+                auto* p = new DistributionProblem(n, scans, radii, 3, last, kernel, data);
+                fDistributionBaseline = v.bTI || v.bRI || v.bBaseline ? 0.0f : 0.0625f;
+                return std::unique_ptr<DistributionProblem>(p);
+            };
+            std::vector<double> single, singleVector;
+            double singleSquares = 0;
+            {
+                std::unique_ptr<DistributionProblem> p = problem();
+                ASSERT_TRUE(p->allocated);
+                BuildNormalEquationsSingle(CurrentNoiseVariant());
+                for (int i = 1; i <= n; ++i)
+                    single.insert(single.end(), ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + n + 1);
+                singleVector.assign(pdNormalVector + 1, pdNormalVector + n + 1);
+                singleSquares = dSumSquaresData;
+            }
+            for (int workers : {1, 2, 4}) {
+                SCOPED_TRACE(std::to_string(workers) + " workers");
+                std::unique_ptr<DistributionProblem> p = problem();
+                // The plain variant's sums in long double.
+                std::vector<long double> exact(std::size_t(n) * n), exactVector(n);
+                long double exactSquares = 0;
+                for (int i = 1; i <= n; ++i)
+                    for (int j = 1; j <= scans; ++j)
+                        for (int k = 3; k <= last; ++k) {
+                            const long double b = (long double)ppfGridSignal[j][k] - fDistributionBaseline;
+                            exactVector[std::size_t(i - 1)] += (long double)pppfKernel[i][j][k] * b;
+                            if (i == 1) exactSquares += b * b;
+                            for (int m = 1; m <= n; ++m)
+                                exact[std::size_t(i - 1) * n + std::size_t(m - 1)] +=
+                                    (long double)pppfKernel[i][j][k] * pppfKernel[m][j][k];
+                        }
+                for (int i = 1; i <= n; ++i)
+                    for (int m = 1; m <= n; ++m)
+                        ppdNormalMatrix[i][m] = -1; // what an earlier build left
+                dSumSquaresData = -1;
+                RunNormalEquationsThreadsWith(nullptr, workers);
+                for (int i = 1; i <= n; ++i) {
+                    for (int m = 1; m <= n; ++m) {
+                        const double a = ppdNormalMatrix[i][m];
+                        ASSERT_EQ(a, single[std::size_t(i - 1) * n + std::size_t(m - 1)]) << i << "," << m;
+                        if (!(v.bTI || v.bRI || v.bBaseline)) {
+                            const long double e = exact[std::size_t(i - 1) * n + std::size_t(m - 1)];
+                            ASSERT_LE(std::fabs((long double)a - e), 1e-12L * std::fabs(e)) << i << "," << m;
+                        }
+                    }
+                    ASSERT_EQ(pdNormalVector[i], singleVector[std::size_t(i - 1)]) << i;
+                }
+                EXPECT_EQ(dSumSquaresData, singleSquares);
+                if (!(v.bTI || v.bRI || v.bBaseline)) {
+                    for (int i = 1; i <= n; ++i)
+                        ASSERT_LE(std::fabs((long double)pdNormalVector[i] - exactVector[std::size_t(i - 1)]),
+                                  1e-12L * std::fabs(exactVector[std::size_t(i - 1)]))
+                            << i;
+                    EXPECT_LE(std::fabs((long double)dSumSquaresData - exactSquares), 1e-12L * exactSquares);
+                }
+            }
+        }
+    }
+    fDistributionBaseline = 0;
+}
+
 TEST_F(NormalEquationThreadsTest, TheBuildUsesTheNumberOfThreadsOfThePreferences) {
     // The same result whatever the preference; a count below 1 still builds with one worker.
     bFitTINoise = bFitRINoise = 1;
