@@ -65,8 +65,12 @@ const TSelfAssocStepHooks& FixedGridStep() {
     static const TSelfAssocStepHooks hooks{&AssembleFixedGridSystem, &SelfAssociationSolver.dOmegaSquared};
     return hooks;
 }
-void NonlinearPredictor(double dt) { SelfAssocPredictor(dt, FixedGridStep()); }
-void NonlinearCorrector() { SelfAssocCorrector(FixedGridStep()); }
+void NonlinearPredictor(double dt) {
+    SelfAssocPredictor(dt, FixedGridStep());
+}
+void NonlinearCorrector() {
+    SelfAssocCorrector(FixedGridStep());
+}
 
 void NonlinearAdvance() {
     ++SelfAssociationSolver.nSteps;

@@ -87,12 +87,14 @@ struct FrameEndEntries {
     bool valid = false;
     double tau = 0, dt = 0, frameTime = 0, frameRate = 0;
     int n = 0, shifts = -1;
-    double massMean[4][3];             // mass averaged over the step
-    double motion[2][4][3];            // [start, end] grid motion times dFrameRate
-    double Ts[2][4][7], Td[2][4][7];   // [start, end] bands
+    double massMean[4][3];           // mass averaged over the step
+    double motion[2][4][3];          // [start, end] grid motion times dFrameRate
+    double Ts[2][4][7], Td[2][4][7]; // [start, end] bands
 };
 FrameEndEntries EndEntries;
-void InvalidateEndEntries() { EndEntries.valid = false; }
+void InvalidateEndEntries() {
+    EndEntries.valid = false;
+}
 
 void SaveEndRows(double (*motion)[3], double (*Ts)[7], double (*Td)[7], const int rows[4]) {
     const TSelfAssocArrays& a = SelfAssocArrays;
@@ -123,8 +125,8 @@ void PrepareEndEntries(double tau, double dt, const int rows[4]) {
     FrameEndEntries& e = EndEntries;
     const TElementTables& et = ElementTables;
     const int n = SelfAssocArrays.n;
-    if (e.valid && e.tau == tau && e.dt == dt && e.frameTime == et.dFrameTime && e.frameRate == et.dFrameRate &&
-        e.n == n && e.shifts == et.nFrameShifts)
+    if (e.valid && e.tau == tau && e.dt == dt && e.frameTime == et.dFrameTime &&
+        e.frameRate == et.dFrameRate && e.n == n && e.shifts == et.nFrameShifts)
         return;
     TSelfAssocArrays& a = SelfAssocArrays;
     const double x1 = et.pdFrameRadius[1], xN = et.pdFrameRadius[n];
@@ -156,10 +158,43 @@ void PrepareEndEntries(double tau, double dt, const int rows[4]) {
     e.shifts = et.nFrameShifts;
 }
 
+// Rows first..last of both step matrices where the mass and the parts are the same at both ends of the
+// step: explicit = mass + h (P - inv0 Q), implicit = mass - h (P - inv1 Q), P = omega2 x sedimentation bands
+// T minus the grid motion g, Q = diffusion bands K, weighted by the node values of s and D. The arrays are
+// distinct (restrict), so that the loop runs on vectors.
+void FrameInnerRows(int first, int last, double omega2, double h, double inv0, double inv1,
+                    const double* __restrict s, const double* __restrict D, const double* __restrict T0,
+                    const double* __restrict T1, const double* __restrict T2, const double* __restrict T3,
+                    const double* __restrict T4, const double* __restrict T5, const double* __restrict T6,
+                    const double* __restrict K0, const double* __restrict K1, const double* __restrict K2,
+                    const double* __restrict K3, const double* __restrict K4, const double* __restrict K5,
+                    const double* __restrict K6, const double* __restrict gSub,
+                    const double* __restrict gDiag, const double* __restrict gSuper,
+                    const double* __restrict mSub, const double* __restrict mDiag,
+                    const double* __restrict mSuper, double* __restrict eSub, double* __restrict eDiag,
+                    double* __restrict eSuper, double* __restrict iSub, double* __restrict iDiag,
+                    double* __restrict iSuper) {
+    for (int i = first; i <= last; ++i) {
+        const double sm = s[i - 1], si = s[i], sp = s[i + 1], Dm = D[i - 1], Di = D[i], Dp = D[i + 1];
+        const double pSub = omega2 * (sm * T0[i] + si * T1[i]) - gSub[i];
+        const double qSub = Dm * K0[i] + Di * K1[i];
+        const double pDiag = omega2 * (sm * T2[i] + si * T3[i] + sp * T4[i]) - gDiag[i];
+        const double qDiag = Dm * K2[i] + Di * K3[i] + Dp * K4[i];
+        const double pSuper = omega2 * (si * T5[i] + sp * T6[i]) - gSuper[i];
+        const double qSuper = Di * K5[i] + Dp * K6[i];
+        eSub[i] = mSub[i] + h * (pSub - inv0 * qSub);
+        eDiag[i] = mDiag[i] + h * (pDiag - inv0 * qDiag);
+        eSuper[i] = mSuper[i] + h * (pSuper - inv0 * qSuper);
+        iSub[i] = mSub[i] - h * (pSub - inv1 * qSub);
+        iDiag[i] = mDiag[i] - h * (pDiag - inv1 * qDiag);
+        iSuper[i] = mSuper[i] - h * (pSuper - inv1 * qSuper);
+    }
+}
+
 // The step matrices: explicit = B + dt/2 A (start of the step), implicit = B - dt/2 A_next (end of the step),
 // A = P - Q/e with the parts P (sedimentation and grid motion) and Q (diffusion) of
-// BuildSelfAssocTransportParts. The inner rows have the same parts and mass at both times (built in one
-// pass); the end rows take the start-of-step transport for the explicit matrix, the end-of-step transport
+// BuildSelfAssocTransportParts. The inner rows have the same parts and mass at both times (FrameInnerRows);
+// the end rows take the start-of-step transport for the explicit matrix, the end-of-step transport
 // for the implicit one, and the mass averaged over the step.
 void AssembleFrameSystem(double dt) {
     TSelfAssocArrays& a = SelfAssocArrays;
@@ -172,40 +207,20 @@ void AssembleFrameSystem(double dt) {
     FrameEndRows(rows);
     PrepareEndEntries(tau, dt, rows);
     const FrameEndEntries& e = EndEntries;
-    {
-        const double* s = a.nodeS.data();
-        const double* D = a.nodeD.data();
-        const double *T0 = a.Ts[0].data(), *T1 = a.Ts[1].data(), *T2 = a.Ts[2].data(), *T3 = a.Ts[3].data(),
-                     *T4 = a.Ts[4].data(), *T5 = a.Ts[5].data(), *T6 = a.Ts[6].data();
-        const double *K0 = a.Td[0].data(), *K1 = a.Td[1].data(), *K2 = a.Td[2].data(), *K3 = a.Td[3].data(),
-                     *K4 = a.Td[4].data(), *K5 = a.Td[5].data(), *K6 = a.Td[6].data();
-        const double *gSub = a.motionSub.data(), *gDiag = a.motionDiag.data(), *gSuper = a.motionSuper.data();
-        const double *mSub = a.massSub.data(), *mDiag = a.massDiag.data(), *mSuper = a.massSuper.data();
-        double *eSub = a.explicitSub.data(), *eDiag = a.explicitDiag.data(), *eSuper = a.explicitSuper.data();
-        double *iSub = a.implicitSub.data(), *iDiag = a.implicitDiag.data(), *iSuper = a.implicitSuper.data();
-        for (int i = 3; i <= n - 2; ++i) {
-            const double sm = s[i - 1], si = s[i], sp = s[i + 1], Dm = D[i - 1], Di = D[i], Dp = D[i + 1];
-            const double pSub = omega2 * (sm * T0[i] + si * T1[i]) - gSub[i];
-            const double qSub = Dm * K0[i] + Di * K1[i];
-            const double pDiag = omega2 * (sm * T2[i] + si * T3[i] + sp * T4[i]) - gDiag[i];
-            const double qDiag = Dm * K2[i] + Di * K3[i] + Dp * K4[i];
-            const double pSuper = omega2 * (si * T5[i] + sp * T6[i]) - gSuper[i];
-            const double qSuper = Di * K5[i] + Dp * K6[i];
-            eSub[i] = mSub[i] + h * (pSub - inv0 * qSub);
-            eDiag[i] = mDiag[i] + h * (pDiag - inv0 * qDiag);
-            eSuper[i] = mSuper[i] + h * (pSuper - inv0 * qSuper);
-            iSub[i] = mSub[i] - h * (pSub - inv1 * qSub);
-            iDiag[i] = mDiag[i] - h * (pDiag - inv1 * qDiag);
-            iSuper[i] = mSuper[i] - h * (pSuper - inv1 * qSuper);
-        }
-    }
+    FrameInnerRows(3, n - 2, omega2, h, inv0, inv1, a.nodeS.data(), a.nodeD.data(), a.Ts[0].data(),
+                   a.Ts[1].data(), a.Ts[2].data(), a.Ts[3].data(), a.Ts[4].data(), a.Ts[5].data(),
+                   a.Ts[6].data(), a.Td[0].data(), a.Td[1].data(), a.Td[2].data(), a.Td[3].data(),
+                   a.Td[4].data(), a.Td[5].data(), a.Td[6].data(), a.motionSub.data(), a.motionDiag.data(),
+                   a.motionSuper.data(), a.massSub.data(), a.massDiag.data(), a.massSuper.data(),
+                   a.explicitSub.data(), a.explicitDiag.data(), a.explicitSuper.data(), a.implicitSub.data(),
+                   a.implicitDiag.data(), a.implicitSuper.data());
     double *pSub = a.stiffSub.data(), *pDiag = a.stiffDiag.data(), *pSuper = a.stiffSuper.data();
     double *qSub = a.stiffNextSub.data(), *qDiag = a.stiffNextDiag.data(), *qSuper = a.stiffNextSuper.data();
     auto endParts = [&] {
         for (int k = 0; k < 4; k += 2)
             BuildSelfAssocTransportParts(pSub, pDiag, pSuper, qSub, qDiag, qSuper, a.Ts, a.Td, omega2,
-                                         a.motionSub.data(), a.motionDiag.data(), a.motionSuper.data(), rows[k],
-                                         rows[k + 1]);
+                                         a.motionSub.data(), a.motionDiag.data(), a.motionSuper.data(),
+                                         rows[k], rows[k + 1]);
     };
     // end rows: the mean mass, the start-of-step transport into the explicit matrix ...
     LoadEndRows(e.motion[0], e.Ts[0], e.Td[0], rows);

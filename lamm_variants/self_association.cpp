@@ -246,9 +246,11 @@ bool TridiagonalSolveTwoEnded(const double* sub, const double* diag, const doubl
     double topInverse = 1 / top, bottomInverse = 1 / bottom;
     u[1] = r[1] * topInverse;
     u[n] = r[n] * bottomInverse;
+    // The pivot recurrences take the products of the off-diagonals, so that only one product and one
+    // difference follow each division.
     auto upward = [&](int j) { // row j after the rows below it: gamma[j] = sub[j+1] / pivot[j+1]
         gamma[j] = sub[j + 1] * bottomInverse;
-        bottom = diag[j] - super[j] * gamma[j];
+        bottom = diag[j] - (super[j] * sub[j + 1]) * bottomInverse;
         if (bottom == 0) return false;
         bottomInverse = 1 / bottom;
         u[j] = (r[j] - super[j] * u[j + 1]) * bottomInverse;
@@ -257,7 +259,7 @@ bool TridiagonalSolveTwoEnded(const double* sub, const double* diag, const doubl
     for (int k = 2; k <= m; ++k) {
         const int j = k;
         gamma[j] = super[j - 1] * topInverse;
-        top = diag[j] - sub[j] * gamma[j];
+        top = diag[j] - (sub[j] * super[j - 1]) * topInverse;
         if (top == 0 || !upward(n + 1 - k)) return fail();
         topInverse = 1 / top;
         u[j] = (r[j] - sub[j] * u[j - 1]) * topInverse;

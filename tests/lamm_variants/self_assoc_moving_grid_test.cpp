@@ -111,7 +111,8 @@ TEST_F(MovingGridSelfAssoc, WithoutAssociationMatchesTheMovingFrameSolver) {
     ASSERT_EQ(LammSolverState.bTridagFailed + LammSolverState.bDiscretizationFailed, 0);
     ASSERT_NEAR(LammSolverState.dSimTime, 7200, 1e-6);
     MovingFrameLammOutput();
-    const std::vector<double> r(pdSimRadius + 1, pdSimRadius + 1001), c(pdSimProfile + 1, pdSimProfile + 1001);
+    const std::vector<double> r(pdSimRadius + 1, pdSimRadius + 1001),
+        c(pdSimProfile + 1, pdSimProfile + 1001);
     TearDown();
     double plateau = 0;
     for (std::size_t i = 0; i < r.size() && r[i] < 6.8; ++i)
@@ -144,8 +145,10 @@ TEST_F(MovingGridSelfAssoc, WithoutAssociationMatchesTheMovingFrameSolver) {
         bMovingHatAlgorithm = k.movingGrid ? 1 : 0;
         bClaverieAlgorithm = k.movingGrid ? 0 : 1;
         k.model();
-        if (k.movingGrid) RunSelfAssocMovingGridLamm();
-        else NonlinearLammRun();
+        if (k.movingGrid)
+            RunSelfAssocMovingGridLamm();
+        else
+            NonlinearLammRun();
         ASSERT_EQ(LammSolverState.bTridagFailed + LammSolverState.bDiscretizationFailed, 0) << k.what;
         EXPECT_NEAR(LammSolverState.dSimTime, 7200, 1e-6) << k.what;
         double worst = 0;

@@ -170,7 +170,8 @@ TEST(TridiagonalSolve, SolvesAndStopsAtAZeroPivot) {
 TEST(TridiagonalSolve, TwoEndedEliminationMatchesAndReportsSingularSystems) {
     for (int n : {4, 5, 6, 7, 1000}) {
         ResetLammSolverState();
-        std::vector<double> sub(n + 2, 0.0), diag(n + 2, 0.0), super(n + 2, 0.0), x(n + 2, 0.0), r(n + 2, 0.0);
+        std::vector<double> sub(n + 2, 0.0), diag(n + 2, 0.0), super(n + 2, 0.0), x(n + 2, 0.0),
+            r(n + 2, 0.0);
         for (int i = 1; i <= n; ++i) { // rows like those of a Crank-Nicolson step: mass and transport
             sub[i] = i > 1 ? -0.3 - 0.1 * std::sin(i) : 0;
             super[i] = i < n ? -0.4 + 0.1 * std::cos(i) : 0;
@@ -180,9 +181,10 @@ TEST(TridiagonalSolve, TwoEndedEliminationMatchesAndReportsSingularSystems) {
         for (int i = 1; i <= n; ++i)
             r[i] = (i > 1 ? sub[i] * x[i - 1] : 0) + diag[i] * x[i] + (i < n ? super[i] * x[i + 1] : 0);
         std::vector<double> u1(n + 2, 0.0), u2(n + 2, 0.0), g1(n + 2, 0.0), g2(n + 2, 0.0);
-        ASSERT_TRUE(TridiagonalSolve(sub.data(), diag.data(), super.data(), r.data(), u1.data(), n, g1.data()));
         ASSERT_TRUE(
-            TridiagonalSolveTwoEnded(sub.data(), diag.data(), super.data(), r.data(), u2.data(), n, g2.data()));
+            TridiagonalSolve(sub.data(), diag.data(), super.data(), r.data(), u1.data(), n, g1.data()));
+        ASSERT_TRUE(TridiagonalSolveTwoEnded(sub.data(), diag.data(), super.data(), r.data(), u2.data(), n,
+                                             g2.data()));
         for (int i = 1; i <= n; ++i) {
             EXPECT_NEAR(u2[i], x[i], 1e-12 * x[i]) << "n " << n << " row " << i;
             EXPECT_NEAR(u2[i], u1[i], 1e-13 * x[i]) << "n " << n << " row " << i;
