@@ -244,39 +244,37 @@ bool TridiagonalSolveTwoEnded(const double* sub, const double* diag, const doubl
     double top = diag[1], bottom = diag[n];
     if (top == 0 || bottom == 0) return fail();
     double topInverse = 1 / top, bottomInverse = 1 / bottom;
-    u[1] = r[1] * topInverse;
-    u[n] = r[n] * bottomInverse;
-    // The pivot recurrences take the products of the off-diagonals, so that only one product and one
-    // difference follow each division.
+    // The last values of both sweeps stay in registers (no reload of a value just stored), and the pivot
+    // recurrences take the products of the off-diagonals, so that one product and one difference follow
+    // each division.
+    double above = u[1] = r[1] * topInverse, below = u[n] = r[n] * bottomInverse;
     auto upward = [&](int j) { // row j after the rows below it: gamma[j] = sub[j+1] / pivot[j+1]
         gamma[j] = sub[j + 1] * bottomInverse;
         bottom = diag[j] - (super[j] * sub[j + 1]) * bottomInverse;
         if (bottom == 0) return false;
         bottomInverse = 1 / bottom;
-        u[j] = (r[j] - super[j] * u[j + 1]) * bottomInverse;
+        below = u[j] = (r[j] - super[j] * below) * bottomInverse;
         return true;
     };
-    for (int k = 2; k <= m; ++k) {
-        const int j = k;
+    for (int j = 2; j <= m; ++j) {
         gamma[j] = super[j - 1] * topInverse;
         top = diag[j] - (sub[j] * super[j - 1]) * topInverse;
-        if (top == 0 || !upward(n + 1 - k)) return fail();
+        if (top == 0 || !upward(n + 1 - j)) return fail();
         topInverse = 1 / top;
-        u[j] = (r[j] - sub[j] * u[j - 1]) * topInverse;
+        above = u[j] = (r[j] - sub[j] * above) * topInverse;
     }
     if (n - m > m && !upward(m + 1)) return fail(); // odd n: one row more from below
     // rows m and m+1: u[m] + g u[m+1] = y, u[m+1] + h u[m] = z
     const double g = super[m] * topInverse, h = sub[m + 1] * bottomInverse;
     const double det = 1 - g * h;
     if (det == 0) return fail();
-    u[m] = (u[m] - g * u[m + 1]) / det;
-    u[m + 1] -= h * u[m];
-    for (int k = 1; k < m; ++k) {
-        u[m - k] -= gamma[m - k + 1] * u[m - k + 1];
-        if (m + 1 + k <= n) u[m + 1 + k] -= gamma[m + k] * u[m + k];
+    above = u[m] = (above - g * below) / det;
+    below = u[m + 1] = below - h * above;
+    for (int k = 1; k < m; ++k) { // rows m-1..1 and m+2..2m
+        above = u[m - k] -= gamma[m - k + 1] * above;
+        below = u[m + 1 + k] -= gamma[m + k] * below;
     }
-    for (int j = 2 * m + 1; j <= n; ++j) // odd n: the last row from below
-        u[j] -= gamma[j - 1] * u[j - 1];
+    if (n > 2 * m) u[n] -= gamma[n - 1] * below; // odd n: the last row from below
     return true;
 }
 

@@ -159,6 +159,44 @@ TEST_F(MovingGridSelfAssoc, WithoutAssociationMatchesTheMovingFrameSolver) {
     }
 }
 
+// While the rotor accelerates, each step's omega^2 follows the effective rotor speed: the plateau of a
+// single species (log Ka -20, 4 S) dilutes as exp(-2 s int omega^2 dt), with the linear ramp at 200 rpm/s
+// to 50000 rpm contributing a third of its 250 s; a run at full speed from the start dilutes 0.4 % more.
+TEST_F(MovingGridSelfAssoc, PlateauFollowsTheAcceleration) {
+    constexpr double kW = 2 * M_PI / 60, kEnd = 1800, kRampEnd = 250;
+    const double omega2t =
+        kW * kW * (200.0 * 200.0 * std::pow(kRampEnd, 3) / 3 + 50000.0 * 50000.0 * (kEnd - kRampEnd));
+    const double expected = std::exp(-2 * 4e-13 * omega2t);
+    const double fullSpeed = std::exp(-2 * 4e-13 * kW * kW * 50000.0 * 50000.0 * kEnd);
+    ASSERT_GT(expected - fullSpeed, 0.003); // what the tolerance below tells apart
+    for (bool moving : {true, false}) {
+        SetUp();
+        fMeniscus = 6.0f;
+        fBottom = 7.2f;
+        MonomerDimer(-20);
+        bMovingHatAlgorithm = moving ? 1 : 0;
+        bClaverieAlgorithm = moving ? 0 : 1;
+        Prepare(400, kEnd, 50000);
+        TLammSolverState& st = LammSolverState;
+        bRampRotorSpeed = 1;
+        st.bAccelerating = 1;
+        st.dAccelerationEndTime = kRampEnd;
+        st.dAccelerationRate = 200;
+        st.dMaxStepDuringAcceleration = 10;
+        st.dRotorSpeed = 0;
+        if (moving)
+            RunSelfAssocMovingGridLamm();
+        else
+            NonlinearLammRun();
+        ASSERT_EQ(st.bTridagFailed + st.bDiscretizationFailed, 0) << moving;
+        EXPECT_NEAR(st.dSimTime, kEnd, 1e-6) << moving;
+        EXPECT_EQ(st.bAccelerating, 0) << moving;
+        EXPECT_EQ(st.dRotorSpeed, 50000) << moving;
+        EXPECT_NEAR(At(6.6), expected, 5e-4) << (moving ? "moving grid" : "fixed grid");
+        TearDown();
+    }
+}
+
 // Automatic s_grid (s1 + s2)/2 = 5 S: the first step is 1 s, the second ends at the first re-laying, and
 // then every step spans the shift interval; a scan time cuts one step short.
 TEST_F(MovingGridSelfAssoc, StepsSpanTheShiftInterval) {
