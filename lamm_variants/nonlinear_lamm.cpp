@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double OmegaSquared(double rpm) {
-    const double w = 2 * kPi * rpm / 60;
-    return w * w * 1e-13;
-}
-
 // Mass entries and the unscaled bands on pdSimRadius; omega^2 follows the rotor speed.
 void SetupFixedGridIntegrals() {
     TSelfAssocArrays& a = SelfAssocArrays;
@@ -39,7 +34,7 @@ void SetupFixedGridIntegrals() {
             a.Td[b][i] = HatWeightedDiffusion(r, n, i, j, k);
         }
     }
-    SelfAssociationSolver.dOmegaSquared = OmegaSquared(LammSolverState.dRotorSpeed);
+    SelfAssociationSolver.dOmegaSquared = SelfAssocOmegaSquared(LammSolverState.dRotorSpeed);
 }
 
 void FormCrankNicolsonMatrices(double dt) {
@@ -56,48 +51,31 @@ void FormCrankNicolsonMatrices(double dt) {
     }
 }
 
-// Transport from the current node parameters, the step matrices, and the solve of one Crank-Nicolson step
-// from prev into out; after a zero pivot out = prev.
-void SolveStep(double dt, double* out) {
+// The step matrices from the current node parameters.
+void AssembleFixedGridSystem(double dt) {
     TSelfAssocArrays& a = SelfAssocArrays;
     BuildSelfAssocTransport(a.stiffSub.data(), a.stiffDiag.data(), a.stiffSuper.data(), a.Ts, a.Td,
                             SelfAssociationSolver.dOmegaSquared, 1.0, nullptr, nullptr, nullptr);
     FormCrankNicolsonMatrices(dt);
-    SolveCrankNicolsonStep(a, out);
 }
 
 bool Accelerating() { return bRampRotorSpeed && LammSolverState.bAccelerating; }
 
-void NonlinearPredictor(double dt) {
-    TSelfAssocArrays& a = SelfAssocArrays;
-    SelfAssociationSolver.dPredictorStep = dt;
-    if (!SelfAssocNodeParamsPredict()) return;
-    if (Accelerating()) {
-        LammSolverState.dRotorSpeed = EffectiveRotorSpeed(LammSolverState.dSimTime, dt);
-        SelfAssociationSolver.dOmegaSquared = OmegaSquared(LammSolverState.dRotorSpeed);
-    }
-    SolveStep(dt, a.trial.data());
-    if (!AllFinite(a.trial, a.n)) LammSolverState.bDiscretizationFailed = 1;
+const TSelfAssocStepHooks& FixedGridStep() {
+    static const TSelfAssocStepHooks hooks{&AssembleFixedGridSystem, &SelfAssociationSolver.dOmegaSquared};
+    return hooks;
 }
-
+void NonlinearPredictor(double dt) {
+    SelfAssocPredictor(dt, FixedGridStep());
+}
 void NonlinearCorrector() {
-    TSelfAssocArrays& a = SelfAssocArrays;
-    if (LammSolverState.bDiscretizationFailed || !SelfAssocNodeParamsCorrect()) {
-        std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, pdSimProfile + 1);
-        return;
-    }
-    SolveStep(SelfAssociationSolver.dPredictorStep, pdSimProfile);
-    for (int i = 1; i <= a.n; ++i)
-        if (!std::isfinite(pdSimProfile[i])) {
-            LammSolverState.bDiscretizationFailed = 1;
-            std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, pdSimProfile + 1);
-            break;
-        }
+    SelfAssocCorrector(FixedGridStep());
 }
 
 void NonlinearAdvance() {
     ++SelfAssociationSolver.nSteps;
-    if (AdvanceSolverTime()) SelfAssociationSolver.dOmegaSquared = OmegaSquared(LammSolverState.dRotorSpeed);
+    if (AdvanceSolverTime())
+        SelfAssociationSolver.dOmegaSquared = SelfAssocOmegaSquared(LammSolverState.dRotorSpeed);
     if (LammSolverState.bShowTotalAmount) LammSolverState.dTotalAmount = FixedGridTotalAmount();
 }
 

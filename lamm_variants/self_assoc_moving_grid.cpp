@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double OmegaSquared(double rpm) {
-    const double w = 2 * kPi * rpm / 60;
-    return w * w * 1e-13;
-}
-
 int GridSize() { return SelfAssocArrays.n; }
 
 // Cell ends in the frame at tau after the last laying.
@@ -57,14 +52,17 @@ void FrameEndRows(int rows[4]) {
     rows[3] = n;
 }
 
+void InvalidateEndEntries();
+
 void SetupFrameGrid() {
+    InvalidateEndEntries();
     TElementTables& et = ElementTables;
     TSelfAssocArrays& a = SelfAssocArrays;
     const int n = a.n;
     const double m = fMeniscus, b = fBottom;
     et.nFrameShifts = 0;
     et.dBottomOverMeniscus = b / m;
-    et.dOmegaSquared = OmegaSquared(LammSolverState.dRotorSpeed);
+    et.dOmegaSquared = SelfAssocOmegaSquared(LammSolverState.dRotorSpeed);
     et.dFrameRate = et.dOmegaSquared * dSGrid;
     et.dFrameTime = LammSolverState.dSimTime;
     et.dFrameShiftInterval = dSGrid == 0 ? 1e10 : std::log(b / m) / ((n - 1) * std::fabs(et.dFrameRate));
@@ -83,10 +81,121 @@ void SetupFrameGrid() {
         FrameRowEntries(i);
 }
 
+// The entries of the four end rows (1, 2, N-1, N) at the start and at the end of one step: they depend only
+// on the grid and the step, so the corrector takes the predictor's.
+struct FrameEndEntries {
+    bool valid = false;
+    double tau = 0, dt = 0, frameTime = 0, frameRate = 0;
+    int n = 0, shifts = -1;
+    double massMean[4][3];           // mass averaged over the step
+    double motion[2][4][3];          // [start, end] grid motion times dFrameRate
+    double Ts[2][4][7], Td[2][4][7]; // [start, end] bands
+};
+FrameEndEntries EndEntries;
+void InvalidateEndEntries() {
+    EndEntries.valid = false;
+}
+
+void SaveEndRows(double (*motion)[3], double (*Ts)[7], double (*Td)[7], const int rows[4]) {
+    const TSelfAssocArrays& a = SelfAssocArrays;
+    for (int k = 0; k < 4; ++k) {
+        const int i = rows[k];
+        motion[k][0] = a.motionSub[i], motion[k][1] = a.motionDiag[i], motion[k][2] = a.motionSuper[i];
+        for (int b = 0; b < 7; ++b) {
+            Ts[k][b] = a.Ts[b][i];
+            Td[k][b] = a.Td[b][i];
+        }
+    }
+}
+
+void LoadEndRows(const double (*motion)[3], const double (*Ts)[7], const double (*Td)[7], const int rows[4]) {
+    TSelfAssocArrays& a = SelfAssocArrays;
+    for (int k = 0; k < 4; ++k) {
+        const int i = rows[k];
+        a.motionSub[i] = motion[k][0], a.motionDiag[i] = motion[k][1], a.motionSuper[i] = motion[k][2];
+        for (int b = 0; b < 7; ++b) {
+            a.Ts[b][i] = Ts[k][b];
+            a.Td[b][i] = Td[k][b];
+        }
+    }
+}
+
+// Computes (or finds) the end rows' entries of the step of dt from tau after the last laying.
+void PrepareEndEntries(double tau, double dt, const int rows[4]) {
+    FrameEndEntries& e = EndEntries;
+    const TElementTables& et = ElementTables;
+    const int n = SelfAssocArrays.n;
+    if (e.valid && e.tau == tau && e.dt == dt && e.frameTime == et.dFrameTime &&
+        e.frameRate == et.dFrameRate && e.n == n && e.shifts == et.nFrameShifts)
+        return;
+    TSelfAssocArrays& a = SelfAssocArrays;
+    const double x1 = et.pdFrameRadius[1], xN = et.pdFrameRadius[n];
+    double massStart[4][3];
+    SetFrameEnds(tau);
+    for (int k = 0; k < 4; ++k) {
+        FrameRowEntries(rows[k]);
+        massStart[k][0] = a.massSub[rows[k]];
+        massStart[k][1] = a.massDiag[rows[k]];
+        massStart[k][2] = a.massSuper[rows[k]];
+    }
+    SaveEndRows(e.motion[0], e.Ts[0], e.Td[0], rows);
+    SetFrameEnds(tau + dt);
+    for (int k = 0; k < 4; ++k) {
+        FrameRowEntries(rows[k]);
+        e.massMean[k][0] = 0.5 * (massStart[k][0] + a.massSub[rows[k]]);
+        e.massMean[k][1] = 0.5 * (massStart[k][1] + a.massDiag[rows[k]]);
+        e.massMean[k][2] = 0.5 * (massStart[k][2] + a.massSuper[rows[k]]);
+    }
+    SaveEndRows(e.motion[1], e.Ts[1], e.Td[1], rows);
+    ElementTables.pdFrameRadius[1] = x1;
+    ElementTables.pdFrameRadius[n] = xN;
+    e.valid = true;
+    e.tau = tau;
+    e.dt = dt;
+    e.frameTime = et.dFrameTime;
+    e.frameRate = et.dFrameRate;
+    e.n = n;
+    e.shifts = et.nFrameShifts;
+}
+
+// Rows first..last of both step matrices where the mass and the parts are the same at both ends of the
+// step: explicit = mass + h (P - inv0 Q), implicit = mass - h (P - inv1 Q), P = omega2 x sedimentation bands
+// T minus the grid motion g, Q = diffusion bands K, weighted by the node values of s and D. The arrays are
+// distinct (restrict), so that the loop runs on vectors.
+void FrameInnerRows(int first, int last, double omega2, double h, double inv0, double inv1,
+                    const double* __restrict s, const double* __restrict D, const double* __restrict T0,
+                    const double* __restrict T1, const double* __restrict T2, const double* __restrict T3,
+                    const double* __restrict T4, const double* __restrict T5, const double* __restrict T6,
+                    const double* __restrict K0, const double* __restrict K1, const double* __restrict K2,
+                    const double* __restrict K3, const double* __restrict K4, const double* __restrict K5,
+                    const double* __restrict K6, const double* __restrict gSub,
+                    const double* __restrict gDiag, const double* __restrict gSuper,
+                    const double* __restrict mSub, const double* __restrict mDiag,
+                    const double* __restrict mSuper, double* __restrict eSub, double* __restrict eDiag,
+                    double* __restrict eSuper, double* __restrict iSub, double* __restrict iDiag,
+                    double* __restrict iSuper) {
+    for (int i = first; i <= last; ++i) {
+        const double sm = s[i - 1], si = s[i], sp = s[i + 1], Dm = D[i - 1], Di = D[i], Dp = D[i + 1];
+        const double pSub = omega2 * (sm * T0[i] + si * T1[i]) - gSub[i];
+        const double qSub = Dm * K0[i] + Di * K1[i];
+        const double pDiag = omega2 * (sm * T2[i] + si * T3[i] + sp * T4[i]) - gDiag[i];
+        const double qDiag = Dm * K2[i] + Di * K3[i] + Dp * K4[i];
+        const double pSuper = omega2 * (si * T5[i] + sp * T6[i]) - gSuper[i];
+        const double qSuper = Di * K5[i] + Dp * K6[i];
+        eSub[i] = mSub[i] + h * (pSub - inv0 * qSub);
+        eDiag[i] = mDiag[i] + h * (pDiag - inv0 * qDiag);
+        eSuper[i] = mSuper[i] + h * (pSuper - inv0 * qSuper);
+        iSub[i] = mSub[i] - h * (pSub - inv1 * qSub);
+        iDiag[i] = mDiag[i] - h * (pDiag - inv1 * qDiag);
+        iSuper[i] = mSuper[i] - h * (pSuper - inv1 * qSuper);
+    }
+}
+
 // The step matrices: explicit = B + dt/2 A (start of the step), implicit = B - dt/2 A_next (end of the step),
 // A = P - Q/e with the parts P (sedimentation and grid motion) and Q (diffusion) of
-// BuildSelfAssocTransportParts; only the rows next to the moving ends differ between the two times, so the
-// parts of the inner rows are built once. The mass of the end rows is averaged over the step.
+// BuildSelfAssocTransportParts. The inner rows have the same parts and mass at both times (FrameInnerRows);
+// the end rows take the start-of-step transport for the explicit matrix, the end-of-step transport
+// for the implicit one, and the mass averaged over the step.
 void AssembleFrameSystem(double dt) {
     TSelfAssocArrays& a = SelfAssocArrays;
     const TElementTables& et = ElementTables;
@@ -96,107 +205,56 @@ void AssembleFrameSystem(double dt) {
     const double omega2 = et.dOmegaSquared, h = 0.5 * dt;
     int rows[4];
     FrameEndRows(rows);
+    PrepareEndEntries(tau, dt, rows);
+    const FrameEndEntries& e = EndEntries;
+    FrameInnerRows(3, n - 2, omega2, h, inv0, inv1, a.nodeS.data(), a.nodeD.data(), a.Ts[0].data(),
+                   a.Ts[1].data(), a.Ts[2].data(), a.Ts[3].data(), a.Ts[4].data(), a.Ts[5].data(),
+                   a.Ts[6].data(), a.Td[0].data(), a.Td[1].data(), a.Td[2].data(), a.Td[3].data(),
+                   a.Td[4].data(), a.Td[5].data(), a.Td[6].data(), a.motionSub.data(), a.motionDiag.data(),
+                   a.motionSuper.data(), a.massSub.data(), a.massDiag.data(), a.massSuper.data(),
+                   a.explicitSub.data(), a.explicitDiag.data(), a.explicitSuper.data(), a.implicitSub.data(),
+                   a.implicitDiag.data(), a.implicitSuper.data());
     double *pSub = a.stiffSub.data(), *pDiag = a.stiffDiag.data(), *pSuper = a.stiffSuper.data();
     double *qSub = a.stiffNextSub.data(), *qDiag = a.stiffNextDiag.data(), *qSuper = a.stiffNextSuper.data();
-    auto parts = [&](int first, int last) {
-        BuildSelfAssocTransportParts(pSub, pDiag, pSuper, qSub, qDiag, qSuper, a.Ts, a.Td, omega2,
-                                     a.motionSub.data(), a.motionDiag.data(), a.motionSuper.data(), first, last);
+    auto endParts = [&] {
+        for (int k = 0; k < 4; k += 2)
+            BuildSelfAssocTransportParts(pSub, pDiag, pSuper, qSub, qDiag, qSuper, a.Ts, a.Td, omega2,
+                                         a.motionSub.data(), a.motionDiag.data(), a.motionSuper.data(),
+                                         rows[k], rows[k + 1]);
     };
-    auto explicitRow = [&](int i) {
+    // end rows: the mean mass, the start-of-step transport into the explicit matrix ...
+    LoadEndRows(e.motion[0], e.Ts[0], e.Td[0], rows);
+    endParts();
+    for (int k = 0; k < 4; ++k) {
+        const int i = rows[k];
+        a.massSub[i] = e.massMean[k][0];
+        a.massDiag[i] = e.massMean[k][1];
+        a.massSuper[i] = e.massMean[k][2];
         a.explicitSub[i] = a.massSub[i] + h * (pSub[i] - inv0 * qSub[i]);
         a.explicitDiag[i] = a.massDiag[i] + h * (pDiag[i] - inv0 * qDiag[i]);
         a.explicitSuper[i] = a.massSuper[i] + h * (pSuper[i] - inv0 * qSuper[i]);
-    };
-    auto implicitRow = [&](int i) {
+    }
+    // ... and the end-of-step transport into the implicit one
+    LoadEndRows(e.motion[1], e.Ts[1], e.Td[1], rows);
+    endParts();
+    for (int k = 0; k < 4; ++k) {
+        const int i = rows[k];
         a.implicitSub[i] = a.massSub[i] - h * (pSub[i] - inv1 * qSub[i]);
         a.implicitDiag[i] = a.massDiag[i] - h * (pDiag[i] - inv1 * qDiag[i]);
         a.implicitSuper[i] = a.massSuper[i] - h * (pSuper[i] - inv1 * qSuper[i]);
-    };
-    // start of the step: end rows at the start positions, every row's parts
-    SetFrameEnds(tau);
-    const double x1 = et.pdFrameRadius[1], xN = et.pdFrameRadius[n];
-    for (int i : rows)
-        FrameRowEntries(i);
-    double massStart[4][3];
-    for (int k = 0; k < 4; ++k) {
-        massStart[k][0] = a.massSub[rows[k]];
-        massStart[k][1] = a.massDiag[rows[k]];
-        massStart[k][2] = a.massSuper[rows[k]];
     }
-    parts(1, n);
-    // inner rows: the same parts and mass at both ends of the step
-    for (int i = 3; i <= n - 2; ++i) {
-        explicitRow(i);
-        implicitRow(i);
-    }
-    // end rows: the start-of-step transport with the mean mass, then the end-of-step entries
-    SetFrameEnds(tau + dt);
-    double pStart[4][3], qStart[4][3];
-    for (int k = 0; k < 4; ++k) {
-        const int i = rows[k];
-        pStart[k][0] = pSub[i], pStart[k][1] = pDiag[i], pStart[k][2] = pSuper[i];
-        qStart[k][0] = qSub[i], qStart[k][1] = qDiag[i], qStart[k][2] = qSuper[i];
-    }
-    for (int i : rows)
-        FrameRowEntries(i);
-    parts(1, 2);
-    parts(n - 1, n);
-    for (int k = 0; k < 4; ++k) {
-        const int i = rows[k];
-        a.massSub[i] = 0.5 * (massStart[k][0] + a.massSub[i]);
-        a.massDiag[i] = 0.5 * (massStart[k][1] + a.massDiag[i]);
-        a.massSuper[i] = 0.5 * (massStart[k][2] + a.massSuper[i]);
-        implicitRow(i);
-        a.explicitSub[i] = a.massSub[i] + h * (pStart[k][0] - inv0 * qStart[k][0]);
-        a.explicitDiag[i] = a.massDiag[i] + h * (pStart[k][1] - inv0 * qStart[k][1]);
-        a.explicitSuper[i] = a.massSuper[i] + h * (pStart[k][2] - inv0 * qStart[k][2]);
-    }
-    ElementTables.pdFrameRadius[1] = x1;
-    ElementTables.pdFrameRadius[n] = xN;
     LammSolverState.bMatricesChanged = 0;
     LammSolverState.dMatrixTimeStep = dt;
 }
 
-// One Crank-Nicolson solve from prev into out; after a zero pivot (now or earlier in the step) out = prev.
-void SolveFrameStep(double dt, double* out) {
-    TSelfAssocArrays& a = SelfAssocArrays;
-    AssembleFrameSystem(dt);
-    SolveCrankNicolsonStep(a, out);
-}
-
-bool Accelerating() { return bRampRotorSpeed && LammSolverState.bAccelerating; }
-
-void SelfAssocPredictor(double dt) {
-    TSelfAssocArrays& a = SelfAssocArrays;
-    SelfAssociationSolver.dPredictorStep = dt;
-    if (!SelfAssocNodeParamsPredict()) return;
-    if (Accelerating()) {
-        LammSolverState.dRotorSpeed = EffectiveRotorSpeed(LammSolverState.dSimTime, dt);
-        ElementTables.dOmegaSquared = OmegaSquared(LammSolverState.dRotorSpeed);
-    }
-    SolveFrameStep(dt, a.trial.data());
-    if (!AllFinite(a.trial, a.n)) LammSolverState.bDiscretizationFailed = 1;
-}
-
-void SelfAssocCorrector() {
-    TSelfAssocArrays& a = SelfAssocArrays;
-    double* c = pdSimProfile;
-    if (LammSolverState.bDiscretizationFailed || !SelfAssocNodeParamsCorrect()) {
-        std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, c + 1);
-        return;
-    }
-    SolveFrameStep(SelfAssociationSolver.dPredictorStep, c);
-    for (int i = 1; i <= a.n; ++i)
-        if (!std::isfinite(c[i])) {
-            LammSolverState.bDiscretizationFailed = 1;
-            std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, c + 1);
-            break;
-        }
+const TSelfAssocStepHooks& FrameStep() {
+    static const TSelfAssocStepHooks hooks{&AssembleFrameSystem, &ElementTables.dOmegaSquared};
+    return hooks;
 }
 
 void SelfAssocAdvance() {
     ++SelfAssociationSolver.nSteps;
-    if (AdvanceSolverTime()) ElementTables.dOmegaSquared = OmegaSquared(LammSolverState.dRotorSpeed);
+    if (AdvanceSolverTime()) ElementTables.dOmegaSquared = SelfAssocOmegaSquared(LammSolverState.dRotorSpeed);
     SelfAssocLaboratoryRadii(LammSolverState.dSimTime);
     if (LammSolverState.bShowTotalAmount) LammSolverState.dTotalAmount = SelfAssocFrameTotalAmount();
 }
@@ -219,8 +277,8 @@ float SelfAssocStep() {
         return 1;
     }
     st.dTimeStep = dt;
-    SelfAssocPredictor(dt);
-    SelfAssocCorrector();
+    SelfAssocPredictor(dt, FrameStep());
+    SelfAssocCorrector(FrameStep());
     SelfAssocAdvance();
     return first ? float(dt) : 1.0f;
 }

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "data/scan_set.h"
+#include "distributions/simulation_arrays.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "lamm/cosolute.h"
+#include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "lamm_variants/uniform_kernel.h"
 #include "lamm_variants/cosolute_gradient.h"
@@ -44,21 +46,37 @@ double TrimerMonomerConcentration(double c) {
     return c1;
 }
 
+namespace {
+
+// The monomer-dimer relations at total concentration c >= 0. With q = sqrt(1 + 4 Ka c) the dimer share
+// x = Ka c1 = (q - 1)/2 has x + 1 = (q + 1)/2 and 2x + 1 = q, so that s = (x s2 + s1)/(x + 1) and
+// D = (2x D2 + D1)/(2x + 1) take one division and no difference of nearly equal numbers.
+struct DimerConstants {
+    double Ka4, s1, s2, D1, D2;
+};
+DimerConstants CurrentDimer() {
+    return {4.0 * SelfAssociationSolver.fKa, fMonomerS, fOligomerS, fMonomerD, fOligomerD};
+}
+inline void DimerNode(const DimerConstants& k, double c, double* sAssoc, double* D) {
+    const double t = k.Ka4 * c;
+    const double q = std::sqrt(1 + t), p = q + 1;
+    const double inverse = 1 / (q * p * p);
+    *sAssoc = (t * k.s2 + 2 * k.s1 * p) * q * inverse;
+    *D = (t * k.D2 + k.D1 * p) * p * inverse;
+}
+
+} // namespace
+
 void NodeRelation(double c, double* s, double* D, double* sAssoc) {
     const TSelfAssociationSolver& sa = SelfAssociationSolver;
     c = std::max(c, 0.0);
-    const double s1 = fMonomerS, s2 = fOligomerS, D1 = fMonomerD, D2 = fOligomerD;
+    const double s1 = fMonomerS, D1 = fMonomerD, s2 = fOligomerS, D2 = fOligomerD;
     double sv = s1, Dv = D1, sOnly = s1;
     switch (SelfAssociationKind()) {
-    case TSelfAssocKind::kDimer: {
-        // x = Ka c1 = (sqrt(1 + 4 Ka c) - 1)/2, written without the cancellation for small Ka c
-        const double t = 4.0 * sa.fKa * c;
-        const double x = t / (2 * (std::sqrt(1 + t) + 1));
-        sOnly = (x * s2 + s1) / (x + 1);
-        Dv = (2 * x * D2 + D1) / (2 * x + 1);
+    case TSelfAssocKind::kDimer:
+        DimerNode(CurrentDimer(), c, &sOnly, &Dv);
         sv = bSelfAssociationVariant ? sOnly / (1 + sa.fKs * c) : sOnly;
         break;
-    }
     case TSelfAssocKind::kTrimer: {
         const double c1 = TrimerMonomerConcentration(c);
         const double y = sa.fKa * c1 * c1;
@@ -215,6 +233,51 @@ bool TridiagonalSolve(const double* sub, const double* diag, const double* super
     return true;
 }
 
+bool TridiagonalSolveTwoEnded(const double* sub, const double* diag, const double* super, const double* r,
+                              double* u, int n, double* gamma) {
+    if (n < 4) return TridiagonalSolve(sub, diag, super, r, u, n, gamma);
+    auto fail = [] {
+        LammSolverState.bTridagFailed = 1;
+        return false;
+    };
+    const int m = n / 2; // rows 1..m eliminated downwards, n..m+1 upwards
+    double top = diag[1], bottom = diag[n];
+    if (top == 0 || bottom == 0) return fail();
+    double topInverse = 1 / top, bottomInverse = 1 / bottom;
+    // The last values of both sweeps stay in registers (no reload of a value just stored), and the pivot
+    // recurrences take the products of the off-diagonals, so that one product and one difference follow
+    // each division.
+    double above = u[1] = r[1] * topInverse, below = u[n] = r[n] * bottomInverse;
+    auto upward = [&](int j) { // row j after the rows below it: gamma[j] = sub[j+1] / pivot[j+1]
+        gamma[j] = sub[j + 1] * bottomInverse;
+        bottom = diag[j] - (super[j] * sub[j + 1]) * bottomInverse;
+        if (bottom == 0) return false;
+        bottomInverse = 1 / bottom;
+        below = u[j] = (r[j] - super[j] * below) * bottomInverse;
+        return true;
+    };
+    for (int j = 2; j <= m; ++j) {
+        gamma[j] = super[j - 1] * topInverse;
+        top = diag[j] - (sub[j] * super[j - 1]) * topInverse;
+        if (top == 0 || !upward(n + 1 - j)) return fail();
+        topInverse = 1 / top;
+        above = u[j] = (r[j] - sub[j] * above) * topInverse;
+    }
+    if (n - m > m && !upward(m + 1)) return fail(); // odd n: one row more from below
+    // rows m and m+1: u[m] + g u[m+1] = y, u[m+1] + h u[m] = z
+    const double g = super[m] * topInverse, h = sub[m + 1] * bottomInverse;
+    const double det = 1 - g * h;
+    if (det == 0) return fail();
+    above = u[m] = (above - g * below) / det;
+    below = u[m + 1] = below - h * above;
+    for (int k = 1; k < m; ++k) { // rows m-1..1 and m+2..2m
+        above = u[m - k] -= gamma[m - k + 1] * above;
+        below = u[m + 1 + k] -= gamma[m + k] * below;
+    }
+    if (n > 2 * m) u[n] -= gamma[n - 1] * below; // odd n: the last row from below
+    return true;
+}
+
 // ---- arrays and node parameters ----
 void TSelfAssocArrays::Resize(int size) {
     if (size == n) return;
@@ -255,15 +318,28 @@ bool NodeValuesFinite() {
 
 bool SelfAssocNodeParamsPredict() {
     TSelfAssocArrays& a = SelfAssocArrays;
-    const bool table = TwoOligomerModel();
-    for (int i = 1; i <= a.n; ++i) {
-        if (table) {
-            LookupMassActionTable(std::max(a.prev[i], 0.0));
-            a.nodeS[i] = SelfAssociationSolver.dTableS;
-            a.nodeD[i] = SelfAssociationSolver.dTableD;
-        } else {
-            NodeRelation(a.prev[i], &a.nodeS[i], &a.nodeD[i]);
+    const TSelfAssocKind kind = SelfAssociationKind();
+    double* nodeS = a.nodeS.data();
+    double* nodeD = a.nodeD.data();
+    const double* c = a.prev.data();
+    if (TwoOligomerModel()) {
+        for (int i = 1; i <= a.n; ++i) {
+            LookupMassActionTable(std::max(c[i], 0.0));
+            nodeS[i] = SelfAssociationSolver.dTableS;
+            nodeD[i] = SelfAssociationSolver.dTableD;
         }
+    } else if (kind == TSelfAssocKind::kDimer) {
+        const DimerConstants k = CurrentDimer();
+        const double ks = SelfAssociationSolver.fKs;
+        const bool nonideal = bSelfAssociationVariant != 0;
+        for (int i = 1; i <= a.n; ++i) {
+            const double ci = std::max(c[i], 0.0);
+            DimerNode(k, ci, &nodeS[i], &nodeD[i]);
+            if (nonideal) nodeS[i] /= 1 + ks * ci;
+        }
+    } else {
+        for (int i = 1; i <= a.n; ++i)
+            NodeRelation(c[i], &nodeS[i], &nodeD[i]);
     }
     return NodeValuesFinite();
 }
@@ -271,28 +347,45 @@ bool SelfAssocNodeParamsPredict() {
 bool SelfAssocNodeParamsCorrect() {
     TSelfAssocArrays& a = SelfAssocArrays;
     const TSelfAssociationSolver& sa = SelfAssociationSolver;
+    const TSelfAssocKind kind = SelfAssociationKind();
+    double* nodeS = a.nodeS.data();
+    double* nodeD = a.nodeD.data();
+    const double* prev = a.prev.data();
+    const double* trial = a.trial.data();
+    if (kind == TSelfAssocKind::kDimer) {
+        const DimerConstants k = CurrentDimer();
+        if (bSelfAssociationVariant) {
+            // association s averaged over old and trial, divided by the factor at the mean concentration
+            for (int i = 1; i <= a.n; ++i) {
+                const double cOld = std::max(prev[i], 0.0), cNew = std::max(trial[i], 0.0);
+                double sOld, sNew, DOld, DNew;
+                DimerNode(k, cOld, &sOld, &DOld);
+                DimerNode(k, cNew, &sNew, &DNew);
+                nodeS[i] = 0.5 * (sOld + sNew) / (1 + sa.fKs * (0.5 * (cOld + cNew)));
+                nodeD[i] = 0.5 * (DNew + nodeD[i]);
+            }
+        } else {
+            for (int i = 1; i <= a.n; ++i) {
+                double s, D;
+                DimerNode(k, std::max(trial[i], 0.0), &s, &D);
+                nodeS[i] = 0.5 * (s + nodeS[i]);
+                nodeD[i] = 0.5 * (D + nodeD[i]);
+            }
+        }
+        return NodeValuesFinite();
+    }
     const bool table = TwoOligomerModel();
-    const bool nonidealDimer = SelfAssociationKind() == TSelfAssocKind::kDimer && bSelfAssociationVariant;
     for (int i = 1; i <= a.n; ++i) {
         double s, D;
         if (table) {
-            LookupMassActionTable(std::max(a.trial[i], 0.0));
+            LookupMassActionTable(std::max(trial[i], 0.0));
             s = sa.dTableS;
             D = sa.dTableD;
-        } else if (nonidealDimer) {
-            // association s averaged over old and trial, divided by the factor at the mean concentration
-            double sOld, sNew, DOld, DNew;
-            NodeRelation(a.prev[i], &s, &DOld, &sOld);
-            NodeRelation(a.trial[i], &s, &DNew, &sNew);
-            const double cMean = 0.5 * (std::max(a.prev[i], 0.0) + std::max(a.trial[i], 0.0));
-            a.nodeS[i] = 0.5 * (sOld + sNew) / (1 + sa.fKs * cMean);
-            a.nodeD[i] = 0.5 * (DNew + a.nodeD[i]);
-            continue;
         } else {
-            NodeRelation(a.trial[i], &s, &D);
+            NodeRelation(trial[i], &s, &D);
         }
-        a.nodeS[i] = 0.5 * (s + a.nodeS[i]);
-        a.nodeD[i] = 0.5 * (D + a.nodeD[i]);
+        nodeS[i] = 0.5 * (s + nodeS[i]);
+        nodeD[i] = 0.5 * (D + nodeD[i]);
     }
     return NodeValuesFinite();
 }
@@ -391,7 +484,45 @@ void SolveCrankNicolsonStep(TSelfAssocArrays& a, double* out) {
     TridiagonalProduct(a.explicitSub.data(), a.explicitDiag.data(), a.explicitSuper.data(), a.prev.data(),
                        a.rhs.data(), a.n);
     if (LammSolverState.bTridagFailed ||
-        !TridiagonalSolve(a.implicitSub.data(), a.implicitDiag.data(), a.implicitSuper.data(), a.rhs.data(), out,
-                          a.n, a.gamma.data()))
+        !TridiagonalSolveTwoEnded(a.implicitSub.data(), a.implicitDiag.data(), a.implicitSuper.data(),
+                                  a.rhs.data(), out, a.n, a.gamma.data()))
         std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, out + 1);
+}
+
+double SelfAssocOmegaSquared(double rpm) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double w = 2 * kPi * rpm / 60;
+    return w * w * 1e-13;
+}
+
+void SelfAssocPredictor(double dt, const TSelfAssocStepHooks& hooks) {
+    TSelfAssocArrays& a = SelfAssocArrays;
+    TLammSolverState& st = LammSolverState;
+    SelfAssociationSolver.dPredictorStep = dt;
+    if (!SelfAssocNodeParamsPredict()) return;
+    if (bRampRotorSpeed && st.bAccelerating) {
+        st.dRotorSpeed = EffectiveRotorSpeed(st.dSimTime, dt);
+        *hooks.omegaSquared = SelfAssocOmegaSquared(st.dRotorSpeed);
+    }
+    hooks.assemble(dt);
+    SolveCrankNicolsonStep(a, a.trial.data());
+    if (!AllFinite(a.trial, a.n)) st.bDiscretizationFailed = 1;
+}
+
+void SelfAssocCorrector(const TSelfAssocStepHooks& hooks) {
+    TSelfAssocArrays& a = SelfAssocArrays;
+    double* c = pdSimProfile;
+    auto keepStart = [&] { std::copy(a.prev.begin() + 1, a.prev.begin() + 1 + a.n, c + 1); };
+    if (LammSolverState.bDiscretizationFailed || !SelfAssocNodeParamsCorrect()) {
+        keepStart();
+        return;
+    }
+    hooks.assemble(SelfAssociationSolver.dPredictorStep);
+    SolveCrankNicolsonStep(a, c);
+    for (int i = 1; i <= a.n; ++i)
+        if (!std::isfinite(c[i])) {
+            LammSolverState.bDiscretizationFailed = 1;
+            keepStart();
+            break;
+        }
 }

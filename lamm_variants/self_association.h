@@ -76,6 +76,13 @@ void LookupMassActionTable(double c);
 bool TridiagonalSolve(const double* sub, const double* diag, const double* super, const double* r, double* u,
                       int n, double* gamma);
 
+// The same system eliminated from both ends at once (rows 1..n/2 downwards, the rest upwards, joined by a
+// 2 x 2 solve), two independent recurrences that the processor overlaps; gamma[2..n-1] keeps the factors.
+// A zero pivot of either elimination or a singular junction sets LammSolverState.bTridagFailed and returns
+// false (u incomplete). n < 4: TridiagonalSolve.
+bool TridiagonalSolveTwoEnded(const double* sub, const double* diag, const double* super, const double* r,
+                              double* u, int n, double* gamma);
+
 // ---- the arrays of a run, [1..n] ----
 // Band order of the three-index tables of row i, (j, k) = (i-1, i-1), (i-1, i), (i, i-1), (i, i), (i, i+1),
 // (i+1, i), (i+1, i+1): Ts(i, j, k) = int phi_i' phi_j phi_k r^2 (times omega^2 where stated),
@@ -96,9 +103,23 @@ struct TSelfAssocArrays {
     void Resize(int size); // keeps the storage when the size is the same
 };
 extern TSelfAssocArrays SelfAssocArrays;
-// out = implicit^-1 (explicit prev) with the step matrices already formed in a; after a zero pivot (now or earlier
-// in the step) out = prev.
+// out = implicit^-1 (explicit prev) with the step matrices already formed in a (TridiagonalSolveTwoEnded);
+// after a zero pivot (now or earlier in the step) out = prev.
 void SolveCrankNicolsonStep(TSelfAssocArrays& a, double* out);
+
+// The predictor-corrector Crank-Nicolson step of both grids: assemble(dt) forms the explicit and implicit
+// matrices of a from nodeS and nodeD and *omegaSquared, the omega^2 1e-13 it reads (set from the
+// effective rotor speed of the step while the rotor accelerates). The predictor solves from prev into
+// trial with the node parameters of prev; the corrector repeats the predictor's step with the parameters
+// averaged over prev and trial into pdSimProfile. A non-finite value sets bDiscretizationFailed; the
+// corrector then, or after a zero pivot, leaves pdSimProfile = prev.
+struct TSelfAssocStepHooks {
+    void (*assemble)(double dt) = nullptr;
+    double* omegaSquared = nullptr;
+};
+double SelfAssocOmegaSquared(double rpm); // (2 pi rpm / 60)^2 1e-13
+void SelfAssocPredictor(double dt, const TSelfAssocStepHooks& hooks);
+void SelfAssocCorrector(const TSelfAssocStepHooks& hooks);
 
 // Node parameters of the predictor (from prev) and of the corrector (the trial values averaged with the
 // predictor's), into nodeS and nodeD; false (bDiscretizationFailed set) when a value is not finite.

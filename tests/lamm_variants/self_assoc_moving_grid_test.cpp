@@ -1,9 +1,11 @@
 // The moving-grid self-association solver: sedimentation equilibrium (mass action, amount conserved), a
-// velocity run against the fixed-grid solver, the step schedule, and the re-laying at the cell ends.
+// velocity run against the fixed-grid solver and, without association, against the single-species
+// moving-frame solver, the step schedule, and the re-laying at the cell ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "lamm_variants/moving_frame_lamm.h"
 #include "lamm_variants/moving_grid.h"
 #include "lamm_variants/nonlinear_lamm.h"
 #include "lamm_variants/self_assoc_moving_grid.h"
@@ -83,6 +85,114 @@ TEST_F(MovingGridSelfAssoc, VelocityRunAgreesWithTheFixedGrid) {
         }
         EXPECT_LT(worst, 0.005 * plateau) << "log Ka " << logKa;
         EXPECT_GT(plateau, 0.5) << "the plateau is still there after 2 h";
+        TearDown();
+    }
+}
+
+// Without association (or nonideality) both self-association solvers reduce to one ideal species: a velocity
+// run (4 S, 6e-7 cm^2/s, 50000 rpm, 6.0 to 7.2 cm, N = 1000, 2 h) matches the moving-frame solver's within
+// 0.5 % of the plateau up to 7.1 cm. The boundary spreads over sqrt(2 D t) = 0.09 cm, about 80 elements, so
+// the two discretisations differ far less; the bottom pile-up, resolved differently, is left out.
+TEST_F(MovingGridSelfAssoc, WithoutAssociationMatchesTheMovingFrameSolver) {
+    auto prepareCell = [this] {
+        SetUp();
+        fMeniscus = 6.0f;
+        fBottom = 7.2f;
+        Prepare(1000, 7200, 50000);
+    };
+    // the reference: one species s1, D1 on the moving frame, driven to the end of the run
+    prepareCell();
+    LammSolverState.dSolverS = 4;
+    LammSolverState.dSolverD = 6e-7;
+    ASSERT_TRUE(SetUpMovingFrameRun());
+    while (LammSolverState.dSimTime < 7200 - 1e-9 && !LammSolverState.bTridagFailed &&
+           !LammSolverState.bDiscretizationFailed)
+        MovingFrameStep();
+    ASSERT_EQ(LammSolverState.bTridagFailed + LammSolverState.bDiscretizationFailed, 0);
+    ASSERT_NEAR(LammSolverState.dSimTime, 7200, 1e-6);
+    MovingFrameLammOutput();
+    const std::vector<double> r(pdSimRadius + 1, pdSimRadius + 1001),
+        c(pdSimProfile + 1, pdSimProfile + 1001);
+    TearDown();
+    double plateau = 0;
+    for (std::size_t i = 0; i < r.size() && r[i] < 6.8; ++i)
+        plateau = std::max(plateau, c[i]);
+    ASSERT_GT(plateau, 0.5) << "the plateau is still there after 2 h";
+
+    struct Case {
+        const char* what;
+        bool movingGrid;
+        void (*model)();
+    } cases[] = {
+        {"moving grid, monomer-dimer, log Ka -20", true, [] { MonomerDimer(-20); }},
+        {"fixed grid, monomer-dimer, log Ka -20", false, [] { MonomerDimer(-20); }},
+        {"moving grid, nonideal, log ks = log kd = -20", true,
+         [] {
+             bModelNonidealSingle = 1;
+             bNonidealRepulsive = 1;
+             fMonomerS = 4;
+             fMonomerD = 6e-7f;
+             fLog10Ks = fLog10Kd = -20;
+         }},
+        {"fixed grid, 1-2-4, log K1 = log K2 = -20", false,
+         [] {
+             DimerTetramer(-20, -20);
+             fMultiD1 = 6e-7f;
+         }},
+    };
+    for (const Case& k : cases) {
+        prepareCell();
+        bMovingHatAlgorithm = k.movingGrid ? 1 : 0;
+        bClaverieAlgorithm = k.movingGrid ? 0 : 1;
+        k.model();
+        if (k.movingGrid)
+            RunSelfAssocMovingGridLamm();
+        else
+            NonlinearLammRun();
+        ASSERT_EQ(LammSolverState.bTridagFailed + LammSolverState.bDiscretizationFailed, 0) << k.what;
+        EXPECT_NEAR(LammSolverState.dSimTime, 7200, 1e-6) << k.what;
+        double worst = 0;
+        for (std::size_t i = 0; i < r.size() && r[i] <= 7.1; ++i)
+            worst = std::max(worst, std::fabs(c[i] - At(r[i])));
+        EXPECT_LT(worst, 0.005 * plateau) << k.what;
+        TearDown();
+    }
+}
+
+// While the rotor accelerates, each step's omega^2 follows the effective rotor speed: the plateau of a
+// single species (log Ka -20, 4 S) dilutes as exp(-2 s int omega^2 dt), with the linear ramp at 200 rpm/s
+// to 50000 rpm contributing a third of its 250 s; a run at full speed from the start dilutes 0.4 % more.
+TEST_F(MovingGridSelfAssoc, PlateauFollowsTheAcceleration) {
+    constexpr double kW = 2 * M_PI / 60, kEnd = 1800, kRampEnd = 250;
+    const double omega2t =
+        kW * kW * (200.0 * 200.0 * std::pow(kRampEnd, 3) / 3 + 50000.0 * 50000.0 * (kEnd - kRampEnd));
+    const double expected = std::exp(-2 * 4e-13 * omega2t);
+    const double fullSpeed = std::exp(-2 * 4e-13 * kW * kW * 50000.0 * 50000.0 * kEnd);
+    ASSERT_GT(expected - fullSpeed, 0.003); // what the tolerance below tells apart
+    for (bool moving : {true, false}) {
+        SetUp();
+        fMeniscus = 6.0f;
+        fBottom = 7.2f;
+        MonomerDimer(-20);
+        bMovingHatAlgorithm = moving ? 1 : 0;
+        bClaverieAlgorithm = moving ? 0 : 1;
+        Prepare(400, kEnd, 50000);
+        TLammSolverState& st = LammSolverState;
+        bRampRotorSpeed = 1;
+        st.bAccelerating = 1;
+        st.dAccelerationEndTime = kRampEnd;
+        st.dAccelerationRate = 200;
+        st.dMaxStepDuringAcceleration = 10;
+        st.dRotorSpeed = 0;
+        if (moving)
+            RunSelfAssocMovingGridLamm();
+        else
+            NonlinearLammRun();
+        ASSERT_EQ(st.bTridagFailed + st.bDiscretizationFailed, 0) << moving;
+        EXPECT_NEAR(st.dSimTime, kEnd, 1e-6) << moving;
+        EXPECT_EQ(st.bAccelerating, 0) << moving;
+        EXPECT_EQ(st.dRotorSpeed, 50000) << moving;
+        EXPECT_NEAR(At(6.6), expected, 5e-4) << (moving ? "moving grid" : "fixed grid");
         TearDown();
     }
 }

@@ -165,6 +165,50 @@ TEST(TridiagonalSolve, SolvesAndStopsAtAZeroPivot) {
     EXPECT_EQ(LammSolverState.bTridagFailed, 1);
 }
 
+// Elimination from both ends gives the one-ended solution to rounding for even and odd sizes, and reports a
+// singular system (a zero pivot at either end, or rows that only the junction sees as dependent).
+TEST(TridiagonalSolve, TwoEndedEliminationMatchesAndReportsSingularSystems) {
+    for (int n : {4, 5, 6, 7, 1000}) {
+        ResetLammSolverState();
+        std::vector<double> sub(n + 2, 0.0), diag(n + 2, 0.0), super(n + 2, 0.0), x(n + 2, 0.0),
+            r(n + 2, 0.0);
+        for (int i = 1; i <= n; ++i) { // rows like those of a Crank-Nicolson step: mass and transport
+            sub[i] = i > 1 ? -0.3 - 0.1 * std::sin(i) : 0;
+            super[i] = i < n ? -0.4 + 0.1 * std::cos(i) : 0;
+            diag[i] = 1.2 + 0.05 * i / n;
+            x[i] = 1 + std::sin(0.01 * i) + (i % 3);
+        }
+        for (int i = 1; i <= n; ++i)
+            r[i] = (i > 1 ? sub[i] * x[i - 1] : 0) + diag[i] * x[i] + (i < n ? super[i] * x[i + 1] : 0);
+        std::vector<double> u1(n + 2, 0.0), u2(n + 2, 0.0), g1(n + 2, 0.0), g2(n + 2, 0.0);
+        ASSERT_TRUE(
+            TridiagonalSolve(sub.data(), diag.data(), super.data(), r.data(), u1.data(), n, g1.data()));
+        ASSERT_TRUE(TridiagonalSolveTwoEnded(sub.data(), diag.data(), super.data(), r.data(), u2.data(), n,
+                                             g2.data()));
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_NEAR(u2[i], x[i], 1e-12 * x[i]) << "n " << n << " row " << i;
+            EXPECT_NEAR(u2[i], u1[i], 1e-13 * x[i]) << "n " << n << " row " << i;
+        }
+        EXPECT_EQ(LammSolverState.bTridagFailed, 0);
+    }
+    struct Singular {
+        const char* what;
+        double sub[5], diag[5], super[5];
+    } cases[] = {
+        {"first pivot", {0, 0, 1, 1, 1}, {0, 0, 4, 4, 4}, {0, 1, 1, 1, 0}},
+        {"last pivot", {0, 0, 1, 1, 1}, {0, 4, 4, 4, 0}, {0, 1, 1, 1, 0}},
+        {"second pivot from the top", {0, 0, 1, 1, 1}, {0, 1, 1, 4, 4}, {0, 1, 1, 1, 0}},
+        {"rows 2 and 3 equal: the junction", {0, 0, 0, 1, 0}, {0, 1, 1, 1, 1}, {0, 0, 1, 0, 0}},
+    };
+    for (const Singular& k : cases) {
+        ResetLammSolverState();
+        const double r[5] = {0, 1, 2, 3, 4};
+        double u[5] = {}, gamma[5] = {};
+        EXPECT_FALSE(TridiagonalSolveTwoEnded(k.sub, k.diag, k.super, r, u, 4, gamma)) << k.what;
+        EXPECT_EQ(LammSolverState.bTridagFailed, 1) << k.what;
+    }
+}
+
 // A node value that is not finite ends the run through the discretisation flag.
 TEST_F(NodeRelations, NonFiniteNodeValueSetsTheDiscretisationFailure) {
     MonomerDimer(0);
