@@ -81,14 +81,12 @@ struct Tri {
 struct TWork {
     int n = 0;
     std::vector<double> massSub, massDiag, massSuper;
-    std::vector<double> lmSub, lmDiag, lmSuper, lsSub, lsDiag, lsSuper; // the loaded bands
     std::vector<double> sysSub, sysDiag, sysSuper, rhs, gamma, solution;
     std::vector<double> weight;  // HatWeight(i) on the grid
     std::vector<double> prevSignal; // the signal at the start of the step
     void Resize(int size) {
         n = size;
-        for (auto* v : {&massSub, &massDiag, &massSuper, &lmSub, &lmDiag, &lmSuper, &lsSub, &lsDiag, &lsSuper,
-                        &sysSub, &sysDiag, &sysSuper, &rhs, &gamma, &solution, &weight, &prevSignal})
+        for (auto* v : {&massSub, &massDiag, &massSuper, &sysSub, &sysDiag, &sysSuper, &rhs, &gamma, &solution, &weight, &prevSignal})
             v->assign(size_t(size) + 2, 0.0);
     }
 } W;
@@ -96,6 +94,7 @@ struct TWork {
 THeteroAssociationCounts Counts;
 TFrameWindow* (*pfnWindowOf)(TXLAWindow*) = nullptr;
 std::int64_t nLastTableDraw = INT64_MIN / 2;
+std::int64_t nLastDrawDuration = 0;
 
 Tri Mass() {
     return {W.massSub.data(), W.massDiag.data(), W.massSuper.data()};
@@ -106,94 +105,8 @@ Tri StiffA() {
 Tri StiffB() {
     return {Node(kStiffB), Node(kStiffB + 1), Node(kStiffB + 2)};
 }
-Tri LoadedMass() {
-    return {W.lmSub.data(), W.lmDiag.data(), W.lmSuper.data()};
-}
-Tri LoadedTransport() {
-    return {W.lsSub.data(), W.lsDiag.data(), W.lsSuper.data()};
-}
 Tri System() {
     return {W.sysSub.data(), W.sysDiag.data(), W.sysSuper.data()};
-}
-
-// ---- band algebra ----
-
-// out += the seven bands contracted with p (the third index): row i of sum_k B(i, j, k) p_k.
-void AddContraction(const Tri& out, double* const* bands, const double* p, int n) {
-    for (int i = 1; i <= n; ++i) {
-        const double pl = i > 1 ? p[i - 1] : 0.0, pc = p[i], pr = i < n ? p[i + 1] : 0.0;
-        out.sub[i] += pl * bands[0][i] + pc * bands[1][i];
-        out.diag[i] += pl * bands[2][i] + pc * bands[3][i] + pr * bands[4][i];
-        out.super[i] += pc * bands[5][i] + pr * bands[6][i];
-    }
-}
-
-// The partner vector: p1, or the mean of p1 and p2.
-const double* PartnerMean(const double* p1, const double* p2, int n) {
-    if (!p2) return p1;
-    double* p = Node(kPartnerMean);
-    for (int i = 1; i <= n; ++i)
-        p[i] = 0.5 * (p1[i] + p2[i]);
-    return p;
-}
-
-void BuildLoadedMassBands(const double* p1, const double* p2, int n) {
-    const Tri M = Mass(), L = LoadedMass();
-    for (int i = 1; i <= n; ++i) {
-        L.sub[i] = M.sub[i];
-        L.diag[i] = M.diag[i];
-        L.super[i] = M.super[i];
-    }
-    double* T[7];
-    for (int k = 0; k < 7; ++k)
-        T[k] = Node(kComplexMass + k);
-    AddContraction(L, T, PartnerMean(p1, p2, n), n);
-    L.sub[1] = 0;
-    L.super[n] = 0;
-}
-
-void BuildLoadedTransportBands(const double* p1, const double* p2, const double* earlier, const double* later,
-                               double dtRate, const Tri& S, int n) {
-    const Tri L = LoadedTransport();
-    for (int i = 1; i <= n; ++i) {
-        L.sub[i] = S.sub[i];
-        L.diag[i] = S.diag[i];
-        L.super[i] = S.super[i];
-    }
-    double* U[7];
-    double* T[7];
-    for (int k = 0; k < 7; ++k) {
-        U[k] = Node(kComplexTransport + k);
-        T[k] = Node(kComplexMass + k);
-    }
-    AddContraction(L, U, PartnerMean(p1, p2, n), n);
-    if (dtRate != 0) {
-        double* r = Node(kPartnerRate);
-        for (int i = 1; i <= n; ++i)
-            r[i] = (later[i] - earlier[i]) / dtRate;
-        AddContraction(L, T, r, n);
-    }
-    L.sub[1] = 0;
-    L.super[n] = 0;
-}
-
-// system = L_M + x L_S
-void CrankNicolsonMatrix(const Tri& lm, const Tri& ls, double x, const Tri& sys, int n) {
-    for (int i = 1; i <= n; ++i) {
-        sys.sub[i] = lm.sub[i] + x * ls.sub[i];
-        sys.diag[i] = lm.diag[i] + x * ls.diag[i];
-        sys.super[i] = lm.super[i] + x * ls.super[i];
-    }
-}
-
-// rhs += (L_M + x L_S) c
-void CrankNicolsonRightSide(const Tri& lm, const Tri& ls, double x, const double* c, double* rhs, int n) {
-    for (int i = 1; i <= n; ++i) {
-        double v = (lm.diag[i] + x * ls.diag[i]) * c[i];
-        if (i > 1) v += (lm.sub[i] + x * ls.sub[i]) * c[i - 1];
-        if (i < n) v += (lm.super[i] + x * ls.super[i]) * c[i + 1];
-        rhs[i] += v;
-    }
 }
 
 // flux = M (cNew - cOld)/dt + S (cNew + cOld)/2: what the transport of the free species does not explain.
@@ -203,28 +116,60 @@ void ConstituentReactionFlux(double* flux, const double* cNew, const double* cOl
         return;
     }
     const Tri M = Mass();
-    auto row = [&](const Tri& A, int i, auto&& value) {
-        double v = A.diag[i] * value(i);
-        if (i > 1) v += A.sub[i] * value(i - 1);
-        if (i < n) v += A.super[i] * value(i + 1);
-        return v;
-    };
-    for (int i = 1; i <= n; ++i)
-        flux[i] = row(M, i, [&](int j) { return (cNew[j] - cOld[j]) / dt; }) +
-                  row(S, i, [&](int j) { return 0.5 * (cNew[j] + cOld[j]); });
+    const double inv = 1.0 / dt;
+    double dl = 0, sl = 0;                                  // change and sum at i - 1
+    double dc = cNew[1] - cOld[1], sc = cNew[1] + cOld[1]; // at i
+    for (int i = 1; i <= n; ++i) {
+        const double dr = i < n ? cNew[i + 1] - cOld[i + 1] : 0.0, sr = i < n ? cNew[i + 1] + cOld[i + 1] : 0.0;
+        flux[i] = (M.sub[i] * dl + M.diag[i] * dc + M.super[i] * dr) * inv +
+                  0.5 * (S.sub[i] * sl + S.diag[i] * sc + S.super[i] * sr);
+        dl = dc, sl = sc, dc = dr, sc = sr;
+    }
 }
 
-// One constituent: L_M, L_S for the partner, the flux term and the Crank-Nicolson solve into target.
+// One constituent c with partner p (p1, or the mean of p1 and p2) and partner rate r = (later - earlier)/dtRate
+// (0 when dtRate is 0). The loaded bands L_M = M + T p (the mass of (1 + Ka p) c) and L_S = S + U p + T r
+// (the free species' transport, the complex's transport and Ka c dp/dt), the tensors contracted over their
+// third index, are formed row by row straight into the Crank-Nicolson system
+// (L_M + dt/2 L_S) c = (L_M - dt/2 L_S) cOld, which is solved into target.
 void SolveConstituent(const double* p1, const double* p2, const double* earlier, const double* later,
                       double dtRate, const Tri& S, const double* cOld, double* target, int n) {
-    const double dt = LammSolverState.dTimeStep;
-    BuildLoadedMassBands(p1, p2, n);
-    BuildLoadedTransportBands(p1, p2, earlier, later, dtRate, S, n);
-    std::fill(W.rhs.begin(), W.rhs.end(), 0.0);
-    CrankNicolsonRightSide(LoadedMass(), LoadedTransport(), -0.5 * dt, cOld, W.rhs.data(), n);
-    CrankNicolsonMatrix(LoadedMass(), LoadedTransport(), 0.5 * dt, System(), n);
-    const Tri sys = System();
-    tridag(sys.sub, sys.diag, sys.super, W.rhs.data(), target, n);
+    const double x = 0.5 * LammSolverState.dTimeStep;
+    double* p = Node(kPartnerMean);
+    double* r = Node(kPartnerRate);
+    const double inv = dtRate != 0 ? 1.0 / dtRate : 0.0;
+    for (int i = 1; i <= n; ++i) {
+        p[i] = p2 ? 0.5 * (p1[i] + p2[i]) : p1[i];
+        r[i] = dtRate != 0 ? (later[i] - earlier[i]) * inv : 0.0;
+    }
+    const double *T0 = Node(kComplexMass), *T1 = Node(kComplexMass + 1), *T2 = Node(kComplexMass + 2),
+                 *T3 = Node(kComplexMass + 3), *T4 = Node(kComplexMass + 4), *T5 = Node(kComplexMass + 5),
+                 *T6 = Node(kComplexMass + 6);
+    const double *U0 = Node(kComplexTransport), *U1 = Node(kComplexTransport + 1),
+                 *U2 = Node(kComplexTransport + 2), *U3 = Node(kComplexTransport + 3),
+                 *U4 = Node(kComplexTransport + 4), *U5 = Node(kComplexTransport + 5),
+                 *U6 = Node(kComplexTransport + 6);
+    const Tri M = Mass(), sys = System();
+    double* rhs = W.rhs.data();
+    for (int i = 1; i <= n; ++i) {
+        const bool left = i > 1, right = i < n;
+        const double pl = left ? p[i - 1] : 0.0, pc = p[i], pr = right ? p[i + 1] : 0.0;
+        const double rl = left ? r[i - 1] : 0.0, rc = r[i], rr = right ? r[i + 1] : 0.0;
+        const double mSub = left ? M.sub[i] + pl * T0[i] + pc * T1[i] : 0.0;
+        const double mDiag = M.diag[i] + pl * T2[i] + pc * T3[i] + pr * T4[i];
+        const double mSuper = right ? M.super[i] + pc * T5[i] + pr * T6[i] : 0.0;
+        const double sSub = left ? S.sub[i] + pl * U0[i] + pc * U1[i] + rl * T0[i] + rc * T1[i] : 0.0;
+        const double sDiag = S.diag[i] + pl * U2[i] + pc * U3[i] + pr * U4[i] + rl * T2[i] + rc * T3[i] + rr * T4[i];
+        const double sSuper = right ? S.super[i] + pc * U5[i] + pr * U6[i] + rc * T5[i] + rr * T6[i] : 0.0;
+        sys.sub[i] = mSub + x * sSub;
+        sys.diag[i] = mDiag + x * sDiag;
+        sys.super[i] = mSuper + x * sSuper;
+        double v = (mDiag - x * sDiag) * cOld[i];
+        if (left) v += (mSub - x * sSub) * cOld[i - 1];
+        if (right) v += (mSuper - x * sSuper) * cOld[i + 1];
+        rhs[i] = v;
+    }
+    tridag(sys.sub, sys.diag, sys.super, rhs, target, n);
 }
 
 // Mean over the nodes of the lumped amounts of both constituents' free parts: the scale of the fluxes.
@@ -335,7 +280,11 @@ void ShowTable(bool bPredictor) {
     if (!window) return;
     const bool bWait = bFluxTablePause && TableMayWait(window);
     const std::int64_t now = MonotonicMilliseconds();
-    if (bWait || now - nLastTableDraw >= kRunOnRedrawMs) {
+    // Running on, the table is redrawn and the keys are read (a pass over the window's events) at most every
+    // 30 ms, and so that this work takes at most a fifth of the time; in the scripted mode, whose clock
+    // stands still, the keys are read at every table.
+    const bool bDue = now - nLastTableDraw >= std::max(kRunOnRedrawMs, 4 * nLastDrawDuration);
+    if (bWait || bDue) {
         DrawTable(window, bPredictor);
         nLastTableDraw = now;
         ++Counts.nTablesDrawn;
@@ -351,7 +300,9 @@ void ShowTable(bool bPredictor) {
             if (!TScript::IsActive()) WaitMilliseconds(5);
         }
     }
+    if (!bDue && !TScript::IsActive()) return;
     const int key = ReadKeyAndEcho(window);
+    if (bDue) nLastDrawDuration = MonotonicMilliseconds() - now;
     if (key < 0) return;
     if (bFluxTablePause)
         PausedKey(key);
@@ -470,17 +421,18 @@ bool tridag(const double* sub, const double* diag, const double* super, const do
         LammSolverState.bTridagFailed = 1;
         return false;
     }
-    double beta = diag[1];
-    u[1] = rhs[1] / beta;
+    double inverse = 1.0 / diag[1];
+    u[1] = rhs[1] * inverse;
     for (int j = 2; j <= n; ++j) {
-        gamma[j] = super[j - 1] / beta;
-        beta = diag[j] - sub[j] * gamma[j];
+        gamma[j] = super[j - 1] * inverse;
+        const double beta = diag[j] - sub[j] * gamma[j];
         if (beta == 0) {
             ShowError("Error 2 in tridag", 0);
             LammSolverState.bTridagFailed = 1;
             return false;
         }
-        u[j] = (rhs[j] - sub[j] * u[j - 1]) / beta;
+        inverse = 1.0 / beta;
+        u[j] = (rhs[j] - sub[j] * u[j - 1]) * inverse;
     }
     for (int j = n - 1; j >= 1; --j)
         u[j] -= gamma[j + 1] * u[j + 1];
@@ -615,6 +567,7 @@ bool SetUpHeteroAssociationRun() {
     W.Resize(n);
     Counts = THeteroAssociationCounts{};
     nLastTableDraw = INT64_MIN / 2;
+    nLastDrawDuration = 0;
     for (int k = kFluxA; k < kNodeArrays; ++k)
         std::fill(Node(k), Node(k) + n + 1, 0.0);
     SetUpHeteroAssociationGrid();
