@@ -9,6 +9,7 @@
 #include "app/preferences.h"
 #include "app/ui_mode.h"
 #include "lamm_variants/inhomogeneous_solvent.h"
+#include "lamm_variants/hetero_association.h"
 #include "lamm_variants/single_species_solvers.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
@@ -81,6 +82,7 @@ TXLAWindow::TXLAWindow(TWindow* parent, const std::string& title) : TFrameWindow
     InitDensgradTransfer(DensgradTransfer);
     InstallInhomogeneousSolventServices();
     InstallSingleSpeciesSolvers();
+    InstallHeteroAssociationSolver([](TXLAWindow* w) -> TFrameWindow* { return w; });
     InitBufferSedTransfer(BufferSedTransfer);
 
     bHelpMode = false;

@@ -7,6 +7,8 @@ double dExtinctionAB;
 float fHeteroMorDA, fHeteroMorDB, fHeteroMorDAB, fHeteroSA, fHeteroSB, fHeteroSAB;
 int bFitHeteroLogKa, bFitTotalA, bFitTotalB, bFitHeteroMorDA, bFitHeteroMorDB, bFitHeteroMorDAB;
 int bFitHeteroSA, bFitHeteroSB, bFitHeteroSAB;
+double dPrevTimeStep = 0;
+void (*pfnHeteroAssociationInitialCondition)() = nullptr;
 
 namespace {
 struct InitialReactionModel {
@@ -33,12 +35,14 @@ void ResetReactionModel() {
 void HeteroAssociationEquilibrium() {
     const double ka = std::pow(10.0, static_cast<double>(fHeteroLogKa));
     fHeteroKa = static_cast<float>(ka);
-    const double a0 = static_cast<double>(fTotalA) / fExtinctionA; // molar totals
-    const double b0 = static_cast<double>(fTotalB) / fExtinctionB;
+    const double a0 = fExtinctionA > 0 ? static_cast<double>(fTotalA) / fExtinctionA : 0.0; // molar totals
+    const double b0 = fExtinctionB > 0 ? static_cast<double>(fTotalB) / fExtinctionB : 0.0;
     const double e = a0 + b0 + 1.0 / ka;
     // The smaller root, written so that it does not cancel when Ka a0 b0 is small: c0 = 2 a0 b0 / (e + sqrt).
     const double disc = std::sqrt(std::fmax(e * e - 4.0 * a0 * b0, 0.0));
     const double c0 = (e + disc) > 0 ? 2.0 * a0 * b0 / (e + disc) : 0.0;
     fComplexLoading = static_cast<float>(c0);
     dExtinctionAB = static_cast<double>(fExtinctionA) + fExtinctionB;
+    if (pfnHeteroAssociationInitialCondition) pfnHeteroAssociationInitialCondition();
+    dPrevTimeStep = 0;
 }

@@ -34,8 +34,14 @@ extern int bFitHeteroSAB;
 // The composition at loading. Ka = 10^fHeteroLogKa; the molar totals A0 = fTotalA / fExtinctionA and
 // B0 = fTotalB / fExtinctionB; mass action c = Ka (A0 - c)(B0 - c) gives the complex concentration as the
 // smaller root of c^2 - (A0 + B0 + 1/Ka) c + A0 B0 = 0, so that 0 <= c <= min(A0, B0) (fComplexLoading).
-// Sets fHeteroKa, fComplexLoading and dExtinctionAB.
+// Sets fHeteroKa, fComplexLoading and dExtinctionAB, hands the composition to the solver's initial condition
+// (when installed) and clears dPrevTimeStep. A signal factor not above 0 counts as no material of that
+// component (the solver refuses such a run).
 void HeteroAssociationEquilibrium();
+
+extern double dPrevTimeStep; // s, length of the solver's last completed step; 0 at the start of a run
+// The solver's uniform initial condition on its node arrays (lamm_variants/hetero_association.h); null: none.
+extern void (*pfnHeteroAssociationInitialCondition)();
 
 // Puts every value above back to its initial value (the program's start, and tests).
 void ResetReactionModel();

@@ -217,10 +217,11 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
             int id = 0;
             ok = ParseInt(w[1], id);
             if (ok) TScript::QueueTimer(unsigned(id));
-        } else if (verb == "keypress-after-polls" && w.size() == 2) {
+        } else if (verb == "keypress-after-polls" && (w.size() == 2 || w.size() == 3)) {
             int n = 0;
-            ok = ParseInt(w[1], n);
-            if (ok) TScript::PressKeyAfterPolls(n);
+            unsigned key = kKeyEscape, mods = 0;
+            ok = ParseInt(w[1], n) && (w.size() == 2 || ParseKey(w[2], key, mods));
+            if (ok) TScript::PressKeyAfterPolls(n, key);
         } else if (verb == "expect" && w.size() >= 2) {
             expectations.push_back(CExpectation{nLine, std::vector<std::string>(w.begin() + 1, w.end())});
         } else {

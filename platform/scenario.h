@@ -17,7 +17,7 @@
 //   key Ctrl+R | key Alt+F | key F1 | key Escape | key A
 //   drop "path" ["path" ...]
 //   timer 13
-//   keypress-after-polls 100
+//   keypress-after-polls 100 [R]         a key press (Escape unless given) at the 100th poll
 //   expect box "CAPTION" "text part"      some box with this caption whose text contains the part
 //   expect no box "CAPTION"
 //   expect record <kind> "text part" [2] some (or exactly 2) records of the kind whose text contains the

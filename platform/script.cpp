@@ -389,6 +389,11 @@ std::string TScript::PendingAnswersText() {
     return text;
 }
 
+int TScript::PendingKeyPresses() {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    return int(gState.keys.size());
+}
+
 int TScript::PendingEvents() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return int(gState.events.size());

@@ -123,6 +123,7 @@ class TScript {
     static int PendingAnswers(); // answers not yet consumed
     static std::string PendingAnswersText();
     static int PendingEvents(); // queued events not yet delivered
+    static int PendingKeyPresses(); // key presses of PressKeyAfterPolls not yet reported
 
     // Called with the text of each unexpected interaction (in addition to the "failure" record).
     typedef void (*TFailureHandler)(const std::string& text);
