@@ -25,6 +25,7 @@
 #include "lamm_variants/element_entries.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/interpolation.h"
 #include "numerics/polling.h"
 #include "platform/script_gtest.h"
 #include "tests/distributions/scan_set_fixture.h"
@@ -353,4 +354,37 @@ TEST_F(BufferSedimentationTest, ZeroPivotEndsTheRunAndKeepsTheScansRecorded) {
     const std::vector<TScriptRecord> boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sCaption, "ERROR in simulation");
+}
+
+TEST_F(BufferSedimentationTest, AdaptiveStepsAgreeWithOneSecondSteps) {
+    // the recorded profiles against the same kernel stepped at a constant 1 s (converged in time)
+    const std::vector<double> times = {1800, 7200, 18000};
+    Scans(times, 6.0, 7.2, 50000);
+    Side(1.0, 0.21, 8.5e-6);
+    SimulateBufferSide(nullptr);
+    ASSERT_EQ(BufferSimulation.nRecorded, 3);
+    int failed = 0;
+    CUniformLammKernel reference(&failed);
+    ASSERT_TRUE(reference.Allocate(kBufferGridSize));
+    reference.SetGrid(6.0, 7.2);
+    for (int i = 1; i <= kBufferGridSize; ++i)
+        reference.c[i] = 1.0;
+    reference.BuildUniformLammMatrices(0.21, 8.5e-6, 50000);
+    double t = 0;
+    std::vector<double> profile(std::size_t(kBufferGridSize) + 1);
+    for (std::size_t s = 0; s < times.size(); ++s) {
+        while (t < times[s] - 1e-9) {
+            for (int i = 1; i <= kBufferGridSize; ++i)
+                reference.cOld[i] = reference.c[i];
+            reference.Step(1.0, false);
+            t += 1.0;
+        }
+        std::vector<float> expected(121);
+        ResampleCurveFromDouble(120, ppfRadius[1], expected.data(), kBufferGridSize, reference.r, reference.c);
+        double worst = 0;
+        for (int p = 1; p <= 120; ++p)
+            worst = std::max(worst, std::fabs(double(ppfFit[int(s) + 1][p]) - expected[std::size_t(p)]));
+        EXPECT_LT(worst, 2e-3) << "scan at " << times[s] << " s";
+    }
+    EXPECT_EQ(failed, 0);
 }
