@@ -266,10 +266,10 @@ void RecordBufferScans() {
 
 bool StartBufferSide() {
     TBufferSimulation& b = B();
+    if (b.dLoading == 0 || nScans < 1 || !pScanHeaders || !pnScanOrder) return false; // the last run's state stays
     b.bTridagFailed = b.bDiscretizationFailed = b.bAllocationFailed = 0;
     b.nRecorded = 0;
     b.bRunning = false;
-    if (b.dLoading == 0 || nScans < 1 || !pScanHeaders || !pnScanOrder) return false;
     CUniformLammKernel& k = b.kernel;
     k.Free();
     if (!k.Allocate(kBufferGridSize)) {
