@@ -21,6 +21,7 @@
 #include "lamm_variants/buffer_mismatch.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/serial_fit_state.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
@@ -203,6 +204,15 @@ TEST_F(BufferSedDialogTest, ModelsThatRefuseTheBuffer) {
     });
     EXPECT_EQ(bBufferMismatch, 0);
     EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_BUFFER_SEDIMENTATION));
+
+    // in a quiet batch the check (from the reload of the parameter file) switches off without a box
+    bBufferMismatch = 1;
+    bQuietBatch = 1;
+    TScript::ClearTranscript();
+    EXPECT_FALSE(CheckBufferSedimentationCompatibility(pWindow.get()));
+    bQuietBatch = 0;
+    EXPECT_EQ(bBufferMismatch, 0);
+    EXPECT_TRUE(TScript::Records("box").empty());
 }
 
 TEST_F(BufferSedDialogTest, NotesOfTheCompatibilityCheck) {

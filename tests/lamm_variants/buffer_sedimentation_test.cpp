@@ -167,8 +167,10 @@ TEST_F(BufferSedimentationTest, ZeroLoadingDoesNothing) {
     Scans({600, 1200});
     Fill(ppfFit, 2, 120, 0.5f);
     Side(0.0, 0.21, 8.5e-6);
+    BufferSimulation.nRecorded = 0;
     SimulateBufferSide(nullptr);
     EXPECT_EQ(BufferSimulation.nRecorded, 0);
+    EXPECT_FALSE(BufferSimulation.kernel.Allocated()) << "no arrays for nothing";
     EXPECT_FLOAT_EQ(ppfFit[2][60], 0.5f);
 }
 
@@ -387,4 +389,20 @@ TEST_F(BufferSedimentationTest, AdaptiveStepsAgreeWithOneSecondSteps) {
         EXPECT_LT(worst, 2e-3) << "scan at " << times[s] << " s";
     }
     EXPECT_EQ(failed, 0);
+}
+
+TEST_F(BufferSedimentationTest, InsideAnEvaluationARefusingModelSwitchesTheBufferOffWithoutBoxes) {
+    Scans({600, 1200});
+    Fill(ppfFit, 2, 120, 0.0f);
+    bBufferMismatch = 1;
+    bModelDiscreteSpecies = 1;
+    pnSpeciesIncluded[4] = 1;
+    bModelZoneCentrifugation = 1;
+    SetupBufferSedimentation(nullptr);
+    EXPECT_EQ(bBufferMismatch, 0);
+    EXPECT_EQ(pnSpeciesIncluded[4], 0) << "the buffer slot is released";
+    EXPECT_FLOAT_EQ(ppfFit[2][60], 0.0f) << "nothing simulated";
+    EXPECT_TRUE(TScript::Records("box").empty());
+    bModelZoneCentrifugation = 0;
+    bModelDiscreteSpecies = 0;
 }
