@@ -5,6 +5,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_kernels.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
@@ -59,6 +60,7 @@ bool PrepareBufferSedimentationSlot(bool* pbComponent4Cleared) {
         pnFitS[k] = pnFitVectorFlags[SlotS()] = 0;
     }
     if (bModelContinuous && !BothNoisesFitted()) bFitBufferSignal = 1;
+    if (bModelContinuous) bFitBufferConcentration = bFitBufferSignal; // the distribution's own switch
     return true;
 }
 

@@ -353,7 +353,9 @@ void SetupBufferSedimentation(TXLAWindow* window) {
         return v == 0 ? 1e-10 : v;
     };
     TBufferSimulation& b = B();
-    b.dLoading = m.dBufferSignal;
+    // a distribution scales its kernel column by its own buffer amplitude (1 while it is solved)
+    const double signal = bModelContinuous ? dBufferConcentration : m.dBufferSignal;
+    b.dLoading = signal;
     b.dD = D(m.dBufferD);
     b.dS = m.dBufferS;
     b.dStart = fMeniscus;
@@ -367,9 +369,9 @@ void SetupBufferSedimentation(TXLAWindow* window) {
     if (m.bReferenceBuffer) {
         b.dD = D(m.dReferenceD);
         b.dS = m.dReferenceS;
-        b.dLoading = m.dBufferSignal / m.dRelativeConcentration;
+        b.dLoading = signal / m.dRelativeConcentration;
     } else if (m.bMeniscusMismatch) {
-        b.dLoading = m.dBufferSignal / m.dRelativeConcentration;
+        b.dLoading = signal / m.dRelativeConcentration;
     }
     b.dStart = fMeniscus - (m.bMeniscusMismatch ? m.dMeniscusDifference : 0.0);
     b.dEnd = fBottom;

@@ -65,7 +65,9 @@ double BufferAdaptiveStep();
 void RecordBufferScans();
 
 // The buffer simulations of one model evaluation: nothing when the model refuses the buffer (it is then
-// switched off quietly); D or Mb derived; the sample side, then the reference side when there is one.
+// switched off quietly); D or Mb derived; the sample side, then the reference side when there is one. The
+// loading is the buffer signal, or with a continuous model the distribution's buffer amplitude
+// dBufferConcentration (distributions/distribution_kernels.h).
 void SetupBufferSedimentation(TXLAWindow* window);
 
 // Codes of nSerialFitState for the failures in a quiet batch.
