@@ -169,12 +169,12 @@ void TmpSaveBestParams(TXLAWindow* pWindow, int bIntermediate)
     v[94] = nGridLowerLimit;
     const TBufferMismatchRecord& b = BufferMismatchModel;
     v[95] = Bit(bBufferMismatch);
-    v[96] = Bit(b.bSignalPositive);
-    v[97] = Bit(b.bSignalNegative);
-    v[98] = b.dSign;
-    v[99] = Bit(b.bSubtractBufferMismatch);
+    v[96] = Bit(b.bBufferExcessInSample);
+    v[97] = Bit(b.bBufferExcessInReference);
+    v[98] = b.dBufferSignalSign;
+    v[99] = Bit(b.bSubtractBufferFromData);
     v[100] = b.dBufferD;
-    v[101] = b.dBufferBuoyantM;
+    v[101] = b.dBufferM;
     v[102] = b.dBufferS;
     v[103] = b.dBufferSignal;
     v[104] = Bit(b.bMeniscusMismatch);
@@ -182,7 +182,7 @@ void TmpSaveBestParams(TXLAWindow* pWindow, int bIntermediate)
     v[106] = b.dRelativeConcentration;
     v[107] = Bit(b.bReferenceBuffer);
     v[108] = b.dReferenceD;
-    v[109] = b.dReferenceBuoyantM;
+    v[109] = b.dReferenceM;
     v[110] = b.dReferenceS;
     for (int k = 0; k < 7; ++k)
         v[111 + k] = k == 2 ? Bit(bFitBufferSignal != 0) : Bit(b.pbFit[k]);
@@ -398,12 +398,12 @@ int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
     };
     TBufferMismatchRecord& b = BufferMismatchModel;
     bBufferMismatch = sw(95);
-    b.bSignalPositive = has(96) ? On(v[96]) : 1;
-    b.bSignalNegative = sw(97);
-    b.dSign = has(98) && !On(v[98]) ? -1.0 : 1.0;
-    b.bSubtractBufferMismatch = sw(99);
+    b.bBufferExcessInSample = has(96) ? On(v[96]) : 1;
+    b.bBufferExcessInReference = sw(97);
+    b.dBufferSignalSign = has(98) && !On(v[98]) ? -1.0 : 1.0;
+    b.bSubtractBufferFromData = sw(99);
     value(100, b.dBufferD);
-    value(101, b.dBufferBuoyantM);
+    value(101, b.dBufferM);
     value(102, b.dBufferS);
     value(103, b.dBufferSignal);
     b.bMeniscusMismatch = sw(104);
@@ -411,7 +411,7 @@ int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
     value(106, b.dRelativeConcentration);
     b.bReferenceBuffer = sw(107);
     value(108, b.dReferenceD);
-    value(109, b.dReferenceBuoyantM);
+    value(109, b.dReferenceM);
     value(110, b.dReferenceS);
     for (int k = 0; k < 7; ++k) {
         if (k == 2)

@@ -22,6 +22,7 @@
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
 #include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_kernels.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/nonlinear_detection.h"
 #include "distributions/variant_evaluation.h"
@@ -29,6 +30,8 @@
 #include "fitting/fit_info.h"
 #include "fitting/systematic_noise.h"
 #include "lamm/lamm_services.h"
+#include "lamm/solver_state.h"
+#include "lamm_variants/buffer_sedimentation.h"
 #include "lamm_variants/nonlinear_lamm.h"
 #include "lamm_variants/self_assoc_moving_grid.h"
 #include "numerics/services/paths.h"
@@ -112,6 +115,7 @@ void InstallComputationDisplay()
     DiscreteEvaluationServices.pfnDiagnostics = &WriteDebugInfo;
     DiscreteEvaluationServices.pfnBufferAmplitude = [] { return BufferMismatchModel.dBufferSignal; };
     pfnStoreBufferAmplitude = [](double amplitude) { BufferMismatchModel.dBufferSignal = amplitude; };
+    pfnSetupBufferSedimentation = [] { SetupBufferSedimentation(LammSolverState.pSolverWindow); };
     // the self-association and nonideal single-species solvers
     VariantSolvers.pfnRunSelfAssocMovingGridLamm = &RunSelfAssocMovingGridLamm;
     VariantSolvers.pfnNonlinearLammRun = &NonlinearLammRun;

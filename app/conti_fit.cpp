@@ -530,11 +530,11 @@ std::vector<std::string> ContiStatusLines() {
                           double(fDiscreteComponentD));
     } else if (bBufferMismatch) {
         const char* fl = "(fl)";
-        discrete = Format("buffer: %.3f", (b.bSignalNegative ? -1.0 : 1.0) * dBufferConcentration) +
+        discrete = Format("buffer: %.3f", (b.bBufferExcessInReference ? -1.0 : 1.0) * dBufferConcentration) +
                    (floats(12) ? fl : "");
         if (!bSpeciesByMolarMass) discrete += Format(",D=%.2f", b.dBufferD) + (floats(13) ? fl : "");
         discrete += Format(",s=%.4f", b.dBufferS) + (floats(14) ? fl : "");
-        if (bSpeciesByMolarMass) discrete += Format(", Mb=%.1f", b.dBufferBuoyantM) + (floats(13) ? fl : "");
+        if (bSpeciesByMolarMass) discrete += Format(", Mb=%.1f", b.dBufferM) + (floats(13) ? fl : "");
         if (b.bMeniscusMismatch || b.bReferenceBuffer) {
             discrete += Format(", meniscus diff (s-r)=%.4f", b.dMeniscusDifference) + (floats(15) ? fl : "");
             discrete += Format(", conc. ratio (s/r)=%.3f", b.dRelativeConcentration) + (floats(16) ? fl : "");
@@ -543,7 +543,7 @@ std::vector<std::string> ContiStatusLines() {
             if (!bSpeciesByMolarMass) discrete += Format(", refD=%.2f", b.dReferenceD) + (floats(17) ? fl : "");
             discrete += Format(", refs=%.4f", b.dReferenceS) + (floats(18) ? fl : "");
             if (bSpeciesByMolarMass)
-                discrete += Format(", refMb=%.2f", b.dReferenceBuoyantM) + (floats(17) ? fl : "");
+                discrete += Format(", refMb=%.2f", b.dReferenceM) + (floats(17) ? fl : "");
         }
     } else if (bModelNonidealCofS) {
         discrete = Format("discrete component s = %.3f, M = %.3f, log(ks) = %.3f, log(kD) = %.3f",

@@ -79,13 +79,13 @@ std::vector<Row> Rows() {
     const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
     add(12, buffer && bFitBufferConcentration && !bSolveAmplitudes, nullptr, &dBufferConcentration, 1.001,
         1e-3);
-    add(13, buffer && b.pbFit[0], nullptr, bSpeciesByMolarMass ? &b.dBufferBuoyantM : &b.dBufferD, 1.01,
+    add(13, buffer && b.pbFit[0], nullptr, bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01,
         massStep);
     add(14, buffer && b.pbFit[1], nullptr, &b.dBufferS, 1.001, 1e-3);
     add(15, buffer && b.bMeniscusMismatch && b.pbFit[3], nullptr, &b.dMeniscusDifference, 1.0001, 1e-3);
     add(16, buffer && b.bMeniscusMismatch && b.pbFit[4], nullptr, &b.dRelativeConcentration, 1.01, 0.01);
     add(17, buffer && b.bReferenceBuffer && b.pbFit[5], nullptr,
-        bSpeciesByMolarMass ? &b.dReferenceBuoyantM : &b.dReferenceD, 1.01, massStep);
+        bSpeciesByMolarMass ? &b.dReferenceM : &b.dReferenceD, 1.01, massStep);
     add(18, buffer && b.bReferenceBuffer && b.pbFit[6], nullptr, &b.dReferenceS, 1.001, 1e-3);
     add(19, !SizeShapeModel() && bFitFrictionalRatio == 1, &fFrictionalRatio, nullptr, 1.001, 1e-3);
     add(20, BimodalModel() && bFitBimodalFf0 == 1, &fBimodalFf0, nullptr, 1.001, 1e-3);

@@ -50,11 +50,11 @@ std::string Fl(bool floating) {
 
 std::string BufferMismatchText() {
     const TBufferMismatchRecord& b = BufferMismatchModel;
-    const double amplitude = b.bSignalNegative ? b.dBufferSignal : -b.dBufferSignal;
+    const double amplitude = b.bBufferExcessInReference ? b.dBufferSignal : -b.dBufferSignal;
     std::string text = Format("buffer: %.3f", amplitude) + Fl(bFitBufferSignal && !bSolveAmplitudes);
     text += Format(", D=%.2f", b.dBufferD) + Fl(b.pbFit[0] && !bSpeciesByMolarMass);
     text += Format(", s=%.4f", b.dBufferS) + Fl(b.pbFit[1]);
-    text += Format(", Mb=%.1f", b.dBufferBuoyantM) + Fl(b.pbFit[0] && bSpeciesByMolarMass);
+    text += Format(", Mb=%.1f", b.dBufferM) + Fl(b.pbFit[0] && bSpeciesByMolarMass);
     if (b.bMeniscusMismatch || b.bReferenceBuffer) {
         text += Format(", meniscus diff (s-r)=%.4f", b.dMeniscusDifference) + Fl(b.pbFit[3]);
         text += Format(", conc. ratio (s/r)=%.3f", b.dRelativeConcentration) + Fl(b.pbFit[4]);
@@ -62,7 +62,7 @@ std::string BufferMismatchText() {
     if (b.bReferenceBuffer) {
         text += Format(", refD=%.2f", b.dReferenceD) + Fl(b.pbFit[5] && !bSpeciesByMolarMass);
         text += Format(", refs=%.4f", b.dReferenceS) + Fl(b.pbFit[6]);
-        text += Format(", refMb=%.2f", b.dReferenceBuoyantM) + Fl(b.pbFit[5] && bSpeciesByMolarMass);
+        text += Format(", refMb=%.2f", b.dReferenceM) + Fl(b.pbFit[5] && bSpeciesByMolarMass);
     }
     return text;
 }

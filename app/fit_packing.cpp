@@ -57,13 +57,13 @@ std::vector<Floating> FloatingParameters() {
     const bool buffer = bBufferMismatch != 0;
     const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
     add(13, buffer && bFitBufferSignal && !bSolveAmplitudes, nullptr, &b.dBufferSignal, 1.001, 1e-3);
-    add(14, buffer && b.pbFit[0], nullptr, bSpeciesByMolarMass ? &b.dBufferBuoyantM : &b.dBufferD, 1.01,
+    add(14, buffer && b.pbFit[0], nullptr, bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01,
         massStep);
     add(15, buffer && b.pbFit[1], nullptr, &b.dBufferS, 1.001, 1e-3);
     add(16, buffer && b.bMeniscusMismatch && b.pbFit[3], nullptr, &b.dMeniscusDifference, 1.0001, 1e-3);
     add(17, buffer && b.bMeniscusMismatch && b.pbFit[4], nullptr, &b.dRelativeConcentration, 1.01, 0.01);
     add(18, buffer && b.bReferenceBuffer && b.pbFit[5], nullptr,
-        bSpeciesByMolarMass ? &b.dReferenceBuoyantM : &b.dReferenceD, 1.01, massStep);
+        bSpeciesByMolarMass ? &b.dReferenceM : &b.dReferenceD, 1.01, massStep);
     add(19, buffer && b.bReferenceBuffer && b.pbFit[6], nullptr, &b.dReferenceS, 1.001, 1e-3);
     for (int k = 1; k <= kFitVectorSlots; ++k)
         if (pnFitVectorFlags[k]) list.push_back({kFitParameterRows + k, k, &pfFitVector[k], nullptr, 1.0005, 0.001});
@@ -184,9 +184,9 @@ int Walk(Consumer consumer, int n, float* x) {
         }
         p.Set(v);
         if (consumer == Consumer::kAnnealing && p.row == 14)
-            ClampBufferMassAndD(b.dBufferBuoyantM, b.dBufferD, true);
+            ClampBufferMassAndD(b.dBufferM, b.dBufferD, true);
         if (consumer == Consumer::kAnnealing && p.row == 18)
-            ClampBufferMassAndD(b.dReferenceBuoyantM, b.dReferenceD, false);
+            ClampBufferMassAndD(b.dReferenceM, b.dReferenceD, false);
     }
     if (vbarWritten) fVbarRho = fVbar * fWaterDensity20;
     return count;

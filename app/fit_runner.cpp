@@ -80,12 +80,12 @@ std::vector<double> SnapshotParameters() {
                              f.fDepletionAmplitude,
                              f.fDepletionLogKs,
                              b.dBufferSignal,
-                             b.dBufferBuoyantM,
+                             b.dBufferM,
                              b.dBufferD,
                              b.dBufferS,
                              b.dMeniscusDifference,
                              b.dRelativeConcentration,
-                             b.dReferenceBuoyantM,
+                             b.dReferenceM,
                              b.dReferenceD,
                              b.dReferenceS};
     for (int k = 1; k <= kFitVectorSlots; ++k)

@@ -12,6 +12,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/systematic_noise.h"
+#include "lamm_variants/buffer_sedimentation.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "platform/dialogs.h"
@@ -77,9 +78,9 @@ void TXLAWindow::CmSubtractBufferEstimate() {
                  "is for presentation purpose and inspection after finalizing the analysis.\nIf the data are "
                  "subject to further analysis a bias may be introduced from the current estimate of the buffer "
                  "mismatch");
-    BufferMismatchModel.bSubtractBufferMismatch = 1;
-    if (pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
-    BufferMismatchModel.bSubtractBufferMismatch = 0;
+    BufferMismatchModel.bSubtractBufferFromData = 1;
+    SetupBufferSedimentation(this);
+    BufferMismatchModel.bSubtractBufferFromData = 0;
     SwitchOffBufferSedimentation(this);
     BuildRadialGrid();
     if (pfnComputeMeanScanProfile) pfnComputeMeanScanProfile();

@@ -13,6 +13,7 @@
 #include "distributions/distribution_state.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/sounds.h"
@@ -138,7 +139,7 @@ bool DistributionEndsApply() {
         return false;
     return bModelCofS || bModelHybridCsLsg || bModelElectrophoresisCofV || bModelConformationalChange ||
            bModelFixedFf0FloatVbar || bModelScalingLaw || bModelWormlikeChain || bModelBimodalFf0 ||
-           bModelBimodalFf0Discrete || BufferMismatchModelActive() || bModelCofSWithMsTable ||
+           bModelBimodalFf0Discrete || bBufferMismatch || bModelCofSWithMsTable ||
            bModelInvariantD || bModel521;
 }
 

@@ -110,6 +110,7 @@
     TOLVEX_COMMAND(CM_FAXEN_SIMULATION, CmFaxenSimulation)                        \
     TOLVEX_COMMAND(CM_FIT_M_AND_S, CmFitMAndS)                                    \
     TOLVEX_COMMAND(CM_INHOMOGENEOUS_SOLVENT, CmInhomogeneousSolvent)              \
+    TOLVEX_COMMAND(CM_BUFFER_SEDIMENTATION, CmBufferSedimentation)                \
     /* continuous, ls-g*(s), light-scattering, equilibrium and boundary models */  \
     TOLVEX_COMMAND(CM_CONTINUOUS_CM, CmContinuousCM)                              \
     TOLVEX_COMMAND(CM_CONTINUOUS_CS, CmContinuousCS)                              \

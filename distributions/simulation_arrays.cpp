@@ -9,6 +9,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "numerics/ccurve.h"
@@ -22,7 +23,7 @@ int iCurrentGridPoint = 1;
 float fCurrentM = 0;
 
 char bShowSimulationProgress = 0;
-char bSolveAmplitudes = 0;
+uint8_t& bSolveAmplitudes = bLinearConcentrations;
 char bSimulateToEquilibrium = 0;
 char bBackDiffusionShutOff = 0;
 

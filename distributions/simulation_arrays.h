@@ -28,7 +28,9 @@ extern float fCurrentM;       // its molar mass, g/mol
 
 // ---- switches of the evaluations read by the recording ----
 extern char bShowSimulationProgress; // live display during a simulation (Run, Generate)
-extern char bSolveAmplitudes;        // the amplitudes are solved linearly after each simulation
+// The amplitudes are solved linearly after each simulation: the same switch as the store's linear
+// concentrations (fitting/parameter_store.h), which CheckParameterConsistency sets.
+extern uint8_t& bSolveAmplitudes;
 extern char bSimulateToEquilibrium;  // the solver runs on after the last scan
 extern char bBackDiffusionShutOff;   // the running solver has shut off back-diffusion
 

@@ -226,6 +226,7 @@ constexpr TMenuItemDef kAnalysisItems[] = {
             MenuItem("Change Fit Updating Preferences", CM_FIT_UPDATING_PREFERENCES),
             MenuSeparator(),
             MenuItem("Lamm Equation Parameters", CM_LAMM_EQUATION_PARAMETERS),
+            MenuItem("Corrections for &Buffer Sedimentation", CM_BUFFER_SEDIMENTATION),
         MenuEnd(),
         MenuPopup("Preferences"),
             MenuItem("Sound", CM_SOUND),

@@ -46,6 +46,11 @@ extern const TDialogDef DIALOG_776;
 // lamm_variants/commands/densgrad_dialog.h), controls 838 to 865.
 extern const TDialogDef DIALOG_866;
 
+// Dialogs 572 (components by D) and 575 (by buoyant molar mass): "Buffer Mismatch" (TBufferSedBox,
+// lamm_variants/commands/buffer_sed_dialog.h), controls 553 to 571.
+extern const TDialogDef DIALOG_572;
+extern const TDialogDef DIALOG_575;
+
 // Dialogs 1086 (at most 4 rows), 1097 (5 or 6 rows) and 1096 (7 or more rows): the frames of the matrix
 // entry dialog (app/matrix_box.h), OK and Cancel only; the cells are added by the dialog.
 extern const TDialogDef DIALOG_1086;

@@ -21,9 +21,6 @@ bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfVal
     pfValues = pDistribution[1];
     return true;
 }
-bool BufferMismatchModelActive() {
-    return false;
-}
 void MoveLimitMarker(TXLAWindow*, float fOldRadius, float fNewRadius) {
     char szCall[80];
     std::snprintf(szCall, sizeof szCall, "MoveLimitMarker(%.4f,%.4f)", double(fOldRadius),

@@ -23,8 +23,6 @@ extern std::vector<std::string> vPendingEngineCalls; // calls in order; tests cl
 
 // The current distribution: grid and values [1..n]; false (and nothing set) while none exists.
 bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues);
-// The buffer-mismatch switch of the continuous models and the Monte Carlo analysis of a distribution.
-bool BufferMismatchModelActive();
 
 // The scan times recorded before "times from w^2t" replaced them come back.
 

@@ -11,30 +11,12 @@ char bElectrophoresisLoad = 0;
 char bTestParametersLoaded = 0;
 char bSerialFitRestoreParams = 0;
 char bSedimentationTimeOffset = 0;
-TBufferMismatchRecord BufferMismatchModel;
 
 void RunLoadNewFiles(TXLAWindow*)
 {
     vPendingEngineCalls.emplace_back(bElectrophoresisLoad ? "LoadNewFiles(electrophoresis)" : "LoadNewFiles");
 }
 
-
-bool CheckBufferSedimentationCompatibility(TXLAWindow*)
-{
-    vPendingEngineCalls.emplace_back("CheckBufferSedimentationCompatibility");
-    return true;
-}
-
-void UpdateBufferSedimentationFlags()
-{
-    vPendingEngineCalls.emplace_back("UpdateBufferSedimentationFlags");
-}
-
-void SwitchOffBufferSedimentation(TXLAWindow*)
-{
-    vPendingEngineCalls.emplace_back("SwitchOffBufferSedimentation");
-    bBufferMismatch = 0;
-}
 
 void ResetModelCommandServices()
 {

@@ -23,36 +23,12 @@ void RunLoadNewFiles(TXLAWindow* pWindow);
 extern char bTestParametersLoaded;   // developer test parameters are loaded: saved parameters return unasked
 extern char bSerialFitRestoreParams; // the serial fit was told to restore saved parameters
 
-// ---- buffer mismatch (the switch bBufferMismatch and the signal's fit flag bFitBufferSignal are in
-// fitting/model_settings.h) ----
-struct TBufferMismatchRecord {
-    char bSignalPositive = 1;
-    char bSignalNegative = 0;
-    double dSign = 1.0; // +1 or -1
-    char bSubtractBufferMismatch = 0;
-    double dBufferD = 0.0; // cm^2/s
-    double dBufferBuoyantM = 0.0;
-    double dBufferS = 0.0;
-    double dBufferSignal = 0.0;
-    char bMeniscusMismatch = 0;
-    double dMeniscusDifference = 0.0; // sample minus reference, cm
-    double dRelativeConcentration = 1.0;
-    char bReferenceBuffer = 0; // a different buffer in the reference
-    double dReferenceD = 0.0;
-    double dReferenceBuoyantM = 0.0;
-    double dReferenceS = 0.0;
-    // fit flags: buffer D/M, buffer s, (the buffer signal: bFitBufferSignal), meniscus difference,
-    // relative concentration, reference D/M, reference s
-    char pbFit[7] = {};
-};
-extern TBufferMismatchRecord BufferMismatchModel;
-// True when the current model allows the buffer-mismatch model (otherwise it is switched off with a message).
-bool CheckBufferSedimentationCompatibility(TXLAWindow* pWindow);
-void UpdateBufferSedimentationFlags();
-void SwitchOffBufferSedimentation(TXLAWindow* pWindow);
+// ---- buffer mismatch: lamm_variants/buffer_mismatch.h (the model) and its command's checks ----
+#include "lamm_variants/buffer_mismatch.h"
+#include "lamm_variants/commands/buffer_sed_dialog.h"
 
 
-// Both records, the two flags and the two switches back to their initial values (tests).
+// The buffer and fluorescence records, the two flags and the two switches back to their initial values (tests).
 void ResetModelCommandServices();
 
 // ---- special options ----

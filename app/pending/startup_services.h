@@ -18,7 +18,6 @@ void LoadDefaultKivaParameters(TXLAWindow* pWindow);
 
 // Special solvers.
 void InitFloToolTransfer(TFloToolTransfer& buffer);
-void InitBufferSedTransfer(TBufferSedTransfer& buffer);
 
 // Display: the plot tools' probe is app/external_plots.h (the plots are app/display_plots.h, the display switches are
 // app/display_state.h, the zoom history data/zoom_history.h).

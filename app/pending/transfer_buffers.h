@@ -7,6 +7,6 @@
 #include "app/params_box.h"         // TParamsBoxTransfer: model-parameter dialog
 #include "planning/kiva_dialog.h"  // TKivaTransfer: planning tool's parameter dialog
 #include "lamm_variants/commands/densgrad_dialog.h" // TDensgradTransfer: inhomogeneous-solvent dialog
+#include "lamm_variants/commands/buffer_sed_dialog.h" // TBufferSedTransfer: buffer mismatch dialog
 #include "app/prior_commands.h" // TPriorParamsTransfer: prior-probability dialog
 
-struct TBufferSedTransfer {};   // buffer-sedimentation dialog

@@ -96,6 +96,8 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     ResetModelCommandServices();
     bBufferMismatch = 0;
     NonidealMultipleParameters[3] = {0, 0};
+    // the reload checks the buffer model against the data: absorbance data get the note once
+    TScript::AnswerBox("Attention", "Note: buffer sedimentation model is intended only for interference data", kIdOk);
     EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
     EXPECT_EQ(pnSpeciesIncluded[3], 1);
     EXPECT_FLOAT_EQ(pfConcentration[3], 0.321f);
@@ -132,16 +134,16 @@ TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDe
     FluorescenceCorrections.fPhotophysicsRate = 3.0f;
     FluorescenceCorrections.fLinearTimeDrift = 4.0f;
     bBufferMismatch = 1;
-    BufferMismatchModel.dSign = -1.0;
-    BufferMismatchModel.bSignalPositive = 0;
+    BufferMismatchModel.dBufferSignalSign = -1.0;
+    BufferMismatchModel.bBufferExcessInSample = 0;
     WriteNumbers(szTmpParsPath, v);
     TScript::AnswerBox("", "load previous analysis?", kIdYes);
     EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
     EXPECT_EQ(bModelMonomerDimer, 1);
     EXPECT_EQ(bModelMonomerTrimer, 0);
     EXPECT_EQ(bBufferMismatch, 0);
-    EXPECT_EQ(BufferMismatchModel.dSign, 1.0);
-    EXPECT_EQ(BufferMismatchModel.bSignalPositive, 1);
+    EXPECT_EQ(BufferMismatchModel.dBufferSignalSign, 1.0);
+    EXPECT_EQ(BufferMismatchModel.bBufferExcessInSample, 1);
     EXPECT_EQ(FluorescenceCorrections.bRadialConvolution, 0);
     EXPECT_EQ(FluorescenceCorrections.fLinearTimeDrift, 0.0f);
     EXPECT_FLOAT_EQ(FluorescenceCorrections.fPhotophysicsRate, 0.03f);

@@ -155,7 +155,7 @@ TEST_F(DiscreteFitTest, ClampsBelongToTheirConsumer) {
          [] { bBufferMismatch = 1; BufferMismatchModel.bMeniscusMismatch = 1; BufferMismatchModel.pbFit[4] = 1; },
          1e-6f, [] { return BufferMismatchModel.dRelativeConcentration; }, 1e-4},
         {"buffer Mb", [] { bBufferMismatch = 1; BufferMismatchModel.pbFit[0] = 1; bSpeciesByMolarMass = 1; },
-         -3.0f, [] { return BufferMismatchModel.dBufferBuoyantM; }, 10.0},
+         -3.0f, [] { return BufferMismatchModel.dBufferM; }, 10.0},
         {"buffer D above", [] { bBufferMismatch = 1; BufferMismatchModel.pbFit[0] = 1; bSpeciesByMolarMass = 0; },
          -2000.0f, [] { return BufferMismatchModel.dBufferD; }, 1000.0},
         {"buffer D at 0.01", [] { bBufferMismatch = 1; BufferMismatchModel.pbFit[0] = 1; bSpeciesByMolarMass = 0; },

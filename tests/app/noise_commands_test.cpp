@@ -10,6 +10,7 @@
 #include "distributions/distribution_kernels.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
 
@@ -35,8 +36,6 @@ class NoiseCommandsTest : public TDisplayCommandsTest {
     }
     static float Signal() { return ppfSignal[1][pnScanPoints[1] / 2]; }
 };
-
-char bSubtractFlagSeen = 0;
 
 } // namespace
 
@@ -119,19 +118,28 @@ TEST_F(NoiseCommandsTest, SubtractAllRemovesBothKindsWhateverTheTISwitch) {
     EXPECT_FLOAT_EQ(pfTINoise[nGridPoints / 2], ti);
 }
 
-// 576: the buffer-mismatch set-up subtracts its estimate while the flag is set; the model ends switched off
-// and the data range is shown.
+// 576: the buffer-mismatch set-up subtracts its estimate while the flag is set (a salt that does not
+// sediment: exactly its loading signal at every point); the model ends switched off and the data range is
+// shown.
 TEST_F(NoiseCommandsTest, BufferEstimateIsSubtractedOnceAndTheModelSwitchedOff) {
     LoadWithPlots();
     bWizardMessages = false;
     bBufferMismatch = 1;
-    bSubtractFlagSeen = 0;
-    pfnSetupBufferSedimentation = [] { bSubtractFlagSeen = BufferMismatchModel.bSubtractBufferMismatch; };
+    const uint8_t byMass = bSpeciesByMolarMass;
+    bSpeciesByMolarMass = 0;
+    BufferMismatchModel = TBufferMismatchRecord{};
+    BufferMismatchModel.dBufferS = 0;
+    BufferMismatchModel.dBufferSignal = 0.25;
+    const float before = Signal();
+    const float last = ppfSignal[nScans][pnScanPoints[nScans] / 3];
     pWindow->SendCommand(CM_SUBTRACT_BUFFER_ESTIMATE);
-    EXPECT_EQ(bSubtractFlagSeen, 1);
-    EXPECT_EQ(BufferMismatchModel.bSubtractBufferMismatch, 0);
+    EXPECT_NEAR(Signal(), before - 0.25f, 1e-5);
+    EXPECT_NEAR(ppfSignal[nScans][pnScanPoints[nScans] / 3], last - 0.25f, 1e-5);
+    EXPECT_EQ(BufferMismatchModel.bSubtractBufferFromData, 0);
     EXPECT_EQ(bBufferMismatch, 0);
     EXPECT_EQ(nZoomLevel, 1);
     EXPECT_NEAR(afZoomHistory[0][1], fMeniscus - 0.01f, 1e-5);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    bSpeciesByMolarMass = byMass;
+    BufferMismatchModel = TBufferMismatchRecord{};
 }

@@ -1,4 +1,0 @@
-// Stand-ins for the dialog buffers of the special solvers.
-#include "app/pending/startup_services.h"
-
-void InitBufferSedTransfer(TBufferSedTransfer&) {}
