@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/clipboard_tables.h"
+#include "app/double_clicks.h"
 #include "app/distribution_integration_commands.h"
 #include "app/pending/display_panel_services.h"
 #include "app/preferences.h"
@@ -203,7 +204,9 @@ void ClearPeakLabels() {
         }
         nPeakLabels = 0;
     }
+    ClearMolarMassLabels();
     bPeakLabelsFresh = 0;
+    bKeepPeakLabels = 0;
 }
 
 void LabelPeaks(TXLAWindow* pWindow) {
@@ -240,7 +243,9 @@ void LabelPeaks(TXLAWindow* pWindow) {
         }
         apPeakLabelButton[i] = button;
     }
-    bPeakLabelsFresh = 0;
+    // The labels stay through repaints until Esc, the integration or the next labelling.
+    bKeepPeakLabels = 1;
+    bPeakLabelsFresh = 1;
 }
 
 int PeakLabelAt(float x, float y) {
