@@ -16,6 +16,7 @@
 #include "app/panel_overlays.h"
 #include "app/pending/mouse_services.h"
 #include "app/txla_window.h"
+#include "app/ui_mode.h"
 #include "data/cell_limits.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
@@ -230,7 +231,8 @@ void CharInput(TXLAWindow* pWindow, unsigned nChar) {
 }
 
 bool EnterIdleInput(TXLAWindow* pWindow, unsigned nSource, bool bF1Down) {
-    if (!pWindow || nSource != kIdleSourceMenu || !bF1Down) return false;
+    // The planning tool's commands know no help mode: F1 there must not run the highlighted command.
+    if (iUserInterfaceMode != 0 || !pWindow || nSource != kIdleSourceMenu || !bF1Down) return false;
     pWindow->bHelpMode = true;
     return true;
 }

@@ -13,5 +13,5 @@ void KeyDownInput(TXLAWindow* pWindow, unsigned nKey);
 // Character: Esc (27), Enter (13) and Tab (9); every other character only cancels the scan-edit buttons.
 void CharInput(TXLAWindow* pWindow, unsigned nChar);
 // A menu of the window is idle while open (nSource 2 for a menu): with F1 held the help mode is set and the
-// result asks the menu to choose its highlighted item.
+// result asks the menu to choose its highlighted item (never in the planning tool).
 bool EnterIdleInput(TXLAWindow* pWindow, unsigned nSource, bool bF1Down);
