@@ -11,6 +11,7 @@
 
 #include "app/clipboard_tables.h"
 #include "app/display_state.h"
+#include "app/double_clicks.h"
 #include "app/distribution_integration_commands.h"
 #include "app/mouse_selection.h"
 #include "app/panel_overlays.h"
@@ -219,7 +220,9 @@ void ClearPeakLabels() {
         }
         nPeakLabels = 0;
     }
+    ClearMolarMassLabels();
     bPeakLabelsFresh = 0;
+    bKeepPeakLabels = 0;
 }
 
 void LabelPeaks(TXLAWindow* pWindow) {
@@ -256,7 +259,9 @@ void LabelPeaks(TXLAWindow* pWindow) {
         }
         apPeakLabelButton[i] = button;
     }
-    bPeakLabelsFresh = 0;
+    // The labels stay through repaints until Esc, the integration or the next labelling.
+    bKeepPeakLabels = 1;
+    bPeakLabelsFresh = 1;
 }
 
 int PeakLabelAt(float x, float y) {

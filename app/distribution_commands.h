@@ -28,8 +28,9 @@ extern float afPeakLabelSw[kPeakLabelSlots + 1];
 extern float afPeakLabelSignal[kPeakLabelSlots + 1];
 extern float afPeakLabelFraction[kPeakLabelSlots + 1];
 extern int anPeakLabelIndex[kPeakLabelSlots + 1];
-// The repaint clears the labels unless a "PEAK INFO" box is open (bKeepPeakLabels) or the box has just
-// closed (bPeakLabelsFresh: the labels survive that one repaint).
+// The repaint clears the labels unless they are kept (bKeepPeakLabels: set by the labelling and by the
+// molar-mass labels of a Ctrl + right double click, and while a "PEAK INFO" box is open) or were just made or
+// their box has just closed (bPeakLabelsFresh: the labels survive that one repaint).
 extern uint8_t bKeepPeakLabels;
 extern uint8_t bPeakLabelsFresh;
 
@@ -58,7 +59,8 @@ bool SelectIntegrationRangeFile(TXLAWindow* pWindow);
 // ---- peaks ----
 // Labels over the peaks of the displayed distribution (at most 10, fraction above 0.0001).
 void LabelPeaks(TXLAWindow* pWindow);
-// Removes the labels (their window areas restored); clears bPeakLabelsFresh.
+// Removes the labels (their window areas restored) with the molar-mass labels; clears bPeakLabelsFresh and
+// bKeepPeakLabels.
 void ClearPeakLabels();
 // The slot whose label contains the point (per mille of the client area), in slot order; 0 for none.
 int PeakLabelAt(float x, float y);

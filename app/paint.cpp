@@ -13,6 +13,7 @@
 #include "app/display_plots.h"
 #include "app/display_state.h"
 #include "app/distribution_commands.h"
+#include "app/double_clicks.h"
 #include "app/help.h"
 #include "app/panel_overlays.h"
 #include "app/pending/display_panel_services.h"
@@ -426,6 +427,7 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         PlayScreenButtons(dc);
         if (bKeepPeakLabels || bPeakLabelsFresh)
             for (int i = 1; i <= nPeakLabels && i <= kPeakLabelSlots; ++i) PlayButton(dc, apPeakLabelButton[i]);
+        if (bKeepPeakLabels || bPeakLabelsFresh) PlayMolarMassLabels(dc);
         bPeakLabelsFresh = 0;
     }
 }

@@ -45,6 +45,7 @@ public:
     void EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers) override;
     void EvTimer(unsigned nTimerId) override; // the realtime update (equilibrium/commands/realtime_commands.cpp)
     void EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers) override;
+    bool EvEnterIdle(unsigned nSource, bool bF1Down) override; // F1 over an open menu: help mode
     // Dropped files: an experiment file, an auxiliary parameter file or scan files (data/commands/).
     void EvDropFiles(const std::vector<std::string>& paths) override;
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/display_state.h"
+#include "app/double_clicks.h"
+#include "app/key_input.h"
 #include "app/distribution_commands.h"
 #include "app/marker_moves.h"
 #include "app/mouse_selection.h"
@@ -59,8 +61,9 @@ void TXLAWindow::EvLButtonUp(unsigned, const TPoint& point) {
 }
 
 void TXLAWindow::EvLButtonDblClk(unsigned fModifiers, const TPoint& point) {
+    bSuppressDistributionPanel = 0;
     if (ClickGuard(*this)) return;
-    TFrameWindow::EvLButtonDblClk(fModifiers, point);
+    LeftDoubleClick(this, fModifiers, point);
 }
 
 void TXLAWindow::EvRButtonDown(unsigned, const TPoint& point) {
@@ -77,11 +80,7 @@ void TXLAWindow::EvRButtonUp(unsigned, const TPoint&) {
 void TXLAWindow::EvRButtonDblClk(unsigned fModifiers, const TPoint& point) {
     bSuppressDistributionPanel = 0;
     if (ClickGuard(*this)) return;
-    if (!IsInDistributionPanel(*this, point)) {
-        UnzoomDataPlot(this);
-        return;
-    }
-    TFrameWindow::EvRButtonDblClk(fModifiers, point);
+    RightDoubleClick(this, fModifiers, point);
 }
 
 // Pointer movement tests the computation before the full-window plots.
@@ -93,33 +92,22 @@ void TXLAWindow::EvMouseMove(unsigned, const TPoint& point) {
     PointerMove(this, point);
 }
 
-void TXLAWindow::EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers) {
+void TXLAWindow::EvKeyDown(unsigned nKey, unsigned, unsigned) {
     if (Computing(*this)) {
         bAbort = true;
         return;
     }
-    // A key stops the realtime update at its next tick.
-    if (HandleEquilibriumInput(this, TEqInputEvent::AnyKey)) return;
-    TFrameWindow::EvKeyDown(nKey, nRepeatCount, fModifiers);
+    KeyDownInput(this, nKey);
 }
 
-void TXLAWindow::EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers) {
+void TXLAWindow::EvChar(unsigned nChar, unsigned, unsigned) {
     if (Computing(*this)) {
         bAbort = true;
         return;
     }
-    // Esc leaves the transform display first; the approach-to-equilibrium test only once no marker move waits.
-    if (nChar == kKeyEscape && bEqTransformActive && HandleEquilibriumInput(this, TEqInputEvent::Escape)) return;
-    if (nChar == kKeyEscape && nPeakLabels > 0) ClearPeakLabels();
-    // A moved marker: Enter and Tab confirm (the transforms follow it), Esc cancels.
-    if (bMarkerMovePending && !bPendingMeniscusOrBottom && !bPendingMismatchMeniscus && !bPendingFitLimit &&
-        (nChar == kKeyReturn || nChar == kKeyTab || nChar == kKeyEscape)) {
-        FinishMouseSelection(this, nChar != kKeyEscape);
-        return;
-    }
-    if (nChar == kKeyEscape && HandleEquilibriumInput(this, TEqInputEvent::Escape)) return;
-    // Esc cancels a range selection of the distribution plot.
-    if (nChar == kKeyEscape && bRangeSelectionPending)
-        bRangeSelectionPending = bRubberBandInDistribution = bRangeForIntegration = bRangeForRescale = 0;
-    TFrameWindow::EvChar(nChar, nRepeatCount, fModifiers);
+    CharInput(this, nChar);
+}
+
+bool TXLAWindow::EvEnterIdle(unsigned nSource, bool bF1Down) {
+    return EnterIdleInput(this, nSource, bF1Down);
 }

@@ -162,7 +162,7 @@ struct TAnswer {
     std::string Describe() const;
 };
 
-enum class TScriptEventKind { Command, Key, Drop, Timer, Mouse, Resize, Close };
+enum class TScriptEventKind { Command, Key, Drop, Timer, Mouse, Resize, Close, MenuHelpKey };
 
 struct TScriptEvent {
     TScriptEventKind kind = TScriptEventKind::Command;

@@ -211,6 +211,37 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
             unsigned key = 0, mods = 0;
             ok = ParseKey(w[1], key, mods);
             if (ok) TScript::QueueKey(key, mods);
+        } else if (verb == "mouse" && (w.size() == 4 || w.size() == 5)) {
+            static const std::map<std::string, TMouseEvent> kinds = {
+                {"ldown", TMouseEvent::LButtonDown},   {"lup", TMouseEvent::LButtonUp},
+                {"ldouble", TMouseEvent::LButtonDblClk}, {"rdown", TMouseEvent::RButtonDown},
+                {"rup", TMouseEvent::RButtonUp},       {"rdouble", TMouseEvent::RButtonDblClk},
+                {"move", TMouseEvent::Move}};
+            int x = 0, y = 0;
+            unsigned mods = 0;
+            const auto kind = kinds.find(w[1]);
+            ok = kind != kinds.end() && ParseInt(w[2], x) && ParseInt(w[3], y);
+            if (ok && w.size() == 5) {
+                std::string rest = w[4] + "+";
+                for (std::size_t at; ok && (at = rest.find('+')) != std::string::npos; rest.erase(0, at + 1)) {
+                    const std::string part = rest.substr(0, at);
+                    if (EqualsNoCase(part, "ctrl"))
+                        mods |= kModControl;
+                    else if (EqualsNoCase(part, "shift"))
+                        mods |= kModShift;
+                    else
+                        ok = false;
+                }
+            }
+            if (ok) TScript::QueueMouse(kind->second, x, y, mods);
+        } else if (verb == "resize" && w.size() == 3) {
+            int cx = 0, cy = 0;
+            ok = ParseInt(w[1], cx) && ParseInt(w[2], cy) && cx > 0 && cy > 0;
+            if (ok) TScript::QueueResize(cx, cy);
+        } else if (verb == "f1-over-menu" && w.size() == 2) {
+            int id = 0;
+            ok = ParseInt(w[1], id);
+            if (ok) TScript::QueueMenuHelpKey(id);
         } else if (verb == "drop" && w.size() >= 2) {
             TScript::QueueDrop(std::vector<std::string>(w.begin() + 1, w.end()));
         } else if (verb == "timer" && w.size() == 2) {

@@ -16,6 +16,9 @@
 //   command 934                          run a menu command in the message loop
 //   key Ctrl+R | key Alt+F | key F1 | key Escape | key A
 //   drop "path" ["path" ...]
+//   mouse ldown|lup|ldouble|rdown|rup|rdouble|move 500 200 [Ctrl|Shift|Ctrl+Shift]   client pixels
+//   resize 1400 1000                     the client size
+//   f1-over-menu 937                     F1 held over the open menu with this item highlighted
 //   timer 13
 //   keypress-after-polls 100 [R]         a key press (Escape unless given) at the 100th poll
 //   expect box "CAPTION" "text part"      some box with this caption whose text contains the part

@@ -319,6 +319,13 @@ void TScript::QueueResize(int clientWidth, int clientHeight) {
     PushEvent(e);
 }
 
+void TScript::QueueMenuHelpKey(int nCommandId) {
+    TScriptEvent e;
+    e.kind = TScriptEventKind::MenuHelpKey;
+    e.nId = nCommandId;
+    PushEvent(e);
+}
+
 void TScript::QueueClose() {
     TScriptEvent e;
     e.kind = TScriptEventKind::Close;

@@ -97,6 +97,9 @@ class TScript {
     static void QueueMouse(TMouseEvent kind, int x, int y, unsigned fModifiers = 0);
     static void QueueResize(int clientWidth, int clientHeight);
     static void QueueClose(); // the close box of the main window
+    // F1 held over the open menu whose highlighted item is nCommandId: EvEnterIdle of the main window (source
+    // kIdleSourceMenu, F1 down); when it asks for the choice the item's command runs ("command" record).
+    static void QueueMenuHelpKey(int nCommandId);
 
     // ----- the clock -----
     // MonotonicMilliseconds (platform/services.h) reads a virtual clock in the scripted mode, starting at 0

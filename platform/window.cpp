@@ -211,6 +211,23 @@ unsigned ModifiersFromQt(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoBut
     return f;
 }
 
+// F1 pressed while a menu of the frame is open: the frame's EvEnterIdle decides; when it asks for the choice,
+// the menu gets Enter and chooses its highlighted item.
+class CMenuHelpFilter : public QObject {
+  public:
+    explicit CMenuHelpFilter(TFrameWindow* owner) : pOwner(owner) {}
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1) return false;
+        QMenu* menu = qobject_cast<QMenu*>(obj);
+        if (!menu || !pOwner->EvEnterIdle(kIdleSourceMenu, true)) return false;
+        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        return true;
+    }
+
+  private:
+    TFrameWindow* pOwner;
+};
+
 } // namespace
 
 // ----- widgets -----
@@ -250,6 +267,7 @@ class TFrameWindow::CFrameImpl {
 
     TFrameWindow* pOwner;
     std::unique_ptr<QMainWindow> pMain;
+    std::unique_ptr<CMenuHelpFilter> pMenuHelpFilter;
     CClientWidget* pClient = nullptr;
     QImage backing;
     bool bInvalid = true;
@@ -447,6 +465,8 @@ void TFrameWindow::CFrameImpl::BuildMenu() {
         case TMenuItemKind::Popup: {
             QMenu* m = parent ? parent->addMenu(ToQt(def.pszText ? def.pszText : ""))
                               : bar->addMenu(ToQt(def.pszText ? def.pszText : ""));
+            if (!pMenuHelpFilter) pMenuHelpFilter = std::make_unique<CMenuHelpFilter>(pOwner);
+            m->installEventFilter(pMenuHelpFilter.get());
             stack.push_back(m);
             break;
         }
@@ -776,6 +796,9 @@ void TFrameWindow::EvChar(unsigned, unsigned, unsigned) {}
 void TFrameWindow::EvSize(const TSize&) {}
 void TFrameWindow::EvDropFiles(const std::vector<std::string>&) {}
 void TFrameWindow::EvTimer(unsigned) {}
+bool TFrameWindow::EvEnterIdle(unsigned, bool) {
+    return false;
+}
 
 // ----- client DC -----
 
@@ -916,6 +939,18 @@ void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev) {
     }
     case TScriptEventKind::Resize:
         w.Resize(ev.x, ev.y);
+        break;
+    case TScriptEventKind::MenuHelpKey:
+        if (!w.HasMenuItem(ev.nId)) {
+            script::Fail("F1 over a menu item " + std::to_string(ev.nId) + " that the menu does not have");
+        } else if (w.EvEnterIdle(kIdleSourceMenu, true)) {
+            const bool handled = w.SendCommand(ev.nId);
+            TScriptRecord r;
+            r.sKind = "command";
+            r.nId = ev.nId;
+            r.sDetail = handled ? "handled" : "unhandled";
+            script::Record(r);
+        }
         break;
     case TScriptEventKind::Close:
         w.CloseWindow();

@@ -90,6 +90,8 @@ class TWindow {
     TWindow* pParent = nullptr;
 };
 
+constexpr unsigned kIdleSourceMenu = 2; // EvEnterIdle: the idle source is an open menu
+
 class TFrameWindow : public TWindow {
   public:
     TFrameWindow(TWindow* parent, const std::string& title); // parent (not owned) may be null
@@ -162,6 +164,9 @@ class TFrameWindow : public TWindow {
     virtual void EvSize(const TSize& clientSize);
     virtual void EvDropFiles(const std::vector<std::string>& paths);
     virtual void EvTimer(unsigned nTimerId);
+    // A menu of the window is open and waits (nSource kIdleSourceMenu); bF1Down while F1 is held over it.
+    // True: the menu chooses its highlighted item as on Enter. The default does nothing and returns false.
+    virtual bool EvEnterIdle(unsigned nSource, bool bF1Down);
 
     class CFrameImpl; // inside the layer
     CFrameImpl* FrameImpl() const { return pFrame.get(); }

@@ -49,6 +49,11 @@ class TTestWindow : public TFrameWindow {
     }
     void EvChar(unsigned ch, unsigned, unsigned) override { log.push_back("char " + std::to_string(ch)); }
     void EvTimer(unsigned id) override { log.push_back("timer " + std::to_string(id)); }
+    bool EvEnterIdle(unsigned nSource, bool bF1Down) override {
+        log.push_back("idle " + std::to_string(nSource) + (bF1Down ? " F1" : ""));
+        return bChooseOnF1;
+    }
+    static inline bool bChooseOnF1 = true;
     void EvDropFiles(const std::vector<std::string>& paths) override {
         log.push_back("drop " + std::to_string(paths.size()));
     }
@@ -267,6 +272,34 @@ TEST_F(TWindowTest, ScriptedLoopDeliversEventsInOrderThenEnds) {
     EXPECT_EQ(commands[2].nId, 940);
     EXPECT_EQ(commands[2].sDetail, "unhandled");
     EXPECT_GE(app.pWindow->nPaints, 1); // shown once
+}
+
+// F1 over the open menu: the window decides whether the highlighted item is chosen; an item the menu does not
+// have is a failure of the script.
+TEST_F(TWindowTest, ScriptedF1OverAMenuAsksTheWindowAndChoosesTheItem) {
+    TScript::QueueMenuHelpKey(929);
+    TTestApp app("RIVOrazezuv", 1, gArgv);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.pWindow->log, (std::vector<std::string>{"setup", "idle 2 F1", "load"}));
+    ASSERT_EQ(TScript::Records("command").size(), 1u);
+    EXPECT_EQ(TScript::Records("command")[0].nId, 929);
+
+    TScript::ClearTranscript();
+    TTestWindow::bChooseOnF1 = false;
+    TScript::QueueMenuHelpKey(929);
+    TTestApp declined("RIVOrazezuv", 1, gArgv);
+    EXPECT_EQ(declined.Run(), 0);
+    TTestWindow::bChooseOnF1 = true;
+    EXPECT_EQ(declined.pWindow->log, (std::vector<std::string>{"setup", "idle 2 F1"}));
+    EXPECT_TRUE(TScript::Records("command").empty());
+
+    TScript::QueueMenuHelpKey(4711);
+    TScript::TFailureHandler handler = TScript::SetFailureHandler(nullptr);
+    TTestApp missing("RIVOrazezuv", 1, gArgv);
+    EXPECT_EQ(missing.Run(), 0);
+    TScript::SetFailureHandler(handler);
+    EXPECT_EQ(TScript::Failures().size(), 1u);
+    EXPECT_EQ(missing.pWindow->log, std::vector<std::string>{"setup"});
 }
 
 TEST_F(TWindowTest, QuitPostedBeforeTheLoopEndsItAtOnce) {
