@@ -10,7 +10,7 @@
 #include "app/mouse_selection.h"
 #include "app/paint.h"
 #include "app/panel_overlays.h"
-#include "app/pending/mouse_services.h"
+#include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
@@ -35,7 +35,7 @@ bool OnClickButton(const TXLAWindow& window, const TPoint& point) {
     if (rc.Width() <= 0 || rc.Height() <= 0) return false;
     const float x = std::floor(1000.0f * float(point.x) / float(rc.Width()));
     const float y = std::floor(1000.0f * float(point.y) / float(rc.Height()));
-    for (CScreenButton* pButton : {pRemoveNoiseButton}) {
+    for (CScreenButton* pButton : {pRemoveNoiseButton, pRestoreNoiseButton, pIntegrateButton}) {
         if (!pButton) continue;
         const bool bState = pButton->bState;
         const bool bHit = pButton->HitTest(x, y);

@@ -14,7 +14,7 @@
 #include "app/mouse_selection.h"
 #include "app/paint.h"
 #include "app/panel_overlays.h"
-#include "app/pending/mouse_services.h"
+#include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/cell_limits.h"
@@ -192,7 +192,10 @@ void CancelInput(TXLAWindow* pWindow) {
         bRangeForIntegration = bRangeForRescale = 0;
         RedrawDataPanel(pWindow);
     }
-    if (bRangeSelectionPending) bRangeSelectionPending = bRubberBandInDistribution = bRangeForIntegration = bRangeForRescale = 0;
+    if (bRangeSelectionPending) {
+        bRangeSelectionPending = bRubberBandInDistribution = bRangeForIntegration = bRangeForRescale = 0;
+        SetIntegrateButtonState(pWindow, false);
+    }
     if (bBoundaryResultShown && AreaFractionPlotExists()) {
         bBoundaryResultShown = 0;
         FreeAreaFractionArrays();
@@ -224,6 +227,7 @@ void CharInput(TXLAWindow* pWindow, unsigned nChar) {
     }
     if (bAuxPlotShown || bKivaPlotShown) Repaint(pWindow);
     if (!pDataPlot) return;
+    if (pScanEditButton) OnScanEditButton(pWindow, 0);
     if (nChar == kKeyEscape)
         CancelInput(pWindow);
     else if (nChar == kKeyReturn || nChar == kKeyTab)

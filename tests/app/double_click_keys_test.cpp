@@ -12,7 +12,7 @@
 #include "app/marker_moves.h"
 #include "app/mouse_selection.h"
 #include "app/panel_overlays.h"
-#include "app/pending/mouse_services.h"
+#include "app/screen_buttons.h"
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_grid.h"
@@ -74,8 +74,7 @@ class TDoubleClickKeysTest : public TDisplayCommandsTest {
         bPendingMeniscusOrBottom = bPendingMismatchMeniscus = bPendingFitLimit = 0;
         nXorMarkerLastX = 0;
         bRubberBandActive = bRubberBandShown = bRubberBandInDataPanel = bRubberBandInDistribution = 0;
-        vRangeToolCalls.clear();
-        vConfirmButtonPlaces.clear();
+        RemoveConfirmButtons(nullptr);
     }
     int Column(float r) const { return ColumnOfPlotX(*pWindow, *pDataPlot, r); }
     float RadiusAt(int x) const { return PlotXOfColumn(*pWindow, *pDataPlot, x); }
@@ -148,16 +147,16 @@ TEST_F(TDoubleClickKeysTest, LeftDoubleClicksMarkARadiusByTheirKeys) {
         char text[32];
         std::snprintf(text, sizeof text, "%1.4f    ", double(RadiusAt(x)));
         EXPECT_EQ(TextsAt(10, 50), std::vector<std::string>{text});
-        ASSERT_EQ(vConfirmButtonPlaces.size(), 1u);
-        EXPECT_EQ(vConfirmButtonPlaces[0].x, x);
-        EXPECT_EQ(vConfirmButtonPlaces[0].y, kRow);
+        ASSERT_NE(pConfirmButton, nullptr);
+        EXPECT_EQ(nConfirmButtonsX, x);
+        EXPECT_EQ(nConfirmButtonsY, kRow);
     }
     // A second double click moves the mark and keeps its kind and buttons.
     const float r = Mark(6.7f, 9);
     EXPECT_FLOAT_EQ(fMarkedRadius, r);
     EXPECT_EQ(bPendingFitLimit, 1);
     EXPECT_EQ(bPendingMeniscusOrBottom, 0);
-    EXPECT_EQ(vConfirmButtonPlaces.size(), 1u);
+    EXPECT_NE(pConfirmButton, nullptr);
     EXPECT_EQ(nPendingMarkerX, Column(6.7f));
 }
 
@@ -169,7 +168,7 @@ TEST_F(TDoubleClickKeysTest, ShiftWithoutMeniscusAndDoubleClicksOnButtons) {
     EXPECT_EQ(bMarkedRadiusShown, 0);
     EXPECT_EQ(bPendingMismatchMeniscus, 0);
     EXPECT_EQ(bMarkerMovePending, 1);
-    EXPECT_EQ(vConfirmButtonPlaces.size(), 1u);
+    EXPECT_NE(pConfirmButton, nullptr);
     Key(kKeyReturn);
     EXPECT_DOUBLE_EQ(dMismatchMeniscusOffset, 0.0 - double(r));
     EXPECT_EQ(bMarkerMovePending, 0);

@@ -267,6 +267,24 @@ TEST_F(TScreenButtonsTest, OneClickFlipsTheIntegrateButtonOnce) {
     pWindow->CmIntegrateDistribution();
     EXPECT_TRUE(pIntegrateButton->bState);
     EXPECT_EQ(bRangeSelectionPending, 1);
+
+    // Esc drops the armed selection and the button reads "integrate" again.
+    pWindow->EvChar(kKeyEscape, 1, 0);
+    EXPECT_EQ(bRangeSelectionPending, 0);
+    EXPECT_EQ(bRangeForIntegration, 0);
+    ASSERT_NE(pIntegrateButton, nullptr);
+    EXPECT_FALSE(pIntegrateButton->bState);
+}
+
+// Any character cancels the scan-edit buttons (and with them the point buttons).
+TEST_F(TScreenButtonsTest, AKeyCancelsTheScanEditButtons) {
+    ASSERT_NE(pDataPlot, nullptr);
+    nHitPointIndex = 1;
+    ShowScanEditButtons(pWindow.get(), 600, 500, 1);
+    ASSERT_NE(pScanEditButton, nullptr);
+    pWindow->EvChar('x', 1, 0);
+    EXPECT_EQ(pScanEditButton, nullptr);
+    EXPECT_EQ(nScanEditPosition, 0);
 }
 
 // A click on a point reads out its radius and measured signal, also for a point of the residuals plot; a
