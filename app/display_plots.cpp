@@ -1,18 +1,24 @@
 #include "app/display_plots.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/display_state.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "numerics/services/preference_values.h"
 #include "app/panel_overlays.h"
 #include "app/residual_views.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
+#include "plot/plot_fonts.h"
 #include "plot/winplot.h"
 
 const char* const pszScanRmsFile = "ScanRms.dat";
@@ -174,6 +180,89 @@ TPicture* GetHistogramPlotMetafile() {
     return pResidualsHistogramPlot ? pResidualsHistogramPlot->hMetaFile : nullptr;
 }
 
+namespace {
+
+// A fingerprint of everything a rendering of the plot reads: its settings, texts and transform, the tick and
+// label fonts, and the values of its curves.
+class TPlotFingerprint {
+  public:
+    template <typename T> void Add(const T& v) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &v, sizeof(T));
+        for (unsigned char b : bytes)
+            nHash = (nHash ^ b) * 0x100000001b3ull;
+    }
+    void Add(const std::string& text) {
+        Add(text.size());
+        for (char c : text)
+            Add(c);
+    }
+    void Add(const TFont& f) {
+        Add(f.nHeight), Add(f.nEscapement), Add(f.nWeight), Add(f.bItalic), Add(int(f.family)), Add(f.sFace);
+    }
+    void AddValues(const CVector* v) {
+        if (!v || !v->pfData) {
+            Add(-1);
+            return;
+        }
+        Add(v->nCount);
+        for (unsigned k = 0; k < v->nCount; ++k) {
+            std::uint32_t w;
+            std::memcpy(&w, &v->pfData[k], sizeof w);
+            nHash = (nHash ^ w) * 0x100000001b3ull;
+        }
+    }
+    std::uint64_t Value() const { return nHash; }
+
+  private:
+    std::uint64_t nHash = 0xcbf29ce484222325ull;
+};
+
+std::uint64_t PlotFingerprint(const CWINPlot& p) {
+    TPlotFingerprint f;
+    for (float v : {p.fXScale, p.fYScale, p.fXOffset, p.fYOffset, p.fXMin, p.fXMax, p.fYMin, p.fYMax,
+                    p.fSecondaryYMin, p.fSecondaryYMax})
+        f.Add(v);
+    for (int v : {p.nLeft, p.nRight, p.nTop, p.nBottom, p.nOuterLeft, p.nOuterRight, p.nOuterTop, p.nOuterBottom,
+                  p.bFixedXRange, p.bFixedYRange, p.bYFromZero, p.bConnectPoints, p.nSymbolHalfSize,
+                  p.nRectHalfWidth, p.bDecadeTicksX, p.bNoYAxis, p.bShowLegend, p.bTitle, p.bXLabel, p.bYLabel,
+                  p.nTitleOffsetY, p.bLowerCornerText, p.bUpperCornerText, p.nXMarks, p.iColorCurve,
+                  p.nColorBarOffset, p.nColorValues, p.nCurves})
+        f.Add(v);
+    for (bool v : {p.bColorValues, p.bShowColorBar, p.bSecondaryY, p.bRightTickLabels, p.bFillBackground,
+                   p.bNoTickLabels})
+        f.Add(v);
+    f.Add(p.nBackgroundColor), f.Add(p.nFrameColor);
+    for (TColor c : p.pnPalette)
+        f.Add(c);
+    for (const std::string* text : {&p.szXLabel, &p.szYLabel, &p.szTitle, &p.szLowerCornerText, &p.szUpperCornerText})
+        f.Add(*text);
+    for (const TFont* font : {&hTickFont, &hLabelFont, &hVerticalFont, &hTitleFont})
+        f.Add(*font);
+    for (const CVector* mark : p.ppXMarks)
+        f.AddValues(mark);
+    for (const auto* edges : {&p.ppBarLeftEdges, &p.ppBarRightEdges})
+        for (const auto& v : *edges)
+            f.AddValues(v.get());
+    if (p.bColorValues && p.pfColorValues)
+        for (int k = 0; k < p.nColorValues; ++k)
+            f.Add(p.pfColorValues[k]);
+    for (const CWINPlot::CCurveEntry& e : p.vCurves) {
+        f.Add(e.nStyle), f.Add(e.nColor), f.Add(e.bRangeSet), f.Add(e.nRangeFirst), f.Add(e.nRangeLast);
+        f.Add(e.bHasLegend), f.Add(e.sLegend);
+        f.AddValues(e.pCurve ? e.pCurve->pX : nullptr);
+        f.AddValues(e.pCurve ? e.pCurve->pY : nullptr);
+    }
+    return f.Value();
+}
+
+// The residuals picture this file recorded last and what it was recorded from: a repaint with nothing
+// changed plays it again instead of recording a million points anew.
+const TPicture* pLastResidualsPicture = nullptr;
+std::uint64_t nLastResidualsFingerprint = 0;
+
+} // namespace
+
 void UpdateResidualsPlot(int bRescale) {
     if (!pResidualsPlot || nScans < 1 || !ppfResiduals || !ppfSignal || !pnScanPoints) return;
     const bool bLimits = fFitLeftLim != 0.f && fFitRightLim != 0.f;
@@ -190,7 +279,12 @@ void UpdateResidualsPlot(int bRescale) {
     } else if (bRescale) {
         pResidualsPlot->Autoscale();
     }
+    if (pResidualsPlot->hMetaFile && pResidualsPlot->hMetaFile == pLastResidualsPicture &&
+        PlotFingerprint(*pResidualsPlot) == nLastResidualsFingerprint)
+        return;
     pResidualsPlot->Render();
+    pLastResidualsPicture = pResidualsPlot->hMetaFile;
+    nLastResidualsFingerprint = PlotFingerprint(*pResidualsPlot);
 }
 
 void WriteScanRmsFile() {

@@ -60,8 +60,22 @@ TDC::~TDC() {
     FlushLines();
 }
 
+namespace {
+// Shapes drawn without the current position: a pending MoveTo can wait past them.
+bool IgnoresPosition(TDrawOpKind kind) {
+    return kind == TDrawOpKind::Ellipse || kind == TDrawOpKind::Rectangle || kind == TDrawOpKind::SetPixel;
+}
+} // namespace
+
 void TDC::Apply(const TDrawOp& op) {
-    FlushLines();
+    CState& s = *pState;
+    if (!vHeldLine.empty()) FlushLines(); // (held lines and a pending MoveTo never meet)
+    if (op.kind == TDrawOpKind::MoveTo) { // replaces a pending one: the position is all a MoveTo sets
+        s.pos = TPoint{op.a, op.b};
+        s.bMovePending = true;
+        return;
+    }
+    if (s.bMovePending && !IgnoresPosition(op.kind)) FlushLines(); // passes the MoveTo on
     Execute(op);
 }
 
@@ -272,7 +286,10 @@ void TDC::LineTo(int x, int y) {
         Apply(Op(TDrawOpKind::LineTo, x, y));
         return;
     }
-    if (vHeldLine.empty()) vHeldLine.push_back(pState->pos);
+    if (vHeldLine.empty()) {
+        FlushLines(); // a pending MoveTo goes out before the run
+        vHeldLine.push_back(pState->pos);
+    }
     vHeldLine.push_back(TPoint{x, y});
 }
 TPoint TDC::GetCurrentPosition() const {
@@ -280,7 +297,13 @@ TPoint TDC::GetCurrentPosition() const {
 }
 
 void TDC::FlushLines() {
-    if (vHeldLine.empty()) return;
+    if (vHeldLine.empty()) {
+        if (pState->bMovePending) {
+            pState->bMovePending = false;
+            Execute(Op(TDrawOpKind::MoveTo, pState->pos.x, pState->pos.y));
+        }
+        return;
+    }
     std::vector<TPoint> points;
     points.swap(vHeldLine);
     if (points.size() == 2) {

@@ -215,8 +215,10 @@ class TDC {
     // Lines with the selected pen. MoveTo/LineTo use and move the current position.
     // Consecutive LineTo calls with a solid one-pixel pen are held and drawn (or recorded) as one polyline,
     // followed by a MoveTo to its end, when any other operation comes, the picture closes or the context
-    // ends; a single segment stays one LineTo. FlushLines draws the held lines at once. A window's client
-    // context draws every line at once (what it draws shows at the next polling point).
+    // ends; a single segment stays one LineTo. A MoveTo is held as well: a later MoveTo replaces it, and
+    // rectangles, ellipses and pixels (which ignore the position) pass it; anything else sends it first.
+    // FlushLines sends what is held at once. A window's client context draws every line at once (what it
+    // draws shows at the next polling point).
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     TPoint GetCurrentPosition() const;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/dc.h"
@@ -53,6 +54,9 @@ struct TDC::CState {
     bool bClip = false;
     TRect clip;
     TPoint pos;
+    // A MoveTo not passed on yet: it goes out before the next operation that could depend on the position
+    // (symbols drawn point by point move there and back around every shape).
+    bool bMovePending = false;
     // Affine transform applied after the mapping (set while a picture plays into a rectangle):
     // device = outer * mapped.
     double fOuterSx = 1, fOuterSy = 1, fOuterDx = 0, fOuterDy = 0;
@@ -91,6 +95,16 @@ class CRasterDevice : public TDC::CDevice {
     void UsePen(const State& s);          // the state's pen at its scale
     void UseBrush(bool bNull, TColor c);  // a solid brush, or none
     void DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped);
+    void DrawPolyline(const TDrawOp& op, const State& s);
+    // A small ellipse with a one-pixel pen, copied from the pixels Qt drew for the same size and colours
+    // once (data symbols come by the million); false when it must be drawn by the painter.
+    bool StampEllipse(const State& s, int x1, int y1, int w, int h);
+    struct CStamp {
+        bool bUsable = false;
+        std::vector<QPoint> vPoints;     // the painted pixels from the rectangle's top left
+        std::vector<std::uint32_t> vRgb; // their colours (0xAARRGGBB, opaque)
+    };
+    std::map<std::tuple<int, int, bool, TColor, bool, TColor>, CStamp> stamps; // size, pen, brush
     // What the painter holds, so that an unchanged pen, brush or clip is not set again for every operation.
     bool bPenKnown = false;
     TPen knownPen;

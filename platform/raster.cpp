@@ -251,6 +251,87 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
     }
 }
 
+void CRasterDevice::DrawPolyline(const TDrawOp& op, const State& s) {
+    if (op.points.size() < 2) return;
+    ApplyClip(s);
+    UsePen(s);
+    // Segment by segment, so that every pixel is the one a LineTo draws (a joined polyline, a set of lines
+    // drawn as one path or in one call, fills some corners and ends differently). A segment that repeats
+    // the one before it (dense data on a small picture: point after point on one pixel) adds nothing.
+    QPoint from = MapPoint(s, op.points[0].x, op.points[0].y);
+    QLine last(from, from);
+    bool bDrawn = false;
+    for (size_t k = 1; k < op.points.size(); ++k) {
+        const QPoint to = MapPoint(s, op.points[k].x, op.points[k].y);
+        const QLine line(from, to);
+        if (!bDrawn || line != last) pPainter->drawLine(line);
+        last = line;
+        bDrawn = true;
+        from = to;
+    }
+}
+
+bool CRasterDevice::StampEllipse(const State& s, int x1, int y1, int w, int h) {
+    const int kMaxStamp = 24; // device pixels; larger shapes are few
+    if (!pImage || w > kMaxStamp || h > kMaxStamp || !pImage->isDetached() || pImage->devicePixelRatio() != 1.0)
+        return false;
+    const QImage::Format format = pImage->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (pPainter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        pPainter->combinedTransform().type() != QTransform::TxNone)
+        return false;
+    const bool bPen = s.pen.style != TPenStyle::Null;
+    if (bPen && (s.pen.style != TPenStyle::Solid || s.pen.nWidth != 0)) return false;
+    ApplyClip(s);
+    const auto key = std::make_tuple(w, h, bPen, bPen ? s.pen.color : 0, s.brush.bNull,
+                                     s.brush.bNull ? 0 : s.brush.color);
+    auto it = stamps.find(key);
+    if (it == stamps.end()) {
+        // Qt's pixels for this rectangle, drawn once at an offset on a transparent image: without
+        // antialiasing an ellipse on whole pixels is the same shape wherever it goes.
+        const int kMargin = 4;
+        CStamp stamp;
+        QImage image(w + 2 * kMargin, h + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(MakeQtPen(s.pen, s));
+            p.setBrush(s.brush.bNull ? QBrush(Qt::NoBrush) : QBrush(ToQColor(s.brush.color)));
+            p.drawEllipse(QRectF(kMargin, kMargin, std::max(0, w - 1), std::max(0, h - 1)));
+        }
+        stamp.bUsable = true;
+        for (int y = 0; y < image.height() && stamp.bUsable; ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = qAlpha(line[x]);
+                if (alpha == 0) continue;
+                if (alpha != 255) { // a blend would depend on what is below
+                    stamp.bUsable = false;
+                    break;
+                }
+                stamp.vPoints.emplace_back(x - kMargin, y - kMargin);
+                stamp.vRgb.push_back(line[x]);
+            }
+        }
+        it = stamps.emplace(key, std::move(stamp)).first;
+    }
+    const CStamp& stamp = it->second;
+    if (!stamp.bUsable) return false;
+    QRect area = pImage->rect();
+    if (bKnownClip) area &= knownClip;
+    uchar* bits = pImage->bits();
+    const qsizetype stride = pImage->bytesPerLine();
+    for (size_t k = 0; k < stamp.vPoints.size(); ++k) {
+        const QPoint p(x1 + stamp.vPoints[k].x(), y1 + stamp.vPoints[k].y());
+        if (!area.contains(p)) continue;
+        reinterpret_cast<QRgb*>(bits + p.y() * stride)[p.x()] = stamp.vRgb[k];
+    }
+    return true;
+}
+
 void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
     if (!pPainter || !pPainter->isActive()) return;
     switch (op.kind) {
@@ -260,20 +341,9 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
         pPainter->drawLine(MapPoint(s, s.pos.x, s.pos.y), MapPoint(s, op.a, op.b));
         break;
     }
-    case TDrawOpKind::Polyline: {
-        if (op.points.size() < 2) break;
-        ApplyClip(s);
-        UsePen(s);
-        // Segment by segment, so that every pixel is the one a LineTo draws (a joined polyline, or a set
-        // of lines drawn as one path, fills some corners differently).
-        QPoint from = MapPoint(s, op.points[0].x, op.points[0].y);
-        for (size_t k = 1; k < op.points.size(); ++k) {
-            const QPoint to = MapPoint(s, op.points[k].x, op.points[k].y);
-            pPainter->drawLine(from, to);
-            from = to;
-        }
+    case TDrawOpKind::Polyline:
+        DrawPolyline(op, s);
         break;
-    }
     case TDrawOpKind::Rectangle:
     case TDrawOpKind::Ellipse: {
         ApplyClip(s);
@@ -289,6 +359,7 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
                 pPainter->drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
             }
         } else {
+            if (StampEllipse(s, x1, y1, x2 - x1, y2 - y1)) break;
             UsePen(s); // a null pen is Qt's NoPen
             UseBrush(s.brush.bNull, s.brush.color);
             pPainter->drawEllipse(QRectF(x1, y1, std::max(0, x2 - x1 - 1), std::max(0, y2 - y1 - 1)));
@@ -322,7 +393,10 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
         ApplyClip(s);
         int x1, y1, x2, y2;
         MapCorners(s, op.rect, x1, y1, x2, y2);
-        pPainter->drawImage(QRect(x1, y1, x2 - x1, y2 - y1), BitmapToImage(*op.pBitmap));
+        const TBitmap& b = *op.pBitmap; // read in place for the one call
+        const QImage image(reinterpret_cast<const uchar*>(b.Data()), b.Width(), b.Height(), b.Width() * 4,
+                           QImage::Format_RGB32);
+        pPainter->drawImage(QRect(x1, y1, x2 - x1, y2 - y1), image);
         break;
     }
     default:

@@ -156,48 +156,78 @@ void CWINPlot::IndexWindow(int i, int& lo, int& hi) const {
 void CWINPlot::UpdateScaling() {
     if (nCurves <= 0) {
         SetEmptyState();
+        rawExtremes = CRawExtremes();
         return;
     }
     if (bFixedXRange && bFixedYRange) return;
+    rawExtremes = CRawExtremes();
+    rawExtremes.bX = !bFixedXRange;
+    rawExtremes.bY = !bFixedYRange;
+    rawExtremes.bSecondaryRule = bColorValues && bSecondaryY;
+    rawExtremes.iSecondaryCurve = iColorCurve;
+    rawExtremes.vCurvesRead.reserve(std::size_t(nCurves));
+    for (int i = 0; i < nCurves; ++i)
+        FoldCurveExtremes(i);
+    ApplyRawExtremes();
+}
 
-    if (!bFixedXRange) {
-        for (int i = 0; i < nCurves; ++i) {
-            int lo, hi;
-            IndexWindow(i, lo, hi);
-            const CCurve* c = vCurves[i].pCurve;
-            const float mn = FiniteExtremeInRange(c ? c->pX : nullptr, lo, hi, false);
-            const float mx = FiniteExtremeInRange(c ? c->pX : nullptr, lo, hi, true);
-            fXMin = i == 0 ? mn : PlotFloatMin(fXMin, mn);
-            fXMax = i == 0 ? mx : PlotFloatMax(fXMax, mx);
-        }
+// The x range counts every curve; the y range leaves out a curve drawn against the second y scale
+// (never the first curve).
+void CWINPlot::FoldCurveExtremes(int i) {
+    CRawExtremes& r = rawExtremes;
+    int lo, hi;
+    IndexWindow(i, lo, hi);
+    const CCurve* c = vCurves[i].pCurve;
+    if (r.bX) {
+        const float mn = FiniteExtremeInRange(c ? c->pX : nullptr, lo, hi, false);
+        const float mx = FiniteExtremeInRange(c ? c->pX : nullptr, lo, hi, true);
+        r.fXMin = i == 0 ? mn : PlotFloatMin(r.fXMin, mn);
+        r.fXMax = i == 0 ? mx : PlotFloatMax(r.fXMax, mx);
+    }
+    if (r.bY && !(i > 0 && IsSecondaryCurve(i))) {
+        const float mn = FiniteExtremeInRange(c ? c->pY : nullptr, lo, hi, false);
+        const float mx = FiniteExtremeInRange(c ? c->pY : nullptr, lo, hi, true);
+        r.fYMin = r.bYFound ? PlotFloatMin(r.fYMin, mn) : mn;
+        r.fYMax = r.bYFound ? PlotFloatMax(r.fYMax, mx) : mx;
+        r.bYFound = true;
+    }
+    CCurveEntry read;
+    read.pCurve = vCurves[i].pCurve;
+    read.bRangeSet = vCurves[i].bRangeSet;
+    read.nRangeFirst = vCurves[i].nRangeFirst;
+    read.nRangeLast = vCurves[i].nRangeLast;
+    r.vCurvesRead.push_back(read);
+}
+
+bool CWINPlot::CanExtendRawExtremes() const {
+    const CRawExtremes& r = rawExtremes;
+    if (nCurves < 2 || r.vCurvesRead.size() != std::size_t(nCurves - 1)) return false;
+    if (r.bX != !bFixedXRange || r.bY != !bFixedYRange || !(r.bX || r.bY)) return false;
+    if (r.bSecondaryRule != (bColorValues && bSecondaryY) || r.iSecondaryCurve != iColorCurve) return false;
+    for (int i = 0; i < nCurves - 1; ++i) {
+        const CCurveEntry &a = r.vCurvesRead[std::size_t(i)], &b = vCurves[std::size_t(i)];
+        if (a.pCurve != b.pCurve || a.bRangeSet != b.bRangeSet || a.nRangeFirst != b.nRangeFirst ||
+            a.nRangeLast != b.nRangeLast)
+            return false;
+    }
+    return true;
+}
+
+// Degenerate ranges widened, 5 % margins (a positive y range keeps its floor at 0 or above), transform.
+void CWINPlot::ApplyRawExtremes() {
+    const CRawExtremes& r = rawExtremes;
+    if (r.bX) {
+        fXMin = r.fXMin;
+        fXMax = r.fXMax;
         WidenDegenerate(fXMin, fXMax);
         const float span = fXMax - fXMin;
         fXMin -= 0.05f * span;
         fXMax += 0.05f * span;
     }
-
-    if (!bFixedYRange) {
-        bool bFirst = true;
-        for (int i = 0; i < nCurves; ++i) {
-            if (i > 0 && IsSecondaryCurve(i)) continue; // drawn against the second y scale
-            int lo, hi;
-            IndexWindow(i, lo, hi);
-            const CCurve* c = vCurves[i].pCurve;
-            const float mn = FiniteExtremeInRange(c ? c->pY : nullptr, lo, hi, false);
-            fYMin = bFirst ? mn : PlotFloatMin(fYMin, mn);
-            bFirst = false;
-        }
+    if (r.bY) {
+        fYMin = r.fYMin;
         if (fYMin > 0 && bYFromZero) fYMin = 0;
-        bFirst = true;
-        for (int i = 0; i < nCurves; ++i) {
-            if (i > 0 && IsSecondaryCurve(i)) continue;
-            int lo, hi;
-            IndexWindow(i, lo, hi);
-            const CCurve* c = vCurves[i].pCurve;
-            const float mx = FiniteExtremeInRange(c ? c->pY : nullptr, lo, hi, true);
-            fYMax = bFirst ? mx : PlotFloatMax(fYMax, mx);
-            bFirst = false;
-        }
+        fYMax = r.fYMax;
         WidenDegenerate(fYMin, fYMax);
         fYMax += 0.05f * (fYMax - fYMin);
         if (!bYFromZero && fYMin > 0) {
@@ -205,7 +235,6 @@ void CWINPlot::UpdateScaling() {
             fYMin = t < 0 ? 0 : t;
         }
     }
-
     bScaleChanged = 0;
     ComputeXTransform();
     ComputeYTransform();

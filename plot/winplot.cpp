@@ -70,7 +70,14 @@ void CWINPlot::AddCurve(CCurve* curve) {
     entry.nColor = GetPaletteColor(nCurves == 0 ? 1 : nCurves);
     vCurves.push_back(entry);
     nCurves = int(vCurves.size());
-    UpdateScaling();
+    // Loading many scans adds many curves: the ranges grow by the new curve instead of reading all again
+    // (the earlier curves' data are taken as they were when they were read).
+    if (CanExtendRawExtremes()) {
+        FoldCurveExtremes(nCurves - 1);
+        ApplyRawExtremes();
+    } else {
+        UpdateScaling();
+    }
     if (bScaleChanged == 0 && nCurves == 1) Render();
 }
 

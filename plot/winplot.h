@@ -220,4 +220,18 @@ class CWINPlot {
     void ComputeYTransform();
     bool RenderOnce(); // one recording pass of Render
     bool IsSecondaryCurve(int c) const { return bColorValues && c == iColorCurve && bSecondaryY; }
+    // The automatic ranges before their margins: extremes of the finite values of the curves (and index
+    // windows) the last UpdateScaling read, so that AddCurve reads only the new curve.
+    struct CRawExtremes {
+        std::vector<CCurveEntry> vCurvesRead; // (pCurve and range fields only)
+        bool bSecondaryRule = false;          // bColorValues && bSecondaryY at that time
+        int iSecondaryCurve = -1;
+        bool bX = false, bY = false; // which ranges were automatic
+        float fXMin = 0, fXMax = 0, fYMin = 0, fYMax = 0;
+        bool bYFound = false;
+    };
+    CRawExtremes rawExtremes;
+    bool CanExtendRawExtremes() const; // the curves before the last one are those last read
+    void FoldCurveExtremes(int i);     // takes curve i into rawExtremes
+    void ApplyRawExtremes();           // margins and the transform from rawExtremes
 };

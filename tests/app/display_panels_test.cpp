@@ -3,6 +3,7 @@
 // printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -202,6 +203,52 @@ TEST_F(TDisplayPanelsTest, ResidualsInsideTheFitRangeAndTheScanRmsFile) {
     EXPECT_FLOAT_EQ(ppfResiduals[3][1], 0.005f);
     EXPECT_FALSE(std::filesystem::exists(PathOf("data/ScanRms.dat")));
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A repaint with the same residuals plays the residuals picture it has; changed residuals, a changed
+// label or a picture recorded elsewhere in between record it anew.
+TEST_F(TDisplayPanelsTest, ResidualsPictureIsRecordedAgainOnlyWhenSomethingChanged) {
+    bWriteScanRmsFile = 0;
+    MakeScans(3, 20, [](int s, int j) { return (j % 2 ? 1.f : -1.f) * 0.01f * float(s); });
+    pResidualsVector = new CVector*[4]();
+    pResidualsCurve = new CCurve*[4]();
+    for (int s = 1; s <= 3; ++s) {
+        pResidualsVector[s] = new CVector;
+        pResidualsVector[s]->Wrap(ppfResiduals[s], 20, 1);
+        pResidualsCurve[s] = new CCurve(pRadiusVector[s], pResidualsVector[s]);
+        pResidualsPlot->AddCurve(pResidualsCurve[s]);
+    }
+    // A text appended to the picture stays only while the picture is not recorded again.
+    auto Mark = [] {
+        TDrawOp op;
+        op.kind = TDrawOpKind::TextOut;
+        op.sText = "marker";
+        pResidualsPlot->hMetaFile->Append(op);
+    };
+    auto Marked = [] {
+        const std::vector<std::string> texts = pResidualsPlot->hMetaFile->Texts();
+        return !texts.empty() && texts.back() == "marker";
+    };
+    UpdateResidualsPlot(1);
+    ASSERT_NE(pResidualsPlot->hMetaFile, nullptr);
+    Mark();
+    UpdateResidualsPlot(1);
+    EXPECT_TRUE(Marked()) << "nothing changed: the picture is played as it is";
+
+    ppfSignal[2][7] += 0.5f;
+    UpdateResidualsPlot(0);
+    EXPECT_FALSE(Marked()) << "a residual changed";
+    EXPECT_GT(pResidualsPlot->fYMax, 0.4f) << "rescaled before recording";
+    UpdateResidualsPlot(1);
+    Mark();
+    UpdateResidualsPlot(1);
+    EXPECT_TRUE(Marked());
+
+    pResidualsPlot->SetYLabel("other");
+    UpdateResidualsPlot(1);
+    EXPECT_FALSE(Marked()) << "a new label";
+    const std::vector<std::string> texts = pResidualsPlot->hMetaFile->Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "other"), texts.end());
 }
 
 TEST_F(TDisplayPanelsTest, AScanRmsFileThatCannotBeCreatedIsReportedOnce) {

@@ -285,3 +285,56 @@ TEST(PlotScaling, DecadeTicks) {
     EXPECT_EQ(Values(CWINPlot::ComputeTicks(true, 0, 1.5f)), (std::vector<float>{0, 1}));
     bDecadeTickMode = 0;
 }
+
+// Adding curves one by one reads only the new curve; the ranges equal those of reading every curve again,
+// also with index windows, values that are not finite, a curve on the second y scale, a fixed x range, and
+// after the curve list was changed behind the plot's back.
+TEST(PlotScaling, AddingCurvesGivesTheRangesOfReadingThemAll) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::unique_ptr<TestCurve>> curves;
+    curves.push_back(MakeCurve({1, 2, 3}, {5, 6, 7}));
+    curves.push_back(MakeCurve({-4, 0, nan}, {2, nan, 40}));
+    curves.push_back(MakeCurve({0, 9, 10, 11}, {-3, 1, 2, 90}));
+    curves.push_back(MakeCurve({2, 3}, {500, 600}));
+    curves.push_back(MakeCurve({7}, {7}));
+    float colours[2] = {1, 2};
+    for (int variant = 0; variant < 4; ++variant) {
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        CWINPlot plot;
+        plot.SetRect(100, 100, 900, 900);
+        if (variant == 1) plot.ToggleYFromZero();
+        for (size_t c = 0; c < curves.size(); ++c) {
+            plot.AddCurve(curves[c]->get());
+            const float x0 = plot.fXMin, x1 = plot.fXMax, y0 = plot.fYMin, y1 = plot.fYMax;
+            const float sx = plot.fXScale, ox = plot.fXOffset, sy = plot.fYScale, oy = plot.fYOffset;
+            plot.Autoscale();
+            EXPECT_EQ(x0, plot.fXMin) << "after curve " << c;
+            EXPECT_EQ(x1, plot.fXMax) << "after curve " << c;
+            EXPECT_EQ(y0, plot.fYMin) << "after curve " << c;
+            EXPECT_EQ(y1, plot.fYMax) << "after curve " << c;
+            EXPECT_EQ(sx, plot.fXScale);
+            EXPECT_EQ(ox, plot.fXOffset);
+            EXPECT_EQ(sy, plot.fYScale);
+            EXPECT_EQ(oy, plot.fYOffset);
+            // Changes the next AddCurve must notice.
+            if (c == 2) plot.SetCurveRange(2, 0, 2); // the last point (y = 90) leaves the window
+            if (variant == 2 && c == 0) plot.SetXRange(-1, 20);
+            if (variant == 3 && c == 3) {
+                plot.SetColorValues(3, colours, 0, 1); // this curve goes on the second y scale
+                plot.SetSecondaryYRange(0, 1000);
+            }
+        }
+        if (variant == 3) {
+            EXPECT_LT(plot.fYMax, 100.f) << "the curve on the second scale stays out";
+        }
+    }
+
+    // A curve replaced in the list directly: the next AddCurve reads all curves again.
+    CWINPlot plot;
+    plot.SetRect(100, 100, 900, 900);
+    plot.AddCurve(curves[0]->get());
+    plot.AddCurve(curves[4]->get());
+    plot.vCurves[0].pCurve = curves[3]->get();
+    plot.AddCurve(curves[4]->get());
+    EXPECT_NEAR(plot.fYMax, 600 + 0.05f * 593, 1e-2);
+}
