@@ -59,6 +59,16 @@ void BM_RenderDataPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderDataPanel)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
+// Line segments of a picture: single lines and the segments of recorded polylines.
+int DrawnSegments(const TPicture& picture) {
+    int segments = 0;
+    for (const TDrawOp& op : picture.Ops()) {
+        if (op.kind == TDrawOpKind::LineTo) ++segments;
+        if (op.kind == TDrawOpKind::Polyline && !op.points.empty()) segments += int(op.points.size()) - 1;
+    }
+    return segments;
+}
+
 void BM_LiveOverlay(benchmark::State& state) {
     const int n = 800;
     ScanSet scans(1, n);
@@ -72,7 +82,7 @@ void BM_LiveOverlay(benchmark::State& state) {
     }
     for (auto _ : state) {
         auto overlay = plot.RenderOverlay(x.data(), y.data(), n, 0x960096, -1, 0);
-        if (!overlay || overlay->Count(TDrawOpKind::LineTo) != n - 1) {
+        if (!overlay || DrawnSegments(*overlay) != n - 1) {
             state.SkipWithError("the overlay lost points");
             break;
         }
