@@ -868,17 +868,21 @@ void TApplication::SetMainWindow(TFrameWindow* pWindow) {
 
 namespace {
 
+// Delivers a scripted command and records whether the window handled it.
+static void SendAndRecordCommand(TFrameWindow& w, int nId) {
+    const bool handled = w.SendCommand(nId);
+    TScriptRecord r;
+    r.sKind = "command";
+    r.nId = nId;
+    r.sDetail = handled ? "handled" : "unhandled";
+    script::Record(r);
+}
+
 void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev) {
     switch (ev.kind) {
-    case TScriptEventKind::Command: {
-        bool handled = w.SendCommand(ev.nId);
-        TScriptRecord r;
-        r.sKind = "command";
-        r.nId = ev.nId;
-        r.sDetail = handled ? "handled" : "unhandled";
-        script::Record(r);
+    case TScriptEventKind::Command:
+        SendAndRecordCommand(w, ev.nId);
         break;
-    }
     case TScriptEventKind::Key: {
         int cmd = w.TranslateAccelerator(unsigned(ev.nId), ev.fModifiers);
         if (cmd != 0) {
@@ -944,12 +948,7 @@ void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev) {
         if (!w.HasMenuItem(ev.nId)) {
             script::Fail("F1 over a menu item " + std::to_string(ev.nId) + " that the menu does not have");
         } else if (w.EvEnterIdle(kIdleSourceMenu, true)) {
-            const bool handled = w.SendCommand(ev.nId);
-            TScriptRecord r;
-            r.sKind = "command";
-            r.nId = ev.nId;
-            r.sDetail = handled ? "handled" : "unhandled";
-            script::Record(r);
+            SendAndRecordCommand(w, ev.nId);
         }
         break;
     case TScriptEventKind::Close:

@@ -69,6 +69,13 @@ class TDisplayCommandsTest : public TLoadedScansTest {
         TScript::ClearTranscript();
         vPendingEngineCalls.clear();
     }
+    // The three real scans with their plots on a 1000 x 700 client, the window the mouse tests click on.
+    void LoadWithPlotsOnMouseClient() {
+        LoadWithPlots();
+        pWindow->Resize(1000, 700);
+        pWindow->fClientWidth = 1000.f;
+        pWindow->fClientHeight = 700.f;
+    }
 
     int OkSounds() const {
         int n = 0;

@@ -35,10 +35,7 @@ class TDoubleClickKeysTest : public TDisplayCommandsTest {
     void SetUp() override {
         TDisplayCommandsTest::SetUp();
         if (IsSkipped()) return;
-        LoadWithPlots();
-        pWindow->Resize(1000, 700);
-        pWindow->fClientWidth = 1000.f;
-        pWindow->fClientHeight = 700.f;
+        LoadWithPlotsOnMouseClient();
         Reset();
         fMeniscus = 6.0f, fMinMeniscus = 5.98f, fMaxMeniscus = 6.02f;
         fFitLeftLim = 6.08f, fFitRightLim = 6.9f;

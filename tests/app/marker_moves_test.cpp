@@ -21,10 +21,7 @@ class TMarkerMovesTest : public TDisplayCommandsTest {
     void SetUp() override {
         TDisplayCommandsTest::SetUp();
         if (IsSkipped()) return;
-        LoadWithPlots();
-        pWindow->Resize(1000, 700);
-        pWindow->fClientWidth = 1000.f;
-        pWindow->fClientHeight = 700.f;
+        LoadWithPlotsOnMouseClient();
         Reset();
     }
     void TearDown() override {

@@ -32,10 +32,7 @@ class TMouseSelectionTest : public TDisplayCommandsTest {
     void SetUp() override {
         TDisplayCommandsTest::SetUp();
         if (IsSkipped()) return;
-        LoadWithPlots();
-        pWindow->Resize(1000, 700);
-        pWindow->fClientWidth = 1000.f;
-        pWindow->fClientHeight = 700.f;
+        LoadWithPlotsOnMouseClient();
         ResetSelection();
     }
     void TearDown() override {
