@@ -33,6 +33,7 @@
 #include "numerics/cvector.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
 #include "numerics/services/sounds.h"
 #include "platform/dc.h"
 #include "platform/dialogs.h"
@@ -274,6 +275,7 @@ void ShowPeakInfo(TXLAWindow* pWindow, int slot) {
     if (slot < 1 || slot > nPeakLabels || !apPeakLabelButton[slot]) return;
     CScreenButton* button = apPeakLabelButton[slot];
     if (pWindow) button->Show(pWindow);
+    Delay(0.1f);
     std::string text = PeakInfoText(afPeakLabelSw[slot], afPeakLabelSignal[slot], afPeakLabelFraction[slot]);
     float sLeft = 0, sRight = 0, sw = 0, fraction = 0, signal = 0;
     int iLeft = 0, iRight = 0;
@@ -288,6 +290,7 @@ void ShowPeakInfo(TXLAWindow* pWindow, int slot) {
     if (pWindow) button->Show(pWindow);
     bPeakLabelsFresh = 1;
     bKeepPeakLabels = 0;
+    Delay(1.0f);
     Invalidate(pWindow);
 }
 

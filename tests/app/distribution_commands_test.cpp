@@ -23,6 +23,7 @@
 #include "distributions/peak_info.h"
 #include "numerics/services/paths.h"
 #include "params_fixture.h"
+#include "platform/services.h"
 #include "plot/screen_button.h"
 
 namespace {
@@ -303,7 +304,9 @@ TEST_F(DistributionCommandsTest, PeakLabelsAndTheirInfoBox) {
     EXPECT_NEAR(afPeakLabelFraction[1], 2.0 / 3, 1e-6);
 
     TScript::AnswerBox("PEAK INFO", "", kIdOk);
+    const std::int64_t start = MonotonicMilliseconds();
     ShowPeakInfo(pWindow.get(), 1);
+    EXPECT_EQ(MonotonicMilliseconds() - start, 1100) << "a pause of 0.1 s before the box and of 1 s after it";
     const auto boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sOwner, "main");
