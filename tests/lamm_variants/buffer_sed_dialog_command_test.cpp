@@ -74,6 +74,11 @@ class BufferSedDialogTest : public TProgramFolderTest {
         if (thenAnswers) thenAnswers();
         pWindow->Find(CM_BUFFER_SEDIMENTATION);
     }
+    // The check mark of 552; the planning tool's menu has no such item, there the model's switch stands for it.
+    bool CheckMark() const {
+        return pWindow->HasMenuItem(CM_BUFFER_SEDIMENTATION) ? pWindow->IsMenuItemChecked(CM_BUFFER_SEDIMENTATION)
+                                                              : bBufferMismatch != 0;
+    }
     static void AnswerNoScans() { TScript::AnswerBox("", "assuming t = 20 'C", kIdOk); }
     std::map<int, std::string> Shown() const {
         const auto dialogs = TScript::Records("dialog");
@@ -103,7 +108,7 @@ TEST_F(BufferSedDialogTest, ShowsTheModelAndCancelChangesNothing) {
     for (const auto& [id, text] : expected)
         EXPECT_EQ(shown.at(id), text) << id;
     EXPECT_EQ(bBufferMismatch, 0);
-    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_BUFFER_SEDIMENTATION));
+    EXPECT_FALSE(CheckMark());
     EXPECT_TRUE(TScript::Records("box").empty());
 
     // by molar mass: dialog 575 with Mb in the D rows
@@ -123,7 +128,7 @@ TEST_F(BufferSedDialogTest, NegativeSignalMeansExcessInTheReference) {
     EXPECT_EQ(m.bBufferExcessInReference, 1);
     EXPECT_EQ(m.bBufferExcessInSample, 0);
     EXPECT_EQ(bBufferMismatch, 1);
-    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_BUFFER_SEDIMENTATION));
+    EXPECT_TRUE(CheckMark());
     // the buffer takes slot 4: included, its concentration floats, its M (or D) and s do not
     EXPECT_EQ(pnSpeciesIncluded[4], 1);
     EXPECT_EQ(pnFitMorD[4], 0);
@@ -138,7 +143,7 @@ TEST_F(BufferSedDialogTest, NegativeSignalMeansExcessInTheReference) {
     Run({{553, "0"}, {560, "7"}}, kIdOk, AnswerNoScans);
     EXPECT_EQ(bBufferMismatch, 0);
     EXPECT_DOUBLE_EQ(BufferMismatchModel.dBufferSignalSign, 1);
-    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_BUFFER_SEDIMENTATION));
+    EXPECT_FALSE(CheckMark());
     EXPECT_EQ(pnSpeciesIncluded[4], 0);
 }
 
@@ -203,7 +208,7 @@ TEST_F(BufferSedDialogTest, ModelsThatRefuseTheBuffer) {
                            kIdOk);
     });
     EXPECT_EQ(bBufferMismatch, 0);
-    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_BUFFER_SEDIMENTATION));
+    EXPECT_FALSE(CheckMark());
 
     // in a quiet batch the check (from the reload of the parameter file) switches off without a box
     bBufferMismatch = 1;
