@@ -233,10 +233,10 @@ void PlayPriorOverlay(TDC& dc) {
     for (int k = 1; k <= n; ++k)
         largest = std::max(largest, pdPriorProbability[k]);
     if (largest <= 0.0) return;
-    std::vector<double> prior(static_cast<size_t>(n));
+    std::vector<double> prior(static_cast<size_t>(n) + 1); // 1-based, as the overlay reads it
     for (int k = 1; k <= n; ++k)
-        prior[size_t(k - 1)] = pdPriorProbability[k] * pDistributionPlot->fYMax / largest;
-    PlayOverlay(dc, pDistributionPlot->RenderOverlayDouble(pdPriorWork + 1, prior.data(), n, 0x6464FF, 14, 0));
+        prior[size_t(k)] = pdPriorProbability[k] * pDistributionPlot->fYMax / largest;
+    PlayOverlay(dc, pDistributionPlot->RenderOverlayDouble(pdPriorWork, prior.data(), n, 0x6464FF, 14, 0));
 }
 
 // The data markers of the analysis screen (Paint order).
@@ -329,7 +329,7 @@ void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
             if (const TPicture* picture = RedrawDistributionPlot()) picture->PlayInto(dc, kLogicalSpace);
         if (pDataPlot) {
             if (bShowData && bExperimentalInitialDistribution && nInitialProfilePoints > 0)
-                PlayOverlay(dc, pDataPlot->RenderOverlay(pfInitialRadius + 1, pfInitialSignal + 1, nInitialProfilePoints,
+                PlayOverlay(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
                                                          MakeColor(0, 255, 0), -1, 0));
             if (bShowResiduals) PlayPlot(dc, pResidualsPlot);
             const int y0 = int(std::floor(double(nDataPanelTop) * nClientHeight / 1000.0));
@@ -352,7 +352,7 @@ void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
                     if (const CCurve* fit = pFitCurve[pnScanOrder[i]])
                         PlayOverlay(dc, pDataPlot->RenderCurveOverlay(fit, 0, -1, 1));
             if (pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
-                PlayOverlay(dc, pDataPlot->RenderOverlay(pfGridRadius + 1, pfTINoise + 1, nGridPoints, 0, -1, 1));
+                PlayOverlay(dc, pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
         }
         if (MessageBox(pWindow, "print with last best-fit information?", "Printing", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
             PrintFitInfo(pWindow, dc, 300, 100);

@@ -193,9 +193,9 @@ void PlayDataOverlays(TDC& dc) {
         for (int i = 1; i <= nScans; ++i)
             if (const CCurve* fit = pFitCurve[pnScanOrder[i]]) PlayOnce(dc, pDataPlot->RenderCurveOverlay(fit, ScanColor(i), -1, 1));
     if (pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
-        PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius + 1, pfTINoise + 1, nGridPoints, 0, -1, 1));
+        PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
-        PlayOnce(dc, pDataPlot->RenderOverlay(pfInitialRadius + 1, pfInitialSignal + 1, nInitialProfilePoints,
+        PlayOnce(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
                                               MakeColor(0, 255, 0), -1, 0));
 }
 

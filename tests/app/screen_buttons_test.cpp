@@ -74,8 +74,9 @@ class TScreenButtonsTest : public TDisplayCommandsTest {
     // A left click at the middle of a button.
     void Click(const CScreenButton* b) {
         ASSERT_NE(b, nullptr);
-        pWindow->EvLButtonDown(0, TPoint{(b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2});
-        pWindow->EvLButtonUp(0, TPoint{(b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2});
+        const TPoint middle{(b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2}; // the click may delete b
+        pWindow->EvLButtonDown(0, middle);
+        pWindow->EvLButtonUp(0, middle);
     }
     // Window pixel of point i of scan s on a plot (the signal or the residual).
     static TPoint PixelOf(const CWINPlot& plot, float** values, int s, int i) {
