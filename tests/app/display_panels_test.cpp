@@ -683,3 +683,52 @@ TEST_F(TDisplayPanelsTest, AnalysisScreenMatchesTheReferenceAndFollowsTheWindowS
     EXPECT_EQ(PixelAt(x1400, 200), 0xFF0000u) << "the line follows the new size";
     EXPECT_NE(PixelAt(x700, 200), 0xFF0000u);
 }
+
+// The TI-noise overlay draws the grid's points 1..n (1-based arrays), the first included and none past the end.
+TEST_F(TDisplayPanelsTest, NoiseOverlayDrawsTheGridPointsFromTheFirst) {
+    LoadWithPlots();
+    const int n = 4;
+    std::vector<float> radius(n + 2, 100.f), noise(n + 2, 100.f); // entries 0 and n + 1 far off the plot
+    for (int k = 1; k <= n; ++k) {
+        radius[size_t(k)] = 6.2f + 0.1f * float(k);
+        noise[size_t(k)] = 0.05f * float(k);
+    }
+    float* const oldRadius = pfGridRadius;
+    float* const oldNoise = pfTINoise;
+    const int oldPoints = nGridPoints;
+    const uint8_t oldFit = bFitTINoise, oldAvailable = bFitAvailable, oldInitial = bExperimentalInitialDistribution;
+    pfGridRadius = radius.data();
+    pfTINoise = noise.data();
+    nGridPoints = n;
+    bFitTINoise = 1;
+    bFitAvailable = 0;
+    bExperimentalInitialDistribution = 0;
+    // Where the picture draws: kind, point, rectangle and polyline points of every drawing operation.
+    auto shapes = [](const TPicture& picture) {
+        std::vector<std::vector<int>> drawn;
+        for (const TDrawOp& op : picture.Ops()) {
+            if (op.kind < TDrawOpKind::MoveTo || op.kind > TDrawOpKind::SetPixel) continue;
+            std::vector<int> shape{int(op.kind), op.a, op.b, op.rect.left, op.rect.top, op.rect.right, op.rect.bottom};
+            for (const TPoint& pt : op.points) {
+                shape.push_back(pt.x);
+                shape.push_back(pt.y);
+            }
+            drawn.push_back(shape);
+        }
+        return drawn;
+    };
+    TPictureDC drawn;
+    PlayDataOverlays(drawn);
+    const TPicture got = drawn.Close();
+    TPictureDC reference;
+    pDataPlot->RenderOverlay(radius.data(), noise.data(), n, 0, -1, 1)->PlayInto(reference, TRect{0, 0, 1400, 1000});
+    const TPicture want = reference.Close();
+    pfGridRadius = oldRadius;
+    pfTINoise = oldNoise;
+    nGridPoints = oldPoints;
+    bFitTINoise = oldFit;
+    bFitAvailable = oldAvailable;
+    bExperimentalInitialDistribution = oldInitial;
+    ASSERT_FALSE(shapes(want).empty());
+    EXPECT_EQ(shapes(got), shapes(want));
+}
