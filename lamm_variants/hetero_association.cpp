@@ -20,6 +20,7 @@
 #include "lamm_variants/self_association.h"
 #include "lamm_variants/solver_run.h"
 #include "numerics/error_box.h"
+#include "numerics/linalg.h"
 #include "numerics/polling.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/services.h"
@@ -414,28 +415,14 @@ double SectorAmount(const double* c) {
 }
 
 bool tridag(const double* sub, const double* diag, const double* super, const double* rhs, double* out, int n) {
-    double* gamma = W.gamma.data();
+    // Solved into the work row, so a failed system leaves out as it was.
     double* u = W.solution.data();
-    if (diag[1] == 0) {
-        ShowError("Error 1 in tridag", 0);
+    const int rc = dtridag(sub, diag, super, rhs, u, W.gamma.data(), nullptr, 1, n);
+    if (rc != kTridagSolved) {
+        ShowError(dtridag_error_text(rc), 0);
         LammSolverState.bTridagFailed = 1;
         return false;
     }
-    double inverse = 1.0 / diag[1];
-    u[1] = rhs[1] * inverse;
-    for (int j = 2; j <= n; ++j) {
-        gamma[j] = super[j - 1] * inverse;
-        const double beta = diag[j] - sub[j] * gamma[j];
-        if (beta == 0) {
-            ShowError("Error 2 in tridag", 0);
-            LammSolverState.bTridagFailed = 1;
-            return false;
-        }
-        inverse = 1.0 / beta;
-        u[j] = (rhs[j] - sub[j] * u[j - 1]) * inverse;
-    }
-    for (int j = n - 1; j >= 1; --j)
-        u[j] -= gamma[j + 1] * u[j + 1];
     std::copy(u + 1, u + n + 1, out + 1);
     return true;
 }
