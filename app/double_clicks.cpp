@@ -31,10 +31,8 @@ std::vector<TMolarMassLabel> vMolarMassLabels;
 // The on-screen buttons on which a double click acts as a click, in the order they are tested.
 // A hit test flips a toggle button; this one leaves its state to the click it hands on.
 bool OnClickButton(const TXLAWindow& window, const TPoint& point) {
-    const TRect rc = window.GetClientRect();
-    if (rc.Width() <= 0 || rc.Height() <= 0) return false;
-    const float x = std::floor(1000.0f * float(point.x) / float(rc.Width()));
-    const float y = std::floor(1000.0f * float(point.y) / float(rc.Height()));
+    float x = 0, y = 0;
+    if (!ButtonSpacePoint(window, point, x, y)) return false;
     for (CScreenButton* pButton : {pRemoveNoiseButton, pRestoreNoiseButton, pIntegrateButton}) {
         if (!pButton) continue;
         const bool bState = pButton->bState;

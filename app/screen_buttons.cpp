@@ -150,6 +150,14 @@ float ButtonYOfPixel(const TXLAWindow& window, int y) {
 
 // ---- noise ----
 
+bool ButtonSpacePoint(const TXLAWindow& window, const TPoint& point, float& x, float& y) {
+    const TRect rc = window.GetClientRect();
+    if (rc.Width() <= 0 || rc.Height() <= 0) return false;
+    x = std::floor(1000.0f * float(point.x) / float(rc.Width()));
+    y = std::floor(1000.0f * float(point.y) / float(rc.Height()));
+    return true;
+}
+
 void ShowNoiseButtons(TXLAWindow* pWindow) {
     const float w = 16.f * 3.f * float(nClientWidth) / 1400.f + 60.f; // 16: "remove TI and RI"
     const float R = float(nPanelRight) * 1.4f - 10.f;

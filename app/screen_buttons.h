@@ -50,6 +50,10 @@ void RemoveNoiseButtons(TXLAWindow* pWindow = nullptr);
 void OnRemoveNoiseButton(TXLAWindow* pWindow);
 void OnRestoreNoiseButton(TXLAWindow* pWindow);
 
+// The point in per mille of the client area (floored), the space the buttons' hit tests take; false without
+// a client area.
+bool ButtonSpacePoint(const TXLAWindow& window, const TPoint& point, float& x, float& y);
+
 // ---- the distribution panel's button (OnIntegrateButton is in app/distribution_commands.h) ----
 void ShowIntegrateButton(); // created in its off state; drawn by the next paint
 void RemoveIntegrateButton(TXLAWindow* pWindow = nullptr);

@@ -1,7 +1,6 @@
 // Mouse and keyboard input of the main window while nothing of the display answers it yet: during a
 // computation (a modal box may let input through) every handler only asks the computation to stop at its
 // next poll; mouse clicks are ignored while the last paint showed a full-window plot.
-#include <cmath>
 
 #include "app/display_state.h"
 #include "app/double_clicks.h"
@@ -11,6 +10,7 @@
 #include "app/mouse_selection.h"
 #include "app/panel_overlays.h"
 #include "app/pointer_readouts.h"
+#include "app/screen_buttons.h"
 #include "distributions/distribution_plot.h"
 #include "app/txla_window.h"
 #include "equilibrium/commands/transform_display_input.h"
@@ -41,10 +41,8 @@ void TXLAWindow::EvLButtonDown(unsigned, const TPoint& point) {
     if (ClickGuard(*this)) return;
     if (HandleEquilibriumInput(this, TEqInputEvent::LeftClick, point.x, point.y)) return;
     // Button hit tests take the point in per mille of the client area.
-    const TRect rc = GetClientRect();
-    if (rc.Width() > 0 && rc.Height() > 0) {
-        const float px = std::floor(1000.0f * float(point.x) / float(rc.Width()));
-        const float py = std::floor(1000.0f * float(point.y) / float(rc.Height()));
+    float px = 0, py = 0;
+    if (ButtonSpacePoint(*this, point, px, py)) {
         if (const int slot = PeakLabelAt(px, py)) {
             ShowPeakInfo(this, slot);
             return;
