@@ -6,41 +6,6 @@
 
 // ----- mapping -----
 
-void TDC::CState::Scale(double& sx, double& sy) const {
-    sx = 1;
-    sy = 1;
-    if (mapMode != TMapMode::Text) {
-        double wx = windowExt.cx ? windowExt.cx : 1, wy = windowExt.cy ? windowExt.cy : 1;
-        sx = double(viewportExt.cx) / wx;
-        sy = double(viewportExt.cy) / wy;
-        if (mapMode == TMapMode::Isotropic) {
-            double s = std::min(std::fabs(sx), std::fabs(sy));
-            sx = sx < 0 ? -s : s;
-            sy = sy < 0 ? -s : s;
-        }
-    }
-    sx *= fOuterSx;
-    sy *= fOuterSy;
-}
-
-void TDC::CState::Map(double x, double y, double& dx, double& dy) const {
-    double sx = 1, sy = 1;
-    if (mapMode != TMapMode::Text) {
-        double wx = windowExt.cx ? windowExt.cx : 1, wy = windowExt.cy ? windowExt.cy : 1;
-        sx = double(viewportExt.cx) / wx;
-        sy = double(viewportExt.cy) / wy;
-        if (mapMode == TMapMode::Isotropic) {
-            double s = std::min(std::fabs(sx), std::fabs(sy));
-            sx = sx < 0 ? -s : s;
-            sy = sy < 0 ? -s : s;
-        }
-    }
-    double mx = (x - windowOrg.x) * sx + viewportOrg.x;
-    double my = (y - windowOrg.y) * sy + viewportOrg.y;
-    dx = mx * fOuterSx + fOuterDx;
-    dy = my * fOuterSy + fOuterDy;
-}
-
 void TDC::CState::Unmap(double dx, double dy, double& x, double& y) const {
     double mx = fOuterSx ? (dx - fOuterDx) / fOuterSx : 0;
     double my = fOuterSy ? (dy - fOuterDy) / fOuterSy : 0;
@@ -395,8 +360,25 @@ void TDC::PlayPicture(const TPicture& picture) {
     CState saved = *pState;
     bool bWasPlaying = bPlaying;
     bPlaying = true;
-    for (const TDrawOp& op : picture.Ops())
-        Apply(op);
+    const std::vector<TDrawOp>& ops = picture.Ops();
+    CDevice::CPlayer player;
+    player.play = [&](const std::vector<bool>* skip, const CDevice::Visit* visit) {
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            if (skip && (*skip)[k]) continue;
+            if (visit) (*visit)(k, *pState);
+            Apply(ops[k]);
+        }
+        FlushLines(); // the picture's last lines are its own
+    };
+    player.playOnto = [&, start = *pState](QImage& image) {
+        CDeviceDC other(std::make_unique<CRasterDevice>(&image, &image, nullptr));
+        *other.pState = start;
+        other.bPlaying = true;
+        for (const TDrawOp& op : ops)
+            other.Apply(op);
+        other.FlushLines();
+    };
+    if (!pDevice || !pDevice->PlayCached(picture, *pState, player)) player.play(nullptr, nullptr);
     bPlaying = bWasPlaying;
     // Restore what the picture changed, through operations so that a recording context keeps them.
     SelectPen(saved.pen);
@@ -490,6 +472,14 @@ TBitmap CDeviceDC::CopyDeviceArea(const TRect& rc) const {
 }
 
 // ----- TPicture -----
+
+std::uint64_t TPicture::Serial() const {
+    static std::atomic<std::uint64_t> nLast{0};
+    std::uint64_t serial = nSerial.load();
+    if (serial != 0) return serial;
+    const std::uint64_t fresh = ++nLast;
+    return nSerial.compare_exchange_strong(serial, fresh) ? fresh : serial;
+}
 
 TSize TPicture::GetWindowExt() const {
     for (const TDrawOp& op : vOps)

@@ -26,6 +26,7 @@
 // (glyphs are not stretched by an anisotropic mapping; positions are).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -308,6 +309,18 @@ class TBitmapDC : public TDC {
 class TPicture {
   public:
     TPicture() = default;
+    TPicture(const TPicture& other) : vOps(other.vOps), nSerial(other.nSerial.load()) {}
+    TPicture(TPicture&& other) noexcept : vOps(std::move(other.vOps)), nSerial(other.nSerial.exchange(0)) {}
+    TPicture& operator=(const TPicture& other) {
+        vOps = other.vOps;
+        nSerial = other.nSerial.load();
+        return *this;
+    }
+    TPicture& operator=(TPicture&& other) noexcept {
+        vOps = std::move(other.vOps);
+        nSerial = other.nSerial.exchange(0);
+        return *this;
+    }
 
     bool IsEmpty() const { return vOps.empty(); }
     const std::vector<TDrawOp>& Ops() const { return vOps; }
@@ -331,8 +344,14 @@ class TPicture {
     std::vector<std::string> Texts() const;
     int Count(TDrawOpKind kind) const;
 
-    void Append(const TDrawOp& op) { vOps.push_back(op); }
+    void Append(const TDrawOp& op) {
+        vOps.push_back(op);
+        nSerial = 0;
+    }
+    // A number for the present operations, unique in the process (copies share it; a change gets a new one).
+    std::uint64_t Serial() const;
 
   private:
     std::vector<TDrawOp> vOps;
+    mutable std::atomic<std::uint64_t> nSerial{0}; // 0: none given yet
 };

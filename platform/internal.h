@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,11 +64,56 @@ struct TDC::CState {
     double fOuterSx = 1, fOuterSy = 1, fOuterDx = 0, fOuterDy = 0;
     bool bPlayback = false; // the operation comes from a picture being played
 
+    // The mapping as one affine step, for operations that map many points.
+    struct TDeviceMap {
+        double sx, sy, wox, woy, vox, voy, osx, osy, odx, ody;
+        void Apply(double x, double y, double& dx, double& dy) const {
+            dx = ((x - wox) * sx + vox) * osx + odx;
+            dy = ((y - woy) * sy + voy) * osy + ody;
+        }
+    };
+    TDeviceMap DeviceMap() const {
+        double sx = 1, sy = 1;
+        MappingScale(sx, sy);
+        return TDeviceMap{sx,          sy,          double(windowOrg.x), double(windowOrg.y),
+                          double(viewportOrg.x), double(viewportOrg.y), fOuterSx, fOuterSy, fOuterDx, fOuterDy};
+    }
     // Logical to device coordinates in double precision.
-    void Map(double x, double y, double& dx, double& dy) const;
-    void Scale(double& sx, double& sy) const; // device units per logical unit, with signs
+    void Map(double x, double y, double& dx, double& dy) const { DeviceMap().Apply(x, y, dx, dy); }
+    // Device units per logical unit, with signs.
+    void Scale(double& sx, double& sy) const {
+        MappingScale(sx, sy);
+        sx *= fOuterSx;
+        sy *= fOuterSy;
+    }
     void Unmap(double dx, double dy, double& x, double& y) const;
+
+  private:
+    // The map mode's scale alone, before the outer transform.
+    void MappingScale(double& sx, double& sy) const {
+        if (mapMode == TMapMode::Text) return;
+        double wx = windowExt.cx ? windowExt.cx : 1, wy = windowExt.cy ? windowExt.cy : 1;
+        sx = double(viewportExt.cx) / wx;
+        sy = double(viewportExt.cy) / wy;
+        if (mapMode == TMapMode::Isotropic) {
+            double s = std::min(std::fabs(sx), std::fabs(sy));
+            sx = sx < 0 ? -s : s;
+            sy = sy < 0 ? -s : s;
+        }
+    }
 };
+
+// Rounds half away from zero, as std::lround, without the library call (device coordinates by the million).
+inline int RoundToInt(double v) {
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return int(std::lround(v));
+    int t = int(v); // towards zero; v - t is exact
+    const double f = v - t;
+    if (f >= 0.5)
+        ++t;
+    else if (f <= -0.5)
+        --t;
+    return t;
+}
 
 class TDC::CDevice {
   public:
@@ -76,6 +123,17 @@ class TDC::CDevice {
     virtual void Execute(const TDrawOp& op, const State& state) = 0;
     virtual TSize DeviceSize() const { return {}; }
     virtual TBitmap CopyArea(const TRect& rc) const { return {}; }
+    // A picture's playing, in the forms a device may ask for.
+    using Visit = std::function<void(std::size_t, const State&)>; // operation index, state before it
+    struct CPlayer {
+        // Onto this context; operations whose skip flag is set are left out, visit sees each one first.
+        std::function<void(const std::vector<bool>* skip, const Visit* visit)> play;
+        // The same from the same state onto another image (no transcript records).
+        std::function<void(QImage&)> playOnto;
+    };
+    // May produce what playing would (the picture's operations from state) by other means, then true;
+    // false when the caller must play.
+    virtual bool PlayCached(const TPicture&, const State&, const CPlayer&) { return false; }
 };
 
 // Draws operations with a QPainter on a paint device (image, printer, SVG generator).
@@ -88,10 +146,19 @@ class CRasterDevice : public TDC::CDevice {
     void Execute(const TDrawOp& op, const State& state) override;
     TSize DeviceSize() const override;
     TBitmap CopyArea(const TRect& rc) const override;
+    // Large pictures played again onto the same pixels in the same state come from a cache of their result.
+    bool PlayCached(const TPicture& picture, const State& state, const CPlayer& player) override;
     void End(); // ends painting (before the device goes away)
 
   private:
+    void AddBounds(const TDrawOp& op, const State& s); // while recording the area a picture draws on
+    bool bTrackBounds = false;
+    QRect trackedBounds;                      // device pixels the operations may have changed
+    std::vector<TScriptRecord>* pTrackedTexts = nullptr; // transcript records made meanwhile
+    bool bExclude = false; // nothing is drawn inside excluded (pixels already final)
+    QRect excluded;
     void ApplyClip(const State& s);
+    static QRect ClipRect(const State& s); // the state's clip rectangle in device pixels
     void UsePen(const State& s);          // the state's pen at its scale
     void UseBrush(bool bNull, TColor c);  // a solid brush, or none
     void DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped);
@@ -103,8 +170,14 @@ class CRasterDevice : public TDC::CDevice {
         bool bUsable = false;
         std::vector<QPoint> vPoints;     // the painted pixels from the rectangle's top left
         std::vector<std::uint32_t> vRgb; // their colours (0xAARRGGBB, opaque)
+        QRect bounds;                    // of vPoints
     };
-    std::map<std::tuple<int, int, bool, TColor, bool, TColor>, CStamp> stamps; // size, pen, brush
+    CStamp MakeStamp(const State& s, int w, int h);
+    using TStampKey = std::tuple<int, int, bool, TColor, bool, TColor>; // size, pen, brush
+    std::map<TStampKey, CStamp> stamps;
+    const CStamp* pLastStamp = nullptr; // the last one used (symbols come curve by curve) and its key
+    TStampKey lastStampKey;
+    bool bStampTarget = false; // the device is an image that stamps may write into
     // What the painter holds, so that an unchanged pen, brush or clip is not set again for every operation.
     bool bPenKnown = false;
     TPen knownPen;

@@ -4,9 +4,13 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QSvgGenerator>
 
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <list>
 
 #include "platform/internal.h"
 
@@ -17,7 +21,7 @@ QColor ToQColor(TColor c) {
 }
 
 int Round(double v) {
-    return int(std::lround(v));
+    return RoundToInt(v);
 }
 
 // Ratio of the font's cell height (ascent + descent) to its pixel size, per family and weight.
@@ -113,6 +117,15 @@ CRasterDevice::CRasterDevice(QPaintDevice* device, QImage* image, TWindow* windo
     pPainter = std::make_unique<QPainter>(pDevice);
     pPainter->setRenderHint(QPainter::Antialiasing, false);
     pPainter->setRenderHint(QPainter::TextAntialiasing, true);
+    // Symbols may be stamped straight into the pixels of a plain 32-bit image that the painter fills
+    // without blending or transform (the painter's transform changes only inside a text call).
+    if (pImage && pPainter->isActive() && pImage->devicePixelRatio() == 1.0) {
+        const QImage::Format format = pImage->format();
+        bStampTarget = (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                        format == QImage::Format_ARGB32_Premultiplied) &&
+                       pPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                       pPainter->combinedTransform().type() == QTransform::TxNone;
+    }
 }
 
 CRasterDevice::~CRasterDevice() {
@@ -133,18 +146,30 @@ TBitmap CRasterDevice::CopyArea(const TRect& rc) const {
     return ImageToBitmap(pImage->copy(r.normalized()));
 }
 
+QRect CRasterDevice::ClipRect(const State& s) {
+    double x1, y1, x2, y2;
+    s.Map(s.clip.left, s.clip.top, x1, y1);
+    s.Map(s.clip.right, s.clip.bottom, x2, y2);
+    return QRect(QPoint(Round(std::min(x1, x2)), Round(std::min(y1, y2))),
+                 QPoint(Round(std::max(x1, x2)) - 1, Round(std::max(y1, y2)) - 1));
+}
+
 void CRasterDevice::ApplyClip(const State& s) {
+    if (bExclude) { // the state's clip (or the device) less the excluded rectangle, set for every operation
+        QRegion region(s.bClip ? ClipRect(s) : QRect(QPoint(0, 0), pImage->size()));
+        pPainter->setClipRegion(region.subtracted(QRegion(excluded)));
+        bClipKnown = false; // set again when the exclusion ends
+        bKnownClip = s.bClip;
+        knownClip = s.bClip ? ClipRect(s) : QRect();
+        return;
+    }
     if (!s.bClip) {
         if (!bClipKnown || bKnownClip) pPainter->setClipping(false);
         bClipKnown = true;
         bKnownClip = false;
         return;
     }
-    double x1, y1, x2, y2;
-    s.Map(s.clip.left, s.clip.top, x1, y1);
-    s.Map(s.clip.right, s.clip.bottom, x2, y2);
-    const QRect rc(QPoint(Round(std::min(x1, x2)), Round(std::min(y1, y2))),
-                   QPoint(Round(std::max(x1, x2)) - 1, Round(std::max(y1, y2)) - 1));
+    const QRect rc = ClipRect(s);
     if (bClipKnown && bKnownClip && rc == knownClip) return;
     pPainter->setClipRect(rc);
     bClipKnown = bKnownClip = true;
@@ -168,15 +193,20 @@ QPen MakeQtPen(const TPen& pen, const TDC::CDevice::State& s) {
     return p;
 }
 
-QPoint MapPoint(const TDC::CDevice::State& s, int x, int y) {
+QPoint MapPoint(const TDC::CDevice::State::TDeviceMap& m, int x, int y) {
     double dx, dy;
-    s.Map(x, y, dx, dy);
+    m.Apply(x, y, dx, dy);
     return QPoint(Round(dx), Round(dy));
+}
+
+QPoint MapPoint(const TDC::CDevice::State& s, int x, int y) {
+    return MapPoint(s.DeviceMap(), x, y);
 }
 
 // The device rectangle of two logical corners, in increasing order: pixels left..right-1, top..bottom-1.
 void MapCorners(const TDC::CDevice::State& s, const TRect& r, int& x1, int& y1, int& x2, int& y2) {
-    QPoint a = MapPoint(s, r.left, r.top), b = MapPoint(s, r.right, r.bottom);
+    const TDC::CDevice::State::TDeviceMap m = s.DeviceMap();
+    QPoint a = MapPoint(m, r.left, r.top), b = MapPoint(m, r.right, r.bottom);
     x1 = std::min(a.x(), b.x());
     x2 = std::max(a.x(), b.x());
     y1 = std::min(a.y(), b.y());
@@ -226,11 +256,16 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
         oy = 0;
     else if (v == kAlignBottom)
         oy = -fm.descent();
+    if (bTrackBounds) { // the text's box turned any way about its anchor
+        const int reach = int(std::ceil(2 * (w + fm.height()))) + 2;
+        const int ax = Round(dx), ay = Round(dy);
+        trackedBounds |= QRect(ax - reach, ay - reach, 2 * reach + 1, 2 * reach + 1);
+    }
     pPainter->save();
     if (bClipped) {
         int x1, y1, x2, y2;
         MapCorners(s, op.rect, x1, y1, x2, y2);
-        pPainter->setClipRect(QRect(x1, y1, x2 - x1, y2 - y1), s.bClip ? Qt::IntersectClip : Qt::ReplaceClip);
+        pPainter->setClipRect(QRect(x1, y1, x2 - x1, y2 - y1), s.bClip || bExclude ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     pPainter->translate(dx, dy);
     if (s.font.nEscapement != 0) pPainter->rotate(-s.font.nEscapement / 10.0);
@@ -248,6 +283,7 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
         r.x = x;
         r.y = y;
         script::Record(r);
+        if (pTrackedTexts) pTrackedTexts->push_back(r);
     }
 }
 
@@ -258,11 +294,12 @@ void CRasterDevice::DrawPolyline(const TDrawOp& op, const State& s) {
     // Segment by segment, so that every pixel is the one a LineTo draws (a joined polyline, a set of lines
     // drawn as one path or in one call, fills some corners and ends differently). A segment that repeats
     // the one before it (dense data on a small picture: point after point on one pixel) adds nothing.
-    QPoint from = MapPoint(s, op.points[0].x, op.points[0].y);
+    const TDC::CDevice::State::TDeviceMap m = s.DeviceMap();
+    QPoint from = MapPoint(m, op.points[0].x, op.points[0].y);
     QLine last(from, from);
     bool bDrawn = false;
     for (size_t k = 1; k < op.points.size(); ++k) {
-        const QPoint to = MapPoint(s, op.points[k].x, op.points[k].y);
+        const QPoint to = MapPoint(m, op.points[k].x, op.points[k].y);
         const QLine line(from, to);
         if (!bDrawn || line != last) pPainter->drawLine(line);
         last = line;
@@ -273,67 +310,69 @@ void CRasterDevice::DrawPolyline(const TDrawOp& op, const State& s) {
 
 bool CRasterDevice::StampEllipse(const State& s, int x1, int y1, int w, int h) {
     const int kMaxStamp = 24; // device pixels; larger shapes are few
-    if (!pImage || w > kMaxStamp || h > kMaxStamp || !pImage->isDetached() || pImage->devicePixelRatio() != 1.0)
-        return false;
-    const QImage::Format format = pImage->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    if (pPainter->compositionMode() != QPainter::CompositionMode_SourceOver ||
-        pPainter->combinedTransform().type() != QTransform::TxNone)
-        return false;
+    if (w > kMaxStamp || h > kMaxStamp || !bStampTarget || !pImage->isDetached()) return false;
     const bool bPen = s.pen.style != TPenStyle::Null;
     if (bPen && (s.pen.style != TPenStyle::Solid || s.pen.nWidth != 0)) return false;
     ApplyClip(s);
-    const auto key = std::make_tuple(w, h, bPen, bPen ? s.pen.color : 0, s.brush.bNull,
-                                     s.brush.bNull ? 0 : s.brush.color);
-    auto it = stamps.find(key);
-    if (it == stamps.end()) {
-        // Qt's pixels for this rectangle, drawn once at an offset on a transparent image: without
-        // antialiasing an ellipse on whole pixels is the same shape wherever it goes.
-        const int kMargin = 4;
-        CStamp stamp;
-        QImage image(w + 2 * kMargin, h + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing, false);
-            p.setPen(MakeQtPen(s.pen, s));
-            p.setBrush(s.brush.bNull ? QBrush(Qt::NoBrush) : QBrush(ToQColor(s.brush.color)));
-            p.drawEllipse(QRectF(kMargin, kMargin, std::max(0, w - 1), std::max(0, h - 1)));
-        }
-        stamp.bUsable = true;
-        for (int y = 0; y < image.height() && stamp.bUsable; ++y) {
-            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int alpha = qAlpha(line[x]);
-                if (alpha == 0) continue;
-                if (alpha != 255) { // a blend would depend on what is below
-                    stamp.bUsable = false;
-                    break;
-                }
-                stamp.vPoints.emplace_back(x - kMargin, y - kMargin);
-                stamp.vRgb.push_back(line[x]);
-            }
-        }
-        it = stamps.emplace(key, std::move(stamp)).first;
+    const TStampKey key{w, h, bPen, bPen ? s.pen.color : 0, s.brush.bNull, s.brush.bNull ? 0 : s.brush.color};
+    if (!pLastStamp || key != lastStampKey) {
+        auto it = stamps.find(key);
+        if (it == stamps.end()) it = stamps.emplace(key, MakeStamp(s, w, h)).first;
+        pLastStamp = &it->second;
+        lastStampKey = key;
     }
-    const CStamp& stamp = it->second;
+    const CStamp& stamp = *pLastStamp;
     if (!stamp.bUsable) return false;
-    QRect area = pImage->rect();
-    if (bKnownClip) area &= knownClip;
+    const QRect area = bKnownClip ? pImage->rect() & knownClip : pImage->rect();
     uchar* bits = pImage->bits();
     const qsizetype stride = pImage->bytesPerLine();
+    const QRect placed = stamp.bounds.translated(x1, y1);
+    const bool bInside = area.contains(placed) && !(bExclude && excluded.intersects(placed));
     for (size_t k = 0; k < stamp.vPoints.size(); ++k) {
-        const QPoint p(x1 + stamp.vPoints[k].x(), y1 + stamp.vPoints[k].y());
-        if (!area.contains(p)) continue;
-        reinterpret_cast<QRgb*>(bits + p.y() * stride)[p.x()] = stamp.vRgb[k];
+        const int x = x1 + stamp.vPoints[k].x(), y = y1 + stamp.vPoints[k].y();
+        if (!bInside && (x < area.left() || x > area.right() || y < area.top() || y > area.bottom() ||
+                         (bExclude && excluded.contains(x, y))))
+            continue;
+        reinterpret_cast<QRgb*>(bits + y * stride)[x] = stamp.vRgb[k];
     }
     return true;
 }
 
+// Qt's pixels for a w x h ellipse in the state's pen and brush, drawn once at an offset on a transparent
+// image: without antialiasing an ellipse on whole pixels is the same shape wherever it goes.
+CRasterDevice::CStamp CRasterDevice::MakeStamp(const State& s, int w, int h) {
+    const int kMargin = 4;
+    CStamp stamp;
+    QImage image(w + 2 * kMargin, h + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(MakeQtPen(s.pen, s));
+        p.setBrush(s.brush.bNull ? QBrush(Qt::NoBrush) : QBrush(ToQColor(s.brush.color)));
+        p.drawEllipse(QRectF(kMargin, kMargin, std::max(0, w - 1), std::max(0, h - 1)));
+    }
+    stamp.bUsable = true;
+    for (int y = 0; y < image.height() && stamp.bUsable; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha == 0) continue;
+            if (alpha != 255) { // a blend would depend on what is below
+                stamp.bUsable = false;
+                break;
+            }
+            stamp.vPoints.emplace_back(x - kMargin, y - kMargin);
+            stamp.vRgb.push_back(line[x]);
+            stamp.bounds |= QRect(x - kMargin, y - kMargin, 1, 1);
+        }
+    }
+    return stamp;
+}
+
 void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
     if (!pPainter || !pPainter->isActive()) return;
+    if (bTrackBounds) AddBounds(op, s);
     switch (op.kind) {
     case TDrawOpKind::LineTo: {
         ApplyClip(s);
@@ -402,6 +441,276 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
     default:
         break; // settings: already in the state
     }
+}
+
+namespace {
+
+// The device pixels an operation may change (with a margin), empty for settings and texts.
+QRect OperationBounds(const TDrawOp& op, const TDC::CDevice::State& s) {
+    const TDC::CDevice::State::TDeviceMap m = s.DeviceMap();
+    int x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;
+    const auto Add = [&](int x, int y) {
+        const QPoint p = MapPoint(m, x, y);
+        x1 = std::min(x1, p.x()), y1 = std::min(y1, p.y());
+        x2 = std::max(x2, p.x()), y2 = std::max(y2, p.y());
+    };
+    switch (op.kind) {
+    case TDrawOpKind::LineTo:
+        Add(s.pos.x, s.pos.y);
+        Add(op.a, op.b);
+        break;
+    case TDrawOpKind::Polyline:
+        for (const TPoint& p : op.points)
+            Add(p.x, p.y);
+        break;
+    case TDrawOpKind::Rectangle:
+    case TDrawOpKind::Ellipse:
+    case TDrawOpKind::FillRect:
+    case TDrawOpKind::DrawBitmap:
+        Add(op.rect.left, op.rect.top);
+        Add(op.rect.right, op.rect.bottom);
+        break;
+    case TDrawOpKind::SetPixel:
+        Add(op.a, op.b);
+        break;
+    default:
+        return QRect();
+    }
+    if (x1 > x2) return QRect();
+    double sx = 1, sy = 1;
+    s.Scale(sx, sy);
+    const int margin =
+        2 + (s.pen.nWidth > 0 ? int(std::ceil(s.pen.nWidth * std::max(std::fabs(sx), std::fabs(sy)))) : 1);
+    return QRect(QPoint(x1 - margin, y1 - margin), QPoint(x2 + margin, y2 + margin));
+}
+
+// Drawing operations that leave the state as it was (a replay may leave them out).
+bool LeavesState(TDrawOpKind kind) {
+    return kind == TDrawOpKind::Ellipse || kind == TDrawOpKind::Rectangle || kind == TDrawOpKind::FillRect ||
+           kind == TDrawOpKind::SetPixel || kind == TDrawOpKind::DrawBitmap || kind == TDrawOpKind::Polyline;
+}
+
+} // namespace
+
+void CRasterDevice::AddBounds(const TDrawOp& op, const State& s) {
+    trackedBounds |= OperationBounds(op, s);
+}
+
+// ----- results of large pictures -----
+
+namespace {
+
+bool SameDrawingState(const TDC::CDevice::State& a, const TDC::CDevice::State& b) {
+    return a.pen == b.pen && a.brush == b.brush && a.font == b.font && a.textColor == b.textColor &&
+           a.bkColor == b.bkColor && a.bkMode == b.bkMode && a.fAlign == b.fAlign && a.mapMode == b.mapMode &&
+           a.windowExt == b.windowExt && a.viewportExt == b.viewportExt && a.windowOrg == b.windowOrg &&
+           a.viewportOrg == b.viewportOrg && a.bClip == b.bClip && a.clip == b.clip && a.pos == b.pos &&
+           a.bMovePending == b.bMovePending && a.fOuterSx == b.fOuterSx && a.fOuterSy == b.fOuterSy &&
+           a.fOuterDx == b.fOuterDx && a.fOuterDy == b.fOuterDy;
+}
+
+// A picture's operations, each polyline point counted: whether it reaches n (counting stops there).
+bool PictureReaches(const TPicture& picture, std::size_t n) {
+    std::size_t count = 0;
+    for (const TDrawOp& op : picture.Ops())
+        if ((count += 1 + op.points.size()) >= n) return true;
+    return false;
+}
+
+std::vector<QRgb> CopyRegion(const QImage& image, const QRect& area) {
+    std::vector<QRgb> pixels;
+    pixels.reserve(std::size_t(area.width()) * std::size_t(area.height()));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left();
+        pixels.insert(pixels.end(), line, line + area.width());
+    }
+    return pixels;
+}
+
+// Whether the image has the given pixels wherever mask is all ones (values stored masked).
+bool MaskedRegionEquals(const QImage& image, const QRect& area, const std::vector<QRgb>& masked,
+                        const std::vector<QRgb>& mask) {
+    const QRgb* v = masked.data();
+    const QRgb* m = mask.data();
+    const int w = area.width();
+    for (int y = area.top(); y <= area.bottom(); ++y, v += w, m += w) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left();
+        QRgb differ = 0;
+        for (int x = 0; x < w; ++x)
+            differ |= (line[x] & m[x]) ^ v[x];
+        if (differ) return false;
+    }
+    return true;
+}
+
+// Whether two images of one size differ only inside area.
+bool SameOutside(const QImage& a, const QImage& b, const QRect& area) {
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        if (y < area.top() || y > area.bottom()) {
+            if (std::memcmp(la, lb, std::size_t(a.width()) * sizeof(QRgb)) != 0) return false;
+            continue;
+        }
+        if (std::memcmp(la, lb, std::size_t(area.left()) * sizeof(QRgb)) != 0) return false;
+        const int right = area.right() + 1;
+        if (std::memcmp(la + right, lb + right, std::size_t(a.width() - right) * sizeof(QRgb)) != 0) return false;
+    }
+    return true;
+}
+
+// What a picture played from one state onto an image: the area it may change, the pixels there after it,
+// which of them depend on what was there before (mask) and those earlier values, and the transcript records it
+// made. A picture seen once has only its key (it may never come again).
+struct CPlayedPicture {
+    std::uint64_t nSerial = 0;
+    TDC::CDevice::State state;
+    QSize size;
+    QImage::Format format = QImage::Format_Invalid;
+    bool bWindow = false;
+    bool bPlayed = false; // false: seen once
+    bool bUsable = false; // the operations stayed inside area
+    QRect area;
+    std::vector<QRgb> after, mask, before; // before: masked
+    std::vector<TScriptRecord> texts;
+    QRect cover;              // final whatever was below; empty: none
+    std::vector<bool> vSkip;  // the operations that draw inside cover only
+};
+
+std::mutex mPlayedPictures;
+std::list<CPlayedPicture> lPlayedPictures; // the newest first
+
+} // namespace
+
+bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CPlayer& player) {
+    const std::size_t kMinPoints = 20000, kEntries = 6;
+    if (!bStampTarget || bTrackBounds || bExclude || !pImage->isDetached() || !PictureReaches(picture, kMinPoints))
+        return false;
+    const std::uint64_t serial = picture.Serial();
+    const State start = s; // s is the context's own state, which playing changes
+    const auto Matches = [&](const CPlayedPicture& e) {
+        return e.nSerial == serial && e.size == pImage->size() && e.format == pImage->format() &&
+               e.bWindow == (pWindow != nullptr) && SameDrawingState(e.state, start);
+    };
+    const auto CopyAfter = [&](const CPlayedPicture& e, const QRect& part) {
+        uchar* bits = pImage->bits();
+        const qsizetype stride = pImage->bytesPerLine();
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memcpy(reinterpret_cast<QRgb*>(bits + y * stride) + part.left(),
+                        e.after.data() + std::size_t(y - e.area.top()) * std::size_t(e.area.width()) +
+                            (part.left() - e.area.left()),
+                        std::size_t(part.width()) * sizeof(QRgb));
+    };
+    {
+        std::unique_lock<std::mutex> lock(mPlayedPictures);
+        auto it = std::find_if(lPlayedPictures.begin(), lPlayedPictures.end(), Matches);
+        if (it == lPlayedPictures.end()) {
+            CPlayedPicture seen;
+            seen.nSerial = serial, seen.state = start, seen.size = pImage->size(), seen.format = pImage->format();
+            seen.bWindow = pWindow != nullptr;
+            lPlayedPictures.push_front(std::move(seen));
+            if (lPlayedPictures.size() > kEntries) lPlayedPictures.pop_back();
+            return false;
+        }
+        lPlayedPictures.splice(lPlayedPictures.begin(), lPlayedPictures, it);
+        const CPlayedPicture& e = lPlayedPictures.front();
+        if (e.bPlayed && !e.bUsable) return false;
+        if (e.bPlayed && MaskedRegionEquals(*pImage, e.area, e.before, e.mask)) {
+            CopyAfter(e, e.area);
+            for (const TScriptRecord& r : e.texts)
+                script::Record(r);
+            return true;
+        }
+        if (e.bPlayed && !e.cover.isEmpty()) {
+            // Other pixels below than last time: the covered part is final whatever was there; the operations
+            // that reach beyond it are played again around it.
+            CopyAfter(e, e.cover);
+            const std::vector<bool> skip = e.vSkip;
+            excluded = e.cover;
+            lock.unlock();
+            bExclude = true;
+            bClipKnown = false;
+            player.play(&skip, nullptr);
+            bExclude = false;
+            bClipKnown = false;
+            return true;
+        }
+    }
+    // Played for the second time, or onto pixels it depends on: play, and keep what it did.
+    const QImage before = pImage->copy();
+    const std::vector<TDrawOp>& ops = picture.Ops();
+    std::vector<TScriptRecord> texts;
+    std::vector<QRect> opBounds(ops.size()), fills;
+    const Visit visit = [&](std::size_t k, const State& state) {
+        if (!LeavesState(ops[k].kind)) return;
+        opBounds[k] = OperationBounds(ops[k], state);
+        const bool bFilled = (ops[k].kind == TDrawOpKind::Rectangle && !state.brush.bNull) ||
+                             (ops[k].kind == TDrawOpKind::FillRect && !ops[k].brush.bNull);
+        if (bFilled) {
+            int x1, y1, x2, y2;
+            MapCorners(state, ops[k].rect, x1, y1, x2, y2);
+            if (x2 > x1 && y2 > y1) fills.emplace_back(x1, y1, x2 - x1, y2 - y1);
+        }
+    };
+    bTrackBounds = true;
+    trackedBounds = QRect();
+    pTrackedTexts = &texts;
+    player.play(nullptr, &visit);
+    bTrackBounds = false;
+    pTrackedTexts = nullptr;
+    CPlayedPicture e;
+    e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
+    e.bWindow = pWindow != nullptr;
+    e.bPlayed = true;
+    e.area = trackedBounds & pImage->rect();
+    e.bUsable = !e.area.isEmpty() && SameOutside(before, *pImage, e.area);
+    if (e.bUsable) {
+        // A pixel depends on what was below it unless the picture gives it one value over black and white
+        // (blending is monotonic in the background).
+        QImage black(pImage->size(), pImage->format()), white(pImage->size(), pImage->format());
+        black.fill(0xFF000000u);
+        white.fill(0xFFFFFFFFu);
+        player.playOnto(black);
+        player.playOnto(white);
+        e.after = CopyRegion(*pImage, e.area);
+        e.before = CopyRegion(before, e.area);
+        const std::vector<QRgb> overBlack = CopyRegion(black, e.area), overWhite = CopyRegion(white, e.area);
+        e.mask.resize(e.after.size());
+        for (std::size_t k = 0; k < e.after.size(); ++k) {
+            e.mask[k] = overBlack[k] == overWhite[k] ? 0u : 0xFFFFFFFFu;
+            e.before[k] &= e.mask[k];
+        }
+        e.texts = std::move(texts);
+        // The largest filled rectangle whose every pixel is independent of what was below, and the operations
+        // that draw only inside it.
+        std::sort(fills.begin(), fills.end(), [](const QRect& a, const QRect& b) {
+            return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
+        });
+        for (const QRect& fill : fills) {
+            if (!e.area.contains(fill)) continue;
+            bool bFinal = true;
+            for (int y = fill.top(); y <= fill.bottom() && bFinal; ++y) {
+                const QRgb* m = e.mask.data() + std::size_t(y - e.area.top()) * std::size_t(e.area.width()) +
+                                (fill.left() - e.area.left());
+                for (int x = 0; x < fill.width(); ++x)
+                    if (m[x]) {
+                        bFinal = false;
+                        break;
+                    }
+            }
+            if (!bFinal) continue;
+            e.cover = fill;
+            e.vSkip.resize(ops.size());
+            for (std::size_t k = 0; k < ops.size(); ++k)
+                e.vSkip[k] = !opBounds[k].isEmpty() && fill.contains(opBounds[k]);
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(mPlayedPictures);
+    lPlayedPictures.remove_if(Matches);
+    lPlayedPictures.push_front(std::move(e));
+    if (lPlayedPictures.size() > kEntries) lPlayedPictures.pop_back();
+    return true;
 }
 
 // ----- bitmap context -----
