@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/display_state.h"
+#include "app/plot_fingerprint.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
@@ -87,6 +88,10 @@ void LayoutPlotPanels() {
         pResidualsPlot->SetRect(nResidualsPanelTop + ResidualsBitmapBand(), nPanelLeft,
                                 nResidualsPanelBottom,
                                 nPanelRight - (bShowResidualsHistogram ? nHistogramWidth : 0));
+    LayoutHistogramPlot();
+}
+
+void LayoutHistogramPlot() {
     if (pResidualsHistogramPlot && bShowResidualsHistogram)
         pResidualsHistogramPlot->SetRect(nResidualsPanelTop, nPanelRight - nHistogramWidth + 10,
                                          nResidualsPanelBottom, nPanelRight);
@@ -184,40 +189,6 @@ namespace {
 
 // A fingerprint of everything a rendering of the plot reads: its settings, texts and transform, the tick and
 // label fonts, and the values of its curves.
-class TPlotFingerprint {
-  public:
-    template <typename T> void Add(const T& v) {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &v, sizeof(T));
-        for (unsigned char b : bytes)
-            nHash = (nHash ^ b) * 0x100000001b3ull;
-    }
-    void Add(const std::string& text) {
-        Add(text.size());
-        for (char c : text)
-            Add(c);
-    }
-    void Add(const TFont& f) {
-        Add(f.nHeight), Add(f.nEscapement), Add(f.nWeight), Add(f.bItalic), Add(int(f.family)), Add(f.sFace);
-    }
-    void AddValues(const CVector* v) {
-        if (!v || !v->pfData) {
-            Add(-1);
-            return;
-        }
-        Add(v->nCount);
-        for (unsigned k = 0; k < v->nCount; ++k) {
-            std::uint32_t w;
-            std::memcpy(&w, &v->pfData[k], sizeof w);
-            nHash = (nHash ^ w) * 0x100000001b3ull;
-        }
-    }
-    std::uint64_t Value() const { return nHash; }
-
-  private:
-    std::uint64_t nHash = 0xcbf29ce484222325ull;
-};
-
 std::uint64_t PlotFingerprint(const CWINPlot& p) {
     TPlotFingerprint f;
     for (float v : {p.fXScale, p.fYScale, p.fXOffset, p.fYOffset, p.fXMin, p.fXMax, p.fYMin, p.fYMax,

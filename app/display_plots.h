@@ -33,6 +33,8 @@ TColor RainbowColor(int i, int n);
 void BuildDataAndResidualPlots();
 // Sets the rectangles of the plots that exist from the panel layout and the display switches.
 void LayoutPlotPanels();
+// The histogram plot's rectangle alone, while it is shown.
+void LayoutHistogramPlot();
 // Renders the data plot, autoscaled first when bRescale is set; nothing without it.
 void RenderDataPlot(int bRescale);
 // The data plot, respectively the residuals plot, alone over the full height of both panels, then rendered

@@ -72,18 +72,23 @@ int ComputeResidualHistogram(float** ppfCentres, float** ppfLeft, float** ppfRig
         left[j] = float(centre[j] - w / 2.0);
         right[j] = float(left[j] + w);
     }
+    // A residual's bin is the first whose right edge is at or above it (the last one beyond them all): found
+    // from the bin width, then settled against the stored edges.
+    const auto Bin = [&](float r) {
+        if (!(r > left[1])) return 1; // and NaN, which compares with no edge
+        const double position = (double(r) - double(left[1])) / w;
+        int bin = position < double(n) ? int(position) + 1 : n;
+        while (bin > 1 && r <= right[size_t(bin) - 1])
+            --bin;
+        while (bin < n && r > right[size_t(bin)])
+            ++bin;
+        return bin;
+    };
     for (int s = 1; s <= nScans; ++s) {
         int first = 0, last = 0;
         ScanFitRange(s, first, last);
-        for (int k = first; k <= last; ++k) {
-            const float r = ppfResiduals[s][k];
-            size_t bin = size_t(n);
-            if (r <= left[1])
-                bin = 1;
-            else // the bins are ascending: the first right edge at or above r
-                bin = std::min(size_t(n), size_t(std::lower_bound(right.begin() + 1, right.end(), r) - right.begin()));
-            count[bin] += 1.f;
-        }
+        for (int k = first; k <= last; ++k)
+            count[size_t(Bin(ppfResiduals[s][k]))] += 1.f;
     }
     double cg = 0.0, gg = 0.0;
     for (size_t j = 1; j <= size_t(n); ++j) {
@@ -153,7 +158,7 @@ void RebuildHistogramPlot() {
     CreateHistogramCurves();
     delete pResidualsHistogramPlot;
     pResidualsHistogramPlot = new CWINPlot;
-    LayoutPlotPanels();
+    LayoutHistogramPlot(); // (the other panels keep their scaling)
     if (!ppHistogramCurves[0]) return;
     pResidualsHistogramPlot->AddCurve(ppHistogramCurves[0]);
     pResidualsHistogramPlot->SetCurveStyle(0, 21);
