@@ -11,6 +11,8 @@
 
 #include "app/display_plots.h"
 #include "app/display_state.h"
+#include "app/plot_fingerprint.h"
+#include "numerics/ccurve.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/initial_profile.h"
@@ -187,11 +189,40 @@ void DrawAllMarkers(TXLAWindow* pWindow) {
             if (bound != 0.f) DrawMarker(pWindow, DataPlotDeviceX(bound), crMarkerBounds, 30, 1);
 }
 
+namespace {
+
+// The fit curves over the data in one picture, kept while nothing it is drawn from changes: a repaint plays the
+// same picture again (which the window can take from what it drew last time).
+const TPicture* FitOverlays() {
+    static std::unique_ptr<TPicture> pPicture;
+    static std::uint64_t nKey = 0;
+    const CWINPlot& plot = *pDataPlot;
+    TPlotFingerprint key;
+    for (float v : {plot.fXScale, plot.fYScale, plot.fXOffset, plot.fYOffset, plot.fXMin, plot.fXMax, plot.fYMin,
+                    plot.fYMax})
+        key.Add(v);
+    key.Add(plot.nRectHalfWidth), key.Add(plot.bConnectPoints);
+    std::vector<std::pair<const CCurve*, TColor>> curves;
+    for (int i = 1; i <= nScans; ++i)
+        if (const CCurve* fit = pFitCurve[pnScanOrder[i]]) {
+            curves.emplace_back(fit, ScanColor(i));
+            key.Add(ScanColor(i));
+            key.AddValues(fit->pX);
+            key.AddValues(fit->pY);
+        }
+    if (!pPicture || key.Value() != nKey) {
+        pPicture = pDataPlot->RenderCurveOverlays(curves, -1, 1);
+        nKey = key.Value();
+    }
+    return pPicture.get();
+}
+
+} // namespace
+
 void PlayDataOverlays(TDC& dc) {
     if (!pDataPlot) return;
     if (bFitAvailable && pFitCurve)
-        for (int i = 1; i <= nScans; ++i)
-            if (const CCurve* fit = pFitCurve[pnScanOrder[i]]) PlayOnce(dc, pDataPlot->RenderCurveOverlay(fit, ScanColor(i), -1, 1));
+        if (const TPicture* fits = FitOverlays()) fits->PlayInto(dc, kLogicalSpace);
     if (pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
         PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)

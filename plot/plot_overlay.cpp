@@ -36,10 +36,8 @@ TColor RowColor(int** colors, int row) {
 
 // The drawing shared by the overlay variants. first and last are 1-based point numbers; colors
 // (1-based rows, columns 1..3) is null for a one-colour overlay.
-static std::unique_ptr<TPicture> DrawOverlay(CWINPlot& plot, const COverlayPoints& pts, int first, int last,
-                                             TColor color, int** colors, int style, int s) {
-    TPictureDC dc;
-    dc.SetWindowExt(1400, 1000);
+static void DrawOverlayInto(TPictureDC& dc, CWINPlot& plot, const COverlayPoints& pts, int first, int last,
+                            TColor color, int** colors, int style, int s) {
     const TColor firstColor = colors ? RowColor(colors, first) : color;
     const TPen colorPen(firstColor);
     const TPen whitePen(0xFFFFFF);
@@ -120,7 +118,28 @@ static std::unique_ptr<TPicture> DrawOverlay(CWINPlot& plot, const COverlayPoint
     plot.nSymbolHalfSize = keptHalfSize;
     dc.SelectPen(oldPen);
     dc.SelectBrush(oldBrush);
+}
+
+static std::unique_ptr<TPicture> DrawOverlay(CWINPlot& plot, const COverlayPoints& pts, int first, int last,
+                                             TColor color, int** colors, int style, int s) {
+    TPictureDC dc;
+    dc.SetWindowExt(1400, 1000);
+    DrawOverlayInto(dc, plot, pts, first, last, color, colors, style, s);
     return std::make_unique<TPicture>(dc.Close());
+}
+
+std::unique_ptr<TPicture> CWINPlot::RenderCurveOverlays(const std::vector<std::pair<const CCurve*, TColor>>& curves,
+                                                        int style, int symbolHalfSize) {
+    TPictureDC dc;
+    dc.SetWindowExt(1400, 1000);
+    bool bAny = false;
+    for (const auto& [curve, color] : curves) {
+        const COverlayPoints pts = CurvePoints(curve);
+        if (pts.n < 1) continue;
+        DrawOverlayInto(dc, *this, pts, 1, pts.n, color, nullptr, style, symbolHalfSize);
+        bAny = true;
+    }
+    return bAny ? std::make_unique<TPicture>(dc.Close()) : nullptr;
 }
 
 std::unique_ptr<TPicture> CWINPlot::RenderCurveRangeOverlay(const CCurve* curve, int first, int last,
