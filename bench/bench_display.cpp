@@ -3,6 +3,7 @@
 // their bitmap and histogram, and one redraw of the panels during a fit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -105,6 +106,7 @@ void BM_FullAnalysisPaint(benchmark::State& state) {
     TScreen screen;
     TBitmap image(1400, 1000);
     for (auto _ : state) {
+        std::fill(image.Data(), image.Data() + 1400 * 1000, 0xFFFFFFFFu); // the window erases, then paints
         TBitmapDC dc(image);
         screen.pWindow->Paint(dc, true, TRect{0, 0, 1400, 1000});
     }
@@ -120,5 +122,23 @@ void BM_RedrawDuringFit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedrawDuringFit)->Unit(benchmark::kMillisecond);
+
+// As during a fit: the fit curves and residuals change between redraws, the data stay.
+void BM_RedrawWithNewFit(benchmark::State& state) {
+    TScreen screen;
+    bPreference4 = bUpdateResidualsPlot = bUpdateResidualsBitmap = bPreference5 = true;
+    float shift = 0.f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shift += 1e-4f;
+        for (int s = 1; s <= kScans; ++s)
+            for (int j = 1; j <= kPoints; ++j)
+                ppfFit[s][j] = 0.5f * (1.f + std::erf((ppfRadius[s][j] - 6.1f - 0.0008f * float(s) - shift) / 0.02f));
+        state.ResumeTiming();
+        bUpdateStarted = 0;
+        RedrawDuringFit(screen.pWindow.get());
+    }
+}
+BENCHMARK(BM_RedrawWithNewFit)->Unit(benchmark::kMillisecond);
 
 } // namespace
