@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLine>
 #include <QPointer>
 #include <QString>
 
@@ -106,13 +107,9 @@ struct TDC::CState {
 // Rounds half away from zero, as std::lround, without the library call (device coordinates by the million).
 inline int RoundToInt(double v) {
     if (!(v > -2147483648.0 && v < 2147483647.0)) return int(std::lround(v));
-    int t = int(v); // towards zero; v - t is exact
+    const int t = int(v); // towards zero; v - t is exact
     const double f = v - t;
-    if (f >= 0.5)
-        ++t;
-    else if (f <= -0.5)
-        --t;
-    return t;
+    return t + int(f >= 0.5) - int(f <= -0.5); // without branches: the halves come at random
 }
 
 class TDC::CDevice {
@@ -163,6 +160,15 @@ class CRasterDevice : public TDC::CDevice {
     void UseBrush(bool bNull, TColor c);  // a solid brush, or none
     void DrawText(const TDrawOp& op, const State& s, int x, int y, bool bClipped);
     void DrawPolyline(const TDrawOp& op, const State& s);
+    // Where one-pixel solid lines may be set straight into the image's pixels (bits null: through the painter).
+    struct CSegmentTarget {
+        uchar* bits = nullptr;
+        qsizetype stride = 0;
+        QRect area; // the pixels inside the image and clip
+        std::uint32_t rgb = 0;
+    };
+    CSegmentTarget SegmentTarget(const State& s); // after ApplyClip and UsePen
+    void DrawSegment(const CSegmentTarget& target, const QLine& line);
     // A small ellipse with a one-pixel pen, copied from the pixels Qt drew for the same size and colours
     // once (data symbols come by the million); false when it must be drawn by the painter.
     bool StampEllipse(const State& s, int x1, int y1, int w, int h);

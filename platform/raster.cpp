@@ -295,16 +295,59 @@ void CRasterDevice::DrawPolyline(const TDrawOp& op, const State& s) {
     // drawn as one path or in one call, fills some corners and ends differently). A segment that repeats
     // the one before it (dense data on a small picture: point after point on one pixel) adds nothing.
     const TDC::CDevice::State::TDeviceMap m = s.DeviceMap();
+    const CSegmentTarget target = SegmentTarget(s);
     QPoint from = MapPoint(m, op.points[0].x, op.points[0].y);
     QLine last(from, from);
     bool bDrawn = false;
     for (size_t k = 1; k < op.points.size(); ++k) {
         const QPoint to = MapPoint(m, op.points[k].x, op.points[k].y);
         const QLine line(from, to);
-        if (!bDrawn || line != last) pPainter->drawLine(line);
+        if (!bDrawn || line != last) DrawSegment(target, line);
         last = line;
         bDrawn = true;
         from = to;
+    }
+}
+
+CRasterDevice::CSegmentTarget CRasterDevice::SegmentTarget(const State& s) {
+    CSegmentTarget t;
+    if (!bStampTarget || bExclude || s.pen.style != TPenStyle::Solid || s.pen.nWidth != 0 || !pImage->isDetached())
+        return t;
+    t.bits = pImage->bits();
+    t.stride = pImage->bytesPerLine();
+    t.area = bKnownClip ? pImage->rect() & knownClip : pImage->rect();
+    t.rgb = 0xFF000000u | (std::uint32_t(ColorRed(s.pen.color)) << 16) | (std::uint32_t(ColorGreen(s.pen.color)) << 8) |
+            ColorBlue(s.pen.color);
+    return t;
+}
+
+// A one-pixel line of whole-pixel ends as the painter draws it: along the longer axis from the lower end up to
+// the higher one (which stays blank), on the other axis the pixel the line crosses in the middle of each step
+// (at the step's start where it falls), a lone pixel where the ends meet. Lines that reach beyond the image or
+// clip are left to the painter.
+void CRasterDevice::DrawSegment(const CSegmentTarget& t, const QLine& line) {
+    if (!t.bits || !t.area.contains(line.p1()) || !t.area.contains(line.p2())) {
+        pPainter->drawLine(line);
+        return;
+    }
+    int x1 = line.x1(), y1 = line.y1(), x2 = line.x2(), y2 = line.y2();
+    const auto Put = [&](int x, int y) { reinterpret_cast<std::uint32_t*>(t.bits + y * t.stride)[x] = t.rgb; };
+    if (x1 == x2 && y1 == y2) {
+        Put(x1, y1);
+        return;
+    }
+    const bool bAlongX = std::abs(x2 - x1) >= std::abs(y2 - y1);
+    if (!bAlongX) std::swap(x1, y1), std::swap(x2, y2);
+    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    const int dx = x2 - x1, dy = y2 - y1;
+    const std::int64_t step = (std::int64_t(dy) * 65536) / dx; // 16.16, towards zero
+    std::int64_t across = std::int64_t(y1) * 65536 + (dy > 0 ? step / 2 : 0);
+    for (int x = x1; x < x2; ++x, across += step) {
+        const int y = int(across >> 16);
+        if (bAlongX)
+            Put(x, y);
+        else
+            Put(y, x);
     }
 }
 
@@ -377,7 +420,7 @@ void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
     case TDrawOpKind::LineTo: {
         ApplyClip(s);
         UsePen(s);
-        pPainter->drawLine(MapPoint(s, s.pos.x, s.pos.y), MapPoint(s, op.a, op.b));
+        DrawSegment(SegmentTarget(s), QLine(MapPoint(s, s.pos.x, s.pos.y), MapPoint(s, op.a, op.b)));
         break;
     }
     case TDrawOpKind::Polyline:
@@ -568,7 +611,6 @@ struct CPlayedPicture {
     QSize size;
     QImage::Format format = QImage::Format_Invalid;
     bool bWindow = false;
-    bool bPlayed = false; // false: seen once
     bool bUsable = false; // the operations stayed inside area
     QRect area;
     std::vector<QRgb> after, mask, before; // before: masked
@@ -579,11 +621,12 @@ struct CPlayedPicture {
 
 std::mutex mPlayedPictures;
 std::list<CPlayedPicture> lPlayedPictures; // the newest first
+std::list<CPlayedPicture> lSeenPictures;   // seen once (pictures drawn anew each time pass only through here)
 
 } // namespace
 
 bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CPlayer& player) {
-    const std::size_t kMinPoints = 20000, kEntries = 6;
+    const std::size_t kMinPoints = 20000, kEntries = 4, kSeen = 16;
     if (!bStampTarget || bTrackBounds || bExclude || !pImage->isDetached() || !PictureReaches(picture, kMinPoints))
         return false;
     const std::uint64_t serial = picture.Serial();
@@ -605,35 +648,40 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
         std::unique_lock<std::mutex> lock(mPlayedPictures);
         auto it = std::find_if(lPlayedPictures.begin(), lPlayedPictures.end(), Matches);
         if (it == lPlayedPictures.end()) {
-            CPlayedPicture seen;
-            seen.nSerial = serial, seen.state = start, seen.size = pImage->size(), seen.format = pImage->format();
-            seen.bWindow = pWindow != nullptr;
-            lPlayedPictures.push_front(std::move(seen));
-            if (lPlayedPictures.size() > kEntries) lPlayedPictures.pop_back();
-            return false;
-        }
-        lPlayedPictures.splice(lPlayedPictures.begin(), lPlayedPictures, it);
-        const CPlayedPicture& e = lPlayedPictures.front();
-        if (e.bPlayed && !e.bUsable) return false;
-        if (e.bPlayed && MaskedRegionEquals(*pImage, e.area, e.before, e.mask)) {
-            CopyAfter(e, e.area);
-            for (const TScriptRecord& r : e.texts)
-                script::Record(r);
-            return true;
-        }
-        if (e.bPlayed && !e.cover.isEmpty()) {
-            // Other pixels below than last time: the covered part is final whatever was there; the operations
-            // that reach beyond it are played again around it.
-            CopyAfter(e, e.cover);
-            const std::vector<bool> skip = e.vSkip;
-            excluded = e.cover;
-            lock.unlock();
-            bExclude = true;
-            bClipKnown = false;
-            player.play(&skip, nullptr);
-            bExclude = false;
-            bClipKnown = false;
-            return true;
+            auto seen = std::find_if(lSeenPictures.begin(), lSeenPictures.end(), Matches);
+            if (seen == lSeenPictures.end()) {
+                CPlayedPicture e;
+                e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
+                e.bWindow = pWindow != nullptr;
+                lSeenPictures.push_front(std::move(e));
+                if (lSeenPictures.size() > kSeen) lSeenPictures.pop_back();
+                return false;
+            }
+            lSeenPictures.erase(seen); // the second time: played below and kept
+        } else {
+            lPlayedPictures.splice(lPlayedPictures.begin(), lPlayedPictures, it);
+            const CPlayedPicture& e = lPlayedPictures.front();
+            if (!e.bUsable) return false;
+            if (MaskedRegionEquals(*pImage, e.area, e.before, e.mask)) {
+                CopyAfter(e, e.area);
+                for (const TScriptRecord& r : e.texts)
+                    script::Record(r);
+                return true;
+            }
+            if (!e.cover.isEmpty()) {
+                // Other pixels below than last time: the covered part is final whatever was there; the
+                // operations that reach beyond it are played again around it.
+                CopyAfter(e, e.cover);
+                const std::vector<bool> skip = e.vSkip;
+                excluded = e.cover;
+                lock.unlock();
+                bExclude = true;
+                bClipKnown = false;
+                player.play(&skip, nullptr);
+                bExclude = false;
+                bClipKnown = false;
+                return true;
+            }
         }
     }
     // Played for the second time, or onto pixels it depends on: play, and keep what it did.
@@ -661,7 +709,6 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
     CPlayedPicture e;
     e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
     e.bWindow = pWindow != nullptr;
-    e.bPlayed = true;
     e.area = trackedBounds & pImage->rect();
     e.bUsable = !e.area.isEmpty() && SameOutside(before, *pImage, e.area);
     if (e.bUsable) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/dc.h"
@@ -109,6 +110,38 @@ TEST(RasterBatchTest, DensePolylinesAreThePixelsOfTheirSegments) {
             segments({TPoint{700, 100}, TPoint{701, 100}, TPoint{701, 101}});
         }
         EXPECT_EQ(CountDifferences(fast, reference), 0) << size.cx << " x " << size.cy;
+    }
+}
+
+// Every direction and slope of short lines, and long shallow and steep ones, set into the pixels without the
+// painter where they lie inside the image and clip: each the pixels of the painter's own line.
+TEST(RasterBatchTest, OnePixelLinesAreThePixelsQtDraws) {
+    ASSERT_TRUE(EnsureQt());
+    std::vector<std::pair<TPoint, TPoint>> lines;
+    for (int dx = -24; dx <= 24; ++dx)
+        for (int dy = -24; dy <= 24; ++dy)
+            lines.push_back({TPoint{40, 40}, TPoint{40 + dx, 40 + dy}});
+    for (int k = 0; k < 200; ++k)
+        lines.push_back({TPoint{3 + (k * 37) % 60, 2 + (k * 53) % 70}, TPoint{5 + (k * 91) % 600, 1 + (k * 17) % 75}});
+    const TRect clip{0, 0, 640, 78};
+    for (const auto& [a, b] : lines) {
+        TBitmap fast(640, 80), reference(640, 80);
+        {
+            TBitmapDC dc(fast);
+            dc.SetClipRect(clip);
+            dc.SelectPen(TPen(kRed));
+            dc.MoveTo(a.x, a.y);
+            dc.LineTo(b.x, b.y);
+        }
+        {
+            QImage image = Wrap(reference);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()));
+            p.setPen(OnePixelPen(kRed));
+            p.drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
+        }
+        ASSERT_EQ(CountDifferences(fast, reference), 0) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
     }
 }
 
