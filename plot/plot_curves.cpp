@@ -16,13 +16,6 @@ const float fDashLength = 5.0f; // dashes and gaps of the dashed style, logical 
 
 } // namespace
 
-int PlotCoordinate(long double v) {
-    if (std::isnan(v)) return 0;
-    if (v > 2.0e9L) return 2000000000;
-    if (v < -2.0e9L) return -2000000000;
-    return int(v);
-}
-
 void DrawPlotSymbol(TDC& dc, int style, int px, int py, int s, int rectHalfWidth) {
     const bool bDot =
         style == 7 || (s == 0 && (style == 1 || style == 2 || style == 6 || style == 9 || style == 11));
@@ -222,7 +215,7 @@ void CWINPlot::DrawCurves(TDC& dc, int c) {
         if (!bVisible) {
             bInRun = false;
         } else {
-            const int lx = PlotCoordinate((long double)x * fXScale + fXOffset);
+            const int lx = PlotCoordinate((double)x * fXScale + fXOffset);
             int ly;
             if (bSecondary) {
                 if (y <= fSecondaryYMin)
@@ -230,11 +223,11 @@ void CWINPlot::DrawCurves(TDC& dc, int c) {
                 else if (y >= fSecondaryYMax)
                     ly = nTop;
                 else
-                    ly = PlotCoordinate((long double)(y - fSecondaryYMin) /
+                    ly = PlotCoordinate((double)(y - fSecondaryYMin) /
                                             (fSecondaryYMax - fSecondaryYMin) * (nTop - nBottom) +
                                         nBottom);
             } else {
-                ly = PlotCoordinate((long double)y * fYScale + fYOffset);
+                ly = PlotCoordinate((double)y * fYScale + fYOffset);
             }
             const bool bRunStart = !bInRun;
             if (bRunStart) {
@@ -262,9 +255,9 @@ void CWINPlot::DrawCurves(TDC& dc, int c) {
                 break;
             case 21:
                 if (s != 0 && pLeftEdges && pRightEdges) {
-                    const int y0 = PlotCoordinate((long double)fYOffset);
-                    const int xl = PlotCoordinate((long double)pLeftEdges->Element(k) * fXScale + fXOffset);
-                    const int xr = PlotCoordinate((long double)pRightEdges->Element(k) * fXScale + fXOffset);
+                    const int y0 = PlotCoordinate((double)fYOffset);
+                    const int xl = PlotCoordinate((double)pLeftEdges->Element(k) * fXScale + fXOffset);
+                    const int xr = PlotCoordinate((double)pRightEdges->Element(k) * fXScale + fXOffset);
                     dc.Rectangle(xl, y0, xr, ly);
                 }
                 break;

@@ -1,11 +1,18 @@
 // Drawing helpers shared by the curve drawing, the rendering and the overlays of CWINPlot.
 #pragma once
 
+#include <cmath>
+
 #include "platform/dc.h"
 
 // A logical coordinate: v truncated toward zero; values beyond the int range are clamped, a value
 // that is not a number gives 0.
-int PlotCoordinate(long double v);
+inline int PlotCoordinate(double v) {
+    if (std::isnan(v)) return 0;
+    if (v > 2.0e9) return 2000000000;
+    if (v < -2.0e9) return -2000000000;
+    return int(v);
+}
 
 // The symbol of a style at (px, py) with half-size s (styles 1, 2, 6, 7, 9, 11; others draw nothing).
 // The pen is at (px, py) on entry. With s = 0 (and always for style 7) a one-unit dot: a line to

@@ -67,8 +67,8 @@ static void DrawOverlayInto(TPictureDC& dc, CWINPlot& plot, const COverlayPoints
             bInRun = false;
             continue;
         }
-        const int px = PlotCoordinate((long double)x * plot.fXScale + plot.fXOffset);
-        const int py = PlotCoordinate((long double)y * plot.fYScale + plot.fYOffset);
+        const int px = PlotCoordinate((double)x * plot.fXScale + plot.fXOffset);
+        const int py = PlotCoordinate((double)y * plot.fYScale + plot.fYOffset);
         if (!bInRun) {
             dc.MoveTo(px, py);
             qx = px;

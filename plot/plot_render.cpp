@@ -53,8 +53,8 @@ bool CWINPlot::RenderOnce() {
     for (int k = 1; k <= nXMarks && k < int(ppXMarks.size()); ++k) {
         const CVector* mark = ppXMarks[k];
         if (!mark) continue;
-        const int x1 = PlotCoordinate((long double)mark->Element(0) * fXScale + fXOffset);
-        const int x2 = PlotCoordinate((long double)mark->Element(1) * fXScale + fXOffset);
+        const int x1 = PlotCoordinate((double)mark->Element(0) * fXScale + fXOffset);
+        const int x2 = PlotCoordinate((double)mark->Element(1) * fXScale + fXOffset);
         dc.SelectBrush(TBrush(crXMark));
         dc.Rectangle(x1, nBottom, x2, nTop);
         dc.SelectBrush(TBrush::Null());
@@ -79,7 +79,7 @@ bool CWINPlot::RenderOnce() {
     std::unique_ptr<CVector> ticks = ComputeTicks(true, fXMin, fXMax);
     bDecadeTickMode = 0;
     for (unsigned k = 0; k < ticks->nCount; ++k) {
-        const int x = PlotCoordinate((long double)ticks->pfData[k] * fXScale + fXOffset);
+        const int x = PlotCoordinate((double)ticks->pfData[k] * fXScale + fXOffset);
         dc.MoveTo(x, nBottom);
         dc.LineTo(x, nBottom + nTickLength);
         const std::string label = TickLabel(*ticks, k);
@@ -91,7 +91,7 @@ bool CWINPlot::RenderOnce() {
     ticks = ComputeTicks(false, fXMin, fXMax);
     bDecadeTickMode = 0;
     for (unsigned k = 0; k < ticks->nCount; ++k) {
-        const int x = PlotCoordinate((long double)ticks->pfData[k] * fXScale + fXOffset);
+        const int x = PlotCoordinate((double)ticks->pfData[k] * fXScale + fXOffset);
         dc.MoveTo(x, nBottom);
         dc.LineTo(x, nBottom + nMinorTickLength);
         dc.MoveTo(x, nTop);
@@ -103,7 +103,7 @@ bool CWINPlot::RenderOnce() {
         dc.SetTextAlign(kAlignRight | kAlignBaseline);
         ticks = ComputeTicks(true, fYMin, fYMax);
         for (unsigned k = 0; k < ticks->nCount; ++k) {
-            const int y = PlotCoordinate((long double)ticks->pfData[k] * fYScale + fYOffset);
+            const int y = PlotCoordinate((double)ticks->pfData[k] * fYScale + fYOffset);
             dc.MoveTo(nLeft, y);
             dc.LineTo(nLeft - nTickLength, y);
             const std::string label = TickLabel(*ticks, k);
@@ -120,7 +120,7 @@ bool CWINPlot::RenderOnce() {
         }
         ticks = ComputeTicks(false, fYMin, fYMax);
         for (unsigned k = 0; k < ticks->nCount; ++k) {
-            const int y = PlotCoordinate((long double)ticks->pfData[k] * fYScale + fYOffset);
+            const int y = PlotCoordinate((double)ticks->pfData[k] * fYScale + fYOffset);
             dc.MoveTo(nLeft, y);
             dc.LineTo(nLeft - nMinorTickLength, y);
             dc.MoveTo(nRight, y);
