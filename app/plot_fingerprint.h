@@ -30,11 +30,22 @@ class TPlotFingerprint {
             return;
         }
         Add(v->nCount);
-        for (unsigned k = 0; k < v->nCount; ++k) {
+        // Four lanes side by side (a million values are hashed for a repaint), folded in at the end.
+        std::uint64_t lanes[4] = {nHash, nHash ^ 1u, nHash ^ 2u, nHash ^ 3u};
+        unsigned k = 0;
+        for (; k + 4 <= v->nCount; k += 4)
+            for (unsigned j = 0; j < 4; ++j) {
+                std::uint32_t w;
+                std::memcpy(&w, &v->pfData[k + j], sizeof w);
+                lanes[j] = (lanes[j] ^ w) * 0x100000001b3ull;
+            }
+        for (; k < v->nCount; ++k) {
             std::uint32_t w;
             std::memcpy(&w, &v->pfData[k], sizeof w);
-            nHash = (nHash ^ w) * 0x100000001b3ull;
+            lanes[0] = (lanes[0] ^ w) * 0x100000001b3ull;
         }
+        for (std::uint64_t lane : lanes)
+            nHash = (nHash ^ lane) * 0x100000001b3ull;
     }
     std::uint64_t Value() const { return nHash; }
 

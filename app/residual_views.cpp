@@ -1,6 +1,7 @@
 #include "app/residual_views.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -204,9 +205,22 @@ int DeviceY(int perMille, int height) {
 
 } // namespace
 
-TColor ResidualBitmapColor(float v, float s, int tr, int tg, int tb) {
-    int b = s > 0.f ? int(std::floor(128.0 * double(v) / double(s))) : 0;
-    b = std::clamp(b, -128, 127);
+namespace {
+
+// The shade level of a residual, -128..127 (0 without a full scale; a value that is not a number is the lowest).
+int BitmapLevel(float v, float s) {
+    if (!(s > 0.f)) return 0;
+    const double q = std::floor(128.0 * double(v) / double(s));
+    return q >= 127.0 ? 127 : (q > -128.0 ? int(q) : -128);
+}
+
+// Whether a level's colour also depends on how far the residual goes beyond the full scale.
+bool HighlightedLevel(int b, float s) {
+    return bBitmapBlackWhite && bBitmapContinuousShading && bBitmapHighlightExtremes && s > 0.f &&
+           (b == 127 || b == -128);
+}
+
+TColor LevelColor(int b, float v, float s, int tr, int tg, int tb) {
     if (bBitmapBlackWhite) {
         if (!bBitmapContinuousShading) return b > 0 ? Rgb(255, 255, 255) : (b < 0 ? Rgb(0, 0, 0) : Rgb(128, 128, 128));
         if (bBitmapHighlightExtremes && s > 0.f && (b == 127 || b == -128)) {
@@ -222,6 +236,16 @@ TColor ResidualBitmapColor(float v, float s, int tr, int tg, int tb) {
     return Rgb(128 - tr, 128 - tg, 128 - tb);
 }
 
+std::uint32_t BitmapPixel(TColor c) {
+    return (std::uint32_t(ColorRed(c)) << 16) | (std::uint32_t(ColorGreen(c)) << 8) | ColorBlue(c);
+}
+
+} // namespace
+
+TColor ResidualBitmapColor(float v, float s, int tr, int tg, int tb) {
+    return LevelColor(BitmapLevel(v, s), v, s, tr, tg, tb);
+}
+
 TBitmap BuildResidualsBitmap(bool bRangeTint) {
     if (nScans < 1 || !pfGridRadius || nGridPoints < 1 || !ppfResiduals || !ppfRadius || !pnScanOrder)
         return TBitmap();
@@ -233,6 +257,13 @@ TBitmap BuildResidualsBitmap(bool bRangeTint) {
     std::vector<float> row(size_t(nGridPoints) + 1);
     const bool bTint = bRangeTint && bRangeShading && pnRangeFirstPoint && pnRangeLastPoint;
     const int tint[3] = {bErrorPropagationToSw ? 25 : -50, 25, bErrorPropagationToSw ? -50 : 25};
+    // The colour of each level, plain and tinted (a level's colour depends on the residual itself only where
+    // the extremes are highlighted).
+    std::uint32_t plain[256], tinted[256];
+    for (int b = -128; b <= 127; ++b) {
+        plain[b + 128] = BitmapPixel(LevelColor(b, 0.f, s, 0, 0, 0));
+        tinted[b + 128] = BitmapPixel(LevelColor(b, 0.f, s, tint[0], tint[1], tint[2]));
+    }
     for (int i = 1; i <= nScans; ++i) {
         const int k = pnScanOrder[i];
         std::fill(row.begin(), row.end(), 0.f); // a refused interpolation leaves the row grey
@@ -243,11 +274,14 @@ TBitmap BuildResidualsBitmap(bool bRangeTint) {
             r0 = ppfRadius[k][pnRangeFirstPoint[k]];
             r1 = ppfRadius[k][pnRangeLastPoint[k]];
         }
+        std::uint32_t* out = bitmap.Data() + std::size_t(i - 1) * std::size_t(bitmap.Width());
         for (int a = a0; a <= a1; ++a) {
             const bool bIn = pfGridRadius[a] >= r0 && pfGridRadius[a] <= r1;
-            const TColor c = bIn ? ResidualBitmapColor(row[size_t(a)], s, tint[0], tint[1], tint[2])
-                                 : ResidualBitmapColor(row[size_t(a)], s);
-            bitmap.SetPixel(a - a0, i - 1, (uint32_t(ColorRed(c)) << 16) | (uint32_t(ColorGreen(c)) << 8) | ColorBlue(c));
+            const float v = row[size_t(a)];
+            const int b = BitmapLevel(v, s);
+            out[a - a0] = !HighlightedLevel(b, s) ? (bIn ? tinted : plain)[b + 128]
+                          : bIn                   ? BitmapPixel(LevelColor(b, v, s, tint[0], tint[1], tint[2]))
+                                                  : BitmapPixel(LevelColor(b, v, s, 0, 0, 0));
         }
     }
     return bitmap;
