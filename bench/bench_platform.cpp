@@ -35,3 +35,27 @@ void BM_ProgressTextOnWindow(benchmark::State& state)
 BENCHMARK(BM_ProgressTextOnWindow);
 
 }  // namespace
+
+// Playing a picture of 1000 polylines of 1000 points each into an image, as the residuals are shown.
+void BM_PlayDensePolylines(benchmark::State& state) {
+    TPicture picture;
+    {
+        TPictureDC dc;
+        dc.SetWindowExt(1400, 1000);
+        for (int c = 0; c < 1000; ++c) {
+            dc.SelectPen(TPen(MakeColor(c % 256, 255 - c % 256, 128)));
+            dc.MoveTo(100, 600 + c % 200);
+            for (int k = 1; k < 1000; ++k)
+                dc.LineTo(100 + k * 1200 / 1000, 600 + c % 200 + (k * 37 + c) % 13 - 6);
+        }
+        picture = dc.Close();
+    }
+    TBitmap image(1400, 1000);
+    for (auto _ : state) {
+        TPicture fresh = picture; // a new picture each time, as during a fit
+        fresh.Append(TDrawOp{});
+        TBitmapDC dc(image);
+        fresh.PlayInto(dc, TRect{0, 0, 1400, 1000});
+    }
+}
+BENCHMARK(BM_PlayDensePolylines)->Unit(benchmark::kMillisecond);
