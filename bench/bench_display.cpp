@@ -113,6 +113,42 @@ void BM_FullAnalysisPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullAnalysisPaint)->Unit(benchmark::kMillisecond);
 
+// The first paint of a data plot recorded anew (after loading or rescaling): nothing drawn before applies.
+void BM_FirstPaintOfNewPlots(benchmark::State& state) {
+    TScreen screen;
+    TBitmap image(1400, 1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RenderDataPlot(0);
+        ppfFit[1][1] += 1e-6f; // new fit curves too
+        state.ResumeTiming();
+        std::fill(image.Data(), image.Data() + 1400 * 1000, 0xFFFFFFFFu);
+        TBitmapDC dc(image);
+        screen.pWindow->Paint(dc, true, TRect{0, 0, 1400, 1000});
+    }
+}
+BENCHMARK(BM_FirstPaintOfNewPlots)->Unit(benchmark::kMillisecond);
+
+// The second paint of new plots, which keeps what their large pictures drew for the paints after it.
+void BM_SecondPaintOfNewPlots(benchmark::State& state) {
+    TScreen screen;
+    TBitmap image(1400, 1000);
+    const auto Paint = [&] {
+        std::fill(image.Data(), image.Data() + 1400 * 1000, 0xFFFFFFFFu);
+        TBitmapDC dc(image);
+        screen.pWindow->Paint(dc, true, TRect{0, 0, 1400, 1000});
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        RenderDataPlot(0);
+        ppfFit[1][1] += 1e-6f;
+        Paint();
+        state.ResumeTiming();
+        Paint();
+    }
+}
+BENCHMARK(BM_SecondPaintOfNewPlots)->Unit(benchmark::kMillisecond);
+
 void BM_RedrawDuringFit(benchmark::State& state) {
     TScreen screen;
     bPreference4 = bUpdateResidualsPlot = bUpdateResidualsBitmap = bPreference5 = true;
