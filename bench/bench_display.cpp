@@ -100,31 +100,35 @@ struct TScreen {
         pWindow.reset();
         TScript::End();
     }
+    // As the window paints: the image erased, then the whole client area.
+    void Paint() {
+        std::fill(image.Data(), image.Data() + 1400 * 1000, 0xFFFFFFFFu);
+        TBitmapDC dc(image);
+        pWindow->Paint(dc, true, TRect{0, 0, 1400, 1000});
+    }
+    // New data and fit pictures, as after loading or a new fit.
+    void NewPictures() {
+        RenderDataPlot(0);
+        ppfFit[1][1] += 1e-6f;
+    }
+    TBitmap image{1400, 1000};
 };
 
 void BM_FullAnalysisPaint(benchmark::State& state) {
     TScreen screen;
-    TBitmap image(1400, 1000);
-    for (auto _ : state) {
-        std::fill(image.Data(), image.Data() + 1400 * 1000, 0xFFFFFFFFu); // the window erases, then paints
-        TBitmapDC dc(image);
-        screen.pWindow->Paint(dc, true, TRect{0, 0, 1400, 1000});
-    }
+    for (auto _ : state)
+        screen.Paint();
 }
 BENCHMARK(BM_FullAnalysisPaint)->Unit(benchmark::kMillisecond);
 
-// The first paint of a data plot recorded anew (after loading or rescaling): nothing drawn before applies.
+// The first paint of plots recorded anew (after loading, rescaling or a fit): nothing drawn before applies.
 void BM_FirstPaintOfNewPlots(benchmark::State& state) {
     TScreen screen;
-    TBitmap image(1400, 1000);
     for (auto _ : state) {
         state.PauseTiming();
-        RenderDataPlot(0);
-        ppfFit[1][1] += 1e-6f; // new fit curves too
+        screen.NewPictures();
         state.ResumeTiming();
-        std::fill(image.Data(), image.Data() + 1400 * 1000, 0xFFFFFFFFu);
-        TBitmapDC dc(image);
-        screen.pWindow->Paint(dc, true, TRect{0, 0, 1400, 1000});
+        screen.Paint();
     }
 }
 BENCHMARK(BM_FirstPaintOfNewPlots)->Unit(benchmark::kMillisecond);
@@ -132,19 +136,12 @@ BENCHMARK(BM_FirstPaintOfNewPlots)->Unit(benchmark::kMillisecond);
 // The second paint of new plots, which keeps what their large pictures drew for the paints after it.
 void BM_SecondPaintOfNewPlots(benchmark::State& state) {
     TScreen screen;
-    TBitmap image(1400, 1000);
-    const auto Paint = [&] {
-        std::fill(image.Data(), image.Data() + 1400 * 1000, 0xFFFFFFFFu);
-        TBitmapDC dc(image);
-        screen.pWindow->Paint(dc, true, TRect{0, 0, 1400, 1000});
-    };
     for (auto _ : state) {
         state.PauseTiming();
-        RenderDataPlot(0);
-        ppfFit[1][1] += 1e-6f;
-        Paint();
+        screen.NewPictures();
+        screen.Paint();
         state.ResumeTiming();
-        Paint();
+        screen.Paint();
     }
 }
 BENCHMARK(BM_SecondPaintOfNewPlots)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 
 #include "platform/dc.h"
 #include "platform/internal.h"
+#include "tests/support/image_compare.h"
 #include "platform/script.h"
 #include "platform/window.h"
 
@@ -64,14 +65,6 @@ void PlayOnto(const TPicture& picture, TBitmap& bitmap) {
     picture.PlayInto(dc, TRect{0, 0, kWidth, kHeight});
 }
 
-int CountDifferences(const TBitmap& a, const TBitmap& b) {
-    int n = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            n += a.Pixel(x, y) != b.Pixel(x, y);
-    return n;
-}
-
 } // namespace
 
 // One picture played again and again onto backgrounds that are the same, partly the same, or its own last
@@ -99,7 +92,7 @@ TEST(PictureCacheTest, PlayingAgainGivesThePixelsOfPlaying) {
         TBitmap played = below, expected = below;
         PlayOnto(picture, played);
         PlayOnto(PlotPicture(), expected); // new operations: played as they come
-        EXPECT_EQ(CountDifferences(played, expected), 0);
+        EXPECT_EQ(CountDifferentPixels(played, expected, 0), 0);
         if (c.below.IsEmpty()) accumulated = played;
     }
 }
@@ -119,7 +112,7 @@ TEST(PictureCacheTest, StateSizeAndContentSelectTheResult) {
                     if (bClip) dc.SetClipRect(TRect{50, 40, 300, 200});
                     (pPicture ? *pPicture : fresh).PlayInto(dc, target);
                 }
-                EXPECT_EQ(CountDifferences(played, expected), 0) << round << " " << target.left << " " << bClip;
+                EXPECT_EQ(CountDifferentPixels(played, expected, 0), 0) << round << " " << target.left << " " << bClip;
             }
         }
     }

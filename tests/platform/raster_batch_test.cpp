@@ -12,6 +12,7 @@
 
 #include "platform/dc.h"
 #include "platform/internal.h"
+#include "tests/support/image_compare.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ QPen OnePixelPen(TColor c) {
     p.setCapStyle(Qt::FlatCap);
     p.setJoinStyle(Qt::MiterJoin);
     return p;
-}
-
-int CountDifferences(const TBitmap& a, const TBitmap& b) {
-    int n = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            n += a.Pixel(x, y) != b.Pixel(x, y);
-    return n;
 }
 
 } // namespace
@@ -70,7 +63,7 @@ TEST(RasterBatchTest, StampedEllipsesAreThePixelsQtDraws) {
                     if (x > 165) x = 12 + (y % 7), y += 31;
                 }
         }
-        EXPECT_EQ(CountDifferences(fast, reference), 0) << "pen " << look.bPen << " brush " << look.bBrush;
+        EXPECT_EQ(CountDifferentPixels(fast, reference, 0), 0) << "pen " << look.bPen << " brush " << look.bBrush;
     }
 }
 
@@ -109,7 +102,7 @@ TEST(RasterBatchTest, DensePolylinesAreThePixelsOfTheirSegments) {
             segments(points);
             segments({TPoint{700, 100}, TPoint{701, 100}, TPoint{701, 101}});
         }
-        EXPECT_EQ(CountDifferences(fast, reference), 0) << size.cx << " x " << size.cy;
+        EXPECT_EQ(CountDifferentPixels(fast, reference, 0), 0) << size.cx << " x " << size.cy;
     }
 }
 
@@ -141,7 +134,7 @@ TEST(RasterBatchTest, OnePixelLinesAreThePixelsQtDraws) {
             p.setPen(OnePixelPen(kRed));
             p.drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
         }
-        ASSERT_EQ(CountDifferences(fast, reference), 0) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+        ASSERT_EQ(CountDifferentPixels(fast, reference, 0), 0) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
     }
 }
 
@@ -192,5 +185,5 @@ TEST(RasterBatchTest, HeldMoveToRecordsOnlyWhatIsNeeded) {
     EXPECT_EQ(pic.Ops()[7].a, 140);
     EXPECT_EQ(pic.Ops()[7].b, 68);
     EXPECT_EQ(pic.Ops()[10].a, 100);
-    EXPECT_EQ(CountDifferences(pic.ToBitmap(200, 200), full.ToBitmap(200, 200)), 0);
+    EXPECT_EQ(CountDifferentPixels(pic.ToBitmap(200, 200), full.ToBitmap(200, 200), 0), 0);
 }
