@@ -610,7 +610,8 @@ struct CPlayedPicture {
     TDC::CDevice::State state;
     QSize size;
     QImage::Format format = QImage::Format_Invalid;
-    bool bWindow = false;
+    const TWindow* pWindow = nullptr; // the window drawn on (its name is in the records), or none
+    std::string sOwner;
     bool bUsable = false; // the operations stayed inside area
     QRect area;
     std::vector<QRgb> after, mask, before; // before: masked
@@ -631,9 +632,10 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
         return false;
     const std::uint64_t serial = picture.Serial();
     const State start = s; // s is the context's own state, which playing changes
+    const std::string owner = pWindow ? pWindow->OwnerName() : std::string();
     const auto Matches = [&](const CPlayedPicture& e) {
         return e.nSerial == serial && e.size == pImage->size() && e.format == pImage->format() &&
-               e.bWindow == (pWindow != nullptr) && SameDrawingState(e.state, start);
+               e.pWindow == pWindow && e.sOwner == owner && SameDrawingState(e.state, start);
     };
     const auto CopyAfter = [&](const CPlayedPicture& e, const QRect& part) {
         uchar* bits = pImage->bits();
@@ -652,7 +654,7 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
             if (seen == lSeenPictures.end()) {
                 CPlayedPicture e;
                 e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
-                e.bWindow = pWindow != nullptr;
+                e.pWindow = pWindow, e.sOwner = owner;
                 lSeenPictures.push_front(std::move(e));
                 if (lSeenPictures.size() > kSeen) lSeenPictures.pop_back();
                 return false;
@@ -708,7 +710,7 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
     pTrackedTexts = nullptr;
     CPlayedPicture e;
     e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
-    e.bWindow = pWindow != nullptr;
+    e.pWindow = pWindow, e.sOwner = owner;
     e.area = trackedBounds & pImage->rect();
     e.bUsable = !e.area.isEmpty() && SameOutside(before, *pImage, e.area);
     if (e.bUsable) {
