@@ -146,6 +146,14 @@ void BM_SecondPaintOfNewPlots(benchmark::State& state) {
 }
 BENCHMARK(BM_SecondPaintOfNewPlots)->Unit(benchmark::kMillisecond);
 
+// Recording the data plot's million symbols, as after loading or rescaling.
+void BM_RecordDataPlot(benchmark::State& state) {
+    TScreen screen;
+    for (auto _ : state)
+        RenderDataPlot(0);
+}
+BENCHMARK(BM_RecordDataPlot)->Unit(benchmark::kMillisecond);
+
 void BM_RedrawDuringFit(benchmark::State& state) {
     TScreen screen;
     bPreference4 = bUpdateResidualsPlot = bUpdateResidualsBitmap = bPreference5 = true;

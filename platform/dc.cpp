@@ -370,14 +370,6 @@ void TDC::PlayPicture(const TPicture& picture) {
         }
         FlushLines(); // the picture's last lines are its own
     };
-    player.playOnto = [&, start = *pState](QImage& image) {
-        CDeviceDC other(std::make_unique<CRasterDevice>(&image, &image, nullptr));
-        *other.pState = start;
-        other.bPlaying = true;
-        for (const TDrawOp& op : ops)
-            other.Apply(op);
-        other.FlushLines();
-    };
     if (!pDevice || !pDevice->PlayCached(picture, *pState, player)) player.play(nullptr, nullptr);
     bPlaying = bWasPlaying;
     // Restore what the picture changed, through operations so that a recording context keeps them.

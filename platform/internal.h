@@ -125,8 +125,6 @@ class TDC::CDevice {
     struct CPlayer {
         // Onto this context; operations whose skip flag is set are left out, visit sees each one first.
         std::function<void(const std::vector<bool>* skip, const Visit* visit)> play;
-        // The same from the same state onto another image (no transcript records).
-        std::function<void(QImage&)> playOnto;
     };
     // May produce what playing would (the picture's operations from state) by other means, then true;
     // false when the caller must play.
@@ -152,6 +150,7 @@ class CRasterDevice : public TDC::CDevice {
     bool bTrackBounds = false;
     QRect trackedBounds;                      // device pixels the operations may have changed
     std::vector<TScriptRecord>* pTrackedTexts = nullptr; // transcript records made meanwhile
+    std::vector<std::uint32_t*> vTextPixels; // meanwhile: pixels texts blended into before the picture drew there
     bool bExclude = false; // nothing is drawn inside excluded (pixels already final)
     QRect excluded;
     void ApplyClip(const State& s);
@@ -184,6 +183,11 @@ class CRasterDevice : public TDC::CDevice {
     const CStamp* pLastStamp = nullptr; // the last one used (symbols come curve by curve) and its key
     TStampKey lastStampKey;
     bool bStampTarget = false; // the device is an image that stamps may write into
+    uchar* pBits = nullptr;    // its pixels, rows and size while painting
+    qsizetype nStride = 0;
+    QRect imageRect;
+    // Whether drawing may go straight into the pixels (not while someone shares the image).
+    bool DirectPixels() const { return bStampTarget && pImage->constBits() == pBits && pImage->isDetached(); }
     // What the painter holds, so that an unchanged pen, brush or clip is not set again for every operation.
     bool bPenKnown = false;
     TPen knownPen;

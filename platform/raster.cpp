@@ -125,6 +125,11 @@ CRasterDevice::CRasterDevice(QPaintDevice* device, QImage* image, TWindow* windo
                         format == QImage::Format_ARGB32_Premultiplied) &&
                        pPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
                        pPainter->combinedTransform().type() == QTransform::TxNone;
+        if (bStampTarget) { // the painter has the image to itself: its pixels stay where they are meanwhile
+            pBits = pImage->bits();
+            nStride = pImage->bytesPerLine();
+            imageRect = pImage->rect();
+        }
     }
 }
 
@@ -134,6 +139,8 @@ CRasterDevice::~CRasterDevice() {
 
 void CRasterDevice::End() {
     if (pPainter && pPainter->isActive()) pPainter->end();
+    bStampTarget = false;
+    pBits = nullptr;
 }
 
 TSize CRasterDevice::DeviceSize() const {
@@ -256,10 +263,20 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
         oy = 0;
     else if (v == kAlignBottom)
         oy = -fm.descent();
+    // While a picture's result is kept: the pixels the text may blend into before anything of the picture
+    // was drawn there (their alpha byte is still clear).
+    std::vector<std::uint32_t*> vBlendedOver;
     if (bTrackBounds) { // the text's box turned any way about its anchor
         const int reach = int(std::ceil(2 * (w + fm.height()))) + 2;
         const int ax = Round(dx), ay = Round(dy);
-        trackedBounds |= QRect(ax - reach, ay - reach, 2 * reach + 1, 2 * reach + 1);
+        const QRect box(ax - reach, ay - reach, 2 * reach + 1, 2 * reach + 1);
+        trackedBounds |= box;
+        const QRect inside = box & pImage->rect();
+        for (int py = inside.top(); py <= inside.bottom(); ++py) {
+            std::uint32_t* line = reinterpret_cast<std::uint32_t*>(pImage->scanLine(py));
+            for (int px = inside.left(); px <= inside.right(); ++px)
+                if ((line[px] >> 24) == 0) vBlendedOver.push_back(line + px);
+        }
     }
     pPainter->save();
     if (bClipped) {
@@ -275,6 +292,11 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
     pPainter->setPen(ToQColor(s.textColor));
     pPainter->drawText(QPointF(ox, oy), text);
     pPainter->restore();
+    for (std::uint32_t* pixel : vBlendedOver)
+        if ((*pixel >> 24) != 0) { // drawn over what was below: counts as not drawn by the picture
+            *pixel &= 0x00FFFFFFu;
+            vTextPixels.push_back(pixel);
+        }
     if (pWindow) { // texts of played pictures (plots) apart from those written directly
         TScriptRecord r;
         r.sKind = s.bPlayback ? "played-text" : "text";
@@ -311,11 +333,10 @@ void CRasterDevice::DrawPolyline(const TDrawOp& op, const State& s) {
 
 CRasterDevice::CSegmentTarget CRasterDevice::SegmentTarget(const State& s) {
     CSegmentTarget t;
-    if (!bStampTarget || bExclude || s.pen.style != TPenStyle::Solid || s.pen.nWidth != 0 || !pImage->isDetached())
-        return t;
-    t.bits = pImage->bits();
-    t.stride = pImage->bytesPerLine();
-    t.area = bKnownClip ? pImage->rect() & knownClip : pImage->rect();
+    if (!DirectPixels() || bExclude || s.pen.style != TPenStyle::Solid || s.pen.nWidth != 0) return t;
+    t.bits = pBits;
+    t.stride = nStride;
+    t.area = bKnownClip ? imageRect & knownClip : imageRect;
     t.rgb = 0xFF000000u | (std::uint32_t(ColorRed(s.pen.color)) << 16) | (std::uint32_t(ColorGreen(s.pen.color)) << 8) |
             ColorBlue(s.pen.color);
     return t;
@@ -353,7 +374,7 @@ void CRasterDevice::DrawSegment(const CSegmentTarget& t, const QLine& line) {
 
 bool CRasterDevice::StampEllipse(const State& s, int x1, int y1, int w, int h) {
     const int kMaxStamp = 24; // device pixels; larger shapes are few
-    if (w > kMaxStamp || h > kMaxStamp || !bStampTarget || !pImage->isDetached()) return false;
+    if (w > kMaxStamp || h > kMaxStamp || !DirectPixels()) return false;
     const bool bPen = s.pen.style != TPenStyle::Null;
     if (bPen && (s.pen.style != TPenStyle::Solid || s.pen.nWidth != 0)) return false;
     ApplyClip(s);
@@ -366,9 +387,9 @@ bool CRasterDevice::StampEllipse(const State& s, int x1, int y1, int w, int h) {
     }
     const CStamp& stamp = *pLastStamp;
     if (!stamp.bUsable) return false;
-    const QRect area = bKnownClip ? pImage->rect() & knownClip : pImage->rect();
-    uchar* bits = pImage->bits();
-    const qsizetype stride = pImage->bytesPerLine();
+    const QRect area = bKnownClip ? imageRect & knownClip : imageRect;
+    uchar* bits = pBits;
+    const qsizetype stride = nStride;
     const QRect placed = stamp.bounds.translated(x1, y1);
     const bool bInside = area.contains(placed) && !(bExclude && excluded.intersects(placed));
     for (size_t k = 0; k < stamp.vPoints.size(); ++k) {
@@ -414,7 +435,7 @@ CRasterDevice::CStamp CRasterDevice::MakeStamp(const State& s, int w, int h) {
 }
 
 void CRasterDevice::Execute(const TDrawOp& op, const State& s) {
-    if (!pPainter || !pPainter->isActive()) return;
+    if (!bStampTarget && (!pPainter || !pPainter->isActive())) return; // (a stamp target paints until End)
     if (bTrackBounds) AddBounds(op, s);
     switch (op.kind) {
     case TDrawOpKind::LineTo: {
@@ -628,7 +649,7 @@ std::list<CPlayedPicture> lSeenPictures;   // seen once (pictures drawn anew eac
 
 bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CPlayer& player) {
     const std::size_t kMinPoints = 20000, kEntries = 4, kSeen = 16;
-    if (!bStampTarget || bTrackBounds || bExclude || !pImage->isDetached() || !PictureReaches(picture, kMinPoints))
+    if (!DirectPixels() || bTrackBounds || bExclude || !PictureReaches(picture, kMinPoints))
         return false;
     const std::uint64_t serial = picture.Serial();
     const State start = s; // s is the context's own state, which playing changes
@@ -686,8 +707,15 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
             }
         }
     }
-    // Played for the second time, or onto pixels it depends on: play, and keep what it did.
+    // Played for the second time, or onto pixels it depends on: play, and keep what it did. The alpha byte of
+    // every pixel is cleared first (a 32-bit RGB image ignores it; drawing sets it): a pixel left clear or
+    // only blended into by a text keeps something of what was below.
     const QImage before = pImage->copy();
+    for (int y = 0; y < pImage->height(); ++y) {
+        std::uint32_t* line = reinterpret_cast<std::uint32_t*>(pImage->scanLine(y));
+        for (int x = 0; x < pImage->width(); ++x)
+            line[x] &= 0x00FFFFFFu;
+    }
     const std::vector<TDrawOp>& ops = picture.Ops();
     std::vector<TScriptRecord> texts;
     std::vector<QRect> opBounds(ops.size()), fills;
@@ -705,6 +733,7 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
     bTrackBounds = true;
     trackedBounds = QRect();
     pTrackedTexts = &texts;
+    vTextPixels.clear();
     player.play(nullptr, &visit);
     bTrackBounds = false;
     pTrackedTexts = nullptr;
@@ -712,23 +741,31 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
     e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
     e.pWindow = pWindow, e.sOwner = owner;
     e.area = trackedBounds & pImage->rect();
+    if (!e.area.isEmpty()) {
+        e.mask.resize(std::size_t(e.area.width()) * std::size_t(e.area.height()));
+        std::size_t k = 0;
+        for (int y = e.area.top(); y <= e.area.bottom(); ++y) {
+            const std::uint32_t* line = reinterpret_cast<const std::uint32_t*>(pImage->constScanLine(y));
+            for (int x = e.area.left(); x <= e.area.right(); ++x)
+                e.mask[k++] = (line[x] >> 24) == 0 ? 0xFFFFFFFFu : 0u;
+        }
+    }
+    // The alpha bytes as drawing leaves them: set where the picture drew, as they were elsewhere.
+    for (std::uint32_t* pixel : vTextPixels)
+        *pixel |= 0xFF000000u;
+    vTextPixels.clear();
+    for (int y = 0; y < pImage->height(); ++y) {
+        std::uint32_t* line = reinterpret_cast<std::uint32_t*>(pImage->scanLine(y));
+        const std::uint32_t* old = reinterpret_cast<const std::uint32_t*>(before.constScanLine(y));
+        for (int x = 0; x < pImage->width(); ++x)
+            if ((line[x] >> 24) == 0) line[x] |= old[x] & 0xFF000000u;
+    }
     e.bUsable = !e.area.isEmpty() && SameOutside(before, *pImage, e.area);
     if (e.bUsable) {
-        // A pixel depends on what was below it unless the picture gives it one value over black and white
-        // (blending is monotonic in the background).
-        QImage black(pImage->size(), pImage->format()), white(pImage->size(), pImage->format());
-        black.fill(0xFF000000u);
-        white.fill(0xFFFFFFFFu);
-        player.playOnto(black);
-        player.playOnto(white);
         e.after = CopyRegion(*pImage, e.area);
         e.before = CopyRegion(before, e.area);
-        const std::vector<QRgb> overBlack = CopyRegion(black, e.area), overWhite = CopyRegion(white, e.area);
-        e.mask.resize(e.after.size());
-        for (std::size_t k = 0; k < e.after.size(); ++k) {
-            e.mask[k] = overBlack[k] == overWhite[k] ? 0u : 0xFFFFFFFFu;
+        for (std::size_t k = 0; k < e.after.size(); ++k)
             e.before[k] &= e.mask[k];
-        }
         e.texts = std::move(texts);
         // The largest filled rectangle whose every pixel is independent of what was below, and the operations
         // that draw only inside it.
