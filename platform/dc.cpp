@@ -444,6 +444,9 @@ class CRecorder : public TDC::CDevice {
 } // namespace
 
 TPictureDC::TPictureDC() : TDC(std::make_unique<CRecorder>()) {}
+void TPictureDC::Reserve(std::size_t n) {
+    static_cast<CRecorder*>(Device())->picture.Reserve(n);
+}
 TPictureDC::~TPictureDC() = default;
 
 TPicture TPictureDC::Close() {

@@ -278,6 +278,8 @@ class TPictureDC : public TDC {
     TPictureDC();
     ~TPictureDC() override;
     TPicture Close();
+    // Room for n more operations (a plot of a million symbols records that many).
+    void Reserve(std::size_t n);
 };
 
 // Draws onto the backing image of a window (the main window's client area, in pixels until a
@@ -346,8 +348,9 @@ class TPicture {
 
     void Append(const TDrawOp& op) {
         vOps.push_back(op);
-        nSerial = 0;
+        nSerial.store(0, std::memory_order_relaxed);
     }
+    void Reserve(std::size_t n) { vOps.reserve(vOps.size() + n); }
     // A number for the present operations, unique in the process (copies share it; a change gets a new one).
     std::uint64_t Serial() const;
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "plot/plot_draw.h"
 #include "plot/plot_fonts.h"
@@ -60,6 +61,13 @@ bool CWINPlot::RenderOnce() {
         dc.SelectBrush(TBrush::Null());
     }
 
+    // Symbols are an operation each: room for them at once (the picture of a large data set is big).
+    std::size_t nSymbols = 0;
+    for (const CCurveEntry& e : vCurves)
+        if (nSymbolHalfSize > 0 && e.pCurve && e.pCurve->pX &&
+            (e.nStyle == 2 || e.nStyle == 6 || e.nStyle == 9 || e.nStyle == 11))
+            nSymbols += e.pCurve->pX->nCount;
+    dc.Reserve(nSymbols + 64);
     for (int c = 0; c < nCurves; ++c)
         DrawCurves(dc, c);
 
