@@ -163,10 +163,11 @@ class CRasterDevice : public TDC::CDevice {
     struct CSegmentTarget {
         uchar* bits = nullptr;
         qsizetype stride = 0;
-        QRect area; // the pixels inside the image and clip
+        int left = 0, top = 0, right = -1, bottom = -1; // the pixels inside the image and clip
         std::uint32_t rgb = 0;
     };
     CSegmentTarget SegmentTarget(const State& s); // after ApplyClip and UsePen
+    QRect DrawableArea() const { return bKnownClip ? imageRect & knownClip : imageRect; } // image and clip
     void DrawSegment(const CSegmentTarget& target, const QLine& line);
     // A small ellipse with a one-pixel pen, copied from the pixels Qt drew for the same size and colours
     // once (data symbols come by the million); false when it must be drawn by the painter.
@@ -198,6 +199,8 @@ class CRasterDevice : public TDC::CDevice {
     bool bClipKnown = false;
     bool bKnownClip = false;
     QRect knownClip;
+    bool bAreaKnown = false; // area is DrawableArea() for the clip known
+    QRect area;
     QPaintDevice* pDevice;
     QImage* pImage; // the same device as an image, or null
     TWindow* pWindow;

@@ -168,10 +168,14 @@ void CRasterDevice::ApplyClip(const State& s) {
         bClipKnown = false; // set again when the exclusion ends
         bKnownClip = s.bClip;
         knownClip = s.bClip ? ClipRect(s) : QRect();
+        bAreaKnown = false;
         return;
     }
     if (!s.bClip) {
-        if (!bClipKnown || bKnownClip) pPainter->setClipping(false);
+        if (!bClipKnown || bKnownClip) {
+            pPainter->setClipping(false);
+            bAreaKnown = false;
+        }
         bClipKnown = true;
         bKnownClip = false;
         return;
@@ -181,6 +185,7 @@ void CRasterDevice::ApplyClip(const State& s) {
     pPainter->setClipRect(rc);
     bClipKnown = bKnownClip = true;
     knownClip = rc;
+    bAreaKnown = false;
 }
 
 namespace {
@@ -336,7 +341,11 @@ CRasterDevice::CSegmentTarget CRasterDevice::SegmentTarget(const State& s) {
     if (!DirectPixels() || bExclude || s.pen.style != TPenStyle::Solid || s.pen.nWidth != 0) return t;
     t.bits = pBits;
     t.stride = nStride;
-    t.area = bKnownClip ? imageRect & knownClip : imageRect;
+    if (!bAreaKnown) {
+        area = DrawableArea();
+        bAreaKnown = true;
+    }
+    t.left = area.left(), t.top = area.top(), t.right = area.right(), t.bottom = area.bottom();
     t.rgb = 0xFF000000u | (std::uint32_t(ColorRed(s.pen.color)) << 16) | (std::uint32_t(ColorGreen(s.pen.color)) << 8) |
             ColorBlue(s.pen.color);
     return t;
@@ -347,21 +356,22 @@ CRasterDevice::CSegmentTarget CRasterDevice::SegmentTarget(const State& s) {
 // (at the step's start where it falls), a lone pixel where the ends meet. Lines that reach beyond the image or
 // clip are left to the painter.
 void CRasterDevice::DrawSegment(const CSegmentTarget& t, const QLine& line) {
-    if (!t.bits || !t.area.contains(line.p1()) || !t.area.contains(line.p2())) {
+    int x1 = line.x1(), y1 = line.y1(), x2 = line.x2(), y2 = line.y2();
+    const auto Inside = [&t](int x, int y) { return x >= t.left && x <= t.right && y >= t.top && y <= t.bottom; };
+    if (!t.bits || !Inside(x1, y1) || !Inside(x2, y2)) {
         pPainter->drawLine(line);
         return;
     }
-    int x1 = line.x1(), y1 = line.y1(), x2 = line.x2(), y2 = line.y2();
     const auto Put = [&](int x, int y) { reinterpret_cast<std::uint32_t*>(t.bits + y * t.stride)[x] = t.rgb; };
-    if (x1 == x2 && y1 == y2) {
-        Put(x1, y1);
-        return;
-    }
     const bool bAlongX = std::abs(x2 - x1) >= std::abs(y2 - y1);
     if (!bAlongX) std::swap(x1, y1), std::swap(x2, y2);
     if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
     const int dx = x2 - x1, dy = y2 - y1;
-    const std::int64_t step = (std::int64_t(dy) * 65536) / dx; // 16.16, towards zero
+    if (dx <= 1) { // a lone pixel, or one step (across it the line is still on its first pixel)
+        bAlongX ? Put(x1, y1) : Put(y1, x1);
+        return;
+    }
+    const int step = dy * 65536 / dx; // 16.16, towards zero (ends inside the image: |dy| < 32768)
     std::int64_t across = std::int64_t(y1) * 65536 + (dy > 0 ? step / 2 : 0);
     for (int x = x1; x < x2; ++x, across += step) {
         const int y = int(across >> 16);
@@ -387,16 +397,24 @@ bool CRasterDevice::StampEllipse(const State& s, int x1, int y1, int w, int h) {
     }
     const CStamp& stamp = *pLastStamp;
     if (!stamp.bUsable) return false;
-    const QRect area = bKnownClip ? imageRect & knownClip : imageRect;
+    if (!bAreaKnown) {
+        area = DrawableArea();
+        bAreaKnown = true;
+    }
     uchar* bits = pBits;
     const qsizetype stride = nStride;
-    const QRect placed = stamp.bounds.translated(x1, y1);
-    const bool bInside = area.contains(placed) && !(bExclude && excluded.intersects(placed));
+    const auto Drawable = [this](int x, int y) {
+        return x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom() &&
+               !(bExclude && x >= excluded.left() && x <= excluded.right() && y >= excluded.top() &&
+                 y <= excluded.bottom());
+    };
+    const int left = x1 + stamp.bounds.left(), top = y1 + stamp.bounds.top();
+    const int right = x1 + stamp.bounds.right(), bottom = y1 + stamp.bounds.bottom();
+    const bool bInside = !bExclude && left >= area.left() && right <= area.right() && top >= area.top() &&
+                         bottom <= area.bottom();
     for (size_t k = 0; k < stamp.vPoints.size(); ++k) {
         const int x = x1 + stamp.vPoints[k].x(), y = y1 + stamp.vPoints[k].y();
-        if (!bInside && (x < area.left() || x > area.right() || y < area.top() || y > area.bottom() ||
-                         (bExclude && excluded.contains(x, y))))
-            continue;
+        if (!bInside && !Drawable(x, y)) continue;
         reinterpret_cast<QRgb*>(bits + y * stride)[x] = stamp.vRgb[k];
     }
     return true;

@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kWidth = 420, kHeight = 300;
 
-// A plot-like picture of some 40000 points: a framed background, symbols and curves on it, one curve and
-// texts reaching beyond it, labels outside it.
+// A plot-like picture of some 40000 points: a framed background, symbols and curves on it, symbols, one curve
+// and texts reaching beyond it, labels outside it.
 TPicture PlotPicture() {
     TPictureDC dc;
     dc.SetWindowExt(1400, 1000);
@@ -43,6 +43,8 @@ TPicture PlotPicture() {
         for (int k = 1; k < 500; ++k)
             dc.LineTo(170 + 2 * k, 300 + 10 * c + (k % 7) * 3);
     }
+    for (int k = 0; k < 30; ++k) // symbols on the frame's edges, partly outside
+        dc.Ellipse(140 + (k % 3) * 5, 120 + 24 * k, 160 + (k % 3) * 5, 140 + 24 * k);
     dc.SelectPen(TPen(MakeColor(200, 0, 0)));
     dc.MoveTo(100, 500);
     for (int k = 1; k < 300; ++k)
