@@ -361,8 +361,7 @@ void TDC::PlayPicture(const TPicture& picture) {
     bool bWasPlaying = bPlaying;
     bPlaying = true;
     const std::vector<TDrawOp>& ops = picture.Ops();
-    CDevice::CPlayer player;
-    player.play = [&](const std::vector<bool>* skip, const CDevice::Visit* visit) {
+    const CDevice::Player play = [&](const std::vector<bool>* skip, const CDevice::Visit* visit) {
         for (std::size_t k = 0; k < ops.size(); ++k) {
             if (skip && (*skip)[k]) continue;
             if (visit) (*visit)(k, *pState);
@@ -370,7 +369,7 @@ void TDC::PlayPicture(const TPicture& picture) {
         }
         FlushLines(); // the picture's last lines are its own
     };
-    if (!pDevice || !pDevice->PlayCached(picture, *pState, player)) player.play(nullptr, nullptr);
+    if (!pDevice || !pDevice->PlayCached(picture, *pState, play)) play(nullptr, nullptr);
     bPlaying = bWasPlaying;
     // Restore what the picture changed, through operations so that a recording context keeps them.
     SelectPen(saved.pen);

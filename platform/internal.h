@@ -120,15 +120,13 @@ class TDC::CDevice {
     virtual void Execute(const TDrawOp& op, const State& state) = 0;
     virtual TSize DeviceSize() const { return {}; }
     virtual TBitmap CopyArea(const TRect& rc) const { return {}; }
-    // A picture's playing, in the forms a device may ask for.
-    using Visit = std::function<void(std::size_t, const State&)>; // operation index, state before it
-    struct CPlayer {
-        // Onto this context; operations whose skip flag is set are left out, visit sees each one first.
-        std::function<void(const std::vector<bool>* skip, const Visit* visit)> play;
-    };
+    // A picture's playing onto its context: operations whose skip flag is set are left out, visit sees each one
+    // first with the state before it.
+    using Visit = std::function<void(std::size_t, const State&)>;
+    using Player = std::function<void(const std::vector<bool>* skip, const Visit* visit)>;
     // May produce what playing would (the picture's operations from state) by other means, then true;
     // false when the caller must play.
-    virtual bool PlayCached(const TPicture&, const State&, const CPlayer&) { return false; }
+    virtual bool PlayCached(const TPicture&, const State&, const Player&) { return false; }
 };
 
 // Draws operations with a QPainter on a paint device (image, printer, SVG generator).
@@ -142,7 +140,7 @@ class CRasterDevice : public TDC::CDevice {
     TSize DeviceSize() const override;
     TBitmap CopyArea(const TRect& rc) const override;
     // Large pictures played again onto the same pixels in the same state come from a cache of their result.
-    bool PlayCached(const TPicture& picture, const State& state, const CPlayer& player) override;
+    bool PlayCached(const TPicture& picture, const State& state, const Player& play) override;
     void End(); // ends painting (before the device goes away)
 
   private:
@@ -167,7 +165,7 @@ class CRasterDevice : public TDC::CDevice {
         std::uint32_t rgb = 0;
     };
     CSegmentTarget SegmentTarget(const State& s); // after ApplyClip and UsePen
-    QRect DrawableArea() const { return bKnownClip ? imageRect & knownClip : imageRect; } // image and clip
+    const QRect& DrawableArea(); // image and clip, kept while the clip stays
     void DrawSegment(const CSegmentTarget& target, const QLine& line);
     // A small ellipse with a one-pixel pen, copied from the pixels Qt drew for the same size and colours
     // once (data symbols come by the million); false when it must be drawn by the painter.
@@ -199,8 +197,8 @@ class CRasterDevice : public TDC::CDevice {
     bool bClipKnown = false;
     bool bKnownClip = false;
     QRect knownClip;
-    bool bAreaKnown = false; // area is DrawableArea() for the clip known
-    QRect area;
+    bool bAreaKnown = false; // drawableArea is the image and the clip known
+    QRect drawableArea;
     QPaintDevice* pDevice;
     QImage* pImage; // the same device as an image, or null
     TWindow* pWindow;

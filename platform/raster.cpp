@@ -20,10 +20,6 @@ QColor ToQColor(TColor c) {
     return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
 }
 
-int Round(double v) {
-    return RoundToInt(v);
-}
-
 // Ratio of the font's cell height (ascent + descent) to its pixel size, per family and weight.
 double CellRatio(const TFont& font) {
     static std::mutex mutex;
@@ -64,7 +60,7 @@ QFont MakeQtFont(const TFont& font, double fPixelCellHeight) {
     // Windows weights 100..900 to Qt's scale of the same range.
     f.setWeight(QFont::Weight(std::clamp(font.nWeight, 100, 900)));
     f.setItalic(font.bItalic);
-    if (fPixelCellHeight > 0) f.setPixelSize(std::max(1, Round(fPixelCellHeight / CellRatio(font))));
+    if (fPixelCellHeight > 0) f.setPixelSize(std::max(1, RoundToInt(fPixelCellHeight / CellRatio(font))));
     return f;
 }
 
@@ -76,7 +72,7 @@ TSize MeasureText(const TFont& font, const std::string& text) {
     QFont f = MakeQtFont(font, kMeasureCell);
     QFontMetricsF fm(f);
     double w = fm.horizontalAdvance(ToQt(text)) * h / kMeasureCell;
-    return TSize{Round(w), h};
+    return TSize{RoundToInt(w), h};
 }
 
 QImage BitmapToImage(const TBitmap& bitmap) {
@@ -157,17 +153,17 @@ QRect CRasterDevice::ClipRect(const State& s) {
     double x1, y1, x2, y2;
     s.Map(s.clip.left, s.clip.top, x1, y1);
     s.Map(s.clip.right, s.clip.bottom, x2, y2);
-    return QRect(QPoint(Round(std::min(x1, x2)), Round(std::min(y1, y2))),
-                 QPoint(Round(std::max(x1, x2)) - 1, Round(std::max(y1, y2)) - 1));
+    return QRect(QPoint(RoundToInt(std::min(x1, x2)), RoundToInt(std::min(y1, y2))),
+                 QPoint(RoundToInt(std::max(x1, x2)) - 1, RoundToInt(std::max(y1, y2)) - 1));
 }
 
 void CRasterDevice::ApplyClip(const State& s) {
     if (bExclude) { // the state's clip (or the device) less the excluded rectangle, set for every operation
-        QRegion region(s.bClip ? ClipRect(s) : QRect(QPoint(0, 0), pImage->size()));
-        pPainter->setClipRegion(region.subtracted(QRegion(excluded)));
+        const QRect clip = s.bClip ? ClipRect(s) : QRect();
+        pPainter->setClipRegion(QRegion(s.bClip ? clip : imageRect).subtracted(QRegion(excluded)));
         bClipKnown = false; // set again when the exclusion ends
         bKnownClip = s.bClip;
-        knownClip = s.bClip ? ClipRect(s) : QRect();
+        knownClip = clip;
         bAreaKnown = false;
         return;
     }
@@ -208,7 +204,7 @@ QPen MakeQtPen(const TPen& pen, const TDC::CDevice::State& s) {
 QPoint MapPoint(const TDC::CDevice::State::TDeviceMap& m, int x, int y) {
     double dx, dy;
     m.Apply(x, y, dx, dy);
-    return QPoint(Round(dx), Round(dy));
+    return QPoint(RoundToInt(dx), RoundToInt(dy));
 }
 
 QPoint MapPoint(const TDC::CDevice::State& s, int x, int y) {
@@ -273,7 +269,7 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
     std::vector<std::uint32_t*> vBlendedOver;
     if (bTrackBounds) { // the text's box turned any way about its anchor
         const int reach = int(std::ceil(2 * (w + fm.height()))) + 2;
-        const int ax = Round(dx), ay = Round(dy);
+        const int ax = RoundToInt(dx), ay = RoundToInt(dy);
         const QRect box(ax - reach, ay - reach, 2 * reach + 1, 2 * reach + 1);
         trackedBounds |= box;
         const QRect inside = box & pImage->rect();
@@ -336,15 +332,20 @@ void CRasterDevice::DrawPolyline(const TDrawOp& op, const State& s) {
     }
 }
 
+const QRect& CRasterDevice::DrawableArea() {
+    if (!bAreaKnown) {
+        drawableArea = bKnownClip ? imageRect & knownClip : imageRect;
+        bAreaKnown = true;
+    }
+    return drawableArea;
+}
+
 CRasterDevice::CSegmentTarget CRasterDevice::SegmentTarget(const State& s) {
     CSegmentTarget t;
     if (!DirectPixels() || bExclude || s.pen.style != TPenStyle::Solid || s.pen.nWidth != 0) return t;
     t.bits = pBits;
     t.stride = nStride;
-    if (!bAreaKnown) {
-        area = DrawableArea();
-        bAreaKnown = true;
-    }
+    const QRect& area = DrawableArea();
     t.left = area.left(), t.top = area.top(), t.right = area.right(), t.bottom = area.bottom();
     t.rgb = 0xFF000000u | (std::uint32_t(ColorRed(s.pen.color)) << 16) | (std::uint32_t(ColorGreen(s.pen.color)) << 8) |
             ColorBlue(s.pen.color);
@@ -397,13 +398,10 @@ bool CRasterDevice::StampEllipse(const State& s, int x1, int y1, int w, int h) {
     }
     const CStamp& stamp = *pLastStamp;
     if (!stamp.bUsable) return false;
-    if (!bAreaKnown) {
-        area = DrawableArea();
-        bAreaKnown = true;
-    }
+    const QRect& area = DrawableArea();
     uchar* bits = pBits;
     const qsizetype stride = nStride;
-    const auto Drawable = [this](int x, int y) {
+    const auto Drawable = [this, &area](int x, int y) {
         return x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom() &&
                !(bExclude && x >= excluded.left() && x <= excluded.right() && y >= excluded.top() &&
                  y <= excluded.bottom());
@@ -665,7 +663,7 @@ std::list<CPlayedPicture> lSeenPictures;   // seen once (pictures drawn anew eac
 
 } // namespace
 
-bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CPlayer& player) {
+bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const Player& play) {
     const std::size_t kMinPoints = 20000, kEntries = 4, kSeen = 16;
     if (!DirectPixels() || bTrackBounds || bExclude || !PictureReaches(picture, kMinPoints))
         return false;
@@ -675,6 +673,12 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
     const auto Matches = [&](const CPlayedPicture& e) {
         return e.nSerial == serial && e.size == pImage->size() && e.format == pImage->format() &&
                e.pWindow == pWindow && e.sOwner == owner && SameDrawingState(e.state, start);
+    };
+    const auto Keyed = [&] { // an entry with the key of this play
+        CPlayedPicture e;
+        e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
+        e.pWindow = pWindow, e.sOwner = owner;
+        return e;
     };
     const auto CopyAfter = [&](const CPlayedPicture& e, const QRect& part) {
         uchar* bits = pImage->bits();
@@ -691,10 +695,7 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
         if (it == lPlayedPictures.end()) {
             auto seen = std::find_if(lSeenPictures.begin(), lSeenPictures.end(), Matches);
             if (seen == lSeenPictures.end()) {
-                CPlayedPicture e;
-                e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
-                e.pWindow = pWindow, e.sOwner = owner;
-                lSeenPictures.push_front(std::move(e));
+                lSeenPictures.push_front(Keyed());
                 if (lSeenPictures.size() > kSeen) lSeenPictures.pop_back();
                 return false;
             }
@@ -718,7 +719,7 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
                 lock.unlock();
                 bExclude = true;
                 bClipKnown = false;
-                player.play(&skip, nullptr);
+                play(&skip, nullptr);
                 bExclude = false;
                 bClipKnown = false;
                 return true;
@@ -752,12 +753,10 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const CP
     trackedBounds = QRect();
     pTrackedTexts = &texts;
     vTextPixels.clear();
-    player.play(nullptr, &visit);
+    play(nullptr, &visit);
     bTrackBounds = false;
     pTrackedTexts = nullptr;
-    CPlayedPicture e;
-    e.nSerial = serial, e.state = start, e.size = pImage->size(), e.format = pImage->format();
-    e.pWindow = pWindow, e.sOwner = owner;
+    CPlayedPicture e = Keyed();
     e.area = trackedBounds & pImage->rect();
     if (!e.area.isEmpty()) {
         e.mask.resize(std::size_t(e.area.width()) * std::size_t(e.area.height()));
