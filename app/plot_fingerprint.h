@@ -52,4 +52,3 @@ class TPlotFingerprint {
   private:
     std::uint64_t nHash = 0xcbf29ce484222325ull;
 };
-

@@ -1,8 +1,8 @@
 #include "app/residual_views.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "app/display_plots.h"
@@ -223,7 +223,7 @@ bool HighlightedLevel(int b, float s) {
 TColor LevelColor(int b, float v, float s, int tr, int tg, int tb) {
     if (bBitmapBlackWhite) {
         if (!bBitmapContinuousShading) return b > 0 ? Rgb(255, 255, 255) : (b < 0 ? Rgb(0, 0, 0) : Rgb(128, 128, 128));
-        if (bBitmapHighlightExtremes && s > 0.f && (b == 127 || b == -128)) {
+        if (HighlightedLevel(b, s)) {
             const double q = double(v) / double(s) + (b == 127 ? -1.0 : 1.0);
             const int e = std::min(255, int(std::floor(255.0 * q * q)));
             return b == 127 ? Rgb(255 - tr, 255 - e, 255) : Rgb(e, 0, 0);
