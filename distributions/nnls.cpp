@@ -7,6 +7,8 @@
 #include "distributions/nnls.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "distributions/distribution_state.h"
 #include "distributions/normal_equations.h"
@@ -37,45 +39,93 @@ bool UnconstrainedSolution(int n) {
     return true;
 }
 
+// The passive system of the last solve: its variables in increasing order (pnPassiveSet marks them; the
+// list lives in the first m entries of pnPassiveOrder) and how many leading rows of its factor still hold.
+// Row k of a Cholesky factor depends only on the leading k x k block, so after a variable enters or leaves
+// only the rows from the first changed position on are computed again, with the same arithmetic as a
+// factorisation from scratch.
+struct PassiveFactor {
+    int m = 0;     // size of the factored system
+    int* order;    // [1..n] its variables, increasing
+};
+
 // Packs the passive system (rows and columns of the passive variables in increasing order) into the top
-// left of ppdPassiveMatrix and pdPassiveVector, clears what lies beyond, and returns its size m.
-int PackPassiveSystem(int n) {
+// left of ppdPassiveMatrix and pdPassiveVector from the first position where the passive list differs from
+// the factored one; returns its size m and that position in first.
+int PackPassiveSystem(int n, PassiveFactor& factor, int& first) {
+    int* order = factor.order;
     int m = 0;
+    first = 0;
     for (int i = 1; i <= n; ++i) {
         if (!pnPassiveSet[i]) continue;
         ++m;
-        pdPassiveVector[m] = pdNormalVector[i];
-        int c = 0;
-        for (int l = 1; l <= n; ++l)
-            if (pnPassiveSet[l]) ppdPassiveMatrix[m][++c] = ppdWorkMatrix[i][l];
-        for (int l = c + 1; l <= n; ++l)
-            ppdPassiveMatrix[m][l] = 0;
+        if (!first && (m > factor.m || order[m] != i)) first = m;
+        order[m] = i;
     }
-    for (int r = m + 1; r <= n; ++r) {
-        pdPassiveVector[r] = 0;
-        for (int l = 1; l <= n; ++l)
-            ppdPassiveMatrix[r][l] = 0;
+    if (!first) first = m + 1; // the same system as before (never after an entering or leaving variable)
+    factor.m = m;
+    double** H = ppdPassiveMatrix;
+    // rows before first: only their columns from first on (the upper triangle holds the system itself)
+    for (int k = 1; k < first; ++k) {
+        const double* row = ppdWorkMatrix[order[k]];
+        for (int l = first; l <= m; ++l)
+            H[k][l] = row[order[l]];
     }
+    for (int k = first; k <= m; ++k) {
+        const double* row = ppdWorkMatrix[order[k]];
+        for (int l = 1; l <= m; ++l)
+            H[k][l] = row[order[l]];
+    }
+    for (int k = 1; k <= m; ++k)
+        pdPassiveVector[k] = pdNormalVector[order[k]];
     return m;
 }
 
-// Cholesky factor of the packed m x m system in place (below the diagonal, diagonal in
-// pdCholeskyDiagonal) and its solution into pdPassiveSolution. False on a pivot <= 0.
-bool SolvePassiveSystem(int m) {
+// H[k][l] - sum_{q<k} H[k][q] H[l][q], summed from q = k - 1 down, for four columns l at once (independent
+// sums, each in the same order as alone).
+inline void CholeskyDots4(double** H, int k, int l, double s[4]) {
+    const double* rk = H[k];
+    const double *r0 = H[l], *r1 = H[l + 1], *r2 = H[l + 2], *r3 = H[l + 3];
+    double s0 = rk[l], s1 = rk[l + 1], s2 = rk[l + 2], s3 = rk[l + 3];
+    for (int q = k - 1; q >= 1; --q) {
+        const double a = rk[q];
+        s0 -= a * r0[q];
+        s1 -= a * r1[q];
+        s2 -= a * r2[q];
+        s3 -= a * r3[q];
+    }
+    s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
+}
+
+// Cholesky factor of the packed m x m system in place (below the diagonal, diagonal in pdCholeskyDiagonal),
+// its rows from first on (the rows before are those of the last factorisation), and its solution into
+// pdPassiveSolution. False on a pivot <= 0.
+bool SolvePassiveSystem(int m, int first) {
     double** H = ppdPassiveMatrix;
     double* d = pdCholeskyDiagonal;
-    for (int k = 1; k <= m; ++k)
-        for (int l = k; l <= m; ++l) {
+    for (int k = 1; k <= m; ++k) {
+        int l = k < first ? first : k;
+        if (l == k) {
+            double s = H[k][k];
+            for (int q = k - 1; q >= 1; --q)
+                s -= H[k][q] * H[k][q];
+            if (!(s > 0)) return false;
+            d[k] = std::sqrt(s);
+            ++l;
+        }
+        for (; l + 3 <= m; l += 4) {
+            double s[4];
+            CholeskyDots4(H, k, l, s);
+            for (int j = 0; j < 4; ++j)
+                H[l + j][k] = s[j] / d[k];
+        }
+        for (; l <= m; ++l) {
             double s = H[k][l];
             for (int q = k - 1; q >= 1; --q)
                 s -= H[k][q] * H[l][q];
-            if (l == k) {
-                if (!(s > 0)) return false;
-                d[k] = std::sqrt(s);
-            } else {
-                H[l][k] = s / d[k];
-            }
+            H[l][k] = s / d[k];
         }
+    }
     double* u = pdPassiveSolution;
     for (int l = 1; l <= m; ++l) {
         double s = pdPassiveVector[l];
@@ -90,6 +140,20 @@ bool SolvePassiveSystem(int m) {
         u[k] = s / d[k];
     }
     return true;
+}
+
+// The gradient w = b - M x over the variables with x != 0, in increasing order. M is symmetric, so the sum
+// of row i is swept by columns: w_i takes the same terms in the same order as a row-by-row sum.
+void Gradient(int n, const double* x, double* w) {
+    for (int i = 1; i <= n; ++i)
+        w[i] = pdNormalVector[i];
+    for (int j = 1; j <= n; ++j) {
+        const double xj = x[j];
+        if (xj == 0) continue;
+        const double* column = ppdWorkMatrix[j];
+        for (int i = 1; i <= n; ++i)
+            w[i] -= column[i] * xj;
+    }
 }
 
 } // namespace
@@ -114,17 +178,13 @@ bool NNLSWithIterationLimit(float fMaxIterations) {
         x[i] = 0;
         pnPassiveSet[i] = 0;
     }
+    std::vector<int> order(std::size_t(n) + 1);
+    PassiveFactor factor{0, order.data()};
     float counter = 0;
     for (;;) {
         counter += 1;
         ++NNLSStatistics.nOuterIterations;
-        for (int i = 1; i <= n; ++i) {
-            double s = pdNormalVector[i];
-            const double* row = ppdWorkMatrix[i];
-            for (int j = 1; j <= n; ++j)
-                if (x[j] != 0) s -= row[j] * x[j];
-            w[i] = s;
-        }
+        Gradient(n, x, w);
 
         // the entering variable: the largest gradient among those held at zero, the lowest index on ties
         int t = 0;
@@ -142,8 +202,9 @@ bool NNLSWithIterationLimit(float fMaxIterations) {
         bool firstPass = true;
         for (;;) {
             ++NNLSStatistics.nInnerSteps;
-            const int m = PackPassiveSystem(n);
-            if (!SolvePassiveSystem(m)) {
+            int first = 0;
+            const int m = PackPassiveSystem(n, factor, first);
+            if (!SolvePassiveSystem(m, first)) {
                 ReportNNLSFailure(kSerialFitNNLSNotPositiveDefinite, "matrix not positive definite in NNLS");
                 return UnconstrainedSolution(n);
             }

@@ -4,9 +4,10 @@
 //
 // The active-set method of Lawson and Hanson (Solving Least Squares Problems, 1974, ch. 23, algorithm NNLS)
 // carried out on the normal equations: the passive (free) variables are solved by a Cholesky factorisation
-// of their submatrix of M, refactorised from scratch at every step. All arrays are those of the
-// normal-equation block (normal_equations.h); n = DistributionUnknowns(). Nothing is allocated during the
-// iteration, the keyboard is not polled. User-interface thread only.
+// of their submatrix of M, computed again from the first row that the entering or leaving variables change
+// (the rows before stay as they were). The arrays are those of the normal-equation block
+// (normal_equations.h), besides one list of the passive variables made per call; n = DistributionUnknowns().
+// Nothing is allocated during the iteration, the keyboard is not polled. User-interface thread only.
 #pragma once
 
 // Codes that NNLS stores in nSerialFitState instead of its error box while bQuietBatch is set.
