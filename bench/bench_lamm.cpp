@@ -303,7 +303,8 @@ BENCHMARK(BM_SedimentationCoefficientList)
 
 // A sharp boundary: 10 S with D = 1e-8 cm^2/s at 50 000 rpm for 2 h, 25 scans on 481 radii, with the Lamm
 // settings' defaults (automatic scheme, dynamically sized optimized grid of 75 to 2000 points, back-diffusion
-// shut-off, truncation). Argument: 0 the default grid (the dynamic size, 2000 points here), otherwise a grid
+// shut-off, truncation); the counters give the attempts of the time stepping (a retry shows as more than one)
+// and the nodes of the last. Argument: 0 the default grid (the dynamic size, 2000 points here), otherwise a grid
 // of that many points fixed by hand (4000 agrees with a converged run within 1e-3 c0).
 void BM_SharpBoundary(benchmark::State& state) {
     const int nodes = static_cast<int>(state.range(0));
@@ -311,6 +312,7 @@ void BM_SharpBoundary(benchmark::State& state) {
     std::vector<ScanHeader> h = AtSpeedRecords(nScans, 288.0, 50000);
     std::vector<float> radii = EvenRadii(nRadii);
     float** out = matrix(1, nScans, 1, nRadii);
+    int attempts = 0, nodesUsed = 0;
     for (auto _ : state) {
         CLammIdeal l;
         l.CLSetModelLoaded();
@@ -323,7 +325,11 @@ void BM_SharpBoundary(benchmark::State& state) {
         l.CLSetSolvent(20.0, 0.73, 1.0, 1.0);
         if (l.CLSolve() != 0) state.SkipWithError("solve failed");
         benchmark::DoNotOptimize(out[nScans][1]);
+        attempts = l.nAttempts, nodesUsed = l.nNodes;
     }
+    // a retry of the time stepping shows as attempts above 1
+    state.counters["attempts"] = attempts;
+    state.counters["nodes"] = nodesUsed;
     free_matrix(out, 1, nScans, 1, nRadii);
 }
 BENCHMARK(BM_SharpBoundary)->Arg(0)->Arg(200)->Arg(4000)->ArgNames({"nodes"})->Unit(benchmark::kMillisecond);

@@ -811,10 +811,20 @@ void CLammIdeal::CLCheckProgress(double tBefore, int scanBefore) {
 
 int CLammIdeal::CLCountNegativeValues() {
     const double* c = pdConcentration;
-    double lowest = 0;
-    for (int i = 1; i <= nNodes; i++)
-        lowest = std::min(lowest, c[i]);
-    if (!(lowest < -dNegativeLevel)) return 0;
+    const double level = -dNegativeLevel;
+    // the common case, none below the level: four independent flags, no chain of comparisons through one
+    // running minimum
+    int below0 = 0, below1 = 0, below2 = 0, below3 = 0;
+    int i = 1;
+    for (; i + 3 <= nNodes; i += 4) {
+        below0 |= c[i] < level;
+        below1 |= c[i + 1] < level;
+        below2 |= c[i + 2] < level;
+        below3 |= c[i + 3] < level;
+    }
+    for (; i <= nNodes; i++)
+        below0 |= c[i] < level;
+    if (!(below0 | below1 | below2 | below3)) return 0;
     int worst = 0, count = 0;
     for (int i = 1; i <= nNodes; i++) {
         if (c[i] < -dNegativeLevel) {
