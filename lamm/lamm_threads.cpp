@@ -1,5 +1,5 @@
-// The solver thread pool: workers over std::thread, each solving the equations i of a list with
-// (i mod n) + 1 equal to its number, on a fresh copy of the template per equation.
+// The solver thread pool: workers over std::thread taking the equations of a list from a shared counter,
+// the most costly first, each on a fresh copy of the template per equation.
 #include "lamm/lamm_threads.h"
 
 #include <sys/resource.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -53,7 +54,7 @@ MultiThreadCLammIdeal::MultiThreadCLammIdeal()
     : nWorker(0), pnError(nullptr), pnErrorEquation(nullptr), nWorkers(1), pTemplate(nullptr), nCount(0),
       pdS(nullptr), pdD(nullptr), pdVbar(nullptr), pppfOutput(nullptr), pfRadii(nullptr), nRadii(0),
       ppfScanRadii(nullptr), pnScanRadii(nullptr), nInitial(0), pfInitialRadii(nullptr),
-      ppfInitialValues(nullptr), bNonidealWorker(0), pCopy(nullptr), bLogStarted(false), nExitStatus_(0),
+      ppfInitialValues(nullptr), pnOrder(nullptr), pnNextEquation(nullptr), bNonidealWorker(0), pCopy(nullptr), bLogStarted(false), nExitStatus_(0),
       bStarted_(false), bFinished_(false) {}
 
 MultiThreadCLammIdeal::~MultiThreadCLammIdeal() {
@@ -127,9 +128,19 @@ int MultiThreadCLammIdeal::Run() {
         MatchProcessPriority();
         bool failed = false;
         std::unique_ptr<CLammIdeal> spent; // the last equation's copy, whose work arrays serve the next
-        for (int i = 1; i <= nCount; i++) {
-            if ((i % n) + 1 != k) continue;
-            if (failed || bAbort) continue;
+        // the next equation of this worker, 0 when none is left
+        int position = 0;
+        auto next = [&]() {
+            if (pnOrder && pnNextEquation) {
+                const int p = pnNextEquation->fetch_add(1, std::memory_order_relaxed);
+                return p <= nCount ? pnOrder[p] : 0;
+            }
+            do
+                ++position;
+            while (position <= nCount && (position % n) + 1 != k);
+            return position <= nCount ? position : 0;
+        };
+        for (int i; !failed && !bAbort && (i = next()) != 0;) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)",
@@ -202,6 +213,14 @@ int RunList(const CLammIdeal* pTemplate, int count, const double* s, const doubl
     const LammServices& hooks = GetLammServices();
     if (pTemplate->pWindow && !pTemplate->bQuiet && !pTemplate->bQuietFit && hooks.pfnDrawText)
         hooks.pfnDrawText(pTemplate->pWindow, 10, 30, "solving Lamm equations...       ");
+    // the order in which the equations are taken: the largest s / D first (the finest grid and the most
+    // steps), equal ones by number; an equation without diffusion is solved in closed form and comes last
+    std::vector<int> order(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
+    for (int i = 1; i <= count; i++)
+        order[i] = i;
+    auto cost = [&](int i) { return D[i] > 0 ? std::fabs(s[i]) / D[i] : 0.0; };
+    std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return cost(a) > cost(b); });
+    std::atomic<int> nextEquation{1};
     // 3. workers 0..n; element 0 is never started
     std::vector<std::unique_ptr<MultiThreadCLammIdeal>> workers;
     for (int k = 0; k <= n; k++) {
@@ -229,6 +248,8 @@ int RunList(const CLammIdeal* pTemplate, int count, const double* s, const doubl
         w.nInitial = nInitial;
         w.pfInitialRadii = initialRadii;
         w.ppfInitialValues = initialValues;
+        w.pnOrder = order.data();
+        w.pnNextEquation = &nextEquation;
         w.pnError = pnError;
         w.pnErrorEquation = pnEquation;
     }

@@ -1,9 +1,11 @@
 // The solver thread pool: a list of Lamm equations that differ only in s and D (and, for the planning
 // tool, in the initial profile) solved by nLammThreads workers, each on fresh copies of one template.
 //
-// Equation i of a list belongs to worker (i mod n) + 1. Every equation writes only its own output
-// matrix; each worker writes only its own slots of the runner's error arrays; nothing is locked.
-// The template is only read while the list runs and stays with the caller.
+// The workers take the equations one at a time from a shared counter, the most costly first (by s / D,
+// which sets the grid size and the step count), so no worker waits long for another at the end. Every
+// equation writes only its own output matrix; each worker writes only its own slots of the runner's error
+// arrays; the counter is the only shared write. The template is only read while the list runs and stays
+// with the caller.
 #pragma once
 
 #include <atomic>
@@ -82,6 +84,9 @@ class MultiThreadCLammIdeal {
     int nInitial;
     const float* pfInitialRadii;
     const float* const* ppfInitialValues;
+    const int* pnOrder;            // (not owned) [1..nCount] the equations in the order they are taken, or
+                                   // null: worker k takes the equations i with (i mod n) + 1 = k
+    std::atomic<int>* pnNextEquation; // (not owned) the next position of pnOrder to take (from 1)
     uint8_t bNonidealWorker; // builds CLammNonIdeal copies
     CLammIdeal* pCopy;       // owned while an equation is solved
 

@@ -178,32 +178,50 @@ TEST(LammThreads, ReusedWorkArraysLeaveEachEquationAsSolvedAlone) {
     EXPECT_EQ(moving, (std::vector<int>{0, 0, 0, 1, 0, 0}));
 }
 
-// Equation i belongs to worker (i mod n) + 1: with two workers, worker 2 solves 1, 3, 5, ... The worker
-// logs and the runner's marks in the template's log show it.
-TEST(LammThreads, EquationsGoToWorkersByNumber) {
+// The workers take the equations from one counter, the largest s / D first: every equation is solved by
+// exactly one worker (its log names it), one worker solves them in that order, and the runner's marks in the
+// template's log show the list's course.
+TEST(LammThreads, EquationsAreTakenOnceEachTheCostliestFirst) {
     KeyHook keys;
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("tolvex_lamm_logs_" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    SetLammLogFolder(folder.string());
-    bLogThreads = 1;
-    bLogMTList = 1;
-    {
-        List list(6);
-        ASSERT_EQ(list.Solve(2), 0);
+    auto solveLogged = [&](int workers) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        SetLammLogFolder(folder.string());
+        bLogThreads = 1;
+        bLogMTList = 1;
+        {
+            List list(6);
+            list.s[2] = 20; // s / D largest for equation 2, then 6, 5, 4, 3, 1 (s = 2 + i S, D falling with i)
+            EXPECT_EQ(list.Solve(workers), 0);
+        }
+        bLogThreads = 0;
+        bLogMTList = 0;
+        SetLammLogFolder("temp");
+    };
+    auto log = [&](const std::string& name) { return ReadFile((folder / name).string()); };
+    auto mark = [](int i) { return "Lamm equation #" + std::to_string(i) + " ("; };
+
+    solveLogged(1);
+    const std::string one = log("MTdebug_t1.txt");
+    std::vector<std::size_t> at;
+    for (int i : {2, 6, 5, 4, 3, 1})
+        at.push_back(one.find(mark(i)));
+    for (std::size_t j = 0; j < at.size(); j++) {
+        ASSERT_NE(at[j], std::string::npos) << j;
+        if (j > 0) {
+            EXPECT_LT(at[j - 1], at[j]) << "taken in the order of s / D, place " << j;
+        }
     }
-    bLogThreads = 0;
-    bLogMTList = 0;
-    auto log = [&](const char* name) { return ReadFile((folder / name).string()); };
+
+    solveLogged(2);
     const std::string w1 = log("MTdebug_t1.txt"), w2 = log("MTdebug_t2.txt"), w0 = log("MTdebug_t0.txt");
     const std::string t = log("debug_t0.txt");
-    SetLammLogFolder("temp");
     fs::remove_all(folder);
     for (int i = 1; i <= 6; i++) {
-        char mark[64];
-        std::snprintf(mark, sizeof mark, "Lamm equation #%d (", i);
-        EXPECT_NE((i % 2 ? w2 : w1).find(mark), std::string::npos) << i;
-        EXPECT_EQ((i % 2 ? w1 : w2).find(mark), std::string::npos) << i;
+        const bool in1 = w1.find(mark(i)) != std::string::npos, in2 = w2.find(mark(i)) != std::string::npos;
+        EXPECT_NE(in1, in2) << "equation " << i << " solved by exactly one worker";
     }
     EXPECT_EQ(w2.rfind("\nstarting new debugging session for thread #2", 0), 0u);
     EXPECT_NE(w2.find("\nexit from MultiThreadCLammIdeal::Run()"), std::string::npos);
@@ -222,7 +240,8 @@ TEST(LammThreads, ListShorterThanTheWorkers) {
 }
 
 // A failing equation stops its worker and the list: one box per failed worker, the code comes back, and
-// equations not yet begun keep their rows.
+// equations not yet begun keep their rows (the list's s / D grows with the number, so the equations are
+// taken from the last down).
 TEST(LammThreads, FailureStopsTheList) {
     for (int workers : {1, 2}) {
         KeyHook keys;
@@ -232,13 +251,12 @@ TEST(LammThreads, FailureStopsTheList) {
         EXPECT_EQ(list.Solve(workers), 2) << workers;
         EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"error #2 in simulation #3"}) << workers;
         EXPECT_TRUE(bAbort);
-        EXPECT_TRUE(list.Written(1)) << workers;
         EXPECT_FALSE(list.Written(3));
-        EXPECT_FALSE(list.Written(5)) << "the failed worker's next equation";
         if (workers == 1) {
-            EXPECT_TRUE(list.Written(2));
             for (int i = 4; i <= kEquations; i++)
-                EXPECT_FALSE(list.Written(i)) << i;
+                EXPECT_TRUE(list.Written(i)) << i;
+            EXPECT_FALSE(list.Written(2));
+            EXPECT_FALSE(list.Written(1));
         }
     }
 }
@@ -261,8 +279,10 @@ TEST(LammThreads, KeyPressStopsAfterTheEquationsUnderWay) {
     ScriptedCopy::waitForKey = true;
     EXPECT_EQ(list.Solve(2), 0);
     EXPECT_TRUE(bAbort);
+    // the first worker's equation, the costliest (the largest s / D, the last), is the one under way when
+    // the key is seen; the second worker starts after it and takes none
     for (int i = 1; i <= kEquations; i++)
-        EXPECT_EQ(list.Written(i), i == 2) << i;
+        EXPECT_EQ(list.Written(i), i == kEquations) << i;
 }
 
 // The uniform-vbar form with one initial profile per equation (the planning tool's call): without
