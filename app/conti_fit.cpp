@@ -14,7 +14,6 @@
 #include "app/marquardt_fit.h"
 #include "app/paint.h"
 #include "app/pending/discrete_fit_services.h"
-#include "app/pending/distribution_option_services.h"
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
@@ -556,11 +555,10 @@ std::vector<std::string> ContiStatusLines() {
     }
     lines.push_back(discrete);
 
-    const TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
     if (InhomogeneousSolvent.bInhomogeneousSolvent && bApparentVbar) {
         lines.push_back(Format(floats(1) ? "vbar = %.4f (fix), apparent vbar = %.4f (floating)"
                                          : "vbar = %.4f (fix), apparent vbar = %.4f (fix)",
-                               double(fVbar), double(solvent.fApparentVbar)));
+                               double(fVbar), double(InhomogeneousSolvent.fSolventVbar)));
     } else {
         lines.push_back(Format(floats(1) || floats(21) ? "vbar = %.4f (floating)" : "vbar = %.4f (fix)",
                                double(fVbar)));

@@ -4,7 +4,6 @@
 
 #include "app/conti_fit.h"
 #include "app/fit_packing.h" // MarquardtState, bApparentVbar
-#include "app/pending/distribution_option_services.h" // InhomogeneousSolventSwitches
 #include "app/pending/model_command_services.h"       // BufferMismatchModel
 #include "distributions/distribution_kernels.h"       // dBufferConcentration, bFitBufferConcentration
 #include "distributions/distribution_run.h"           // bHybridDiscreteSpecies
@@ -58,9 +57,9 @@ std::vector<Row> Rows() {
     auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
         if (on) list.push_back({row, pf, pd, rel, abs});
     };
-    TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
-    add(1, solvent.bFitVbar && InhomogeneousSolvent.bInhomogeneousSolvent,
-        bApparentVbar ? &solvent.fApparentVbar : &fVbar, nullptr, 1.0001, 1e-4);
+    TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
+    add(1, solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fSolventVbar : &fVbar,
+        nullptr, 1.0001, 1e-4);
     TFluorescenceCorrections& f = FluorescenceCorrections;
     const bool exponential = f.bSignalTimeDrift && f.bPhotophysicsModel;
     add(2, f.bExcitationShadow && f.bFitConeRadius, &f.fConeRadius, nullptr, 1.0001, 1e-4);

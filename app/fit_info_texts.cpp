@@ -8,7 +8,6 @@
 
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
-#include "app/pending/distribution_option_services.h"
 #include "app/pending/model_command_services.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_state.h"
@@ -33,14 +32,14 @@ std::string Format(const char* format, ...) {
 }
 
 std::string VbarLine() {
-    const TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
-    const bool floating = solvent.bFitVbar && InhomogeneousSolvent.bInhomogeneousSolvent;
+    const TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
+    const bool floating = solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent;
     if (floating)
         return bApparentVbar ? Format("vbar = %.4f (fix), apparent vbar = %.4f (floating)", double(fVbar),
-                                      double(solvent.fApparentVbar))
+                                      double(solvent.fSolventVbar))
                              : Format("vbar = %.4f (floating)", double(fVbar));
     return bApparentVbar ? Format("vbar = %.4f (fix), apparent vbar = %.4f (fix)", double(fVbar),
-                                  double(solvent.fApparentVbar))
+                                  double(solvent.fSolventVbar))
                          : Format("vbar = %.4f (fix)", double(fVbar));
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/pending/distribution_option_services.h" // InhomogeneousSolventSwitches
 #include "app/pending/model_command_services.h"       // BufferMismatchModel
 #include "data/scan_set.h"                            // bEquilibriumData
 #include "distributions/simulation_arrays.h"          // bSolveAmplitudes
@@ -44,8 +43,8 @@ std::vector<Floating> FloatingParameters() {
     auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
         if (on) list.push_back({row, 0, pf, pd, rel, abs});
     };
-    TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
-    add(1, solvent.bFitVbar && InhomogeneousSolvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fApparentVbar : &fVbar,
+    TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
+    add(1, solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fSolventVbar : &fVbar,
         nullptr, 1.0001, 1e-4);
     TFluorescenceParameter fluorescence[kFluorescenceParameters];
     FluorescenceParameters(fluorescence);

@@ -14,7 +14,6 @@
 #include "app/pending/discrete_fit_services.h"
 #include "app/pending/display_services.h"
 #include "app/pending/model_command_services.h"
-#include "app/pending/distribution_option_services.h"
 #include "app/display_plots.h"
 #include "app/residual_views.h"
 #include "app/txla_window.h"
@@ -28,6 +27,7 @@
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
@@ -67,7 +67,7 @@ std::vector<double> SnapshotParameters() {
     const TFluorescenceCorrections& f = FluorescenceCorrections;
     const TBufferMismatchRecord& b = BufferMismatchModel;
     std::vector<double> v = {fVbar,
-                             InhomogeneousSolventSwitches().fApparentVbar,
+                             InhomogeneousSolvent.fSolventVbar,
                              f.fConeRadius,
                              f.fPhotophysicsRate,
                              f.fLimitingSignalLevel,

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "app/display_plots.h" // iWorstScan
 #include "app/error_projection.h"
 #include "app/help.h"
-#include "app/pending/distribution_option_services.h"
 #include "app/pending/model_command_services.h"
 #include "app/pending/radial_resolution_services.h"
 #include "app/preferences.h"
@@ -21,6 +21,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "numerics/hydro/solvent.h"
@@ -95,19 +96,22 @@ void SetRadialResolution(TXLAWindow* pWindow) {
 }
 
 void TXLAWindow::CmSetVRho() {
-    TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();
-    if (solvent.bModelOn) {
+    // While the inhomogeneous-solvent model is on it holds the buffer at standard conditions, its apparent
+    // vbar is the vbar of its buoyancy, and its density gradient is what a floating vbar is fitted against.
+    TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
+    const bool bModelOn = solvent.bInhomogeneousSolvent != 0;
+    if (bModelOn) {
         MessageBox(this,
                    "note: vbar at standard conditions and apparent vbar will be different \n(due to different "
                    "chemical composition of solvent, causing hydration or preferential solvation)",
                    kSolventCaption);
         AskInto(fVbar, "vbar (sequence) = ");
-        AskInto(solvent.fApparentVbar, "apparent vbar = ");
+        AskInto(solvent.fSolventVbar, "apparent vbar = ");
     } else {
         AskInto(fVbar, "partial spec. volume = ");
         AskInto(fVbar20, "partial spec. volume at 20C = ");
     }
-    if (solvent.bBufferFixed) {
+    if (bModelOn) {
         PlayErrorSound();
         MessageBox(this, "buffer conditions cannot be changed - if this is necessary switch off inhomogeneous solvent",
                    "Error");
@@ -117,11 +121,11 @@ void TXLAWindow::CmSetVRho() {
     fVbarRho = fVbar * fBufferDensity;
     if (bModelContinuous && !bAreaFractionExtrapolation) {
         if (!bModelFixedFf0FloatVbar && !bModelWormlikeChain) pfFitVector[kSlotVbar] = fVbar;
-        if (!solvent.bBufferFixed) pfFitVector[kSlotDensity] = fBufferDensity;
+        if (!bModelOn) pfFitVector[kSlotDensity] = fBufferDensity;
         UnpackParameterVector(); // the store follows the vector
     }
-    solvent.bFitVbar =
-        solvent.bGradientOption && AskYes(this, "fit for partial specific volume of macromolecule?", kSolventCaption);
+    solvent.bFitSolventVbar =
+        bModelOn && AskYes(this, "fit for partial specific volume of macromolecule?", kSolventCaption);
 }
 
 void TXLAWindow::CmSetRadialResolution() {

@@ -8,6 +8,7 @@
 #include "data/scan_set.h"
 #include "distributions/discrete_solution.h"
 #include "distributions/distribution_kernels.h"
+#include "distributions/lamm_template.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/simulation_arrays.h"
 #include "distributions/variant_evaluation.h"
@@ -90,7 +91,7 @@ void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double ampli
     if (bIntoFit) ZeroModelWork();
     CLammIdeal* lamm = new CLammIdeal;
     ConfigureDiscreteSolution<CLammIdeal>(*lamm, window, k, s, D, amplitude, bNonideal,
-                                          DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent);
+                                          pfnConfigureInhomogeneousSolvent);
     const int code = lamm->CLSolve();
     ReportLammSolverError(window, code);
     delete lamm;

@@ -30,7 +30,6 @@ struct DiscreteEvaluationHooks {
     void (*pfnApplyNonlinearDetectionForFit)(float coefficient, float baseline, int bShowTransformed) = nullptr;
     void (*pfnUpdateNonlinearDetectionFit)() = nullptr;
     double (*pfnBufferAmplitude)() = nullptr;                 // the buffer-mismatch model's amplitude
-    void (*pfnConfigureInhomogeneousSolvent)(CLammIdeal&) = nullptr; // solvent gradient and cosolute
     void (*pfnDiagnostics)(TXLAWindow* window, const char* text) = nullptr; // the diagnostics log
 };
 extern DiscreteEvaluationHooks DiscreteEvaluationServices;

@@ -13,6 +13,7 @@
 #include "distributions/normal_equations.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_state.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -26,10 +27,6 @@
 
 char bFixedDistribution = 0;
 double dStepRate = 0;
-uint8_t bCompressibleSolvent = 0;
-double dSolventCompressibility = 4.591e-4;
-float fSolventDensity0 = 1.0f;
-float fSolventRelViscosity = 1.0f;
 int bFitBufferConcentration = 0;
 double dBufferConcentration = 0;
 void (*pfnSetupBufferSedimentation)() = nullptr;
@@ -62,18 +59,21 @@ void StepFunctionBoundary(float amplitude, double time, const float* radii, floa
         return start * std::exp(k * tt);
     };
     const double start = bFloat ? b : m;
-    if (bCompressibleSolvent) {
+    if (CompressibleSolventInForce()) {
+        // s is at standard conditions; the buffer's density grows with the pressure of the liquid column
+        const TInhomogeneousSolvent& is = InhomogeneousSolvent;
+        const double rho0 = double(is.fSolventDensity);
         double dt = 0;
         if (bScanTime) dt = (position(t, start) - m) / cv;
         const double T = t + dt;
         const double rpm = nScans > 0 ? double(pScanHeaders[nScans].fRotorSpeed) : 0;
         const double omega = rpm * 2 * M_PI / 60;
-        const double rho = 1000.0 * fSolventDensity0, nu = 0.001 * fVbar;
-        const double sPrime = LammSolverState.dSolverS * 1e-13 / fSolventRelViscosity *
-                              (1 - fVbar * fSolventDensity0) / (1 - fVbar * fWaterDensity20);
+        const double rho = 1000.0 * rho0, nu = 0.001 * fVbar;
+        const double sPrime = LammSolverState.dSolverS * 1e-13 / double(is.fSolventRelViscosity) *
+                              (1 - fVbar * rho0) / (1 - fVbar * fWaterDensity20);
         const double c = 1 - nu * rho;
         const double q = omega * omega * sPrime / c;
-        const double a = nu * rho * rho * omega * omega * (1e-6 * dSolventCompressibility) / 2;
+        const double a = nu * rho * rho * omega * omega * (1e-6 * is.dSolventCompressibility) / 2;
         const double xm = m / 100;
         const double B = a * xm * xm + c;
         const double E = std::exp(2 * q * T * B);

@@ -13,12 +13,6 @@ class TXLAWindow;
 extern char bFixedDistribution; // kernels are taken on the radii of the first loaded scan
 extern double dStepRate; // rate of the boundary without diffusion: omega^2 s 1e-13 (1/s), or cm/s (migration)
 
-// The compressible solvent of the inhomogeneous-solvent model.
-extern uint8_t bCompressibleSolvent;
-extern double dSolventCompressibility; // per MPa
-extern float fSolventDensity0;         // g/ml at zero pressure
-extern float fSolventRelViscosity;     // relative to water at 20 C
-
 // Buffer mismatch: the floated buffer concentration and the buffer signal of grid point 1 (installed by the
 // special solvers; null: nothing is done).
 extern int bFitBufferConcentration;

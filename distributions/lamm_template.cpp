@@ -15,6 +15,8 @@
 #include "numerics/hydro/solvent.h"
 #include "planning/rotor_speed_profile.h"
 
+void (*pfnConfigureInhomogeneousSolvent)(CLammIdeal&) = nullptr;
+
 void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, double D,
                              void (*afterDiscretization)(CLammIdeal&)) {
     lamm.CLSetModelLoaded();
@@ -38,6 +40,7 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
     if (fStartTime != 0) lamm.CLSetTimeOffset(fStartTime);
     if (bSpeedProfileActive && pRotorSpeedProfile)
         lamm.CLSetRotorSpeedProfile(pRotorSpeedProfile, dVariableSpeedDShutOff);
+    if (pfnConfigureInhomogeneousSolvent) pfnConfigureInhomogeneousSolvent(lamm);
     if (bAbsorbanceData && bSimulateTimeResolution && fScanVelocity > 0 && nScans > 0 && ppfRadius &&
         ppfRadius[1])
         lamm.CLSetStartOffsetFromRadius(ppfRadius[1][1]);

@@ -458,13 +458,13 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
                 }
             }
         } else if (bLammData && pfMorD[k] == 0 && s != 0 && bConstantInitialDistribution) {
-            if (InhomogeneousSolvent.bInhomogeneousSolvent && !bCompressibleSolvent)
+            if (InhomogeneousSolvent.bInhomogeneousSolvent && !CompressibleSolventInForce())
                 ShowOncePerRun(OncePerRun::kStepInhomogeneous,
                                "D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent", "",
                                TBoxIcon::Warning);
             LammSolverState.dRotorSpeed = LastRpm();
             dStepRate = OmegaSquared(LastRpm()) * s * 1e-13;
-            if (bCompressibleSolvent) LammSolverState.dSolverS = s;
+            if (CompressibleSolventInForce()) LammSolverState.dSolverS = s;
             AddAnalyticalBoundary(k, [&](double t, const float* r, float* out, int n) {
                 StepFunctionBoundary(float(amplitude), t, r, out, n);
             });

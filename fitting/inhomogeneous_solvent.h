@@ -40,6 +40,11 @@ struct TInhomogeneousSolvent {
 
 extern TInhomogeneousSolvent InhomogeneousSolvent;
 
+// The model is on with the compressible solvent (case 1).
+inline bool CompressibleSolventInForce() {
+    return InhomogeneousSolvent.bInhomogeneousSolvent && InhomogeneousSolvent.bCompressibleSolvent;
+}
+
 // Releases the density and viscosity coefficients.
 void FreeSolventCoefficients();
 // Reads a number-list file (one number per line, coefficient 1 first) into a new 1-based array; *count

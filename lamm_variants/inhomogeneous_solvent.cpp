@@ -5,7 +5,7 @@
 
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
-#include "distributions/discrete_evaluation.h"
+#include "distributions/lamm_template.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/solver_state.h"
 #include "lamm/solvent_factors.h"
@@ -146,7 +146,7 @@ double StandardConditionsSFactor() {
 }
 
 void InstallInhomogeneousSolventServices() {
-    DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent = [](CLammIdeal& lamm) {
+    pfnConfigureInhomogeneousSolvent = [](CLammIdeal& lamm) {
         HandInhomogeneousSolvent(lamm, fBufferViscosity, fBufferDensity, fVbar, fVbarRho);
     };
 }

@@ -72,6 +72,7 @@ void HandInhomogeneousSolvent(TSolver& solver, float fBufferViscosity, float fBu
         is.nDensityCoefficients);
 }
 
-// Installs the hand-over into the discrete-species evaluation (distributions/discrete_evaluation.h), with the
-// buffer and the partial-specific volume in force at each solution.
+// Installs the hand-over (pfnConfigureInhomogeneousSolvent, distributions/lamm_template.h) that the
+// discrete-species solutions and the kernel templates of the distributions call, with the buffer and the
+// partial-specific volume in force at each solution.
 void InstallInhomogeneousSolventServices();

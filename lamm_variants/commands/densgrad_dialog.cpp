@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/fit_packing.h" // bApparentVbar
 #include "app/txla_window.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
@@ -275,6 +276,10 @@ void RunDensgradDialog(TXLAWindow* window) {
         SwitchOn(window);
     else if (!t.bUseModel && wasOn)
         SwitchOff(window);
+    // With the sedimenting cosolute the vbar that floats is the model's own (fSolventVbar, the vbar including
+    // solvation); the vbar of the sequence stays fixed.
+    const TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    bApparentVbar = char(is.bInhomogeneousSolvent && is.bSedimentingCosolute);
 }
 
 void ConvertToStandardConditions(TXLAWindow* window) {

@@ -20,7 +20,6 @@
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
 #include "app/pending/discrete_fit_services.h"
-#include "app/pending/distribution_option_services.h"
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
@@ -565,7 +564,7 @@ TEST_F(ContiFitTest, PackingTable) {
     // meniscus and a reference buffer, every fluorescence correction, the inhomogeneous solvent's vbar.
     {
         InhomogeneousSolvent.bInhomogeneousSolvent = 1;
-        InhomogeneousSolventSwitches().bFitVbar = true;
+        InhomogeneousSolvent.bFitSolventVbar = 1;
         TFluorescenceCorrections& f = FluorescenceCorrections;
         f.bExcitationShadow = f.bFitConeRadius = 1;
         f.bSignalTimeDrift = f.bPhotophysicsModel = f.bLinearTimeDrift = 1;
@@ -647,7 +646,7 @@ TEST_F(ContiFitTest, PackingTable) {
         bBufferMismatch = 0;
         bFitBufferConcentration = 0;
         InhomogeneousSolvent.bInhomogeneousSolvent = 0;
-        InhomogeneousSolventSwitches().bFitVbar = false;
+        InhomogeneousSolvent.bFitSolventVbar = 0;
         ResetModelFlagState();
         pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
     }

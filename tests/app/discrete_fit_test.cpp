@@ -10,7 +10,6 @@
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
 #include "app/marquardt_fit.h"
-#include "app/pending/distribution_option_services.h"
 #include "app/pending/model_command_services.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/inhomogeneous_solvent.h"
@@ -38,8 +37,7 @@ class DiscreteFitTest : public TRunFitTest {
         ClearFloating();
         FluorescenceCorrections = TFluorescenceCorrections{};
         BufferMismatchModel = TBufferMismatchRecord{};
-        InhomogeneousSolventSwitches() = TInhomogeneousSolventSwitches{};
-        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
+        ResetInhomogeneousSolvent();
         bBufferMismatch = 0;
         bFitBufferSignal = 0;
         bSolveAmplitudes = 0;
@@ -60,7 +58,7 @@ class DiscreteFitTest : public TRunFitTest {
 // not packed; the steps of buffer Mb and D; a short vector; nothing floating.
 TEST_F(DiscreteFitTest, PackingOrderFollowsTheSwitches) {
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
-    InhomogeneousSolventSwitches().bFitVbar = true;
+    InhomogeneousSolvent.bFitSolventVbar = 1;
     fVbar = 0.72f;
     FluorescenceCorrections.bExcitationShadow = 1;
     FluorescenceCorrections.bFitConeRadius = 1;
@@ -116,7 +114,7 @@ TEST_F(DiscreteFitTest, PackingOrderFollowsTheSwitches) {
 TEST_F(DiscreteFitTest, ClampsBelongToTheirConsumer) {
     // packing: vbar -0.1 becomes 0.01 in the vector and the model; buffer D 0.005 becomes 0.01
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
-    InhomogeneousSolventSwitches().bFitVbar = true;
+    InhomogeneousSolvent.bFitSolventVbar = 1;
     fVbar = -0.1f;
     bBufferMismatch = 1;
     bSpeciesByMolarMass = 0;

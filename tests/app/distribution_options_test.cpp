@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/number_list_file.h"
-#include "app/pending/distribution_option_services.h"
 #include "app/time_dependent_sm.h"
 #include "app/preferences.h"
 #include "distributions/distribution_grid.h"

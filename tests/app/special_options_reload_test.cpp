@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/display_plots.h" // iWorstScan
 #include "app/pending/analysis_engines.h"
-#include "app/pending/distribution_option_services.h"
 #include "app/run_fit.h"
 #include "app/ui_mode.h"
 #include "lamm/lamm_settings.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/distribution_option_services.h"
+#include "app/display_plots.h"
 #include "app/pending/model_command_services.h"
 #include "data/initial_profile.h"
 #include "data/scan_file.h"
@@ -42,8 +42,7 @@ class SpecialOptionsTest : public TParamsTest {
         fSimplexSpread = 0.01f;
         bInterferenceData = 0;
         bOldFileNameConvention = 0;
-        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
-        InhomogeneousSolventSwitches() = {};
+        ResetInhomogeneousSolvent();
         iWorstScan = 0;
         fBufferDensity = 1.0f;
         bFlagTooStrongGradients = 0;
@@ -176,7 +175,6 @@ TEST_F(SpecialOptionsTest, SetVRhoStoresTheSolventAndTheContinuousSlots) {
     EXPECT_FLOAT_EQ(fVbarRho, 0.72f * 1.05f);
 
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
-    InhomogeneousSolventSwitches().bGradientOption = true;
     TScript::ClearTranscript();
     TScript::AnswerBox("INHOMOGENEOUS SOLVENT", "note: vbar at standard conditions", kIdOk);
     TScript::AnswerInput("0.7");
@@ -185,8 +183,8 @@ TEST_F(SpecialOptionsTest, SetVRhoStoresTheSolventAndTheContinuousSlots) {
     TScript::AnswerBox("INHOMOGENEOUS SOLVENT", "fit for partial specific volume of macromolecule?", kIdYes);
     ASSERT_TRUE(pWindow->Find(CM_SET_V_RHO));
     EXPECT_EQ(Prompts(), (std::vector<std::string>{"vbar (sequence) = ", "apparent vbar = "}));
-    EXPECT_FLOAT_EQ(InhomogeneousSolventSwitches().fApparentVbar, 0.69f);
-    EXPECT_TRUE(InhomogeneousSolventSwitches().bFitVbar);
+    EXPECT_FLOAT_EQ(InhomogeneousSolvent.fSolventVbar, 0.69f);
+    EXPECT_EQ(InhomogeneousSolvent.bFitSolventVbar, 1);
     EXPECT_FLOAT_EQ(fBufferDensity, 1.05f);
     EXPECT_FLOAT_EQ(fVbarRho, 0.7f * 1.05f);
     EXPECT_EQ(SoundsOf("error.wav"), 1);

@@ -29,8 +29,9 @@ struct SyntheticScanSet {
     unsigned nSeed;
 };
 
-// The file names written, in time order.
-inline std::vector<std::string> WriteSyntheticScans(const std::string& folder, const SyntheticScanSet& set) {
+// The file names written, in time order. configure (optional) is handed the solver after its solvent.
+inline std::vector<std::string> WriteSyntheticScans(const std::string& folder, const SyntheticScanSet& set,
+                                                    void (*configure)(CLammIdeal&) = nullptr) {
     const int n = set.nScans, points = set.nPoints;
     std::vector<ScanHeader> headers(std::size_t(n) + 1);
     float** radii = matrix(1, n, 1, points);
@@ -61,6 +62,7 @@ inline std::vector<std::string> WriteSyntheticScans(const std::string& folder, c
                              bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f, dTruncationLevel, bTruncateGrid, 1.0,
                              2.0, fSNormAutoChange, fSNormWhenOptimized);
     lamm.CLSetSolvent(20, 0.73, 1.0, 1.0);
+    if (configure) configure(lamm);
     EXPECT_EQ(lamm.CLSolve(), 0);
     std::mt19937 random(set.nSeed);
     std::normal_distribution<double> noise(0.0, set.dNoise);

@@ -19,6 +19,7 @@
 #include "distributions/normal_equations.h"
 #include "fitting/continuous_model_state.h"
 #include "fitting/fit_state.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
@@ -110,7 +111,7 @@ class BoundaryTest : public TScriptedTest {
         bAbort = false;
         fScanVelocity = 0;
         bSimulateTimeResolution = 0;
-        bCompressibleSolvent = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         bGridLimitWarningAccepted = 1;
         bShowBoundaryExtrapolationPlot = 0;
         folder = std::filesystem::current_path() /

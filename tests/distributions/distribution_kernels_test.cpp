@@ -15,6 +15,7 @@
 #include "distributions/normal_equations.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_state.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_ideal.h"
@@ -99,21 +100,22 @@ TEST_F(KernelTest, StepFunctionBoundaryClosedForms) {
     ScanSetFixture set({3000.0}, 10);
     std::vector<float> incompressible(y.size());
     StepFunctionBoundary(1.0f, 3000, r.data(), incompressible.data(), n);
-    bCompressibleSolvent = 1;
-    dSolventCompressibility = 1e-9;
-    fSolventDensity0 = fWaterDensity20;
-    fSolventRelViscosity = 1.0f;
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    is.bInhomogeneousSolvent = is.bCompressibleSolvent = 1;
+    is.dSolventCompressibility = 1e-9;
+    is.fSolventDensity = fWaterDensity20;
+    is.fSolventRelViscosity = 1.0f;
     LammSolverState.dSolverS = 4;
     StepFunctionBoundary(1.0f, 3000, r.data(), y.data(), n);
     for (int j = 1; j <= n; j += 7)
         if (std::fabs(r[size_t(j)] - front) > 2e-4) {
             EXPECT_NEAR(y[size_t(j)], incompressible[size_t(j)], 1e-4) << r[size_t(j)];
         }
-    dSolventCompressibility = 4.591e-4; // water: the plateau is lower at depth, the boundary a little behind
+    is.dSolventCompressibility = 4.591e-4; // water: the plateau is lower at depth, the boundary a little behind
     StepFunctionBoundary(1.0f, 3000, r.data(), y.data(), n);
     EXPECT_EQ(y[size_t(int((6.19 - 6.0) / 1e-4) + 1)], 0.0f);
     EXPECT_GT(y[size_t(int((6.9 - 6.0) / 1e-4) + 1)], 0.5f);
-    bCompressibleSolvent = 0;
+    ResetInhomogeneousSolvent();
 }
 
 // An independent solution of the Lamm equation: cell-centred finite volumes (the sector's r dr as volume,

@@ -26,6 +26,7 @@
 #include "equilibrium/equilibrium_kernel.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
@@ -84,7 +85,7 @@ class RunTest : public TScriptedTest {
         bSimulateRadialResolution = 0;
         fScanVelocity = 0;
         bFixedDistribution = 0;
-        bCompressibleSolvent = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         fStartTime = 0;
         bQuietContiRun = bFinalContiEvaluation = bMonteCarloRunning = 0;
         bShowBothRegularizations = false;

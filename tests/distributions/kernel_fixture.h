@@ -9,6 +9,7 @@
 #include "distributions/distribution_state.h"
 #include "distributions/lamm_template.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
@@ -27,7 +28,7 @@ class KernelTest : public ::testing::Test {
         bSimulateRadialResolution = 0;
         fScanVelocity = 0;
         bFixedDistribution = 0;
-        bCompressibleSolvent = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         fStartTime = 0;
         fTemperatureK = 293.15f;
         fVbar = 0.73f;

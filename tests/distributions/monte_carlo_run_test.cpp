@@ -19,6 +19,7 @@
 #include "distributions/normal_equations.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_state.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
@@ -72,7 +73,7 @@ class MonteCarloRunTest : public TScriptedTest {
         bSimulateTimeResolution = bSimulateRadialResolution = 0;
         fScanVelocity = 0;
         bFixedDistribution = 0;
-        bCompressibleSolvent = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         fStartTime = 0;
         bQuietContiRun = bFinalContiEvaluation = bMonteCarloRunning = 0;
         bShowBothRegularizations = false;

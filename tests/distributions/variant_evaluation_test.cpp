@@ -27,6 +27,7 @@
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
@@ -37,6 +38,7 @@
 #include "lamm/solver_state.h"
 #include "linear_fixture.h"
 #include "numerics/hydro/hydro.h"
+#include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "platform/script_gtest.h"
@@ -252,6 +254,41 @@ class VariantEvaluationTest : public TScriptedTest {
     FieldAutocorrelationQuery savedQuery = nullptr;
     void (*savedDls)(const DlsSpeciesModel&) = nullptr;
 };
+
+// The boundary without diffusion in the compressible buffer of the inhomogeneous-solvent model (s at
+// standard conditions): without compressibility it is the step of the buffer's experimental s,
+// s (1 - vbar rho)/(1 - vbar rho_w20)/eta_rel, at m exp(w^2 s t) with the plateau exp(-2 w^2 s t) of radial
+// dilution, and no notice; only the cosolute case is told that it is not implemented.
+TEST_F(VariantEvaluationTest, StepBoundaryInTheInhomogeneousSolvent) {
+    LinearScanSetFixture set({1000, 2000}, 121);
+    NoRamp(2);
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    is.bInhomogeneousSolvent = is.bCompressibleSolvent = 1;
+    is.dSolventCompressibility = 0;
+    is.fSolventDensity = 1.05f;
+    is.fSolventRelViscosity = 1.2f;
+    ResetOncePerRunMessages();
+    OneSpecies(4, 0, 1.0f);
+    EvaluateWithVariantSolvers(nullptr);
+    const double w2 = std::pow(50000 * 2 * M_PI / 60, 2), t = 2000;
+    const double sExp = 4 * (1 - 0.73 * 1.05) / (1 - 0.73 * double(fWaterDensity20)) / 1.2;
+    const double boundary = fMeniscus * std::exp(w2 * sExp * 1e-13 * t), plateau = std::exp(-2 * w2 * sExp * 1e-13 * t);
+    for (int p = 1; p <= 121; ++p) {
+        const double r = ppfRadius[2][p];
+        if (std::fabs(r - boundary) < 2e-4) continue;
+        EXPECT_NEAR(ppfFit[2][p], r < boundary ? 0.0 : plateau, 1e-5) << r;
+    }
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+
+    is.bCompressibleSolvent = 0;
+    is.bSedimentingCosolute = 1;
+    TScript::AnswerBox("", "D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent", kIdOk);
+    ResetOncePerRunMessages();
+    EvaluateWithVariantSolvers(nullptr);
+    EXPECT_EQ(TScript::PendingAnswers(), 0);
+    ResetInhomogeneousSolvent();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
 
 TEST_F(VariantEvaluationTest, KindsOfSpecies) {
     LinearScanSetFixture set({1000, 2000}, 121);

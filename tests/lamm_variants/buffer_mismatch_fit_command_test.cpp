@@ -2,99 +2,33 @@
 // 66 kDa, loading 1.0, noise 0.003) to which the buffer simulation itself added a salt boundary of signal
 // 0.2 (0.21 S, Mb 60); the fit starts from a buffer signal of 0.05 and 4.2 S and recovers both.
 #include <cmath>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include <unistd.h>
-
-#include "app/computation_display.h"
 #include "app/fit_runner.h"
 #include "app/pending/model_command_services.h"
-#include "app/program_paths.h"
-#include "app/txla_app.h"
-#include "app/txla_window.h"
-#include "app/ui_mode.h"
-#include "data/cell_limits.h"
-#include "data/commands/scan_set_loader.h"
-#include "data/file_list.h"
 #include "data/radial_grid.h"
-#include "data/scan_file.h"
-#include "data/scan_set.h"
 #include "distributions/discrete_evaluation.h"
-#include "fitting/fit_state.h"
-#include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
-#include "fitting/parameter_store.h"
-#include "lamm/lamm_services.h"
-#include "lamm/lamm_settings.h"
 #include "lamm_variants/buffer_mismatch.h"
 #include "lamm_variants/buffer_sedimentation.h"
-#include "numerics/services/preference_values.h"
-#include "numerics/services/services.h"
-#include "resources/resources.h"
-#include "tests/app/app_fixture.h"
-#include "tests/app/synthetic_scans.h"
-
-namespace fs = std::filesystem;
+#include "tests/app/synthetic_fit_fixture.h"
 
 namespace {
 
-class BufferMismatchFitTest : public TProgramFolderTest {
+class BufferMismatchFitTest : public TSyntheticFitTest {
   protected:
     void SetUp() override {
-        TProgramFolderTest::SetUp();
-        if (iUserInterfaceMode) GTEST_SKIP() << "Fit of the analysis";
-        InstallUserInterfaceServices();
-        SetupProgramPaths();
-        WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
-        bDisclaimerAccepted = true;
-        InstallComputationDisplay();
-        ResetLammSolverSettings();
-        ResetModelFlagState();
-        ResetFitState();
-        AllocParameterStore();
-        bCheckTimeStamps = false;
-        bWizardMessages = false;
-        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
-        pWindow->AssignMenu(MENU_1);
-        folder = (fs::temp_directory_path() / ("tolvex_buffer_fit_" + std::to_string(::getpid()) + "/")).string();
-        const std::vector<std::string> names = WriteSyntheticScans(folder, {10, 301, 0.004, 4.5, 6.1550e-7, 0.003, 7});
-        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
-        LoadAllData(pWindow.get(), ScanSelection{folder, names});
-        ASSERT_EQ(nScans, 10) << TScript::TranscriptText();
-        fFitLeftLim = 6.05f;
-        fFitRightLim = 7.10f;
-        ClampLeftFitLimit();
-        ClampRightFitLimit();
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
-        bFitMeniscus = bFitBottom = 0;
-        bSaveBestParameters = 0;
-        TScript::ClearTranscript();
+        TSyntheticFitTest::SetUp();
+        if (IsSkipped()) return;
+        LoadSyntheticScans("tolvex_buffer_fit", {10, 301, 0.004, 4.5, 6.1550e-7, 0.003, 7});
     }
     void TearDown() override {
-        if (pWindow) {
-            FreeScanSet();
-            FreeFileList();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
-            bAbsorbanceData = 0;
-            SetLammServices(LammServices{});
-            pWindow.reset();
-        }
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        TSyntheticFitTest::TearDown();
         BufferMismatchModel = TBufferMismatchRecord{};
         bBufferMismatch = 0;
-        ResetModelFlagState();
-        ResetFitState();
-        AllocParameterStore();
-        TProgramFolderTest::TearDown();
     }
-    std::unique_ptr<TXLAWindow> pWindow;
-    std::string folder;
 };
+
+} // namespace
 
 TEST_F(BufferMismatchFitTest, RecoversTheBufferSignal) {
     // the salt boundary into the data: "subtracting" a signal of the opposite sign adds it
@@ -134,8 +68,4 @@ TEST_F(BufferMismatchFitTest, RecoversTheBufferSignal) {
     EXPECT_NEAR(ScanSetRmsd(), 0.003, 0.1 * 0.003);
     EXPECT_EQ(bBufferMismatch, 1);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
-    bAlgorithmSimplex = 1;
-    bAlgorithmMarquardt = 0;
 }
-
-} // namespace

@@ -7,9 +7,13 @@
 #include <map>
 #include <string>
 
+#include "app/conti_fit.h"
+#include "app/fit_packing.h"
+#include "app/fit_runner.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
+#include "fitting/fit_info.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -49,6 +53,7 @@ class DensgradDialogTest : public TProgramFolderTest {
     }
     void TearDown() override {
         ResetInhomogeneousSolvent();
+        bApparentVbar = 0;
         SetErrorBoxHandler(pOldHandler);
         pWindow.reset();
         TProgramFolderTest::TearDown();
@@ -185,4 +190,83 @@ TEST_F(DensgradDialogTest, LoadNewBoxesAskForFiles) {
     ASSERT_EQ(InhomogeneousSolvent.nDensityCoefficients, 2);
     EXPECT_NEAR(InhomogeneousSolvent.pdDensityCoefficients[1], 0.998, 1e-6);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The dialog's "fit vbar" floats the vbar of the model in the discrete and the continuous packings as their
+// first position: with the sedimenting cosolute the apparent vbar (the model's fSolventVbar, while fVbar of
+// the sequence stays fixed), with the compressible solvent fVbar. The fit texts say which one floats; the
+// switch cleared, or the model switched off, nothing floats any more.
+TEST_F(DensgradDialogTest, FitVbarFloatsTheModelsVbarInBothPackings) {
+    const FitInfoServices savedTexts = GetFitInfoServices();
+    InstallFitInfoTexts();
+    for (int k = 1; k <= kFitVectorSlots; ++k)
+        pnFitVectorFlags[k] = 0;
+    pnFitVectorFlags[13] = 1; // the meniscus floats throughout
+    pfFitVector[13] = 5.9f;
+    WriteText("density.dat", "1.02\n"); // the cosolute's solution: 1.02 g/ml, 1.1 times water's viscosity
+    WriteText("viscosity.dat", "1.1\n");
+    InhomogeneousSolvent.bInhomogeneousSolvent = 1; // on already: the dialog converts nothing
+    InhomogeneousSolvent.bStandardConditions = 1;
+    EXPECT_EQ(PackFitParameters(0, nullptr), 1);
+    const int contiBase = PackContiParams(0, nullptr);
+
+    auto vbarText = [] {
+        for (const FitInfoLine& l : ComposeFitInfoLines())
+            if (l.y == 250) return l.text;
+        return std::string("<none>");
+    };
+    struct Case {
+        const char* name;
+        std::map<int, std::string> fields;
+        float packed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"sedimenting cosolute",
+         {{857, "1"}, {840, "0"}, {844, "1"}, {838, "0.7300"}, {845, "0.7050"}, {839, "1"}},
+         0.705f,
+         "vbar = 0.7300 (fix), apparent vbar = 0.7050 (floating)"},
+        {"compressible solvent",
+         {{857, "1"}, {840, "1"}, {844, "0"}, {838, "0.7200"}, {839, "1"}},
+         0.72f,
+         "vbar = 0.7200 (floating)"},
+    };
+    for (const Case& c : cases) {
+        Run(c.fields);
+        ASSERT_EQ(InhomogeneousSolvent.bFitSolventVbar, 1) << c.name;
+        float x[3] = {};
+        ASSERT_EQ(PackFitParameters(2, x), 2) << c.name;
+        EXPECT_FLOAT_EQ(x[1], c.packed) << c.name;
+        EXPECT_FLOAT_EQ(x[2], 5.9f) << c.name;
+        float v[40] = {};
+        ASSERT_EQ(PackContiParams(contiBase + 1, v), contiBase + 1) << c.name;
+        EXPECT_FLOAT_EQ(v[1], c.packed) << c.name;
+        EXPECT_EQ(ContiPackingRow(1), 1) << c.name;
+        EXPECT_EQ(vbarText(), c.text) << c.name;
+        bModelContinuous = bModelCofS = 1;
+        EXPECT_EQ(ContiStatusLines().at(6), c.text) << c.name;
+        bModelContinuous = bModelCofS = 0;
+
+        // a step of the optimiser writes into the vbar that floats, and only there
+        const float vbarBefore = fVbar, solventBefore = InhomogeneousSolvent.fSolventVbar;
+        x[1] = 0.69f;
+        UnpackFitParameters(x);
+        const bool apparent = c.fields.at(844) == "1";
+        EXPECT_FLOAT_EQ(InhomogeneousSolvent.fSolventVbar, apparent ? 0.69f : solventBefore) << c.name;
+        EXPECT_FLOAT_EQ(fVbar, apparent ? vbarBefore : 0.69f) << c.name;
+        fVbar = vbarBefore;
+        InhomogeneousSolvent.fSolventVbar = solventBefore;
+    }
+
+    Run({{857, "1"}, {839, "0"}});
+    EXPECT_EQ(PackFitParameters(0, nullptr), 1);
+    EXPECT_EQ(PackContiParams(0, nullptr), contiBase);
+    EXPECT_EQ(vbarText(), "vbar = 0.7200 (fix)");
+
+    Run({{857, "0"}, {839, "1"}}, kIdOk,
+        [] { TScript::AnswerBox("", "changing s and D (and M) back to experimental conditions!", kIdOk); });
+    EXPECT_EQ(InhomogeneousSolvent.bFitSolventVbar, 0);
+    EXPECT_EQ(bApparentVbar, 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    SetFitInfoServices(savedTexts);
 }

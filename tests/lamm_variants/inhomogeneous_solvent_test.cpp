@@ -8,7 +8,7 @@
 
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
-#include "distributions/discrete_evaluation.h"
+#include "distributions/lamm_template.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/solver_state.h"
@@ -191,15 +191,15 @@ TEST_F(SolventTest, HandOverToTheSolverObject) {
     szDNonidPath.clear();
 }
 
-TEST_F(SolventTest, InstalledIntoTheDiscreteEvaluation) {
-    auto previous = DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent;
+TEST_F(SolventTest, InstalledIntoTheSolutionsAndKernels) {
+    auto previous = pfnConfigureInhomogeneousSolvent;
     InstallInhomogeneousSolventServices();
-    ASSERT_NE(DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent, nullptr);
+    ASSERT_NE(pfnConfigureInhomogeneousSolvent, nullptr);
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     InhomogeneousSolvent.fSolventDensity = 1.05f;
     CLammIdeal lamm;
-    DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent(lamm);
+    pfnConfigureInhomogeneousSolvent(lamm);
     EXPECT_EQ(lamm.bInhomogeneousSolvent, 1);
     EXPECT_EQ(lamm.fSolventDensity0, 1.05f);
-    DiscreteEvaluationServices.pfnConfigureInhomogeneousSolvent = previous;
+    pfnConfigureInhomogeneousSolvent = previous;
 }
