@@ -362,6 +362,7 @@ TEST_F(TDisplayCommandsTest, CopyDistributionOfTheAreaFractionExtrapolation) {
         pfFitVector[13] = fMeniscus, pfFitVector[14] = fBottom, pfFitVector[15] = fBaseline = 0.f;
         bFitBoundaryFractions = 0;
         bGridLimitWarningAccepted = 1;
+        szSdistPath = PathOf("sdist.RA1"); // the run writes the distribution beside the data
         bQuietBatch = 1; // the notice of the unregularized ls-g*(s) stays quiet
         const bool bRan = ExtrapolateAreaFractions(pWindow.get());
         bQuietBatch = 0;
@@ -420,5 +421,6 @@ TEST_F(TDisplayCommandsTest, CopyDistributionOfTheAreaFractionExtrapolation) {
     }
     bVanHoldeWeischet = bAreaFractionExtrapolation = bModelContinuous = bModelLsgStar = 0;
     bGridLimitWarningAccepted = 0;
+    szSdistPath.clear();
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
