@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/display_plots.h"
+#include "app/panel_overlays.h"
 #include "distributions/boundary_analyses.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -14,6 +15,10 @@ namespace {
 
 struct TExtrapolationPlot {
     std::unique_ptr<CWINPlot> plot;
+    int n = 0, K = 0;                     // rows (groups or scans) and fractions
+    std::vector<float> x;                 // [0..n]: 1/sqrt(t) of the rows, then 0
+    std::vector<std::vector<float>> rows; // [0..n-1][0..K-1]: s of each fraction
+    std::vector<std::vector<float>> lines; // [0..K-1][0..n]: each fraction's line at x
     std::vector<std::unique_ptr<CVector>> vectors;
     std::vector<std::unique_ptr<CCurve>> curves;
 };
@@ -39,13 +44,17 @@ void BuildExtrapolationPlot(const float* times, float* const* s, int n, int K, c
     pExtrapolation = new TExtrapolationPlot;
     TExtrapolationPlot& e = *pExtrapolation;
     e.plot = std::make_unique<CWINPlot>();
+    e.n = n;
+    e.K = K;
     std::vector<float> x(std::size_t(n) + 1);
     for (int k = 1; k <= n; ++k)
         x[std::size_t(k - 1)] = times[k] > 0 ? 1.0f / std::sqrt(times[k]) : 0.f;
     x[std::size_t(n)] = 0;
+    e.x = x;
     for (int k = 1; k <= n; ++k) {
+        e.rows.emplace_back(&s[k][1], &s[k][1] + K);
         CVector* px = NewVector(e, std::vector<float>(std::size_t(K), x[std::size_t(k - 1)]));
-        CVector* py = NewVector(e, std::vector<float>(&s[k][1], &s[k][1] + K));
+        CVector* py = NewVector(e, e.rows.back());
         e.plot->AddCurve(NewCurve(e, px, py));
         const int c = k - 1;
         e.plot->SetCurveStyle(c, 2);
@@ -56,6 +65,7 @@ void BuildExtrapolationPlot(const float* times, float* const* s, int n, int K, c
         std::vector<float> y(std::size_t(n) + 1);
         for (std::size_t k = 0; k <= std::size_t(n); ++k)
             y[k] = slopes[j] * x[k] + intercepts[j];
+        e.lines.push_back(y);
         e.plot->AddCurve(NewCurve(e, lineX, NewVector(e, y)));
         const int c = n + j - 1;
         e.plot->SetCurveStyle(c, -1);
@@ -69,11 +79,31 @@ void BuildExtrapolationPlot(const float* times, float* const* s, int n, int K, c
     e.plot->Render();
 }
 
+// During the group loop the distribution plot, with the groups so far, goes straight onto the window.
+void ShowGroupDistribution(TXLAWindow* window, int, const float*, int) {
+    ShowDistributionPanel(window);
+}
+
 } // namespace
 
 void InstallBoundaryAnalysisDisplay() {
     BoundaryAnalysisServices.pfnBuildExtrapolationPlot = &BuildExtrapolationPlot;
     BoundaryAnalysisServices.pfnReleaseExtrapolationPlot = &FreeAreaFractionArrays;
+    BoundaryAnalysisServices.pfnShowGroupDistribution = &ShowGroupDistribution;
+}
+
+bool AreaFractionTable(std::vector<float>& x, std::vector<std::vector<float>>& columns) {
+    if (!pExtrapolation || pExtrapolation->n < 1) return false;
+    const TExtrapolationPlot& e = *pExtrapolation;
+    x.assign(1, 0.f); // 1-based
+    x.insert(x.end(), e.x.begin(), e.x.end());
+    columns.assign(std::size_t(2 * e.K), std::vector<float>(std::size_t(e.n) + 2, 0.f));
+    for (int j = 0; j < e.K; ++j)
+        for (int k = 0; k <= e.n; ++k) {
+            columns[std::size_t(j)][std::size_t(k) + 1] = e.lines[std::size_t(j)][std::size_t(k)];
+            if (k < e.n) columns[std::size_t(e.K + j)][std::size_t(k) + 1] = e.rows[std::size_t(k)][std::size_t(j)];
+        }
+    return true;
 }
 
 CWINPlot* AreaFractionPlot() {

@@ -14,7 +14,7 @@
 #include "app/distribution_display.h"
 #include "app/lamm_error_report.h"
 #include "app/paint.h"
-#include "app/pending/display_services.h"
+#include "app/boundary_analysis_plot.h"
 #include "app/residual_views.h"
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"

@@ -13,7 +13,7 @@
 #include "app/fit_runner.h"
 #include "app/marquardt_fit.h"
 #include "app/paint.h"
-#include "app/pending/discrete_fit_services.h"
+#include "app/serial_fit.h"
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"

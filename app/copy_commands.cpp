@@ -4,21 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "app/boundary_analysis_plot.h"
 #include "app/clipboard_tables.h"
 #include "app/display_plots.h"
 #include "app/display_state.h"
 #include "app/help.h"
 #include "app/parameter_report.h"
-#include "app/pending/display_services.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/boundary_analyses.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
@@ -72,10 +74,53 @@ bool CopyScanValues(TXLAWindow* pWindow, float** ppfValues, bool bResiduals) {
                                     pnScanOrder);
 }
 
+// Columns 1..n of a table as the 1-based pointer array CopyColumnsToClipboard takes.
+std::vector<const float*> ColumnPointers(const std::vector<std::vector<float>>& columns) {
+    std::vector<const float*> p(1, nullptr);
+    for (const std::vector<float>& c : columns)
+        p.push_back(c.data());
+    return p;
+}
+
+// The extrapolation of the boundary analyses against x = 1/sqrt(t), rows 1..N and x = 0: the fitted line of
+// every fraction, then its measured s (0 at x = 0).
+bool CopyAreaFractionTable(TXLAWindow* pWindow) {
+    std::vector<float> x;
+    std::vector<std::vector<float>> columns;
+    if (!AreaFractionTable(x, columns) || columns.empty()) return false;
+    return CopyColumnsToClipboard(pWindow, x.data(), ColumnPointers(columns).data(), 1, int(x.size()) - 1,
+                                  int(columns.size()), nullptr);
+}
+
+// The ls-g*(s) distribution of every scan group of the last area-fraction run over their common s grid.
+bool CopyScanGroupDistributions(TXLAWindow* pWindow) {
+    const std::vector<float>& grid = AreaFractionGroupGrid();
+    const std::vector<std::vector<float>>& groups = AreaFractionGroupDistributions();
+    if (groups.empty() || grid.size() < 2) return false;
+    return CopyColumnsToClipboard(pWindow, grid.data(), ColumnPointers(groups).data(), 1, int(grid.size()) - 1,
+                                  int(groups.size()), nullptr);
+}
+
+// The extrapolated distribution at its K = nBoundaryFractions points.
+bool CopyExtrapolatedDistribution(TXLAWindow* pWindow) {
+    const int rows = std::min(nBoundaryFractions, nDistributionPoints);
+    if (rows < 1 || !pDistribution[0] || !pDistribution[1]) return false;
+    const float* columns[2] = {nullptr, pDistribution[1]};
+    return CopyColumnsToClipboard(pWindow, pDistribution[0], columns, 1, rows, 1, nullptr);
+}
+
+// Every point of the two-dimensional c(s,f/f0) grid: s, then M, f/f0, D, Rh and c.
+bool CopySizeShapeDistribution(TXLAWindow* pWindow) {
+    const float* columns[6] = {nullptr, pfSizeShapeM, pfSizeShapeFf0, pfSizeShapeD, pfSizeShapeRh, pfSizeShapeC};
+    if (nSizeShapePoints < 1 || !pfSizeShapeS || std::find(columns + 1, columns + 6, nullptr) != columns + 6)
+        return false;
+    return CopyColumnsToClipboard(pWindow, pfSizeShapeS, columns, 1, nSizeShapePoints, 5, nullptr);
+}
+
 // 258 and 259: the area-fraction table while that result is shown, else the scans.
 void CopyScanTable(TXLAWindow* pWindow, float** ppfValues) {
     if (bBoundaryResultShown && AreaFractionPlot()) {
-        CopyAreaFractionTable(pWindow, false);
+        CopyAreaFractionTable(pWindow);
         return;
     }
     if (nScans < 1 || !ppfValues) return;
@@ -181,7 +226,7 @@ void TXLAWindow::CmCopyFitDataTable() {
 void TXLAWindow::CmCopyResidualsTable() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (bBoundaryResultShown && AreaFractionPlot()) {
-        CopyAreaFractionTable(this, false);
+        CopyAreaFractionTable(this);
         return;
     }
     if (nScans < 1 || !ppfResiduals) return;
@@ -218,14 +263,19 @@ void TXLAWindow::CmCopyDistribution() {
     if (nScans < 1 || !(bModelContinuous || bVanHoldeWeischet)) return;
     DefaultFitLimits(true);
     if (bAreaFractionExtrapolation) {
-        CopyAreaFractionTable(this, MessageBox(this, "ls-g*(s) distributions?", "", TBoxButtons::YesNo) == kIdYes);
-        PlayOkSound();
+        const bool bGroups = MessageBox(this, "ls-g*(s) distributions?", "", TBoxButtons::YesNo) == kIdYes;
+        ShowWaitCursor();
+        const bool bCopied = bGroups ? CopyScanGroupDistributions(this) : CopyExtrapolatedDistribution(this);
+        ShowArrowCursor();
+        if (bCopied) PlayOkSound();
         return;
     }
     if (bModelCofSff0 || bModelCofSff0Discrete) {
         if (MessageBox(this, "2d distributions?", "", TBoxButtons::YesNo) == kIdYes) {
-            CopyTwoDimensionalDistribution(this);
-            PlayOkSound();
+            ShowWaitCursor();
+            const bool bCopied = CopySizeShapeDistribution(this);
+            ShowArrowCursor();
+            if (bCopied) PlayOkSound();
             return;
         }
     }

@@ -11,8 +11,8 @@
 #include "app/fit_packing.h"
 #include "app/marquardt_fit.h"
 #include "app/paint.h"
-#include "app/pending/discrete_fit_services.h"
-#include "app/pending/display_services.h"
+#include "app/panel_overlays.h"
+#include "app/serial_fit.h"
 #include "app/pending/model_command_services.h"
 #include "app/display_plots.h"
 #include "app/residual_views.h"
@@ -20,6 +20,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/boundary_analyses.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_run.h"
 #include "distributions/simulation_arrays.h"
@@ -30,6 +31,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/simplex.h"
@@ -252,13 +254,14 @@ void DrawFitResult(TXLAWindow* pWindow) {
     if (bShowResiduals) {
         UpdateResidualsPlot(1);
         if (bShowResidualsHistogram) UpdateHistogramPlot(1);
+        ShowResidualsPanel(pWindow);
     }
 }
 
-void ShowSimplexVertex(TXLAWindow* pWindow, float* vertex, int, float value) {
+void ShowSimplexVertex(TXLAWindow* pWindow, float* vertex, int ndim, float value) {
     if (bModelContinuous) {
         if (bVanHoldeWeischet)
-            ShowSimplexProgress(pWindow);
+            ShowSimplexProgress(pWindow, vertex, ndim, value);
         else
             DisplayContiParamsFromVector(pWindow, vertex);
         return;

@@ -40,9 +40,14 @@ void UncheckLightScatteringItems(TXLAWindow* pWindow) {
                       CM_DLS_I_RH, CM_DLS_I_D});
 }
 
+// ls-g*(s) takes the multi-speed defaults while the automatic load runs and after its ls-g*(s) form ran.
+bool MultiSpeedDefaults() {
+    return bAutoLoadRunning || bLsgTakeDefaults;
+}
+
 // An automatic multi-speed load or the developer test parameters keep the notices quiet.
 bool QuietNotices() {
-    return bAutoLoadMultiSpeed || bAutoLoadMultiSpeed2 || bTestParametersLoaded;
+    return MultiSpeedDefaults() || bTestParametersLoaded;
 }
 
 // Scan times from w^2t, unless they are computed so already or cannot be (speed profile, light-scattering
@@ -92,14 +97,14 @@ void TXLAWindow::CmLsGs() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
     // Chosen again, nothing changes; an automatic multi-speed load takes its defaults all the same.
-    if (bModelLsgStar && bModelContinuous && !bAutoLoadMultiSpeed && !bAutoLoadMultiSpeed2) return;
+    if (bModelLsgStar && bModelContinuous && !MultiSpeedDefaults()) return;
     bModelLsgStar = 1;
     CmContinuousCM();
     if (bMaxEntRegularization) SwitchToTikhonovRegularization(this, !QuietNotices());
     if (SwitchTimesFromW2tOn(this)) bTimesFromW2tActive = 1;
     bModelLsgStar = 1;
     bModelCofS = 1;
-    if (bAutoLoadMultiSpeed || bAutoLoadMultiSpeed2) {
+    if (MultiSpeedDefaults()) {
         SetConfidenceLevel(0.95f);
         SetGridResolution(100);
         SetGridLimits(100, 100000);

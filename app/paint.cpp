@@ -17,7 +17,6 @@
 #include "app/help.h"
 #include "app/panel_overlays.h"
 #include "app/pending/display_panel_services.h"
-#include "app/pending/display_services.h"
 #include "app/residual_views.h"
 #include "app/printing.h"
 #include "app/txla_window.h"

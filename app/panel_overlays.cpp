@@ -25,6 +25,7 @@
 #include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "distributions/distribution_state.h"
+#include "distributions/peak_info.h"
 #include "numerics/ccurve.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
@@ -253,6 +254,13 @@ void ShowDataPanel(TXLAWindow* pWindow) {
     PlayDataOverlays(dc);
 }
 
+void DrawScanFitOverlays(TXLAWindow* pWindow) {
+    if (!pWindow || !pDataPlot || !pFitCurve || !pnScanOrder) return;
+    TClientDC dc(*pWindow);
+    MapLogicalSpace(pWindow, dc);
+    if (const TPicture* fits = FitOverlays()) fits->PlayInto(dc, kLogicalSpace);
+}
+
 void ShowResidualsPanel(TXLAWindow* pWindow) {
     if (!pWindow || !pResidualsPlot) return;
     TClientDC dc(*pWindow);
@@ -284,16 +292,6 @@ bool SedimentationCoefficientModel() {
            bModelNonidealCofS || bModel521;
 }
 
-// Molar mass at s (S) by the model's relation; the relations whose parameters this program does not hold yet
-// fall back to the frictional-ratio relation.
-double MolarMassOfS(float s) {
-    if (bModelScalingLaw) return MFromSPowerLaw(s);
-    if (bModelWormlikeChain) return CalculateMofSforWormLikeChain(s);
-    if (bModelCofSWithMsTable && DistributionDisplay.pfnMofSFromTable)
-        return DistributionDisplay.pfnMofSFromTable(s, fTemperatureK - 273.15);
-    return CalculateM(s);
-}
-
 } // namespace
 
 void ShadeDataByDistributionRange(TXLAWindow* pWindow, float s1, float s2, int* pnFirst, int* pnLast,
@@ -309,7 +307,7 @@ void ShadeDataByDistributionRange(TXLAWindow* pWindow, float s1, float s2, int* 
         s1 = std::clamp(s1, lo, hi);
         s2Limited = std::clamp(s2, lo, hi);
     }
-    const double M1 = MolarMassOfS(s1);
+    const double M1 = PeakMolarMass(s1); // the relation of the peak information
     const double D1 = DFromM(float(M1), fTemperatureK - 273.15f);
     const ScanHeader& lastScan = pScanHeaders[pnScanOrder[nScans]];
     const double omega = lastScan.fRotorSpeed * 2.0 * std::numbers::pi / 60.0;

@@ -65,6 +65,8 @@ void DrawAllMarkers(TXLAWindow* pWindow);
 void PlayDataOverlays(TDC& dc);
 // The data panel with its marker lines and the fit, noise and initial-profile overlays.
 void ShowDataPanel(TXLAWindow* pWindow);
+// The fit curve of every scan over the data panel, each in the colour of its scan's data (the end of a fit).
+void DrawScanFitOverlays(TXLAWindow* pWindow);
 // The residuals plot and the histogram as last rendered.
 void ShowResidualsPanel(TXLAWindow* pWindow);
 // The distribution plot re-rendered, for the continuous models and the boundary analyses.

@@ -76,7 +76,7 @@ void FillBuffer(TParamsBoxTransfer& b) {
                : bModelScalingLaw ? false
                                   : pnFitConcentration[2] != 0);
     if (bAreaFractionExtrapolation)
-        state(416, !bVhwFixedFrame);
+        state(416, !bAreaFractionDisjointGroups); // "slide frame"
     else if (bModelCofSff0Discrete)
         state(416, bFitDiscreteComponentMorD != 0);
     else if (IsScalingLawModel())
@@ -111,7 +111,7 @@ void FillBuffer(TParamsBoxTransfer& b) {
                                           : bAutoFEAlgorithm != 0);
     state(444, bMovingHatAlgorithm != 0);
     if (bAreaFractionExtrapolation)
-        state(445, bAreaFractionOption != 0);
+        state(445, bAreaFractionFitInfoOff != 0);
     else if (IsSizeShapeModel())
         state(445, !(bSizeShapePlotSD || bSizeShapePlotMff0 || bSizeShapePlotSM || bSizeShapePlotSR));
     else if (bModelNonidealCofS)
@@ -236,7 +236,7 @@ void ReadBuffer(const TParamsBoxTransfer& b, TXLAWindow* pWindow) {
     pnFitConcentration[1] = st(402);
     pnFitConcentration[2] = st(409);
     if (bAreaFractionExtrapolation) {
-        bVhwFixedFrame = !st(416);
+        bAreaFractionDisjointGroups = !st(416);
     } else if (bModelCofSff0Discrete) {
         bFitDiscreteComponentMorD = pnFitExtra[1] = pnFitVectorFlags[16] = st(416);
     } else if (IsScalingLawModel()) {
@@ -282,10 +282,12 @@ void ReadBuffer(const TParamsBoxTransfer& b, TXLAWindow* pWindow) {
     }
     bFitTINoise = uint8_t(st(431));
     bFitRINoise = uint8_t(st(455));
-    if (bAreaFractionExtrapolation)
+    if (bAreaFractionExtrapolation) {
         bFitBoundaryFractions = char(st(442));
-    else if (IsSizeShapeModel())
+        bAreaFractionFitInfoOff = char(st(445));
+    } else if (IsSizeShapeModel()) {
         bSizeShapePlotSM = char(st(442));
+    }
     if (IsSizeShapeModel() && st(445))
         bSizeShapePlotSD = bSizeShapePlotMff0 = bSizeShapePlotSM = 0;
     else if (bModelNonidealCofS)

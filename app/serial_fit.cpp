@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/best_params_file.h"
-#include "app/pending/discrete_fit_services.h" // bSerialFitInterrupted
 #include "app/pending/model_command_services.h" // bSerialFitRestoreParams
 #include "distributions/monte_carlo.h"
 #include "app/txla_window.h"
@@ -36,6 +35,7 @@
 
 char& bSerialRestoreParams = bSerialFitRestoreParams;
 char bSerialMonteCarlo = 0;
+char bSerialFitInterrupted = 0;
 
 const char* SerialFitErrorText(int nCode) {
     static const char* const kTexts[] = {

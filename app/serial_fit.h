@@ -15,6 +15,7 @@ class TXLAWindow;
 
 extern char& bSerialRestoreParams; // "restore previous params if available?" (OfferTmpBestParams reads it)
 extern char bSerialMonteCarlo;     // the series computes Monte Carlo limits of the integration ranges
+extern char bSerialFitInterrupted; // the last fit was stopped by a key press: a running series stops too
 
 constexpr int kSerialMonteCarloFolderFailed = 7; // "could not create MC directory"
 constexpr int kMaxIntegrationRanges = 10;

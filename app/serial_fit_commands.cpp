@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/best_params_file.h"
-#include "app/pending/discrete_fit_services.h" // bSerialFitInterrupted
 #include "app/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"

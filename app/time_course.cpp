@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/paint.h"
-#include "app/pending/discrete_fit_services.h"
+#include "app/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/dls_file.h"

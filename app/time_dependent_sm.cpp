@@ -6,7 +6,7 @@
 
 #include "app/display_plots.h"
 #include "app/fit_runner.h"
-#include "app/pending/discrete_fit_services.h"
+#include "app/serial_fit.h"
 #include "data/initial_profile.h"
 #include "data/radial_grid.h"
 #include "data/scan_set.h"

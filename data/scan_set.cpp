@@ -52,6 +52,7 @@ char bOldFileNameConvention = 0;
 char bUseListFileFolder = 0;
 std::string szListFileFolder;
 char bAutoLoadRunning = 0;
+char bLsgTakeDefaults = 0;
 char bZoneLoading = 0;
 
 int nGridPoints = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "data/cell_limits.h"
@@ -25,6 +26,8 @@
 #include "fitting/run_state.h"
 #include "fitting/simplex.h"
 #include "lamm/lamm_settings.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
@@ -32,8 +35,8 @@
 #include "numerics/statistics.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
+#include "plot/winplot.h"
 
-char bAreaFractionDisjointGroups = 1;
 int nVhwFractions = 0;
 float fMeanGroupArea = 0;
 float fGroupSMax = 0;
@@ -56,6 +59,42 @@ constexpr double kTwoPi = 2 * 3.14159265358979323846;
 std::vector<float> vGroupTime;               // [0..n-1]
 std::vector<std::vector<float>> vGroupS;     // [group 0..n-1][fraction 1..K] (element 0 spare)
 std::vector<float> vWorkLines;               // [1..2K]: intercepts 1..K, slopes K+1..2K
+std::vector<float> vGroupGrid;               // [1..N] the grid values of the group distributions
+std::vector<std::vector<float>> vGroupValues; // [group 0..n-1][1..N] the ls-g*(s) of each group
+
+// The curves of the group distributions on the distribution plot while the groups are computed; they are
+// the plot's last curves and leave it when the run ends.
+struct TGroupCurves {
+    std::unique_ptr<CVector> grid;
+    std::vector<std::unique_ptr<CVector>> values;
+    std::vector<std::unique_ptr<CCurve>> curves;
+    CWINPlot* plot = nullptr; // the plot they were added to
+} GroupCurves;
+
+void ReleaseGroupCurves() {
+    if (GroupCurves.plot && GroupCurves.plot == pDistributionPlot)
+        for (std::size_t k = 0; k < GroupCurves.curves.size(); ++k)
+            pDistributionPlot->RemoveLastCurve();
+    GroupCurves = TGroupCurves();
+}
+
+// Group g's distribution (vGroupValues[g - 1]) as a curve of colour 0 on the distribution plot, rescaled.
+void AddGroupCurve(int g, int n) {
+    if (!pDistributionPlot) return;
+    if (!GroupCurves.grid) {
+        GroupCurves.grid = std::make_unique<CVector>();
+        GroupCurves.grid->Wrap(vGroupGrid.data(), n, 1);
+        GroupCurves.plot = pDistributionPlot;
+    }
+    auto values = std::make_unique<CVector>();
+    values->Wrap(vGroupValues[std::size_t(g - 1)].data(), n, 1);
+    auto curve = std::make_unique<CCurve>(GroupCurves.grid.get(), values.get());
+    pDistributionPlot->AddCurve(curve.get());
+    pDistributionPlot->SetCurveColor(pDistributionPlot->nCurves - 1, 0);
+    pDistributionPlot->Autoscale();
+    GroupCurves.values.push_back(std::move(values));
+    GroupCurves.curves.push_back(std::move(curve));
+}
 int iCurrentFraction = 0, nWorkFractions = 0;
 double dOmegaSquared = 0;
 long nBoundaryEvaluations = 0;
@@ -315,6 +354,12 @@ const std::vector<float>& AreaFractionGroupTimes() {
 const std::vector<std::vector<float>>& AreaFractionGroupS() {
     return vGroupS;
 }
+const std::vector<float>& AreaFractionGroupGrid() {
+    return vGroupGrid;
+}
+const std::vector<std::vector<float>>& AreaFractionGroupDistributions() {
+    return vGroupValues;
+}
 long BoundaryFitEvaluations() {
     return nBoundaryEvaluations;
 }
@@ -529,20 +574,21 @@ bool ExtrapolateAreaFractions(TXLAWindow* window) {
     const int n = nDistributionPoints;
     if (!AllocBoundaryArrays(nScans, K)) return false;
     vGroupS.assign(std::size_t(nGroups), std::vector<float>());
-    std::vector<std::vector<float>> distributions(static_cast<std::size_t>(nGroups));
+    ReleaseGroupCurves();
+    vGroupGrid.assign(pDistribution[0], pDistribution[0] + n + 1);
+    vGroupValues.assign(std::size_t(nGroups), std::vector<float>(std::size_t(n) + 1, 0.f));
     fMeanGroupArea = 0;
     for (int g = 1; g <= nGroups; ++g) {
-        if (bFitAbort) {
-            FreeBoundaryArrays();
-            return false;
-        }
         const int first = ScanGroupFirst(g, l, bDisjoint);
-        if (!LsgOfScanGroup(first, first + l - 1)) {
+        if (bFitAbort || !LsgOfScanGroup(first, first + l - 1)) {
+            ReleaseGroupCurves(); // the groups drawn so far stay on the window
+            vGroupValues.resize(std::size_t(g - 1));
             FreeBoundaryArrays();
             return false;
         }
         iCurrentGroup = g;
-        distributions[std::size_t(g - 1)].assign(pDistribution[1], pDistribution[1] + n + 1);
+        vGroupValues[std::size_t(g - 1)].assign(pDistribution[1], pDistribution[1] + n + 1);
+        AddGroupCurve(g, n);
         if (BoundaryAnalysisServices.pfnShowGroupDistribution)
             BoundaryAnalysisServices.pfnShowGroupDistribution(window, g, pDistribution[1], n);
         fMeanGroupArea += AreaFractionsOfGroup(g - 1, K);
@@ -558,6 +604,11 @@ bool ExtrapolateAreaFractions(TXLAWindow* window) {
     }
     for (int i = 1; i <= n; ++i)
         pDistribution[0][i] = pDistribution[1][i] = 0;
+    if (pDistributionPlot) { // the integral distribution is shown as symbols
+        pDistributionPlot->SetCurveStyle(0, 6);
+        pDistributionPlot->nSymbolHalfSize = 3;
+    }
+    nSymbolSize = int(3 * 1.5);
     if (bFitBoundaryFractions) FitFractionBoundaries(window);
     else BoundaryModelRmsd(pfFractionSlope, pfFractionIntercept);
     if (bShowBoundaryExtrapolationPlot) {
@@ -572,6 +623,7 @@ bool ExtrapolateAreaFractions(TXLAWindow* window) {
             BoundaryAnalysisServices.pfnBuildExtrapolationPlot(times.data(), rows.data(), nGroups, K,
                                                                pfFractionIntercept, pfFractionSlope);
     }
+    ReleaseGroupCurves();
     for (int i = 1; i <= n; ++i) {
         const int k = std::min(i, K);
         pDistribution[0][i] = pfFractionIntercept[k];

@@ -16,7 +16,6 @@
 class TXLAWindow;
 
 // ---- settings and results ----
-extern char bAreaFractionDisjointGroups; // groups 1..l, l+1..2l, ...; clear: a window of l scans slides (1)
 extern int nVhwFractions;                // K of the last van Holde-Weischet run
 extern float fMeanGroupArea;             // mean total area of the group distributions ("loccload")
 extern float fGroupSMax;                 // largest s observable within the current group, S
@@ -74,6 +73,10 @@ void ShowSimplexProgress(TXLAWindow* window, float* vertex, int ndim, float valu
 // and the copy command.
 const std::vector<float>& AreaFractionGroupTimes();
 const std::vector<std::vector<float>>& AreaFractionGroupS();
+// The ls-g*(s) distributions of the scan groups of the last area-fraction run, [group 0..n-1][1..N], over the
+// grid values [1..N] they were computed on (kept for the copy command).
+const std::vector<float>& AreaFractionGroupGrid();
+const std::vector<std::vector<float>>& AreaFractionGroupDistributions();
 // Number of objective evaluations of the last boundary fit.
 long BoundaryFitEvaluations();
 

@@ -8,7 +8,7 @@ char bSizeShapePlotSD = 0, bSizeShapePlotMff0 = 0, bSizeShapePlotSM = 0, bSizeSh
 float fRegularization2D = 0.01f;
 float fHybridLsgThreshold = 10.0f;
 int bFitPowerLawKb = 0;
-char bVhwFixedFrame = 0, bFitBoundaryFractions = 0, bAreaFractionOption = 0;
+char bAreaFractionDisjointGroups = 1, bFitBoundaryFractions = 0, bAreaFractionFitInfoOff = 0;
 char bDlsLinearIntegration = 1, bDlsLogTauGrid = 1, bDlsLogTauGridCopy = 1, bDlsTauGrid = 0;
 
 void ResetModelOptions() {
@@ -20,7 +20,8 @@ void ResetModelOptions() {
     fRegularization2D = 0.01f;
     fHybridLsgThreshold = 10.0f;
     bFitPowerLawKb = 0;
-    bVhwFixedFrame = bFitBoundaryFractions = bAreaFractionOption = 0;
+    bAreaFractionDisjointGroups = 1;
+    bFitBoundaryFractions = bAreaFractionFitInfoOff = 0;
     bDlsLinearIntegration = bDlsLogTauGrid = bDlsLogTauGridCopy = 1;
     bDlsTauGrid = 0;
 }

@@ -31,9 +31,9 @@ extern float fHybridLsgThreshold; // ls-g*(s) above this s, S (10)
 extern int bFitPowerLawKb; // bs floats (flag 18) (0)
 
 // ---- area-fraction extrapolation of ls-g*(s) ----
-extern char bVhwFixedFrame;        // the van Holde-Weischet frame stays fixed (0)
-extern char bFitBoundaryFractions; // fit the boundary fractions (0)
-extern char bAreaFractionOption;   // the analysis' own switch, shown in 445 (0)
+extern char bAreaFractionDisjointGroups; // groups 1..l, l+1..2l, ...; clear: a window of l scans slides (1)
+extern char bFitBoundaryFractions;       // fit the boundary fractions (0)
+extern char bAreaFractionFitInfoOff;     // no fit information text during the analysis' fits (0)
 
 // ---- light-scattering distributions ----
 extern char bDlsLinearIntegration; // integrate on a linear scale (1)

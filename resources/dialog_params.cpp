@@ -358,6 +358,7 @@ const TParamsControlDef k324[] = {{405, "gofs resolution", 0},
                                   {419, "vHW resolution", 0},
                                   {420, "#scans for g*(s)", 0},
                                   {442, "fit boundary fractions", D},
+                                  {445, "no fit info", 0},
                                   TOLVEX_COMMON_NO_BOTTOM_MENISCUS_OFF};
 
 const char* const kDiscreteCaption = "noninteracting species model";

@@ -4,5 +4,3 @@
 #include "app/pending/analysis_engines.h"
 #include "fitting/model_flags.h"
 
-char bAutoLoadMultiSpeed = 0;
-char bAutoLoadMultiSpeed2 = 0;

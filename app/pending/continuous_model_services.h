@@ -7,10 +7,6 @@ class TXLAWindow;
 
 #include "app/pending/model_command_services.h" // bTestParametersLoaded, bTwoNumberHeader
 
-// Data loading: an automatic multi-speed load runs (two loaders).
-extern char bAutoLoadMultiSpeed;
-extern char bAutoLoadMultiSpeed2;
-
 #include "distributions/distribution_plot.h" // SetupDistributionPlot
 
 #include "app/boundary_analysis_plot.h" // AreaFractionPlotExists, FreeAreaFractionArrays

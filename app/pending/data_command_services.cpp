@@ -1,4 +1,3 @@
 #include "app/pending/data_command_services.h"
 
-char bLsgTakeDefaults = 0;
 

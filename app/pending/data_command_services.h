@@ -7,6 +7,3 @@
 class TXLAWindow;
 
 #include "app/panel_overlays.h" // RedrawDataPanel
-
-// ls-g*(s) model commands take their defaults from now on.
-extern char bLsgTakeDefaults;

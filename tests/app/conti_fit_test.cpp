@@ -19,7 +19,7 @@
 #include "app/conti_fit.h"
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
-#include "app/pending/discrete_fit_services.h"
+#include "app/serial_fit.h"
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

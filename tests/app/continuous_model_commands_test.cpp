@@ -7,6 +7,7 @@
 
 #include "app/boundary_analysis_plot.h"
 #include "app/pending/continuous_model_services.h"
+#include "data/scan_set.h"
 #include "data/panel_layout.h"
 #include "distributions/boundary_analyses.h"
 #include "distributions/simulation_arrays.h"
@@ -39,7 +40,7 @@ class ContinuousModelTest : public TModelCommandsTest {
     }
     static void ResetHere() {
         ResetContinuousModelState();
-        bAutoLoadMultiSpeed = bAutoLoadMultiSpeed2 = 0;
+        bAutoLoadRunning = bLsgTakeDefaults = 0;
         FreeAreaFractionArrays();
         bInterferenceData = 0;
         bMaxEntRegularization = true;
@@ -394,6 +395,43 @@ TEST_F(ContinuousModelTest, LsgUnderTikhonovShowsBothNoticesAndEndsWithTikhonov)
     EXPECT_FLOAT_EQ(fGridMax, 20.f);
     EXPECT_EQ(Kinds("box").size(), 2u);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// While the automatic multi-speed load runs, and for good after its ls-g*(s) form ran, ls-g*(s) switches to
+// Tikhonov-Phillips without its notice and takes the multi-speed defaults, also when chosen again (when the
+// continuous model it starts from shows its own notice).
+TEST_F(ContinuousModelTest, LsgTakesTheMultiSpeedDefaultsDuringAndAfterTheAutomaticLoad) {
+    struct TCase {
+        char bRunning, bTakeDefaults;
+    };
+    for (const TCase c : {TCase{1, 0}, TCase{0, 1}}) {
+        SCOPED_TRACE(int(c.bRunning));
+        ResetHere();
+        bFitMeniscus = 0;
+        pnFitVectorFlags[13] = 0;
+        bAutoLoadRunning = c.bRunning;
+        bLsgTakeDefaults = c.bTakeDefaults;
+        TScript::ClearTranscript();
+        for (int pass = 1; pass <= 2; ++pass) {
+            pfFitVector[1] = pfFitVector[5] = 7.f;
+            if (pass == 2) // the continuous model's own notice; the ls-g*(s) one stays quiet
+                TScript::AnswerBox("continuous distribution", "Please Note: Switching now to Maximum Entropy", kIdOk);
+            Run(CM_LS_GS);
+            EXPECT_EQ(bModelLsgStar, 1);
+            EXPECT_TRUE(bTikhonovRegularization);
+            EXPECT_FLOAT_EQ(pfFitVector[2], 0.95f) << pass;
+            EXPECT_FLOAT_EQ(fRegularizationLevel, 0.95f);
+            EXPECT_FLOAT_EQ(fGridResolution, 100.f);
+            EXPECT_FLOAT_EQ(pfFitVector[1], 100.f) << pass;
+            EXPECT_FLOAT_EQ(pfFitVector[5], 100000.f);
+            EXPECT_EQ(bFitMeniscus, 1);
+            EXPECT_EQ(pnFitVectorFlags[13], 1);
+        }
+        EXPECT_EQ(Kinds("box"),
+                  std::vector<std::string>{"Please Note: Switching now to Maximum Entropy Regularization"});
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
+    bAutoLoadRunning = bLsgTakeDefaults = 0;
 }
 
 TEST_F(ContinuousModelTest, TimesFromW2tAreSwitchedBackAfterLsgButNotAfterItsDiscreteForm) {

@@ -2,19 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/boundary_analysis_plot.h"
 #include "app/clipboard_tables.h"
 #include "data/radial_grid.h"
+#include "data/scan_set.h"
 #include "display_fixture.h"
+#include "distributions/boundary_analyses.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/distribution_kernels.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
+#include "distributions/normal_equations.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
 #include "numerics/nrutil.h"
 #include "resources/command_ids.h"
+#include "tests/distributions/scan_set_fixture.h"
 
 namespace {
 
@@ -269,4 +279,148 @@ TEST_F(TDisplayCommandsTest, CopyDistributionPlotTakesTheShownPicture) {
     bModelContinuous = 0;
     delete pDistributionPlot;
     pDistributionPlot = nullptr;
+}
+
+// 258, 259 and 260 while the extrapolation plot of a boundary analysis is shown: one table against
+// x = 1/sqrt(t) of the rows and x = 0, the fitted line of every fraction, then its measured s (0 at x = 0); no
+// ok sound.
+TEST_F(TDisplayCommandsTest, AreaFractionTableOfTheShownExtrapolation) {
+    LoadWithPlots();
+    InstallBoundaryAnalysisDisplay();
+    // Two rows at t = 400 and 100 s (x = 0.05, 0.1) of two fractions on the lines 3 - 10x and 5 + 20x.
+    const float times[] = {0, 400.f, 100.f};
+    float row1[] = {0, 2.5f, 6.f}, row2[] = {0, 2.f, 7.f};
+    float* rows[] = {nullptr, row1, row2};
+    const float intercepts[] = {0, 3.f, 5.f}, slopes[] = {0, -10.f, 20.f};
+    BoundaryAnalysisServices.pfnBuildExtrapolationPlot(times, rows, 2, 2, intercepts, slopes);
+    bBoundaryResultShown = 1;
+    for (const int command : {CM_COPY_DATA_TABLE, CM_COPY_FIT_DATA_TABLE, CM_COPY_RESIDUALS_TABLE}) {
+        TScript::ClearTranscript();
+        pWindow->SendCommand(command);
+        EXPECT_EQ(TScript::Records("clipboard").size(), 1u) << command;
+        EXPECT_EQ(TScript::ClipboardText(), "0.05\t2.5\t6\t2.5\t6\n"
+                                            "0.1\t2\t7\t2\t7\n"
+                                            "0\t3\t5\t0\t0\n")
+            << command;
+        EXPECT_EQ(OkSounds(), 0) << command;
+    }
+    bBoundaryResultShown = 0;
+    FreeAreaFractionArrays();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// 274 under a c(s,f/f0) model: Yes to "2d distributions?" copies every point of the two-dimensional grid (s,
+// M, f/f0, D, Rh, c); without those arrays nothing is copied and no sound plays.
+TEST_F(TDisplayCommandsTest, CopyDistributionOfTheTwoDimensionalGrid) {
+    LoadWithPlots();
+    float s[] = {0, 2.f, 4.f}, m[] = {0, 20000.f, 60000.f}, ff0[] = {0, 1.2f, 1.4f}, d[] = {0, 6e-7f, 5e-7f},
+          rh[] = {0, 3.5f, 4.25f}, c[] = {0, 0.5f, 0.25f};
+    bModelContinuous = bModelCofSff0 = 1;
+    const int pointsBefore = nSizeShapePoints;
+    nSizeShapePoints = 2;
+    TScript::AnswerBox("", "2d distributions?", kIdYes);
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION);
+    EXPECT_TRUE(TScript::Records("clipboard").empty()) << "no two-dimensional result yet";
+    EXPECT_EQ(OkSounds(), 0);
+    pfSizeShapeS = s, pfSizeShapeM = m, pfSizeShapeFf0 = ff0, pfSizeShapeD = d, pfSizeShapeRh = rh;
+    pfSizeShapeC = c;
+    TScript::AnswerBox("", "2d distributions?", kIdYes);
+    pWindow->SendCommand(CM_COPY_DISTRIBUTION);
+    EXPECT_EQ(TScript::ClipboardText(), "2\t20000\t1.2\t6e-07\t3.5\t0.5\n"
+                                        "4\t60000\t1.4\t5e-07\t4.25\t0.25\n");
+    EXPECT_EQ(OkSounds(), 1);
+    pfSizeShapeS = pfSizeShapeM = pfSizeShapeFf0 = pfSizeShapeD = pfSizeShapeRh = pfSizeShapeC = nullptr;
+    nSizeShapePoints = pointsBefore;
+    bModelContinuous = bModelCofSff0 = 0;
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// 274 after an area-fraction run on noise-free step boundaries of one species at 5.0 S (scan groups of 3 among
+// 9 scans): Yes to "ls-g*(s) distributions?" gives the ls-g*(s) of each group over their common grid, each a
+// peak at 5.0 S holding the group's whole area; No gives the extrapolated distribution at its 20 fractions
+// (s near 5.0 S, the cumulative signal rising by one 21st per fraction). Both play the ok sound.
+TEST_F(TDisplayCommandsTest, CopyDistributionOfTheAreaFractionExtrapolation) {
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i)
+        times.push_back(3000.0 + 600.0 * i);
+    {
+        ScanSetFixture set(times, 1201, 6.0, 7.2);
+        const double w2 = std::pow(50000.0 * 2.0 * 3.14159265358979 / 60.0, 2);
+        dStepRate = w2 * 5.0 * 1e-13;
+        for (int i = 1; i <= nScans; ++i)
+            StepFunctionBoundary(1.0f, pScanHeaders[i].dTime, pfGridRadius, ppfSignal[i], nGridPoints);
+        pnFitLeftIndex = ivector(1, nScans);
+        pnFitRightIndex = ivector(1, nScans);
+        for (int i = 1; i <= nScans; ++i)
+            pnFitLeftIndex[i] = iGridFitFirst = 2, pnFitRightIndex[i] = iGridFitLast = 1200;
+        fFitLeftLim = pfGridRadius[2];
+        fFitRightLim = pfGridRadius[1200];
+        bVanHoldeWeischet = bAreaFractionExtrapolation = bModelContinuous = 1;
+        bModelDiscreteSpecies = 0;
+        pfFitVector[1] = 0.1f, pfFitVector[5] = 10.f, pfFitVector[9] = 100.f, pfFitVector[2] = 0.5f;
+        pfFitVector[11] = 20.f, pfFitVector[3] = 3.f;
+        pfFitVector[13] = fMeniscus, pfFitVector[14] = fBottom, pfFitVector[15] = fBaseline = 0.f;
+        bFitBoundaryFractions = 0;
+        bGridLimitWarningAccepted = 1;
+        szSdistPath = PathOf("sdist.RA1"); // the run writes the distribution beside the data
+        bQuietBatch = 1; // the notice of the unregularized ls-g*(s) stays quiet
+        const bool bRan = ExtrapolateAreaFractions(pWindow.get());
+        bQuietBatch = 0;
+        ASSERT_TRUE(bRan) << TScript::TranscriptText();
+        ASSERT_EQ(nDistributionPoints, 100);
+
+        TScript::ClearTranscript();
+        TScript::AnswerBox("", "ls-g*(s) distributions?", kIdYes);
+        pWindow->SendCommand(CM_COPY_DISTRIBUTION);
+        std::vector<std::string> rows = Rows(TScript::ClipboardText());
+        ASSERT_EQ(rows.size(), 100u);
+        std::vector<std::vector<double>> table;
+        for (const std::string& row : rows) {
+            std::istringstream in(row);
+            table.emplace_back();
+            for (double v; in >> v;)
+                table.back().push_back(v);
+            ASSERT_EQ(table.back().size(), 4u) << row; // the grid and 3 groups
+        }
+        EXPECT_NEAR(table[0][0], 0.1, 1e-6);
+        EXPECT_NEAR(table[99][0], 10.0, 1e-5);
+        for (int g = 1; g <= 3; ++g) {
+            double area = 0, peak = 0, atPeak = 0;
+            for (std::size_t k = 0; k + 1 < table.size(); ++k) {
+                area += 0.5 * (table[k][g] + table[k + 1][g]) * (table[k + 1][0] - table[k][0]);
+                if (table[k][g] > peak) peak = table[k][g], atPeak = table[k][0];
+            }
+            EXPECT_NEAR(atPeak, 5.0, 0.11) << g;
+            double beyond = 0; // area away from the peak
+            for (std::size_t k = 0; k + 1 < table.size(); ++k)
+                if (std::fabs(table[k][0] - 5.0) > 0.35)
+                    beyond += std::fabs(table[k][g]) * (table[k + 1][0] - table[k][0]);
+            EXPECT_LT(beyond, 0.02 * area) << g;
+        }
+        EXPECT_EQ(OkSounds(), 1);
+
+        TScript::AnswerBox("", "ls-g*(s) distributions?", kIdNo);
+        pWindow->SendCommand(CM_COPY_DISTRIBUTION);
+        rows = Rows(TScript::ClipboardText());
+        ASSERT_EQ(rows.size(), 20u);
+        for (int i = 1; i <= 20; ++i) {
+            double s = 0, c = 0;
+            std::istringstream(rows[std::size_t(i - 1)]) >> s >> c;
+            EXPECT_NEAR(s, 5.0, 0.1) << i;
+            EXPECT_NEAR(c, i * fMeanGroupArea / 21, 1e-4 * (1 + fMeanGroupArea)) << i;
+        }
+        EXPECT_EQ(OkSounds(), 2);
+
+        free_ivector(pnFitLeftIndex, 1, nScans);
+        free_ivector(pnFitRightIndex, 1, nScans);
+        pnFitLeftIndex = pnFitRightIndex = nullptr;
+        ResetDistributionData();
+        FreeKernelMatrix(0);
+        FreeNormalEquations(DistributionUnknowns());
+        FreeSpeciesSignals();
+    }
+    bVanHoldeWeischet = bAreaFractionExtrapolation = bModelContinuous = bModelLsgStar = 0;
+    bGridLimitWarningAccepted = 0;
+    szSdistPath.clear();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

@@ -19,7 +19,7 @@
 
 #include "app/computation_display.h"
 #include "app/fit_runner.h"
-#include "app/pending/discrete_fit_services.h"
+#include "app/serial_fit.h"
 #include "app/pending/load_services.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/fit_runner.h"
 #include "app/panel_overlays.h"
 #include "app/pending/display_panel_services.h"
 #include "app/printing.h"
 #include "app/residual_views.h"
+#include "data/panel_layout.h"
 #include "data/scan_file.h"
 #include "display_fixture.h"
 #include "fitting/fit_info.h"
@@ -685,6 +687,46 @@ TEST_F(TDisplayPanelsTest, AnalysisScreenMatchesTheReferenceAndFollowsTheWindowS
 }
 
 // The TI-noise overlay draws the grid's points 1..n (1-based arrays), the first included and none past the end.
+// The end of a fit draws the fit of every scan over the data panel in the colour of that scan's data (display
+// position i, ScanColor(i)), and the residuals panel while it is shown.
+TEST_F(TDisplayPanelsTest, FitResultDrawsEveryScansFitInItsColourAndTheResiduals) {
+    LoadWithPlots();
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    auto fitPixel = [](const TBitmap& image, int k, int j) {
+        const double x = ppfRadius[k][j] * pDataPlot->fXScale + pDataPlot->fXOffset;
+        const double y = ppfFit[k][j] * pDataPlot->fYScale + pDataPlot->fYOffset;
+        return image.Pixel(int(std::floor(x)), int(std::floor(y)));
+    };
+    auto residualPixels = [](const TBitmap& image) {
+        int n = 0;
+        for (int y = nResidualsPanelTop; y < nResidualsPanelBottom; ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                n += image.Pixel(x, y) != 0xFFFFFFu;
+        return n;
+    };
+    for (const uint8_t residuals : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(int(residuals));
+        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle); // a blank window
+        ASSERT_TRUE(pWindow->Resize(1400, 1000));
+        bShowResiduals = residuals;
+        DrawFitResult(pWindow.get());
+        const TBitmap image = pWindow->GrabImage();
+        for (int i = 1; i <= nScans; ++i) {
+            const int k = pnScanOrder[i];
+            int inColour = 0, checked = 0;
+            for (int j = pnFitLeftIndex[k]; j <= pnFitRightIndex[k]; j += 7, ++checked)
+                inColour += fitPixel(image, k, j) == Rgb(ColorBlue(ScanColor(i)), ColorGreen(ScanColor(i)),
+                                                         ColorRed(ScanColor(i))); // the image reads 0x00RRGGBB
+            EXPECT_GT(inColour, checked * 8 / 10) << "scan " << k << " at display position " << i;
+        }
+        if (residuals)
+            EXPECT_GT(residualPixels(image), 100);
+        else
+            EXPECT_EQ(residualPixels(image), 0);
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 TEST_F(TDisplayPanelsTest, NoiseOverlayDrawsTheGridPointsFromTheFirst) {
     LoadWithPlots();
     const int n = 4;

@@ -2,10 +2,12 @@
 // 2.5, 3, 3.5 S and 0.25, 0.5, 0.25 at 6.5, 7, 7.5 S): shading, rescale and full scale, the rectangle
 // selection, the integral of a range, the integrate command and button, the range-file option, the peak
 // labels and their box, the integral distribution and c(M).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "distributions/distribution_integration.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/peak_info.h"
+#include "numerics/hydro/hydro.h"
 #include "numerics/services/paths.h"
 #include "params_fixture.h"
 #include "platform/services.h"
@@ -388,6 +391,81 @@ TEST_F(DistributionCommandsTest, PeakInfoShadesTheFitsAndTheResidualsBitmapOfIts
         red += SStar(1, j) > 2.3 && SStar(1, j) < 3.7 && FitPixel(integrated, 1, j) == 0xFF0000u;
     EXPECT_GT(red, 6);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    FreeVelocityScans();
+}
+
+// Below the range the fits fade from red to grey as exp(-(s1 - s*)^2 / P), P = 4e26 D1 / (w^4 t m^2), with D1
+// the diffusion coefficient of the molar mass that the model's own relation gives at s1: a fixed Mw for the
+// conformational change, the Svedberg relation for invariant D, the rod relation, the second f/f0 inside the
+// bimodal model's range. The plain f/f0 relation would give another M and a visibly different fade.
+TEST_F(DistributionCommandsTest, PeakInfoShadingFadesByTheMolarMassOfTheModelsRelation) {
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    const float celsius = fTemperatureK - 273.15f;
+    const float s1 = 2.f; // the lower end of the first peak's range
+    struct TCase {
+        const char* name;
+        char* flag;
+        std::function<double()> M; // the model's M at s1
+    };
+    float* settings[] = {&fConformationalSMin, &fConformationalSMax, &fConformationalMw, &fInvariantD,
+                         &fMassPerLength,      &fBimodalSMin,        &fBimodalSMax,      &fBimodalFf0,
+                         &fFrictionalRatio,    &fVbar,               &fBufferViscosity};
+    std::vector<float> kept;
+    for (float* v : settings)
+        kept.push_back(*v);
+    fFrictionalRatio = 1.2f, fVbar = 0.73f, fBufferViscosity = 1.f; // the plain relation: a globular protein
+    fConformationalSMin = 1.5f, fConformationalSMax = 5.f, fConformationalMw = 3e6f;
+    fInvariantD = 0.3f;
+    fMassPerLength = 1000.f;
+    fBimodalSMin = 1.f, fBimodalSMax = 5.f, fBimodalFf0 = 3.5f;
+    const TCase cases[] = {
+        {"conformational change", &bModelConformationalChange, [] { return 3e6; }},
+        {"invariant D", &bModelInvariantD, [&] { return double(MFromSD(s1, 0.3e-7f, celsius)); }},
+        {"linear rods", &bModel521, [&] { return CalculateMofSforLinearRod(s1, 1000.f); }},
+        {"bimodal f/f0", &bModelBimodalFf0, [&] { return CalculateMff02(s1, 3.5f); }},
+    };
+    MakeVelocityScans(1);
+    const double w = 50000.0 * 2.0 * 3.14159265358979 / 60.0;
+    const double t = pScanHeaders[1].dTime;
+    auto red = [&](double M, double s) { // red channel of the fade at s* = s below s1
+        const double P = 4e26 * DFromM(float(M), celsius) / (w * w * w * w * t * 36.0);
+        return 150 + int(std::floor(105.0 * std::exp(-(s1 - s) * (s1 - s) / P)));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.flag = 1;
+        const double M = c.M();
+        ASSERT_GT(std::fabs(M / CalculateM(s1) - 1), 0.5) << "the relation differs from the plain f/f0 one";
+        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
+        ASSERT_TRUE(pWindow->Resize(1400, 1000));
+        pWindow->Find(CM_SHOW_PEAK_MW);
+        ASSERT_GE(nPeakLabels, 1);
+        TScript::ClearTranscript();
+        TScript::AnswerBox("PEAK INFO", "", kIdOk);
+        ShowPeakInfo(pWindow.get(), 1);
+        const TBitmap image = pWindow->GrabImage();
+        int checked = 0, apart = 0;
+        for (int j = 2; j < kPoints; ++j) {
+            const double s = SStar(1, j);
+            if (s < 0.3 || s > 1.9) continue;
+            const int expected = red(M, s), plain = red(CalculateM(s1), s);
+            // A pixel may show the segment of a neighbouring point.
+            const int got = int((FitPixel(image, 1, j) >> 16) & 0xFF);
+            int off = 255;
+            for (int d : {-1, 0, 1})
+                off = std::min(off, std::abs(got - red(M, SStar(1, j + d))));
+            EXPECT_LE(off, 3) << j << " s* " << s << " red " << got << " expected " << expected;
+            ++checked;
+            apart += std::abs(expected - plain) > 10;
+        }
+        EXPECT_GT(checked, 20);
+        EXPECT_GT(apart, 5) << "the fixture tells the two relations apart";
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        *c.flag = 0;
+        ClearPeakLabels();
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        *settings[k] = kept[k];
     FreeVelocityScans();
 }
 

@@ -2,8 +2,10 @@
 #include <cmath>
 
 #include "app/display_state.h"
+#include "app/fit_runner.h"
 #include "app/parameters_command.h"
 #include "app/screen_buttons.h"
+#include "fitting/fit_info.h"
 #include "params_fixture.h"
 
 namespace {
@@ -263,6 +265,47 @@ TEST_F(TParamsTest, HybridDialogGivesItsBorrowedControlsBack) {
     EXPECT_EQ(bFitDiscreteComponentS, 0); // cleared with the option
     EXPECT_FLOAT_EQ(pfConcentration[2], fConcentration2);
     EXPECT_EQ(pnFitS[2], nFitS2);
+}
+
+// The area-fraction dialog shows disjoint scan groups with "slide frame" (416) clear and the fit information on;
+// checking 416 makes the groups slide by one scan, checking 445 keeps the fit information off during its fits.
+TEST_F(TParamsTest, AreaFractionDialogSlidesTheGroupsAndSwitchesTheFitInformation) {
+    Select({&bModelContinuous, &bVanHoldeWeischet, &bAreaFractionExtrapolation});
+    fMeniscus = 6.0f;
+    fBottom = 7.2f;
+    PackParameterVector();
+    EXPECT_EQ(bAreaFractionDisjointGroups, 1);
+    TScript::AnswerDialog(324, {{416, "1"}, {445, "1"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(bAreaFractionDisjointGroups, 0);
+    EXPECT_EQ(bAreaFractionFitInfoOff, 1);
+    TScript::AnswerDialog(324, {}, kIdOk); // shown as they are, they stay
+    pWindow->CmParameters();
+    EXPECT_EQ(Shown(416), "1");
+    EXPECT_EQ(Shown(445), "1");
+    EXPECT_EQ(bAreaFractionDisjointGroups, 0);
+    EXPECT_EQ(bAreaFractionFitInfoOff, 1);
+    TScript::AnswerDialog(324, {{416, "0"}, {445, "0"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(bAreaFractionDisjointGroups, 1);
+    EXPECT_EQ(bAreaFractionFitInfoOff, 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+
+    // Switched off, the progress of a fit writes no fit information.
+    LoadScans(2, 20);
+    static int nLines = 0;
+    const FitInfoServices before = GetFitInfoServices();
+    FitInfoServices counting = before;
+    counting.pfnDrawText = [](TXLAWindow*, int, int, const char*) { ++nLines; };
+    counting.pfnRedrawDuringFit = nullptr;
+    SetFitInfoServices(counting);
+    for (const char off : {char(1), char(0)}) {
+        bAreaFractionFitInfoOff = off;
+        nLines = 0;
+        ShowFitProgress(pWindow.get());
+        EXPECT_EQ(nLines == 0, off == 1) << int(off);
+    }
+    SetFitInfoServices(before);
 }
 
 TEST_F(TParamsTest, MultipleNonidealSpeciesAskExtinctionsOnlyForLoadedSpecies) {

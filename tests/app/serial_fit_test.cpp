@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/discrete_fit_services.h"
-#include "distributions/monte_carlo.h"
 #include "app/serial_fit.h"
+#include "distributions/monte_carlo.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
 #include "distributions/distribution_plot.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/pending/discrete_fit_services.h"
+#include "app/serial_fit.h"
 #include "app/time_dependent_sm.h"
 #include "data/initial_profile.h"
 #include "distributions/variant_evaluation.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/external_plots.h"
-#include "app/pending/discrete_fit_services.h"
 #include "app/serial_fit.h"
 #include "app/wexal_series.h"
 #include "data/file_list.h"

@@ -30,6 +30,7 @@
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "platform/script_gtest.h"
+#include "plot/winplot.h"
 #include "tests/distributions/scan_set_fixture.h"
 
 namespace {
@@ -245,6 +246,61 @@ TEST_F(AreaFractionTest, StepBoundariesGiveTheSpikeFractionsAtEveryTimeAndFlatLi
     EXPECT_TRUE(bModelContinuous);
     EXPECT_FALSE(bModelDiscreteSpecies);
     EXPECT_EQ(pnSpeciesIncluded[2] + pnSpeciesIncluded[3] + pnSpeciesIncluded[4], 0);
+}
+
+// Ten scans in groups of 3: 3 disjoint groups (scan 10 takes no part) or 8 windows sliding by one scan. Each
+// group's ls-g*(s) is added to the distribution plot and shown as soon as it is computed; the group curves leave
+// the plot at the end, the integral distribution is drawn as symbols of size 3, and the group distributions
+// stay available over the grid they were computed on.
+TEST_F(AreaFractionTest, DisjointAndSlidingGroupsAreShownOneByOne) {
+    struct TCase {
+        char bDisjoint;
+        std::vector<float> times; // mean elapsed time of each group
+    };
+    const TCase cases[] = {{1, {3600, 5400, 7200}}, {0, {3600, 4200, 4800, 5400, 6000, 6600, 7200, 7800}}};
+    static std::vector<std::pair<int, int>> shown; // group, curves on the plot when it was shown
+    const DistributionGridHooks gridBefore = DistributionGridServices;
+    const BoundaryAnalysisHooks boundaryBefore = BoundaryAnalysisServices;
+    DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
+    BoundaryAnalysisServices.pfnShowGroupDistribution = [](TXLAWindow*, int g, const float*, int) {
+        shown.emplace_back(g, pDistributionPlot ? pDistributionPlot->nCurves : -1);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.bDisjoint));
+        Build(10);
+        bAreaFractionDisjointGroups = c.bDisjoint;
+        shown.clear();
+        ASSERT_TRUE(ExtrapolateAreaFractions(kWindow));
+        const std::size_t n = c.times.size();
+        ASSERT_EQ(AreaFractionGroupTimes().size(), n);
+        for (std::size_t g = 0; g < n; ++g)
+            EXPECT_NEAR(AreaFractionGroupTimes()[g], c.times[g], 1e-3) << g;
+        ASSERT_EQ(shown.size(), n);
+        ASSERT_NE(pDistributionPlot, nullptr);
+        const int base = pDistributionPlot->nCurves;
+        for (std::size_t g = 0; g < n; ++g) {
+            EXPECT_EQ(shown[g].first, int(g + 1));
+            EXPECT_EQ(shown[g].second, base + int(g + 1)) << "group " << g + 1 << " is on the plot when shown";
+        }
+        EXPECT_EQ(pDistributionPlot->GetCurveStyle(0), 6);
+        EXPECT_EQ(pDistributionPlot->nSymbolHalfSize, 3);
+        EXPECT_EQ(nSymbolSize, 4);
+        const auto& groups = AreaFractionGroupDistributions();
+        const auto& grid = AreaFractionGroupGrid();
+        ASSERT_EQ(groups.size(), n);
+        ASSERT_EQ(grid.size(), 101u);
+        EXPECT_NEAR(grid[1], 0.1f, 1e-6);
+        EXPECT_NEAR(grid[100], 10.f, 1e-5);
+        for (const std::vector<float>& values : groups) // every group: its peak at 5.0 S
+            EXPECT_NEAR(grid[std::size_t(std::max_element(values.begin() + 1, values.end()) - values.begin())], 5.0,
+                        0.11);
+        ResetDistributionData();
+        FreeSpeciesSignals();
+        FreeLimits();
+        set.reset();
+    }
+    DistributionGridServices = gridBefore;
+    BoundaryAnalysisServices = boundaryBefore;
 }
 
 TEST_F(AreaFractionTest, BoundaryFitNeverEndsWorseAndShowsItsProgress) {
