@@ -12,6 +12,8 @@
 #include "app/aux_plot_series.h"
 #include "app/computation_display.h"
 #include "data/radial_grid.h"
+#include "distributions/scan_recording.h"
+#include "lamm/solver_state.h"
 #include "display_fixture.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -318,6 +320,35 @@ TEST_F(TDisplayCommandsTest, FitInformationReportsTheHistogramMisfit) {
     EXPECT_GT(shown[0], 1.0) << "a flat spread is no Gaussian";
     EXPECT_LT(shown[1], shown[0]) << "a Gaussian sample fits better";
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A scan recorded by a variant solver shows its fit over the data plot in the colour of the species.
+TEST_F(TDisplayCommandsTest, RecordedScanFitIsOverlaidInTheSpeciesColour) {
+    InstallComputationDisplay();
+    LoadWithPlots();
+    ASSERT_NE(RecordingServices.pfnScanFitOverlay, nullptr);
+    pWindow->Resize(700, 500);
+    auto pixelsOf = [&](TColor color) {
+        const TBitmap image = pWindow->GrabImage();
+        int count = 0;
+        for (int x = 0; x < 700; ++x)
+            for (int y = 0; y < 500; ++y)
+                count += image.PixelColor(x, y) == color;
+        return count;
+    };
+    const TColor green = MakeColor(0, 255, 0), cyan = MakeColor(0, 150, 150);
+    const int greenBefore = pixelsOf(green), cyanBefore = pixelsOf(cyan);
+    TXLAWindow* const saved = LammSolverState.pSolverWindow;
+    LammSolverState.pSolverWindow = pWindow.get();
+    RecordingServices.pfnScanFitOverlay(1, 2);
+    EXPECT_GT(pixelsOf(green), greenBefore + 50) << "species 2 in green";
+    RecordingServices.pfnScanFitOverlay(2, 4);
+    EXPECT_GT(pixelsOf(cyan), cyanBefore + 50) << "species 4 in cyan";
+    LammSolverState.pSolverWindow = nullptr;
+    const int greenNow = pixelsOf(green);
+    RecordingServices.pfnScanFitOverlay(3, 2);
+    EXPECT_EQ(pixelsOf(green), greenNow) << "no window, no overlay";
+    LammSolverState.pSolverWindow = saved;
 }
 
 TEST_F(TDisplayCommandsTest, TemperatureAndSpeedLogsAgainstElapsedTime) {

@@ -1,12 +1,15 @@
 // Every hook that a computation calls is installed when the program starts: the hook records are walked
 // through the lists their declarations are built from, so a new hook without an installer fails here.
+#include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/computation_display.h"
 #include "app/lamm_error_report.h"
 #include "app_fixture.h"
 #include "data/radial_grid.h"
@@ -29,6 +32,7 @@
 #include "lamm/lamm_services.h"
 #include "lamm_variants/buffer_mismatch.h"
 #include "planning/speed_profile_at_load.h"
+#include "tests/lamm/lamm_test_support.h"
 
 namespace {
 
@@ -123,5 +127,50 @@ TEST_F(HookInstallationTest, StartUpInstallsEveryHookOfTheHookRecords)
     for (const FreeHook& hook : freeHooks)
         if (!hook.installed()) missingFree.push_back(hook.pszName);
     EXPECT_EQ(Joined(missingFree), "");
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The solver's profiles of a sedimenting cosolute reach the disk through the installed scan-file writer:
+// one "comp2_<scan>.r00" per scan in the folder "1" of the cosolute folder, each a tagged scan file of the
+// cosolute grid with the scan's header.
+TEST_F(HookInstallationTest, SimulatedCosoluteProfilesAreWrittenAsScanFiles)
+{
+    InstallComputationDisplay();
+    lamm_test::LammRun run;
+    run.truncate = 0;
+    run.times = {900, 1800};
+    auto solution = lamm_test::Configure(run);
+    CLammIdeal& lamm = *solution->lamm;
+    // not quiet: the files are written by a run that shows its progress
+    lamm.CLSetOutput(nullptr, nullptr, solution->headers.data(), solution->out, solution->radii.data(), run.points,
+                     nullptr, nullptr, 0, nullptr, solution->rows, 1, 0, 0, 0, 0.0f, 0, 0.0f, 0);
+    const std::string folder = sFolder + "cosolute/";
+    std::filesystem::create_directories(folder + "1");
+    lamm.CLSetSedimentingCosolute(0, 1, 0, run.s, run.D, 1, 60, 1, 0, 2.0, 1, 0, 0.0, folder.c_str(), 0,
+                                  "snonid.dat", "dnonid.dat", nullptr, 0, nullptr, 0);
+    ASSERT_EQ(lamm.CLSolve(), 0);
+    for (int scan = 1; scan <= 2; ++scan) {
+        const std::string text = ReadText("cosolute/1/comp2_" + std::to_string(scan) + ".r00");
+        ASSERT_FALSE(text.empty()) << "scan " << scan;
+        std::istringstream lines(text);
+        std::string description, header;
+        std::getline(lines, description);
+        std::getline(lines, header);
+        EXPECT_EQ(description, "[T OK]component 2");
+        std::istringstream fields(header);
+        std::string type;
+        double cell = 0, temperature = 0, rpm = 0, time = 0;
+        fields >> type >> cell >> temperature >> rpm >> time;
+        EXPECT_EQ(time, run.times[std::size_t(scan - 1)]) << header;
+        int rows = 0;
+        double previous = 0;
+        for (double r = 0, c = 0, third = 0; lines >> r >> c >> third; ++rows) {
+            EXPECT_GE(r, run.m - 1e-6);
+            EXPECT_LE(r, run.b + 1e-6);
+            EXPECT_GT(r, previous);
+            previous = r;
+        }
+        EXPECT_EQ(rows, 60) << "the cosolute's own grid";
+    }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
