@@ -280,13 +280,17 @@ TEST_F(CosoluteRecordingTest, ProfileIsDrawnAndSavedUnderTheScansName) {
         {"second kernel column", [] { iCurrentGridPoint = 2; }},
         {"cosolute not simulated", [] { InhomogeneousSolvent.bDynamicCosoluteGradient = 0; }},
     };
-    for (const Case& c : kSilent) {
+    // back to a run that draws, without the file and the curves of the last call
+    auto drawingRun = [this] {
         std::filesystem::remove(FilePath());
         vDrawnCurves.clear();
         InhomogeneousSolvent.bPlotCosoluteData = 1;
         InhomogeneousSolvent.bDynamicCosoluteGradient = 1;
         bFitRunning = bQuietContiRun = 0;
         iCurrentGridPoint = 1;
+    };
+    for (const Case& c : kSilent) {
+        drawingRun();
         c.set();
         RecordCosoluteProfile(1);
         EXPECT_TRUE(vDrawnCurves.empty()) << c.pszWhat;
@@ -294,12 +298,8 @@ TEST_F(CosoluteRecordingTest, ProfileIsDrawnAndSavedUnderTheScansName) {
     }
 
     // Plot only: drawn, no file.
-    InhomogeneousSolvent.bDynamicCosoluteGradient = 1;
-    InhomogeneousSolvent.bPlotCosoluteData = 1;
+    drawingRun();
     InhomogeneousSolvent.bSaveCosoluteData = 0;
-    bFitRunning = bQuietContiRun = 0;
-    iCurrentGridPoint = 1;
-    vDrawnCurves.clear();
     RecordCosoluteProfile(1);
     EXPECT_EQ(vDrawnCurves.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
