@@ -7,6 +7,7 @@
 #include "app/fit_runner.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/display_plots.h"
 #include "app/diagnostics.h"
@@ -19,12 +20,15 @@
 #include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/conti_nonid.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_kernels.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/nonlinear_detection.h"
+#include "distributions/scan_recording.h"
+#include "distributions/simulation_arrays.h"
 #include "distributions/variant_evaluation.h"
 #include "equilibrium/equilibrium_kernel.h"
 #include "fitting/fit_info.h"
@@ -32,9 +36,11 @@
 #include "lamm/lamm_services.h"
 #include "lamm/solver_state.h"
 #include "lamm_variants/buffer_sedimentation.h"
+#include "lamm_variants/hetero_association.h"
 #include "lamm_variants/nonlinear_lamm.h"
 #include "lamm_variants/self_assoc_moving_grid.h"
 #include "numerics/services/paths.h"
+#include "planning/speed_profile_at_load.h"
 #include "planning/speed_step_optimizer.h"
 #include "platform/dc.h"
 #include "platform/thread.h"
@@ -64,6 +70,51 @@ void DrawCurveDoubleOnWindow(TXLAWindow* pWindow, CWINPlot* pPlot, const double*
 }
 
 void ServeSolverWorkers() { ServeWorkerRequests(); }
+
+bool WriteSimulatedScanFile(const char* path, int n, const float* radii, const float* values,
+                            const char* description, bool tagged, const ScanHeader* header)
+{
+    if (!header) return false;
+    return WriteScanFile(path, n, radii, values, nullptr, description, tagged, *header);
+}
+
+// The colour of a species' live curves: 1 purple, 2 green, 3 blue, 4 cyan, any other black.
+TColor SpeciesColor(int species)
+{
+    switch (species) {
+    case 1: return MakeColor(150, 0, 150);
+    case 2: return MakeColor(0, 255, 0);
+    case 3: return MakeColor(0, 0, 255);
+    case 4: return MakeColor(0, 150, 150);
+    default: return MakeColor(0, 0, 0);
+    }
+}
+
+// The fit of a scan just recorded by a variant solver, over the data plot.
+void OverlayRecordedScanFit(int scan, int species)
+{
+    if (scan < 1 || scan > nScans || !ppfRadius || !ppfFit) return;
+    DrawOverlayOnWindow(LammSolverState.pSolverWindow, pDataPlot, ppfRadius[scan], ppfFit[scan],
+                        pnScanPoints[scan], SpeciesColor(species), -1, 1);
+}
+
+// Free A (blue), free B (green) and the complex AB (red) of the hetero-association solver against its grid.
+void OverlayHeteroSpecies()
+{
+    const int n = SimulationArraysSize();
+    if (!bStoreComplex || n < 1 || !pdSimRadius) return;
+    const std::pair<const double*, TColor> curves[] = {{HeteroFreeA(), MakeColor(0, 0, 255)},
+                                                       {HeteroFreeB(), MakeColor(0, 255, 0)},
+                                                       {HeteroComplex(), MakeColor(255, 0, 0)}};
+    for (const auto& [values, color] : curves)
+        if (values) DrawOverlayOnWindowDouble(LammSolverState.pSolverWindow, pDataPlot, pdSimRadius, values, n,
+                                              color, -1, 1);
+}
+
+void ShowTemperaturePlot(TFrameWindow* pOwner)
+{
+    if (auto* pWindow = dynamic_cast<TXLAWindow*>(pOwner)) pWindow->CmShowTemperaturePlot();
+}
 
 // The optimiser's progress line at client pixel (50, 10), on white from there to the right edge of the
 // window, so that a shorter line leaves nothing of a longer one.
@@ -99,6 +150,7 @@ void InstallComputationDisplay()
     lamm.pfnDrawCurve = &DrawCurveOnWindow;
     lamm.pfnDrawCurveDouble = &DrawCurveDoubleOnWindow;
     lamm.pfnServeWhileWaiting = &ServeSolverWorkers;
+    lamm.pfnWriteScanFile = &WriteSimulatedScanFile;
     SetLammServices(lamm);
     SetLammLogFolder(szProgramFolder + "temp");
     InstallLammErrorReport();
@@ -119,6 +171,9 @@ void InstallComputationDisplay()
     // the self-association and nonideal single-species solvers
     VariantSolvers.pfnRunSelfAssocMovingGridLamm = &RunSelfAssocMovingGridLamm;
     VariantSolvers.pfnNonlinearLammRun = &NonlinearLammRun;
+    RecordingServices.pfnScanFitOverlay = &OverlayRecordedScanFit;
+    RecordingServices.pfnHeteroSpeciesOverlay = &OverlayHeteroSpecies;
+    pfnShowTemperaturePlot = &ShowTemperaturePlot;
 
     FitInfoServices fitInfo;
     fitInfo.pfnDrawText = &DrawTextOnWindow;

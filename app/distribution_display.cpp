@@ -14,6 +14,7 @@
 #include "distributions/distribution_plot.h"
 #include "equilibrium/per_scan_exponential.h"
 #include "platform/dc.h"
+#include "plot/winplot.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ void ReleaseWindowDC(TXLAWindow*, TDC* dc) {
 
 void Invalidate(TXLAWindow* pWindow) {
     if (pWindow) pWindow->Invalidate(true);
+}
+
+// The distribution plot after its axis was transformed: the new x title, autoscaled and rendered.
+void RetitleDistributionPlot(const char* pszTitle) {
+    if (!pDistributionPlot || !pszTitle) return;
+    pDistributionPlot->SetXLabel(pszTitle);
+    pDistributionPlot->Autoscale();
+    pDistributionPlot->Render();
 }
 
 void BufferSpecies(double& s, double& D) {
@@ -63,6 +72,7 @@ void InstallDistributionDisplay() {
     DistributionDisplay.pfnRemoveIntegrateButton = [] { RemoveIntegrateButton(); };
     DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
     DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
+    DistributionGridServices.pfnRetitleDistributionPlot = &RetitleDistributionPlot;
     InstallMofSTable();
     InstallBoundaryAnalysisDisplay();
     PerScanExponentialServices.pfnDrawText = &DrawStatusText;

@@ -9,6 +9,7 @@
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
 #include "app/pending/model_command_services.h"
+#include "app/residual_views.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_state.h"
 #include "distributions/simulation_arrays.h"
@@ -101,5 +102,10 @@ void InstallFitInfoTexts() {
     services.pfnBufferMismatchText = &BufferMismatchText;
     services.pfnRegularizationHead = &RegularizationHead;
     services.pfnContinuousLine90 = &ContinuousLine90;
+    services.pfnResidualHistogramH = [] {
+        float percentage = 0;
+        ComputeResidualHistogram(nullptr, nullptr, nullptr, nullptr, nullptr, &percentage);
+        return double(percentage);
+    };
     SetFitInfoServices(services);
 }

@@ -11,6 +11,8 @@
 // Arrays are 1-based. User-interface thread only.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 #include <vector>
 
 class TXLAWindow;
@@ -31,14 +33,18 @@ extern float* pfFractionSlope;
 extern int nBoundaryArrayScans, nBoundaryArrayFractions; // dimensions of the block (0: none)
 
 // The services of the display (null: nothing is done).
+// pfnBuildExtrapolationPlot: the extrapolation plot: n rows at times t[1..n] with s[row][1..K], the lines
+//   intercept + slope x.
+// pfnReleaseExtrapolationPlot: releases the plot (every run starts without it).
+// pfnShowGroupDistribution: shows the group distribution g (values[1..N] over the grid) during the group
+//   loop.
+#define TOLVEX_BOUNDARY_ANALYSIS_HOOKS(X)                                                                  \
+    X(pfnBuildExtrapolationPlot, void(const float*, float* const*, int, int, const float*, const float*)) \
+    X(pfnReleaseExtrapolationPlot, void())                                                                \
+    X(pfnShowGroupDistribution, void(TXLAWindow*, int, const float*, int))
+
 struct BoundaryAnalysisHooks {
-    // The extrapolation plot: n rows at times t[1..n] with s[row][1..K], the lines intercept + slope x.
-    void (*pfnBuildExtrapolationPlot)(const float* times, float* const* s, int n, int K, const float* intercepts,
-                                      const float* slopes) = nullptr;
-    // Releases the plot (every run starts without it).
-    void (*pfnReleaseExtrapolationPlot)() = nullptr;
-    // Shows the group distribution g (values[1..N] over the grid) during the group loop.
-    void (*pfnShowGroupDistribution)(TXLAWindow* window, int group, const float* values, int n) = nullptr;
+    TOLVEX_BOUNDARY_ANALYSIS_HOOKS(TOLVEX_DECLARE_HOOK)
 };
 extern BoundaryAnalysisHooks BoundaryAnalysisServices;
 

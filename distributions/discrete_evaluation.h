@@ -14,6 +14,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 #include "platform/dialogs.h"
 
 class CLammIdeal;
@@ -23,14 +25,20 @@ extern float fLoadingFraction; // fraction of the total loading signal of the sp
 
 // Services of parts of the program above this library; each is null until its owner installs it (then
 // nothing is done at that point).
+// pfnApplyNonlinearDetectionForFit, pfnUpdateNonlinearDetectionFit: the nonlinear detection transform of
+//   fluorescence data (coefficient, power-law baseline, show the transformed data) and the fit in that
+//   scale after a new evaluation.
+// pfnBufferAmplitude: the buffer-mismatch model's amplitude.
+// pfnDiagnostics: the diagnostics log.
+#define TOLVEX_DISCRETE_EVALUATION_HOOKS(X)                                                                \
+    X(pfnRepaint, void(TXLAWindow*))                                                                      \
+    X(pfnApplyNonlinearDetectionForFit, void(float, float, int))                                          \
+    X(pfnUpdateNonlinearDetectionFit, void())                                                             \
+    X(pfnBufferAmplitude, double())                                                                       \
+    X(pfnDiagnostics, void(TXLAWindow*, const char*))
+
 struct DiscreteEvaluationHooks {
-    void (*pfnRepaint)(TXLAWindow* window) = nullptr;
-    // The nonlinear detection transform of fluorescence data (coefficient, power-law baseline, show the
-    // transformed data) and the fit in that scale after a new evaluation.
-    void (*pfnApplyNonlinearDetectionForFit)(float coefficient, float baseline, int bShowTransformed) = nullptr;
-    void (*pfnUpdateNonlinearDetectionFit)() = nullptr;
-    double (*pfnBufferAmplitude)() = nullptr;                 // the buffer-mismatch model's amplitude
-    void (*pfnDiagnostics)(TXLAWindow* window, const char* text) = nullptr; // the diagnostics log
+    TOLVEX_DISCRETE_EVALUATION_HOOKS(TOLVEX_DECLARE_HOOK)
 };
 extern DiscreteEvaluationHooks DiscreteEvaluationServices;
 

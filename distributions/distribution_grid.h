@@ -8,6 +8,8 @@
 // FreeDistributionGrid. User-interface thread only.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 #include <string>
 
 // ---- the grid arrays, [1..nDistributionPoints] (pDistribution: distributions/distribution_state.h) ----
@@ -53,11 +55,18 @@ extern std::string sDistributionXTitle; // the x title the transforms gave the d
 
 // Services of the distribution display and of the M(s)-table model (null: nothing is done; the table
 // loader then counts as failed).
+// pfnResetDistributionData: discards the previous distribution and its plot.
+// pfnBuildDistributionPlot: builds the plot of the new grid.
+// pfnLoadMofSTable: reads the M(s) table.
+// pfnRetitleDistributionPlot: gives the distribution plot a new x title, autoscales and renders it.
+#define TOLVEX_DISTRIBUTION_GRID_HOOKS(X)                                                                  \
+    X(pfnResetDistributionData, void())                                                                   \
+    X(pfnBuildDistributionPlot, void())                                                                   \
+    X(pfnLoadMofSTable, bool())                                                                           \
+    X(pfnRetitleDistributionPlot, void(const char*))
+
 struct DistributionGridHooks {
-    void (*pfnResetDistributionData)() = nullptr;  // discards the previous distribution and its plot
-    void (*pfnBuildDistributionPlot)() = nullptr;  // builds the plot of the new grid
-    bool (*pfnLoadMofSTable)() = nullptr;          // reads the M(s) table
-    void (*pfnRetitleDistributionPlot)(const char* xTitle) = nullptr; // new x title, autoscale, render
+    TOLVEX_DISTRIBUTION_GRID_HOOKS(TOLVEX_DECLARE_HOOK)
 };
 extern DistributionGridHooks DistributionGridServices;
 

@@ -7,6 +7,8 @@
 // arrays (distributions/distribution_grid.h), which they never own. User-interface thread only.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 class CWINPlot;
 class CVector;
 class CCurve;
@@ -35,25 +37,31 @@ extern char bMsTableAxis;          // the c(s) with M(s) table model shows its M
 extern char bSuppressDistributionPanel; // set-up leaves the data and residual panels alone
 
 // Services of the display, the M(s) table and the application (null: nothing is done).
+// pfnDrawStatusText: a status line at client pixel (x, y), on an opaque background.
+// pfnMofSFromTable: the M(s) table of the model "c(s) with M(s) table": M in Da at s (S) and T (C); 1.0
+//   without a table. pfnWriteWormChainMofSTable: the s20,w and M table of a worm-like-chain result.
+// pfnBufferSpecies: the buffer species of the buffer-mismatch model: s in S, D in cm^2/s (grid point 1 of
+//   that model).
+// pfnGetWindowDC, pfnReleaseWindowDC: the main window's client context for the progress of the normal
+//   equations, and its release.
+#define TOLVEX_DISTRIBUTION_DISPLAY_HOOKS(X)                                                               \
+    X(pfnLayoutAndRenderPlots, void())                                                                    \
+    X(pfnBuildDataAndResidualPlots, void())                                                               \
+    X(pfnShowIntegrateButton, void(int))                                                                  \
+    X(pfnRemoveIntegrateButton, void())                                                                   \
+    X(pfnRepaint, void(TXLAWindow*))                                                                      \
+    X(pfnInvalidate, void(TXLAWindow*))                                                                   \
+    X(pfnDrawStatusText, void(TXLAWindow*, int, int, const char*))                                        \
+    X(pfnWriteDebugInfo, void(TXLAWindow*, const char*))                                                  \
+    X(pfnMofSFromTable, double(double, double))                                                           \
+    X(pfnFreeMofSTable, void())                                                                           \
+    X(pfnWriteWormChainMofSTable, void())                                                                 \
+    X(pfnBufferSpecies, void(double&, double&))                                                           \
+    X(pfnGetWindowDC, TDC*(TXLAWindow*))                                                                  \
+    X(pfnReleaseWindowDC, void(TXLAWindow*, TDC*))
+
 struct DistributionDisplayHooks {
-    void (*pfnLayoutAndRenderPlots)() = nullptr;
-    void (*pfnBuildDataAndResidualPlots)() = nullptr;
-    void (*pfnShowIntegrateButton)(int bOn) = nullptr;
-    void (*pfnRemoveIntegrateButton)() = nullptr;
-    void (*pfnRepaint)(TXLAWindow* window) = nullptr;
-    void (*pfnInvalidate)(TXLAWindow* window) = nullptr;
-    // A status line at client pixel (x, y), on an opaque background.
-    void (*pfnDrawStatusText)(TXLAWindow* window, int x, int y, const char* text) = nullptr;
-    void (*pfnWriteDebugInfo)(TXLAWindow* window, const char* text) = nullptr;
-    // The M(s) table of the model "c(s) with M(s) table": M in Da at s (S) and T (C); 1.0 without a table.
-    double (*pfnMofSFromTable)(double s, double T) = nullptr;
-    void (*pfnFreeMofSTable)() = nullptr;
-    void (*pfnWriteWormChainMofSTable)() = nullptr;
-    // The buffer species of the buffer-mismatch model: s in S, D in cm^2/s (grid point 1 of that model).
-    void (*pfnBufferSpecies)(double& s, double& D) = nullptr;
-    // The main window's client context for the progress of the normal equations, and its release.
-    TDC* (*pfnGetWindowDC)(TXLAWindow* window) = nullptr;
-    void (*pfnReleaseWindowDC)(TXLAWindow* window, TDC* dc) = nullptr;
+    TOLVEX_DISTRIBUTION_DISPLAY_HOOKS(TOLVEX_DECLARE_HOOK)
     // The electrophoresis data flag of the loader (null: no such data).
     const char* pbTwoNumberHeader = nullptr;
 };

@@ -4,7 +4,9 @@
 
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_state.h"
 #include "numerics/error_box.h"
+#include "numerics/hydro/hydro.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/matrix_files.h"
@@ -74,4 +76,8 @@ void InstallMofSTable() {
     DistributionGridServices.pfnLoadMofSTable = &LoadMofSTable;
     DistributionDisplay.pfnMofSFromTable = &MofSFromTable;
     DistributionDisplay.pfnFreeMofSTable = &FreeMofSTable;
+    DistributionDisplay.pfnWriteWormChainMofSTable = [] {
+        if (nDistributionPoints < 1 || !pDistribution[0] || !pfMolarMassGrid) return;
+        WriteWormChainMofSTable(nDistributionPoints, pDistribution[0], pfMolarMassGrid, szWormChainMofsPath.c_str());
+    };
 }

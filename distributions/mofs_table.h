@@ -17,5 +17,6 @@ bool LoadMofSTable();
 // a table and for a segment of two equal s values. T is not used.
 double MofSFromTable(double s, double T);
 void FreeMofSTable();
-// Installs the three into the hooks of the grid set-up and the display.
+// Installs the three into the hooks of the grid set-up and the display, and the writer of the worm-like-chain
+// table (numerics/hydro/hydro.h) for the grid of a stored worm-like-chain result.
 void InstallMofSTable();

@@ -8,6 +8,8 @@
 // Between scan times a call costs the read-outs and one comparison. User-interface thread only.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 // Progress read-outs at x = 10 of the main window (the text hook of lamm/lamm_services.h), drawn only while
 // LammSolverState.pSolverWindow is set: "dt = %f sec  " (y 70), "#it = %d   " (y 90), "t = %.0f sec  "
 // (y 110; while bShowTotalAmount "t = %.0f sec (M=%f) " with dTotalAmount), "ri=%f  " (y 130).
@@ -24,12 +26,21 @@ constexpr double kScanSegments = 100.0;
 
 // Services of the variant solvers and of the display that the recording calls; each is null until its owner
 // installs it (then nothing is done at that point).
+// pfnMovingFrameOutput: current profile from the moving frame.
+// pfnHeteroAssociationSignal: current profile from free A, free B and AB.
+// pfnHeteroFluxTablesShown: the reaction-flux tables are shown (no key polling then).
+// pfnHeteroSpeciesOverlay: overlay of free A, free B and AB on the data plot.
+// pfnScanFitOverlay: overlay of a recorded scan's fit (scan index, species).
+// pfnCosoluteRecorded: the cosolute profile at a recorded scan (overlay, scan file).
+#define TOLVEX_RECORDING_HOOKS(X)                                                                          \
+    X(pfnMovingFrameOutput, void())                                                                       \
+    X(pfnHeteroAssociationSignal, void())                                                                 \
+    X(pfnHeteroFluxTablesShown, bool())                                                                   \
+    X(pfnHeteroSpeciesOverlay, void())                                                                    \
+    X(pfnScanFitOverlay, void(int, int))                                                                  \
+    X(pfnCosoluteRecorded, void(int))
+
 struct RecordingHooks {
-    void (*pfnMovingFrameOutput)() = nullptr;       // current profile from the moving frame
-    void (*pfnHeteroAssociationSignal)() = nullptr; // current profile from free A, free B and AB
-    bool (*pfnHeteroFluxTablesShown)() = nullptr;   // the reaction-flux tables are shown: no key polling
-    void (*pfnHeteroSpeciesOverlay)() = nullptr;    // overlay of free A, free B and AB
-    void (*pfnScanFitOverlay)(int scan, int species) = nullptr; // overlay of a recorded scan's fit
-    void (*pfnCosoluteRecorded)(int scan) = nullptr; // cosolute profile of a recorded scan (overlay, file)
+    TOLVEX_RECORDING_HOOKS(TOLVEX_DECLARE_HOOK)
 };
 extern RecordingHooks RecordingServices;

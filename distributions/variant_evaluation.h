@@ -9,6 +9,8 @@
 // missing, a species that needs it contributes nothing and the diagnostics log says so once per Run.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 class TXLAWindow;
 
 // ---- evaluation state of this path ----
@@ -20,13 +22,16 @@ extern float fGridSizeUniform, fGridSizeMovingFrame, fGridLeftRadius; // of the 
 // The variant Lamm solvers: each steps the profile on the simulation arrays from the solver state and calls
 // RecordSimulatedScans after every step, setting bSolverTridiagError / bSolverDiscretizationError when it
 // fails. Null: not available.
+#define TOLVEX_VARIANT_SOLVER_HOOKS(X)                                                                     \
+    X(pfnRunAdaptiveLammSolver, void())                                                                   \
+    X(pfnMovingFrameLammRun, void())                                                                      \
+    X(pfnMovingFrameLammOutput, void())                                                                   \
+    X(pfnRunSelfAssocMovingGridLamm, void())                                                              \
+    X(pfnNonlinearLammRun, void())                                                                        \
+    X(pfnRunHeteroAssociationLamm, void())
+
 struct VariantSolverHooks {
-    void (*pfnRunAdaptiveLammSolver)() = nullptr;
-    void (*pfnMovingFrameLammRun)() = nullptr;
-    void (*pfnMovingFrameLammOutput)() = nullptr;
-    void (*pfnRunSelfAssocMovingGridLamm)() = nullptr;
-    void (*pfnNonlinearLammRun)() = nullptr;
-    void (*pfnRunHeteroAssociationLamm)() = nullptr;
+    TOLVEX_VARIANT_SOLVER_HOOKS(TOLVEX_DECLARE_HOOK)
 };
 extern VariantSolverHooks VariantSolvers;
 

@@ -12,6 +12,8 @@
 // Arrays are 1-based. User-interface thread only.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 class TXLAWindow;
 
 extern char bEqFitRunning;        // a fit evaluates the model: no allocation, release or fit building
@@ -32,8 +34,11 @@ double EqAmplitude(int scan);
 long EqFitEvaluations();
 
 // Services of the display (null: nothing is done).
+#define TOLVEX_PER_SCAN_EXPONENTIAL_HOOKS(X)                                                               \
+    X(pfnDrawText, void(TXLAWindow*, int, int, const char*))                                              \
+    X(pfnRepaint, void(TXLAWindow*))
+
 struct PerScanExponentialHooks {
-    void (*pfnDrawText)(TXLAWindow* window, int x, int y, const char* text) = nullptr;
-    void (*pfnRepaint)(TXLAWindow* window) = nullptr;
+    TOLVEX_PER_SCAN_EXPONENTIAL_HOOKS(TOLVEX_DECLARE_HOOK)
 };
 extern PerScanExponentialHooks PerScanExponentialServices;

@@ -18,6 +18,8 @@
 // User-interface thread only; not re-entrant.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 // ---- inputs, set by the caller before each call ----
 extern double dCurrentD;         // cm^2/s of the species or grid point; <= 0: the constant term
 extern double dDlsAmplitude;     // factor of every computed value
@@ -32,18 +34,22 @@ struct DlsColumn {
 };
 
 // The targets above this library. A hook left null counts as "no target".
+// pfnKernelColumn: the kernel column of the current distribution grid point for a scan (one value per
+//   common-grid point).
+// pfnKernelOnDataPoints: the kernel is taken on the lag times of measurement 1 instead of the common grid
+//   (a distribution is simulated onto the data points).
+// pfnSpeciesComponent: the component array of the current discrete species for a scan, on the common grid.
+// pfnAmplitudesSolvedLinearly: the amplitudes of the discrete species are solved linearly afterwards.
+// pfnTimeSlice: the scans of the current I(Rh,t) time slice, first..last.
+#define TOLVEX_DLS_MODEL_SERVICES(X)                                                                       \
+    X(pfnKernelColumn, DlsColumn(int))                                                                    \
+    X(pfnKernelOnDataPoints, bool())                                                                      \
+    X(pfnSpeciesComponent, DlsColumn(int))                                                                \
+    X(pfnAmplitudesSolvedLinearly, bool())                                                                \
+    X(pfnTimeSlice, void(int*, int*))
+
 struct DlsModelServices {
-    // The kernel column of the current distribution grid point for scan (one value per common-grid point).
-    DlsColumn (*pfnKernelColumn)(int scan) = nullptr;
-    // The kernel is taken on the lag times of measurement 1 instead of the common grid (a distribution is
-    // simulated onto the data points).
-    bool (*pfnKernelOnDataPoints)() = nullptr;
-    // The component array of the current discrete species for scan, on the common grid.
-    DlsColumn (*pfnSpeciesComponent)(int scan) = nullptr;
-    // The amplitudes of the discrete species are solved linearly after the evaluation.
-    bool (*pfnAmplitudesSolvedLinearly)() = nullptr;
-    // The scans of the current I(Rh,t) time slice, first..last.
-    void (*pfnTimeSlice)(int* first, int* last) = nullptr;
+    TOLVEX_DLS_MODEL_SERVICES(TOLVEX_DECLARE_HOOK)
 };
 void SetDlsModelServices(const DlsModelServices& services); // copied
 const DlsModelServices& GetDlsModelServices();

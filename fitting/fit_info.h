@@ -9,6 +9,8 @@
 // rmsd reaches a new low during a fit.
 #pragma once
 
+#include "numerics/hook_list.h"
+
 #include <string>
 #include <vector>
 
@@ -16,18 +18,23 @@ class TXLAWindow;
 
 // What the fit information needs of the program around it; the application installs it at start-up, tests
 // install recorders. A hook left null does nothing.
+// pfnDrawText: text at (x, y) in the main window's client pixels, through a device context obtained for
+//   the call.
+// pfnRedrawDuringFit: redraws the plot panels during a fit (limits itself to one redraw per update
+//   interval).
+// The others are texts of parts above this library: the regularization head and the second line of the
+// continuous models, the vbar line, the buffer-mismatch text, and the residual histogram's H (%).
+#define TOLVEX_FIT_INFO_SERVICES(X)                                                                        \
+    X(pfnDrawText, void(TXLAWindow*, int, int, const char*))                                              \
+    X(pfnRedrawDuringFit, void(TXLAWindow*))                                                              \
+    X(pfnRegularizationHead, std::string())                                                               \
+    X(pfnContinuousLine90, std::string())                                                                 \
+    X(pfnVbarLine, std::string())                                                                         \
+    X(pfnBufferMismatchText, std::string())                                                               \
+    X(pfnResidualHistogramH, double())
+
 struct FitInfoServices {
-    // Text at (x, y) in the main window's client pixels, through a device context obtained for the call.
-    void (*pfnDrawText)(TXLAWindow* window, int x, int y, const char* text) = nullptr;
-    // Redraws the plot panels during a fit (limits itself to one redraw per update interval).
-    void (*pfnRedrawDuringFit)(TXLAWindow* window) = nullptr;
-    // Texts of parts above this library: the regularization head and the second line of the continuous
-    // models, the vbar line, the buffer-mismatch text (bPrinted: the printed variant), the histogram's H (%).
-    std::string (*pfnRegularizationHead)() = nullptr;
-    std::string (*pfnContinuousLine90)() = nullptr;
-    std::string (*pfnVbarLine)() = nullptr;
-    std::string (*pfnBufferMismatchText)() = nullptr;
-    double (*pfnResidualHistogramH)() = nullptr;
+    TOLVEX_FIT_INFO_SERVICES(TOLVEX_DECLARE_HOOK)
 };
 // The installed services (to add a hook to them).
 FitInfoServices GetFitInfoServices();

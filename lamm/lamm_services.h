@@ -10,27 +10,30 @@
 
 #include <string>
 
+#include "numerics/hook_list.h"
+
 struct ScanHeader;
 class TXLAWindow; // (not owned) only passed through
 class CWINPlot;   // (not owned) only passed through
 
+// pfnDrawText: text at (x, y) in the main window's client coordinates (pixels), as "dt = %f sec  ".
+// pfnDrawCurve, pfnDrawCurveDouble: one curve drawn over the live plot's axes (the plot's overlay
+//   rendering), played into the main window with the anisotropic mapping of 1400 x 1000 logical units:
+//   1-based x[1..n], y[1..n], the colour as 0x00BBGGRR, line style and symbol size.
+// pfnWriteScanFile: writes one scan file (path, n, radii and values 1-based, no third column,
+//   description, time-stamp tag, header); returns false when it failed (after its own message).
+// pfnServeWhileWaiting: called repeatedly on the calling thread while the list runner waits for its
+//   workers: serves what the workers queued (boxes, texts, curves).
+#define TOLVEX_LAMM_SERVICES(X)                                                                            \
+    X(pfnDrawText, void(TXLAWindow*, int, int, const char*))                                              \
+    X(pfnDrawCurve, void(TXLAWindow*, CWINPlot*, const float*, const float*, int, unsigned long, int, int)) \
+    X(pfnDrawCurveDouble,                                                                                  \
+      void(TXLAWindow*, CWINPlot*, const double*, const double*, int, unsigned long, int, int))            \
+    X(pfnWriteScanFile, bool(const char*, int, const float*, const float*, const char*, bool, const ScanHeader*)) \
+    X(pfnServeWhileWaiting, void())
+
 struct LammServices {
-    // Text at (x, y) in the main window's client coordinates (pixels), as "dt = %f sec  ".
-    void (*pfnDrawText)(TXLAWindow* window, int x, int y, const char* text) = nullptr;
-    // One curve drawn over the live plot's axes (the plot's overlay rendering), played into the main
-    // window with the anisotropic mapping of 1400 x 1000 logical units: 1-based x[1..n], y[1..n], the
-    // colour as 0x00BBGGRR, line style and symbol size.
-    void (*pfnDrawCurve)(TXLAWindow* window, CWINPlot* plot, const float* x, const float* y, int n,
-                         unsigned long rgb, int style, int symbolSize) = nullptr;
-    void (*pfnDrawCurveDouble)(TXLAWindow* window, CWINPlot* plot, const double* x, const double* y, int n,
-                               unsigned long rgb, int style, int symbolSize) = nullptr;
-    // Writes one scan file (radii and values 1-based, no third column); returns false when it failed
-    // (after its own message).
-    bool (*pfnWriteScanFile)(const char* path, int n, const float* radii, const float* values,
-                             const char* description, bool tagged, const ScanHeader* header) = nullptr;
-    // Called repeatedly on the calling thread while the list runner waits for its workers: serves what
-    // the workers queued (boxes, texts, curves).
-    void (*pfnServeWhileWaiting)() = nullptr;
+    TOLVEX_LAMM_SERVICES(TOLVEX_DECLARE_HOOK)
 };
 
 // Installs the hooks (copied); returns nothing. Call before any solve starts.

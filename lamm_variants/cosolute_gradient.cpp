@@ -3,7 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <vector>
+
 #include "data/cell_limits.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/distribution_state.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/fit_state.h"
+#include "lamm/lamm_services.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -267,4 +275,27 @@ double CosoluteDiffusionTable(int i, int j, int k) {
 double CosoluteSedimentationTable(int i, int j, int k) {
     const int n = Cosolute.kernel.Size();
     return UniformVarSedimentationEntry(double(fMeniscus), Spacing(), n, i, j, k);
+}
+
+void RecordCosoluteProfile(int scan) {
+    const TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    const bool bSimulated = is.bInhomogeneousSolvent && is.bSedimentingCosolute && is.bDynamicCosoluteGradient;
+    if (!bSimulated || bFitRunning || bQuietContiRun || !is.bPlotCosoluteData || iCurrentGridPoint != 1) return;
+    const int n = CosoluteGridSize();
+    const double* r = CosoluteRadius();
+    const double* c = CosoluteConcentration();
+    if (n < 1 || !r || !c || scan < 1 || scan > nScans) return;
+    const LammServices& services = GetLammServices();
+    if (LammSolverState.pSolverWindow && pDataPlot && services.pfnDrawCurveDouble)
+        services.pfnDrawCurveDouble(LammSolverState.pSolverWindow, pDataPlot, r, c, n, 0xFF0000UL, -1, 1);
+    if (!is.bSaveCosoluteData || !pScanHeaders || !ppszScanFileNames || !ppszScanFileNames[scan]) return;
+    std::vector<float> radii(std::size_t(n) + 1), values(std::size_t(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        radii[std::size_t(i)] = float(r[i]);
+        values[std::size_t(i)] = float(c[i]);
+    }
+    const ScanHeader& header = pScanHeaders[scan];
+    const std::string path = szTempFolder + ppszScanFileNames[scan];
+    WriteScanFile(path.c_str(), n, radii.data(), values.data(), nullptr, "component 2",
+                  header.bTimeStampTagged != 0, header);
 }

@@ -34,6 +34,13 @@ bool StartCosoluteGradient();
 // profile at the start of the step.
 void AdvanceCosoluteGradient();
 
+// The recording's service at each recorded scan (by scan index): while the cosolute is simulated, no
+// optimiser runs, the run is not a quiet continuous-distribution run, the cosolute is to be plotted and the
+// first kernel column is being filled, the profile is drawn in blue over the data plot of the solver's window;
+// with bSaveCosoluteData it is also written as a scan file into the temp folder under the scan's own file
+// name, description "component 2", with the scan's header and tag. A failed write shows the writer's message.
+void RecordCosoluteProfile(int scan);
+
 // The profile: grid radii and concentrations [1..CosoluteGridSize()]; null while no arrays exist.
 int CosoluteGridSize();
 const double* CosoluteRadius();

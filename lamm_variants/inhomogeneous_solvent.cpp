@@ -6,6 +6,7 @@
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
 #include "distributions/lamm_template.h"
+#include "distributions/scan_recording.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/solver_state.h"
 #include "lamm/solvent_factors.h"
@@ -149,4 +150,5 @@ void InstallInhomogeneousSolventServices() {
     pfnConfigureInhomogeneousSolvent = [](CLammIdeal& lamm) {
         HandInhomogeneousSolvent(lamm, fBufferViscosity, fBufferDensity, fVbar, fVbarRho);
     };
+    RecordingServices.pfnCosoluteRecorded = &RecordCosoluteProfile;
 }

@@ -17,7 +17,7 @@
 
 char bMixedSpeedConditions = 0;
 char bRisingSpeedSteps = 0;
-void (*pfnShowTemperaturePlot)() = nullptr;
+void (*pfnShowTemperaturePlot)(TFrameWindow* owner) = nullptr;
 
 namespace {
 
@@ -196,7 +196,7 @@ bool CheckTemperatureFluctuations(TFrameWindow* owner, float limit) {
     for (int k = 2; k <= nScans; ++k) {
         float t = pScanHeaders[pnScanOrder[k]].fTemperature;
         if (std::fabs(t - reference) > limit) {
-            if (pfnShowTemperaturePlot) pfnShowTemperaturePlot();
+            if (pfnShowTemperaturePlot) pfnShowTemperaturePlot(owner);
             PlayErrorSound();
             char text[80];
             std::snprintf(text, sizeof text, "temperature fluctuations exceed %.1f degrees", double(limit));

@@ -56,8 +56,9 @@ void SetScanTimesFromW2t();
 // Switches off the simulated rotor-speed ramp of the initial acceleration.
 void ClearRampRotorSpeedFlag();
 
-// The temperature plot that the temperature check shows (installed by the display; null: none).
-extern void (*pfnShowTemperaturePlot)();
+// The temperature plot that the temperature check shows on the owner before its box (installed by the
+// display; null: none).
+extern void (*pfnShowTemperaturePlot)(TFrameWindow* owner);
 // True when every scan's temperature lies within limit (C) of the first scan in time order; otherwise shows
 // the temperature plot and "temperature fluctuations exceed %.1f degrees" ("ERROR").
 bool CheckTemperatureFluctuations(TFrameWindow* owner, float limit);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -50,6 +51,7 @@
 #include "lamm/lamm_threads.h"
 #include "lamm/solver_state.h"
 #include "numerics/hydro/hydro.h"
+#include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
@@ -736,3 +738,28 @@ TEST_F(ContiFitTest, WithNonlinearDetectionTheObjectiveIsTheDetectorScaleRmsd) {
 }
 
 } // namespace
+
+// A stored worm-like-chain result leaves its M(s) table beside the program: per grid point s20,w and the
+// scaled molar mass in kDa, the chain's own M of that s.
+TEST_F(ContiFitTest, WormLikeChainResultWritesItsMofSTable) {
+    Load(8, 40);
+    bModelCofS = 0;
+    bModelWormlikeChain = 1;
+    fs::remove(szWormChainMofsPath);
+    bWizardMessages = false;
+    ASSERT_TRUE(pWindow->Find(CM_RUN));
+    std::ifstream file(szWormChainMofsPath);
+    ASSERT_TRUE(file.good()) << szWormChainMofsPath << "\n" << TScript::TranscriptText();
+    const double standard = 1 - 0.73 * double(fWaterDensity20), buoyancy = 1 - double(fVbarRho);
+    int rows = 0;
+    for (double s20w = 0, kDa = 0; file >> s20w >> kDa;) {
+        ++rows;
+        ASSERT_LE(rows, nDistributionPoints);
+        const double s = pDistribution[0][rows];
+        EXPECT_NEAR(s20w, s * standard / buoyancy, 2e-6 + 1e-6 * s20w) << "row " << rows;
+        const double M = CalculateMofSforWormLikeChain(float(s));
+        EXPECT_NEAR(kDa, M * standard / buoyancy / 1000, 1e-3 * kDa + 1e-6) << "row " << rows;
+    }
+    EXPECT_EQ(rows, nDistributionPoints);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}

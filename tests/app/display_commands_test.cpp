@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/aux_plot_series.h"
+#include "app/computation_display.h"
 #include "data/radial_grid.h"
+#include "distributions/scan_recording.h"
+#include "lamm/solver_state.h"
 #include "display_fixture.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -34,6 +39,50 @@ float X(const CCurve* c, int j) {
 }
 float Y(const CCurve* c, int j) {
     return c->pY->Element(j - 1);
+}
+
+// The misfit H (%) of the normal curve to the residual histogram, computed here from its definition: bins of
+// width 10 rmsd / (n - 1) centred from -5 to +5 rmsd, n = 2 floor(total / 2d) + 1 with d residuals per bin
+// (1000, halved until n reaches 10), the Gaussian of the rmsd scaled onto the counts by least squares, and
+// H = 100 sum (g - count)^2 / sum g^2.
+double HistogramMisfitPercent() {
+    std::vector<double> residuals;
+    for (int s = 1; s <= nScans; ++s)
+        for (int k = pnFitLeftIndex[s]; k <= pnFitRightIndex[s]; ++k)
+            residuals.push_back(ppfResiduals[s][k]);
+    double squares = 0;
+    for (double r : residuals)
+        squares += r * r;
+    const double sigma = std::sqrt(squares / double(residuals.size()));
+    const double total = double(residuals.size());
+    double d = bAbsorbanceData ? 100 : 1000;
+    int n = 2 * int(std::floor(total / (2 * d))) + 1;
+    while (n < 10) {
+        d /= 2;
+        n = 2 * int(std::floor(total / (2 * d))) + 1;
+    }
+    const double w = 10 * sigma / (n - 1);
+    std::vector<double> count(size_t(n), 0.0), g(size_t(n), 0.0);
+    for (double r : residuals) {
+        int j = 0;
+        while (j < n - 1 && r > -5 * sigma + (j + 0.5) * w)
+            ++j;
+        count[size_t(j)] += 1;
+    }
+    double cg = 0, gg = 0;
+    for (int j = 0; j < n; ++j) {
+        const double centre = -5 * sigma + j * w;
+        g[size_t(j)] = std::exp(-centre * centre / (2 * sigma * sigma));
+        cg += count[size_t(j)] * g[size_t(j)];
+        gg += g[size_t(j)] * g[size_t(j)];
+    }
+    double misfit = 0, scaled = 0;
+    for (int j = 0; j < n; ++j) {
+        const double fitted = g[size_t(j)] * cg / gg;
+        misfit += (fitted - count[size_t(j)]) * (fitted - count[size_t(j)]);
+        scaled += fitted * fitted;
+    }
+    return 100 * misfit / scaled;
 }
 
 bool HasText(const TPicture& picture, const std::string& text) {
@@ -233,6 +282,73 @@ TEST_F(TDisplayCommandsTest, HistogramIsTheDefaultPanelOrShownOnceInTheAuxiliary
     bDlsData = 0;
     EXPECT_EQ(TScript::Records("box").size(), 2u);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The fit information reports the misfit H of the residual histogram: a flat spread of residuals fits a
+// Gaussian badly, a sampled Gaussian well, and the line gives the value of the definition either way.
+TEST_F(TDisplayCommandsTest, FitInformationReportsTheHistogramMisfit) {
+    InstallComputationDisplay();
+    LoadWithPlots();
+    struct Case {
+        const char* pszShape;
+        float (*residual)(int scan, int k);
+    } const kCases[] = {
+        {"uniform", [](int scan, int k) { return 0.001f * float(((k * 7 + scan * 3) % 11) - 5); }},
+        {"gaussian", [](int scan, int k) {
+             // the inverse normal at the point's rank, by the logistic approximation
+             const double u = (double((k * 7919 + scan * 104729) % 9973) + 0.5) / 9973.0;
+             return float(0.001 * std::log(u / (1 - u)) / 1.702);
+         }},
+    };
+    std::vector<double> shown;
+    for (const Case& c : kCases) {
+        for (int i = 1; i <= nScans; ++i)
+            for (int k = 1; k <= pnScanPoints[i]; ++k)
+                ppfResiduals[i][k] = c.residual(i, k);
+        const double expected = HistogramMisfitPercent();
+        TScript::ClearTranscript();
+        pWindow->SendCommand(CM_SHOW_LAST_FIT_INFO);
+        std::string line;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            if (r.sText.find("Residuals Histogram H = ") != std::string::npos) line = r.sText;
+        ASSERT_FALSE(line.empty()) << TScript::TranscriptText();
+        double h = -1;
+        ASSERT_EQ(std::sscanf(line.substr(line.find("H = ")).c_str(), "H = %lf%%", &h), 1) << line;
+        EXPECT_NEAR(h, expected, 0.051) << c.pszShape << ": " << line;
+        shown.push_back(h);
+    }
+    EXPECT_GT(shown[0], 1.0) << "a flat spread is no Gaussian";
+    EXPECT_LT(shown[1], shown[0]) << "a Gaussian sample fits better";
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A scan recorded by a variant solver shows its fit over the data plot in the colour of the species.
+TEST_F(TDisplayCommandsTest, RecordedScanFitIsOverlaidInTheSpeciesColour) {
+    InstallComputationDisplay();
+    LoadWithPlots();
+    ASSERT_NE(RecordingServices.pfnScanFitOverlay, nullptr);
+    pWindow->Resize(700, 500);
+    auto pixelsOf = [&](TColor color) {
+        const TBitmap image = pWindow->GrabImage();
+        int count = 0;
+        for (int x = 0; x < 700; ++x)
+            for (int y = 0; y < 500; ++y)
+                count += image.PixelColor(x, y) == color;
+        return count;
+    };
+    const TColor green = MakeColor(0, 255, 0), cyan = MakeColor(0, 150, 150);
+    const int greenBefore = pixelsOf(green), cyanBefore = pixelsOf(cyan);
+    TXLAWindow* const saved = LammSolverState.pSolverWindow;
+    LammSolverState.pSolverWindow = pWindow.get();
+    RecordingServices.pfnScanFitOverlay(1, 2);
+    EXPECT_GT(pixelsOf(green), greenBefore + 50) << "species 2 in green";
+    RecordingServices.pfnScanFitOverlay(2, 4);
+    EXPECT_GT(pixelsOf(cyan), cyanBefore + 50) << "species 4 in cyan";
+    LammSolverState.pSolverWindow = nullptr;
+    const int greenNow = pixelsOf(green);
+    RecordingServices.pfnScanFitOverlay(3, 2);
+    EXPECT_EQ(pixelsOf(green), greenNow) << "no window, no overlay";
+    LammSolverState.pSolverWindow = saved;
 }
 
 TEST_F(TDisplayCommandsTest, TemperatureAndSpeedLogsAgainstElapsedTime) {

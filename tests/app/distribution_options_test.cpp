@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/computation_display.h"
 #include "app/number_list_file.h"
 #include "app/time_dependent_sm.h"
 #include "app/preferences.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/distribution_plot.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/cvector.h"
 #include "numerics/hydro/hydro.h"
@@ -154,6 +156,33 @@ TEST_F(DistributionOptionsTest, TransformToS20wIsRefusedUntilTheNextRun) {
     TScript::AnswerBox("", "transform s to s20?", kIdNo);
     ASSERT_TRUE(pWindow->Find(CM_TRANSFORM_TO_S20W_DISTRIBUTION));
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The distribution plot is retitled by each transform: s20,w after command 836, Stokes radii after 525.
+TEST_F(DistributionOptionsTest, TransformedDistributionPlotShowsItsNewAxis) {
+    InstallComputationDisplay();
+    struct Case {
+        int nCommand;
+        const char* pszTitle;
+    } const kCases[] = {{CM_TRANSFORM_TO_S20W_DISTRIBUTION, "s20 [S]"}, {CM_TRANSFORM_TO_R_DISTRIBUTION, "Rh [nm]"}};
+    for (const Case& c : kCases) {
+        ResetHere();
+        LoadCofS(6);
+        ASSERT_NE(pDistributionPlot, nullptr);
+        EXPECT_EQ(pDistributionPlot->szXLabel, "sed coefficient [S]");
+        TScript::ClearTranscript();
+        AnswerS20w("0.73", "0.73", "0.9982", "0.01002");
+        if (c.nCommand == CM_TRANSFORM_TO_R_DISTRIBUTION) {
+            TScript::AnswerBox("", "transform s20 to Stokes-Radius?", kIdYes);
+            TScript::AnswerBox("", "correct distribution c(R) for a size-dependent signal a(R)?", kIdNo);
+        }
+        ASSERT_TRUE(pWindow->Find(c.nCommand));
+        EXPECT_EQ(pDistributionPlot->szXLabel, c.pszTitle);
+        // autoscaled to the new axis
+        EXPECT_LE(pDistributionPlot->fXMin, pDistribution[0][1]) << c.pszTitle;
+        EXPECT_GE(pDistributionPlot->fXMax, pDistribution[0][6]) << c.pszTitle;
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
 }
 
 // A transform cancelled at a question changes nothing and leaves the next attempt open.

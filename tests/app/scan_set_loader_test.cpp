@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/computation_display.h"
+#include "app/display_state.h"
 #include "app/pending/load_services.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
@@ -21,12 +23,15 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "lamm/lamm_settings.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "numerics/services/sounds.h"
 #include "planning/rotor_speed_profile.h"
 #include "planning/speed_profile_at_load.h"
+#include "plot/winplot.h"
 
 namespace fs = std::filesystem;
 
@@ -310,9 +315,16 @@ TEST_F(ScanSetLoaderTest, FluorescenceSwitchesOffTheScanTimeSimulation) {
     EXPECT_EQ(bSimulateTimeResolution, 0);
 }
 
+// A spread of more than one degree shows the temperature log in the auxiliary plot, then the error box.
 TEST_F(ScanSetLoaderTest, TemperaturesMayVaryByOneDegree) {
-    static int nPlots;
-    pfnShowTemperaturePlot = [] { ++nPlots; };
+    InstallComputationDisplay();
+    static void (*showPlot)(TFrameWindow*) = pfnShowTemperaturePlot;
+    ASSERT_NE(showPlot, nullptr);
+    static std::vector<std::size_t> vBoxesBeforePlot;
+    pfnShowTemperaturePlot = [](TFrameWindow* owner) {
+        vBoxesBeforePlot.push_back(TScript::Records("box").size());
+        showPlot(owner);
+    };
     struct Case {
         float t[3];
         bool pass;
@@ -324,16 +336,29 @@ TEST_F(ScanSetLoaderTest, TemperaturesMayVaryByOneDegree) {
             names.push_back("s" + std::to_string(k) + ".RA1");
             WriteScan(folder, names.back(), ScanText('R', c.t[k], 40000, 100.0 * (k + 1), 1e10 * (k + 1), 280, 6.0f, 0.01f, 50));
         }
-        nPlots = 0;
+        vBoxesBeforePlot.clear();
+        delete pAuxPlot;
+        pAuxPlot = nullptr;
         TScript::ClearTranscript();
         if (!c.pass) TScript::AnswerBox("ERROR", "temperature fluctuations exceed 1.0 degrees", kIdOk);
         LoadAllData(pWindow.get(), ScanSelection{folder, names});
         EXPECT_EQ(nScans, 3);
-        EXPECT_EQ(nPlots, c.pass ? 0 : 1);
         EXPECT_EQ(CheckTemperatureFluctuations(nullptr, 2.0f), true);
         EXPECT_EQ(Boxes().size(), c.pass ? 0u : 1u) << TScript::TranscriptText();
+        if (c.pass) {
+            EXPECT_TRUE(vBoxesBeforePlot.empty());
+            continue;
+        }
+        EXPECT_EQ(vBoxesBeforePlot, std::vector<std::size_t>{0u}) << "the plot comes before the box";
+        ASSERT_NE(pAuxPlot, nullptr);
+        EXPECT_EQ(pAuxPlot->szYLabel, "temperature (C)");
+        ASSERT_EQ(pAuxPlot->nCurves, 1);
+        const CCurve* log = pAuxPlot->vCurves[0].pCurve;
+        ASSERT_EQ(int(log->pY->nCount), 3);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(log->pY->Element(k), c.t[k]);
     }
-    pfnShowTemperaturePlot = nullptr;
+    pfnShowTemperaturePlot = showPlot;
 }
 
 namespace {

@@ -3,11 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/cell_limits.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/distribution_state.h"
+#include "distributions/scan_recording.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/fit_state.h"
+#include "lamm/lamm_services.h"
+#include "numerics/nrutil.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -158,4 +171,147 @@ TEST_F(CosoluteTest, UnreadableCoefficientFileLeavesTheCosoluteInPlace) {
     HostSteps(20, 50);
     for (double c : Profile())
         EXPECT_NEAR(c, 1.5, 1e-12) << "s = D = 0";
+}
+
+namespace {
+
+// Every curve the recording hands to the window: (points, colour).
+std::vector<std::pair<int, unsigned long>> vDrawnCurves;
+
+// A one-scan set named "00007.RA1" whose cosolute profile is recorded, with the drawing hook recorded.
+class CosoluteRecordingTest : public CosoluteTest {
+  protected:
+    void SetUp() override {
+        CosoluteTest::SetUp();
+        vDrawnCurves.clear();
+        savedServices = GetLammServices();
+        LammServices services = savedServices;
+        services.pfnDrawCurveDouble = [](TXLAWindow*, CWINPlot*, const double*, const double*, int n,
+                                         unsigned long rgb, int, int) { vDrawnCurves.emplace_back(n, rgb); };
+        SetLammServices(services);
+        LammSolverState.pSolverWindow = reinterpret_cast<TXLAWindow*>(&windowStandIn);
+        pDataPlot = reinterpret_cast<CWINPlot*>(&plotStandIn);
+        szTempFolder = ::testing::TempDir() + "cosolute_recording/";
+        std::filesystem::remove_all(szTempFolder);
+        std::filesystem::create_directories(szTempFolder);
+        nScans = 1;
+        pScanHeaders = new ScanHeader[2]();
+        pScanHeaders[1].cType = 'R';
+        pScanHeaders[1].nCell = 1;
+        pScanHeaders[1].fTemperature = 20;
+        pScanHeaders[1].fRotorSpeed = 50000;
+        pScanHeaders[1].dTime = pScanHeaders[1].dRecordedTime = 1800;
+        ppszScanFileNames = new char*[2]();
+        ppszScanFileNames[1] = new char[16];
+        std::snprintf(ppszScanFileNames[1], 16, "00007.RA1");
+        InhomogeneousSolvent.bInhomogeneousSolvent = 1;
+        InhomogeneousSolvent.bCompressibleSolvent = 0;
+        InhomogeneousSolvent.dCosoluteS = 0.5;
+        InhomogeneousSolvent.dCosoluteD = 2e-5;
+        ASSERT_TRUE(StartCosoluteGradient());
+        HostSteps(50, 20);
+    }
+    void TearDown() override {
+        delete[] ppszScanFileNames[1];
+        delete[] ppszScanFileNames;
+        ppszScanFileNames = nullptr;
+        delete[] pScanHeaders;
+        pScanHeaders = nullptr;
+        nScans = 0;
+        pDataPlot = nullptr;
+        SetLammServices(savedServices);
+        bFitRunning = 0;
+        bQuietContiRun = 0;
+        iCurrentGridPoint = 1;
+        szTempFolder.clear();
+        CosoluteTest::TearDown();
+    }
+    std::string FilePath() const { return szTempFolder + "00007.RA1"; }
+
+    LammServices savedServices;
+    int windowStandIn = 0, plotStandIn = 0; // only passed through to the drawing hook
+};
+
+} // namespace
+
+// The recording draws the cosolute profile in blue and, with the save switch, writes it under the scan's name
+// in the temp folder; neither happens during a fit, a quiet continuous run, beyond the first kernel column or
+// with the plot switch off.
+TEST_F(CosoluteRecordingTest, ProfileIsDrawnAndSavedUnderTheScansName) {
+    InhomogeneousSolvent.bPlotCosoluteData = 1;
+    InhomogeneousSolvent.bSaveCosoluteData = 1;
+    RecordCosoluteProfile(1);
+    ASSERT_EQ(vDrawnCurves.size(), 1u);
+    EXPECT_EQ(vDrawnCurves[0], std::make_pair(CosoluteGridSize(), 0xFF0000UL)) << "blue, all grid points";
+    // line 1 the tagged description, line 2 the scan's header, then radius, concentration and an empty third
+    // column per grid point
+    std::ifstream file(FilePath());
+    std::string description, headerLine;
+    ASSERT_TRUE(std::getline(file, description) && std::getline(file, headerLine));
+    EXPECT_EQ(description, "[T OK]component 2");
+    std::istringstream header(headerLine);
+    std::string type;
+    int cell = 0;
+    double temperature = 0, rpm = 0, time = 0;
+    header >> type >> cell >> temperature >> rpm >> time;
+    EXPECT_EQ(type, "R");
+    EXPECT_EQ(rpm, 50000);
+    EXPECT_EQ(time, 1800);
+    const int n = CosoluteGridSize();
+    int rows = 0;
+    for (double r = 0, c = 0, third = 0; file >> r >> c >> third;) {
+        ++rows;
+        ASSERT_LE(rows, n);
+        EXPECT_NEAR(r, CosoluteRadius()[rows], 1e-4) << rows;
+        EXPECT_NEAR(c, CosoluteConcentration()[rows], 1e-5 * CosoluteConcentration()[rows]) << rows;
+        EXPECT_EQ(third, 0);
+    }
+    EXPECT_EQ(rows, n);
+    EXPECT_GT(CosoluteConcentration()[n], CosoluteConcentration()[1]) << "the sedimented profile, not the loading";
+    EXPECT_TRUE(vErrors.empty());
+
+    struct Case {
+        const char* pszWhat;
+        std::function<void()> set;
+    } const kSilent[] = {
+        {"plot switch off", [] { InhomogeneousSolvent.bPlotCosoluteData = 0; }},
+        {"a fit runs", [] { bFitRunning = 1; }},
+        {"quiet continuous run", [] { bQuietContiRun = 1; }},
+        {"second kernel column", [] { iCurrentGridPoint = 2; }},
+        {"cosolute not simulated", [] { InhomogeneousSolvent.bDynamicCosoluteGradient = 0; }},
+    };
+    // back to a run that draws, without the file and the curves of the last call
+    auto drawingRun = [this] {
+        std::filesystem::remove(FilePath());
+        vDrawnCurves.clear();
+        InhomogeneousSolvent.bPlotCosoluteData = 1;
+        InhomogeneousSolvent.bDynamicCosoluteGradient = 1;
+        bFitRunning = bQuietContiRun = 0;
+        iCurrentGridPoint = 1;
+    };
+    for (const Case& c : kSilent) {
+        drawingRun();
+        c.set();
+        RecordCosoluteProfile(1);
+        EXPECT_TRUE(vDrawnCurves.empty()) << c.pszWhat;
+        EXPECT_FALSE(std::filesystem::exists(FilePath())) << c.pszWhat;
+    }
+
+    // Plot only: drawn, no file.
+    drawingRun();
+    InhomogeneousSolvent.bSaveCosoluteData = 0;
+    RecordCosoluteProfile(1);
+    EXPECT_EQ(vDrawnCurves.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+// A temp folder that cannot take the file gives the writer's box; the recording goes on.
+TEST_F(CosoluteRecordingTest, UnwritableFileIsReported) {
+    InhomogeneousSolvent.bPlotCosoluteData = 1;
+    InhomogeneousSolvent.bSaveCosoluteData = 1;
+    szTempFolder += "missing/";
+    RecordCosoluteProfile(1);
+    ASSERT_EQ(vErrors.size(), 1u);
+    EXPECT_NE(vErrors[0].find("could not open"), std::string::npos) << vErrors[0];
+    EXPECT_EQ(vDrawnCurves.size(), 1u);
 }
