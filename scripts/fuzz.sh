@@ -10,8 +10,6 @@
 #   TOLVEX_JOBS           programs run side by side, and compile jobs (default: all processors)
 #   TOLVEX_BUILD_DIR      the build folder (default build-fuzz)
 #   TOLVEX_WERROR=1       warnings are errors
-#   TOLVEX_FUZZ_SUITE=1   first build every test program in the same folder and run the test suite (CTest) under
-#                         the same sanitizers, so that CI compiles the instrumented libraries once
 # Seeds: a folder tests/<folder>/<target>_corpus/, when present, starts the program's corpus; the inputs
 # found go to build-fuzz/fuzz-runs/<target>/corpus/ and are reused by the next run.
 set -euo pipefail
@@ -37,10 +35,6 @@ fi
 if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz_* targets found"
   exit 1
-fi
-if [ "${TOLVEX_FUZZ_SUITE:-0}" = "1" ]; then
-  cmake --build "$dir" -j "$jobs"
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error
 fi
 echo "fuzz targets: ${targets[*]} (${seconds} s each, ${jobs} at a time)"
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
