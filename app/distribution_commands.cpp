@@ -199,7 +199,6 @@ bool SelectIntegrationRangeFile(TXLAWindow* pWindow) {
     TFileDialogRequest request;
     request.sTitle = "Select 2 col file with s-min/s-max pairs";
     request.filters = {{"dat files (*.dat*)", "*.dat*"}, {"All Files (*.*)", "*.*"}};
-    request.sDefaultExtension = "*";
     std::vector<std::string> paths;
     if (!RunOpenFileDialog(pWindow, request, paths) || paths.empty()) return false;
     std::ofstream pointer(IntegrationRangePointerPath(), std::ios::binary);

@@ -227,7 +227,6 @@ void TXLAWindow::CmPlotTriangulatedStructure() {
     request.nFilterIndex = 1;
     request.sInitialFolder = DataFolder();
     request.sProposedName = "*.*";
-    request.sDefaultExtension = "*";
     std::vector<std::string> paths;
     if (!RunOpenFileDialog(this, request, paths) || paths.empty()) return;
     StartPlotTool(6, {paths.front()});

@@ -86,7 +86,6 @@ void LoadNewPriorFile(TXLAWindow* pWindow, bool bGjt) {
     TFileDialogRequest request;
     request.sTitle = "Select Prior Probability Data File";
     request.filters = {{"dat files (*.dat*)", "*.dat*"}, {"All Files (*.*)", "*.*"}};
-    request.sDefaultExtension = "*";
     std::vector<std::string> paths;
     if (!RunOpenFileDialog(pWindow, request, paths) || paths.empty()) {
         PriorFileFailed();

@@ -56,7 +56,7 @@ void FillOpenFileBlock(TOpenFileBlock& block)
         {"All Files (*.*)", "*.*"},
     });
     block.request.nFilterIndex = 1;
-    block.request.sDefaultExtension = "*";
+    block.request.sDefaultExtension.clear(); // none
     block.request.sInitialFolder = szLastDataFolder;
     block.request.bMultiSelect = true;
     block.vSelected.clear();

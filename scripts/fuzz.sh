@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer program (the targets named fuzz_*) with clang++ in build-fuzz/, every library
-# instrumented, and runs each for a bounded time. Fails when a program finds an input that crashes, hangs,
-# leaks or runs into undefined behaviour; the input is kept in build-fuzz/fuzz-runs/<target>/.
+# instrumented, in the analysis program's mode (FULL), and runs each for a bounded time. Fails when a program
+# finds an input that crashes, hangs, leaks or runs into undefined behaviour; the input is kept in
+# build-fuzz/fuzz-runs/<target>/.
 #   bash scripts/fuzz.sh [target ...]      (default: every fuzz_* target)
 # Environment:
 #   TOLVEX_FUZZ_SECONDS   run time of each program (default 60)
+#   TOLVEX_FUZZ_SECONDS_<target>   run time of that program, in place of TOLVEX_FUZZ_SECONDS
 #   TOLVEX_JOBS           programs run side by side, and compile jobs (default: all processors)
 #   TOLVEX_BUILD_DIR      the build folder (default build-fuzz)
 #   TOLVEX_WERROR=1       warnings are errors
@@ -20,7 +22,7 @@ root=$(pwd)
 
 mkdir -p "$dir"
 if [ "${TOLVEX_WERROR:-0}" = "1" ]; then werror=ON; else werror=OFF; fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_UI_MODE=FULL \
   -DTOLVEX_FUZZ=ON -DTOLVEX_SANITIZE=OFF -DTOLVEX_TSAN=OFF -DTOLVEX_TESTS=ON -DTOLVEX_BENCH=OFF -DTOLVEX_WERROR="$werror" \
   -UTOLVEX_FOLDERS -UTOLVEX_NUMERICS_SUBFOLDERS > "$dir/configure.log" 2>&1 ||
   { cat "$dir/configure.log"; exit 1; }
@@ -44,6 +46,8 @@ export QT_QPA_PLATFORM=offscreen
 # One program: its own working folder (readers may write beside), the found corpus, the seeds.
 run_one() {
   local target=$1
+  local limit_var="TOLVEX_FUZZ_SECONDS_$target"
+  local limit=${!limit_var:-$seconds}
   local exe
   exe=$(find "$root/$dir" -type f -name "$target" -perm -u+x | head -1)
   local work="$root/$dir/fuzz-runs/$target"
@@ -55,9 +59,9 @@ run_one() {
     return 1
   fi
   rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*
-  if (cd "$work/scratch" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if (cd "$work/scratch" && "$exe" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus" "${seeds[@]}" > "$work/log.txt" 2>&1); then
-    echo "ok     $target: $(grep -E '^stat::number_of_executed_units' "$work/log.txt" | awk '{print $2}') inputs," \
+    echo "ok     $target (${limit} s): $(grep -E '^stat::number_of_executed_units' "$work/log.txt" | awk '{print $2}') inputs," \
          "$(ls "$work/corpus" | wc -l) in the corpus"
   else
     echo "FAILED $target (log $work/log.txt):"

@@ -10,6 +10,7 @@
 
 #include "app/program_paths.h"
 #include "app/txla_app.h"
+#include "data/scan_set.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
 #include "platform/script_gtest.h"
@@ -36,6 +37,9 @@ protected:
         ResetPreferenceValues();
         ResetLammSolverSettings();
         SetProgramFolder(sFolder);
+        // No data folder is loaded yet: another test's folder may be gone.
+        szDataDirectory.clear();
+        szTmpParsPath.clear();
     }
 
     std::string PathOf(const std::string& name) const { return sFolder + name; }

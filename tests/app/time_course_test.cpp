@@ -49,6 +49,8 @@ class TimeCourseTest : public TProgramFolderTest {
         AllocParameterStore();
         bDisclaimerAccepted = true;
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
+        // The series files are written beside the loaded data: this test's own folder.
+        szTmpParsPath = PathOf("~tmppars.RA1");
     }
     void TearDown() override {
         ResetDistributionData();
@@ -63,6 +65,7 @@ class TimeCourseTest : public TProgramFolderTest {
         ResetFitState();
         AllocParameterStore();
         pWindow.reset();
+        szTmpParsPath.clear();
         bAbort = false;
         TProgramFolderTest::TearDown();
     }

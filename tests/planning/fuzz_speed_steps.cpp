@@ -1,12 +1,14 @@
 // libFuzzer entry point: any bytes given to the speed-step reader are read or refused, never crash. Steps it
-// accepts are valid, have their ramps fixed, and become a method whose text holds no negative number (no
-// duration overflows its hours) and reads back.
+// accepts are valid, have their ramps fixed, are checked against scans beside them, and become a method
+// whose text holds no negative number (no duration overflows its hours) and reads back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numerics/error_box.h"
+#include "numerics/scan_header.h"
 #include "planning/rotor_speed_profile.h"
 
 namespace {
@@ -26,6 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!SpeedStepsAreValid(p.nSteps, p.pfStartTime, p.pfRpm, p.pfAcceleration)) __builtin_trap();
     p.FixSpeedSteps(1);
+    // Scans beside the file, as the loaders check them: every step's speed, before, on and after its ramp.
+    std::vector<ScanHeader> scans(1);
+    for (int i = 1; i <= p.nSteps && i <= 20; ++i)
+        for (double dt : {-1.0, 0.0, 600.0}) {
+            ScanHeader h{};
+            h.dTime = double(p.pfStartTime[i]) + dt;
+            h.fRotorSpeed = p.pfRpm[i];
+            scans.push_back(h);
+        }
+    p.CheckSpeedStepsAgainstScans(int(scans.size()) - 1, scans.data());
     p.BuildTimeCourse();
     (void)p.SpeedStepsText();
     std::string method, rows;
