@@ -346,6 +346,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
     const int n = PackFitParameters(0, nullptr);
     if (n == 0) {
         restore();
+        SayNothingFloated(pWindow);
         return true;
     }
     AllocMarquardArrays(n, CountFittedPoints());
@@ -363,6 +364,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
     progress.Start(pWindow, 10, 10);
 
     TMarquardtArrays& w = MarquardtArrays;
+    ForgetBestFitPoint();
     bFitRunning = 1;
     dChiSquare = 0;
     dLambda = -1;
@@ -397,6 +399,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
         mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda);
     }
     ToParameters(a, n, p);
+    TakeBestFitPoint(p, n, kAbortedObjective); // a was evaluated: the best point is a or better
     bFitRunning = 0;
     bFitAbort = 0;
     funk(p, pWindow);
