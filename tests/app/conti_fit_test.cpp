@@ -274,6 +274,13 @@ class ContiFitTest : public TProgramFolderTest {
         return names;
     }
 
+    // The simplex (neither switch), the annealing or Marquardt-Levenberg.
+    static void ChooseOptimiser(char bAnnealing, char bMarquardt) {
+        bAlgorithmSimplex = !bAnnealing && !bMarquardt;
+        bAlgorithmAnnealing = bAnnealing;
+        bAlgorithmMarquardt = bMarquardt;
+    }
+
     // Meniscus and f/f0 float from (5.995, 1.30).
     void FloatMeniscusAndFf0() {
         pnFitVectorFlags[13] = 1;
@@ -325,9 +332,7 @@ TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloatMeniscusAndFf0();
-        bAlgorithmSimplex = !c.bAnnealing && !c.bMarquardt;
-        bAlgorithmAnnealing = c.bAnnealing;
-        bAlgorithmMarquardt = c.bMarquardt;
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
         bSAFinalSimplex = 1;
         bSAFinalML = 0;
         nSANumberOfTemps = 3;
@@ -414,9 +419,7 @@ TEST_F(ContiFitTest, AKeyPressStopsTheOptimiserButTheFitStillEndsWithItsFinalEva
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloatMeniscusAndFf0();
-        bAlgorithmSimplex = !c.bAnnealing && !c.bMarquardt;
-        bAlgorithmAnnealing = c.bAnnealing;
-        bAlgorithmMarquardt = c.bMarquardt;
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
         bSAFinalSimplex = bSAFinalML = 0;
         fSATemperature = SAmaxTemp;
         bShowSimulationProgress = 1;
@@ -458,9 +461,7 @@ TEST_F(ContiFitTest, TheRmsdShownAfterAFitIsThatOfItsResidualsAndOfARun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloatMeniscusAndFf0();
-        bAlgorithmSimplex = !c.bAnnealing && !c.bMarquardt;
-        bAlgorithmAnnealing = c.bAnnealing;
-        bAlgorithmMarquardt = c.bMarquardt;
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
         fRmsdPoints = 0;
         ASSERT_TRUE(FitContiModel(pWindow.get()));
         // The residuals, counted here from the scans.
@@ -516,9 +517,7 @@ TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloatMeniscusAndFf0();
-        bAlgorithmSimplex = !c.bAnnealing && !c.bMarquardt;
-        bAlgorithmAnnealing = c.bAnnealing;
-        bAlgorithmMarquardt = c.bMarquardt;
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
         bSAFinalSimplex = bSAFinalML = 0;
         nSANumberOfTemps = 3;
         nSAItMax = 30;

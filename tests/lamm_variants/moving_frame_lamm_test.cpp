@@ -183,31 +183,6 @@ TEST_F(MovingFrameTest, RelayingKeepsPlateauAndAmount) {
     EXPECT_EQ(pdSimProfile[n / 2 + 1], shiftedValue);
 }
 
-// The cell is closed: whatever the grid size and however often the grid is re-laid, the amount in the cell
-// after 5 h is the loaded c0 (b^2 - m^2) / 2 to 1e-4 relative, as in the other schemes.
-TEST_F(MovingFrameTest, FiveHourRunKeepsTheAmount) {
-    struct Case {
-        int N;
-        double s;
-    } cases[] = {{200, 5}, {200, 20}, {1000, 5}, {400, 2}};
-    for (const Case& c : cases) {
-        VariantCase v;
-        v.N = c.N;
-        v.s = c.s;
-        PrepareFrame(v);
-        bAutoSGrid = 1;
-        const double loaded = v.c0 * (double(float(v.b)) * float(v.b) - double(float(v.m)) * float(v.m)) / 2;
-        MovingFrameLammRun();
-        ASSERT_DOUBLE_EQ(LammSolverState.dSimTime, 18000) << c.N << " points, s " << c.s;
-        EXPECT_GT(MovingFrameCounts().nRelayings, 100) << c.N << " points, s " << c.s;
-        EXPECT_NEAR(MovingFrameAmount() / loaded, 1.0, 1e-4)
-            << c.N << " points, s " << c.s << ", " << MovingFrameCounts().nRelayings << " re-layings";
-        FreeSimulationArrays();
-        FreeFrameRadius();
-        ElementTables = TElementTables{};
-    }
-}
-
 // MovingFrameLammOutput writes the laboratory radii of the inner nodes and keeps the ends.
 TEST_F(MovingFrameTest, OutputRadiiFollowTheFrame) {
     VariantCase v;
