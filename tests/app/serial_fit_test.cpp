@@ -11,6 +11,7 @@
 #include "app/serial_fit.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
+#include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
