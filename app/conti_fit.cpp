@@ -18,6 +18,7 @@
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_kernels.h"
 #include "distributions/distribution_plot.h"
@@ -36,6 +37,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "fitting/simplex.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/hydro/solvent.h"
@@ -154,9 +156,10 @@ void FinalEvaluation(float* p, TXLAWindow* window) {
     bFinalContiEvaluation = 0;
 }
 
-// No floating parameter: the current distribution is stored as it is.
+// No floating parameter: the current distribution is stored as it is, and the user told.
 bool StoreWithoutFitting(TXLAWindow* window) {
     StoreDistributionResult(window);
+    SayNothingFloated(window);
     bFitRunning = 0;
     return true;
 }
@@ -200,15 +203,21 @@ long double ContiSimplexSim(float* p, TXLAWindow* window) {
     if (!FluorescenceCorrections.bNonlinearDetection) CalculateppAFit();
     Log(window, " --> done");
     bQuietContiRun = 0;
+    // A key press stops the run inside: its distribution and fit are incomplete, and its rmsd is no value
+    // of the model at p.
+    const bool stopped = bAbort;
     if (bAbort) {
         bRealtimeStopRequest = 1;
         bSerialFitInterrupted = 1;
         bAbort = false;
         bFitAbort = 1;
     }
-    const double points = double(iGridFitLast - iGridFitFirst + 1) * double(nScans);
-    fCurrentRmsd = points > 0 ? float(std::sqrt(dChiSquareFinal / points)) : 0.0f;
+    // The rmsd over the data points in the fitting range (as a Run shows it and the residuals hold), with
+    // their count; the chi-square of the common radial grid is not per data point.
+    ScanSetRmsd();
     if (FluorescenceCorrections.bNonlinearDetection) fCurrentRmsd = GetNonlinearDetectionRmsd();
+    if (stopped || bRunFailed) return kStoppedObjective; // no model computed at p
+    RecordFitEvaluation(p, PackContiParams(0, nullptr), fCurrentRmsd);
     if (bFirstEvaluation) {
         fBestFitRmsd = fCurrentRmsd;
         bFirstEvaluation = false;
@@ -250,6 +259,7 @@ bool FitContiModel(TXLAWindow* window) {
     const int n = PackContiParams(0, nullptr);
     if (n == 0) return StoreWithoutFitting(window);
 
+    ForgetBestFitPoint();
     float** simplex = matrix(1, n + 1, 1, n);
     float* values = vector(1, n + 1);
     float* reference = vector(1, n);
@@ -286,8 +296,9 @@ bool FitContiModel(TXLAWindow* window) {
         if (converged) break;
     }
     if (bFitAbort) AfterInterruption();
+    TakeBestFitPoint(simplex[best], n, values[best]);
     FinalEvaluation(simplex[best], window);
-    UnpackContiParams(reference);
+    UnpackContiParams(simplex[best]);
     Repaint(window);
     DisplayBestContiParams(window);
     StoreDistributionResult(window);
@@ -324,6 +335,7 @@ bool ContiAnnealingFit(TXLAWindow* window) {
         float* values = vector(1, n + 1);
         float* pb = vector(1, n);
         float yb = 1e10f;
+        ForgetBestFitPoint();
         PackContiParams(n, simplex[1]);
         SpreadSimplex(simplex, n, 1);
         for (int i = n + 1; i >= 1; --i)
@@ -349,6 +361,7 @@ bool ContiAnnealingFit(TXLAWindow* window) {
         bFinalStage = bSAFinalML || bSAFinalSimplex;
         // The regularized evaluation at the best point ever evaluated: the distribution shown belongs to the
         // parameters stored.
+        TakeBestFitPoint(pb, n, yb);
         FinalEvaluation(pb, window);
         UnpackContiParams(pb);
         free_matrix(simplex, 1, n + 1, 1, n);
@@ -409,6 +422,7 @@ bool MLContiFit(TXLAWindow* window) {
         if (SavesBestParameters() && bSaveBestParameters) TmpSaveBestParams(window, 0);
         DisplayBestContiParams(window);
     };
+    ForgetBestFitPoint();
     bFitAbort = 0;
     dChiSquare = 0;
     dLambda = -1;
@@ -442,6 +456,7 @@ bool MLContiFit(TXLAWindow* window) {
         for (int i = 1; i <= n; ++i)
             p[i] = float(a[i]);
         UnscaleFitParameters(p, n);
+        TakeBestFitPoint(p, n, kStoppedObjective); // a was evaluated: the best point is a or better
         FinalEvaluation(p, window);
         FreeMarquardArrays();
         Repaint(window);
@@ -458,6 +473,7 @@ bool MLContiFit(TXLAWindow* window) {
     for (int i = 1; i <= n; ++i)
         p[i] = float(a[i]);
     UnscaleFitParameters(p, n);
+    TakeBestFitPoint(p, n, kStoppedObjective);
     FinalEvaluation(p, window);
     WriteCovarianceFile(a, n);
     FreeMarquardArrays();

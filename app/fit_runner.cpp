@@ -34,12 +34,14 @@
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "fitting/simplex.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/random.h"
+#include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "numerics/services/sounds.h"
@@ -149,11 +151,12 @@ bool CheckFitPreconditions(TXLAWindow* pWindow) {
     return true;
 }
 
+void SayNothingFloated(TXLAWindow* pWindow) {
+    if (!bQuietBatch) MessageBox(pWindow, "no parameter is floated", "");
+}
+
 void InitStartSimplex(int n, float** simplex) {
     const float s = fSimplexSpread;
-    for (int i = 2; i <= n + 1; ++i)
-        for (int j = 1; j <= n; ++j)
-            simplex[i][j] = simplex[1][j] + GaussianDeviate(s * simplex[1][j]);
     // Positions of the fit-vector slots: after the parameters packed before the vector.
     const int before = PackFitParameters(0, nullptr) - [] {
         int c = 0;
@@ -161,6 +164,19 @@ void InitStartSimplex(int n, float** simplex) {
             c += pnFitVectorFlags[k] != 0;
         return c;
     }();
+    // A best vertex may have drifted past the meniscus or bottom range (the model is unpacked at the limit);
+    // spread around it, the new vertices would be clamped onto the limit and the simplex stall there.
+    for (int k = 13; k <= 14; ++k) {
+        int j = before;
+        for (int m = 1; m <= k; ++m)
+            j += pnFitVectorFlags[m] != 0;
+        if (!pnFitVectorFlags[k] || j < 1 || j > n) continue;
+        simplex[1][j] = k == 13 ? std::fmin(std::fmax(simplex[1][j], fMinMeniscus), fMaxMeniscus)
+                                : std::fmin(std::fmax(simplex[1][j], fMinBottom), fMaxBottom);
+    }
+    for (int i = 2; i <= n + 1; ++i)
+        for (int j = 1; j <= n; ++j)
+            simplex[i][j] = simplex[1][j] + GaussianDeviate(s * simplex[1][j]);
     const bool selfAssociation = SelfAssociationModelOn();
     const bool nonideal = bModelNonidealSingle || bModelNonidealMultiple;
     const bool multiAssociation = bModelMonomerDimerTetramer || bModelMonomerTetramerOctamer;
@@ -233,6 +249,7 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
     }
     DrawFitInfoText(pWindow, 10, 30, text);
     EvaluateDiscreteModel(pWindow);
+    const bool stopped = bAbort; // stopped inside the evaluation: its fit is incomplete
     if (KeyPressed()) bAbort = true;
     if (bAbort) {
         bAbort = false;
@@ -240,6 +257,8 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
     }
     const long double rmsd = float(ScanSetRmsd());
     WriteDebugInfo(pWindow, " --> SimplexSim DONE");
+    if (stopped || bRunFailed) return kAbortedObjective; // no model computed at x
+    RecordFitEvaluation(x, PackFitParameters(0, nullptr), double(rmsd));
     return rmsd;
 }
 
@@ -308,8 +327,12 @@ bool RunFit(TXLAWindow* pWindow) {
     fStartRmsd = fShownBestRmsd = fCurrentRmsd;
 
     const int n = PackFitParameters(0, nullptr);
-    if (n == 0) return true;
+    if (n == 0) {
+        SayNothingFloated(pWindow);
+        return true;
+    }
 
+    ForgetBestFitPoint();
     float** simplex = matrix(1, n + 1, 1, n);
     float* values = vector(1, n + 1);
     PackFitParameters(n, simplex[1]);
@@ -347,6 +370,7 @@ bool RunFit(TXLAWindow* pWindow) {
         bSerialFitInterrupted = 1;
         bFitAbort = 0;
     }
+    TakeBestFitPoint(simplex[best], n, values[best]);
     SimplexSim(simplex[best], pWindow);
     free_matrix(simplex, 1, n + 1, 1, n);
     free_vector(values, 1, n + 1);
@@ -375,6 +399,7 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         const int n = PackFitParameters(0, nullptr);
         if (n == 0) {
             fSATemperature = SAmaxTemp;
+            SayNothingFloated(pWindow);
             return true;
         }
         bStarted = true;
@@ -382,6 +407,7 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         float* values = vector(1, n + 1);
         float* pb = vector(1, n);
         float yb = 1e10f;
+        ForgetBestFitPoint();
         PackFitParameters(n, simplex[1]);
         InitStartSimplex(n, simplex);
         for (int i = n + 1; i >= 1; --i)
@@ -404,6 +430,7 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         }
         bFitRunning = 0;
         bFitAbort = 0;
+        TakeBestFitPoint(pb, n, yb);
         UnpackFitParameters(pb);
         SimplexSim(pb, pWindow);
         free_matrix(simplex, 1, n + 1, 1, n);

@@ -108,19 +108,33 @@ bool Curvature(TXLAWindow* pWindow, double* a, int n, double** alpha, double* be
         atry[m] = MarquardtState.pdDisplaced[m];
         const double d = atry[m] - a[m];
         if (d != 0) {
-            ToParameters(atry, n, ptry);
-            funk(ptry, pWindow);
-            if (bFitAbort) {
+            // The derivative of the model displaced by d; false when stopped, changed when anything moved.
+            bool changed = false;
+            auto derivative = [&](double step) {
+                atry[m] = a[m] + step;
+                ToParameters(atry, n, ptry);
+                funk(ptry, pWindow);
+                if (bFitAbort) return false;
+                long r = 0;
+                changed = false;
+                for (int i = 1; i <= nScans; ++i)
+                    for (int p = pnFitLeftIndex[i]; p <= pnFitRightIndex[i] && r < points; ++p) {
+                        ++r;
+                        w.derivatives[m][r] = (ppfFit[i][p] - reference[std::size_t(r)]) / step;
+                        changed = changed || w.derivatives[m][r] != 0;
+                    }
+                return true;
+            };
+            // A parameter at the edge of its range (a meniscus or bottom at its limit) is held there by the
+            // model: displaced outward it changes nothing, and the fit could never move it back. Then the
+            // derivative is taken inward.
+            bool ok = derivative(d);
+            if (ok && !changed) ok = derivative(-d);
+            if (!ok) {
                 free_dvector(atry, 1, n);
                 release();
                 return false;
             }
-            long r = 0;
-            for (int i = 1; i <= nScans; ++i)
-                for (int p = pnFitLeftIndex[i]; p <= pnFitRightIndex[i] && r < points; ++p) {
-                    ++r;
-                    w.derivatives[m][r] = (ppfFit[i][p] - reference[std::size_t(r)]) / d;
-                }
         } else {
             if (!bQuietBatch)
                 ShowError("zero differential in mlcof", false);
@@ -346,6 +360,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
     const int n = PackFitParameters(0, nullptr);
     if (n == 0) {
         restore();
+        SayNothingFloated(pWindow);
         return true;
     }
     AllocMarquardArrays(n, CountFittedPoints());
@@ -363,6 +378,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
     progress.Start(pWindow, 10, 10);
 
     TMarquardtArrays& w = MarquardtArrays;
+    ForgetBestFitPoint();
     bFitRunning = 1;
     dChiSquare = 0;
     dLambda = -1;
@@ -397,6 +413,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
         mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda);
     }
     ToParameters(a, n, p);
+    TakeBestFitPoint(p, n, kAbortedObjective); // a was evaluated: the best point is a or better
     bFitRunning = 0;
     bFitAbort = 0;
     funk(p, pWindow);

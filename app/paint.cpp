@@ -290,7 +290,7 @@ void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
         PlayPriorOverlay(dc);
     }
     if (bFitInfoPending && !bEqTestPlotsReady) {
-        ScanSetRmsd();
+        if (!bRunFailed) ScanSetRmsd(); // a failed Run has no fit to take an rmsd of
         WriteFitInfo(pWindow);
         bFitInfoPending = 0;
     }

@@ -17,6 +17,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
@@ -535,6 +536,27 @@ void SetVbar20(TXLAWindow* pWindow) {
     if (MessageBox(pWindow, szText, "SETTING VBAR PARAMETERS", TBoxButtons::YesNo) == kIdYes) fVbar20 = fVbar;
 }
 
+
+bool Outside(float value, float low, float high) {
+    return low > 0 && high > 0 && (value < low || value > high);
+}
+
+bool FloatedStartOutsideRange() {
+    return (bFitMeniscus && Outside(fMeniscus, fMinMeniscus, fMaxMeniscus)) ||
+           (bFitBottom && Outside(fBottom, fMinBottom, fMaxBottom));
+}
+
+void WidenRangesToHoldStarts() {
+    if (bFitMeniscus && Outside(fMeniscus, fMinMeniscus, fMaxMeniscus)) {
+        fMinMeniscus = std::fmin(fMinMeniscus, fMeniscus);
+        fMaxMeniscus = std::fmax(fMaxMeniscus, fMeniscus);
+    }
+    if (bFitBottom && Outside(fBottom, fMinBottom, fMaxBottom)) {
+        fMinBottom = std::fmin(fMinBottom, fBottom);
+        fMaxBottom = std::fmax(fMaxBottom, fBottom);
+    }
+}
+
 } // namespace
 
 int ParamsBoxResourceForModel() {
@@ -672,10 +694,13 @@ void TXLAWindow::CmParameters() {
             bMovingHatAlgorithm = bModelElectrophoresisCofV ? 1 : 0;
             bClaverieAlgorithm = bModelElectrophoresisCofV ? 0 : 1;
         }
-        if (!bMeniscusFitWarned && (bFitMeniscus || bFitBottom)) {
+        // A floated start outside its range would be moved to the range's edge by the fit: the ranges are
+        // asked for, and one that still excludes its start is widened to hold it.
+        if ((!bMeniscusFitWarned && (bFitMeniscus || bFitBottom)) || FloatedStartOutsideRange()) {
             CmSetMeniscusBottomLimits();
             bMeniscusFitWarned = 1;
         }
+        WidenRangesToHoldStarts();
         if (bEquilibriumData && bFitTINoise) {
             bFitTINoise = 0;
             MessageBox(this, "switching off TI noise - not implemented for sed eq data", "", TBoxButtons::Ok,

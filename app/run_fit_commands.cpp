@@ -13,6 +13,7 @@
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
 #include "distributions/prior_knowledge.h"
 #include "fitting/fit_info.h"
@@ -22,6 +23,7 @@
 #include "fitting/run_state.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
+#include "numerics/error_box.h"
 #include "numerics/matrix_files.h"
 #include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
@@ -44,6 +46,15 @@ bool MoveOverlappingLimit(TXLAWindow* pWindow, const char* pszQuestion, float& f
     return true;
 }
 
+// A model the solver refused leaves no result: no distribution, fit curve or rmsd is shown for it.
+void ClearFailedResult() {
+    if (!bRunFailed) return;
+    bFitAvailable = 0;
+    if (bModelContinuous) ResetDistributionData();
+    fCurrentRmsd = 0;
+    fRmsdPoints = 0;
+}
+
 } // namespace
 
 void TXLAWindow::CmRun() {
@@ -58,7 +69,9 @@ void TXLAWindow::CmRun() {
     bAdaptiveSolverUsed = 0;
     bNewBestRmsd = 0;
     bComputing = 1;
+    bRunFailed = 0;
     ShowWaitCursor();
+    const TErrorBoxScope oneErrorBox;
 
     if (bEqTestMode)
         RunEquilibriumTest(this);
@@ -74,13 +87,14 @@ void TXLAWindow::CmRun() {
     else
         EvaluateDiscreteModel(this);
 
+    ClearFailedResult();
     ShowArrowCursor();
     bComputing = 0;
     bModelComputed = 1;
     bDataChanged = 0;
     bRunning = false;
     Repaint(this);
-    if (bWizardMessages && !bEqTestMode) CheckResidualsWizard(this);
+    if (bWizardMessages && !bEqTestMode && !bRunFailed) CheckResidualsWizard(this);
 }
 
 void TXLAWindow::CmFit() {
@@ -112,14 +126,19 @@ void TXLAWindow::CmFit() {
     }
 
     ShowWaitCursor();
-    if (bEqTestMode)
-        RunEquilibriumTest(this);
-    else if (bModelContinuous)
-        FitContiModel(this);
-    else if (bEqExponentialModel || bEqModel523)
-        FitPerScanExponentialModel(this);
-    else
-        RunFit(this);
+    bRunFailed = 0;
+    {
+        const TErrorBoxScope oneErrorBox;
+        if (bEqTestMode)
+            RunEquilibriumTest(this);
+        else if (bModelContinuous)
+            FitContiModel(this);
+        else if (bEqExponentialModel || bEqModel523)
+            FitPerScanExponentialModel(this);
+        else
+            RunFit(this);
+    }
+    ClearFailedResult();
 
     ShowArrowCursor();
     PlayFitDoneSound();
@@ -127,7 +146,7 @@ void TXLAWindow::CmFit() {
     bModelComputed = 1;
     bDataChanged = 0;
     WriteFitInfo(this);
-    if (bWizardMessages) CheckResidualsWizard(this);
+    if (bWizardMessages && !bRunFailed) CheckResidualsWizard(this);
 }
 
 void RunCurrentModel(TXLAWindow* pWindow) {

@@ -74,7 +74,7 @@ TRangeIntegrals IntegrateRange(const TIntegrationRange& range, bool bSizeShape) 
         const TSizeShapeIntegrals& s = SizeShapeIntegrals;
         r.fw = s.fMeanFf0;
         r.Mw = s.fMeanM;
-        r.Mz = s.fMOfMeanSD; // the integration keeps the M of the mean s and D, no z-average of its own
+        r.Mz = s.fZAverageM;
         r.MzSpread = s.fMSpread;
         r.R = s.fMeanRh;
         r.RSpread = s.fRhSpread;

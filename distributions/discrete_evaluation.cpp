@@ -179,6 +179,7 @@ void EvaluateDiscreteModel(TXLAWindow* window) {
     if (nScans == 0) return;
     if (!ppfFit || !ppfModelWork || !ppfRadius || !ppfSignal || !pnScanOrder || !pnScanPoints || !pScanHeaders)
         return; // not a loaded scan set
+    bRunFailed = 0;
     StartEvaluation();
     ApplyDetectionTransform(1);
     const bool bPlainSpecies = bModelDiscreteSpecies && !bBufferMismatch && !bDlsData && !bEquilibriumData &&

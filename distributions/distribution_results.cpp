@@ -246,7 +246,7 @@ void IntegrateSizeShape(float lo, float hi) {
     SizeShapeIntegrals = {};
     if (!pfSizeShapeS || !pfSizeShapeM || !pfSizeShapeFf0 || !pfSizeShapeD || !pfSizeShapeRh || !pfSizeShapeC)
         return;
-    double sc = 0, smc = 0, sdc = 0, ssc = 0, src = 0, sfc = 0;
+    double sc = 0, smc = 0, smmc = 0, sdc = 0, ssc = 0, src = 0, sfc = 0;
     auto second = [](int i) -> double {
         if (bSecondRangeIsM) return pfSizeShapeM[i];
         if (bSecondRangeIsRh) return pfSizeShapeRh[i];
@@ -263,6 +263,7 @@ void IntegrateSizeShape(float lo, float hi) {
         const double c = pfSizeShapeC[i];
         sc += c;
         smc += pfSizeShapeM[i] * c;
+        smmc += double(pfSizeShapeM[i]) * pfSizeShapeM[i] * c;
         sdc += pfSizeShapeD[i] * c;
         ssc += pfSizeShapeS[i] * c;
         src += pfSizeShapeRh[i] * c;
@@ -272,6 +273,7 @@ void IntegrateSizeShape(float lo, float hi) {
     TSizeShapeIntegrals& r = SizeShapeIntegrals;
     r.fSignal = float(sc);
     r.fMeanM = float(smc / sc);
+    r.fZAverageM = smc > 0 ? float(smmc / smc) : 0.0f; // sum c M^2 / sum c M
     r.fMeanRh = float(src / sc);
     r.fMeanFf0 = float(sfc / sc);
     r.fMeanS = float(ssc / sc);

@@ -36,6 +36,7 @@ void IntegralDistribution();
 struct TSizeShapeIntegrals {
     float fSignal = 0, fMeanM = 0, fMeanRh = 0, fMeanFf0 = 0, fMeanS = 0, fMeanD = 0, fMOfMeanSD = 0;
     float fRhSpread = 0, fMSpread = 0;
+    float fZAverageM = 0; // sum c M^2 / sum c M
 };
 extern TSizeShapeIntegrals SizeShapeIntegrals;
 // Ranges of the two-dimensional integration: the second quantity's limits and which quantities they are.

@@ -461,6 +461,7 @@ bool PrepareGridPoint(int i, float T, double& s, double& D, float& M) {
 void RunContiSed(TXLAWindow* window) {
     Log(window, "\nEntering RunContiSed");
     bDistributionTransformed = 0; // a new distribution is computed
+    bRunFailed = 0;
     // A synthetic set is simulated from the distribution read from its file: the fits are the kernel
     // combination of those c values, nothing is solved.
     struct FixedForSimulation {
@@ -583,6 +584,11 @@ void RunContiSed(TXLAWindow* window) {
             pdKernelListVbar[i] = bModelCofMVbarOfM ? VbarFromMass(M) : double(fVbar);
             GridPointStatus(window, i, s, D, M);
             GridPointKernel(D, M);
+            if (bRunFailed) { // the solver refused this kernel: the others would meet the same
+                bAbort = false;
+                if (!bQuietContiRun) FreeKernelMatrix(N);
+                return;
+            }
             if (bAbort) {
                 KernelsInterrupted(window, N);
                 bAbort = false;
@@ -604,6 +610,11 @@ void RunContiSed(TXLAWindow* window) {
                 RunNonidcofsSedList(window, N, pdKernelListS, pdKernelListD, pdKernelListVbar);
             else
                 RunSVContiSedList(window, N, pdKernelListS, pdKernelListD, pdKernelListVbar);
+            if (bRunFailed) { // the solver refused the kernels: nothing to solve, no distribution
+                bAbort = false;
+                if (!bQuietContiRun) FreeKernelMatrix(N);
+                return;
+            }
             if (bAbort) {
                 KernelsInterrupted(window, N);
                 return;

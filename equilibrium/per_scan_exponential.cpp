@@ -1,5 +1,6 @@
 #include "equilibrium/per_scan_exponential.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/polling.h"
 #include "numerics/random.h"
+#include "numerics/serial_fit_state.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 
@@ -49,6 +51,9 @@ TEqArrays Eq;
 std::vector<double> vAmplitudes; // [1..N] of the last run, kept after the arrays are released
 float fLastTemperature = 20;
 long nEqEvaluations = 0;
+// Evaluations of the running fit whose kernel overflowed, and the highest speed at which one did.
+long nEqOverflowEvaluations = 0;
+float fEqOverflowRpm = 0;
 
 TWindow* MainWindow() {
     TApplication* app = GetApplication();
@@ -301,6 +306,9 @@ void RunPerScanExponentialModel(TXLAWindow* window) {
                                Format("buoyant molar mass too large for the equilibrium kernel at %.0f rpm", double(rpm)),
                                "ERROR");
                     FreeEqArrays();
+                } else {
+                    ++nEqOverflowEvaluations;
+                    fEqOverflowRpm = std::max(fEqOverflowRpm, rpm);
                 }
                 fCurrentRmsd = kNoSolution;
                 return;
@@ -329,8 +337,11 @@ void RunPerScanExponentialModel(TXLAWindow* window) {
 void FitPerScanExponentialModel(TXLAWindow* window) {
     if (nScans < 1) return;
     nEqEvaluations = 0;
+    nEqOverflowEvaluations = 0;
+    fEqOverflowRpm = 0;
     const int n = PackEqParameters(0, nullptr);
     if (n == 0) { // nothing floats: one run at the fixed parameters
+        if (!bQuietBatch) MessageBox(MainWindow(), "no parameter is floated", "");
         RunPerScanExponentialModel(window);
         if (PerScanExponentialServices.pfnRepaint) PerScanExponentialServices.pfnRepaint(window);
         ShowEqFitProgress(window);
@@ -408,4 +419,10 @@ void FitPerScanExponentialModel(TXLAWindow* window) {
     }
     if (PerScanExponentialServices.pfnRepaint) PerScanExponentialServices.pfnRepaint(window);
     ShowEqFitProgress(window);
+    if (nEqOverflowEvaluations > 0 && !bQuietBatch)
+        MessageBox(MainWindow(),
+                   Format("%ld of %ld evaluations of the fit were rejected: the buoyant molar mass was too large for "
+                          "the equilibrium kernel (at up to %.0f rpm)",
+                          nEqOverflowEvaluations, nEqEvaluations, double(fEqOverflowRpm)),
+                   "WARNING");
 }

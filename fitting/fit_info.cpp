@@ -10,6 +10,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "numerics/hydro/solvent.h"
 #include "platform/dc.h"
 #include <cmath>
@@ -278,8 +279,11 @@ namespace {
 // Lines 50-190, common to the screen and the printed forms: rmsd, model, meniscus, bottom, fit range, baseline.
 template <typename Add>
 void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
-    add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
-                   double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
+    if (bRunFailed)
+        add(50, "Run failed: the model could not be computed (no rmsd)");
+    else
+        add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
+                       double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
     std::string l70, l90, l110;
     ModelLines(l70, l90, l110, bPrinted);
     add(70, l70);

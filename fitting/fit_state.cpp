@@ -1,5 +1,9 @@
 #include "fitting/fit_state.h"
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 namespace {
 // Initial values of the settings that do not start at 0, for the definitions and for ResetFitState.
 constexpr char kSaveBestParameters = 1;
@@ -12,7 +16,32 @@ constexpr char kSAFinalML = 1;
 constexpr int kAnnealingSeed = -3;
 constexpr float kMinMeniscus = 5.8f, kMaxMeniscus = 6.6f;
 constexpr float kMinBottom = 7.1f, kMaxBottom = 7.3f;
+
+struct TBestFitPoint {
+    std::vector<float> p; // 1-based copy: element 0 unused
+    double value = std::numeric_limits<double>::infinity();
+};
+TBestFitPoint BestPoint;
 } // namespace
+
+void ForgetBestFitPoint() {
+    BestPoint = TBestFitPoint{};
+}
+
+void RecordFitEvaluation(const float* p, int n, double value) {
+    if (!p || n < 1 || !std::isfinite(value) || value >= BestPoint.value) return;
+    BestPoint.p.assign(p, p + n + 1);
+    BestPoint.value = value;
+}
+
+bool TakeBestFitPoint(float* p, int n, double value) {
+    if (!p || n < 1 || BestPoint.p.size() != std::size_t(n) + 1) return false;
+    if (!(BestPoint.value < value) && std::isfinite(value)) return false;
+    for (int j = 1; j <= n; ++j)
+        p[j] = BestPoint.p[std::size_t(j)];
+    return true;
+}
+
 
 char bFitAbort = 0;
 // bFitRunning is defined with the solver error reports (fitting/lamm_error_report.cpp), which read it.
@@ -82,4 +111,5 @@ void ResetFitState() {
     fMaxBottom = kMaxBottom;
     fGridMeniscus = 0;
     fGridBottom = 0;
+    ForgetBestFitPoint();
 }

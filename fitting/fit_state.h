@@ -51,5 +51,16 @@ extern float fMinMeniscus, fMaxMeniscus; // range of a floating meniscus (5.8, 6
 extern float fMinBottom, fMaxBottom;     // range of a floating bottom (7.1, 7.3)
 extern float fGridMeniscus, fGridBottom; // meniscus and bottom the simulation grid was first built for (0)
 
+// ---- best point of the running fit ----
+// The optimisers may end (converged, interrupted, out of budget) on a vertex worse than a point they
+// evaluated before, the start included. The objectives record every complete evaluation here; a fit's end
+// takes the best one recorded. A new fit forgets the previous one's.
+void ForgetBestFitPoint();
+// Records p[1..n] with its objective value when the value is finite and below the best so far.
+void RecordFitEvaluation(const float* p, int n, double value);
+// Copies the best recorded point into p[1..n] when one with n positions exists and its value is below
+// value (the value of the point p holds); true when p changed.
+bool TakeBestFitPoint(float* p, int n, double value);
+
 // Puts every value above except bFitRunning back to its initial value (the program's start, and tests).
 void ResetFitState();

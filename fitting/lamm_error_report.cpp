@@ -2,6 +2,8 @@
 // them.
 #include "fitting/lamm_error_report.h"
 
+#include "fitting/run_state.h"
+
 char bFitRunning = 0;
 char bDiscretizationWarned = 0;
 
@@ -32,9 +34,13 @@ void ReportLammSolverError(TXLAWindow* window, int code) {
     case 1:
     case 5:
     case 6:
+        bRunFailed = 1; // refused: no solution was computed
         break;
+    case 4:
+        bRunFailed = 1;
+        return; // reported by the solver itself
     default:
-        return; // solved, or reported by the solver itself (4)
+        return; // solved
     }
     if (pfnReport) pfnReport(window, code);
 }

@@ -5,6 +5,7 @@ char bModelComputed = 0;
 char bFofMPlotPending = 0;
 char bHiddenSolverOption = 0;
 char bFitAvailable = 0;
+char bRunFailed = 0;
 
 void ResetRunState() {
     bComputing = 0;
@@ -12,4 +13,5 @@ void ResetRunState() {
     bFofMPlotPending = 0;
     bHiddenSolverOption = 0;
     bFitAvailable = 0;
+    bRunFailed = 0;
 }

@@ -8,6 +8,7 @@ extern char
 extern char bHiddenSolverOption; // the Lamm stepping goes on after the last scan (the solvers'
                                  // bContinueAfterLastScan) (0)
 extern char bFitAvailable;       // the fit arrays hold a computed model; every load clears it (0)
+extern char bRunFailed; // the last Run or Fit could not compute its model (a solver refused): no result (0)
 
 // Everything above back to its initial value (the program's start, and tests).
 void ResetRunState();

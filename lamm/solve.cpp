@@ -3,7 +3,9 @@
 // written scans.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "numerics/scan_header.h"
@@ -31,37 +33,47 @@ int CLammIdeal::CLSolve() {
 
     // 2.-4. refusals (the output stays untouched)
     if (bSpecialGeometry) {
-        ShowError("can't do special geometries in CLammIdeal", 0);
+        ShowError("can't do special geometries in this solver", 0);
         return kLammInvalidSettings;
     }
     if (!bSpeciesValid) {
-        ShowError(bLimitsInsideCell
-                      ? "invalid geometry or s, D parameters loaded in CLammIdeal"
-                      : "meniscus or bottom parameters in conflict with fitting limits in CLammIdeal",
-                  0);
-        if (nSpeciesError == 1) ShowError("meniscus or bottom <= 0 loaded in CLammIdeal", 0);
-        if (nSpeciesError == 2) ShowError("c0 < 0 loaded in CLammIdeal", 0);
-        if (nSpeciesError == 3) ShowError("diffcoeff < 0 loaded in CLammIdeal", 0);
+        // One box naming the values that were refused.
+        char text[400];
+        if (bLimitsInsideCell)
+            std::snprintf(text, sizeof text,
+                          "invalid geometry or s, D parameters: meniscus %.4f cm, bottom %.4f cm, fitting limits "
+                          "%.4f to %.4f cm, s %.4g S, D %.4g cm^2/s",
+                          dMeniscus, dBottom, double(fFitLimitInner), double(fFitLimitOuter), dS, dD);
+        else
+            std::snprintf(text, sizeof text,
+                          "meniscus (%.4f cm) or bottom (%.4f cm) in conflict with the fitting limits (%.4f to "
+                          "%.4f cm)",
+                          dMeniscus, dBottom, double(fFitLimitInner), double(fFitLimitOuter));
+        static const char* const kDetail[] = {"", "\nmeniscus or bottom <= 0", "\nloading concentration < 0",
+                                              "\ndiffusion coefficient < 0"};
+        std::string message = text;
+        if (nSpeciesError >= 1 && nSpeciesError <= 3) message += kDetail[nSpeciesError];
+        ShowError(message.c_str(), 0);
         return kLammInvalidSettings;
     }
     if (!bOutputValid) {
-        ShowError("invalid output parameters loaded in CLammIdeal", 0);
+        ShowError("invalid output parameters (scans, radii or times)", 0);
         return kLammInvalidSettings;
     }
     if (!bModelLoaded) {
-        ShowError("model not set properly in CLammIdeal", 0);
+        ShowError("model not set properly", 0);
         return kLammInvalidSettings;
     }
     if (!bDiscretizationLoaded) {
-        ShowError("Lamm discretization parameters not loaded in CLammIdeal", 0);
+        ShowError("Lamm equation discretization parameters not set", 0);
         return kLammInvalidSettings;
     }
     if (!bSelfAssociationLoaded) {
-        ShowError("self-association parameters not loaded properly in CLammIdeal", 0);
+        ShowError("self-association parameters not set properly", 0);
         return kLammInvalidSettings;
     }
     if (!bNonidealityLoaded) {
-        ShowError("non-ideality parameters not loaded properly in CLammIdeal", 0);
+        ShowError("non-ideality parameters not set properly", 0);
         return kLammNonidealityRejected;
     }
 
@@ -69,7 +81,11 @@ int CLammIdeal::CLSolve() {
     if (bRampSpeed && bAccelerationCheck) {
         const double rate = pHeaders[pnScanIndex[1]].dAccelerationRate;
         if (rate < 150 && rate > 1e-4) {
-            ShowError("too slow rotor acceleration", 0);
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "too slow rotor acceleration: %.0f rpm/s in the first scan (at least 150 rpm/s needed)",
+                          rate);
+            ShowError(text, 0);
             bAbort = true;
             return kLammSlowAcceleration;
         }

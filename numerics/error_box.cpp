@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -13,9 +14,37 @@ void DefaultErrorBox(const char* text, int fatal) {
 
 std::atomic<ErrorBoxHandler> gErrorBoxHandler{&DefaultErrorBox};
 
+std::mutex gScopeMutex;
+int nScopeDepth = 0;  // open TErrorBoxScope objects
+int nScopeErrors = 0; // non-fatal errors reported in the outermost scope
+
+// True when the error is to be shown: fatal ones always, others outside a scope or as a scope's first.
+bool Admit(int fatal) {
+    if (fatal) return true;
+    std::lock_guard<std::mutex> lock(gScopeMutex);
+    if (nScopeDepth == 0) return true;
+    return nScopeErrors++ == 0;
+}
+
 } // namespace
 
+TErrorBoxScope::TErrorBoxScope() {
+    std::lock_guard<std::mutex> lock(gScopeMutex);
+    if (nScopeDepth++ == 0) nScopeErrors = 0;
+}
+
+TErrorBoxScope::~TErrorBoxScope() {
+    std::lock_guard<std::mutex> lock(gScopeMutex);
+    --nScopeDepth;
+}
+
+int TErrorBoxScope::Errors() const {
+    std::lock_guard<std::mutex> lock(gScopeMutex);
+    return nScopeErrors;
+}
+
 void ShowError(const char* text, int fatal) {
+    if (!Admit(fatal)) return;
     ErrorBoxHandler h = gErrorBoxHandler.load();
     h(text ? text : "", fatal);
     if (fatal) {

@@ -8,6 +8,19 @@
 
 void ShowError(const char* text, int fatal); // the one error box
 
+// One command, one error box: while a scope lives (a Run, a Fit), the first non-fatal error is shown and
+// the later ones (the same failure met by every kernel or worker of the command) are only counted. Scopes
+// nest; the outermost decides. Safe to report from worker threads.
+class TErrorBoxScope {
+  public:
+    TErrorBoxScope();
+    ~TErrorBoxScope();
+    TErrorBoxScope(const TErrorBoxScope&) = delete;
+    TErrorBoxScope& operator=(const TErrorBoxScope&) = delete;
+    // Non-fatal errors reported since the outermost scope opened (shown or not).
+    int Errors() const;
+};
+
 typedef void (*ErrorBoxHandler)(const char* text, int fatal);
 
 // Installs h; returns the previous handler. nullptr restores the default, which writes the text to stderr.

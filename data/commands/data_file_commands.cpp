@@ -1,6 +1,7 @@
 // The file commands of the Data menu and the files dropped onto the main window: they choose files (dialogs,
 // list files, drops), decide how a selection is read and hand it to the loaders; the save commands ask for
 // names and pass them to the writers.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -127,6 +128,17 @@ bool IsCofSTypeModel() {
 
 enum class TLoadKind { Sedimentation, Equilibrium };
 
+// A list file ("list" or "list_corr" with any extension, as a load writes beside the data) is never a scan:
+// among several selected files it is dropped (selected alone, it is read as the list it is).
+void DropListFilesFromScans(std::vector<std::string>& selected) {
+    auto isList = [](const std::string& path) {
+        const std::string name = SplitPath(path).sName;
+        return EqualsNoCase(name, "list") || EqualsNoCase(name, "list_corr");
+    };
+    if (selected.size() < 2 || std::all_of(selected.begin(), selected.end(), isList)) return;
+    selected.erase(std::remove_if(selected.begin(), selected.end(), isList), selected.end());
+}
+
 // Load New Files (200) and load sedimentation equilibrium data (515). Returns false when the command ended
 // without the menu update.
 bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
@@ -149,6 +161,7 @@ bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
     }
     if (!ok) return true;
     if (eq) bEquilibriumData = 1;
+    DropListFilesFromScans(block.vSelected);
 
     const std::string first = block.vSelected.front();
     const TPathParts parts = SplitPath(first);

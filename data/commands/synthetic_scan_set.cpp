@@ -38,6 +38,7 @@ namespace {
 constexpr const char* kDescription = "synthetic";
 constexpr float kWavelength = 100.0f;
 constexpr double kOmegaPerRpm = 0.10471975511965977; // 2 pi / 60
+constexpr int kMaxSyntheticPoints = 100000;            // per scan
 
 // The radii fMeniscus, fMeniscus + dr, ... not beyond fBottom, built by adding dr as the scans record them.
 // A spacing too small to advance the radius in single precision ends the list.
@@ -205,6 +206,19 @@ bool SimulateFromDistributionFile(TXLAWindow* pWindow) {
 void GenerateSyntheticScanSet(TXLAWindow* pWindow, int bReuse, float dr, float rpm, float acceleration,
                               float noise, float interval, float firstTime, int count, const std::string& path) {
     if (count < 1) return;
+    if (!bReuse && dr > 0.0f && fMeniscus <= fBottom) {
+        // Real scans hold a few thousand points; a spacing giving far more would only exhaust the memory.
+        const double points = (double(fBottom) - double(fMeniscus)) / double(dr) + 1.0;
+        if (points > kMaxSyntheticPoints) {
+            char text[240];
+            std::snprintf(text, sizeof text,
+                          "density of points dr = %g cm gives %.0f points per scan between meniscus and bottom; "
+                          "at most %d are possible",
+                          double(dr), points, kMaxSyntheticPoints);
+            MessageBox(pWindow, text, "ERROR");
+            return;
+        }
+    }
     bDataChanged = 1;
     bOptimizeTimeInvariantGrid = 0;
     bLinearConcentrations = 0; // the model is simulated with the given concentrations

@@ -5,6 +5,7 @@
 // Data: two species (2 S and 6 S, 0.5 each, f/f0 1.2, vbar 0.73) at 50 000 rpm and 20 C, meniscus 6.0,
 // bottom 7.2, scans every 300 s from 600 s, radii 6.010 .. 7.190 every 0.002 cm, Gaussian noise of rms
 // 0.005; simulated by the Lamm solver of the kernels, loaded by the loader. c(s) 0.5-12 S, 100 points, P 0.68.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -274,6 +275,13 @@ class ContiFitTest : public TProgramFolderTest {
         return names;
     }
 
+    // The simplex (neither switch), the annealing or Marquardt-Levenberg.
+    static void ChooseOptimiser(char bAnnealing, char bMarquardt) {
+        bAlgorithmSimplex = !bAnnealing && !bMarquardt;
+        bAlgorithmAnnealing = bAnnealing;
+        bAlgorithmMarquardt = bMarquardt;
+    }
+
     // Meniscus and f/f0 float from (5.995, 1.30).
     void FloatMeniscusAndFf0() {
         pnFitVectorFlags[13] = 1;
@@ -325,9 +333,7 @@ TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloatMeniscusAndFf0();
-        bAlgorithmSimplex = !c.bAnnealing && !c.bMarquardt;
-        bAlgorithmAnnealing = c.bAnnealing;
-        bAlgorithmMarquardt = c.bMarquardt;
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
         bSAFinalSimplex = 1;
         bSAFinalML = 0;
         nSANumberOfTemps = 3;
@@ -388,7 +394,10 @@ TEST_F(ContiFitTest, WithoutFloatingParametersEveryOptimiserStoresTheDistributio
         fSATemperature = SAmaxTemp;
         bFitAvailable = 0;
         nFitSim = 0;
+        TScript::ClearTranscript();
+        TScript::AnswerBox("", "no parameter is floated", kIdOk);
         EXPECT_TRUE(FitContiModel(pWindow.get()));
+        EXPECT_EQ(TScript::Records("box").size(), 1u) << "said once: " << TScript::TranscriptText();
         EXPECT_EQ(nFitSim, 0);
         EXPECT_EQ(bFitAvailable, 1);
         EXPECT_EQ(bFitRunning, 0);
@@ -411,9 +420,7 @@ TEST_F(ContiFitTest, AKeyPressStopsTheOptimiserButTheFitStillEndsWithItsFinalEva
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloatMeniscusAndFf0();
-        bAlgorithmSimplex = !c.bAnnealing && !c.bMarquardt;
-        bAlgorithmAnnealing = c.bAnnealing;
-        bAlgorithmMarquardt = c.bMarquardt;
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
         bSAFinalSimplex = bSAFinalML = 0;
         fSATemperature = SAmaxTemp;
         bShowSimulationProgress = 1;
@@ -439,6 +446,136 @@ TEST_F(ContiFitTest, AKeyPressStopsTheOptimiserButTheFitStillEndsWithItsFinalEva
     EXPECT_EQ(ContiSimplexSim(p, pWindow.get()), 1e10L);
     EXPECT_EQ(nFitSim, 0);
     bFitAbort = 0;
+}
+
+// The rmsd a fit shows is that of its residuals: over the data points in the fitting range, with their
+// count and sum of squares, as a Run at the fitted values shows it (TI and RI noise fitted, where the common
+// grid and the data points differ most in what they count).
+TEST_F(ContiFitTest, TheRmsdShownAfterAFitIsThatOfItsResidualsAndOfARun) {
+    Load(8, 40);
+    bFitTINoise = bFitRINoise = 1;
+    struct Case {
+        const char* name;
+        char bAnnealing, bMarquardt;
+    };
+    const Case cases[] = {{"simplex", 0, 0}, {"Marquardt-Levenberg", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMeniscusAndFf0();
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
+        fRmsdPoints = 0;
+        ASSERT_TRUE(FitContiModel(pWindow.get()));
+        // The residuals, counted here from the scans.
+        long double sum = 0;
+        long count = 0;
+        for (int i = 1; i <= nScans; ++i)
+            for (int p = pnFitLeftIndex[i]; p <= pnFitRightIndex[i]; ++p) {
+                const long double d = (long double)ppfSignal[i][p] - ppfFit[i][p];
+                sum += d * d;
+                ++count;
+            }
+        const double residualRms = double(std::sqrt(sum / count));
+        EXPECT_NEAR(fCurrentRmsd, residualRms, 0.005 * residualRms);
+        EXPECT_EQ(fRmsdPoints, float(count));
+        const std::vector<FitInfoLine> lines = ComposeFitInfoLines();
+        const auto line = std::find_if(lines.begin(), lines.end(), [](const FitInfoLine& l) { return l.y == 50; });
+        ASSERT_NE(line, lines.end());
+        char expected[120];
+        std::snprintf(expected, sizeof expected, "rmsd=%f (n=%ld,SSR=%f)", double(fCurrentRmsd), count,
+                      double(count) * double(fCurrentRmsd) * double(fCurrentRmsd));
+        EXPECT_EQ(line->text, expected);
+        const float fitted = fCurrentRmsd;
+        pWindow->CmRun();
+        EXPECT_NEAR(fCurrentRmsd, fitted, 0.005 * fitted) << "a Run at the fitted values";
+        EXPECT_EQ(fRmsdPoints, float(count));
+    }
+    bFitTINoise = bFitRINoise = 0;
+}
+
+// However early or late it is stopped, a fit keeps the best point it evaluated (the start included): never
+// one worse than its start, never a meniscus outside its range. The stop comes as a key press does, seen
+// by the evaluation after the given one.
+TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
+    Load(8, 40);
+    struct Case {
+        const char* name;
+        char bAnnealing, bMarquardt;
+        int stopAfter; // evaluations
+    };
+    const Case cases[] = {{"simplex, early", 0, 0, 2},       {"simplex, late", 0, 0, 14},
+                          {"annealing, early", 1, 0, 2},     {"annealing, late", 1, 0, 14},
+                          {"Marquardt-Levenberg, early", 0, 1, 2}, {"Marquardt-Levenberg, late", 0, 1, 9}};
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    float start[3] = {0, 1.30f, 5.995f};
+    const double startRmsd = double(ContiSimplexSim(start, pWindow.get()));
+    static int evaluations = 0, stopAfter = 0;
+    FitInfoServices services = GetFitInfoServices();
+    services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) {
+        if (y == 50 && std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
+    };
+    SetFitInfoServices(services);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMeniscusAndFf0();
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
+        bSAFinalSimplex = bSAFinalML = 0;
+        nSANumberOfTemps = 3;
+        nSAItMax = 30;
+        SAmaxTemp = 0.5f;
+        fSATemperature = SAmaxTemp;
+        evaluations = 0;
+        stopAfter = c.stopAfter;
+        FitContiModel(pWindow.get());
+        EXPECT_GT(evaluations, c.stopAfter) << "stopped, then the final evaluation";
+        EXPECT_GE(fMeniscus, fMinMeniscus);
+        EXPECT_LE(fMeniscus, fMaxMeniscus);
+        // The kept point evaluated again, unregularized as the fit compared it.
+        stopAfter = 0;
+        float kept[3] = {0, fFrictionalRatio, fMeniscus};
+        const double keptRmsd = double(ContiSimplexSim(kept, pWindow.get()));
+        EXPECT_LE(keptRmsd, startRmsd * (1 + 1e-5)) << "kept meniscus " << fMeniscus << ", f/f0 " << fFrictionalRatio;
+    }
+    bAbort = false;
+}
+
+// A Run the solver refuses shows one box naming the values that caused it, and no result: no distribution,
+// no fit curve, no rmsd (the result of an earlier Run does not survive it); the fit information says so.
+TEST_F(ContiFitTest, ARefusedRunShowsOneBoxAndNoResult) {
+    Load(8, 40);
+    pWindow->CmRun();
+    ASSERT_NE(pDistributionPlot, nullptr) << TScript::TranscriptText();
+    ASSERT_EQ(bFitAvailable, 1);
+    // The meniscus moved beyond the left fitting limit (6.05 cm).
+    fMeniscus = pfFitVector[13] = 6.2f;
+    TScript::ClearTranscript();
+    TScript::AnswerBox("Error", "invalid geometry or s, D parameters", kIdOk);
+    pWindow->CmRun();
+    const std::vector<TScriptRecord> boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(boxes[0].sText.find("CLamm"), std::string::npos);
+    // s and D are those of whichever kernel's worker met the refusal first.
+    EXPECT_EQ(boxes[0].sText.rfind("invalid geometry or s, D parameters: meniscus 6.2000 cm, bottom 7.2000 cm, "
+                                   "fitting limits 6.0500 to 7.1000 cm, s ",
+                                   0),
+              0u)
+        << boxes[0].sText;
+    EXPECT_EQ(bRunFailed, 1);
+    EXPECT_EQ(bFitAvailable, 0) << "no fit curve, no residuals";
+    EXPECT_EQ(pDistributionPlot, nullptr) << "no distribution";
+    EXPECT_EQ(fCurrentRmsd, 0.0f);
+    const std::vector<FitInfoLine> lines = ComposeFitInfoLines();
+    const auto line = std::find_if(lines.begin(), lines.end(), [](const FitInfoLine& l) { return l.y == 50; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->text.rfind("Run failed", 0), 0u) << line->text;
+    // Put right, the next Run has its result again.
+    fMeniscus = pfFitVector[13] = 6.0f;
+    TScript::ClearTranscript();
+    pWindow->CmRun();
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+    EXPECT_EQ(bRunFailed, 0);
+    EXPECT_EQ(bFitAvailable, 1);
+    EXPECT_NE(pDistributionPlot, nullptr);
 }
 
 TEST_F(ContiFitTest, StatusLinesAndCounters) {

@@ -282,6 +282,42 @@ TEST_F(DiscreteFitTest, StartSimplexKeepsTheSlotRules) {
     ResetCombinedGenerators();
 }
 
+// A best vertex that drifted past the meniscus or bottom range is brought back to the range before the
+// restart spreads around it; spread around the drifted value, almost every new vertex lands on the bound
+// and the simplex stalls there. Twenty seeds, not one.
+TEST_F(DiscreteFitTest, RestartSimplexAroundADriftedBestVertexStaysInsideTheRange) {
+    static unsigned seed = 0;
+    const TimeSeedSource previous = SetTimeSeedSource([] { return seed; });
+    pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1;
+    fMinMeniscus = 5.98f, fMaxMeniscus = 6.02f;
+    fMinBottom = 7.15f, fMaxBottom = 7.25f;
+    const int n = 2;
+    float** simplex = matrix(1, n + 1, 1, n);
+    int inside = 0, drawn = 0;
+    for (seed = 1; seed <= 20; ++seed) {
+        ResetCombinedGenerators();
+        simplex[1][1] = 6.04f; // meniscus beyond its upper bound
+        simplex[1][2] = 7.10f; // bottom below its lower bound
+        InitStartSimplex(n, simplex);
+        EXPECT_FLOAT_EQ(simplex[1][1], fMaxMeniscus) << "seed " << seed;
+        EXPECT_FLOAT_EQ(simplex[1][2], fMinBottom) << "seed " << seed;
+        for (int i = 2; i <= n + 1; ++i) {
+            EXPECT_GE(simplex[i][1], fMinMeniscus);
+            EXPECT_LE(simplex[i][1], fMaxMeniscus);
+            EXPECT_GE(simplex[i][2], fMinBottom);
+            EXPECT_LE(simplex[i][2], fMaxBottom);
+            inside += simplex[i][1] < fMaxMeniscus;
+            inside += simplex[i][2] > fMinBottom;
+            drawn += 2;
+        }
+    }
+    // Around the bound half the draws fall inside; around the drifted values about 7 %.
+    EXPECT_GT(inside, drawn / 4) << inside << " of " << drawn;
+    free_matrix(simplex, 1, n + 1, 1, n);
+    SetTimeSeedSource(previous);
+    ResetCombinedGenerators();
+}
+
 TEST_F(DiscreteFitTest, PreconditionsRefuseOrMoveTheLimits) {
     // no scans
     TScript::AnswerBox("ERROR", "load data first", kIdOk);
@@ -425,15 +461,30 @@ TEST_F(DiscreteFitTest, AnnealingScheduleFallsToZero) {
         EXPECT_NEAR(AnnealingScheduleTemperature(i, 10, 2.0f), expected[i], 6e-4f) << i;
 }
 
-TEST_F(DiscreteFitTest, NothingFloatingIsTrueWithoutAnEvaluation) {
+// Nothing to fit: every optimiser says so and evaluates nothing; the parameters stay.
+TEST_F(DiscreteFitTest, NothingFloatingIsSaidAndEvaluatesNothing) {
     LoadScans(2, 20);
     bShowSimulationProgress = 1;
-    bDiscretizationWarned = 1;
-    EXPECT_TRUE(RunFit(pWindow.get()));
-    EXPECT_EQ(nFitSim, 0);
-    EXPECT_EQ(bFitRunning, 0);
-    EXPECT_EQ(bShowSimulationProgress, 1);
-    EXPECT_EQ(bDiscretizationWarned, 0);
+    const float meniscus = fMeniscus;
+    for (int algorithm = 0; algorithm < 3; ++algorithm) {
+        SCOPED_TRACE(algorithm);
+        bAlgorithmSimplex = algorithm == 0;
+        bAlgorithmAnnealing = algorithm == 1;
+        bAlgorithmMarquardt = algorithm == 2;
+        fSATemperature = SAmaxTemp;
+        bDiscretizationWarned = 1;
+        nFitSim = 0;
+        TScript::ClearTranscript();
+        TScript::AnswerBox("", "no parameter is floated", kIdOk);
+        EXPECT_TRUE(RunFit(pWindow.get()));
+        EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(nFitSim, 0);
+        EXPECT_EQ(bFitRunning, 0);
+        EXPECT_EQ(bShowSimulationProgress, 1);
+        EXPECT_EQ(fMeniscus, meniscus);
+    }
+    bAlgorithmSimplex = 1;
+    bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
 }
 
 } // namespace

@@ -121,6 +121,27 @@ TEST_F(TParamsTest, GenerateSingleWithTheDefaults) {
     EXPECT_EQ(TScript::Records("input").at(0).sCaption, "GENERATE DATA");
 }
 
+// A spacing that would give millions of points per scan is refused with the numbers, before anything is
+// simulated or written.
+TEST_F(TParamsTest, GenerateSingleRefusesASpacingOfMillionsOfPoints) {
+    fs::create_directories(PathOf("sim"));
+    TScript::AnswerBox("GENERATE DATA", "Fit with M and s instead D and s?", kIdYes);
+    for (const char* value : {"1e-7", "50000"})
+        TScript::AnswerInput(value);
+    TScript::AnswerBox("GENERATE DATA", "simulate with rotor acceleration phase?", kIdNo);
+    for (const char* value : {"300", "50", "0.01"})
+        TScript::AnswerInput(value);
+    TScript::AnswerDialog(306, {}, kIdOk);
+    TScript::AnswerSaveFile(PathOf("sim/0000x.RA0"));
+    TScript::AnswerBox("ERROR", "density of points dr = 1e-07 cm gives", kIdOk);
+    pWindow->CmGenerateSingle();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    const std::string text = TScript::Records("box").back().sText;
+    EXPECT_NE(text.find("at most 100000 are possible"), std::string::npos) << text;
+    EXPECT_EQ(nScans, 0);
+    EXPECT_FALSE(fs::exists(PathOf("sim/00001.ra0")));
+}
+
 TEST_F(TParamsTest, GenerateSingleStoresTheAssociationConstantsInTheirOwnSlots) {
     Select({&bModelMonomerDimerTetramer});
     PackParameterVector();

@@ -1,11 +1,13 @@
 // The Parameters command: the decision list, the fill and read-back of the dialog and the steps after OK.
 #include <cmath>
+#include <map>
 
 #include "app/display_state.h"
 #include "app/fit_runner.h"
 #include "app/parameters_command.h"
 #include "app/screen_buttons.h"
 #include "fitting/fit_info.h"
+#include "fitting/fit_state.h"
 #include "params_fixture.h"
 
 namespace {
@@ -341,6 +343,48 @@ TEST_F(TParamsTest, MeniscusFloatedTheFirstTimeAsksItsLimitsOnce) {
     EXPECT_EQ(nMatrix, 1);
     EXPECT_EQ(bMeniscusFitWarned, 1);
     EXPECT_EQ(bFitMeniscus, 1);
+}
+
+// A floated meniscus typed outside its range (the range markers drawn on the screen count as asked) is never
+// moved to the range's edge without a word: the range is asked for, and a range still excluding the typed
+// start is widened to hold it.
+TEST_F(TParamsTest, AFloatedMeniscusTypedOutsideItsRangeAsksForTheRangeAndKeepsTheStart) {
+    struct Case {
+        const char* name;
+        std::map<int, std::string> limits; // the range dialog's answer
+        int button;
+        float min, max;
+    } cases[] = {
+        {"range confirmed as it was: widened to the start", {}, kIdOk, 5.95f, 6.02f},
+        {"a new range holding the start", {{988, "5.9"}, {987, "6.1"}}, kIdOk, 5.9f, 6.1f},
+        {"range question cancelled: widened to the start", {}, kIdCancel, 5.95f, 6.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+        bUserFitLimits = 0;
+        SetDefaultMeniscusBottomLimits(); // 5.98 .. 6.02, as after a load
+        bMeniscusFitWarned = 1;
+        bFitMeniscus = 1;
+        PackParameterVector();
+        TScript::ClearTranscript();
+        TScript::AnswerDialog(306, {{434, "1"}, {435, "5.95"}}, kIdOk);
+        TScript::AnswerDialog(1086, c.limits, c.button);
+        pWindow->CmParameters();
+        int nMatrix = 0;
+        for (const TScriptRecord& r : TScript::Records("dialog"))
+            nMatrix += r.nId == 1086;
+        EXPECT_EQ(nMatrix, 1) << TScript::TranscriptText();
+        EXPECT_FLOAT_EQ(fMeniscus, 5.95f);
+        EXPECT_NEAR(fMinMeniscus, c.min, 1e-6f);
+        EXPECT_NEAR(fMaxMeniscus, c.max, 1e-6f);
+    }
+    // A start inside its range asks nothing more.
+    TScript::ClearTranscript();
+    TScript::AnswerDialog(306, {{435, "5.96"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(TScript::Records("dialog").size(), 1u) << TScript::TranscriptText();
+    EXPECT_FLOAT_EQ(fMeniscus, 5.96f);
 }
 
 TEST_F(TParamsTest, EquilibriumDataSwitchOffTINoise) {

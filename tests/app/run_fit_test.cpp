@@ -121,6 +121,7 @@ TEST_F(RunFitTest, OnlyFitWritesTheFitInformation) {
     pWindow->SendCommand(CM_RUN);
     EXPECT_TRUE(TScript::Records("text").empty());
     EXPECT_TRUE(pWindow->IsInvalid()) << "Run repaints";
+    TScript::AnswerBox("", "no parameter is floated", kIdOk);
     pWindow->SendCommand(CM_FIT);
     EXPECT_FALSE(TScript::Records("text").empty()) << "the fit information";
     SetLammServices(LammServices{});
@@ -298,14 +299,25 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
             for (int k = 1; k <= 41; ++k)
                 ppfFit[i][k] = fFit;
     };
+    // Nothing floats here: every Fit says so first.
+    auto wizardBoxes = [] {
+        std::vector<TScriptRecord> boxes;
+        for (const TScriptRecord& r : TScript::Records("box"))
+            if (r.sText != "no parameter is floated") boxes.push_back(r);
+        return boxes;
+    };
+    auto fit = [&](const char* pszHint) {
+        TScript::AnswerBox("", "no parameter is floated", kIdOk);
+        if (pszHint) TScript::AnswerBox("Help Wizard", pszHint, kIdOk);
+        pWindow->SendCommand(CM_FIT);
+    };
     offsetFit(0.52f);
-    pWindow->SendCommand(CM_FIT);
-    EXPECT_TRUE(TScript::Records("box").empty());
+    fit(nullptr);
+    EXPECT_TRUE(wizardBoxes().empty());
     offsetFit(0.5201f);
     TScript::ClearTranscript();
-    TScript::AnswerBox("Help Wizard", "Residuals seem larger", kIdOk);
-    pWindow->SendCommand(CM_FIT);
-    auto boxes = TScript::Records("box");
+    fit("Residuals seem larger");
+    auto boxes = wizardBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sText, kLargeResiduals);
     EXPECT_EQ(boxes[0].sOwner, "main");
@@ -318,9 +330,8 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
         for (int k = 1; k <= 5; ++k)
             ppfFit[i][k] = 0.45f;
     TScript::ClearTranscript();
-    TScript::AnswerBox("Help Wizard", "Residuals close to meniscus", kIdOk);
-    pWindow->SendCommand(CM_FIT);
-    boxes = TScript::Records("box");
+    fit("Residuals close to meniscus");
+    boxes = wizardBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sText.rfind("Residuals close to meniscus are significantly larger than elsewhere.", 0),
               0u);
@@ -367,9 +378,13 @@ TEST_F(RunFitTest, WizardIsSilentWhereItDoesNotApply) {
                 bEqTestKeepGoing = 1;
                 TScript::AnswerBox("EQ TEST", "save approach to equilibrium data?", kIdNo);
             }
+            const bool bSaysNothingFloats = nCommand == CM_FIT && !bEqTest && !bQuietBatch;
+            if (bSaysNothingFloats) TScript::AnswerBox("", "no parameter is floated", kIdOk);
             pWindow->SendCommand(nCommand);
             for (const TScriptRecord& r : TScript::Records("box"))
-                EXPECT_TRUE(bEqTest && r.sCaption == "EQ TEST") << c.pszCase << ": " << r.Line();
+                EXPECT_TRUE((bEqTest && r.sCaption == "EQ TEST") ||
+                            (bSaysNothingFloats && r.sText == "no parameter is floated"))
+                    << c.pszCase << ": " << r.Line();
             if (bEqTest) {
                 bRealtimeActive = 0;
                 bEqTestKeepGoing = 0;
@@ -380,8 +395,9 @@ TEST_F(RunFitTest, WizardIsSilentWhereItDoesNotApply) {
     LeaveEquilibriumTestMode(pWindow.get());
     bWizardMessages = false;
     TScript::ClearTranscript();
+    TScript::AnswerBox("", "no parameter is floated", kIdOk);
     pWindow->SendCommand(CM_FIT);
-    EXPECT_TRUE(TScript::Records("box").empty()) << "wizard messages off";
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << "wizard messages off";
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

@@ -10,12 +10,17 @@
 #include "distributions/monte_carlo.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
+#include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_results.h"
+#include "distributions/distribution_state.h"
 #include "fitting/fluorescence_corrections.h"
+#include "fitting/model_flags.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/nrutil.h"
 #include "numerics/number_text.h"
 #include "numerics/services/paths.h"
 #include "run_fit_fixture.h"
@@ -122,6 +127,39 @@ TEST_F(SerialFitTest, SummaryLineAndIntegratedValues) {
               "          1.000 - 3.000: c=0.500000 (ctot = 1.000000) sw=2.000 , Mapp=17294 , rmsd = 0.005000 "
               "(rmsd/ctot = 0.50%)                 \n");
     EXPECT_EQ(IntegratedValuesEntry(r), " 0.500000  2.000000 " + FormatFixed(CalculateM(2.0f)));
+}
+
+// The size-and-shape integrals of a range: Mw the signal average of M, Mz the z-average sum c M^2 / sum c M
+// (not the M of the mean s and D), on three points whose averages are known by hand.
+TEST_F(SerialFitTest, SizeShapeRangeIntegralsCarryTheWeightAndZAverages) {
+    struct Point {
+        float s, M, c, D;
+    };
+    const Point points[] = {{2, 20000, 1.0f, 8}, {3, 50000, 0.5f, 6}, {4, 100000, 0.25f, 5}, {9, 400000, 3.0f, 2}};
+    const int n = 4;
+    float** arrays[] = {&pfSizeShapeS, &pfSizeShapeM, &pfSizeShapeFf0, &pfSizeShapeD, &pfSizeShapeRh, &pfSizeShapeC};
+    for (float** a : arrays)
+        *a = vector(1, n);
+    for (int i = 1; i <= n; ++i) {
+        const Point& p = points[i - 1];
+        pfSizeShapeS[i] = p.s, pfSizeShapeM[i] = p.M, pfSizeShapeC[i] = p.c, pfSizeShapeD[i] = p.D;
+        pfSizeShapeFf0[i] = 1.2f, pfSizeShapeRh[i] = 3;
+    }
+    nSizeShapePoints = n;
+    bModelCofSff0 = 1;
+    bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
+    fSecondRangeMin = 1.0f, fSecondRangeMax = 2.0f;
+    const TRangeIntegrals r = IntegrateRange({1, 5, 1.0f, 2.0f}, true); // the fourth point lies outside
+    // Mw = (20000 + 25000 + 25000) / 1.75; Mz = (4e8 + 1.25e9 + 2.5e9) / 70000
+    EXPECT_NEAR(r.Mw, 40000.0, 0.5);
+    EXPECT_NEAR(r.Mz, 4.15e9 / 7e4, 0.5);
+    EXPECT_FLOAT_EQ(r.fw, 1.2f);
+    bModelCofSff0 = 0;
+    nSizeShapePoints = 0;
+    for (float** a : arrays) {
+        free_vector(*a, 1, n);
+        *a = nullptr;
+    }
 }
 
 TEST_F(SerialFitTest, PerSetFilesBesideTheFirstFile) {

@@ -165,6 +165,26 @@ TEST_F(DataMenuTest, LoadNewFilesWritesListThatReloadsTheSameScans) {
     ExpectNoFailures();
 }
 
+// A list file that an earlier load wrote beside the data, selected together with the scans (every file of
+// the folder), is never read as a scan.
+TEST_F(DataMenuTest, AListFileSelectedWithTheScansIsNoScan) {
+    std::vector<std::string> paths = RealPaths("run/");
+    const std::string folder = PathOf("run/");
+    WriteText("run/list.RA4", "newformat n=1\n" + WithoutSlash(folder) + "\n00001.RA4\n");
+    WriteText("run/list_corr.RA4", "newformat n=1\n" + WithoutSlash(folder) + "\n00002.RA4\n");
+    paths.insert(paths.begin() + 2, PathOf("run/list.RA4"));
+    paths.push_back(PathOf("run/list_corr.RA4"));
+    TScript::AnswerOpenFiles(paths);
+    TScript::AnswerInput("3");
+    ExpectOneChannelLoadBoxes(folder);
+    pWindow->CmLoadNewFiles();
+    ASSERT_EQ(nScans, 9);
+    for (int i = 1; i <= nScans; ++i)
+        EXPECT_EQ(std::string(ppszScanFileNames[i]).rfind("list", 0), std::string::npos) << i;
+    EXPECT_EQ(Lines("run/list.RA4").size(), 29u) << "the list written anew names the scans only";
+    ExpectNoFailures();
+}
+
 TEST_F(DataMenuTest, ListFileWithMissingFilesUsesItsOwnFolder) {
     RealPaths("moved/");
     WriteText("moved/list.RA4", "NEWFORMAT N=2\n/nowhere/run\n00001.RA4\n00002.RA4\n00003.RA4\n");

@@ -240,6 +240,34 @@ TEST_F(PerScanTest, KeyPressEndsTheFitWithTheBestParametersFound) {
     EXPECT_NE(ppfFit[1][150], 0.f); // the fit was built from the best parameters
 }
 
+// Evaluations whose kernel overflows are rejected; the fit says so once, with their count and the speed,
+// instead of leaving a silent 1e10 behind. Nothing floated is said as well.
+TEST_F(PerScanTest, AFitTellsOnceHowManyEvaluationsOverflowed) {
+    bQuietBatch = 0;
+    pnFitVectorFlags[1] = 1;
+    pfFitVector[1] = pfMorD[1] = 1e12f;
+    TScript::AnswerBox("WARNING", "evaluations of the fit were rejected", kIdOk);
+    FitPerScanExponentialModel(kWindow);
+    const std::vector<TScriptRecord> boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    const long n = EqFitEvaluations();
+    ASSERT_GT(n, 1);
+    EXPECT_EQ(boxes[0].sText, std::to_string(n) + " of " + std::to_string(n) +
+                                  " evaluations of the fit were rejected: the buoyant molar mass was too large for "
+                                  "the equilibrium kernel (at up to 12000 rpm)");
+
+    // A fit that meets no overflow says nothing.
+    TScript::ClearTranscript();
+    pfFitVector[1] = pfMorD[1] = 45000;
+    FitPerScanExponentialModel(kWindow);
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+
+    pnFitVectorFlags[1] = 0;
+    TScript::AnswerBox("", "no parameter is floated", kIdOk);
+    FitPerScanExponentialModel(kWindow);
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+}
+
 TEST_F(PerScanTest, Refusals) {
     fMeniscus = 0;
     TScript::AnswerBox("", "set Meniscus and Bottom first", kIdOk);

@@ -111,6 +111,22 @@ TEST_F(DensgradDialogTest, CloseCheckIsSilentAndOnlyWhileSwitchedOn) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// A viscosity of 0 would divide s and D by zero: the dialog says so and stays open.
+TEST_F(DensgradDialogTest, AViscosityOfZeroIsRefusedWithAReason) {
+    for (const char* text : {"0", "0.0000"}) {
+        TScript::ClearTranscript();
+        TScript::AnswerDialog(866, {{857, "1"}, {843, text}}, kIdOk);
+        TScript::AnswerBox("Inhomogeneous Solvent Parameters", "the solvent viscosity must be above 0 cP", kIdOk);
+        TScript::AnswerDialog(866, {}, kIdCancel); // still open
+        pWindow->Find(CM_INHOMOGENEOUS_SOLVENT);
+        EXPECT_EQ(TScript::Records("box").size(), 1u) << text << TScript::TranscriptText();
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << text;
+        EXPECT_EQ(InhomogeneousSolvent.bInhomogeneousSolvent, 0);
+        EXPECT_FLOAT_EQ(pfMorD[1], 6.0f) << "the species are untouched";
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 TEST_F(DensgradDialogTest, SwitchingOnAndOffConvertsTheSpeciesOnce) {
     if (iUserInterfaceMode != 0) GTEST_SKIP() << "the analysis menu";
     // case 1: buffer density 1.05 g/ml, viscosity 0.0125 P (relative 1.2475)
