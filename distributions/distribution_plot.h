@@ -40,6 +40,8 @@ struct DistributionDisplayHooks {
     void (*pfnBuildDataAndResidualPlots)() = nullptr;
     void (*pfnShowIntegrateButton)(int bOn) = nullptr;
     void (*pfnRemoveIntegrateButton)() = nullptr;
+    // Labels of the peaks of a distribution that is no longer shown go with it.
+    void (*pfnClearPeakLabels)() = nullptr;
     void (*pfnRepaint)(TXLAWindow* window) = nullptr;
     void (*pfnInvalidate)(TXLAWindow* window) = nullptr;
     // A status line at client pixel (x, y), on an opaque background.
