@@ -545,6 +545,8 @@ std::vector<TControlDef> ParamsBoxLayout(const TParamsBoxDef& def, int& nWidth, 
             y += 22;
         }
     nWidth = 2 * kMargin + kColumns * kCellWidth - 8;
+    // The controls in the order of their ids (the transfer order), the buttons last.
+    std::stable_sort(out.begin(), out.end(), [](const TControlDef& a, const TControlDef& b) { return a.nId < b.nId; });
     const int nButtonsTop = y + 8;
     const int center = nWidth / 2;
     out.push_back({TControlKind::DefPushButton, kIdOk, "OK", center - 70, nButtonsTop, 60, 14});

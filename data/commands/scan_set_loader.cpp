@@ -301,8 +301,11 @@ bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, cons
     const std::string before = pWindow ? pWindow->GetCaption() : std::string();
     if (pWindow) pWindow->SetCaption(caption);
     if (LoadAllData(pWindow, selection)) return true;
-    // The title names what is shown: the set kept from before, or none.
-    if (pWindow) pWindow->SetCaption(nScans > 0 ? before : std::string(kMainWindowTitle));
+    // The title names what is shown: the set kept from before, or none; the window shows no released scans.
+    if (pWindow) {
+        pWindow->SetCaption(nScans > 0 ? before : std::string(kMainWindowTitle));
+        if (nScans == 0) Repaint(pWindow);
+    }
     return false;
 }
 
@@ -310,7 +313,10 @@ void LoadFileListData(TXLAWindow* pWindow) {
     CLoadProgress progress(pWindow);
     bDataChanged = 1;
     if (!LoadFileListPaths(pWindow, progress, false)) {
-        if (pWindow && nScans == 0) pWindow->SetCaption(kMainWindowTitle);
+        if (pWindow && nScans == 0) {
+            pWindow->SetCaption(kMainWindowTitle);
+            Repaint(pWindow);
+        }
         return;
     }
     BuildDataAndResidualPlots();
@@ -326,7 +332,10 @@ void ReloadScanSet(TXLAWindow* pWindow) {
     CLoadProgress progress(pWindow);
     bDataChanged = 1;
     if (!LoadFileListPaths(pWindow, progress, true)) {
-        if (pWindow && nScans == 0) pWindow->SetCaption(kMainWindowTitle);
+        if (pWindow && nScans == 0) {
+            pWindow->SetCaption(kMainWindowTitle);
+            Repaint(pWindow);
+        }
         return;
     }
     if (bAutoLoadRunning) {

@@ -181,10 +181,12 @@ TEST_F(ScanSetLoaderTest, ANewLoadLeavesNothingOfTheSetBefore) {
     EXPECT_EQ(nScans, 2);
     EXPECT_EQ(pWindow->GetCaption(), kTitled);
     // A refused load leaves no set: the program's own title.
+    pWindow->UpdateWindow();
     TScript::AnswerBox("LOAD ERROR", folder + "empty.RA1\nempty file", kIdOk);
     EXPECT_FALSE(LoadAllDataTitled(pWindow.get(), ScanSelection{folder, {"a.RA1", "empty.RA1"}}, "SEDIMENTATION ANALYSIS -> e"));
     EXPECT_EQ(nScans, 0);
     EXPECT_EQ(pWindow->GetCaption(), kMainWindowTitle);
+    EXPECT_TRUE(pWindow->IsInvalid()) << "the scans released are drawn no more";
 
     // A distribution shown with the set before goes with it.
     ASSERT_TRUE(LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}}));
