@@ -7,6 +7,8 @@
 #include "app/fit_runner.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "app/display_plots.h"
@@ -49,12 +51,27 @@
 
 namespace {
 
+// Width of the text last drawn at each position since the window was last painted: a shorter text that
+// replaces it also clears what the longer one left behind.
+std::mutex gDrawnTextMutex;
+std::map<std::pair<int, int>, int> gDrawnTextWidths;
+
 // Text at (x, y) in client pixels.
 void DrawTextOnWindow(TXLAWindow* pWindow, int x, int y, const char* pszText)
 {
     if (!pWindow || !pszText) return;
     TClientDC dc(*pWindow);
     dc.TextOut(x, y, pszText);
+    const TSize extent = dc.GetTextExtent(pszText);
+    int previous = 0;
+    {
+        std::lock_guard<std::mutex> lock(gDrawnTextMutex);
+        int& width = gDrawnTextWidths[{x, y}];
+        previous = width;
+        width = std::max(width, extent.cx);
+    }
+    if (previous > extent.cx)
+        dc.FillRect(TRect{x + extent.cx, y, x + previous, y + extent.cy}, TBrush::White());
 }
 
 void DrawCurveOnWindow(TXLAWindow* pWindow, CWINPlot* pPlot, const float* x, const float* y, int n,
@@ -189,4 +206,10 @@ void InstallComputationDisplay()
 
     pfnDeleteNonidealWork = &DeleteContiNonidSim; // every load deletes the nonideal c(s) table
     InstallDistributionDisplay();
+}
+
+void ForgetDrawnTexts()
+{
+    std::lock_guard<std::mutex> lock(gDrawnTextMutex);
+    gDrawnTextWidths.clear();
 }

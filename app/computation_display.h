@@ -8,3 +8,6 @@
 // the program's temp folder.
 // Call once at start-up, after the program folder is known and before any computation.
 void InstallComputationDisplay();
+
+// The window was painted anew: the status texts drawn before are gone with it.
+void ForgetDrawnTexts();

@@ -149,6 +149,10 @@ void BuildDataAndResidualPlots() {
                                                                    : "g(2)-1 intensity autocorrelation ";
     if (data) pDataPlot->SetYLabel(data);
     if (residuals) pResidualsPlot->SetYLabel(residuals);
+    if (!bDlsData) {
+        pDataPlot->SetXLabel("radius [cm]");
+        pResidualsPlot->SetXLabel("radius [cm]");
+    }
 }
 
 void RenderDataPlot(int bRescale) {
@@ -234,6 +238,16 @@ std::uint64_t nLastResidualsFingerprint = 0;
 
 } // namespace
 
+namespace {
+
+// While the data panel is shown above them with a valid scale, the residuals take its radius scale.
+bool ResidualsFollowDataPlot() {
+    return pDataPlot && pResidualsPlot && bShowData && pDataPlot->nCurves > 0 && pDataPlot->fXScale != 0.f &&
+           std::isfinite(pDataPlot->fXScale) && std::isfinite(pDataPlot->fXOffset);
+}
+
+} // namespace
+
 void UpdateResidualsPlot(int bRescale) {
     if (!pResidualsPlot || nScans < 1 || !ppfResiduals || !ppfSignal || !pnScanPoints) return;
     const bool bLimits = fFitLeftLim != 0.f && fFitRightLim != 0.f;
@@ -244,10 +258,16 @@ void UpdateResidualsPlot(int bRescale) {
             ppfResiduals[s][j] =
                 j >= first && j <= last ? ppfSignal[s][j] - (ppfFit && ppfFit[s] ? ppfFit[s][j] : 0.f) : 0.f;
     }
+    if (bRescale && ResidualsFollowDataPlot()) {
+        // The residuals stand under the points they belong to: the data plot's radius at the same column.
+        const float xmin = (float(pResidualsPlot->nLeft) - pDataPlot->fXOffset) / pDataPlot->fXScale;
+        const float xmax = (float(pResidualsPlot->nRight) - pDataPlot->fXOffset) / pDataPlot->fXScale;
+        pResidualsPlot->SetXRangeAutoY(xmin, xmax);
+    }
     if (bLimits) {
-        if (bRescale) pResidualsPlot->SetXRangeAutoY(fFitLeftLim, fFitRightLim);
+        if (bRescale && !ResidualsFollowDataPlot()) pResidualsPlot->SetXRangeAutoY(fFitLeftLim, fFitRightLim);
         if (bWriteScanRmsFile) WriteScanRmsFile();
-    } else if (bRescale) {
+    } else if (bRescale && !ResidualsFollowDataPlot()) {
         pResidualsPlot->Autoscale();
     }
     if (pResidualsPlot->hMetaFile && pResidualsPlot->hMetaFile == pLastResidualsPicture &&

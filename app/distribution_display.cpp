@@ -3,6 +3,7 @@
 #include "app/boundary_analysis_plot.h"
 #include "app/display_plots.h"
 #include "app/diagnostics.h"
+#include "app/distribution_commands.h"
 #include "app/paint.h"
 #include "app/pending/model_command_services.h"
 #include "app/pending/preference_services.h"
@@ -70,6 +71,7 @@ void InstallDistributionDisplay() {
         SetIntegrateButtonState(nullptr, bOn != 0);
     };
     DistributionDisplay.pfnRemoveIntegrateButton = [] { RemoveIntegrateButton(); };
+    DistributionDisplay.pfnClearPeakLabels = &ClearPeakLabels;
     DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
     DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
     DistributionGridServices.pfnRetitleDistributionPlot = &RetitleDistributionPlot;

@@ -8,6 +8,7 @@
 #include "app/txla_window.h"
 #include "data/commands/synthetic_scan_set.h"
 #include "data/commands/xp_file.h"
+#include "data/file_list.h"
 #include "data/scan_set.h"
 #include "fitting/fit_limits.h"
 #include "fitting/model_flags.h"
@@ -142,6 +143,8 @@ void TXLAWindow::CmGenerateSingle() {
                              path);
     ShowArrowCursor();
     bComputing = 0;
+    // The title names the generated files now shown, not the set loaded before.
+    if (nScans > 0) SetCaption("SEDIMENTATION ANALYSIS -> " + FolderOfPath(path) + "00001.ra0...");
 }
 
 void TXLAWindow::CmGenerateSeries() {

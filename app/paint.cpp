@@ -2,6 +2,8 @@
 // disclaimer and guards of the analysis body, and the window services around painting.
 #include "app/paint.h"
 
+#include "app/computation_display.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -432,6 +434,7 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
 }
 
 void TXLAWindow::Paint(TDC& dc, bool bErase, const TRect&) {
+    ForgetDrawnTexts();
     const TSavedMapping saved = SaveMapping(dc);
     SetPaintMapping(this, dc);
     if (iUserInterfaceMode)

@@ -11,6 +11,7 @@
 
 #include "app/display_plots.h"
 #include "app/display_state.h"
+#include "app/mouse_selection.h"
 #include "app/plot_fingerprint.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
@@ -203,11 +204,21 @@ const TPicture* FitOverlays() {
                     plot.fYMax})
         key.Add(v);
     key.Add(plot.nRectHalfWidth), key.Add(plot.bConnectPoints);
-    std::vector<std::pair<const CCurve*, TColor>> curves;
+    std::vector<CWINPlot::TCurveOverlay> curves;
     for (int i = 1; i <= nScans; ++i)
         if (const CCurve* fit = pFitCurve[pnScanOrder[i]]) {
-            curves.emplace_back(fit, ScanColor(i));
-            key.Add(ScanColor(i));
+            // A fit exists only inside the cell: nothing of it is drawn beyond the meniscus or the bottom
+            // (in a cell of several channels that would be the neighbouring channel's data).
+            const int s = pnScanOrder[i];
+            int first = 1, last = pnScanPoints[s];
+            if (fMeniscus != 0.f && fBottom > fMeniscus && !bDlsData) {
+                while (first <= last && ppfRadius[s][first] < fMeniscus)
+                    ++first;
+                while (last >= first && ppfRadius[s][last] > fBottom)
+                    --last;
+            }
+            curves.push_back({fit, ScanColor(i), first, last});
+            key.Add(ScanColor(i)), key.Add(first), key.Add(last);
             key.AddValues(fit->pX);
             key.AddValues(fit->pY);
         }
@@ -280,6 +291,12 @@ void RedrawDataPanel(TXLAWindow* pWindow) {
     if (bQuietBatch) return;
     ShowDataPanel(pWindow);
     DrawAllMarkers(pWindow);
+    // The radius read-out of a marked position goes with the mark.
+    if (pWindow && !bMarkedRadiusShown && !bMarkerMovePending) {
+        TClientDC dc(*pWindow);
+        const TSize line = dc.GetTextExtent("r = 00000.0000        ");
+        dc.FillRect(TRect{10, 50, 10 + line.cx, 50 + line.cy}, TBrush::White());
+    }
 }
 
 namespace {

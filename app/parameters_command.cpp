@@ -718,4 +718,5 @@ void TXLAWindow::CmParameters() {
         ShowNoiseButtons(0);
     else
         RemoveNoiseButtons(0);
+    Repaint(this); // the markers stand at the values just entered
 }

@@ -166,7 +166,7 @@ int LoadInitialProfile(TWindow* pWindow, const std::string& path, bool timesFrom
             free_vector(third, 1, n);
         }
         PlayErrorSound();
-        MessageBox(pWindow, path, "LOAD ERROR");
+        MessageBox(pWindow, path + "\n" + ScanFileProblem(path.c_str()), "LOAD ERROR");
         return 0;
     }
     InitialProfileHeader = header;

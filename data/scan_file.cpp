@@ -342,6 +342,39 @@ int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** rad
                         mergeStep);
 }
 
+std::string ScanFileProblem(const char* path) {
+    std::string content;
+    if (!path || !ReadWholeFile(path, content)) return "the file cannot be opened";
+    content.resize(strnlen(content.data(), content.size()));
+    std::string text;
+    for (size_t i = 0; i < content.size(); ++i)
+        if (!(content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n')) text.push_back(content[i]);
+    if (text.find_first_not_of(" \t\n") == std::string::npos) return "empty file";
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() < 2) return "unknown format: a single line, no scan header";
+    size_t header = 1;
+    while (header < lines.size() && lines[header].find_first_not_of(" \t") == std::string_view::npos)
+        ++header;
+    if (header == lines.size()) return "unknown format: no scan header after line 1";
+    const std::string_view h = lines[header].substr(lines[header].find_first_not_of(" \t"));
+    if (!IsTypeLetter(h.front()))
+        return "unknown format: line " + std::to_string(header + 1) +
+               " does not start with a scan type (R, W, I, V, P or F)";
+    for (size_t k = header + 1; k < lines.size(); ++k) {
+        const std::string_view line = lines[k];
+        if (line.empty() || line.front() == '0' || IsTypeLetter(line.front())) continue;
+        ScanPoint row;
+        if (!ParseRow(line, false, &row)) return "line " + std::to_string(k + 1) + " unreadable";
+    }
+    return "no data points";
+}
+
 namespace {
 
 long TruncateToLong(double value) {

@@ -53,6 +53,11 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
 int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** radius, float** values,
                  float** thirdColumn, char* tagged, float mergeStep);
 
+// Why ReadScanFile refused path, in words for the load's error box: "the file cannot be opened", "empty file",
+// "unknown format: ..." (no scan header, or a header without a scan type), "line n unreadable" (the first
+// data row without two numbers) or "no data points".
+std::string ScanFileProblem(const char* path);
+
 // The text of a scan file: line 1 is the description (or, when description is null, header.szDescription),
 // prefixed by "[T OK]" unless it already holds a time-stamp tag; line 2 the header; one row per point
 // (radius, signal, third column or 0; P scans without a third column: two numbers). Arrays are 1-based with

@@ -184,6 +184,7 @@ void AddSizeShapeDisplay() {
 } // namespace
 
 void BuildDistributionPlot() {
+    if (DistributionDisplay.pfnClearPeakLabels) DistributionDisplay.pfnClearPeakLabels();
     if (pDistributionPlot) {
         // Only the plot and its views go: the result arrays are what is about to be shown.
         DeletePlotAndCurves();
@@ -327,6 +328,7 @@ TPicture* RedrawDistributionPlot() {
 }
 
 void ResetDistributionData() {
+    if (DistributionDisplay.pfnClearPeakLabels) DistributionDisplay.pfnClearPeakLabels();
     DeletePlotAndCurves();
     RemoveMonteCarloBands();
     DeleteSizeShapeDisplay();

@@ -37,6 +37,7 @@ extern char bMsTableAxis;          // the c(s) with M(s) table model shows its M
 extern char bSuppressDistributionPanel; // set-up leaves the data and residual panels alone
 
 // Services of the display, the M(s) table and the application (null: nothing is done).
+// pfnClearPeakLabels: labels of the peaks of a distribution that is no longer shown go with it.
 // pfnDrawStatusText: a status line at client pixel (x, y), on an opaque background.
 // pfnMofSFromTable: the M(s) table of the model "c(s) with M(s) table": M in Da at s (S) and T (C); 1.0
 //   without a table. pfnWriteWormChainMofSTable: the s20,w and M table of a worm-like-chain result.
@@ -49,6 +50,7 @@ extern char bSuppressDistributionPanel; // set-up leaves the data and residual p
     X(pfnBuildDataAndResidualPlots, void())                                                               \
     X(pfnShowIntegrateButton, void(int))                                                                  \
     X(pfnRemoveIntegrateButton, void())                                                                   \
+    X(pfnClearPeakLabels, void())                                                                         \
     X(pfnRepaint, void(TXLAWindow*))                                                                      \
     X(pfnInvalidate, void(TXLAWindow*))                                                                   \
     X(pfnDrawStatusText, void(TXLAWindow*, int, int, const char*))                                        \

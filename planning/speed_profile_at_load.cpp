@@ -78,8 +78,8 @@ int PrepareSpeedProfileAtLoad(TWindow* owner, const std::string& folder) {
     }
     CRotorSpeedProfile* profile = NewDataProfile(path);
     profile->ReloadSpeedStepsFile();
-    if (!ProfileMatchesScans(profile))
-        MessageBox(owner, kInconsistentProfile, "LOAD ERROR");
+    // Without a file nothing was read that could disagree with the scans; the profile told the user already.
+    if (exists && !ProfileMatchesScans(profile)) MessageBox(owner, kInconsistentProfile, "LOAD ERROR");
     if (profile->nSteps > 1) bSpeedProfileActive = 1;
     RestoreRecordedScanTimes();
     return 1;

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -289,6 +290,46 @@ void DialogUnits(const QWidget* w, double& fx, double& fy) {
     fy = fm.height() / 8.0;
 }
 
+// Check boxes and radio buttons do not wrap their text; one whose template is taller than a line gets its
+// words broken into lines that fit beside its indicator (the template's text stays the control's text).
+constexpr const char* kWrappedTextProperty = "tolvexText";
+
+QString WrappedButtonText(const QAbstractButton& b, const QString& text) {
+    const bool radio = qobject_cast<const QRadioButton*>(&b) != nullptr;
+    QStyle* style = b.style();
+    const int indicator =
+        style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, &b) +
+        style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, nullptr,
+                           &b) +
+        4;
+    const int room = std::max(1, b.width() - indicator);
+    const QFontMetrics fm(b.font());
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && fm.horizontalAdvance(longer) > room) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void SetButtonText(QAbstractButton& b, const QString& text) {
+    if (b.property(kWrappedTextProperty).isValid()) {
+        b.setProperty(kWrappedTextProperty, text);
+        b.setText(WrappedButtonText(b, text));
+    } else {
+        b.setText(text);
+    }
+}
+
 } // namespace
 
 TDialog::TDialog(TWindow* parent, const TDialogDef& def)
@@ -305,7 +346,9 @@ TDialog::TDialog(TWindow* parent, const TDialogDef& def)
     DialogUnits(dlg, fx, fy);
     auto px = [fx](int du) { return int(du * fx + 0.5); };
     auto py = [fy](int du) { return int(du * fy + 0.5); };
-    dlg->setFixedSize(px(def.cx), py(def.cy));
+    // The template's size is the smallest the dialog can be; the user may enlarge it.
+    dlg->setMinimumSize(px(def.cx), py(def.cy));
+    dlg->resize(px(def.cx), py(def.cy));
     QButtonGroup* group = nullptr;
     std::vector<QWidget*> groupBoxes;
     for (const TControlDef& c : def.controls) {
@@ -382,7 +425,13 @@ TDialog::TDialog(TWindow* parent, const TDialogDef& def)
         // A radio group ends at the next control that starts a group.
         if (c.kind != TControlKind::RadioButton && (c.fStyle & kStyleGroup)) group = nullptr;
         w->setObjectName(QString::number(id)); // lets tests and accessibility tools find controls by id
-        w->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
+        // Each edge is mapped on its own, so that controls that meet in dialog units meet in pixels too.
+        w->setGeometry(px(c.x), py(c.y), px(c.x + c.cx) - px(c.x), py(c.y + c.cy) - py(c.y));
+        if ((c.kind == TControlKind::CheckBox || c.kind == TControlKind::RadioButton) && c.cy > 12) {
+            auto* b = qobject_cast<QAbstractButton*>(w);
+            b->setProperty(kWrappedTextProperty, text);
+            b->setText(WrappedButtonText(*b, text));
+        }
         w->setVisible((c.fStyle & kStyleHidden) == 0);
         w->setEnabled((c.fStyle & kStyleDisabled) == 0);
         if (id != -1 && !d.controls.count(id)) d.controls[id] = CDialogImpl::CControl{c.kind, w};
@@ -423,7 +472,10 @@ std::string TDialog::GetControlText(int nControlId) const {
     QWidget* w = it->second.pWidget;
     if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQt(e->text());
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return FromQt(e->toPlainText());
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQt(b->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        const QVariant source = b->property(kWrappedTextProperty);
+        return FromQt(source.isValid() ? source.toString() : b->text());
+    }
     if (auto* l = qobject_cast<QLabel*>(w)) return FromQt(l->text());
     if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQt(g->title());
     return std::string();
@@ -438,7 +490,7 @@ void TDialog::SetControlText(int nControlId, const std::string& text) {
     else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
         e->setPlainText(ToQt(text));
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        b->setText(ToQt(text));
+        SetButtonText(*b, ToQt(text));
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(ToQt(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w))

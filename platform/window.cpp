@@ -14,6 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QSvgRenderer>
 #include <QThread>
 #include <QTimerEvent>
@@ -504,6 +507,42 @@ void ScheduleRepaint(TFrameWindow& window) {
     if (window.FrameImpl()->pClient && !TScript::IsActive()) window.FrameImpl()->pClient->update();
 }
 
+namespace {
+
+// Width the menu bar needs to show every top-level item without the overflow chevron.
+int MenuBarFullWidth(QMenuBar& bar) {
+    QStyle* style = bar.style();
+    const int spacing = style->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, &bar);
+    int w = 2 * (style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, &bar) +
+                 style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, &bar));
+    for (QAction* a : bar.actions()) {
+        if (!a->isVisible()) continue;
+        QStyleOptionMenuItem opt;
+        opt.initFrom(&bar);
+        opt.menuItemType = a->isSeparator() ? QStyleOptionMenuItem::Separator : QStyleOptionMenuItem::Normal;
+        opt.text = a->text();
+        const QSize text = bar.fontMetrics().size(Qt::TextShowMnemonic, a->text());
+        w += style->sizeFromContents(QStyle::CT_MenuBarItem, &opt, text, &bar).width() + spacing;
+    }
+    return w + 8; // a little slack so that rounding never brings the chevron back
+}
+
+// The first window is as wide as its menu bar (within the screen), so that no item hides behind a chevron.
+void OpenAtFirstSize(QMainWindow& main) {
+    QMenuBar* bar = main.menuBar();
+    int w = std::max(main.width(), MenuBarFullWidth(*bar));
+    int h = main.height();
+    if (const QScreen* screen = main.screen()) {
+        const QRect avail = screen->availableGeometry();
+        // Leave room for the window frame the window manager adds.
+        w = std::min(w, avail.width() - 16);
+        h = std::min(h, avail.height() - 48);
+    }
+    if (w != main.width() || h != main.height()) main.resize(w, h);
+}
+
+} // namespace
+
 QWidget* FrameWidget(TFrameWindow& window) {
     return window.FrameImpl()->pMain.get();
 }
@@ -992,6 +1031,7 @@ int TApplication::Run() {
         script::Record(r);
     } else {
         if (!gQuitPosted) {
+            OpenAtFirstSize(*w->FrameImpl()->pMain);
             FrameWidget(*w)->show();
             gLoopRunning = true;
             QApplication::exec();

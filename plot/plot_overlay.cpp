@@ -2,6 +2,7 @@
 // its own (window extent 1400 x 1000, no background, frame or text), played over the plot's picture
 // by the caller and dropped at once.
 
+#include <algorithm>
 #include <vector>
 
 #include "numerics/ccurve.h"
@@ -128,15 +129,16 @@ static std::unique_ptr<TPicture> DrawOverlay(CWINPlot& plot, const COverlayPoint
     return std::make_unique<TPicture>(dc.Close());
 }
 
-std::unique_ptr<TPicture> CWINPlot::RenderCurveOverlays(const std::vector<std::pair<const CCurve*, TColor>>& curves,
-                                                        int style, int symbolHalfSize) {
+std::unique_ptr<TPicture> CWINPlot::RenderCurveOverlays(const std::vector<TCurveOverlay>& curves, int style,
+                                                        int symbolHalfSize) {
     TPictureDC dc;
     dc.SetWindowExt(1400, 1000);
     bool bAny = false;
-    for (const auto& [curve, color] : curves) {
-        const COverlayPoints pts = CurvePoints(curve);
-        if (pts.n < 1) continue;
-        DrawOverlayInto(dc, *this, pts, 1, pts.n, color, nullptr, style, symbolHalfSize);
+    for (const TCurveOverlay& c : curves) {
+        const COverlayPoints pts = CurvePoints(c.pCurve);
+        const int first = std::max(c.first, 1), last = std::min(c.last, pts.n);
+        if (last < first) continue;
+        DrawOverlayInto(dc, *this, pts, first, last, c.color, nullptr, style, symbolHalfSize);
         bAny = true;
     }
     return bAny ? std::make_unique<TPicture>(dc.Close()) : nullptr;

@@ -135,9 +135,15 @@ class CWINPlot {
                                                   int style, int symbolHalfSize);
     std::unique_ptr<TPicture> RenderCurveOverlay(const CCurve* curve, TColor color, int style,
                                                  int symbolHalfSize);
-    // Several curves, each in its colour, in one picture: what their overlays played one after another draw.
-    std::unique_ptr<TPicture> RenderCurveOverlays(const std::vector<std::pair<const CCurve*, TColor>>& curves,
-                                                  int style, int symbolHalfSize);
+    // Several curves, each in its colour and over its points first..last (1-based, clamped to the curve), in
+    // one picture: what their overlays played one after another draw.
+    struct TCurveOverlay {
+        const CCurve* pCurve = nullptr;
+        TColor color = 0;
+        int first = 1, last = 0x7FFFFFFF;
+    };
+    std::unique_ptr<TPicture> RenderCurveOverlays(const std::vector<TCurveOverlay>& curves, int style,
+                                                  int symbolHalfSize);
     // Points first..last (1-based point numbers) of the curve.
     std::unique_ptr<TPicture> RenderCurveRangeOverlay(const CCurve* curve, int first, int last, TColor color,
                                                       int style, int symbolHalfSize);

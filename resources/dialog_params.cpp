@@ -1,6 +1,7 @@
 // Dialogs of the model parameters (TParamsBox): 47 resources over one set of 55 controls, 401 to 455.
 // Each resource lists the controls it shows, with their labels; every other control of the set is hidden
 // and disabled. A label given to an edit field is a static text beside it (id ParamsLabelId).
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -417,31 +418,145 @@ const TParamsBoxDef kParamsBoxes[] = {
 };
 
 // ---- layout ----
-// Controls 401-428 form four species columns of seven (include box, three fit boxes, three edits beside
-// them); 429-455 lie in rows of four below. A label of an edit takes the place of its fit box.
-constexpr int kColumnWidth = 100, kRowHeight = 14, kLowerTop = 70;
+// The dialog is a grid of cells, four to a row: rows 0-3 hold the species columns (control 401 + 7j + r in
+// column j, row r; an edit 405 + 7j + r - 4 beside its fit box in row r - 3), rows 4 on the controls
+// 429-455 in the order the resource lists them. Each cell has room for a check box or label and an edit beside it. A resource's
+// items (a check box with the edit that follows it without a label of its own, a labelled edit, or a single
+// control) are placed in the order listed, each in its control's home cell or, when that is taken, in the next
+// free cells; an item whose text is too long for one cell spans two.
+constexpr int kMargin = 8, kLabelWidth = 92, kEditWidth = 44, kCellWidth = kLabelWidth + 2 + kEditWidth + 8;
+constexpr int kRowHeight = 14, kLowerGap = 6, kColumns = 4, kSpeciesRows = 4;
 
-TControlDef Placed(int nId, TControlKind kind, const char* pszText, unsigned fStyle) {
-    TControlDef c{kind, nId, pszText, 0, 0, 0, 10, fStyle, 0};
+int HomeCell(int nId) {
     if (nId >= 401 && nId <= 428) {
         const int j = (nId - 401) / 7, r = (nId - 401) % 7;
-        const int x = 8 + j * kColumnWidth;
-        if (r <= 3) {
-            c.x = x, c.y = 8 + r * kRowHeight, c.cx = 58;
-        } else {
-            c.x = x + 60, c.y = 8 + (r - 3) * kRowHeight, c.cx = 36;
-        }
-    } else if (nId >= 429 && nId <= 455) {
-        const int k = nId - 429;
-        c.x = 8 + (k % 4) * kColumnWidth, c.y = kLowerTop + (k / 4) * kRowHeight;
-        c.cx = kind == TControlKind::Edit ? 36 : 95;
-        if (kind == TControlKind::Edit) c.x += 60;
-    } else {
-        c.x = 8, c.y = kLowerTop + 7 * kRowHeight + 4, c.cx = 390;
+        return (r <= 3 ? r : r - 3) * kColumns + j;
     }
-    if (kind == TControlKind::Edit) c.cy = 12;
-    return c;
+    return kSpeciesRows * kColumns; // the controls below the species follow one another in the listed order
 }
+
+// Width of a text in dialog units, generously: four units is an average character.
+int TextWidth(const char* pszText, bool bCheckBox) {
+    int n = 0;
+    for (const char* p = pszText; *p; ++p)
+        n += (*p == 'M' || *p == 'W' || *p == 'm' || *p == 'w') ? 7 : (*p == ' ' || *p == 'i' || *p == 'l') ? 3 : 5;
+    return n + (bCheckBox ? 14 : 0);
+}
+
+struct TItem {
+    const TParamsControlDef* pLead = nullptr; // check box, or the edit itself for a labelled or single edit
+    const TParamsControlDef* pEdit = nullptr; // edit beside the lead (the lead's own edit when labelled)
+};
+
+// The items of a resource in the order listed: an edit without a label that follows a check box joins it.
+std::vector<TItem> ItemsOf(const TParamsBoxDef& def) {
+    std::vector<TItem> items;
+    for (const TParamsControlDef& c : def.controls) {
+        if (c.nId == kParamsMofsText) continue;
+        const bool bEdit = ParamsBoxControlIsEdit(c.nId);
+        if (bEdit && !c.pszLabel[0] && !items.empty() && !items.back().pEdit &&
+            !ParamsBoxControlIsEdit(items.back().pLead->nId)) {
+            items.back().pEdit = &c;
+            continue;
+        }
+        items.push_back(bEdit ? TItem{&c, &c} : TItem{&c, nullptr});
+    }
+    return items;
+}
+
+} // namespace
+
+std::vector<TControlDef> ParamsBoxLayout(const TParamsBoxDef& def, int& nWidth, int& nHeight) {
+    std::vector<TControlDef> out;
+    std::vector<int> placed(56, -1); // cell of each control 401-455
+    struct TPlaced {
+        TItem item;
+        int cell, span;
+    };
+    std::vector<TPlaced> items;
+    std::vector<bool> taken;
+    auto isTaken = [&taken](int cell) { return cell < int(taken.size()) && taken[size_t(cell)]; };
+    for (const TItem& item : ItemsOf(def)) {
+        const TParamsControlDef& lead = *item.pLead;
+        const int room = item.pEdit ? kLabelWidth : kLabelWidth + 2 + kEditWidth;
+        const int span = TextWidth(lead.pszLabel, item.pLead != item.pEdit) > room ? 2 : 1;
+        int cell = HomeCell(lead.nId);
+        auto fits = [&](int c) {
+            if (c % kColumns + span > kColumns) return false;
+            for (int k = 0; k < span; ++k)
+                if (isTaken(c + k)) return false;
+            return true;
+        };
+        while (!fits(cell))
+            ++cell;
+        if (int(taken.size()) < cell + span) taken.resize(size_t(cell + span), false);
+        for (int k = 0; k < span; ++k)
+            taken[size_t(cell + k)] = true;
+        items.push_back({item, cell, span});
+    }
+    // Rows that hold nothing are left out.
+    std::vector<int> rowOf((taken.size() + kColumns - 1) / kColumns + 1, 0);
+    int nRows = 0;
+    for (size_t row = 0; row + 1 < rowOf.size(); ++row) {
+        bool used = false;
+        for (int c = 0; c < kColumns; ++c)
+            used = used || isTaken(int(row) * kColumns + c);
+        rowOf[row] = used ? nRows++ : nRows;
+    }
+    int nFirstLowerRow = nRows;
+    for (size_t row = kSpeciesRows; row + 1 < rowOf.size(); ++row)
+        if (isTaken(int(row) * kColumns) || isTaken(int(row) * kColumns + 1) || isTaken(int(row) * kColumns + 2) ||
+            isTaken(int(row) * kColumns + 3)) {
+            nFirstLowerRow = rowOf[row];
+            break;
+        }
+    auto cellX = [](int cell) { return kMargin + (cell % kColumns) * kCellWidth; };
+    auto rowY = [&](int row) { return kMargin + row * kRowHeight + (row >= nFirstLowerRow ? kLowerGap : 0); };
+    auto cellY = [&](int cell) { return rowY(rowOf[size_t(cell / kColumns)]); };
+    for (const TPlaced& p : items) {
+        const TParamsControlDef& lead = *p.item.pLead;
+        const TParamsControlDef* pEdit = p.item.pEdit;
+        const int x = cellX(p.cell), y = cellY(p.cell);
+        const int labelWidth = (p.span - 1) * kCellWidth + (pEdit ? kLabelWidth : kLabelWidth + 2 + kEditWidth);
+        const int editX = x + labelWidth + 2;
+        if (pEdit == &lead) {
+            if (lead.pszLabel[0])
+                out.push_back({TControlKind::Static, ParamsLabelId(lead.nId), lead.pszLabel, x, y + 2, labelWidth,
+                               10, 0, 0});
+            out.push_back({TControlKind::Edit, lead.nId, "", lead.pszLabel[0] ? editX : x, y, kEditWidth, 12,
+                           lead.fStyle, 0});
+        } else {
+            out.push_back({TControlKind::CheckBox, lead.nId, lead.pszLabel, x, y + 1, labelWidth, 10, lead.fStyle, 0});
+            if (pEdit) out.push_back({TControlKind::Edit, pEdit->nId, "", editX, y, kEditWidth, 12, pEdit->fStyle, 0});
+        }
+        placed[size_t(lead.nId - 401)] = p.cell;
+        if (pEdit) placed[size_t(pEdit->nId - 401)] = p.cell;
+    }
+    // Controls the resource does not show exist hidden and disabled, as every resource has all 55.
+    for (int id = 401; id <= 455; ++id) {
+        if (placed[size_t(id - 401)] >= 0) continue;
+        const bool bEdit = ParamsBoxControlIsEdit(id);
+        out.push_back({bEdit ? TControlKind::Edit : TControlKind::CheckBox, id, "", kMargin, kMargin,
+                       bEdit ? kEditWidth : kLabelWidth, bEdit ? 12 : 10, kStyleHidden | kStyleDisabled, 0});
+    }
+    int y = rowY(nRows);
+    for (const TParamsControlDef& c : def.controls)
+        if (c.nId == kParamsMofsText) {
+            out.push_back({TControlKind::Static, c.nId, c.pszLabel, kMargin, y + 2, kColumns * kCellWidth - 8, 20, 0, 0});
+            y += 22;
+        }
+    nWidth = 2 * kMargin + kColumns * kCellWidth - 8;
+    // The controls in the order of their ids (the transfer order), the buttons last.
+    std::stable_sort(out.begin(), out.end(), [](const TControlDef& a, const TControlDef& b) { return a.nId < b.nId; });
+    const int nButtonsTop = y + 8;
+    const int center = nWidth / 2;
+    out.push_back({TControlKind::DefPushButton, kIdOk, "OK", center - 70, nButtonsTop, 60, 14});
+    out.push_back({TControlKind::PushButton, kIdCancel, "Cancel", center + 10, nButtonsTop, 60, 14});
+    nHeight = nButtonsTop + 22;
+    return out;
+}
+
+namespace {
 
 struct TBuiltDialog {
     std::vector<TControlDef> controls;
@@ -484,31 +599,8 @@ const TDialogDef* ParamsBoxDialog(int nId) {
     auto it = built.find(nId);
     if (it != built.end()) return &it->second.definition;
     TBuiltDialog& b = built[nId];
-    for (int id = 401; id <= 455; ++id) {
-        const TParamsControlDef* pShown = nullptr;
-        for (const TParamsControlDef& c : pDef->controls)
-            if (c.nId == id) pShown = &c;
-        const bool bEdit = ParamsBoxControlIsEdit(id);
-        const TControlKind kind = bEdit ? TControlKind::Edit : TControlKind::CheckBox;
-        if (!pShown) {
-            b.controls.push_back(Placed(id, kind, "", kStyleHidden | kStyleDisabled));
-            continue;
-        }
-        if (bEdit && pShown->pszLabel[0]) {
-            TControlDef label =
-                Placed(id - 3 >= 401 && id <= 428 ? id - 3 : id, TControlKind::Static, pShown->pszLabel, 0);
-            label.nId = ParamsLabelId(id);
-            if (id > 428) label.cx = 58;
-            b.controls.push_back(label);
-        }
-        b.controls.push_back(Placed(id, kind, bEdit ? "" : pShown->pszLabel, pShown->fStyle));
-    }
-    for (const TParamsControlDef& c : pDef->controls)
-        if (c.nId == kParamsMofsText)
-            b.controls.push_back(Placed(c.nId, TControlKind::Static, c.pszLabel, 0));
-    const int nButtonsTop = kLowerTop + 8 * kRowHeight + 8;
-    b.controls.push_back({TControlKind::DefPushButton, kIdOk, "OK", 120, nButtonsTop, 60, 14});
-    b.controls.push_back({TControlKind::PushButton, kIdCancel, "Cancel", 220, nButtonsTop, 60, 14});
-    b.definition = TDialogDef{pDef->nId, pDef->pszCaption, 410, nButtonsTop + 22, b.controls};
+    int nWidth = 0, nHeight = 0;
+    b.controls = ParamsBoxLayout(*pDef, nWidth, nHeight);
+    b.definition = TDialogDef{pDef->nId, pDef->pszCaption, nWidth, nHeight, b.controls};
     return &b.definition;
 }

@@ -51,16 +51,16 @@ const TControlDef kPriorParams776[] = {
     {TControlKind::Edit, 797, "", 60, 174, 50, 12, 0, 15},
     {TControlKind::Edit, 807, "", 120, 174, 50, 12, 0, 15},
     {TControlKind::Edit, 817, "", 180, 174, 50, 12, 0, 15},
-    {TControlKind::CheckBox, 818, "Use Prior", 250, 48, 90, 10},
-    {TControlKind::RadioButton, 819, "From File", 250, 64, 90, 10, kStyleGroup},
-    {TControlKind::RadioButton, 820, "From Gauss/Delta-Peaks", 250, 78, 90, 10},
-    {TControlKind::RadioButton, 823, "Select Peaks From Current Distribution (assuming pure species)\n(control-X, same as separate menu function)", 250, 92, 90, 40},
-    {TControlKind::CheckBox, 821, "Load New Prior File", 250, 140, 90, 10, kStyleGroup},
-    {TControlKind::CheckBox, 822, "GJT file", 250, 154, 90, 10},
-    {TControlKind::DefPushButton, kIdOk, "OK", 100, 194, 50, 14},
-    {TControlKind::PushButton, kIdCancel, "Cancel", 190, 194, 50, 14},
+    {TControlKind::CheckBox, 818, "Use Prior", 250, 48, 120, 10},
+    {TControlKind::RadioButton, 819, "From File", 250, 64, 120, 10, kStyleGroup},
+    {TControlKind::RadioButton, 820, "From Gauss/Delta-Peaks", 250, 78, 120, 10},
+    {TControlKind::RadioButton, 823, "Select Peaks From Current Distribution (assuming pure species)\n(control-X, same as separate menu function)", 250, 92, 120, 40},
+    {TControlKind::CheckBox, 821, "Load New Prior File", 250, 140, 120, 10, kStyleGroup},
+    {TControlKind::CheckBox, 822, "GJT file", 250, 154, 120, 10},
+    {TControlKind::DefPushButton, kIdOk, "OK", 120, 194, 50, 14},
+    {TControlKind::PushButton, kIdCancel, "Cancel", 210, 194, 50, 14},
 };
 
 } // namespace
 
-const TDialogDef DIALOG_776{776, "Generate Prior Probability From Peaks", 340, 214, kPriorParams776};
+const TDialogDef DIALOG_776{776, "Generate Prior Probability From Peaks", 380, 214, kPriorParams776};

@@ -1,6 +1,8 @@
 // Menus, accelerator tables, icons and dialogs of the program, as tables for the platform layer.
 #pragma once
 
+#include <vector>
+
 #include "platform/resource_tables.h"
 #include "resources/command_ids.h"
 
@@ -77,5 +79,7 @@ constexpr int ParamsLabelId(int nEditId) {
 }
 std::span<const TParamsBoxDef> ParamsBoxResources();
 bool ParamsBoxControlIsEdit(int nId);
+// The controls of a resource laid out in dialog units, with the client size it needs.
+std::vector<TControlDef> ParamsBoxLayout(const TParamsBoxDef& def, int& nWidth, int& nHeight);
 // The dialog of a resource id (built on first use, kept for the run); null for an unknown id.
 const TDialogDef* ParamsBoxDialog(int nId);

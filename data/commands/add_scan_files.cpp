@@ -9,6 +9,7 @@
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/radial_grid.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
 #include "lamm/lamm_settings.h"
@@ -74,7 +75,8 @@ void RenewSpeedProfile(TXLAWindow* pWindow) {
     pRotorSpeedProfile = new CRotorSpeedProfile;
     pRotorSpeedProfile->szFileName = path;
     pRotorSpeedProfile->ReloadSpeedStepsFile();
-    if (!pRotorSpeedProfile->CheckSpeedStepsAgainstScans(nScans, pScanHeaders))
+    // A file that could not be read cannot disagree with the scans (the profile reported it already).
+    if (FileExists(path) && !pRotorSpeedProfile->CheckSpeedStepsAgainstScans(nScans, pScanHeaders))
         MessageBox(pWindow, "oops - speedsteps.txt rotor speed profile inconsistent with data", "LOAD ERROR");
     if (pRotorSpeedProfile->nSteps > 1) bSpeedProfileActive = 1;
     SwitchOffTimesFromW2t(pWindow);
@@ -129,7 +131,7 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
     for (int i = m + 1; i <= n; ++i) {
         const std::string& path = paths[size_t(i - m - 1)];
         if (!ReadScanIntoSet(i, path, names[size_t(i - m - 1)], merge, bTimesFromW2t != 0)) {
-            RefuseAdd(pWindow, path);
+            RefuseAdd(pWindow, path + "\n" + ScanFileProblem(path.c_str()));
             ++failures;
             continue;
         }

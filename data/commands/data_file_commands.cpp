@@ -74,10 +74,9 @@ std::string WithoutTrailingSeparator(std::string folder) {
 
 // "load every n'th file:" (caption "LOAD FILES"): floored, below 1 gives 1; Cancel keeps the default.
 int AskStride(TXLAWindow* pWindow, int nDefault) {
-    float answer = float(nDefault);
-    AskFloatInWindow(pWindow, answer, float(nDefault), true, "load every n'th file:", "LOAD FILES");
-    const double n = std::floor(double(answer));
-    return n < 1.0 ? 1 : n > 1e6 ? 1000000 : int(n);
+    int n = nDefault;
+    AskIntInWindow(pWindow, n, nDefault, "load every n'th file:", "LOAD FILES");
+    return n < 1 ? 1 : n > 1000000 ? 1000000 : n;
 }
 
 // The save dialog of the file commands: proposed name, title; new names are accepted (the folder must
@@ -208,9 +207,8 @@ bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
     const char* prefix = eq                     ? "SEDIMENTATION EQUILIBRIUM ANALYSIS -> "
                          : bElectrophoresisData ? "ELECTROPHORESIS ANALYSIS -> "
                                                 : "SEDIMENTATION ANALYSIS -> ";
-    pWindow->SetCaption(prefix + display + "...");
     ShowWaitCursor();
-    LoadAllData(pWindow, selection);
+    LoadAllDataTitled(pWindow, selection, prefix + display + "...");
     bUseListFileFolder = 0;
     ShowArrowCursor();
 

@@ -194,7 +194,7 @@ void SubtractTINoiseFromEqFile(TXLAWindow* pWindow, const std::string& inputPath
     bInterferenceData = flags[2];
     if (!ok) {
         PlayInfoSound();
-        MessageBox(pWindow, inputPath, "LOAD ERROR");
+        MessageBox(pWindow, inputPath + "\n" + ScanFileProblem(inputPath.c_str()), "LOAD ERROR");
         return;
     }
     if (bIntensityData && third)

@@ -1,6 +1,7 @@
 // The loaders of the scan set.
 #include "data/commands/scan_set_loader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -11,15 +12,18 @@
 #include "app/pending/load_services.h"
 #include "app/pending/preference_services.h"
 #include "app/txla_window.h"
+#include "app/ui_mode.h"
 #include "data/cell_limits.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
 #include "data/scan_time_stamps.h"
+#include "distributions/distribution_plot.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
+#include "numerics/error_box.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
@@ -56,8 +60,37 @@ class CLoadProgress {
 void ReleaseLoadedSet() {
     if (nScans <= 0) return;
     bool wasDls = bDlsData;
+    // A distribution computed from the released scans is not shown under the next ones.
+    if (pDistributionPlot) ResetDistributionData();
     FreeScanSet(); // its release hook deletes the nonideal c(s) work object
     if (wasDls) fMeniscus = fBottom = 0.f;
+}
+
+// A meniscus or bottom kept from the set loaded before that lies outside the new scans (beyond kMarkerSlack of
+// their radii) is dropped with a word, so that the load places it on the new data as for a first load.
+constexpr float kMarkerSlack = 0.1f; // cm
+
+void ForgetMarkersOutsideData() {
+    if (bDlsData || nScans < 1) return;
+    float lo = ppfRadius[1][1], hi = ppfRadius[1][pnScanPoints[1]];
+    for (int i = 2; i <= nScans; ++i) {
+        lo = std::min(lo, ppfRadius[i][1]);
+        hi = std::max(hi, ppfRadius[i][pnScanPoints[i]]);
+    }
+    auto outside = [lo, hi](float r) { return r != 0.f && (r < lo - kMarkerSlack || r > hi + kMarkerSlack); };
+    auto tell = [lo, hi](const char* what, float r) {
+        if (bQuietBatch) return;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s at %1.3f cm lies outside the loaded data (%1.3f to %1.3f cm)\nplaced on the new data",
+                      what, double(r), double(lo), double(hi));
+        ShowError(text, 0);
+    };
+    const bool meniscus = outside(fMeniscus), bottom = outside(fBottom);
+    if (meniscus) tell("meniscus", fMeniscus);
+    if (bottom) tell("bottom", fBottom);
+    if (meniscus) fMeniscus = 0.f;
+    if (bottom) fBottom = 0.f;
+    if (meniscus || bottom) fFitLeftLim = fFitRightLim = 0.f; // the fit limits belonged to those markers
 }
 
 void RefuseLoad(TXLAWindow* pWindow, const std::string& text, const char* caption, bool bRealtimeFails) {
@@ -129,7 +162,7 @@ bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const st
         if (pWindow) progress.Update(float(i) / float(n), pWindow);
         const std::string& path = paths[size_t(i - 1)];
         if (!ReadScanIntoSet(i, path, names[size_t(i - 1)], merge, bTimesFromW2t != 0)) {
-            RefuseLoad(pWindow, path, "LOAD ERROR", true);
+            RefuseLoad(pWindow, path + "\n" + ScanFileProblem(path.c_str()), "LOAD ERROR", true);
             nScans = i;
             FreeScanSet();
             return false;
@@ -155,6 +188,7 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
     SetTemperatureFromLastScan();
 
+    ForgetMarkersOutsideData();
     if (fMeniscus == 0.f) {
         fMeniscus = ppfRadius[1][1];
         pfFitVector[13] = fMeniscus; // the meniscus slot
@@ -190,7 +224,7 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
     return true;
 }
 
-void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
+bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
     CLoadProgress progress(pWindow);
     WriteDebugInfo(pWindow, "\nEnter LoadAllData");
     bDataChanged = 1;
@@ -201,20 +235,20 @@ void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
         PlayErrorSound();
         MessageBox(pWindow, "only one file selected", "ERROR");
         if (MessageBox(pWindow, "switch to Equilibrium Data Mode?", "LOAD ERROR", TBoxButtons::YesNo) != kIdYes)
-            return; // the loaded data stay as they are
+            return false; // the loaded data stay as they are
         bEquilibriumData = 1;
     }
     ReleaseLoadedSet();
     if (int(names.size()) > kMaxScans) {
         RefuseLoad(pWindow, "too many scans selected", "LOAD ERROR", true);
-        return;
+        return false;
     }
 
     // One file: the selection's first string is its path; otherwise the folder and the names in it.
     std::vector<std::string> paths;
     std::string folder;
     if (names.empty()) {
-        if (selection.sFolder.empty()) return;
+        if (selection.sFolder.empty()) return false;
         paths.push_back(selection.sFolder);
         names.push_back(FileNameOfPath(selection.sFolder));
         folder = FolderOfPath(selection.sFolder);
@@ -228,8 +262,8 @@ void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
     }
     szDataDirectory = folder;
 
-    if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, names, true)) return;
-    if (!CompleteLoadedScanSet(pWindow)) return;
+    if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, names, true)) return false;
+    if (!CompleteLoadedScanSet(pWindow)) return false;
 
     bool taken = !bRealtimeActive && OfferTmpBestParams(pWindow, 1);
     if (taken) {
@@ -260,12 +294,31 @@ void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
         MessageBox(pWindow, "scan time correction for fluorescence data not yet implemented, switching off",
                    kFrameworkCaption);
     }
+    return true;
+}
+
+bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, const std::string& caption) {
+    const std::string before = pWindow ? pWindow->GetCaption() : std::string();
+    if (pWindow) pWindow->SetCaption(caption);
+    if (LoadAllData(pWindow, selection)) return true;
+    // The title names what is shown: the set kept from before, or none; the window shows no released scans.
+    if (pWindow) {
+        pWindow->SetCaption(nScans > 0 ? before : std::string(kMainWindowTitle));
+        if (nScans == 0) Repaint(pWindow);
+    }
+    return false;
 }
 
 void LoadFileListData(TXLAWindow* pWindow) {
     CLoadProgress progress(pWindow);
     bDataChanged = 1;
-    if (!LoadFileListPaths(pWindow, progress, false)) return;
+    if (!LoadFileListPaths(pWindow, progress, false)) {
+        if (pWindow && nScans == 0) {
+            pWindow->SetCaption(kMainWindowTitle);
+            Repaint(pWindow);
+        }
+        return;
+    }
     BuildDataAndResidualPlots();
     bRepaintAfterContiRun = 0;
     RenderDataPlot(1);
@@ -278,7 +331,13 @@ void LoadFileListData(TXLAWindow* pWindow) {
 void ReloadScanSet(TXLAWindow* pWindow) {
     CLoadProgress progress(pWindow);
     bDataChanged = 1;
-    if (!LoadFileListPaths(pWindow, progress, true)) return;
+    if (!LoadFileListPaths(pWindow, progress, true)) {
+        if (pWindow && nScans == 0) {
+            pWindow->SetCaption(kMainWindowTitle);
+            Repaint(pWindow);
+        }
+        return;
+    }
     if (bAutoLoadRunning) {
         BuildDataAndResidualPlots();
         RenderDataPlot(1);

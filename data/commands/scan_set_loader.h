@@ -15,8 +15,11 @@ class CProgressLine;
 // switch to equilibrium mode (No leaves the loaded data as they are). Refusals: more than 1000 scans ("too many
 // scans selected"), a file that cannot be read or holds no point (its path, "LOAD ERROR"), intensity data
 // mixed with other data ("mixed data types"). Offers the parameters of an earlier analysis, builds the plots,
-// checks temperatures and time stamps (reloading the corrected files).
-void LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection);
+// checks temperatures and time stamps (reloading the corrected files). True when the selection was loaded.
+bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection);
+// LoadAllData under the window title caption; when the load fails the title goes back to the set that stays
+// loaded, or to the program's own title when none does.
+bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, const std::string& caption);
 
 // Loads the paths of the file list; the data folder is that of the first path. Builds and renders the plots
 // and names the first path in the window caption; neither offers saved parameters nor checks temperatures.

@@ -269,11 +269,10 @@ void ReadXpFile(TXLAWindow* pWindow, const char* path) {
     }
     nListLinesPerEntry = 1;
 
-    if (pWindow)
-        pWindow->SetCaption("SEDIMENTATION ANALYSIS -> " + WithTrailingSeparator(folder) +
-                            (selection.vNames.empty() ? std::string() : selection.vNames[0]) + "...");
     ShowWaitCursor();
-    LoadAllData(pWindow, selection);
+    LoadAllDataTitled(pWindow, selection,
+                      "SEDIMENTATION ANALYSIS -> " + WithTrailingSeparator(folder) +
+                          (selection.vNames.empty() ? std::string() : selection.vNames[0]) + "...");
     ShowArrowCursor();
 
     if (nScans > 0) {

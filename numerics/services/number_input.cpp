@@ -2,6 +2,7 @@
 #include "numerics/services/services.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,13 +23,13 @@ std::string FormatCurrentValue(float fCurrent)
 }
 
 // The dialogue of every AskFloat variant: the text must pass pAccept and its value lie in fMin..fMax.
-int AskNumber(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt,
-              const char* pszTitle, const char* pszDefaultTitle, bool (*pAccept)(const char*),
-              float fMin = -FLT_MAX, float fMax = FLT_MAX)
+int AskNumberText(TWindow* pOwner, float& fValue, const std::string& sInitial, const char* pszPrompt,
+                  const char* pszTitle, const char* pszDefaultTitle, bool (*pAccept)(const char*),
+                  float fMin = -FLT_MAX, float fMax = FLT_MAX)
 {
     PlayQuestionSound();
-    TInputDialog dialog(pOwner, pszTitle ? pszTitle : pszDefaultTitle, pszPrompt ? pszPrompt : "",
-                        bShowCurrent ? FormatCurrentValue(fCurrent) : std::string(), kAskFloatFieldLength);
+    TInputDialog dialog(pOwner, pszTitle ? pszTitle : pszDefaultTitle, pszPrompt ? pszPrompt : "", sInitial,
+                        kAskFloatFieldLength);
     for (;;) {
         if (dialog.Execute() != kIdOk) {
             AfterDialogHook();
@@ -45,6 +46,14 @@ int AskNumber(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent,
         }
         MessageBeep();  // the dialog opens again with the text as the user left it
     }
+}
+
+int AskNumber(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt,
+              const char* pszTitle, const char* pszDefaultTitle, bool (*pAccept)(const char*),
+              float fMin = -FLT_MAX, float fMax = FLT_MAX)
+{
+    return AskNumberText(pOwner, fValue, bShowCurrent ? FormatCurrentValue(fCurrent) : std::string(), pszPrompt,
+                         pszTitle, pszDefaultTitle, pAccept, fMin, fMax);
 }
 
 } // namespace
@@ -111,4 +120,14 @@ int AskFloatInRange(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCu
 {
     return AskNumber(pOwner, fValue, fCurrent, bShowCurrent, pszPrompt, pszTitle, "enter float", &IsNumber,
                      fMin, fMax);
+}
+
+int AskIntInWindow(TWindow* pOwner, int& nValue, int nCurrent, const char* pszPrompt, const char* pszTitle)
+{
+    float fEntered = 0.0f;
+    if (!AskNumberText(pOwner, fEntered, std::to_string(nCurrent), pszPrompt, pszTitle, "enter integer", &IsNumber,
+                       -2.0e9f, 2.0e9f))
+        return 0;
+    nValue = int(std::floor(fEntered));
+    return 1;
 }

@@ -35,6 +35,11 @@ int AskPositiveFloatInWindow(TWindow* pOwner, float& fValue, float fCurrent, boo
 int AskFloatInRange(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt,
                     const char* pszTitle, float fMin, float fMax);
 
+// An integer question: the field shows nCurrent as an integer ("%d"); the answer must be a number
+// (IsNumber) within +-2e9 and is floored into nValue. 1 on OK, 0 on Cancel with nValue untouched.
+int AskIntInWindow(TWindow* pOwner, int& nValue, int nCurrent, const char* pszPrompt = nullptr,
+                   const char* pszTitle = nullptr);
+
 // The text begins with a decimal number (ScanFloat of numerics/number_text.h: leading blanks skipped, no
 // hexadecimal form, "inf" or "nan", within the float range) that is non-zero, or the text begins with the
 // digit '0'. "12 h" and "12abc" are numbers (12); "-0", "abc", "0x10", "1e99" and "nan" are not.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/computation_display.h"
 #include "app/fit_runner.h"
 #include "app/panel_overlays.h"
 #include "app/pending/display_panel_services.h"
@@ -21,6 +22,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/run_state.h"
+#include "lamm/lamm_services.h"
 #include "distributions/distribution_state.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -170,7 +172,64 @@ TEST_F(TDisplayPanelsTest, PlotsFollowTheDataKind) {
     bDlsData = 0;
 }
 
+// A progress or fit-information line that replaces a longer one at the same place leaves nothing of it; after
+// a paint the window holds no old text, so a short line clears nothing of what the paint drew.
+TEST_F(TDisplayPanelsTest, AShorterStatusLineClearsTheRestOfTheLongerOne) {
+    InstallComputationDisplay();
+    auto draw = GetLammServices().pfnDrawText;
+    ASSERT_NE(draw, nullptr);
+    pWindow->UpdateWindow();
+    const std::string kLong = "vbar = 0.7300 (fix) 0123456789", kShort = "vbar = 0.7300 (fix)";
+    TSize longExtent, shortExtent;
+    {
+        TClientDC dc(*pWindow);
+        longExtent = dc.GetTextExtent(kLong);
+        shortExtent = dc.GetTextExtent(kShort);
+    }
+    const int y = 300;
+    draw(pWindow.get(), 10, y, kLong.c_str());
+    draw(pWindow.get(), 10, y, kShort.c_str());
+    const TBitmap image = pWindow->GrabImage();
+    int dark = 0;
+    for (int x = 10 + shortExtent.cx + 1; x < 10 + longExtent.cx; ++x)
+        for (int row = y; row < y + longExtent.cy; ++row)
+            if ((image.Pixel(x, row) & 0xFFFFFFu) != 0xFFFFFFu) ++dark;
+    EXPECT_EQ(dark, 0) << "pixels of the longer text left beside the shorter one";
+
+    // After a paint the remembered width is gone: a mark drawn where the long text stood stays.
+    pWindow->Invalidate(true);
+    pWindow->UpdateWindow();
+    {
+        TClientDC dc(*pWindow);
+        dc.FillRect(TRect{10 + longExtent.cx - 4, y, 10 + longExtent.cx, y + 4}, TBrush::Black());
+    }
+    draw(pWindow.get(), 10, y, kShort.c_str());
+    EXPECT_EQ(PixelAt(10 + longExtent.cx - 2, y + 1) & 0xFFFFFFu, 0u);
+}
+
 // ---- residuals and the ScanRms file ----
+
+// The residuals stand under the data points they belong to: a radius falls on the same column in both panels,
+// with and without the histogram beside the residuals, and both x axes say what they show.
+TEST_F(TDisplayPanelsTest, ResidualsStandUnderTheirDataPoints) {
+    LoadWithPlots();
+    fFitLeftLim = pfGridRadius[1] + 0.05f;
+    fFitRightLim = pfGridRadius[nGridPoints] - 0.1f;
+    for (uint8_t histogram : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(histogram ? "with histogram" : "without histogram");
+        bShowResidualsHistogram = histogram;
+        BuildDataAndResidualPlots();
+        RenderDataPlot(1);
+        UpdateResidualsPlot(1);
+        for (float r : {fFitLeftLim, 0.5f * (fFitLeftLim + fFitRightLim), fFitRightLim})
+            EXPECT_NEAR(r * pResidualsPlot->fXScale + pResidualsPlot->fXOffset,
+                        r * pDataPlot->fXScale + pDataPlot->fXOffset, 0.5f)
+                << "radius " << r;
+        EXPECT_EQ(pDataPlot->szXLabel, "radius [cm]");
+        EXPECT_EQ(pResidualsPlot->szXLabel, "radius [cm]");
+    }
+    bShowResidualsHistogram = 0;
+}
 
 TEST_F(TDisplayPanelsTest, ResidualsInsideTheFitRangeAndTheScanRmsFile) {
     std::filesystem::create_directories(PathOf("data"));

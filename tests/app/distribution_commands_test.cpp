@@ -25,6 +25,7 @@
 #include "distributions/peak_info.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/services/paths.h"
+#include "app/distribution_display.h"
 #include "params_fixture.h"
 #include "platform/services.h"
 #include "plot/screen_button.h"
@@ -319,7 +320,16 @@ TEST_F(DistributionCommandsTest, PeakLabelsAndTheirInfoBox) {
     ShowPeakInfo(pWindow.get(), 5); // no such label: nothing
     EXPECT_EQ(TScript::Records("box").size(), 1u);
 
+    // A new distribution takes the labels of the old one with it, kept or not.
+    InstallDistributionDisplay();
+    bKeepPeakLabels = 1;
+    BuildDistributionPlot();
+    EXPECT_EQ(nPeakLabels, 0);
+    EXPECT_EQ(bKeepPeakLabels, 0);
+
     // The integrate command clears them; c(s,f/f0) models get none.
+    pWindow->Find(CM_SHOW_PEAK_MW);
+    ASSERT_EQ(nPeakLabels, 2);
     pWindow->Find(CM_INTEGRATE_DISTRIBUTION);
     EXPECT_EQ(nPeakLabels, 0);
     bModelCofSff0 = 1;

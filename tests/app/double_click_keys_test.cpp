@@ -22,6 +22,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "numerics/hydro/hydro.h"
+#include "platform/dc.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/polling.h"
 #include "plot/screen_button.h"
@@ -289,6 +290,17 @@ TEST_F(TDoubleClickKeysTest, ArrowKeysEscAndKeysDuringARun) {
     Key(kKeyEscape);
     EXPECT_EQ(bMarkedRadiusShown + bMarkerMovePending + bPendingFitLimit, 0);
     EXPECT_EQ(abMarkerGrab[kMarkerLeftLimit], 0);
+    {
+        // The read-out of the mark goes with it.
+        const TBitmap image = pWindow->GrabImage();
+        TClientDC dc(*pWindow);
+        const TSize line = dc.GetTextExtent("6.0994    ");
+        int dark = 0;
+        for (int y = 50; y < 50 + line.cy; ++y)
+            for (int x = 10; x < 10 + line.cx; ++x)
+                if ((image.Pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu) ++dark;
+        EXPECT_EQ(dark, 0) << "pixels of the read-out left after the mark was dropped";
+    }
     EXPECT_FLOAT_EQ(fFitLeftLim, 6.08f);
 
     const float men = fMeniscus, left = fFitLeftLim;

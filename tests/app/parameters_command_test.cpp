@@ -244,8 +244,11 @@ TEST_F(TParamsTest, OkReadsTheEntriesBackAndPacksThem) {
     fBottom = 7.2f;
     PackParameterVector();
     TScript::AnswerDialog(306, {{406, "66000"}, {407, "5.5"}, {437, "7.25"}}, kIdOk);
+    pWindow->UpdateWindow();
+    ASSERT_FALSE(pWindow->IsInvalid());
     pWindow->CmParameters();
     EXPECT_EQ(bParametersConfirmed, 1);
+    EXPECT_TRUE(pWindow->IsInvalid()) << "the markers are drawn again where the entries put them";
     EXPECT_FLOAT_EQ(pfFitVector[1], 66000.0f);
     EXPECT_FLOAT_EQ(pfFitVector[5], 5.5f);
     EXPECT_FLOAT_EQ(pfFitVector[14], 7.25f);

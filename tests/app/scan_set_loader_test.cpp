@@ -22,6 +22,8 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/distribution_plot.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -165,6 +167,70 @@ TEST_F(ScanSetLoaderTest, OneRealFileAsksForEquilibriumMode) {
     EXPECT_EQ(szDataDirectory, folder);
 }
 
+// What is shown after a load belongs to the set loaded now: the title names it (or, after a refusal, the set
+// that stays or none), a distribution of the set before is gone, and a meniscus or bottom of the set before
+// that lies outside the new scans is placed on them with a word.
+TEST_F(ScanSetLoaderTest, ANewLoadLeavesNothingOfTheSetBefore) {
+    std::string folder = sFolder + "fixtures/";
+    WriteScan(folder, "a.RA1", ScanText('R', 20.f, 40000, 100, 1e10, 280, 6.0f, 0.01f, 50));
+    WriteScan(folder, "b.RA1", ScanText('R', 20.f, 40000, 200, 2e10, 280, 6.0f, 0.01f, 50));
+    WriteScan(folder, "empty.RA1", "");
+    const std::string kTitled = "SEDIMENTATION ANALYSIS -> " + folder + "a.RA1...";
+
+    ASSERT_TRUE(LoadAllDataTitled(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}}, kTitled));
+    EXPECT_EQ(pWindow->GetCaption(), kTitled);
+    // No keeps the set, and the title keeps naming it.
+    TScript::AnswerBox("ERROR", "only one file selected", kIdOk);
+    TScript::AnswerBox("LOAD ERROR", "switch to Equilibrium Data Mode?", kIdNo);
+    EXPECT_FALSE(LoadAllDataTitled(pWindow.get(), ScanSelection{folder + "b.RA1", {}}, "SEDIMENTATION ANALYSIS -> b"));
+    EXPECT_EQ(nScans, 2);
+    EXPECT_EQ(pWindow->GetCaption(), kTitled);
+    // A refused load leaves no set: the program's own title.
+    pWindow->UpdateWindow();
+    TScript::AnswerBox("LOAD ERROR", folder + "empty.RA1\nempty file", kIdOk);
+    EXPECT_FALSE(LoadAllDataTitled(pWindow.get(), ScanSelection{folder, {"a.RA1", "empty.RA1"}}, "SEDIMENTATION ANALYSIS -> e"));
+    EXPECT_EQ(nScans, 0);
+    EXPECT_EQ(pWindow->GetCaption(), kMainWindowTitle);
+    EXPECT_TRUE(pWindow->IsInvalid()) << "the scans released are drawn no more";
+
+    // A distribution shown with the set before goes with it.
+    ASSERT_TRUE(LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}}));
+    std::ofstream(sFolder + "cs.dat") << "1 0\n2 0.5\n3 1\n4 0.5\n5 0\n";
+    ASSERT_TRUE(LoadDistributionFromFile((sFolder + "cs.dat").c_str()));
+    BuildDistributionPlot();
+    ASSERT_NE(pDistributionPlot, nullptr);
+    ASSERT_TRUE(LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}}));
+    EXPECT_EQ(pDistributionPlot, nullptr);
+
+    // Markers of another cell: the data span 6.00 to 6.49 cm.
+    struct Case {
+        float fMeniscus, fBottom;
+        const char* pszBox; // "" for none
+        float fNewMeniscus, fNewBottom;
+    } const kCases[] = {
+        {5.95f, 6.55f, "", 5.95f, 6.55f}, // within 0.1 cm of the data: kept
+        {5.20f, 6.55f, "meniscus at 5.200 cm lies outside the loaded data (6.000 to 6.490 cm)\nplaced on the new data",
+         6.0f, 6.55f},
+        {5.95f, 7.20f, "bottom at 7.200 cm lies outside the loaded data (6.000 to 6.490 cm)\nplaced on the new data",
+         5.95f, 6.49f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszBox);
+        fMeniscus = c.fMeniscus;
+        fBottom = c.fBottom;
+        fFitLeftLim = fFitRightLim = 0.f;
+        TScript::ClearTranscript();
+        if (c.pszBox[0]) TScript::AnswerBox("Error", c.pszBox, kIdOk);
+        ASSERT_TRUE(LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}}));
+        EXPECT_EQ(Boxes().size(), c.pszBox[0] ? 1u : 0u) << TScript::TranscriptText();
+        if (c.pszBox[0] && !Boxes().empty()) {
+            EXPECT_EQ(Boxes()[0].sText, c.pszBox);
+        }
+        EXPECT_NEAR(fMeniscus, c.fNewMeniscus, 1e-5);
+        EXPECT_NEAR(fBottom, c.fNewBottom, 1e-5);
+    }
+}
+
 // The refusals of a load: each plays the error sound, shows its box and leaves an empty set (the one-file
 // question's No leaves the loaded set as it was).
 TEST_F(ScanSetLoaderTest, RefusedLoadsLeaveAnEmptySet) {
@@ -174,6 +240,10 @@ TEST_F(ScanSetLoaderTest, RefusedLoadsLeaveAnEmptySet) {
     WriteScan(folder, "c.FI1", ScanText('F', 20.f, 40000, 300, 3e10, 280, 6.0f, 0.01f, 50, 50.f));
     WriteScan(folder, "d.IP1", ScanText('I', 20.f, 40000, 300, 3e10, 280, 6.0f, 0.01f, 50));
     WriteScan(folder, "empty.RA1", "test scan\nR 1 20.0 40000 100 1.0E10 280 1\n");
+    WriteScan(folder, "blank.RA1", "\r\n  \n");
+    WriteScan(folder, "one.RA1", "test scan without a line break");
+    WriteScan(folder, "text.RA1", "test scan\n\nradius signal\n6.0 0.5\n");
+    WriteScan(folder, "rows.RA1", "test scan\nR 1 20.0 40000 100 1.0E10 280 1\n\nradius,signal\n");
     auto loadPair = [&]() {
         LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}});
         ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
@@ -189,8 +259,13 @@ TEST_F(ScanSetLoaderTest, RefusedLoadsLeaveAnEmptySet) {
         std::string text;
     } const kRefusals[] = {
         {{"a.RA1", "d.IP1"}, "ERROR", "mixed data types"},
-        {{"a.RA1", "missing.RA1"}, "LOAD ERROR", folder + "missing.RA1"},
-        {{"a.RA1", "empty.RA1"}, "LOAD ERROR", folder + "empty.RA1"},
+        {{"a.RA1", "missing.RA1"}, "LOAD ERROR", folder + "missing.RA1\nthe file cannot be opened"},
+        {{"a.RA1", "empty.RA1"}, "LOAD ERROR", folder + "empty.RA1\nno data points"},
+        {{"a.RA1", "blank.RA1"}, "LOAD ERROR", folder + "blank.RA1\nempty file"},
+        {{"a.RA1", "one.RA1"}, "LOAD ERROR", folder + "one.RA1\nunknown format: a single line, no scan header"},
+        {{"a.RA1", "text.RA1"}, "LOAD ERROR",
+         folder + "text.RA1\nunknown format: line 3 does not start with a scan type (R, W, I, V, P or F)"},
+        {{"a.RA1", "rows.RA1"}, "LOAD ERROR", folder + "rows.RA1\nline 4 unreadable"},
     };
     for (const Refusal& r : kRefusals) {
         loadPair();
@@ -412,10 +487,12 @@ TEST_F(ScanSetLoaderTest, SpeedProfileAtLoad) {
         float rpm = kTimes[k] < 5000 ? 3000.f : 20000.f;
         WriteScan(folder2, names.back(), ScanText('R', 20.f, rpm, kTimes[k], Omega2t(kTimes[k], 3000, 5000, 20000, 300), 280, 6.0f, 0.01f, 50));
     }
+    TScript::ClearTranscript();
     TScript::AnswerBox("Error", "\n\aAttention: could not open " + folder2 + "speedsteps.txt", kIdOk);
-    TScript::AnswerBox("LOAD ERROR", "oops - speedsteps.txt rotor speed profile inconsistent with data", kIdOk);
     LoadAllData(pWindow.get(), ScanSelection{folder2, names});
     ASSERT_EQ(nScans, 6);
+    ASSERT_EQ(Boxes().size(), 1u) << "no file was read, so none can disagree with the scans\n"
+                                  << TScript::TranscriptText();
     EXPECT_TRUE(BuildSpeedStepsFromScans(300.f, 300.f));
     ASSERT_NE(pRotorSpeedProfile, nullptr);
     ASSERT_EQ(pRotorSpeedProfile->nSteps, 2);
@@ -491,16 +568,15 @@ TEST_F(ScanSetLoaderTest, RealScansGiveTheirSpeedSteps) {
     EXPECT_EQ(+pScanHeaders[1].dTime, +pScanHeaders[1].dRecordedTime);
 }
 
-// The 490 nm channel (every third of the 27 scans) without speedsteps.txt: the file is missing and the empty
-// profile disagrees with the data; the load goes on.
+// The 490 nm channel (every third of the 27 scans) without speedsteps.txt: the file is missing, which is all
+// the user is told (no file was read that could disagree with the data); the load goes on.
 TEST_F(ScanSetLoaderTest, OneChannelWithoutSpeedStepsFile) {
     std::string folder = CopyRealScans(RealNames());
     TScript::AnswerBox("Error", "\n\aAttention: could not open " + folder + "speedsteps.txt", kIdOk);
-    TScript::AnswerBox("LOAD ERROR", "oops - speedsteps.txt rotor speed profile inconsistent with data", kIdOk);
     nListLinesPerEntry = 3;
     LoadAllData(pWindow.get(), ScanSelection{folder, RealNames()});
     EXPECT_EQ(nScans, 9);
-    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes().size(), 1u) << TScript::TranscriptText();
     EXPECT_EQ(Boxes()[0].sText, "\n\aAttention: could not open " + folder + "speedsteps.txt");
 }
 

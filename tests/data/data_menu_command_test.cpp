@@ -50,10 +50,10 @@ class DataMenuTest : public TLoadedScansTest {
             paths.push_back(PathOf(sub + name));
         return paths;
     }
-    // The two boxes of a load of one channel of the real run (no speedsteps.txt beside it).
+    // The one box of a load of one channel of the real run (no speedsteps.txt beside it): no file was read, so
+    // none can disagree with the data.
     void ExpectOneChannelLoadBoxes(const std::string& folder) {
         TScript::AnswerBox("Error", "\n\aAttention: could not open " + folder + "speedsteps.txt", kIdOk);
-        TScript::AnswerBox("LOAD ERROR", "oops - speedsteps.txt rotor speed profile inconsistent with data", kIdOk);
     }
     void ExpectNoFailures() { EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText(); }
     // Copies of the 27 real scans, each with the file time at which the instrument's log says it was saved.
@@ -536,6 +536,7 @@ TEST_F(DataMenuTest, AutoLoadAndCorrectTheStampedRealRun) {
     const std::vector<TScriptRecord> inputs = TScript::Records("input");
     ASSERT_EQ(inputs.size(), 2u) << TScript::TranscriptText();
     EXPECT_EQ(inputs[0].sText, "load every n'th file:");
+    EXPECT_EQ(inputs[0].sDetail, "1") << "an integer question offers an integer";
     EXPECT_EQ(inputs[1].sText, "rotor (4 or 8) or 0 for manual");
     EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
 
