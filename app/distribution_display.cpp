@@ -4,15 +4,14 @@
 #include "app/display_plots.h"
 #include "app/diagnostics.h"
 #include "app/paint.h"
-#include "app/pending/model_command_services.h"
-#include "app/pending/preference_services.h"
-#include "app/pending/startup_services.h"
 #include "app/screen_buttons.h"
 #include "app/txla_window.h"
+#include "data/scan_file.h"
 #include "distributions/mofs_table.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "equilibrium/per_scan_exponential.h"
+#include "lamm_variants/buffer_mismatch.h"
 #include "platform/dc.h"
 
 namespace {

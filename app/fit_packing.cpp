@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/pending/distribution_option_services.h" // InhomogeneousSolventSwitches
-#include "app/pending/model_command_services.h"       // BufferMismatchModel
 #include "data/scan_set.h"                            // bEquilibriumData
 #include "distributions/simulation_arrays.h"          // bSolveAmplitudes
 #include "fitting/inhomogeneous_solvent.h"
@@ -13,6 +12,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 

@@ -16,7 +16,6 @@
 #include "app/double_clicks.h"
 #include "app/help.h"
 #include "app/panel_overlays.h"
-#include "app/pending/display_panel_services.h"
 #include "app/pending/display_services.h"
 #include "app/residual_views.h"
 #include "app/printing.h"
@@ -205,11 +204,6 @@ void PaintAreaFractionScreen(TDC& dc, CWINPlot* pAreaFraction) {
 
 // Screen 2: the equilibrium transform display.
 void PaintEquilibriumTransformScreen(TXLAWindow* pWindow, TDC& dc) {
-    if (bShowHingePlot && pHingePlot) {
-        pHingePlot->Render();
-        PlayPlot(dc, pHingePlot);
-        return;
-    }
     fEqClientWidth = pWindow->fClientWidth;
     PaintEquilibriumTransforms(dc); // the four plots, their buttons and the hinge marks
     if (pEqSignalPlot) {
@@ -292,7 +286,8 @@ void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
     }
     if (bFitInfoPending && !bEqTestPlotsReady) {
         ScanSetRmsd();
-        WriteFitInfo(pWindow);
+        TPixelMapping pixels(dc);
+        WriteFitInfoInto(dc);
         bFitInfoPending = 0;
     }
 }

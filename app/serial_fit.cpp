@@ -9,7 +9,6 @@
 
 #include "app/best_params_file.h"
 #include "app/pending/discrete_fit_services.h" // bSerialFitInterrupted
-#include "app/pending/model_command_services.h" // bSerialFitRestoreParams
 #include "distributions/monte_carlo.h"
 #include "app/txla_window.h"
 #include "data/commands/brimlet_export.h"
@@ -34,6 +33,7 @@
 #include "platform/dialogs.h"
 #include "platform/services.h"
 
+char bSerialFitRestoreParams = 0;
 char& bSerialRestoreParams = bSerialFitRestoreParams;
 char bSerialMonteCarlo = 0;
 

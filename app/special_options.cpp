@@ -8,8 +8,6 @@
 #include "app/error_projection.h"
 #include "app/help.h"
 #include "app/pending/distribution_option_services.h"
-#include "app/pending/model_command_services.h"
-#include "app/pending/radial_resolution_services.h"
 #include "app/preferences.h"
 #include "app/run_fit.h"
 #include "app/txla_window.h"
@@ -88,11 +86,6 @@ bool ChooseMapFile(TXLAWindow* pWindow, const char* pszProposedName, std::string
 }
 
 } // namespace
-
-// The equilibrium sort offers this command when the resolution limits its data.
-void SetRadialResolution(TXLAWindow* pWindow) {
-    pWindow->CmSetRadialResolution();
-}
 
 void TXLAWindow::CmSetVRho() {
     TInhomogeneousSolventSwitches& solvent = InhomogeneousSolventSwitches();

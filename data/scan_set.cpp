@@ -52,6 +52,9 @@ char bOldFileNameConvention = 0;
 char bUseListFileFolder = 0;
 std::string szListFileFolder;
 char bAutoLoadRunning = 0;
+char bAutoLoadMultiSpeed = 0;
+char bAutoLoadMultiSpeed2 = 0;
+char bLsgTakeDefaults = 0;
 char bZoneLoading = 0;
 
 int nGridPoints = 0;

@@ -68,6 +68,9 @@ extern char bOldFileNameConvention; // derived files take the stem chosen in the
 extern char bUseListFileFolder;     // Load New Files found the files beside the list file: take its folder
 extern std::string szListFileFolder; // folder of that list file, with its trailing '/'
 extern char bAutoLoadRunning;       // the automatic load-and-correct command runs: checks take their defaults
+extern char bAutoLoadMultiSpeed;    // an automatic multi-speed load runs (first loader)
+extern char bAutoLoadMultiSpeed2;   // an automatic multi-speed load runs (second loader)
+extern char bLsgTakeDefaults;       // the ls-g*(s) model takes its defaults (set by the automatic load)
 extern char bZoneLoading;           // the loading condition is an initial profile (intensity data, zones)
 
 // ---- RadialGrid: the common radial grid of all scans ----

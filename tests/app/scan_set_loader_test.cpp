@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/load_services.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "app_fixture.h"

@@ -12,6 +12,7 @@
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_results.h"
 #include "fitting/fluorescence_corrections.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -29,7 +30,6 @@ class SerialFitTest : public TRunFitTest {
         TRunFitTest::SetUp();
         nSerialFitState = 0;
         bSerialFitInterrupted = 0;
-        vPendingEngineCalls.clear();
     }
     void TearDown() override {
         delete pDistributionCurve;

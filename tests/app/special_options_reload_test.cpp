@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/analysis_engines.h"
 #include "app/pending/distribution_option_services.h"
 #include "app/run_fit.h"
 #include "app/ui_mode.h"
@@ -24,7 +23,6 @@ class SpecialOptionsReloadTest : public TLoadedScansTest {
         bFlagTooStrongGradients = 0;
         fRadialResolution = 0.001f;
         iWorstScan = 0;
-        vPendingEngineCalls.clear();
         bCheckRotorAccelerationBefore = bCheckRotorAcceleration;
         bCheckRotorAcceleration = 0; // the reloads run the model on the real scans
     }

@@ -11,7 +11,6 @@
 
 #include "app/computation_display.h"
 #include "app/fit_runner.h"
-#include "app/pending/model_command_services.h"
 #include "app/program_paths.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
@@ -31,6 +30,7 @@
 #include "lamm/lamm_settings.h"
 #include "lamm_variants/buffer_mismatch.h"
 #include "lamm_variants/buffer_sedimentation.h"
+#include "lamm_variants/commands/buffer_sed_dialog.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "resources/resources.h"

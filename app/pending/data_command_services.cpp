@@ -1,4 +1,0 @@
-#include "app/pending/data_command_services.h"
-
-char bLsgTakeDefaults = 0;
-
