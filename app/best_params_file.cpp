@@ -12,18 +12,22 @@
 
 #include "app/diagnostics.h"
 #include "app/model_reset.h"
-#include "app/pending/model_command_services.h"
+#include "app/panel_overlays.h"
+#include "app/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "lamm/solver_state.h"
 #include "lamm/lamm_settings.h"
+#include "lamm_variants/buffer_mismatch.h"
+#include "lamm_variants/commands/buffer_sed_dialog.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/roots.h"
@@ -502,12 +506,11 @@ int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
         fVbar20 = fVbar;
     PackParameterVector();
 
+    // The time offset's marks follow the restored switches, also in a series.
+    pWindow->CheckMenuItem(kItemFitT0, bFitStartTime != 0);
+    pWindow->CheckMenuItem(kItemTimeOffset, bSedimentationTimeOffset != 0);
     if (!bQuietBatch) {
         pWindow->CheckMenuItem(kItemFitMAndS, bSpeciesByMolarMass != 0);
-        if (bFitStartTime) {
-            pWindow->CheckMenuItem(kItemFitT0, true);
-            pWindow->CheckMenuItem(kItemTimeOffset, true);
-        }
         const bool bSwitchedOn = bBufferMismatch && !bMismatchBefore;
         if (bSwitchedOn && !CheckBufferSedimentationCompatibility(pWindow)) bBufferMismatch = 0;
         if (bFitBufferSignal != bFitSignalBefore || (bBufferMismatch && !bMismatchBefore))
@@ -535,7 +538,7 @@ int OfferTmpBestParams(TXLAWindow* pWindow, int)
     std::vector<double> v;
     if (szTmpParsPath.empty() || !ReadNumberList(szTmpParsPath, v, false) || int(v.size()) < kBestParamsRequired)
         return 0;
-    const bool bAsk = !(bQuietBatch && bSerialFitRestoreParams) && !bTestParametersLoaded;
+    const bool bAsk = !(bQuietBatch && bSerialFitRestoreParams);
     if (bAsk) {
         const char* pszQuestion = v[0] == 0.0 ? "restore previous data?" : "load previous analysis?";
         if (MessageBox(pWindow, pszQuestion, "", TBoxButtons::YesNo, TBoxIcon::Warning) != kIdYes) return 0;

@@ -5,7 +5,6 @@
 
 #include "app/calculator_text.h"
 #include "app/help.h"
-#include "app/pending/calculator_services.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/scan_file.h"
@@ -304,7 +303,7 @@ void TXLAWindow::CmCalcS20w() {
     const char* caption = "CALCULATE s(xp) TO s(20,w)";
     if (bModelCofS && MessageBox(this, "transform the complete distribution?", "", TBoxButtons::YesNo,
                                  TBoxIcon::Question) == kIdYes) {
-        TransformDistributionToS20w(this);
+        CmTransformToS20wDistribution();
         return;
     }
     float s = 0, vbar = 0, vbar20 = 0, rho = 0, etaPoise = 0;

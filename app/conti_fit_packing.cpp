@@ -4,7 +4,6 @@
 
 #include "app/conti_fit.h"
 #include "app/fit_packing.h" // MarquardtState, bApparentVbar
-#include "app/pending/model_command_services.h"       // BufferMismatchModel
 #include "distributions/distribution_kernels.h"       // dBufferConcentration, bFitBufferConcentration
 #include "distributions/distribution_run.h"           // bHybridDiscreteSpecies
 #include "distributions/simulation_arrays.h"          // bSolveAmplitudes, BuildSimulationGrid
@@ -14,6 +13,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 

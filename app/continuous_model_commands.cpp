@@ -8,14 +8,13 @@
 #include "app/help.h"
 #include "app/model_reset.h"
 #include "app/paint.h"
-#include "app/pending/analysis_engines.h"
-#include "app/pending/continuous_model_services.h"
 #include "app/power_law_calibration.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
 #include "fitting/continuous_model_state.h"
 #include "fitting/model_flags.h"
@@ -137,7 +136,7 @@ bool RefuseSizeAndShape(TXLAWindow* pWindow) {
 // The Tikhonov switch of zone c(s) and f(M): only when neither Tikhonov-Phillips nor both are shown.
 void TikhonovUnlessSet(TXLAWindow* pWindow) {
     if (bTikhonovRegularization || bShowBothRegularizations) return;
-    SwitchToTikhonovRegularization(pWindow, !bTestParametersLoaded);
+    SwitchToTikhonovRegularization(pWindow, true);
 }
 
 } // namespace
@@ -156,7 +155,7 @@ void TXLAWindow::CmContinuousCM() {
     if ((bModelLsgStar || bModelHybridCsLsg || bModelLsgStarDiscrete || bModelCofS || bModelDlsIRh ||
          bModelDlsIRhTime) &&
         bTikhonovRegularization) {
-        if (!bSuppressRegularizationNotice && !iLsgRampMenu && !bTestParametersLoaded)
+        if (!bSuppressRegularizationNotice && !iLsgRampMenu)
             MessageBox(this, "Please Note: Switching now to Maximum Entropy Regularization", "continuous distribution");
         bTikhonovRegularization = false;
         CheckMenuItem(CM_REGULARIZATION_SECOND_DERIVATIVE, false);
@@ -247,9 +246,10 @@ void TXLAWindow::CmContinuousCS() {
         ConvertGridLimitsToS(0.f, 15.f);
         return;
     }
-    // From c(M) or a c(s) variant: the limits stay as they are.
+    // From c(M) or a c(s) variant: the limits stay as they are. The c(M) kinds go off with their marks.
     Uncheck(this, {CM_CM_INVARIANT_D, CM_CM_POWER_LAW, CM_CM_PRIOR_VBAR, CM_HYBRID_CS_LS_GS, CM_LS_GS, CM_CONTINUOUS_CM,
                    CM_FM_SCALING_LAW});
+    bModelCofMInvariantD = bModelCofMPriorKnowledge = bModelCofMVbarOfM = 0;
     CheckMenuItem(CM_CONTINUOUS_CS, true);
     const struct {
         char* pFlag;

@@ -1,9 +1,9 @@
 #include "app/continuous_model_steps.h"
 
-#include "app/pending/continuous_model_services.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_plot.h"
 #include "fitting/continuous_model_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"

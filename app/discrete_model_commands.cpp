@@ -4,9 +4,8 @@
 #include "app/help.h"
 #include "app/menu_state.h"
 #include "app/model_reset.h"
-#include "app/pending/analysis_engines.h"
-#include "app/pending/model_command_services.h"
 #include "app/txla_window.h"
+#include "data/scan_file.h"
 #include "fitting/discrete_geometry.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
@@ -15,6 +14,7 @@
 #include "fitting/reaction_model.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
+#include "lamm_variants/commands/buffer_sed_dialog.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/services/services.h"
@@ -126,7 +126,7 @@ void TXLAWindow::CmLoadElectrophoresisData()
 {
     bTwoNumberHeader = 1;
     bElectrophoresisLoad = 1;
-    RunLoadNewFiles(this);
+    CmLoadNewFiles();
     bElectrophoresisLoad = 0;
     CmElectrophoresisLamm();
     LammSolverState.nGridSizeInUse = 200;

@@ -16,7 +16,6 @@
 #include "app/mouse_selection.h"
 #include "app/panel_overlays.h"
 #include "app/residual_views.h"
-#include "app/pending/display_panel_services.h"
 #include "app/preferences.h"
 #include "app/screen_buttons.h"
 #include "app/txla_window.h"

@@ -1,7 +1,6 @@
 // Exit and About.
 #include "app/disclaimer.h"
 #include "app/help.h"
-#include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "data/initial_profile.h"

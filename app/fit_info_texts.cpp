@@ -8,7 +8,6 @@
 
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
-#include "app/pending/model_command_services.h"
 #include "app/residual_views.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_state.h"
@@ -18,6 +17,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/services/preference_values.h"
 

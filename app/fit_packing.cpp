@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/pending/model_command_services.h"       // BufferMismatchModel
 #include "data/scan_set.h"                            // bEquilibriumData
 #include "distributions/simulation_arrays.h"          // bSolveAmplitudes
 #include "fitting/inhomogeneous_solvent.h"
@@ -12,6 +11,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 

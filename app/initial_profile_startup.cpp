@@ -1,5 +1,6 @@
 // The extension of the initial profile, installed into the clamps of the fit limits, at the model's baseline.
-#include "app/pending/startup_services.h"
+#include "app/initial_profile_startup.h"
+
 #include "data/initial_profile.h"
 #include "data/radial_grid.h"
 #include "fitting/parameter_store.h"

@@ -6,9 +6,7 @@
 #include <cstdio>
 
 #include "app/lamm_settings_file.h"
-#include "app/pending/analysis_engines.h"
 #include "lamm/solver_state.h"
-#include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/pending/startup_services.h"
+#include "app/diagnostics.h"
 #include "app/txla_window.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/cvector.h"

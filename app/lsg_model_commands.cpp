@@ -3,10 +3,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "app/boundary_analysis_plot.h"
 #include "app/continuous_model_steps.h"
 #include "app/help.h"
 #include "app/model_reset.h"
-#include "app/pending/continuous_model_services.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
@@ -45,9 +45,9 @@ bool MultiSpeedDefaults() {
     return bAutoLoadRunning || bLsgTakeDefaults;
 }
 
-// An automatic multi-speed load or the developer test parameters keep the notices quiet.
+// An automatic multi-speed load keeps the notices quiet.
 bool QuietNotices() {
-    return MultiSpeedDefaults() || bTestParametersLoaded;
+    return MultiSpeedDefaults();
 }
 
 // Scan times from w^2t, unless they are computed so already or cannot be (speed profile, light-scattering

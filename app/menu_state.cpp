@@ -1,6 +1,5 @@
 #include "app/menu_state.h"
 
-#include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/scan_set.h"

@@ -2,12 +2,11 @@
 
 #include "app/boundary_analysis_plot.h"
 #include "app/equilibrium_modes.h"
-#include "app/pending/analysis_engines.h"
-#include "app/pending/startup_services.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_plot.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"

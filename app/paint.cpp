@@ -18,7 +18,6 @@
 #include "app/double_clicks.h"
 #include "app/help.h"
 #include "app/panel_overlays.h"
-#include "app/pending/display_panel_services.h"
 #include "app/residual_views.h"
 #include "app/printing.h"
 #include "app/txla_window.h"
@@ -206,11 +205,6 @@ void PaintAreaFractionScreen(TDC& dc, CWINPlot* pAreaFraction) {
 
 // Screen 2: the equilibrium transform display.
 void PaintEquilibriumTransformScreen(TXLAWindow* pWindow, TDC& dc) {
-    if (bShowHingePlot && pHingePlot) {
-        pHingePlot->Render();
-        PlayPlot(dc, pHingePlot);
-        return;
-    }
     fEqClientWidth = pWindow->fClientWidth;
     PaintEquilibriumTransforms(dc); // the four plots, their buttons and the hinge marks
     if (pEqSignalPlot) {
@@ -293,7 +287,8 @@ void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
     }
     if (bFitInfoPending && !bEqTestPlotsReady) {
         if (!bRunFailed) ScanSetRmsd(); // a failed Run has no fit to take an rmsd of
-        WriteFitInfo(pWindow);
+        TPixelMapping pixels(dc);
+        WriteFitInfoInto(dc);
         bFitInfoPending = 0;
     }
 }

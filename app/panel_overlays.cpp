@@ -178,6 +178,14 @@ void DrawRubberBand(TXLAWindow* pWindow, int x0, int y0, int x1, int y1) {
     InvertPixels(dc, pixels);
 }
 
+void MoveLimitMarker(TXLAWindow* pWindow, float fOldRadius, float fNewRadius) {
+    const int xOld = DataPlotPixelOfRadius(fOldRadius);
+    const int xNew = DataPlotPixelOfRadius(fNewRadius);
+    if (xOld < 0 || xNew < 0) return;
+    DrawMarkerLine(pWindow, xOld, MakeColor(255, 255, 255), 1);
+    DrawMarker(pWindow, xNew, crMarkerBounds, 30, 1);
+}
+
 void DrawAllMarkers(TXLAWindow* pWindow) {
     if (!pDataPlot || !pWindow) return;
     if (!bEqTransformActive) {

@@ -58,6 +58,9 @@ class TDC;
 void DrawMarkerLineInto(TDC& dc, int x, TColor colour, int nBand);
 void DrawMarkerInto(TDC& dc, int x, TColor colour, int n, int nBand);
 void DrawXorMarkerLineInto(TDC& dc, int x, bool bErase, int nBand);
+// A meniscus or bottom bound moved from fOldRadius to fNewRadius: its dashed marker is erased in white and drawn
+// at the new radius in the bounds colour (nothing without a data plot).
+void MoveLimitMarker(TXLAWindow* pWindow, float fOldRadius, float fNewRadius);
 // Fit limits, meniscus, bottom and their bounds (dashed) over the data panel.
 void DrawAllMarkers(TXLAWindow* pWindow);
 

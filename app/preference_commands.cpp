@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/pending/preference_services.h"
+#include "app/display_plots.h"
+#include "app/help.h"
 #include "data/commands/dls_commands.h"
 #include "data/commands/scan_set_edits.h"
-#include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <vector>
 
-#include "app/pending/startup_services.h"
 #include "distributions/distribution_integration.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/cvector.h"

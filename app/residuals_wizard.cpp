@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/pending/analysis_engines.h"
-#include "app/pending/run_services.h"
 #include "app/run_fit.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"

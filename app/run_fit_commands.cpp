@@ -3,24 +3,29 @@
 #include <filesystem>
 
 #include "app/conti_fit.h"
+#include "app/display_state.h"
+#include "app/panel_overlays.h"
 #include "app/time_course.h"
 #include "app/fit_runner.h"
 #include "app/help.h"
 #include "app/paint.h"
-#include "app/pending/analysis_engines.h"
-#include "app/pending/run_services.h"
 #include "app/run_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
+#include "distributions/boundary_analyses.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_run.h"
 #include "distributions/distribution_state.h"
 #include "distributions/prior_knowledge.h"
+#include "equilibrium/commands/eq_test_commands.h"
+#include "equilibrium/per_scan_exponential.h"
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "lamm_variants/adaptive_lamm.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
@@ -93,6 +98,7 @@ void TXLAWindow::CmRun() {
     bModelComputed = 1;
     bDataChanged = 0;
     bRunning = false;
+    bFitInfoPending = 1; // the repaint erases the window: it writes the fit information afterwards
     Repaint(this);
     if (bWizardMessages && !bEqTestMode && !bRunFailed) CheckResidualsWizard(this);
 }
@@ -146,6 +152,7 @@ void TXLAWindow::CmFit() {
     bModelComputed = 1;
     bDataChanged = 0;
     WriteFitInfo(this);
+    bFitInfoPending = 1; // the fit's last repaint is still due and erases the text: it writes it again
     if (bWizardMessages && !bRunFailed) CheckResidualsWizard(this);
 }
 

@@ -10,7 +10,6 @@
 #include "app/calculator_text.h"
 #include "app/paint.h"
 #include "app/clipboard_tables.h"
-#include "app/pending/calculator_services.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/scan_set.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/best_params_file.h"
-#include "app/pending/model_command_services.h" // bSerialFitRestoreParams
 #include "distributions/monte_carlo.h"
 #include "app/txla_window.h"
 #include "data/commands/brimlet_export.h"
@@ -33,6 +32,7 @@
 #include "platform/dialogs.h"
 #include "platform/services.h"
 
+char bSerialFitRestoreParams = 0;
 char& bSerialRestoreParams = bSerialFitRestoreParams;
 char bSerialMonteCarlo = 0;
 char bSerialFitInterrupted = 0;

@@ -13,6 +13,7 @@
 
 class TXLAWindow;
 
+extern char bSerialFitRestoreParams; // the serial fit was told to restore saved parameters
 extern char& bSerialRestoreParams; // "restore previous params if available?" (OfferTmpBestParams reads it)
 extern char bSerialMonteCarlo;     // the series computes Monte Carlo limits of the integration ranges
 extern char bSerialFitInterrupted; // the last fit was stopped by a key press: a running series stops too

@@ -8,8 +8,6 @@
 #include "app/display_plots.h" // iWorstScan
 #include "app/error_projection.h"
 #include "app/help.h"
-#include "app/pending/model_command_services.h"
-#include "app/pending/radial_resolution_services.h"
 #include "app/preferences.h"
 #include "app/run_fit.h"
 #include "app/txla_window.h"
@@ -89,11 +87,6 @@ bool ChooseMapFile(TXLAWindow* pWindow, const char* pszProposedName, std::string
 }
 
 } // namespace
-
-// The equilibrium sort offers this command when the resolution limits its data.
-void SetRadialResolution(TXLAWindow* pWindow) {
-    pWindow->CmSetRadialResolution();
-}
 
 void TXLAWindow::CmSetVRho() {
     // While the inhomogeneous-solvent model is on it holds the buffer at standard conditions, its apparent

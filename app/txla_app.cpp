@@ -3,7 +3,7 @@
 #include <clocale>
 
 #include "app/computation_display.h"
-#include "app/pending/startup_services.h"
+#include "app/initial_profile_startup.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

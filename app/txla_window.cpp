@@ -1,18 +1,27 @@
 // The main window's construction and set-up.
 #include "app/txla_window.h"
 
+#include "app/diagnostics.h"
 #include "app/disclaimer.h"
+#include "app/external_plots.h"
+#include "app/flo_tool_box.h"
+#include "app/lamm_pbox.h"
 #include "app/lamm_settings_file.h"
 #include "app/display_plots.h"
 #include "app/display_state.h"
-#include "app/pending/startup_services.h"
+#include "app/params_box.h"
 #include "app/preferences.h"
+#include "app/prior_commands.h"
 #include "app/ui_mode.h"
+#include "lamm_variants/commands/buffer_sed_dialog.h"
+#include "lamm_variants/commands/densgrad_dialog.h"
 #include "lamm_variants/inhomogeneous_solvent.h"
 #include "lamm_variants/hetero_association.h"
 #include "lamm_variants/single_species_solvers.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
+#include "planning/kiva_dialog.h"
+#include "planning/kiva_parameters.h"
 #include "resources/resources.h"
 
 namespace {

@@ -9,8 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/transfer_buffers.h"
+#include "app/flo_tool_box.h"
+#include "app/lamm_pbox.h"
+#include "app/params_box.h"
+#include "app/prior_commands.h"
 #include "app/window_commands.h"
+#include "lamm_variants/commands/buffer_sed_dialog.h"
+#include "lamm_variants/commands/densgrad_dialog.h"
+#include "planning/kiva_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
 #include "platform/window.h"

@@ -4,8 +4,7 @@
 // window's response table, so a new command needs one line here and its definition
 //     void TXLAWindow::CmSomething() { ... }
 // in the folder of the part of the program that it serves (its source file joins the window library
-// through the global property TOLVEX_WINDOW_SOURCES, see app/CMakeLists.txt). Until a handler exists,
-// its do-nothing stand-in in app/pending/pending_commands.cpp keeps the menu item harmless.
+// through the global property TOLVEX_WINDOW_SOURCES, see app/CMakeLists.txt).
 #pragma once
 
 #include "resources/command_ids.h"

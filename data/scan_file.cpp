@@ -21,6 +21,8 @@ char bInterferenceData = 0;
 char bFluorescenceData = 0;
 char bElectrophoresisData = 0;
 char bDlsData = 0;
+char bTwoNumberHeader = 0;
+char bElectrophoresisLoad = 0;
 
 char bDontLoadSpikes = 1;
 char bSetNColumns = 0;

@@ -29,6 +29,11 @@ extern char bFluorescenceData; // F scans
 extern char
     bElectrophoresisData; // electrophoresis mode: other header use, no end-of-data line, pseudo-absorbance
 extern char bDlsData;     // light-scattering data loaded
+// The scans carry the two-number header of electrophoresis data (set by the electrophoresis data command);
+// their times are never recomputed from w^2t.
+extern char bTwoNumberHeader;
+// Load New Files reads electrophoresis data (set by the electrophoresis data command for its load).
+extern char bElectrophoresisLoad;
 
 extern char bDontLoadSpikes;              // drop isolated spikes of absorbance and fluorescence scans (1)
 extern char bSetNColumns;                 // read nColumnsToRead numbers per row, keep the first two (0)

@@ -12,6 +12,7 @@
 #include "distributions/linear_amplitudes.h"
 #include "distributions/simulation_arrays.h"
 #include "distributions/variant_evaluation.h"
+#include "fitting/discrete_geometry.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/lamm_error_report.h"
@@ -182,8 +183,10 @@ void EvaluateDiscreteModel(TXLAWindow* window) {
     bRunFailed = 0;
     StartEvaluation();
     ApplyDetectionTransform(1);
+    // The Faxen approximation is an analytical boundary of the variant path, which the plain species would
+    // otherwise never reach.
     const bool bPlainSpecies = bModelDiscreteSpecies && !bBufferMismatch && !bDlsData && !bEquilibriumData &&
-                               !bExperimentalInitialDistribution && !bModelFlag172;
+                               !bExperimentalInitialDistribution && !bModelFlag172 && !bFaxenApproximation;
     if (bPlainSpecies || bModelNonidealMultiple) {
         EvaluateModelWithCLammIdeal(window);
         RestoreDetectionTransform();

@@ -34,3 +34,11 @@ double dLnAlphaCap = 100.0;
 TDC* hProgressDC = nullptr;
 CProgressLine* pProgressLine = nullptr;
 char bShowProgressArc = 0;
+
+bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues) {
+    if (nDistributionPoints < 1 || !pDistribution[0] || !pDistribution[1]) return false;
+    nPoints = nDistributionPoints;
+    pfGrid = pDistribution[0];
+    pfValues = pDistribution[1];
+    return true;
+}

@@ -17,6 +17,8 @@ class TDC;
 // ---- the grid ----
 extern int nDistributionPoints; // N, the points of the one-dimensional grid
 extern float* pDistribution[3]; // [0] grid values, [1] c, [2] c of the second solution; [1..N]
+// The current distribution: grid and values [1..n]; false (and nothing set) while none exists.
+bool CurrentDistribution(int& nPoints, const float*& pfGrid, const float*& pfValues);
 extern float* pfSizeShapeS;     // [1..nSizeShapePoints] s of each point of the 2-D grid, S
 extern float* pfSizeShapeFf0;   // [1..nSizeShapePoints] f/f0 of each point
 extern float* pfSizeShapeC;     // [1..nSizeShapePoints] c of each point

@@ -371,6 +371,12 @@ void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text) {
     if (window && fitInfoServices.pfnDrawText) fitInfoServices.pfnDrawText(window, x, y, text);
 }
 
+void WriteFitInfoInto(TDC& dc) {
+    if (nScans == 0) return;
+    for (const FitInfoLine& line : ComposeFitInfoLines())
+        dc.TextOut(kFitInfoLeft, line.y, line.text);
+}
+
 void WriteFitInfo(TXLAWindow* window) {
     if (nScans == 0 || !window) return;
     if (fCurrentRmsd < fStartRmsd && fCurrentRmsd < fShownBestRmsd) {

@@ -59,9 +59,13 @@ void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text);
 // it and redraws the plot panels.
 void WriteFitInfo(TXLAWindow* window);
 
+class TDC;
+// The same text written into dc, whose mapping is client pixels (the paint's own context: a second context on
+// the window cannot draw while the paint draws); nothing while no scans are loaded. No redraw of the panels.
+void WriteFitInfoInto(TDC& dc);
+
 // The printed variant (black text, top-left corner at (x, y)); nothing for the nonideal multiple-species
 // model or without scans.
-class TDC;
 void PrintFitInfo(TXLAWindow* window, TDC& dc, int x, int y);
 std::vector<FitInfoLine> ComposePrintedFitInfoLines(); // y relative to the corner, x offset in the text
 // Wald-Wolfowitz runs test of the residual signs over the fitted scans: (runs - expected) / sd; 0 without

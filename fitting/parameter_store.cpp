@@ -40,6 +40,7 @@ float fLamellaWidth = 0.1f;
 int bFitLamellaWidth = 0;
 float fStartTime = 0;
 uint8_t bFitStartTime = 0;
+char bSedimentationTimeOffset = 0;
 float pfSpareValue[4];
 int pnFitSpare[4];
 uint8_t bSyntheticBoundary = 0;

@@ -61,6 +61,7 @@ extern float fLamellaWidth; // width of the loaded lamella of the zone models, c
 extern int bFitLamellaWidth;
 extern float fStartTime; // simulation start time, the time offset of the sedimentation, s (slot 24)
 extern uint8_t bFitStartTime;
+extern char bSedimentationTimeOffset; // the start of the simulated sedimentation is offset by fStartTime
 // Three spare value/flag pairs carried in slots 20-22, [1..3]; no model reads them.
 extern float pfSpareValue[4];
 extern int pnFitSpare[4];

@@ -22,6 +22,7 @@
 #include "numerics/error_box.h"
 
 TAdaptiveLammState AdaptiveLamm;
+char bAdaptiveSolverUsed = 0;
 
 namespace {
 

@@ -36,6 +36,7 @@ struct TAdaptiveLammState {
     double dSedimentationFactor = 0;    // special geometries: dOmega2S, or s 1e-4 for electrophoresis
 };
 extern TAdaptiveLammState AdaptiveLamm;
+extern char bAdaptiveSolverUsed; // the adaptive solver ran in this Run
 
 // The run (installed as the adaptive solver of the discrete-species evaluation).
 void RunAdaptiveLammSolver();

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/load_services.h"
-#include "app/pending/preference_services.h"
+#include "app/display_plots.h"
+#include "app/display_state.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
+#include "distributions/distribution_run.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"

@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/display_state.h"
 #include "app/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/menu_state.h"
 #include "app/paint.h"
-#include "app/pending/load_services.h"
-#include "app/pending/preference_services.h"
 #include "app/display_plots.h"
 #include "app/preferences.h"
+#include "app/residual_views.h"
 #include "app/txla_window.h"
 #include "data/dls_file.h"
 #include "data/radial_grid.h"

@@ -10,7 +10,6 @@
 
 #include "app/display_state.h"
 #include "app/paint.h"
-#include "app/pending/radial_resolution_services.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/equilibrium_groups.h"
@@ -423,7 +422,7 @@ void TXLAWindow::CmSortEqDataToDisk() {
         if (MessageBox(this, "resolution is limiting data points - continue?", "sort EQ data", TBoxButtons::YesNo) !=
             kIdYes) {
             if (MessageBox(this, "change resolution?", "sort EQ data", TBoxButtons::YesNo) == kIdYes)
-                SetRadialResolution(this);
+                CmSetRadialResolution();
             return;
         }
     }

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/display_plots.h"
 #include "app/file_choosers.h"
 #include "app/help.h"
-#include "app/pending/data_command_services.h"
-#include "app/pending/load_services.h"
 #include "app/txla_window.h"
 #include "data/commands/raw_data_transforms.h"
 #include "data/commands/scan_set_edits.h"

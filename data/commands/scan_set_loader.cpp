@@ -5,12 +5,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/best_params_file.h"
 #include "app/diagnostics.h"
+#include "app/display_plots.h"
+#include "app/display_state.h"
 #include "app/paint.h"
+#include "app/residual_views.h"
 #include "app/run_fit.h"
-#include "app/pending/analysis_engines.h"
-#include "app/pending/load_services.h"
-#include "app/pending/preference_services.h"
+#include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/cell_limits.h"
@@ -20,6 +22,9 @@
 #include "data/scan_set_loading.h"
 #include "data/scan_time_stamps.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_run.h"
+#include "fitting/fit_limits.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"

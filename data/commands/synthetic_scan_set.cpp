@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/display_plots.h"
+#include "app/display_state.h"
 #include "app/paint.h"
-#include "app/pending/analysis_engines.h"
-#include "app/pending/load_services.h"
-#include "app/pending/preference_services.h"
+#include "app/residual_views.h"
 #include "app/txla_window.h"
 #include "data/file_list.h"
 #include "data/initial_profile.h"
@@ -19,7 +19,9 @@
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
 #include "data/synthetic_scan_state.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/distribution_run.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"

@@ -10,7 +10,6 @@
 #include "app/aux_plot_series.h"
 #include "app/display_state.h"
 #include "app/paint.h"
-#include "app/pending/calculator_services.h"
 #include "app/txla_window.h"
 #include "data/text_numbers.h"
 #include "fitting/fit_state.h"
@@ -274,7 +273,7 @@ void TXLAWindow::CmMinimizeTimeToEquilibrium() {
         kCaption);
     if (!bModelDiscreteSpecies) {
         MessageBox(this, "switching to non-interacting species model", kCaption);
-        SelectDiscreteSpeciesModel(this);
+        CmDiscreteSpecies();
     }
     szMinTimeResultsPath.clear();
     // read once: reading does not set the flag

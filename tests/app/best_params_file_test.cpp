@@ -29,6 +29,7 @@ const TMenuItemDef kMarkItems[] = {
     MenuPopup("Options"),
         MenuItem("Fit &M and s", 217),
         MenuItem("&Fit t0 of sedimentation", 255),
+        MenuItem("&Sedimentation Time Offset", 256),
         MenuItem("Corrections for &Buffer Sedimentation", 552),
         MenuItem("Signal Radial Convolution", 911),
         MenuItem("Johnston-Ogston", 925),
@@ -93,7 +94,7 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     fVbar = fVbar20 = 0.73f;
     dMaxDcOverC = 1.0;
     ResetLammSolverState();
-    ResetModelCommandServices();
+    ResetModelCommandSwitches();
     bBufferMismatch = 0;
     NonidealMultipleParameters[3] = {0, 0};
     // the reload checks the buffer model against the data: absorbance data get the note once
@@ -171,10 +172,7 @@ TEST_F(BestParamsFileTest, TheOfferNamesTheKindOfSaveAndNoChangesNothing) {
     TScript::AnswerBox("", "restore previous data?", kIdYes);
     EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
     EXPECT_FLOAT_EQ(pfFitVector[1], 65000.0f);
-    // Unasked: the developer test parameters, or a quiet serial fit told to restore.
-    bTestParametersLoaded = 1;
-    EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
-    bTestParametersLoaded = 0;
+    // Unasked: a quiet serial fit told to restore.
     bQuietBatch = 1;
     bSerialFitRestoreParams = 1;
     EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
@@ -248,7 +246,9 @@ TEST_F(BestParamsFileTest, MalformedNumbersAreRefusedOrKeepTheValuesInForce) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-TEST_F(BestParamsFileTest, QuietBatchLeavesTheOptionMarksButSetsTheFluorescenceMarks) {
+// Quiet batch leaves the mark of 217, sets the fluorescence marks; the marks of the time offset (255, 256)
+// follow the restored switches always, on and off.
+TEST_F(BestParamsFileTest, RestoredMarksFollowTheirSwitches) {
     pWindow->AssignMenu(kMarkMenu);
     FluorescenceCorrections.bRadialConvolution = 1;
     bFitStartTime = 1;
@@ -257,11 +257,21 @@ TEST_F(BestParamsFileTest, QuietBatchLeavesTheOptionMarksButSetsTheFluorescenceM
     bQuietBatch = 1;
     EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
     EXPECT_FALSE(pWindow->IsMenuItemChecked(217));
-    EXPECT_FALSE(pWindow->IsMenuItemChecked(255));
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(255));
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(256));
     EXPECT_TRUE(pWindow->IsMenuItemChecked(911));
     bQuietBatch = 0;
     EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
     EXPECT_TRUE(pWindow->IsMenuItemChecked(217));
     EXPECT_TRUE(pWindow->IsMenuItemChecked(255));
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(256));
     EXPECT_FALSE(pWindow->IsMenuItemChecked(552));
+    // A backup without the offset takes both marks away.
+    bFitStartTime = 0;
+    TmpSaveBestParams(pWindow.get(), 0);
+    bFitStartTime = bSedimentationTimeOffset = 1;
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
+    EXPECT_EQ(bSedimentationTimeOffset, 0);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(255));
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(256));
 }

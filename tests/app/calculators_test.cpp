@@ -2,11 +2,14 @@
 // change.
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "app/calculator_text.h"
 #include "calculator_fixture.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/distribution_state.h"
 
 TEST(CalculatorText, UnresolvableValuesShowNoResult) {
     EXPECT_EQ(FormatResult("s=%.4f S, n=%d, %2.1f%%", {7.76884, 3.9, 95.0}), "s=7.7688 S, n=3, 95.0%");
@@ -66,12 +69,42 @@ TEST_F(TCalculatorTest, S20wOfWaterIsUnchangedAndKeepsTheEnteredVbar20) {
     EXPECT_FLOAT_EQ(fVbar, 0.73f);
 }
 
+// Under c(s), Yes transforms the whole computed distribution to s20,w (the distribution option's questions);
+// No goes on to the single value.
 TEST_F(TCalculatorTest, S20wOffersTheDistributionTransformUnderCofS) {
-    bModelCofS = 1;
+    {
+        std::ofstream file(PathOf("cs.dat"));
+        for (int j = 1; j <= 5; ++j)
+            file << j << " " << 0.1 * j << "\n";
+    }
+    bModelContinuous = bModelCofS = 1;
+    LoadDistributionFromFile(PathOf("cs.dat").c_str()); // false without scans (no kernel); the grid stands
+    ASSERT_EQ(nDistributionPoints, 5);
     TScript::AnswerBox("", "transform the complete distribution?", kIdYes);
-    EXPECT_TRUE(Run(CM_CALC_S20W).size() == 1u);
-    EXPECT_TRUE(TScript::Records("input").empty());
-    bModelCofS = 0;
+    TScript::AnswerBox("", "transform s to s20?", kIdYes);
+    Inputs({"0.74", "0.72", "1.01", "0.0110"}); // vbar20, vbar, density, viscosity (poise)
+    const auto boxes = Run(CM_CALC_S20W);
+    ASSERT_EQ(boxes.size(), 2u);
+    // s20,w = s (1 - vbar20 rho_w20) eta / ((1 - vbar rho) eta_w20), with water at 20 C; c scales inversely so
+    // that the area stays.
+    const double factor = (1.0 - 0.74 * 0.99823) / (1.0 - 0.72 * 1.01) * (0.0110 / 0.01002);
+    for (int j = 1; j <= 5; ++j) {
+        EXPECT_NEAR(pDistribution[0][j], factor * j, 2e-4 * factor * j) << j;
+        EXPECT_NEAR(pDistribution[1][j], 0.1 * j / factor, 2e-4 * 0.1 * j / factor) << j;
+    }
+    EXPECT_TRUE(bDistributionTransformed);
+    EXPECT_TRUE(bDistributionIsS20w);
+    EXPECT_FLOAT_EQ(fVbar20, 0.74f);
+
+    FreeDistributionGrid();
+    bDistributionTransformed = bDistributionIsS20w = 0;
+    TScript::ClearTranscript();
+    TScript::AnswerBox("", "transform the complete distribution?", kIdNo);
+    Inputs({"5", "0.73", "0.73", "0.99823", "0.01002"});
+    TScript::AnswerBox("CALCUALTE s(xp) TO s(20,w)", "converts to s(20,w) = 5.000 ", kIdOk);
+    TScript::AnswerBox("", "transform another s-value under same conditions?", kIdNo);
+    EXPECT_EQ(Run(CM_CALC_S20W).size(), 3u);
+    bModelContinuous = bModelCofS = 0;
 }
 
 TEST_F(TCalculatorTest, PressureOfTheSolutionColumn) {

@@ -6,9 +6,10 @@
 #include <map>
 
 #include "app/boundary_analysis_plot.h"
-#include "app/pending/continuous_model_services.h"
 #include "data/scan_set.h"
 #include "data/panel_layout.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
 #include "distributions/boundary_analyses.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/continuous_model_state.h"
@@ -115,7 +116,7 @@ TEST_F(ContinuousModelTest, ChoosingTheCurrentModelAgainChangesNothing) {
         SCOPED_TRACE(c.nCommand);
         ResetAll();
         ResetHere();
-        ResetModelCommandServices();
+        ResetModelCommandSwitches();
         pWindow->AssignMenu(MENU_1);
         if (c.pData) *c.pData = 1;
         if (c.answers) c.answers();
@@ -124,7 +125,6 @@ TEST_F(ContinuousModelTest, ChoosingTheCurrentModelAgainChangesNothing) {
         TScript::SetFailureHandler(nullptr);
         TScript::ClearTranscript();
         const TSnapshot before = Snapshot();
-        vPendingEngineCalls.clear();
         SetThreePanelLayout(); // a reset of the distribution would restore the two panels
         Run(c.nCommand);
         EXPECT_TRUE(Snapshot() == before);
@@ -293,6 +293,38 @@ TEST_F(ContinuousModelTest, PriorKnowledgeQuestionsCancelled) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// The c(M) kinds of 277-279 and their marks go off together when c(s) is chosen; choosing the kind again
+// selects it again.
+TEST_F(ContinuousModelTest, CofMKindsAndTheirMarksGoOffTogetherUnderCofS) {
+    const struct {
+        int nCommand;
+        char* pFlag;
+        std::vector<const char*> inputs;
+        const char* pszBox;
+    } kKinds[] = {
+        {CM_CM_INVARIANT_D, &bModelCofMInvariantD, {}, "distribution will be c(Mbuoyant)"},
+        {CM_CM_POWER_LAW, &bModelCofMPriorKnowledge, {"0.02", "0.5"}, "using power law s(M)"},
+        {CM_CM_PRIOR_VBAR, &bModelCofMVbarOfM, {"1", "0.02", "8"}, "using vbar(M) relationship"},
+    };
+    for (const auto& k : kKinds) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const char* a : k.inputs)
+                TScript::AnswerInput(a);
+            TScript::AnswerBox("", k.pszBox, kIdOk);
+            Run(k.nCommand);
+            EXPECT_EQ(*k.pFlag, 1) << k.nCommand << " pass " << pass;
+            if (pWindow->HasMenuItem(k.nCommand)) { // 278 is in no menu
+                EXPECT_TRUE(pWindow->IsMenuItemChecked(k.nCommand)) << k.nCommand << " pass " << pass;
+            }
+            Run(CM_CONTINUOUS_CS);
+            EXPECT_EQ(bModelCofS, 1);
+            EXPECT_EQ(*k.pFlag, 0) << k.nCommand;
+            EXPECT_FALSE(pWindow->IsMenuItemChecked(k.nCommand)) << k.nCommand;
+        }
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 TEST_F(ContinuousModelTest, VariantsSeedTheirSlots) {
     const struct {
         int nCommand;
@@ -435,28 +467,37 @@ TEST_F(ContinuousModelTest, LsgTakesTheMultiSpeedDefaultsDuringAndAfterTheAutoma
 }
 
 TEST_F(ContinuousModelTest, TimesFromW2tAreSwitchedBackAfterLsgButNotAfterItsDiscreteForm) {
+    static constexpr const char* kMaxEntNotice = "Please Note: Switching now to Maximum Entropy Regularization";
+    static constexpr const char* kTikhonovNotice = "Please Note: Switching now to Tikhonov-Phillips Regularization";
+    // Under Tikhonov, entering the continuous family switches to maximum entropy, ls-g*(s) back to Tikhonov.
+    const auto AnswerRegularizationNotices = [] {
+        TScript::AnswerBox("continuous distribution", kMaxEntNotice, kIdOk);
+        TScript::AnswerBox("ls-g(s)", kTikhonovNotice, kIdOk);
+    };
     LoadScans(2, 5);
     bTimesFromW2t = 0;
     bSpeedProfileActive = 0;
     UseTikhonov();
-    bTestParametersLoaded = 1; // the regularization notices stay quiet
+    AnswerRegularizationNotices();
     TScript::AnswerBox("", "switching on times from w^2t option", kIdOk);
     Run(CM_LS_GS);
     EXPECT_EQ(bTimesFromW2tActive, 1);
     TScript::AnswerBox("", "switching off times from w^2t option", kIdOk);
     Run(CM_DISCRETE_SPECIES);
     EXPECT_EQ(bTimesFromW2tActive, 0);
-    EXPECT_EQ(Kinds("box"), (std::vector<std::string>{"switching on times from w^2t option",
+    EXPECT_EQ(Kinds("box"), (std::vector<std::string>{kMaxEntNotice, kTikhonovNotice,
+                                                      "switching on times from w^2t option",
                                                       "switching off times from w^2t option"}));
     TScript::ClearTranscript();
     bTimesFromW2t = 0;
     bModelCofS = 0;
+    AnswerRegularizationNotices();
     TScript::AnswerBox("", "switching on times from w^2t option", kIdOk);
     Run(CM_LS_GS_ONE_DISCRETE);
     EXPECT_EQ(bTimesFromW2tActive, 0);
     EXPECT_FLOAT_EQ(pfFitVector[10], fDiscreteComponentM);
     Run(CM_DISCRETE_SPECIES);
-    EXPECT_EQ(Kinds("box").size(), 1u) << "no switching off";
+    EXPECT_EQ(Kinds("box").size(), 3u) << "the two notices and no switching off";
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

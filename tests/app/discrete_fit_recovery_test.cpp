@@ -20,7 +20,6 @@
 #include "app/computation_display.h"
 #include "app/fit_runner.h"
 #include "app/serial_fit.h"
-#include "app/pending/load_services.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/computation_display.h"
-#include "app/pending/load_services.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

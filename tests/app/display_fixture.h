@@ -13,7 +13,6 @@
 #include "app/display_state.h"
 #include "app/paint.h"
 #include "app/ui_mode.h"
-#include "app/pending/analysis_engines.h"
 #include "data/zoom_history.h"
 #include "fitting/parameter_store.h"
 #include "numerics/services/preference_values.h"
@@ -50,7 +49,6 @@ class TDisplayCommandsTest : public TLoadedScansTest {
         bFitTINoise = bFitRINoise = 0;
         bFluorescenceData = bInterferenceData = 0;
         nSymbolSize = 8;
-        vPendingEngineCalls.clear();
     }
 
     // Loads scans first..last, gives every scan a fit just below its signal (residuals 0.001 with a small
@@ -67,7 +65,6 @@ class TDisplayCommandsTest : public TLoadedScansTest {
         ASSERT_NE(pDataPlot, nullptr);
         pDataPlot->Render();
         TScript::ClearTranscript();
-        vPendingEngineCalls.clear();
     }
     // The three real scans with their plots on a 1000 x 700 client, the window the mouse tests click on.
     void LoadWithPlotsOnMouseClient() {

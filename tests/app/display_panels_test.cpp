@@ -12,7 +12,6 @@
 #include "app/computation_display.h"
 #include "app/fit_runner.h"
 #include "app/panel_overlays.h"
-#include "app/pending/display_panel_services.h"
 #include "app/printing.h"
 #include "app/residual_views.h"
 #include "data/panel_layout.h"
@@ -632,21 +631,23 @@ TEST_F(TDisplayPanelsTest, PaintGuardsInvalidationAndFitInformation) {
     pWindow->bRunning = pWindow->bFitting = pWindow->bInModalDialog = false;
     bLoadingData = 0;
 
-    // The fit information once, after a Run.
-    static int nFitInfoLines = 0;
-    FitInfoServices services;
-    services.pfnDrawText = [](TXLAWindow*, int, int, const char*) { ++nFitInfoLines; };
-    SetFitInfoServices(services);
+    // The fit information once, after a Run, written by the paint into its own context.
+    const auto fitInfoLines = [] {
+        std::size_t n = 0;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            n += r.sText.find("rmsd=") != std::string::npos;
+        return n;
+    };
     bFitInfoPending = 1;
     Repaint(pWindow.get());
+    TScript::ClearTranscript();
     pWindow->UpdateWindow();
     EXPECT_EQ(bFitInfoPending, 0);
-    const int nLines = nFitInfoLines;
-    EXPECT_GT(nLines, 0);
+    EXPECT_GT(fitInfoLines(), 0u);
     Repaint(pWindow.get());
+    TScript::ClearTranscript();
     pWindow->UpdateWindow();
-    EXPECT_EQ(nFitInfoLines, nLines) << "written once";
-    SetFitInfoServices(FitInfoServices{});
+    EXPECT_EQ(fitInfoLines(), 0u) << "written once";
 }
 
 TEST_F(TDisplayPanelsTest, MarkersOfThePaintFollowTheDataKindAndZeroValues) {

@@ -278,7 +278,6 @@ TEST_F(DistributionOptionsTest, SaveWritesOneLinePerPoint) {
     EXPECT_EQ(vErrors[0], "\nAttention: could not open " + PathOf("no-such-folder/saved.dat"));
 
     bModelCofSff0 = 1;
-    vPendingEngineCalls.clear();
     TScript::AnswerSaveFile(PathOf("shape.dat"));
     TScript::AnswerBox("", "2d distributions?", kIdYes);
     ASSERT_TRUE(pWindow->Find(CM_SAVE_CONTINUOUS_DISTRIBUTION));
@@ -315,7 +314,6 @@ TEST_F(DistributionOptionsTest, TimeDependentFitNeedsTheExperimentalInitialCondi
               "please switch to experimental initial  condition (in parameter box) and load initial scan");
     EXPECT_EQ(boxes[0].sCaption, "time dependence analysis");
     EXPECT_TRUE(TScript::Records("input").empty());
-    EXPECT_TRUE(vPendingEngineCalls.empty());
 
     bExperimentalInitialDistribution = 1;
     bWizardMessages = false;

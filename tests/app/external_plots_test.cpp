@@ -554,7 +554,6 @@ TEST_F(ExternalPlotsTest, SizeShapePlotKindsAskTheirAxes) {
         bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
         if (c.pFlag) *c.pFlag = 1;
         TScript::ClearTranscript();
-        vPendingEngineCalls.clear();
         for (std::size_t k = 0; k < c.prompts.size(); ++k)
             TScript::CancelInput();
         pWindow->Find(CM_MATLAB_PLOT_SIZE_SHAPE_DISTRIBUTION);

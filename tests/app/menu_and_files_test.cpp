@@ -2,7 +2,6 @@
 #include "app/display_state.h"
 #include "app/file_choosers.h"
 #include "app/menu_state.h"
-#include "app/pending/startup_services.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "app/model_reset.h"
-#include "app/pending/model_command_services.h"
 #include "fitting/discrete_geometry.h"
 #include "fitting/reaction_model.h"
 #include "lamm/solver_state.h"
 #include "fitting/fit_state.h"
 #include "params_fixture.h"
+#include "tests/app/model_command_switches.h"
 
 class TModelCommandsTest : public TParamsTest {
   protected:
@@ -22,7 +22,7 @@ class TModelCommandsTest : public TParamsTest {
     static void ResetHere() {
         ResetDiscreteGeometry();
         ResetReactionModel();
-        ResetModelCommandServices();
+        ResetModelCommandSwitches();
         ResetLammSolverState();
         ResetLammSolverSettings();
         fVbarRho = 0.73f;

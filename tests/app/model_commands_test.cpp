@@ -78,7 +78,6 @@ TEST_F(DiscreteModelCommandsTest, ChoosingTheCurrentModelAgainChangesNothing) {
         ResetHere();
         Run(c.pCommand);
         TScript::ClearTranscript();
-        vPendingEngineCalls.clear();
         pfFitVector[1] = 1.25f;
         pnFitVectorFlags[1] = 1;
         pfFitVector[9] = 0.75f;
@@ -88,7 +87,6 @@ TEST_F(DiscreteModelCommandsTest, ChoosingTheCurrentModelAgainChangesNothing) {
         EXPECT_EQ(pnFitVectorFlags[1], 1) << c.pszName;
         EXPECT_EQ(pfFitVector[9], 0.75f) << c.pszName;
         EXPECT_EQ(bDataChanged, 0) << c.pszName << ": no reset";
-        EXPECT_TRUE(vPendingEngineCalls.empty()) << c.pszName;
         EXPECT_TRUE(TScript::Records().empty()) << c.pszName << "\n" << TScript::TranscriptText();
     }
 }
@@ -291,19 +289,72 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisSetsTheBottomAndZoneTheLamella)
     FreeSimulationArrays();
 }
 
-TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataLoadAndFaxenRun) {
-    LoadScans(1, 5); // as the load would have
+// Command 290 loads through Load New Files with the electrophoresis reader (two-number header, intensities as
+// pseudo-absorbance), then selects the electrophoresis model.
+TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataAreLoadedAndTheirModelSelected) {
+    // header: type, (skipped), time, wavelength, replicates; rows: radius, intensity, deviation
+    WriteText("00001.RA1", "ep1\nI x 100.0 530 1\n 6.0 100 1\n 6.1 10 1\n 6.2 1 1\n");
+    WriteText("00002.RA1", "ep2\nI x 200.0 530 1\n 6.0 1000 1\n 6.1 100 1\n 6.2 10 1\n");
+    TScript::AnswerOpenFiles({PathOf("00001.RA1"), PathOf("00002.RA1")});
+    TScript::AnswerInput("1"); // every file
+    TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
     pWindow->CmLoadElectrophoresisData();
-    EXPECT_EQ(vPendingEngineCalls.front(), "LoadNewFiles(electrophoresis)");
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    EXPECT_DOUBLE_EQ(pScanHeaders[1].dTime, 100.0);
+    EXPECT_DOUBLE_EQ(pScanHeaders[2].dTime, 200.0);
+    EXPECT_FLOAT_EQ(pScanHeaders[1].fRotorSpeed, 1.0f);
+    ASSERT_EQ(pnScanPoints[1], 3);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_FLOAT_EQ(ppfSignal[1][k], float(k)) << "log10(1000 / intensity)";
+    EXPECT_EQ(pWindow->GetCaption().rfind("ELECTROPHORESIS ANALYSIS -> ", 0), 0u) << pWindow->GetCaption();
     EXPECT_EQ(bElectrophoresisLoad, 0);
     EXPECT_EQ(bTwoNumberHeader, 1);
     EXPECT_EQ(bElectrophoresisGeometry, 1);
     EXPECT_EQ(LammSolverState.nGridSizeInUse, 200);
-    // The Faxen approximation holds for exactly one Run, the model stays.
-    bWizardMessages = false; // the residuals of the start's model are not the subject here
-    bFitAvailable = 0;
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Command 530 evaluates the non-interacting species by Faxen's approximate solution of the Lamm equation for
+// one Run: c = c0/2 exp(-2 w^2 s t) erfc((2 w^2 s t - 2 ln(r/m)) / (2 sqrt(eps 2 w^2 s t))), eps = 2D/(w^2 s m^2).
+TEST_F(DiscreteModelCommandsTest, FaxenSimulationEvaluatesFaxensSolutionForOneRun) {
+    LoadScans(2, 40);
+    const double rpm = 50000, omega = rpm * 2 * M_PI / 60;
+    for (int i = 1; i <= nScans; ++i) {
+        pScanHeaders[i].fRotorSpeed = float(rpm);
+        pScanHeaders[i].fTemperature = 20.0f;
+        pScanHeaders[i].dTime = 1500.0 * i;
+        pScanHeaders[i].dOmega2t = omega * omega * pScanHeaders[i].dTime;
+        for (int k = 1; k <= 40; ++k)
+            ppfRadius[i][k] = 5.95f + 0.02f * float(k); // across the boundary
+    }
+    fFitLeftLim = ppfRadius[1][1];
+    fFitRightLim = ppfRadius[1][40];
+    pWindow->CmDiscreteSpecies();
+    bSpeciesByMolarMass = 0;
+    pnSpeciesIncluded[1] = 1;
+    for (int j = 2; j <= 4; ++j)
+        pnSpeciesIncluded[j] = 0;
+    pfS[1] = 4.0f;
+    pfMorD[1] = 6.0f; // D in 1e-7 cm^2/s
+    pfConcentration[1] = 0.8f;
+    fBaseline = 0.0f;
+    bFitBaseline = bFitTINoise = bFitRINoise = 0;
+    bSolveAmplitudes = 0;
+    PackParameterVector();
+    bWizardMessages = false;
     pWindow->CmFaxenSimulation();
-    EXPECT_EQ(bFaxenApproximation, 0);
-    EXPECT_EQ(bElectrophoresisGeometry, 1);
-    EXPECT_EQ(bFitAvailable, 1) << "Run evaluated the model";
+    EXPECT_EQ(bFaxenApproximation, 0) << "for one Run only";
+    EXPECT_EQ(bModelDiscreteSpecies, 1) << "the model stays";
+    const double w2s = omega * omega * 4e-13, m = fMeniscus;
+    const double eps = 2 * 6e-7 / (w2s * m * m);
+    for (int i = 1; i <= nScans; ++i) {
+        const double f = 2 * w2s * pScanHeaders[i].dTime;
+        for (int k = 1; k <= 40; k += 3) {
+            const double r = ppfRadius[i][k];
+            const double c = 0.8 / 2 * std::exp(-f) * std::erfc((f - 2 * std::log(r / m)) / (2 * std::sqrt(eps * f)));
+            EXPECT_NEAR(ppfFit[i][k], c, 1e-5) << "scan " << i << " r " << r;
+        }
+    }
+    EXPECT_GT(ppfFit[2][40], 0.5f) << "the plateau is reached";
+    EXPECT_LT(ppfFit[1][1], 0.5f * ppfFit[1][40]) << "a boundary across the scan";
 }

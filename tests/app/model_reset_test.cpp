@@ -148,7 +148,6 @@ TEST_F(ModelResetTest, SelectingAModelResetsThenSetsItsFlagsAndCheckMark) {
     LeaveDistribution(pWindow.get());
     EXPECT_EQ(pDistributionPlot, nullptr) << "the distribution is discarded";
     EXPECT_EQ(nDataPanelBottom, 475);
-    EXPECT_TRUE(vPendingEngineCalls.empty());
     EXPECT_FALSE(ModelAlreadySelected({&bVanHoldeWeischet, &bModelContinuous}));
     bVanHoldeWeischet = 1;
     EXPECT_TRUE(ModelAlreadySelected({&bVanHoldeWeischet, &bModelContinuous}));

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/model_command_services.h"
 #include "display_fixture.h"
 #include "distributions/distribution_kernels.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "lamm_variants/buffer_mismatch.h"
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/analysis_engines.h"
-#include "app/pending/run_services.h"
 #include "distributions/distribution_state.h"
 #include "app/program_paths.h"
 #include "app/run_fit.h"
@@ -42,7 +40,6 @@ class TRunFitTest : public TProgramFolderTest {
         ResetModelFlagState();
         ResetRunState();
         ResetFitState();
-        vPendingEngineCalls.clear();
         fMeniscus = fBottom = 0.0f;
         bFitMeniscus = bFitBottom = 0;
         pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;

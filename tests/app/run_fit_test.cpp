@@ -2,15 +2,21 @@
 // the gradient check before them and the residual wizard after them; the g(s*) transform, the hidden solver
 // switch and the notes file.
 #include "app/equilibrium_modes.h"
+#include "app/panel_overlays.h"
 #include "equilibrium/eq_test.h"
 #include "app/computation_display.h"
+#include "app/display_state.h"
 #include "data/radial_grid.h"
 #include "data/zoom_history.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/distribution_run.h"
 #include "distributions/prior_knowledge.h"
 #include "fitting/fit_info.h"
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_settings.h"
+#include "lamm_variants/adaptive_lamm.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "run_fit_fixture.h"
 
 namespace {
@@ -76,7 +82,6 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             for (char* pFlag : c.flags)
                 *pFlag = 1;
             const bool bEqTest = bEqTestMode;
-            vPendingEngineCalls.clear();
             TScript::ClearTranscript();
             bDataChanged = 1;
             bModelComputed = 0;
@@ -85,25 +90,10 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
             if (bFit && (c.flags.empty() || bContiFit)) TScript::AnswerBox("ERROR", "load data first", kIdOk);
             pWindow->SendCommand(bFit ? CM_FIT : CM_RUN);
             const std::string what = std::string(bFit ? "Fit " : "Run ") + c.pszRun;
-            const std::string engine = bFit ? c.pszFit : c.pszRun;
-            if (engine == "RunVanHoldeWeischet" || engine == "ExtrapolateAreaFractions" ||
-                engine == "RunEquilibriumTest" || engine == "RunPerScanExponentialModel" ||
-                engine == "FitPerScanExponentialModel" || engine == "RunTimeCourseDistributions") {
-                // The real boundary analyses, per-scan model, equilibrium test and time course: without scans
-                // they return at once.
-                EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
-            } else if (bContiFit) {
-                // The real continuous fit: without scans its preconditions refuse.
-                EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
-            } else if (!bFit && std::string(c.pszRun) == "RunContiSed") {
-                // The real run: without scans it only switches the kernels to the moving hat and ends.
-                EXPECT_TRUE(vPendingEngineCalls.empty()) << what;
+            // The engines are the real ones: without scans they return at once; the continuous run first switches
+            // the kernels to the moving hat.
+            if (!bFit && std::string(c.pszRun) == "RunContiSed") {
                 EXPECT_EQ(bMovingHatAlgorithm, 1) << what;
-            } else {
-                const char* pszEngine = bFit ? c.pszFit : c.pszRun;
-                EXPECT_EQ(vPendingEngineCalls,
-                          *pszEngine ? std::vector<std::string>{pszEngine} : std::vector<std::string>{})
-                    << what;
             }
             ExpectFinished(what.c_str());
             // Only a real fit plays the fit-done sound: not a Run, and not Fit of a boundary analysis.
@@ -113,19 +103,70 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-TEST_F(RunFitTest, OnlyFitWritesTheFitInformation) {
+// Only Fit writes the fit information itself; after Run and after Fit the repaint that follows writes it
+// (once), so that it stays on the window.
+TEST_F(RunFitTest, FitInformationFollowsRunAndFitOntoTheRepaintedWindow) {
     LoadScans(2, 20);
     PackParameterVector(); // the evaluation takes meniscus and bottom from the vector
     InstallComputationDisplay();
     bWizardMessages = false;
+    const auto paintedTexts = [this] {
+        TScript::ClearTranscript();
+        pWindow->UpdateWindow();
+        return TScript::Records("text").size();
+    };
     pWindow->SendCommand(CM_RUN);
-    EXPECT_TRUE(TScript::Records("text").empty());
+    EXPECT_TRUE(TScript::Records("text").empty()) << "Run writes nothing itself";
     EXPECT_TRUE(pWindow->IsInvalid()) << "Run repaints";
+    EXPECT_GT(paintedTexts(), 0u) << "the repaint after Run writes the fit information";
+    pWindow->Invalidate();
+    EXPECT_EQ(paintedTexts(), 0u) << "once";
+
+    TScript::ClearTranscript();
     TScript::AnswerBox("", "no parameter is floated", kIdOk);
     pWindow->SendCommand(CM_FIT);
     EXPECT_FALSE(TScript::Records("text").empty()) << "the fit information";
+    pWindow->Invalidate();
+    EXPECT_GT(paintedTexts(), 0u) << "the repaint after Fit writes it again";
     SetLammServices(LammServices{});
     SetFitInfoServices(FitInfoServices{});
+}
+
+// Yes to the meniscus-limit question erases the dashed bound at its old radius and draws it at the new one.
+TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
+    bWizardMessages = false;
+    LoadScans(2, 20);
+    PackParameterVector(); // nothing floats: the fit engine returns at once
+    ASSERT_NE(pDataPlot, nullptr);
+    CVector radius, signal;
+    radius.Wrap(ppfRadius[1], pnScanPoints[1], 1);
+    signal.Wrap(ppfSignal[1], pnScanPoints[1], 1);
+    CCurve scan(&radius, &signal);
+    pDataPlot->AddCurve(&scan);
+    pDataPlot->SetRect(100, 50, 1300, 450);
+    pDataPlot->SetRange(5.9f, 7.3f, 0.0f, 1.0f);
+    const int nWidthBefore = nClientWidth, nHeightBefore = nClientHeight;
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    nClientWidth = 1400, nClientHeight = 1000;
+    pDataPlot->Render();
+    bFitMeniscus = 1;
+    fFitLeftLim = 6.1f;
+    fMaxMeniscus = 6.15f;
+    const int xOld = DataPlotDeviceX(6.15f), xNew = DataPlotDeviceX(6.099f);
+    ASSERT_GT(xOld - xNew, 2);
+    DrawMarker(pWindow.get(), xOld, crMarkerBounds, 30, 1); // the bound as the window shows it
+    ASSERT_EQ(pWindow->GrabImage().PixelColor(xOld, 454), crMarkerBounds);
+    TScript::AnswerBox("PROBLEM WITH FITTING", kMeniscusQuestion, kIdYes);
+    pWindow->SendCommand(CM_FIT);
+    EXPECT_NEAR(fMaxMeniscus, 6.099f, 1e-6f);
+    const TBitmap image = pWindow->GrabImage();
+    EXPECT_EQ(image.PixelColor(xOld, 454), 0xFFFFFFu) << "erased";
+    EXPECT_EQ(image.PixelColor(xNew, 454), crMarkerBounds) << "a dash";
+    EXPECT_NE(image.PixelColor(xNew, 465), crMarkerBounds) << "a gap";
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    nClientWidth = nWidthBefore, nClientHeight = nHeightBefore;
+    delete pDataPlot; // it shows the curve of this test
+    pDataPlot = nullptr;
 }
 
 TEST_F(RunFitTest, RunClearsTheOneRunPriorAndThePerRunFlags) {
@@ -181,7 +222,6 @@ TEST_F(RunFitTest, FitAsksToMoveLimitsThatReachIntoTheFitWindow) {
             fFitLeftLim = 6.05f;
             fFitRightLim = 7.15f;
             *c.pLimit = c.fLimit;
-            vPendingEngineCalls.clear();
             TScript::ClearTranscript();
             TScript::AnswerBox("PROBLEM WITH FITTING", c.pszQuestion, nAnswer);
             if (nAnswer == kIdYes) TScript::AnswerBox("ERROR", "load data first", kIdOk); // the fit engine
@@ -194,12 +234,10 @@ TEST_F(RunFitTest, FitAsksToMoveLimitsThatReachIntoTheFitWindow) {
             EXPECT_EQ(fFitLeftLim, 6.05f);
             EXPECT_EQ(fFitRightLim, 7.15f);
             if (nAnswer == kIdNo) {
-                EXPECT_TRUE(vPendingEngineCalls.empty());
                 EXPECT_EQ(*c.pLimit, c.fLimit);
                 EXPECT_EQ(SoundsOf("fitdone.wav"), 0);
             } else {
                 EXPECT_NEAR(*c.pLimit, c.fMoved, 1e-6);
-                ASSERT_EQ(vPendingEngineCalls.size(), 1u);
                 EXPECT_EQ(boxes[1].sText, "load data first") << "the fit engine was reached";
             }
         }
@@ -230,7 +268,6 @@ TEST_F(RunFitTest, GradientCheckStopsRunAndFitAtTheFirstSteepRise) {
         ppfSignal[2][k] = k <= 12 ? (y += k == 11 ? 8.0f : 6.0f) : y;
     for (int nCommand : {CM_RUN, CM_FIT}) {
         TScript::ClearTranscript();
-        vPendingEngineCalls.clear();
         TScript::AnswerBox("ERROR", "max gradient exceeded", kIdOk);
         pWindow->SendCommand(nCommand);
         const auto boxes = TScript::Records("box");
@@ -242,7 +279,6 @@ TEST_F(RunFitTest, GradientCheckStopsRunAndFitAtTheFirstSteepRise) {
                       double(ppfRadius[2][8]));
         EXPECT_EQ(boxes[0].sText, szExpected);
         EXPECT_EQ(boxes[0].sOwner, "main");
-        EXPECT_TRUE(vPendingEngineCalls.empty());
         EXPECT_TRUE(CursorChanges().empty()) << "nothing marked busy";
         EXPECT_FALSE(pWindow->bRunning || pWindow->bFitting);
     }
@@ -271,10 +307,8 @@ TEST_F(RunFitTest, GradientCheckStopsRunAndFitAtTheFirstSteepRise) {
         PackParameterVector(); // the evaluation takes meniscus and bottom from the vector
         c.pfnPrepare();
         TScript::ClearTranscript();
-        vPendingEngineCalls.clear();
         bFitAvailable = 0;
         pWindow->SendCommand(CM_RUN);
-        EXPECT_TRUE(vPendingEngineCalls.empty()) << c.pszCase;
         EXPECT_EQ(bFitAvailable, 1) << c.pszCase << ": the discrete model was evaluated";
         EXPECT_TRUE(TScript::Records("box").empty()) << c.pszCase;
         bFluorescenceData = 0;
@@ -442,7 +476,6 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
     pWindow->ofnFiles.request.bMultiSelect = true;
     for (bool bCancel : {true, false}) {
         TScript::ClearTranscript();
-        vPendingEngineCalls.clear();
         ClearZoomHistory();
         TScript::AnswerBox("Make direct boundary model from g(s*)", "1) calculate g(s*) by dcdt", kIdOk);
         if (bCancel)
@@ -457,7 +490,6 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
         EXPECT_EQ(TScript::Records("open-file").at(0).sCaption, "select g*(s) ASCII file from dcdt analysis");
         EXPECT_TRUE(pWindow->ofnFiles.request.bMultiSelect) << "restored";
         if (bCancel) {
-            EXPECT_TRUE(vPendingEngineCalls.empty());
             EXPECT_EQ(bFitAvailable, 0);
         } else {
             // Column 1 is s*, column 2 g: without time every step of ds g (0.5 x 2 and 0.5 x 2.5) lies at

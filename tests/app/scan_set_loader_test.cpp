@@ -12,7 +12,6 @@
 
 #include "app/computation_display.h"
 #include "app/display_state.h"
-#include "app/pending/load_services.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "app_fixture.h"

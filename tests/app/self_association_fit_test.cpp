@@ -14,8 +14,6 @@
 
 #include "app/computation_display.h"
 #include "app/fit_runner.h"
-#include "app/pending/analysis_engines.h"
-#include "app/pending/load_services.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
@@ -26,6 +24,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"

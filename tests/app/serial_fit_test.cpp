@@ -33,7 +33,6 @@ class SerialFitTest : public TRunFitTest {
         TRunFitTest::SetUp();
         nSerialFitState = 0;
         bSerialFitInterrupted = 0;
-        vPendingEngineCalls.clear();
     }
     void TearDown() override {
         delete pDistributionCurve;

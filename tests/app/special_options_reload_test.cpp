@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display_plots.h" // iWorstScan
-#include "app/pending/analysis_engines.h"
+#include "app/display_plots.h"
 #include "app/run_fit.h"
 #include "app/ui_mode.h"
 #include "lamm/lamm_settings.h"
@@ -24,7 +23,6 @@ class SpecialOptionsReloadTest : public TLoadedScansTest {
         bFlagTooStrongGradients = 0;
         fRadialResolution = 0.001f;
         iWorstScan = 0;
-        vPendingEngineCalls.clear();
         bCheckRotorAccelerationBefore = bCheckRotorAcceleration;
         bCheckRotorAcceleration = 0; // the reloads run the model on the real scans
     }

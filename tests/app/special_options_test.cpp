@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/display_plots.h"
-#include "app/pending/model_command_services.h"
 #include "data/initial_profile.h"
 #include "data/scan_file.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
 #include "params_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/startup_services.h"
+#include "app/initial_profile_startup.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/commands/add_scan_files.h"

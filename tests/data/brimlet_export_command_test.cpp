@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/analysis_engines.h"
 #include "data/commands/brimlet_export.h"
 #include "data/commands/synthetic_scan_set.h"
 #include "data/initial_profile.h"
@@ -47,7 +46,6 @@ class BrimletExportTest : public TLoadedScansTest {
         fBottom = 7.2f;
         PackParameterVector();
         WriteText("brimlet", "#!/bin/sh\n"); // the sibling program's stand-in
-        vPendingEngineCalls.clear();
     }
     void TearDown() override {
         FreeDistributionGrid();

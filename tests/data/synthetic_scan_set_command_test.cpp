@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/pending/analysis_engines.h"
-#include "app/pending/load_services.h"
 #include "data/commands/synthetic_scan_set.h"
 #include "data/initial_profile.h"
 #include "data/synthetic_scan_state.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_run.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "lamm/lamm_settings.h"
@@ -46,7 +46,6 @@ class SyntheticScanSetTest : public TLoadedScansTest {
         fBufferDensity = fBufferViscosity = 1.0f;
         PackParameterVector();
         fs::create_directories(PathOf("syn"));
-        vPendingEngineCalls.clear();
         SetTimeSeedSource([]() -> unsigned int { return 12345u; });
         ResetCombinedGenerators();
     }
@@ -245,8 +244,6 @@ TEST_F(SyntheticScanSetTest, ContinuousModelSimulatesFromTheDistributionFile) {
     EXPECT_EQ(bDistributionNormalized, 0);
     EXPECT_EQ(nScans, 0);
     EXPECT_FALSE(fs::exists(PathOf("syn/00001.ra0")));
-    for (const std::string& call : vPendingEngineCalls)
-        EXPECT_NE(call, "RunContiSed");
 
     // With it: the run computes the fit; its switches are restored and the scans written.
     fs::create_directories(fs::path(distribution).parent_path());

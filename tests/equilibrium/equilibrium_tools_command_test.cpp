@@ -19,7 +19,6 @@
 #include "data/zoom_history.h"
 #include "equilibrium/commands/transform_display_input.h"
 #include "distributions/distribution_run.h"
-#include "app/pending/analysis_engines.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/scan_set.h"
@@ -188,7 +187,6 @@ TEST_F(EquilibriumToolsTest, StartCMSmoothingBaselineChoices) {
     bFitRINoise = 1;
     bFitBottom = 0;
     TScript::AnswerBox("M* transformation", "determine Baseline from c(M)?", kIdNo);
-    vPendingEngineCalls.clear();
     const TScript::TFailureHandler previous = TScript::SetFailureHandler(&AllowEngineReport);
     StartCMSmoothing(pWindow.get());
     TScript::SetFailureHandler(previous);
@@ -199,8 +197,6 @@ TEST_F(EquilibriumToolsTest, StartCMSmoothingBaselineChoices) {
     EXPECT_EQ(pnFitVectorFlags[15], 0);
     EXPECT_FLOAT_EQ(pfFitVector[15], fBaseline);
     EXPECT_EQ(bFitBottom, 0);
-    EXPECT_EQ(std::find(vPendingEngineCalls.begin(), vPendingEngineCalls.end(), "FitContiModel"),
-              vPendingEngineCalls.end());
     EXPECT_EQ(bFitRINoise, 1); // restored
     for (const std::string& failure : TScript::Failures())
         EXPECT_NE(failure.find("could not allocate arrays"), std::string::npos) << failure;

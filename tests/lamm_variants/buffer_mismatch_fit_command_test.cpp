@@ -4,7 +4,13 @@
 #include <cmath>
 
 #include "app/fit_runner.h"
-#include "app/pending/model_command_services.h"
+#include "app/program_paths.h"
+#include "app/txla_app.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "data/cell_limits.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/file_list.h"
 #include "data/radial_grid.h"
 #include "distributions/discrete_evaluation.h"
 #include "fitting/model_settings.h"

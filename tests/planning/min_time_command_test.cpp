@@ -14,6 +14,8 @@
 #include "app/ui_mode.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "lamm/lamm_settings.h"
 #include "numerics/error_box.h"
 #include "numerics/polling.h"
 #include "numerics/services/paths.h"
@@ -110,7 +112,13 @@ class MinTimeTest : public TProgramFolderTest {
 };
 
 TEST_F(MinTimeTest, CommandOnTheShortColumnWritesAndPlotsItsResults) {
+    // From c(s): the switch is the non-interacting species command itself.
     bModelDiscreteSpecies = 0;
+    bModelContinuous = 1;
+    bAutoFEAlgorithm = 0;
+    for (int k = 9; k <= 12; ++k)
+        pfFitVector[k] = 0.5f;
+    pWindow->CheckMenuItem(CM_CONTINUOUS_CS, true);
     TScript::AnswerBox(kCaption, "Please Note:  This estimate is only a guide", kIdOk);
     TScript::AnswerBox(kCaption, "switching to non-interacting species model", kIdOk);
     TScript::AnswerDialog(926, {}, kIdOk);
@@ -120,6 +128,12 @@ TEST_F(MinTimeTest, CommandOnTheShortColumnWritesAndPlotsItsResults) {
     pWindow->Find(CM_MINIMIZE_TIME_TO_EQUILIBRIUM);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     EXPECT_EQ(bModelDiscreteSpecies, 1);
+    EXPECT_EQ(bModelContinuous, 0) << "the model flags were reset";
+    EXPECT_EQ(bAutoFEAlgorithm, 1);
+    for (int k = 9; k <= 12; ++k)
+        EXPECT_EQ(pfFitVector[k], 0.0f) << "concentration slot " << k;
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_DISCRETE_SPECIES));
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_CONTINUOUS_CS));
     EXPECT_TRUE(bKivaParamsSaved);
 
     // the reference simulated 1.5 x the estimate; the optimisation up to the reference's time to equilibrium

@@ -1,3 +1,0 @@
-#include "app/pending/data_command_services.h"
-
-
