@@ -2,6 +2,7 @@
 #include "data/scan_set_loading.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -68,14 +69,15 @@ void AllocateScanSet(int n) {
 }
 
 bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, float mergeStep,
-                     bool bTimesFromW2t) {
+                     bool bTimesFromW2t, std::string* problem) {
+    if (problem) problem->clear();
     ppszScanFileNames[i] = new char[name.size() + 1];
     std::memcpy(ppszScanFileNames[i], name.c_str(), name.size() + 1);
 
     int n = 0;
     float *radius = nullptr, *signal = nullptr, *third = nullptr;
     char tagged = 0;
-    if (!ReadScanFile(path.c_str(), &pScanHeaders[i], &n, &radius, &signal, &third, &tagged, mergeStep))
+    if (!ReadScanFile(path.c_str(), &pScanHeaders[i], &n, &radius, &signal, &third, &tagged, mergeStep, problem))
         return false;
     if (n < 1) { // no point to build a grid on: refused like an unreadable file
         if (radius) free_vector(radius, 1, n);
@@ -121,6 +123,10 @@ bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, fl
     return true;
 }
 
+std::string RefusedScanText(const std::string& path, const std::string& problem) {
+    return problem.empty() ? path : path + "\n" + problem;
+}
+
 bool ScanSetMixesIntensity() {
     if (nScans < 1) return false;
     char first = ExtensionLetter(ppszScanFileNames[1]);
@@ -132,6 +138,24 @@ bool ScanSetMixesIntensity() {
         }
     }
     return false;
+}
+
+std::string RepeatedScanText(int n) {
+    for (int i = 2; i <= n; ++i) {
+        const ScanHeader& a = pScanHeaders[i];
+        for (int k = 1; k < i; ++k) {
+            const ScanHeader& b = pScanHeaders[k];
+            if (a.nCell != b.nCell || a.dRecordedTime != b.dRecordedTime || a.fRotorSpeed != b.fRotorSpeed ||
+                a.fWavelength != b.fWavelength)
+                continue;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          " are scans of cell %d at the same time (%g s), speed (%g rpm) and wavelength (%g)",
+                          int(a.nCell), a.dRecordedTime, double(a.fRotorSpeed), double(a.fWavelength));
+            return std::string(ppszScanFileNames[k]) + " and " + ppszScanFileNames[i] + text;
+        }
+    }
+    return std::string();
 }
 
 void SortScanOrderByTime() {

@@ -128,8 +128,9 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
     bool tagReported = false;
     for (int i = m + 1; i <= n; ++i) {
         const std::string& path = paths[size_t(i - m - 1)];
-        if (!ReadScanIntoSet(i, path, names[size_t(i - m - 1)], merge, bTimesFromW2t != 0)) {
-            RefuseAdd(pWindow, path);
+        std::string problem;
+        if (!ReadScanIntoSet(i, path, names[size_t(i - m - 1)], merge, bTimesFromW2t != 0, &problem)) {
+            RefuseAdd(pWindow, RefusedScanText(path, problem));
             ++failures;
             continue;
         }
@@ -137,6 +138,12 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
             (pScanHeaders[i].bTimeStampTagged != 0) != (pScanHeaders[1].bTimeStampTagged != 0)) {
             tagReported = true;
             RefuseAdd(pWindow, path + "\n time stamp correction discrepancy with previous data!");
+        }
+    }
+    if (failures == 0) {
+        if (const std::string repeated = RepeatedScanText(n); !repeated.empty()) {
+            RefuseAdd(pWindow, repeated);
+            ++failures;
         }
     }
     nScans = n;
