@@ -140,12 +140,6 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
             RefuseAdd(pWindow, path + "\n time stamp correction discrepancy with previous data!");
         }
     }
-    if (failures == 0) {
-        if (const std::string repeated = RepeatedScanText(n); !repeated.empty()) {
-            RefuseAdd(pWindow, repeated);
-            ++failures;
-        }
-    }
     nScans = n;
     if (failures > 0) {
         FreeScanSet();

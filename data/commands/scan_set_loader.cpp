@@ -151,11 +151,6 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
         FreeScanSet();
         return false;
     }
-    if (const std::string repeated = RepeatedScanText(nScans); !repeated.empty()) {
-        RefuseLoad(pWindow, repeated, "LOAD ERROR", false);
-        FreeScanSet();
-        return false;
-    }
     bDlsData = 0;
     bDataPanelOverlay = 0;
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
