@@ -15,6 +15,7 @@
 #include "app/panel_overlays.h"
 #include "app/serial_fit.h"
 #include "app/txla_window.h"
+#include "data/cell_limits.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
@@ -65,7 +66,8 @@ int ContinuousModelCode()
 
 // The numbers of a number-list file: each line's leading number, up to the first line without one.
 // False when the file cannot be opened or a number is not finite.
-bool ReadNumberList(const std::string& path, std::vector<double>& numbers, bool bReportMissing)
+bool ReadNumberList(const std::string& path, std::vector<double>& numbers, bool bReportMissing,
+                    int* pBadLine = nullptr)
 {
     std::ifstream file(path);
     if (!file) {
@@ -84,7 +86,10 @@ bool ReadNumberList(const std::string& path, std::vector<double>& numbers, bool 
         errno = 0;
         const double d = std::strtod(p, &end);
         if (end == p) break;
-        if (!std::isfinite(d)) return false;
+        if (!std::isfinite(d)) {
+            if (pBadLine) *pBadLine = int(numbers.size()) + 1;
+            return false;
+        }
         numbers.push_back(d);
     }
     return true;
@@ -307,10 +312,85 @@ void ApplyContinuousModelCode(TXLAWindow* pWindow, int nCode)
 
 } // namespace
 
+namespace {
+
+// Why the cell geometry of a file (meniscus, bottom, their limits, the fit limits and the meniscus difference
+// of the buffer mismatch) cannot be taken over; empty when it can. 0 is a radius not set; light-scattering
+// data have no cell.
+std::string BestParamsGeometryProblem(const std::vector<double>& v)
+{
+    if (bDlsData) return std::string();
+    char text[200];
+    const double meniscus = v[39], bottom = v[40];
+    struct TRadius {
+        int nIndex;
+        const char* pszName;
+        bool bZeroUnset;
+    } const kRadii[] = {{39, "meniscus", true},         {40, "bottom", true},
+                        {41, "left fit limit", true},    {42, "right fit limit", true},
+                        {48, "maximum meniscus", true},  {49, "minimum meniscus", true},
+                        {50, "maximum bottom", true},    {51, "minimum bottom", true}};
+    for (const TRadius& r : kRadii) {
+        const double x = v[size_t(r.nIndex)];
+        if (IsCellRadius(x) || (r.bZeroUnset && x == 0.0)) continue;
+        std::snprintf(text, sizeof text, "the %s of %g cm lies in no centrifuge cell", r.pszName, x);
+        return text;
+    }
+    if (meniscus != 0.0 && bottom != 0.0 && !(meniscus < bottom)) {
+        std::snprintf(text, sizeof text, "the meniscus (%g cm) is not below the bottom (%g cm)", meniscus, bottom);
+        return text;
+    }
+    if (v.size() > 105 && meniscus != 0.0 && !IsCellRadius(meniscus - v[105])) {
+        std::snprintf(text, sizeof text, "the meniscus difference of %g cm puts the reference meniscus in no centrifuge cell",
+                      v[105]);
+        return text;
+    }
+    // the loaded scans must lie between meniscus and bottom, at least in part
+    for (int i = 1; i <= nScans && meniscus != 0.0 && bottom != 0.0; ++i) {
+        const int n = pnScanPoints[i];
+        if (n < 1) continue;
+        if (meniscus >= double(ppfRadius[i][n])) {
+            std::snprintf(text, sizeof text, "the meniscus (%g cm) lies beyond the end of scan %s (%g cm)", meniscus,
+                          ppszScanFileNames[i], double(ppfRadius[i][n]));
+            return text;
+        }
+        if (bottom <= double(ppfRadius[i][1])) {
+            std::snprintf(text, sizeof text, "the bottom (%g cm) lies before the start of scan %s (%g cm)", bottom,
+                          ppszScanFileNames[i], double(ppfRadius[i][1]));
+            return text;
+        }
+    }
+    return std::string();
+}
+
+int ApplyBestParams(TXLAWindow* pWindow, const std::vector<double>& v);
+
+} // namespace
+
 int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
 {
     std::vector<double> v;
-    if (!ReadNumberList(path, v, true) || int(v.size()) < kBestParamsRequired) return 0;
+    int nBadLine = 0;
+    std::string problem;
+    if (!ReadNumberList(path, v, true, &nBadLine)) {
+        if (nBadLine > 0) problem = "line " + std::to_string(nBadLine) + " is not a finite number";
+    } else if (int(v.size()) < kBestParamsRequired) {
+        problem = "it holds " + std::to_string(v.size()) + " numbers where " + std::to_string(kBestParamsRequired) +
+                  " are needed";
+    } else {
+        problem = BestParamsGeometryProblem(v);
+        if (problem.empty()) return ApplyBestParams(pWindow, v);
+    }
+    if (!problem.empty())
+        MessageBox(pWindow, "parameter file " + path + " not taken over: " + problem, "reload parameters");
+    return 0;
+}
+
+namespace {
+
+// Takes over a file of at least kBestParamsRequired numbers whose geometry was checked.
+int ApplyBestParams(TXLAWindow* pWindow, const std::vector<double>& v)
+{
     const std::size_t n = v.size();
     const auto has = [n](int i) { return std::size_t(i) < n; };
     const char bMismatchBefore = char(bBufferMismatch);
@@ -532,6 +612,8 @@ int ReloadTmpBestParams(TXLAWindow* pWindow, const std::string& path)
         pWindow->CheckMenuItem(nItem, bOn);
     return 1;
 }
+
+} // namespace
 
 int OfferTmpBestParams(TXLAWindow* pWindow, int)
 {

@@ -22,6 +22,7 @@
 #include "platform/dc.h"
 #include "platform/dialogs.h"
 #include "plot/screen_button.h"
+#include "plot/plot_draw.h"
 #include "plot/winplot.h"
 
 namespace {
@@ -180,6 +181,6 @@ void PlayMolarMassLabels(TDC& dc) {
     const CWINPlot& plot = *pDistributionPlot;
     for (const TMolarMassLabel& label : vMolarMassLabels) {
         const float x = plot.bDecadeTicksX ? (label.s > 0 ? std::log10(label.s) : 0.f) : label.s;
-        dc.TextOut(int(x * plot.fXScale + plot.fXOffset), label.nLogicalY, label.sText);
+        dc.TextOut(PlotCoordinate(double(x) * plot.fXScale + plot.fXOffset), label.nLogicalY, label.sText);
     }
 }

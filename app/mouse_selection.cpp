@@ -18,6 +18,7 @@
 #include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
 #include "numerics/services/sounds.h"
+#include "plot/plot_draw.h"
 #include "plot/winplot.h"
 
 uint8_t bRubberBandShown = 0;
@@ -34,7 +35,7 @@ namespace {
 
 // Rows of the distribution panel's top and bottom edge.
 int DistributionRow(const TXLAWindow& window, int nPerMille) {
-    return int(std::floor(double(nPerMille) * window.fClientHeight / 1000.0));
+    return DevicePixel(double(nPerMille), window.fClientHeight, 1000.0);
 }
 
 // With integration of a one-dimensional distribution the rectangle spans the panel's full height.
@@ -91,10 +92,10 @@ float PlotYOfRow(const TXLAWindow& window, const CWINPlot& plot, int py) {
 int ColumnOfPlotX(const TXLAWindow& window, const CWINPlot& plot, float v) {
     int L;
     if (plot.bDecadeTicksX)
-        L = v > 0 ? int(std::log10(double(v)) * plot.fXScale + plot.fXOffset) : plot.nLeft;
+        L = v > 0 ? PlotCoordinate(std::log10(double(v)) * plot.fXScale + plot.fXOffset) : plot.nLeft;
     else
-        L = int(double(v) * plot.fXScale + plot.fXOffset);
-    return int(std::floor(double(L) * window.fClientWidth / 1400.0));
+        L = PlotCoordinate(double(v) * plot.fXScale + plot.fXOffset);
+    return DevicePixel(L, window.fClientWidth, 1400.0);
 }
 
 int IsInDataPanel(const TXLAWindow& window, const TPoint& point) {

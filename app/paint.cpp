@@ -47,6 +47,7 @@
 #include "platform/dialogs.h"
 #include "platform/services.h"
 #include "plot/screen_button.h"
+#include "plot/plot_draw.h"
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 
@@ -209,7 +210,7 @@ void PaintEquilibriumTransformScreen(TXLAWindow* pWindow, TDC& dc) {
     PaintEquilibriumTransforms(dc); // the four plots, their buttons and the hinge marks
     if (pEqSignalPlot) {
         auto X = [](float v) {
-            return int(std::floor((double(v) * pEqSignalPlot->fXScale + pEqSignalPlot->fXOffset) * nClientWidth / 1400.0));
+            return DevicePixel(double(v) * pEqSignalPlot->fXScale + pEqSignalPlot->fXOffset, nClientWidth, 1400.0);
         };
         TPixelMapping pixels(dc);
         if (fFitLeftLim != 0.f && !bPendingFitLimit) DrawMarkerLineInto(dc, X(fFitLeftLim), crFitLimits, 1);
@@ -328,8 +329,8 @@ void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
                 PlayOverlay(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
                                                          MakeColor(0, 255, 0), -1, 0));
             if (bShowResiduals) PlayPlot(dc, pResidualsPlot);
-            const int y0 = int(std::floor(double(nDataPanelTop) * nClientHeight / 1000.0));
-            const int y1 = int(std::floor(double(nDataPanelBottom) * nClientHeight / 1000.0));
+            const int y0 = DevicePixel(double(nDataPanelTop), nClientHeight, 1000.0);
+            const int y1 = DevicePixel(double(nDataPanelBottom), nClientHeight, 1000.0);
             auto Line = [&](float v) {
                 const int x = DataPlotDeviceX(v);
                 dc.MoveTo(x, y0);

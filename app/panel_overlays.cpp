@@ -34,6 +34,7 @@
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "platform/dc.h"
+#include "plot/plot_draw.h"
 #include "plot/winplot.h"
 
 uint8_t bPendingMeniscusOrBottom = 0;
@@ -51,7 +52,7 @@ namespace {
 const TRect kLogicalSpace{0, 0, 1400, 1000};
 
 int DeviceRow(int perMille, int height) {
-    return int(std::floor(double(perMille) * height / 1000.0));
+    return DevicePixel(double(perMille), height, 1000.0);
 }
 
 // A client context with the paint's mapping: 1400 x 1000 logical units onto the client area.
@@ -98,7 +99,7 @@ void InvertColumn(TDC& dc, int x, int y0, int y1) {
 int DataPlotDeviceX(float v) {
     if (!pDataPlot || nClientWidth <= 0) return 0;
     const double logical = double(v) * pDataPlot->fXScale + pDataPlot->fXOffset;
-    return int(std::floor(logical * nClientWidth / 1400.0));
+    return DevicePixel(logical, nClientWidth, 1400.0);
 }
 
 int DataPlotPixelOfRadius(float v) {

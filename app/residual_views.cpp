@@ -18,6 +18,7 @@
 #include "numerics/services/preference_values.h"
 #include "platform/dc.h"
 #include "platform/services.h"
+#include "plot/plot_draw.h"
 #include "plot/winplot.h"
 
 int nHistogramBins = 0;
@@ -197,10 +198,10 @@ float BitmapFullScale() {
 
 // Device coordinate of a logical value (1400 x 1000 onto the client size).
 int DeviceX(int logical, int width) {
-    return int(std::floor(double(logical) * width / 1400.0));
+    return DevicePixel(double(logical), width, 1400.0);
 }
 int DeviceY(int perMille, int height) {
-    return int(std::floor(double(perMille) * height / 1000.0));
+    return DevicePixel(double(perMille), height, 1000.0);
 }
 
 } // namespace
@@ -225,7 +226,7 @@ TColor LevelColor(int b, float v, float s, int tr, int tg, int tb) {
         if (!bBitmapContinuousShading) return b > 0 ? Rgb(255, 255, 255) : (b < 0 ? Rgb(0, 0, 0) : Rgb(128, 128, 128));
         if (HighlightedLevel(b, s)) {
             const double q = double(v) / double(s) + (b == 127 ? -1.0 : 1.0);
-            const int e = std::min(255, int(std::floor(255.0 * q * q)));
+            const int e = int(std::min(255.0, std::floor(255.0 * q * q))); // clamped before it becomes an int
             return b == 127 ? Rgb(255 - tr, 255 - e, 255) : Rgb(e, 0, 0);
         }
         return Rgb(b + 128 - tr, b + 128 - tg, b + 128 - tb);

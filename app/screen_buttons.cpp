@@ -30,6 +30,7 @@
 #include "platform/services.h"
 #include "platform/window.h"
 #include "plot/screen_button.h"
+#include "plot/plot_draw.h"
 #include "plot/winplot.h"
 
 CScreenButton* pRestoreNoiseButton = nullptr;
@@ -125,9 +126,9 @@ bool HitTestPoints(const CWINPlot* plot, float** values, int s, int x, int y, in
     const float* v = values[s];
     if (!r || !v) return false;
     for (int i = 1; i <= pnScanPoints[s]; ++i) {
-        const int gx = int(r[i] * plot->fXScale + plot->fXOffset);
+        const int gx = PlotCoordinate(double(r[i]) * plot->fXScale + plot->fXOffset);
         if (gx - nPointHitTolerance > x) return false; // points are ordered by radius
-        const int gy = int(v[i] * plot->fYScale + plot->fYOffset);
+        const int gy = PlotCoordinate(double(v[i]) * plot->fYScale + plot->fYOffset);
         if (gx - tx < x && x < gx + tx && gy - ty < y && y < gy + ty) {
             nHitPointIndex = i;
             return true;
@@ -291,10 +292,10 @@ void ShowScanEditButtons(TXLAWindow* pWindow, int x, int y, int k) {
     const int s = pnScanOrder[k];
     if (pDataPlot && nScanEditPoint >= 1 && nScanEditPoint <= pnScanPoints[s]) {
         const CWINPlot& plot = *pDataPlot;
-        const int gx = int(ppfRadius[s][nScanEditPoint] * plot.fXScale + plot.fXOffset);
-        const int gy = int(ppfSignal[s][nScanEditPoint] * plot.fYScale + plot.fYOffset);
-        const int px = int(std::floor(double(gx) * pWindow->fClientWidth / 1400.0));
-        const int py = int(std::floor(double(gy) * pWindow->fClientHeight / 1000.0));
+        const int gx = PlotCoordinate(double(ppfRadius[s][nScanEditPoint]) * plot.fXScale + plot.fXOffset);
+        const int gy = PlotCoordinate(double(ppfSignal[s][nScanEditPoint]) * plot.fYScale + plot.fYOffset);
+        const int px = DevicePixel(gx, pWindow->fClientWidth, 1400.0);
+        const int py = DevicePixel(gy, pWindow->fClientHeight, 1000.0);
         pScanEditButton->DrawIndicator(pWindow, px, py, 4, MakeColor(255, 0, 0), ScanColor(k));
     }
     ShowButton(pWindow, pScanDeleteButton);

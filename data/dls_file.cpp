@@ -1,6 +1,7 @@
 #include "data/dls_file.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -43,9 +44,47 @@ float SignedRoot(float v) {
     return v > 0.f ? std::sqrt(v) : v < 0.f ? -std::sqrt(-v) : 0.f; // not a number gives 0
 }
 
+// The header numbers in file order, what they are and the values a measurement can have.
+struct DlsHeaderField {
+    const char* pszName;
+    const char* pszUnit;
+    double dMin, dMax;
+    bool bMinIncluded;
+};
+constexpr DlsHeaderField kDlsHeaderFields[7] = {
+    {"temperature", " C", -273.15, 1000.0, false},  {"time", " s", 0.0, 1e12, true},
+    {"count rate", " cps", 0.0, 1e30, true},        {"refractive index", "", 1.0, 5.0, true},
+    {"viscosity", " P", 0.0, 1e4, false},           {"scattering angle", " degrees", 0.0, 180.0, false},
+    {"wavelength", " m", 0.0, 1e-4, false},
+};
+
+std::string Refusal(const char* format, const char* name, double value, const char* unit) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, name, value, unit);
+    return text;
+}
+
+// Why the header numbers h[0..6] are no measurement; empty when they are.
+std::string HeaderProblem(const double* h) {
+    for (int k = 0; k < 7; ++k) {
+        const DlsHeaderField& f = kDlsHeaderFields[k];
+        const bool above = f.bMinIncluded ? h[k] >= f.dMin : h[k] > f.dMin;
+        if (!std::isfinite(h[k])) return Refusal("the %s (%g%s) is not a finite number", f.pszName, h[k], f.pszUnit);
+        if (!above || h[k] > f.dMax) return Refusal("the %s (%g%s) is out of range", f.pszName, h[k], f.pszUnit);
+    }
+    return std::string();
+}
+
+int RefuseDls(std::string* problem, const std::string& text) {
+    if (problem) *problem = text;
+    return 0;
+}
+
 } // namespace
 
-int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times, float** values, bool keepG2) {
+int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times, float** values, bool keepG2,
+                std::string* problem) {
+    if (problem) problem->clear();
     if (!path || !header || !nPoints || !times || !values) return 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) return 0;
@@ -68,6 +107,7 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
     double h[7] = {};
     for (double& value : h)
         value = std::strtod(NextToken(text, pos).c_str(), nullptr);
+    if (const std::string why = HeaderProblem(h); !why.empty()) return RefuseDls(problem, why);
     header->fTemperature = float(h[0]);
     header->dTime = h[1];
     header->fCountRate = float(h[2]);
@@ -79,9 +119,11 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
     // The rows: from the line after the header to a line beginning with '0' or without two numbers.
     std::vector<float> t, y;
     pos = text.find('\n', pos);
+    int lineNumber = int(std::count(text.begin(), text.begin() + long(std::min(pos, text.size())), '\n')) + 1;
     while (pos != std::string::npos && pos + 1 < text.size()) {
         const size_t start = pos + 1;
         pos = text.find('\n', start);
+        ++lineNumber;
         const std::string line = text.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
         if (!line.empty() && line[0] == '0') break;
         const char* p = line.c_str();
@@ -94,7 +136,12 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
         const char* q = end;
         const double value = std::strtod(q, &end);
         if (end == q) break;
-        if (!(lag > 0.0)) return 0;
+        const char* pszRow = nullptr;
+        if (!std::isfinite(lag) || !std::isfinite(value) || std::fabs(value) > double(FLT_MAX))
+            pszRow = "is not a pair of finite numbers";
+        else if (!(lag > 0.0))
+            pszRow = "has a lag time that is not positive";
+        if (pszRow) return RefuseDls(problem, "line " + std::to_string(lineNumber) + " " + pszRow);
         t.push_back(float(std::log10(lag)));
         y.push_back(float(value) - (marker[0] == 'C' ? 1.f : 0.f));
     }

@@ -158,7 +158,8 @@ int LoadInitialProfile(TWindow* pWindow, const std::string& path, bool timesFrom
     float *radius = nullptr, *signal = nullptr, *third = nullptr;
     char tagged = 0;
     ScanHeader header{};
-    const int ok = ReadScanFile(path.c_str(), &header, &n, &radius, &signal, &third, &tagged, mergeStep);
+    std::string problem;
+    const int ok = ReadScanFile(path.c_str(), &header, &n, &radius, &signal, &third, &tagged, mergeStep, &problem);
     if (!ok || n < 1) {
         if (ok) {
             free_vector(radius, 1, n);
@@ -166,7 +167,7 @@ int LoadInitialProfile(TWindow* pWindow, const std::string& path, bool timesFrom
             free_vector(third, 1, n);
         }
         PlayErrorSound();
-        MessageBox(pWindow, path + "\n" + ScanFileProblem(path.c_str()), "LOAD ERROR");
+        MessageBox(pWindow, RefusedScanText(path, problem), "LOAD ERROR");
         return 0;
     }
     InitialProfileHeader = header;

@@ -1,6 +1,7 @@
 // The common radial grid, the fit limits and the interference corrections.
 #include "data/radial_grid.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -91,6 +92,18 @@ void ResampleScanOntoGrid(int i, float* row) {
     if (pseudo) free_vector(pseudo, 1, n);
 }
 
+// 1 + the number of steps x = a, a + h, ... with x <= b, counted in integers from the range (a sum of floats
+// stops advancing once h falls below half its spacing).
+int GridPointCount(float a, float b, float h) {
+    if (!(b >= a)) return 1;
+    double steps = std::floor((double(b) - double(a)) / double(h));
+    if (!(steps < double(INT_MAX) - 2.0)) return INT_MAX - 1;
+    int k = int(steps);
+    while (k > 0 && a + float(k) * h > b) // the last step lies within b as floats compare
+        --k;
+    return k + 2;
+}
+
 void RenderData() {
     if (pfnComputeMeanScanProfile) pfnComputeMeanScanProfile();
     if (pfnRenderDataPlot) pfnRenderDataPlot(0);
@@ -114,9 +127,7 @@ void BuildRadialGrid() {
         }
         float fa = float(a / nScans), fb = float(b / nScans);
         float h = fRadialResolution > 0.f ? fRadialResolution : 0.001f;
-        nGridPoints = 1;
-        for (float x = fa; x <= fb; x += h)
-            ++nGridPoints;
+        nGridPoints = GridPointCount(fa, fb, h);
         pfGridRadius = vector(1, nGridPoints);
         for (int j = 1; j <= nGridPoints; ++j)
             pfGridRadius[j] = fa + float(j) * h;

@@ -1,6 +1,7 @@
 // Reader and writer of instrument scan files.
 #include "data/scan_file.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/cell_limits.h"
 #include "data/file_times.h"
 #include "data/text_numbers.h"
 #include "numerics/error_box.h"
@@ -104,6 +106,12 @@ bool ParseRow(std::string_view line, bool wantThird, ScanPoint* p) {
     return true;
 }
 
+// A data row the reader refuses: 0, with "line N: reason" in *problem when asked for.
+int RefuseRow(std::string* problem, int line, const std::string& reason) {
+    if (problem) *problem = "line " + std::to_string(line) + ": " + reason;
+    return 0;
+}
+
 float* NewArray(const std::vector<ScanPoint>& points, float ScanPoint::*field) {
     int n = static_cast<int>(points.size());
     float* a = vector(1, n);
@@ -115,7 +123,7 @@ float* NewArray(const std::vector<ScanPoint>& points, float ScanPoint::*field) {
 } // namespace
 
 int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
-                 float** values, float** thirdColumn, char* tagged, float mergeStep) {
+                 float** values, float** thirdColumn, char* tagged, float mergeStep, std::string* problem) {
     if (!text || !header || !nPoints || !radius || !values) return 0;
 
     // the text as a C string: it ends at its first zero byte; CR LF becomes LF
@@ -258,12 +266,19 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
     int groupSize = 0;       // rows averaged into the last kept point
     float groupRadius = 0.f; // radius of the first row of that group
     bool dataMode = true;
+    // Rows hold cell radii, which rise from row to row, except in wavelength scans and electrophoresis data.
+    const bool cellRadii = !bElectrophoresisData && letter != 'W' && letter != 'V';
+    bool haveRow = false;
+    float lastRadius = 0.f; // radius of the row before, as read
+    int zeroRowLine = 0;    // the first of the rows of radius 0 since the last other row (plain layout)
+    int lineNumber = static_cast<int>(std::count(all.begin(), all.begin() + static_cast<long>(headerEnd), '\n')) + 1;
     size_t start = headerEnd + 1;
     while (start < all.size()) {
         size_t end = all.find('\n', start);
         if (end == std::string_view::npos) end = all.size();
         std::string_view line = all.substr(start, end - start);
         start = end + 1;
+        ++lineNumber;
         if (line.empty()) continue;
         if (!bElectrophoresisData && line.front() == '0') {
             dataMode = false;
@@ -276,12 +291,29 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
         ScanPoint row;
         if (!dataMode || !ParseRow(line, layout == RowLayout::ThreeColumns, &row)) continue;
 
+        // rows of radius 0 at the end of a plain scan are no data (dropped below); anywhere else they are
+        if (layout == RowLayout::Plain && row.r == 0.f) {
+            if (zeroRowLine == 0) zeroRowLine = lineNumber;
+            continue;
+        }
+        if (zeroRowLine != 0)
+            return RefuseRow(problem, zeroRowLine, "radius 0 cm lies in no centrifuge cell");
+        if (cellRadii && !IsCellRadius(row.r))
+            return RefuseRow(problem, lineNumber, "radius " + FormatGeneral(row.r) + " cm lies in no centrifuge cell");
+        if (cellRadii && haveRow && !(row.r > lastRadius))
+            return RefuseRow(problem, lineNumber,
+                             "radius " + FormatGeneral(row.r) + " does not increase from " + FormatGeneral(lastRadius) +
+                                 " on the line before");
+        haveRow = true;
+        lastRadius = row.r;
+
         if (mergeStep > 0.f && !points.empty() && groupRadius + mergeStep > row.r) {
+            // the running mean in double precision: values near the float limit stay finite
             ScanPoint& last = points.back();
-            float m = static_cast<float>(groupSize);
-            last.r = (m * last.r + row.r) / (m + 1.f);
-            last.y = (m * last.y + row.y) / (m + 1.f);
-            last.t = (m * last.t + row.t) / (m + 1.f);
+            double m = groupSize;
+            last.r = static_cast<float>((m * last.r + row.r) / (m + 1.0));
+            last.y = static_cast<float>((m * last.y + row.y) / (m + 1.0));
+            last.t = static_cast<float>((m * last.t + row.t) / (m + 1.0));
             ++groupSize;
             continue;
         }
@@ -300,11 +332,7 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
     }
 
     // trailing rows of zeros (radius exactly 0) are no data
-    if (layout == RowLayout::Plain && !points.empty() && points.back().r == 0.f) {
-        while (!points.empty() && points.back().r == 0.f)
-            points.pop_back();
-        if (points.empty()) return 0;
-    }
+    if (layout == RowLayout::Plain && points.empty() && zeroRowLine != 0) return 0;
 
     if (bElectrophoresisData) {
         for (ScanPoint& pt : points)
@@ -326,7 +354,7 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
 }
 
 int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** radius, float** values,
-                 float** thirdColumn, char* tagged, float mergeStep) {
+                 float** thirdColumn, char* tagged, float mergeStep, std::string* problem) {
     if (!path || !header || !nPoints || !radius || !values) return 0;
     // the times are taken before the content is read, which may itself update the last-access time
     ScanFileTimes times;
@@ -341,7 +369,7 @@ int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** rad
         header->ftLastWrite = times.lastWrite;
     }
     return ReadScanText(content.data(), content.size(), header, nPoints, radius, values, thirdColumn, tagged,
-                        mergeStep);
+                        mergeStep, problem);
 }
 
 std::string ScanFileProblem(const char* path) {

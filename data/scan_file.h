@@ -49,14 +49,18 @@ extern float fSpikeThreshold;             // level in force; set from one of the
 // header->bTimeStampTagged. Points closer than mergeStep (cm) to the first point of their group are averaged
 // into it; 0 merges nothing. Returns 0 (outputs untouched except the type flags) for missing arguments, an
 // empty text, a text without a line break, a header without a known type letter, or a layout-4 scan whose
-// radii are all 0.
+// radii are all 0. Outside wavelength scans and electrophoresis data, a data row whose radius does not rise
+// above the row before, or lies outside 1..20 cm, where no centrifuge cell is, also gives 0 and, when problem
+// is given, "line N: ..." naming the file's line and the radius. Rows of radius 0 at the end of a layout-4
+// scan are dropped, not refused.
 int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
-                 float** values, float** thirdColumn, char* tagged, float mergeStep);
+                 float** values, float** thirdColumn, char* tagged, float mergeStep,
+                 std::string* problem = nullptr);
 
 // Reads the file at path with ReadScanText, after taking its creation, last-access and last-write times into
 // the header (bFileTimesValid 1 when they could be read). Returns 0 when the file cannot be opened or read.
 int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** radius, float** values,
-                 float** thirdColumn, char* tagged, float mergeStep);
+                 float** thirdColumn, char* tagged, float mergeStep, std::string* problem = nullptr);
 
 // Why ReadScanFile refused path, in words for the load's error box: "the file cannot be opened", "empty file",
 // "unknown format: ..." (no scan header, or a header without a scan type), "line n unreadable" (the first

@@ -2,6 +2,7 @@
 #include "data/scan_set_loading.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -68,14 +69,15 @@ void AllocateScanSet(int n) {
 }
 
 bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, float mergeStep,
-                     bool bTimesFromW2t) {
+                     bool bTimesFromW2t, std::string* problem) {
+    if (problem) problem->clear();
     ppszScanFileNames[i] = new char[name.size() + 1];
     std::memcpy(ppszScanFileNames[i], name.c_str(), name.size() + 1);
 
     int n = 0;
     float *radius = nullptr, *signal = nullptr, *third = nullptr;
     char tagged = 0;
-    if (!ReadScanFile(path.c_str(), &pScanHeaders[i], &n, &radius, &signal, &third, &tagged, mergeStep))
+    if (!ReadScanFile(path.c_str(), &pScanHeaders[i], &n, &radius, &signal, &third, &tagged, mergeStep, problem))
         return false;
     if (n < 1) { // no point to build a grid on: refused like an unreadable file
         if (radius) free_vector(radius, 1, n);
@@ -119,6 +121,10 @@ bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, fl
         pThirdColumnCurve[i] = new CCurve(pRadiusVector[i], pThirdColumnVector[i]);
     }
     return true;
+}
+
+std::string RefusedScanText(const std::string& path, const std::string& problem) {
+    return path + "\n" + (problem.empty() ? ScanFileProblem(path.c_str()) : problem);
 }
 
 bool ScanSetMixesIntensity() {

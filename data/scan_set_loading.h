@@ -17,9 +17,14 @@ void AllocateScanSet(int n);
 // scan's fit, model-work and residual arrays (residuals = signal) and its views and curves. Intensity scans
 // exchange signal and third column and set bZoneLoading; with bTimesFromW2t (not for electrophoresis data)
 // the scan's time becomes w^2t / omega^2 (omega in single precision). Returns false, leaving the scan empty,
-// when the file cannot be read or holds no point.
+// when the file cannot be read or holds no point; *problem then holds the reader's reason ("line N: ...") or
+// is empty.
 bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, float mergeStep,
-                     bool bTimesFromW2t);
+                     bool bTimesFromW2t, std::string* problem = nullptr);
+
+// The text of the "LOAD ERROR" box of a file the reader refused: its path and, on a line of its own, the
+// reader's reason, or else what is wrong with the file (ScanFileProblem).
+std::string RefusedScanText(const std::string& path, const std::string& problem);
 
 // True when a scan's extension (first letter after the dot) differs from scan 1's without regard to case and
 // one of the two letters is I: intensity data cannot be mixed with other data. Sets bMixedDataTypes.

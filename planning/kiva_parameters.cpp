@@ -1,10 +1,12 @@
 #include "planning/kiva_parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
@@ -270,30 +272,56 @@ bool SaveKivaParameterFile(TXLAWindow*, const char* path) {
     return ok;
 }
 
+namespace {
+
+// The first number of each line that is not blank, not-a-number for a line that does not begin with one.
+std::vector<float> LineValues(std::string_view text) {
+    std::vector<float> values = ReadSettingLines(text);
+    size_t lines = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (text.substr(start, end - start).find_first_not_of(" \t\r\v\f") != std::string_view::npos) ++lines;
+        start = end + 1;
+    }
+    values.resize(std::max(values.size(), lines), std::nanf(""));
+    return values;
+}
+
+void ReportBadLines(const bool* bad, int count, const char* name) {
+    std::string badLines;
+    for (int line = 1; line <= count; ++line)
+        if (bad[line]) badLines += (badLines.empty() ? " " : ", ") + std::to_string(line);
+    if (badLines.empty()) return;
+    const std::string message = "error - parameter file " + std::string(name ? name : "") +
+                                ": invalid values in line" + badLines +
+                                " - the defaults are used, please check the parameter box ";
+    ShowError(message.c_str(), 0);
+}
+
+} // namespace
+
 bool ReadKivaParameterText(std::string_view text, const char* name) {
-    CVector v;
-    v.ReadText(text);
-    if (v.nCount < static_cast<unsigned>(kKivaFileValues)) return false;
+    const std::vector<float> v = LineValues(text);
+    bool bad[kKivaFileValues + 1] = {};
+    if (v.size() < static_cast<size_t>(kKivaFileValues)) {
+        // too short to read: nothing changes, but lines that hold no number are named
+        for (size_t k = 0; k < v.size(); ++k)
+            bad[k + 1] = std::isnan(v[k]);
+        ReportBadLines(bad, static_cast<int>(v.size()), name);
+        return false;
+    }
     KivaParam* p = fSimAppEqParams;
     const int nStepParams = p[kKivaStepParamCount].n;
-    bool bad[kKivaFileValues + 1] = {};
     for (const KivaSettingEntry& e : kKivaSettings) {
         if (e.nLine <= 0) continue;
         // The species arrays of slots 15..17 are sized by slot 14: the run preparation sets both together, so
         // the count read here is kept only when no arrays exist yet.
         if (e.nSlot == kKivaSpeciesCount && (p[kKivaS].p || p[kKivaD].p || p[kKivaConcentration].p)) continue;
-        if (!SetKivaSetting(e, ValueOfFileNumber(e, v.pfData[e.nLine - 1]))) bad[e.nLine] = true;
+        if (!SetKivaSetting(e, ValueOfFileNumber(e, v[static_cast<size_t>(e.nLine - 1)]))) bad[e.nLine] = true;
     }
     if (p[kKivaStepParamCount].n != nStepParams) ReleaseBestStepParams();
-    std::string badLines;
-    for (int line = 1; line <= kKivaFileValues; ++line)
-        if (bad[line]) badLines += (badLines.empty() ? " " : ", ") + std::to_string(line);
-    if (!badLines.empty()) {
-        const std::string message = "error - parameter file " + std::string(name ? name : "") +
-                                    ": invalid values in line" + badLines +
-                                    " - the defaults are used, please check the parameter box ";
-        ShowError(message.c_str(), 0);
-    }
+    ReportBadLines(bad, kKivaFileValues, name);
     return true;
 }
 

@@ -108,13 +108,15 @@ std::string KivaCompanionPath(const std::string& path, const char* suffix);
 // Writes the parameter file and, while bContinueHistory is on, its companions. False when the main file
 // (or the duration companion) could not be written; the writer reported it.
 bool SaveKivaParameterFile(TXLAWindow* window, const char* path);
-// Reads the parameter file: false without change for a missing file or fewer than 41 numbers. With
+// Reads the parameter file: false without change for a missing file or fewer than 41 values. With
 // bContinueHistory then on, reads the companions (a missing or corrupt one, or a duration outside its range:
 // its message, false; the main values stay in force).
 bool ReadKivaParameterFile(TXLAWindow* window, const char* path);
-// The main values from the text of the parameter file named name: false without change for fewer than 41
-// numbers. Values that the table refuses keep their defaults and are reported once ("error - parameter file
-// %s: invalid values in line ... - the defaults are used, please check the parameter box ").
+// The main values from the text of the parameter file named name, one per line that is not blank (a line
+// without a leading number is an invalid value): false without change for fewer than 41 lines. Values that
+// the table refuses keep their defaults and are reported once ("error - parameter file %s: invalid values in
+// line ... - the defaults are used, please check the parameter box "); so are the lines of a short file that
+// hold no number.
 bool ReadKivaParameterText(std::string_view text, const char* name);
 
 // Meniscus (cm) of a 12 mm sector centrepiece (0.04164258 rad) filled with V microlitres, bottom rb cm.

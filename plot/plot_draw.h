@@ -14,6 +14,12 @@ inline int PlotCoordinate(double v) {
     return int(v);
 }
 
+// The device pixel of a logical coordinate on a client of `pixels` device units across `logicalExtent`
+// logical units: rounded down, then clamped as PlotCoordinate does before it becomes an int.
+inline int DevicePixel(double logical, double pixels, double logicalExtent) {
+    return PlotCoordinate(std::floor(logical * pixels / logicalExtent));
+}
+
 // The symbol of a style at (px, py) with half-size s (styles 1, 2, 6, 7, 9, 11; others draw nothing).
 // The pen is at (px, py) on entry. With s = 0 (and always for style 7) a one-unit dot: a line to
 // (px + 1, py + 1), which leaves the pen there; the other symbols move the pen back to (px, py).

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/window.h"
+#include "plot/plot_draw.h"
 
 TFont ButtonFontDescription(int weight) {
     return TFont(16, 0, weight, TFontFamily::Swiss);
@@ -47,10 +48,10 @@ void CScreenButton::SetNumberText() {
 }
 
 void CScreenButton::SetPosition(float top, float left, float bottom, float right) {
-    nTop = int(std::floor(top));
-    nLeft = int(std::floor(left));
-    nBottom = int(std::floor(bottom));
-    nRight = int(std::floor(right));
+    nTop = PlotCoordinate(std::floor(top));
+    nLeft = PlotCoordinate(std::floor(left));
+    nBottom = PlotCoordinate(std::floor(bottom));
+    nRight = PlotCoordinate(std::floor(right));
 }
 
 void CScreenButton::SetTexts(const char* offText, int offLength, const char* onText, int onLength) {

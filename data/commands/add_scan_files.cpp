@@ -131,8 +131,9 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
     bool tagReported = false;
     for (int i = m + 1; i <= n; ++i) {
         const std::string& path = paths[size_t(i - m - 1)];
-        if (!ReadScanIntoSet(i, path, names[size_t(i - m - 1)], merge, bTimesFromW2t != 0)) {
-            RefuseAdd(pWindow, path + "\n" + ScanFileProblem(path.c_str()));
+        std::string problem;
+        if (!ReadScanIntoSet(i, path, names[size_t(i - m - 1)], merge, bTimesFromW2t != 0, &problem)) {
+            RefuseAdd(pWindow, RefusedScanText(path, problem));
             ++failures;
             continue;
         }

@@ -407,8 +407,7 @@ void TXLAWindow::EvDropFiles(const std::vector<std::string>& paths) {
         } else if (!parts.sName.empty() && parts.sName[0] == '~') {
             if (MessageBox(this, "switch to parameter file " + paths.front() + "?", "DROPPING FILES",
                            TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes) {
-                ReloadTmpBestParams(this, paths.front());
-                CmParameters();
+                if (ReloadTmpBestParams(this, paths.front())) CmParameters();
             }
         }
         return;

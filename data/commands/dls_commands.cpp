@@ -65,12 +65,12 @@ void CompleteMeasurement(int i) {
 }
 
 // Reads measurement i; false (nothing kept) when the file cannot be read or holds no point.
-bool ReadMeasurement(int i, const std::string& path, const std::string& name) {
+bool ReadMeasurement(int i, const std::string& path, const std::string& name, std::string* problem) {
     ppszScanFileNames[i] = new char[name.size() + 1];
     std::copy(name.c_str(), name.c_str() + name.size() + 1, ppszScanFileNames[i]);
     int n = 0;
     float *times = nullptr, *values = nullptr;
-    if (!ReadDlsFile(path.c_str(), &pDlsHeaders[i], &n, &times, &values, bLoadDlsAsG2)) return false;
+    if (!ReadDlsFile(path.c_str(), &pDlsHeaders[i], &n, &times, &values, bLoadDlsAsG2, problem)) return false;
     if (n < 1) {
         if (times) free_vector(times, 1, n);
         if (values) free_vector(values, 1, n);
@@ -226,9 +226,10 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
     AllocateScanSet(n);
     pDlsHeaders = new DlsHeader[n + 1]();
     for (int i = 1; i <= n; ++i) {
-        if (!ReadMeasurement(i, paths[size_t(i - 1)], names[size_t(i - 1)])) {
+        std::string problem;
+        if (!ReadMeasurement(i, paths[size_t(i - 1)], names[size_t(i - 1)], &problem)) {
             PlayInfoSound();
-            MessageBox(pWindow, paths[size_t(i - 1)], "LOAD ERROR");
+            MessageBox(pWindow, RefusedScanText(paths[size_t(i - 1)], problem), "LOAD ERROR");
             FreeScanSet();
             return false;
         }

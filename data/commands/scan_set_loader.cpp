@@ -166,8 +166,9 @@ bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const st
     for (int i = 1; i <= n; ++i) {
         if (pWindow) progress.Update(float(i) / float(n), pWindow);
         const std::string& path = paths[size_t(i - 1)];
-        if (!ReadScanIntoSet(i, path, names[size_t(i - 1)], merge, bTimesFromW2t != 0)) {
-            RefuseLoad(pWindow, path + "\n" + ScanFileProblem(path.c_str()), "LOAD ERROR", true);
+        std::string problem;
+        if (!ReadScanIntoSet(i, path, names[size_t(i - 1)], merge, bTimesFromW2t != 0, &problem)) {
+            RefuseLoad(pWindow, RefusedScanText(path, problem), "LOAD ERROR", true);
             nScans = i;
             FreeScanSet();
             return false;

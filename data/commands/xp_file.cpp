@@ -63,6 +63,43 @@ void SkipLine(std::FILE* file) {
     }
 }
 
+// The values taken over from line 4 on, with what they are.
+constexpr int kXpValues = 18;
+constexpr const char* kXpValueNames[kXpValues + 1] = {
+    "",         "buffer density", "buffer viscosity", "partial-specific volume", "meniscus",
+    "bottom",   "maximum meniscus", "minimum meniscus", "maximum bottom", "minimum bottom", "left fit limit",
+    "right fit limit", "weight", "noise", "time-invariant noise switch", "radial-invariant noise switch",
+    "baseline switch", "bottom fit switch", "meniscus fit switch"};
+
+// Why the values read from the file (v[1..n]) cannot be taken over; empty when they can. Every value must be
+// a finite number; meniscus, bottom and their limits must be radii of a cell, the fit limits too unless 0 (not
+// set), and the meniscus must lie below the bottom.
+std::string XpValuesProblem(const char* path, const double* v, int n) {
+    char text[200];
+    for (int k = 1; k <= n; ++k) {
+        const bool radius = k >= 4 && k <= 11;
+        const bool unset = (k == 10 || k == 11) && v[k] == 0.0;
+        if (!std::isfinite(v[k]))
+            std::snprintf(text, sizeof text, ": the %s (line %d) is not a finite number", kXpValueNames[k], k + 3);
+        else if (radius && !unset && !IsCellRadius(v[k]))
+            std::snprintf(text, sizeof text, ": the %s (line %d) of %g cm lies in no centrifuge cell",
+                          kXpValueNames[k], k + 3, v[k]);
+        else
+            continue;
+        return path + std::string(text);
+    }
+    if (n >= 5 && !(v[4] < v[5])) {
+        std::snprintf(text, sizeof text, ": the meniscus (%g cm) is not below the bottom (%g cm)", v[4], v[5]);
+        return path + std::string(text);
+    }
+    return std::string();
+}
+
+void RefuseXpFile(TXLAWindow* pWindow, const std::string& text) {
+    PlayInfoSound();
+    MessageBox(pWindow, text, "ERROR");
+}
+
 } // namespace
 
 std::string XpFileTitle(const char* pszDescription) {
@@ -227,7 +264,9 @@ void ReadXpFile(TXLAWindow* pWindow, const char* path) {
     }
     int nCode = 0;
     if (std::fscanf(file, "%d", &nCode) != 1) {
+        const bool empty = std::feof(file) != 0;
         std::fclose(file);
+        RefuseXpFile(pWindow, std::string(path) + (empty ? " is empty" : " does not begin with an experiment type"));
         return;
     }
     if (nCode != 0) {
@@ -267,6 +306,16 @@ void ReadXpFile(TXLAWindow* pWindow, const char* path) {
             start = end + 1;
         }
     }
+    // The values after the scans are checked before anything is loaded or taken over.
+    double v[kXpValues + 1] = {};
+    int nValues = 0;
+    while (nValues < kXpValues && ReadValueLine(file, v[nValues + 1]))
+        ++nValues;
+    std::fclose(file);
+    if (const std::string problem = XpValuesProblem(path, v, nValues); !problem.empty()) {
+        RefuseXpFile(pWindow, problem);
+        return;
+    }
     nListLinesPerEntry = 1;
 
     ShowWaitCursor();
@@ -276,31 +325,30 @@ void ReadXpFile(TXLAWindow* pWindow, const char* path) {
     ShowArrowCursor();
 
     if (nScans > 0) {
-        double v = 0.0;
-        for (int k = 1; k <= 18 && ReadValueLine(file, v); ++k) {
-            const int flag = std::floor(v) != 0.0 ? 1 : 0;
+        for (int k = 1; k <= nValues; ++k) {
+            const int flag = std::floor(v[k]) != 0.0 ? 1 : 0;
             switch (k) {
-            case 1: fBufferDensity = float(v); break;
-            case 2: fBufferViscosity = float(v / double(fWaterViscosity20)); break;
+            case 1: fBufferDensity = float(v[k]); break;
+            case 2: fBufferViscosity = float(v[k] / double(fWaterViscosity20)); break;
             case 3:
-                fVbar = float(v);
+                fVbar = float(v[k]);
                 fVbarRho = fBufferDensity * fVbar;
                 break;
-            case 4: fMeniscus = float(v); break;
+            case 4: fMeniscus = float(v[k]); break;
             case 5:
-                fBottom = float(v);
+                fBottom = float(v[k]);
                 PackParameterVector();
                 break;
-            case 6: fMaxMeniscus = float(v); break;
-            case 7: fMinMeniscus = float(v); break;
-            case 8: fMaxBottom = float(v); break;
-            case 9: fMinBottom = float(v); break;
+            case 6: fMaxMeniscus = float(v[k]); break;
+            case 7: fMinMeniscus = float(v[k]); break;
+            case 8: fMaxBottom = float(v[k]); break;
+            case 9: fMinBottom = float(v[k]); break;
             case 10:
-                fFitLeftLim = float(v);
+                fFitLeftLim = float(v[k]);
                 ClampLeftFitLimit();
                 break;
             case 11:
-                fFitRightLim = float(v);
+                fFitRightLim = float(v[k]);
                 ClampRightFitLimit();
                 break;
             case 12:
@@ -314,5 +362,4 @@ void ReadXpFile(TXLAWindow* pWindow, const char* path) {
             }
         }
     }
-    std::fclose(file);
 }

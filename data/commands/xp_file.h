@@ -19,7 +19,10 @@ int WriteXpFile(TXLAWindow* pWindow, const char* path);
 // with "_" is relative to the file's own folder) and takes over density, viscosity, vbar, meniscus, bottom,
 // their limits, the fit limits and the noise, baseline, bottom and meniscus switches, as far as they can be
 // read. Refusals: "could not open %s", "can only load xp files from sedimentation velocity", "old XP-file
-// format (use newer version of brimlet)" (caption "ERROR").
+// format (use newer version of brimlet)", "%s is empty", "%s does not begin with an experiment type", and,
+// before any scan is loaded, a value that is not a finite number, a meniscus, bottom, limit of theirs or fit
+// limit that lies in no centrifuge cell, or a meniscus not below the bottom, each naming the value and its
+// line (caption "ERROR").
 void ReadXpFile(TXLAWindow* pWindow, const char* path);
 
 // The title of line 2: description up to its first line break (at most 100 characters), cut at the first

@@ -151,13 +151,17 @@ TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDe
     const auto boxes = TScript::Records("box");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sOwner, "main");
-    // 94 numbers: rejected without a question.
+    // 94 numbers: not offered; read directly, refused with the reason.
     v.resize(94);
     WriteNumbers(szTmpParsPath, v);
     TScript::ClearTranscript();
     EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
-    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 0);
     EXPECT_TRUE(TScript::Records("box").empty());
+    TScript::AnswerBox("reload parameters", "where 95 are needed", kIdOk);
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 0);
+    ASSERT_EQ(TScript::Records("box").size(), 1u);
+    EXPECT_EQ(TScript::Records("box")[0].sText,
+              "parameter file " + szTmpParsPath + " not taken over: it holds 94 numbers where 95 are needed");
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
@@ -227,6 +231,7 @@ TEST_F(BestParamsFileTest, MalformedNumbersAreRefusedOrKeepTheValuesInForce) {
     bad[39] = "nan";
     fMeniscus = 6.1f;
     WriteNumbers(szTmpParsPath, bad);
+    TScript::AnswerBox("reload parameters", "line 40 is not a finite number", kIdOk);
     EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 0);
     EXPECT_EQ(fMeniscus, 6.1f);
     bad = v;

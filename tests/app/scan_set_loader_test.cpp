@@ -297,12 +297,11 @@ TEST_F(ScanSetLoaderTest, RefusedLoadsLeaveAnEmptySet) {
 TEST_F(ScanSetLoaderTest, StrideAndTheLimitOfAThousandScans) {
     std::string folder = sFolder + "many/";
     std::vector<std::string> names;
-    std::string text = ScanText('R', 20.f, 40000, 100, 1e10, 280, 6.0f, 0.01f, 6);
-    for (int k = 1; k <= 2000; ++k) {
+    for (int k = 1; k <= 2000; ++k) { // one scan every 10 s
         char name[16];
         std::snprintf(name, sizeof name, "%05d.RA1", k);
         names.push_back(name);
-        WriteScan(folder, name, text);
+        WriteScan(folder, name, ScanText('R', 20.f, 40000, 100 + 10 * k, 1e10, 280, 6.0f, 0.01f, 6));
     }
     nListLinesPerEntry = 2;
     LoadAllData(pWindow.get(), ScanSelection{folder, names});

@@ -92,10 +92,11 @@ class DataMenuTest : public TLoadedScansTest {
         }
     }
     // A scan of n points from r0 in steps of h, signal = 0.1 + r.
-    static std::string FixtureScan(float r0, float h, int n, float speed = 20000.f, float wavelength = 280.f) {
+    static std::string FixtureScan(float r0, float h, int n, float speed = 20000.f, float wavelength = 280.f,
+                                   int time = 1000) {
         std::string text = "fixture\n";
         char line[160];
-        std::snprintf(line, sizeof line, "R 1 20.0 %.0f 1000 2.2E10 %.1f 1\n", double(speed), double(wavelength));
+        std::snprintf(line, sizeof line, "R 1 20.0 %.0f %d 2.2E10 %.1f 1\n", double(speed), time, double(wavelength));
         text += line;
         for (int k = 0; k < n; ++k) {
             std::snprintf(line, sizeof line, "%.4f %.5f\n", double(r0 + h * float(k)), double(0.1f + r0 + h * float(k)));
@@ -287,7 +288,7 @@ TEST_F(DataMenuTest, SaveRawDataSetNamesBySpeedAndWavelength) {
 }
 
 TEST_F(DataMenuTest, RenamedSaverAsksBeforeOverwritingASecondScan) {
-    LoadFixture({{"00012.RA1", FixtureScan(6.0f, 0.01f, 50)}, {"01012.RA1", FixtureScan(6.0f, 0.01f, 60)}});
+    LoadFixture({{"00012.RA1", FixtureScan(6.0f, 0.01f, 50)}, {"01012.RA1", FixtureScan(6.0f, 0.01f, 60, 20000.f, 280.f, 2000)}});
     ASSERT_EQ(nScans, 2);
     TScript::AnswerBox("", "save data with wavelenth/speed information", kIdYes);
     TScript::AnswerSaveFile(PathOf("out.ra1"));

@@ -180,6 +180,46 @@ TEST_F(DlsLoadTest, UnreadableOrEmptyMeasurementLeavesAnEmptySet) {
     }
 }
 
+// Header numbers that are no numbers or no measurement, and rows that are no numbers, refuse the file with the
+// field or line named; the set is left empty.
+TEST_F(DlsLoadTest, ImpossibleHeaderNumbersAndRowsAreRefusedByName) {
+    const std::string rows = "   1.00000e-06  8.10000e-01 \n   1.00000e-05  6.40000e-01 \n   1.00000e-04  3.60000e-01 \n";
+    const struct {
+        const char* header;
+        const char* rows;
+        const char* reason;
+    } cases[] = {
+        {"A 20 inf 1000 1.333 0.01002 90 6.328e-07", nullptr, "the time (inf s) is not a finite number"},
+        {"A 1e300 1e300 1e300 1e300 1e300 1e300 1e300", nullptr, "the temperature (1e+300 C) is out of range"},
+        {"A 20 10 1e300 1.333 0.01002 90 6.328e-07", nullptr, "the count rate (1e+300 cps) is out of range"},
+        {"A 20 10 1000 0 0.01002 90 6.328e-07", nullptr, "the refractive index (0) is out of range"},
+        {"A 20 10 1000 1.333 1e300 90 6.328e-07", nullptr, "the viscosity (1e+300 P) is out of range"},
+        {"A 20 10 1000 1.333 0.01002 1e300 6.328e-07", nullptr, "the scattering angle (1e+300 degrees) is out of range"},
+        {"A 20 10 1000 1.333 0.01002 90 1e300", nullptr, "the wavelength (1e+300 m) is out of range"},
+        {"A 20 10 1000 1.333 0.01002 90 6.328e-07", "   1e-06  nan \n   1e-05  0.5 \n", "line 3 is not a pair of finite numbers"},
+        {"A 20 10 1000 1.333 0.01002 90 6.328e-07", "   1e-06  0.8 \n   inf  0.5 \n", "line 4 is not a pair of finite numbers"},
+        {"A 20 10 1000 1.333 0.01002 90 6.328e-07", "   1e-06  0.8 \n   -1e-05  0.5 \n", "line 4 has a lag time that is not positive"},
+    };
+    WriteMeasurement("good.dlsdat", {"good", 1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteText("bad.dlsdat", std::string("bad\n") + c.header + "\n" + (c.rows ? c.rows : rows.c_str()));
+        Load({"good.dlsdat"});
+        ASSERT_EQ(nScans, 1);
+        TScript::ClearTranscript();
+        Load({"good.dlsdat", "bad.dlsdat"}, c.reason);
+        const std::vector<TScriptRecord> boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText, PathOf("bad.dlsdat") + "\n" + c.reason);
+        EXPECT_EQ(nScans, 0);
+    }
+    // the same header with sound numbers loads
+    WriteText("bad.dlsdat", "fine\nA 20 10 1000 1.333 0.01002 90 6.328e-07\n" + rows);
+    Load({"good.dlsdat", "bad.dlsdat"});
+    EXPECT_EQ(nScans, 2);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 TEST_F(DlsLoadTest, MeanOfTheIntensityAutocorrelation) {
     // g(1) of 0.5 and -0.1 at the second lag time: (0.25 - 0.01) / 2 = 0.12
     WriteMeasurement("m1.dlsdat", {"first", 10, 20.0, 0.01002, {1e-6, 1e-5, 1e-4}, {0.64, 0.25, 0.04}});

@@ -308,3 +308,44 @@ TEST_F(KivaParametersTest, ResultFolderBlockedOrOnALongPath) {
     EXPECT_TRUE(std::filesystem::is_directory(folder + "backupoptimizedoverspeedsteps1"));
     szTempFolder = savedTemp;
 }
+
+// Lines that hold no number are invalid values like numbers out of range: a file of nothing but "nan" is
+// not read and says so, and in a whole file such lines keep their defaults while the rest is read.
+TEST_F(KivaParametersTest, LinesWithoutANumberAreNamedAsInvalidValues) {
+    std::ofstream("kiva/nan.ini") << "nan\n";
+    fSimAppEqParams[kKivaFinalRpm].f = 16000.f;
+    EXPECT_FALSE(ReadKivaParameterFile(nullptr, "kiva/nan.ini"));
+    ASSERT_EQ(gErrors.size(), 1u);
+    EXPECT_EQ(gErrors[0], "error - parameter file kiva/nan.ini: invalid values in line 1 - the defaults are used, "
+                          "please check the parameter box ");
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaFinalRpm].f, 16000.f) << "a file too short to read changes nothing";
+
+    // a short file of numbers only is not read, silently
+    gErrors.clear();
+    std::ofstream("kiva/short.ini") << "1\n2\n3\n";
+    EXPECT_FALSE(ReadKivaParameterFile(nullptr, "kiva/short.ini"));
+    EXPECT_TRUE(gErrors.empty());
+
+    ResetKivaSettings();
+    fSimAppEqParams[kKivaFinalRpm].f = 16000.f;
+    fSimAppEqParams[kKivaBottom].f = 7.1f;
+    ASSERT_TRUE(SaveKivaParameterFile(nullptr, "kiva/whole.ini"));
+    std::ifstream in("kiva/whole.ini");
+    std::string text;
+    int line = 0;
+    for (std::string l; std::getline(in, l);) {
+        ++line;
+        text += (line == 1 ? "abc" : line == 25 ? "nan" : l) + "\n";
+    }
+    ASSERT_EQ(line, kKivaFileValues);
+    std::ofstream("kiva/whole.ini") << text;
+    ResetKivaSettings();
+    gErrors.clear();
+    ASSERT_TRUE(ReadKivaParameterFile(nullptr, "kiva/whole.ini"));
+    ASSERT_EQ(gErrors.size(), 1u);
+    EXPECT_EQ(gErrors[0], "error - parameter file kiva/whole.ini: invalid values in line 1, 25 - the defaults are "
+                          "used, please check the parameter box ");
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaFinalRpm].f, 15000.f) << "line 1 keeps its default";
+    EXPECT_FLOAT_EQ(fKivaM1, 65000.f) << "line 25 keeps its default";
+    EXPECT_FLOAT_EQ(fSimAppEqParams[kKivaBottom].f, 7.1f) << "the other lines are read";
+}
