@@ -255,6 +255,9 @@ TEST_F(BestParamsFileTest, MalformedNumbersAreRefusedOrKeepTheValuesInForce) {
 // follow the restored switches always, on and off.
 TEST_F(BestParamsFileTest, RestoredMarksFollowTheirSwitches) {
     pWindow->AssignMenu(kMarkMenu);
+    // a cell's geometry, so that each saved file is one the reload takes over
+    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    PackParameterVector();
     FluorescenceCorrections.bRadialConvolution = 1;
     bFitStartTime = 1;
     bSpeciesByMolarMass = 1;

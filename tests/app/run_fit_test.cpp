@@ -157,6 +157,7 @@ TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
     DrawMarker(pWindow.get(), xOld, crMarkerBounds, 30, 1); // the bound as the window shows it
     ASSERT_EQ(pWindow->GrabImage().PixelColor(xOld, 454), crMarkerBounds);
     TScript::AnswerBox("PROBLEM WITH FITTING", kMeniscusQuestion, kIdYes);
+    TScript::AnswerBox("", "no parameter is floated", kIdOk); // only the limit's own flag is set here
     pWindow->SendCommand(CM_FIT);
     EXPECT_NEAR(fMaxMeniscus, 6.099f, 1e-6f);
     const TBitmap image = pWindow->GrabImage();
