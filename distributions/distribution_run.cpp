@@ -689,6 +689,8 @@ void RunContiSed(TXLAWindow* window) {
     bFixedTimeStep = 0;
     bMovingHatAlgorithm = 0;
     bAutoFEAlgorithm = 1;
+    // a synthetic set made from the distribution is shown at once
+    if (bRepaintAfterContiRun && DistributionDisplay.pfnRepaint) DistributionDisplay.pfnRepaint(window);
     Log(window, " --> cleanup done.");
 }
 

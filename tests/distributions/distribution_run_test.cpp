@@ -367,6 +367,29 @@ struct TableGrid {
     }
 };
 
+// A run on a set made from a distribution (Generate asks for it) repaints the window when it ends; other runs
+// leave the repaint to their command.
+TEST_F(RunTest, RunAfterGenerateRepaintsTheWindowAtItsEnd) {
+    SmallSet data(3);
+    PrepareScans(3, 119, 6.05, 7.10);
+    for (int j = 1; j <= 3; ++j)
+        for (int k = 1; k <= 119; ++k)
+            ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
+    static int repaints = 0;
+    DistributionDisplay.pfnRepaint = [](TXLAWindow*) { ++repaints; };
+    for (const char flag : {0, 1}) {
+        repaints = 0;
+        bRepaintAfterContiRun = flag;
+        Settings(0.5f, 10.0f, 20, 0.68f);
+        bFitAvailable = 0;
+        RunContiSed(nullptr);
+        EXPECT_EQ(bFitAvailable, 1) << int(flag);
+        EXPECT_EQ(repaints, flag) << int(flag);
+    }
+    bRepaintAfterContiRun = 0;
+    DistributionDisplay.pfnRepaint = nullptr;
+}
+
 TEST_F(RunTest, ModelTableGivesSDAndMOfEveryGridPoint) {
     TableGrid grid(3);
     double s = 0, D = 0;
