@@ -314,12 +314,17 @@ struct SmallSet {
         : set(ScanTimes(scans), points, 6.0, 7.2, 50000, 20, 6.010, 7.190) {}
 };
 
+// Boundaries of height 0.5 and width 0.02 cm at 6.2 + 0.05 j cm in scans j = 1..scans.
+static void SteppedBoundaries(int scans, int points) {
+    for (int j = 1; j <= scans; ++j)
+        for (int k = 1; k <= points; ++k)
+            ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
+}
+
 TEST_F(RunTest, LargestObservableSStopsARunButNotAQuietRun) {
     SmallSet data(3);
     PrepareScans(3, 119, 6.05, 7.10);
-    for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 119; ++k)
-            ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
+    SteppedBoundaries(3, 119);
     Settings(0.5f, 150.0f, 100, 0.68f);
     bMovingHatAlgorithm = 0;
     bFitAvailable = 0;
@@ -372,9 +377,7 @@ struct TableGrid {
 TEST_F(RunTest, RunAfterGenerateRepaintsTheWindowAtItsEnd) {
     SmallSet data(3);
     PrepareScans(3, 119, 6.05, 7.10);
-    for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 119; ++k)
-            ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
+    SteppedBoundaries(3, 119);
     static int repaints = 0;
     DistributionDisplay.pfnRepaint = [](TXLAWindow*) { ++repaints; };
     for (const char flag : {0, 1}) {
@@ -512,9 +515,7 @@ TEST_F(RunTest, FixedBufferConcentrationNeedsTIAndRINoise) {
 TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
     SmallSet data(3);
     PrepareScans(3, 119, 6.05, 7.10);
-    for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 119; ++k)
-            ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
+    SteppedBoundaries(3, 119);
     Settings(1, 10, 10, 0.68f);
     // During the kernel list: the kernels go, the interrupt is noted.
     bRealtimeStopRequest = 0;
@@ -548,9 +549,7 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
 TEST_F(RunTest, FixedDistributionGivesTheKernelCombinationAndQuietRunFillsTheWindow) {
     SmallSet data(3);
     PrepareScans(3, 119, 6.05, 7.10);
-    for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 119; ++k)
-            ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
+    SteppedBoundaries(3, 119);
     Settings(1, 10, 10, 0.68f);
     RunContiSed(nullptr); // the grid
     ASSERT_EQ(nDistributionPoints, 10);
@@ -586,9 +585,7 @@ TEST_F(RunTest, FixedDistributionGivesTheKernelCombinationAndQuietRunFillsTheWin
 TEST_F(RunTest, BothRegularizationsKeepTheTikhonovSolutionSecond) {
     SmallSet data(3);
     PrepareScans(3, 119, 6.05, 7.10);
-    for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 119; ++k)
-            ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
+    SteppedBoundaries(3, 119);
     Settings(1, 10, 10, 0.68f);
     bShowBothRegularizations = true;
     RunContiSed(nullptr);
@@ -605,9 +602,7 @@ TEST_F(RunTest, BothRegularizationsKeepTheTikhonovSolutionSecond) {
 TEST_F(RunTest, SecondTwoDimensionalRunReusesKernelsUntilTheGridChanges) {
     SmallSet data(3);
     PrepareScans(3, 119, 6.05, 7.10);
-    for (int j = 1; j <= 3; ++j)
-        for (int k = 1; k <= 119; ++k)
-            ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)));
+    SteppedBoundaries(3, 119);
     bModelCofS = 0;
     bModelCofSff0 = 1;
     Settings(1, 10, 5, 0.68f);
