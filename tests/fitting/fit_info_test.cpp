@@ -1,6 +1,7 @@
 // The fit information text: nothing without scans, the exact texts of the lines built so far, and the redraw
 // of the panels when the rmsd reaches a new low.
 #include "fitting/fit_info.h"
+#include "fitting/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,7 @@ class FitInfoTextTest : public FitInfoTest {
     void SetUp() override {
         FitInfoTest::SetUp();
         ResetModelFlagState();
+        bRunFailed = 0; // a Run that computed its model
         nScans = 2;
         names[1] = first;
         names[2] = last;

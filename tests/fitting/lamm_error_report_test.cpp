@@ -1,6 +1,7 @@
 // What the result codes of a Lamm solution mean for the solver state, and which of them reach the installed
 // report.
 #include "fitting/lamm_error_report.h"
+#include "fitting/run_state.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ class LammErrorFlagsTest : public ::testing::Test {
     void TearDown() override {
         SetLammErrorReportHandler(pfnPrevious);
         bFitRunning = bDiscretizationWarned = 0;
+        bRunFailed = 0; // set by the refusals
         LammSolverState.bTridagFailed = LammSolverState.bDiscretizationFailed = 0;
     }
     LammErrorReportHandler pfnPrevious = nullptr;
