@@ -10,6 +10,7 @@
 
 #include "app/program_paths.h"
 #include "app/txla_app.h"
+#include "data/cell_limits.h"
 #include "data/scan_set.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
@@ -37,9 +38,11 @@ protected:
         ResetPreferenceValues();
         ResetLammSolverSettings();
         SetProgramFolder(sFolder);
-        // No data folder is loaded yet: another test's folder may be gone.
+        // No data folder is loaded yet: another test's folder may be gone. Nor is a cell's geometry set.
         szDataDirectory.clear();
         szTmpParsPath.clear();
+        fMeniscus = fBottom = 0.f;
+        fFitLeftLim = fFitRightLim = 0.f;
     }
 
     std::string PathOf(const std::string& name) const { return sFolder + name; }

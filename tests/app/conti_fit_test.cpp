@@ -150,6 +150,7 @@ class ContiFitTest : public TProgramFolderTest {
         for (std::size_t i = 0; i < names.size(); i += std::size_t(step))
             chosen.push_back(names[i]);
         TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+        fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0; // a set of its own, not the one before
         LoadAllData(pWindow.get(), ScanSelection{folder, chosen});
         ASSERT_EQ(nScans, int(chosen.size())) << TScript::TranscriptText();
         fFitLeftLim = 6.05f;

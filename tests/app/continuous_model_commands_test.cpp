@@ -16,6 +16,7 @@
 #include "lamm/lamm_settings.h"
 #include "numerics/hydro/physical_constants.h"
 #include "model_commands_fixture.h"
+#include "numerics/hydro/solvent.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ class ContinuousModelTest : public TModelCommandsTest {
         bTikhonovRegularization = bShowBothRegularizations = false;
         fRadialResolution = 0.001f;
         bTimesFromW2t = 1; // no recorded times to switch
+        fBufferViscosity = 1.0f; // water (the Stokes-radii test asks for another)
     }
     void Run(int nCommand) { pWindow->Find(nCommand); }
     TSnapshot Snapshot() const {

@@ -320,6 +320,10 @@ TEST_F(DiscreteFitTest, RestartSimplexAroundADriftedBestVertexStaysInsideTheRang
 }
 
 TEST_F(DiscreteFitTest, PreconditionsRefuseOrMoveTheLimits) {
+    // the warnings of the limit clamps, whichever error box the tests before installed
+    static std::vector<std::string> errors;
+    errors.clear();
+    const auto previousHandler = SetErrorBoxHandler([](const char* text, int) { errors.emplace_back(text); });
     // no scans
     TScript::AnswerBox("ERROR", "load data first", kIdOk);
     EXPECT_FALSE(CheckFitPreconditions(pWindow.get()));
@@ -345,6 +349,10 @@ TEST_F(DiscreteFitTest, PreconditionsRefuseOrMoveTheLimits) {
     EXPECT_TRUE(CheckFitPreconditions(pWindow.get()));
     EXPECT_FLOAT_EQ(fFitLeftLim, 0.f);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    SetErrorBoxHandler(previousHandler);
+    // the scans end at 6.5 cm, before the bottom
+    EXPECT_EQ(errors, std::vector<std::string>{"possible problem with right limit in file 00001.RA1\nsetting right "
+                                               "limit to 6.500"});
 }
 
 // fit = p1 + p2 t on one scan, t = 0..4 (the radius), data 1.0, 3.1, 4.9, 7.2, 8.8.
