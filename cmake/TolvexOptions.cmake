@@ -61,22 +61,40 @@ function(tolvex_library name)
   target_link_libraries(${name} PUBLIC tolvex_build_settings ${ARG_LIBS})
 endfunction()
 
-# tolvex_test(<name> SOURCES ... [LIBS ...]): a GoogleTest binary; each test case is a CTest test.
-# Each test process runs in a scratch folder of its own (tests/support/test_main.cpp), with Qt's offscreen platform.
+# Test programs: their own code is compiled without optimisation (it compiles three times faster, and the
+# code under test is in the libraries, built as configured); the main() of tests/support/test_main.cpp is
+# compiled once for all of them.
+option(TOLVEX_CTEST_PER_CASE
+  "Register every GoogleTest case as a CTest test of its own (one process each); otherwise one CTest test per program" ON)
+set(TOLVEX_TEST_ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+
+# tolvex_test(<name> SOURCES ... [LIBS ...]): a GoogleTest binary, with its cases as CTest tests (or the whole
+# program as one, see TOLVEX_CTEST_PER_CASE). Each test process runs in a scratch folder of its own
+# (tests/support/test_main.cpp), with Qt's offscreen platform.
 function(tolvex_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
-  target_link_libraries(${name} PRIVATE tolvex_build_settings ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(NOT TARGET tolvex_test_main)
+    add_library(tolvex_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+    target_link_libraries(tolvex_test_main PUBLIC tolvex_build_settings GTest::gtest)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE tolvex_test_main tolvex_build_settings ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE -O0)
   target_compile_definitions(${name} PRIVATE
     TOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TOLVEX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data/testdata")
   set(_workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
   file(MAKE_DIRECTORY ${_workdir})
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${_workdir}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
-               TIMEOUT 600)
+  if(TOLVEX_CTEST_PER_CASE)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${_workdir}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${TOLVEX_TEST_ENVIRONMENT}" TIMEOUT 600)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${_workdir})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TOLVEX_TEST_ENVIRONMENT}" TIMEOUT 1800)
+  endif()
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/TolvexFuzz.cmake)

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
 # The build folder's options are set here, whatever was configured there before: tests and benchmarks on,
-# every source folder built. The environment chooses the rest:
-#   TOLVEX_SANITIZE=1   AddressSanitizer and UndefinedBehaviorSanitizer, Debug, in build-sanitize/
+# every source folder built, each test program one CTest test. The environment chooses the rest:
+#   TOLVEX_SANITIZE=1   AddressSanitizer and UndefinedBehaviorSanitizer (assertions on, -O1), in build-sanitize/
 #   TOLVEX_UI_MODE      KIVA, FULL, MSTAR or LSGRAMP (default: as configured before, at first KIVA)
 #   TOLVEX_WERROR=1     warnings are errors
 #   TOLVEX_BUILD_DIR    the build folder (default build/, or build-sanitize/)
 #   TOLVEX_JOBS         parallel compile and test jobs (default: all processors)
+#   TOLVEX_CTEST_PER_CASE=1  every test case a CTest test of its own (slower: one process per case)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=${TOLVEX_JOBS:-$(nproc)}
 args=(-G Ninja -DTOLVEX_TESTS=ON -UTOLVEX_FOLDERS -UTOLVEX_NUMERICS_SUBFOLDERS)
+if [ "${TOLVEX_CTEST_PER_CASE:-0}" = "1" ]; then args+=(-DTOLVEX_CTEST_PER_CASE=ON); else args+=(-DTOLVEX_CTEST_PER_CASE=OFF); fi
 if [ "${TOLVEX_SANITIZE:-0}" = "1" ]; then
   dir=${TOLVEX_BUILD_DIR:-build-sanitize}
-  args+=(-DCMAKE_BUILD_TYPE=Debug -DTOLVEX_SANITIZE=ON -DTOLVEX_BENCH=OFF)
+  args+=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTOLVEX_SANITIZE=ON -DTOLVEX_BENCH=OFF)
 else
   dir=${TOLVEX_BUILD_DIR:-build}
   args+=(-DTOLVEX_SANITIZE=OFF -DTOLVEX_BENCH=ON)
