@@ -60,6 +60,7 @@ class ParameterStoreTest : public TScriptedTest {
         ResetModelSettings();
         ResetReactionModel();
         ResetLammSolverSettings();
+        ResetInhomogeneousSolvent();
         SetFirstMeasurementFieldAcfQuery(nullptr);
         bSpeciesByMolarMass = 1;
         bDlsData = 0;
@@ -71,6 +72,10 @@ class ParameterStoreTest : public TScriptedTest {
             p = {0, 0};
         for (int r = 1; r <= 4; ++r)
             pbRadioPairSwitch[r] = 1;
+        for (int p = 1; p <= 3; ++p) {
+            pfSpareValue[p] = 0;
+            pnFitSpare[p] = 0;
+        }
         AllocParameterStore();
     }
     // Selects one model: the discrete family off, the given flag on.
