@@ -2,15 +2,9 @@
 # named fuzz_* and run from the build folder as
 #     ./fuzz_<reader> -max_total_time=60 [corpus folder]
 # With -DTOLVEX_FUZZ=ON every library is built with the fuzzer's coverage instrumentation and the
-# sanitizers as well, so that the fuzzer is guided by the readers' own branches and their faults are caught
-# where they happen; without it only the fuzz programs themselves are instrumented.
-option(TOLVEX_FUZZ "Instrument every library for the fuzz programs (clang)" OFF)
-if(TOLVEX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  target_compile_options(tolvex_build_settings INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  target_link_options(tolvex_build_settings INTERFACE -fsanitize=address,undefined)
-endif()
-
+# sanitizers as well (cmake/TolvexOptions.cmake), so that the fuzzer is guided by the readers' own branches
+# and their faults are caught where they happen; without it only the fuzz programs themselves are
+# instrumented.
 # tolvex_fuzz_target(<name> SOURCES ... [LIBS ...]): a libFuzzer program; nothing with another compiler.
 function(tolvex_fuzz_target name)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -45,7 +45,13 @@ if(TOLVEX_SANITIZE OR TOLVEX_FUZZ)
 endif()
 if(TOLVEX_FUZZ)
   # Coverage instrumentation for libFuzzer in every library; the fuzz_* programs add -fsanitize=fuzzer.
-  target_compile_options(tolvex_build_settings INTERFACE -fsanitize=fuzzer-no-link)
+  # Without the traced comparisons the fuzzer is guided by edges alone, and every other program of the
+  # folder (the test programs) runs about four times faster.
+  if(TOLVEX_FUZZ_COMPARISONS)
+    target_compile_options(tolvex_build_settings INTERFACE -fsanitize=fuzzer-no-link)
+  else()
+    target_compile_options(tolvex_build_settings INTERFACE -fsanitize-coverage=inline-8bit-counters,pc-table)
+  endif()
 endif()
 if(TOLVEX_TSAN)
   target_compile_options(tolvex_build_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

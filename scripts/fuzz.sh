@@ -8,7 +8,8 @@
 #   TOLVEX_FUZZ_SECONDS   run time of each program (default 60)
 #   TOLVEX_FUZZ_SECONDS_<target>   run time of that program, in place of TOLVEX_FUZZ_SECONDS
 #   TOLVEX_JOBS           programs run side by side, and compile jobs (default: all processors)
-#   TOLVEX_BUILD_DIR      the build folder (default build-fuzz)
+#   TOLVEX_BUILD_DIR      the build folder (default build-fuzz); one already configured with TOLVEX_FUZZ=ON
+#                         is used with its own options
 #   TOLVEX_WERROR=1       warnings are errors
 # Seeds: a folder tests/<folder>/<target>_corpus/, when present, starts the program's corpus; the inputs
 # found go to build-fuzz/fuzz-runs/<target>/corpus/ and are reused by the next run.
@@ -21,11 +22,14 @@ dir=${TOLVEX_BUILD_DIR:-build-fuzz}
 root=$(pwd)
 
 mkdir -p "$dir"
-if [ "${TOLVEX_WERROR:-0}" = "1" ]; then werror=ON; else werror=OFF; fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_UI_MODE=FULL \
-  -DTOLVEX_FUZZ=ON -DTOLVEX_SANITIZE=OFF -DTOLVEX_TSAN=OFF -DTOLVEX_TESTS=ON -DTOLVEX_BENCH=OFF -DTOLVEX_WERROR="$werror" \
-  -UTOLVEX_FOLDERS -UTOLVEX_NUMERICS_SUBFOLDERS > "$dir/configure.log" 2>&1 ||
-  { cat "$dir/configure.log"; exit 1; }
+# A folder already built for fuzzing (such as the sanitizer build of scripts/test.sh) is used as it is.
+if ! grep -q '^TOLVEX_FUZZ:BOOL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+  if [ "${TOLVEX_WERROR:-0}" = "1" ]; then werror=ON; else werror=OFF; fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_UI_MODE=FULL \
+    -DTOLVEX_FUZZ=ON -DTOLVEX_SANITIZE=OFF -DTOLVEX_TSAN=OFF -DTOLVEX_TESTS=ON -DTOLVEX_BENCH=OFF -DTOLVEX_WERROR="$werror" \
+    -UTOLVEX_FOLDERS -UTOLVEX_NUMERICS_SUBFOLDERS > "$dir/configure.log" 2>&1 ||
+    { cat "$dir/configure.log"; exit 1; }
+fi
 
 if [ $# -gt 0 ]; then
   targets=("$@")
