@@ -22,11 +22,12 @@
 #include "lamm_variants/moving_frame_lamm.h"
 #include "lamm_variants/moving_grid.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/lamm_variants/variant_run_setup.h"
 
 namespace {
 
-constexpr int kN = 1000, kPoints = 241;
-constexpr double kInterval = 300, kEnd = 18000;
+constexpr int kN = 1000;
+constexpr double kEnd = 18000;
 
 // The scans and the solver state of one V1 run, as the discrete-species evaluation prepares them.
 std::unique_ptr<ScanSetFixture> PrepareV1(bool movingFrame) {
@@ -37,35 +38,11 @@ std::unique_ptr<ScanSetFixture> PrepareV1(bool movingFrame) {
     bModelZoneCentrifugation = bSpeedProfileActive = bSimulateToEquilibrium = bRampRotorSpeed = 0;
     RecordingServices.pfnMovingFrameOutput = &MovingFrameLammOutput;
     FreeSimulationArrays();
-    std::vector<double> times;
-    for (double t = kInterval; t <= kEnd + 1e-9; t += kInterval)
-        times.push_back(t);
-    auto set = std::make_unique<ScanSetFixture>(times, kPoints, 6.0, 7.2, 50000.0f);
-    bMovingHatAlgorithm = movingFrame ? 1 : 0;
-    bClaverieAlgorithm = movingFrame ? 0 : 1;
+    VariantCase v; // V1
+    v.movingHat = movingFrame;
+    auto set = std::make_unique<ScanSetFixture>(VariantScanTimes(v), v.points, v.m, v.b, float(v.rpm));
     bAutoSGrid = 1;
-    TLammSolverState& st = LammSolverState;
-    st.nGridSizeInUse = kN;
-    AllocSimulationArrays();
-    for (int i = 1; i <= kN; ++i)
-        pdSimProfile[i] = 1.0;
-    st.dSolverS = 5;
-    st.dSolverD = 6e-7;
-    st.dRotorSpeed = st.dFinalRotorSpeed = 50000;
-    st.bAccelerating = 0;
-    st.dAccelerationEndTime = 0;
-    st.dSimTime = 0;
-    st.nTimeSteps = 0;
-    st.bSimulationRunning = 1;
-    st.dTimeStep = st.dInitialTimeStep;
-    st.dAdjustDtMaxIncrease = dMaxDcOverC;
-    st.dMinDcOverC = 0.05 * dMaxDcOverC;
-    st.dTargetDcOverC = 0.2 * dMaxDcOverC;
-    iNextScan = 1;
-    iCurrentSpecies = 1;
-    dNextScanTime = pScanHeaders[1].dTime;
-    st.dStepLimitTime = dNextScanTime;
-    st.bStepLimitActive = 1;
+    if (!StartVariantRun(v)) set.reset();
     return set;
 }
 
@@ -78,19 +55,25 @@ void Release() {
     ResetLammSolverState();
 }
 
-void BM_AdaptiveV1(benchmark::State& state) {
+// Runs the solver on fresh V1 state per iteration; the set-up and the check are not timed.
+void RunV1(benchmark::State& state, bool movingFrame, void (*solver)()) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto set = PrepareV1(false);
+        auto set = PrepareV1(movingFrame);
+        if (!set) state.SkipWithError("no arrays");
         AdaptiveLamm = TAdaptiveLammState{};
         state.ResumeTiming();
-        RunAdaptiveLammSolver();
+        solver();
         benchmark::DoNotOptimize(pdSimProfile[kN]);
         state.PauseTiming();
         if (LammSolverState.bTridagFailed || LammSolverState.dSimTime < kEnd) state.SkipWithError("run failed");
         set.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_AdaptiveV1(benchmark::State& state) {
+    RunV1(state, false, &RunAdaptiveLammSolver);
     const TAdaptiveCounts& c = AdaptiveLammCounts();
     state.counters["steps"] = c.nSteps;
     state.counters["solves"] = c.nSolves;
@@ -100,17 +83,7 @@ void BM_AdaptiveV1(benchmark::State& state) {
 BENCHMARK(BM_AdaptiveV1)->Unit(benchmark::kMillisecond);
 
 void BM_MovingFrameV1(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto set = PrepareV1(true);
-        state.ResumeTiming();
-        MovingFrameLammRun();
-        benchmark::DoNotOptimize(pdSimProfile[kN]);
-        state.PauseTiming();
-        if (LammSolverState.bTridagFailed || LammSolverState.dSimTime < kEnd) state.SkipWithError("run failed");
-        set.reset();
-        state.ResumeTiming();
-    }
+    RunV1(state, true, &MovingFrameLammRun);
     const TMovingFrameCounts& c = MovingFrameCounts();
     state.counters["steps"] = c.nSteps;
     state.counters["periodic_steps"] = c.nPeriodicSteps;
