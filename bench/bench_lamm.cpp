@@ -9,7 +9,8 @@
 // 2 h, 25 scans) with the Lamm settings' defaults.
 //
 // Counters: nodes and accepted steps of the last solve (of the last attempt when a solve was retried),
-// attempts (1: no retry), and the time per node and accepted step (s_per_node_step).
+// attempts (1: no retry; for the lists the sum over their equations solved one by one, so a retry shows
+// as more attempts than equations), and the time per node and accepted step (s_per_node_step).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -111,6 +112,7 @@ void BM_ApproachToEquilibrium(benchmark::State& state) {
         benchmark::DoNotOptimize(out[run.nTimes][1]);
         state.counters["nodes"] = l.nNodes;
         state.counters["steps"] = l.nSteps;
+        state.counters["attempts"] = l.nAttempts;
         nodeSteps = double(l.nNodes) * l.nSteps;
     }
     state.counters["s_per_node_step"] =
@@ -129,6 +131,13 @@ void BM_SpeciesList(benchmark::State& state) {
         D[i] = kD * (1.2 - 0.05 * i);
         outputs[i] = matrix(1, run.nTimes, 1, run.nRadii);
     }
+    int attempts = 0; // of the equations solved one by one
+    for (int i = 1; i <= count; i++) {
+        CLammIdeal one;
+        run.Configure(one, outputs[i], s[i], D[i]);
+        one.CLSolve();
+        attempts += one.nAttempts;
+    }
     CLammIdeal tmpl;
     run.Configure(tmpl, outputs[1], s[1], D[1]);
     nLammThreads = workers;
@@ -137,6 +146,7 @@ void BM_SpeciesList(benchmark::State& state) {
                                    run.nRadii, nullptr, nullptr) != 0)
             state.SkipWithError("list failed");
     }
+    state.counters["attempts"] = attempts;
     for (int i = 1; i <= count; i++)
         free_matrix(outputs[i], 1, run.nTimes, 1, run.nRadii);
 }
@@ -170,6 +180,7 @@ void BM_NonidealVelocityRun(benchmark::State& state) {
                                4.0, 6e-7, 1.0);
         if (l.CLSolve() != 0) state.SkipWithError("solve failed");
         benchmark::DoNotOptimize(out[nScans][1]);
+        state.counters["attempts"] = l.nAttempts;
     }
     free_matrix(out, 1, nScans, 1, nRadii);
 }
@@ -267,16 +278,18 @@ void BM_SedimentationCoefficientList(benchmark::State& state) {
     std::vector<double> s(count + 1), D(count + 1);
     std::vector<float**> outputs(count + 1, nullptr);
     double nodeSteps = 0;
+    int attempts = 0;
     for (int i = 1; i <= count; i++) {
         s[i] = 1.0 + 19.0 * (i - 1) / (count - 1);
         D[i] = KernelD(s[i]);
         outputs[i] = matrix(1, VelocityRun::kScans, 1, VelocityRun::kPoints);
-        // the same equation solved alone: its grid and steps
+        // the same equation solved alone: its grid, steps and attempts
         CLammIdeal one;
         run.Configure(one, outputs[i], true, 0);
         one.CLSetSD(s[i], D[i], outputs[i], run.radii.data(), VelocityRun::kPoints, nullptr, nullptr);
         one.CLSolve();
         nodeSteps += double(one.nNodes) * one.nSteps;
+        attempts += one.nAttempts;
     }
     CLammIdeal tmpl;
     run.Configure(tmpl, outputs[1], true, 0);
@@ -289,6 +302,7 @@ void BM_SedimentationCoefficientList(benchmark::State& state) {
         }
     }
     state.counters["node_steps"] = nodeSteps;
+    state.counters["attempts"] = attempts;
     state.counters["s_per_node_step"] =
         benchmark::Counter(nodeSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     for (int i = 1; i <= count; i++)

@@ -2,7 +2,7 @@
 // One Lamm solve by the moving frame: s = 4.31 S, D = 5.96e-7 cm^2/s, cell 6.0-7.2 cm, 25 scans over 2 h,
 // at 50 000 and 15 000 rpm (ramp of 280 rpm/s), with the solver's default discretisation settings except
 // that the moving frame is chosen by hand (the automatic choice takes the static grid here). Each run
-// checks the plateau against c0 exp(-2 s int w^2 dt) and reports the grid size and step count.
+// checks the plateau against c0 exp(-2 s int w^2 dt) and reports the grid size, step count and attempts.
 #include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/nrutil.h"
@@ -40,7 +40,7 @@ void BM_MovingFrameSolve(benchmark::State& state) {
     const double boundary = m * std::exp(s * 1e-13 * headers[scans].dOmega2t);
     const double rPlateau = boundary + 0.55 * (b - boundary);
     const int jPlateau = 1 + int(std::lround((rPlateau - m) / (b - m) * (points - 1)));
-    int nodes = 0, steps = 0;
+    int nodes = 0, steps = 0, attempts = 0;
     double plateauError = 0;
     for (auto _ : state) {
         CLammIdeal lamm;
@@ -58,12 +58,14 @@ void BM_MovingFrameSolve(benchmark::State& state) {
         }
         nodes = lamm.nNodes;
         steps = lamm.nSteps;
+        attempts = lamm.nAttempts;
         plateauError =
             std::fabs(out[scans][jPlateau] / std::exp(-2 * s * 1e-13 * headers[scans].dOmega2t) - 1);
     }
     free_matrix(out, 1, scans, 1, points);
     state.counters["nodes"] = nodes;
     state.counters["steps"] = steps;
+    state.counters["attempts"] = attempts;
     state.counters["plateau_rel_error"] = plateauError;
     if (plateauError > 1e-3) state.SkipWithError("plateau off c0 exp(-2 s w^2 t) by more than 1e-3");
 }

@@ -85,6 +85,23 @@ void CLammIdeal::CLChooseScheme() {
     bMovingHat = 0;
 }
 
+bool CLammIdeal::CLStaticGridOscillates() const {
+    if (!bClaverie || bMovingHat || bNonidealActive || bFixedDt || bSpeedSteps || bBandLoading || !(dD > 0) ||
+        dS == 0 || nNodes < 3 || !pdRadius)
+        return false;
+    double rpm = 0;
+    if (pHeaders && pnScanIndex && nOutputScans > 0) rpm = pHeaders[pnScanIndex[nOutputScans]].fRotorSpeed;
+    const double w = rpm * kRadPerRpm;
+    const double rate = std::fabs(dS) * 1e-13 * w * w / dD; // 1/cm^2: Peclet number per r h
+    const double* r = pdRadius;
+    const int N = nNodes;
+    const double meniscus = rate * r[1] * (r[2] - r[1]), bottom = rate * r[N] * (r[N] - r[N - 1]);
+    // the end the boundary leaves, and the end it piles up against (open with the back-diffusion shut-off)
+    const double leaving = dS > 0 ? meniscus : bottom, pileUp = dS > 0 ? bottom : meniscus;
+    const bool closed = !bBackDiffusionShutOffActive;
+    return leaving > 4 || (closed && pileUp > 2);
+}
+
 void CLammIdeal::CLCheckAccelerationDt() {
     if (!(bRampSpeed && bClaverie && !bAutoScheme)) return;
     double a = (bOptimizeGrid && bDynamicGridSize) ? dSNormWhenOptimized : dSNormAutoChange;

@@ -159,6 +159,10 @@ class CLammIdeal {
     // ---- scheme, grid and work arrays ----
     double CLNormalizedS() const; // |s| (rpm of the last listed scan / 30000)^2
     void CLCheckAccelerationDt();
+    // The laid static grid cannot carry the boundary: its Galerkin solution oscillates (and fails the step
+    // control) where the cell Peclet number |s| w^2 r h / D exceeds 2 at the pile-up against a closed end,
+    // or 4 on the first element that the boundary leaves as a step.
+    bool CLStaticGridOscillates() const;
     bool CLBackDiffusionNegligible(double s, double D) const;
     bool CLBackDiffusionNegligibleAt(double t, double rpm, double s, double D) const;
     bool CLAllocateWorkArrays();

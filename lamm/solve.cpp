@@ -104,6 +104,12 @@ int CLammIdeal::CLSolve() {
     CLChooseScheme();
     CLCheckAccelerationDt();
     CLSetupGrid();
+    // a static grid that would oscillate: the moving frame from the start, as the retries would reach it
+    if (CLStaticGridOscillates()) {
+        bClaverie = 0;
+        bMovingHat = 1;
+        CLSetupGrid();
+    }
 
     // 7. fast boundary under a speed schedule: when the diffusional spread sqrt(D t) up to the last scan
     // whose boundary is still inside the fitting range stays below one grid spacing, which the grid cannot

@@ -663,17 +663,17 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
         CLStaticSolveProduct();
     }
 
-    // 4. smoothing of a thin oscillating layer at the meniscus cut (the five values keep their sum); a
-    // layer that does not oscillate fails the step, unless it is monotone: that is the depleted profile
-    // itself, left as it is
+    // 4. smoothing of a thin layer at the meniscus cut, below ten times the truncation level, that oscillates
+    // or is not monotone (the five values keep their sum). Such a layer is the ringing of the depleted tail,
+    // whose stiff modes the Crank-Nicolson step leaves undamped at steps far beyond h^2/D; a monotone layer
+    // is the depleted profile itself, left as it is.
     if (nFirstActive > 3 && !bTridagFailed) {
         const int k = nFirstActive;
         if (k + 3 <= N) {
             const double H = (c[k - 1] + c[k] + c[k + 1] + c[k + 2] + c[k + 3]) * 0.2;
             if (10 * dTruncThreshold > H) {
-                if ((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0) {
-                    if (!Monotone(c, k - 1, k + 3)) bTridagFailed = 1;
-                } else {
+                const bool alternating = !((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0);
+                if (alternating || !Monotone(c, k - 1, k + 3)) {
                     c[k - 1] = H * 5 / 27;
                     c[k] = H * 10 / 27;
                     c[k + 1] = H * 20 / 27;

@@ -178,19 +178,25 @@ void RotorSpeedRebuild() {
         PreparePeriodicMatrices();
 }
 
+// The end entries at the current end positions. The motion entries carry -kappa Q, the change of the mass
+// matrix as the ends move, so that a step solves the conservative form d(M c)/dt = (A + dM/dt) c.
 void EvaluateEnds(double* mass, double* diffusion, double* sedimentation, double* motion) {
     const bool bCombined = CombinedEnds();
+    const double kappa = ElementTables.dFrameRate;
     for (int k = 0; k < 8; ++k) {
         const int i = EndRow(k, F.n), j = EndColumn(k, F.n);
         mass[k] = FrameMassIntegral(i, j);
         diffusion[k] = FrameDiffusionIntegral(i, j);
         sedimentation[k] = F.dSpeciesRate * FrameSedimentationIntegral(i, j);
-        motion[k] = MotionEntry(i, j, bCombined);
+        motion[k] = MotionEntry(i, j, bCombined) - kappa * FrameMassChangeIntegral(i, j);
     }
 }
 
-// B +- (dt/2) A of a step from tau to tau + dt: A = -(D/E^2) K - motion, the end rows at the start of the
-// step on the explicit side and at its end on the implicit side, the end masses averaged.
+// M(tau) c_old + (dt/2) A c_old and M(tau + dt) - (dt/2) A of a step from tau to tau + dt, in the
+// conservative form (A + dM/dt for A): A = -(D/E^2) K - motion, the end rows at the start of the step on the
+// explicit side and at its end on the implicit side. The column sums of A + dM/dt are -2 kappa W, so the
+// lumped amount E^2 sum W c changes only by the difference of (1 - kappa dt)/(1 + kappa dt) from
+// exp(-2 kappa dt), about (kappa dt)^3 per step.
 void AssembleStep(double tau, double dt, std::vector<double>* explicitDiagonals,
                   std::vector<double>* implicitDiagonals) {
     const int n = F.n;
@@ -203,7 +209,7 @@ void AssembleStep(double tau, double dt, std::vector<double>* explicitDiagonals,
     EvaluateEnds(startMass, startDiffusion, startSedimentation, startMotion);
     for (int k = 0; k < 8; ++k) {
         const int i = EndRow(k, n), j = EndColumn(k, n);
-        Entry(F.mass, i, j) = 0.5 * (startMass[k] + F.endMass[k]);
+        Entry(F.mass, i, j) = startMass[k];
         Entry(F.diffusion, i, j) = startDiffusion[k];
         Entry(F.sedimentation, i, j) = startSedimentation[k];
         Entry(F.motion, i, j) = startMotion[k];
@@ -219,7 +225,7 @@ void AssembleStep(double tau, double dt, std::vector<double>* explicitDiagonals,
     }
     for (int k = 0; k < 8; ++k) {
         const int i = EndRow(k, n), j = EndColumn(k, n);
-        implicitDiagonals[j - i + 1][i] = Entry(F.mass, i, j) - 0.5 * dt * (-(D / e1) * F.endDiffusion[k] - F.endMotion[k]);
+        implicitDiagonals[j - i + 1][i] = F.endMass[k] - 0.5 * dt * (-(D / e1) * F.endDiffusion[k] - F.endMotion[k]);
     }
     explicitDiagonals[0][1] = implicitDiagonals[0][1] = 0;
     explicitDiagonals[2][n] = implicitDiagonals[2][n] = 0;

@@ -51,6 +51,22 @@ double ElementMassRate(const double* x, int n, int e, int i, int j) {
     return value;
 }
 
+// The sum of f(e) over the elements e (by left node) that nodes i and j share.
+template <class F> double OverSharedElements(int i, int j, int n, F&& f) {
+    double value = 0;
+    for (int e = std::max(std::max(i, j) - 1, 1); e <= std::min(std::min(i, j), n - 1); ++e)
+        value += f(e);
+    return value;
+}
+
+// d/dt int x phi_a phi_b over the element [p, q] whose ends move at up and uq (frame radius per unit of
+// time): the derivatives of the closed forms of ElementMass by p and by q.
+double ElementMassChange(double p, double q, double up, double uq, bool aR, bool bR) {
+    if (aR != bR) return (-up * p + uq * q) / 6.0;
+    if (aR) return (-up * (p + q) + uq * (3.0 * q - p)) / 6.0;
+    return (up * (q - 3.0 * p) + uq * (p + q)) / 6.0;
+}
+
 } // namespace
 
 bool AllocFrameRadius(int n) {
@@ -118,12 +134,19 @@ double FrameMassRateIntegral(int i, int j) {
     const int n = FramePoints();
     const double* x = ElementTables.pdFrameRadius;
     if (!Neighbours(i, j, n)) return 0;
-    double value = 0;
-    const int lo = std::min(i, j), hi = std::max(i, j);
-    for (int e = std::max(hi - 1, 1); e <= std::min(lo, n - 1); ++e)
-        value += ElementMassRate(x, n, e, i, j);
+    double value = OverSharedElements(i, j, n, [&](int e) { return ElementMassRate(x, n, e, i, j); });
     if (i == n && j == n && OpenBottom()) value += x[n] * x[n];
     return value;
+}
+
+double FrameMassChangeIntegral(int i, int j) {
+    const int n = FramePoints();
+    const double* x = ElementTables.pdFrameRadius;
+    if (!Neighbours(i, j, n)) return 0;
+    return OverSharedElements(i, j, n, [&](int e) {
+        const double up = e == 1 ? -x[e] : 0.0, uq = e + 1 == n ? -x[e + 1] : 0.0;
+        return ElementMassChange(x[e], x[e + 1], up, uq, i == e + 1, j == e + 1);
+    });
 }
 
 double FrameMassIntegral(int i, int j) {

@@ -51,5 +51,8 @@ double FrameMotionIntegral(int i, int j);
 double FrameMassRateIntegral(int i, int j);
 // M(i, j) = int x phi_i phi_j dx.
 double FrameMassIntegral(int i, int j);
+// Q(i, j) = int (x u)' phi_i phi_j dx, the rate of change of M(i, j) as the end nodes move (the callers
+// multiply by dFrameRate): 0 but on the first and the last element.
+double FrameMassChangeIntegral(int i, int j);
 // W(i) = int x phi_i dx, the lumped weight of node i (the amount is sum W(i) c_i per radian and cm).
 double FrameLumpedWeight(int i);

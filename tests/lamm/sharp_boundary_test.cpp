@@ -148,9 +148,10 @@ TEST(SharpBoundary, StaysNonNegativeConservesAndAgreesWithTheConvergedRun) {
     }
 }
 
-// A static grid of 200 points fixed by hand cannot carry the 10 S, 1e-8 cm^2/s boundary (cell Peclet number
-// near 100): its oscillation is counted, logged and fails the step control, and CLSolve's retry in the moving
-// frame (lumped and upwinded: no count) solves it.
+// The default grid for 10 S, 5e-8 cm^2/s at 50 000 rpm starts with a cell Peclet number of 3.6 at the
+// meniscus, below the 4 from which the moving frame is chosen before the first attempt: the static grid's
+// oscillation is counted, logged and fails the step control, and CLSolve's retry in the moving frame (lumped
+// and upwinded: no count) solves it.
 TEST(SharpBoundary, OscillationIsCountedLoggedAndRetried) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("tolvex_sharp_log_" + std::to_string(getpid()));
@@ -166,7 +167,9 @@ TEST(SharpBoundary, OscillationIsCountedLoggedAndRetried) {
             failed = bStepControlFailed;
         }
     };
-    LammRun run = SharpRun(kPairs[0], Choice::kStatic, 200);
+    LammRun run = SharpRun({10, 5e-8, 50000}, Choice::kDefault);
+    run.shutOff = true;
+    run.limitInner = 6.1f, run.limitOuter = 7.1f;
     run.times = {1800, 3600};
     auto* solver = new FirstAttempt;
     auto st = Configure(run, solver);

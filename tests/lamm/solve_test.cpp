@@ -487,16 +487,18 @@ TEST(LammOutput, FiniteScanTimeSweepsOutward) {
     EXPECT_EQ(st->lamm->nSweepStep, 100);
 }
 
-// A boundary too sharp for the static grid (cell Peclet number s w^2 r h / D above 2: negative undershoots
-// at the start) is solved by the moving-frame retry, whose coarse grid oscillates next to the bottom
-// pile-up without being taken for a cleared cell: the plateau still dilutes as c0 exp(-2 s w^2 t).
-TEST(LammSolve, SharpBoundaryIsSolvedByTheRetry) {
+// A boundary too sharp for the static grid (cell Peclet number s w^2 r h / D above 2 at the closed bottom:
+// negative undershoots) is solved by the moving frame chosen before the first attempt, whose grid oscillates
+// next to the bottom pile-up without being taken for a cleared cell: the plateau still dilutes as
+// c0 exp(-2 s w^2 t).
+TEST(LammSolve, SharpBoundaryIsSolvedByTheMovingFrameFromTheStart) {
     LammRun run;
     run.s = 20, run.D = 2e-7, run.times = {600};
     auto* solver = new CountingSolver;
     auto st = Configure(run, solver);
     ASSERT_EQ(solver->CLSolve(), 0);
-    EXPECT_EQ(solver->attempts, 3) << "static, static without truncation, moving frame";
+    EXPECT_EQ(solver->attempts, 1);
+    EXPECT_EQ(solver->bMovingHat, 1);
     const double want = std::exp(-2 * 20e-13 * Omega2(50000) * 600);
     EXPECT_NEAR(st->At(1, 6.5), want, 2e-3);
     EXPECT_NEAR(st->At(1, 6.9), want, 2e-3);

@@ -193,6 +193,54 @@ TEST(StaticGrid, MonotoneDepletedLayerIsNoFailure) {
     }
 }
 
+// One attempt where the first used to fail. 1131 nodes of the velocity run above: the layer at the meniscus
+// cut rings at a few 1e-7 c0 without alternating (steps of 30 s against h^2/D = 2 s) and is smoothed, within
+// 5e-6 c0 of the solve without truncation. 50 and 71 nodes (cell Peclet number 3.5 and 2.5 at the closed
+// bottom), and the sharp boundary of 10 S, 1e-8 cm^2/s at 40 000 rpm on the default grid (6.4 on the first
+// element), take the moving frame before the first attempt; the plateau dilutes as c0 exp(-2 s w^2 t).
+TEST(StaticGrid, PredictableFailuresTakeOneAttempt) {
+    struct Case {
+        const char* name;
+        double s, D, rpm;
+        int nodes; // 0: the default, dynamically sized grid with the automatic scheme
+        uint8_t movingHat;
+    } cases[] = {
+        {"1131 nodes with truncation", 4.31, 5.96e-7, 50000, 1131, 0},
+        {"50 nodes", 4.31, 5.96e-7, 50000, 50, 1},
+        {"71 nodes", 4.31, 5.96e-7, 50000, 71, 1},
+        {"sharp boundary at the defaults", 10, 1e-8, 40000, 0, 1},
+    };
+    for (const Case& c : cases) {
+        LammRun run;
+        run.s = c.s, run.D = c.D, run.rpm = c.rpm, run.shutOff = 1, run.points = 500;
+        run.limitInner = 6.1f, run.limitOuter = 7.1f;
+        run.times.clear();
+        for (int k = 1; k <= 25; k++)
+            run.times.push_back(7200.0 * k / 25);
+        run.nodes = c.nodes > 0 ? c.nodes : 1000;
+        run.gridMin = c.nodes > 0 ? std::min(75, c.nodes) : 75, run.gridMax = 2000;
+        run.dynamicGrid = run.optimizeGrid = run.autoScheme = c.nodes > 0 ? 0 : 1;
+        auto* solver = new CountingSolver;
+        auto st = Configure(run, solver);
+        ASSERT_EQ(solver->CLSolve(), 0) << c.name;
+        EXPECT_EQ(solver->attempts, 1) << c.name;
+        EXPECT_EQ(solver->bMovingHat, c.movingHat) << c.name;
+        if (!c.movingHat) {
+            LammRun whole = run;
+            whole.truncate = 0;
+            auto ref = Configure(whole);
+            ASSERT_EQ(ref->lamm->CLSolve(), 0);
+            double worst = 0;
+            for (int k = 1; k <= st->rows; k++)
+                for (int j = 1; j <= run.points; j++)
+                    worst = std::max(worst, static_cast<double>(std::fabs(st->out[k][j] - ref->out[k][j])));
+            EXPECT_LT(worst, 5e-6) << c.name;
+        }
+        const double w2t = Omega2(c.rpm) * run.times[11], plateau = std::exp(-2 * c.s * 1e-13 * w2t);
+        EXPECT_NEAR(st->At(12, 6.0 * std::exp(c.s * 1e-13 * w2t) + 0.25), plateau, 2e-3) << c.name;
+    }
+}
+
 // Along a ramp only s w^2 changes in K = s w^2 S - D A: the assembly at a new speed from the integrals
 // stored by the last assembly of the same cut gives exactly the entries of a full assembly (M and K, the
 // outflow terms of the back-diffusion shut-off included), on the whole grid and on a grid cut at the

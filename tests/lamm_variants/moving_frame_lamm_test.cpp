@@ -27,8 +27,9 @@ protected:
 };
 
 // V1 (s = 5 S, D = 6e-7 cm^2/s, 50000 rpm, 6.0-7.2 cm, N = 1000, scans every 300 s to 5 h): every scan
-// within 0.5 % of the plateau of CLammIdeal's moving frame up to 7.15 cm (the bottom pile-up, tens of c0
-// within 0.05 cm, is interpolated differently onto the scan radii); the grid shifts every 13.31 s.
+// within 5e-6 of the plateau of CLammIdeal's moving frame up to 7.15 cm (both keep the amount; the bottom
+// pile-up, tens of c0 within 0.05 cm, is interpolated differently onto the scan radii); the grid shifts
+// every 13.31 s.
 TEST_F(MovingFrameTest, FiveHourRunMatchesTheReferenceMovingFrame) {
     VariantCase v;
     PrepareFrame(v);
@@ -43,10 +44,53 @@ TEST_F(MovingFrameTest, FiveHourRunMatchesTheReferenceMovingFrame) {
     EXPECT_EQ(bFixedTimeStep, 1); // a lasting change of the Lamm settings
     EXPECT_DOUBLE_EQ(dSGrid, 5.0);
     auto ref = Reference(v, true);
-    EXPECT_LT(WorstDifference(*ref, 7.15), 0.005 * v.c0);
+    EXPECT_LT(WorstDifference(*ref, 7.15), 5e-6 * v.c0);
     // the plateau dilutes radially: c0 exp(-2 omega^2 s t) at 6.9 cm after 1 h
     const double w2 = lamm_test::Omega2(v.rpm);
     EXPECT_NEAR(Fit(12, 181), std::exp(-2 * w2 * 5e-13 * 3600), 1e-3);
+}
+
+// The amount in the closed cell, int c r dr of the piecewise linear profile on the laboratory radii, stays
+// c0 (b^2 - m^2)/2 to 1e-4 over 5 h while the end elements deform: sharp and diffuse boundaries, the grid
+// following the species (periodic) or slower than it (free mode), flotation.
+TEST_F(MovingFrameTest, ClosedCellKeepsItsAmount) {
+    struct Case {
+        const char* name;
+        double s, D, rpm;
+        int N;
+        uint8_t autoGrid;
+        double sGrid;
+    } cases[] = {
+        {"5 S, 200 points", 5, 6e-7, 50000, 200, 1, 0},
+        {"20 S, 200 points", 20, 6e-7, 50000, 200, 1, 0},
+        {"sharp: 10 S, D 1e-8, 40000 rpm", 10, 1e-8, 40000, 200, 1, 0},
+        {"diffuse: 1 S, D 1e-6", 1, 1e-6, 50000, 200, 1, 0},
+        {"5 S, 1000 points", 5, 6e-7, 50000, 1000, 1, 0},
+        {"grid slower than the species, s_grid 4", 5, 6e-7, 50000, 200, 0, 4},
+        {"free mode, s_grid 0.5", 5, 6e-7, 50000, 200, 0, 0.5},
+        {"flotation, -3 S", -3, 3e-7, 50000, 200, 1, 0},
+    };
+    for (const Case& c : cases) {
+        VariantCase v;
+        v.s = c.s, v.D = c.D, v.rpm = c.rpm, v.N = c.N;
+        PrepareFrame(v);
+        bAutoSGrid = c.autoGrid;
+        dSGrid = c.sGrid;
+        MovingFrameLammRun();
+        MovingFrameLammOutput();
+        ASSERT_EQ(LammSolverState.bTridagFailed, 0) << c.name;
+        EXPECT_DOUBLE_EQ(LammSolverState.dSimTime, v.end) << c.name;
+        EXPECT_GT(MovingFrameCounts().nRelayings, 20) << c.name;
+        const double* r = pdSimRadius;
+        const double* p = pdSimProfile;
+        double amount = 0;
+        for (int i = 1; i < v.N; ++i)
+            amount += (r[i + 1] - r[i]) * ((2 * r[i] + r[i + 1]) * p[i] + (r[i] + 2 * r[i + 1]) * p[i + 1]) / 6;
+        const double m = double(fMeniscus), b = double(fBottom);
+        const double loaded = v.c0 * (b * b - m * m) / 2;
+        EXPECT_NEAR(amount / loaded, 1.0, 1e-4) << c.name;
+        FreeSimulationArrays();
+    }
 }
 
 // The step lengths of the three modes, driven pass by pass.

@@ -87,6 +87,11 @@ protected:
             return (2 * xx * phi + derivative) * Hat(j, e, t);
         });
     }
+    double ExactQ(int i, int j) const { // (x u)' = u + x u'
+        return Integral([&](int e, long double t) {
+            return (U(e, t) + X(e, t) * USlope(e)) * Hat(i, e, t) * Hat(j, e, t);
+        });
+    }
     double ExactM(int i, int j) const {
         return Integral([&](int e, long double t) { return X(e, t) * Hat(i, e, t) * Hat(j, e, t); });
     }
@@ -123,6 +128,7 @@ TEST_F(MovingGridTest, EveryEntryEqualsItsIntegral) {
                     ExpectClose(FrameMotionIntegral(i, j), ExactG(i, j), "G", i, j);
                     ExpectClose(FrameMassRateIntegral(i, j), ExactR(i, j) + rBottom, "R", i, j);
                     ExpectClose(FrameMassIntegral(i, j), ExactM(i, j), "M", i, j);
+                    ExpectClose(FrameMassChangeIntegral(i, j), ExactQ(i, j), "Q", i, j);
                 }
             }
         }
@@ -195,6 +201,41 @@ TEST_F(MovingGridTest, RowSumsConserveMass) {
     EXPECT_NEAR(FrameSedimentationIntegral(N, N), closed - x[N] * x[N], 1e-12);
 }
 
+// Q is the rate of change of the mass matrix as the ends follow the frame (x1 = m/E, xN = b/E): dM/dt =
+// dFrameRate Q, against central differences of M over +-1 s (exact to (rate h)^2 ~ 1e-8 relative); its
+// column sums are the rates of the lumped weights.
+TEST_F(MovingGridTest, MassChangeIsTheRateOfTheMassMatrix) {
+    for (int n : {2, 3, 12}) {
+        LayRandomGrid(n, 41u + unsigned(n));
+        TElementTables& et = ElementTables;
+        et.dFrameRate = 1e-4;
+        et.dFrameTime = 0;
+        const double m = x[1], b = x[n], t = 500, h = 1;
+        auto at = [&](double time, const std::function<double()>& f) {
+            UpdateFrameEnds(time, m, b);
+            return f();
+        };
+        for (int i = 1; i <= n; ++i) {
+            const double weightRate = (at(t + h, [&] { return FrameLumpedWeight(i); }) -
+                                       at(t - h, [&] { return FrameLumpedWeight(i); })) / (2 * h);
+            double columnSum = 0;
+            for (int j = std::max(1, i - 1); j <= std::min(n, i + 1); ++j) {
+                const double rate = (at(t + h, [&] { return FrameMassIntegral(i, j); }) -
+                                     at(t - h, [&] { return FrameMassIntegral(i, j); })) / (2 * h);
+                const double q = at(t, [&] { return FrameMassChangeIntegral(i, j); });
+                EXPECT_NEAR(et.dFrameRate * q, rate, 1e-7 * std::fabs(et.dFrameRate * m * m)) << n << ": " << i << "," << j;
+                columnSum += at(t, [&] { return FrameMassChangeIntegral(j, i); });
+            }
+            EXPECT_NEAR(et.dFrameRate * columnSum, weightRate, 1e-7 * std::fabs(et.dFrameRate * m * m)) << n << ": " << i;
+        }
+        if (n > 4) {
+            EXPECT_EQ(FrameMassChangeIntegral(3, 3), 0.0); // inner elements do not change
+        }
+        FreeFrameRadius();
+        ElementTables = TElementTables{};
+    }
+}
+
 // Indices out of range or too far apart give 0; with the inhomogeneous solvent the diffusion and
 // sedimentation entries are the factor-weighted ones and no bottom term is added.
 TEST_F(MovingGridTest, RangeAndInhomogeneousSolvent) {
@@ -206,6 +247,7 @@ TEST_F(MovingGridTest, RangeAndInhomogeneousSolvent) {
         EXPECT_EQ(FrameMotionIntegral(ij[0], ij[1]), 0.0);
         EXPECT_EQ(FrameMassRateIntegral(ij[0], ij[1]), 0.0);
         EXPECT_EQ(FrameMassIntegral(ij[0], ij[1]), 0.0);
+        EXPECT_EQ(FrameMassChangeIntegral(ij[0], ij[1]), 0.0);
     }
     EXPECT_EQ(FrameLumpedWeight(0), 0.0);
     EXPECT_EQ(FrameLumpedWeight(N + 1), 0.0);

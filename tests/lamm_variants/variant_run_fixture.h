@@ -22,14 +22,7 @@
 #include "lamm_variants/moving_grid.h"
 #include "tests/distributions/scan_set_fixture.h"
 #include "tests/lamm/lamm_test_support.h"
-
-struct VariantCase {
-    double s = 5, D = 6e-7, rpm = 50000, m = 6.0, b = 7.2, c0 = 1.0;
-    int N = 1000;
-    double interval = 300, end = 18000; // scans every interval up to end
-    int points = 241;                   // scan radii
-    bool movingHat = false;
-};
+#include "tests/lamm_variants/variant_run_setup.h"
 
 class VariantRunTest : public ::testing::Test {
 protected:
@@ -59,41 +52,13 @@ protected:
         ResetLammSolverSettings();
         ResetLammSolverState();
     }
-    std::vector<double> Times(const VariantCase& v) const {
-        std::vector<double> t;
-        for (double x = v.interval; x <= v.end + 1e-9; x += v.interval)
-            t.push_back(x);
-        return t;
-    }
+    std::vector<double> Times(const VariantCase& v) const { return VariantScanTimes(v); }
     // The scans, the arrays and the solver state of one run.
     void Prepare(const VariantCase& v) {
         FreeSimulationArrays();
         set.reset();
         set = std::make_unique<ScanSetFixture>(Times(v), v.points, v.m, v.b, float(v.rpm));
-        bMovingHatAlgorithm = v.movingHat ? 1 : 0;
-        bClaverieAlgorithm = v.movingHat ? 0 : 1;
-        TLammSolverState& st = LammSolverState;
-        st.nGridSizeInUse = v.N;
-        ASSERT_EQ(AllocSimulationArrays(), 1);
-        for (int i = 1; i <= v.N; ++i)
-            pdSimProfile[i] = v.c0;
-        st.dSolverS = v.s;
-        st.dSolverD = v.D;
-        st.dRotorSpeed = st.dFinalRotorSpeed = v.rpm;
-        st.bAccelerating = 0;
-        st.dAccelerationEndTime = 0;
-        st.dSimTime = 0;
-        st.nTimeSteps = 0;
-        st.bSimulationRunning = 1;
-        st.dTimeStep = st.dInitialTimeStep;
-        st.dAdjustDtMaxIncrease = dMaxDcOverC;
-        st.dMinDcOverC = 0.05 * dMaxDcOverC;
-        st.dTargetDcOverC = 0.2 * dMaxDcOverC;
-        iNextScan = 1;
-        iCurrentSpecies = 1;
-        dNextScanTime = pScanHeaders[1].dTime;
-        st.dStepLimitTime = dNextScanTime;
-        st.bStepLimitActive = 1;
+        ASSERT_TRUE(StartVariantRun(v));
     }
     // The simulated profile of scan k at radius point p (the fits start at 0).
     double Fit(int k, int p) const { return ppfFit[k][p]; }
