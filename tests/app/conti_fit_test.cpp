@@ -283,6 +283,22 @@ class ContiFitTest : public TProgramFolderTest {
         bAlgorithmMarquardt = bMarquardt;
     }
 
+    // The fit draws its status at most once per update interval, and the scripted clock stands still: while
+    // this lives every key poll moves the clock by a second, so that every evaluation draws its status lines
+    // (the tests' spy on the evaluations).
+    struct DrawEveryEvaluation {
+        static inline KeyPollHook previous = nullptr;
+        DrawEveryEvaluation() {
+            previous = SetKeyPollHook([] {
+                TScript::AdvanceClock(1000);
+                return previous ? previous() : false;
+            });
+        }
+        ~DrawEveryEvaluation() { SetKeyPollHook(previous); }
+        DrawEveryEvaluation(const DrawEveryEvaluation&) = delete;
+        DrawEveryEvaluation& operator=(const DrawEveryEvaluation&) = delete;
+    };
+
     // Meniscus and f/f0 float from (5.995, 1.30).
     void FloatMeniscusAndFf0() {
         pnFitVectorFlags[13] = 1;
@@ -372,6 +388,7 @@ TEST_F(ContiFitTest, OnlyTheFinalEvaluationIsRegularized) {
             evaluations.emplace_back(dChiSquareFinal / dChiSquareMin, bFinalContiEvaluation);
     };
     SetFitInfoServices(services);
+    const DrawEveryEvaluation everyEvaluation;
     ASSERT_TRUE(FitContiModel(pWindow.get()));
     ASSERT_GT(evaluations.size(), 5u);
     for (std::size_t i = 0; i + 1 < evaluations.size(); ++i) {
@@ -516,6 +533,7 @@ TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
         if (y == 50 && std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
     };
     SetFitInfoServices(services);
+    const DrawEveryEvaluation everyEvaluation;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloatMeniscusAndFf0();
@@ -587,17 +605,25 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     nFitStep = nFitSim = 0;
     vTexts.clear();
     float p[3] = {0, 1.2f, 6.0f};
+    RestartFitProgress();
     ContiSimplexSim(p, pWindow.get());
     EXPECT_EQ(nFitStep, 2) << "two steps per evaluation";
     EXPECT_EQ(nFitSim, 1);
-    ContiSimplexSim(p, pWindow.get());
-    EXPECT_EQ(nFitStep, 4);
-    EXPECT_EQ(nFitSim, 2);
-    ASSERT_GE(vTexts.size(), 2u);
+    ASSERT_EQ(vTexts.size(), 2u);
     EXPECT_EQ(vTexts[0], std::make_pair(30, std::string("s3, step #2        ")));
     char rmsd[64];
     std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
     EXPECT_EQ(vTexts.back(), std::make_pair(50, std::string(rmsd)));
+    // The next evaluation within the update interval draws nothing; the first after it draws again.
+    fPreference15 = 1.0f;
+    ContiSimplexSim(p, pWindow.get());
+    EXPECT_EQ(nFitStep, 4);
+    EXPECT_EQ(nFitSim, 2);
+    EXPECT_EQ(vTexts.size(), 2u);
+    TScript::AdvanceClock(1000);
+    ContiSimplexSim(p, pWindow.get());
+    ASSERT_EQ(vTexts.size(), 4u);
+    EXPECT_EQ(vTexts[2], std::make_pair(30, std::string("s3, step #6        ")));
 
     // The eight lines of the parameters.
     fCurrentRmsd = 0.003f;
