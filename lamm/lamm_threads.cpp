@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
@@ -332,4 +334,42 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
                               scanRadiiCounts, nInitial, initialRadii, initialValues);
     free_dvector(v, 1, std::max(count, 1));
     return r;
+}
+
+// ---------------------------------------------------------------- configured solvers
+
+void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
+    if (!solvers || !codes || count < 1) return;
+    for (int i = 1; i <= count; i++)
+        codes[i] = -1;
+    const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
+    std::atomic<int> next{1};
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = n;
+    auto work = [&] {
+        MatchProcessPriority();
+        for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
+            CLammIdeal* solver = solvers[i];
+            if (!solver) continue;
+            solver->bInWorker = 1;
+            codes[i] = solver->CLSolve();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--running == 0) finished.notify_all();
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(std::size_t(n));
+    for (int k = 0; k < n; k++)
+        workers.emplace_back(work);
+    const LammServices& hooks = GetLammServices();
+    for (;;) {
+        if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
+        if (!bAbort && KeyPressed()) bAbort = true;
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return running == 0; })) break;
+    }
+    if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
+    for (std::thread& w : workers)
+        w.join();
 }
