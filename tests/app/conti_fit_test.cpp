@@ -605,25 +605,33 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     nFitStep = nFitSim = 0;
     vTexts.clear();
     float p[3] = {0, 1.2f, 6.0f};
+    // The objective's own two lines (a new best point adds the parameter lines below them).
+    auto statusLines = [] {
+        std::vector<std::pair<int, std::string>> lines;
+        for (const auto& t : vTexts)
+            if (t.first == 30 || t.first == 50) lines.push_back(t);
+        return lines;
+    };
     RestartFitProgress();
     ContiSimplexSim(p, pWindow.get());
     EXPECT_EQ(nFitStep, 2) << "two steps per evaluation";
     EXPECT_EQ(nFitSim, 1);
-    ASSERT_EQ(vTexts.size(), 2u);
-    EXPECT_EQ(vTexts[0], std::make_pair(30, std::string("s3, step #2        ")));
+    ASSERT_EQ(statusLines().size(), 2u);
+    EXPECT_EQ(statusLines()[0], std::make_pair(30, std::string("s3, step #2        ")));
     char rmsd[64];
     std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
-    EXPECT_EQ(vTexts.back(), std::make_pair(50, std::string(rmsd)));
+    EXPECT_EQ(statusLines()[1], std::make_pair(50, std::string(rmsd)));
     // The next evaluation within the update interval draws nothing; the first after it draws again.
     fPreference15 = 1.0f;
+    const std::size_t drawn = vTexts.size();
     ContiSimplexSim(p, pWindow.get());
     EXPECT_EQ(nFitStep, 4);
     EXPECT_EQ(nFitSim, 2);
-    EXPECT_EQ(vTexts.size(), 2u);
+    EXPECT_EQ(vTexts.size(), drawn);
     TScript::AdvanceClock(1000);
     ContiSimplexSim(p, pWindow.get());
-    ASSERT_EQ(vTexts.size(), 4u);
-    EXPECT_EQ(vTexts[2], std::make_pair(30, std::string("s3, step #6        ")));
+    ASSERT_EQ(statusLines().size(), 4u);
+    EXPECT_EQ(statusLines()[2], std::make_pair(30, std::string("s3, step #6        ")));
 
     // The eight lines of the parameters.
     fCurrentRmsd = 0.003f;
