@@ -339,6 +339,36 @@ TEST_F(ContiFitTest, ObjectiveIsTheUnregularizedRmsdOfTheIndependentReference) {
     }
 }
 
+// The kernels, the normal equations and the species are shared out among the workers so that every sum keeps
+// its order: the rmsd of an evaluation is the same with 1, 2 and 4 workers (to 1e-12 relative; in fact to the
+// bit), with the plain and with the TI and RI noise model (whose centring the builder undoes afterwards).
+TEST_F(ContiFitTest, TheRmsdDoesNotDependOnTheWorkerCount) {
+    Load(4, 100);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    const bool multiThreading = bMultiThreading;
+    const int equationThreads = nNormalEquationThreads;
+    for (const uint8_t noise : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(noise ? "TI and RI noise" : "plain");
+        bFitTINoise = bFitRINoise = noise;
+        double reference = 0;
+        for (const int workers : {1, 2, 4}) {
+            SCOPED_TRACE(workers);
+            nLammThreads = nNormalEquationThreads = workers;
+            bMultiThreading = true;
+            float p[3] = {0, 1.25f, 5.998f};
+            const double rmsd = double(ContiSimplexSim(p, pWindow.get()));
+            if (workers == 1) reference = rmsd;
+            EXPECT_NEAR(rmsd, reference, 1e-12 * reference);
+            EXPECT_GT(rmsd, 0.004);
+            EXPECT_LT(rmsd, 0.02);
+        }
+    }
+    bFitTINoise = bFitRINoise = 0;
+    bMultiThreading = multiThreading;
+    nNormalEquationThreads = equationThreads;
+}
+
 TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
     struct Case {
         const char* name;
