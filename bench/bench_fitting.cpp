@@ -12,7 +12,9 @@
 // with 1, 2 and 4 workers: wall time and the CPU time of the whole process.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include <random>
 
@@ -313,12 +315,48 @@ struct CofSScans {
     CofSScans& operator=(const CofSScans&) = delete;
 };
 
+// The wall time of the stages of the distribution runs, from the run's diagnostics entries: the kernels (Lamm
+// lists), the normal equations, and the rest of the run (regularization or NNLS, stored result).
+struct StageClock {
+    using Clock = std::chrono::steady_clock;
+    static inline Clock::time_point start, kernels, equations;
+    static inline double dKernels = 0, dEquations = 0, dRest = 0;
+    static double Seconds(Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    }
+    static void Mark(TXLAWindow*, const char* text) {
+        const Clock::time_point now = Clock::now();
+        if (std::strcmp(text, "\nEntering RunContiSed") == 0) start = now;
+        else if (std::strcmp(text, "\n RunContiSed loop and sims done") == 0) kernels = now;
+        else if (std::strcmp(text, "\n normal equations done") == 0) equations = now;
+        else if (std::strcmp(text, " --> cleanup done.") == 0) {
+            dKernels += Seconds(start, kernels);
+            dEquations += Seconds(kernels, equations);
+            dRest += Seconds(equations, now);
+        }
+    }
+    explicit StageClock() {
+        dKernels = dEquations = dRest = 0;
+        DistributionDisplay.pfnWriteDebugInfo = &Mark;
+    }
+    void Report(benchmark::State& state, double runs) const {
+        state.counters["kernels (s)"] = dKernels / runs;
+        state.counters["normal equations (s)"] = dEquations / runs;
+        state.counters["rest of the runs (s)"] = dRest / runs;
+    }
+};
+
 // One c(s) Run. Argument: workers.
 void BM_CofSRun(benchmark::State& state) {
     CofSScans scans(int(state.range(0)));
-    for (auto _ : state)
+    const StageClock stages;
+    double runs = 0;
+    for (auto _ : state) {
         RunContiSed(scans.window);
+        ++runs;
+    }
     state.counters["rmsd"] = ScanSetRmsd();
+    stages.Report(state, runs);
 }
 BENCHMARK(BM_CofSRun)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kMillisecond)
     ->UseRealTime()->MeasureProcessCPUTime();
@@ -327,6 +365,8 @@ BENCHMARK(BM_CofSRun)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(bench
 void BM_CofSFit(benchmark::State& state) {
     CofSScans scans(int(state.range(0)));
     const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
+    const StageClock stages;
+    double fits = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ResetCombinedGenerators();
@@ -340,7 +380,9 @@ void BM_CofSFit(benchmark::State& state) {
         fFrictionalRatio = pfFitVector[11] = 1.30f;
         state.ResumeTiming();
         FitContiModel(scans.window);
+        ++fits;
     }
+    stages.Report(state, fits);
     state.counters["evaluations"] = nFitSim;
     state.counters["rmsd"] = fCurrentRmsd;
     state.counters["meniscus"] = fMeniscus;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -54,6 +56,10 @@ std::atomic<int> nNextTask{0};                           // the next task to cla
 std::unique_ptr<std::atomic<int>[]> pTileGroupsDone;     // [tile]: the scan groups of the tile done so far
 double dRowOneSquares = 0;                               // the sum of squares, by the tasks of tile 0
 std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the tasks handed out
+// The workers still building; the last one to finish wakes the waiting user-interface thread.
+std::mutex gWorkersMutex;
+std::condition_variable gWorkersDone;
+int nWorkersBuilding = 0;
 
 void Log(TXLAWindow* window, const char* text) {
     if (DistributionDisplay.pfnWriteDebugInfo) DistributionDisplay.pfnWriteDebugInfo(window, text);
@@ -365,6 +371,8 @@ MultiContiNEQThread::~MultiContiNEQThread() = default;
 int MultiContiNEQThread::Run() {
     SetPriority(TThreadPriority::Highest);
     DoTasks(nWorker);
+    std::lock_guard<std::mutex> lock(gWorkersMutex);
+    if (--nWorkersBuilding == 0) gWorkersDone.notify_all();
     return 0;
 }
 
@@ -404,8 +412,18 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->nWorker = k;
     int started = 0;
-    for (int k = 1; k <= N; ++k)
-        started += workers[std::size_t(k)]->Start() ? 1 : 0;
+    {
+        std::lock_guard<std::mutex> lock(gWorkersMutex);
+        nWorkersBuilding = N;
+    }
+    for (int k = 1; k <= N; ++k) {
+        const bool ok = workers[std::size_t(k)]->Start();
+        started += ok ? 1 : 0;
+        if (!ok) {
+            std::lock_guard<std::mutex> lock(gWorkersMutex);
+            --nWorkersBuilding;
+        }
+    }
 
     // Wait while drawing the progress the workers publish and polling the keyboard on their behalf.
     std::vector<float> shown(std::size_t(N) + 1, -1.0f);
@@ -421,9 +439,16 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
                 ShowThreadProgress(k, f);
             }
         }
-        if (!running) break;
+        bool building = false;
+        {
+            std::lock_guard<std::mutex> lock(gWorkersMutex);
+            building = nWorkersBuilding > 0;
+        }
+        if (!running || !building) break;
         if (!bAbort && KeyPressed()) bAbort = true;
-        std::this_thread::sleep_for(kPollInterval);
+        // Woken at once when the last worker finishes, else after the poll interval.
+        std::unique_lock<std::mutex> lock(gWorkersMutex);
+        gWorkersDone.wait_for(lock, kPollInterval, [] { return nWorkersBuilding <= 0; });
     }
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->WaitForExit();

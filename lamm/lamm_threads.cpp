@@ -30,6 +30,10 @@ namespace {
 
 std::atomic<NonIdealCopyFactory> gNonIdealFactory{nullptr};
 
+// A worker that finishes wakes the threads waiting for workers.
+std::mutex gFinishedMutex;
+std::condition_variable gFinished;
+
 // Puts the calling thread at the priority of the process (the nice value of its main thread; Linux keeps
 // one per thread), never above it, whoever runs the program: a thread that inherited a higher priority
 // gives it up, one that inherited a lower priority raises itself as far as the system allows. A refusal
@@ -93,7 +97,9 @@ void MultiThreadCLammIdeal::Start() {
     bStarted_ = true;
     thread_ = std::thread([this] {
         nExitStatus_ = Run();
+        std::lock_guard<std::mutex> lock(gFinishedMutex);
         bFinished_.store(true);
+        gFinished.notify_all();
     });
 }
 
@@ -101,10 +107,12 @@ void MultiThreadCLammIdeal::Wait() {
     if (!bStarted_) return;
     const LammServices& hooks = GetLammServices();
     if (hooks.pfnServeWhileWaiting) {
-        // serve what the workers queued (boxes, progress) until this one has finished
+        // serve what the workers queued (boxes, progress) until this one has finished; woken at once when it
+        // does
         while (!bFinished_.load()) {
             hooks.pfnServeWhileWaiting();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::unique_lock<std::mutex> lock(gFinishedMutex);
+            gFinished.wait_for(lock, std::chrono::milliseconds(1), [this] { return bFinished_.load(); });
         }
         hooks.pfnServeWhileWaiting();
     }
