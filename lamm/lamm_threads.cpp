@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -346,16 +347,85 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
 
 // ---------------------------------------------------------------- configured solvers
 
+namespace {
+
+// Threads that stay for the life of the program and run the jobs of CLSolveEach, so that the evaluations of
+// a fit (a few milliseconds each) start no threads: a job is one function that n of the threads run at once.
+class TSolverPool {
+  public:
+    TSolverPool() = default;
+    TSolverPool(const TSolverPool&) = delete;
+    TSolverPool& operator=(const TSolverPool&) = delete;
+    ~TSolverPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bQuit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    // Hands job to n threads (made when fewer exist); the previous job has finished.
+    void Start(int n, const std::function<void()>& job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (int(threads_.size()) < n) {
+            const int index = int(threads_.size());
+            threads_.emplace_back([this, index] { Serve(index); });
+        }
+        job_ = job;
+        nWanted_ = n;
+        nRunning_ = n;
+        ++nGeneration_;
+        wake_.notify_all();
+    }
+    // Waits at most interval; true when every thread has finished the job.
+    bool WaitFor(std::chrono::milliseconds interval) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return done_.wait_for(lock, interval, [this] { return nRunning_ == 0; });
+    }
+
+  private:
+    void Serve(int index) {
+        long seen = 0;
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return bQuit_ || nGeneration_ != seen; });
+                if (bQuit_) return;
+                seen = nGeneration_;
+                if (index >= nWanted_) continue;
+                job = job_;
+            }
+            job();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--nRunning_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    std::function<void()> job_;
+    int nWanted_ = 0, nRunning_ = 0;
+    long nGeneration_ = 0;
+    bool bQuit_ = false;
+};
+
+TSolverPool& SolverPool() {
+    static TSolverPool pool;
+    return pool;
+}
+
+} // namespace
+
 void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
     if (!solvers || !codes || count < 1) return;
     for (int i = 1; i <= count; i++)
         codes[i] = -1;
     const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
     std::atomic<int> next{1};
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = n;
-    auto work = [&] {
+    SolverPool().Start(n, [&] {
         MatchProcessPriority();
         for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
             CLammIdeal* solver = solvers[i];
@@ -363,21 +433,12 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
             solver->bInWorker = 1;
             codes[i] = solver->CLSolve();
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        if (--running == 0) finished.notify_all();
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(std::size_t(n));
-    for (int k = 0; k < n; k++)
-        workers.emplace_back(work);
+    });
     const LammServices& hooks = GetLammServices();
     for (;;) {
         if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
         if (!bAbort && KeyPressed()) bAbort = true;
-        std::unique_lock<std::mutex> lock(mutex);
-        if (finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return running == 0; })) break;
+        if (SolverPool().WaitFor(std::chrono::milliseconds(2))) break;
     }
     if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
-    for (std::thread& w : workers)
-        w.join();
 }

@@ -43,7 +43,7 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
                            const float* initialRadii, const float* const* initialValues);
 
 // Solves count solvers that the caller has fully configured, solvers[1..count] (not owned), with up to
-// nLammThreads workers: each worker takes the next solver in that order (put the costliest first) and runs
+// nLammThreads workers of a pool that lives as long as the program: each worker takes the next solver in that order (put the costliest first) and runs
 // its CLSolve with bInWorker set, so a solver never polls the keyboard; codes[1..count] receive the results,
 // -1 for a solver not started. The calling thread waits without spinning: it serves the workers' requests
 // (pfnServeWhileWaiting) and polls KeyPressed; a key sets bAbort (as a solver does that stops the solution),
