@@ -424,6 +424,8 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
     for (int i = 1; i <= count; i++)
         codes[i] = -1;
     const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
+    static std::mutex caller; // the pool serves one caller at a time
+    const std::lock_guard<std::mutex> serving(caller);
     std::atomic<int> next{1};
     SolverPool().Start(n, [&] {
         MatchProcessPriority();
