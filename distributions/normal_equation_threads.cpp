@@ -444,8 +444,9 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
             std::lock_guard<std::mutex> lock(gWorkersMutex);
             building = nWorkersBuilding > 0;
         }
-        if (!running || !building) break;
+        // At least one poll per build, however fast the workers were.
         if (!bAbort && KeyPressed()) bAbort = true;
+        if (!running || !building) break;
         // Woken at once when the last worker finishes, else after the poll interval.
         std::unique_lock<std::mutex> lock(gWorkersMutex);
         gWorkersDone.wait_for(lock, kPollInterval, [] { return nWorkersBuilding <= 0; });
