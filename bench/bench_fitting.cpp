@@ -182,6 +182,20 @@ unsigned BenchSeed() {
     return 20261215u;
 }
 
+// The data of the scan set: the model of the store (no noise terms) plus Gaussian noise of sd sigma.
+void SetNoisyModelData(unsigned seed, double sigma) {
+    AllocLinearSolveArrays();
+    SetLammErrorReportHandler([](TXLAWindow*, int) {});
+    bFitTINoise = bFitRINoise = 0;
+    bFitBaseline = 0;
+    EvaluateDiscreteModel(nullptr);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (int i = 1; i <= kScans; ++i)
+        for (int k = 1; k <= nBenchRadii; ++k)
+            ppfSignal[i][k] = ppfFit[i][k] + float(noise(random));
+}
+
 enum class Optimiser { kSimplex, kMarquardt, kAnnealing };
 
 // Argument: the solver workers (nLammThreads).
@@ -189,16 +203,7 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
     TScript::Begin();
     BuildScanSet();
     nLammThreads = int(state.range(0));
-    AllocLinearSolveArrays();
-    SetLammErrorReportHandler([](TXLAWindow*, int) {});
-    bFitTINoise = bFitRINoise = 0;
-    bFitBaseline = 0;
-    EvaluateDiscreteModel(nullptr);
-    std::mt19937 random(7);
-    std::normal_distribution<double> noise(0.0, 0.003);
-    for (int i = 1; i <= kScans; ++i)
-        for (int k = 1; k <= nBenchRadii; ++k)
-            ppfSignal[i][k] = ppfFit[i][k] + float(noise(random));
+    SetNoisyModelData(7, 0.003);
     pDataPlot = new CWINPlot;
     bDisclaimerAccepted = true;
     TXLAWindow* window = new TXLAWindow(nullptr, "bench");
@@ -259,16 +264,7 @@ struct CofSScans {
     explicit CofSScans(int workers) {
         TScript::Begin();
         BuildScanSet(343, 1200.0); // the first scan late enough for 15 S at the outer fit limit
-        AllocLinearSolveArrays();
-        SetLammErrorReportHandler([](TXLAWindow*, int) {});
-        bFitTINoise = bFitRINoise = 0;
-        bFitBaseline = 0;
-        EvaluateDiscreteModel(nullptr);
-        std::mt19937 random(11);
-        std::normal_distribution<double> noise(0.0, 0.005);
-        for (int i = 1; i <= kScans; ++i)
-            for (int k = 1; k <= nBenchRadii; ++k)
-                ppfSignal[i][k] = ppfFit[i][k] + float(noise(random));
+        SetNoisyModelData(11, 0.005);
         bDisclaimerAccepted = true;
         pDataPlot = new CWINPlot;
         window = new TXLAWindow(nullptr, "bench");
