@@ -225,16 +225,19 @@ long double ContiSimplexSim(float* p, TXLAWindow* window) {
     ++nFitStep;
     ++nFitSim;
     Log(window, "\n start info output  in ContiSimplexSim");
-    DrawFitInfoText(window, 10, 30, OptimiserLine().c_str());
-    const std::string second =
-        eOptimiser == Optimiser::kMarquardt
-            ? Format("testrmsd=%f (n=%.0f,lambda=%.1e)     ", dTestRmsd, dTestPoints, dLambda)
-            : Format("testrmsd=%e             ", double(fCurrentRmsd));
-    DrawFitInfoText(window, 10, 50, second.c_str());
+    const bool draw = FitProgressDue(FitProgress::kEvaluation);
+    if (draw) {
+        DrawFitInfoText(window, 10, 30, OptimiserLine().c_str());
+        const std::string second =
+            eOptimiser == Optimiser::kMarquardt
+                ? Format("testrmsd=%f (n=%.0f,lambda=%.1e)     ", dTestRmsd, dTestPoints, dLambda)
+                : Format("testrmsd=%e             ", double(fCurrentRmsd));
+        DrawFitInfoText(window, 10, 50, second.c_str());
+    }
     Log(window, " --> done(1)");
     if (fCurrentRmsd < fBestFitRmsd) {
         fBestFitRmsd = fCurrentRmsd;
-        DisplayBestContiParams(window);
+        if (draw) DisplayBestContiParams(window);
     }
     Log(window, " --> done(2)");
     Log(window, "\nExit ContiSimplexSim");
@@ -260,6 +263,7 @@ bool FitContiModel(TXLAWindow* window) {
     if (n == 0) return StoreWithoutFitting(window);
 
     ForgetBestFitPoint();
+    RestartFitProgress();
     float** simplex = matrix(1, n + 1, 1, n);
     float* values = vector(1, n + 1);
     float* reference = vector(1, n);
@@ -336,6 +340,7 @@ bool ContiAnnealingFit(TXLAWindow* window) {
         float* pb = vector(1, n);
         float yb = 1e10f;
         ForgetBestFitPoint();
+        RestartFitProgress();
         PackContiParams(n, simplex[1]);
         SpreadSimplex(simplex, n, 1);
         for (int i = n + 1; i >= 1; --i)
@@ -423,6 +428,7 @@ bool MLContiFit(TXLAWindow* window) {
         DisplayBestContiParams(window);
     };
     ForgetBestFitPoint();
+    RestartFitProgress();
     bFitAbort = 0;
     dChiSquare = 0;
     dLambda = -1;
@@ -490,7 +496,7 @@ bool MLContiFit(TXLAWindow* window) {
 
 void DisplayContiParamsFromVector(TXLAWindow* window, float* v) {
     UnpackContiParams(v);
-    DisplayBestContiParams(window);
+    if (FitProgressDue(FitProgress::kBestPoint)) DisplayBestContiParams(window);
 }
 
 std::vector<std::string> ContiStatusLines() {

@@ -43,7 +43,7 @@ long double ContiSimplexSim(float* p, TXLAWindow* window);
 bool FitContiModel(TXLAWindow* window);
 bool ContiAnnealingFit(TXLAWindow* window);
 bool MLContiFit(TXLAWindow* window);
-// UnpackContiParams(v), then DisplayBestContiParams.
+// UnpackContiParams(v), then DisplayBestContiParams at most once per update interval (FitProgressDue).
 void DisplayContiParamsFromVector(TXLAWindow* window, float* v);
 // The current parameters in the status lines (y 70..210); the distribution redrawn when the rmsd improved.
 void DisplayBestContiParams(TXLAWindow* window);

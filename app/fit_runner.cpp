@@ -231,10 +231,11 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
     ++nFitSim;
     const bool truncating = bTruncateGrid != 0;
     char text[160];
+    const bool draw = FitProgressDue(FitProgress::kEvaluation);
     if (bAlgorithmMarquardt) {
         std::snprintf(text, sizeof text, "testrmsd=%f (n=%.0f,lambda=%.1e          )", dTestRmsd, dTestPoints,
                       dLambda);
-        DrawFitInfoText(pWindow, 10, 50, text);
+        if (draw) DrawFitInfoText(pWindow, 10, 50, text);
         std::snprintf(text, sizeof text,
                       truncating ? "sim #%d, ML step #%d, step #%d    " : "sim #%d, ML step #%d, step #%d   ",
                       nFitSim, nFitRun, nFitStep);
@@ -247,7 +248,7 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
         std::snprintf(text, sizeof text, truncating ? "s%d, step #%d     " : "s%d, step #%d    ", nFitRun,
                       nFitStep);
     }
-    DrawFitInfoText(pWindow, 10, 30, text);
+    if (draw) DrawFitInfoText(pWindow, 10, 30, text);
     EvaluateDiscreteModel(pWindow);
     const bool stopped = bAbort; // stopped inside the evaluation: its fit is incomplete
     if (KeyPressed()) bAbort = true;
@@ -263,7 +264,7 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
 }
 
 void ShowFitProgress(TXLAWindow* pWindow) {
-    if (!bAreaFractionFitInfoOff) WriteFitInfo(pWindow);
+    if (!bAreaFractionFitInfoOff && FitProgressDue(FitProgress::kBestPoint)) WriteFitInfo(pWindow);
 }
 
 void DrawFitResult(TXLAWindow* pWindow) {
@@ -333,6 +334,7 @@ bool RunFit(TXLAWindow* pWindow) {
     }
 
     ForgetBestFitPoint();
+    RestartFitProgress();
     float** simplex = matrix(1, n + 1, 1, n);
     float* values = vector(1, n + 1);
     PackFitParameters(n, simplex[1]);
@@ -408,6 +410,7 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         float* pb = vector(1, n);
         float yb = 1e10f;
         ForgetBestFitPoint();
+        RestartFitProgress();
         PackFitParameters(n, simplex[1]);
         InitStartSimplex(n, simplex);
         for (int i = n + 1; i >= 1; --i)

@@ -28,7 +28,8 @@ bool CheckFitPreconditions(TXLAWindow* pWindow);
 void InitStartSimplex(int n, float** simplex);
 // The objective: rmsd of the model with x[1..n] in packing order; 1e10 once bFitAbort is set.
 long double SimplexSim(float* x, TXLAWindow* pWindow);
-// At every iteration of an optimiser, after the best vertex was written into the parameters.
+// At every iteration of an optimiser, after the best vertex was written into the parameters: the fit
+// information, at most once per update interval (FitProgressDue).
 void ShowFitProgress(TXLAWindow* pWindow);
 // The fit information and the fit curves (and the residual panels) over the data at the end of a fit.
 void DrawFitResult(TXLAWindow* pWindow);

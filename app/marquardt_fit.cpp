@@ -379,6 +379,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
 
     TMarquardtArrays& w = MarquardtArrays;
     ForgetBestFitPoint();
+    RestartFitProgress();
     bFitRunning = 1;
     dChiSquare = 0;
     dLambda = -1;

@@ -6,8 +6,9 @@
 // 50 000 rpm, default Lamm settings) with 1, 2 and 4 solver workers, and the whole c(s) Run on that scan set
 // with 100 and 200 grid points (2 workers, plain noise model), split into kernels, normal equations and
 // regularization, with the quiet evaluation that every continuous fit repeats. The threaded normal
-// equations with 1 and 2 workers: c(s) n = 200 on 200 scans x 1200 radii (4.8e9 multiply-adds) and
-// c(s,f/f0) n = 1000 on 100 scans x 800 radii (4.0e10).
+// equations with 1, 2 and 4 workers at the size of the c(s) fit benchmark (n = 100 on 50 scans x 300 radii,
+// 7.6e7 multiply-adds; process CPU time beside the wall time), and with 1 and 2 workers: c(s) n = 200 on
+// 200 scans x 1200 radii (4.8e9 multiply-adds) and c(s,f/f0) n = 1000 on 100 scans x 800 radii (4.0e10).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -202,6 +203,14 @@ void BM_NormalEquationsThreads(benchmark::State& state) {
     state.counters["multiply-adds"] = double(p.n) * (p.n + 1) / 2 * double(p.scans) * double(state.range(3));
     state.counters["workers"] = double(state.range(4));
 }
+BENCHMARK(BM_NormalEquationsThreads)
+    ->Args({100, 1, 50, 300, 1})
+    ->Args({100, 1, 50, 300, 2})
+    ->Args({100, 1, 50, 300, 4})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_NormalEquationsThreads)
     ->Args({200, 1, 200, 1200, 1})
     ->Args({200, 1, 200, 1200, 2})

@@ -6,14 +6,21 @@
 //
 // The fits of the same two species (6 floating parameters: D, s and loading of both) by each optimiser, from
 // a start 5-10 % off, on data of the model plus Gaussian noise of 0.003 (fixed seed), headless in the
-// scripted mode: evaluations, rmsd and the time of one whole fit.
+// scripted mode: evaluations, rmsd and the time of one whole fit, with 1 and 2 solver workers.
+//
+// The c(s) Run and the c(s) Fit of meniscus and f/f0 on data of the same two species (50 scans x 343 radii)
+// with 1, 2 and 4 workers: wall time and the CPU time of the whole process.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include <random>
 
 #include "app/disclaimer.h"
+#include "app/computation_display.h"
+#include "app/conti_fit.h"
 #include "app/fit_runner.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
@@ -26,21 +33,30 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/distribution_plot.h"
+#include "distributions/distribution_run.h"
+#include "distributions/distribution_state.h"
+#include "distributions/normal_equations.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/lamm_threads.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 
 namespace {
 
-constexpr int kScans = 50, kRadii = 500;
+constexpr int kScans = 50;
+int nBenchRadii = 500; // radii of the scan set in use: 500, or 343 for the c(s) benchmarks
 
-// A loaded scan set whose grid is the radii of every scan, and the store of two species.
-void BuildScanSet() {
+// A loaded scan set of `radii` radii 6.0 .. 7.2 cm whose grid is the radii of every scan, scans every 216 s from
+// firstTime (s), and the store of two species.
+void BuildScanSet(int radii = 500, double firstTime = 216.0) {
+    nBenchRadii = radii;
     ResetLammSolverSettings();
     bRampRotorSpeed = 0;
     bTimesFromW2t = 1;
@@ -50,50 +66,51 @@ void BuildScanSet() {
     fFitLeftLim = 6.05f;
     fFitRightLim = 7.1f;
     nScans = kScans;
-    nGridPoints = kRadii;
+    nGridPoints = nBenchRadii;
     pScanHeaders = new ScanHeader[kScans + 1]();
     pnScanOrder = ivector(1, kScans);
     pnScanPoints = ivector(1, kScans);
     pnFitLeftIndex = ivector(1, kScans);
     pnFitRightIndex = ivector(1, kScans);
-    pfGridRadius = vector(1, kRadii);
-    for (int k = 1; k <= kRadii; ++k)
-        pfGridRadius[k] = float(6.0 + 1.2 * (k - 1) / (kRadii - 1));
+    pfGridRadius = vector(1, nBenchRadii);
+    for (int k = 1; k <= nBenchRadii; ++k)
+        pfGridRadius[k] = float(6.0 + 1.2 * (k - 1) / (nBenchRadii - 1));
     ppfRadius = new float*[kScans + 1]();
     ppfSignal = new float*[kScans + 1]();
     ppfFit = new float*[kScans + 1]();
     ppfModelWork = new float*[kScans + 1]();
     ppfGridSignal = new float*[kScans + 1]();
-    int left = 1, right = kRadii;
+    int left = 1, right = nBenchRadii;
     while (pfGridRadius[left] < fFitLeftLim)
         ++left;
     while (pfGridRadius[right] > fFitRightLim)
         --right;
     for (int i = 1; i <= kScans; ++i) {
         pnScanOrder[i] = i;
-        pnScanPoints[i] = kRadii;
+        pnScanPoints[i] = nBenchRadii;
         pnFitLeftIndex[i] = left;
         pnFitRightIndex[i] = right;
         ScanHeader& h = pScanHeaders[i];
-        h.dTime = 216.0 * i;
+        h.dTime = firstTime + 216.0 * (i - 1);
+        h.dOmega2t = std::pow(50000 * M_PI / 30, 2) * h.dTime;
         h.fRotorSpeed = 50000;
         h.fTemperature = 20;
-        h.nPoints = kRadii;
+        h.nPoints = nBenchRadii;
         h.cType = 'R';
         h.dAccelerationRate = 1e6;
-        ppfRadius[i] = vector(1, kRadii);
-        ppfSignal[i] = vector(1, kRadii);
-        ppfFit[i] = vector(1, kRadii);
-        ppfModelWork[i] = vector(1, kRadii);
-        for (int k = 1; k <= kRadii; ++k)
+        ppfRadius[i] = vector(1, nBenchRadii);
+        ppfSignal[i] = vector(1, nBenchRadii);
+        ppfFit[i] = vector(1, nBenchRadii);
+        ppfModelWork[i] = vector(1, nBenchRadii);
+        for (int k = 1; k <= nBenchRadii; ++k)
             ppfRadius[i][k] = pfGridRadius[k];
         ppfGridSignal[i] = ppfSignal[i];
     }
     iGridFitFirst = left;
     iGridFitLast = right;
-    pfGridMeanPerPoint = vector(1, kRadii);
+    pfGridMeanPerPoint = vector(1, nBenchRadii);
     pfGridMeanPerScan = vector(1, kScans);
-    pfTINoise = vector(1, kRadii);
+    pfTINoise = vector(1, nBenchRadii);
     pfRINoise = vector(1, kScans);
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = k <= 2;
@@ -110,10 +127,10 @@ void BuildScanSet() {
 
 void FreeBenchScanSet() {
     for (int i = 1; i <= kScans; ++i) {
-        free_vector(ppfRadius[i], 1, kRadii);
-        free_vector(ppfSignal[i], 1, kRadii);
-        free_vector(ppfFit[i], 1, kRadii);
-        free_vector(ppfModelWork[i], 1, kRadii);
+        free_vector(ppfRadius[i], 1, nBenchRadii);
+        free_vector(ppfSignal[i], 1, nBenchRadii);
+        free_vector(ppfFit[i], 1, nBenchRadii);
+        free_vector(ppfModelWork[i], 1, nBenchRadii);
     }
     FreeSpeciesSignals();
     delete[] ppfRadius;
@@ -126,10 +143,10 @@ void FreeBenchScanSet() {
     free_ivector(pnScanPoints, 1, kScans);
     free_ivector(pnFitLeftIndex, 1, kScans);
     free_ivector(pnFitRightIndex, 1, kScans);
-    free_vector(pfGridRadius, 1, kRadii);
-    free_vector(pfGridMeanPerPoint, 1, kRadii);
+    free_vector(pfGridRadius, 1, nBenchRadii);
+    free_vector(pfGridMeanPerPoint, 1, nBenchRadii);
     free_vector(pfGridMeanPerScan, 1, kScans);
-    free_vector(pfTINoise, 1, kRadii);
+    free_vector(pfTINoise, 1, nBenchRadii);
     free_vector(pfRINoise, 1, kScans);
     ppfRadius = ppfSignal = ppfFit = ppfModelWork = ppfGridSignal = nullptr;
     pScanHeaders = nullptr;
@@ -148,7 +165,7 @@ void BM_EvaluateDiscreteModel(benchmark::State& state) {
     bFitBaseline = 0;
     EvaluateDiscreteModel(nullptr);
     for (int i = 1; i <= kScans; ++i)
-        for (int k = 1; k <= kRadii; ++k)
+        for (int k = 1; k <= nBenchRadii; ++k)
             ppfSignal[i][k] = ppfFit[i][k] + 0.01f * std::sin(float(k) / 20) + 0.002f * i;
     ComputeMeanScanProfile();
     bFitTINoise = bFitRINoise = 1;
@@ -165,21 +182,28 @@ unsigned BenchSeed() {
     return 20261215u;
 }
 
-enum class Optimiser { kSimplex, kMarquardt, kAnnealing };
-
-void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
-    TScript::Begin();
-    BuildScanSet();
+// The data of the scan set: the model of the store (no noise terms) plus Gaussian noise of sd sigma.
+void SetNoisyModelData(unsigned seed, double sigma) {
     AllocLinearSolveArrays();
     SetLammErrorReportHandler([](TXLAWindow*, int) {});
     bFitTINoise = bFitRINoise = 0;
     bFitBaseline = 0;
     EvaluateDiscreteModel(nullptr);
-    std::mt19937 random(7);
-    std::normal_distribution<double> noise(0.0, 0.003);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
     for (int i = 1; i <= kScans; ++i)
-        for (int k = 1; k <= kRadii; ++k)
+        for (int k = 1; k <= nBenchRadii; ++k)
             ppfSignal[i][k] = ppfFit[i][k] + float(noise(random));
+}
+
+enum class Optimiser { kSimplex, kMarquardt, kAnnealing };
+
+// Argument: the solver workers (nLammThreads).
+void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
+    TScript::Begin();
+    BuildScanSet();
+    nLammThreads = int(state.range(0));
+    SetNoisyModelData(7, 0.003);
     pDataPlot = new CWINPlot;
     bDisclaimerAccepted = true;
     TXLAWindow* window = new TXLAWindow(nullptr, "bench");
@@ -208,6 +232,8 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
     state.counters["rmsd"] = ScanSetRmsd();
     state.counters["s1"] = pfS[1];
     state.counters["s2"] = pfS[2];
+    state.counters["workers"] = nLammThreads;
+    nLammThreads = 2;
     SetTimeSeedSource(previousSeed);
     delete window;
     bAlgorithmSimplex = 1;
@@ -220,10 +246,148 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
     TScript::End();
 }
 BENCHMARK_CAPTURE(BM_DiscreteFit, simplex_restarts, Optimiser::kSimplex)
-    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+    ->Arg(1)->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_DiscreteFit, marquardt_levenberg, Optimiser::kMarquardt)
-    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+    ->Arg(1)->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_DiscreteFit, annealing_10x500_final_ml, Optimiser::kAnnealing)
-    ->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+    ->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The c(s) analysis of the two species' data (plus Gaussian noise of 0.005): 50 scans of 343 radii from 20 min
+// on, fit
+// limits 6.05 .. 7.10 cm (300 points), s 0.5 .. 15 S on 100 grid points, f/f0 1.2, P 0.68, the default
+// regularization; workers: the solver list's and the normal equations' threads alike.
+struct CofSScans {
+    TXLAWindow* window = nullptr;
+    explicit CofSScans(int workers) {
+        TScript::Begin();
+        BuildScanSet(343, 1200.0); // the first scan late enough for 15 S at the outer fit limit
+        SetNoisyModelData(11, 0.005);
+        bDisclaimerAccepted = true;
+        pDataPlot = new CWINPlot;
+        window = new TXLAWindow(nullptr, "bench");
+        InstallComputationDisplay();
+        ResetModelFlagState();
+        bModelDiscreteSpecies = 0;
+        bModelContinuous = 1;
+        bModelCofS = 1;
+        for (int k = 1; k <= kFitVectorSlots; ++k)
+            pnFitVectorFlags[k] = 0;
+        pfFitVector[1] = 0.5f;
+        pfFitVector[5] = 15.0f;
+        pfFitVector[9] = 100;
+        pfFitVector[2] = 0.68f;
+        pfFitVector[3] = 0.73f;
+        pfFitVector[7] = 1.0f;
+        pfFitVector[11] = 1.2f;
+        pfFitVector[12] = 0.01002f;
+        pfFitVector[13] = 6.0f;
+        pfFitVector[14] = 7.2f;
+        UnpackParameterVector();
+        fMinMeniscus = 5.98f;
+        fMaxMeniscus = 6.02f;
+        bSaveBestParameters = 0;
+        nLammThreads = workers;
+        bMultiThreading = true;
+        nNormalEquationThreads = workers;
+    }
+    ~CofSScans() {
+        ResetDistributionData();
+        FreeKernelMatrix(0);
+        FreeNormalEquations(DistributionUnknowns());
+        FreeSimulationArrays();
+        delete window;
+        delete pDataPlot;
+        pDataPlot = nullptr;
+        ResetModelFlagState();
+        nLammThreads = 2;
+        nNormalEquationThreads = 2;
+        FreeBenchScanSet();
+        TScript::End();
+    }
+    CofSScans(const CofSScans&) = delete;
+    CofSScans& operator=(const CofSScans&) = delete;
+};
+
+// The wall time of the stages of the distribution runs, from the run's diagnostics entries: the kernels (Lamm
+// lists), the normal equations, and the rest of the run (regularization or NNLS, stored result).
+struct StageClock {
+    using Clock = std::chrono::steady_clock;
+    static inline Clock::time_point start, kernels, equations;
+    static inline double dKernels = 0, dEquations = 0, dRest = 0;
+    static double Seconds(Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    }
+    static void Mark(TXLAWindow*, const char* text) {
+        const Clock::time_point now = Clock::now();
+        if (std::strcmp(text, "\nEntering RunContiSed") == 0) start = now;
+        else if (std::strcmp(text, "\n RunContiSed loop and sims done") == 0) kernels = now;
+        else if (std::strcmp(text, "\n normal equations done") == 0) equations = now;
+        else if (std::strcmp(text, " --> cleanup done.") == 0) {
+            dKernels += Seconds(start, kernels);
+            dEquations += Seconds(kernels, equations);
+            dRest += Seconds(equations, now);
+        }
+    }
+    explicit StageClock() {
+        dKernels = dEquations = dRest = 0;
+        DistributionDisplay.pfnWriteDebugInfo = &Mark;
+    }
+    void Report(benchmark::State& state, double runs) const {
+        state.counters["kernels (s)"] = dKernels / runs;
+        state.counters["normal equations (s)"] = dEquations / runs;
+        state.counters["rest of the runs (s)"] = dRest / runs;
+    }
+};
+
+// One c(s) Run. Argument: workers.
+void BM_CofSRun(benchmark::State& state) {
+    CofSScans scans(int(state.range(0)));
+    const StageClock stages;
+    double runs = 0;
+    for (auto _ : state) {
+        RunContiSed(scans.window);
+        ++runs;
+    }
+    state.counters["rmsd"] = ScanSetRmsd();
+    stages.Report(state, runs);
+}
+BENCHMARK(BM_CofSRun)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MeasureProcessCPUTime();
+
+// The Fit of meniscus and f/f0 by the restarted simplex from (5.995 cm, 1.30). Argument: workers.
+void BM_CofSFit(benchmark::State& state) {
+    CofSScans scans(int(state.range(0)));
+    const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
+    const StageClock stages;
+    double fits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetCombinedGenerators();
+        ResetFitState();
+        fMinMeniscus = 5.98f;
+        fMaxMeniscus = 6.02f;
+        bSaveBestParameters = 0;
+        pnFitVectorFlags[13] = pnFitVectorFlags[11] = 1;
+        bFitFrictionalRatio = 1;
+        fMeniscus = pfFitVector[13] = 5.995f;
+        fFrictionalRatio = pfFitVector[11] = 1.30f;
+        state.ResumeTiming();
+        FitContiModel(scans.window);
+        ++fits;
+    }
+    stages.Report(state, fits);
+    state.counters["evaluations"] = nFitSim;
+    state.counters["rmsd"] = fCurrentRmsd;
+    state.counters["meniscus"] = fMeniscus;
+    state.counters["f/f0"] = fFrictionalRatio;
+    pnFitVectorFlags[13] = pnFitVectorFlags[11] = 0;
+    bFitFrictionalRatio = 0;
+    SetTimeSeedSource(previousSeed);
+}
+BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)
+    ->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace

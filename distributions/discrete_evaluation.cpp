@@ -1,6 +1,9 @@
 #include "distributions/discrete_evaluation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "data/cell_limits.h"
 #include "data/radial_grid.h"
@@ -23,6 +26,7 @@
 #include "fitting/time_dependent_fit.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/lamm_threads.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/polling.h"
 #include "platform/window.h"
@@ -79,27 +83,115 @@ void ZeroModelWork() {
             ppfModelWork[s][p] = 0;
 }
 
-// One CLammIdeal solution of species k; a solution straight into the fit goes through the model work and
-// is added, so that the species sum up.
+// One species' CLammIdeal solution: species k with its s (S) and D (cm^2/s), the configured solver, and for a
+// solution straight into the fit the rows it writes (ppfModelWork, or rows of its own while several species
+// are solved at once).
+struct SpeciesSolution {
+    int k = 0;
+    double s = 0, D = 0;
+    std::unique_ptr<CLammIdeal> lamm;
+    float** rows = nullptr; // [1..nScans], the scans' lengths; null: into the species signal
+    bool ownRows = false;
+    int code = 0;
+};
+
+float** ZeroedFitRows() {
+    float** rows = new float*[std::size_t(nScans) + 1]();
+    for (int sc = 1; sc <= nScans; ++sc)
+        rows[sc] = new float[std::size_t(pnScanPoints[sc]) + 1]();
+    return rows;
+}
+
+void FreeFitRows(float** rows) {
+    for (int sc = 1; sc <= nScans; ++sc)
+        delete[] rows[sc];
+    delete[] rows;
+}
+
+// The solver of species k configured; false when its species signal is missing (nothing to solve).
+bool PrepareSpecies(SpeciesSolution& sol, TXLAWindow* window, int k, double s, double D, double amplitude,
+                    bool bNonideal, bool bOwnRows) {
+    sol.k = k;
+    sol.s = s;
+    sol.D = D;
+    const bool bIntoFit = !SolutionIntoSpeciesSignal();
+    if (!bIntoFit && !pppfSpeciesSignal[k]) return false;
+    if (bIntoFit && bOwnRows) {
+        sol.rows = ZeroedFitRows();
+        sol.ownRows = true;
+    } else if (bIntoFit) {
+        ZeroModelWork();
+        sol.rows = ppfModelWork;
+    }
+    sol.lamm = std::make_unique<CLammIdeal>();
+    ConfigureDiscreteSolution<CLammIdeal>(*sol.lamm, window, k, s, D, amplitude, bNonideal,
+                                          pfnConfigureInhomogeneousSolvent, sol.rows);
+    return true;
+}
+
+// After the solve: the solver state of the species, its result code reported, a solution straight into the
+// fit added to it (so that the species sum up there in species order).
+void FinishSpecies(SpeciesSolution& sol, TXLAWindow* window) {
+    LammSolverState.pSolverWindow = window;
+    LammSolverState.bTridagFailed = 0;
+    LammSolverState.bDiscretizationFailed = 0;
+    LammSolverState.dSolverS = sol.s;
+    LammSolverState.dSolverD = sol.D;
+    ReportLammSolverError(window, sol.code);
+    sol.lamm.reset();
+    if (sol.rows)
+        for (int sc = 1; sc <= nScans; ++sc)
+            for (int p = 1; p <= pnScanPoints[sc]; ++p)
+                ppfFit[sc][p] += sol.rows[sc][p];
+    if (sol.ownRows) FreeFitRows(sol.rows);
+    sol.rows = nullptr;
+    sol.ownRows = false;
+}
+
+// One species solved on this thread.
 void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double amplitude, bool bNonideal) {
     LammSolverState.pSolverWindow = window;
     LammSolverState.bTridagFailed = 0;
     LammSolverState.bDiscretizationFailed = 0;
     LammSolverState.dSolverS = s;
     LammSolverState.dSolverD = D;
-    const bool bIntoFit = !SolutionIntoSpeciesSignal();
-    if (!bIntoFit && !pppfSpeciesSignal[k]) return;
-    if (bIntoFit) ZeroModelWork();
-    CLammIdeal* lamm = new CLammIdeal;
-    ConfigureDiscreteSolution<CLammIdeal>(*lamm, window, k, s, D, amplitude, bNonideal,
-                                          pfnConfigureInhomogeneousSolvent);
-    const int code = lamm->CLSolve();
-    ReportLammSolverError(window, code);
-    delete lamm;
-    if (bIntoFit)
-        for (int sc = 1; sc <= nScans; ++sc)
-            for (int p = 1; p <= pnScanPoints[sc]; ++p)
-                ppfFit[sc][p] += ppfModelWork[sc][p];
+    SpeciesSolution sol;
+    if (!PrepareSpecies(sol, window, k, s, D, amplitude, bNonideal, false)) return;
+    sol.code = sol.lamm->CLSolve();
+    FinishSpecies(sol, window);
+}
+
+// The species prepared in species order, solved by the solver workers (the largest s/D first), then reported
+// and added in species order: the same fit as one after the other. A species that a key press or a stopping
+// solver left unsolved ends the evaluation there, as it would have one after the other.
+void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& species) {
+    std::vector<SpeciesSolution*> order;
+    for (SpeciesSolution& sol : species)
+        if (sol.lamm) order.push_back(&sol);
+    auto cost = [](const SpeciesSolution* a) { return a->D > 0 ? std::fabs(a->s) / a->D : 0.0; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const SpeciesSolution* a, const SpeciesSolution* b) { return cost(a) > cost(b); });
+    std::vector<CLammIdeal*> solvers(order.size() + 1, nullptr);
+    std::vector<int> codes(order.size() + 1, 0);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        solvers[i + 1] = order[i]->lamm.get();
+    CLSolveEach(solvers.data(), int(order.size()), codes.data());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i]->code = codes[i + 1];
+    bool stopped = false;
+    for (SpeciesSolution& sol : species) {
+        if (!sol.lamm) continue;
+        if (stopped || sol.code < 0) { // not solved, or after a solution that stopped the evaluation
+            stopped = true;
+            if (sol.ownRows) FreeFitRows(sol.rows);
+            sol.rows = nullptr;
+            sol.lamm.reset();
+            continue;
+        }
+        iCurrentSpecies = sol.k;
+        stopped = sol.lamm->bInterrupted || sol.code == kLammSlowAcceleration;
+        FinishSpecies(sol, window);
+    }
 }
 
 } // namespace
@@ -219,6 +311,12 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
     EnsureSpeciesSignals();
     fLoadingFraction = 1;
     bAbort = false;
+    // Several species are solved at once by the solver workers when nothing is drawn while they are solved.
+    int solved = 0;
+    for (int k = 1; k <= nSpecies; ++k)
+        solved += (bModelNonidealMultiple && k == 1) || (pnSpeciesIncluded[k] && !(bBufferMismatch && k == nSpecies));
+    const bool bTogether = nLammThreads > 1 && solved > 1 && (bFitRunning || !bShowSimulationProgress);
+    std::vector<SpeciesSolution> together;
     for (int k = 1; k <= nSpecies && !bAbort; ++k) {
         iCurrentSpecies = k;
         if (bBufferMismatch && k == nSpecies) {
@@ -227,7 +325,12 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
         }
         if (bModelNonidealMultiple && k == 1) {
             afSpeciesAmplitude[1] = 1.0f;
-            SolveOneSpecies(window, 1, fMonomerS, fMonomerD * 1e-7, 1.0, true);
+            if (!bTogether) {
+                SolveOneSpecies(window, 1, fMonomerS, fMonomerD * 1e-7, 1.0, true);
+                continue;
+            }
+            together.emplace_back();
+            PrepareSpecies(together.back(), window, 1, fMonomerS, fMonomerD * 1e-7, 1.0, true, true);
             continue;
         }
         if (!pnSpeciesIncluded[k]) {
@@ -235,8 +338,15 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
             continue;
         }
         afSpeciesAmplitude[k] = SpeciesLoadingAmplitude(k, &fLoadingFraction);
-        SolveOneSpecies(window, k, pfS[k], SpeciesDiffusion(k), afSpeciesAmplitude[k], false);
+        if (!bTogether) {
+            SolveOneSpecies(window, k, pfS[k], SpeciesDiffusion(k), afSpeciesAmplitude[k], false);
+            continue;
+        }
+        together.emplace_back();
+        PrepareSpecies(together.back(), window, k, pfS[k], SpeciesDiffusion(k), afSpeciesAmplitude[k], false,
+                       true);
     }
+    if (bTogether) SolveSpeciesTogether(window, together);
     LammSolverState.pSolverWindow = nullptr;
     FinishDiscreteEvaluation(window);
 }

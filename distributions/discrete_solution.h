@@ -56,10 +56,12 @@ void CallNonideality(Solver& lamm, double s, double D, double c0) {
 }
 
 // Configures lamm for species k (s in S, D in cm^2/s, loading amplitude); the nonideal species takes the
-// nonideality call instead of the zone, solvent and inhomogeneous-solvent calls.
+// nonideality call instead of the zone, solvent and inhomogeneous-solvent calls. A solution straight into the
+// fit is written into fitRows[1..nScans] (rows of the scans' lengths), ppfModelWork when null.
 template <class Solver>
 void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s, double D, double amplitude,
-                               bool bNonideal, InhomogeneousSolventSetter<Solver> inhomogeneous = nullptr) {
+                               bool bNonideal, InhomogeneousSolventSetter<Solver> inhomogeneous = nullptr,
+                               float** fitRows = nullptr) {
     lamm.CLSetModelLoaded();
     lamm.CLSetSpecies(s, D, fMeniscus, fBottom, amplitude, fFitLeftLim, fFitRightLim);
     if (!bCheckRotorAcceleration) lamm.CLSkipAccelerationCheck();
@@ -74,7 +76,8 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     // Straight into the fit: through the model work, which the caller adds to the fit (the solver replaces
     // the rows it writes, so the species sum up there).
     if (!SolutionIntoSpeciesSignal())
-        lamm.CLSetOutput(window, pDataPlot, pScanHeaders, ppfModelWork, nullptr, 0, ppfRadius, pnScanPoints,
+        lamm.CLSetOutput(window, pDataPlot, pScanHeaders, fitRows ? fitRows : ppfModelWork, nullptr, 0, ppfRadius,
+                         pnScanPoints,
                          bShowSimulationProgress, pnScanOrder, nScans, equation, bFitRunning, bQuietContiRun,
                          bSimulateTimeResolution, fScanVelocity, bSimulateRadialResolution, fConvolutionRange,
                          bAbsorbanceData);

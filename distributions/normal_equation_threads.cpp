@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -52,6 +56,10 @@ std::atomic<int> nNextTask{0};                           // the next task to cla
 std::unique_ptr<std::atomic<int>[]> pTileGroupsDone;     // [tile]: the scan groups of the tile done so far
 double dRowOneSquares = 0;                               // the sum of squares, by the tasks of tile 0
 std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the tasks handed out
+// The workers still building; the last one to finish wakes the waiting user-interface thread.
+std::mutex gWorkersMutex;
+std::condition_variable gWorkersDone;
+int nWorkersBuilding = 0;
 
 void Log(TXLAWindow* window, const char* text) {
     if (DistributionDisplay.pfnWriteDebugInfo) DistributionDisplay.pfnWriteDebugInfo(window, text);
@@ -65,73 +73,118 @@ void TileOfTask(int t, int& I, int& M) {
     M = t - I * (I + 1) / 2;
 }
 
-// The kernels of one scan over the fit range in double, a row per unknown of a block. The summation of a
-// dot product keeps four partial sums, one per k mod 4; a row is stored in that order: the pairs
-// (x[4p], x[4p + 1]) for all p, then the pairs (x[4p + 2], x[4p + 3]), then the last len mod 4 values.
+// out[0..len-1] = in[0..len-1] in double; out is 32-byte aligned.
+void ConvertRowScalar(const float* in, int len, double* out) {
+    for (int t = 0; t < len; ++t)
+        out[t] = double(in[t]);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+typedef double Quad __attribute__((vector_size(32), aligned(32)));
+typedef float FloatQuad __attribute__((vector_size(16), aligned(4)));
+
+__attribute__((target("avx2"))) void ConvertRowQuads(const float* in, int len, double* out) {
+    int t = 0;
+    for (; t + 4 <= len; t += 4)
+        *reinterpret_cast<Quad*>(out + t) = __builtin_convertvector(*reinterpret_cast<const FloatQuad*>(in + t), Quad);
+    for (; t < len; ++t)
+        out[t] = double(in[t]);
+}
+
+// AVX2 is there: the four lanes of the partial sums in one register.
+const bool bQuadLanes = __builtin_cpu_supports("avx2");
+#endif
+
+inline void ConvertRow(const float* in, int len, double* out) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (bQuadLanes) {
+        ConvertRowQuads(in, len, out);
+        return;
+    }
+#endif
+    ConvertRowScalar(in, len, out);
+}
+
+// The kernels of one scan over the fit range in double, a row per unknown of a block, the values in order
+// (rows start on 32-byte boundaries). The summation of a dot product keeps four partial sums, one per k mod 4.
 struct ScanRows {
-    int len = 0;   // k2 - k1 + 1
-    int quads = 0; // len / 4
-    int stride = 0; // Pairs per row
-    std::unique_ptr<Pair[]> store;
-    const Pair* Row(int r) const { return store.get() + std::size_t(r) * std::size_t(stride); }
+    int len = 0;    // k2 - k1 + 1
+    int quads = 0;  // len / 4
+    int stride = 0; // doubles per row: len rounded up to a multiple of 4
+    std::unique_ptr<double[]> buffer;
+    double* store = nullptr;
+    const double* Row(int r) const { return store + std::size_t(r) * std::size_t(stride); }
     // The last len mod 4 values of row r.
-    const double* Tail(int r) const { return reinterpret_cast<const double*>(Row(r) + 2 * quads); }
+    const double* Tail(int r) const { return Row(r) + 4 * quads; }
 
     explicit ScanRows(int length)
-        : len(std::max(0, length)), quads(std::max(0, length) / 4), stride(2 * (std::max(0, length) / 4) + 2) {
-        store = std::make_unique<Pair[]>(std::size_t(kTile) * std::size_t(stride));
+        : len(std::max(0, length)), quads(std::max(0, length) / 4), stride(4 * ((std::max(0, length) + 3) / 4)) {
+        buffer = std::make_unique<double[]>(std::size_t(kTile) * std::size_t(stride) + 4);
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(buffer.get());
+        store = buffer.get() + (32 - address % 32) % 32 / sizeof(double);
     }
+    int filledFirst = 0, filledScan = 0; // what the rows hold (the kernels do not change during a build)
     // Rows first..first + kTile - 1 of scan j; unknowns past n read as zero.
     void Fill(int first, int n, int j, int k1) {
+        if (first == filledFirst && j == filledScan) return;
+        filledFirst = first;
+        filledScan = j;
         for (int r = 0; r < kTile; ++r) {
-            Pair* row = store.get() + std::size_t(r) * std::size_t(stride);
-            double* tail = reinterpret_cast<double*>(row + 2 * quads);
+            double* row = store + std::size_t(r) * std::size_t(stride);
             const int i = first + r;
             if (i > n) {
-                for (int q = 0; q < 2 * quads; ++q)
-                    row[q] = Pair{0, 0};
-                for (int t = 0; t < 4; ++t) // the tail is read as doubles only
-                    tail[t] = 0;
+                std::fill(row, row + stride, 0.0);
                 continue;
             }
-            const float* K = pppfKernel[i][j] + k1;
-            for (int p = 0; p < quads; ++p) {
-                row[p] = Pair{double(K[4 * p]), double(K[4 * p + 1])};
-                row[quads + p] = Pair{double(K[4 * p + 2]), double(K[4 * p + 3])};
-            }
-            for (int t = 4 * quads; t < len; ++t)
-                tail[t - 4 * quads] = double(K[t]);
+            ConvertRow(pppfKernel[i][j] + k1, len, row);
         }
     }
 };
 
+inline Pair LoadPair(const double* p) {
+    Pair x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+// The sums s[u][v][0..3] into out: the remainder into the first, then (s0 + s1) + (s2 + s3).
+inline void FinishDots(const ScanRows& A, int r, const ScanRows& B, int c, double s[4][2][4], double out[4][2]) {
+    for (int t = 4 * A.quads; t < A.len; ++t)
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 2; ++v)
+                s[u][v][0] += A.Tail(r + u)[t - 4 * A.quads] * B.Tail(c + v)[t - 4 * A.quads];
+    for (int u = 0; u < 4; ++u)
+        for (int v = 0; v < 2; ++v)
+            out[u][v] = (s[u][v][0] + s[u][v][1]) + (s[u][v][2] + s[u][v][3]);
+}
+
 // The 4 x 2 dot products of the rows r..r + 3 of A with the rows c, c + 1 of B, each summed as the
 // single-threaded builder sums a dot product: four partial sums over k = 0, 1, 2, 3 mod 4, the remainder
-// into the first, then (s0 + s1) + (s2 + s3). The products are exact in double, so the order alone fixes
-// the result.
-inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][2]) {
+// into the first, then (s0 + s1) + (s2 + s3). The products are exact in double and no product is fused with
+// its sum, so the order alone fixes the result. Two lanes at a time.
+void Dot4x2Pairs(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][2]) {
     const int quads = A.quads;
     double s[4][2][4];
     for (int half = 0; half < 2; ++half) {
-        const Pair* a0 = A.Row(r) + half * quads;
-        const Pair* a1 = A.Row(r + 1) + half * quads;
-        const Pair* a2 = A.Row(r + 2) + half * quads;
-        const Pair* a3 = A.Row(r + 3) + half * quads;
-        const Pair* b0 = B.Row(c) + half * quads;
-        const Pair* b1 = B.Row(c + 1) + half * quads;
+        const double* a0 = A.Row(r) + 2 * half;
+        const double* a1 = A.Row(r + 1) + 2 * half;
+        const double* a2 = A.Row(r + 2) + 2 * half;
+        const double* a3 = A.Row(r + 3) + 2 * half;
+        const double* b0 = B.Row(c) + 2 * half;
+        const double* b1 = B.Row(c + 1) + 2 * half;
         Pair p00{0, 0}, p01{0, 0}, p10{0, 0}, p11{0, 0}, p20{0, 0}, p21{0, 0}, p30{0, 0}, p31{0, 0};
-        for (int q = 0; q < quads; ++q) {
-            const Pair y0 = b0[q], y1 = b1[q];
-            Pair x = a0[q];
+        for (int q = 0; q < 4 * quads; q += 4) {
+            const Pair y0 = LoadPair(b0 + q), y1 = LoadPair(b1 + q);
+            Pair x = LoadPair(a0 + q);
             p00 += x * y0;
             p01 += x * y1;
-            x = a1[q];
+            x = LoadPair(a1 + q);
             p10 += x * y0;
             p11 += x * y1;
-            x = a2[q];
+            x = LoadPair(a2 + q);
             p20 += x * y0;
             p21 += x * y1;
-            x = a3[q];
+            x = LoadPair(a3 + q);
             p30 += x * y0;
             p31 += x * y1;
         }
@@ -142,21 +195,65 @@ inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double ou
                 s[u][v][2 * half + 1] = sums[u][v][1];
             }
     }
-    for (int t = 4 * quads; t < A.len; ++t)
-        for (int u = 0; u < 4; ++u)
-            for (int v = 0; v < 2; ++v)
-                s[u][v][0] += A.Tail(r + u)[t - 4 * quads] * B.Tail(c + v)[t - 4 * quads];
-    for (int u = 0; u < 4; ++u)
-        for (int v = 0; v < 2; ++v)
-            out[u][v] = (s[u][v][0] + s[u][v][1]) + (s[u][v][2] + s[u][v][3]);
+    FinishDots(A, r, B, c, s, out);
 }
 
-// The scratch of one worker: the two blocks of scan rows and the radially invariant row scratch.
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same four lanes at a time (AVX2 without fused multiply-add: the same sums to the bit).
+
+__attribute__((target("avx2"))) void Dot4x2Quads(const ScanRows& A, int r, const ScanRows& B, int c,
+                                                  double out[4][2]) {
+    const int n4 = 4 * A.quads;
+    const double* a0 = A.Row(r);
+    const double* a1 = A.Row(r + 1);
+    const double* a2 = A.Row(r + 2);
+    const double* a3 = A.Row(r + 3);
+    const double* b0 = B.Row(c);
+    const double* b1 = B.Row(c + 1);
+    Quad p00{}, p01{}, p10{}, p11{}, p20{}, p21{}, p30{}, p31{};
+    for (int q = 0; q < n4; q += 4) {
+        const Quad y0 = *reinterpret_cast<const Quad*>(b0 + q), y1 = *reinterpret_cast<const Quad*>(b1 + q);
+        Quad x = *reinterpret_cast<const Quad*>(a0 + q);
+        p00 += x * y0;
+        p01 += x * y1;
+        x = *reinterpret_cast<const Quad*>(a1 + q);
+        p10 += x * y0;
+        p11 += x * y1;
+        x = *reinterpret_cast<const Quad*>(a2 + q);
+        p20 += x * y0;
+        p21 += x * y1;
+        x = *reinterpret_cast<const Quad*>(a3 + q);
+        p30 += x * y0;
+        p31 += x * y1;
+    }
+    double s[4][2][4];
+    const Quad* sums[4][2] = {{&p00, &p01}, {&p10, &p11}, {&p20, &p21}, {&p30, &p31}};
+    for (int u = 0; u < 4; ++u)
+        for (int v = 0; v < 2; ++v)
+            for (int l = 0; l < 4; ++l)
+                s[u][v][l] = (*sums[u][v])[l];
+    FinishDots(A, r, B, c, s, out);
+}
+#endif
+
+inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][2]) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (bQuadLanes) {
+        Dot4x2Quads(A, r, B, c, out);
+        return;
+    }
+#endif
+    Dot4x2Pairs(A, r, B, c, out);
+}
+
+// The scratch of one worker: the two blocks of scan rows, the scan's data and the radially invariant row
+// scratch.
 struct WorkerScratch {
     ScanRows rows, cols;
+    std::unique_ptr<double[]> data; // the data of one scan over the fit range, minus the baseline
     long riSize = 0;
     double* ri = nullptr;
-    explicit WorkerScratch(int len) : rows(len), cols(len) {
+    explicit WorkerScratch(int len) : rows(len), cols(len), data(std::make_unique<double[]>(std::size_t(std::max(len, 1)))) {
         riSize = NormalEquationScratchSize(eVariant);
         if (riSize > 0) ri = dvector(1, riSize);
     }
@@ -200,20 +297,33 @@ void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
             row[c] += dots[r][c];
     }
     if (!diagonal) return;
+    // A'b of the block's rows: each row's sum runs over t in order (as the single-threaded builder sums it),
+    // four rows side by side; the data minus the baseline in double once (the rows read the scan's rows).
     const double baseline = eVariant == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
     const float* y = ppfGridSignal[j] + k1;
-    double rowOneSquares = 0;
-    for (int r = 0; r < nr; ++r) {
-        const float* a = pppfKernel[i0 + r][j] + k1;
-        double s = 0, sq = 0;
+    double* b = w.data.get();
+    for (int t = 0; t < len; ++t)
+        b[t] = double(y[t]) - baseline;
+    for (int r = 0; r < nr; r += 4) {
+        const double* a0 = w.rows.Row(r);
+        const double* a1 = w.rows.Row(r + 1);
+        const double* a2 = w.rows.Row(r + 2);
+        const double* a3 = w.rows.Row(r + 3);
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
         for (int t = 0; t < len; ++t) {
-            const double b = double(y[t]) - baseline;
-            s += double(a[t]) * b;
-            sq += b * b;
+            s0 += a0[t] * b[t];
+            s1 += a1[t] * b[t];
+            s2 += a2[t] * b[t];
+            s3 += a3[t] * b[t];
         }
-        pdNormalVector[i0 + r] += s;
-        if (r == 0) rowOneSquares = sq;
+        const double sums[4] = {s0, s1, s2, s3};
+        for (int u = 0; u < 4 && r + u < nr; ++u)
+            pdNormalVector[i0 + r + u] += sums[u];
     }
+    double rowOneSquares = 0;
+    if (i0 == 1)
+        for (int t = 0; t < len; ++t)
+            rowOneSquares += b[t] * b[t];
     // Only the tasks of tile 0, one scan after the other, touch the shared sum.
     if (i0 == 1) dRowOneSquares += rowOneSquares;
 }
@@ -261,6 +371,8 @@ MultiContiNEQThread::~MultiContiNEQThread() = default;
 int MultiContiNEQThread::Run() {
     SetPriority(TThreadPriority::Highest);
     DoTasks(nWorker);
+    std::lock_guard<std::mutex> lock(gWorkersMutex);
+    if (--nWorkersBuilding == 0) gWorkersDone.notify_all();
     return 0;
 }
 
@@ -300,8 +412,18 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->nWorker = k;
     int started = 0;
-    for (int k = 1; k <= N; ++k)
-        started += workers[std::size_t(k)]->Start() ? 1 : 0;
+    {
+        std::lock_guard<std::mutex> lock(gWorkersMutex);
+        nWorkersBuilding = N;
+    }
+    for (int k = 1; k <= N; ++k) {
+        const bool ok = workers[std::size_t(k)]->Start();
+        started += ok ? 1 : 0;
+        if (!ok) {
+            std::lock_guard<std::mutex> lock(gWorkersMutex);
+            --nWorkersBuilding;
+        }
+    }
 
     // Wait while drawing the progress the workers publish and polling the keyboard on their behalf.
     std::vector<float> shown(std::size_t(N) + 1, -1.0f);
@@ -317,9 +439,17 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
                 ShowThreadProgress(k, f);
             }
         }
-        if (!running) break;
+        bool building = false;
+        {
+            std::lock_guard<std::mutex> lock(gWorkersMutex);
+            building = nWorkersBuilding > 0;
+        }
+        // At least one poll per build, however fast the workers were.
         if (!bAbort && KeyPressed()) bAbort = true;
-        std::this_thread::sleep_for(kPollInterval);
+        if (!running || !building) break;
+        // Woken at once when the last worker finishes, else after the poll interval.
+        std::unique_lock<std::mutex> lock(gWorkersMutex);
+        gWorkersDone.wait_for(lock, kPollInterval, [] { return nWorkersBuilding <= 0; });
     }
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->WaitForExit();

@@ -4,9 +4,11 @@
 // few while their kernels fit in a few megabytes, else one); the workers claim the tasks group by group from
 // a shared counter (no lock; a slow or descheduled worker only takes fewer tasks), so that the kernels of
 // the scans in work stay in the cache for all of them. A task converts the kernels of its rows and columns to
-// double once per scan and adds every element's dot product from the cache, four rows by two columns at a
-// time; the diagonal tiles also make A'b and, for row 1, the sum of squares. A tile's task of one group waits
-// for the same tile's task of the group before, so every element is summed in the order of the
+// double once per scan (a worker keeps the block it converted last) and adds every element's dot product from
+// the cache, four rows by two columns at a time, the four partial sums of a dot product in two registers of
+// two lanes, or in one of four where the processor has AVX2 (never fused with the multiplication); the
+// diagonal tiles also make A'b, four rows side by side, and, for row 1, the sum of squares. A tile's task of
+// one group waits for the same tile's task of the group before, so every element is summed in the order of the
 // single-threaded builder: the result is the same to the bit for any number of workers. The
 // radially invariant variant shares out whole rows, the longest first.
 //

@@ -2,6 +2,7 @@
 #include "fitting/fit_info.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "data/scan_file.h"
@@ -13,6 +14,7 @@
 #include "fitting/run_state.h"
 #include "numerics/hydro/solvent.h"
 #include "platform/dc.h"
+#include "platform/services.h"
 #include <cmath>
 #include "fitting/fit_state.h"
 #include "lamm/lamm_settings.h"
@@ -369,6 +371,29 @@ double ResidualRunsTestZ() {
 
 void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text) {
     if (window && fitInfoServices.pfnDrawText) fitInfoServices.pfnDrawText(window, x, y, text);
+}
+
+namespace {
+struct FitProgressClock {
+    bool bStarted = false; // drawn since RestartFitProgress
+    std::int64_t nLastTick = 0;
+};
+FitProgressClock FitProgressClocks[2]; // by FitProgress
+} // namespace
+
+void RestartFitProgress() {
+    for (FitProgressClock& clock : FitProgressClocks)
+        clock = FitProgressClock{};
+}
+
+bool FitProgressDue(FitProgress kind) {
+    FitProgressClock& clock = FitProgressClocks[kind == FitProgress::kEvaluation ? 0 : 1];
+    const std::int64_t now = MonotonicMilliseconds();
+    const double interval = fPreference15 > 0 ? double(fPreference15) : 1.0;
+    if (clock.bStarted && double(now - clock.nLastTick) < interval * 1000.0) return false;
+    clock.bStarted = true;
+    clock.nLastTick = now;
+    return true;
 }
 
 void WriteFitInfoInto(TDC& dc) {

@@ -59,6 +59,16 @@ void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text);
 // it and redraws the plot panels.
 void WriteFitInfo(TXLAWindow* window);
 
+// The progress a running fit draws is drawn at most once per update interval, fPreference15 s (1 s when
+// not positive), on the monotonic clock, for each of its two kinds: the objective's status lines of an
+// evaluation, and the best point of an iteration (the fit information or the continuous model's status).
+// RestartFitProgress at the start of a fit makes the first progress of each kind due; FitProgressDue says
+// whether progress of a kind may be drawn now and, when it may, starts that kind's next interval. What a fit
+// computes does not depend on it.
+enum class FitProgress { kEvaluation, kBestPoint };
+void RestartFitProgress();
+bool FitProgressDue(FitProgress kind);
+
 class TDC;
 // The same text written into dc, whose mapping is client pixels (the paint's own context: a second context on
 // the window cannot draw while the paint draws); nothing while no scans are loaded. No redraw of the panels.

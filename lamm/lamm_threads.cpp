@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
@@ -27,6 +30,10 @@ uint8_t bLogThreads = 0;
 namespace {
 
 std::atomic<NonIdealCopyFactory> gNonIdealFactory{nullptr};
+
+// A worker that finishes wakes the threads waiting for workers.
+std::mutex gFinishedMutex;
+std::condition_variable gFinished;
 
 // Puts the calling thread at the priority of the process (the nice value of its main thread; Linux keeps
 // one per thread), never above it, whoever runs the program: a thread that inherited a higher priority
@@ -91,7 +98,9 @@ void MultiThreadCLammIdeal::Start() {
     bStarted_ = true;
     thread_ = std::thread([this] {
         nExitStatus_ = Run();
+        std::lock_guard<std::mutex> lock(gFinishedMutex);
         bFinished_.store(true);
+        gFinished.notify_all();
     });
 }
 
@@ -99,10 +108,12 @@ void MultiThreadCLammIdeal::Wait() {
     if (!bStarted_) return;
     const LammServices& hooks = GetLammServices();
     if (hooks.pfnServeWhileWaiting) {
-        // serve what the workers queued (boxes, progress) until this one has finished
+        // serve what the workers queued (boxes, progress) until this one has finished; woken at once when it
+        // does
         while (!bFinished_.load()) {
             hooks.pfnServeWhileWaiting();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::unique_lock<std::mutex> lock(gFinishedMutex);
+            gFinished.wait_for(lock, std::chrono::milliseconds(1), [this] { return bFinished_.load(); });
         }
         hooks.pfnServeWhileWaiting();
     }
@@ -332,4 +343,104 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
                               scanRadiiCounts, nInitial, initialRadii, initialValues);
     free_dvector(v, 1, std::max(count, 1));
     return r;
+}
+
+// ---------------------------------------------------------------- configured solvers
+
+namespace {
+
+// Threads that stay for the life of the program and run the jobs of CLSolveEach, so that the evaluations of
+// a fit (a few milliseconds each) start no threads: a job is one function that n of the threads run at once.
+class TSolverPool {
+  public:
+    TSolverPool() = default;
+    TSolverPool(const TSolverPool&) = delete;
+    TSolverPool& operator=(const TSolverPool&) = delete;
+    ~TSolverPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bQuit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    // Hands job to n threads (made when fewer exist); the previous job has finished.
+    void Start(int n, const std::function<void()>& job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (int(threads_.size()) < n) {
+            const int index = int(threads_.size());
+            threads_.emplace_back([this, index] { Serve(index); });
+        }
+        job_ = job;
+        nWanted_ = n;
+        nRunning_ = n;
+        ++nGeneration_;
+        wake_.notify_all();
+    }
+    // Waits at most interval; true when every thread has finished the job.
+    bool WaitFor(std::chrono::milliseconds interval) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return done_.wait_for(lock, interval, [this] { return nRunning_ == 0; });
+    }
+
+  private:
+    void Serve(int index) {
+        long seen = 0;
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return bQuit_ || nGeneration_ != seen; });
+                if (bQuit_) return;
+                seen = nGeneration_;
+                if (index >= nWanted_) continue;
+                job = job_;
+            }
+            job();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--nRunning_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    std::function<void()> job_;
+    int nWanted_ = 0, nRunning_ = 0;
+    long nGeneration_ = 0;
+    bool bQuit_ = false;
+};
+
+TSolverPool& SolverPool() {
+    static TSolverPool pool;
+    return pool;
+}
+
+} // namespace
+
+void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
+    if (!solvers || !codes || count < 1) return;
+    for (int i = 1; i <= count; i++)
+        codes[i] = -1;
+    const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
+    static std::mutex caller; // the pool serves one caller at a time
+    const std::lock_guard<std::mutex> serving(caller);
+    std::atomic<int> next{1};
+    SolverPool().Start(n, [&] {
+        MatchProcessPriority();
+        for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
+            CLammIdeal* solver = solvers[i];
+            if (!solver) continue;
+            solver->bInWorker = 1;
+            codes[i] = solver->CLSolve();
+        }
+    });
+    const LammServices& hooks = GetLammServices();
+    for (;;) {
+        if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
+        if (!bAbort && KeyPressed()) bAbort = true;
+        if (SolverPool().WaitFor(std::chrono::milliseconds(2))) break;
+    }
+    if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
 }

@@ -42,6 +42,14 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
                            const float* const* scanRadii, const int* scanRadiiCounts, int nInitial,
                            const float* initialRadii, const float* const* initialValues);
 
+// Solves count solvers that the caller has fully configured, solvers[1..count] (not owned), with up to
+// nLammThreads workers of a pool that lives as long as the program: each worker takes the next solver in that order (put the costliest first) and runs
+// its CLSolve with bInWorker set, so a solver never polls the keyboard; codes[1..count] receive the results,
+// -1 for a solver not started. The calling thread waits without spinning: it serves the workers' requests
+// (pfnServeWhileWaiting) and polls KeyPressed; a key sets bAbort (as a solver does that stops the solution),
+// and from then on no further solver is started. Solvers write only their own output arrays.
+void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes);
+
 // Builds the solver copy of a worker whose template is a CLammNonIdeal (bNonideal set): a new object of
 // that class made from the template. Installed by the CLammNonIdeal code; until then null, and such a
 // list fails with code 4.

@@ -283,6 +283,22 @@ class ContiFitTest : public TProgramFolderTest {
         bAlgorithmMarquardt = bMarquardt;
     }
 
+    // The fit draws its status at most once per update interval, and the scripted clock stands still: while
+    // this lives every key poll moves the clock by a second, so that every evaluation draws its status lines
+    // (the tests' spy on the evaluations).
+    struct DrawEveryEvaluation {
+        static inline KeyPollHook previous = nullptr;
+        DrawEveryEvaluation() {
+            previous = SetKeyPollHook([] {
+                TScript::AdvanceClock(1000);
+                return previous ? previous() : false;
+            });
+        }
+        ~DrawEveryEvaluation() { SetKeyPollHook(previous); }
+        DrawEveryEvaluation(const DrawEveryEvaluation&) = delete;
+        DrawEveryEvaluation& operator=(const DrawEveryEvaluation&) = delete;
+    };
+
     // Meniscus and f/f0 float from (5.995, 1.30).
     void FloatMeniscusAndFf0() {
         pnFitVectorFlags[13] = 1;
@@ -321,6 +337,36 @@ TEST_F(ContiFitTest, ObjectiveIsTheUnregularizedRmsdOfTheIndependentReference) {
         EXPECT_EQ(fMeniscus, c.meniscus);
         EXPECT_EQ(pfFitVector[11], c.ff0) << "f/f0 is copied into its slot";
     }
+}
+
+// The kernels, the normal equations and the species are shared out among the workers so that every sum keeps
+// its order: the rmsd of an evaluation is the same with 1, 2 and 4 workers (to 1e-12 relative; in fact to the
+// bit), with the plain and with the TI and RI noise model (whose centring the builder undoes afterwards).
+TEST_F(ContiFitTest, TheRmsdDoesNotDependOnTheWorkerCount) {
+    Load(4, 100);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    const bool multiThreading = bMultiThreading;
+    const int equationThreads = nNormalEquationThreads;
+    for (const uint8_t noise : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(noise ? "TI and RI noise" : "plain");
+        bFitTINoise = bFitRINoise = noise;
+        double reference = 0;
+        for (const int workers : {1, 2, 4}) {
+            SCOPED_TRACE(workers);
+            nLammThreads = nNormalEquationThreads = workers;
+            bMultiThreading = true;
+            float p[3] = {0, 1.25f, 5.998f};
+            const double rmsd = double(ContiSimplexSim(p, pWindow.get()));
+            if (workers == 1) reference = rmsd;
+            EXPECT_NEAR(rmsd, reference, 1e-12 * reference);
+            EXPECT_GT(rmsd, 0.004);
+            EXPECT_LT(rmsd, 0.02);
+        }
+    }
+    bFitTINoise = bFitRINoise = 0;
+    bMultiThreading = multiThreading;
+    nNormalEquationThreads = equationThreads;
 }
 
 TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
@@ -372,6 +418,7 @@ TEST_F(ContiFitTest, OnlyTheFinalEvaluationIsRegularized) {
             evaluations.emplace_back(dChiSquareFinal / dChiSquareMin, bFinalContiEvaluation);
     };
     SetFitInfoServices(services);
+    const DrawEveryEvaluation everyEvaluation;
     ASSERT_TRUE(FitContiModel(pWindow.get()));
     ASSERT_GT(evaluations.size(), 5u);
     for (std::size_t i = 0; i + 1 < evaluations.size(); ++i) {
@@ -516,6 +563,7 @@ TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
         if (y == 50 && std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
     };
     SetFitInfoServices(services);
+    const DrawEveryEvaluation everyEvaluation;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FloatMeniscusAndFf0();
@@ -587,17 +635,33 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     nFitStep = nFitSim = 0;
     vTexts.clear();
     float p[3] = {0, 1.2f, 6.0f};
+    // The objective's own two lines (a new best point adds the parameter lines below them).
+    auto statusLines = [] {
+        std::vector<std::pair<int, std::string>> lines;
+        for (const auto& t : vTexts)
+            if (t.first == 30 || t.first == 50) lines.push_back(t);
+        return lines;
+    };
+    RestartFitProgress();
     ContiSimplexSim(p, pWindow.get());
     EXPECT_EQ(nFitStep, 2) << "two steps per evaluation";
     EXPECT_EQ(nFitSim, 1);
+    ASSERT_EQ(statusLines().size(), 2u);
+    EXPECT_EQ(statusLines()[0], std::make_pair(30, std::string("s3, step #2        ")));
+    char rmsd[64];
+    std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
+    EXPECT_EQ(statusLines()[1], std::make_pair(50, std::string(rmsd)));
+    // The next evaluation within the update interval draws nothing; the first after it draws again.
+    fPreference15 = 1.0f;
+    const std::size_t drawn = vTexts.size();
     ContiSimplexSim(p, pWindow.get());
     EXPECT_EQ(nFitStep, 4);
     EXPECT_EQ(nFitSim, 2);
-    ASSERT_GE(vTexts.size(), 2u);
-    EXPECT_EQ(vTexts[0], std::make_pair(30, std::string("s3, step #2        ")));
-    char rmsd[64];
-    std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
-    EXPECT_EQ(vTexts.back(), std::make_pair(50, std::string(rmsd)));
+    EXPECT_EQ(vTexts.size(), drawn);
+    TScript::AdvanceClock(1000);
+    ContiSimplexSim(p, pWindow.get());
+    ASSERT_EQ(statusLines().size(), 4u);
+    EXPECT_EQ(statusLines()[2], std::make_pair(30, std::string("s3, step #6        ")));
 
     // The eight lines of the parameters.
     fCurrentRmsd = 0.003f;

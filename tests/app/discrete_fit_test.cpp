@@ -14,6 +14,7 @@
 #include "distributions/simulation_arrays.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/annealing.h"
+#include "fitting/fit_info.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_settings.h"
@@ -494,6 +495,48 @@ TEST_F(DiscreteFitTest, NothingFloatingIsSaidAndEvaluatesNothing) {
     }
     bAlgorithmSimplex = 1;
     bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+}
+
+// The optimisers show their best vertex at every iteration: the vertex goes into the parameters every time,
+// the fit information is drawn at most once per update interval (the scripted clock stands still unless told).
+TEST_F(DiscreteFitTest, BestVertexIsWrittenEveryIterationAndDrawnOncePerUpdateInterval) {
+    LoadScans(2, 20);
+    static int nLines = 0;
+    const FitInfoServices before = GetFitInfoServices();
+    FitInfoServices counting = before;
+    counting.pfnDrawText = [](TXLAWindow*, int, int, const char*) { ++nLines; };
+    counting.pfnRedrawDuringFit = nullptr;
+    SetFitInfoServices(counting);
+    bSaveBestParameters = 0;
+    fPreference15 = 1.0f;
+    fMinMeniscus = 5.8f;
+    fMaxMeniscus = 6.2f;
+    pfFitVector[13] = 6.0f;
+    pnFitVectorFlags[13] = 1;
+    RestartFitProgress();
+    struct Iteration {
+        std::int64_t advance; // ms of the clock before the iteration
+        float meniscus;
+        bool drawn;
+    };
+    const Iteration iterations[] = {{0, 5.99f, true}, {0, 5.98f, false}, {999, 5.97f, false}, {1, 5.96f, true},
+                                    {10, 5.95f, false}};
+    for (const bool annealing : {false, true}) {
+        for (const Iteration& it : iterations) {
+            SCOPED_TRACE(std::to_string(annealing) + " " + std::to_string(it.meniscus));
+            TScript::AdvanceClock(it.advance);
+            float vertex[2] = {0, it.meniscus};
+            nLines = 0;
+            if (annealing)
+                ShowAnnealingVertex(pWindow.get(), vertex, 1, 0.01f);
+            else
+                ShowSimplexVertex(pWindow.get(), vertex, 1, 0.01f);
+            EXPECT_FLOAT_EQ(pfFitVector[13], it.meniscus);
+            EXPECT_EQ(nLines > 0, it.drawn);
+        }
+        TScript::AdvanceClock(1000);
+    }
+    SetFitInfoServices(before);
 }
 
 } // namespace

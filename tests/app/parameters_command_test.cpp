@@ -307,6 +307,7 @@ TEST_F(TParamsTest, AreaFractionDialogSlidesTheGroupsAndSwitchesTheFitInformatio
     for (const char off : {char(1), char(0)}) {
         bAreaFractionFitInfoOff = off;
         nLines = 0;
+        RestartFitProgress();
         ShowFitProgress(pWindow.get());
         EXPECT_EQ(nLines == 0, off == 1) << int(off);
     }

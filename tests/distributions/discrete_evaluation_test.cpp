@@ -24,6 +24,8 @@
 #include "fitting/run_state.h"
 #include "fitting/time_dependent_fit.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/lamm_threads.h"
+#include "lamm/solver_state.h"
 #include "linear_fixture.h"
 #include "numerics/hydro/solvent.h"
 #include "platform/script_gtest.h"
@@ -212,6 +214,50 @@ TEST_F(DiscreteEvaluationTest, OneSpeciesAgainstAnIndependentSolution) {
     EXPECT_LT(ScanSetRmsd(), 1e-5);
     EXPECT_EQ(fRmsdPoints, 3 * 241.0f);
     EXPECT_EQ(vCalls, (std::vector<std::string>{"Repaint", "Repaint"})) << "cleared, then finished";
+}
+
+// With several solver workers the species are solved at once (nothing is drawn meanwhile); the fit is the
+// same to the bit as one species after the other, added straight into the fit or solved linearly from the
+// species signals, and the solver state is that of the last species.
+TEST_F(DiscreteEvaluationTest, SpeciesSolvedTogetherGiveTheFitOfOneAfterTheOther) {
+    LinearScanSetFixture set({1000, 2000, 3000}, 241);
+    for (int i = 1; i <= 3; ++i)
+        pScanHeaders[i].dAccelerationRate = 1e6;
+    const float s[] = {0, 2, 7, 4.5f, 0}, D[] = {0, 8, 4, 6, 0}, c[] = {0, 0.6f, 0.3f, 0.1f, 0};
+    auto species = [&] { // the solved amplitudes replace the loadings: every evaluation starts from these
+        for (int k = 1; k <= 4; ++k) {
+            pnSpeciesIncluded[k] = k <= 3;
+            pfS[k] = s[k];
+            pfMorD[k] = D[k];
+            pfConcentration[k] = c[k];
+        }
+        PackParameterVector();
+    };
+    for (const char amplitudes : {char(0), char(1)}) {
+        SCOPED_TRACE(amplitudes ? "species signals, amplitudes solved" : "straight into the fit");
+        for (int s = 1; s <= 3; ++s) // data for the solved amplitudes
+            for (int p = 1; p <= 241; ++p)
+                ppfSignal[s][p] = 0.5f * float(p) / 241.0f;
+        ComputeMeanScanProfile();
+        bSolveAmplitudes = amplitudes;
+        std::vector<std::vector<float>> reference;
+        for (const int workers : {1, 2, 4}) {
+            SCOPED_TRACE(workers);
+            nLammThreads = workers;
+            species();
+            EvaluateDiscreteModel(nullptr);
+            std::vector<std::vector<float>> fit;
+            for (int sc = 1; sc <= 3; ++sc)
+                fit.emplace_back(ppfFit[sc] + 1, ppfFit[sc] + 242);
+            if (workers == 1) reference = fit;
+            EXPECT_EQ(fit, reference);
+            EXPECT_EQ(LammSolverState.dSolverS, 4.5);
+            EXPECT_EQ(bFitAvailable, 1);
+        }
+        EXPECT_GT(reference[2][200], 0.1f);
+    }
+    nLammThreads = 2;
+    bSolveAmplitudes = 0;
 }
 
 TEST_F(DiscreteEvaluationTest, LinearSolveOfTheCommonTail) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "data/scan_file.h"
 #include "data/scan_set.h"
@@ -16,6 +17,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "platform/dc.h"
+#include "platform/script.h"
 #include "fitting/fit_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
@@ -273,6 +275,39 @@ TEST_F(FitInfoTest, NewLowRmsdRedrawsThePanelsOnce) {
         EXPECT_EQ(nRedraws, c.redraw ? 1 : 0);
         EXPECT_EQ(fShownBestRmsd, c.redraw ? c.current : c.shownBest);
     }
+}
+
+// Progress of each kind is due at the first call after a restart, then once the update interval has passed on
+// the monotonic clock (the scripted mode's, which moves only when told); the two kinds run apart.
+TEST_F(FitInfoTest, FitProgressIsDueOncePerUpdateIntervalForEachKind) {
+    TScript::Begin();
+    struct Step {
+        std::int64_t advance; // ms before the call
+        FitProgress kind;
+        bool due;
+    };
+    fPreference15 = 0.5f;
+    RestartFitProgress();
+    const Step steps[] = {
+        {0, FitProgress::kEvaluation, true},   {0, FitProgress::kEvaluation, false},
+        {0, FitProgress::kBestPoint, true},    {499, FitProgress::kEvaluation, false},
+        {1, FitProgress::kEvaluation, true},   {0, FitProgress::kBestPoint, true},
+        {300, FitProgress::kBestPoint, false}, {300, FitProgress::kEvaluation, true},
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(i++);
+        TScript::AdvanceClock(step.advance);
+        EXPECT_EQ(FitProgressDue(step.kind), step.due);
+    }
+    RestartFitProgress();
+    EXPECT_TRUE(FitProgressDue(FitProgress::kBestPoint)) << "a new fit draws its first progress at once";
+    fPreference15 = 0; // not positive: one second
+    TScript::AdvanceClock(999);
+    EXPECT_FALSE(FitProgressDue(FitProgress::kBestPoint));
+    TScript::AdvanceClock(1);
+    EXPECT_TRUE(FitProgressDue(FitProgress::kBestPoint));
+    TScript::End();
 }
 
 } // namespace

@@ -72,6 +72,7 @@ class ParameterStoreTest : public TScriptedTest {
             p = {0, 0};
         for (int r = 1; r <= 4; ++r)
             pbRadioPairSwitch[r] = 1;
+        // A new store packs the spare slots' values and flags as they are: none from an earlier test.
         for (int p = 1; p <= 3; ++p) {
             pfSpareValue[p] = 0;
             pnFitSpare[p] = 0;
