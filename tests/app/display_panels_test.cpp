@@ -23,6 +23,7 @@
 #include "fitting/run_state.h"
 #include "lamm/lamm_services.h"
 #include "distributions/distribution_state.h"
+#include "equilibrium/transform_display.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
@@ -449,8 +450,13 @@ TEST_F(TDisplayPanelsTest, BitmapRowsScalesAndClipboardCopy) {
 
 TEST_F(TDisplayPanelsTest, BitmapBandIsAtMostFortyPerCentOfTheResidualPanel) {
     MakeScans(3, 10, [](int, int) { return 0.f; });
+    nClientHeight = 1000;
     EXPECT_EQ(ResidualsBitmapBand(), 3);
+    EXPECT_EQ(ResidualsBitmapRows(1000), 3) << "one row per scan";
+    nClientHeight = 500;
+    EXPECT_EQ(ResidualsBitmapBand(), 6) << "three pixel rows are 6 per mille of 500 pixels";
     EXPECT_EQ(ResidualsBitmapRows(500), 3) << "one row per scan";
+    nClientHeight = 1000;
     FreeScanSet();
     nScans = 300; // only the count matters here
     EXPECT_EQ(ResidualsBitmapBand(), 160);
@@ -461,6 +467,50 @@ TEST_F(TDisplayPanelsTest, BitmapBandIsAtMostFortyPerCentOfTheResidualPanel) {
     bShowResidualsBitmap = 0;
     EXPECT_EQ(ResidualsBitmapBand(), 0);
     nScans = 0;
+}
+
+// Forty scans on a client 700 pixels high in the three-panel layout: their forty pixel rows of bitmap stay
+// below the residual panel's top, and every pixel of the data panel's tick labels and radius label is on the
+// window as the data plot alone draws it.
+TEST_F(TDisplayPanelsTest, BitmapRowsLeaveTheDataPanelsRadiusLabelWhole) {
+    ASSERT_TRUE(pWindow->Resize(1000, 700));
+    MakeScans(40, 200, [](int s, int j) { return float((s + j) % 3 - 1) * 0.01f; });
+    SetThreePanelLayout();
+    bShowDisclaimerText = 0;
+    pDataPlot = new CWINPlot;
+    pDataPlot->AddCurve(pFitCurve[1]);
+    pDataPlot->SetXLabel("radius [cm]");
+    LayoutPlotPanels();
+    pDataPlot->Autoscale();
+    pDataPlot->Render();
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    const TBitmap image = pWindow->GrabImage();
+    TBitmap alone(1000, 700);
+    {
+        TBitmapDC dc(alone);
+        pDataPlot->hMetaFile->PlayInto(dc, TRect{0, 0, 1000, 700});
+    }
+    const int frameBottom = int(std::floor(nDataPanelBottom * 700 / 1000.0));
+    int labelPixels = 0, covered = 0;
+    for (int y = frameBottom + 2; y < 700; ++y)
+        for (int x = 0; x < 1000; ++x)
+            if (alone.Pixel(x, y) != 0xFFFFFFu) {
+                ++labelPixels;
+                covered += image.Pixel(x, y) != alone.Pixel(x, y);
+            }
+    EXPECT_GT(labelPixels, 100) << "tick labels and the radius label";
+    EXPECT_EQ(covered, 0) << "pixels of the data panel's labels covered";
+    // The bitmap is there: forty grey rows ending at the residual plot's top.
+    const int bitmapBottom = int(std::floor((nResidualsPanelTop + ResidualsBitmapBand()) * 700 / 1000.0));
+    EXPECT_EQ(ResidualsBitmapRows(700), 40);
+    int greyRows = 0;
+    for (int y = bitmapBottom - 40; y < bitmapBottom; ++y) {
+        const uint32_t p = image.Pixel(500, y);
+        greyRows += p != 0xFFFFFFu && (p & 0xFF) == ((p >> 8) & 0xFF);
+    }
+    EXPECT_EQ(greyRows, 40);
+    SetTwoPanelLayout();
 }
 
 // ---- markers ----
@@ -512,6 +562,15 @@ TEST_F(TDisplayPanelsTest, AllMarkersFollowTheTransformDisplay) {
     EXPECT_NE(PixelAt(xm, 460), 0xFF0000u);
     EXPECT_NE(PixelAt(xl, 300), 0x00FF00u) << "no fit limits";
     EXPECT_NE(PixelAt(xb, 55), 0xC8C8C8u) << "no bounds";
+    // With its signal plot, whose top moves down under the button table, the band is that plot's height.
+    CWINPlot signal;
+    signal.SetRect(120, 75, 450, 450);
+    pEqSignalPlot = &signal;
+    int y0 = 0, y1 = 0;
+    EXPECT_TRUE(MarkerBandRows(1, false, y0, y1));
+    EXPECT_EQ(y0, 120);
+    EXPECT_EQ(y1, 450);
+    pEqSignalPlot = nullptr;
     bEqTransformActive = 0;
     DrawAllMarkers(pWindow.get());
     EXPECT_EQ(PixelAt(xl, 470), 0x00FF00u);

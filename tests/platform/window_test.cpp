@@ -61,6 +61,7 @@ class TTestWindow : public TFrameWindow {
         log.push_back("lbutton " + std::to_string(p.x) + "," + std::to_string(p.y) +
                       ((mods & kModLButton) ? " L" : ""));
     }
+    void EvMouseLeave() override { log.push_back("leave"); }
     void EvSize(const TSize& s) override {
         log.push_back("size " + std::to_string(s.cx) + "x" + std::to_string(s.cy));
     }
@@ -260,12 +261,13 @@ TEST_F(TWindowTest, ScriptedLoopDeliversEventsInOrderThenEnds) {
     TScript::QueueTimer(13);
     TScript::QueueDrop({"a.ip1", "b.ip1"});
     TScript::QueueMouse(TMouseEvent::LButtonDown, 30, 40);
+    TScript::QueueMouse(TMouseEvent::Leave, 0, 0);
     TScript::QueueCommand(940);
     TTestApp app("RIVOrazezuv", 1, gArgv);
     EXPECT_EQ(app.Run(), 0);
     ASSERT_NE(app.pWindow, nullptr);
     std::vector<std::string> expected = {"setup",   "load",     "copy",   "key 65/0",
-                                         "char 97", "timer 13", "drop 2", "lbutton 30,40 L"};
+                                         "char 97", "timer 13", "drop 2", "lbutton 30,40 L", "leave"};
     EXPECT_EQ(app.pWindow->log, expected);
     std::vector<TScriptRecord> commands = TScript::Records("command");
     ASSERT_EQ(commands.size(), 3u);
