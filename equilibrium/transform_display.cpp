@@ -755,8 +755,10 @@ void PaintCMReport(TDC& dc) {
     const TTransformLayout layout = TransformLayout(eqTransforms.nScans, true);
     const TFont oldFont = dc.SelectFont(hButtonFont);
     const unsigned oldAlign = dc.SetTextAlign(kAlignLeft | kAlignTop);
+    int x = int(kRightPlotLeft);
+    if (const CScreenButton* mwAvg = Button(9)) x = std::max(x, mwAvg->nRight + int(2 * kGap)); // right of the table
     for (size_t k = 0; k < vCMReport.size(); k++)
-        dc.TextOut(int(kRightPlotLeft), int(layout.Row(int(k) + 1)), vCMReport[k]);
+        dc.TextOut(x, int(layout.Row(int(k) + 1)), vCMReport[k]);
     dc.SetTextAlign(oldAlign);
     dc.SelectFont(oldFont);
 }

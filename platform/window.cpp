@@ -548,6 +548,10 @@ QWidget* FrameWidget(TFrameWindow& window) {
     return window.FrameImpl()->pMain.get();
 }
 
+void OpenAtFirstSize(TFrameWindow& window) {
+    OpenAtFirstSize(*window.FrameImpl()->pMain);
+}
+
 // ----- TWindow -----
 
 TWindow::TWindow(TWindow* parent) : pParent(parent) {}

@@ -176,6 +176,10 @@ class TFrameWindow : public TWindow {
     std::unique_ptr<CFrameImpl> pFrame;
 };
 
+// Sizes the window as its first showing does (TApplication::Run outside the scripted mode): at least as wide
+// as its whole menu bar, so that no item hides behind the bar's extension, and within the available screen.
+void OpenAtFirstSize(TFrameWindow& window);
+
 // ----- the application -----
 
 class TApplication {

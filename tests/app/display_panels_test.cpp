@@ -28,6 +28,7 @@
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 #include "platform/dc.h"
+#include "plot/plot_draw.h"
 #include "resources/command_ids.h"
 #include "tests/support/image_compare.h"
 
@@ -774,6 +775,95 @@ TEST_F(TDisplayPanelsTest, OldFilenameConventionTogglesWithItsCheckMark) {
     pWindow->SendCommand(CM_OLD_FILENAME_CONVENTION);
     EXPECT_EQ(bOldFileNameConvention, before);
     EXPECT_EQ(pWindow->IsMenuItemChecked(CM_OLD_FILENAME_CONVENTION), before != 0);
+}
+
+// The fit information after a Run goes inside the data plot's frame: every pixel it changes lies inside the
+// frame, off the axes, their ticks and labels, and each line begins there; in the two-panel layout on 1400 x
+// 1000 pixels (one column) and in the three-panel layout on 1000 x 700 (two columns).
+TEST_F(TDisplayPanelsTest, FitInformationStaysInsideTheDataPlotsFrame) {
+    const FitInfoServices saved = GetFitInfoServices();
+    InstallFitInfoTexts(); // as the program's start does: the frame is the data plot's
+    LoadWithPlots();
+    bShowDisclaimerText = 0;
+    bFitAvailable = 1;
+    struct Case {
+        int w, h;
+        bool bThreePanels;
+    } cases[] = {{1400, 1000, false}, {1000, 700, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        if (c.bThreePanels) SetThreePanelLayout();
+        ASSERT_TRUE(pWindow->Resize(c.w, c.h));
+        LayoutPlotPanels();
+        pDataPlot->Render();
+        auto paint = [&](bool bInfo) {
+            bFitInfoPending = bInfo;
+            Repaint(pWindow.get());
+            TScript::ClearTranscript();
+            pWindow->UpdateWindow();
+            return pWindow->GrabImage();
+        };
+        const TBitmap without = paint(false);
+        const TBitmap with = paint(true);
+        const int left = DevicePixel(pDataPlot->nLeft, c.w, 1400.0), right = DevicePixel(pDataPlot->nRight, c.w, 1400.0);
+        const int top = DevicePixel(pDataPlot->nTop, c.h, 1000.0), bottom = DevicePixel(pDataPlot->nBottom, c.h, 1000.0);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (with.Pixel(x, y) != without.Pixel(x, y))
+                    ++(x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1 ? inside : outside);
+        EXPECT_GT(inside, 1000) << "the text is drawn";
+        EXPECT_EQ(outside, 0) << "pixels of the fit information outside the data plot's frame";
+        int lines = 0;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            if (r.sText.rfind("rmsd=", 0) == 0 || r.sText.rfind("Runs test Z", 0) == 0 || r.sText.rfind("Meniscus", 0) == 0) {
+                ++lines;
+                EXPECT_TRUE(r.x > left && r.x < right && r.y > top && r.y < bottom) << r.sText << " at " << r.x << ", " << r.y;
+            }
+        EXPECT_EQ(lines, 3);
+    }
+    SetTwoPanelLayout();
+    SetFitInfoServices(saved);
+}
+
+// Fit curves are drawn between meniscus and bottom only: two scans of a channel from 6.0 to 7.0 cm with the
+// cell's meniscus at 6.2 and bottom at 6.7 cm (the rest belongs to the next channel) show their fits' pixels
+// in the scans' colours between the two marker columns and none outside.
+TEST_F(TDisplayPanelsTest, FitCurvesStopAtMeniscusAndBottom) {
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    MakeScans(2, 400, [](int, int) { return -0.5f; }); // data 0, fit 0.5
+    bShowDisclaimerText = 0;
+    bShowResiduals = 0;
+    fMeniscus = 6.2f, fBottom = 6.7f;
+    fFitLeftLim = fFitRightLim = 0;
+    CVector signal;
+    signal.Wrap(ppfSignal[1], 400, 1);
+    CCurve data(pRadiusVector[1], &signal);
+    pDataPlot = new CWINPlot;
+    pDataPlot->AddCurve(&data);
+    pDataPlot->SetCurveColor(0, 0);
+    LayoutPlotPanels();
+    pDataPlot->SetRange(5.9f, 7.1f, -1.0f, 1.0f);
+    pDataPlot->Render();
+    bFitAvailable = 1;
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    const TBitmap image = pWindow->GrabImage();
+    const int meniscus = DataPlotDeviceX(fMeniscus), bottom = DataPlotDeviceX(fBottom);
+    const int row = int(0.5f * pDataPlot->fYScale + pDataPlot->fYOffset); // logical = pixels here
+    int before = 0, inside = 0, after = 0;
+    for (int y = row - 3; y <= row + 3; ++y)
+        for (int x = 0; x < 1400; ++x) {
+            const uint32_t p = image.Pixel(x, y);
+            if (p != Px(ScanColor(1)) && p != Px(ScanColor(2))) continue;
+            ++(x < meniscus - 1 ? before : x > bottom + 1 ? after : inside);
+        }
+    EXPECT_GT(inside, bottom - meniscus - 10) << "the fit line between the markers";
+    EXPECT_EQ(before, 0) << "fit pixels left of the meniscus";
+    EXPECT_EQ(after, 0) << "fit pixels past the bottom, in the next channel";
+    pDataPlot->ClearCurves();
+    bShowResiduals = 1;
+    bFitAvailable = 0;
 }
 
 // ---- the whole analysis screen ----

@@ -435,15 +435,24 @@ TEST_F(TScreenButtonsTest, AFailedOverwriteKeepsTheOriginalScan) {
     std::filesystem::remove(path + ".tmp~");
 }
 
-// While the approach-to-equilibrium test shows its plot, the pointer reads out the plot's values under it.
-TEST_F(TScreenButtonsTest, TheEquilibriumTestPlotReadsOutThePointersValues) {
+// The curve of an approach-to-equilibrium test plot: (1, 3) and (2, 4).
+struct TEqTestCurve {
     float x[3] = {0, 1, 2}, y[3] = {0, 3, 4};
     CVector vx, vy;
-    vx.Wrap(x, 2, 1);
-    vy.Wrap(y, 2, 1);
-    CCurve curve(&vx, &vy);
+    CCurve curve{&vx, &vy};
+    TEqTestCurve() {
+        vx.Wrap(x, 2, 1);
+        vy.Wrap(y, 2, 1);
+    }
+    TEqTestCurve(const TEqTestCurve&) = delete;
+    TEqTestCurve& operator=(const TEqTestCurve&) = delete;
+};
+
+// While the approach-to-equilibrium test shows its plot, the pointer reads out the plot's values under it.
+TEST_F(TScreenButtonsTest, TheEquilibriumTestPlotReadsOutThePointersValues) {
+    TEqTestCurve curve;
     pAuxPlot = new CWINPlot;
-    pAuxPlot->AddCurve(&curve);
+    pAuxPlot->AddCurve(&curve.curve);
     pAuxPlot->Render();
     bEqTestPlotsReady = 1;
     const CWINPlot& plot = *pAuxPlot;
@@ -470,14 +479,10 @@ TEST_F(TScreenButtonsTest, TheEquilibriumTestPlotReadsOutThePointersValues) {
 // platform and its scripted mode send to EvMouseLeave), and what it covered is drawn again; a leave during a
 // Run changes nothing.
 TEST_F(TScreenButtonsTest, TheReadoutGoesWhenThePointerLeaves) {
-    float x[3] = {0, 1, 2}, y[3] = {0, 3, 4};
-    CVector vx, vy;
-    vx.Wrap(x, 2, 1);
-    vy.Wrap(y, 2, 1);
-    CCurve curve(&vx, &vy);
+    TEqTestCurve curve;
     pAuxPlot = new CWINPlot;
     pAuxPlot->SetRect(50, 50, 950, 950);
-    pAuxPlot->AddCurve(&curve);
+    pAuxPlot->AddCurve(&curve.curve);
     pAuxPlot->Render();
     bShowDisclaimerText = 0;
     bEqTestPlotsReady = bEqTestAsking = 1; // the test's plot stays over repaints while it asks
