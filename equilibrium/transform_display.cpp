@@ -113,7 +113,7 @@ constexpr float kPlotLeft = 105.0f, kLeftPlotRight = 630.0f, kRightPlotLeft = 77
 constexpr float kGap = 8.0f;                // between buttons of a row
 constexpr float kTableTop = 4.0f;           // first row of the table
 constexpr float kRowPitch = 20.0f, kButtonHeight = 18.0f;
-constexpr float kUpperPlotBottom = 450.0f;  // per mille: the Part's 50-450 and 525-925 rows
+constexpr float kUpperPlotBottom = 450.0f;  // per mille: the upper plots end here, the lower run 525-925
 constexpr float kMinUpperPlotHeight = 150.0f;
 constexpr float kTableToPlot = 12.0f;       // the plot's top ticks and a margin
 constexpr float kMiddleRow = 498.0f;        // under the upper plots' x titles, over the lower plots' ticks

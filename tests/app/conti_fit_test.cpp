@@ -367,8 +367,8 @@ TEST_F(ContiFitTest, OnlyTheFinalEvaluationIsRegularized) {
     static std::vector<std::pair<double, int>> evaluations;
     evaluations.clear();
     FitInfoServices services = GetFitInfoServices();
-    services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) {
-        if (y == 50 && std::string(text).rfind("testrmsd=", 0) == 0)
+    services.pfnDrawText = [](TXLAWindow*, int, int, const char* text) {
+        if (std::string(text).rfind("testrmsd=", 0) == 0)
             evaluations.emplace_back(dChiSquareFinal / dChiSquareMin, bFinalContiEvaluation);
     };
     SetFitInfoServices(services);
@@ -512,8 +512,8 @@ TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
     const double startRmsd = double(ContiSimplexSim(start, pWindow.get()));
     static int evaluations = 0, stopAfter = 0;
     FitInfoServices services = GetFitInfoServices();
-    services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) {
-        if (y == 50 && std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
+    services.pfnDrawText = [](TXLAWindow*, int, int, const char* text) {
+        if (std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
     };
     SetFitInfoServices(services);
     for (const Case& c : cases) {
@@ -594,10 +594,11 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     EXPECT_EQ(nFitStep, 4);
     EXPECT_EQ(nFitSim, 2);
     ASSERT_GE(vTexts.size(), 2u);
-    EXPECT_EQ(vTexts[0], std::make_pair(30, std::string("s3, step #2        ")));
+    // The progress and rmsd lines take the fit information's slots 30 and 50 (inside the data plot's frame).
+    EXPECT_EQ(vTexts[0], std::make_pair(FitInfoTextOrigin(kFitInfoLeft, 30).y, std::string("s3, step #2        ")));
     char rmsd[64];
     std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
-    EXPECT_EQ(vTexts.back(), std::make_pair(50, std::string(rmsd)));
+    EXPECT_EQ(vTexts.back(), std::make_pair(FitInfoTextOrigin(kFitInfoLeft, 50).y, std::string(rmsd)));
 
     // The eight lines of the parameters.
     fCurrentRmsd = 0.003f;
@@ -629,12 +630,12 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     FluorescenceCorrections.fLinearTimeDrift = 0.025f;
     EXPECT_EQ(ContiStatusLines()[7], " - drift = 2.500 %/h (fix)");
     FluorescenceCorrections = TFluorescenceCorrections{};
-    // DisplayBestContiParams draws them at y 70 .. 210.
+    // DisplayBestContiParams draws them in the slots of y 70 .. 210.
     vTexts.clear();
     DisplayBestContiParams(pWindow.get());
     ASSERT_EQ(vTexts.size(), 8u);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(vTexts[std::size_t(i)].first, 70 + 20 * i);
+        EXPECT_EQ(vTexts[std::size_t(i)].first, FitInfoTextOrigin(kFitInfoLeft, 70 + 20 * i).y);
 }
 
 // With both regularizations a new best point of a fit renders the second solution's curve (from before the
