@@ -824,6 +824,7 @@ TEST_F(TDisplayPanelsTest, FitInformationStaysInsideTheDataPlotsFrame) {
     }
     SetTwoPanelLayout();
     SetFitInfoServices(saved);
+    bFitAvailable = 0;
 }
 
 // Fit curves are drawn between meniscus and bottom only: two scans of a channel from 6.0 to 7.0 cm with the
