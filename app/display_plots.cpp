@@ -84,11 +84,15 @@ void LayoutPlotPanels() {
         const TPanelRect rc = DataPanelRect();
         pDataPlot->SetRect(rc.top, rc.left, rc.bottom, rc.right);
     }
+    LayoutResidualsPanel();
+    LayoutHistogramPlot();
+}
+
+void LayoutResidualsPanel() {
     if (pResidualsPlot)
         pResidualsPlot->SetRect(nResidualsPanelTop + ResidualsBitmapBand(), nPanelLeft,
                                 nResidualsPanelBottom,
                                 nPanelRight - (bShowResidualsHistogram ? nHistogramWidth : 0));
-    LayoutHistogramPlot();
 }
 
 void LayoutHistogramPlot() {
@@ -250,6 +254,9 @@ bool ResidualsFollowDataPlot() {
 
 void UpdateResidualsPlot(int bRescale) {
     if (!pResidualsPlot || nScans < 1 || !ppfResiduals || !ppfSignal || !pnScanPoints) return;
+    // Below the data panel the bitmap band above the residuals follows the client's height.
+    if (bShowData && bShowResiduals && pResidualsPlot->nTop != nResidualsPanelTop + ResidualsBitmapBand())
+        LayoutResidualsPanel();
     const bool bLimits = fFitLeftLim != 0.f && fFitRightLim != 0.f;
     for (int s = 1; s <= nScans; ++s) {
         int first = 1, last = pnScanPoints[s];

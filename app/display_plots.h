@@ -35,6 +35,8 @@ void BuildDataAndResidualPlots();
 void LayoutPlotPanels();
 // The histogram plot's rectangle alone, while it is shown.
 void LayoutHistogramPlot();
+// The residuals plot's rectangle under the data panel: its top moved down by the bitmap band.
+void LayoutResidualsPanel();
 // Renders the data plot, autoscaled first when bRescale is set; nothing without it.
 void RenderDataPlot(int bRescale);
 // The data plot, respectively the residuals plot, alone over the full height of both panels, then rendered

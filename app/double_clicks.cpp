@@ -10,6 +10,7 @@
 #include "app/mouse_selection.h"
 #include "app/paint.h"
 #include "app/panel_overlays.h"
+#include "app/pointer_readouts.h"
 #include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
@@ -107,6 +108,7 @@ void LeftDoubleClick(TXLAWindow* pWindow, unsigned fModifiers, const TPoint& poi
         TClientDC dc(*pWindow);
         dc.TextOut(10, 50, text);
     }
+    bReadoutShown = 1;
     bMarkerMovePending = 1;
     ShowConfirmButtons(pWindow, point);
 }

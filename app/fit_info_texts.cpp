@@ -1,5 +1,6 @@
 // The texts of the fit information that read state above the fitting library: vbar of the inhomogeneous
-// solvent model, the buffer-mismatch model and the regularization head of the continuous models.
+// solvent model, the buffer-mismatch model and the regularization head of the continuous models; and the data
+// plot's frame that the text is placed in.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -8,7 +9,9 @@
 
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
+#include "app/display_state.h"
 #include "app/residual_views.h"
+#include "data/scan_set.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_state.h"
 #include "distributions/simulation_arrays.h"
@@ -20,6 +23,8 @@
 #include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/services/preference_values.h"
+#include "plot/plot_draw.h"
+#include "plot/winplot.h"
 
 namespace {
 
@@ -94,6 +99,14 @@ std::string ContinuousLine90() {
     return Format("frict ratio = %f        ", double(fFrictionalRatio));
 }
 
+// The data plot's frame in client pixels while the data panel is shown.
+TRect DataPlotFrame() {
+    if (!pDataPlot || !bShowData || nClientWidth <= 0 || nClientHeight <= 0) return {};
+    auto x = [](int v) { return DevicePixel(v, nClientWidth, 1400.0); };
+    auto y = [](int v) { return DevicePixel(v, nClientHeight, 1000.0); };
+    return {x(pDataPlot->nLeft), y(pDataPlot->nTop), x(pDataPlot->nRight), y(pDataPlot->nBottom)};
+}
+
 } // namespace
 
 void InstallFitInfoTexts() {
@@ -102,6 +115,7 @@ void InstallFitInfoTexts() {
     services.pfnBufferMismatchText = &BufferMismatchText;
     services.pfnRegularizationHead = &RegularizationHead;
     services.pfnContinuousLine90 = &ContinuousLine90;
+    services.pfnFitInfoFrame = &DataPlotFrame;
     services.pfnResidualHistogramH = [] {
         float percentage = 0;
         ComputeResidualHistogram(nullptr, nullptr, nullptr, nullptr, nullptr, &percentage);

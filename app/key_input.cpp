@@ -14,6 +14,7 @@
 #include "app/mouse_selection.h"
 #include "app/paint.h"
 #include "app/panel_overlays.h"
+#include "app/pointer_readouts.h"
 #include "app/screen_buttons.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
@@ -39,6 +40,7 @@ void WriteMarkedRadius(TXLAWindow* pWindow) {
     std::snprintf(text, sizeof text, "%1.4f    ", double(fMarkedRadius));
     TClientDC dc(*pWindow);
     dc.TextOut(10, 50, text);
+    bReadoutShown = 1;
 }
 
 // The double-click placements and the grabs that they set.

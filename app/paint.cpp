@@ -416,10 +416,7 @@ void PaintAnalysisBody(TXLAWindow* pWindow, TDC& dc, bool bErase) {
         dc.TextOut(500, 30, szRealtimeStatus[0]);
         dc.TextOut(500, 50, szRealtimeStatus[1]);
     }
-    if (bEqTransformActive) {
-        TPixelMapping pixels(dc);
-        PaintCMReport(dc); // the c(M) report survives repaints while c(M) smoothing is on
-    }
+    if (bEqTransformActive) PaintCMReport(dc); // the c(M) report survives repaints while c(M) smoothing is on
     if (!bEqTestPlotsReady && !bEqTransformActive && !bKivaPlotShown && !bAuxPlotShown) {
         PlayScreenButtons(dc);
         if (bKeepPeakLabels || bPeakLabelsFresh)

@@ -27,6 +27,7 @@
 #include "lamm/lamm_settings.h"
 #include "distributions/distribution_state.h"
 #include "distributions/peak_info.h"
+#include "equilibrium/transform_display.h"
 #include "numerics/ccurve.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
@@ -106,10 +107,21 @@ int DataPlotPixelOfRadius(float v) {
     return pDataPlot ? DataPlotDeviceX(v) : -1;
 }
 
+namespace {
+
+// On the equilibrium transform screen the markers stand in the signal plot, from its top to its bottom.
+void EqMarkerBand(int& top, int& bottom) {
+    if (!bEqTransformActive) return;
+    top = pEqSignalPlot ? pEqSignalPlot->nTop : nEqPanelTop;
+    bottom = pEqSignalPlot ? pEqSignalPlot->nBottom : nEqPanelBottom;
+}
+
+} // namespace
+
 bool MarkerBandRows(int nBand, bool bXor, int& y0, int& y1) {
     if (!bXor && nBand != 1 && nBand != 2) return false;
-    int top = bEqTransformActive ? nEqPanelTop : nDataPanelTop;
-    int bottom = bEqTransformActive ? nEqPanelBottom : nDataPanelBottom;
+    int top = nDataPanelTop, bottom = nDataPanelBottom;
+    EqMarkerBand(top, bottom);
     if (bXor && nBand == 2 && !bShowResiduals) top = nResidualsPanelTop, bottom = nResidualsPanelBottom;
     y0 = DeviceRow(top, nClientHeight);
     y1 = DeviceRow(bottom, nClientHeight);
@@ -131,8 +143,9 @@ void DrawMarkerInto(TDC& dc, int x, TColor colour, int n, int nBand) {
         DrawMarkerLineInto(dc, x, colour, nBand);
         return;
     }
-    const double top = bEqTransformActive ? nEqPanelTop : nDataPanelTop;
-    const double bottom = bEqTransformActive ? nEqPanelBottom : nDataPanelBottom;
+    int nTop = nDataPanelTop, nBottom = nDataPanelBottom;
+    EqMarkerBand(nTop, nBottom);
+    const double top = nTop, bottom = nBottom;
     const double L = (bottom - top) / (2.0 * n + 1.0);
     const TPen old = dc.SelectPen(TPen(colour));
     for (int i = 1; i <= n; ++i) {

@@ -20,7 +20,8 @@ constexpr TColor crFitLimits = 0x00FF00;        // green
 constexpr TColor crMismatchMeniscus = 0xFF00FF; // magenta: the buffer-mismatch model's second meniscus
 constexpr TColor crMarkerBounds = 0xC8C8C8;     // light grey: the bounds of meniscus and bottom
 
-constexpr int nEqPanelTop = 50, nEqPanelBottom = 450; // marker band of the equilibrium transform screen
+// Marker band of the equilibrium transform screen without its signal plot; with it, the plot's top and bottom.
+constexpr int nEqPanelTop = 50, nEqPanelBottom = 450;
 
 // A double-click mark that waits for confirmation hides the line it replaces.
 extern uint8_t bPendingMeniscusOrBottom; // the meniscus line (and its bounds)

@@ -6,6 +6,7 @@
 #include "app/distribution_commands.h"
 #include "app/marker_moves.h"
 #include "app/mouse_selection.h"
+#include "app/paint.h"
 #include "app/panel_overlays.h"
 #include "app/screen_buttons.h"
 #include "app/txla_window.h"
@@ -24,6 +25,7 @@ char szReadoutLine1[kReadoutLength] = "";
 char szReadoutLine2[kReadoutLength] = "";
 float fPointerDataX = 0.f, fPointerDataY = 0.f;
 uint8_t bMarkersShownNormal = 1;
+uint8_t bReadoutShown = 0;
 
 namespace {
 
@@ -93,6 +95,9 @@ void DrawReadoutLines(TXLAWindow* pWindow) {
     TClientDC dc(*pWindow);
     dc.TextOut(10, 50, szReadoutLine1);
     dc.TextOut(10, 70, szReadoutLine2);
+    for (const char* line : {szReadoutLine1, szReadoutLine2})
+        for (const char* c = line; *c; ++c)
+            if (*c != ' ') bReadoutShown = 1;
 }
 
 bool ScreenButtonsButtonDown(TXLAWindow* pWindow, float px, float py) {
@@ -174,6 +179,22 @@ void PointReadoutButtonDown(TXLAWindow* pWindow, const TPoint& point) {
         DrawReadoutLines(pWindow);
         if (pScanEditCancelButton) OnScanEditButton(pWindow, 0);
     }
+}
+
+void PointerLeave(TXLAWindow* pWindow) {
+    if (!pWindow || bAuxPlotShown || bKivaPlotShown || bQuietBatch) return;
+    if (bMarkerDragging || bRubberBandShown) return;
+    RemoveScanNameLabel(pWindow);
+    if (!bMarkersShownNormal) {
+        ShowArrowCursor();
+        DrawAllMarkers(pWindow);
+        bMarkersShownNormal = 1;
+    }
+    if (!bReadoutShown) return;
+    // The text covered what the panels drew there: the next paint draws them again without it.
+    szReadoutLine1[0] = szReadoutLine2[0] = '\0';
+    bReadoutShown = 0;
+    Repaint(pWindow);
 }
 
 void PointerMove(TXLAWindow* pWindow, const TPoint& point) {

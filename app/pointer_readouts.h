@@ -15,6 +15,8 @@ extern char szReadoutLine1[kReadoutLength];
 extern char szReadoutLine2[kReadoutLength];
 extern float fPointerDataX, fPointerDataY; // the auxiliary plot's values under the pointer
 extern uint8_t bMarkersShownNormal;        // clear while a marker is drawn highlighted under the pointer
+// A read-out is on the window at (10, 50) or (10, 70): the two lines, or the radius of a mark.
+extern uint8_t bReadoutShown;
 
 // Draws both read-out lines.
 void DrawReadoutLines(TXLAWindow* pWindow);
@@ -32,3 +34,6 @@ void PointReadoutButtonDown(TXLAWindow* pWindow, const TPoint& point);
 // The pointer move of the main window after the computation guard: equilibrium-test read-out, marker drag,
 // rectangle tracking, or hover and the scan-name label.
 void PointerMove(TXLAWindow* pWindow, const TPoint& point);
+// The pointer left the client area: what followed it goes (the read-out lines and a mark's radius, the
+// scan-name label, a highlighted marker); nothing while a marker or a rectangle is dragged.
+void PointerLeave(TXLAWindow* pWindow);

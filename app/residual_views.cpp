@@ -290,12 +290,14 @@ TBitmap BuildResidualsBitmap(bool bRangeTint) {
 
 int ResidualsBitmapBand() {
     if (!bShowResidualsBitmap) return 0;
-    return std::min(nScans, (nResidualsPanelBottom - nResidualsPanelTop) * 2 / 5);
+    // One pixel row per scan: nScans per mille, and more when the client is less than 1000 pixels high, so
+    // that the rows stay below the residual panel's top (and off the data panel's labels above it).
+    const int rows = nClientHeight > 0 ? (nScans * 1000 + nClientHeight - 1) / nClientHeight : nScans;
+    return std::min(std::max(nScans, rows), (nResidualsPanelBottom - nResidualsPanelTop) * 2 / 5);
 }
 
 int ResidualsBitmapRows(int nClientHeightPixels) {
-    const int band = ResidualsBitmapBand();
-    return nScans <= band ? nScans : std::max(1, DeviceY(band, nClientHeightPixels));
+    return std::max(1, std::min(nScans, DeviceY(ResidualsBitmapBand(), nClientHeightPixels)));
 }
 
 void DrawResidualsBitmap(TXLAWindow* pWindow) {

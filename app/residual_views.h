@@ -53,8 +53,9 @@ TBitmap BuildResidualsBitmap(bool bRangeTint);
 // Rows of the bitmap on the window: one pixel per scan up to 40 % of the residual panel's height, squeezed
 // into that band beyond.
 int ResidualsBitmapRows(int nClientHeightPixels);
-// Per mille above the residuals plot that the bitmap takes: nScans, at most 40 % of the residual panel; 0
-// while the bitmap is hidden.
+// Per mille above the residuals plot that the bitmap takes: nScans, or the per mille of nScans pixel rows of
+// the client (nClientHeight) when that is more; at most 40 % of the residual panel; 0 while the bitmap is
+// hidden.
 int ResidualsBitmapBand();
 // Draws the bitmap above the residuals plot, stretched over the plot's width; the Into form into a context in
 // device pixels of a client area of the given size.

@@ -48,6 +48,7 @@ public:
     void EvRButtonUp(unsigned fModifiers, const TPoint& point) override;
     void EvRButtonDblClk(unsigned fModifiers, const TPoint& point) override;
     void EvMouseMove(unsigned fModifiers, const TPoint& point) override;
+    void EvMouseLeave() override;
     void EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers) override;
     void EvTimer(unsigned nTimerId) override; // the realtime update (equilibrium/commands/realtime_commands.cpp)
     void EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers) override;

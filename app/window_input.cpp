@@ -90,6 +90,12 @@ void TXLAWindow::EvMouseMove(unsigned, const TPoint& point) {
     PointerMove(this, point);
 }
 
+// Leaving is no request to stop a computation.
+void TXLAWindow::EvMouseLeave() {
+    if (Computing(*this)) return;
+    PointerLeave(this);
+}
+
 void TXLAWindow::EvKeyDown(unsigned nKey, unsigned, unsigned) {
     if (Computing(*this)) {
         bAbort = true;

@@ -1,6 +1,7 @@
 #include "equilibrium/transform_display.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -100,6 +101,40 @@ void Widen(float lo, float hi, float fraction, float& bottom, float& top) {
         top += 1.0f;
         bottom -= 1.0f;
     }
+}
+
+// The display's layout in the 1400 x 1000 layout units. The plots stand as two rows of two; the buttons
+// keep off them and their axis labels: a table above the upper plots (a header row with the switches, then
+// one row per scan with its baseline, A0 or Ja, Mwavg and, at the right, its straight-line result), and one
+// row between the upper and the lower plots (the bottom extrapolation and the Mwapp switches). The upper
+// plots give up at their top what the table needs, down to kMinUpperPlotHeight; the rows of a longer table
+// are squeezed. The c(M) report fills rows 1 to 5 of the table at its right.
+constexpr float kPlotLeft = 105.0f, kLeftPlotRight = 630.0f, kRightPlotLeft = 770.0f, kPlotRight = 1365.0f;
+constexpr float kGap = 8.0f;                // between buttons of a row
+constexpr float kTableTop = 4.0f;           // first row of the table
+constexpr float kRowPitch = 20.0f, kButtonHeight = 18.0f;
+constexpr float kUpperPlotBottom = 450.0f;  // per mille: the upper plots end here, the lower run 525-925
+constexpr float kMinUpperPlotHeight = 150.0f;
+constexpr float kTableToPlot = 12.0f;       // the plot's top ticks and a margin
+constexpr float kMiddleRow = 498.0f;        // under the upper plots' x titles, over the lower plots' ticks
+constexpr int kCMReportRows = 5;
+
+struct TTransformLayout {
+    float fPitch = kRowPitch, fRowHeight = kButtonHeight;
+    int nUpperTop = 50; // per mille
+    float fMiddleRow = kMiddleRow;
+    float Row(int k) const { return kTableTop + fPitch * float(k); }
+};
+
+TTransformLayout TransformLayout(int nScans, bool bCMSmoothing) {
+    TTransformLayout layout;
+    const int rows = std::max(nScans + 1, bCMSmoothing ? kCMReportRows + 1 : 1);
+    const float room = kUpperPlotBottom - kMinUpperPlotHeight - kTableToPlot - kTableTop;
+    layout.fPitch = std::min(kRowPitch, room / float(rows));
+    layout.fRowHeight = std::min(kButtonHeight, layout.fPitch - 2.0f);
+    const float tableBottom = layout.Row(rows - 1) + layout.fRowHeight;
+    layout.nUpperTop = std::max(50, int(std::ceil(tableBottom + kTableToPlot)));
+    return layout;
 }
 
 void NewPlot(CWINPlot*& plot, int top, int left, int bottom, int right) {
@@ -294,6 +329,17 @@ void SetButtonState(CScreenButton* b, bool on) {
     if (b) b->bState = on;
 }
 
+// Width in layout units for the widest of texts in the button font, with room for a window whose height
+// is up to 1.08 times its width / 1.4 (the font follows the height, the layout unit the width).
+float ButtonWidth(std::initializer_list<std::string> texts) {
+    TPictureDC dc;
+    dc.SelectFont(hButtonFont);
+    int widest = 0;
+    for (const std::string& text : texts)
+        widest = std::max(widest, dc.GetTextExtent(text).cx);
+    return std::ceil(1.08f * float(widest)) + 12.0f;
+}
+
 // Asks an integer setting again until its integer part is at least minimum; Cancel keeps the old value.
 void AskInteger(int& value, int minimum, const char* prompt, const char* title) {
     for (;;) {
@@ -389,49 +435,70 @@ void CreateTransformButtons() {
     DeleteTransformButtons();
     const EquilibriumTransforms& t = eqTransforms;
     const int n = t.nScans;
+    const bool cm = t.bCMSmoothing != 0;
+    const TTransformLayout layout = TransformLayout(n, cm);
     nTransformButtons = 8 + 4 * n + 1;
     ppTransformButtons.assign(size_t(nTransformButtons + 1), nullptr);
-    const float row = 18.0f;
     auto make = [&](int index, TColor on, TColor off, float top, float left, float width) {
         auto* b = new CScreenButton;
         b->iKind = 1;
         b->crOnFace = on;
         b->crOffFace = off;
-        b->SetPosition(top, left, top + row, left + width);
+        b->SetPosition(top, left, top + layout.fRowHeight, left + width);
         ppTransformButtons[size_t(index)] = b;
         return b;
     };
     const TColor pink = MakeColor(255, 200, 200), grey = MakeColor(240, 240, 240), white = MakeColor(255, 255, 255);
-    const bool cm = t.bCMSmoothing != 0;
-    if (!cm) SetText(make(1, pink, grey, 55, 110, 60), "extrap.", "extrap.");
-    make(2, pink, MakeColor(230, 230, 255), 30, 1150, 180);
-    make(3, pink, MakeColor(230, 230, 255), 505, 1150, 180);
-    if (!cm) SetText(make(4, pink, grey, 530, 560, 60), "extrap.", "extrap.");
+    const TColor blue = MakeColor(220, 220, 255), darkerBlue = MakeColor(210, 210, 255);
+
+    // The table above the upper plots: the header row, then one row per scan.
+    const float header = layout.Row(0);
+    const float wBaseline = ButtonWidth({Format("Baseline(%d) = %.4f", n, -0.9999), "set"});
+    const float wMeniscus = ButtonWidth({Format("A0(%d) = %.4f (fix)", n, -0.9999), "drag right mouse"});
+    const float wMwAvg = ButtonWidth({Format("Mwavg(%d) = %.1f (kDa)", n, 99999.9)});
+    const float wLine = ButtonWidth({Format("linear fit to lnc(r^2)(%d) --> %.1f (kDa)", n, 99999.9)});
+    const float xBaseline = kPlotLeft, xMeniscus = xBaseline + wBaseline + kGap, xMwAvg = xMeniscus + wMeniscus + kGap;
     if (n >= 2) {
-        CScreenButton* ri = make(5, MakeColor(255, 250, 200), grey, 30, 560, 60);
+        CScreenButton* ri = make(5, MakeColor(255, 250, 200), grey, header, xBaseline, ButtonWidth({"RI off", "RI on "}));
         ri->iKind = 2;
         SetText(ri, "RI off", "RI on ");
         ri->bState = bFitRINoise != 0;
     }
-    CScreenButton* cmButton = make(6, pink, grey, 10, 560, 70);
+    const float wCM = ButtonWidth({"c(M) off", "c(M) on "});
+    CScreenButton* cmButton = make(6, pink, grey, header, xMeniscus - kGap - wCM, wCM);
     cmButton->iKind = 2;
     SetText(cmButton, "c(M) off", "c(M) on ");
-    cmButton->bState = t.bCMSmoothing != 0;
-    SetText(make(7, pink, grey, 10, 640, 140), " hinge point info ", " hinge point info ");
-    CScreenButton* form = make(8, MakeColor(220, 220, 255), MakeColor(210, 210, 255), 530, 1150, 240);
-    form->iKind = 2;
-    SetText(form, " toggle to dlnc/dr2", " toggle to (1/2)(1/(c*r))(dc/dr)");
-    form->bState = !t.bMwAppByDcDr;
+    cmButton->bState = cm;
+    if (!cm) SetText(make(1, pink, grey, header, xMeniscus, ButtonWidth({"extrap."})), "extrap.", "extrap.");
+    SetText(make(7, pink, grey, header, xMwAvg, ButtonWidth({" hinge point info "})), " hinge point info ",
+            " hinge point info ");
+    const float wSmoothLnC = ButtonWidth({"SG smooth = 99.9 %(99)"});
+    make(2, pink, MakeColor(230, 230, 255), header, kPlotRight - wSmoothLnC, wSmoothLnC);
     for (int i = 1; i <= n; i++) {
-        make(8 + i, white, white, 550 + row * i, 500, 150);
-        if (!cm) make(8 + n + i, white, white, 330 + row * i, 1100, 250);
-        make(8 + 2 * n + i, MakeColor(255, 150, 150), MakeColor(150, 199, 255), 30 - row * (i - 1), 110, 140);
-        make(8 + 3 * n + i, pink, MakeColor(255, 240, 240), 55 + row * i, 110, 140);
+        const float row = layout.Row(i);
+        make(8 + 2 * n + i, MakeColor(255, 150, 150), MakeColor(150, 199, 255), row, xBaseline, wBaseline);
+        make(8 + 3 * n + i, pink, MakeColor(255, 240, 240), row, xMeniscus, wMeniscus);
+        make(8 + i, white, white, row, xMwAvg, wMwAvg);
+        if (!cm) make(8 + n + i, white, white, row, kPlotRight - wLine, wLine);
     }
-    CScreenButton* last = make(8 + 4 * n + 1, MakeColor(220, 220, 255), MakeColor(210, 210, 255), 530, 780, 120);
+
+    // The row between the upper and the lower plots: the bottom extrapolation at the right of the M* plot, the
+    // Mwapp switches above the Mwapp plot.
+    const float middle = layout.fMiddleRow;
+    const float wExtrap = ButtonWidth({"extrap.", "drag right mouse in A(r)"});
+    if (!cm) SetText(make(4, pink, grey, middle, kLeftPlotRight - wExtrap, wExtrap), "extrap.", "extrap.");
+    const float wLast = ButtonWidth({"go to Mwapp(r)", "go to Mwapp(c)"});
+    CScreenButton* last = make(8 + 4 * n + 1, blue, darkerBlue, middle, kRightPlotLeft, wLast);
     last->iKind = 2;
     SetText(last, "go to Mwapp(r)", "go to Mwapp(c)");
     last->bState = !t.bMwAppVsSignal;
+    const float wForm = ButtonWidth({" toggle to dlnc/dr2", " toggle to (1/2)(1/(c*r))(dc/dr)"});
+    CScreenButton* form = make(8, blue, darkerBlue, middle, kRightPlotLeft + wLast + kGap, wForm);
+    form->iKind = 2;
+    SetText(form, " toggle to dlnc/dr2", " toggle to (1/2)(1/(c*r))(dc/dr)");
+    form->bState = !t.bMwAppByDcDr;
+    const float wSmoothMw = ButtonWidth({"SG smooth = 99.9 %(box)"});
+    make(3, pink, MakeColor(230, 230, 255), middle, kPlotRight - wSmoothMw, wSmoothMw);
 }
 
 void DeleteTransformButtons() {
@@ -486,14 +553,15 @@ void OpenTransformDisplay(TFrameWindow* pWindow) {
         return;
     }
     InitExtrapolationRanges();
-    NewPlot(pEqSignalPlot, 50, 75, 450, 450);
+    const int upperTop = TransformLayout(t.nScans, t.bCMSmoothing != 0).nUpperTop;
+    NewPlot(pEqSignalPlot, upperTop, 75, 450, 450);
     pSavedDataPlot = pDataPlot;
     nSavedPanelTop = nDataPanelTop;
     nSavedPanelBottom = nDataPanelBottom;
     pDataPlot = pEqSignalPlot;
     NewPlot(pMStarPlot, 525, 75, 925, 450);
     CreateTransformButtons();
-    NewPlot(pLnCPlot, 50, 550, 450, 975);
+    NewPlot(pLnCPlot, upperTop, 550, 450, 975);
     NewPlot(pMwAppPlot, 525, 550, 925, 975);
     ComputeMStarTransform();
 }
@@ -672,9 +740,10 @@ void DrawHingeMarks(TFrameWindow*, int scan, float c0, float fMwApp, float fHing
     auto lx = [](const CWINPlot* p, float x) { return x * p->fXScale + p->fXOffset; };
     auto ly = [](const CWINPlot* p, float y) { return y * p->fYScale + p->fYOffset; };
     const float mwX = eqTransforms.bMwAppVsSignal ? level : fHingeRadius;
-    vHingeMarks.push_back({lx(pEqSignalPlot, fHingeRadius), 50, lx(pEqSignalPlot, fHingeRadius), 450});
-    vHingeMarks.push_back({lx(pLnCPlot, fHingeRadius * fHingeRadius), 50, lx(pLnCPlot, fHingeRadius * fHingeRadius), 450});
-    vHingeMarks.push_back({lx(pMwAppPlot, mwX), 525, lx(pMwAppPlot, mwX), 925});
+    auto vertical = [](const CWINPlot* p, float x) { return HingeMark{x, float(p->nTop), x, float(p->nBottom)}; };
+    vHingeMarks.push_back(vertical(pEqSignalPlot, lx(pEqSignalPlot, fHingeRadius)));
+    vHingeMarks.push_back(vertical(pLnCPlot, lx(pLnCPlot, fHingeRadius * fHingeRadius)));
+    vHingeMarks.push_back(vertical(pMwAppPlot, lx(pMwAppPlot, mwX)));
     vHingeMarks.push_back({lx(pEqSignalPlot, fMeniscus), ly(pEqSignalPlot, level), lx(pEqSignalPlot, fBottom),
                            ly(pEqSignalPlot, level)});
     vHingeMarks.push_back({lx(pMwAppPlot, pMwAppPlot->fXMin), ly(pMwAppPlot, fMwApp), lx(pMwAppPlot, pMwAppPlot->fXMax),
@@ -683,7 +752,15 @@ void DrawHingeMarks(TFrameWindow*, int scan, float c0, float fMwApp, float fHing
 
 void PaintCMReport(TDC& dc) {
     if (!bEqTransformActive || !eqTransforms.bCMSmoothing) return;
-    for (size_t k = 0; k < vCMReport.size(); k++) dc.TextOut(275, int(30 + 20 * k), vCMReport[k]);
+    const TTransformLayout layout = TransformLayout(eqTransforms.nScans, true);
+    const TFont oldFont = dc.SelectFont(hButtonFont);
+    const unsigned oldAlign = dc.SetTextAlign(kAlignLeft | kAlignTop);
+    int x = int(kRightPlotLeft);
+    if (const CScreenButton* mwAvg = Button(9)) x = std::max(x, mwAvg->nRight + int(2 * kGap)); // right of the table
+    for (size_t k = 0; k < vCMReport.size(); k++)
+        dc.TextOut(x, int(layout.Row(int(k) + 1)), vCMReport[k]);
+    dc.SetTextAlign(oldAlign);
+    dc.SelectFont(oldFont);
 }
 
 void PaintEquilibriumTransforms(TDC& dc) {

@@ -55,7 +55,8 @@ void DrawHingeMarks(TFrameWindow* pWindow, int scan, float c0, float fMwApp, flo
 using EqCMSmoothingStarter = void (*)(TFrameWindow* pWindow);
 EqCMSmoothingStarter SetEqCMSmoothingStarter(EqCMSmoothingStarter starter);
 // The c(M) report: five lines from the current distribution and the last rmsd, kept in vCMReport and drawn
-// by PaintCMReport (window pixels, x = 275, y = 30 ... 110) while c(M) smoothing is on.
+// by PaintCMReport into the 1400 x 1000 logical space (rows 1 to 5 of the button table, at the left of the
+// upper right plot) while c(M) smoothing is on.
 void ShowCMReport();
 extern std::vector<std::string> vCMReport;
 void PaintCMReport(TDC& dc);

@@ -1,6 +1,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/fit_info.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -369,8 +370,45 @@ double ResidualRunsTestZ() {
     return variance > 0 ? (runs - mean) / std::sqrt(variance) : 0;
 }
 
+std::vector<TPlacedFitInfoLine> PlaceFitInfoLines(const std::vector<FitInfoLine>& lines, const TRect& frame) {
+    std::vector<TPlacedFitInfoLine> placed;
+    const TRect inner{frame.left + kFitInfoInset, frame.top + kFitInfoInset, frame.right - kFitInfoInset,
+                      frame.bottom - kFitInfoInset};
+    if (frame.IsEmpty() || inner.IsEmpty()) {
+        for (const FitInfoLine& line : lines)
+            placed.push_back({kFitInfoLeft, line.y, false, TRect{}, line.text});
+        return placed;
+    }
+    const int rows = std::max(1, inner.Height() / kFitInfoPitch);
+    const int columns = (kFitInfoSlots + rows - 1) / rows;
+    const int width = inner.Width() / columns;
+    for (const FitInfoLine& line : lines) {
+        const int slot = std::clamp((line.y - 10) / kFitInfoPitch, 0, kFitInfoSlots - 1);
+        const int x = inner.left + width * (slot / rows), y = inner.top + kFitInfoPitch * (slot % rows);
+        const TRect clip{x, y, std::min(x + width - kFitInfoInset, inner.right), std::min(y + kFitInfoPitch, inner.bottom)};
+        placed.push_back({x, y, true, clip, line.text});
+    }
+    return placed;
+}
+
+namespace {
+
+TRect FitInfoFrame() {
+    return fitInfoServices.pfnFitInfoFrame ? fitInfoServices.pfnFitInfoFrame() : TRect{};
+}
+
+} // namespace
+
+TPoint FitInfoTextOrigin(int x, int y) {
+    if (x != kFitInfoLeft) return {x, y};
+    const std::vector<TPlacedFitInfoLine> placed = PlaceFitInfoLines({{y, std::string()}}, FitInfoFrame());
+    return {placed[0].x, placed[0].y};
+}
+
 void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text) {
-    if (window && fitInfoServices.pfnDrawText) fitInfoServices.pfnDrawText(window, x, y, text);
+    if (!window || !fitInfoServices.pfnDrawText) return;
+    const TPoint at = FitInfoTextOrigin(x, y);
+    fitInfoServices.pfnDrawText(window, at.x, at.y, text);
 }
 
 namespace {
@@ -398,8 +436,14 @@ bool FitProgressDue(FitProgress kind) {
 
 void WriteFitInfoInto(TDC& dc) {
     if (nScans == 0) return;
-    for (const FitInfoLine& line : ComposeFitInfoLines())
-        dc.TextOut(kFitInfoLeft, line.y, line.text);
+    const TBkMode oldMode = dc.SetBkMode(TBkMode::Transparent);
+    for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(ComposeFitInfoLines(), FitInfoFrame())) {
+        if (line.bClip)
+            dc.TextOutClipped(line.x, line.y, line.clip, line.text);
+        else
+            dc.TextOut(line.x, line.y, line.text);
+    }
+    dc.SetBkMode(oldMode);
 }
 
 void WriteFitInfo(TXLAWindow* window) {
@@ -409,6 +453,6 @@ void WriteFitInfo(TXLAWindow* window) {
         if (fitInfoServices.pfnRedrawDuringFit) fitInfoServices.pfnRedrawDuringFit(window);
     }
     if (!fitInfoServices.pfnDrawText) return;
-    for (const FitInfoLine& line : ComposeFitInfoLines())
-        fitInfoServices.pfnDrawText(window, kFitInfoLeft, line.y, line.text.c_str());
+    for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(ComposeFitInfoLines(), FitInfoFrame()))
+        fitInfoServices.pfnDrawText(window, line.x, line.y, line.text.c_str());
 }

@@ -1,7 +1,8 @@
 // The fit information text: status lines about the data, the optimiser's progress, the rmsd and the fitting
-// range, written straight onto the main window's client area, top left (x = 10, one line every 20 pixels from
-// y = 10), over whatever is there. The fit drivers write it at their start, at every new best vertex and at
-// their end.
+// range, written straight onto the main window's client area, top left, in slots of 20 pixels (slot k at
+// y = 10 + 20 k of x = 10). While the data plot is shown the slots go inside its frame, clear of its axes and
+// their labels, in as many columns as the frame's height needs (PlaceFitInfoLines). The fit drivers write it
+// at their start, at every new best vertex and at their end.
 //
 // Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
 // lamella), 170 fitting range, 190 baseline, 210 time offset, 230 runs test and residual histogram, 250 vbar,
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "numerics/hook_list.h"
+#include "platform/types.h"
 
 #include <string>
 #include <vector>
@@ -22,11 +24,13 @@ class TXLAWindow;
 //   the call.
 // pfnRedrawDuringFit: redraws the plot panels during a fit (limits itself to one redraw per update
 //   interval).
+// pfnFitInfoFrame: the data plot's frame in client pixels while the data panel is shown, else an empty rectangle.
 // The others are texts of parts above this library: the regularization head and the second line of the
 // continuous models, the vbar line, the buffer-mismatch text, and the residual histogram's H (%).
 #define TOLVEX_FIT_INFO_SERVICES(X)                                                                        \
     X(pfnDrawText, void(TXLAWindow*, int, int, const char*))                                              \
     X(pfnRedrawDuringFit, void(TXLAWindow*))                                                              \
+    X(pfnFitInfoFrame, TRect())                                                                           \
     X(pfnRegularizationHead, std::string())                                                               \
     X(pfnContinuousLine90, std::string())                                                                 \
     X(pfnVbarLine, std::string())                                                                         \
@@ -51,7 +55,24 @@ constexpr int kFitInfoLeft = 10;
 // The lines of the text as they are now, top to bottom (see above for those built so far).
 std::vector<FitInfoLine> ComposeFitInfoLines();
 
-// Text at (x, y) on window through the installed hook (the objective's progress text).
+// A line where it is written: its top left in client pixels and the rectangle it is cut at (bClip).
+struct TPlacedFitInfoLine {
+    int x = 0, y = 0;
+    bool bClip = false;
+    TRect clip;
+    std::string text;
+};
+constexpr int kFitInfoPitch = 20, kFitInfoSlots = 14;
+// The lines placed in frame (client pixels): inside it by kFitInfoInset, slot k in row k mod rows of column
+// k / rows, where rows is what the frame's height holds and the columns share its width; each line is cut at
+// its column and the frame. An empty frame leaves them where they were composed, uncut.
+constexpr int kFitInfoInset = 6;
+std::vector<TPlacedFitInfoLine> PlaceFitInfoLines(const std::vector<FitInfoLine>& lines, const TRect& frame);
+// The place of the text composed at (kFitInfoLeft, y) under the installed frame; other points stay.
+TPoint FitInfoTextOrigin(int x, int y);
+
+// Text at (x, y) on window through the installed hook (the objective's progress text); a text at
+// x = kFitInfoLeft takes the place of its slot (FitInfoTextOrigin).
 void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text);
 
 // Writes the text onto window (not owned). Does nothing while no scans are loaded or without a window.
@@ -71,7 +92,8 @@ bool FitProgressDue(FitProgress kind);
 
 class TDC;
 // The same text written into dc, whose mapping is client pixels (the paint's own context: a second context on
-// the window cannot draw while the paint draws); nothing while no scans are loaded. No redraw of the panels.
+// the window cannot draw while the paint draws), with a transparent background over the freshly painted
+// panels; nothing while no scans are loaded. No redraw of the panels.
 void WriteFitInfoInto(TDC& dc);
 
 // The printed variant (black text, top-left corner at (x, y)); nothing for the nonideal multiple-species

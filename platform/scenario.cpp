@@ -216,7 +216,7 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
                 {"ldown", TMouseEvent::LButtonDown},   {"lup", TMouseEvent::LButtonUp},
                 {"ldouble", TMouseEvent::LButtonDblClk}, {"rdown", TMouseEvent::RButtonDown},
                 {"rup", TMouseEvent::RButtonUp},       {"rdouble", TMouseEvent::RButtonDblClk},
-                {"move", TMouseEvent::Move}};
+                {"move", TMouseEvent::Move},           {"leave", TMouseEvent::Leave}};
             int x = 0, y = 0;
             unsigned mods = 0;
             const auto kind = kinds.find(w[1]);

@@ -16,7 +16,7 @@
 //   command 934                          run a menu command in the message loop
 //   key Ctrl+R | key Alt+F | key F1 | key Escape | key A
 //   drop "path" ["path" ...]
-//   mouse ldown|lup|ldouble|rdown|rup|rdouble|move 500 200 [Ctrl|Shift|Ctrl+Shift]   client pixels
+//   mouse ldown|lup|ldouble|rdown|rup|rdouble|move|leave 500 200 [Ctrl|Shift|Ctrl+Shift]   client pixels (leave: any)
 //   resize 1400 1000                     the client size
 //   f1-over-menu 937                     F1 held over the open menu with this item highlighted
 //   timer 13

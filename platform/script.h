@@ -64,7 +64,8 @@ struct TScriptRecord {
     std::string Line() const; // one readable line (control characters escaped as \n, \a, \t)
 };
 
-enum class TMouseEvent { LButtonDown, LButtonUp, LButtonDblClk, RButtonDown, RButtonUp, RButtonDblClk, Move };
+// Leave: the pointer left the client area (x, y and the modifiers are not used).
+enum class TMouseEvent { LButtonDown, LButtonUp, LButtonDblClk, RButtonDown, RButtonUp, RButtonDblClk, Move, Leave };
 
 class TScript {
   public:

@@ -357,6 +357,7 @@ class CClientWidget : public QWidget {
         pImpl->pOwner->EvMouseMove(ModifiersFromQt(m->modifiers(), m->buttons()),
                                    TPoint{int(m->position().x()), int(m->position().y())});
     }
+    void leaveEvent(QEvent*) override { pImpl->pOwner->EvMouseLeave(); }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (pImpl->bAcceptDrops && e->mimeData()->hasUrls()) e->acceptProposedAction();
     }
@@ -545,6 +546,10 @@ void OpenAtFirstSize(QMainWindow& main) {
 
 QWidget* FrameWidget(TFrameWindow& window) {
     return window.FrameImpl()->pMain.get();
+}
+
+void OpenAtFirstSize(TFrameWindow& window) {
+    OpenAtFirstSize(*window.FrameImpl()->pMain);
 }
 
 // ----- TWindow -----
@@ -830,6 +835,7 @@ void TFrameWindow::EvRButtonDown(unsigned, const TPoint&) {}
 void TFrameWindow::EvRButtonUp(unsigned, const TPoint&) {}
 void TFrameWindow::EvRButtonDblClk(unsigned, const TPoint&) {}
 void TFrameWindow::EvMouseMove(unsigned, const TPoint&) {}
+void TFrameWindow::EvMouseLeave() {}
 void TFrameWindow::EvKeyDown(unsigned, unsigned, unsigned) {}
 void TFrameWindow::EvChar(unsigned, unsigned, unsigned) {}
 void TFrameWindow::EvSize(const TSize&) {}
@@ -977,6 +983,9 @@ void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev) {
         case TMouseEvent::Move:
             w.EvMouseMove(ev.fModifiers, p);
             break;
+        case TMouseEvent::Leave:
+            w.EvMouseLeave();
+            break;
         }
         break;
     }
@@ -1082,6 +1091,7 @@ class CPollFilter : public QObject {
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
+        case QEvent::Leave:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
         case QEvent::DragEnter:
@@ -1091,7 +1101,7 @@ class CPollFilter : public QObject {
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
         case QEvent::Close:
-            if (bKeyboardOnly && e->type() != QEvent::MouseMove)
+            if (bKeyboardOnly && e->type() != QEvent::MouseMove && e->type() != QEvent::Leave)
                 deferred.emplace_back(QPointer<QObject>(obj), e->clone());
             return true;
         case QEvent::Timer:

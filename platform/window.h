@@ -159,6 +159,7 @@ class TFrameWindow : public TWindow {
     virtual void EvRButtonUp(unsigned fModifiers, const TPoint& point);
     virtual void EvRButtonDblClk(unsigned fModifiers, const TPoint& point);
     virtual void EvMouseMove(unsigned fModifiers, const TPoint& point);
+    virtual void EvMouseLeave(); // the pointer left the client area (not during a drag with a button held)
     virtual void EvKeyDown(unsigned nKey, unsigned nRepeatCount, unsigned fModifiers);
     virtual void EvChar(unsigned nChar, unsigned nRepeatCount, unsigned fModifiers);
     virtual void EvSize(const TSize& clientSize);
@@ -174,6 +175,10 @@ class TFrameWindow : public TWindow {
   private:
     std::unique_ptr<CFrameImpl> pFrame;
 };
+
+// Sizes the window as its first showing does (TApplication::Run outside the scripted mode): at least as wide
+// as its whole menu bar, so that no item hides behind the bar's extension, and within the available screen.
+void OpenAtFirstSize(TFrameWindow& window);
 
 // ----- the application -----
 

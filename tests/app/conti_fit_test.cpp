@@ -413,8 +413,8 @@ TEST_F(ContiFitTest, OnlyTheFinalEvaluationIsRegularized) {
     static std::vector<std::pair<double, int>> evaluations;
     evaluations.clear();
     FitInfoServices services = GetFitInfoServices();
-    services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) {
-        if (y == 50 && std::string(text).rfind("testrmsd=", 0) == 0)
+    services.pfnDrawText = [](TXLAWindow*, int, int, const char* text) {
+        if (std::string(text).rfind("testrmsd=", 0) == 0)
             evaluations.emplace_back(dChiSquareFinal / dChiSquareMin, bFinalContiEvaluation);
     };
     SetFitInfoServices(services);
@@ -559,8 +559,8 @@ TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
     const double startRmsd = double(ContiSimplexSim(start, pWindow.get()));
     static int evaluations = 0, stopAfter = 0;
     FitInfoServices services = GetFitInfoServices();
-    services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) {
-        if (y == 50 && std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
+    services.pfnDrawText = [](TXLAWindow*, int, int, const char* text) {
+        if (std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
     };
     SetFitInfoServices(services);
     const DrawEveryEvaluation everyEvaluation;
@@ -635,11 +635,13 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     nFitStep = nFitSim = 0;
     vTexts.clear();
     float p[3] = {0, 1.2f, 6.0f};
-    // The objective's own two lines (a new best point adds the parameter lines below them).
-    auto statusLines = [] {
+    // The objective's own two lines take the fit information's slots 30 and 50, inside the data plot's frame
+    // (a new best point adds the parameter lines below them).
+    const int y30 = FitInfoTextOrigin(kFitInfoLeft, 30).y, y50 = FitInfoTextOrigin(kFitInfoLeft, 50).y;
+    auto statusLines = [y30, y50] {
         std::vector<std::pair<int, std::string>> lines;
         for (const auto& t : vTexts)
-            if (t.first == 30 || t.first == 50) lines.push_back(t);
+            if (t.first == y30 || t.first == y50) lines.push_back(t);
         return lines;
     };
     RestartFitProgress();
@@ -647,10 +649,10 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     EXPECT_EQ(nFitStep, 2) << "two steps per evaluation";
     EXPECT_EQ(nFitSim, 1);
     ASSERT_EQ(statusLines().size(), 2u);
-    EXPECT_EQ(statusLines()[0], std::make_pair(30, std::string("s3, step #2        ")));
+    EXPECT_EQ(statusLines()[0], std::make_pair(y30, std::string("s3, step #2        ")));
     char rmsd[64];
     std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
-    EXPECT_EQ(statusLines()[1], std::make_pair(50, std::string(rmsd)));
+    EXPECT_EQ(statusLines()[1], std::make_pair(y50, std::string(rmsd)));
     // The next evaluation within the update interval draws nothing; the first after it draws again.
     fPreference15 = 1.0f;
     const std::size_t drawn = vTexts.size();
@@ -661,7 +663,7 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     TScript::AdvanceClock(1000);
     ContiSimplexSim(p, pWindow.get());
     ASSERT_EQ(statusLines().size(), 4u);
-    EXPECT_EQ(statusLines()[2], std::make_pair(30, std::string("s3, step #6        ")));
+    EXPECT_EQ(statusLines()[2], std::make_pair(y30, std::string("s3, step #6        ")));
 
     // The eight lines of the parameters.
     fCurrentRmsd = 0.003f;
@@ -693,12 +695,12 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     FluorescenceCorrections.fLinearTimeDrift = 0.025f;
     EXPECT_EQ(ContiStatusLines()[7], " - drift = 2.500 %/h (fix)");
     FluorescenceCorrections = TFluorescenceCorrections{};
-    // DisplayBestContiParams draws them at y 70 .. 210.
+    // DisplayBestContiParams draws them in the slots of y 70 .. 210.
     vTexts.clear();
     DisplayBestContiParams(pWindow.get());
     ASSERT_EQ(vTexts.size(), 8u);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(vTexts[std::size_t(i)].first, 70 + 20 * i);
+        EXPECT_EQ(vTexts[std::size_t(i)].first, FitInfoTextOrigin(kFitInfoLeft, 70 + 20 * i).y);
 }
 
 // With both regularizations a new best point of a fit renders the second solution's curve (from before the

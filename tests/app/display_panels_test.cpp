@@ -23,10 +23,12 @@
 #include "fitting/run_state.h"
 #include "lamm/lamm_services.h"
 #include "distributions/distribution_state.h"
+#include "equilibrium/transform_display.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 #include "platform/dc.h"
+#include "plot/plot_draw.h"
 #include "resources/command_ids.h"
 #include "tests/support/image_compare.h"
 
@@ -449,8 +451,13 @@ TEST_F(TDisplayPanelsTest, BitmapRowsScalesAndClipboardCopy) {
 
 TEST_F(TDisplayPanelsTest, BitmapBandIsAtMostFortyPerCentOfTheResidualPanel) {
     MakeScans(3, 10, [](int, int) { return 0.f; });
+    nClientHeight = 1000;
     EXPECT_EQ(ResidualsBitmapBand(), 3);
+    EXPECT_EQ(ResidualsBitmapRows(1000), 3) << "one row per scan";
+    nClientHeight = 500;
+    EXPECT_EQ(ResidualsBitmapBand(), 6) << "three pixel rows are 6 per mille of 500 pixels";
     EXPECT_EQ(ResidualsBitmapRows(500), 3) << "one row per scan";
+    nClientHeight = 1000;
     FreeScanSet();
     nScans = 300; // only the count matters here
     EXPECT_EQ(ResidualsBitmapBand(), 160);
@@ -461,6 +468,50 @@ TEST_F(TDisplayPanelsTest, BitmapBandIsAtMostFortyPerCentOfTheResidualPanel) {
     bShowResidualsBitmap = 0;
     EXPECT_EQ(ResidualsBitmapBand(), 0);
     nScans = 0;
+}
+
+// Forty scans on a client 700 pixels high in the three-panel layout: their forty pixel rows of bitmap stay
+// below the residual panel's top, and every pixel of the data panel's tick labels and radius label is on the
+// window as the data plot alone draws it.
+TEST_F(TDisplayPanelsTest, BitmapRowsLeaveTheDataPanelsRadiusLabelWhole) {
+    ASSERT_TRUE(pWindow->Resize(1000, 700));
+    MakeScans(40, 200, [](int s, int j) { return float((s + j) % 3 - 1) * 0.01f; });
+    SetThreePanelLayout();
+    bShowDisclaimerText = 0;
+    pDataPlot = new CWINPlot;
+    pDataPlot->AddCurve(pFitCurve[1]);
+    pDataPlot->SetXLabel("radius [cm]");
+    LayoutPlotPanels();
+    pDataPlot->Autoscale();
+    pDataPlot->Render();
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    const TBitmap image = pWindow->GrabImage();
+    TBitmap alone(1000, 700);
+    {
+        TBitmapDC dc(alone);
+        pDataPlot->hMetaFile->PlayInto(dc, TRect{0, 0, 1000, 700});
+    }
+    const int frameBottom = int(std::floor(nDataPanelBottom * 700 / 1000.0));
+    int labelPixels = 0, covered = 0;
+    for (int y = frameBottom + 2; y < 700; ++y)
+        for (int x = 0; x < 1000; ++x)
+            if (alone.Pixel(x, y) != 0xFFFFFFu) {
+                ++labelPixels;
+                covered += image.Pixel(x, y) != alone.Pixel(x, y);
+            }
+    EXPECT_GT(labelPixels, 100) << "tick labels and the radius label";
+    EXPECT_EQ(covered, 0) << "pixels of the data panel's labels covered";
+    // The bitmap is there: forty grey rows ending at the residual plot's top.
+    const int bitmapBottom = int(std::floor((nResidualsPanelTop + ResidualsBitmapBand()) * 700 / 1000.0));
+    EXPECT_EQ(ResidualsBitmapRows(700), 40);
+    int greyRows = 0;
+    for (int y = bitmapBottom - 40; y < bitmapBottom; ++y) {
+        const uint32_t p = image.Pixel(500, y);
+        greyRows += p != 0xFFFFFFu && (p & 0xFF) == ((p >> 8) & 0xFF);
+    }
+    EXPECT_EQ(greyRows, 40);
+    SetTwoPanelLayout();
 }
 
 // ---- markers ----
@@ -512,6 +563,15 @@ TEST_F(TDisplayPanelsTest, AllMarkersFollowTheTransformDisplay) {
     EXPECT_NE(PixelAt(xm, 460), 0xFF0000u);
     EXPECT_NE(PixelAt(xl, 300), 0x00FF00u) << "no fit limits";
     EXPECT_NE(PixelAt(xb, 55), 0xC8C8C8u) << "no bounds";
+    // With its signal plot, whose top moves down under the button table, the band is that plot's height.
+    CWINPlot signal;
+    signal.SetRect(120, 75, 450, 450);
+    pEqSignalPlot = &signal;
+    int y0 = 0, y1 = 0;
+    EXPECT_TRUE(MarkerBandRows(1, false, y0, y1));
+    EXPECT_EQ(y0, 120);
+    EXPECT_EQ(y1, 450);
+    pEqSignalPlot = nullptr;
     bEqTransformActive = 0;
     DrawAllMarkers(pWindow.get());
     EXPECT_EQ(PixelAt(xl, 470), 0x00FF00u);
@@ -715,6 +775,96 @@ TEST_F(TDisplayPanelsTest, OldFilenameConventionTogglesWithItsCheckMark) {
     pWindow->SendCommand(CM_OLD_FILENAME_CONVENTION);
     EXPECT_EQ(bOldFileNameConvention, before);
     EXPECT_EQ(pWindow->IsMenuItemChecked(CM_OLD_FILENAME_CONVENTION), before != 0);
+}
+
+// The fit information after a Run goes inside the data plot's frame: every pixel it changes lies inside the
+// frame, off the axes, their ticks and labels, and each line begins there; in the two-panel layout on 1400 x
+// 1000 pixels (one column) and in the three-panel layout on 1000 x 700 (two columns).
+TEST_F(TDisplayPanelsTest, FitInformationStaysInsideTheDataPlotsFrame) {
+    const FitInfoServices saved = GetFitInfoServices();
+    InstallFitInfoTexts(); // as the program's start does: the frame is the data plot's
+    LoadWithPlots();
+    bShowDisclaimerText = 0;
+    bFitAvailable = 1;
+    struct Case {
+        int w, h;
+        bool bThreePanels;
+    } cases[] = {{1400, 1000, false}, {1000, 700, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        if (c.bThreePanels) SetThreePanelLayout();
+        ASSERT_TRUE(pWindow->Resize(c.w, c.h));
+        LayoutPlotPanels();
+        pDataPlot->Render();
+        auto paint = [&](bool bInfo) {
+            bFitInfoPending = bInfo;
+            Repaint(pWindow.get());
+            TScript::ClearTranscript();
+            pWindow->UpdateWindow();
+            return pWindow->GrabImage();
+        };
+        const TBitmap without = paint(false);
+        const TBitmap with = paint(true);
+        const int left = DevicePixel(pDataPlot->nLeft, c.w, 1400.0), right = DevicePixel(pDataPlot->nRight, c.w, 1400.0);
+        const int top = DevicePixel(pDataPlot->nTop, c.h, 1000.0), bottom = DevicePixel(pDataPlot->nBottom, c.h, 1000.0);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (with.Pixel(x, y) != without.Pixel(x, y))
+                    ++(x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1 ? inside : outside);
+        EXPECT_GT(inside, 1000) << "the text is drawn";
+        EXPECT_EQ(outside, 0) << "pixels of the fit information outside the data plot's frame";
+        int lines = 0;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            if (r.sText.rfind("rmsd=", 0) == 0 || r.sText.rfind("Runs test Z", 0) == 0 || r.sText.rfind("Meniscus", 0) == 0) {
+                ++lines;
+                EXPECT_TRUE(r.x > left && r.x < right && r.y > top && r.y < bottom) << r.sText << " at " << r.x << ", " << r.y;
+            }
+        EXPECT_EQ(lines, 3);
+    }
+    SetTwoPanelLayout();
+    SetFitInfoServices(saved);
+    bFitAvailable = 0;
+}
+
+// Fit curves are drawn between meniscus and bottom only: two scans of a channel from 6.0 to 7.0 cm with the
+// cell's meniscus at 6.2 and bottom at 6.7 cm (the rest belongs to the next channel) show their fits' pixels
+// in the scans' colours between the two marker columns and none outside.
+TEST_F(TDisplayPanelsTest, FitCurvesStopAtMeniscusAndBottom) {
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    MakeScans(2, 400, [](int, int) { return -0.5f; }); // data 0, fit 0.5
+    bShowDisclaimerText = 0;
+    bShowResiduals = 0;
+    fMeniscus = 6.2f, fBottom = 6.7f;
+    fFitLeftLim = fFitRightLim = 0;
+    CVector signal;
+    signal.Wrap(ppfSignal[1], 400, 1);
+    CCurve data(pRadiusVector[1], &signal);
+    pDataPlot = new CWINPlot;
+    pDataPlot->AddCurve(&data);
+    pDataPlot->SetCurveColor(0, 0);
+    LayoutPlotPanels();
+    pDataPlot->SetRange(5.9f, 7.1f, -1.0f, 1.0f);
+    pDataPlot->Render();
+    bFitAvailable = 1;
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    const TBitmap image = pWindow->GrabImage();
+    const int meniscus = DataPlotDeviceX(fMeniscus), bottom = DataPlotDeviceX(fBottom);
+    const int row = int(0.5f * pDataPlot->fYScale + pDataPlot->fYOffset); // logical = pixels here
+    int before = 0, inside = 0, after = 0;
+    for (int y = row - 3; y <= row + 3; ++y)
+        for (int x = 0; x < 1400; ++x) {
+            const uint32_t p = image.Pixel(x, y);
+            if (p != Px(ScanColor(1)) && p != Px(ScanColor(2))) continue;
+            ++(x < meniscus - 1 ? before : x > bottom + 1 ? after : inside);
+        }
+    EXPECT_GT(inside, bottom - meniscus - 10) << "the fit line between the markers";
+    EXPECT_EQ(before, 0) << "fit pixels left of the meniscus";
+    EXPECT_EQ(after, 0) << "fit pixels past the bottom, in the next channel";
+    pDataPlot->ClearCurves();
+    bShowResiduals = 1;
+    bFitAvailable = 0;
 }
 
 // ---- the whole analysis screen ----

@@ -27,6 +27,7 @@
 #include "fitting/systematic_noise.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
+#include "numerics/polling.h"
 #include "platform/services.h"
 #include "plot/screen_button.h"
 #include "tests/app/display_fixture.h"
@@ -434,15 +435,24 @@ TEST_F(TScreenButtonsTest, AFailedOverwriteKeepsTheOriginalScan) {
     std::filesystem::remove(path + ".tmp~");
 }
 
-// While the approach-to-equilibrium test shows its plot, the pointer reads out the plot's values under it.
-TEST_F(TScreenButtonsTest, TheEquilibriumTestPlotReadsOutThePointersValues) {
+// The curve of an approach-to-equilibrium test plot: (1, 3) and (2, 4).
+struct TEqTestCurve {
     float x[3] = {0, 1, 2}, y[3] = {0, 3, 4};
     CVector vx, vy;
-    vx.Wrap(x, 2, 1);
-    vy.Wrap(y, 2, 1);
-    CCurve curve(&vx, &vy);
+    CCurve curve{&vx, &vy};
+    TEqTestCurve() {
+        vx.Wrap(x, 2, 1);
+        vy.Wrap(y, 2, 1);
+    }
+    TEqTestCurve(const TEqTestCurve&) = delete;
+    TEqTestCurve& operator=(const TEqTestCurve&) = delete;
+};
+
+// While the approach-to-equilibrium test shows its plot, the pointer reads out the plot's values under it.
+TEST_F(TScreenButtonsTest, TheEquilibriumTestPlotReadsOutThePointersValues) {
+    TEqTestCurve curve;
     pAuxPlot = new CWINPlot;
-    pAuxPlot->AddCurve(&curve);
+    pAuxPlot->AddCurve(&curve.curve);
     pAuxPlot->Render();
     bEqTestPlotsReady = 1;
     const CWINPlot& plot = *pAuxPlot;
@@ -463,6 +473,53 @@ TEST_F(TScreenButtonsTest, TheEquilibriumTestPlotReadsOutThePointersValues) {
     EXPECT_EQ(Texts(10, 50).size(), 1u);
     EXPECT_EQ(Texts(10, 70).size(), 1u);
     EXPECT_EQ(pScanNameLabel, nullptr) << "no hover while the test plot is shown";
+}
+
+// The read-out that follows the pointer goes when the pointer leaves the client area (the leave event that the
+// platform and its scripted mode send to EvMouseLeave), and what it covered is drawn again; a leave during a
+// Run changes nothing.
+TEST_F(TScreenButtonsTest, TheReadoutGoesWhenThePointerLeaves) {
+    TEqTestCurve curve;
+    pAuxPlot = new CWINPlot;
+    pAuxPlot->SetRect(50, 50, 950, 950);
+    pAuxPlot->AddCurve(&curve.curve);
+    pAuxPlot->Render();
+    bShowDisclaimerText = 0;
+    bEqTestPlotsReady = bEqTestAsking = 1; // the test's plot stays over repaints while it asks
+    bAbort = false;
+    pWindow->Invalidate(true);
+    pWindow->UpdateWindow();
+    const TBitmap before = pWindow->GrabImage();
+    const TPoint at{ColumnOfPlotX(*pWindow, *pAuxPlot, 1.0f), int(3.0f * pAuxPlot->fYScale + pAuxPlot->fYOffset)};
+    pWindow->EvMouseMove(0, at);
+    TSize line;
+    {
+        TClientDC dc(*pWindow);
+        line = dc.GetTextExtent(szReadoutLine1);
+    }
+    // Pixels of the read-out rows that differ from the window before it.
+    auto changed = [&](const TBitmap& image) {
+        int n = 0;
+        for (int y = 50; y < 70 + line.cy; ++y)
+            for (int x = 10; x < 10 + line.cx; ++x) n += image.Pixel(x, y) != before.Pixel(x, y);
+        return n;
+    };
+    ASSERT_GT(changed(pWindow->GrabImage()), 20) << "the read-out is drawn";
+
+    pWindow->bRunning = true;
+    pWindow->EvMouseLeave();
+    pWindow->bRunning = false;
+    EXPECT_NE(szReadoutLine1[0], '\0') << "a leave during a Run changes nothing";
+    EXPECT_FALSE(bAbort) << "and asks nothing to stop";
+
+    pWindow->EvMouseLeave();
+    pWindow->UpdateWindow();
+    EXPECT_EQ(szReadoutLine1[0], '\0');
+    EXPECT_EQ(szReadoutLine2[0], '\0');
+    EXPECT_EQ(changed(pWindow->GrabImage()), 0) << "pixels of the read-out left after the pointer left";
+    bEqTestPlotsReady = bEqTestAsking = 0;
+    delete pAuxPlot;
+    pAuxPlot = nullptr;
 }
 
 } // namespace

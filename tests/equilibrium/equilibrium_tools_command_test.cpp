@@ -321,6 +321,12 @@ TEST_F(EquilibriumToolsTest, CopyLnCWithCMSmoothingGivesTwoTables) {
     ppfFit = nullptr;
 }
 
+// The middle of transform button index in pixels of a 1400 x 1000 client, where pixels equal layout units.
+TPoint ButtonMiddle(int index) {
+    const CScreenButton* b = ppTransformButtons.at(size_t(index));
+    return b ? TPoint{(b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2} : TPoint{-1, -1};
+}
+
 TEST_F(EquilibriumToolsTest, ClicksDragsAndKeysReachTheDisplay) {
     E1Fixture e1({12000});
     ASSERT_TRUE(pWindow->Find(CM_TRANSFORM_MSTAR));
@@ -329,11 +335,11 @@ TEST_F(EquilibriumToolsTest, ClicksDragsAndKeysReachTheDisplay) {
     // A click on the ln c smoothing button (top of the ln c plot, right part) runs its action.
     TScript::AnswerInput("2.5");
     TScript::AnswerInput("1");
-    EXPECT_TRUE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::LeftClick, 1200, 40));
+    EXPECT_TRUE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::LeftClick, ButtonMiddle(2).x, ButtonMiddle(2).y));
     EXPECT_EQ(eqTransforms.nLnCSmoothHalfWidth, 25);
     // A toggle button switches once per click.
     const char form = eqTransforms.bMwAppByDcDr;
-    EXPECT_TRUE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::LeftClick, 1200, 535));
+    EXPECT_TRUE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::LeftClick, ButtonMiddle(8).x, ButtonMiddle(8).y));
     EXPECT_NE(eqTransforms.bMwAppByDcDr, form);
     EXPECT_EQ(ppTransformButtons[8]->bState, eqTransforms.bMwAppByDcDr == 0);
     // Outside every button, and a right drag without a pending selection, go to the general handlers.
@@ -342,7 +348,7 @@ TEST_F(EquilibriumToolsTest, ClicksDragsAndKeysReachTheDisplay) {
     // The meniscus extrapolation's drag: right to left sets the same range as left to right.
     TScript::AnswerInput("2");
     TScript::AnswerBox("M* transformation", "change extrapolation basis?", kIdYes);
-    EXPECT_TRUE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::LeftClick, 120, 60));
+    EXPECT_TRUE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::LeftClick, ButtonMiddle(1).x, ButtonMiddle(1).y));
     ASSERT_TRUE(bMeniscusRangePending);
     auto pixel = [](float r) { return int(std::lround(r * pEqSignalPlot->fXScale + pEqSignalPlot->fXOffset)); };
     EXPECT_TRUE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::RightDragEnd, pixel(6.98f), 0, pixel(6.93f)));
@@ -392,21 +398,21 @@ TEST_F(EquilibriumToolsTest, TheWindowsHandlersRouteInputToTheDisplay) {
     // Left button: the smoothing button's action, not while Fit runs.
     const int halfWidth = eqTransforms.nLnCSmoothHalfWidth;
     pWindow->bFitting = true;
-    pWindow->EvLButtonDown(0, TPoint{1200, 40});
+    pWindow->EvLButtonDown(0, ButtonMiddle(2));
     pWindow->bFitting = false;
     EXPECT_TRUE(bAbort);
     bAbort = false;
     EXPECT_EQ(eqTransforms.nLnCSmoothHalfWidth, halfWidth);
     TScript::AnswerInput("2.5");
     TScript::AnswerInput("1");
-    pWindow->EvLButtonDown(0, TPoint{1200, 40});
+    pWindow->EvLButtonDown(0, ButtonMiddle(2));
     EXPECT_EQ(eqTransforms.nLnCSmoothHalfWidth, 25);
     EXPECT_FALSE(bMarkerDragging);
 
     // A right drag in the data panel while the meniscus range waits sets that range and does not zoom.
     TScript::AnswerInput("2");
     TScript::AnswerBox("M* transformation", "change extrapolation basis?", kIdYes);
-    pWindow->EvLButtonDown(0, TPoint{120, 60});
+    pWindow->EvLButtonDown(0, ButtonMiddle(1));
     ASSERT_TRUE(bMeniscusRangePending);
     auto pixel = [](float r) { return int(std::lround(r * pEqSignalPlot->fXScale + pEqSignalPlot->fXOffset)); };
     const int row = (nDataPanelTop + nDataPanelBottom) / 2;

@@ -37,9 +37,10 @@ TEST_F(TransformDisplay, OpensFourPlotsAndGivesTheDataPanelBack) {
         int top, left, bottom, right;
         const char *x, *y;
     } expected[] = {
-        {pEqSignalPlot, 50, 75, 450, 450, "radius (cm)", "signal (OD)"},
+        // The upper plots start under the button table: a header and three scan rows of 20 from 4, and 12.
+        {pEqSignalPlot, 94, 75, 450, 450, "radius (cm)", "signal (OD)"},
         {pMStarPlot, 525, 75, 925, 450, "radius (cm)", "M* (kDa)"},
-        {pLnCPlot, 50, 550, 450, 975, "r^2(cm^2)", "ln(signal-baseline)"},
+        {pLnCPlot, 94, 550, 450, 975, "r^2(cm^2)", "ln(signal-baseline)"},
         {pMwAppPlot, 525, 550, 925, 975, "total signal", "Mwapp(c) [=(1/k)*{(1/2)(1/(c*r))*(dc/dr)}] (kDa)"},
     };
     for (const Expected& e : expected) {
@@ -93,6 +94,52 @@ TEST_F(TransformDisplay, ButtonCountsAndTexts) {
     EXPECT_EQ(Text(5), "RI off");
     EXPECT_EQ(Text(8 + 4 + 2), "Baseline(2) = 0.0200");
     bFitRINoise = 0;
+}
+
+// Every button lies inside the client area, off the four plots with their ticks and labels (tick marks 8,
+// tick labels and x title 44 below a frame, tick labels and the y title 70 left of it), and off every other
+// button; for one to twelve scans, with and without c(M) smoothing (which drops buttons 1, 4 and the
+// straight-line labels and puts the c(M) report into the table).
+TEST_F(TransformDisplay, ButtonsStayInsideTheClientAreaAndOffThePlots) {
+    struct Box {
+        int top, left, bottom, right;
+        bool Meets(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    };
+    for (int scans : {1, 3, 5, 12})
+        for (bool cm : {false, true}) {
+            std::vector<double> rpms;
+            for (int i = 0; i < scans; ++i) rpms.push_back(12000 + 1000 * i);
+            E1Fixture e1(rpms);
+            eqTransforms.bCMSmoothing = cm;
+            eqTransforms.bAskCMSmoothing = 0;
+            OpenTransformDisplay(nullptr);
+            ASSERT_TRUE(bEqTransformActive) << scans;
+            const std::string name = std::to_string(scans) + (cm ? " scans, c(M)" : " scans");
+            std::vector<Box> plots;
+            for (const CWINPlot* p : {pEqSignalPlot, pMStarPlot, pLnCPlot, pMwAppPlot}) {
+                ASSERT_NE(p, nullptr) << name;
+                EXPECT_GE(p->nBottom - p->nTop, 150) << name << ": the plots keep their height";
+                plots.push_back({p->nTop - 8, p->nLeft - 70, p->nBottom + 44, p->nRight + 8});
+            }
+            std::vector<Box> buttons;
+            int shown = 0;
+            for (int i = 1; i <= nTransformButtons; ++i) {
+                const CScreenButton* b = ppTransformButtons[size_t(i)];
+                if (!b) continue;
+                ++shown;
+                const Box box{b->nTop, b->nLeft, b->nBottom, b->nRight};
+                const std::string what = name + ", button " + std::to_string(i) + " \"" + b->pszOffText + "\"";
+                EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= 1400 && box.bottom <= 1000) << what;
+                EXPECT_GE(box.bottom - box.top, 16) << what << ": one text row";
+                for (size_t k = 0; k < plots.size(); ++k) EXPECT_FALSE(box.Meets(plots[k])) << what << " meets plot " << k;
+                for (const Box& other : buttons)
+                    EXPECT_FALSE(box.Meets(other)) << what << " meets another button at " << other.left << ".." << other.right << ", " << other.top << " (" << box.left << ".." << box.right << ")";
+                buttons.push_back(box);
+            }
+            EXPECT_EQ(shown, 9 + 4 * scans - (scans < 2) - (cm ? scans + 2 : 0)) << name;
+            CloseTransformDisplay();
+            eqTransforms.bCMSmoothing = 0;
+        }
 }
 
 TEST_F(TransformDisplay, SmoothingButtonsSetTheHalfWidths) {

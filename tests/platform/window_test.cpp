@@ -2,6 +2,14 @@
 // image, and the scripted message loop of the application.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <string>
+#include <vector>
+
 #include "platform/script_gtest.h"
 #include "platform/window.h"
 
@@ -61,6 +69,7 @@ class TTestWindow : public TFrameWindow {
         log.push_back("lbutton " + std::to_string(p.x) + "," + std::to_string(p.y) +
                       ((mods & kModLButton) ? " L" : ""));
     }
+    void EvMouseLeave() override { log.push_back("leave"); }
     void EvSize(const TSize& s) override {
         log.push_back("size " + std::to_string(s.cx) + "x" + std::to_string(s.cy));
     }
@@ -260,12 +269,13 @@ TEST_F(TWindowTest, ScriptedLoopDeliversEventsInOrderThenEnds) {
     TScript::QueueTimer(13);
     TScript::QueueDrop({"a.ip1", "b.ip1"});
     TScript::QueueMouse(TMouseEvent::LButtonDown, 30, 40);
+    TScript::QueueMouse(TMouseEvent::Leave, 0, 0);
     TScript::QueueCommand(940);
     TTestApp app("RIVOrazezuv", 1, gArgv);
     EXPECT_EQ(app.Run(), 0);
     ASSERT_NE(app.pWindow, nullptr);
     std::vector<std::string> expected = {"setup",   "load",     "copy",   "key 65/0",
-                                         "char 97", "timer 13", "drop 2", "lbutton 30,40 L"};
+                                         "char 97", "timer 13", "drop 2", "lbutton 30,40 L", "leave"};
     EXPECT_EQ(app.pWindow->log, expected);
     std::vector<TScriptRecord> commands = TScript::Records("command");
     ASSERT_EQ(commands.size(), 3u);
@@ -353,4 +363,51 @@ TEST_F(TWindowTest, ProgramFolderComesFromTheScriptOrTheExecutable) {
     EXPECT_EQ(real.front(), '/'); // absolute, whatever argv[0] was
     TScript::Begin("/tmp/some folder");
     EXPECT_EQ(GetProgramFolder(), "/tmp/some folder/");
+}
+
+// The first window opens wide enough for its whole menu bar: a bar of ten items wider than the window's start
+// shows every item inside the bar (none behind its extension); a bar wider than the screen stops the window
+// within the screen.
+TEST_F(TWindowTest, FirstSizeShowsTheWholeMenuBarWithinTheScreen) {
+    // clang-format off
+    static const TMenuItemDef kTen[] = {
+        MenuItem("&Data Files", 1), MenuItem("&Model", 2), MenuItem("&Parameters", 3), MenuItem("&Run", 4),
+        MenuItem("&Fit", 5), MenuItem("&Statistics", 6), MenuItem("&Options", 7), MenuItem("&Copy", 8),
+        MenuItem("&Help", 9), MenuItem("E&xit", 10),
+    };
+    // clang-format on
+    static const TMenuDef kTenMenu{"MENU_TEN", kTen};
+    static std::vector<std::string> wideTexts;
+    static std::vector<TMenuItemDef> wide;
+    if (wide.empty()) {
+        for (int i = 0; i < 60; ++i) wideTexts.push_back("a long menu title " + std::to_string(i));
+        for (int i = 0; i < 60; ++i) wide.push_back(MenuItem(wideTexts[size_t(i)].c_str(), 100 + i));
+    }
+    static const TMenuDef kWideMenu{"MENU_WIDE", wide};
+    for (const TMenuDef* menu : {&kTenMenu, &kWideMenu}) {
+        SCOPED_TRACE(menu->pszName);
+        TTestWindow w;
+        w.SetCaption(std::string("first size ") + menu->pszName);
+        w.AssignMenu(*menu);
+        QMainWindow* main = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMainWindow*>(top); m && m->windowTitle().toStdString() == w.GetCaption())
+                main = m;
+        ASSERT_NE(main, nullptr);
+        main->resize(300, 200);
+        OpenAtFirstSize(w);
+        main->show();
+        QApplication::processEvents();
+        const QRect screen = main->screen()->availableGeometry();
+        EXPECT_LE(main->width(), screen.width()) << "within the screen";
+        QMenuBar* bar = main->menuBar();
+        int whole = 0;
+        for (QAction* a : bar->actions())
+            whole += !bar->actionGeometry(a).isEmpty() && bar->actionGeometry(a).right() < bar->width();
+        if (menu == &kTenMenu)
+            EXPECT_EQ(whole, 10) << "every item in the bar at width " << main->width();
+        else
+            EXPECT_EQ(main->width(), screen.width() - 16) << "as wide as the screen allows";
+        main->hide();
+    }
 }
