@@ -367,7 +367,8 @@ TEST_F(RefusedInputTest, FarResidualsFromTheCommandsArePaintedInTheExtremeShades
     for (int x = 0; x < shades.Width(); ++x)
         for (int y = 0; y < 3; ++y)
             magenta += shades.Pixel(x, y) == 0xFF00FFu;
-    EXPECT_GE(magenta, 1) << "the spike in the brightest shade";
+    // the grid points between 6.49 and 6.52 cm (0.001 cm apart) that the spike lifts beyond the full scale
+    EXPECT_GE(magenta, 20) << "the spike in the brightest shade";
     rowsOfColour(0xFF00FFu); // painted with the spike
     EXPECT_FLOAT_EQ(ppfSignal[1][51], 0.5f);
     EXPECT_EQ(fMeniscus, meniscus);
