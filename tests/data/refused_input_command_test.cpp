@@ -14,6 +14,7 @@
 
 #include "app/best_params_file.h"
 #include "app/display_state.h"
+#include "app/paint.h"
 #include "app/panel_overlays.h"
 #include "app/residual_views.h"
 #include "app/ui_mode.h"
@@ -306,6 +307,7 @@ TEST_F(RefusedInputTest, FarResidualsFromTheCommandsArePaintedInTheExtremeShades
     LoadNewFiles({"a.RA1", "b.RA1"});
     ASSERT_EQ(nScans, 2);
     ASSERT_TRUE(pWindow->Resize(700, 500));
+    FreePlotArrays(pWindow.get()); // an auxiliary plot that a test before left would be painted instead
     const auto residuals = bShowResiduals, bitmap = bShowResidualsBitmap, blackWhite = bBitmapBlackWhite,
                continuous = bBitmapContinuousShading, extremes = bBitmapHighlightExtremes;
     const float scale = fBitmapFullScale;
