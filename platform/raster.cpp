@@ -874,7 +874,12 @@ bool TPicture::SaveSvg(const std::string& path, int width, int height) const {
     return std::fclose(f) == 0 && ok;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) // clang 14 does not define __SANITIZE_ADDRESS__
+#define TOLVEX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TOLVEX_ADDRESS_SANITIZER)
 // Fontconfig keeps caches for the life of the process that LeakSanitizer reports as leaks; they are
 // not ours to free. (Any program that draws text links this file.) Weak, so that a program's own
 // list takes its place.

@@ -1,12 +1,17 @@
 // libFuzzer entry point: any bytes given as the output of the outside programs the analysis program reads,
 // or as one of its own tables, are read or refused, never crash: the bead-model (BEMINE) output with the
 // extrapolation of its D values, the hydrodynamics (HYDROPRO) results file, the polynomial-coefficient file
-// of the inhomogeneous solvent and the set list of a series (by scan numbers and as a list of lists).
+// of the inhomogeneous solvent, the s(c) and D(c) polynomials of a sedimenting cosolute stepped on its grid,
+// the set list of a series (by scan numbers and as a list of lists), the calibration file of the s(M) power
+// law, and the g(s*) file that command 533 turns into a direct boundary model on two loaded scans, painted
+// with the residuals bitmap.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,9 +19,20 @@
 #include <vector>
 
 #include "app/bead_model.h"
+#include "app/display_state.h"
 #include "app/hydropro.h"
+#include "app/power_law_calibration.h"
 #include "app/wexal_series.h"
+#include "data/cell_limits.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/scan_set.h"
 #include "fitting/inhomogeneous_solvent.h"
+#include "lamm/solver_state.h"
+#include "lamm_variants/cosolute_gradient.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/polling.h"
+#include "numerics/services/paths.h"
+#include "platform/dc.h"
 #include "tests/app/fuzz_window.h"
 
 namespace {
@@ -51,6 +67,99 @@ void ReadSeriesSets(TXLAWindow* window, const uint8_t* data, size_t size) {
     bSeriesFromListOfLists = 0;
 }
 
+// As a run whose sedimenting cosolute takes s(c) and D(c) from "snonid.dat" and "dnonid.dat": the input is the
+// s file up to its first empty line and the D file after it (both the whole input without one); the
+// cosolute is started on its grid of 6.0-7.2 cm at 50 000 rpm and stepped for 20 minutes.
+void StepCosoluteWithPolynomials(const std::string& text) {
+    const size_t gap = text.find("\n\n");
+    const std::string sText = gap == std::string::npos ? text : text.substr(0, gap + 1);
+    const std::string dText = gap == std::string::npos ? text : text.substr(gap + 2);
+    std::ofstream("snonid.dat", std::ios::binary | std::ios::trunc) << sText;
+    std::ofstream("dnonid.dat", std::ios::binary | std::ios::trunc) << dText;
+    const TLammSolverState solverBefore = LammSolverState;
+    const float meniscus = fMeniscus, bottom = fBottom;
+    szSNonidPath = "snonid.dat";
+    szDNonidPath = "dnonid.dat";
+    ResetInhomogeneousSolvent();
+    ResetLammSolverState();
+    fMeniscus = 6.0f;
+    fBottom = 7.2f;
+    LammSolverState.dRotorSpeed = 50000;
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    is.bSedimentingCosolute = is.bDynamicCosoluteGradient = is.bNonidealCosolute = 1;
+    is.nCosoluteGridSize = 40;
+    std::fprintf(stderr, "DBG cos start\n");
+    if (StartCosoluteGradient()) {
+        std::fprintf(stderr, "DBG cos n=%d %d\n", CosoluteCoefficients.nCosoluteSCoefficients, CosoluteCoefficients.nCosoluteDCoefficients);
+        for (int step = 0; step < 40; ++step) {
+            is.dCosoluteStepStart = LammSolverState.dSimTime;
+            LammSolverState.dSimTime += 30;
+            AdvanceCosoluteGradient();
+        }
+    }
+    if (CosoluteGridSize() > 0) std::fprintf(stderr, "DBG cos c=%g %g\n", CosoluteConcentration()[1], CosoluteConcentration()[CosoluteGridSize()]);
+    FreeCosoluteSolverArrays();
+    LoadCosoluteCoefficientFiles(); // with no files left: releases the coefficients
+    ResetInhomogeneousSolvent();
+    LammSolverState = solverBefore;
+    fMeniscus = meniscus;
+    fBottom = bottom;
+}
+
+// As command 887 on Yes: the calibration file chosen and the result accepted; a file of one point is
+// calibrated again with the exponent 0.5 given. The key that ends the look at the plot is pressed at once.
+void CalibratePowerLaw(TXLAWindow* window, const std::string& path) {
+    const KeyPollHook before = SetKeyPollHook([] { return true; });
+    for (const bool exponent : {false, true}) {
+        TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "select enter ASCII file", kIdYes);
+        TScript::AnswerOpenFiles({path});
+        if (exponent) TScript::AnswerInput("0.5");
+        TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "accept?", kIdYes);
+        CalibrateSMPowerLaw(window);
+        const bool asked = !TScript::Records("input").empty();
+        FuzzForgetAnswers();
+        if (!asked) break;
+    }
+    SetKeyPollHook(before);
+    if (!std::isfinite(fPowerLawKs) || !std::isfinite(fPowerLawKb)) __builtin_trap();
+}
+
+// Two scans of 20 points from 6.0 cm at 40 000 rpm, loaded once; loaded again should an input have freed them.
+void LoadTwoScans(TXLAWindow* window) {
+    if (nScans == 2) return;
+    std::filesystem::create_directory("gscans");
+    FuzzWriteScan("gscans/00001.RA1", 3600, 40000);
+    FuzzWriteScan("gscans/00002.RA1", 7200, 40000);
+    LoadAllData(window, ScanSelection{std::filesystem::absolute("gscans").string(), {"00001.RA1", "00002.RA1"}});
+    FuzzForgetAnswers();
+}
+
+// Command 533 on the input as the g(s*) file, then a paint with the residuals bitmap in the shading the first
+// byte chooses; the scans keep their values.
+void DirectBoundaryFromGStarFile(TXLAWindow* window, const std::string& path, uint8_t shading) {
+    LoadTwoScans(window);
+    if (nScans != 2) __builtin_trap();
+    fMeniscus = 5.95f;
+    fBottom = 7.2f;
+    const float signal = ppfSignal[2][20];
+    TScript::AnswerBox("Make direct boundary model from g(s*)", "", kIdOk);
+    TScript::AnswerOpenFiles({path});
+    window->CmGsToDirectBoundary();
+    std::fprintf(stderr, "DBG 533 fit=%g\n", double(ppfFit[1][10]));
+    FuzzForgetAnswers();
+    bShowResiduals = bShowResidualsBitmap = 1;
+    bBitmapBlackWhite = shading & 1;
+    bBitmapContinuousShading = (shading >> 1) & 1;
+    bBitmapHighlightExtremes = (shading >> 2) & 1;
+    fBitmapFullScale = (shading >> 3) & 1 ? 0.01f : 0.0f;
+    TBitmap page(350, 250);
+    {
+        TBitmapDC dc(page);
+        window->Paint(dc, true, TRect{0, 0, 350, 250});
+    }
+    if (nScans != 2 || ppfSignal[2][20] != signal) __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,5 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::free(c);
     }
     ReadSeriesSets(window, data, size);
+    StepCosoluteWithPolynomials(text);
+    const std::string path = FuzzInputFile(data, size);
+    CalibratePowerLaw(window, path);
+    DirectBoundaryFromGStarFile(window, path, size > 0 ? data[0] : 0);
     return 0;
 }

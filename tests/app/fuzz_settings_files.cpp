@@ -1,5 +1,7 @@
 // libFuzzer entry point: any bytes given as the Lamm settings file or the preferences file are read or
-// refused, never crash; every setting read is finite and inside its range. The first byte chooses the file.
+// refused, never crash; every setting read is finite and inside its range. Given as the last-folder file
+// ("tolvex.ini"), they become the starting folder of Load New Files, whose dialog is cancelled. The first
+// byte chooses the file.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -7,10 +9,13 @@
 
 #include "app/lamm_settings_file.h"
 #include "app/preferences.h"
+#include "data/scan_set.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
+#include "numerics/services/paths.h"
 #include "numerics/services/preference_values.h"
 #include "platform/script.h"
+#include "tests/app/fuzz_window.h"
 
 namespace {
 
@@ -31,15 +36,27 @@ void CheckPreferences() {
     if (int(bAlgorithmSimplex) + bAlgorithmAnnealing + bAlgorithmMarquardt != 1) __builtin_trap();
 }
 
+// Load New Files with the text as "tolvex.ini": the folder it names starts the file dialog, which is
+// cancelled; nothing is loaded.
+void StartLoadNewFilesIn(const uint8_t* data, size_t size) {
+    TXLAWindow* window = FuzzMainWindow();
+    szLastDirIniPath = FuzzInputFile(data, size, "tolvex.ini");
+    TScript::CancelFileDialog();
+    window->CmLoadNewFiles();
+    FuzzForgetAnswers();
+    if (nScans != 0) __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The scripted mode answers the questions of a short preferences file (No) without a window.
-    if (!TScript::IsActive()) TScript::Begin();
-    TScript::ClearTranscript();
+    FuzzScriptedMode();
     if (size < 1) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (data[0] % 2 == 0) {
+    if (data[0] % 3 == 2) {
+        StartLoadNewFilesIn(data + 1, size - 1);
+    } else if (data[0] % 3 == 0) {
         ResetLammSolverSettings();
         ApplyLammSettingsText(text);
         CheckLammSettings();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/computation_display.h"
@@ -33,6 +34,7 @@
 #include "planning/rotor_speed_profile.h"
 #include "planning/speed_profile_at_load.h"
 #include "plot/winplot.h"
+#include "resources/command_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -522,6 +524,50 @@ TEST_F(ScanSetLoaderTest, SpeedProfileAtLoad) {
     EXPECT_FALSE(LoadSpeedStepsProfile());
     EXPECT_EQ(pRotorSpeedProfile, nullptr);
     EXPECT_EQ(TScript::Records("box").back().sOwner, "none");
+}
+
+// "using speedsteps" chosen in the Lamm settings while the scans carry times from w^2t, with a "speedsteps.txt"
+// that disagrees with the scans or none: no profile is taken, times from w^2t go off, and every scan carries
+// its recorded time again, as the scans without a profile do.
+TEST_F(ScanSetLoaderTest, AFailedSpeedStepLoadLeavesTheScansAtTheirRecordedTimes) {
+    const std::string folder = sFolder + "steps/";
+    WriteScan(folder, "c1.RA1", ScanText('R', 20.f, 40000, 1000, 1e10, 280, 6.0f, 0.01f, 50));
+    WriteScan(folder, "c2.RA1", ScanText('R', 20.f, 40000, 2000, 2e10, 280, 6.0f, 0.01f, 50));
+    const std::string kInconsistent = "oops - speedsteps.txt rotor speed profile inconsistent with data";
+    const struct {
+        const char* name;
+        const char* steps; // null: no file
+        std::vector<std::pair<std::string, std::string>> boxes; // caption and text, before the save question
+    } cases[] = {
+        {"inconsistent", "0.0\t3000.0\t300.0\n6500.0\t20000.0\t300.0\n", {{"LOAD ERROR", kInconsistent}}},
+        {"missing", nullptr,
+         {{"Error", "\n\aAttention: could not open " + folder + "speedsteps.txt"}, {"LOAD ERROR", kInconsistent}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder + "speedsteps.txt");
+        LoadAllData(pWindow.get(), ScanSelection{folder, {"c1.RA1", "c2.RA1"}});
+        ASSERT_EQ(nScans, 2);
+        ASSERT_EQ(pRotorSpeedProfile, nullptr);
+        SwitchOnTimesFromW2t(pWindow.get());
+        ASSERT_NE(+pScanHeaders[1].dTime, 1000.0);
+        if (c.steps) std::ofstream(folder + "speedsteps.txt") << c.steps;
+        TScript::ClearTranscript();
+        TScript::AnswerDialog(631, {{944, "1"}}, kIdOk);
+        for (const auto& [caption, text] : c.boxes)
+            TScript::AnswerBox(caption, text, kIdOk);
+        TScript::AnswerBox("LAMM EQUATION PARAMETERS", "save new parameters as default?", kIdNo);
+        pWindow->Find(CM_LAMM_EQUATION_PARAMETERS);
+        ASSERT_EQ(Boxes().size(), c.boxes.size() + 1) << TScript::TranscriptText();
+        for (size_t k = 0; k < c.boxes.size(); ++k)
+            EXPECT_EQ(Boxes()[k].sText, c.boxes[k].second);
+        EXPECT_FALSE(bSpeedProfileActive);
+        EXPECT_FALSE(bTimesFromW2t);
+        EXPECT_TRUE(bRampRotorSpeed);
+        EXPECT_EQ(+pScanHeaders[1].dTime, 1000.0);
+        EXPECT_EQ(+pScanHeaders[2].dTime, 2000.0);
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
 }
 
 // The real scans: speed steps from their speeds and w^2t, then the file beside the copies at the next load.

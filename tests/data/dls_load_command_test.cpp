@@ -189,6 +189,7 @@ TEST_F(DlsLoadTest, ImpossibleHeaderNumbersAndRowsAreRefusedByName) {
         const char* rows;
         const char* reason;
     } cases[] = {
+        {"A nan 10 1000 1.333 0.01002 90 6.328e-07", nullptr, "the temperature (nan C) is not a finite number"},
         {"A 20 inf 1000 1.333 0.01002 90 6.328e-07", nullptr, "the time (inf s) is not a finite number"},
         {"A 1e300 1e300 1e300 1e300 1e300 1e300 1e300", nullptr, "the temperature (1e+300 C) is out of range"},
         {"A 20 10 1e300 1.333 0.01002 90 6.328e-07", nullptr, "the count rate (1e+300 cps) is out of range"},

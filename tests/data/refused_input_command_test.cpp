@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,13 +14,16 @@
 
 #include "app/best_params_file.h"
 #include "app/display_state.h"
+#include "app/paint.h"
 #include "app/panel_overlays.h"
 #include "app/residual_views.h"
 #include "app/ui_mode.h"
 #include "data/initial_profile.h"
 #include "fitting/model_flags.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
+#include "platform/dc.h"
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "tests/data/loaded_scans_fixture.h"
@@ -292,6 +296,92 @@ TEST_F(RefusedInputTest, PixelsAndShadesOfFarValuesAreClamped) {
     bBitmapBlackWhite = blackWhite;
     bBitmapContinuousShading = continuous;
     bBitmapHighlightExtremes = extremes;
+}
+
+// Residuals thousands of times the bitmap's full scale, from a two-row g(s*) file through command 533 or from
+// a scan with a spike of 701 OD added with Add More Files, are painted in the extreme shades of the residuals
+// bitmap; the loaded scans keep their values.
+TEST_F(RefusedInputTest, FarResidualsFromTheCommandsArePaintedInTheExtremeShades) {
+    WriteText("a.RA1", Scan(Radii(6.0, 0.01, 100), 1000));
+    WriteText("b.RA1", Scan(Radii(6.0, 0.01, 100), 2000));
+    LoadNewFiles({"a.RA1", "b.RA1"});
+    ASSERT_EQ(nScans, 2);
+    ASSERT_TRUE(pWindow->Resize(700, 500));
+    FreePlotArrays(pWindow.get()); // an auxiliary plot that a test before left would be painted instead
+    const auto residuals = bShowResiduals, bitmap = bShowResidualsBitmap, blackWhite = bBitmapBlackWhite,
+               continuous = bBitmapContinuousShading, extremes = bBitmapHighlightExtremes;
+    const float scale = fBitmapFullScale;
+    bShowResiduals = bShowResidualsBitmap = 1;
+    bBitmapBlackWhite = bBitmapContinuousShading = bBitmapHighlightExtremes = 1;
+    fBitmapFullScale = 0.01f;
+    const float meniscus = fMeniscus, bottom = fBottom;
+    // The painted window: the number of its pixel rows in which more than 200 pixels have the colour.
+    auto rowsOfColour = [&](std::uint32_t colour) {
+        TBitmap page(700, 500);
+        {
+            TBitmapDC dc(page);
+            pWindow->Paint(dc, true, TRect{0, 0, 700, 500});
+        }
+        int rows = 0;
+        for (int y = 0; y < 500; ++y) {
+            int n = 0;
+            for (int x = 0; x < 700; ++x)
+                n += page.Pixel(x, y) == colour;
+            rows += n > 200;
+        }
+        return rows;
+    };
+
+    // s* 1 and 2 S with g(s*) = 30 per S: a boundary 60 high near the meniscus over data of 0.5, residuals of
+    // -59.5, about 6000 times the full scale: the darkest red.
+    WriteText("gs.txt", "1 30 0 0 0 0\n2 30 0 0 0 0\n");
+    TScript::ClearTranscript();
+    TScript::AnswerBox("Make direct boundary model from g(s*)", "1) calculate g(s*) by dcdt", kIdOk);
+    TScript::AnswerOpenFiles({PathOf("gs.txt")});
+    pWindow->SendCommand(CM_GS_TO_DIRECT_BOUNDARY);
+    ASSERT_EQ(bFitAvailable, 1) << TScript::TranscriptText();
+    EXPECT_GT(ppfFit[1][50], 50.0f);
+    EXPECT_GE(rowsOfColour(0xFF0000u), 2) << "one bitmap row per scan in the extreme shade";
+    EXPECT_EQ(nScans, 2);
+    EXPECT_FLOAT_EQ(ppfSignal[1][100], 0.5f);
+    EXPECT_EQ(fMeniscus, meniscus);
+    EXPECT_EQ(fBottom, bottom);
+
+    // A third scan whose rows at 6.50 and 6.51 cm read 701 OD (two rows, so that the load keeps them as no
+    // spike): 70 000 times the full scale above the model, magenta.
+    std::string spiked = Scan(Radii(6.0, 0.01, 100), 3000);
+    for (const char* r : {"6.5000", "6.5100"}) {
+        const std::string row = std::string(r) + " 0.50000 0.001\n";
+        const size_t at = spiked.find(row);
+        ASSERT_NE(at, std::string::npos) << r;
+        spiked.replace(at, row.size(), std::string(r) + " 701.00000 0.001\n");
+    }
+    WriteText("c.RA1", spiked);
+    TScript::ClearTranscript();
+    TScript::AnswerOpenFiles({PathOf("c.RA1")});
+    pWindow->CmAddMoreFiles();
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    ASSERT_EQ(pnScanPoints[3], 100);
+    EXPECT_FLOAT_EQ(ppfSignal[3][51], 701.0f);
+    const TBitmap shades = BuildResidualsBitmap(false);
+    ASSERT_EQ(shades.Height(), 3);
+    int magenta = 0;
+    for (int x = 0; x < shades.Width(); ++x)
+        for (int y = 0; y < 3; ++y)
+            magenta += shades.Pixel(x, y) == 0xFF00FFu;
+    // the grid points between 6.49 and 6.52 cm (0.001 cm apart) that the spike lifts beyond the full scale
+    EXPECT_GE(magenta, 20) << "the spike in the brightest shade";
+    rowsOfColour(0xFF00FFu); // painted with the spike
+    EXPECT_FLOAT_EQ(ppfSignal[1][51], 0.5f);
+    EXPECT_EQ(fMeniscus, meniscus);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+
+    bShowResiduals = residuals;
+    bShowResidualsBitmap = bitmap;
+    bBitmapBlackWhite = blackWhite;
+    bBitmapContinuousShading = continuous;
+    bBitmapHighlightExtremes = extremes;
+    fBitmapFullScale = scale;
 }
 
 } // namespace

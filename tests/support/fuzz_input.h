@@ -17,8 +17,18 @@ inline std::string FuzzInputFile(const uint8_t* data, size_t size, const std::st
     return name;
 }
 
-// Answers every box without a person (Cancel, No or OK) and forgets what earlier inputs showed.
+// Answers every box without a person (Cancel, No or OK), silently, and forgets what earlier inputs showed.
 inline void FuzzScriptedMode() {
-    if (!TScript::IsActive()) TScript::Begin();
+    if (!TScript::IsActive()) {
+        TScript::SetFailureHandler([](const std::string&) {});
+        TScript::Begin();
+    }
     TScript::ClearTranscript();
+}
+
+// Forgets the answers an input left unused (a file refused before the questions that take them) and what the
+// script recorded, so that the next input starts from an empty script.
+inline void FuzzForgetAnswers() {
+    TScript::End();
+    TScript::Begin();
 }
