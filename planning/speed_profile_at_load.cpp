@@ -126,9 +126,11 @@ char BuildSpeedStepsFromScans(float a, float d) {
 
 char LoadSpeedStepsProfile() {
     if (nScans < 1 || bAutoLoadRunning) return 0;
-    CRotorSpeedProfile* profile = NewDataProfile(LoadedScansFolder() + "speedsteps.txt");
+    const std::string path = LoadedScansFolder() + "speedsteps.txt";
+    const bool exists = FileExists(path);
+    CRotorSpeedProfile* profile = NewDataProfile(path);
     profile->ReloadSpeedStepsFile();
-    if (ProfileMatchesScans(profile)) {
+    if (exists && ProfileMatchesScans(profile)) {
         if (profile->nSteps > 1) {
             bSpeedProfileActive = 1;
             RestoreRecordedScanTimes();
@@ -136,7 +138,8 @@ char LoadSpeedStepsProfile() {
             bSpeedProfileActive = 0;
         }
     } else {
-        MessageBox(nullptr, kInconsistentProfile, "LOAD ERROR");
+        // A missing file was reported by the profile itself: nothing was read that could disagree.
+        if (exists) MessageBox(nullptr, kInconsistentProfile, "LOAD ERROR");
         delete pRotorSpeedProfile;
         pRotorSpeedProfile = nullptr;
         bSpeedProfileActive = 0;

@@ -540,8 +540,7 @@ TEST_F(ScanSetLoaderTest, AFailedSpeedStepLoadLeavesTheScansAtTheirRecordedTimes
         std::vector<std::pair<std::string, std::string>> boxes; // caption and text, before the save question
     } cases[] = {
         {"inconsistent", "0.0\t3000.0\t300.0\n6500.0\t20000.0\t300.0\n", {{"LOAD ERROR", kInconsistent}}},
-        {"missing", nullptr,
-         {{"Error", "\n\aAttention: could not open " + folder + "speedsteps.txt"}, {"LOAD ERROR", kInconsistent}}},
+        {"missing", nullptr, {{"Error", "\n\aAttention: could not open " + folder + "speedsteps.txt"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
