@@ -12,7 +12,7 @@
 
 #include "app/diagnostics.h"
 #include "app/model_reset.h"
-#include "app/panel_overlays.h"
+#include "display/commands/panel_overlays.h"
 #include "app/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"

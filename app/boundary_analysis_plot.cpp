@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/display_plots.h"
-#include "app/panel_overlays.h"
+#include "display/commands/display_plots.h"
+#include "display/commands/panel_overlays.h"
 #include "distributions/boundary_analyses.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"

@@ -8,11 +8,11 @@
 
 #include "app/best_params_file.h"
 #include "app/diagnostics.h"
-#include "app/display_plots.h"
+#include "display/commands/display_plots.h"
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
 #include "app/marquardt_fit.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"

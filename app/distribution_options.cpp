@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/help.h"
-#include "app/screen_buttons.h" // RemoveIntegrateButton
+#include "display/commands/screen_buttons.h" // RemoveIntegrateButton
 #include "app/time_dependent_sm.h"
 #include "distributions/monte_carlo.h" // WriteSizeShapeDistribution
 #include "app/preferences.h"

@@ -5,7 +5,7 @@
 
 #include "app/continuous_model_steps.h"
 #include "app/menu_state.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "equilibrium/equilibrium_transforms.h"

@@ -8,7 +8,7 @@
 
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
-#include "app/residual_views.h"
+#include "display/commands/residual_views.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_state.h"
 #include "distributions/simulation_arrays.h"

@@ -10,7 +10,7 @@
 #include "app/diagnostics.h"
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "numerics/services/paths.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/help.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "distributions/monte_carlo.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/display_plots.h" // iWorstScan
+#include "display/commands/display_plots.h" // iWorstScan
 #include "app/error_projection.h"
 #include "app/help.h"
 #include "app/preferences.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"

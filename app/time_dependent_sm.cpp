@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/display_plots.h"
+#include "display/commands/display_plots.h"
 #include "app/fit_runner.h"
 #include "app/serial_fit.h"
 #include "data/initial_profile.h"

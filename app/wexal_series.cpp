@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/external_plots.h"
+#include "display/commands/external_plots.h"
 #include "app/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"

@@ -12,7 +12,7 @@
 #include "app/help.h"
 #include "app/menu_state.h"
 #include "app/best_params_file.h"
-#include "app/panel_overlays.h"
+#include "display/commands/panel_overlays.h"
 #include "app/parameter_report.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"

@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/conti_fit.h"
 #include "app/fit_packing.h"
 #include "app/fit_runner.h"

@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/fit_runner.h"
 #include "app/serial_fit.h"
 #include "app/txla_app.h"

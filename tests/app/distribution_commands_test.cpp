@@ -13,9 +13,9 @@
 
 #include "app/distribution_commands.h"
 #include "app/distribution_integration_commands.h"
-#include "app/display_state.h"
-#include "app/panel_overlays.h"
-#include "app/residual_views.h"
+#include "display/display_state.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/residual_views.h"
 #include "data/panel_layout.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"

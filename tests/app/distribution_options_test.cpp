@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/number_list_file.h"
 #include "app/time_dependent_sm.h"
 #include "app/preferences.h"

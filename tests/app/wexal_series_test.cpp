@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/external_plots.h"
+#include "display/commands/external_plots.h"
 #include "app/serial_fit.h"
 #include "app/wexal_series.h"
 #include "data/file_list.h"

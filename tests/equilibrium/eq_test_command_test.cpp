@@ -14,7 +14,7 @@
 #include "data/equilibrium_groups.h"
 #include "data/panel_layout.h"
 #include "distributions/distribution_run.h"
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "equilibrium/eq_test.h"
 #include "fitting/model_flags.h"
 #include "platform/services.h"

@@ -1,4 +1,4 @@
-#include "app/display_state.h"
+#include "display/display_state.h"
 
 int nClientWidth = 1400, nClientHeight = 1000;
 

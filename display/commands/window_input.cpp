@@ -2,15 +2,15 @@
 // computation (a modal box may let input through) every handler only asks the computation to stop at its
 // next poll; mouse clicks are ignored while the last paint showed a full-window plot.
 
-#include "app/display_state.h"
-#include "app/double_clicks.h"
-#include "app/key_input.h"
+#include "display/display_state.h"
+#include "display/commands/double_clicks.h"
+#include "display/commands/key_input.h"
 #include "app/distribution_commands.h"
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/panel_overlays.h"
-#include "app/pointer_readouts.h"
-#include "app/screen_buttons.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/pointer_readouts.h"
+#include "display/commands/screen_buttons.h"
 #include "distributions/distribution_plot.h"
 #include "app/txla_window.h"
 #include "equilibrium/commands/transform_display_input.h"

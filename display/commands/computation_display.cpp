@@ -2,7 +2,7 @@
 // hands the window over as the opaque TXLAWindow pointer it was given; here it is the main window.
 // Drawing goes into the window's backing image (shown at the next polling point); from a worker
 // thread the client context passes the drawing to the user-interface thread.
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 
 #include "app/fit_runner.h"
 
@@ -11,14 +11,14 @@
 #include <mutex>
 #include <utility>
 
-#include "app/display_plots.h"
+#include "display/commands/display_plots.h"
 #include "app/diagnostics.h"
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "app/distribution_display.h"
 #include "app/lamm_error_report.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/boundary_analysis_plot.h"
-#include "app/residual_views.h"
+#include "display/commands/residual_views.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/distribution_commands.h"
-#include "app/double_clicks.h"
-#include "app/key_input.h"
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/panel_overlays.h"
-#include "app/screen_buttons.h"
+#include "display/commands/double_clicks.h"
+#include "display/commands/key_input.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/screen_buttons.h"
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_grid.h"

@@ -1,4 +1,4 @@
-#include "app/display_plots.h"
+#include "display/commands/display_plots.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,16 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "app/display_state.h"
-#include "app/plot_fingerprint.h"
+#include "display/display_state.h"
+#include "display/plot_fingerprint.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/services/preference_values.h"
-#include "app/panel_overlays.h"
-#include "app/residual_views.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/residual_views.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"

@@ -1,12 +1,12 @@
-#include "app/residual_views.h"
+#include "display/commands/residual_views.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "app/display_plots.h"
-#include "app/display_state.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"

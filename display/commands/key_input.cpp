@@ -1,4 +1,4 @@
-#include "app/key_input.h"
+#include "display/commands/key_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +7,14 @@
 #include <utility>
 
 #include "app/boundary_analysis_plot.h"
-#include "app/display_state.h"
-#include "app/double_clicks.h"
+#include "display/display_state.h"
+#include "display/commands/double_clicks.h"
 #include "app/distribution_commands.h"
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/paint.h"
-#include "app/panel_overlays.h"
-#include "app/screen_buttons.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/paint.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/screen_buttons.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/cell_limits.h"

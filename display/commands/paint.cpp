@@ -1,8 +1,8 @@
 // The main window's painting: the mapping of the logical drawing space, the planning tool's body, the
 // disclaimer and guards of the analysis body, and the window services around painting.
-#include "app/paint.h"
+#include "display/commands/paint.h"
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/aux_plot_series.h"
+#include "display/commands/aux_plot_series.h"
 #include "app/boundary_analysis_plot.h"
-#include "app/display_plots.h"
-#include "app/display_state.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
 #include "app/distribution_commands.h"
-#include "app/double_clicks.h"
+#include "display/commands/double_clicks.h"
 #include "app/help.h"
-#include "app/panel_overlays.h"
-#include "app/residual_views.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/residual_views.h"
 #include "app/printing.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/panel_overlays.h"
-#include "app/screen_buttons.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/screen_buttons.h"
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"

@@ -1,13 +1,13 @@
-#include "app/pointer_readouts.h"
+#include "display/commands/pointer_readouts.h"
 
 #include <cstdio>
 
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "app/distribution_commands.h"
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/panel_overlays.h"
-#include "app/screen_buttons.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "equilibrium/eq_test.h"

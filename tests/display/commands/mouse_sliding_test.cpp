@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/mouse_sliding.h"
+#include "display/commands/mouse_sliding.h"
 #include "app/ui_mode.h"
 #include "platform/script.h"
 #include "resources/command_ids.h"

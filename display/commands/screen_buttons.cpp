@@ -1,16 +1,16 @@
-#include "app/screen_buttons.h"
+#include "display/commands/screen_buttons.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/display_plots.h"
-#include "app/display_state.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
 #include "app/distribution_commands.h"
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/panel_overlays.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/panel_overlays.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_edits.h"
 #include "data/commands/scan_set_loader.h"

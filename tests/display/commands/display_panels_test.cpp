@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/fit_runner.h"
-#include "app/panel_overlays.h"
+#include "display/commands/panel_overlays.h"
 #include "app/printing.h"
-#include "app/residual_views.h"
+#include "display/commands/residual_views.h"
 #include "data/panel_layout.h"
 #include "data/scan_file.h"
-#include "display_fixture.h"
+#include "tests/app/display_fixture.h"
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"

@@ -1,4 +1,4 @@
-#include "app/panel_overlays.h"
+#include "display/commands/panel_overlays.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/display_plots.h"
-#include "app/display_state.h"
-#include "app/mouse_selection.h"
-#include "app/plot_fingerprint.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
+#include "display/commands/mouse_selection.h"
+#include "display/plot_fingerprint.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/initial_profile.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/external_plots.h"
+#include "display/commands/external_plots.h"
 #include "data/dls_file.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_results.h"
 #include "numerics/error_box.h"
 #include "numerics/number_text.h"
 #include "numerics/services/paths.h"
-#include "run_fit_fixture.h"
+#include "tests/app/run_fit_fixture.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "app/mouse_selection.h"
+#include "display/commands/mouse_selection.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "app/distribution_commands.h"
-#include "app/paint.h"
-#include "app/panel_overlays.h"
-#include "app/screen_buttons.h"
+#include "display/commands/paint.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/panel_layout.h"
 #include "data/scan_file.h"

@@ -1,9 +1,9 @@
-#include "app/aux_plot_series.h"
+#include "display/commands/aux_plot_series.h"
 
 #include <memory>
 
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "planning/kiva_result_plot.h"

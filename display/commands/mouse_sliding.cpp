@@ -1,11 +1,11 @@
-#include "app/mouse_sliding.h"
+#include "display/commands/mouse_sliding.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/panel_overlays.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/panel_overlays.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"

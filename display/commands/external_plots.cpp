@@ -1,5 +1,5 @@
 // The files and starts of the outside plotting programs (see external_plots.h).
-#include "app/external_plots.h"
+#include "display/commands/external_plots.h"
 
 #include <algorithm>
 #include <cmath>

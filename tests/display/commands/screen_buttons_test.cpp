@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/distribution_commands.h"
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/panel_overlays.h"
-#include "app/pointer_readouts.h"
-#include "app/screen_buttons.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/pointer_readouts.h"
+#include "display/commands/screen_buttons.h"
 #include "data/commands/scan_set_edits.h"
 #include "data/file_list.h"
 #include "data/panel_layout.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/mouse_selection.h"
+#include "display/commands/mouse_selection.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
-#include "app/panel_overlays.h"
+#include "display/commands/panel_overlays.h"
 #include "app/distribution_commands.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/external_plots.h"
+#include "display/commands/external_plots.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/scan_file.h"

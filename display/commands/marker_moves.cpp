@@ -1,11 +1,11 @@
-#include "app/marker_moves.h"
+#include "display/commands/marker_moves.h"
 
 #include <algorithm>
 
-#include "app/mouse_selection.h"
-#include "app/mouse_sliding.h"
-#include "app/panel_overlays.h"
-#include "app/screen_buttons.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/mouse_sliding.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/scan_set.h"
