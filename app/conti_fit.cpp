@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
 #include "display/commands/display_plots.h"
-#include "app/fit_packing.h"
-#include "app/fit_runner.h"
-#include "app/marquardt_fit.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
+#include "fitting/commands/marquardt_fit.h"
 #include "display/commands/paint.h"
-#include "app/serial_fit.h"
+#include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/conti_fit.h"
-#include "app/fit_packing.h" // MarquardtState, bApparentVbar
+#include "fitting/commands/fit_packing.h" // MarquardtState, bApparentVbar
 #include "distributions/distribution_kernels.h"       // dBufferConcentration, bFitBufferConcentration
 #include "distributions/distribution_run.h"           // bHybridDiscreteSpecies
 #include "distributions/simulation_arrays.h"          // bSolveAmplitudes, BuildSimulationGrid

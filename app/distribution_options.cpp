@@ -6,7 +6,7 @@
 
 #include "app/help.h"
 #include "display/commands/screen_buttons.h" // RemoveIntegrateButton
-#include "app/time_dependent_sm.h"
+#include "fitting/commands/time_dependent_sm.h"
 #include "distributions/monte_carlo.h" // WriteSizeShapeDistribution
 #include "app/preferences.h"
 #include "app/txla_window.h"

@@ -6,7 +6,7 @@
 #include "display/display_state.h"
 #include "display/commands/panel_overlays.h"
 #include "app/time_course.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/help.h"
 #include "display/commands/paint.h"
 #include "app/run_fit.h"

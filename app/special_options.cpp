@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/commands/display_plots.h" // iWorstScan
-#include "app/error_projection.h"
+#include "fitting/commands/error_projection.h"
 #include "app/help.h"
 #include "app/preferences.h"
 #include "app/run_fit.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/commands/paint.h"
-#include "app/serial_fit.h"
+#include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/dls_file.h"

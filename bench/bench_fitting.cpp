@@ -14,7 +14,7 @@
 #include <random>
 
 #include "app/disclaimer.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "fitting/fit_state.h"

@@ -11,7 +11,7 @@
 #include "app/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/menu_state.h"
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "display/commands/panel_overlays.h"
 #include "app/parameter_report.h"
 #include "app/preferences.h"

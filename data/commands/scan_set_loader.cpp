@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"

@@ -4,7 +4,7 @@
 // thread the client context passes the drawing to the user-interface thread.
 #include "display/commands/computation_display.h"
 
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 
 #include <algorithm>
 #include <map>

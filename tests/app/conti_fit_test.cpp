@@ -19,9 +19,9 @@
 
 #include "display/commands/computation_display.h"
 #include "app/conti_fit.h"
-#include "app/fit_packing.h"
-#include "app/fit_runner.h"
-#include "app/serial_fit.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
+#include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "app_fixture.h"

@@ -9,7 +9,7 @@
 
 #include "display/commands/computation_display.h"
 #include "app/number_list_file.h"
-#include "app/time_dependent_sm.h"
+#include "fitting/commands/time_dependent_sm.h"
 #include "app/preferences.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"

@@ -15,7 +15,7 @@
 
 #include "app/bead_model.h"
 #include "app/hydropro.h"
-#include "app/wexal_series.h"
+#include "fitting/commands/wexal_series.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "tests/app/fuzz_window.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "display/display_state.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/parameters_command.h"
 #include "display/commands/screen_buttons.h"
 #include "fitting/fit_info.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "display/commands/computation_display.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

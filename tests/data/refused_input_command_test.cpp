@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "display/display_state.h"
 #include "display/commands/panel_overlays.h"
 #include "display/commands/residual_views.h"

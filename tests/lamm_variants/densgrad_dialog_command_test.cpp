@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/conti_fit.h"
-#include "app/fit_packing.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

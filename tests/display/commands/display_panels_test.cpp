@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/commands/computation_display.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 #include "display/commands/panel_overlays.h"
 #include "app/printing.h"
 #include "display/commands/residual_views.h"

@@ -1,18 +1,18 @@
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
 #include "display/display_state.h"
 #include "app/conti_fit.h"
-#include "app/fit_packing.h"
-#include "app/marquardt_fit.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/marquardt_fit.h"
 #include "display/commands/paint.h"
 #include "display/commands/panel_overlays.h"
-#include "app/serial_fit.h"
+#include "fitting/commands/serial_fit.h"
 #include "display/commands/display_plots.h"
 #include "display/commands/residual_views.h"
 #include "app/txla_window.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/error_projection.h"
+#include "fitting/commands/error_projection.h"
 #include "fitting/model_settings.h"
 #include "lamm/lamm_settings.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/simulation_arrays.h"
 #include "app/ui_mode.h"
-#include "run_fit_fixture.h"
+#include "tests/app/run_fit_fixture.h"
 
 namespace {
 

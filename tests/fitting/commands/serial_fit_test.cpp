@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/serial_fit.h"
+#include "fitting/commands/serial_fit.h"
 #include "distributions/monte_carlo.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
@@ -23,7 +23,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/number_text.h"
 #include "numerics/services/paths.h"
-#include "run_fit_fixture.h"
+#include "tests/app/run_fit_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The WEXAL-monitored serial fit (see wexal_series.h).
-#include "app/wexal_series.h"
+#include "fitting/commands/wexal_series.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/commands/external_plots.h"
-#include "app/serial_fit.h"
+#include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/commands/scan_set_loader.h"

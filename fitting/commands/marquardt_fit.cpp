@@ -1,4 +1,4 @@
-#include "app/marquardt_fit.h"
+#include "fitting/commands/marquardt_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
-#include "app/fit_packing.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
 #include "display/commands/paint.h"
 #include "numerics/services/paths.h"
 #include "app/txla_window.h"

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "fitting/fit_state.h"
-#include "model_commands_fixture.h"
+#include "tests/app/model_commands_fixture.h"
 #include "numerics/roots.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The best-parameter backup file (see best_params_file.h).
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 
 #include <array>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include "app/diagnostics.h"
 #include "app/model_reset.h"
 #include "display/commands/panel_overlays.h"
-#include "app/serial_fit.h"
+#include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/radial_grid.h"

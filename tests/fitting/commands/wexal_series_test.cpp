@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "display/commands/external_plots.h"
-#include "app/serial_fit.h"
-#include "app/wexal_series.h"
+#include "fitting/commands/serial_fit.h"
+#include "fitting/commands/wexal_series.h"
 #include "data/file_list.h"
 #include "data/commands/scan_set_loader.h"
 #include "distributions/distribution_plot.h"
@@ -18,7 +18,7 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/polling.h"
 #include "numerics/services/paths.h"
-#include "run_fit_fixture.h"
+#include "tests/app/run_fit_fixture.h"
 
 namespace {
 

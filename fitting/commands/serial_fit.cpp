@@ -1,5 +1,5 @@
 // The steps the serial fits share (see serial_fit.h).
-#include "app/serial_fit.h"
+#include "fitting/commands/serial_fit.h"
 
 #include <cmath>
 #include <iterator>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "distributions/monte_carlo.h"
 #include "app/txla_window.h"
 #include "data/commands/brimlet_export.h"

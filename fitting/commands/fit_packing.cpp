@@ -1,4 +1,4 @@
-#include "app/fit_packing.h"
+#include "fitting/commands/fit_packing.h"
 
 #include <cmath>
 #include <vector>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/best_params_file.h"
-#include "app/serial_fit.h"
+#include "fitting/commands/best_params_file.h"
+#include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/commands/xp_file.h"

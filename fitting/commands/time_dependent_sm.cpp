@@ -1,12 +1,12 @@
-#include "app/time_dependent_sm.h"
+#include "fitting/commands/time_dependent_sm.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "display/commands/display_plots.h"
-#include "app/fit_runner.h"
-#include "app/serial_fit.h"
+#include "fitting/commands/fit_runner.h"
+#include "fitting/commands/serial_fit.h"
 #include "data/initial_profile.h"
 #include "data/radial_grid.h"
 #include "data/scan_set.h"

@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/serial_fit.h"
-#include "app/time_dependent_sm.h"
+#include "fitting/commands/serial_fit.h"
+#include "fitting/commands/time_dependent_sm.h"
 #include "data/initial_profile.h"
 #include "distributions/variant_evaluation.h"
 #include "fitting/time_dependent_fit.h"
 #include "lamm/lamm_settings.h"
 #include "app/ui_mode.h"
-#include "run_fit_fixture.h"
+#include "tests/app/run_fit_fixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/fit_packing.h"
-#include "app/fit_runner.h"
-#include "app/marquardt_fit.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
+#include "fitting/commands/marquardt_fit.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/inhomogeneous_solvent.h"
@@ -23,7 +23,7 @@
 #include "numerics/random.h"
 #include "numerics/services/paths.h"
 #include "plot/winplot.h"
-#include "run_fit_fixture.h"
+#include "tests/app/run_fit_fixture.h"
 
 namespace {
 

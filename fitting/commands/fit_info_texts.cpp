@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/fit_packing.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
 #include "display/commands/residual_views.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_state.h"

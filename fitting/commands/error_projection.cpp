@@ -1,12 +1,12 @@
-#include "app/error_projection.h"
+#include "fitting/commands/error_projection.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "app/best_params_file.h"
-#include "app/fit_packing.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/best_params_file.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/help.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
