@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "app/clipboard_tables.h"
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"

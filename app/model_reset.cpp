@@ -1,6 +1,6 @@
 #include "app/model_reset.h"
 
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "app/equilibrium_modes.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/conti_fit.h"
+#include "distributions/commands/conti_fit.h"
 #include "display/display_state.h"
 #include "display/commands/panel_overlays.h"
-#include "app/time_course.h"
+#include "distributions/commands/time_course.h"
 #include "fitting/commands/fit_runner.h"
 #include "app/help.h"
 #include "display/commands/paint.h"

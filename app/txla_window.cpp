@@ -11,7 +11,7 @@
 #include "display/display_state.h"
 #include "app/params_box.h"
 #include "app/preferences.h"
-#include "app/prior_commands.h"
+#include "distributions/commands/prior_commands.h"
 #include "app/ui_mode.h"
 #include "lamm_variants/commands/buffer_sed_dialog.h"
 #include "lamm_variants/commands/densgrad_dialog.h"

@@ -12,7 +12,7 @@
 #include "app/flo_tool_box.h"
 #include "app/lamm_pbox.h"
 #include "app/params_box.h"
-#include "app/prior_commands.h"
+#include "distributions/commands/prior_commands.h"
 #include "app/window_commands.h"
 #include "lamm_variants/commands/buffer_sed_dialog.h"
 #include "lamm_variants/commands/densgrad_dialog.h"

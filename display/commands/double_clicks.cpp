@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
 #include "display/commands/paint.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "display/display_state.h"
 #include "display/commands/double_clicks.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
 #include "display/commands/paint.h"

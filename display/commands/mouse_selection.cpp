@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "display/display_state.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/paint.h"
 #include "display/commands/panel_overlays.h"
 #include "display/commands/screen_buttons.h"

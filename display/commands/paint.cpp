@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "display/commands/aux_plot_series.h"
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/double_clicks.h"
 #include "app/help.h"
 #include "display/commands/panel_overlays.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "display/display_state.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
 #include "display/commands/panel_overlays.h"

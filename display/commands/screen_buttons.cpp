@@ -7,7 +7,7 @@
 
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
 #include "display/commands/panel_overlays.h"

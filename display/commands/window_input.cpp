@@ -5,7 +5,7 @@
 #include "display/display_state.h"
 #include "display/commands/double_clicks.h"
 #include "display/commands/key_input.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
 #include "display/commands/panel_overlays.h"

@@ -7,7 +7,7 @@
 #include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
 #include "display/display_state.h"
-#include "app/conti_fit.h"
+#include "distributions/commands/conti_fit.h"
 #include "fitting/commands/fit_packing.h"
 #include "fitting/commands/marquardt_fit.h"
 #include "display/commands/paint.h"

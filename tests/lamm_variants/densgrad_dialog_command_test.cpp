@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "app/conti_fit.h"
+#include "distributions/commands/conti_fit.h"
 #include "fitting/commands/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "app/program_paths.h"

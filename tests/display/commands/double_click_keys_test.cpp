@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/double_clicks.h"
 #include "display/commands/key_input.h"
 #include "display/commands/marker_moves.h"

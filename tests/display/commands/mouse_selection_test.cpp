@@ -13,7 +13,7 @@
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "display/commands/panel_overlays.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/peak_info.h"

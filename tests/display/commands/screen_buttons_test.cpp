@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
 #include "display/commands/panel_overlays.h"

@@ -7,13 +7,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/prior_commands.h"
+#include "distributions/commands/prior_commands.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/prior_knowledge.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/services.h"
-#include "params_fixture.h"
+#include "tests/app/params_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Peak labels, range integration, shading and the display commands of a distribution (see
 // distribution_commands.h).
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "app/clipboard_tables.h"
 #include "display/display_state.h"
 #include "display/commands/double_clicks.h"
-#include "app/distribution_integration_commands.h"
+#include "distributions/commands/distribution_integration_commands.h"
 #include "display/commands/mouse_selection.h"
 #include "display/commands/panel_overlays.h"
 #include "display/commands/residual_views.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/distribution_commands.h"
-#include "app/distribution_integration_commands.h"
+#include "distributions/commands/distribution_commands.h"
+#include "distributions/commands/distribution_integration_commands.h"
 #include "display/display_state.h"
 #include "display/commands/panel_overlays.h"
 #include "display/commands/residual_views.h"
@@ -25,8 +25,8 @@
 #include "distributions/peak_info.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/services/paths.h"
-#include "app/distribution_display.h"
-#include "params_fixture.h"
+#include "distributions/commands/distribution_display.h"
+#include "tests/app/params_fixture.h"
 #include "platform/services.h"
 #include "plot/screen_button.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/time_course.h"
+#include "distributions/commands/time_course.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
-#include "app_fixture.h"
+#include "tests/app/app_fixture.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"

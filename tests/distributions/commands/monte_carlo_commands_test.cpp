@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "app/monte_carlo_commands.h"
+#include "distributions/commands/monte_carlo_commands.h"
 #include "app/ui_mode.h"
-#include "run_fit_fixture.h"
+#include "tests/app/run_fit_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The prior-probability dialog and commands (see prior_commands.h).
-#include "app/prior_commands.h"
+#include "distributions/commands/prior_commands.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/distribution_integration_commands.h"
+#include "distributions/commands/distribution_integration_commands.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_integration.h"
 #include "distributions/distribution_state.h"

@@ -1,5 +1,5 @@
 // The light-scattering I(Rh,t) time course and the direct boundary model from a g(s*) curve.
-#include "app/time_course.h"
+#include "distributions/commands/time_course.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/monte_carlo_commands.h"
+#include "distributions/commands/monte_carlo_commands.h"
 
 #include <cmath>
 #include <filesystem>

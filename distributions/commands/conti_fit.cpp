@@ -1,4 +1,4 @@
-#include "app/conti_fit.h"
+#include "distributions/commands/conti_fit.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/conti_fit.h"
+#include "distributions/commands/conti_fit.h"
 #include "fitting/commands/fit_packing.h" // MarquardtState, bApparentVbar
 #include "distributions/distribution_kernels.h"       // dBufferConcentration, bFitBufferConcentration
 #include "distributions/distribution_run.h"           // bHybridDiscreteSpecies

@@ -1,5 +1,5 @@
 // Integration by the range file (see distribution_integration_commands.h).
-#include "app/distribution_integration_commands.h"
+#include "distributions/commands/distribution_integration_commands.h"
 
 #include <cstdio>
 #include <vector>

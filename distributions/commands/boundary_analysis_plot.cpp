@@ -1,4 +1,4 @@
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 
 #include <cmath>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "app/distribution_display.h"
+#include "distributions/commands/distribution_display.h"
 
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "display/commands/display_plots.h"
 #include "app/diagnostics.h"
-#include "app/distribution_commands.h"
+#include "distributions/commands/distribution_commands.h"
 #include "display/commands/paint.h"
 #include "display/commands/screen_buttons.h"
 #include "app/txla_window.h"

@@ -18,13 +18,13 @@
 #include <unistd.h>
 
 #include "display/commands/computation_display.h"
-#include "app/conti_fit.h"
+#include "distributions/commands/conti_fit.h"
 #include "fitting/commands/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
-#include "app_fixture.h"
+#include "tests/app/app_fixture.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"

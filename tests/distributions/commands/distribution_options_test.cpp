@@ -17,7 +17,7 @@
 #include "numerics/cvector.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/services/paths.h"
-#include "params_fixture.h"
+#include "tests/app/params_fixture.h"
 
 namespace {
 
