@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/params_box.h"
 #include "display/commands/paint.h"

@@ -4,7 +4,7 @@
 #include "app/diagnostics.h"
 #include "app/disclaimer.h"
 #include "display/commands/external_plots.h"
-#include "app/flo_tool_box.h"
+#include "lamm_variants/commands/flo_tool_box.h"
 #include "app/lamm_pbox.h"
 #include "app/lamm_settings_file.h"
 #include "display/commands/display_plots.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/flo_tool_box.h"
+#include "lamm_variants/commands/flo_tool_box.h"
 #include "app/lamm_pbox.h"
 #include "app/params_box.h"
 #include "distributions/commands/prior_commands.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/menu_state.h"
 #include "fitting/commands/best_params_file.h"

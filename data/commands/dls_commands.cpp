@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/menu_state.h"
 #include "display/commands/paint.h"

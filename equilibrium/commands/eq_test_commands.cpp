@@ -10,7 +10,7 @@
 #include "equilibrium/commands/eq_test_commands.h"
 
 #include "display/commands/display_plots.h"
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "display/display_state.h"
 #include "app/file_choosers.h"
 #include "display/commands/paint.h"

@@ -1,7 +1,7 @@
 // Run and Fit: the engine each chooses from the model flags, the state they leave, the fit-limit questions,
 // the gradient check before them and the residual wizard after them; the g(s*) transform, the hidden solver
 // switch and the notes file.
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "display/commands/panel_overlays.h"
 #include "equilibrium/eq_test.h"
 #include "display/commands/computation_display.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/ui_mode.h"
 #include "data/equilibrium_groups.h"
 #include "data/panel_layout.h"

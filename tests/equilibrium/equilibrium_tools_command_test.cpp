@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
 #include "display/commands/panel_overlays.h"

@@ -2,10 +2,10 @@
 // and check marks.
 #include <cmath>
 
-#include "app/flo_tool_box.h"
+#include "lamm_variants/commands/flo_tool_box.h"
 #include "distributions/nonlinear_detection.h"
 #include "fitting/fluorescence_corrections.h"
-#include "model_commands_fixture.h"
+#include "tests/app/model_commands_fixture.h"
 
 namespace {
 

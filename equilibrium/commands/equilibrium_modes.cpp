@@ -1,4 +1,4 @@
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 
 #include <algorithm>
 #include <cmath>

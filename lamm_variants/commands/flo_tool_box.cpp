@@ -1,4 +1,4 @@
-#include "app/flo_tool_box.h"
+#include "lamm_variants/commands/flo_tool_box.h"
 
 #include <cmath>
 #include <cstdio>
