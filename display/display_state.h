@@ -38,7 +38,7 @@ extern uint8_t bRangeSetByUser;          // the data plot's range was typed in (
 extern uint8_t bDistributionShownAsMass; // the distribution plot shows its molar-mass transform (0)
 
 // The on-screen button "remove TI and RI" beside the data plot (null when not shown; owned by the display).
-// The other on-screen buttons are those of app/screen_buttons.h; PlayScreenButtons (there) draws them all
+// The other on-screen buttons are those of display/commands/screen_buttons.h; PlayScreenButtons (there) draws them all
 // into the paint's context in their drawing order.
 class CScreenButton;
 class TDC;

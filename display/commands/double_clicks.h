@@ -1,6 +1,6 @@
 // Double clicks of the main window. A left double click marks a radius in the data plot as a new meniscus or
 // bottom (Ctrl), as the mismatch meniscus of the buffer-mismatch model (Shift) or as a fit limit (otherwise);
-// the mark waits with confirm and cancel buttons for Enter, Tab or Esc (app/key_input.h). A right double click
+// the mark waits with confirm and cancel buttons for Enter, Tab or Esc (display/commands/key_input.h). A right double click
 // undoes one zoom of the data plot, shows the distribution at full scale, or, with Ctrl over a distribution of
 // sedimentation coefficients, writes the molar mass of the s under the pointer next to it.
 #pragma once

@@ -23,7 +23,7 @@ extern TPoint ptRubberRightmost, ptRubberLeftmost; // the corners of largest and
 extern uint8_t bZoomStoresYRange; // set by the first accepted rectangle and by Set Range; never cleared
 
 // The distribution range tool's flags (bRangeSelectionPending, bRangeForIntegration, bRangeForRescale) are
-// those of app/distribution_commands.h: a press in the distribution panel arms a rescale, which the
+// those of distributions/commands/distribution_commands.h: a press in the distribution panel arms a rescale, which the
 // integration's return to full scale disarms again.
 
 // ---- the marker move that a rectangle may follow (the left button's drag) ----

@@ -16,7 +16,7 @@ class CScreenButton;
 class TDC;
 class TXLAWindow;
 
-// pRemoveNoiseButton ("remove TI and RI") is declared in app/display_state.h.
+// pRemoveNoiseButton ("remove TI and RI") is declared in display/display_state.h.
 extern CScreenButton* pRestoreNoiseButton;   // "restore TI noise"
 extern CScreenButton* pIntegrateButton;      // "integrate" / "select range"
 extern CScreenButton* pConfirmButton;        // "confirm" or "move fit limits, too?"
@@ -54,7 +54,7 @@ void OnRestoreNoiseButton(TXLAWindow* pWindow);
 // a client area.
 bool ButtonSpacePoint(const TXLAWindow& window, const TPoint& point, float& x, float& y);
 
-// ---- the distribution panel's button (OnIntegrateButton is in app/distribution_commands.h) ----
+// ---- the distribution panel's button (OnIntegrateButton is in distributions/commands/distribution_commands.h) ----
 void ShowIntegrateButton(); // created in its off state; drawn by the next paint
 void RemoveIntegrateButton(TXLAWindow* pWindow = nullptr);
 bool ToggleIntegrateButton(TXLAWindow* pWindow); // false without the button

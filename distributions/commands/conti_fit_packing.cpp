@@ -1,4 +1,4 @@
-// Packing of the continuous-model fit parameters (the order is listed in app/conti_fit.h).
+// Packing of the continuous-model fit parameters (the order is listed in distributions/commands/conti_fit.h).
 #include <cmath>
 #include <vector>
 

@@ -2,7 +2,7 @@
 // Nelder-Mead simplex by default, simulated annealing, Marquardt-Levenberg), the objective all three
 // minimise, the checks before a fit, the random start simplex and the drawing of the result.
 //
-// The objective writes a packed vector (app/fit_packing.h) into the model, evaluates the model for every scan
+// The objective writes a packed vector (fitting/commands/fit_packing.h) into the model, evaluates the model for every scan
 // and returns the rmsd of the fitted scans. A key press seen by the objective sets bFitAbort; from then on
 // every objective call returns 1e10 without computing and the optimiser ends at its next test; the runner
 // keeps the best point. User-interface thread only.
