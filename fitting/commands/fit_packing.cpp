@@ -16,7 +16,6 @@
 #include "numerics/hydro/solvent.h"
 
 char bApparentVbar = 0;
-TMarquardtState MarquardtState;
 
 namespace {
 
@@ -219,11 +218,6 @@ void WriteSimplexVertex(float* x) {
     if (x) Walk(Consumer::kSimplex, kMaxFitParameters, x);
 }
 
-void UnscaleFitParameters(float* x, int n) {
-    for (int i = 1; i <= n && i <= kMaxFitParameters; ++i)
-        if (MarquardtState.pfParameterScale[i] != 0) x[i] *= MarquardtState.pfParameterScale[i];
-}
-
 int SetDerivativeIncrements(int) {
     const std::vector<Floating> list = FloatingParameters();
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -231,11 +225,4 @@ int SetDerivativeIncrements(int) {
         MarquardtState.pdAbsIncrement[i + 1] = list[i].absStep;
     }
     return int(list.size());
-}
-
-void ComputeDerivativeSteps(int n, const double* a) {
-    for (int i = 1; i <= n && i <= kMaxFitParameters; ++i) {
-        const double displaced = MarquardtState.pdRelIncrement[i] * a[i];
-        MarquardtState.pdDisplaced[i] = displaced == 0 ? MarquardtState.pdAbsIncrement[i] : displaced;
-    }
 }

@@ -13,20 +13,10 @@
 // User-interface thread only.
 #pragma once
 
-constexpr int kFitParameterRows = 19; // rows before the fit vector
-constexpr int kMaxFitParameters = kFitParameterRows + 34;
+#include "fitting/marquardt.h" // kFitParameterRows, kMaxFitParameters, MarquardtState
 
 // The apparent-vbar mode of the inhomogeneous solvent model: the floating vbar is the apparent one.
 extern char bApparentVbar; // (0)
-
-// Per position of the Marquardt-Levenberg fit, [1..kMaxFitParameters].
-struct TMarquardtState {
-    double pdRelIncrement[kMaxFitParameters + 1] = {}; // relative derivative factor
-    double pdAbsIncrement[kMaxFitParameters + 1] = {}; // absolute step where the value is 0
-    double pdDisplaced[kMaxFitParameters + 1] = {};    // displaced value of the current derivative
-    float pfParameterScale[kMaxFitParameters + 1] = {}; // start value of the parameter, 0 where it was 0
-};
-extern TMarquardtState MarquardtState;
 
 // Number of floating parameters. With a vector, writes position k for k <= n and applies the packing clamps
 // (a negative vbar, a buffer D below 0.01, a concentration ratio below 1e-4, a negative reference D), which
@@ -39,9 +29,5 @@ void UnpackFitParameters(float* x);
 int WriteObjectiveParameters(float* x);
 // The simplex's write-back of its best vertex: fit-vector slots go into pfFitVector only.
 void WriteSimplexVertex(float* x);
-// x[i] *= pfParameterScale[i] for i = 1..n where that scale is not 0.
-void UnscaleFitParameters(float* x, int n);
 // Relative factors and absolute steps of the floating positions; returns their count (n plays no part).
 int SetDerivativeIncrements(int n);
-// Displaced value[i] = relative factor[i] a[i], the absolute step[i] where that product is 0; i = 1..n.
-void ComputeDerivativeSteps(int n, const double* a);
