@@ -12,10 +12,10 @@
 
 #include "app/bead_model.h"
 
-#include "app/aux_plot_series.h"
+#include "display/commands/aux_plot_series.h"
 #include "app/calculator_text.h"
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "numerics/error_box.h"

@@ -7,7 +7,7 @@
 #include "app/continuous_model_steps.h"
 #include "app/help.h"
 #include "app/model_reset.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/power_law_calibration.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "app/clipboard_tables.h"
-#include "app/display_plots.h"
-#include "app/display_state.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
 #include "app/help.h"
 #include "app/parameter_report.h"
 #include "app/txla_window.h"

@@ -1,7 +1,7 @@
 // The command "Set fit limits for meniscus & bottom" and Update.
 #include "app/help.h"
 #include "app/matrix_box.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "fitting/fit_limits.h"
 #include "fitting/fit_state.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "app/continuous_model_steps.h"
 #include "app/help.h"
 #include "app/model_reset.h"

@@ -1,7 +1,7 @@
 #include "app/model_reset.h"
 
-#include "app/boundary_analysis_plot.h"
-#include "app/equilibrium_modes.h"
+#include "distributions/commands/boundary_analysis_plot.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"

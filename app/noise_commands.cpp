@@ -1,8 +1,8 @@
 // Subtraction of the fitted systematic noise (time-invariant, radially invariant, both) and of the buffer-
 // mismatch estimate from the raw data, for presentation; the restore of the subtracted time-invariant noise.
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "app/help.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/scan_set.h"

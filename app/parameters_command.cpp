@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/params_box.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/power_law_calibration.h"
-#include "app/screen_buttons.h"
+#include "display/commands/screen_buttons.h"
 #include "app/txla_window.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"

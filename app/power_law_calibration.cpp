@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "fitting/parameter_store.h"

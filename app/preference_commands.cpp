@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/display_plots.h"
+#include "display/commands/display_plots.h"
 #include "app/help.h"
 #include "data/commands/dls_commands.h"
 #include "data/commands/scan_set_edits.h"

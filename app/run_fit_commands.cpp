@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/conti_fit.h"
-#include "app/display_state.h"
-#include "app/panel_overlays.h"
-#include "app/time_course.h"
-#include "app/fit_runner.h"
+#include "distributions/commands/conti_fit.h"
+#include "display/display_state.h"
+#include "display/commands/panel_overlays.h"
+#include "distributions/commands/time_course.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/help.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/run_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"

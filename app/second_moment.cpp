@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/calculator_text.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/clipboard_tables.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"

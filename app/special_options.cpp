@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/display_plots.h" // iWorstScan
-#include "app/error_projection.h"
+#include "display/commands/display_plots.h" // iWorstScan
+#include "fitting/commands/error_projection.h"
 #include "app/help.h"
 #include "app/preferences.h"
 #include "app/run_fit.h"

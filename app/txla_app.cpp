@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/initial_profile_startup.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"

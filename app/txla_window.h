@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/flo_tool_box.h"
+#include "lamm_variants/commands/flo_tool_box.h"
 #include "app/lamm_pbox.h"
 #include "app/params_box.h"
-#include "app/prior_commands.h"
+#include "distributions/commands/prior_commands.h"
 #include "app/window_commands.h"
 #include "lamm_variants/commands/buffer_sed_dialog.h"
 #include "lamm_variants/commands/densgrad_dialog.h"

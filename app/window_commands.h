@@ -227,7 +227,7 @@
     TOLVEX_COMMAND(CM_SM_CONTOUR, CmSMContour)                                    \
     TOLVEX_COMMAND(CM_K_CONTOUR, CmKContour)                                      \
     TOLVEX_COMMAND(CM_S1S2_CONTOUR, CmS1S2Contour)                                \
-    /* error projection and Monte Carlo (app/error_projection.cpp, monte_carlo_commands.cpp) */ \
+    /* error projection and Monte Carlo (fitting/commands/, distributions/commands/) */ \
     TOLVEX_COMMAND(CM_ERROR_OF_S, CmErrorOfS)                                     \
     TOLVEX_COMMAND(CM_ERROR_OF_M, CmErrorOfM)                                     \
     TOLVEX_COMMAND(CM_MONTE_CARLO_DISTRIBUTIONS, CmMonteCarloDistributions)       \
@@ -247,7 +247,7 @@
     TOLVEX_COMMAND(CM_CONVERT_DLS_TWO_COLUMN, CmConvertDlsTwoColumn)              \
     TOLVEX_COMMAND(CM_CONVERT_DLS_TWO_COLUMN_G2, CmConvertDlsTwoColumnG2)         \
     TOLVEX_COMMAND(CM_CONVERT_DLS_CD_DATA, CmConvertDlsCdData)                    \
-    /* fluorescence corrections (app/fluorescence_commands.cpp, flo_tool_box.cpp) */\
+    /* fluorescence corrections (lamm_variants/commands/fluorescence_commands.cpp, flo_tool_box.cpp) */ \
     TOLVEX_COMMAND(CM_RADIAL_MAGNIFICATION_GRADIENT, CmRadialMagnificationGradient) \
     TOLVEX_COMMAND(CM_RADIAL_MAGNIFICATION_GRADIENT_MENU, CmRadialMagnificationGradientMenu) \
     TOLVEX_COMMAND(CM_SIGNAL_TIME_DRIFT, CmSignalTimeDrift)                    \
@@ -261,7 +261,7 @@
     TOLVEX_COMMAND(CM_JOHNSTON_OGSTON_DEPLETION, CmJohnstonOgstonDepletion)    \
     TOLVEX_COMMAND(CM_VODADUDU, CmVodAdudu)                                    \
     TOLVEX_COMMAND(CM_SORT_FLUORESCENCE_DATA, CmSortFluorescenceData)          \
-    /* outside plotting programs and serial fits (app/external_plot_commands.cpp, serial_fit_commands.cpp) */ \
+    /* outside plotting programs and serial fits (display/commands/, fitting/commands/) */ \
     TOLVEX_COMMAND(CM_PLOT_DATA_3D, CmPlotData3D)                                 \
     TOLVEX_COMMAND(CM_MAKE_SEDIMENTATION_MOVIE, CmMakeSedimentationMovie)         \
     TOLVEX_COMMAND(CM_MATLAB_PLOT_DATA_FIT_RES, CmMatlabPlotDataFitRes)           \

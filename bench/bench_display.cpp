@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/display_plots.h"
-#include "app/display_state.h"
-#include "app/residual_views.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
+#include "display/commands/residual_views.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/scan_file.h"

@@ -19,9 +19,9 @@
 #include <random>
 
 #include "app/disclaimer.h"
-#include "app/computation_display.h"
-#include "app/conti_fit.h"
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
+#include "display/commands/computation_display.h"
+#include "distributions/commands/conti_fit.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "fitting/fit_state.h"

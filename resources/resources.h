@@ -39,7 +39,7 @@ extern const TDialogDef DIALOG_942;
 extern const TDialogDef DIALOG_926;
 extern const TDialogDef DIALOG_916; // fluorescence tools
 
-// Dialog 776: "Generate Prior Probability From Peaks" (TMCDPriorParamsBox, app/prior_commands.h): file name
+// Dialog 776: "Generate Prior Probability From Peaks" (TMCDPriorParamsBox, distributions/commands/prior_commands.h): file name
 // 777, peak checks 778-787, locations 788-797, widths 798-807, amplitudes 808-817, "Use Prior" 818, sources
 // 819 (file), 820 (peaks typed in), 823 (peaks of the distribution), "Load New Prior File" 821, "GJT file" 822.
 extern const TDialogDef DIALOG_776;

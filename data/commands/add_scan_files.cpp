@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/display_plots.h"
-#include "app/display_state.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/radial_grid.h"

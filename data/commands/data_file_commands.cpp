@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/menu_state.h"
-#include "app/best_params_file.h"
-#include "app/panel_overlays.h"
+#include "fitting/commands/best_params_file.h"
+#include "display/commands/panel_overlays.h"
 #include "app/parameter_report.h"
 #include "app/preferences.h"
 #include "app/txla_window.h"

@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/display_state.h"
-#include "app/equilibrium_modes.h"
+#include "display/display_state.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/help.h"
 #include "app/menu_state.h"
-#include "app/paint.h"
-#include "app/display_plots.h"
+#include "display/commands/paint.h"
+#include "display/commands/display_plots.h"
 #include "app/preferences.h"
-#include "app/residual_views.h"
+#include "display/commands/residual_views.h"
 #include "app/txla_window.h"
 #include "data/dls_file.h"
 #include "data/radial_grid.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/equilibrium_groups.h"

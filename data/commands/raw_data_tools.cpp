@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display_plots.h"
+#include "display/commands/display_plots.h"
 #include "app/file_choosers.h"
 #include "app/help.h"
 #include "app/txla_window.h"

@@ -5,14 +5,14 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
-#include "app/display_plots.h"
-#include "app/display_state.h"
-#include "app/paint.h"
-#include "app/residual_views.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
+#include "display/commands/residual_views.h"
 #include "app/run_fit.h"
-#include "app/screen_buttons.h"
+#include "display/commands/screen_buttons.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/cell_limits.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/display_plots.h"
-#include "app/display_state.h"
-#include "app/paint.h"
-#include "app/residual_views.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
+#include "display/commands/residual_views.h"
 #include "app/txla_window.h"
 #include "data/file_list.h"
 #include "data/initial_profile.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/txla_window.h"
 #include "data/cell_limits.h"
 #include "data/commands/scan_set_loader.h"

@@ -9,12 +9,12 @@
 
 #include "equilibrium/commands/eq_test_commands.h"
 
-#include "app/display_plots.h"
-#include "app/equilibrium_modes.h"
-#include "app/display_state.h"
+#include "display/commands/display_plots.h"
+#include "equilibrium/commands/equilibrium_modes.h"
+#include "display/display_state.h"
 #include "app/file_choosers.h"
-#include "app/paint.h"
-#include "app/residual_views.h"
+#include "display/commands/paint.h"
+#include "display/commands/residual_views.h"
 #include "app/txla_window.h"
 #include "data/commands/equilibrium_sort.h"
 #include "data/file_list.h"

@@ -1,5 +1,5 @@
 // The approach-to-equilibrium test on the main window; the test's state and computations are
-// equilibrium/eq_test.h. LeaveEquilibriumTestMode is declared in app/equilibrium_modes.h.
+// equilibrium/eq_test.h. LeaveEquilibriumTestMode is declared in equilibrium/commands/equilibrium_modes.h.
 #pragma once
 
 class TXLAWindow;

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"

@@ -1,6 +1,6 @@
 #include "equilibrium/commands/transform_display_input.h"
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/txla_window.h"
 #include "distributions/distribution_run.h"
 #include "equilibrium/transform_display.h"

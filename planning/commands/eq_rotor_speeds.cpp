@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/aux_plot_series.h"
+#include "display/commands/aux_plot_series.h"
 #include "app/calculator_text.h"
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"

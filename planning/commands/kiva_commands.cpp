@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/file_choosers.h"
-#include "app/paint.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/text_numbers.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/aux_plot_series.h"
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/commands/aux_plot_series.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "data/text_numbers.h"
 #include "fitting/fit_state.h"

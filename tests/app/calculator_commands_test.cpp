@@ -9,7 +9,7 @@
 #include "app/bead_model.h"
 #include "numerics/error_box.h"
 #include "numerics/services/services.h"
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "app/hydropro.h"
 #include "calculator_fixture.h"
 #include "plot/winplot.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "data/scan_set.h"
 #include "data/panel_layout.h"
 #include "data/scan_file.h"

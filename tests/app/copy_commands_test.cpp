@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/boundary_analysis_plot.h"
+#include "distributions/commands/boundary_analysis_plot.h"
 #include "app/clipboard_tables.h"
 #include "data/radial_grid.h"
 #include "data/scan_set.h"

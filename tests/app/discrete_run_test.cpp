@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/aux_plot_series.h"
-#include "app/computation_display.h"
+#include "display/commands/aux_plot_series.h"
+#include "display/commands/computation_display.h"
 #include "data/radial_grid.h"
 #include "distributions/scan_recording.h"
 #include "lamm/solver_state.h"

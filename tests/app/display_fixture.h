@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/display_plots.h"
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/commands/display_plots.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/ui_mode.h"
 #include "data/zoom_history.h"
 #include "fitting/parameter_store.h"

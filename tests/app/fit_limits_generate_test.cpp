@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "app/power_law_calibration.h"
 #include "fitting/fit_state.h"
 #include "numerics/polling.h"

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/bead_model.h"
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "app/hydropro.h"
+#include "fitting/commands/wexal_series.h"
 #include "app/power_law_calibration.h"
-#include "app/wexal_series.h"
 #include "data/cell_limits.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_set.h"

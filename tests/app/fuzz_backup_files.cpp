@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/best_params_file.h"
+#include "fitting/commands/best_params_file.h"
 #include "data/commands/xp_file.h"
 #include "data/scan_set.h"
 #include "tests/app/fuzz_window.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/lamm_error_report.h"
 #include "app_fixture.h"
 #include "data/radial_grid.h"

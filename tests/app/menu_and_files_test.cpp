@@ -1,5 +1,5 @@
 // The menu helpers that follow the loaded data, the window's check marks, and the two file dialogs.
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "app/file_choosers.h"
 #include "app/menu_state.h"
 #include "app/preferences.h"

@@ -2,7 +2,7 @@
 // buffer and fluorescence records, back to their start values.
 #pragma once
 
-#include "app/serial_fit.h"
+#include "fitting/commands/serial_fit.h"
 #include "data/scan_file.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/parameter_store.h"

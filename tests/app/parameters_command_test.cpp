@@ -2,10 +2,10 @@
 #include <cmath>
 #include <map>
 
-#include "app/display_state.h"
-#include "app/fit_runner.h"
+#include "display/display_state.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/parameters_command.h"
-#include "app/screen_buttons.h"
+#include "display/commands/screen_buttons.h"
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "params_fixture.h"

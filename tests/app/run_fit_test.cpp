@@ -1,11 +1,11 @@
 // Run and Fit: the engine each chooses from the model flags, the state they leave, the fit-limit questions,
 // the gradient check before them and the residual wizard after them; the g(s*) transform, the hidden solver
 // switch and the notes file.
-#include "app/equilibrium_modes.h"
-#include "app/panel_overlays.h"
+#include "equilibrium/commands/equilibrium_modes.h"
+#include "display/commands/panel_overlays.h"
 #include "equilibrium/eq_test.h"
-#include "app/computation_display.h"
-#include "app/display_state.h"
+#include "display/commands/computation_display.h"
+#include "display/display_state.h"
 #include "data/radial_grid.h"
 #include "data/zoom_history.h"
 #include "distributions/distribution_grid.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/computation_display.h"
-#include "app/display_state.h"
+#include "display/commands/computation_display.h"
+#include "display/display_state.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "app_fixture.h"

@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "app/computation_display.h"
-#include "app/fit_runner.h"
+#include "display/commands/computation_display.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "../lamm/lamm_test_support.h"
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/diagnostics.h"
 #include "app/help.h"
 #include "app/preferences.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display_plots.h"
+#include "display/commands/display_plots.h"
 #include "app/run_fit.h"
 #include "app/ui_mode.h"
 #include "lamm/lamm_settings.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display_plots.h"
+#include "display/commands/display_plots.h"
 #include "data/initial_profile.h"
 #include "data/scan_file.h"
 #include "fitting/inhomogeneous_solvent.h"

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "app/computation_display.h"
+#include "display/commands/computation_display.h"
 #include "app/program_paths.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "data/commands/equilibrium_sort.h"
 #include "data/equilibrium_groups.h"
 #include "data/scan_set_loading.h"

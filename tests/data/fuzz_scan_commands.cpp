@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "data/commands/fit_files.h"
 #include "data/commands/raw_data_transforms.h"
 #include "data/commands/scan_set_loader.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/best_params_file.h"
-#include "app/display_state.h"
-#include "app/paint.h"
-#include "app/panel_overlays.h"
-#include "app/residual_views.h"
+#include "fitting/commands/best_params_file.h"
+#include "display/display_state.h"
+#include "display/commands/panel_overlays.h"
+#include "display/commands/residual_views.h"
+#include "display/commands/paint.h"
 #include "app/ui_mode.h"
 #include "data/initial_profile.h"
 #include "fitting/model_flags.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/ui_mode.h"
 #include "data/equilibrium_groups.h"
 #include "data/panel_layout.h"
 #include "distributions/distribution_run.h"
-#include "app/display_state.h"
+#include "display/display_state.h"
 #include "equilibrium/eq_test.h"
 #include "fitting/model_flags.h"
 #include "platform/services.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/display_state.h"
-#include "app/equilibrium_modes.h"
-#include "app/marker_moves.h"
-#include "app/mouse_selection.h"
-#include "app/panel_overlays.h"
+#include "display/display_state.h"
+#include "equilibrium/commands/equilibrium_modes.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
+#include "display/commands/panel_overlays.h"
 #include "data/panel_layout.h"
 #include "data/zoom_history.h"
 #include "equilibrium/commands/transform_display_input.h"

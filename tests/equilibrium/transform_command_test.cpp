@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "numerics/services/preference_values.h"
-#include "app/equilibrium_modes.h"
+#include "equilibrium/commands/equilibrium_modes.h"
 #include "app/model_reset.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

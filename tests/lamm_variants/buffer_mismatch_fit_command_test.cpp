@@ -3,7 +3,7 @@
 // 0.2 (0.21 S, Mb 60); the fit starts from a buffer signal of 0.05 and 4.2 S and recovers both.
 #include <cmath>
 
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/program_paths.h"
 #include "app/txla_app.h"
 #include "app/txla_window.h"

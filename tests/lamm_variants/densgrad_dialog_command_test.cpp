@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
-#include "app/conti_fit.h"
-#include "app/fit_packing.h"
-#include "app/fit_runner.h"
+#include "distributions/commands/conti_fit.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

@@ -2,7 +2,7 @@
 // the compressibility of water) with the partial-specific volume floating: scans simulated with the model
 // (4.5 S and 6.155e-7 cm^2/s at standard conditions, vbar 0.73, noise 0.003), s and D held at their true
 // values, vbar started at 0.70 and set floating by the Set v*rho command.
-#include "app/fit_runner.h"
+#include "fitting/commands/fit_runner.h"
 #include "distributions/discrete_evaluation.h" // ScanSetRmsd
 #include "fitting/inhomogeneous_solvent.h"
 #include "lamm/lamm_ideal.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "numerics/ccurve.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/computation_display.h"
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/commands/computation_display.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"

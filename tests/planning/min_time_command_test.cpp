@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/display_state.h"
-#include "app/paint.h"
+#include "display/display_state.h"
+#include "display/commands/paint.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "fitting/fit_state.h"

@@ -1,0 +1,569 @@
+#include "fitting/commands/error_projection.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "fitting/commands/best_params_file.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
+#include "app/help.h"
+#include "app/txla_window.h"
+#include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/fit_info.h"
+#include "fitting/fit_state.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/simplex.h"
+#include "lamm/lamm_settings.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
+#include "numerics/matrix_files.h"
+#include "numerics/nrutil.h"
+#include "numerics/polling.h"
+#include "numerics/services/services.h"
+#include "numerics/statistics.h"
+#include "platform/dc.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr float kRefitFtol = 0.0005f;
+constexpr float kLimitTolerance = 1e-6f;
+
+RefitFunction pfnRefit = &ConstrainedRefit;
+int nMapLine = 0; // line of the last progress text, 1..15
+
+// One parameter a search or map holds fixed: its fit-vector slot, the store's copy of that slot and, for the
+// self-association models, the model's copy; each with its fit flag.
+struct TFixedParameter {
+    int slot;
+    float* pfModel = nullptr;
+    int* pnModelFlag = nullptr;
+
+    float* Store() const { return slot <= 4 ? &pfMorD[slot] : &pfS[slot - 4]; }
+    int* StoreFlag() const { return slot <= 4 ? &pnFitMorD[slot] : &pnFitS[slot - 4]; }
+    void Fix() const {
+        pnFitVectorFlags[slot] = 0;
+        *StoreFlag() = 0;
+        if (pnModelFlag) *pnModelFlag = 0;
+    }
+    void Set(float v) const {
+        pfFitVector[slot] = v;
+        *Store() = v;
+        if (pfModel) *pfModel = v;
+    }
+    float Get() const { return pfFitVector[slot]; }
+};
+
+const TFixedParameter kSOfSpecies1{5};
+const TFixedParameter kMOfSpecies1{1};
+
+// The first row with the lowest value.
+int BestRow(const float* y, int n) {
+    int best = 1;
+    for (int i = 2; i <= n + 1; ++i)
+        if (y[i] < y[best]) best = i;
+    return best;
+}
+
+bool SlotsConverged(const std::vector<float>& before) {
+    for (int k = 1; k <= kFitVectorSlots; ++k) {
+        const float old = before[std::size_t(k)], now = pfFitVector[k];
+        const float change = std::fabs(now - old);
+        if (old == 0) {
+            if (now > fLammTolerance) return false;
+        } else if (old > 0.001f && change > 0.001f && change / std::fabs(old) > fLammTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<float> SlotValues() {
+    return std::vector<float>(pfFitVector, pfFitVector + kFitVectorSlots + 1);
+}
+
+void RestoreSlotValues(const std::vector<float>& values) {
+    for (int k = 1; k <= kFitVectorSlots; ++k)
+        pfFitVector[k] = values[std::size_t(k)];
+    UnpackParameterVector();
+}
+
+// One side of the limit search (the step loop). x is the next trial value, r the rmsd of the last refit.
+// Returns 1 with the limit found, 0 when the side gave up, -1 when a refit was aborted.
+int SearchSide(TXLAWindow* pWindow, const TFixedParameter& p, float p0, float step, float c, float x, float h,
+               float r, float xRun, float& limit) {
+    bool above = r > c - kLimitTolerance;
+    int refits = 0;
+    while (r >= c + kLimitTolerance || r <= c - kLimitTolerance) {
+        if (refits >= kLimitSearchMaxRefits || std::fabs(x - p0) > kLimitSearchMaxSteps * std::fabs(step))
+            return 0;
+        p.Set(x);
+        xRun = x;
+        r = pfnRefit(pWindow);
+        ++refits;
+        if (r == -1) return -1;
+        if ((above && r < c + kLimitTolerance) || (!above && r > c + kLimitTolerance)) h = -h / 2;
+        above = r > c - kLimitTolerance;
+        x += h;
+    }
+    limit = xRun;
+    return 1;
+}
+
+bool ConfidenceLimit(TXLAWindow* pWindow, const TFixedParameter& p, float step, float c, float& lower,
+                     float& upper) {
+    const std::vector<float> saved = SlotValues();
+    p.Fix();
+    ScanSetRmsd();
+    const float p0 = p.Get();
+
+    bool completed = true;
+    {
+        float h = step;
+        float x = p0 + h;
+        const float r = pfnRefit(pWindow);
+        if (r == -1) {
+            completed = false;
+        } else {
+            if (r > c - kLimitTolerance) h = -h / 2;
+            x += h;
+            completed = SearchSide(pWindow, p, p0, step, c, x, h, r, p0, upper) >= 0;
+        }
+    }
+    if (completed) {
+        RestoreSlotValues(saved);
+        p.Fix();
+        const float r = pfnRefit(pWindow);
+        if (r == -1) {
+            completed = false;
+        } else {
+            float h = -step;
+            if (r > c - kLimitTolerance) h = step / 2;
+            const float x = p0 - step + h;
+            completed = SearchSide(pWindow, p, p0, step, c, x, h, r, p0, lower) >= 0;
+        }
+    }
+    RestoreSlotValues(saved);
+    p.Fix();
+    return completed;
+}
+
+// ---- the maps ----
+
+float** pfMapTable = nullptr; // [1..nMapRows][1..nMapColumns]
+int nMapRows = 0, nMapColumns = 0;
+
+void FreeMapTable() {
+    if (pfMapTable) free_matrix(pfMapTable, 1, nMapRows, 1, nMapColumns);
+    pfMapTable = nullptr;
+    nMapRows = nMapColumns = 0;
+}
+
+void CreateMapTable(int rows, int columns) {
+    FreeMapTable();
+    nMapRows = rows;
+    nMapColumns = columns;
+    pfMapTable = matrix(1, rows, 1, columns);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= columns; ++j)
+            pfMapTable[i][j] = 0;
+}
+
+// Saves the tolerance and the live display, tightens the one and clears the other; puts both back, frees the
+// table and clears bFitAbort at the end.
+class MapScope {
+  public:
+    MapScope() : tolerance(fLammTolerance), showProgress(bShowSimulationProgress) {
+        fLammTolerance = tolerance / 10;
+        bShowSimulationProgress = 0;
+    }
+    ~MapScope() {
+        FreeMapTable();
+        bFitAbort = 0;
+        bShowSimulationProgress = showProgress;
+        fLammTolerance = tolerance;
+    }
+    MapScope(const MapScope&) = delete;
+    MapScope& operator=(const MapScope&) = delete;
+
+  private:
+    float tolerance;
+    char showProgress;
+};
+
+bool ValidRange(TXLAWindow* pWindow, float min, float max, float step) {
+    if (step > 0 && max >= min && std::isfinite(min) && std::isfinite(max) && std::isfinite(step)) return true;
+    MessageBox(pWindow, "invalid map range", "ERROR");
+    return false;
+}
+
+// x within [min, max], allowing for the rounding of steps added up.
+bool InRange(float x, float min, float max, float step) {
+    const float slack = 1e-5f * std::fabs(step);
+    return x >= min - slack && x <= max + slack;
+}
+
+bool Same(float a, float b, float step) {
+    return std::fabs(a - b) <= 1e-3f * std::fabs(step);
+}
+
+struct TMapAxes {
+    TFixedParameter first, second;
+    float min1, max1, d1, min2, max2, d2;
+};
+
+// Sets both coordinates, refits, shows the point. The rmsd of the refit.
+float EvaluatePoint(TXLAWindow* pWindow, const TMapAxes& a, float x, float y, int row) {
+    a.first.Set(x);
+    a.second.Set(y);
+    const float rmsd = pfnRefit(pWindow);
+    ShowMapPoint(pWindow, x, y, rmsd, row);
+    return rmsd;
+}
+
+void FullMap(TXLAWindow* pWindow, const std::string& path, const TMapAxes& a, float xStart, float yStart) {
+    const int n = MapGridSize(a.min1, a.max1, a.d1) * MapGridSize(a.min2, a.max2, a.d2);
+    CreateMapTable(n, 3);
+    int row = 0;
+    float x = xStart, y = yStart, d2 = a.d2;
+    while (x <= a.max1 + 1e-5f * a.d1) {
+        while (InRange(y, a.min2, a.max2, d2) && row < n) {
+            ++row;
+            pfMapTable[row][1] = x;
+            pfMapTable[row][2] = y;
+            pfMapTable[row][3] = EvaluatePoint(pWindow, a, x, y, row);
+            y += d2;
+        }
+        x += a.d1;
+        d2 = -d2;
+        if (!InRange(y, a.min2, a.max2, d2)) y += d2;
+    }
+    WriteMatrixFileRows(pfMapTable, 1, n, 1, 3, path.c_str());
+}
+
+// Follows the line rmsd = level through the grid (see the header) and writes its crossing points.
+void ContourMap(TXLAWindow* pWindow, const std::string& path, const TMapAxes& a, float level, float xStart,
+                float yStart, bool endAtStartColumn) {
+    const int n = MapGridSize(a.min1, a.max1, a.d1) * MapGridSize(a.min2, a.max2, a.d2);
+    CreateMapTable(n, 3);
+    const float d1 = a.d1, d2 = a.d2, L = level;
+    float i1 = 1, i2 = 1, xTurn = a.min1 - d1;
+    bool ySwitched = false, yPending = false, crossed = false, xReversed = false, done = false;
+    int used = 0, stored = 0; // table rows taken by the walk, rows holding points
+    float x = xStart, y = yStart;
+
+    auto store = [&](float rmsd) {
+        ++stored;
+        pfMapTable[stored][1] = x;
+        pfMapTable[stored][2] = y;
+        pfMapTable[stored][3] = rmsd;
+    };
+    float rmsd = EvaluatePoint(pWindow, a, x, y, 1);
+    ++used;
+    store(rmsd);
+    bool seenBelow = rmsd <= L;
+    bool wasAbove = !seenBelow, above = wasAbove;
+    float prev = rmsd;
+    y += d2;
+
+    while (InRange(x, a.min1, a.max1, d1) && !(Same(x, a.min1, d1) && Same(y, a.min2, d2)) && used < n) {
+        ++used; // the walk's test
+        // evaluations in this column until the walk turns
+        for (;;) {
+            if (!InRange(y, a.min2, a.max2, d2) || used >= n) break;
+            ++used;
+            rmsd = EvaluatePoint(pWindow, a, x, y, used);
+            const float previousY = pfMapTable[stored][2];
+            store(rmsd);
+            above = rmsd >= L;
+            crossed = above != wasAbove;
+            if (!above) {
+                xTurn = x;
+                seenBelow = true;
+            }
+            bool stayInColumn;
+            if (!ySwitched && !yPending) {
+                stayInColumn = !((Same(x, xTurn, d1) && above && rmsd > prev) || (!above && rmsd <= prev));
+                if (!stayInColumn) {
+                    i2 = -i2;
+                    ySwitched = true;
+                }
+            } else {
+                ySwitched = yPending = false;
+                stayInColumn = !crossed;
+                if (crossed) {
+                    if (Same(y, previousY, d2)) {
+                        i2 = -i2;
+                        x -= i1 * d1;
+                        y += i2 * d2;
+                    } else {
+                        y -= i2 * d2;
+                    }
+                    ySwitched = true;
+                }
+            }
+            if (!stayInColumn) {
+                prev = rmsd;
+                break;
+            }
+            y += i2 * d2;
+            prev = rmsd;
+            wasAbove = above;
+        }
+        // the column step
+        if (endAtStartColumn && done && Same(x, xStart, d1)) break;
+        if (!Same(x, xTurn, d1) && seenBelow && !crossed) {
+            if (!xReversed) {
+                i1 = -i1;
+                xReversed = true;
+                x = xTurn - i1 * d1;
+            } else if (endAtStartColumn) {
+                done = true;
+            } else {
+                break;
+            }
+        }
+        x += i1 * d1;
+        if (!ySwitched) {
+            i2 = -i2;
+            yPending = true;
+        }
+        wasAbove = above;
+        if (!InRange(y, a.min2, a.max2, d2)) y += i2 * d2;
+    }
+
+    CVector* px = new CVector(0);
+    CVector* py = new CVector(0);
+    CCurve line(px, py);
+    line.bOwnsVectors = 1;
+    for (int i = 1; i < stored; ++i) {
+        const float* r0 = pfMapTable[i];
+        const float* r1 = pfMapTable[i + 1];
+        const bool bothSides = (r0[3] >= L && r1[3] <= L) || (r0[3] <= L && r1[3] >= L);
+        if (!bothSides || (r1[1] == 0 && r1[2] == 0) || r1[3] == r0[3]) continue;
+        const float f = (L - r0[3]) / (r1[3] - r0[3]);
+        px->Append(r0[1] + (r1[1] - r0[1]) * f);
+        py->Append(r0[2] + (r1[2] - r0[2]) * f);
+    }
+    if (px->nCount > 0) {
+        px->Append(px->Element(0));
+        py->Append(py->Element(0));
+    }
+    line.WriteFile(path.c_str());
+}
+
+void TwoParameterMap(TXLAWindow* pWindow, const std::string& path, const TMapAxes& a, float level, float xStart,
+                     float yStart, bool endAtStartColumn) {
+    if (!ValidRange(pWindow, a.min1, a.max1, a.d1) || !ValidRange(pWindow, a.min2, a.max2, a.d2)) return;
+    // A map that cannot fit says so once, not at every point.
+    if (!pWindow || !CheckFitPreconditions(pWindow)) return;
+    MapScope scope;
+    ResetMapPointLine();
+    a.first.Fix();
+    a.second.Fix();
+    a.first.Set(xStart);
+    a.second.Set(yStart);
+    if (level == 0)
+        FullMap(pWindow, path, a, xStart, yStart);
+    else
+        ContourMap(pWindow, path, a, level, xStart, yStart, endAtStartColumn);
+}
+
+} // namespace
+
+RefitFunction SetConstrainedRefit(RefitFunction refit) {
+    const RefitFunction previous = pfnRefit;
+    pfnRefit = refit ? refit : &ConstrainedRefit;
+    return previous;
+}
+
+float ConstrainedRefit(TXLAWindow* pWindow) {
+    if (bFitAbort) return -1;
+    nFitRun = 0;
+    if (!pWindow || !CheckFitPreconditions(pWindow)) return 0;
+    bFitAbort = 0;
+    nFitStep = 0;
+    WriteFitInfo(pWindow);
+
+    // Every floating value takes a position, the corrections packed before the slots included.
+    const int n = PackFitParameters(0, nullptr);
+    if (n == 0) {
+        EvaluateDiscreteModel(pWindow);
+        if (bAbort) {
+            bAbort = false;
+            bFitAbort = 1;
+        }
+        return float(ScanSetRmsd());
+    }
+
+    float** simplex = matrix(1, n + 1, 1, n);
+    float* values = vector(1, n + 1);
+    int evaluations = 0;
+    PackFitParameters(n, simplex[1]);
+    InitStartSimplex(n, simplex);
+    for (int i = 1; i <= n + 1; ++i)
+        values[i] = float(SimplexSim(simplex[i], pWindow));
+    NelderMead(pWindow, simplex, values, n, kRefitFtol, &SimplexSim, &evaluations);
+    int best = BestRow(values, n);
+    WriteSimplexVertex(simplex[best]);
+    float bestValue = values[best];
+    std::vector<float> bestSlots = SlotValues();
+    std::vector<float> bestVertex(simplex[best] + 1, simplex[best] + n + 1);
+
+    while (!bFitAbort) {
+        InitStartSimplex(n, simplex);
+        for (int i = 1; i <= n + 1; ++i)
+            values[i] = float(SimplexSim(simplex[i], pWindow));
+        NelderMead(pWindow, simplex, values, n, kRefitFtol, &SimplexSim, &evaluations);
+        best = BestRow(values, n);
+        WriteSimplexVertex(simplex[best]);
+        const float change = std::fabs(values[best] - bestValue);
+        // An old best of 0 cannot be compared relatively: the change itself must be within the tolerance.
+        const bool valueConverged =
+            bestValue == 0 ? change <= fLammTolerance : change / std::fabs(bestValue) <= fLammTolerance;
+        const bool converged = valueConverged && SlotsConverged(bestSlots);
+        bestValue = values[best];
+        bestSlots = SlotValues();
+        bestVertex.assign(simplex[best] + 1, simplex[best] + n + 1);
+        if (converged) break;
+    }
+
+    bestVertex.insert(bestVertex.begin(), 0.0f); // 1-based
+    const char aborted = bFitAbort;
+    bFitAbort = 0; // the evaluation at the best vertex must run
+    SimplexSim(bestVertex.data(), pWindow);
+    bFitAbort = char(bFitAbort || aborted);
+    free_matrix(simplex, 1, n + 1, 1, n);
+    free_vector(values, 1, n + 1);
+    TmpSaveBestParams(pWindow, 0);
+    return bestValue;
+}
+
+double CriticalRmsd(double rmsd, double P, long N) {
+    if (N < 2) return rmsd;
+    const double F = CalculateFRatio(P, double(N - 1), double(N));
+    return rmsd * std::sqrt(F * double(N) / double(N - 1));
+}
+
+bool ConfidenceLimitS(TXLAWindow* pWindow, float step, float criticalRmsd, float& lower, float& upper) {
+    return ConfidenceLimit(pWindow, kSOfSpecies1, step, criticalRmsd, lower, upper);
+}
+
+bool ConfidenceLimitM(TXLAWindow* pWindow, float step, float criticalRmsd, float& lower, float& upper) {
+    return ConfidenceLimit(pWindow, kMOfSpecies1, step, criticalRmsd, lower, upper);
+}
+
+int MapGridSize(float min, float max, float step) {
+    return int(std::floor((max - min) / step + 0.00001f)) + 1;
+}
+
+void ResetMapPointLine() {
+    nMapLine = 0;
+}
+
+void ShowMapPoint(TXLAWindow* pWindow, float first, float second, float rmsd, int row) {
+    nMapLine = nMapLine >= 15 ? 1 : nMapLine + 1;
+    if (!pWindow) return;
+    const int length = std::snprintf(nullptr, 0, "%d: (%.2f , %.2f) %f", row, double(first), double(second),
+                                     double(rmsd));
+    std::string text(std::size_t(length > 0 ? length : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%d: (%.2f , %.2f) %f", row, double(first), double(second),
+                  double(rmsd));
+    TClientDC dc(*pWindow);
+    dc.TextOut(350, 20 * nMapLine + 10, text);
+}
+
+void ChiSquareMapS1S2(TXLAWindow* pWindow, const std::string& path, float s1Min, float s1Max, float s1Step,
+                      float s2Min, float s2Max, float s2Step, float level, float s1Start, float s2Start) {
+    const TMapAxes axes{{5, &fMonomerS, &bFitMonomerS}, {6, &fOligomerS, &bFitOligomerS}, s1Min, s1Max, s1Step,
+                        s2Min, s2Max, s2Step};
+    TwoParameterMap(pWindow, path, axes, level, s1Start, s2Start, true);
+}
+
+void ChiSquareMapSM(TXLAWindow* pWindow, const std::string& path, float sMin, float sMax, float sStep, float mMin,
+                    float mMax, float mStep, float level, float sStart, float mStart) {
+    const TMapAxes axes{kSOfSpecies1, kMOfSpecies1, sMin, sMax, sStep, mMin, mMax, mStep};
+    TwoParameterMap(pWindow, path, axes, level, sStart, mStart, false);
+}
+
+void ChiSquareMapK(TXLAWindow* pWindow, const std::string& path, float lgKMin, float lgKMax, float lgKStep) {
+    if (!ValidRange(pWindow, lgKMin, lgKMax, lgKStep)) return;
+    if (!pWindow || !CheckFitPreconditions(pWindow)) return;
+    MapScope scope;
+    ResetMapPointLine();
+    const TFixedParameter k{3, &fLogKa, &bFitLogKa};
+    k.Fix();
+    const int n = MapGridSize(lgKMin, lgKMax, lgKStep);
+    CreateMapTable(n, 2);
+    int row = 0;
+    for (float x = lgKMin; InRange(x, lgKMin, lgKMax, lgKStep) && row < n; x += lgKStep) {
+        ++row;
+        k.Set(x);
+        const float rmsd = pfnRefit(pWindow);
+        pfMapTable[row][1] = x;
+        pfMapTable[row][2] = rmsd;
+        ShowMapPoint(pWindow, x, 0, rmsd, row);
+    }
+    WriteMatrixFileRows(pfMapTable, 1, n, 1, 2, path.c_str());
+}
+
+// ---- the commands ----
+
+namespace {
+
+constexpr const char* kErrorOfSCaption = "calculate error in s";
+constexpr const char* kErrorOfMCaption = "calculate error in M";
+
+void ErrorOfParameter(TXLAWindow* pWindow, bool bS) {
+    if (OfferHelpInsteadOfCommand(pWindow)) return;
+    if (nScans == 0 || !pnFitLeftIndex || !pnFitRightIndex) return;
+    const char* caption = bS ? kErrorOfSCaption : kErrorOfMCaption;
+    float level = 0, step = 0;
+    if (!AskPositiveFloatInWindow(pWindow, level, 0.683f, true, "confidence level", caption)) return;
+    const float offered = bS ? 0.01f : (bSpeciesByMolarMass ? 100.0f : 0.01f);
+    if (!AskPositiveFloatInWindow(pWindow, step, offered, true, bS ? "test interval for s" : "test interval for M",
+                                  caption))
+        return;
+    const char* question =
+        bS ? "are current parameters best fit? \nuncheck s (first component only), but float all other unknowns"
+           : "are current parameters best fit? \nuncheck M (first component only), but float all other unknowns";
+    if (MessageBox(pWindow, question, caption, TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes) return;
+
+    ShowWaitCursor();
+    long points = 0;
+    for (int i = 1; i <= nScans; ++i)
+        points += pnFitRightIndex[i] - pnFitLeftIndex[i] + 1;
+    const float critical = float(CriticalRmsd(fCurrentRmsd, level, points));
+    const float value = bS ? pfFitVector[5] : pfFitVector[1];
+    float lower = 0, upper = 0;
+    if (bS)
+        ConfidenceLimitS(pWindow, step, critical, lower, upper);
+    else
+        ConfidenceLimitM(pWindow, step, critical, lower, upper);
+    ShowArrowCursor();
+
+    const char* format = bS ? "s = %.3f [%.3f, %.3f] S\n(critical rmsd value is %f)"
+                            : (bSpeciesByMolarMass ? "M = %.0f [%.0f, %.0f] Da\n(critical rmsd value is %f)"
+                                                   : "D = %.3f [%.3f, %.3f] 1e-7 cm^2/sec\n(critical rmsd value is %f)");
+    const int length =
+        std::snprintf(nullptr, 0, format, double(value), double(lower), double(upper), double(critical));
+    std::string text(std::size_t(length > 0 ? length : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, double(value), double(lower), double(upper),
+                  double(critical));
+    MessageBox(pWindow, text, caption);
+}
+
+} // namespace
+
+void TXLAWindow::CmErrorOfS() {
+    ErrorOfParameter(this, true);
+}
+
+void TXLAWindow::CmErrorOfM() {
+    ErrorOfParameter(this, false);
+}

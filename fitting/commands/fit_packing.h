@@ -1,0 +1,33 @@
+// The packed parameter vector of the discrete-species fit: the floating parameters in one fixed order, and
+// what each consumer does when it writes a vector back into the model.
+//
+// Order (a row takes a position only while its condition holds): 1 vbar of the inhomogeneous solvent model,
+// 2 excitation cone, 3 kbleach, 4 Alim, 5 linear drift, 6 radial convolution width, 7 radial magnification,
+// 8 nonlinear detection coefficient, 9-12 the Johnston-Ogston s, D, amplitude and log10 Ks, 13 buffer signal
+// amplitude (not while the amplitudes are solved linearly), 14 buffer Mb or D, 15 buffer s, 16 meniscus
+// difference sample - reference, 17 concentration ratio sample / reference, 18 reference Mb or D,
+// 19 reference s, then the floating slots 1..34 of pfFitVector in slot order.
+//
+// The consumers differ only in their clamps: the packing itself, the objective (SimplexSim), the simplex's
+// write-back of its best vertex and the annealing's UnpackFitParameters. Vectors are 1-based floats.
+// User-interface thread only.
+#pragma once
+
+#include "fitting/marquardt.h" // kFitParameterRows, kMaxFitParameters, MarquardtState
+
+// The apparent-vbar mode of the inhomogeneous solvent model: the floating vbar is the apparent one.
+extern char bApparentVbar; // (0)
+
+// Number of floating parameters. With a vector, writes position k for k <= n and applies the packing clamps
+// (a negative vbar, a buffer D below 0.01, a concentration ratio below 1e-4, a negative reference D), which
+// change the stored parameter as well.
+int PackFitParameters(int n, float* x);
+// The annealing's write-back of a full vector, with its limits; null is ignored.
+void UnpackFitParameters(float* x);
+// The objective's write-back: parameters, fit-vector slots with the model's clamps, then the store and the
+// model settings from the vector (UnpackParameterVector). Returns the number of positions consumed.
+int WriteObjectiveParameters(float* x);
+// The simplex's write-back of its best vertex: fit-vector slots go into pfFitVector only.
+void WriteSimplexVertex(float* x);
+// Relative factors and absolute steps of the floating positions; returns their count (n plays no part).
+int SetDerivativeIncrements(int n);

@@ -1,0 +1,341 @@
+// The WEXAL-monitored serial fit (see wexal_series.h).
+#include "fitting/commands/wexal_series.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/commands/external_plots.h"
+#include "fitting/commands/serial_fit.h"
+#include "app/txla_window.h"
+#include "data/cell_limits.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/file_list.h"
+#include "data/fluorescence_sort.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/distribution_plot.h"
+#include "fitting/fit_state.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "numerics/error_box.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/polling.h"
+#include "numerics/serial_fit_state.h"
+#include "numerics/services/services.h"
+#include "platform/dc.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+#include "platform/window.h"
+
+std::string szSeriesFolder;
+char bSeriesFromListOfLists = 0;
+std::vector<TSeriesSet> SeriesSetTable;
+
+namespace {
+
+constexpr const char* kCaption = "SERIALIZE FIT";
+
+bool YesTo(TXLAWindow* w, const char* text) {
+    return MessageBox(w, text, kCaption, TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
+}
+
+TXLAWindow* pListWindow = nullptr;
+void ShowListPath(int x, int y, const char* text) {
+    if (!pListWindow) return;
+    TClientDC dc(*pListWindow);
+    dc.TextOut(x, y, text);
+}
+
+// A name, stem or extension that would lead a file out of its folder.
+bool LeavesFolder(const std::string& field) {
+    return field.find('/') != std::string::npos || field.find('\\') != std::string::npos ||
+           field.find("..") != std::string::npos;
+}
+
+// The whitespace-separated fields of a record; false when one is longer than the bound.
+bool SplitFields(const std::string& record, std::vector<std::string>& fields) {
+    std::istringstream in(record);
+    for (std::string field; in >> field;) {
+        if (int(field.size()) > kMaxSeriesFieldLength) return false;
+        fields.push_back(field);
+    }
+    return true;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+    value = int(v);
+    return true;
+}
+
+} // namespace
+
+std::string SeriesSetListPath() {
+    return szSeriesFolder + (bSeriesFromListOfLists ? "listOfLists.txt" : "toBeProcessed.txt");
+}
+
+bool MovePathAside(const std::string& path, int nFirst, int* pnUsed, std::string* pNewPath) {
+    if (!FileExists(path)) return false;
+    const TPathParts parts = SplitPath(path);
+    for (int n = nFirst > 0 ? nFirst : 1;; ++n) {
+        const std::string target = parts.sFolder + parts.sName + "(" + std::to_string(n) + ")" + parts.sExtension;
+        if (FileExists(target)) continue;
+        if (pnUsed) *pnUsed = n;
+        if (pNewPath) *pNewPath = target;
+        return std::rename(path.c_str(), target.c_str()) == 0;
+    }
+}
+
+bool StartWexalWatch(TXLAWindow* pWindow) {
+    if (nScans < 1) return false;
+    if (!YesTo(pWindow, "Are currently loaded data part of the series, and analyzed as the series should be?")) {
+        MessageBox(pWindow, "please load first data set and analyze manually, then invoke serialization", kCaption);
+        return false;
+    }
+    if (!bModelCofS && !bModelCofSDiscrete && !bModelCofSDiscrete2) {
+        MessageBox(pWindow, "sorry, currently only envisioned for c(s)", kCaption);
+        return false;
+    }
+    const std::string program = WexalProgramPath();
+    if (!FileExists(program)) {
+        MessageBox(pWindow, "sorry, could not find WEXAL file at " + program, kCaption);
+        return false;
+    }
+    BuildFileList(0);
+    const std::vector<std::string> paths = FileListPaths();
+    szSeriesFolder = paths.empty() ? szDataDirectory : FolderOfPath(paths.front());
+    if (bFluorescenceData)
+        bSeriesFromListOfLists = 1;
+    else
+        bSeriesFromListOfLists =
+            YesTo(pWindow, "look for existing series of lists? (otherwise they will be assembled by scan numbers)")
+                ? 1
+                : 0;
+    const std::string listPath = SeriesSetListPath();
+    int nUsed = 1;
+    std::string moved;
+    if (FileExists(listPath) && !MovePathAside(listPath, 1, &nUsed, &moved) &&
+        MessageBox(pWindow, "could not rename existing " + listPath + " to " + moved + " - proceed?", "",
+                   TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
+        return false;
+    const std::string slides = szSeriesFolder + "SerialFit.pptx";
+    if (FileExists(slides) && !MovePathAside(slides, nUsed, nullptr, &moved) &&
+        MessageBox(pWindow, "could not rename existing " + slides + " to " + moved + " - proceed?", "",
+                   TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
+        return false;
+
+    std::string folder = szSeriesFolder;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    const TStartResult started =
+        StartProgram(program, {"--cofs", bSeriesFromListOfLists ? "--watchlist" : "--watch", folder});
+    if (!started.bStarted) {
+        MessageBox(pWindow, "WEXAL could not be started", "ERROR", TBoxButtons::Ok, TBoxIcon::Error);
+        return false;
+    }
+    MessageBox(pWindow, "now please work with WEXAL to select sets and press 'begin', then press OK here", kCaption);
+
+    ShowWaitCursor();
+    for (int nPauses = 0; !FileExists(listPath);) {
+        WaitMilliseconds(1000);
+        ++nPauses;
+        if (FileExists(listPath) || nPauses >= kWexalWatchPauses || KeyPressed()) break;
+    }
+    ShowArrowCursor();
+    if (!FileExists(listPath)) {
+        MessageBox(pWindow, "oops - can't seem to find " + listPath + " ... sorry, stopping here", kCaption);
+        return false;
+    }
+    return true;
+}
+
+bool ReadSeriesSetTable(TXLAWindow* pWindow) {
+    const std::string path = SeriesSetListPath();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        ShowError(("\n\aAttention: could not open " + path).c_str(), 0);
+        return false;
+    }
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    const std::string text = whole.str();
+
+    struct TRecord {
+        std::vector<std::string> fields;
+        int nFirst = 0, nLast = 0, nStep = 0;
+    };
+    std::vector<TRecord> records;
+    bool bTooMany = false;
+    for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1) {
+        std::string record = text.substr(pos, end - pos);
+        if (!record.empty() && record.back() == '\r') record.pop_back();
+        TRecord r;
+        bool bOk = SplitFields(record, r.fields);
+        if (bOk && r.fields.empty()) continue; // empty lines are skipped
+        if (bSeriesFromListOfLists) {
+            bOk = bOk && r.fields.size() == 1 && r.fields[0].find("..") == std::string::npos;
+        } else {
+            bOk = bOk && r.fields.size() == 5 && ParseInt(r.fields[2], r.nFirst) && ParseInt(r.fields[3], r.nLast) &&
+                  ParseInt(r.fields[4], r.nStep) && !LeavesFolder(r.fields[0]) && !LeavesFolder(r.fields[1]);
+        }
+        if (!bOk) {
+            ShowError(("\aparsing error of " + path).c_str(), 0);
+            return false;
+        }
+        if (int(records.size()) >= kMaxSeriesSets) {
+            bTooMany = true;
+            break;
+        }
+        records.push_back(r);
+    }
+    if (bTooMany) MessageBox(pWindow, "too many sets in " + path, kCaption);
+
+    SeriesSetTable.clear();
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        TRecord& r = records[k];
+        TSeriesSet set;
+        if (bSeriesFromListOfLists) {
+            set.sListPath = r.fields[0];
+            if (set.sListPath[0] != '/') set.sListPath = szSeriesFolder + set.sListPath;
+            set.sName = r.fields[0];
+        } else {
+            std::string stem = r.fields[0];
+            if (stem.find("None") != std::string::npos) stem.clear();
+            if (!BuildSetListFromScanNumbers(pWindow, set.sListPath, stem, r.fields[1], r.nFirst, r.nLast, r.nStep,
+                                             int(k) + 1)) {
+                char line[800];
+                std::snprintf(line, sizeof line, "\aproblem creating list #%d: %s %s %d %d %d", int(k) + 1,
+                              r.fields[0].c_str(), r.fields[1].c_str(), r.nFirst, r.nLast, r.nStep);
+                ShowError(line, 0);
+                return true;
+            }
+            set.sName = stem + r.fields[1];
+        }
+        SeriesSetTable.push_back(set);
+    }
+    return true;
+}
+
+bool BuildSetListFromScanNumbers(TXLAWindow* pWindow, std::string& listPath, const std::string& stem,
+                                 const std::string& extension, int nFirst, int nLast, int nStep, int nSet) {
+    AllocFileNameTables();
+    std::vector<std::string>& table = vFileNameTables[1];
+    const int nBy = nStep < 1 ? 1 : nStep; // a step below 1 would never reach the last number
+    char name[1200];
+    for (int n = nFirst; n <= nLast;) {
+        std::snprintf(name, sizeof name, "%s%s%05d.%s", szSeriesFolder.c_str(), stem.c_str(), n, extension.c_str());
+        if (!FileExists(name)) {
+            if (n == nLast && table.size() < 2) {
+                char line[400];
+                std::snprintf(line, sizeof line, "\aproblem creating list %s: only %d files found",
+                              extension.c_str(), int(table.size()));
+                ShowError(line, 0);
+                FreeFileNameTables();
+                return false;
+            }
+            ++n;
+            continue;
+        }
+        if (int(table.size()) >= iMaxFileNameTableSize) {
+            ShowError(("\n\aAttention: too many files in set " + std::to_string(nSet)).c_str(), 0);
+            break;
+        }
+        table.push_back(name);
+        if (n == nLast) break;
+        n = n + nBy < nLast ? n + nBy : nLast;
+    }
+    if (table.empty()) {
+        FreeFileNameTables();
+        return false;
+    }
+    nFileNameTables = 1;
+    pListWindow = pWindow;
+    std::string written;
+    const bool bWritten = WriteFileNameListFiles(&written, ShowListPath, "list_" + std::to_string(nSet));
+    pListWindow = nullptr;
+    FreeFileNameTables();
+    if (!bWritten) return false;
+    listPath = written;
+    return true;
+}
+
+void RunMonitoredSeries(TXLAWindow* pWindow) {
+    const bool bFitEach = YesTo(pWindow, "fit each set? \n(otherwise only run will be executed in each set)");
+    TSetParameters p;
+    p.fds = CopyFluorescenceDetection();
+    bSerialRestoreParams = YesTo(pWindow, "restore previous params if available?") ? 1 : 0;
+    if (bFluorescenceData && bSerialRestoreParams)
+        p.bOverwriteFds = YesTo(pWindow, "overwrite FDS-related parameters?");
+    p.fRightLimit = fFitRightLim;
+    if (bSerialRestoreParams && YesTo(pWindow, "overwrite FitRightLim?")) {
+        p.bOverwriteRightLimit = true;
+        AskFloatInWindow(pWindow, p.fRightLimit, fFitRightLim, true, "right lim position ", kCaption);
+    }
+    const bool bBottomFloatedAtStart = bFitBottom != 0;
+    if (bFluorescenceData) {
+        if (p.bOverwriteFds && p.fds.copy.bExcitationShadow && p.fds.copy.bFitConeRadius)
+            p.bFloatBottom = YesTo(pWindow, "always float bottom?");
+        else
+            p.bFloatBottom = bBottomFloatedAtStart;
+    }
+    p.sTemplate = szTmpParsPath;
+
+    int nFailures = 0;
+    for (TSeriesSet& set : SeriesSetTable) {
+        ReadListFile(pWindow, set.sListPath);
+        bQuietBatch = 1;
+        ReloadScanSet(pWindow);
+        BuildFileList(0);
+        nSerialFitState = 0;
+        if (nScans < 1) break;
+        SetSeriesCaption(pWindow);
+        ApplySetParameters(pWindow, p);
+        RunSetAnalysis(pWindow, bFitEach);
+        if (StopRequested(pWindow)) break;
+        if (!pDistributionCurve) break;
+        const std::vector<std::string> paths = FileListPaths();
+        TSerialSet files(paths.empty() ? set.sListPath : paths.front());
+        files.WriteDistribution();
+        const std::string outputName = FileNameOfPath(set.sName); // stays in the set's folder
+        const std::string dfr = files.Folder() + "dfr" + outputName + ".txt";
+        const std::string dist = files.Folder() + "dist" + outputName + ".txt";
+        if (WriteWexalSvdfrData(dfr.c_str()) == 0) ++nFailures;
+        if (!WriteDistributionFile(true, dist.c_str())) ++nFailures;
+        set.fRmsd = fCurrentRmsd;
+        set.fMeniscus = fMeniscus;
+        set.fFrictionalRatio = fFrictionalRatio;
+        files.WriteReports(pWindow);
+        nFailures += int(files.Failures().size());
+    }
+    bQuietBatch = 0;
+    bSerialRestoreParams = 0;
+    RestoreFluorescenceDetection(p.fds);
+    ReportSerialFileFailures(pWindow, nFailures);
+}
+
+bool WriteSeriesFinishFile(TXLAWindow*) {
+    const std::string path = szSeriesFolder + "distFinis.txt";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        ShowError(("\n\aAttention: could not open " + path + " - please create manually to stop WEXAL's watch").c_str(),
+                  0);
+        return false;
+    }
+    for (const TSeriesSet& set : SeriesSetTable)
+        std::fprintf(f, "%s\t%f\t%f\t%f\n", set.sName.c_str(), set.fRmsd, set.fMeniscus, set.fFrictionalRatio);
+    std::fclose(f);
+    SeriesSetTable.clear();
+    return true;
+}
+
+void TXLAWindow::CmSerializeFitWithWexalMonitoring() {
+    if (!StartWexalWatch(this) || !ReadSeriesSetTable(this)) return;
+    RunMonitoredSeries(this);
+    WriteSeriesFinishFile(this);
+}

@@ -1,0 +1,969 @@
+// The Fit of the continuous models: the packing table, the objective against an independent reference of
+// the unregularized rmsd, recovery of meniscus and f/f0 by each optimiser, the regularization only at the
+// final evaluation, the interruption and the status texts.
+//
+// Data: two species (2 S and 6 S, 0.5 each, f/f0 1.2, vbar 0.73) at 50 000 rpm and 20 C, meniscus 6.0,
+// bottom 7.2, scans every 300 s from 600 s, radii 6.010 .. 7.190 every 0.002 cm, Gaussian noise of rms
+// 0.005; simulated by the Lamm solver of the kernels, loaded by the loader. c(s) 0.5-12 S, 100 points, P 0.68.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "display/commands/computation_display.h"
+#include "distributions/commands/conti_fit.h"
+#include "fitting/commands/fit_packing.h"
+#include "fitting/commands/fit_runner.h"
+#include "fitting/commands/serial_fit.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "tests/app/app_fixture.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/radial_grid.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/distribution_kernels.h"
+#include "distributions/distribution_plot.h"
+#include "distributions/distribution_results.h"
+#include "distributions/distribution_run.h"
+#include "distributions/distribution_state.h"
+#include "distributions/nonlinear_detection.h"
+#include "distributions/normal_equations.h"
+#include "distributions/regularization.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/fit_info.h"
+#include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
+#include "fitting/inhomogeneous_solvent.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "lamm/lamm_settings.h"
+#include "lamm/lamm_threads.h"
+#include "lamm/solver_state.h"
+#include "lamm_variants/buffer_mismatch.h"
+#include "numerics/hydro/hydro.h"
+#include "numerics/hydro/physical_constants.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/nrutil.h"
+#include "numerics/polling.h"
+#include "numerics/random.h"
+#include "numerics/services/paths.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
+#include "platform/dc.h"
+#include "plot/winplot.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScans = 40, kPoints = 591;
+
+// Draws the status texts into a list: (y, text) in order.
+std::vector<std::pair<int, std::string>> vTexts;
+
+class ContiFitTest : public TProgramFolderTest {
+  protected:
+    void SetUp() override {
+        TProgramFolderTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "Fit of the analysis";
+        InstallUserInterfaceServices();
+        SetupProgramPaths();
+        WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
+        InstallComputationDisplay();
+        ResetLammSolverSettings();
+        ResetModelFlagState();
+        ResetModelSettings();
+        ResetFitState();
+        AllocParameterStore();
+        bCheckTimeStamps = false;
+        bWizardMessages = false;
+        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
+        fRadialResolution = 0.002f; // the common grid on the data's radii
+        pWindow->AssignMenu(MENU_1);
+        nLammThreads = 2;
+        previousSeed = SetTimeSeedSource([] { return 7u; });
+        ResetCombinedGenerators();
+        vTexts.clear();
+        FitInfoServices services = GetFitInfoServices();
+        savedServices = services;
+        services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) { vTexts.emplace_back(y, text); };
+        SetFitInfoServices(services);
+        TScript::ClearTranscript();
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(fs::temp_directory_path() / ("tolvex_conti_fit_" + std::to_string(::getpid())), ignored);
+    }
+    void TearDown() override {
+        if (pWindow) {
+            SetFitInfoServices(savedServices);
+            ResetDistributionData();
+            FreeKernelMatrix(0);
+            FreeNormalEquations(DistributionUnknowns());
+            FreeSimulationArrays();
+            FreeScanSet();
+            FreeFileList();
+            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            bAbsorbanceData = 0;
+            pWindow.reset();
+            SetTimeSeedSource(previousSeed);
+            ResetCombinedGenerators();
+        }
+        bAlgorithmSimplex = 1;
+        bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+        bSerialFitInterrupted = 0;
+        bRealtimeStopRequest = 0;
+        bFinalContiEvaluation = 0;
+        bAbort = false;
+        nLammThreads = 1;
+        ResetModelFlagState();
+        ResetModelSettings();
+        ResetFitState();
+        AllocParameterStore();
+        TProgramFolderTest::TearDown();
+    }
+
+    // Every step-th scan file (time order kept), then the c(s) model: 0.5 .. 12 S with `points` points, P 0.68,
+    // f/f0 1.2, meniscus 6.0 and bottom 7.2, nothing floating.
+    void Load(int step, int points) {
+        static const std::string folder =
+            (fs::temp_directory_path() / ("tolvex_conti_fit_" + std::to_string(::getpid()) + "/")).string();
+        static const std::vector<std::string> names = WriteScanFiles(folder);
+        // What an earlier fit saved beside the data would be offered for loading.
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() != ".RA1" || entry.path().filename().string()[0] == '~')
+                fs::remove_all(entry.path());
+        std::vector<std::string> chosen;
+        for (std::size_t i = 0; i < names.size(); i += std::size_t(step))
+            chosen.push_back(names[i]);
+        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+        fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0; // a set of its own, not the one before
+        LoadAllData(pWindow.get(), ScanSelection{folder, chosen});
+        ASSERT_EQ(nScans, int(chosen.size())) << TScript::TranscriptText();
+        fFitLeftLim = 6.05f;
+        fFitRightLim = 7.10f;
+        ClampLeftFitLimit();
+        ClampRightFitLimit();
+        BuildRadialGrid();
+        // c(s) 0.5 .. 12 S, 100 points, P 0.68, f/f0 1.2, meniscus 6.0 and bottom 7.2, nothing floating.
+        ResetModelFlagState();
+        bModelDiscreteSpecies = 0;
+        bModelContinuous = 1;
+        bModelCofS = 1;
+        bAbsorbanceData = 1;
+        for (int k = 1; k <= kFitVectorSlots; ++k)
+            pnFitVectorFlags[k] = 0;
+        pfFitVector[1] = 0.5f;
+        pfFitVector[5] = 12.0f;
+        pfFitVector[9] = float(points);
+        pfFitVector[2] = 0.68f;
+        pfFitVector[3] = 0.73f;
+        pfFitVector[7] = 1.0f;
+        pfFitVector[11] = 1.2f;
+        pfFitVector[12] = 0.01002f;
+        pfFitVector[13] = 6.0f;
+        pfFitVector[14] = 7.2f;
+        pfFitVector[15] = 0;
+        UnpackParameterVector();
+        bFitTINoise = bFitRINoise = bFitBaseline = 0;
+        bTikhonovRegularization = true;
+        bMaxEntRegularization = false;
+        bShowBothRegularizations = false;
+        bSaveBestParameters = 0;
+        fMinMeniscus = 5.98f;
+        fMaxMeniscus = 6.02f;
+        fMinBottom = 7.1f;
+        fMaxBottom = 7.3f;
+        TScript::ClearTranscript();
+    }
+
+    static std::vector<std::string> WriteScanFiles(const std::string& folder) {
+        fs::create_directories(folder);
+        std::vector<double> times;
+        for (int i = 0; i < kScans; ++i)
+            times.push_back(600 + 300.0 * i);
+        std::vector<std::string> names;
+        // The kernels' own solver on the scans' radii: a throw-away scan set.
+        const double w2 = std::pow(50000 * 2 * M_PI / 60, 2);
+        nScans = kScans;
+        pScanHeaders = new ScanHeader[kScans + 1]();
+        pnScanOrder = ivector(1, kScans);
+        pnScanPoints = ivector(1, kScans);
+        pfGridRadius = vector(1, kPoints);
+        for (int k = 1; k <= kPoints; ++k)
+            pfGridRadius[k] = float(6.010 + 0.002 * (k - 1));
+        nGridPoints = kPoints;
+        for (int i = 1; i <= kScans; ++i) {
+            pnScanOrder[i] = i;
+            pnScanPoints[i] = kPoints;
+            pScanHeaders[i].dTime = times[std::size_t(i - 1)];
+            pScanHeaders[i].dOmega2t = w2 * times[std::size_t(i - 1)];
+            pScanHeaders[i].fRotorSpeed = 50000;
+            pScanHeaders[i].fTemperature = 20;
+            pScanHeaders[i].dAccelerationRate = 1e6;
+        }
+        fMeniscus = 6.0f;
+        fBottom = 7.2f;
+        fFitLeftLim = pfGridRadius[1];
+        fFitRightLim = pfGridRadius[kPoints];
+        iGridFitFirst = 1;
+        iGridFitLast = kPoints;
+        ResetLammSolverSettings();
+        bRampRotorSpeed = 0;
+        bTimesFromW2t = 1;
+        bMovingHatAlgorithm = 1;
+        bClaverieAlgorithm = 0;
+        fVbar = 0.73f;
+        fBufferDensity = 1.0f;
+        fBufferViscosity = 1.0f;
+        fVbarRho = 0.73f;
+        fFrictionalRatio = 1.2f;
+        fTemperatureK = 293.15f;
+        const double s[] = {0, 2.0, 6.0};
+        const double D[] = {0, DFromM(float(CalculateM(2.0f)), 20), DFromM(float(CalculateM(6.0f)), 20)};
+        const double vbar[] = {0, 0.73, 0.73};
+        AllocKernelMatrix(2, kScans, kPoints);
+        nDistributionPoints = 2;
+        LammSolverState.nGridSizeInUse = nGridSize;
+        AllocSimulationArrays();
+        nLammThreads = 2;
+        RunSVContiSedList(nullptr, 2, s, D, vbar);
+        std::mt19937 random(20231);
+        std::normal_distribution<double> noise(0.0, 0.005);
+        for (int i = 1; i <= kScans; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%05d.RA1", i);
+            std::string text = "two species\n";
+            char line[120];
+            std::snprintf(line, sizeof line, "R 1 20.0 50000 %.0f %.4E 280 1\n", times[std::size_t(i - 1)],
+                          w2 * times[std::size_t(i - 1)]);
+            text += line;
+            for (int k = 1; k <= kPoints; ++k) {
+                const double y = 0.5 * pppfKernel[1][i][k] + 0.5 * pppfKernel[2][i][k] + noise(random);
+                std::snprintf(line, sizeof line, "   %.4f  %.5E\n", double(pfGridRadius[k]), y);
+                text += line;
+            }
+            std::FILE* f = std::fopen((folder + name).c_str(), "w");
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+            names.push_back(name);
+        }
+        FreeKernelMatrix(2);
+        FreeSimulationArrays();
+        nDistributionPoints = 0;
+        free_vector(pfGridRadius, 1, kPoints);
+        pfGridRadius = nullptr;
+        free_ivector(pnScanOrder, 1, kScans);
+        free_ivector(pnScanPoints, 1, kScans);
+        pnScanOrder = pnScanPoints = nullptr;
+        delete[] pScanHeaders;
+        pScanHeaders = nullptr;
+        nScans = nGridPoints = 0;
+        ResetLammSolverSettings();
+        return names;
+    }
+
+    // The simplex (neither switch), the annealing or Marquardt-Levenberg.
+    static void ChooseOptimiser(char bAnnealing, char bMarquardt) {
+        bAlgorithmSimplex = !bAnnealing && !bMarquardt;
+        bAlgorithmAnnealing = bAnnealing;
+        bAlgorithmMarquardt = bMarquardt;
+    }
+
+    // The fit draws its status at most once per update interval, and the scripted clock stands still: while
+    // this lives every key poll moves the clock by a second, so that every evaluation draws its status lines
+    // (the tests' spy on the evaluations).
+    struct DrawEveryEvaluation {
+        static inline KeyPollHook previous = nullptr;
+        DrawEveryEvaluation() {
+            previous = SetKeyPollHook([] {
+                TScript::AdvanceClock(1000);
+                return previous ? previous() : false;
+            });
+        }
+        ~DrawEveryEvaluation() { SetKeyPollHook(previous); }
+        DrawEveryEvaluation(const DrawEveryEvaluation&) = delete;
+        DrawEveryEvaluation& operator=(const DrawEveryEvaluation&) = delete;
+    };
+
+    // Meniscus and f/f0 float from (5.995, 1.30).
+    void FloatMeniscusAndFf0() {
+        pnFitVectorFlags[13] = 1;
+        pnFitVectorFlags[11] = 1;
+        bFitFrictionalRatio = 1;
+        fMeniscus = pfFitVector[13] = 5.995f;
+        fFrictionalRatio = pfFitVector[11] = 1.30f;
+    }
+
+    std::unique_ptr<TXLAWindow> pWindow;
+    TimeSeedSource previousSeed = nullptr;
+    FitInfoServices savedServices;
+};
+
+TEST_F(ContiFitTest, ObjectiveIsTheUnregularizedRmsdOfTheIndependentReference) {
+    // Reference rmsd of the plain non-negative fit: at the truth, and with the meniscus or f/f0 off.
+    struct Case {
+        float meniscus, ff0;
+        double rmsd;
+    };
+    const Case cases[] = {{6.000f, 1.20f, 0.004973}, {5.997f, 1.20f, 0.005372}, {6.003f, 1.20f, 0.005396},
+                          {5.995f, 1.20f, 0.006008}, {6.005f, 1.20f, 0.006081}, {6.000f, 1.14f, 0.006048},
+                          {6.000f, 1.26f, 0.005296}};
+    Load(1, 100);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    ASSERT_EQ(PackContiParams(0, nullptr), 2);
+    EXPECT_EQ(ContiPackingRow(1), 19);
+    EXPECT_EQ(ContiPackingRow(2), 30);
+    for (const Case& c : cases) {
+        float p[3] = {0, c.ff0, c.meniscus};
+        const double rmsd = double(ContiSimplexSim(p, pWindow.get()));
+        // 2.5 %: another noise realisation and the kernels' discretisation; a wrong grid, noise model or
+        // unpacking moves these by far more.
+        EXPECT_NEAR(rmsd, c.rmsd, 0.025 * c.rmsd) << c.meniscus << " " << c.ff0;
+        EXPECT_EQ(fMeniscus, c.meniscus);
+        EXPECT_EQ(pfFitVector[11], c.ff0) << "f/f0 is copied into its slot";
+    }
+}
+
+// The kernels, the normal equations and the species are shared out among the workers so that every sum keeps
+// its order: the rmsd of an evaluation is the same with 1, 2 and 4 workers (to 1e-12 relative; in fact to the
+// bit), with the plain and with the TI and RI noise model (whose centring the builder undoes afterwards).
+TEST_F(ContiFitTest, TheRmsdDoesNotDependOnTheWorkerCount) {
+    Load(4, 100);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    const bool multiThreading = bMultiThreading;
+    const int equationThreads = nNormalEquationThreads;
+    for (const uint8_t noise : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(noise ? "TI and RI noise" : "plain");
+        bFitTINoise = bFitRINoise = noise;
+        double reference = 0;
+        for (const int workers : {1, 2, 4}) {
+            SCOPED_TRACE(workers);
+            nLammThreads = nNormalEquationThreads = workers;
+            bMultiThreading = true;
+            float p[3] = {0, 1.25f, 5.998f};
+            const double rmsd = double(ContiSimplexSim(p, pWindow.get()));
+            if (workers == 1) reference = rmsd;
+            EXPECT_NEAR(rmsd, reference, 1e-12 * reference);
+            EXPECT_GT(rmsd, 0.004);
+            EXPECT_LT(rmsd, 0.02);
+        }
+    }
+    bFitTINoise = bFitRINoise = 0;
+    bMultiThreading = multiThreading;
+    nNormalEquationThreads = equationThreads;
+}
+
+TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
+    struct Case {
+        const char* name;
+        char bAnnealing, bMarquardt;
+    };
+    const Case cases[] = {{"simplex", 0, 0}, {"annealing with final simplex", 1, 0}, {"Marquardt-Levenberg", 0, 1}};
+    // Every eighth scan and 40 grid points keep the fits quick; the recovery bounds stay far from the noise.
+    Load(8, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMeniscusAndFf0();
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
+        bSAFinalSimplex = 1;
+        bSAFinalML = 0;
+        nSANumberOfTemps = 3;
+        nSAItMax = 30;
+        SAmaxTemp = 0.5f;
+        fSATemperature = SAmaxTemp;
+        std::error_code ignored;
+        fs::remove(PathOf("covariance.txt"), ignored);
+        vTexts.clear();
+        EXPECT_EQ(FitContiModel(pWindow.get()), true);
+        EXPECT_NEAR(fMeniscus, 6.0, 0.002);
+        EXPECT_NEAR(fFrictionalRatio, 1.2, 0.04 * 1.2);
+        EXPECT_EQ(pfFitVector[13], fMeniscus);
+        EXPECT_EQ(pfFitVector[11], fFrictionalRatio);
+        EXPECT_NEAR(fCurrentRmsd, 0.005, 0.0003) << "the rmsd of the final, regularized evaluation";
+        EXPECT_EQ(bFitRunning, 0);
+        EXPECT_EQ(bFinalContiEvaluation, 0) << "cleared after the final evaluation";
+        EXPECT_EQ(bFitAvailable, 1);
+        EXPECT_EQ(fs::exists(PathOf("covariance.txt")), c.bMarquardt != 0);
+        if (c.bAnnealing) {
+            EXPECT_EQ(fSATemperature, SAmaxTemp);
+        }
+    }
+}
+
+TEST_F(ContiFitTest, OnlyTheFinalEvaluationIsRegularized) {
+    Load(8, 40);
+    FloatMeniscusAndFf0();
+    // The spy: at every "testrmsd" line, the chi-square ratio of the solution and the final-evaluation flag.
+    static std::vector<std::pair<double, int>> evaluations;
+    evaluations.clear();
+    FitInfoServices services = GetFitInfoServices();
+    services.pfnDrawText = [](TXLAWindow*, int, int, const char* text) {
+        if (std::string(text).rfind("testrmsd=", 0) == 0)
+            evaluations.emplace_back(dChiSquareFinal / dChiSquareMin, bFinalContiEvaluation);
+    };
+    SetFitInfoServices(services);
+    const DrawEveryEvaluation everyEvaluation;
+    ASSERT_TRUE(FitContiModel(pWindow.get()));
+    ASSERT_GT(evaluations.size(), 5u);
+    for (std::size_t i = 0; i + 1 < evaluations.size(); ++i) {
+        EXPECT_EQ(evaluations[i].first, 1.0) << "evaluation " << i << " solves the plain non-negative problem";
+        EXPECT_EQ(evaluations[i].second, 0) << i;
+    }
+    EXPECT_EQ(evaluations.back().second, 1);
+    EXPECT_NEAR(evaluations.back().first, fTargetChiSquareRatio, 2e-3) << "the regularized final evaluation";
+    EXPECT_GT(fTargetChiSquareRatio, 1.001);
+    EXPECT_EQ(bFinalContiEvaluation, 0);
+}
+
+TEST_F(ContiFitTest, WithoutFloatingParametersEveryOptimiserStoresTheDistributionWithoutEvaluating) {
+    Load(8, 40);
+    bShowSimulationProgress = 1;
+    for (int algorithm = 0; algorithm < 3; ++algorithm) {
+        SCOPED_TRACE(algorithm);
+        bAlgorithmSimplex = algorithm == 0;
+        bAlgorithmAnnealing = algorithm == 1;
+        bAlgorithmMarquardt = algorithm == 2;
+        fSATemperature = SAmaxTemp;
+        bFitAvailable = 0;
+        nFitSim = 0;
+        TScript::ClearTranscript();
+        TScript::AnswerBox("", "no parameter is floated", kIdOk);
+        EXPECT_TRUE(FitContiModel(pWindow.get()));
+        EXPECT_EQ(TScript::Records("box").size(), 1u) << "said once: " << TScript::TranscriptText();
+        EXPECT_EQ(nFitSim, 0);
+        EXPECT_EQ(bFitAvailable, 1);
+        EXPECT_EQ(bFitRunning, 0);
+        EXPECT_EQ(bShowSimulationProgress, 1) << "restored";
+        EXPECT_EQ(fMeniscus, 6.0f);
+    }
+    bShowSimulationProgress = 0;
+    // A missing window or data: false, nothing changes.
+    EXPECT_FALSE(FitContiModel(nullptr));
+}
+
+TEST_F(ContiFitTest, AKeyPressStopsTheOptimiserButTheFitStillEndsWithItsFinalEvaluation) {
+    Load(8, 40);
+    struct Case {
+        const char* name;
+        char bAnnealing, bMarquardt;
+        bool result;
+    };
+    const Case cases[] = {{"simplex", 0, 0, true}, {"annealing", 1, 0, true}, {"Marquardt-Levenberg", 0, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMeniscusAndFf0();
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
+        bSAFinalSimplex = bSAFinalML = 0;
+        fSATemperature = SAmaxTemp;
+        bShowSimulationProgress = 1;
+        bRealtimeStopRequest = bSerialFitInterrupted = 0;
+        bFitAvailable = 0;
+        TScript::PressKeyAfterPolls(1); // seen by the first evaluation's Lamm solutions
+        EXPECT_EQ(FitContiModel(pWindow.get()), c.result);
+        EXPECT_EQ(bRealtimeStopRequest, 1);
+        EXPECT_EQ(bSerialFitInterrupted, 1);
+        EXPECT_EQ(bFitRunning, 0);
+        EXPECT_EQ(bFitAbort, 0);
+        EXPECT_FALSE(bAbort);
+        EXPECT_EQ(bShowSimulationProgress, 1);
+        EXPECT_EQ(bFitAvailable, 1) << "the result is stored";
+        EXPECT_LT(fCurrentRmsd, 0.02f) << "the final evaluation was computed";
+        EXPECT_EQ(fSATemperature, SAmaxTemp);
+    }
+    bShowSimulationProgress = 0;
+    // Once stopped, the objective returns 1e10 without computing.
+    bFitAbort = 1;
+    nFitSim = 0;
+    float p[3] = {0, 1.2f, 6.0f};
+    EXPECT_EQ(ContiSimplexSim(p, pWindow.get()), 1e10L);
+    EXPECT_EQ(nFitSim, 0);
+    bFitAbort = 0;
+}
+
+// The rmsd a fit shows is that of its residuals: over the data points in the fitting range, with their
+// count and sum of squares, as a Run at the fitted values shows it (TI and RI noise fitted, where the common
+// grid and the data points differ most in what they count).
+TEST_F(ContiFitTest, TheRmsdShownAfterAFitIsThatOfItsResidualsAndOfARun) {
+    Load(8, 40);
+    bFitTINoise = bFitRINoise = 1;
+    struct Case {
+        const char* name;
+        char bAnnealing, bMarquardt;
+    };
+    const Case cases[] = {{"simplex", 0, 0}, {"Marquardt-Levenberg", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMeniscusAndFf0();
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
+        fRmsdPoints = 0;
+        ASSERT_TRUE(FitContiModel(pWindow.get()));
+        // The residuals, counted here from the scans.
+        long double sum = 0;
+        long count = 0;
+        for (int i = 1; i <= nScans; ++i)
+            for (int p = pnFitLeftIndex[i]; p <= pnFitRightIndex[i]; ++p) {
+                const long double d = (long double)ppfSignal[i][p] - ppfFit[i][p];
+                sum += d * d;
+                ++count;
+            }
+        const double residualRms = double(std::sqrt(sum / count));
+        EXPECT_NEAR(fCurrentRmsd, residualRms, 0.005 * residualRms);
+        EXPECT_EQ(fRmsdPoints, float(count));
+        const std::vector<FitInfoLine> lines = ComposeFitInfoLines();
+        const auto line = std::find_if(lines.begin(), lines.end(), [](const FitInfoLine& l) { return l.y == 50; });
+        ASSERT_NE(line, lines.end());
+        char expected[120];
+        std::snprintf(expected, sizeof expected, "rmsd=%f (n=%ld,SSR=%f)", double(fCurrentRmsd), count,
+                      double(count) * double(fCurrentRmsd) * double(fCurrentRmsd));
+        EXPECT_EQ(line->text, expected);
+        const float fitted = fCurrentRmsd;
+        pWindow->CmRun();
+        EXPECT_NEAR(fCurrentRmsd, fitted, 0.005 * fitted) << "a Run at the fitted values";
+        EXPECT_EQ(fRmsdPoints, float(count));
+    }
+    bFitTINoise = bFitRINoise = 0;
+}
+
+// However early or late it is stopped, a fit keeps the best point it evaluated (the start included): never
+// one worse than its start, never a meniscus outside its range. The stop comes as a key press does, seen
+// by the evaluation after the given one.
+TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
+    Load(8, 40);
+    struct Case {
+        const char* name;
+        char bAnnealing, bMarquardt;
+        int stopAfter; // evaluations
+    };
+    const Case cases[] = {{"simplex, early", 0, 0, 2},       {"simplex, late", 0, 0, 14},
+                          {"annealing, early", 1, 0, 2},     {"annealing, late", 1, 0, 14},
+                          {"Marquardt-Levenberg, early", 0, 1, 2}, {"Marquardt-Levenberg, late", 0, 1, 9}};
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    float start[3] = {0, 1.30f, 5.995f};
+    const double startRmsd = double(ContiSimplexSim(start, pWindow.get()));
+    static int evaluations = 0, stopAfter = 0;
+    FitInfoServices services = GetFitInfoServices();
+    services.pfnDrawText = [](TXLAWindow*, int, int, const char* text) {
+        if (std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
+    };
+    SetFitInfoServices(services);
+    const DrawEveryEvaluation everyEvaluation;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMeniscusAndFf0();
+        ChooseOptimiser(c.bAnnealing, c.bMarquardt);
+        bSAFinalSimplex = bSAFinalML = 0;
+        nSANumberOfTemps = 3;
+        nSAItMax = 30;
+        SAmaxTemp = 0.5f;
+        fSATemperature = SAmaxTemp;
+        evaluations = 0;
+        stopAfter = c.stopAfter;
+        FitContiModel(pWindow.get());
+        EXPECT_GT(evaluations, c.stopAfter) << "stopped, then the final evaluation";
+        EXPECT_GE(fMeniscus, fMinMeniscus);
+        EXPECT_LE(fMeniscus, fMaxMeniscus);
+        // The kept point evaluated again, unregularized as the fit compared it.
+        stopAfter = 0;
+        float kept[3] = {0, fFrictionalRatio, fMeniscus};
+        const double keptRmsd = double(ContiSimplexSim(kept, pWindow.get()));
+        EXPECT_LE(keptRmsd, startRmsd * (1 + 1e-5)) << "kept meniscus " << fMeniscus << ", f/f0 " << fFrictionalRatio;
+    }
+    bAbort = false;
+}
+
+// A Run the solver refuses shows one box naming the values that caused it, and no result: no distribution,
+// no fit curve, no rmsd (the result of an earlier Run does not survive it); the fit information says so.
+TEST_F(ContiFitTest, ARefusedRunShowsOneBoxAndNoResult) {
+    Load(8, 40);
+    pWindow->CmRun();
+    ASSERT_NE(pDistributionPlot, nullptr) << TScript::TranscriptText();
+    ASSERT_EQ(bFitAvailable, 1);
+    // The meniscus moved beyond the left fitting limit (6.05 cm).
+    fMeniscus = pfFitVector[13] = 6.2f;
+    TScript::ClearTranscript();
+    TScript::AnswerBox("Error", "invalid geometry or s, D parameters", kIdOk);
+    pWindow->CmRun();
+    const std::vector<TScriptRecord> boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(boxes[0].sText.find("CLamm"), std::string::npos);
+    // s and D are those of whichever kernel's worker met the refusal first.
+    EXPECT_EQ(boxes[0].sText.rfind("invalid geometry or s, D parameters: meniscus 6.2000 cm, bottom 7.2000 cm, "
+                                   "fitting limits 6.0500 to 7.1000 cm, s ",
+                                   0),
+              0u)
+        << boxes[0].sText;
+    EXPECT_EQ(bRunFailed, 1);
+    EXPECT_EQ(bFitAvailable, 0) << "no fit curve, no residuals";
+    EXPECT_EQ(pDistributionPlot, nullptr) << "no distribution";
+    EXPECT_EQ(fCurrentRmsd, 0.0f);
+    const std::vector<FitInfoLine> lines = ComposeFitInfoLines();
+    const auto line = std::find_if(lines.begin(), lines.end(), [](const FitInfoLine& l) { return l.y == 50; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->text.rfind("Run failed", 0), 0u) << line->text;
+    // Put right, the next Run has its result again.
+    fMeniscus = pfFitVector[13] = 6.0f;
+    TScript::ClearTranscript();
+    pWindow->CmRun();
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+    EXPECT_EQ(bRunFailed, 0);
+    EXPECT_EQ(bFitAvailable, 1);
+    EXPECT_NE(pDistributionPlot, nullptr);
+}
+
+TEST_F(ContiFitTest, StatusLinesAndCounters) {
+    Load(8, 40);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    nFitRun = 3;
+    nFitStep = nFitSim = 0;
+    vTexts.clear();
+    float p[3] = {0, 1.2f, 6.0f};
+    // The objective's own two lines take the fit information's slots 30 and 50, inside the data plot's frame
+    // (a new best point adds the parameter lines below them).
+    const int y30 = FitInfoTextOrigin(kFitInfoLeft, 30).y, y50 = FitInfoTextOrigin(kFitInfoLeft, 50).y;
+    auto statusLines = [y30, y50] {
+        std::vector<std::pair<int, std::string>> lines;
+        for (const auto& t : vTexts)
+            if (t.first == y30 || t.first == y50) lines.push_back(t);
+        return lines;
+    };
+    RestartFitProgress();
+    ContiSimplexSim(p, pWindow.get());
+    EXPECT_EQ(nFitStep, 2) << "two steps per evaluation";
+    EXPECT_EQ(nFitSim, 1);
+    ASSERT_EQ(statusLines().size(), 2u);
+    EXPECT_EQ(statusLines()[0], std::make_pair(y30, std::string("s3, step #2        ")));
+    char rmsd[64];
+    std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
+    EXPECT_EQ(statusLines()[1], std::make_pair(y50, std::string(rmsd)));
+    // The next evaluation within the update interval draws nothing; the first after it draws again.
+    fPreference15 = 1.0f;
+    const std::size_t drawn = vTexts.size();
+    ContiSimplexSim(p, pWindow.get());
+    EXPECT_EQ(nFitStep, 4);
+    EXPECT_EQ(nFitSim, 2);
+    EXPECT_EQ(vTexts.size(), drawn);
+    TScript::AdvanceClock(1000);
+    ContiSimplexSim(p, pWindow.get());
+    ASSERT_EQ(statusLines().size(), 4u);
+    EXPECT_EQ(statusLines()[2], std::make_pair(y30, std::string("s3, step #6        ")));
+
+    // The eight lines of the parameters.
+    fCurrentRmsd = 0.003f;
+    pfFitVector[13] = 6.0f;
+    pfFitVector[14] = 7.2f;
+    fFrictionalRatio = 1.2f;
+    fVbar = 0.73f;
+    std::vector<std::string> lines = ContiStatusLines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[1], "rmsd=3.000000e-03             ");
+    EXPECT_EQ(lines[2], "frict ratio = 1.200000        ");
+    EXPECT_EQ(lines[3], "Bottom = 7.200000             ");
+    EXPECT_EQ(lines[4], "Meniscus = 6.000000           ");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "vbar = 0.7300 (fix)");
+    EXPECT_EQ(lines[7], "");
+    bModelCofS = 0;
+    bModelCofSff0 = 1;
+    fFf0Min = 1.0f;
+    fFf0Max = 2.0f;
+    fFf0Count = 10;
+    EXPECT_EQ(ContiStatusLines()[2], "ff0 min = 1.000000, ff0 max = 2.000000, nff0 = 10.000000        ");
+    bModelCofSff0 = 0;
+    bModelCofSWithMsTable = 1;
+    EXPECT_EQ(ContiStatusLines()[2], "M(s) as in " + szMofsPath);
+    bModelCofSWithMsTable = 0;
+    bModelCofS = 1;
+    FluorescenceCorrections.bSignalTimeDrift = FluorescenceCorrections.bLinearTimeDrift = 1;
+    FluorescenceCorrections.fLinearTimeDrift = 0.025f;
+    EXPECT_EQ(ContiStatusLines()[7], " - drift = 2.500 %/h (fix)");
+    FluorescenceCorrections = TFluorescenceCorrections{};
+    // DisplayBestContiParams draws them in the slots of y 70 .. 210.
+    vTexts.clear();
+    DisplayBestContiParams(pWindow.get());
+    ASSERT_EQ(vTexts.size(), 8u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(vTexts[std::size_t(i)].first, FitInfoTextOrigin(kFitInfoLeft, 70 + 20 * i).y);
+}
+
+// With both regularizations a new best point of a fit renders the second solution's curve (from before the
+// fit: the evaluations do not regularize) white, and leaves it blue, once in the plot, for the final display.
+TEST_F(ContiFitTest, ANewBestPointHidesTheStaleSecondRegularizationCurve) {
+    const bool bTikhonovBefore = bTikhonovRegularization, bMaxEntBefore = bMaxEntRegularization;
+    Load(8, 40);
+    FloatMeniscusAndFf0();
+    ASSERT_TRUE(SetupDistributionGrid());
+    ASSERT_TRUE(pDistribution[1] && pDistribution[2]);
+    for (int j = 1; j <= nDistributionPoints; ++j) {
+        pDistribution[1][j] = 0.1f * float(j % 3);
+        pDistribution[2][j] = 0.2f + 0.05f * float(j % 4);
+    }
+    constexpr TColor kWhite = MakeColor(255, 255, 255), kBlue = MakeColor(0, 0, 255);
+    auto whitePens = [] {
+        int n = 0;
+        for (const TDrawOp& op : pDistributionPlot->hMetaFile->Ops())
+            n += op.kind == TDrawOpKind::SelectPen && op.pen.color == kWhite;
+        return n;
+    };
+    auto improve = [this] {
+        fStartRmsd = fShownBestRmsd = 1e10f;
+        fCurrentRmsd = 0.01f;
+        DisplayBestContiParams(pWindow.get());
+    };
+    struct Case {
+        bool bBothWhenBuilt; // the plot was built with the second curve
+        bool bBoth;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::to_string(c.bBothWhenBuilt) + std::to_string(c.bBoth));
+        bShowBothRegularizations = c.bBothWhenBuilt;
+        bTikhonovRegularization = !c.bBothWhenBuilt;
+        bMaxEntRegularization = false;
+        BuildDistributionPlot();
+        ASSERT_TRUE(pDistributionPlot);
+        bShowBothRegularizations = c.bBoth;
+        bTikhonovRegularization = !c.bBoth;
+        for (int round = 0; round < 2; ++round) {
+            improve();
+            ASSERT_TRUE(pDistributionPlot->hMetaFile);
+            if (!c.bBoth) {
+                EXPECT_EQ(pDistributionPlot->nCurves, 1);
+                EXPECT_EQ(whitePens(), 0);
+                continue;
+            }
+            ASSERT_EQ(pDistributionPlot->nCurves, 2) << "the second curve is in the plot once";
+            EXPECT_EQ(pDistributionPlot->vCurves[1].pCurve, pDistributionCurve2);
+            EXPECT_GT(whitePens(), 0) << "rendered out of sight";
+            EXPECT_EQ(pDistributionPlot->GetCurveColor(0), MakeColor(0, 0, 0));
+            EXPECT_EQ(pDistributionPlot->GetCurveColor(1), kBlue) << "blue for the display after the fit";
+        }
+    }
+    bShowBothRegularizations = false;
+    bTikhonovRegularization = bTikhonovBefore;
+    bMaxEntRegularization = bMaxEntBefore;
+}
+
+// The packing over the 33 rows: order and conditions, clamps, slot copies, step scales and derivative steps.
+TEST_F(ContiFitTest, PackingTable) {
+    struct Expected {
+        int row;
+        double relFactor, absStep;
+    };
+    // Configuration A: c(s) with one discrete component given by D, the buffer-mismatch model with its own
+    // meniscus and a reference buffer, every fluorescence correction, the inhomogeneous solvent's vbar.
+    {
+        InhomogeneousSolvent.bInhomogeneousSolvent = 1;
+        InhomogeneousSolvent.bFitSolventVbar = 1;
+        TFluorescenceCorrections& f = FluorescenceCorrections;
+        f.bExcitationShadow = f.bFitConeRadius = 1;
+        f.bSignalTimeDrift = f.bPhotophysicsModel = f.bLinearTimeDrift = 1;
+        f.bFitPhotophysicsRate = f.bFitLimitingSignalLevel = f.bFitLinearTimeDrift = 1;
+        f.bRadialConvolution = f.bFitConvolutionWidth = 1;
+        f.bRadialGradient = f.bFitRadialGradient = 1;
+        f.bNonlinearDetection = f.bFitDetectionPower = 1;
+        f.bSignalDepletion = f.bFitDepletionS = f.bFitDepletionD = f.bFitDepletionAmplitude = 1;
+        bBufferMismatch = 1;
+        bFitBufferConcentration = 1;
+        bSolveAmplitudes = 0;
+        bSpeciesByMolarMass = 0;
+        TBufferMismatchRecord& b = BufferMismatchModel;
+        b.bMeniscusMismatch = b.bReferenceBuffer = 1;
+        for (int k = 0; k < 7; ++k)
+            b.pbFit[k] = 1;
+        b.dBufferD = 0.001;          // packing: below 0.01 -> 0.01
+        b.dRelativeConcentration = 0; // packing: -> 1e-4
+        b.dReferenceD = -3;           // packing: negative -> 0.01
+        bModelCofS = 1;
+        bModelCofSDiscrete = 1;
+        bFitDiscreteComponentS = bFitDiscreteComponentMorD = 1;
+        bFitFrictionalRatio = 1;
+        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1;
+        fMinMeniscus = 5.98f;
+        fMaxMeniscus = 6.02f;
+        fMinBottom = 7.1f;
+        fMaxBottom = 7.3f;
+        const Expected expected[] = {
+            {1, 1.0001, 1e-4},  {2, 1.0001, 1e-4},  {3, 1.0001, 1e-4},  {4, 1.0001, 1e-4},  {5, 1.0001, 1e-4},
+            {6, 1.0001, 1e-4},  {7, 1.0001, 1e-4},  {8, 1.0001, 1e-4},  {9, 1.0001, 1e-4},  {10, 1.0001, 1e-4},
+            {11, 1.0001, 1e-4}, {12, 1.001, 1e-3},  {13, 1.01, 0.1},    {14, 1.001, 1e-3},  {15, 1.0001, 1e-3},
+            {16, 1.01, 0.01},   {17, 1.01, 0.1},    {18, 1.001, 1e-3},  {19, 1.001, 1e-3},  {28, 1.001, 1e-3},
+            {29, 1.01, 0.01},   {30, 1.0001, 1e-3}, {31, 1.0001, 1e-3}};
+        const int n = PackContiParams(0, nullptr);
+        ASSERT_EQ(n, int(std::size(expected)));
+        std::vector<float> v(std::size_t(n) + 1);
+        fMeniscus = 6.01f;
+        PackContiParams(n, v.data());
+        SetContiDerivativeSteps(n);
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_EQ(ContiPackingRow(i), expected[i - 1].row) << i;
+            EXPECT_EQ(MarquardtState.pdRelIncrement[i], expected[i - 1].relFactor) << i;
+            EXPECT_EQ(MarquardtState.pdAbsIncrement[i], expected[i - 1].absStep) << i;
+            EXPECT_EQ(ContiSimplexStepScale(i), expected[i - 1].row >= 30 ? 0.01f : 1.0f) << i;
+        }
+        EXPECT_EQ(v[13], 0.01f);
+        EXPECT_EQ(b.dBufferD, 0.01) << "the packing clamp changes the model too";
+        EXPECT_EQ(v[16], 1e-4f);
+        EXPECT_EQ(v[17], 0.01f);
+        EXPECT_EQ(pfFitVector[13], 6.01f) << "the meniscus goes into its slot";
+        // Unpacking clamps: negative rate and level to 0 in value and vector, cone to [0.01, 1], gradient to
+        // [0.5, 2], buffer D as |D| within [0.01, 1000], discrete D into slot 10, meniscus limited in the slot.
+        v[3] = -1;
+        v[4] = -0.5f;
+        v[2] = 3;
+        v[7] = 0.2f;
+        v[13] = -2000;
+        v[21] = 4.5f;  // row 29, discrete D
+        v[22] = 5.95f; // row 30, meniscus
+        v[23] = 7.4f;  // row 31, bottom
+        UnpackContiParams(v.data());
+        EXPECT_EQ(f.fPhotophysicsRate, 0.0f);
+        EXPECT_EQ(v[3], 0.0f);
+        EXPECT_EQ(v[4], 0.0f);
+        EXPECT_EQ(f.fConeRadius, 1.0f);
+        EXPECT_EQ(v[2], 3.0f) << "the cone is clamped in the model only";
+        EXPECT_EQ(f.fRadialGradient, 0.5f);
+        EXPECT_EQ(b.dBufferD, 1000.0);
+        EXPECT_EQ(fDiscreteComponentD, 4.5f);
+        EXPECT_EQ(pfFitVector[10], 4.5f);
+        EXPECT_EQ(pfFitVector[13], 5.98f);
+        EXPECT_EQ(fMeniscus, 5.98f);
+        EXPECT_EQ(v[22], 5.95f) << "the vertex keeps its value";
+        EXPECT_EQ(fBottom, 7.3f);
+        EXPECT_EQ(pfFitVector[14], 7.3f);
+        FluorescenceCorrections = TFluorescenceCorrections{};
+        BufferMismatchModel = TBufferMismatchRecord{};
+        bBufferMismatch = 0;
+        bFitBufferConcentration = 0;
+        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
+        InhomogeneousSolvent.bFitSolventVbar = 0;
+        ResetModelFlagState();
+        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
+    }
+    // Configuration B: the rows of the special c(s) variants (their flags set together only for the packing).
+    {
+        bModelBimodalFf0Discrete = 1;
+        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = bModelNonidealCofS = 1;
+        bModelZoneCentrifugation = bModelElectrophoresisCofV = 1;
+        bFitFrictionalRatio = bFitBimodalFf0 = bFitVbar = bFitPowerLawKs = bFitPersistenceLength = 1;
+        bFitInvariantD = bFitLog10Ks = bFitLog10Kd = bFitElectrophoresisD = 1;
+        bFitDiscreteComponentS = bFitDiscreteComponentMorD = 1;
+        pnFitVectorFlags[23] = 1;
+        fBimodalFf0 = -0.1f;
+        fPowerLawKs = 0;
+        const int rows[] = {19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 32, 33};
+        const int n = PackContiParams(0, nullptr);
+        ASSERT_EQ(n, int(std::size(rows)));
+        std::vector<float> v(std::size_t(n) + 1);
+        PackContiParams(n, v.data());
+        for (int i = 1; i <= n; ++i)
+            EXPECT_EQ(ContiPackingRow(i), rows[i - 1]) << i;
+        EXPECT_EQ(v[2], 0.01f) << "second f/f0 -0.1 becomes 0.01 in the vector";
+        EXPECT_EQ(fBimodalFf0, 0.01f) << "and in the model";
+        EXPECT_EQ(v[4], 1e-8f);
+        EXPECT_EQ(ContiSimplexStepScale(12), 0.1f) << "the lamella width";
+        v[1] = 1.35f;  // f/f0 -> slot 11
+        v[10] = 4.2f;  // discrete s -> pfExtra 2 and slot 17
+        v[11] = 5e4f;  // discrete M -> pfExtra 1 and slot 16
+        v[12] = -0.2f; // lamella width -> 0, slot 23
+        UnpackContiParams(v.data());
+        EXPECT_EQ(fFrictionalRatio, 1.35f);
+        EXPECT_EQ(pfExtra[2], 4.2f);
+        EXPECT_EQ(pfFitVector[17], 4.2f);
+        EXPECT_EQ(pfExtra[1], 5e4f);
+        EXPECT_EQ(pfFitVector[16], 5e4f);
+        EXPECT_EQ(fLamellaWidth, 0.0f);
+        EXPECT_EQ(pfFitVector[23], 0.0f);
+        ResetModelFlagState();
+        ResetModelSettings();
+        pnFitVectorFlags[23] = 0;
+    }
+    // A changed meniscus rebuilds the simulation grid.
+    {
+        Load(8, 40);
+        pnFitVectorFlags[13] = 1;
+        bFitFrictionalRatio = 0;
+        ASSERT_EQ(PackContiParams(0, nullptr), 1);
+        LammSolverState.nGridSizeInUse = 200;
+        ASSERT_EQ(AllocSimulationArrays(), 1);
+        float v[2] = {0, 6.0f};
+        UnpackContiParams(v);
+        v[1] = 6.01f;
+        UnpackContiParams(v);
+        EXPECT_NEAR(pdSimRadius[1], 6.01, 1e-6);
+        v[1] = 6.0f;
+        UnpackContiParams(v);
+        EXPECT_NEAR(pdSimRadius[1], 6.0, 1e-6) << "back to the first meniscus: rebuilt as well";
+    }
+}
+
+TEST_F(ContiFitTest, WithNonlinearDetectionTheObjectiveIsTheDetectorScaleRmsd) {
+    Load(8, 40);
+    FloatMeniscusAndFf0();
+    TFluorescenceCorrections& f = FluorescenceCorrections;
+    f.bNonlinearDetection = 1;
+    f.fDetectionPower = 1.1f;
+    f.fDetectionBaseline = 0;
+    f.bShowTransformedData = 0;
+    std::vector<float> measured;
+    for (int j = 1; j <= nScans; ++j)
+        measured.insert(measured.end(), ppfSignal[j] + 1, ppfSignal[j] + pnScanPoints[j] + 1);
+    ASSERT_TRUE(SetupDistributionGrid());
+    float p[3] = {0, 1.2f, 6.0f};
+    const double rmsd = double(ContiSimplexSim(p, pWindow.get()));
+    EXPECT_EQ(float(rmsd), NonlinearDetection.fDetectorScaleRmsd);
+    EXPECT_NE(NonlinearDetection.fDetectorScaleRmsd, NonlinearDetection.fTransformedRmsd);
+    // A power of 1.1 on signals near 1 cannot be fitted by the same distribution in both scales.
+    EXPECT_GT(rmsd, 0.005);
+    EXPECT_LT(rmsd, 0.1);
+    EXPECT_EQ(NonlinearDetection.bTransformedShown, 0) << "the pair chosen by the user is shown afterwards";
+    std::size_t q = 0;
+    for (int j = 1; j <= nScans; ++j)
+        for (int k = 1; k <= pnScanPoints[j]; ++k)
+            ASSERT_EQ(ppfSignal[j][k], measured[q++]) << "the measured data are back in the scan set";
+    FreeNonlinearDetectionCopies();
+    FluorescenceCorrections = TFluorescenceCorrections{};
+}
+
+} // namespace
+
+// A stored worm-like-chain result leaves its M(s) table beside the program: per grid point s20,w and the
+// scaled molar mass in kDa, the chain's own M of that s.
+TEST_F(ContiFitTest, WormLikeChainResultWritesItsMofSTable) {
+    Load(8, 40);
+    bModelCofS = 0;
+    bModelWormlikeChain = 1;
+    fs::remove(szWormChainMofsPath);
+    bWizardMessages = false;
+    ASSERT_TRUE(pWindow->Find(CM_RUN));
+    std::ifstream file(szWormChainMofsPath);
+    ASSERT_TRUE(file.good()) << szWormChainMofsPath << "\n" << TScript::TranscriptText();
+    const double standard = 1 - 0.73 * double(fWaterDensity20), buoyancy = 1 - double(fVbarRho);
+    int rows = 0;
+    for (double s20w = 0, kDa = 0; file >> s20w >> kDa;) {
+        ++rows;
+        ASSERT_LE(rows, nDistributionPoints);
+        const double s = pDistribution[0][rows];
+        EXPECT_NEAR(s20w, s * standard / buoyancy, 2e-6 + 1e-6 * s20w) << "row " << rows;
+        const double M = CalculateMofSforWormLikeChain(float(s));
+        EXPECT_NEAR(kDa, M * standard / buoyancy / 1000, 1e-3 * kDa + 1e-6) << "row " << rows;
+    }
+    EXPECT_EQ(rows, nDistributionPoints);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}

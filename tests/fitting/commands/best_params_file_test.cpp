@@ -1,0 +1,285 @@
+// The best-parameter backup file: written and read back, partial and malformed files, the offer.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "fitting/commands/best_params_file.h"
+#include "fitting/fit_state.h"
+#include "tests/app/model_commands_fixture.h"
+#include "numerics/roots.h"
+
+namespace {
+
+std::vector<double> ReadNumbers(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<double> v;
+    for (double d; in >> d;)
+        v.push_back(d);
+    return v;
+}
+
+void WriteNumbers(const std::string& path, const std::vector<std::string>& v) {
+    std::ofstream out(path);
+    for (const std::string& s : v)
+        out << s << "\n";
+}
+
+const TMenuItemDef kMarkItems[] = {
+    MenuPopup("Options"),
+        MenuItem("Fit &M and s", 217),
+        MenuItem("&Fit t0 of sedimentation", 255),
+        MenuItem("&Sedimentation Time Offset", 256),
+        MenuItem("Corrections for &Buffer Sedimentation", 552),
+        MenuItem("Signal Radial Convolution", 911),
+        MenuItem("Johnston-Ogston", 925),
+    MenuEnd(),
+};
+const TMenuDef kMarkMenu{"TEST", kMarkItems};
+
+} // namespace
+
+class BestParamsFileTest : public TModelCommandsTest {
+  protected:
+    void SetUp() override {
+        TModelCommandsTest::SetUp();
+        szTmpParsPath = PathOf("~tmppars.RA1");
+    }
+    void TearDown() override {
+        szTmpParsPath.clear();
+        TModelCommandsTest::TearDown();
+    }
+    // The file as saved now, as text numbers.
+    std::vector<std::string> SavedText() {
+        TmpSaveBestParams(pWindow.get(), 0);
+        std::vector<std::string> v;
+        std::ifstream in(szTmpParsPath);
+        for (std::string line; std::getline(in, line);)
+            v.push_back(line);
+        return v;
+    }
+};
+
+TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
+    pnSpeciesIncluded[3] = 1;
+    pfConcentration[3] = 0.321f;
+    pfMorD[3] = 123456.0f;
+    pfS[3] = 7.25f;
+    pnFitS[3] = 1;
+    fBaseline = -0.0125f;
+    fMeniscus = 5.95f;
+    bFitMeniscus = 1;
+    fVbar = 0.72f;
+    fVbar20 = 0.71f;
+    dMaxDcOverC = 2.0;
+    LammSolverState.dMinDcOverC = 0.1;
+    LammSolverState.dTargetDcOverC = 0.4;
+    bModelMonomerDimer = 1;
+    bModelDiscreteSpecies = 0;
+    bBufferMismatch = 1;
+    BufferMismatchModel.dBufferD = 5.4321e-7;
+    BufferMismatchModel.bMeniscusMismatch = 1;
+    FluorescenceCorrections.fDepletionD = 6.5e-7;
+    FluorescenceCorrections.bLinearTimeDrift = 1;
+    FluorescenceCorrections.fLinearTimeDrift = 1.5f;
+    NonidealMultipleParameters[3] = {1, 2.5f};
+    PackParameterVector();
+    TmpSaveBestParams(pWindow.get(), 0);
+    ASSERT_EQ(ReadNumbers(szTmpParsPath).size(), 188u);
+
+    AllocParameterStore();
+    ResetModelFlagState();
+    fBaseline = fMeniscus = 0.0f;
+    bFitMeniscus = 0;
+    fVbar = fVbar20 = 0.73f;
+    dMaxDcOverC = 1.0;
+    ResetLammSolverState();
+    ResetModelCommandSwitches();
+    bBufferMismatch = 0;
+    NonidealMultipleParameters[3] = {0, 0};
+    // the reload checks the buffer model against the data: absorbance data get the note once
+    TScript::AnswerBox("Attention", "Note: buffer sedimentation model is intended only for interference data", kIdOk);
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
+    EXPECT_EQ(pnSpeciesIncluded[3], 1);
+    EXPECT_FLOAT_EQ(pfConcentration[3], 0.321f);
+    EXPECT_FLOAT_EQ(pfMorD[3], 123456.0f);
+    EXPECT_FLOAT_EQ(pfFitVector[7], 7.25f) << "repacked";
+    EXPECT_EQ(pnFitS[3], 1);
+    EXPECT_FLOAT_EQ(fBaseline, -0.0125f);
+    EXPECT_FLOAT_EQ(fMeniscus, 5.95f);
+    EXPECT_EQ(bFitMeniscus, 1);
+    EXPECT_FLOAT_EQ(fVbar20, 0.71f);
+    EXPECT_FLOAT_EQ(fVbarRho, 0.72f * fBufferDensity);
+    EXPECT_EQ(dMaxDcOverC, 2.0);
+    EXPECT_EQ(LammSolverState.dAdjustDtMaxIncrease, 2.0);
+    EXPECT_EQ(LammSolverState.dMinDcOverC, 0.1);
+    EXPECT_EQ(LammSolverState.dTargetDcOverC, 0.4);
+    EXPECT_EQ(bModelMonomerDimer, 1);
+    EXPECT_EQ(bModelDiscreteSpecies, 0);
+    EXPECT_EQ(bBufferMismatch, 1);
+    EXPECT_NEAR(BufferMismatchModel.dBufferD, 5.4321e-7, 1e-13) << "small values keep their digits";
+    EXPECT_NEAR(FluorescenceCorrections.fDepletionD, 6.5e-7, 1e-13);
+    EXPECT_EQ(FluorescenceCorrections.bSignalTimeDrift, 1);
+    EXPECT_FLOAT_EQ(FluorescenceCorrections.fLinearTimeDrift, 1.5f);
+    EXPECT_EQ(NonidealMultipleParameters[3].bFit, 1);
+    EXPECT_FLOAT_EQ(NonidealMultipleParameters[3].fValue, 2.5f);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDefaults) {
+    std::vector<std::string> v = SavedText();
+    v[68] = "1.000000"; // monomer-dimer
+    v[69] = "0.999999"; // monomer-trimer
+    v.resize(95);
+    FluorescenceCorrections.bRadialConvolution = 1;
+    FluorescenceCorrections.fPhotophysicsRate = 3.0f;
+    FluorescenceCorrections.fLinearTimeDrift = 4.0f;
+    bBufferMismatch = 1;
+    BufferMismatchModel.dBufferSignalSign = -1.0;
+    BufferMismatchModel.bBufferExcessInSample = 0;
+    WriteNumbers(szTmpParsPath, v);
+    TScript::AnswerBox("", "load previous analysis?", kIdYes);
+    EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
+    EXPECT_EQ(bModelMonomerDimer, 1);
+    EXPECT_EQ(bModelMonomerTrimer, 0);
+    EXPECT_EQ(bBufferMismatch, 0);
+    EXPECT_EQ(BufferMismatchModel.dBufferSignalSign, 1.0);
+    EXPECT_EQ(BufferMismatchModel.bBufferExcessInSample, 1);
+    EXPECT_EQ(FluorescenceCorrections.bRadialConvolution, 0);
+    EXPECT_EQ(FluorescenceCorrections.fLinearTimeDrift, 0.0f);
+    EXPECT_FLOAT_EQ(FluorescenceCorrections.fPhotophysicsRate, 0.03f);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].sOwner, "main");
+    // 94 numbers: not offered; read directly, refused with the reason.
+    v.resize(94);
+    WriteNumbers(szTmpParsPath, v);
+    TScript::ClearTranscript();
+    EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
+    EXPECT_TRUE(TScript::Records("box").empty());
+    TScript::AnswerBox("reload parameters", "where 95 are needed", kIdOk);
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 0);
+    ASSERT_EQ(TScript::Records("box").size(), 1u);
+    EXPECT_EQ(TScript::Records("box")[0].sText,
+              "parameter file " + szTmpParsPath + " not taken over: it holds 94 numbers where 95 are needed");
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(BestParamsFileTest, TheOfferNamesTheKindOfSaveAndNoChangesNothing) {
+    pfMorD[1] = 65000.0f;
+    PackParameterVector();
+    TmpSaveBestParams(pWindow.get(), 1);
+    pfFitVector[1] = 70000.0f;
+    TScript::AnswerBox("", "restore previous data?", kIdNo);
+    EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
+    EXPECT_EQ(pfFitVector[1], 70000.0f);
+    TScript::AnswerBox("", "restore previous data?", kIdYes);
+    EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
+    EXPECT_FLOAT_EQ(pfFitVector[1], 65000.0f);
+    // Unasked: a quiet serial fit told to restore.
+    bQuietBatch = 1;
+    bSerialFitRestoreParams = 1;
+    EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 2u) << TScript::TranscriptText();
+    EXPECT_EQ(boxes[0].sCaption, "");
+    EXPECT_NE(boxes[0].sDetail.find("warning"), std::string::npos) << boxes[0].sDetail;
+    EXPECT_NE(boxes[0].sDetail.find("yes-no"), std::string::npos) << boxes[0].sDetail;
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    // Nothing beside the data: nothing offered, nothing written.
+    szTmpParsPath.clear();
+    EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
+}
+
+TEST_F(BestParamsFileTest, LinearConcentrationsVbar20AndTheScalingLaw) {
+    bLinearConcentrations = 1;
+    pnSpeciesIncluded[2] = 1;
+    pnFitConcentration[1] = pnFitConcentration[2] = 0;
+    PackParameterVector();
+    std::vector<std::string> v = SavedText();
+    EXPECT_EQ(std::stod(v[3]), 1.0);
+    EXPECT_EQ(std::stod(v[12]), 1.0);
+    EXPECT_EQ(std::stod(v[21]), 0.0) << "species 3 is not included";
+    // VBAR20 of 0 is asked about; No keeps it.
+    v[46] = "0";
+    v[72] = "5";
+    v[3 * 9 - 8 + 1] = "0.042"; // concentration 3: Ks
+    v[3 * 9 - 8 + 7] = "0.55";  // extra 3: bs
+    WriteNumbers(szTmpParsPath, v);
+    TScript::AnswerBox("reload parameters", "VBAR20 is 0.0 ... adjust to VBAR20=VBAR?", kIdNo);
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
+    EXPECT_EQ(fVbar20, 0.0f);
+    EXPECT_FLOAT_EQ(fPowerLawKs, 0.042f);
+    EXPECT_FLOAT_EQ(fPowerLawKb, 0.55f);
+    EXPECT_EQ(bSpeciesByMolarMass, 1);
+    // Code 5 ran the scaling-law command: a continuous model, whose amplitudes are not solved linearly.
+    EXPECT_EQ(bModelScalingLaw, 1);
+    EXPECT_EQ(bLinearConcentrations, 0);
+    // The same file with the discrete model: both included species are solved linearly again.
+    v[72] = "0";
+    WriteNumbers(szTmpParsPath, v);
+    TScript::AnswerBox("reload parameters", "VBAR20 is 0.0 ... adjust to VBAR20=VBAR?", kIdNo);
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
+    EXPECT_EQ(bLinearConcentrations, 1);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+TEST_F(BestParamsFileTest, MalformedNumbersAreRefusedOrKeepTheValuesInForce) {
+    std::vector<std::string> v = SavedText();
+    const int nGridBefore = nGridSize;
+    std::vector<std::string> bad = v;
+    bad[39] = "nan";
+    fMeniscus = 6.1f;
+    WriteNumbers(szTmpParsPath, bad);
+    TScript::AnswerBox("reload parameters", "line 40 is not a finite number", kIdOk);
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 0);
+    EXPECT_EQ(fMeniscus, 6.1f);
+    bad = v;
+    bad[150] = "inf";
+    WriteNumbers(szTmpParsPath, bad);
+    EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
+    bad = v;
+    bad[43] = "1e12";
+    bad[93] = "50";
+    bad[94] = "100"; // lower above upper
+    bad[72] = "9";
+    WriteNumbers(szTmpParsPath, bad);
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
+    EXPECT_EQ(nGridSize, nGridBefore);
+    EXPECT_EQ(nGridUpperLimit, int(std::stod(v[93])));
+    EXPECT_EQ(bModelContinuous, 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Quiet batch leaves the mark of 217, sets the fluorescence marks; the marks of the time offset (255, 256)
+// follow the restored switches always, on and off.
+TEST_F(BestParamsFileTest, RestoredMarksFollowTheirSwitches) {
+    pWindow->AssignMenu(kMarkMenu);
+    // a cell's geometry, so that each saved file is one the reload takes over
+    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    PackParameterVector();
+    FluorescenceCorrections.bRadialConvolution = 1;
+    bFitStartTime = 1;
+    bSpeciesByMolarMass = 1;
+    TmpSaveBestParams(pWindow.get(), 0);
+    bQuietBatch = 1;
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(217));
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(255));
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(256));
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(911));
+    bQuietBatch = 0;
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(217));
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(255));
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(256));
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(552));
+    // A backup without the offset takes both marks away.
+    bFitStartTime = 0;
+    TmpSaveBestParams(pWindow.get(), 0);
+    bFitStartTime = bSedimentationTimeOffset = 1;
+    EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
+    EXPECT_EQ(bSedimentationTimeOffset, 0);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(255));
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(256));
+}

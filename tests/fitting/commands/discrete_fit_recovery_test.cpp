@@ -1,0 +1,234 @@
+// Recovery of known parameters by each optimiser of the discrete-species fit, headless through the whole
+// program path: scans of one species (4.5 S, 66 kDa, loading 1.0) simulated by CLammIdeal with Gaussian noise
+// of 0.003, loaded by the loader, fitted from 4.0 S and 50 kDa with the meniscus floating (5.98-6.02, start
+// 5.99). An independent least-squares fit of such data gives s 4.49999 +- 0.00013 S, M 65.9999 +- 0.032 kDa,
+// meniscus 6.00000 +- 0.00002 cm and rmsd 0.002983; the bounds here lie far above that noise and below what
+// a packing, clamp or restart fault produces. Also the interruption of a fit by a key press.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "display/commands/computation_display.h"
+#include "fitting/commands/fit_runner.h"
+#include "fitting/commands/serial_fit.h"
+#include "app/txla_app.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "tests/app/app_fixture.h"
+#include "tests/app/synthetic_scans.h"
+#include "data/cell_limits.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/radial_grid.h"
+#include "data/file_list.h"
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_run.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/fit_state.h"
+#include "fitting/lamm_error_report.h"
+#include "fitting/model_flags.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "lamm/lamm_ideal.h"
+#include "lamm/lamm_settings.h"
+#include "lamm/lamm_services.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScans = 20, kPoints = 601;
+constexpr double kNoise = 0.003, kD = 6.1550e-7;
+
+class DiscreteFitRecoveryTest : public TProgramFolderTest {
+  protected:
+    void SetUp() override {
+        TProgramFolderTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "Fit of the analysis";
+        InstallUserInterfaceServices();
+        SetupProgramPaths();
+        WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
+        InstallComputationDisplay();
+        ResetLammSolverSettings();
+        ResetModelFlagState();
+        ResetFitState();
+        AllocParameterStore();
+        bCheckTimeStamps = false;
+        bWizardMessages = false;
+        fRadialResolution = 0.002f;
+        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
+        pWindow->AssignMenu(MENU_1);
+        TScript::ClearTranscript();
+        // The data are simulated once, before any fit of the program's life, and loaded by every test.
+        static const std::string folder =
+            (fs::temp_directory_path() / ("tolvex_fit_recovery_" + std::to_string(::getpid()) + "/")).string();
+        static const std::vector<std::string> names =
+            WriteSyntheticScans(folder, {kScans, kPoints, 0.002, 4.5, kD, kNoise, 33});
+        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+        LoadAllData(pWindow.get(), ScanSelection{folder, names});
+        ASSERT_EQ(nScans, kScans) << TScript::TranscriptText();
+        fFitLeftLim = 6.05f;
+        fFitRightLim = 7.10f;
+        ClampLeftFitLimit();
+        ClampRightFitLimit();
+        bSpeciesByMolarMass = 1;
+        for (int k = 1; k <= 4; ++k)
+            pnSpeciesIncluded[k] = k == 1;
+        pfS[1] = 4.0f;
+        pfMorD[1] = 50000.0f;
+        pfConcentration[1] = 1.0f;
+        pnFitS[1] = pnFitMorD[1] = 1;
+        pnFitConcentration[1] = 0;
+        fMeniscus = 5.99f;
+        fBottom = 7.2f;
+        bFitMeniscus = 1;
+        bFitBottom = 0;
+        fMinMeniscus = 5.98f;
+        fMaxMeniscus = 6.02f;
+        PackParameterVector();
+        bSaveBestParameters = 0;
+        // A fixed start simplex: a vertex beyond a meniscus bound sees no gradient in that coordinate, and a
+        // few start simplices stall there (rmsd about 0.02); the fits are checked from a known start.
+        previousSeed = SetTimeSeedSource(&RecoverySeed);
+        ResetCombinedGenerators();
+        TScript::ClearTranscript();
+    }
+    static unsigned RecoverySeed() {
+        const char* seed = std::getenv("TOLVEX_RECOVERY_SEED");
+        return seed ? unsigned(std::atoi(seed)) : 3u;
+    }
+    TimeSeedSource previousSeed = nullptr;
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(fs::temp_directory_path() / ("tolvex_fit_recovery_" + std::to_string(::getpid())), ignored);
+    }
+    void TearDown() override {
+        if (pWindow) {
+            FreeScanSet();
+            FreeFileList();
+            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            bAbsorbanceData = 0;
+            SetLammServices(LammServices{});
+            pWindow.reset();
+        }
+        SetTimeSeedSource(previousSeed);
+        ResetCombinedGenerators();
+        bAlgorithmSimplex = 1;
+        bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+        bSerialFitInterrupted = 0;
+        bRealtimeStopRequest = 0;
+        ResetModelFlagState();
+        ResetFitState();
+        AllocParameterStore();
+        TProgramFolderTest::TearDown();
+    }
+    void ExpectRecovered() {
+        EXPECT_NEAR(pfS[1], 4.5, 0.005 * 4.5);
+        EXPECT_NEAR(pfMorD[1], 66000, 0.02 * 66000);
+        EXPECT_NEAR(fMeniscus, 6.0, 0.001);
+        EXPECT_NEAR(ScanSetRmsd(), 0.003, 0.02 * 0.003);
+        EXPECT_EQ(bFitRunning, 0);
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
+
+    std::unique_ptr<TXLAWindow> pWindow;
+};
+
+TEST_F(DiscreteFitRecoveryTest, SimplexWithRestarts) {
+    bAlgorithmSimplex = 1;
+    bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+    ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
+    ExpectRecovered();
+    EXPECT_GE(nFitRun, 2) << "at least one restart";
+}
+
+TEST_F(DiscreteFitRecoveryTest, MarquardtLevenberg) {
+    bAlgorithmMarquardt = 1;
+    bAlgorithmSimplex = bAlgorithmAnnealing = 0;
+    ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
+    ExpectRecovered();
+}
+
+TEST_F(DiscreteFitRecoveryTest, AnnealingWithFinalMarquardtLevenberg) {
+    bAlgorithmAnnealing = 1;
+    bAlgorithmSimplex = bAlgorithmMarquardt = 0;
+    nSANumberOfTemps = 3;
+    nSAItMax = 30;
+    bSAFinalML = 1;
+    bSAFinalSimplex = 0;
+    ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
+    ExpectRecovered();
+    EXPECT_FLOAT_EQ(fSATemperature, SAmaxTemp);
+}
+
+// The annealing draws the same fluctuations from the same start simplex: two fits end at the same point.
+// Without a final stage the best point ever evaluated is the model at the end, and the temperature is back
+// at its maximum.
+TEST_F(DiscreteFitRecoveryTest, AnnealingRepeatsAndKeepsItsBestPoint) {
+    bAlgorithmAnnealing = 1;
+    bAlgorithmSimplex = bAlgorithmMarquardt = 0;
+    nSANumberOfTemps = 2;
+    nSAItMax = 16;
+    bSAFinalML = bSAFinalSimplex = 0;
+    const std::vector<float> start(pfFitVector, pfFitVector + kFitVectorSlots + 1);
+    EvaluateDiscreteModel(pWindow.get());
+    const double startRmsd = ScanSetRmsd();
+    float result[2][3];
+    for (int round = 0; round < 2; ++round) {
+        std::copy(start.begin(), start.end(), pfFitVector);
+        UnpackParameterVector();
+        ResetCombinedGenerators(); // the same start simplex
+        ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
+        result[round][0] = pfS[1];
+        result[round][1] = pfMorD[1];
+        result[round][2] = fMeniscus;
+        EXPECT_FLOAT_EQ(fSATemperature, SAmaxTemp);
+        EXPECT_LT(fCurrentRmsd, startRmsd) << "the best point is in the model";
+        EXPECT_FLOAT_EQ(fCurrentRmsd, float(ScanSetRmsd()));
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(result[0][k], result[1][k]) << k;
+}
+
+// A key at an early poll of the first simplex run ends the fit after that run: no restart, the best vertex
+// evaluated once more, the serial fit and the realtime update marked interrupted, bFitAbort cleared.
+TEST_F(DiscreteFitRecoveryTest, KeyPressEndsTheFitAfterTheFirstRun) {
+    bShowSimulationProgress = 1;
+    TScript::PressKeyAfterPolls(5);
+    ASSERT_TRUE(RunFit(pWindow.get()));
+    EXPECT_EQ(nFitRun, 1);
+    EXPECT_EQ(bSerialFitInterrupted, 1);
+    EXPECT_EQ(bRealtimeStopRequest, 1);
+    EXPECT_EQ(bFitAbort, 0);
+    EXPECT_EQ(bFitRunning, 0);
+    EXPECT_EQ(bShowSimulationProgress, 1);
+    EXPECT_GT(fCurrentRmsd, 0.0f);
+    EXPECT_LT(fCurrentRmsd, 1.0f) << "the best vertex, evaluated, not the 1e10 of an aborted call";
+
+    // once the fit is to stop, the objective returns 1e10 without computing
+    bFitAbort = 1;
+    const int evaluations = nFitSim;
+    float x[4] = {0, 4.0f, 50000.0f, 6.0f};
+    EXPECT_EQ(SimplexSim(x, pWindow.get()), 1e10L);
+    EXPECT_EQ(nFitSim, evaluations);
+    bFitAbort = 0;
+}
+
+} // namespace
