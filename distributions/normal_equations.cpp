@@ -196,7 +196,7 @@ void AccumulateRow(int i, int nRows, int kernelOffset, int j1, int j2, int mLast
         for (int m = 1; m <= mLast; ++m)
             row[m] += Dot(a, pppfKernel[m + kernelOffset][j], k1, k2);
         const float* y = ppfGridSignal[j];
-        const double* centred = bCentredData ? NormalEquationData(j) - k1 : nullptr;
+        const double* centred = bCentredData && k2 >= k1 ? NormalEquationData(j) - k1 : nullptr;
         double ab = 0, sq = 0;
         for (int k = k1; k <= k2; ++k) {
             const double b = centred ? centred[k] : double(y[k]) - baseline;
@@ -477,7 +477,7 @@ void PrepareNormalEquations(NoiseVariant v) {
                          bTI ? pdDataRadiusMean : nullptr, bRI ? pdDataScanMean : nullptr};
     gCentredLength = std::max(0, k2 - k1 + 1);
     gCentredData.resize(std::size_t(std::max(nScans, 0)) * std::size_t(gCentredLength));
-    for (int j = 1; j <= nScans; ++j) {
+    for (int j = 1; j <= nScans && gCentredLength > 0; ++j) {
         double* out = gCentredData.data() + std::size_t(j - 1) * std::size_t(gCentredLength) - k1;
         const double sj = term.constant + (term.scan ? term.scan[j] : 0.0);
         for (int k = k1; k <= k2; ++k)
