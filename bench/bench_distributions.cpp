@@ -9,6 +9,7 @@
 // equations with 1, 2 and 4 workers at the size of the c(s) fit benchmark (n = 100 on 50 scans x 300 radii,
 // 7.6e7 multiply-adds; process CPU time beside the wall time), and with 1 and 2 workers: c(s) n = 200 on
 // 200 scans x 1200 radii (4.8e9 multiply-adds) and c(s,f/f0) n = 1000 on 100 scans x 800 radii (4.0e10).
+// The same c(s) size with 1 worker under the noise models: plain, TI, RI and TI+RI.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -207,6 +208,26 @@ BENCHMARK(BM_NormalEquationsThreads)
     ->Args({100, 1, 50, 300, 1})
     ->Args({100, 1, 50, 300, 2})
     ->Args({100, 1, 50, 300, 4})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+// The threaded builder at the size of the c(s) fit under a noise model: arg 0 plain, 1 TI, 2 RI, 3 TI+RI.
+void BM_NormalEquationsNoise(benchmark::State& state) {
+    Problem p(100, 1, 50, 300);
+    const int model = int(state.range(0));
+    bFitBaseline = 0;
+    bFitTINoise = model == 1 || model == 3;
+    bFitRINoise = model == 2 || model == 3;
+    for (auto _ : state) {
+        RunNormalEquationsThreadsWith(nullptr, 1);
+        benchmark::DoNotOptimize(ppdNormalMatrix[1][1]);
+    }
+    bFitTINoise = bFitRINoise = 0;
+    state.counters["multiply-adds"] = double(p.n) * (p.n + 1) / 2 * double(p.scans) * 300.0;
+}
+BENCHMARK(BM_NormalEquationsNoise)
+    ->DenseRange(0, 3)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

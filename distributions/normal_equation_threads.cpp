@@ -17,7 +17,6 @@
 #include "distributions/distribution_state.h"
 #include "distributions/normal_equations.h"
 #include "fitting/parameter_store.h"
-#include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/services/preference_values.h"
 
@@ -51,7 +50,7 @@ int nUnknowns = 0;
 int nTileRows = 0;                                       // tiles along one side of A'A
 int nTiles = 0;                                          // tiles of the lower triangle
 int nScansPerTask = 1;                                   // scans of one task
-int nTasks = 0;                                          // nTiles x scan groups, or the rows (radially invariant)
+int nTasks = 0;                                          // nTiles x scan groups
 std::atomic<int> nNextTask{0};                           // the next task to claim
 std::unique_ptr<std::atomic<int>[]> pTileGroupsDone;     // [tile]: the scan groups of the tile done so far
 double dRowOneSquares = 0;                               // the sum of squares, by the tasks of tile 0
@@ -246,28 +245,16 @@ inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double ou
     Dot4x2Pairs(A, r, B, c, out);
 }
 
-// The scratch of one worker: the two blocks of scan rows, the scan's data and the radially invariant row
-// scratch.
+// The scratch of one worker: the two blocks of scan rows.
 struct WorkerScratch {
     ScanRows rows, cols;
-    std::unique_ptr<double[]> data; // the data of one scan over the fit range, minus the baseline
-    long riSize = 0;
-    double* ri = nullptr;
-    explicit WorkerScratch(int len) : rows(len), cols(len), data(std::make_unique<double[]>(std::size_t(std::max(len, 1)))) {
-        riSize = NormalEquationScratchSize(eVariant);
-        if (riSize > 0) ri = dvector(1, riSize);
-    }
-    ~WorkerScratch() {
-        if (ri) free_dvector(ri, 1, riSize);
-    }
-    WorkerScratch(const WorkerScratch&) = delete;
-    WorkerScratch& operator=(const WorkerScratch&) = delete;
+    explicit WorkerScratch(int len) : rows(len), cols(len) {}
 };
 
 // Scan j's share of one tile of the lower triangle of A'A: the elements (i, m), m <= i, of row block I and
-// column block M each add their dot product over the fit range; on the diagonal also A'b of the block's rows
-// and, for row 1, the sum of squares of the data (dRowOneSquares). The tasks of one tile run group after group
-// (TakeTask), so every element is summed in the order of the single-threaded builder.
+// column block M each add their dot product over the fit range; on the diagonal also A'b of the block's rows,
+// their kernels' noise sums and, for row 1, the sum of squares of the data (dRowOneSquares). The tasks of one
+// tile run group after group (TakeTask), so every sum is made in the order of the single-threaded builder.
 void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
     const int n = nUnknowns, k1 = iGridFitFirst, len = iGridFitLast - iGridFitFirst + 1;
     if (len < 1) return;
@@ -297,13 +284,11 @@ void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
             row[c] += dots[r][c];
     }
     if (!diagonal) return;
+    for (int r = 0; r < nr; ++r)
+        AddKernelNoiseSums(eVariant, i0 + r, j);
     // A'b of the block's rows: each row's sum runs over t in order (as the single-threaded builder sums it),
-    // four rows side by side; the data minus the baseline in double once (the rows read the scan's rows).
-    const double baseline = eVariant == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
-    const float* y = ppfGridSignal[j] + k1;
-    double* b = w.data.get();
-    for (int t = 0; t < len; ++t)
-        b[t] = double(y[t]) - baseline;
+    // four rows side by side.
+    const double* b = NormalEquationData(j);
     for (int r = 0; r < nr; r += 4) {
         const double* a0 = w.rows.Row(r);
         const double* a1 = w.rows.Row(r + 1);
@@ -335,7 +320,6 @@ int TakeTask() {
     if (bAbort) return -1;
     const int task = nNextTask.fetch_add(1, std::memory_order_relaxed);
     if (task >= nTasks) return -1;
-    if (eVariant == NoiseVariant::kRI) return task;
     const int g = task / nTiles, tile = task % nTiles;
     for (int spins = 0; pTileGroupsDone[std::size_t(tile)].load(std::memory_order_acquire) < g; ++spins) {
         if (bAbort) return -1;
@@ -344,17 +328,12 @@ int TakeTask() {
     return task;
 }
 
-// Claims and builds tasks until none is left: the tiles group by group, or for the radially invariant
-// variant whole rows from the longest down. Worker k publishes the fraction of the tasks handed out.
+// Claims and builds tasks until none is left, the tiles group by group. Worker k publishes the fraction of
+// the tasks handed out.
 void DoTasks(int k) {
     WorkerScratch w(iGridFitLast - iGridFitFirst + 1);
-    double unused = 0;
     for (int task; (task = TakeTask()) >= 0;) {
         pWorkerProgress[std::size_t(k)].store(float(task + 1) / float(nTasks), std::memory_order_relaxed);
-        if (eVariant == NoiseVariant::kRI) {
-            NormalEquationRow(eVariant, nUnknowns - task, &unused, w.ri, false);
-            continue;
-        }
         const int g = task / nTiles, tile = task % nTiles;
         int I = 0, M = 0;
         TileOfTask(tile, I, M);
@@ -388,7 +367,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     const double scanBytes = double(nUnknowns) * std::max(1, iGridFitLast - iGridFitFirst + 1) * sizeof(float);
     nScansPerTask = std::clamp(int(std::min(4.0e6 / scanBytes, nScans / 8.0)), 1, 8);
     const int groups = (nScans + nScansPerTask - 1) / nScansPerTask;
-    nTasks = eVariant == NoiseVariant::kRI ? nUnknowns : nTiles * groups;
+    nTasks = nTiles * groups;
     nNextTask.store(0);
     pTileGroupsDone = std::make_unique<std::atomic<int>[]>(std::size_t(std::max(1, nTiles)));
     for (int t = 0; t < nTiles; ++t)
@@ -399,11 +378,10 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
         pWorkerProgress[std::size_t(k)].store(0.0f);
     PrepareNormalEquations(eVariant);
     // The tiles add to A'A and A'b scan by scan (an interruption leaves the sums of the scans done).
-    if (eVariant != NoiseVariant::kRI)
-        for (int i = 1; i <= nUnknowns; ++i) {
-            std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
-            pdNormalVector[i] = 0;
-        }
+    for (int i = 1; i <= nUnknowns; ++i) {
+        std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
+        pdNormalVector[i] = 0;
+    }
 
     std::vector<std::unique_ptr<MultiContiNEQThread>> workers;
     for (int k = 0; k <= N; ++k)
@@ -459,7 +437,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     workers.clear();
     Log(window, ", deleted");
 
-    if (eVariant != NoiseVariant::kRI) dSumSquaresData = dRowOneSquares;
+    dSumSquaresData = dRowOneSquares;
     pTileGroupsDone.reset();
     pWorkerProgress.reset();
     CompleteNormalEquations(eVariant);

@@ -7,15 +7,16 @@
 // double once per scan (a worker keeps the block it converted last) and adds every element's dot product from
 // the cache, four rows by two columns at a time, the four partial sums of a dot product in two registers of
 // two lanes, or in one of four where the processor has AVX2 (never fused with the multiplication); the
-// diagonal tiles also make A'b, four rows side by side, and, for row 1, the sum of squares. A tile's task of
-// one group waits for the same tile's task of the group before, so every element is summed in the order of the
-// single-threaded builder: the result is the same to the bit for any number of workers. The
-// radially invariant variant shares out whole rows, the longest first.
+// diagonal tiles also make A'b, four rows side by side, the noise sums of their kernels and, for row 1, the sum
+// of squares. A tile's task of one group waits for the same tile's task of the group before, so every element
+// is summed in the order of the single-threaded builder: the result is the same to the bit for any number of
+// workers.
 //
 // Workers never draw and never read the keyboard: each publishes the fraction of the work handed out, and the
 // waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and
 // polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its rows. The
-// completion runs all the same, so data and kernels are restored; the caller sees bAbort.
+// completion runs all the same, so data and kernels are restored (the baseline centring); the caller sees
+// bAbort.
 #pragma once
 
 #include "platform/thread.h"

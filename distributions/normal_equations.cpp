@@ -1,8 +1,8 @@
 // Storage and builders of the normal equations of a continuous distribution (see normal_equations.h).
 //
-// One build, in order: the means of the noise model (data and kernels), the centring in place over the fit
-// range, the row loop (lower triangle of A'A, A'b and the sum of squares of the centred data), the mirror,
-// and the centring undone. The radially invariant builder centres inside its products instead.
+// One build, in order: the means of the noise model, the centred data in double, the row loop (lower triangle
+// of A'A, A'b and the sum of squares of the centred data), the noise terms taken off A'A, and the mirror.
+// The baseline builder centres the data and the kernels in place instead and restores them at the end.
 #include "distributions/normal_equations.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "data/scan_set.h"
 #include "distributions/distribution_state.h"
@@ -62,6 +63,12 @@ int gKernelUnknowns = 0;              // the n the kernel matrix was allocated f
 double* gNormalBlock = nullptr;        // the normal-equation block
 double** gNormalRowPointers = nullptr; // the row arrays of the five matrices, 5 (n + 1) pointers
 int gNormalUnknowns = 0;               // the n the block was allocated for
+
+// The data of every scan over the fit range minus the noise term of the variant, scan after scan.
+std::vector<double> gCentredData;
+int gCentredLength = 0;
+// The rows 1..gRowsComplete of the single-threaded build are summed in full (an interruption stops the rest).
+int gRowsComplete = 0;
 
 // Bytes of physical memory of the machine, 0 when the system does not tell.
 std::uint64_t PhysicalMemoryBytes() {
@@ -169,11 +176,11 @@ void Centre(float* const* F, int j1, int j2, int k1, int k2, const NoiseTerm& t,
 // ---- the row loop ----
 
 // Row i of A'A (columns 1..mLast, the rest of 1..nRows zeroed) and entry i of A'b from the kernels
-// kernelOffset + 1.. and the data minus `baseline`, over the scans j1..j2 and the fit range; for i = 1 the
-// sum of squares of the data is added to *ss scan by scan. The row is left at the first scan that finds
-// bAbort set (or, with bPollKeys, a key pressed).
+// kernelOffset + 1.. and the data minus `baseline` (or, with bCentredData, NormalEquationData), over the
+// scans j1..j2 and the fit range; for i = 1 the sum of squares of the data is added to *ss scan by scan. The
+// row is left at the first scan that finds bAbort set (or, with bPollKeys, a key pressed).
 void AccumulateRow(int i, int nRows, int kernelOffset, int j1, int j2, int mLast, double baseline, double* ss,
-                   bool bPollKeys) {
+                   bool bPollKeys, bool bCentredData = false) {
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
     double* row = ppdNormalMatrix[i];
     for (int m = 1; m <= nRows; ++m)
@@ -189,9 +196,10 @@ void AccumulateRow(int i, int nRows, int kernelOffset, int j1, int j2, int mLast
         for (int m = 1; m <= mLast; ++m)
             row[m] += Dot(a, pppfKernel[m + kernelOffset][j], k1, k2);
         const float* y = ppfGridSignal[j];
+        const double* centred = bCentredData && k2 >= k1 ? NormalEquationData(j) - k1 : nullptr;
         double ab = 0, sq = 0;
         for (int k = k1; k <= k2; ++k) {
-            const double b = double(y[k]) - baseline;
+            const double b = centred ? centred[k] : double(y[k]) - baseline;
             ab += double(a[k]) * b;
             sq += b * b;
         }
@@ -434,130 +442,154 @@ NoiseVariant CurrentNoiseVariant() {
     return NoiseVariant::kPlain;
 }
 
+bool FoldsNoise(NoiseVariant v) {
+    return v == NoiseVariant::kTI || v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
+}
+
 void PrepareNormalEquations(NoiseVariant v) {
     const int n = DistributionUnknowns();
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    const bool bTI = v == NoiseVariant::kTI || v == NoiseVariant::kTIRI;
+    const bool bRI = v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
     dSumSquaresData = 0;
-    switch (v) {
-    case NoiseVariant::kPlain:
-        break;
-    case NoiseVariant::kBaseline:
+    gRowsComplete = 0;
+    if (v == NoiseVariant::kBaseline) {
         GrandMeans(1, n, 1, nScans);
         Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, 1);
         for (int i = 1; i <= n; ++i)
             Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, 1);
-        break;
-    case NoiseVariant::kTI:
+    }
+    if (bTI) {
         RadiusMeans(ppfGridSignal, 1, nScans, nGridPoints, pdDataRadiusMean);
         for (int i = 1; i <= n; ++i)
-            RadiusMeans(pppfKernel[i], 1, nScans, nGridPoints, ppdKernelRadiusMean[i]);
-        Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{0, pdDataRadiusMean}, 1);
-        for (int i = 1; i <= n; ++i)
-            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{0, ppdKernelRadiusMean[i]}, 1);
-        break;
-    case NoiseVariant::kRI:
-        ScanMeans(ppfGridSignal, 1, nScans, k1, k2, pdDataScanMean);
-        for (int i = 1; i <= n; ++i)
-            ScanMeans(pppfKernel[i], 1, nScans, k1, k2, ppdKernelScanMean[i]);
-        break;
-    case NoiseVariant::kTIRI:
-        TIRIMeans(1, n);
-        TIRICentre(1, n, 1);
-        break;
+            std::fill(ppdKernelRadiusMean[i] + 1, ppdKernelRadiusMean[i] + nGridPoints + 1, 0.0);
     }
-}
-
-long NormalEquationScratchSize(NoiseVariant v) {
-    const long len = iGridFitLast - iGridFitFirst + 1;
-    return v == NoiseVariant::kRI && len > 0 ? long(nScans) * len : 0;
-}
-
-void NormalEquationRow(NoiseVariant v, int i, double* ss, double* scratch, bool bPollKeys) {
-    const int n = DistributionUnknowns();
-    if (v != NoiseVariant::kRI) {
-        const double baseline = v == NoiseVariant::kPlain ? double(fDistributionBaseline) : 0.0;
-        AccumulateRow(i, n, 0, 1, nScans, i, baseline, ss, bPollKeys);
-        return;
+    if (bRI) ScanMeans(ppfGridSignal, 1, nScans, k1, k2, pdDataScanMean);
+    if (v == NoiseVariant::kTIRI) {
+        dDataSum = BlockSum(ppfGridSignal, 1, nScans, k1, k2);
+        dDataCount = double(nScans) * double(k2 - k1 + 1);
+        dDataMean = dDataCount > 0 ? dDataSum / dDataCount : 0;
     }
-    // Radially invariant: centred[(j - 1) len + (k - k1) + 1] is kernel i of scan j minus its scan mean.
-    const int k1 = iGridFitFirst, k2 = iGridFitLast;
-    const int len = k2 - k1 + 1;
-    double* row = ppdNormalMatrix[i];
-    for (int m = 1; m <= n; ++m)
-        row[m] = 0;
-    if (len < 1 || !scratch) return;
-    double* centred = scratch;
-    for (int j = 1; j <= nScans; ++j) {
-        const double mean = ppdKernelScanMean[i][j];
-        double* c = centred + (j - 1) * len - k1 + 1; // c[k], k = k1..k2
+    // The data the rows read: y - baseline (plain), the centred data (baseline), y minus its noise term.
+    const NoiseTerm term{v == NoiseVariant::kPlain  ? double(fDistributionBaseline)
+                         : v == NoiseVariant::kTIRI ? -dDataMean
+                                                    : 0.0,
+                         bTI ? pdDataRadiusMean : nullptr, bRI ? pdDataScanMean : nullptr};
+    gCentredLength = std::max(0, k2 - k1 + 1);
+    gCentredData.resize(std::size_t(std::max(nScans, 0)) * std::size_t(gCentredLength));
+    for (int j = 1; j <= nScans && gCentredLength > 0; ++j) {
+        double* out = gCentredData.data() + std::size_t(j - 1) * std::size_t(gCentredLength) - k1;
+        const double sj = term.constant + (term.scan ? term.scan[j] : 0.0);
         for (int k = k1; k <= k2; ++k)
-            c[k] = double(pppfKernel[i][j][k]) - mean;
+            out[k] = double(ppfGridSignal[j][k]) - (sj + (term.radius ? term.radius[k] : 0.0));
     }
-    for (int m = 1; m <= i; ++m) {
+}
+
+const double* NormalEquationData(int j) {
+    return gCentredData.data() + std::size_t(j - 1) * std::size_t(gCentredLength);
+}
+
+void AddKernelNoiseSums(NoiseVariant v, int i, int j) {
+    const float* a = pppfKernel[i][j];
+    if (v == NoiseVariant::kTI || v == NoiseVariant::kTIRI) {
+        double* r = ppdKernelRadiusMean[i];
+        for (int k = 1; k <= nGridPoints; ++k)
+            r[k] += a[k];
+    }
+    if (v == NoiseVariant::kRI || v == NoiseVariant::kTIRI) {
         double s = 0;
-        for (int j = 1; j <= nScans; ++j) {
-            if (bAbort || (bPollKeys && KeyPressed())) {
-                bAbort = true;
-                break;
-            }
-            s += Dot(centred + (j - 1) * len - k1 + 1, pppfKernel[m][j], k1, k2);
-        }
-        row[m] = s;
+        for (int k = iGridFitFirst; k <= iGridFitLast; ++k)
+            s += a[k];
+        ppdKernelScanMean[i][j] = s;
     }
-    double ab = 0;
-    for (int j = 1; j <= nScans; ++j) {
-        const double* c = centred + (j - 1) * len - k1 + 1;
-        const double mean = pdDataScanMean[j];
-        for (int k = k1; k <= k2; ++k)
-            ab += c[k] * (double(ppfGridSignal[j][k]) - mean);
-    }
-    pdNormalVector[i] = ab;
 }
+
+void NormalEquationRow(NoiseVariant v, int i, double* ss, bool bPollKeys) {
+    const int n = DistributionUnknowns();
+    AccumulateRow(i, n, 0, 1, nScans, i, 0, ss, bPollKeys, true);
+    if (FoldsNoise(v))
+        for (int j = 1; j <= nScans; ++j)
+            AddKernelNoiseSums(v, i, j);
+    if (!bAbort) gRowsComplete = i;
+}
+
+namespace {
+
+// sum over k = k1..k2 of a[k] b[k] (four partial sums, as Dot).
+double DotDouble(const double* a, const double* b, int k1, int k2) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        s0 += a[k] * b[k];
+        s1 += a[k + 1] * b[k + 1];
+        s2 += a[k + 2] * b[k + 2];
+        s3 += a[k + 3] * b[k + 3];
+    }
+    for (; k <= k2; ++k)
+        s0 += a[k] * b[k];
+    return (s0 + s1) + (s2 + s3);
+}
+
+// The kernel sums of the rows into means, and the noise terms taken off the lower triangle of A'A: with P
+// the centring, (PA)'(PA) = A'PA, so element (i, m) loses nScans sum_k <a_i>_k <a_m>_k (TI),
+// len sum_j <a_i>_j <a_m>_j (RI), and for both gains nScans len <a_i> <a_m> back (the grand means, which
+// both terms took off). After an interruption only the rows summed in full are completed (the others keep
+// what they have: the rows not reached stay zero).
+void FoldNoiseIntoMatrix(NoiseVariant v) {
+    const int n = DistributionUnknowns();
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    const double S = nScans, L = std::max(0, k2 - k1 + 1);
+    const bool bTI = v == NoiseVariant::kTI || v == NoiseVariant::kTIRI;
+    const bool bRI = v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
+    for (int i = 1; i <= n; ++i) {
+        if (bTI)
+            for (int k = 1; k <= nGridPoints; ++k)
+                ppdKernelRadiusMean[i][k] = S > 0 ? ppdKernelRadiusMean[i][k] / S : 0;
+        if (bRI)
+            for (int j = 1; j <= nScans; ++j)
+                ppdKernelScanMean[i][j] = L > 0 ? ppdKernelScanMean[i][j] / L : 0;
+        if (v == NoiseVariant::kTIRI) {
+            double s = 0;
+            for (int j = 1; j <= nScans; ++j)
+                s += ppdKernelScanMean[i][j];
+            pdKernelMean[i] = S > 0 ? s / S : 0;
+        }
+    }
+    const int rows = bAbort ? gRowsComplete : n;
+    for (int i = 1; i <= rows; ++i) {
+        double* row = ppdNormalMatrix[i];
+        for (int m = 1; m <= i; ++m) {
+            double c = 0;
+            if (bTI) c += S * DotDouble(ppdKernelRadiusMean[i], ppdKernelRadiusMean[m], k1, k2);
+            if (bRI) c += L * DotDouble(ppdKernelScanMean[i], ppdKernelScanMean[m], 1, nScans);
+            if (bTI && bRI) c -= S * L * pdKernelMean[i] * pdKernelMean[m];
+            row[m] -= c;
+        }
+    }
+}
+
+} // namespace
 
 void CompleteNormalEquations(NoiseVariant v) {
     const int n = DistributionUnknowns();
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    if (FoldsNoise(v)) FoldNoiseIntoMatrix(v);
     Mirror(n);
-    switch (v) {
-    case NoiseVariant::kPlain:
-        break;
-    case NoiseVariant::kBaseline:
+    if (v == NoiseVariant::kBaseline) {
         Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
         for (int i = 1; i <= n; ++i)
             Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, -1);
-        break;
-    case NoiseVariant::kTI:
-        Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{0, pdDataRadiusMean}, -1);
-        for (int i = 1; i <= n; ++i)
-            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{0, ppdKernelRadiusMean[i]}, -1);
-        break;
-    case NoiseVariant::kRI: {
-        double ss = 0;
-        for (int j = 1; j <= nScans; ++j)
-            for (int k = k1; k <= k2; ++k) {
-                const double b = double(ppfGridSignal[j][k]) - pdDataScanMean[j];
-                ss += b * b;
-            }
-        dSumSquaresData = ss;
-        break;
-    }
-    case NoiseVariant::kTIRI:
-        TIRICentre(1, n, -1);
-        break;
     }
 }
 
 void BuildNormalEquationsSingle(NoiseVariant v) {
     const int n = DistributionUnknowns();
     PrepareNormalEquations(v);
-    const long scratchSize = NormalEquationScratchSize(v);
-    double* scratch = scratchSize > 0 ? dvector(1, scratchSize) : nullptr;
     const double nn = double(n) * double(n);
     for (int i = 1; i <= n; ++i) {
         ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
-        NormalEquationRow(v, i, &dSumSquaresData, scratch, true);
+        NormalEquationRow(v, i, &dSumSquaresData, true);
     }
-    if (scratch) free_dvector(scratch, 1, scratchSize);
     CompleteNormalEquations(v);
 }
 

@@ -9,9 +9,11 @@
 //   RI         y - <y>_j                              (mean over the fit range of each scan)
 //   TI+RI      y + <y> - <y>_r - <y>_j
 // and every kernel centred in the same way, so that the least-squares problem in x alone has the same
-// solution as the one with the noise as further unknowns. Data (ppfGridSignal, data/scan_set.h) and kernels
-// are centred in place over the fit range iGridFitFirst..iGridFitLast and restored before a builder returns
-// (to float rounding; the RI builder works on centred products and changes nothing).
+// solution as the one with the noise as further unknowns. The centring P is a projector, so the rows are
+// built from the kernels as they are: A'b = A'(Py) from the data centred in double over the fit range
+// iGridFitFirst..iGridFitLast, and A'PA = A'A minus the products of the kernels' noise means, which the rows
+// sum as they go (the baseline builder alone centres data and kernels in place and restores them to float
+// rounding). Data (ppfGridSignal, data/scan_set.h) and kernels are otherwise left as they are.
 //
 // Sums are in double, kernels and data stay float. Only the lower triangle of A'A is accumulated, then
 // mirrored. Each row calls ShowNormalEquationsProgress with i^2/n^2 (the work done grows as the triangle)
@@ -71,19 +73,27 @@ void NormalEquationsTI();
 void NormalEquationsRI();
 void NormalEquationsTIRI();
 // The five builders above in three steps, for the threaded build (distributions/normal_equation_threads.h):
-// the preparation (means, centring) and the completion (mirror, centring undone, the radially invariant sum
-// of squares) on the user-interface thread, the rows in between by any thread that owns them. The variant
-// follows the noise flags: TI and RI, TI, RI, baseline, plain.
+// the preparation (the data's means and centred data, the kernels' sums cleared; the baseline centring) and
+// the completion (the kernels' means, the noise taken off A'A, the mirror; the baseline centring undone) on
+// the user-interface thread, the rows in between by any thread that owns them. The variant follows the
+// noise flags: TI and RI, TI, RI, baseline, plain.
 enum class NoiseVariant { kPlain, kBaseline, kTI, kRI, kTIRI };
 NoiseVariant CurrentNoiseVariant();
+// TI, RI and TI+RI: the kernels' noise means are summed by the rows and folded into A'A at the completion.
+bool FoldsNoise(NoiseVariant v);
 // Also sets dSumSquaresData to 0.
 void PrepareNormalEquations(NoiseVariant v);
-// Doubles of scratch a row of the variant needs (the radially invariant centred kernel), 0 for none.
-long NormalEquationScratchSize(NoiseVariant v);
-// Row i of A'A (lower triangle, the rest zeroed) and A'b; for i = 1 the sum of squares is added to *ss scan
-// by scan (not by the radially invariant variant). scratch: a dvector(1, NormalEquationScratchSize(v)) of the
-// caller. Leaves the row when bAbort is set (with bPollKeys also on a key press, setting bAbort).
-void NormalEquationRow(NoiseVariant v, int i, double* ss, double* scratch, bool bPollKeys);
+// The data of scan j over the fit range (element 0 is iGridFitFirst) as the rows read it: minus the
+// baseline, the grand mean or the noise term of the variant, in double. Valid until the next preparation.
+const double* NormalEquationData(int j);
+// Kernel i of scan j into the sums of the variant's noise means: every radius into ppdKernelRadiusMean[i]
+// (TI), the fit range into ppdKernelScanMean[i][j] (RI); nothing for the other variants. Each i takes its
+// scans 1..nScans in this order, so the means come out the same whoever sums them.
+void AddKernelNoiseSums(NoiseVariant v, int i, int j);
+// Row i of A'A (lower triangle, the rest zeroed) and A'b from NormalEquationData, and kernel i's noise sums;
+// for i = 1 the sum of squares is added to *ss scan by scan. Leaves the row when bAbort is set (with
+// bPollKeys also on a key press, setting bAbort).
+void NormalEquationRow(NoiseVariant v, int i, double* ss, bool bPollKeys);
 void CompleteNormalEquations(NoiseVariant v);
 // Preparation, rows 1..n with ShowNormalEquationsProgress, completion: what the five builders do.
 void BuildNormalEquationsSingle(NoiseVariant v);

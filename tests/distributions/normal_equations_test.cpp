@@ -1,6 +1,7 @@
 // The normal equations of the distribution problem: noise elimination against an explicit least-squares fit
 // with the noise as unknowns, restoration of data and kernels, interruption, the fixed buffer column, the
 // time course, the storage layout and the debugging files.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,9 +12,11 @@
 
 #include "distributions/distribution_state.h"
 #include "distributions/nnls.h"
+#include "distributions/normal_equation_threads.h"
 #include "distributions/normal_equations.h"
 #include "distributions/regularization.h"
 #include "fitting/fit_state.h"
+#include "fitting/parameter_store.h"
 #include "numerics/error_box.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/services.h"
@@ -118,19 +121,105 @@ TEST_F(NormalEquationsTest, BuildersRestoreDataAndKernels) {
         const std::vector<float> data = p->Data(), kernels = p->Kernels();
         c.build();
         const std::vector<float> dataAfter = p->Data(), kernelsAfter = p->Kernels();
+        // Only the baseline builder centres in place; the others leave data and kernels untouched.
+        const bool bInPlace = c.build == &NormalEquationsBaseline;
         for (size_t q = 0; q < data.size(); ++q) {
-            if (c.build == &NormalEquationsRI)
+            if (!bInPlace)
                 EXPECT_EQ(dataAfter[q], data[q]) << q;
             else
                 EXPECT_NEAR(dataAfter[q], data[q], 4e-7 * std::fabs(data[q]) + 1e-7) << q;
         }
         for (size_t q = 0; q < kernels.size(); ++q) {
-            if (c.build == &NormalEquationsRI)
+            if (!bInPlace)
                 EXPECT_EQ(kernelsAfter[q], kernels[q]) << q;
             else
                 EXPECT_NEAR(kernelsAfter[q], kernels[q], 4e-7 * std::fabs(kernels[q]) + 1e-7) << q;
         }
     }
+}
+
+TEST_F(NormalEquationsTest, FoldedNoiseEqualsTheExplicitlyCentredProblem) {
+    // 37 unknowns (two tile rows, the second partial) on 5 scans of 30 radii, fit window 3..27: kernels on a
+    // large offset that differs by radius and by scan, so the centring takes off most of A'A. Reference: the
+    // kernels and the data centred explicitly in long double, then (PA)'(PA), (PA)'(Py) and |Py|^2.
+    constexpr int n = 37, S = 5, R = 30, k1 = 3, k2 = 27;
+    auto kernel = [](int i, int j, int k) {
+        return 2.0 + 0.3 * std::sin(0.4 * k) + 0.1 * j + 1.0 / (1.0 + std::exp((0.5 + 0.05 * i * j - 0.1 * k) / 0.2));
+    };
+    auto data = [](int j, int k) { return 5.0 + 0.02 * j * j + 0.5 * std::cos(0.3 * k) + 0.01 * ((j * 7 + k * 3) % 5); };
+    struct Model {
+        const char* name;
+        bool bTI, bRI;
+        void (*build)();
+    };
+    const Model kModels[] = {{"TI", true, false, &NormalEquationsTI},
+                             {"RI", false, true, &NormalEquationsRI},
+                             {"TIRI", true, true, &NormalEquationsTIRI}};
+    for (const Model& model : kModels) {
+        // The centring of one set of scan rows f(j, k) over the fit window.
+        auto centre = [&](auto f) {
+            std::vector<long double> c(std::size_t(S) * (k2 - k1 + 1));
+            long double grand = 0;
+            std::vector<long double> byRadius(R + 1), byScan(S + 1);
+            for (int j = 1; j <= S; ++j)
+                for (int k = k1; k <= k2; ++k) {
+                    const long double v = f(j, k);
+                    byRadius[k] += v / S;
+                    byScan[j] += v / (k2 - k1 + 1);
+                    grand += v / (S * (k2 - k1 + 1));
+                }
+            for (int j = 1; j <= S; ++j)
+                for (int k = k1; k <= k2; ++k) {
+                    long double v = f(j, k);
+                    if (model.bTI) v -= byRadius[k];
+                    if (model.bRI) v -= byScan[j];
+                    if (model.bTI && model.bRI) v += grand;
+                    c[std::size_t(j - 1) * (k2 - k1 + 1) + (k - k1)] = v;
+                }
+            return c;
+        };
+        std::vector<std::vector<long double>> centred(n + 1);
+        for (int i = 1; i <= n; ++i)
+            centred[i] = centre([&](int j, int k) { return (long double)float(kernel(i, j, k)); });
+        const std::vector<long double> y = centre([&](int j, int k) { return (long double)float(data(j, k)); });
+        std::vector<long double> refMatrix(std::size_t(n + 1) * (n + 1)), refVector(n + 1);
+        long double refSquares = 0, largest = 0, largestVector = 0;
+        for (std::size_t t = 0; t < y.size(); ++t)
+            refSquares += y[t] * y[t];
+        for (int i = 1; i <= n; ++i) {
+            for (std::size_t t = 0; t < y.size(); ++t)
+                refVector[i] += centred[i][t] * y[t];
+            largestVector = std::max(largestVector, std::fabs(refVector[i]));
+            for (int m = 1; m <= n; ++m) {
+                long double s = 0;
+                for (std::size_t t = 0; t < y.size(); ++t)
+                    s += centred[i][t] * centred[m][t];
+                refMatrix[std::size_t(i) * (n + 1) + m] = s;
+                largest = std::max(largest, std::fabs(s));
+            }
+        }
+        bFitTINoise = model.bTI;
+        bFitRINoise = model.bRI;
+        for (int workers : {0, 1, 3}) { // 0: the single-threaded builder
+            SCOPED_TRACE(std::string(model.name) + ", " + std::to_string(workers) + " workers");
+            DistributionProblem p(n, S, R, k1, k2, kernel, data);
+            if (workers == 0)
+                model.build();
+            else
+                RunNormalEquationsThreadsWith(nullptr, workers);
+            ASSERT_FALSE(bAbort);
+            for (int i = 1; i <= n; ++i) {
+                for (int m = 1; m <= n; ++m)
+                    ASSERT_LE(std::fabs(ppdNormalMatrix[i][m] - refMatrix[std::size_t(i) * (n + 1) + m]),
+                              1e-10L * largest)
+                        << i << "," << m;
+                ASSERT_LE(std::fabs(pdNormalVector[i] - refVector[i]), 1e-10L * largestVector)
+                    << i;
+            }
+            EXPECT_LE(std::fabs(dSumSquaresData - refSquares), 1e-10L * refSquares);
+        }
+    }
+    bFitTINoise = bFitRINoise = 0;
 }
 
 TEST_F(NormalEquationsTest, AKeyPressInRowTwoStopsTheBuildAndRestoresTheData) {
@@ -150,14 +239,10 @@ TEST_F(NormalEquationsTest, AKeyPressInRowTwoStopsTheBuildAndRestoresTheData) {
         EXPECT_TRUE(bAbort);
         EXPECT_EQ(ppdNormalMatrix[1][1], row1);
         EXPECT_EQ(pdNormalVector[1], rhs1);
-        if (c.build != &NormalEquationsRI) {
-            EXPECT_EQ(dSumSquaresData, ss);
-        }
+        EXPECT_EQ(dSumSquaresData, ss);
         for (int m = 1; m <= 3; ++m)
             EXPECT_EQ(ppdNormalMatrix[3][m], 0.0) << m;
-        if (c.build != &NormalEquationsRI) { // RI sums A'b without polling
-            EXPECT_EQ(pdNormalVector[3], 0.0);
-        }
+        EXPECT_EQ(pdNormalVector[3], 0.0);
         const std::vector<float> dataAfter = p->Data(), kernelsAfter = p->Kernels();
         for (size_t q = 0; q < data.size(); ++q)
             EXPECT_NEAR(dataAfter[q], data[q], 4e-7 * std::fabs(data[q]) + 1e-7) << q;
@@ -218,12 +303,14 @@ TEST_F(NormalEquationsTest, FixedBufferColumnIsTheTIRIProblemOfTheDataWithoutIt)
     NormalEquationsFixedBuffer(0.7);
     EXPECT_EQ(bFixedBufferColumn, 1);
     EXPECT_EQ(dFixedBufferConc, 0.7);
-    EXPECT_NEAR(dSumSquaresData, refSumSquares, 1e-9 * refSumSquares);
+    // The fixed-buffer builder centres its kernels in place in float, the TI+RI builder works on them as
+    // they are: the two agree to float rounding.
+    EXPECT_NEAR(dSumSquaresData, refSumSquares, 1e-7 * refSumSquares);
     for (int i = 1; i <= 2; ++i) {
-        EXPECT_NEAR(pdNormalVector[i], refVector[i - 1], 1e-9 * std::fabs(refVector[i - 1]) + 1e-12);
+        EXPECT_NEAR(pdNormalVector[i], refVector[i - 1], 1e-7 * std::fabs(refVector[i - 1]) + 1e-12);
         for (int m = 1; m <= 2; ++m)
             EXPECT_NEAR(ppdNormalMatrix[i][m], refMatrix[2 * (i - 1) + m - 1],
-                        1e-9 * std::fabs(refMatrix[0]));
+                        1e-7 * std::fabs(refMatrix[0]));
     }
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(ppdNormalMatrix[i][3], 0.0);
