@@ -110,21 +110,6 @@ inline double Dot(const float* a, const float* b, int k1, int k2) {
     return (s0 + s1) + (s2 + s3);
 }
 
-// The same with a double first factor.
-inline double Dot(const double* a, const float* b, int k1, int k2) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    int k = k1;
-    for (; k + 3 <= k2; k += 4) {
-        s0 += a[k] * double(b[k]);
-        s1 += a[k + 1] * double(b[k + 1]);
-        s2 += a[k + 2] * double(b[k + 2]);
-        s3 += a[k + 3] * double(b[k + 3]);
-    }
-    for (; k <= k2; ++k)
-        s0 += a[k] * double(b[k]);
-    return (s0 + s1) + (s2 + s3);
-}
-
 // ---- means of one set of scan rows F[j][k] (the data, or the kernel of one unknown) ----
 
 // out[j] = mean of F[j][k1..k2], j = j1..j2.
