@@ -148,7 +148,7 @@ void ExpectLooksLike(const TBitmap& image, const std::string& path) {
 }
 
 TEST_F(ContiRunEndToEnd, LoadChooseCofSSetGridRunAndSeeTheDistribution) {
-    if (iUserInterfaceMode || iLsgRampMenu || iMStarMenu) GTEST_SKIP() << "the full-analysis menu";
+    if (iUserInterfaceMode != 0 || iLsgRampMenu != 0 || iMStarMenu != 0) GTEST_SKIP() << "the full-analysis menu";
     const std::vector<std::string> files = WriteScanFiles();
     // The disclaimer was accepted before; sounds and wizard messages are off.
     WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n0\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
