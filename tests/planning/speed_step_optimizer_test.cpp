@@ -264,10 +264,16 @@ TEST_F(SpeedStepTest, AnnealingIsReproducible) {
         for (int i = 1; i <= 2; ++i) pfBestStepParams[i] = 1.f;
         fSATemperature = SAmaxTemp;
         fLastObjective = 1e9f;
-        // one pass without the final simplex restarts: stop the simplex at its first progress line
-        SetKeyPollHook([] { return fSATemperature == 0.f; });
+        // One pass without the final simplex restarts: the key is pressed at the simplex's first progress line,
+        // not at some poll inside a solve (the solvers' waits poll as often as the clock lets them).
+        static bool pressed;
+        pressed = false;
+        const OptimizationTextHook previousText =
+            SetOptimizationTextHook([](TXLAWindow*, const char*) { pressed = pressed || fSATemperature == 0.f; });
+        SetKeyPollHook([] { return pressed; });
         OptimizeSpeedStepsSimplex(nullptr);
         SetKeyPollHook(nullptr);
+        SetOptimizationTextHook(previousText);
         b.assign(pfBestStepParams + 1, pfBestStepParams + 3);
     }
     EXPECT_EQ(best[0], best[1]);
