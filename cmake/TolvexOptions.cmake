@@ -46,7 +46,7 @@ endif()
 if(TOLVEX_FUZZ)
   # Coverage instrumentation for libFuzzer in every library; the fuzz_* programs add -fsanitize=fuzzer.
   # Without the traced comparisons the fuzzer is guided by edges alone, and every other program of the
-  # folder (the test programs) runs about four times faster.
+  # folder (the test programs) runs several times faster.
   if(TOLVEX_FUZZ_COMPARISONS)
     target_compile_options(tolvex_build_settings INTERFACE -fsanitize=fuzzer-no-link)
   else()
@@ -67,7 +67,7 @@ function(tolvex_library name)
   target_link_libraries(${name} PUBLIC tolvex_build_settings ${ARG_LIBS})
 endfunction()
 
-# Test programs: their own code is compiled without optimisation (it compiles three times faster, and the
+# Test programs: their own code is compiled without optimisation (it compiles about twice as fast, and the
 # code under test is in the libraries, built as configured); the main() of tests/support/test_main.cpp is
 # compiled once for all of them.
 option(TOLVEX_CTEST_PER_CASE
