@@ -223,16 +223,21 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
     free_vector(t, 1, n);
     free_vector(w, 1, n);
     free_vector(a, 1, n);
-    if (!pAppEqSim->RunSimulation()) return kFailedPlanScore;
-
-    const float eps = Slot(kKivaEpsilon);
-    pAppEqSim->EvaluateDeviationFromEq(eps, eps);
-    double v = PlanScore(pAppEqSim, eps);
-    if (KeyPressed()) bAbort = true;
+    // A solve cut short by a key has no score: the plan counts as failed, so that the optimiser never keeps
+    // it as its best, and the optimisation stops. The key is not left pending for the next plan.
+    const bool solved = pAppEqSim->RunSimulation() && !bAbort;
+    double v = kFailedPlanScore;
+    if (solved) {
+        const float eps = Slot(kKivaEpsilon);
+        pAppEqSim->EvaluateDeviationFromEq(eps, eps);
+        v = PlanScore(pAppEqSim, eps);
+        if (KeyPressed()) bAbort = true;
+    }
     if (bAbort) {
         bAbort = false;
         bFitAbort = 1;
     }
+    if (!solved) return v;
     if (v < fShownBestRmsd) fShownBestRmsd = static_cast<float>(v);
     return v;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fitting/fit_state.h"
@@ -162,6 +163,25 @@ TEST_F(SpeedStepTest, FailedSimulationScoresBadlyAndPenaltyAddsUp) {
     EXPECT_TRUE(std::filesystem::exists("sso_temp/AppEqSimplexSim.txt"));
 }
 
+// A key pressed during a trial's solve interrupts that solve: the trial fails, the optimisation is told to
+// stop, and the next plan is solved as usual (the interruption is not left pending).
+TEST_F(SpeedStepTest, AKeyThatInterruptsASolveStopsTheOptimisationOnly) {
+    ShortColumn(2, 4.f);
+    float p[3] = {0, 1.f, 1.f};
+    const long double unpressed = SpeedStepObjective(p, nullptr);
+    ASSERT_LT(unpressed, kFailedPlanScore);
+    static int polls;
+    polls = 0;
+    SetKeyPollHook([] { return ++polls == 1; });
+    EXPECT_EQ(SpeedStepObjective(p, nullptr), kFailedPlanScore);
+    EXPECT_EQ(polls, 1);  // the first poll is the solve's
+    EXPECT_FALSE(bAbort);
+    EXPECT_EQ(bFitAbort, 1);
+    bFitAbort = 0;
+    EXPECT_EQ(SpeedStepObjective(p, nullptr), unpressed);
+    EXPECT_EQ(bFitAbort, 0);
+}
+
 // Over the span of the constant-speed time (as the planning command sets it) a plan slower than constant
 // speed does not reach equilibrium: it scores behind every plan that does, even one with a large penalty,
 // graded by how close it came, and before a plan that cannot be simulated.
@@ -264,17 +284,20 @@ TEST_F(SpeedStepTest, AnnealingIsReproducible) {
         for (int i = 1; i <= 2; ++i) pfBestStepParams[i] = 1.f;
         fSATemperature = SAmaxTemp;
         fLastObjective = 1e9f;
-        // One pass without the final simplex restarts: the key is pressed at the simplex's first progress line,
-        // not at some poll inside a solve (the solvers' waits poll as often as the clock lets them).
-        static bool pressed;
-        pressed = false;
-        const OptimizationTextHook previousText =
-            SetOptimizationTextHook([](TXLAWindow*, const char*) { pressed = pressed || fSATemperature == 0.f; });
-        SetKeyPollHook([] { return pressed; });
+        // The key is pressed once, at the first progress line of the last (zero) temperature, and read by the
+        // poll that follows the line, never by one inside a solve (the solvers' waits poll as often as the
+        // clock lets them, so where those fall is a matter of timing).
+        static int pending, presses;
+        pending = presses = 0;
+        const OptimizationTextHook previousText = SetOptimizationTextHook([](TXLAWindow*, const char*) {
+            if (fSATemperature == 0.f && presses == 0) pending = ++presses;
+        });
+        SetKeyPollHook([] { return std::exchange(pending, 0) != 0; });
         OptimizeSpeedStepsSimplex(nullptr);
         SetKeyPollHook(nullptr);
         SetOptimizationTextHook(previousText);
         b.assign(pfBestStepParams + 1, pfBestStepParams + 3);
+        EXPECT_EQ(presses, 1);
     }
     EXPECT_EQ(best[0], best[1]);
     EXPECT_FLOAT_EQ(fSATemperature, SAmaxTemp);
