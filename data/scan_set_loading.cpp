@@ -140,6 +140,24 @@ bool ScanSetMixesIntensity() {
     return false;
 }
 
+std::string RepeatedScanText(int n) {
+    for (int i = 2; i <= n; ++i) {
+        const ScanHeader& a = pScanHeaders[i];
+        for (int k = 1; k < i; ++k) {
+            const ScanHeader& b = pScanHeaders[k];
+            if (a.nCell != b.nCell || a.dRecordedTime != b.dRecordedTime || a.fRotorSpeed != b.fRotorSpeed ||
+                a.fWavelength != b.fWavelength)
+                continue;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          " are scans of cell %d at the same time (%g s), speed (%g rpm) and wavelength (%g)",
+                          int(a.nCell), a.dRecordedTime, double(a.fRotorSpeed), double(a.fWavelength));
+            return std::string(ppszScanFileNames[k]) + " and " + ppszScanFileNames[i] + text;
+        }
+    }
+    return std::string();
+}
+
 void SortScanOrderByTime() {
     for (bool swapped = true; swapped;) {
         swapped = false;

@@ -30,6 +30,12 @@ std::string RefusedScanText(const std::string& path, const std::string& problem)
 // one of the two letters is I: intensity data cannot be mixed with other data. Sets bMixedDataTypes.
 bool ScanSetMixesIntensity();
 
+// Two scans of one cell taken at one time, speed and wavelength may be one scan loaded twice (or one scan and
+// a part of it, as the instrument writes them): the text that names the first such pair ("%s and %s are scans
+// of cell %d at the same time (%g s), speed (%g rpm) and wavelength (%g)"), empty when there is none.
+// Scans 1..n are compared.
+std::string RepeatedScanText(int n);
+
 // Sorts pnScanOrder by ascending ScanHeader::dTime; equal times keep the load order.
 void SortScanOrderByTime();
 

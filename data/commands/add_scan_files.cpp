@@ -165,4 +165,5 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
     bRepaintAfterContiRun = 0;
     RenderDataPlot(1);
     if (pWindow) pWindow->Invalidate();
+    WarnOfRepeatedScans(pWindow, nScans);
 }

@@ -182,6 +182,12 @@ bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const st
     return true;
 }
 
+void WarnOfRepeatedScans(TXLAWindow* pWindow, int n) {
+    if (bRealtimeActive) return; // the loads of a running experiment are not held up by a box
+    if (const std::string repeated = RepeatedScanText(n); !repeated.empty())
+        MessageBox(pWindow, repeated + "; both are kept", "LOAD FILES");
+}
+
 bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
     PrepareSpeedProfileAtLoad(pWindow, szDataDirectory);
     if (ScanSetMixesIntensity()) {
@@ -227,6 +233,7 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
     }
     dSignalPerMgMl = bInterferenceData ? 3.3 : 1.0;
     CreateHistogramCurves();
+    WarnOfRepeatedScans(pWindow, nScans);
     return true;
 }
 

@@ -39,6 +39,10 @@ bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const st
 // the histogram curves.
 bool CompleteLoadedScanSet(TXLAWindow* pWindow);
 
+// Scans 1..n of one cell at one time, speed and wavelength are kept as loaded, with a "LOAD FILES" box that
+// names the first such pair (not during real-time loading).
+void WarnOfRepeatedScans(TXLAWindow* pWindow, int n);
+
 // The selection's file names that are scans: a time-stamp report ("timestampanalysis" with any extension) is
 // left out of a multi-file selection, with a note in the diagnostics log.
 std::vector<std::string> ScanNamesOfSelection(TXLAWindow* pWindow, const std::vector<std::string>& vNames);

@@ -157,6 +157,34 @@ TEST_F(RefusedInputTest, GridOfLargeAbscissaeIsCountedFromItsRange) {
     EXPECT_NEAR(pfGridRadius[nGridPoints] - pfGridRadius[1], 10.0f, 0.01f);
 }
 
+// Two files of one cell at the same time, speed and wavelength may be one scan twice (or a scan and a part of
+// it, as the instrument writes them): both are kept, with a box that names them.
+TEST_F(RefusedInputTest, ScansOfOneCellAtOneTimeAndSpeedAreNamedAndKept) {
+    WriteText("a.RA1", Scan(Radii(6.0, 0.01, 50), 1000));
+    WriteText("b.RA1", Scan(Radii(6.0, 0.01, 50), 2000));
+    WriteText("c.RA1", Scan(Radii(6.0, 0.01, 50), 1000));
+    WriteText("d.RA1", Scan(Radii(6.0, 0.01, 50), 1000, 20000, 'R', 260)); // another wavelength: a scan of its own
+    const std::string text = "a.RA1 and c.RA1 are scans of cell 1 at the same time (1000 s), speed (20000 rpm) "
+                             "and wavelength (280); both are kept";
+
+    LoadNewFiles({"a.RA1", "b.RA1", "c.RA1"}, "LOAD FILES", text);
+    EXPECT_EQ(OnlyBox(), "LOAD FILES: " + text);
+    EXPECT_EQ(nScans, 3);
+
+    LoadNewFiles({"a.RA1", "b.RA1", "d.RA1"});
+    EXPECT_EQ(nScans, 3);
+
+    LoadNewFiles({"a.RA1", "b.RA1"});
+    ASSERT_EQ(nScans, 2);
+    TScript::ClearTranscript();
+    TScript::AnswerOpenFiles({PathOf("c.RA1")});
+    TScript::AnswerBox("LOAD FILES", text, kIdOk);
+    pWindow->CmAddMoreFiles();
+    EXPECT_EQ(OnlyBox(), "LOAD FILES: " + text);
+    EXPECT_EQ(nScans, 3);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 // Rows merged by the radial resolution are averaged without overflow: values near the float limit stay
 // finite (their mean), and descending rows no longer collapse into one point but are refused.
 TEST_F(RefusedInputTest, MergedRowsNearTheFloatLimitStayFinite) {

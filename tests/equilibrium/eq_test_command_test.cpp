@@ -159,6 +159,8 @@ class RealtimeCommand : public EqTestCommand {
             std::snprintf(name, sizeof name, "%05d.RA4", k);
             names.push_back(name);
         }
+        // Copies of one scan: loaded with the box that names the first two.
+        if (last > first) TScript::AnswerBox("LOAD FILES", "are scans of cell 4 at the same time", kIdOk);
         LoadAllData(pWindow.get(), ScanSelection{PathOf("rt/"), names});
     }
 };

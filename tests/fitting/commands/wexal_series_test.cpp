@@ -80,7 +80,9 @@ class WexalSeriesTest : public TRunFitTest {
         FreeFileList();
         TRunFitTest::TearDown();
     }
-    void Touch(const std::string& name) { WriteText("series/" + name, ScanText(1000, 0.5f)); }
+    // Each file a scan of its own time, as the instrument writes them.
+    void Touch(const std::string& name) { WriteText("series/" + name, ScanText(1000 + 100 * nTouched++, 0.5f)); }
+    int nTouched = 0;
     std::vector<std::string> ListNames(const std::string& listPath) {
         std::vector<std::string> names;
         FILE* f = std::fopen(listPath.c_str(), "r");
