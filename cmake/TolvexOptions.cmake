@@ -68,12 +68,28 @@ function(tolvex_library name)
 endfunction()
 
 # Test programs: their own code is compiled without optimisation (it compiles about twice as fast, and the
-# code under test is in the libraries, built as configured); the main() of tests/support/test_main.cpp is
-# compiled once for all of them.
+# code under test is in the libraries, built as configured), with one precompiled header for all of them;
+# the main() of tests/support/test_main.cpp is compiled once for all of them.
 option(TOLVEX_CTEST_PER_CASE
   "Register every GoogleTest case as a CTest test of its own (one process each); otherwise one CTest test per program" ON)
 set(TOLVEX_TEST_ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+
+option(TOLVEX_TEST_PCH "Compile the test programs with one precompiled header (tests/support/test_pch.h)" ON)
+option(TOLVEX_TEST_DEBUG_INFO "Debugging information in the test programs' own code" ON)
+
+# The options of the test programs' own code; the precompiled header is shared, so every test target
+# (and tolvex_test_main, which builds it) must compile with the same ones.
+# The test programs that link Qt are compiled as position-independent code, as Qt asks; the others are too.
+function(tolvex_test_code_options target)
+  target_compile_options(${target} PRIVATE -O0 -fPIC)
+  if(NOT TOLVEX_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    TOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TOLVEX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data/testdata")
+endfunction()
 
 # tolvex_test(<name> SOURCES ... [LIBS ...]): a GoogleTest binary, with its cases as CTest tests (or the whole
 # program as one, see TOLVEX_CTEST_PER_CASE). Each test process runs in a scratch folder of its own
@@ -83,13 +99,17 @@ function(tolvex_test name)
   if(NOT TARGET tolvex_test_main)
     add_library(tolvex_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
     target_link_libraries(tolvex_test_main PUBLIC tolvex_build_settings GTest::gtest)
+    tolvex_test_code_options(tolvex_test_main)
+    if(TOLVEX_TEST_PCH)
+      target_precompile_headers(tolvex_test_main PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/test_pch.h)
+    endif()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tolvex_test_main tolvex_build_settings ${ARG_LIBS} GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE -O0)
-  target_compile_definitions(${name} PRIVATE
-    TOLVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TOLVEX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data/testdata")
+  tolvex_test_code_options(${name})
+  if(TOLVEX_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM tolvex_test_main)
+  endif()
   set(_workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
   file(MAKE_DIRECTORY ${_workdir})
   if(TOLVEX_CTEST_PER_CASE)
