@@ -15,8 +15,6 @@
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 
-char bApparentVbar = 0;
-
 namespace {
 
 enum class Consumer { kPacking, kObjective, kSimplex, kAnnealing };

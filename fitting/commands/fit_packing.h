@@ -15,9 +15,6 @@
 
 #include "fitting/marquardt.h" // kFitParameterRows, kMaxFitParameters, MarquardtState
 
-// The apparent-vbar mode of the inhomogeneous solvent model: the floating vbar is the apparent one.
-extern char bApparentVbar; // (0)
-
 // Number of floating parameters. With a vector, writes position k for k <= n and applies the packing clamps
 // (a negative vbar, a buffer D below 0.01, a concentration ratio below 1e-4, a negative reference D), which
 // change the stored parameter as well.
