@@ -9,7 +9,6 @@
 #include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
 #include "display/commands/display_plots.h"
-#include "fitting/commands/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "fitting/commands/marquardt_fit.h"
 #include "display/commands/paint.h"

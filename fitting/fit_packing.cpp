@@ -1,19 +1,19 @@
-#include "fitting/commands/fit_packing.h"
+#include "fitting/fit_packing.h"
 
 #include <cmath>
 #include <vector>
 
-#include "data/scan_set.h"                            // bEquilibriumData
-#include "distributions/simulation_arrays.h"          // bSolveAmplitudes
+#include "data/scan_set.h" // bEquilibriumData
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
-#include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/random.h"
 
 namespace {
 
@@ -72,6 +72,11 @@ bool SelfAssociation() {
 }
 bool Nonideal() {
     return bModelNonidealSingle || bModelNonidealMultiple;
+}
+
+// A fresh draw around p for slots that may be 0: relative spread s plus an absolute 0.3 s.
+float Redrawn(float p, float s) {
+    return p + GaussianDeviate(s * p) + GaussianDeviate(0.3f * s);
 }
 
 float Limit(float v, float lo, float hi) {
@@ -223,4 +228,66 @@ int SetDerivativeIncrements(int) {
         MarquardtState.pdAbsIncrement[i + 1] = list[i].absStep;
     }
     return int(list.size());
+}
+
+void InitStartSimplex(int n, float** simplex) {
+    const float s = fSimplexSpread;
+    // Positions of the fit-vector slots: after the parameters packed before the vector.
+    const int before = PackFitParameters(0, nullptr) - [] {
+        int c = 0;
+        for (int k = 1; k <= kFitVectorSlots; ++k)
+            c += pnFitVectorFlags[k] != 0;
+        return c;
+    }();
+    // A best vertex may have drifted past the meniscus or bottom range (the model is unpacked at the limit);
+    // spread around it, the new vertices would be clamped onto the limit and the simplex stall there.
+    for (int k = 13; k <= 14; ++k) {
+        int j = before;
+        for (int m = 1; m <= k; ++m)
+            j += pnFitVectorFlags[m] != 0;
+        if (!pnFitVectorFlags[k] || j < 1 || j > n) continue;
+        simplex[1][j] = k == 13 ? std::fmin(std::fmax(simplex[1][j], fMinMeniscus), fMaxMeniscus)
+                                : std::fmin(std::fmax(simplex[1][j], fMinBottom), fMaxBottom);
+    }
+    for (int i = 2; i <= n + 1; ++i)
+        for (int j = 1; j <= n; ++j)
+            simplex[i][j] = simplex[1][j] + GaussianDeviate(s * simplex[1][j]);
+    const bool selfAssociation = SelfAssociation();
+    const bool nonideal = bModelNonidealSingle || bModelNonidealMultiple;
+    const bool multiAssociation = bModelMonomerDimerTetramer || bModelMonomerTetramerOctamer;
+    int position = before;
+    for (int k = 1; k <= kFitVectorSlots; ++k) {
+        if (!pnFitVectorFlags[k]) continue;
+        const int j = ++position;
+        if (j > n) break;
+        const float p = simplex[1][j];
+        for (int i = 2; i <= n + 1; ++i) {
+            float& e = simplex[i][j];
+            if ((k == 1 || k == 2) && selfAssociation) {
+                if (e < 0) e = 0;
+            } else if (k >= 1 && k <= 4 && !selfAssociation) {
+                if (!bEquilibriumData && e < 0) e = 0;
+            } else if (k >= 9 && k <= 12) {
+                if (nonideal)
+                    e = Redrawn(p, s);
+                else if (e < 0)
+                    e = 0;
+            }
+            if ((k == 3 || k == 7) && multiAssociation) e = Redrawn(p, s);
+            if (k >= 16 && k <= 19 && e < 0) e = 0;
+            if (k == 13)
+                e = std::fmin(std::fmax(p + GaussianDeviate((fMaxMeniscus - fMinMeniscus) / 3), fMinMeniscus),
+                              fMaxMeniscus);
+            if (k == 14)
+                e = std::fmin(std::fmax(p + GaussianDeviate((fMaxBottom - fMinBottom) / 3), fMinBottom),
+                              fMaxBottom);
+            if (k == 15 || k == 22) e = Redrawn(p, s);
+            if (k == 23 || k == 25 || k == 27 || k == 29 || k == 31 || k == 33) {
+                e = p + GaussianDeviate(s * p);
+                if (e < 0) e = 0;
+            }
+            if (k == 24) e = p + GaussianDeviate(p) + GaussianDeviate(100);
+            if (k == 26 || k == 30 || k == 34) e = std::fmin(std::fmax(p + GaussianDeviate(s * p), 0.f), 1.f);
+        }
+    }
 }

@@ -28,3 +28,8 @@ int WriteObjectiveParameters(float* x);
 void WriteSimplexVertex(float* x);
 // Relative factors and absolute steps of the floating positions; returns their count (n plays no part).
 int SetDerivativeIncrements(int n);
+// Rows 2..n+1 of simplex[1..n+1][1..n] from row 1: a Gaussian spread fSimplexSpread relative to each value,
+// then the rules of the fit-vector slots (non-negative values, meniscus and bottom within their ranges,
+// fractions within [0, 1], wider draws for values that may be 0). A meniscus or bottom of row 1 outside its
+// range is first brought back to the range.
+void InitStartSimplex(int n, float** simplex);

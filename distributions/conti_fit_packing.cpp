@@ -1,19 +1,19 @@
-// Packing of the continuous-model fit parameters (the order is listed in distributions/commands/conti_fit.h).
+#include "distributions/conti_fit_packing.h"
+
 #include <cmath>
 #include <vector>
 
-#include "distributions/commands/conti_fit.h"
-#include "fitting/commands/fit_packing.h" // MarquardtState, bApparentVbar
-#include "distributions/distribution_kernels.h"       // dBufferConcentration, bFitBufferConcentration
-#include "distributions/distribution_run.h"           // bHybridDiscreteSpecies
-#include "distributions/simulation_arrays.h"          // bSolveAmplitudes, BuildSimulationGrid
+#include "distributions/distribution_kernels.h" // dBufferConcentration, bFitBufferConcentration
+#include "distributions/distribution_run.h"     // bHybridDiscreteSpecies
+#include "distributions/simulation_arrays.h"    // BuildSimulationGrid
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
-#include "fitting/inhomogeneous_solvent.h"
+#include "fitting/inhomogeneous_solvent.h" // InhomogeneousSolvent, bApparentVbar
+#include "fitting/marquardt.h"              // MarquardtState, kMaxFitParameters
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
-#include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 
