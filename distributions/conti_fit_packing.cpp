@@ -7,10 +7,10 @@
 #include "distributions/distribution_run.h"     // bHybridDiscreteSpecies
 #include "distributions/simulation_arrays.h"    // BuildSimulationGrid
 #include "fitting/buffer_mismatch_model.h"
+#include "fitting/fit_packing.h" // TPackedParameter, MarquardtState
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/inhomogeneous_solvent.h" // InhomogeneousSolvent, bApparentVbar
-#include "fitting/marquardt.h"              // MarquardtState, kMaxFitParameters
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
@@ -19,19 +19,8 @@
 
 namespace {
 
-struct Row {
-    int row;
-    float* pf;
-    double* pd;
-    double relFactor, absStep;
-    double Get() const { return pf ? double(*pf) : *pd; }
-    void Set(double v) const {
-        if (pf)
-            *pf = float(v);
-        else
-            *pd = v;
-    }
-};
+// Rows 1..33; the fit-vector slot a row stands for is SlotOf(row).
+using Row = TPackedParameter;
 
 // Positions of the last packing.
 std::vector<int> vPackedRows;
@@ -55,7 +44,7 @@ bool DiscreteInExtra() {
 std::vector<Row> Rows() {
     std::vector<Row> list;
     auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
-        if (on) list.push_back({row, pf, pd, rel, abs});
+        if (on) list.push_back({row, 0, pf, pd, rel, abs});
     };
     TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
     add(1, solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fSolventVbar : &fVbar,

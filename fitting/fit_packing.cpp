@@ -19,21 +19,8 @@ namespace {
 
 enum class Consumer { kPacking, kObjective, kSimplex, kAnnealing };
 
-// One floating parameter: its row (1..19, or 20 + slot - 1 for the fit vector) and its storage.
-struct Floating {
-    int row;
-    int slot; // 1..34 for the fit vector, else 0
-    float* pf;
-    double* pd;
-    double relFactor, absStep;
-    double Get() const { return pf ? double(*pf) : *pd; }
-    void Set(double v) const {
-        if (pf)
-            *pf = float(v);
-        else
-            *pd = v;
-    }
-};
+// Rows 1..19, then 20 + slot - 1 for fit-vector slot 1..34.
+using Floating = TPackedParameter;
 
 std::vector<Floating> FloatingParameters() {
     std::vector<Floating> list;

@@ -15,6 +15,23 @@
 
 #include "fitting/marquardt.h" // kFitParameterRows, kMaxFitParameters, MarquardtState
 
+// One floating parameter of a packing (this one and the continuous model's): its row in the packing's order,
+// the fit-vector slot it stands for (0: none), its storage (a float or a double) and its derivative steps.
+struct TPackedParameter {
+    int row;
+    int slot;
+    float* pf;
+    double* pd;
+    double relFactor, absStep;
+    double Get() const { return pf ? double(*pf) : *pd; }
+    void Set(double v) const {
+        if (pf)
+            *pf = float(v);
+        else
+            *pd = v;
+    }
+};
+
 // Number of floating parameters. With a vector, writes position k for k <= n and applies the packing clamps
 // (a negative vbar, a buffer D below 0.01, a concentration ratio below 1e-4, a negative reference D), which
 // change the stored parameter as well.

@@ -40,7 +40,6 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
-#include "numerics/random.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
@@ -101,14 +100,6 @@ std::vector<double> SnapshotParameters() {
 bool WithinTolerance(double now, double before, double tol) {
     const double change = std::fabs(now - before);
     return before == 0 ? change <= tol : change / std::fabs(before) <= tol;
-}
-
-// The first row with the lowest value.
-int BestRow(const float* y, int n) {
-    int best = 1;
-    for (int i = 2; i <= n + 1; ++i)
-        if (y[i] < y[best]) best = i;
-    return best;
 }
 
 void ErrorBox(TXLAWindow* pWindow, const char* text) {
@@ -272,7 +263,7 @@ bool RunFit(TXLAWindow* pWindow) {
         values[i] = float(SimplexSim(simplex[i], pWindow));
     NelderMeadWithProgress(pWindow, simplex, values, n, kSimplexFtol, &SimplexSim, &evaluations,
                            &ShowSimplexVertex);
-    int best = BestRow(values, n);
+    int best = LowestVertex(values, n);
     WriteSimplexVertex(simplex[best]);
     float previousBest = values[best];
     std::vector<double> previous = SnapshotParameters();
@@ -284,7 +275,7 @@ bool RunFit(TXLAWindow* pWindow) {
             values[i] = float(SimplexSim(simplex[i], pWindow));
         NelderMeadWithProgress(pWindow, simplex, values, n, kSimplexFtol, &SimplexSim, &evaluations,
                                &ShowSimplexVertex);
-        best = BestRow(values, n);
+        best = LowestVertex(values, n);
         WriteSimplexVertex(simplex[best]);
         const std::vector<double> now = SnapshotParameters();
         bool converged = WithinTolerance(values[best], previousBest, fLammTolerance);
@@ -344,22 +335,12 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         InitStartSimplex(n, simplex);
         for (int i = n + 1; i >= 1; --i)
             values[i] = float(SimplexSim(simplex[i], pWindow));
-        const int best = BestRow(values, n);
+        const int best = LowestVertex(values, n);
         yb = values[best];
         UnpackFitParameters(simplex[best]);
         PackFitParameters(n, pb);
 
-        idumMarquardt = -3;
-        ran1(&idumMarquardt);
-        for (int i = 0; i < nSANumberOfTemps && !bFitAbort; ++i) {
-            ++nFitRun;
-            nFitStep = 0;
-            int iterations = nSAItMax;
-            fSATemperature = AnnealingScheduleTemperature(i, nSANumberOfTemps, SAmaxTemp);
-            AnnealingSimplexWithProgress(fSATemperature, pWindow, simplex, values, n, pb, &yb, kSimplexFtol,
-                                         &SimplexSim, &iterations, &ShowAnnealingVertex);
-            if (iterations > 0) break;
-        }
+        RunAnnealingSchedule(pWindow, simplex, values, n, pb, &yb, kSimplexFtol, &SimplexSim, &ShowAnnealingVertex);
         bFitRunning = 0;
         bFitAbort = 0;
         TakeBestFitPoint(pb, n, yb);

@@ -9,61 +9,25 @@
 
 #include "distributions/distribution_kernels.h"
 #include "distributions/simulation_arrays.h"
-#include "fitting/buffer_mismatch_model.h"
-#include "fitting/fit_state.h"
-#include "fitting/fluorescence_corrections.h"
-#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/marquardt.h"
-#include "fitting/model_flags.h"
-#include "fitting/model_settings.h"
-#include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
-#include "numerics/hydro/solvent.h"
-#include "platform/script_gtest.h"
+#include "tests/fitting/packing_fixture.h"
 
 namespace {
 
-class ContiFitPackingTest : public TScriptedTest {
+class ContiFitPackingTest : public TPackingTest {
   protected:
     void SetUp() override {
-        TScriptedTest::SetUp();
-        Reset();
+        TPackingTest::SetUp();
+        ResetLammSolverSettings();
+        bFitBufferConcentration = 0;
     }
     void TearDown() override {
         FreeSimulationArrays();
-        Reset();
-        solvent.Restore();
-        TScriptedTest::TearDown();
-    }
-    // The values of numerics/hydro/solvent.h that the rows write.
-    struct SolventValues {
-        float vbar = fVbar, vbarRho = fVbarRho, ff0 = fFrictionalRatio, ks = fPowerLawKs, kb = fPowerLawKb;
-        float persistence = fWormChainPersistenceLength;
-        void Restore() const {
-            fVbar = vbar;
-            fVbarRho = vbarRho;
-            fFrictionalRatio = ff0;
-            fPowerLawKs = ks;
-            fPowerLawKb = kb;
-            fWormChainPersistenceLength = persistence;
-        }
-    };
-    SolventValues solvent;
-    static void Reset() {
         ResetLammSolverSettings();
-        ResetModelFlagState();
-        ResetModelSettings();
-        ResetFitState();
-        ResetInhomogeneousSolvent();
-        FluorescenceCorrections = TFluorescenceCorrections{};
-        BufferMismatchModel = TBufferMismatchRecord{};
         bFitBufferConcentration = 0;
-        bSolveAmplitudes = 0;
-        bSpeciesByMolarMass = 1;
-        fMeniscus = fBottom = 0.0f;
-        for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
+        TPackingTest::TearDown();
     }
 };
 

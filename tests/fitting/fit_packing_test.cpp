@@ -8,51 +8,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "fitting/buffer_mismatch_model.h"
-#include "fitting/fit_state.h"
-#include "fitting/fluorescence_corrections.h"
-#include "fitting/inhomogeneous_solvent.h"
-#include "fitting/marquardt.h"
-#include "fitting/model_flags.h"
-#include "fitting/model_settings.h"
-#include "fitting/parameter_store.h"
-#include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "numerics/random.h"
-#include "platform/script_gtest.h"
+#include "tests/fitting/packing_fixture.h"
 
 namespace {
 
-class FitPackingTest : public TScriptedTest {
-  protected:
-    void SetUp() override {
-        TScriptedTest::SetUp();
-        Reset();
-    }
-    void TearDown() override {
-        Reset();
-        TScriptedTest::TearDown();
-    }
-    static void Reset() {
-        ResetModelFlagState();
-        ResetModelSettings();
-        ResetFitState();
-        ResetInhomogeneousSolvent();
-        FluorescenceCorrections = TFluorescenceCorrections{};
-        BufferMismatchModel = TBufferMismatchRecord{};
-        bSolveAmplitudes = 0;
-        bApparentVbar = 0;
-        bSpeciesByMolarMass = 1;
-        fVbar = 0.73f;
-        fVbarRho = 0.73f;
-        fMeniscus = fBottom = 0.0f;
-        ClearFloating();
-    }
-    static void ClearFloating() {
-        for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
-    }
-};
+using FitPackingTest = TPackingTest;
 
 // Floating vbar, excitation cone and slots 5 and 13 take positions 1-4; a buffer amplitude solved linearly is
 // not packed; the steps of buffer Mb and D; a short vector; nothing floating.
