@@ -36,7 +36,8 @@ void RunAnnealingSchedule(TXLAWindow* window, float** p, float* y, int ndim, flo
         nFitStep = 0;
         int iterations = nSAItMax;
         fSATemperature = AnnealingScheduleTemperature(i, nSANumberOfTemps, SAmaxTemp);
-        AnnealingSimplexWithProgress(fSATemperature, window, p, y, ndim, pb, yb, ftol, funk, &iterations, show);
+        AnnealingSimplexWithProgress(fSATemperature, window, p, y, ndim, pb, yb, ftol, funk, &iterations,
+                                     show);
         if (iterations > 0) break;
     }
 }

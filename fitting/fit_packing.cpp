@@ -27,27 +27,14 @@ std::vector<Floating> FloatingParameters() {
     auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
         if (on) list.push_back({row, 0, pf, pd, rel, abs});
     };
-    TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
-    add(1, solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fSolventVbar : &fVbar,
-        nullptr, 1.0001, 1e-4);
+    AppendSolventVbarRow(list);
     TFluorescenceParameter fluorescence[kFluorescenceParameters];
     FluorescenceParameters(fluorescence);
     for (int i = 0; i < kFluorescenceParameters; ++i) {
         const TFluorescenceParameter& f = fluorescence[i];
         add(2 + i, f.bFloats, f.pfValue, nullptr, f.dRelFactor, f.dAbsStep);
     }
-    TBufferMismatchRecord& b = BufferMismatchModel;
-    const bool buffer = bBufferMismatch != 0;
-    const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
-    add(13, buffer && bFitBufferSignal && !bSolveAmplitudes, nullptr, &b.dBufferSignal, 1.001, 1e-3);
-    add(14, buffer && b.pbFit[0], nullptr, bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01,
-        massStep);
-    add(15, buffer && b.pbFit[1], nullptr, &b.dBufferS, 1.001, 1e-3);
-    add(16, buffer && b.bMeniscusMismatch && b.pbFit[3], nullptr, &b.dMeniscusDifference, 1.0001, 1e-3);
-    add(17, buffer && b.bMeniscusMismatch && b.pbFit[4], nullptr, &b.dRelativeConcentration, 1.01, 0.01);
-    add(18, buffer && b.bReferenceBuffer && b.pbFit[5], nullptr,
-        bSpeciesByMolarMass ? &b.dReferenceM : &b.dReferenceD, 1.01, massStep);
-    add(19, buffer && b.bReferenceBuffer && b.pbFit[6], nullptr, &b.dReferenceS, 1.001, 1e-3);
+    AppendBufferMismatchRows(list, 13, bFitBufferSignal != 0, &BufferMismatchModel.dBufferSignal);
     for (int k = 1; k <= kFitVectorSlots; ++k)
         if (pnFitVectorFlags[k]) list.push_back({kFitParameterRows + k, k, &pfFitVector[k], nullptr, 1.0005, 0.001});
     return list;
@@ -181,6 +168,30 @@ int Walk(Consumer consumer, int n, float* x) {
 }
 
 } // namespace
+
+void AppendSolventVbarRow(std::vector<TPackedParameter>& list) {
+    TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
+    if (solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent)
+        list.push_back({1, 0, bApparentVbar ? &solvent.fSolventVbar : &fVbar, nullptr, 1.0001, 1e-4});
+}
+
+void AppendBufferMismatchRows(std::vector<TPackedParameter>& list, int first, bool amplitudeFloats,
+                              double* amplitude) {
+    if (!bBufferMismatch) return;
+    TBufferMismatchRecord& b = BufferMismatchModel;
+    const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
+    auto add = [&](int offset, bool on, double* pd, double rel, double abs) {
+        if (on) list.push_back({first + offset, 0, nullptr, pd, rel, abs});
+    };
+    add(0, amplitudeFloats && !bSolveAmplitudes, amplitude, 1.001, 1e-3);
+    add(1, b.pbFit[0], bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01, massStep);
+    add(2, b.pbFit[1], &b.dBufferS, 1.001, 1e-3);
+    add(3, b.bMeniscusMismatch && b.pbFit[3], &b.dMeniscusDifference, 1.0001, 1e-3);
+    add(4, b.bMeniscusMismatch && b.pbFit[4], &b.dRelativeConcentration, 1.01, 0.01);
+    add(5, b.bReferenceBuffer && b.pbFit[5], bSpeciesByMolarMass ? &b.dReferenceM : &b.dReferenceD, 1.01,
+        massStep);
+    add(6, b.bReferenceBuffer && b.pbFit[6], &b.dReferenceS, 1.001, 1e-3);
+}
 
 int PackFitParameters(int n, float* x) {
     return Walk(Consumer::kPacking, n, x);

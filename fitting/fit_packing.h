@@ -13,6 +13,8 @@
 // User-interface thread only.
 #pragma once
 
+#include <vector>
+
 #include "fitting/marquardt.h" // kFitParameterRows, kMaxFitParameters, MarquardtState
 
 // One floating parameter of a packing (this one and the continuous model's): its row in the packing's order,
@@ -31,6 +33,15 @@ struct TPackedParameter {
             *pd = v;
     }
 };
+
+// The rows both packings share, appended to list while their conditions hold. Row 1: the floating vbar of the
+// inhomogeneous solvent (the apparent one in the apparent-vbar mode). Rows first..first+6: the buffer
+// mismatch's amplitude (while amplitudeFloats and the amplitudes are not solved linearly), its Mb or D and s,
+// the meniscus difference and the concentration ratio (with the meniscus mismatch), the reference
+// component's Mb or D and s (with the reference buffer).
+void AppendSolventVbarRow(std::vector<TPackedParameter>& list);
+void AppendBufferMismatchRows(std::vector<TPackedParameter>& list, int first, bool amplitudeFloats,
+                              double* amplitude);
 
 // Number of floating parameters. With a vector, writes position k for k <= n and applies the packing clamps
 // (a negative vbar, a buffer D below 0.01, a concentration ratio below 1e-4, a negative reference D), which

@@ -340,7 +340,8 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         UnpackFitParameters(simplex[best]);
         PackFitParameters(n, pb);
 
-        RunAnnealingSchedule(pWindow, simplex, values, n, pb, &yb, kSimplexFtol, &SimplexSim, &ShowAnnealingVertex);
+        RunAnnealingSchedule(pWindow, simplex, values, n, pb, &yb, kSimplexFtol, &SimplexSim,
+                             &ShowAnnealingVertex);
         bFitRunning = 0;
         bFitAbort = 0;
         TakeBestFitPoint(pb, n, yb);
