@@ -25,7 +25,7 @@
 #include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/synthetic_fit_fixture.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
@@ -75,25 +75,12 @@ constexpr int kScans = 40, kPoints = 591;
 // Draws the status texts into a list: (y, text) in order.
 std::vector<std::pair<int, std::string>> vTexts;
 
-class ContiFitTest : public TProgramFolderTest {
+class ContiFitTest : public TSyntheticFitTest {
   protected:
     void SetUp() override {
-        TProgramFolderTest::SetUp();
-        if (iUserInterfaceMode) GTEST_SKIP() << "Fit of the analysis";
-        InstallUserInterfaceServices();
-        SetupProgramPaths();
-        WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
-        InstallComputationDisplay();
-        ResetLammSolverSettings();
-        ResetModelFlagState();
-        ResetModelSettings();
-        ResetFitState();
-        AllocParameterStore();
-        bCheckTimeStamps = false;
-        bWizardMessages = false;
-        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
+        TSyntheticFitTest::SetUp();
+        if (IsSkipped()) return;
         fRadialResolution = 0.002f; // the common grid on the data's radii
-        pWindow->AssignMenu(MENU_1);
         nLammThreads = 2;
         previousSeed = SetTimeSeedSource([] { return 7u; });
         ResetCombinedGenerators();
@@ -115,49 +102,31 @@ class ContiFitTest : public TProgramFolderTest {
             FreeKernelMatrix(0);
             FreeNormalEquations(DistributionUnknowns());
             FreeSimulationArrays();
-            FreeScanSet();
-            FreeFileList();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
-            bAbsorbanceData = 0;
-            pWindow.reset();
             SetTimeSeedSource(previousSeed);
             ResetCombinedGenerators();
         }
-        bAlgorithmSimplex = 1;
-        bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
-        bSerialFitInterrupted = 0;
-        bRealtimeStopRequest = 0;
         bFinalContiEvaluation = 0;
         bAbort = false;
         nLammThreads = 1;
-        ResetModelFlagState();
-        ResetModelSettings();
-        ResetFitState();
-        AllocParameterStore();
-        TProgramFolderTest::TearDown();
+        TSyntheticFitTest::TearDown();
     }
 
     // Every step-th scan file (time order kept), then the c(s) model: 0.5 .. 12 S with `points` points, P 0.68,
     // f/f0 1.2, meniscus 6.0 and bottom 7.2, nothing floating.
     void Load(int step, int points) {
-        static const std::string folder =
+        static const std::string scans =
             (fs::temp_directory_path() / ("tolvex_conti_fit_" + std::to_string(::getpid()) + "/")).string();
-        static const std::vector<std::string> names = WriteScanFiles(folder);
+        static const std::vector<std::string> names = WriteScanFiles(scans);
         // What an earlier fit saved beside the data would be offered for loading.
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::directory_iterator(scans))
             if (entry.path().extension() != ".RA1" || entry.path().filename().string()[0] == '~')
                 fs::remove_all(entry.path());
         std::vector<std::string> chosen;
         for (std::size_t i = 0; i < names.size(); i += std::size_t(step))
             chosen.push_back(names[i]);
-        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
         fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0; // a set of its own, not the one before
-        LoadAllData(pWindow.get(), ScanSelection{folder, chosen});
-        ASSERT_EQ(nScans, int(chosen.size())) << TScript::TranscriptText();
-        fFitLeftLim = 6.05f;
-        fFitRightLim = 7.10f;
-        ClampLeftFitLimit();
-        ClampRightFitLimit();
+        LoadScanFiles(scans, chosen);
+        if (HasFatalFailure()) return;
         BuildRadialGrid();
         // c(s) 0.5 .. 12 S, 100 points, P 0.68, f/f0 1.2, meniscus 6.0 and bottom 7.2, nothing floating.
         ResetModelFlagState();
@@ -191,8 +160,8 @@ class ContiFitTest : public TProgramFolderTest {
         TScript::ClearTranscript();
     }
 
-    static std::vector<std::string> WriteScanFiles(const std::string& folder) {
-        fs::create_directories(folder);
+    static std::vector<std::string> WriteScanFiles(const std::string& dir) {
+        fs::create_directories(dir);
         std::vector<double> times;
         for (int i = 0; i < kScans; ++i)
             times.push_back(600 + 300.0 * i);
@@ -257,7 +226,7 @@ class ContiFitTest : public TProgramFolderTest {
                 std::snprintf(line, sizeof line, "   %.4f  %.5E\n", double(pfGridRadius[k]), y);
                 text += line;
             }
-            std::FILE* f = std::fopen((folder + name).c_str(), "w");
+            std::FILE* f = std::fopen((dir + name).c_str(), "w");
             std::fputs(text.c_str(), f);
             std::fclose(f);
             names.push_back(name);
@@ -309,7 +278,6 @@ class ContiFitTest : public TProgramFolderTest {
         fFrictionalRatio = pfFitVector[11] = 1.30f;
     }
 
-    std::unique_ptr<TXLAWindow> pWindow;
     TimeSeedSource previousSeed = nullptr;
     FitInfoServices savedServices;
 };
