@@ -9,8 +9,8 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
-#include "numerics/hydro/solvent.h"
 #include "platform/script_gtest.h"
+#include "tests/fitting/solvent_values.h"
 
 class TPackingTest : public TScriptedTest {
   protected:
@@ -42,17 +42,5 @@ class TPackingTest : public TScriptedTest {
     }
 
   private:
-    struct SolventValues {
-        float vbar = fVbar, vbarRho = fVbarRho, ff0 = fFrictionalRatio, ks = fPowerLawKs, kb = fPowerLawKb;
-        float persistence = fWormChainPersistenceLength;
-        void Restore() const {
-            fVbar = vbar;
-            fVbarRho = vbarRho;
-            fFrictionalRatio = ff0;
-            fPowerLawKs = ks;
-            fPowerLawKb = kb;
-            fWormChainPersistenceLength = persistence;
-        }
-    };
-    SolventValues solvent;
+    TSolventValues solvent;
 };
