@@ -23,7 +23,6 @@ int iCurrentGridPoint = 1;
 float fCurrentM = 0;
 
 char bShowSimulationProgress = 0;
-uint8_t& bSolveAmplitudes = bLinearConcentrations;
 char bSimulateToEquilibrium = 0;
 char bBackDiffusionShutOff = 0;
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "fitting/fluorescence_corrections.h"
+#include "fitting/parameter_store.h" // bSolveAmplitudes
 #include "lamm/solver_state.h"
 
 #include <cstdint>
@@ -28,9 +29,7 @@ extern float fCurrentM;       // its molar mass, g/mol
 
 // ---- switches of the evaluations read by the recording ----
 extern char bShowSimulationProgress; // live display during a simulation (Run, Generate)
-// The amplitudes are solved linearly after each simulation: the same switch as the store's linear
-// concentrations (fitting/parameter_store.h), which CheckParameterConsistency sets.
-extern uint8_t& bSolveAmplitudes;
+// bSolveAmplitudes, the amplitudes are solved linearly after each simulation: fitting/parameter_store.h.
 extern char bSimulateToEquilibrium;  // the solver runs on after the last scan
 extern char bBackDiffusionShutOff;   // the running solver has shut off back-diffusion
 

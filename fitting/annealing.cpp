@@ -23,6 +23,25 @@ float AnnealingScheduleTemperature(int i, int nTemps, float maxTemp) {
     return maxTemp * f * f;
 }
 
+FitVertexHook AnnealingVertexHook() {
+    return pfnAnnealingVertexHook;
+}
+
+void RunAnnealingSchedule(TXLAWindow* window, float** p, float* y, int ndim, float* pb, float* yb, float ftol,
+                          FitObjective funk, FitVertexHook show) {
+    idumMarquardt = -3;
+    ran1(&idumMarquardt);
+    for (int i = 0; i < nSANumberOfTemps && !bFitAbort; ++i) {
+        ++nFitRun;
+        nFitStep = 0;
+        int iterations = nSAItMax;
+        fSATemperature = AnnealingScheduleTemperature(i, nSANumberOfTemps, SAmaxTemp);
+        AnnealingSimplexWithProgress(fSATemperature, window, p, y, ndim, pb, yb, ftol, funk, &iterations,
+                                     show);
+        if (iterations > 0) break;
+    }
+}
+
 FitVertexHook SetAnnealingVertexHook(FitVertexHook hook) {
     const FitVertexHook previous = pfnAnnealingVertexHook;
     pfnAnnealingVertexHook = hook ? hook : ShowBestVertex;

@@ -41,6 +41,15 @@ float AnnealingTrial(float tt, TXLAWindow* window, float** p, float* y, float* p
 // maxTemp.
 float AnnealingScheduleTemperature(int i, int nTemps, float maxTemp);
 
+// The temperatures of an annealing fit: seeds idumMarquardt (-3 and one draw of ran1), then for each of the
+// nSANumberOfTemps temperatures falling from SAmaxTemp counts nFitRun, clears nFitStep, sets fSATemperature
+// and runs AnnealingSimplexWithProgress with a budget of nSAItMax; ends after the first temperature whose run
+// converged within its budget, or once bFitAbort is set. pb and *yb keep the best point (in-out).
+void RunAnnealingSchedule(TXLAWindow* window, float** p, float* y, int ndim, float* pb, float* yb, float ftol,
+                          FitObjective funk, FitVertexHook show);
+
+// The hook that AnnealingSimplex calls (SetAnnealingVertexHook).
+FitVertexHook AnnealingVertexHook();
 // Installs the hook that AnnealingSimplex calls with the fluctuated-lowest vertex at each iteration; returns
 // the previous one. nullptr restores the default, ShowBestVertex (fitting/simplex.h).
 FitVertexHook SetAnnealingVertexHook(FitVertexHook hook);

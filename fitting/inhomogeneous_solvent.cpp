@@ -5,6 +5,7 @@
 #include "numerics/cvector.h"
 
 TInhomogeneousSolvent InhomogeneousSolvent;
+char bApparentVbar = 0;
 
 void FreeSolventCoefficients() {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;

@@ -39,6 +39,8 @@ struct TInhomogeneousSolvent {
 };
 
 extern TInhomogeneousSolvent InhomogeneousSolvent;
+// The apparent-vbar mode of the model: the floating vbar is the apparent one. Not reset with the record.
+extern char bApparentVbar; // (0)
 
 // The model is on with the compressible solvent (case 1).
 inline bool CompressibleSolventInForce() {

@@ -19,7 +19,7 @@ constexpr int kMlcofZeroDifferential = 9;
 constexpr double kMarquardtChiSquareTolerance = 1e-7;
 constexpr double kMarquardtChiSquareFloor = 1e-10;
 
-// Positions of the packed parameter vector of the discrete-species fit (fitting/commands/fit_packing.h).
+// Positions of the packed parameter vector of the discrete-species fit (fitting/fit_packing.h).
 constexpr int kFitParameterRows = 19; // rows before the fit vector
 constexpr int kMaxFitParameters = kFitParameterRows + 34;
 

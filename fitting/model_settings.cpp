@@ -1,4 +1,5 @@
 #include "fitting/model_settings.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/inhomogeneous_solvent.h"
 
 float fMonomerD, fOligomerD, fLogKa, fMonomerS, fOligomerS, fLoadingConcentration;
@@ -28,6 +29,7 @@ int bFitInvariantD;
 float fMassPerLength, fTimeCourseInterval;
 
 int nBoundaryFractions, nGsScans;
+TBufferMismatchRecord BufferMismatchModel;
 uint8_t bBufferMismatch;
 int bFitBufferSignal;
 float fElectrophoresisCellLength;

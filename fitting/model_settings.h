@@ -77,7 +77,7 @@ extern int nGsScans;           // number of scans for each g*(s) (slot 3) [3]
 
 // The inhomogeneous-solvent settings: fitting/inhomogeneous_solvent.h.
 
-// ---- BufferMismatchModel ----
+// ---- BufferMismatchModel (its record: fitting/buffer_mismatch_model.h) ----
 extern uint8_t bBufferMismatch; // species 4 is the sedimenting buffer component
 extern int bFitBufferSignal;    // its signal amplitude floats
 

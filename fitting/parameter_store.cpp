@@ -33,6 +33,7 @@ float fBaseline = 0;
 int bFloatBaseline = 0;
 uint8_t bFitBaseline = 0;
 uint8_t bLinearConcentrations = 0;
+uint8_t& bSolveAmplitudes = bLinearConcentrations;
 uint8_t bFitTINoise = 0;
 uint8_t bFitRINoise = 0;
 

@@ -53,6 +53,9 @@ extern int bFloatBaseline;   // the baseline floats as a nonlinear parameter (fl
 extern uint8_t bFitBaseline; // the baseline is solved linearly with the amplitudes and the noise
 extern uint8_t
     bLinearConcentrations;  // the loading concentrations of the included species are solved linearly
+// The amplitudes are solved linearly after each simulation: the same switch, which CheckParameterConsistency
+// sets, under the name the model evaluations use.
+extern uint8_t& bSolveAmplitudes;
 extern uint8_t bFitTINoise; // time-invariant noise is fitted
 extern uint8_t bFitRINoise; // radially invariant noise is fitted
 

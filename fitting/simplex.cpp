@@ -48,6 +48,13 @@ void SimplexColumnSums(float** p, int ndim, float* psum) {
     }
 }
 
+int LowestVertex(const float* y, int ndim) {
+    int best = 1;
+    for (int i = 2; i <= ndim + 1; ++i)
+        if (y[i] < y[best]) best = i;
+    return best;
+}
+
 float RelativeSpread(float a, float b) {
     const double denominator = std::fabs(double(a)) + std::fabs(double(b));
     if (denominator == 0) return 0;

@@ -53,6 +53,9 @@ FitVertexHook SetSimplexVertexHook(FitVertexHook hook);
 // The default vertex hook: fCurrentRmsd = value, then the fit information text (WriteFitInfo).
 void ShowBestVertex(TXLAWindow* window, float* vertex, int ndim, float value);
 
+// The first row of y[1..ndim+1] with the lowest value.
+int LowestVertex(const float* y, int ndim);
+
 // 2 |a - b| / (|a| + |b|) in double, rounded to float; 0 when a and b are both 0 (an exact minimum of 0
 // reached at every vertex counts as converged).
 float RelativeSpread(float a, float b);

@@ -11,7 +11,6 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 
-TBufferMismatchRecord BufferMismatchModel;
 void (*pfnBufferSedimentationSwitchedOff)() = nullptr;
 
 namespace {

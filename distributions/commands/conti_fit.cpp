@@ -9,7 +9,6 @@
 #include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
 #include "display/commands/display_plots.h"
-#include "fitting/commands/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "fitting/commands/marquardt_fit.h"
 #include "display/commands/paint.h"
@@ -119,13 +118,6 @@ void SpreadSimplex(float** simplex, int n, int keep) {
         for (int j = 1; j <= n; ++j)
             simplex[r][j] = simplex[keep][j] + GaussianDeviate(ContiSimplexStepScale(j) * 0.1f * simplex[keep][j]);
     }
-}
-
-int BestRow(const float* y, int n) {
-    int best = 1;
-    for (int i = 2; i <= n + 1; ++i)
-        if (y[i] < y[best]) best = i;
-    return best;
 }
 
 // The models whose parameters are saved to the backup file at the end of a fit.
@@ -274,7 +266,7 @@ bool FitContiModel(TXLAWindow* window) {
         values[i] = float(ContiSimplexSim(simplex[i], window));
     int evaluations = 0;
     NelderMead(window, simplex, values, n, kContiSimplexFtol, &ContiSimplexSim, &evaluations);
-    int best = BestRow(values, n);
+    int best = LowestVertex(values, n);
     UnpackContiParams(simplex[best]);
     PackContiParams(n, reference);
     float referenceRmsd = values[best];
@@ -285,7 +277,7 @@ bool FitContiModel(TXLAWindow* window) {
         for (int i = 1; i <= n + 1; ++i)
             if (i != best) values[i] = float(ContiSimplexSim(simplex[i], window));
         NelderMead(window, simplex, values, n, kContiSimplexFtol, &ContiSimplexSim, &evaluations);
-        best = BestRow(values, n);
+        best = LowestVertex(values, n);
         UnpackContiParams(simplex[best]);
         // Relative changes against |reference|; a reference of 0 takes the absolute value.
         bool converged = referenceRmsd != 0
@@ -345,23 +337,14 @@ bool ContiAnnealingFit(TXLAWindow* window) {
         SpreadSimplex(simplex, n, 1);
         for (int i = n + 1; i >= 1; --i)
             values[i] = float(ContiSimplexSim(simplex[i], window));
-        const int best = BestRow(values, n);
+        const int best = LowestVertex(values, n);
         UnpackContiParams(simplex[best]);
         PackContiParams(n, pb);
         yb = values[best];
         fStartRmsd = fShownBestRmsd = yb;
 
-        idumMarquardt = -3;
-        ran1(&idumMarquardt);
-        for (int i = 0; i < nSANumberOfTemps && !bFitAbort; ++i) {
-            ++nFitRun;
-            nFitStep = 0;
-            int budget = nSAItMax;
-            fSATemperature = AnnealingScheduleTemperature(i, nSANumberOfTemps, SAmaxTemp);
-            AnnealingSimplex(fSATemperature, window, simplex, values, n, pb, &yb, kContiSimplexFtol,
-                             &ContiSimplexSim, &budget);
-            if (budget > 0) break;
-        }
+        RunAnnealingSchedule(window, simplex, values, n, pb, &yb, kContiSimplexFtol, &ContiSimplexSim,
+                             AnnealingVertexHook());
         if (bFitAbort) AfterInterruption();
         bFinalStage = bSAFinalML || bSAFinalSimplex;
         // The regularized evaluation at the best point ever evaluated: the distribution shown belongs to the

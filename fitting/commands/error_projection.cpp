@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fitting/commands/best_params_file.h"
-#include "fitting/commands/fit_packing.h"
+#include "fitting/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "app/help.h"
 #include "app/txla_window.h"

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "fitting/commands/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "display/commands/residual_views.h"
 #include "display/display_state.h"

@@ -8,7 +8,7 @@
 #include "app/diagnostics.h"
 #include "display/display_state.h"
 #include "distributions/commands/conti_fit.h"
-#include "fitting/commands/fit_packing.h"
+#include "fitting/fit_packing.h"
 #include "fitting/commands/marquardt_fit.h"
 #include "display/commands/paint.h"
 #include "display/commands/panel_overlays.h"
@@ -40,7 +40,6 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
-#include "numerics/random.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
@@ -103,23 +102,6 @@ bool WithinTolerance(double now, double before, double tol) {
     return before == 0 ? change <= tol : change / std::fabs(before) <= tol;
 }
 
-// The first row with the lowest value.
-int BestRow(const float* y, int n) {
-    int best = 1;
-    for (int i = 2; i <= n + 1; ++i)
-        if (y[i] < y[best]) best = i;
-    return best;
-}
-
-bool SelfAssociationModelOn() {
-    return bModelMonomerDimer || bModelMonomerTrimer || bModelMonomerDimerTetramer ||
-           bModelMonomerTetramerOctamer;
-}
-
-float Redrawn(float p, float s) {
-    return p + GaussianDeviate(s * p) + GaussianDeviate(0.3f * s);
-}
-
 void ErrorBox(TXLAWindow* pWindow, const char* text) {
     PlayErrorSound();
     MessageBox(pWindow, text, "ERROR");
@@ -153,68 +135,6 @@ bool CheckFitPreconditions(TXLAWindow* pWindow) {
 
 void SayNothingFloated(TXLAWindow* pWindow) {
     if (!bQuietBatch) MessageBox(pWindow, "no parameter is floated", "");
-}
-
-void InitStartSimplex(int n, float** simplex) {
-    const float s = fSimplexSpread;
-    // Positions of the fit-vector slots: after the parameters packed before the vector.
-    const int before = PackFitParameters(0, nullptr) - [] {
-        int c = 0;
-        for (int k = 1; k <= kFitVectorSlots; ++k)
-            c += pnFitVectorFlags[k] != 0;
-        return c;
-    }();
-    // A best vertex may have drifted past the meniscus or bottom range (the model is unpacked at the limit);
-    // spread around it, the new vertices would be clamped onto the limit and the simplex stall there.
-    for (int k = 13; k <= 14; ++k) {
-        int j = before;
-        for (int m = 1; m <= k; ++m)
-            j += pnFitVectorFlags[m] != 0;
-        if (!pnFitVectorFlags[k] || j < 1 || j > n) continue;
-        simplex[1][j] = k == 13 ? std::fmin(std::fmax(simplex[1][j], fMinMeniscus), fMaxMeniscus)
-                                : std::fmin(std::fmax(simplex[1][j], fMinBottom), fMaxBottom);
-    }
-    for (int i = 2; i <= n + 1; ++i)
-        for (int j = 1; j <= n; ++j)
-            simplex[i][j] = simplex[1][j] + GaussianDeviate(s * simplex[1][j]);
-    const bool selfAssociation = SelfAssociationModelOn();
-    const bool nonideal = bModelNonidealSingle || bModelNonidealMultiple;
-    const bool multiAssociation = bModelMonomerDimerTetramer || bModelMonomerTetramerOctamer;
-    int position = before;
-    for (int k = 1; k <= kFitVectorSlots; ++k) {
-        if (!pnFitVectorFlags[k]) continue;
-        const int j = ++position;
-        if (j > n) break;
-        const float p = simplex[1][j];
-        for (int i = 2; i <= n + 1; ++i) {
-            float& e = simplex[i][j];
-            if ((k == 1 || k == 2) && selfAssociation) {
-                if (e < 0) e = 0;
-            } else if (k >= 1 && k <= 4 && !selfAssociation) {
-                if (!bEquilibriumData && e < 0) e = 0;
-            } else if (k >= 9 && k <= 12) {
-                if (nonideal)
-                    e = Redrawn(p, s);
-                else if (e < 0)
-                    e = 0;
-            }
-            if ((k == 3 || k == 7) && multiAssociation) e = Redrawn(p, s);
-            if (k >= 16 && k <= 19 && e < 0) e = 0;
-            if (k == 13)
-                e = std::fmin(std::fmax(p + GaussianDeviate((fMaxMeniscus - fMinMeniscus) / 3), fMinMeniscus),
-                              fMaxMeniscus);
-            if (k == 14)
-                e = std::fmin(std::fmax(p + GaussianDeviate((fMaxBottom - fMinBottom) / 3), fMinBottom),
-                              fMaxBottom);
-            if (k == 15 || k == 22) e = Redrawn(p, s);
-            if (k == 23 || k == 25 || k == 27 || k == 29 || k == 31 || k == 33) {
-                e = p + GaussianDeviate(s * p);
-                if (e < 0) e = 0;
-            }
-            if (k == 24) e = p + GaussianDeviate(p) + GaussianDeviate(100);
-            if (k == 26 || k == 30 || k == 34) e = std::fmin(std::fmax(p + GaussianDeviate(s * p), 0.f), 1.f);
-        }
-    }
 }
 
 long double SimplexSim(float* x, TXLAWindow* pWindow) {
@@ -343,7 +263,7 @@ bool RunFit(TXLAWindow* pWindow) {
         values[i] = float(SimplexSim(simplex[i], pWindow));
     NelderMeadWithProgress(pWindow, simplex, values, n, kSimplexFtol, &SimplexSim, &evaluations,
                            &ShowSimplexVertex);
-    int best = BestRow(values, n);
+    int best = LowestVertex(values, n);
     WriteSimplexVertex(simplex[best]);
     float previousBest = values[best];
     std::vector<double> previous = SnapshotParameters();
@@ -355,7 +275,7 @@ bool RunFit(TXLAWindow* pWindow) {
             values[i] = float(SimplexSim(simplex[i], pWindow));
         NelderMeadWithProgress(pWindow, simplex, values, n, kSimplexFtol, &SimplexSim, &evaluations,
                                &ShowSimplexVertex);
-        best = BestRow(values, n);
+        best = LowestVertex(values, n);
         WriteSimplexVertex(simplex[best]);
         const std::vector<double> now = SnapshotParameters();
         bool converged = WithinTolerance(values[best], previousBest, fLammTolerance);
@@ -415,22 +335,13 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         InitStartSimplex(n, simplex);
         for (int i = n + 1; i >= 1; --i)
             values[i] = float(SimplexSim(simplex[i], pWindow));
-        const int best = BestRow(values, n);
+        const int best = LowestVertex(values, n);
         yb = values[best];
         UnpackFitParameters(simplex[best]);
         PackFitParameters(n, pb);
 
-        idumMarquardt = -3;
-        ran1(&idumMarquardt);
-        for (int i = 0; i < nSANumberOfTemps && !bFitAbort; ++i) {
-            ++nFitRun;
-            nFitStep = 0;
-            int iterations = nSAItMax;
-            fSATemperature = AnnealingScheduleTemperature(i, nSANumberOfTemps, SAmaxTemp);
-            AnnealingSimplexWithProgress(fSATemperature, pWindow, simplex, values, n, pb, &yb, kSimplexFtol,
-                                         &SimplexSim, &iterations, &ShowAnnealingVertex);
-            if (iterations > 0) break;
-        }
+        RunAnnealingSchedule(pWindow, simplex, values, n, pb, &yb, kSimplexFtol, &SimplexSim,
+                             &ShowAnnealingVertex);
         bFitRunning = 0;
         bFitAbort = 0;
         TakeBestFitPoint(pb, n, yb);

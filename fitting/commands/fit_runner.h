@@ -2,7 +2,7 @@
 // Nelder-Mead simplex by default, simulated annealing, Marquardt-Levenberg), the objective all three
 // minimise, the checks before a fit, the random start simplex and the drawing of the result.
 //
-// The objective writes a packed vector (fitting/commands/fit_packing.h) into the model, evaluates the model for every scan
+// The objective writes a packed vector (fitting/fit_packing.h) into the model, evaluates the model for every scan
 // and returns the rmsd of the fitted scans. A key press seen by the objective sets bFitAbort; from then on
 // every objective call returns 1e10 without computing and the optimiser ends at its next test; the runner
 // keeps the best point. User-interface thread only.
@@ -22,10 +22,6 @@ void SayNothingFloated(TXLAWindow* pWindow);
 // "load data first", "set meniscus and bottom first" (false); moves fit limits outside the cell to the
 // meniscus or bottom with a box (true). Light-scattering data need only scans.
 bool CheckFitPreconditions(TXLAWindow* pWindow);
-// Rows 2..n+1 of simplex[1..n+1][1..n] from row 1: a Gaussian spread fSimplexSpread relative to each value,
-// then the rules of the fit-vector slots (non-negative values, meniscus and bottom within their ranges,
-// fractions within [0, 1], wider draws for values that may be 0).
-void InitStartSimplex(int n, float** simplex);
 // The objective: rmsd of the model with x[1..n] in packing order; 1e10 once bFitAbort is set.
 long double SimplexSim(float* x, TXLAWindow* pWindow);
 // At every iteration of an optimiser, after the best vertex was written into the parameters: the fit

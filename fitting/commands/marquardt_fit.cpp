@@ -8,7 +8,7 @@
 
 #include "fitting/commands/best_params_file.h"
 #include "app/diagnostics.h"
-#include "fitting/commands/fit_packing.h"
+#include "fitting/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "display/commands/paint.h"
 #include "numerics/services/paths.h"

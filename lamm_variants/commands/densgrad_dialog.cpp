@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fitting/commands/fit_packing.h" // bApparentVbar
 #include "app/txla_window.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"

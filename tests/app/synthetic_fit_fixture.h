@@ -20,8 +20,11 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_run.h"
+#include "fitting/commands/serial_fit.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_settings.h"
@@ -43,6 +46,7 @@ class TSyntheticFitTest : public TProgramFolderTest {
         InstallComputationDisplay();
         ResetLammSolverSettings();
         ResetModelFlagState();
+        ResetModelSettings();
         ResetFitState();
         AllocParameterStore();
         bCheckTimeStamps = false;
@@ -56,18 +60,23 @@ class TSyntheticFitTest : public TProgramFolderTest {
                             void (*configure)(CLammIdeal&) = nullptr) {
         folder = (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + "/")).string();
         const std::vector<std::string> names = WriteSyntheticScans(folder, set, configure);
-        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
-        LoadAllData(pWindow.get(), ScanSelection{folder, names});
-        ASSERT_EQ(nScans, set.nScans) << TScript::TranscriptText();
-        fFitLeftLim = 6.05f;
-        fFitRightLim = 7.10f;
-        ClampLeftFitLimit();
-        ClampRightFitLimit();
+        LoadScanFiles(folder, names);
+        if (HasFatalFailure()) return;
         fMeniscus = 6.0f;
         fBottom = 7.2f;
         bFitMeniscus = bFitBottom = 0;
         bSaveBestParameters = 0;
         TScript::ClearTranscript();
+    }
+    // Loads the scan files (the time-stamp question answered no), fit limits 6.05 - 7.10 cm.
+    void LoadScanFiles(const std::string& from, const std::vector<std::string>& names) {
+        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+        LoadAllData(pWindow.get(), ScanSelection{from, names});
+        ASSERT_EQ(nScans, int(names.size())) << TScript::TranscriptText();
+        fFitLeftLim = 6.05f;
+        fFitRightLim = 7.10f;
+        ClampLeftFitLimit();
+        ClampRightFitLimit();
     }
     void TearDown() override {
         if (pWindow) {
@@ -84,7 +93,10 @@ class TSyntheticFitTest : public TProgramFolderTest {
         }
         bAlgorithmSimplex = 1;
         bAlgorithmMarquardt = bAlgorithmAnnealing = 0;
+        bSerialFitInterrupted = 0;
+        bRealtimeStopRequest = 0;
         ResetModelFlagState();
+        ResetModelSettings();
         ResetFitState();
         AllocParameterStore();
         TProgramFolderTest::TearDown();

@@ -89,7 +89,8 @@ struct ScheduleResult {
     int temperaturesRun;
 };
 
-ScheduleResult RunSchedule(int seed, int nTemps, float maxTemp, int budget) {
+// With bLibrary the fits' own RunAnnealingSchedule runs instead, on the fit state's settings (seed -3).
+ScheduleResult RunSchedule(int seed, int nTemps, float maxTemp, int budget, bool bLibrary = false) {
     vCalls.clear();
     Simplex s(-2.3f, 1.6f, 0.7f);
     float pb[3] = {0, s.p[1][1], s.p[1][2]};
@@ -100,6 +101,14 @@ ScheduleResult RunSchedule(int seed, int nTemps, float maxTemp, int budget) {
             pb[1] = s.p[i][1];
             pb[2] = s.p[i][2];
         }
+    if (bLibrary) {
+        nSANumberOfTemps = nTemps;
+        SAmaxTemp = maxTemp;
+        nSAItMax = budget;
+        nFitRun = 0;
+        RunAnnealingSchedule(nullptr, s.p, s.y, 2, pb, &yb, 5e-4f, Objective, nullptr);
+        return {{pb[1], pb[2]}, yb, s.Contents(), vCalls, nFitRun};
+    }
     idumMarquardt = seed;
     ran1(&idumMarquardt);
     int k = 0;
@@ -145,6 +154,25 @@ TEST_F(AnnealingTest, SameSeedRepeatsTheRunAndAnotherSeedDoesNot) {
     EXPECT_LE(a.yb, lowest);
     const float pb[3] = {0, a.pb[0], a.pb[1]};
     EXPECT_FLOAT_EQ(a.yb, float(RippledBowl(pb)));
+}
+
+// The schedule of the fits is the loop above with seed -3; a fit stopped before it starts runs no temperature.
+TEST_F(AnnealingTest, TheFitsScheduleIsTheSeededLoop) {
+    pfnFunction = RippledBowl;
+    const ScheduleResult expected = RunSchedule(-3, 10, 2.0f, 60);
+    const ScheduleResult run = RunSchedule(-3, 10, 2.0f, 60, true);
+    EXPECT_EQ(run.calls, expected.calls);
+    EXPECT_EQ(run.pb, expected.pb);
+    EXPECT_EQ(run.yb, expected.yb);
+    EXPECT_EQ(run.simplex, expected.simplex);
+    EXPECT_EQ(run.temperaturesRun, expected.temperaturesRun);
+    EXPECT_GT(run.temperaturesRun, 1);
+
+    bFitAbort = 1;
+    const ScheduleResult stopped = RunSchedule(-3, 10, 2.0f, 60, true);
+    EXPECT_TRUE(stopped.calls.empty());
+    EXPECT_EQ(stopped.temperaturesRun, 0);
+    bFitAbort = 0;
 }
 
 TEST_F(AnnealingTest, AtTemperatureZeroItIsTheDownhillSimplex) {

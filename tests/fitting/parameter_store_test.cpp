@@ -19,30 +19,9 @@
 #include "lamm/lamm_settings.h"
 #include "numerics/hydro/solvent.h"
 #include "platform/script_gtest.h"
+#include "tests/fitting/solvent_values.h"
 
 namespace {
-
-// The solvent and model values of numerics/hydro/solvent.h that the derivations write.
-struct SolventValues {
-    float vbar = fVbar, density = fBufferDensity, viscosity = fBufferViscosity, hydration = fHydration;
-    float vbarRho = fVbarRho, ff0 = fFrictionalRatio, ks = fPowerLawKs, kb = fPowerLawKb;
-    float cross = fWormChainCrossSection, persistence = fWormChainPersistenceLength;
-    float monomer = fWormChainMonomerMass, wormHydration = fWormChainHydration;
-    void Restore() const {
-        fVbar = vbar;
-        fBufferDensity = density;
-        fBufferViscosity = viscosity;
-        fHydration = hydration;
-        fVbarRho = vbarRho;
-        fFrictionalRatio = ff0;
-        fPowerLawKs = ks;
-        fPowerLawKb = kb;
-        fWormChainCrossSection = cross;
-        fWormChainPersistenceLength = persistence;
-        fWormChainMonomerMass = monomer;
-        fWormChainHydration = wormHydration;
-    }
-};
 
 class ParameterStoreTest : public TScriptedTest {
   protected:
@@ -85,7 +64,7 @@ class ParameterStoreTest : public TScriptedTest {
         flag = 1;
     }
 
-    SolventValues solvent;
+    TSolventValues solvent;
 };
 
 // ---- the fresh store ----

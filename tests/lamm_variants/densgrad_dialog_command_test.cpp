@@ -8,7 +8,7 @@
 #include <string>
 
 #include "distributions/commands/conti_fit.h"
-#include "fitting/commands/fit_packing.h"
+#include "fitting/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "app/program_paths.h"
 #include "app/txla_window.h"

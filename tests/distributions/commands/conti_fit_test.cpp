@@ -1,6 +1,7 @@
-// The Fit of the continuous models: the packing table, the objective against an independent reference of
+// The Fit of the continuous models: the objective against an independent reference of
 // the unregularized rmsd, recovery of meniscus and f/f0 by each optimiser, the regularization only at the
-// final evaluation, the interruption and the status texts.
+// final evaluation, the interruption and the status texts. The packing itself:
+// tests/distributions/conti_fit_packing_test.cpp.
 //
 // Data: two species (2 S and 6 S, 0.5 each, f/f0 1.2, vbar 0.73) at 50 000 rpm and 20 C, meniscus 6.0,
 // bottom 7.2, scans every 300 s from 600 s, radii 6.010 .. 7.190 every 0.002 cm, Gaussian noise of rms
@@ -19,12 +20,12 @@
 
 #include "display/commands/computation_display.h"
 #include "distributions/commands/conti_fit.h"
-#include "fitting/commands/fit_packing.h"
+#include "fitting/fit_packing.h"
 #include "fitting/commands/fit_runner.h"
 #include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/synthetic_fit_fixture.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
@@ -74,25 +75,12 @@ constexpr int kScans = 40, kPoints = 591;
 // Draws the status texts into a list: (y, text) in order.
 std::vector<std::pair<int, std::string>> vTexts;
 
-class ContiFitTest : public TProgramFolderTest {
+class ContiFitTest : public TSyntheticFitTest {
   protected:
     void SetUp() override {
-        TProgramFolderTest::SetUp();
-        if (iUserInterfaceMode) GTEST_SKIP() << "Fit of the analysis";
-        InstallUserInterfaceServices();
-        SetupProgramPaths();
-        WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
-        InstallComputationDisplay();
-        ResetLammSolverSettings();
-        ResetModelFlagState();
-        ResetModelSettings();
-        ResetFitState();
-        AllocParameterStore();
-        bCheckTimeStamps = false;
-        bWizardMessages = false;
-        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
+        TSyntheticFitTest::SetUp();
+        if (IsSkipped()) return;
         fRadialResolution = 0.002f; // the common grid on the data's radii
-        pWindow->AssignMenu(MENU_1);
         nLammThreads = 2;
         previousSeed = SetTimeSeedSource([] { return 7u; });
         ResetCombinedGenerators();
@@ -114,49 +102,31 @@ class ContiFitTest : public TProgramFolderTest {
             FreeKernelMatrix(0);
             FreeNormalEquations(DistributionUnknowns());
             FreeSimulationArrays();
-            FreeScanSet();
-            FreeFileList();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
-            bAbsorbanceData = 0;
-            pWindow.reset();
             SetTimeSeedSource(previousSeed);
             ResetCombinedGenerators();
         }
-        bAlgorithmSimplex = 1;
-        bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
-        bSerialFitInterrupted = 0;
-        bRealtimeStopRequest = 0;
         bFinalContiEvaluation = 0;
         bAbort = false;
         nLammThreads = 1;
-        ResetModelFlagState();
-        ResetModelSettings();
-        ResetFitState();
-        AllocParameterStore();
-        TProgramFolderTest::TearDown();
+        TSyntheticFitTest::TearDown();
     }
 
     // Every step-th scan file (time order kept), then the c(s) model: 0.5 .. 12 S with `points` points, P 0.68,
     // f/f0 1.2, meniscus 6.0 and bottom 7.2, nothing floating.
     void Load(int step, int points) {
-        static const std::string folder =
+        static const std::string scans =
             (fs::temp_directory_path() / ("tolvex_conti_fit_" + std::to_string(::getpid()) + "/")).string();
-        static const std::vector<std::string> names = WriteScanFiles(folder);
+        static const std::vector<std::string> names = WriteScanFiles(scans);
         // What an earlier fit saved beside the data would be offered for loading.
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::directory_iterator(scans))
             if (entry.path().extension() != ".RA1" || entry.path().filename().string()[0] == '~')
                 fs::remove_all(entry.path());
         std::vector<std::string> chosen;
         for (std::size_t i = 0; i < names.size(); i += std::size_t(step))
             chosen.push_back(names[i]);
-        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
         fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0; // a set of its own, not the one before
-        LoadAllData(pWindow.get(), ScanSelection{folder, chosen});
-        ASSERT_EQ(nScans, int(chosen.size())) << TScript::TranscriptText();
-        fFitLeftLim = 6.05f;
-        fFitRightLim = 7.10f;
-        ClampLeftFitLimit();
-        ClampRightFitLimit();
+        LoadScanFiles(scans, chosen);
+        if (HasFatalFailure()) return;
         BuildRadialGrid();
         // c(s) 0.5 .. 12 S, 100 points, P 0.68, f/f0 1.2, meniscus 6.0 and bottom 7.2, nothing floating.
         ResetModelFlagState();
@@ -190,8 +160,8 @@ class ContiFitTest : public TProgramFolderTest {
         TScript::ClearTranscript();
     }
 
-    static std::vector<std::string> WriteScanFiles(const std::string& folder) {
-        fs::create_directories(folder);
+    static std::vector<std::string> WriteScanFiles(const std::string& dir) {
+        fs::create_directories(dir);
         std::vector<double> times;
         for (int i = 0; i < kScans; ++i)
             times.push_back(600 + 300.0 * i);
@@ -256,7 +226,7 @@ class ContiFitTest : public TProgramFolderTest {
                 std::snprintf(line, sizeof line, "   %.4f  %.5E\n", double(pfGridRadius[k]), y);
                 text += line;
             }
-            std::FILE* f = std::fopen((folder + name).c_str(), "w");
+            std::FILE* f = std::fopen((dir + name).c_str(), "w");
             std::fputs(text.c_str(), f);
             std::fclose(f);
             names.push_back(name);
@@ -308,7 +278,6 @@ class ContiFitTest : public TProgramFolderTest {
         fFrictionalRatio = pfFitVector[11] = 1.30f;
     }
 
-    std::unique_ptr<TXLAWindow> pWindow;
     TimeSeedSource previousSeed = nullptr;
     FitInfoServices savedServices;
 };
@@ -758,159 +727,6 @@ TEST_F(ContiFitTest, ANewBestPointHidesTheStaleSecondRegularizationCurve) {
     bShowBothRegularizations = false;
     bTikhonovRegularization = bTikhonovBefore;
     bMaxEntRegularization = bMaxEntBefore;
-}
-
-// The packing over the 33 rows: order and conditions, clamps, slot copies, step scales and derivative steps.
-TEST_F(ContiFitTest, PackingTable) {
-    struct Expected {
-        int row;
-        double relFactor, absStep;
-    };
-    // Configuration A: c(s) with one discrete component given by D, the buffer-mismatch model with its own
-    // meniscus and a reference buffer, every fluorescence correction, the inhomogeneous solvent's vbar.
-    {
-        InhomogeneousSolvent.bInhomogeneousSolvent = 1;
-        InhomogeneousSolvent.bFitSolventVbar = 1;
-        TFluorescenceCorrections& f = FluorescenceCorrections;
-        f.bExcitationShadow = f.bFitConeRadius = 1;
-        f.bSignalTimeDrift = f.bPhotophysicsModel = f.bLinearTimeDrift = 1;
-        f.bFitPhotophysicsRate = f.bFitLimitingSignalLevel = f.bFitLinearTimeDrift = 1;
-        f.bRadialConvolution = f.bFitConvolutionWidth = 1;
-        f.bRadialGradient = f.bFitRadialGradient = 1;
-        f.bNonlinearDetection = f.bFitDetectionPower = 1;
-        f.bSignalDepletion = f.bFitDepletionS = f.bFitDepletionD = f.bFitDepletionAmplitude = 1;
-        bBufferMismatch = 1;
-        bFitBufferConcentration = 1;
-        bSolveAmplitudes = 0;
-        bSpeciesByMolarMass = 0;
-        TBufferMismatchRecord& b = BufferMismatchModel;
-        b.bMeniscusMismatch = b.bReferenceBuffer = 1;
-        for (int k = 0; k < 7; ++k)
-            b.pbFit[k] = 1;
-        b.dBufferD = 0.001;          // packing: below 0.01 -> 0.01
-        b.dRelativeConcentration = 0; // packing: -> 1e-4
-        b.dReferenceD = -3;           // packing: negative -> 0.01
-        bModelCofS = 1;
-        bModelCofSDiscrete = 1;
-        bFitDiscreteComponentS = bFitDiscreteComponentMorD = 1;
-        bFitFrictionalRatio = 1;
-        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1;
-        fMinMeniscus = 5.98f;
-        fMaxMeniscus = 6.02f;
-        fMinBottom = 7.1f;
-        fMaxBottom = 7.3f;
-        const Expected expected[] = {
-            {1, 1.0001, 1e-4},  {2, 1.0001, 1e-4},  {3, 1.0001, 1e-4},  {4, 1.0001, 1e-4},  {5, 1.0001, 1e-4},
-            {6, 1.0001, 1e-4},  {7, 1.0001, 1e-4},  {8, 1.0001, 1e-4},  {9, 1.0001, 1e-4},  {10, 1.0001, 1e-4},
-            {11, 1.0001, 1e-4}, {12, 1.001, 1e-3},  {13, 1.01, 0.1},    {14, 1.001, 1e-3},  {15, 1.0001, 1e-3},
-            {16, 1.01, 0.01},   {17, 1.01, 0.1},    {18, 1.001, 1e-3},  {19, 1.001, 1e-3},  {28, 1.001, 1e-3},
-            {29, 1.01, 0.01},   {30, 1.0001, 1e-3}, {31, 1.0001, 1e-3}};
-        const int n = PackContiParams(0, nullptr);
-        ASSERT_EQ(n, int(std::size(expected)));
-        std::vector<float> v(std::size_t(n) + 1);
-        fMeniscus = 6.01f;
-        PackContiParams(n, v.data());
-        SetContiDerivativeSteps(n);
-        for (int i = 1; i <= n; ++i) {
-            EXPECT_EQ(ContiPackingRow(i), expected[i - 1].row) << i;
-            EXPECT_EQ(MarquardtState.pdRelIncrement[i], expected[i - 1].relFactor) << i;
-            EXPECT_EQ(MarquardtState.pdAbsIncrement[i], expected[i - 1].absStep) << i;
-            EXPECT_EQ(ContiSimplexStepScale(i), expected[i - 1].row >= 30 ? 0.01f : 1.0f) << i;
-        }
-        EXPECT_EQ(v[13], 0.01f);
-        EXPECT_EQ(b.dBufferD, 0.01) << "the packing clamp changes the model too";
-        EXPECT_EQ(v[16], 1e-4f);
-        EXPECT_EQ(v[17], 0.01f);
-        EXPECT_EQ(pfFitVector[13], 6.01f) << "the meniscus goes into its slot";
-        // Unpacking clamps: negative rate and level to 0 in value and vector, cone to [0.01, 1], gradient to
-        // [0.5, 2], buffer D as |D| within [0.01, 1000], discrete D into slot 10, meniscus limited in the slot.
-        v[3] = -1;
-        v[4] = -0.5f;
-        v[2] = 3;
-        v[7] = 0.2f;
-        v[13] = -2000;
-        v[21] = 4.5f;  // row 29, discrete D
-        v[22] = 5.95f; // row 30, meniscus
-        v[23] = 7.4f;  // row 31, bottom
-        UnpackContiParams(v.data());
-        EXPECT_EQ(f.fPhotophysicsRate, 0.0f);
-        EXPECT_EQ(v[3], 0.0f);
-        EXPECT_EQ(v[4], 0.0f);
-        EXPECT_EQ(f.fConeRadius, 1.0f);
-        EXPECT_EQ(v[2], 3.0f) << "the cone is clamped in the model only";
-        EXPECT_EQ(f.fRadialGradient, 0.5f);
-        EXPECT_EQ(b.dBufferD, 1000.0);
-        EXPECT_EQ(fDiscreteComponentD, 4.5f);
-        EXPECT_EQ(pfFitVector[10], 4.5f);
-        EXPECT_EQ(pfFitVector[13], 5.98f);
-        EXPECT_EQ(fMeniscus, 5.98f);
-        EXPECT_EQ(v[22], 5.95f) << "the vertex keeps its value";
-        EXPECT_EQ(fBottom, 7.3f);
-        EXPECT_EQ(pfFitVector[14], 7.3f);
-        FluorescenceCorrections = TFluorescenceCorrections{};
-        BufferMismatchModel = TBufferMismatchRecord{};
-        bBufferMismatch = 0;
-        bFitBufferConcentration = 0;
-        InhomogeneousSolvent.bInhomogeneousSolvent = 0;
-        InhomogeneousSolvent.bFitSolventVbar = 0;
-        ResetModelFlagState();
-        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
-    }
-    // Configuration B: the rows of the special c(s) variants (their flags set together only for the packing).
-    {
-        bModelBimodalFf0Discrete = 1;
-        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = bModelNonidealCofS = 1;
-        bModelZoneCentrifugation = bModelElectrophoresisCofV = 1;
-        bFitFrictionalRatio = bFitBimodalFf0 = bFitVbar = bFitPowerLawKs = bFitPersistenceLength = 1;
-        bFitInvariantD = bFitLog10Ks = bFitLog10Kd = bFitElectrophoresisD = 1;
-        bFitDiscreteComponentS = bFitDiscreteComponentMorD = 1;
-        pnFitVectorFlags[23] = 1;
-        fBimodalFf0 = -0.1f;
-        fPowerLawKs = 0;
-        const int rows[] = {19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 32, 33};
-        const int n = PackContiParams(0, nullptr);
-        ASSERT_EQ(n, int(std::size(rows)));
-        std::vector<float> v(std::size_t(n) + 1);
-        PackContiParams(n, v.data());
-        for (int i = 1; i <= n; ++i)
-            EXPECT_EQ(ContiPackingRow(i), rows[i - 1]) << i;
-        EXPECT_EQ(v[2], 0.01f) << "second f/f0 -0.1 becomes 0.01 in the vector";
-        EXPECT_EQ(fBimodalFf0, 0.01f) << "and in the model";
-        EXPECT_EQ(v[4], 1e-8f);
-        EXPECT_EQ(ContiSimplexStepScale(12), 0.1f) << "the lamella width";
-        v[1] = 1.35f;  // f/f0 -> slot 11
-        v[10] = 4.2f;  // discrete s -> pfExtra 2 and slot 17
-        v[11] = 5e4f;  // discrete M -> pfExtra 1 and slot 16
-        v[12] = -0.2f; // lamella width -> 0, slot 23
-        UnpackContiParams(v.data());
-        EXPECT_EQ(fFrictionalRatio, 1.35f);
-        EXPECT_EQ(pfExtra[2], 4.2f);
-        EXPECT_EQ(pfFitVector[17], 4.2f);
-        EXPECT_EQ(pfExtra[1], 5e4f);
-        EXPECT_EQ(pfFitVector[16], 5e4f);
-        EXPECT_EQ(fLamellaWidth, 0.0f);
-        EXPECT_EQ(pfFitVector[23], 0.0f);
-        ResetModelFlagState();
-        ResetModelSettings();
-        pnFitVectorFlags[23] = 0;
-    }
-    // A changed meniscus rebuilds the simulation grid.
-    {
-        Load(8, 40);
-        pnFitVectorFlags[13] = 1;
-        bFitFrictionalRatio = 0;
-        ASSERT_EQ(PackContiParams(0, nullptr), 1);
-        LammSolverState.nGridSizeInUse = 200;
-        ASSERT_EQ(AllocSimulationArrays(), 1);
-        float v[2] = {0, 6.0f};
-        UnpackContiParams(v);
-        v[1] = 6.01f;
-        UnpackContiParams(v);
-        EXPECT_NEAR(pdSimRadius[1], 6.01, 1e-6);
-        v[1] = 6.0f;
-        UnpackContiParams(v);
-        EXPECT_NEAR(pdSimRadius[1], 6.0, 1e-6) << "back to the first meniscus: rebuilt as well";
-    }
 }
 
 TEST_F(ContiFitTest, WithNonlinearDetectionTheObjectiveIsTheDetectorScaleRmsd) {

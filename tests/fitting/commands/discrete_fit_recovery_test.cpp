@@ -23,8 +23,7 @@
 #include "app/txla_app.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
-#include "tests/app/app_fixture.h"
-#include "tests/app/synthetic_scans.h"
+#include "tests/app/synthetic_fit_fixture.h"
 #include "data/cell_limits.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/radial_grid.h"
@@ -57,37 +56,20 @@ namespace {
 constexpr int kScans = 20, kPoints = 601;
 constexpr double kNoise = 0.003, kD = 6.1550e-7;
 
-class DiscreteFitRecoveryTest : public TProgramFolderTest {
+class DiscreteFitRecoveryTest : public TSyntheticFitTest {
   protected:
     void SetUp() override {
-        TProgramFolderTest::SetUp();
-        if (iUserInterfaceMode) GTEST_SKIP() << "Fit of the analysis";
-        InstallUserInterfaceServices();
-        SetupProgramPaths();
-        WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
-        InstallComputationDisplay();
-        ResetLammSolverSettings();
-        ResetModelFlagState();
-        ResetFitState();
-        AllocParameterStore();
-        bCheckTimeStamps = false;
-        bWizardMessages = false;
+        TSyntheticFitTest::SetUp();
+        if (IsSkipped()) return;
         fRadialResolution = 0.002f;
-        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
-        pWindow->AssignMenu(MENU_1);
         TScript::ClearTranscript();
         // The data are simulated once, before any fit of the program's life, and loaded by every test.
-        static const std::string folder =
+        static const std::string scans =
             (fs::temp_directory_path() / ("tolvex_fit_recovery_" + std::to_string(::getpid()) + "/")).string();
         static const std::vector<std::string> names =
-            WriteSyntheticScans(folder, {kScans, kPoints, 0.002, 4.5, kD, kNoise, 33});
-        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
-        LoadAllData(pWindow.get(), ScanSelection{folder, names});
-        ASSERT_EQ(nScans, kScans) << TScript::TranscriptText();
-        fFitLeftLim = 6.05f;
-        fFitRightLim = 7.10f;
-        ClampLeftFitLimit();
-        ClampRightFitLimit();
+            WriteSyntheticScans(scans, {kScans, kPoints, 0.002, 4.5, kD, kNoise, 33});
+        LoadScanFiles(scans, names);
+        if (HasFatalFailure()) return;
         bSpeciesByMolarMass = 1;
         for (int k = 1; k <= 4; ++k)
             pnSpeciesIncluded[k] = k == 1;
@@ -120,24 +102,11 @@ class DiscreteFitRecoveryTest : public TProgramFolderTest {
         fs::remove_all(fs::temp_directory_path() / ("tolvex_fit_recovery_" + std::to_string(::getpid())), ignored);
     }
     void TearDown() override {
-        if (pWindow) {
-            FreeScanSet();
-            FreeFileList();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
-            bAbsorbanceData = 0;
-            SetLammServices(LammServices{});
-            pWindow.reset();
+        if (previousSeed) {
+            SetTimeSeedSource(previousSeed);
+            ResetCombinedGenerators();
         }
-        SetTimeSeedSource(previousSeed);
-        ResetCombinedGenerators();
-        bAlgorithmSimplex = 1;
-        bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
-        bSerialFitInterrupted = 0;
-        bRealtimeStopRequest = 0;
-        ResetModelFlagState();
-        ResetFitState();
-        AllocParameterStore();
-        TProgramFolderTest::TearDown();
+        TSyntheticFitTest::TearDown();
     }
     void ExpectRecovered() {
         EXPECT_NEAR(pfS[1], 4.5, 0.005 * 4.5);
@@ -147,8 +116,6 @@ class DiscreteFitRecoveryTest : public TProgramFolderTest {
         EXPECT_EQ(bFitRunning, 0);
         EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     }
-
-    std::unique_ptr<TXLAWindow> pWindow;
 };
 
 TEST_F(DiscreteFitRecoveryTest, SimplexWithRestarts) {

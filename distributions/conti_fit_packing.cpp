@@ -1,37 +1,24 @@
-// Packing of the continuous-model fit parameters (the order is listed in distributions/commands/conti_fit.h).
+#include "distributions/conti_fit_packing.h"
+
 #include <cmath>
 #include <vector>
 
-#include "distributions/commands/conti_fit.h"
-#include "fitting/commands/fit_packing.h" // MarquardtState, bApparentVbar
-#include "distributions/distribution_kernels.h"       // dBufferConcentration, bFitBufferConcentration
-#include "distributions/distribution_run.h"           // bHybridDiscreteSpecies
-#include "distributions/simulation_arrays.h"          // bSolveAmplitudes, BuildSimulationGrid
+#include "distributions/distribution_kernels.h" // dBufferConcentration, bFitBufferConcentration
+#include "distributions/distribution_run.h"     // bHybridDiscreteSpecies
+#include "distributions/simulation_arrays.h"    // BuildSimulationGrid
+#include "fitting/fit_packing.h" // TPackedParameter, MarquardtState
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
-#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
-#include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 
 namespace {
 
-struct Row {
-    int row;
-    float* pf;
-    double* pd;
-    double relFactor, absStep;
-    double Get() const { return pf ? double(*pf) : *pd; }
-    void Set(double v) const {
-        if (pf)
-            *pf = float(v);
-        else
-            *pd = v;
-    }
-};
+// Rows 1..33; the fit-vector slot a row stands for is SlotOf(row).
+using Row = TPackedParameter;
 
 // Positions of the last packing.
 std::vector<int> vPackedRows;
@@ -55,11 +42,9 @@ bool DiscreteInExtra() {
 std::vector<Row> Rows() {
     std::vector<Row> list;
     auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
-        if (on) list.push_back({row, pf, pd, rel, abs});
+        if (on) list.push_back({row, 0, pf, pd, rel, abs});
     };
-    TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
-    add(1, solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fSolventVbar : &fVbar,
-        nullptr, 1.0001, 1e-4);
+    AppendSolventVbarRow(list);
     TFluorescenceCorrections& f = FluorescenceCorrections;
     const bool exponential = f.bSignalTimeDrift && f.bPhotophysicsModel;
     add(2, f.bExcitationShadow && f.bFitConeRadius, &f.fConeRadius, nullptr, 1.0001, 1e-4);
@@ -73,19 +58,7 @@ std::vector<Row> Rows() {
     add(9, f.bSignalDepletion && f.bFitDepletionS, &f.fDepletionS, nullptr, 1.0001, 1e-4);
     add(10, f.bSignalDepletion && f.bFitDepletionD, &f.fDepletionD, nullptr, 1.0001, 1e-4);
     add(11, f.bSignalDepletion && f.bFitDepletionAmplitude, &f.fDepletionAmplitude, nullptr, 1.0001, 1e-4);
-    TBufferMismatchRecord& b = BufferMismatchModel;
-    const bool buffer = bBufferMismatch != 0;
-    const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
-    add(12, buffer && bFitBufferConcentration && !bSolveAmplitudes, nullptr, &dBufferConcentration, 1.001,
-        1e-3);
-    add(13, buffer && b.pbFit[0], nullptr, bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01,
-        massStep);
-    add(14, buffer && b.pbFit[1], nullptr, &b.dBufferS, 1.001, 1e-3);
-    add(15, buffer && b.bMeniscusMismatch && b.pbFit[3], nullptr, &b.dMeniscusDifference, 1.0001, 1e-3);
-    add(16, buffer && b.bMeniscusMismatch && b.pbFit[4], nullptr, &b.dRelativeConcentration, 1.01, 0.01);
-    add(17, buffer && b.bReferenceBuffer && b.pbFit[5], nullptr,
-        bSpeciesByMolarMass ? &b.dReferenceM : &b.dReferenceD, 1.01, massStep);
-    add(18, buffer && b.bReferenceBuffer && b.pbFit[6], nullptr, &b.dReferenceS, 1.001, 1e-3);
+    AppendBufferMismatchRows(list, 12, bFitBufferConcentration != 0, &dBufferConcentration);
     add(19, !SizeShapeModel() && bFitFrictionalRatio == 1, &fFrictionalRatio, nullptr, 1.001, 1e-3);
     add(20, BimodalModel() && bFitBimodalFf0 == 1, &fBimodalFf0, nullptr, 1.001, 1e-3);
     add(21, bModelFixedFf0FloatVbar && bFitVbar == 1, &fVbar, nullptr, 1.0001, 1e-4);

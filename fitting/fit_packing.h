@@ -13,10 +13,35 @@
 // User-interface thread only.
 #pragma once
 
+#include <vector>
+
 #include "fitting/marquardt.h" // kFitParameterRows, kMaxFitParameters, MarquardtState
 
-// The apparent-vbar mode of the inhomogeneous solvent model: the floating vbar is the apparent one.
-extern char bApparentVbar; // (0)
+// One floating parameter of a packing (this one and the continuous model's): its row in the packing's order,
+// the fit-vector slot it stands for (0: none), its storage (a float or a double) and its derivative steps.
+struct TPackedParameter {
+    int row;
+    int slot;
+    float* pf;
+    double* pd;
+    double relFactor, absStep;
+    double Get() const { return pf ? double(*pf) : *pd; }
+    void Set(double v) const {
+        if (pf)
+            *pf = float(v);
+        else
+            *pd = v;
+    }
+};
+
+// The rows both packings share, appended to list while their conditions hold. Row 1: the floating vbar of the
+// inhomogeneous solvent (the apparent one in the apparent-vbar mode). Rows first..first+6: the buffer
+// mismatch's amplitude (while amplitudeFloats and the amplitudes are not solved linearly), its Mb or D and s,
+// the meniscus difference and the concentration ratio (with the meniscus mismatch), the reference
+// component's Mb or D and s (with the reference buffer).
+void AppendSolventVbarRow(std::vector<TPackedParameter>& list);
+void AppendBufferMismatchRows(std::vector<TPackedParameter>& list, int first, bool amplitudeFloats,
+                              double* amplitude);
 
 // Number of floating parameters. With a vector, writes position k for k <= n and applies the packing clamps
 // (a negative vbar, a buffer D below 0.01, a concentration ratio below 1e-4, a negative reference D), which
@@ -31,3 +56,8 @@ int WriteObjectiveParameters(float* x);
 void WriteSimplexVertex(float* x);
 // Relative factors and absolute steps of the floating positions; returns their count (n plays no part).
 int SetDerivativeIncrements(int n);
+// Rows 2..n+1 of simplex[1..n+1][1..n] from row 1: a Gaussian spread fSimplexSpread relative to each value,
+// then the rules of the fit-vector slots (non-negative values, meniscus and bottom within their ranges,
+// fractions within [0, 1], wider draws for values that may be 0). A meniscus or bottom of row 1 outside its
+// range is first brought back to the range.
+void InitStartSimplex(int n, float** simplex);

@@ -1,68 +1,40 @@
-#include "fitting/commands/fit_packing.h"
+#include "fitting/fit_packing.h"
 
 #include <cmath>
 #include <vector>
 
-#include "data/scan_set.h"                            // bEquilibriumData
-#include "distributions/simulation_arrays.h"          // bSolveAmplitudes
+#include "data/scan_set.h" // bEquilibriumData
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
-#include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
-
-char bApparentVbar = 0;
+#include "numerics/random.h"
 
 namespace {
 
 enum class Consumer { kPacking, kObjective, kSimplex, kAnnealing };
 
-// One floating parameter: its row (1..19, or 20 + slot - 1 for the fit vector) and its storage.
-struct Floating {
-    int row;
-    int slot; // 1..34 for the fit vector, else 0
-    float* pf;
-    double* pd;
-    double relFactor, absStep;
-    double Get() const { return pf ? double(*pf) : *pd; }
-    void Set(double v) const {
-        if (pf)
-            *pf = float(v);
-        else
-            *pd = v;
-    }
-};
+// Rows 1..19, then 20 + slot - 1 for fit-vector slot 1..34.
+using Floating = TPackedParameter;
 
 std::vector<Floating> FloatingParameters() {
     std::vector<Floating> list;
     auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
         if (on) list.push_back({row, 0, pf, pd, rel, abs});
     };
-    TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
-    add(1, solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent, bApparentVbar ? &solvent.fSolventVbar : &fVbar,
-        nullptr, 1.0001, 1e-4);
+    AppendSolventVbarRow(list);
     TFluorescenceParameter fluorescence[kFluorescenceParameters];
     FluorescenceParameters(fluorescence);
     for (int i = 0; i < kFluorescenceParameters; ++i) {
         const TFluorescenceParameter& f = fluorescence[i];
         add(2 + i, f.bFloats, f.pfValue, nullptr, f.dRelFactor, f.dAbsStep);
     }
-    TBufferMismatchRecord& b = BufferMismatchModel;
-    const bool buffer = bBufferMismatch != 0;
-    const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
-    add(13, buffer && bFitBufferSignal && !bSolveAmplitudes, nullptr, &b.dBufferSignal, 1.001, 1e-3);
-    add(14, buffer && b.pbFit[0], nullptr, bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01,
-        massStep);
-    add(15, buffer && b.pbFit[1], nullptr, &b.dBufferS, 1.001, 1e-3);
-    add(16, buffer && b.bMeniscusMismatch && b.pbFit[3], nullptr, &b.dMeniscusDifference, 1.0001, 1e-3);
-    add(17, buffer && b.bMeniscusMismatch && b.pbFit[4], nullptr, &b.dRelativeConcentration, 1.01, 0.01);
-    add(18, buffer && b.bReferenceBuffer && b.pbFit[5], nullptr,
-        bSpeciesByMolarMass ? &b.dReferenceM : &b.dReferenceD, 1.01, massStep);
-    add(19, buffer && b.bReferenceBuffer && b.pbFit[6], nullptr, &b.dReferenceS, 1.001, 1e-3);
+    AppendBufferMismatchRows(list, 13, bFitBufferSignal != 0, &BufferMismatchModel.dBufferSignal);
     for (int k = 1; k <= kFitVectorSlots; ++k)
         if (pnFitVectorFlags[k]) list.push_back({kFitParameterRows + k, k, &pfFitVector[k], nullptr, 1.0005, 0.001});
     return list;
@@ -74,6 +46,11 @@ bool SelfAssociation() {
 }
 bool Nonideal() {
     return bModelNonidealSingle || bModelNonidealMultiple;
+}
+
+// A fresh draw around p for slots that may be 0: relative spread s plus an absolute 0.3 s.
+float Redrawn(float p, float s) {
+    return p + GaussianDeviate(s * p) + GaussianDeviate(0.3f * s);
 }
 
 float Limit(float v, float lo, float hi) {
@@ -192,6 +169,30 @@ int Walk(Consumer consumer, int n, float* x) {
 
 } // namespace
 
+void AppendSolventVbarRow(std::vector<TPackedParameter>& list) {
+    TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
+    if (solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent)
+        list.push_back({1, 0, bApparentVbar ? &solvent.fSolventVbar : &fVbar, nullptr, 1.0001, 1e-4});
+}
+
+void AppendBufferMismatchRows(std::vector<TPackedParameter>& list, int first, bool amplitudeFloats,
+                              double* amplitude) {
+    if (!bBufferMismatch) return;
+    TBufferMismatchRecord& b = BufferMismatchModel;
+    const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
+    auto add = [&](int offset, bool on, double* pd, double rel, double abs) {
+        if (on) list.push_back({first + offset, 0, nullptr, pd, rel, abs});
+    };
+    add(0, amplitudeFloats && !bSolveAmplitudes, amplitude, 1.001, 1e-3);
+    add(1, b.pbFit[0], bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01, massStep);
+    add(2, b.pbFit[1], &b.dBufferS, 1.001, 1e-3);
+    add(3, b.bMeniscusMismatch && b.pbFit[3], &b.dMeniscusDifference, 1.0001, 1e-3);
+    add(4, b.bMeniscusMismatch && b.pbFit[4], &b.dRelativeConcentration, 1.01, 0.01);
+    add(5, b.bReferenceBuffer && b.pbFit[5], bSpeciesByMolarMass ? &b.dReferenceM : &b.dReferenceD, 1.01,
+        massStep);
+    add(6, b.bReferenceBuffer && b.pbFit[6], &b.dReferenceS, 1.001, 1e-3);
+}
+
 int PackFitParameters(int n, float* x) {
     return Walk(Consumer::kPacking, n, x);
 }
@@ -225,4 +226,66 @@ int SetDerivativeIncrements(int) {
         MarquardtState.pdAbsIncrement[i + 1] = list[i].absStep;
     }
     return int(list.size());
+}
+
+void InitStartSimplex(int n, float** simplex) {
+    const float s = fSimplexSpread;
+    // Positions of the fit-vector slots: after the parameters packed before the vector.
+    const int before = PackFitParameters(0, nullptr) - [] {
+        int c = 0;
+        for (int k = 1; k <= kFitVectorSlots; ++k)
+            c += pnFitVectorFlags[k] != 0;
+        return c;
+    }();
+    // A best vertex may have drifted past the meniscus or bottom range (the model is unpacked at the limit);
+    // spread around it, the new vertices would be clamped onto the limit and the simplex stall there.
+    for (int k = 13; k <= 14; ++k) {
+        int j = before;
+        for (int m = 1; m <= k; ++m)
+            j += pnFitVectorFlags[m] != 0;
+        if (!pnFitVectorFlags[k] || j < 1 || j > n) continue;
+        simplex[1][j] = k == 13 ? std::fmin(std::fmax(simplex[1][j], fMinMeniscus), fMaxMeniscus)
+                                : std::fmin(std::fmax(simplex[1][j], fMinBottom), fMaxBottom);
+    }
+    for (int i = 2; i <= n + 1; ++i)
+        for (int j = 1; j <= n; ++j)
+            simplex[i][j] = simplex[1][j] + GaussianDeviate(s * simplex[1][j]);
+    const bool selfAssociation = SelfAssociation();
+    const bool nonideal = bModelNonidealSingle || bModelNonidealMultiple;
+    const bool multiAssociation = bModelMonomerDimerTetramer || bModelMonomerTetramerOctamer;
+    int position = before;
+    for (int k = 1; k <= kFitVectorSlots; ++k) {
+        if (!pnFitVectorFlags[k]) continue;
+        const int j = ++position;
+        if (j > n) break;
+        const float p = simplex[1][j];
+        for (int i = 2; i <= n + 1; ++i) {
+            float& e = simplex[i][j];
+            if ((k == 1 || k == 2) && selfAssociation) {
+                if (e < 0) e = 0;
+            } else if (k >= 1 && k <= 4 && !selfAssociation) {
+                if (!bEquilibriumData && e < 0) e = 0;
+            } else if (k >= 9 && k <= 12) {
+                if (nonideal)
+                    e = Redrawn(p, s);
+                else if (e < 0)
+                    e = 0;
+            }
+            if ((k == 3 || k == 7) && multiAssociation) e = Redrawn(p, s);
+            if (k >= 16 && k <= 19 && e < 0) e = 0;
+            if (k == 13)
+                e = std::fmin(std::fmax(p + GaussianDeviate((fMaxMeniscus - fMinMeniscus) / 3), fMinMeniscus),
+                              fMaxMeniscus);
+            if (k == 14)
+                e = std::fmin(std::fmax(p + GaussianDeviate((fMaxBottom - fMinBottom) / 3), fMinBottom),
+                              fMaxBottom);
+            if (k == 15 || k == 22) e = Redrawn(p, s);
+            if (k == 23 || k == 25 || k == 27 || k == 29 || k == 31 || k == 33) {
+                e = p + GaussianDeviate(s * p);
+                if (e < 0) e = 0;
+            }
+            if (k == 24) e = p + GaussianDeviate(p) + GaussianDeviate(100);
+            if (k == 26 || k == 30 || k == 34) e = std::fmin(std::fmax(p + GaussianDeviate(s * p), 0.f), 1.f);
+        }
+    }
 }
