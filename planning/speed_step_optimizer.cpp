@@ -286,6 +286,20 @@ void ShowProgressPlot(const float* p, int N, TXLAWindow* window) {
 
 }  // namespace
 
+long double FinalPlanValue(float* p, TXLAWindow* window) {
+    const KeyPollHook previous = SetKeyPollHook(nullptr);
+    const long double v = SpeedStepObjective(p, window);
+    SetKeyPollHook(previous);
+    return v;
+}
+
+float PlanHours(float* p, TXLAWindow* window) {
+    const long double score = FinalPlanValue(p, window);
+    if (score >= kFailedPlanScore || !pAppEqSim || pAppEqSim->fTimeToEqRms < 0.f) return kFailedPlanScore;
+    if (!pAppEqSim->bEqReached) return static_cast<float>(score);
+    return pAppEqSim->fTimeToEqRms / 3600.f;
+}
+
 bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window) {
     const int N = StepParamCount();
     if (value <= fShownBestRmsd) {
@@ -419,7 +433,7 @@ bool OptimizeSpeedStepsSimplex(TXLAWindow* window) {
     bFitRunning = 0;
     bFitAbort = 0;
     bRmsPenalty = false;
-    fBestTimeToEq = static_cast<float>(SpeedStepObjective(pfBestStepParams, window));
+    fBestTimeToEq = static_cast<float>(FinalPlanValue(pfBestStepParams, window));
     free_matrix(simplex, 1, N + 1, 1, N);
     free_vector(y, 1, N + 1);
     return true;
@@ -457,7 +471,7 @@ bool OptimizeSpeedStepsAnnealing(TXLAWindow* window) {
     bFitRunning = 0;
     bFitAbort = 0;
     bRmsPenalty = false;
-    fBestTimeToEq = static_cast<float>(SpeedStepObjective(pb, window));
+    fBestTimeToEq = static_cast<float>(FinalPlanValue(pb, window));
     for (int j = 1; j <= N; ++j) pfBestStepParams[j] = pb[j];
     free_matrix(simplex, 1, N + 1, 1, N);
     free_vector(y, 1, N + 1);

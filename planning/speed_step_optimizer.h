@@ -42,6 +42,15 @@ bool LoadSpeedStepsForRun(const char* name, int* n, float** t, float** w, float*
 // pAppEqSim. Writes p to the trace file "AppEqSimplexSim.txt" in the temp folder.
 long double SpeedStepObjective(float* p, TXLAWindow* window);
 
+// The value of plan p solved to its end, the keyboard not polled meanwhile (a key pressed stays for the next
+// poll): the value of a plan kept or shown as a result, which a key must not turn into a failed one.
+long double FinalPlanValue(float* p, TXLAWindow* window);
+
+// The plan's time to equilibrium (h) as pAppEqSim then holds it (FinalPlanValue); the plan's score
+// (kNotReachedScore or more) when it does not reach equilibrium within the span, so that it ranks behind every
+// plan that does; kFailedPlanScore when the plan could not be built or simulated.
+float PlanHours(float* p, TXLAWindow* window);
+
 // Restarted Nelder-Mead from pfBestStepParams (in place); annealing first when selected. Returns true.
 bool OptimizeSpeedStepsSimplex(TXLAWindow* window);
 bool OptimizeSpeedStepsAnnealing(TXLAWindow* window);

@@ -53,17 +53,6 @@ void DropHistory(TXLAWindow* window) {
     Slot(kKivaInitialRpm) = 0.f;
 }
 
-// Scores p with the speed-step objective and returns the plan's time to equilibrium (h) as pAppEqSim holds
-// it; the objective's score (kNotReachedScore or more) when the plan does not reach equilibrium within the
-// span, so that it ranks behind every plan that does; kFailedPlanScore when the plan could not be built or
-// simulated.
-float PlanHours(float* p, TXLAWindow* window) {
-    long double score = SpeedStepObjective(p, window);
-    if (score >= kFailedPlanScore || !pAppEqSim || pAppEqSim->fTimeToEqRms < 0.f) return kFailedPlanScore;
-    if (!pAppEqSim->bEqReached) return static_cast<float>(score);
-    return pAppEqSim->fTimeToEqRms / 3600.f;
-}
-
 // The step parameters p[1..n] as the own parameters of sim (replacing earlier ones).
 void SetStepParams(CApproachToEqSim* sim, const float* p, int n) {
     if (sim->pfStepParams) free_vector(sim->pfStepParams, 1, sim->nStepParams);

@@ -61,15 +61,6 @@ void SetSpecies(float maxSeconds) {
     SetPlanningSpecies(maxSeconds, n, loading, s, D);
 }
 
-// Scores p and returns the plan's time to equilibrium (h) as pAppEqSim holds it (the objective's score when
-// it does not reach equilibrium, kFailedPlanScore when it cannot be simulated).
-float PlanHours(float* p, TXLAWindow* window) {
-    const long double score = SpeedStepObjective(p, window);
-    if (score >= kFailedPlanScore || !pAppEqSim || pAppEqSim->fTimeToEqRms < 0.f) return kFailedPlanScore;
-    if (!pAppEqSim->bEqReached) return static_cast<float>(score);
-    return pAppEqSim->fTimeToEqRms / 3600.f;
-}
-
 bool HasProfiles(const CApproachToEqSim* sim) {
     return sim && sim->nRadii >= 1 && sim->pfRadius && sim->pfEquilibrium && sim->ppfTotal &&
            sim->iEqIndexRms >= 1 && sim->iEqIndexRms <= sim->nTimePoints && sim->ppfTotal[sim->iEqIndexRms];

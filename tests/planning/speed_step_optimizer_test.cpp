@@ -272,6 +272,25 @@ TEST_F(SpeedStepTest, KeyPressStopsThePassAndKeepsTheBest) {
     EXPECT_NE(line.find(": not reached | om(0)="), std::string::npos) << line;
 }
 
+// A key pressed while the kept best plan is solved once more for its value (the search has ended) does not
+// cut that solve short: the value stays the plan's, not a failed plan's.
+TEST_F(SpeedStepTest, TheBestPlansFinalValueIsNotCutShortByAKey) {
+    ShortColumn(2, 12.f);
+    for (int i = 1; i <= 2; ++i) pfBestStepParams[i] = 1.f;
+    static bool searched;
+    searched = false;
+    SetKeyPollHook([] {
+        if (bFitRunning) searched = true;
+        return searched && !bFitRunning;
+    });
+    fLastObjective = 1e9f;
+    OptimizeSpeedStepsSimplex(nullptr);
+    ASSERT_TRUE(searched);
+    SetKeyPollHook(nullptr);
+    EXPECT_LT(fBestTimeToEq, kFailedPlanScore);
+    EXPECT_FLOAT_EQ(static_cast<float>(SpeedStepObjective(pfBestStepParams, nullptr)), fBestTimeToEq);
+}
+
 TEST_F(SpeedStepTest, AnnealingIsReproducible) {
     ShortColumn(2, 4.f);
     bAlgorithmAnnealing = true;
