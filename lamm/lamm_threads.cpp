@@ -39,41 +39,51 @@ std::mutex gFinishedMutex;
 std::condition_variable gFinished;
 
 // Threads that stay for the life of the program and run the solver workers (the list runner's and those of
-// CLSolveEach), so that the evaluations of a fit start no threads after the first. A job that finds no idle
-// thread gets a new one, so every worker runs at once (a list may be solved from inside a worker). The pool
-// is never destroyed: idle threads wait until the process ends.
+// CLSolveEach), so that the evaluations of a fit start no threads after the first. A job is its work and then
+// its signal of the end, given once the thread counts as idle again, so that the owner's next jobs find it.
+// A job that finds no idle thread gets a new one, so every worker runs at once (a list may be solved from
+// inside a worker). The pool is never destroyed: idle threads wait until the process ends.
 class TSolverPool {
   public:
-    void Submit(std::function<void()> job) {
+    void Submit(std::function<void()> work, std::function<void()> finished) {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(job));
-        if (std::size_t(nIdle_) >= jobs_.size()) {
+        jobs_.push_back({std::move(work), std::move(finished)});
+        if (std::size_t(nIdle_ + nStarting_) >= jobs_.size()) {
             wake_.notify_one();
             return;
         }
+        ++nStarting_;
         std::thread([this] { Serve(); }).detach();
     }
 
   private:
+    struct TJob {
+        std::function<void()> work, finished;
+    };
     void Serve() {
         std::unique_lock<std::mutex> lock(mutex_);
+        --nStarting_;
+        ++nIdle_;
         for (;;) {
-            ++nIdle_;
             wake_.wait(lock, [this] { return !jobs_.empty(); });
             --nIdle_;
-            std::function<void()> job = std::move(jobs_.front());
+            TJob job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
-            job();
-            job = nullptr;
+            job.work();
+            lock.lock();
+            ++nIdle_;
+            lock.unlock();
+            job.finished();
             lock.lock();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    int nIdle_ = 0; // threads waiting for a job
+    std::deque<TJob> jobs_;
+    int nIdle_ = 0;     // threads waiting for a job, or about to
+    int nStarting_ = 0; // threads made that have not yet begun to wait
 };
 
 // The pool of this process: a child made by fork has none of its parent's threads and starts a pool of its own.
@@ -157,13 +167,13 @@ void MultiThreadCLammIdeal::SetNumber(int k) {
 void MultiThreadCLammIdeal::Start() {
     if (bStarted_) return;
     bStarted_ = true;
-    SolverPool().Submit([this] {
-        nExitStatus_ = Run();
-        // the last touch of this worker: its owner may destroy it once it is finished
-        std::lock_guard<std::mutex> lock(gFinishedMutex);
-        bFinished_.store(true);
-        gFinished.notify_all();
-    });
+    SolverPool().Submit([this] { nExitStatus_ = Run(); },
+                        [this] {
+                            // the last touch of this worker: its owner may destroy it once it is finished
+                            std::lock_guard<std::mutex> lock(gFinishedMutex);
+                            bFinished_.store(true);
+                            gFinished.notify_all();
+                        });
 }
 
 void MultiThreadCLammIdeal::Wait() {
@@ -416,19 +426,22 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
     std::atomic<int> next{1};
     std::atomic<int> running{n}; // workers still solving
     for (int k = 1; k <= n; k++)
-        SolverPool().Submit([&] {
-            MatchProcessPriority();
-            for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
-                CLammIdeal* solver = solvers[i];
-                if (!solver) continue;
-                solver->bInWorker = 1;
-                codes[i] = solver->CLSolve();
-            }
-            // the last touch of this call's state: the caller returns once running is 0
-            std::lock_guard<std::mutex> lock(gFinishedMutex);
-            running.fetch_sub(1);
-            gFinished.notify_all();
-        });
+        SolverPool().Submit(
+            [&] {
+                MatchProcessPriority();
+                for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
+                    CLammIdeal* solver = solvers[i];
+                    if (!solver) continue;
+                    solver->bInWorker = 1;
+                    codes[i] = solver->CLSolve();
+                }
+            },
+            [&] {
+                // the last touch of this call's state: the caller returns once running is 0
+                std::lock_guard<std::mutex> lock(gFinishedMutex);
+                running.fetch_sub(1);
+                gFinished.notify_all();
+            });
     const LammServices& hooks = GetLammServices();
     for (;;) {
         if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();

@@ -121,33 +121,45 @@ namespace {
 // Threads that run the bodies of started TThreads. A thread stays after a Run and waits for the next Start,
 // so the workers of a fit's evaluations start no threads after the first evaluation; a Start that finds no
 // idle thread makes one, so every Run has a thread of its own at once (a Run may start and wait for
-// others). A thread goes back to the priority of the process after each Run, or leaves the pool when the
-// system does not let it. The pool is never destroyed: idle threads wait until the process ends.
+// others). A job is its work and then its signal of the end, given once the thread counts as idle again, so
+// that the owner's next Start finds it. Every Run begins at the priority of the process: a thread takes it
+// when it is made and goes back to it after each Run, or leaves the pool when the system does not let it. The pool is never destroyed: idle threads wait until
+// the process ends.
 class TThreadPool {
   public:
-    void Submit(std::function<void()> job) {
+    void Submit(std::function<void()> work, std::function<void()> finished) {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(job));
-        if (std::size_t(nIdle_) >= jobs_.size()) {
+        jobs_.push_back({std::move(work), std::move(finished)});
+        if (std::size_t(nIdle_ + nStarting_) >= jobs_.size()) {
             wake_.notify_one();
             return;
         }
+        ++nStarting_;
         std::thread([this] { Serve(); }).detach();
     }
 
   private:
+    struct TJob {
+        std::function<void()> work, finished;
+    };
     void Serve() {
+        AtProcessPriority(); // not the priority of the thread that made it
         std::unique_lock<std::mutex> lock(mutex_);
+        --nStarting_;
+        ++nIdle_;
         for (;;) {
-            ++nIdle_;
             wake_.wait(lock, [this] { return !jobs_.empty(); });
             --nIdle_;
-            std::function<void()> job = std::move(jobs_.front());
+            TJob job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
-            job();
-            job = nullptr;
-            if (!AtProcessPriority()) return;
+            job.work();
+            const bool bStays = AtProcessPriority();
+            lock.lock();
+            if (bStays) ++nIdle_;
+            lock.unlock();
+            job.finished();
+            if (!bStays) return;
             lock.lock();
         }
     }
@@ -163,8 +175,9 @@ class TThreadPool {
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    int nIdle_ = 0; // threads waiting for a job
+    std::deque<TJob> jobs_;
+    int nIdle_ = 0;     // threads waiting for a job, or about to
+    int nStarting_ = 0; // threads made that have not yet begun to wait
 };
 
 // The pool of this process: a child made by fork has none of its parent's threads and starts a pool of its own.
@@ -204,16 +217,15 @@ bool TThread::Start() {
     if (pImpl->bStarted) return false;
     pImpl->bStarted = true;
     pImpl->bRunning = true;
-    Pool().Submit([this] {
-        int status = Run();
-        pImpl->nExitStatus = static_cast<unsigned long>(status);
-        {
-            // the last touch of this object: a waiter may destroy it once it sees the thread end
-            std::lock_guard<std::mutex> lock(gQueueMutex);
-            pImpl->bRunning = false;
-        }
-        gQueueCv.notify_all();
-    });
+    Pool().Submit([this] { pImpl->nExitStatus = static_cast<unsigned long>(Run()); },
+                  [this] {
+                      {
+                          // the last touch of this object: a waiter may destroy it once it sees the end
+                          std::lock_guard<std::mutex> lock(gQueueMutex);
+                          pImpl->bRunning = false;
+                      }
+                      gQueueCv.notify_all();
+                  });
     return true;
 }
 
