@@ -219,11 +219,10 @@ bool TThread::Start() {
     pImpl->bRunning = true;
     Pool().Submit([this] { pImpl->nExitStatus = static_cast<unsigned long>(Run()); },
                   [this] {
-                      {
-                          // the last touch of this object: a waiter may destroy it once it sees the end
-                          std::lock_guard<std::mutex> lock(gQueueMutex);
-                          pImpl->bRunning = false;
-                      }
+                      // the last touch of this object: a waiter may destroy it once it sees the end (and,
+                      // at the end of the program, the queue's condition: notified under its lock)
+                      std::lock_guard<std::mutex> lock(gQueueMutex);
+                      pImpl->bRunning = false;
                       gQueueCv.notify_all();
                   });
     return true;
