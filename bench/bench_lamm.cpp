@@ -158,6 +158,24 @@ BENCHMARK(BM_SpeciesList)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The list runner's own cost, as at every evaluation of a fit: its workers started and waited for, on a
+// list without equations. Argument: workers.
+void BM_ListRunnerOverhead(benchmark::State& state) {
+    PlanningRun run(15000);
+    float** output = matrix(1, run.nTimes, 1, run.nRadii);
+    CLammIdeal tmpl;
+    run.Configure(tmpl, output, 4.0, kD);
+    nLammThreads = static_cast<int>(state.range(0));
+    double s = 0, D = 0;
+    float** outputs[1] = {output};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            CLRunMTList(&tmpl, 0, &s, &D, nullptr, outputs, run.radii.data(), run.nRadii, nullptr, nullptr));
+    free_matrix(output, 1, run.nTimes, 1, run.nRadii);
+}
+BENCHMARK(BM_ListRunnerOverhead)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
 // One species of 4 S (D = 6e-7 cm^2/s) at 50 000 rpm for 2 h, scans every 10 min, on the static grid of
 // 500 nodes: ideal (0), and with concentration-dependent s and D, ks = 0.01 ml/mg and kd = 0.005 ml/mg (1).
 void BM_NonidealVelocityRun(benchmark::State& state) {

@@ -1,12 +1,15 @@
 // bench-libs: tolvex_platform
-// Cost of the polling point that long computations call once per step (grid point, iteration), and
-// of drawing progress text straight onto the window.
+// Cost of the polling point that long computations call once per step (grid point, iteration), of
+// drawing progress text straight onto the window, and of starting and waiting for worker threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "platform/dc.h"
 #include "platform/polling.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 namespace {
@@ -33,6 +36,30 @@ void BM_ProgressTextOnWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProgressTextOnWindow);
+
+// A worker with nothing to do.
+class TIdleWorker : public TThread {
+  protected:
+    int Run() override { return 0; }
+};
+
+// Workers started and waited for, as a threaded build of the normal equations does at every evaluation of
+// a fit, with nothing to do: the cost of their threads. Argument: workers.
+void BM_WorkersStartAndWait(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<TIdleWorker>> workers;
+        for (int k = 0; k < n; ++k) {
+            workers.push_back(std::make_unique<TIdleWorker>());
+            workers.back()->Start();
+        }
+        for (auto& w : workers)
+            w->WaitForExit();
+    }
+}
+BENCHMARK(BM_WorkersStartAndWait)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "data/scan_set.h"
@@ -313,19 +313,42 @@ void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
     if (i0 == 1) dRowOneSquares += rowOneSquares;
 }
 
+// A tile's counter reads this once a task of the tile was given up after an interruption: no later group of
+// the tile is built, and its waiting tasks end.
+constexpr int kTileGivenUp = std::numeric_limits<int>::max();
+
 // Claims the next task, or -1 when none is left or the build was interrupted. A tile's task of scan group g
-// waits until the same tile's task of group g - 1 is done (it was handed out a whole group of tiles earlier,
-// so the wait is short and rare).
+// waits, blocked, until the same tile's task of group g - 1 is done (it was handed out a whole group of tiles
+// earlier, so the wait is short and rare). The task before is always claimed already and either finishes
+// (its counter reaches g) or is given up (kTileGivenUp); both wake the waiter, and so does the waiting
+// user-interface thread when it sees bAbort (WakeWaitingWorkers). A counter below kTileGivenUp is written
+// only by the task that finished that group, so a task that goes ahead finds every group before it done.
 int TakeTask() {
     if (bAbort) return -1;
     const int task = nNextTask.fetch_add(1, std::memory_order_relaxed);
     if (task >= nTasks) return -1;
     const int g = task / nTiles, tile = task % nTiles;
-    for (int spins = 0; pTileGroupsDone[std::size_t(tile)].load(std::memory_order_acquire) < g; ++spins) {
-        if (bAbort) return -1;
-        if (spins > 64) std::this_thread::yield();
+    std::atomic<int>& done = pTileGroupsDone[std::size_t(tile)];
+    int v = done.load(std::memory_order_acquire);
+    while (v < g && !bAbort) {
+        done.wait(v, std::memory_order_acquire);
+        v = done.load(std::memory_order_acquire);
+    }
+    if (v < g || v == kTileGivenUp) {
+        done.store(kTileGivenUp, std::memory_order_release);
+        done.notify_all();
+        return -1;
     }
     return task;
+}
+
+// After an interruption: marks every tile given up and wakes its waiting tasks, which then end (a task under
+// way still finishes and sets its counter).
+void WakeWaitingWorkers() {
+    for (int t = 0; t < nTiles; ++t) {
+        pTileGroupsDone[std::size_t(t)].store(kTileGivenUp, std::memory_order_release);
+        pTileGroupsDone[std::size_t(t)].notify_all();
+    }
 }
 
 // Claims and builds tasks until none is left, the tiles group by group. Worker k publishes the fraction of
@@ -340,6 +363,7 @@ void DoTasks(int k) {
         for (int j = g * nScansPerTask + 1; j <= std::min(nScans, (g + 1) * nScansPerTask); ++j)
             BuildTileScan(I, M, j, w);
         pTileGroupsDone[std::size_t(tile)].store(g + 1, std::memory_order_release);
+        pTileGroupsDone[std::size_t(tile)].notify_all();
     }
 }
 
@@ -405,6 +429,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
 
     // Wait while drawing the progress the workers publish and polling the keyboard on their behalf.
     std::vector<float> shown(std::size_t(N) + 1, -1.0f);
+    bool woken = false; // the waiting workers were woken after an interruption
     for (;;) {
         bool running = false;
         for (int k = 1; k <= N; ++k)
@@ -424,6 +449,10 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
         }
         // At least one poll per build, however fast the workers were.
         if (!bAbort && KeyPressed()) bAbort = true;
+        if (bAbort && !woken) {
+            WakeWaitingWorkers();
+            woken = true;
+        }
         if (!running || !building) break;
         // Woken at once when the last worker finishes, else after the poll interval.
         std::unique_lock<std::mutex> lock(gWorkersMutex);

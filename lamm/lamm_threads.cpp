@@ -2,6 +2,7 @@
 // the most costly first, each on a fresh copy of the template per equation.
 #include "lamm/lamm_threads.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
@@ -34,6 +37,71 @@ std::atomic<NonIdealCopyFactory> gNonIdealFactory{nullptr};
 // A worker that finishes wakes the threads waiting for workers.
 std::mutex gFinishedMutex;
 std::condition_variable gFinished;
+
+// Threads that stay for the life of the program and run the solver workers (the list runner's and those of
+// CLSolveEach), so that the evaluations of a fit start no threads after the first. A job is its work and then
+// its signal of the end, given once the thread counts as idle again, so that the owner's next jobs find it.
+// A job that finds no idle thread gets a new one, so every worker runs at once (a list may be solved from
+// inside a worker). The pool is never destroyed: idle threads wait until the process ends.
+class TSolverPool {
+  public:
+    void Submit(std::function<void()> work, std::function<void()> finished) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back({std::move(work), std::move(finished)});
+        if (std::size_t(nIdle_ + nStarting_) >= jobs_.size()) {
+            wake_.notify_one();
+            return;
+        }
+        ++nStarting_;
+        std::thread([this] { Serve(); }).detach();
+    }
+
+  private:
+    struct TJob {
+        std::function<void()> work, finished;
+    };
+    void Serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        --nStarting_;
+        ++nIdle_;
+        for (;;) {
+            wake_.wait(lock, [this] { return !jobs_.empty(); });
+            --nIdle_;
+            TJob job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job.work();
+            lock.lock();
+            ++nIdle_;
+            lock.unlock();
+            job.finished();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<TJob> jobs_;
+    int nIdle_ = 0;     // threads waiting for a job, or about to
+    int nStarting_ = 0; // threads made that have not yet begun to wait
+};
+
+// The pool of this process: a child made by fork has none of its parent's threads and starts a pool of its own.
+std::atomic<TSolverPool*> gSolverPool{nullptr};
+
+TSolverPool& SolverPool() {
+    static const bool bForkHandler = [] {
+        pthread_atfork(nullptr, nullptr, [] { gSolverPool.store(nullptr); });
+        return true;
+    }();
+    (void)bForkHandler;
+    TSolverPool* pool = gSolverPool.load();
+    if (pool) return *pool;
+    auto* made = new TSolverPool;
+    if (gSolverPool.compare_exchange_strong(pool, made)) return *made;
+    delete made;
+    return *pool;
+}
 
 // Puts the calling thread at the priority of the process (the nice value of its main thread; Linux keeps
 // one per thread), never above it, whoever runs the program: a thread that inherited a higher priority
@@ -66,7 +134,10 @@ MultiThreadCLammIdeal::MultiThreadCLammIdeal()
 
 MultiThreadCLammIdeal::~MultiThreadCLammIdeal() {
     WriteLog("\ndeleting MultiThreadCLammIdeal");
-    if (thread_.joinable()) thread_.join();
+    if (bStarted_) {
+        std::unique_lock<std::mutex> lock(gFinishedMutex);
+        gFinished.wait(lock, [this] { return bFinished_.load(); });
+    }
     delete pCopy;
 }
 
@@ -96,28 +167,28 @@ void MultiThreadCLammIdeal::SetNumber(int k) {
 void MultiThreadCLammIdeal::Start() {
     if (bStarted_) return;
     bStarted_ = true;
-    thread_ = std::thread([this] {
-        nExitStatus_ = Run();
-        std::lock_guard<std::mutex> lock(gFinishedMutex);
-        bFinished_.store(true);
-        gFinished.notify_all();
-    });
+    SolverPool().Submit([this] { nExitStatus_ = Run(); },
+                        [this] {
+                            // the last touch of this worker: its owner may destroy it once it is finished
+                            std::lock_guard<std::mutex> lock(gFinishedMutex);
+                            bFinished_.store(true);
+                            gFinished.notify_all();
+                        });
 }
 
 void MultiThreadCLammIdeal::Wait() {
     if (!bStarted_) return;
     const LammServices& hooks = GetLammServices();
-    if (hooks.pfnServeWhileWaiting) {
-        // serve what the workers queued (boxes, progress) until this one has finished; woken at once when it
-        // does
-        while (!bFinished_.load()) {
-            hooks.pfnServeWhileWaiting();
-            std::unique_lock<std::mutex> lock(gFinishedMutex);
+    // serve what the workers queued (boxes, progress) until this one has finished; woken at once when it does
+    while (!bFinished_.load()) {
+        if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
+        std::unique_lock<std::mutex> lock(gFinishedMutex);
+        if (hooks.pfnServeWhileWaiting)
             gFinished.wait_for(lock, std::chrono::milliseconds(1), [this] { return bFinished_.load(); });
-        }
-        hooks.pfnServeWhileWaiting();
+        else
+            gFinished.wait(lock, [this] { return bFinished_.load(); });
     }
-    if (thread_.joinable()) thread_.join();
+    if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
 }
 
 bool MultiThreadCLammIdeal::IsFinished() const {
@@ -347,100 +418,36 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
 
 // ---------------------------------------------------------------- configured solvers
 
-namespace {
-
-// Threads that stay for the life of the program and run the jobs of CLSolveEach, so that the evaluations of
-// a fit (a few milliseconds each) start no threads: a job is one function that n of the threads run at once.
-class TSolverPool {
-  public:
-    TSolverPool() = default;
-    TSolverPool(const TSolverPool&) = delete;
-    TSolverPool& operator=(const TSolverPool&) = delete;
-    ~TSolverPool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            bQuit_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-    }
-    // Hands job to n threads (made when fewer exist); the previous job has finished.
-    void Start(int n, const std::function<void()>& job) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        while (int(threads_.size()) < n) {
-            const int index = int(threads_.size());
-            threads_.emplace_back([this, index] { Serve(index); });
-        }
-        job_ = job;
-        nWanted_ = n;
-        nRunning_ = n;
-        ++nGeneration_;
-        wake_.notify_all();
-    }
-    // Waits at most interval; true when every thread has finished the job.
-    bool WaitFor(std::chrono::milliseconds interval) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return done_.wait_for(lock, interval, [this] { return nRunning_ == 0; });
-    }
-
-  private:
-    void Serve(int index) {
-        long seen = 0;
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return bQuit_ || nGeneration_ != seen; });
-                if (bQuit_) return;
-                seen = nGeneration_;
-                if (index >= nWanted_) continue;
-                job = job_;
-            }
-            job();
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--nRunning_ == 0) done_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> threads_;
-    std::function<void()> job_;
-    int nWanted_ = 0, nRunning_ = 0;
-    long nGeneration_ = 0;
-    bool bQuit_ = false;
-};
-
-TSolverPool& SolverPool() {
-    static TSolverPool pool;
-    return pool;
-}
-
-} // namespace
-
 void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
     if (!solvers || !codes || count < 1) return;
     for (int i = 1; i <= count; i++)
         codes[i] = -1;
     const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
-    static std::mutex caller; // the pool serves one caller at a time
-    const std::lock_guard<std::mutex> serving(caller);
     std::atomic<int> next{1};
-    SolverPool().Start(n, [&] {
-        MatchProcessPriority();
-        for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
-            CLammIdeal* solver = solvers[i];
-            if (!solver) continue;
-            solver->bInWorker = 1;
-            codes[i] = solver->CLSolve();
-        }
-    });
+    std::atomic<int> running{n}; // workers still solving
+    for (int k = 1; k <= n; k++)
+        SolverPool().Submit(
+            [&] {
+                MatchProcessPriority();
+                for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
+                    CLammIdeal* solver = solvers[i];
+                    if (!solver) continue;
+                    solver->bInWorker = 1;
+                    codes[i] = solver->CLSolve();
+                }
+            },
+            [&] {
+                // the last touch of this call's state: the caller returns once running is 0
+                std::lock_guard<std::mutex> lock(gFinishedMutex);
+                running.fetch_sub(1);
+                gFinished.notify_all();
+            });
     const LammServices& hooks = GetLammServices();
     for (;;) {
         if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
         if (!bAbort && KeyPressed()) bAbort = true;
-        if (SolverPool().WaitFor(std::chrono::milliseconds(2))) break;
+        std::unique_lock<std::mutex> lock(gFinishedMutex);
+        if (gFinished.wait_for(lock, std::chrono::milliseconds(2), [&] { return running.load() == 0; })) break;
     }
     if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
 }

@@ -5,13 +5,13 @@
 // which sets the grid size and the step count), so no worker waits long for another at the end. Every
 // equation writes only its own output matrix; each worker writes only its own slots of the runner's error
 // arrays; the counter is the only shared write. The template is only read while the list runs and stays
-// with the caller.
+// with the caller. The workers run on the threads of one pool that lives as long as the program, so the
+// lists of a fit's evaluations start no threads after the first.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 class CLammIdeal;
 
@@ -43,8 +43,8 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
                            const float* initialRadii, const float* const* initialValues);
 
 // Solves count solvers that the caller has fully configured, solvers[1..count] (not owned), with up to
-// nLammThreads workers of a pool that lives as long as the program: each worker takes the next solver in that order (put the costliest first) and runs
-// its CLSolve with bInWorker set, so a solver never polls the keyboard; codes[1..count] receive the results,
+// nLammThreads workers on the solver pool: each worker takes the next solver in that order (put the
+// costliest first) and runs its CLSolve with bInWorker set, so a solver never polls the keyboard; codes[1..count] receive the results,
 // -1 for a solver not started. The calling thread waits without spinning: it serves the workers' requests
 // (pfnServeWhileWaiting) and polls KeyPressed; a key sets bAbort (as a solver does that stops the solution),
 // and from then on no further solver is started. Solvers write only their own output arrays.
@@ -56,12 +56,12 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes);
 typedef CLammIdeal* (*NonIdealCopyFactory)(const CLammIdeal* pTemplate);
 void SetNonIdealCopyFactory(NonIdealCopyFactory f);
 
-// A worker of the list runner. Run() is the thread body; Start() runs it on its own thread, Wait()
-// joins it (no time-out).
+// A worker of the list runner. Run() is the thread body; Start() runs it on a thread of the solver pool
+// (threads that live as long as the program), Wait() returns when it has ended (no time-out).
 class MultiThreadCLammIdeal {
   public:
     MultiThreadCLammIdeal();
-    virtual ~MultiThreadCLammIdeal(); // logs "\ndeleting MultiThreadCLammIdeal"; joins a running thread
+    virtual ~MultiThreadCLammIdeal(); // logs "\ndeleting MultiThreadCLammIdeal"; waits for a started Run
 
     MultiThreadCLammIdeal(const MultiThreadCLammIdeal&) = delete;
     MultiThreadCLammIdeal& operator=(const MultiThreadCLammIdeal&) = delete;
@@ -102,7 +102,6 @@ class MultiThreadCLammIdeal {
     bool bLogStarted;
 
   private:
-    std::thread thread_;
     int nExitStatus_;
     bool bStarted_;
     std::atomic<bool> bFinished_;

@@ -5,7 +5,12 @@
 
 #include <QCoreApplication>
 
+#include <pthread.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -109,10 +114,94 @@ int ServeWorkerRequests() {
     return n;
 }
 
+// ----- the threads of TThread -----
+
+namespace {
+
+// Threads that run the bodies of started TThreads. A thread stays after a Run and waits for the next Start,
+// so the workers of a fit's evaluations start no threads after the first evaluation; a Start that finds no
+// idle thread makes one, so every Run has a thread of its own at once (a Run may start and wait for
+// others). A job is its work and then its signal of the end, given once the thread counts as idle again, so
+// that the owner's next Start finds it. Every Run begins at the priority of the process: a thread takes it
+// when it is made and goes back to it after each Run, or leaves the pool when the system does not let it. The pool is never destroyed: idle threads wait until
+// the process ends.
+class TThreadPool {
+  public:
+    void Submit(std::function<void()> work, std::function<void()> finished) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back({std::move(work), std::move(finished)});
+        if (std::size_t(nIdle_ + nStarting_) >= jobs_.size()) {
+            wake_.notify_one();
+            return;
+        }
+        ++nStarting_;
+        std::thread([this] { Serve(); }).detach();
+    }
+
+  private:
+    struct TJob {
+        std::function<void()> work, finished;
+    };
+    void Serve() {
+        AtProcessPriority(); // not the priority of the thread that made it
+        std::unique_lock<std::mutex> lock(mutex_);
+        --nStarting_;
+        ++nIdle_;
+        for (;;) {
+            wake_.wait(lock, [this] { return !jobs_.empty(); });
+            --nIdle_;
+            TJob job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job.work();
+            const bool bStays = AtProcessPriority();
+            lock.lock();
+            if (bStays) ++nIdle_;
+            lock.unlock();
+            job.finished();
+            if (!bStays) return;
+            lock.lock();
+        }
+    }
+    // Sets the calling thread to the nice value of the process; false when it stays elsewhere.
+    static bool AtProcessPriority() {
+        errno = 0;
+        const int process = getpriority(PRIO_PROCESS, id_t(getpid()));
+        if (errno != 0) return false;
+        const id_t tid = id_t(syscall(SYS_gettid));
+        if (getpriority(PRIO_PROCESS, tid) == process) return true;
+        return setpriority(PRIO_PROCESS, tid, process) == 0;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<TJob> jobs_;
+    int nIdle_ = 0;     // threads waiting for a job, or about to
+    int nStarting_ = 0; // threads made that have not yet begun to wait
+};
+
+// The pool of this process: a child made by fork has none of its parent's threads and starts a pool of its own.
+std::atomic<TThreadPool*> gPool{nullptr};
+
+TThreadPool& Pool() {
+    static const bool bForkHandler = [] {
+        pthread_atfork(nullptr, nullptr, [] { gPool.store(nullptr); });
+        return true;
+    }();
+    (void)bForkHandler;
+    TThreadPool* pool = gPool.load();
+    if (pool) return *pool;
+    auto* made = new TThreadPool;
+    if (gPool.compare_exchange_strong(pool, made)) return *made;
+    delete made;
+    return *pool;
+}
+
+} // namespace
+
 // ----- TThread -----
 
 struct TThread::CImpl {
-    std::thread thread;
     std::atomic<bool> bRunning{false};
     std::atomic<bool> bStarted{false};
     unsigned long nExitStatus = 0;
@@ -121,27 +210,26 @@ struct TThread::CImpl {
 TThread::TThread() : pImpl(std::make_unique<CImpl>()) {}
 
 TThread::~TThread() {
-    if (pImpl->thread.joinable()) WaitForExit();
+    if (pImpl->bRunning) WaitForExit();
 }
 
 bool TThread::Start() {
     if (pImpl->bStarted) return false;
     pImpl->bStarted = true;
     pImpl->bRunning = true;
-    pImpl->thread = std::thread([this] {
-        int status = Run();
-        pImpl->nExitStatus = static_cast<unsigned long>(status);
-        {
-            std::lock_guard<std::mutex> lock(gQueueMutex);
-            pImpl->bRunning = false;
-        }
-        gQueueCv.notify_all();
-    });
+    Pool().Submit([this] { pImpl->nExitStatus = static_cast<unsigned long>(Run()); },
+                  [this] {
+                      // the last touch of this object: a waiter may destroy it once it sees the end (and,
+                      // at the end of the program, the queue's condition: notified under its lock)
+                      std::lock_guard<std::mutex> lock(gQueueMutex);
+                      pImpl->bRunning = false;
+                      gQueueCv.notify_all();
+                  });
     return true;
 }
 
 unsigned long TThread::WaitForExit() {
-    if (!pImpl->thread.joinable()) return pImpl->nExitStatus;
+    if (!pImpl->bStarted) return pImpl->nExitStatus;
     if (IsUserInterfaceThread()) {
         for (;;) {
             ServeWorkerRequests();
@@ -150,8 +238,10 @@ unsigned long TThread::WaitForExit() {
             if (!pImpl->bRunning && gQueue.empty()) break;
         }
         ServeWorkerRequests();
+    } else {
+        std::unique_lock<std::mutex> lock(gQueueMutex);
+        gQueueCv.wait(lock, [this] { return !pImpl->bRunning; });
     }
-    pImpl->thread.join();
     return pImpl->nExitStatus;
 }
 

@@ -5,6 +5,10 @@
 //   };
 //   MultiThreadWorker w; w.Start(); unsigned long status = w.WaitForExit();
 //
+// Start runs Run on a thread of a pool that stays for the program (a thread of its own while it runs), so
+// starting the workers of every evaluation of a fit makes no new threads; Run may set the priority of its
+// thread, which goes back to the process's afterwards.
+//
 // Workers never touch windows: a MessageBox or a TClientDC used on a worker thread is sent to the
 // user-interface thread, which serves these requests in arrival order while it waits in
 // WaitForExit (and at its polling points). A box blocks its worker until it has been answered.
@@ -20,8 +24,8 @@ class TThread {
     TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
-    // Joins a finished thread. Wait for a started thread (WaitForExit) before destroying it: by the time
-    // this destructor runs, the derived part that Run belongs to is already gone.
+    // Waits for a started Run to end. Wait for a started thread (WaitForExit) before destroying it: by the
+    // time this destructor runs, the derived part that Run belongs to is already gone.
     virtual ~TThread();
 
     bool Start();                // false when the thread could not be started (or was started before)

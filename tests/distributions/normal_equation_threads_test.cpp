@@ -231,28 +231,39 @@ TEST_F(NormalEquationThreadsTest, TheBuildUsesTheNumberOfThreadsOfThePreferences
 }
 
 TEST_F(NormalEquationThreadsTest, AKeyPressWhileWaitingStopsTheWorkersAndRestoresDataAndKernels) {
-    for (const Variant& v : kVariants) {
-        SCOPED_TRACE(v.name);
-        Select(v);
-        // A problem large enough that the workers are still busy when the waiting thread first polls.
-        auto kernel = [](int i, int j, int k) { return 1.0 / (1.0 + std::exp((6.1 + 0.002 * i * j - 6.0 - 0.001 * k) / 0.04)); };
-        DistributionProblem p(120, 30, 600, 2, 599, kernel,
-                              [](int j, int k) { return 0.01 * j + 0.5 / (1 + std::exp((6.3 - 6.0 - 0.001 * k) / 0.05)); });
-        ASSERT_TRUE(p.allocated);
-        const std::vector<float> data = p.Data(), kernels = p.Kernels();
-        TScript::PressKeyAfterPolls(1);
-        RunNormalEquationsThreadsWith(nullptr, 2);
-        EXPECT_TRUE(bAbort) << "the key pressed while the user-interface thread waited";
-        // Rows left early stay incomplete; the last row of the triangle is never finished after an early stop.
-        for (int i = 1; i <= 120; ++i)
-            for (int m = 1; m <= 120; ++m)
-                ASSERT_EQ(ppdNormalMatrix[i][m], ppdNormalMatrix[m][i]) << "the completion mirrors";
-        const std::vector<float> dataAfter = p.Data(), kernelsAfter = p.Kernels();
-        for (size_t q = 0; q < data.size(); ++q)
-            ASSERT_NEAR(dataAfter[q], data[q], 4e-7 * std::fabs(data[q]) + 1e-7) << q;
-        for (size_t q = 0; q < kernels.size(); ++q)
-            ASSERT_NEAR(kernelsAfter[q], kernels[q], 4e-7 * std::fabs(kernels[q]) + 1e-7) << q;
-        bAbort = false;
+    // Problems large enough that the workers are still busy when the waiting thread first polls: many tiles,
+    // and one tile of many scan groups, where every task waits for the one before it.
+    struct Shape {
+        int unknowns, scans, radii, workers;
+    };
+    for (const Shape shape : {Shape{120, 30, 600, 2}, Shape{20, 160, 300, 4}}) {
+        for (const Variant& v : kVariants) {
+            SCOPED_TRACE(std::string(v.name) + ", " + std::to_string(shape.unknowns) + " unknowns, " +
+                         std::to_string(shape.workers) + " workers");
+            Select(v);
+            auto kernel = [](int i, int j, int k) {
+                return 1.0 / (1.0 + std::exp((6.1 + 0.002 * i * (j % 30 + 1) - 6.0 - 0.001 * k) / 0.04));
+            };
+            DistributionProblem p(shape.unknowns, shape.scans, shape.radii, 2, shape.radii - 1, kernel, [](int j, int k) {
+                return 0.01 * (j % 30) + 0.5 / (1 + std::exp((6.3 - 6.0 - 0.001 * k) / 0.05));
+            });
+            ASSERT_TRUE(p.allocated);
+            const std::vector<float> data = p.Data(), kernels = p.Kernels();
+            TScript::PressKeyAfterPolls(1);
+            RunNormalEquationsThreadsWith(nullptr, shape.workers);
+            EXPECT_TRUE(bAbort) << "the key pressed while the user-interface thread waited";
+            // Rows left early stay incomplete; the completion still mirrors and undoes the centring.
+            const int n = shape.unknowns;
+            for (int i = 1; i <= n; ++i)
+                for (int m = 1; m <= n; ++m)
+                    ASSERT_EQ(ppdNormalMatrix[i][m], ppdNormalMatrix[m][i]) << "the completion mirrors";
+            const std::vector<float> dataAfter = p.Data(), kernelsAfter = p.Kernels();
+            for (size_t q = 0; q < data.size(); ++q)
+                ASSERT_NEAR(dataAfter[q], data[q], 4e-7 * std::fabs(data[q]) + 1e-7) << q;
+            for (size_t q = 0; q < kernels.size(); ++q)
+                ASSERT_NEAR(kernelsAfter[q], kernels[q], 4e-7 * std::fabs(kernels[q]) + 1e-7) << q;
+            bAbort = false;
+        }
     }
 }
 

@@ -324,9 +324,11 @@ TEST(LammThreads, WorkersNeverRunAboveTheProcess) {
         return true;
     };
     EXPECT_TRUE(workersAtProcessNice());
+    // The solver threads stay after a list: the child starts afresh rather than forking them away.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // a child process whose only thread, its main thread, runs at a lower priority
+            // a child process whose main thread runs at a lower priority than the solver threads it made
             const int raised = std::min(getpriority(PRIO_PROCESS, 0) + 4, 19);
             setpriority(PRIO_PROCESS, 0, raised);
             const bool ok =

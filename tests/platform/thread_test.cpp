@@ -1,9 +1,15 @@
 // Worker threads: exit status, and boxes and drawing that reach the waiting user-interface thread.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/polling.h"
@@ -51,6 +57,35 @@ class TDraws : public TThread {
         return 0;
     }
     TFrameWindow& window;
+};
+
+// The nice value of the calling thread.
+int OwnNice() {
+    return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+}
+
+// A worker that notes the priority it starts at, then sets its own.
+class TNice : public TThread {
+  public:
+    explicit TNice(TThreadPriority p) : priority(p) {}
+    int Run() override {
+        nStartNice = OwnNice();
+        SetPriority(priority);
+        return 0;
+    }
+    TThreadPriority priority;
+    std::atomic<int> nStartNice{-100};
+};
+
+// A worker that starts two workers of its own and waits for them.
+class TStartsOthers : public TThread {
+  public:
+    int Run() override {
+        TReturns a(2), b(3);
+        a.Start();
+        b.Start();
+        return int(a.WaitForExit() + b.WaitForExit());
+    }
 };
 
 class TThreadTest : public TScriptedTest {};
@@ -115,4 +150,33 @@ TEST_F(TThreadTest, AFinishedThreadNeedNotBeWaitedFor) {
         std::this_thread::yield();
     delete t; // the destructor joins the finished thread
     SUCCEED();
+}
+
+// The threads stay after a Run and serve the next Start: each Run still begins at the priority of the
+// process, whatever the Run before it on that thread set.
+TEST_F(TThreadTest, EveryRunBeginsAtThePriorityOfTheProcess) {
+    const int process = getpriority(PRIO_PROCESS, id_t(getpid()));
+    for (TThreadPriority p : {TThreadPriority::Lowest, TThreadPriority::Highest, TThreadPriority::Normal}) {
+        std::vector<std::unique_ptr<TNice>> workers;
+        for (int k = 0; k < 4; ++k)
+            workers.push_back(std::make_unique<TNice>(p));
+        for (auto& w : workers)
+            ASSERT_TRUE(w->Start());
+        for (auto& w : workers)
+            w->WaitForExit();
+        for (auto& w : workers)
+            EXPECT_EQ(w->nStartNice, process) << int(p);
+    }
+    EXPECT_EQ(OwnNice(), process) << "the waiting thread keeps its own";
+}
+
+// Runs that start and wait for workers of their own all get a thread at once, however many run.
+TEST_F(TThreadTest, RunsThatStartWorkersOfTheirOwnAllFinish) {
+    std::vector<std::unique_ptr<TStartsOthers>> outer;
+    for (int k = 0; k < 8; ++k) {
+        outer.push_back(std::make_unique<TStartsOthers>());
+        ASSERT_TRUE(outer.back()->Start());
+    }
+    for (auto& t : outer)
+        EXPECT_EQ(t->WaitForExit(), 5u);
 }
