@@ -14,7 +14,7 @@
 #include "data/radial_grid.h"
 #include "distributions/scan_recording.h"
 #include "lamm/solver_state.h"
-#include "display_fixture.h"
+#include "tests/app/display_fixture.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "planning/kiva_result_plot.h"
