@@ -12,6 +12,7 @@
 #include "app/help.h"
 #include "display/commands/paint.h"
 #include "display/commands/residual_views.h"
+#include "display/residual_histogram.h"
 #include "distributions/commands/boundary_analysis_plot.h"
 #include "display/commands/display_plots.h"
 #include "display/commands/panel_overlays.h"

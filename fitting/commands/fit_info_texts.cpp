@@ -9,6 +9,7 @@
 
 #include "fitting/commands/fit_runner.h"
 #include "display/commands/residual_views.h"
+#include "display/residual_histogram.h"
 #include "display/display_state.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_grid.h"

@@ -14,6 +14,7 @@
 #include "display/commands/panel_overlays.h"
 #include "app/printing.h"
 #include "display/commands/residual_views.h"
+#include "display/residual_histogram.h"
 #include "data/panel_layout.h"
 #include "data/scan_file.h"
 #include "tests/app/display_fixture.h"
