@@ -17,11 +17,8 @@
 #include "fitting/parameter_store.h"
 #include "plot/winplot.h"
 
-uint8_t abMarkerGrab[kMarkerCount] = {};
 uint8_t bMarkerDragging = 0;
 uint8_t bSlideFinishedMove = 0;
-uint8_t bBottomBoundsMoved = 0;
-float fShiftedMaxBound = 0.f, fShiftedMinBound = 0.f;
 uint8_t bConfirmBoundsPrompt = 0;
 
 namespace {
@@ -32,21 +29,6 @@ bool AnyGrab() {
 
 void ClearGrabs() {
     std::fill(std::begin(abMarkerGrab), std::end(abMarkerGrab), uint8_t(0));
-}
-
-// Takes the grab flag of a marker: true when it was set.
-bool TakeGrab(int nMarker) {
-    const bool b = abMarkerGrab[nMarker] != 0;
-    abMarkerGrab[nMarker] = 0;
-    return b;
-}
-
-// The margins between meniscus bounds and left fit limit, and between right fit limit and bottom bounds.
-void KeepMaxMeniscusLeftOfLimit() {
-    if (fFitLeftLim > 0 && fMaxMeniscus > 0 && fFitLeftLim < fMaxMeniscus) fMaxMeniscus = fFitLeftLim - 0.001f;
-}
-void KeepMinBottomRightOfLimit() {
-    if (fFitRightLim > 0 && fMinBottom > 0 && fMinBottom < fFitRightLim) fMinBottom = fFitRightLim + 0.001f;
 }
 
 // With a transform shown the bounds question is skipped and the transform follows the moved marker.
@@ -65,96 +47,9 @@ void AskWhetherBoundsFollow(TXLAWindow* pWindow) {
 } // namespace
 
 void ApplyMarkerConfirmation(TXLAWindow* pWindow, float R) {
-    const bool bTransform = bEqTransformActive != 0;
-    if (TakeGrab(kMarkerMeniscus)) {
-        fShiftedMaxBound = R - (fMeniscus - fMaxMeniscus);
-        fShiftedMinBound = R - (fMeniscus - fMinMeniscus);
-        fMeniscus = R;
-        fMarkedRadius = 0;
-        if (!bTransform) {
-            if (fMeniscus < fMinMeniscus)
-                fMinMeniscus = fMeniscus;
-            else if (fMeniscus > fMaxMeniscus)
-                fMaxMeniscus = fMeniscus + 0.002f;
-            if (fFitLeftLim < fMeniscus) fFitLeftLim = fMeniscus + 0.005f;
-            KeepMaxMeniscusLeftOfLimit();
-        }
-        bMeniscusBoundsMoved = 1;
-        AskWhetherBoundsFollow(pWindow);
-    } else if (bMeniscusBoundsMoved && !bTransform) {
-        bMeniscusBoundsMoved = 0;
-        fMinMeniscus = fShiftedMinBound;
-        fMaxMeniscus = fShiftedMaxBound;
-        KeepMaxMeniscusLeftOfLimit();
-    } else if (TakeGrab(kMarkerBottom)) {
-        fShiftedMaxBound = R - (fBottom - fMaxBottom);
-        fShiftedMinBound = R - (fBottom - fMinBottom);
-        fBottom = R;
-        fMarkedRadius = 0;
-        if (!bTransform) {
-            if (fBottom < fMinBottom)
-                fMinBottom = fBottom;
-            else if (fBottom > fMaxBottom)
-                fMaxBottom = fBottom;
-            if (fBottom < fFitRightLim) fFitRightLim = fBottom;
-            KeepMinBottomRightOfLimit();
-        }
-        bBottomBoundsMoved = 1;
-        AskWhetherBoundsFollow(pWindow);
-    } else if (bBottomBoundsMoved && !bTransform) {
-        bBottomBoundsMoved = 0;
-        fMinBottom = fShiftedMinBound;
-        fMaxBottom = fShiftedMaxBound;
-        KeepMinBottomRightOfLimit();
-    } else if (TakeGrab(kMarkerMismatchMeniscus)) {
-        dMismatchMeniscusOffset = double(fMeniscus) - double(R);
-        fMarkedRadius = 0;
-    } else if (TakeGrab(kMarkerMinMeniscus)) {
-        fMinMeniscus = R;
-        if (fMaxMeniscus < R) std::swap(fMinMeniscus, fMaxMeniscus);
-        fMarkedRadius = 0;
-        if (fMeniscus < fMinMeniscus) fMeniscus = fMinMeniscus;
-        KeepMaxMeniscusLeftOfLimit();
-    } else if (TakeGrab(kMarkerMaxMeniscus)) {
-        fMaxMeniscus = R;
-        if (R < fMinMeniscus) std::swap(fMinMeniscus, fMaxMeniscus);
-        fMarkedRadius = 0;
-        if (fMaxMeniscus < fMeniscus) fMeniscus = fMaxMeniscus;
-        KeepMaxMeniscusLeftOfLimit();
-    } else if (TakeGrab(kMarkerMinBottom)) {
-        fMinBottom = R;
-        if (fMaxBottom < R) std::swap(fMinBottom, fMaxBottom);
-        fMarkedRadius = 0;
-        if (fBottom < fMinBottom) fBottom = fMinBottom;
-        KeepMinBottomRightOfLimit();
-    } else if (TakeGrab(kMarkerMaxBottom)) {
-        fMaxBottom = R;
-        if (R < fMinBottom) std::swap(fMinBottom, fMaxBottom);
-        fMarkedRadius = 0;
-        if (fMaxBottom < fBottom) fBottom = fMaxBottom;
-        KeepMinBottomRightOfLimit();
-    } else if (TakeGrab(kMarkerLeftLimit)) {
-        fFitLeftLim = R;
-        fMarkedRadius = 0;
-        if (fFitRightLim < fFitLeftLim) std::swap(fFitLeftLim, fFitRightLim);
-        if (fMeniscus > 0 && fMeniscus > fFitLeftLim)
-            fFitLeftLim = fMeniscus + 0.005f;
-        else if (fBottom > 0 && fBottom < fFitRightLim)
-            fFitRightLim = fBottom - 0.005f;
-        if (!bTransform) {
-            KeepMaxMeniscusLeftOfLimit();
-            KeepMinBottomRightOfLimit();
-        }
-    } else if (TakeGrab(kMarkerRightLimit)) {
-        fFitRightLim = R;
-        fMarkedRadius = 0;
-        if (fFitRightLim < fFitLeftLim) std::swap(fFitLeftLim, fFitRightLim);
-        if (fMeniscus > 0 && fMeniscus > fFitRightLim)
-            fFitRightLim = fMeniscus;
-        else if (fBottom > 0 && fBottom < fFitRightLim)
-            fFitRightLim = fBottom;
-        if (!bTransform) KeepMinBottomRightOfLimit();
-    }
+    const TMarkerRuleResult result = ApplyMarkerRules(R, bEqTransformActive != 0);
+    if (result == TMarkerRuleResult::kMoved || result == TMarkerRuleResult::kMovedAskBounds) fMarkedRadius = 0;
+    if (result == TMarkerRuleResult::kMovedAskBounds) AskWhetherBoundsFollow(pWindow);
 }
 
 float MarkerValue(int nMarker) {

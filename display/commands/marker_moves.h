@@ -7,30 +7,15 @@
 
 #include <cstdint>
 
+#include "display/marker_rules.h"
 #include "platform/types.h"
 
 class TXLAWindow;
 
-// Markers in the order of the grab table.
-enum TMarker {
-    kMarkerMeniscus,
-    kMarkerMismatchMeniscus,
-    kMarkerBottom,
-    kMarkerLeftLimit,
-    kMarkerRightLimit,
-    kMarkerMinMeniscus,
-    kMarkerMaxMeniscus,
-    kMarkerMinBottom,
-    kMarkerMaxBottom,
-    kMarkerCount
-};
-extern uint8_t abMarkerGrab[kMarkerCount]; // the marker being moved (at most one set)
-constexpr int nMarkerGrabTolerance = 2;    // pixels: hit when column - 2 < x < column + 2
+constexpr int nMarkerGrabTolerance = 2; // pixels: hit when column - 2 < x < column + 2
 
 extern uint8_t bMarkerDragging;      // the left button holds a grabbed marker
 extern uint8_t bSlideFinishedMove;   // a key during the slide after the release confirmed or cancelled the move
-extern uint8_t bBottomBoundsMoved;   // after a confirmed bottom move the question whether its bounds follow is open
-extern float fShiftedMaxBound, fShiftedMinBound; // the moved marker's bounds shifted with it
 extern uint8_t bConfirmBoundsPrompt; // the confirm buttons being built ask "move fit limits, too?"
 
 // The marker's radius (cm) and its column under the data plot's transform.

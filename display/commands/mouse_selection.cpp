@@ -28,7 +28,6 @@ TPoint ptRubberAnchor, ptRubberCorner, ptRubberPrevious, ptRubberRightmost, ptRu
 uint8_t bZoomStoresYRange = 0;
 
 uint8_t bMarkerMovePending = 0;
-uint8_t bMeniscusBoundsMoved = 0;
 int nPendingMarkerX = 0;
 
 namespace {

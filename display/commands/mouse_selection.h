@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "display/marker_rules.h"
 #include "platform/types.h"
 
 class CWINPlot;
@@ -28,7 +29,6 @@ extern uint8_t bZoomStoresYRange; // set by the first accepted rectangle and by 
 
 // ---- the marker move that a rectangle may follow (the left button's drag) ----
 extern uint8_t bMarkerMovePending;   // a marker stands at nPendingMarkerX and waits for confirm or cancel
-extern uint8_t bMeniscusBoundsMoved; // the question whether the meniscus bounds follow is open
 extern int nPendingMarkerX;          // column of the pending inverting line
 
 // ---- conversions ----

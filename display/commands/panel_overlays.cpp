@@ -43,7 +43,6 @@ uint8_t bPendingMismatchMeniscus = 0;
 uint8_t bPendingFitLimit = 0;
 uint8_t bMarkedRadiusShown = 0;
 float fMarkedRadius = 0.f;
-double dMismatchMeniscusOffset = 0.0;
 uint8_t bSeparateBufferMeniscus = 0;
 int nXorMarkerLastX = 0;
 uint8_t bRubberBandActive = 0;

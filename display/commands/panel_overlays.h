@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "display/marker_rules.h"
 #include "platform/types.h"
 
 class TXLAWindow;
@@ -29,7 +30,6 @@ extern uint8_t bPendingMismatchMeniscus; // the second meniscus line
 extern uint8_t bPendingFitLimit;         // the left fit-limit line
 extern uint8_t bMarkedRadiusShown;       // the inverting line of a dragged marker at fMarkedRadius
 extern float fMarkedRadius;
-extern double dMismatchMeniscusOffset;   // the second meniscus lies at fMeniscus - offset
 extern uint8_t bSeparateBufferMeniscus;  // the buffer-mismatch model has its own meniscus
 extern int nXorMarkerLastX;              // device column of the last inverting line (0: none)
 // The rubber band of the right-button selection is drawn while set.
