@@ -57,6 +57,16 @@ if(TOLVEX_TSAN)
   target_compile_options(tolvex_build_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(tolvex_build_settings INTERFACE -fsanitize=thread)
 endif()
+# Programs are linked by lld where it is installed (scripts/install-deps.sh installs it): the test programs
+# link the whole program's libraries, and lld does that several times faster than the default linker.
+option(TOLVEX_LLD "Link with lld when the compiler can use it" ON)
+if(TOLVEX_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" TOLVEX_HAVE_LLD)
+  if(TOLVEX_HAVE_LLD)
+    target_link_options(tolvex_build_settings INTERFACE -fuse-ld=lld)
+  endif()
+endif()
 find_package(Threads REQUIRED)
 target_link_libraries(tolvex_build_settings INTERFACE Threads::Threads)
 

@@ -12,7 +12,7 @@ jobs=${TOLVEX_JOBS:-$(nproc)}
 dir=${TOLVEX_BUILD_DIR:-build-tsan}
 mkdir -p "$dir"
 if [ "${TOLVEX_WERROR:-0}" = "1" ]; then werror=ON; else werror=OFF; fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
   -DTOLVEX_TSAN=ON -DTOLVEX_SANITIZE=OFF -DTOLVEX_FUZZ=OFF -DTOLVEX_TESTS=ON -DTOLVEX_BENCH=OFF -DTOLVEX_WERROR="$werror" \
   -DTOLVEX_FOLDERS="numerics;platform;lamm;plot;planning;data;fitting;distributions" \
   -DTOLVEX_NUMERICS_SUBFOLDERS="hydro;services" > "$dir/configure.log" 2>&1 ||
