@@ -111,33 +111,37 @@ void ReleaseDetectionCopies() {
     if (pfnFreeNonlinearDetectionCopies) pfnFreeNonlinearDetectionCopies();
 }
 
+void FreeScanEntry(int i) {
+    const int n = pnScanPoints ? pnScanPoints[i] : 0;
+    if (ppszScanFileNames && ppszScanFileNames[i]) {
+        delete[] ppszScanFileNames[i];
+        ppszScanFileNames[i] = nullptr;
+    }
+    FreeScanArray(ppfRadius, i, n);
+    FreeScanArray(ppfFit, i, n);
+    FreeScanArray(ppfModelWork, i, n);
+    FreeScanArray(ppfResiduals, i, n);
+    FreeScanArray(ppfSignal, i, n);
+    FreeScanArray(ppfThirdColumn, i, n);
+    DeleteEntry(pRadiusVector, i);
+    DeleteEntry(pSignalVector, i);
+    DeleteEntry(pThirdColumnVector, i);
+    DeleteEntry(pFitValuesVector, i);
+    DeleteEntry(pResidualsVector, i);
+    DeleteEntry(pSignalCurve, i);
+    DeleteEntry(pThirdColumnCurve, i);
+    DeleteEntry(pFitCurve, i);
+    DeleteEntry(pResidualsCurve, i);
+    if (pnScanPoints) pnScanPoints[i] = 0;
+}
+
 void FreeScanSet() {
     if (pfnFreeNonlinearDetectionCopies) pfnFreeNonlinearDetectionCopies();
     delete[] pDlsHeaders;
     pDlsHeaders = nullptr;
 
-    for (int i = 1; i <= nScans; ++i) {
-        int n = pnScanPoints ? pnScanPoints[i] : 0;
-        if (ppszScanFileNames && ppszScanFileNames[i]) {
-            delete[] ppszScanFileNames[i];
-            ppszScanFileNames[i] = nullptr;
-        }
-        FreeScanArray(ppfRadius, i, n);
-        FreeScanArray(ppfFit, i, n);
-        FreeScanArray(ppfModelWork, i, n);
-        FreeScanArray(ppfResiduals, i, n);
-        FreeScanArray(ppfSignal, i, n);
-        FreeScanArray(ppfThirdColumn, i, n);
-        DeleteEntry(pRadiusVector, i);
-        DeleteEntry(pSignalVector, i);
-        DeleteEntry(pThirdColumnVector, i);
-        DeleteEntry(pFitValuesVector, i);
-        DeleteEntry(pResidualsVector, i);
-        DeleteEntry(pSignalCurve, i);
-        DeleteEntry(pThirdColumnCurve, i);
-        DeleteEntry(pFitCurve, i);
-        DeleteEntry(pResidualsCurve, i);
-    }
+    for (int i = 1; i <= nScans; ++i)
+        FreeScanEntry(i);
 
     DeleteArray(ppszScanFileNames);
     DeleteArray(ppfRadius);

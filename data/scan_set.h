@@ -113,6 +113,7 @@ void ScanFitRange(int s, int& first, int& last);
 std::string DataFolderFile(const std::string& name);
 
 void FreeScanSet();         // releases the whole scan set; nScans = 0, bDataChanged = 1
+void FreeScanEntry(int i);  // releases scan i's name, arrays, views and curves (the per-scan arrays stay)
 void FreeRadialGrid(int n); // releases the grid (rows 1..n of an interpolated grid) and the species signals
 void FreeSpeciesSignals();  // releases the per-species signals
 void FreeFileList();        // releases the file list

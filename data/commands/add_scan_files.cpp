@@ -123,6 +123,7 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
     FreeRadialGrid(m);
     GrowScanSet(m, n);
     if (pfnDeleteNonidealWork) pfnDeleteNonidealWork();
+    const std::string previousFolder = szDataDirectory;
     szDataDirectory = folder;
 
     // nScans keeps the old count while the files are read, so that nothing drawn meanwhile (behind a box)
@@ -143,11 +144,18 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
             RefuseAdd(pWindow, path + "\n time stamp correction discrepancy with previous data!");
         }
     }
-    nScans = n;
     if (failures > 0) {
-        FreeScanSet();
+        // A refused file costs only the files of this call: the scans loaded before stay as they were.
+        for (int i = m + 1; i <= n; ++i)
+            FreeScanEntry(i);
+        szDataDirectory = previousFolder;
+        BuildRadialGrid();
+        BuildDataAndResidualPlots();
+        RenderDataPlot(1);
+        if (pWindow) pWindow->Invalidate();
         return;
     }
+    nScans = n;
 
     RenewSpeedProfile(pWindow);
     bDataPanelOverlay = 0;

@@ -126,17 +126,26 @@ TEST_F(AddScanFilesTest, AddedScansGiveTheSetOfLoadingAllAtOnceAndKeepTheEarlier
     }
 }
 
-TEST_F(AddScanFilesTest, AFileThatCannotBeReadReleasesTheSetAfterTryingTheRest) {
+// A file that cannot be read is reported after the others were tried; the scans loaded before stay as they
+// were (the files of the call are dropped), and a later add works on them.
+TEST_F(AddScanFilesTest, AFileThatCannotBeReadKeepsTheLoadedSetAfterTryingTheRest) {
     const std::vector<std::string> names = CopyRealScans(1, 4);
     LoadAllData(pWindow.get(), Selection({names[0], names[1]}));
     ASSERT_EQ(nScans, 2);
+    const SetSnapshot before = Snapshot();
+    const std::string folder = szDataDirectory;
     TScript::ClearTranscript();
     TScript::AnswerBox("LOAD ERROR", PathOf("missing.RA4"), kIdOk);
     AddScanFiles(pWindow.get(), Selection({names[2], "missing.RA4"}));
     EXPECT_EQ(TScript::Records("box").size(), 1u);
-    EXPECT_EQ(nScans, 0);
-    EXPECT_EQ(nGridPoints, 0);
+    ExpectSameSet(before, Snapshot());
+    EXPECT_EQ(szDataDirectory, folder);
     EXPECT_TRUE(fs::exists(PathOf(names[2]))); // nothing on disk is touched
+
+    AddScanFiles(pWindow.get(), Selection({names[2], names[3]}));
+    EXPECT_EQ(nScans, 4);
+    EXPECT_GT(nGridPoints, 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 TEST_F(AddScanFilesTest, MoreThanAThousandScansAreRefusedBeforeAnythingChanges) {

@@ -130,7 +130,7 @@ TEST_F(RefusedInputTest, ScanRadiiOutsideACellOrNotRisingAreRefusedWithFileAndLi
 }
 
 // The scan of 114 bytes that ends at 90 280 cm: Add More Files refuses it at once instead of building a grid
-// of ninety million points.
+// of ninety million points; the scans loaded before stay, on their own grid.
 TEST_F(RefusedInputTest, AFarRadiusAddedToLoadedScansIsRefusedBeforeAnyGrid) {
     WriteText("a.RA1", Scan(Radii(6.0, 0.01, 50)));
     WriteText("b.RA1", Scan(Radii(6.0, 0.01, 50), 2000));
@@ -142,7 +142,9 @@ TEST_F(RefusedInputTest, AFarRadiusAddedToLoadedScansIsRefusedBeforeAnyGrid) {
     TScript::AnswerBox("LOAD ERROR", "90280", kIdOk);
     pWindow->CmAddMoreFiles();
     EXPECT_EQ(OnlyBox(), "LOAD ERROR: " + PathOf("far.RA1") + "\nline 4: radius 90280 cm lies in no centrifuge cell");
-    EXPECT_EQ(pfGridRadius, nullptr);
+    EXPECT_EQ(nScans, 2);
+    ASSERT_GT(nGridPoints, 0);
+    EXPECT_LT(pfGridRadius[nGridPoints], 7.f);
 }
 
 // Wavelength scans hold no cell radii: they load, and their grid is counted from the range. Beyond 32 768 a
