@@ -192,11 +192,12 @@ void EvaluateEnds(double* mass, double* diffusion, double* sedimentation, double
     }
 }
 
-// M(tau) c_old + (dt/2) A c_old and M(tau + dt) - (dt/2) A of a step from tau to tau + dt, in the
+// M(tau) + (dt/2) A(tau) and M(tau + dt) - (dt/2) A(tau + dt) of a step from tau to tau + dt, in the
 // conservative form (A + dM/dt for A): A = -(D/E^2) K - motion, the end rows at the start of the step on the
 // explicit side and at its end on the implicit side. The column sums of A + dM/dt are -2 kappa W, so the
-// lumped amount E^2 sum W c changes only by the difference of (1 - kappa dt)/(1 + kappa dt) from
-// exp(-2 kappa dt), about (kappa dt)^3 per step.
+// trapezoidal step scales the frame amount sum W c by (1 - kappa dt)/(1 + kappa dt), where the frame
+// dilutes it by exp(-2 kappa dt): the explicit side carries the ratio of the two, so that the amount
+// E^2 sum W c is kept exactly and a plateau the grid follows dilutes as exp(-2 kappa t).
 void AssembleStep(double tau, double dt, std::vector<double>* explicitDiagonals,
                   std::vector<double>* implicitDiagonals) {
     const int n = F.n;
@@ -214,12 +215,15 @@ void AssembleStep(double tau, double dt, std::vector<double>* explicitDiagonals,
         Entry(F.sedimentation, i, j) = startSedimentation[k];
         Entry(F.motion, i, j) = startMotion[k];
     }
+    // kappa dt is at most ln(b/m)/(N - 1): below 1 on any grid of a real cell
+    const double kdt = kappa * dt;
+    const double dilution = std::fabs(kdt) < 1 ? std::exp(-2 * kdt) * (1 + kdt) / (1 - kdt) : 1.0;
     for (int d = 0; d < 3; ++d) {
         explicitDiagonals[d].resize(size_t(n) + 2);
         implicitDiagonals[d].resize(size_t(n) + 2);
         for (int i = 1; i <= n; ++i) {
             const double b = F.mass[d][i], k = F.diffusion[d][i], mo = F.motion[d][i];
-            explicitDiagonals[d][i] = b + 0.5 * dt * (-(D / e0) * k - mo);
+            explicitDiagonals[d][i] = dilution * (b + 0.5 * dt * (-(D / e0) * k - mo));
             implicitDiagonals[d][i] = b - 0.5 * dt * (-(D / e1) * k - mo);
         }
     }
@@ -439,6 +443,7 @@ float PeriodicModeStep() {
         F.bFramePeriodicStep = 0;
         F.bFrameStepComplete = 1;
         if (dt / 2 <= 0.1) {
+            SetMovingFrameEnds(st.dSimTime + dt - F0); // the weights of the ends at the solution's time
             c[inner] += FrameLumpedWeight(inflow) * c[inflow] / FrameLumpedWeight(inner);
             F.prev[inner] = c[inner];
             c[inflow] = F.prev[inflow] = 0;

@@ -50,25 +50,39 @@ TEST_F(MovingFrameTest, FiveHourRunMatchesTheReferenceMovingFrame) {
     EXPECT_NEAR(Fit(12, 181), std::exp(-2 * w2 * 5e-13 * 3600), 1e-3);
 }
 
-// The amount in the closed cell, int c r dr of the piecewise linear profile on the laboratory radii, stays
-// c0 (b^2 - m^2)/2 to 1e-4 over 5 h while the end elements deform: sharp and diffuse boundaries, the grid
-// following the species (periodic) or slower than it (free mode), flotation.
-TEST_F(MovingFrameTest, ClosedCellKeepsItsAmount) {
+// The closed cell over 5 h while the end elements deform: sharp and diffuse boundaries, the grid following
+// the species (periodic) or slower than it (free mode), a slow species on its own slow grid (free mode),
+// flotation, the acceleration of the rotor.
+// - The amount, int c r dr of the piecewise linear profile on the laboratory radii, stays the loaded
+//   c0 (b^2 - m^2)/2: every step and every re-laying keeps it exactly, so to rounding (measured below 2e-10
+//   after thousands of steps); 1e-8 still tells apart the trapezoidal dilution (1 - kappa dt)/(1 + kappa dt)
+//   of a plain Crank-Nicolson step (5e-7 after 5 h at 20 S) and a negative inflow value moved into its
+//   neighbour with the end weights of the step's start (2e-6 in the sharp case).
+// - Where a plateau exists, at least 6 sqrt(2 D t) and ten elements away from both boundaries (meniscus
+//   boundary at m exp(s int omega^2 dt), the bottom; mirrored for flotation), each scan holds the radial
+//   dilution c0 exp(-2 s int omega^2 dt) to 1e-5: the scans are floats (6e-8), the boundaries' tails beyond
+//   6 sqrt(2 D t) are below 1e-8 of the plateau, and the unresolved bottom layer of the sharp case
+//   (D/(s omega^2 b) = 1e-4 cm on elements of 7e-3 cm) rings over fewer than ten elements (1e-6 left).
+//   With a 250 s ramp, int omega^2 dt = omega^2 (t - 250 s + 250 s / 3); the steps' mean speeds add 2e-6.
+TEST_F(MovingFrameTest, ClosedCellKeepsItsAmountAndDilutedPlateau) {
     struct Case {
         const char* name;
         double s, D, rpm;
         int N;
         uint8_t autoGrid;
         double sGrid;
+        double acceleration; // rpm/s up to rpm at rpm / acceleration, 0: at speed from the start
     } cases[] = {
-        {"5 S, 200 points", 5, 6e-7, 50000, 200, 1, 0},
-        {"20 S, 200 points", 20, 6e-7, 50000, 200, 1, 0},
-        {"sharp: 10 S, D 1e-8, 40000 rpm", 10, 1e-8, 40000, 200, 1, 0},
-        {"diffuse: 1 S, D 1e-6", 1, 1e-6, 50000, 200, 1, 0},
-        {"5 S, 1000 points", 5, 6e-7, 50000, 1000, 1, 0},
-        {"grid slower than the species, s_grid 4", 5, 6e-7, 50000, 200, 0, 4},
-        {"free mode, s_grid 0.5", 5, 6e-7, 50000, 200, 0, 0.5},
-        {"flotation, -3 S", -3, 3e-7, 50000, 200, 1, 0},
+        {"5 S, 200 points", 5, 6e-7, 50000, 200, 1, 0, 0},
+        {"20 S, 200 points", 20, 6e-7, 50000, 200, 1, 0, 0},
+        {"slow: 0.5 S on its own grid (free mode)", 0.5, 6e-7, 50000, 200, 1, 0, 0},
+        {"sharp: 10 S, D 1e-8, 40000 rpm", 10, 1e-8, 40000, 200, 1, 0, 0},
+        {"diffuse: 1 S, D 1e-6", 1, 1e-6, 50000, 200, 1, 0, 0},
+        {"5 S, 1000 points", 5, 6e-7, 50000, 1000, 1, 0, 0},
+        {"grid slower than the species, s_grid 4", 5, 6e-7, 50000, 200, 0, 4, 0},
+        {"free mode, s_grid 0.5", 5, 6e-7, 50000, 200, 0, 0.5, 0},
+        {"flotation, -3 S", -3, 3e-7, 50000, 200, 1, 0, 0},
+        {"5 S, 250 s ramp to 50000 rpm", 5, 6e-7, 50000, 200, 1, 0, 200},
     };
     for (const Case& c : cases) {
         VariantCase v;
@@ -76,8 +90,17 @@ TEST_F(MovingFrameTest, ClosedCellKeepsItsAmount) {
         PrepareFrame(v);
         bAutoSGrid = c.autoGrid;
         dSGrid = c.sGrid;
+        if (c.acceleration > 0) { // the evaluation starts the run at the final speed
+            TLammSolverState& st = LammSolverState;
+            bRampRotorSpeed = 1;
+            st.bAccelerating = 1;
+            st.dAccelerationRate = c.acceleration;
+            st.dAccelerationEndTime = c.rpm / c.acceleration;
+            st.dMaxStepDuringAcceleration = 10;
+        }
         MovingFrameLammRun();
         MovingFrameLammOutput();
+        bRampRotorSpeed = 0;
         ASSERT_EQ(LammSolverState.bTridagFailed, 0) << c.name;
         EXPECT_DOUBLE_EQ(LammSolverState.dSimTime, v.end) << c.name;
         EXPECT_GT(MovingFrameCounts().nRelayings, 20) << c.name;
@@ -88,7 +111,26 @@ TEST_F(MovingFrameTest, ClosedCellKeepsItsAmount) {
             amount += (r[i + 1] - r[i]) * ((2 * r[i] + r[i + 1]) * p[i] + (r[i] + 2 * r[i + 1]) * p[i + 1]) / 6;
         const double m = double(fMeniscus), b = double(fBottom);
         const double loaded = v.c0 * (b * b - m * m) / 2;
-        EXPECT_NEAR(amount / loaded, 1.0, 1e-4) << c.name;
+        EXPECT_NEAR(amount / loaded, 1.0, 1e-8) << c.name;
+
+        const double element = b * std::log(b / m) / (v.N - 1);
+        int checked = 0;
+        double worst = 0;
+        for (int k = 1; k <= set->scans; ++k) {
+            const double t = k * v.interval;
+            const double sw2t = c.s * 1e-13 * lamm_test::Omega2t(c.rpm, c.acceleration, t);
+            const double boundary = (c.s > 0 ? m : b) * std::exp(sw2t);
+            const double margin = 6 * std::sqrt(2 * c.D * t) + 10 * element;
+            const double lo = (c.s > 0 ? boundary : m) + margin, hi = (c.s > 0 ? b : boundary) - margin;
+            const double plateau = v.c0 * std::exp(-2 * sw2t);
+            for (int q = 1; q <= v.points; ++q) {
+                if (Radius(q) < lo || Radius(q) > hi) continue;
+                ++checked;
+                worst = std::max(worst, std::fabs(Fit(k, q) - plateau) / plateau);
+            }
+        }
+        EXPECT_GT(checked, 200) << c.name;
+        EXPECT_LT(worst, 1e-5) << c.name;
         FreeSimulationArrays();
     }
 }
