@@ -266,6 +266,27 @@ void WriteCovarianceFile(const double* a, int n) {
     std::fclose(file);
 }
 
+bool RunMarquardtSteps(const std::function<bool()>& step, const std::function<void(bool settling)>& accepted) {
+    nFitRun = 0;
+    bool small = false, done = false;
+    while (!bFitAbort && !done && nFitRun < kMarquardtMaxSteps) {
+        ++nFitRun;
+        const double oldLambda = dLambda, oldChi = dChiSquare;
+        if (!step()) return false;
+        if (bSmallParameterChange) small = true;
+        if (dChiSquare <= oldChi && dLambda <= oldLambda) {
+            const bool settling = dChiSquare < oldChi && ((oldChi - dChiSquare) / oldChi < kMarquardtChiSquareTolerance ||
+                                                          dChiSquare < kMarquardtChiSquareFloor);
+            if (settling) {
+                done = small;
+                small = true;
+            }
+            accepted(settling);
+        }
+    }
+    return !bFitAbort;
+}
+
 bool LastMarquardtStepSmall() {
     return bSmallParameterChange != 0;
 }
