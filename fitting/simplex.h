@@ -57,8 +57,8 @@ FitVertexHook InstalledSimplexVertexHook();
 
 // The model-specific steps of a restarted simplex fit (RestartedSimplex).
 struct TSimplexRestartSteps {
-    // Rows 1..n+1 other than keep set afresh around row keep (keep: the best row of the last run; 1 before the
-    // first run). It may change row keep itself (a meniscus brought back into its range).
+    // Rows 1..n+1 other than keep set afresh around row keep (keep: the best row of the last run; 1
+    // before the first run). It may change row keep itself (a meniscus brought back into its range).
     std::function<void(float** simplex, int n, int keep)> spread;
     // Writes the best vertex of a run into the model.
     std::function<void(float* vertex)> writeBack;

@@ -269,9 +269,9 @@ bool FitContiModel(TXLAWindow* window) {
     steps.reevaluateKeptRow = false;
     steps.settled = [&](float value, const float* vertex, bool first) {
         // Relative changes against |reference|; a reference of 0 takes the absolute value.
-        bool converged = !first && (referenceRmsd != 0
-                                        ? std::fabs(value - referenceRmsd) / std::fabs(referenceRmsd) <= fLammTolerance
-                                        : std::fabs(value) <= fLammTolerance);
+        const float change = std::fabs(value - referenceRmsd);
+        bool converged = !first && (referenceRmsd != 0 ? change / std::fabs(referenceRmsd) <= fLammTolerance
+                                                       : std::fabs(value) <= fLammTolerance);
         for (int j = 1; converged && j <= n; ++j) {
             const float b = vertex[j], r = reference[j];
             converged = r != 0 ? std::fabs(r - b) / std::fabs(r) <= fLammTolerance : std::fabs(b) <= fLammTolerance;
@@ -281,8 +281,8 @@ bool FitContiModel(TXLAWindow* window) {
         if (first) fStartRmsd = fShownBestRmsd = referenceRmsd;
         return converged;
     };
-    const int best = RestartedSimplex(window, simplex, values, n, kContiSimplexFtol, &ContiSimplexSim, &evaluations,
-                                      InstalledSimplexVertexHook(), steps);
+    const int best = RestartedSimplex(window, simplex, values, n, kContiSimplexFtol, &ContiSimplexSim,
+                                      &evaluations, InstalledSimplexVertexHook(), steps);
     if (bFitAbort) AfterInterruption();
     TakeBestFitPoint(simplex[best], n, values[best]);
     FinalEvaluation(simplex[best], window);
@@ -412,7 +412,10 @@ bool MLContiFit(TXLAWindow* window) {
     if (bFitAbort) interrupted = true;
     if (!interrupted)
         interrupted = !RunMarquardtSteps(
-            [&] { return Contimlmin(window, a, n, w.covar, w.alpha, &dChiSquare, &ContiSimplexSim, &dLambda); },
+            n,
+            [&] {
+                return Contimlmin(window, a, n, w.covar, w.alpha, &dChiSquare, &ContiSimplexSim, &dLambda);
+            },
             [&](bool settling) {
                 if (settling) save();
             });

@@ -110,11 +110,12 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
     bool interrupted = !mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda);
     if (!interrupted && bSaveBestParameters) TmpSaveBestParams(pWindow, 0);
     if (!interrupted)
-        interrupted = !RunMarquardtSteps([&] { return mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda); },
-                                         [&](bool) {
-                                             if (bSaveBestParameters) TmpSaveBestParams(pWindow, 0);
-                                             WriteFitInfo(pWindow);
-                                         });
+        interrupted = !RunMarquardtSteps(
+            n, [&] { return mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda); },
+            [&](bool) {
+                if (bSaveBestParameters) TmpSaveBestParams(pWindow, 0);
+                WriteFitInfo(pWindow);
+            });
     if (!interrupted) {
         dLambda = 0;
         mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda);
