@@ -289,3 +289,15 @@ void InitStartSimplex(int n, float** simplex) {
         }
     }
 }
+
+TSimplexRestartSteps DiscreteSimplexRestartSteps() {
+    TSimplexRestartSteps steps;
+    // A run that ended other than by the value test (collapse, evaluation limit) left its best row elsewhere.
+    steps.spread = [](float** simplex, int n, int keep) {
+        for (int j = 1; j <= n && keep != 1; ++j)
+            simplex[1][j] = simplex[keep][j];
+        InitStartSimplex(n, simplex);
+    };
+    steps.writeBack = [](float* vertex) { WriteSimplexVertex(vertex); };
+    return steps;
+}

@@ -61,3 +61,7 @@ int SetDerivativeIncrements(int n);
 // fractions within [0, 1], wider draws for values that may be 0). A meniscus or bottom of row 1 outside its
 // range is first brought back to the range.
 void InitStartSimplex(int n, float** simplex);
+// The spread and write-back of a restarted simplex fit of this packing (RestartedSimplex): restarts around
+// row 1 by InitStartSimplex, the best row of the last run first copied there; the write-back is
+// WriteSimplexVertex. The caller adds its convergence test.
+TSimplexRestartSteps DiscreteSimplexRestartSteps();

@@ -266,6 +266,48 @@ void WriteCovarianceFile(const double* a, int n) {
     std::fclose(file);
 }
 
+void WidenDerivativeIncrements(int n, double factor) {
+    for (int i = 1; i <= n && i <= kMaxFitParameters; ++i) {
+        MarquardtState.pdRelIncrement[i] = 1 + factor * (MarquardtState.pdRelIncrement[i] - 1);
+        MarquardtState.pdAbsIncrement[i] *= factor;
+    }
+}
+
+bool RunMarquardtSteps(int n, const std::function<bool()>& step,
+                       const std::function<void(bool settling)>& accepted) {
+    nFitRun = 0;
+    bool small = false, done = false, widened = false, rejected = false;
+    while (!bFitAbort && !done && nFitRun < kMarquardtMaxSteps) {
+        ++nFitRun;
+        const double oldLambda = dLambda, oldChi = dChiSquare;
+        if (!step()) return false;
+        if (bSmallParameterChange && rejected && !widened) {
+            // Damping shrank a rejected step below trying: the linearisation found no way down. Once per fit
+            // the derivatives are taken again over wider increments and the damping starts afresh.
+            widened = true;
+            rejected = false;
+            WidenDerivativeIncrements(n, kMarquardtWidening);
+            dLambda = -1;
+            if (!step()) return false;
+            continue;
+        }
+        if (bSmallParameterChange) small = true;
+        if (dLambda > oldLambda) rejected = true;
+        if (dChiSquare <= oldChi && dLambda <= oldLambda) {
+            if (dChiSquare < oldChi) rejected = false;
+            const bool settling =
+                dChiSquare < oldChi && ((oldChi - dChiSquare) / oldChi < kMarquardtChiSquareTolerance ||
+                                        dChiSquare < kMarquardtChiSquareFloor);
+            if (settling) {
+                done = small;
+                small = true;
+            }
+            accepted(settling);
+        }
+    }
+    return !bFitAbort;
+}
+
 bool LastMarquardtStepSmall() {
     return bSmallParameterChange != 0;
 }

@@ -6,6 +6,8 @@
 // only.
 #pragma once
 
+#include <functional>
+
 #include "fitting/simplex.h" // FitObjective
 
 class CProgressLine;
@@ -75,6 +77,22 @@ bool MarquardtCurvature(TXLAWindow* pWindow, double* a, int n, double** alpha, d
 // False when interrupted.
 bool MarquardtStep(TXLAWindow* pWindow, double* a, int n, double** covar, double** alpha, double* chisq,
                    FitObjective funk, double* alamda, TMarquardtMinState& state);
+
+// The step loop of a fit after its initialising step: nFitRun counts the steps up to kMarquardtMaxSteps;
+// step() takes one on dChiSquare and dLambda (mlmin, Contimlmin) and returns false when interrupted.
+// After every step that lowered or kept the chi-square without raising lambda: accepted(settling),
+// settling when the chi-square fell by less than kMarquardtChiSquareTolerance (relative) or below
+// kMarquardtChiSquareFloor. The loop ends at a settling step once an earlier step of the fit was settling
+// or too small to try. The first time damping has shrunk a rejected step below trying, the derivative
+// increments of the n parameters are widened by kMarquardtWidening and the step re-initialised at the
+// accepted point (dLambda -1): a model whose values move in small jumps (the simulation grid adapts to s
+// and D) can make differences over the narrow increments point uphill, and the fit would stall far from
+// the minimum. False when interrupted (bFitAbort).
+bool RunMarquardtSteps(int n, const std::function<bool()>& step,
+                       const std::function<void(bool settling)>& accepted);
+constexpr double kMarquardtWidening = 3.0;
+// The relative factors (their distance from 1) and absolute steps of positions 1..n times factor.
+void WidenDerivativeIncrements(int n, double factor);
 
 // The last step changed no parameter by more than 1e-4 (relative); cleared by the drivers before a fit.
 extern int bSmallParameterChange;

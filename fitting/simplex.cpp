@@ -91,6 +91,33 @@ float NelderMeadTrial(TXLAWindow* window, float** p, float* y, float* psum, int 
     return ytry;
 }
 
+FitVertexHook InstalledSimplexVertexHook() {
+    return pfnSimplexVertexHook;
+}
+
+int RestartedSimplex(TXLAWindow* window, float** simplex, float* values, int n, float ftol, FitObjective funk,
+                     int* evaluations, FitVertexHook show, const TSimplexRestartSteps& steps) {
+    steps.spread(simplex, n, 1);
+    for (int k = 1; k <= n + 1; ++k) {
+        const int i = steps.firstRowsDownward ? n + 2 - k : k;
+        values[i] = float(funk(simplex[i], window));
+    }
+    NelderMeadWithProgress(window, simplex, values, n, ftol, funk, evaluations, show);
+    int best = LowestVertex(values, n);
+    steps.writeBack(simplex[best]);
+    steps.settled(values[best], simplex[best], true);
+    while (!bFitAbort) {
+        steps.spread(simplex, n, best);
+        for (int i = 1; i <= n + 1; ++i)
+            if (steps.reevaluateKeptRow || i != best) values[i] = float(funk(simplex[i], window));
+        NelderMeadWithProgress(window, simplex, values, n, ftol, funk, evaluations, show);
+        best = LowestVertex(values, n);
+        steps.writeBack(simplex[best]);
+        if (steps.settled(values[best], simplex[best], false)) break;
+    }
+    return best;
+}
+
 void NelderMead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk,
                 int* nfunk) {
     NelderMeadWithProgress(window, p, y, ndim, ftol, funk, nfunk, pfnSimplexVertexHook);

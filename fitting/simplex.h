@@ -11,6 +11,8 @@
 // Not re-entrant: the fit state (fitting/fit_state.h) is shared. User-interface thread only.
 #pragma once
 
+#include <functional>
+
 class TXLAWindow;
 
 // The objective of every optimiser: x[1..n] in the packing order of the caller; returns the value to minimise
@@ -49,6 +51,32 @@ void SimplexColumnSums(float** p, int ndim, float* psum);
 // Installs the hook that NelderMead calls with the lowest vertex at each iteration; returns the previous one.
 // nullptr restores the default, ShowBestVertex.
 FitVertexHook SetSimplexVertexHook(FitVertexHook hook);
+
+// The hook NelderMead shows its lowest vertex with (the installed one, or ShowBestVertex).
+FitVertexHook InstalledSimplexVertexHook();
+
+// The model-specific steps of a restarted simplex fit (RestartedSimplex).
+struct TSimplexRestartSteps {
+    // Rows 1..n+1 other than keep set afresh around row keep (keep: the best row of the last run; 1
+    // before the first run). It may change row keep itself (a meniscus brought back into its range).
+    std::function<void(float** simplex, int n, int keep)> spread;
+    // Writes the best vertex of a run into the model.
+    std::function<void(float* vertex)> writeBack;
+    // After each run with its best value and vertex (already written back): compares them with those of the
+    // previous run and remembers them. True ends the restarts; the answer after the first run is ignored.
+    std::function<bool(float value, const float* vertex, bool first)> settled;
+    // Restarts evaluate every row again (false: row keep keeps its value; spread must then leave it alone).
+    bool reevaluateKeptRow = true;
+    // The rows of the first run are evaluated from n+1 down to 1 (false: from 1 up).
+    bool firstRowsDownward = true;
+};
+
+// A simplex fit with restarts: row 1 holds the start; spread around it, every row evaluated, NelderMead
+// (ftol, funk, the lowest vertex shown through show), the best row written back; then, until bFitAbort is
+// set or settled says two successive runs agree, the simplex is spread around the best row of the last run
+// and run again. *evaluations counts the evaluations of the last run. Returns the best row of the last run.
+int RestartedSimplex(TXLAWindow* window, float** simplex, float* values, int n, float ftol, FitObjective funk,
+                     int* evaluations, FitVertexHook show, const TSimplexRestartSteps& steps);
 
 // The default vertex hook: fCurrentRmsd = value, then the fit information text (WriteFitInfo).
 void ShowBestVertex(TXLAWindow* window, float* vertex, int ndim, float value);

@@ -261,36 +261,28 @@ bool FitContiModel(TXLAWindow* window) {
     float* reference = vector(1, n);
     bFitAbort = 0;
     PackContiParams(n, simplex[1]);
-    SpreadSimplex(simplex, n, 1);
-    for (int i = n + 1; i >= 1; --i)
-        values[i] = float(ContiSimplexSim(simplex[i], window));
     int evaluations = 0;
-    NelderMead(window, simplex, values, n, kContiSimplexFtol, &ContiSimplexSim, &evaluations);
-    int best = LowestVertex(values, n);
-    UnpackContiParams(simplex[best]);
-    PackContiParams(n, reference);
-    float referenceRmsd = values[best];
-    fStartRmsd = fShownBestRmsd = referenceRmsd;
-
-    while (!bFitAbort) {
-        SpreadSimplex(simplex, n, best);
-        for (int i = 1; i <= n + 1; ++i)
-            if (i != best) values[i] = float(ContiSimplexSim(simplex[i], window));
-        NelderMead(window, simplex, values, n, kContiSimplexFtol, &ContiSimplexSim, &evaluations);
-        best = LowestVertex(values, n);
-        UnpackContiParams(simplex[best]);
+    float referenceRmsd = 0;
+    TSimplexRestartSteps steps;
+    steps.spread = &SpreadSimplex;
+    steps.writeBack = [](float* vertex) { UnpackContiParams(vertex); };
+    steps.reevaluateKeptRow = false;
+    steps.settled = [&](float value, const float* vertex, bool first) {
         // Relative changes against |reference|; a reference of 0 takes the absolute value.
-        bool converged = referenceRmsd != 0
-                             ? std::fabs(values[best] - referenceRmsd) / std::fabs(referenceRmsd) <= fLammTolerance
-                             : std::fabs(values[best]) <= fLammTolerance;
+        const float change = std::fabs(value - referenceRmsd);
+        bool converged = !first && (referenceRmsd != 0 ? change / std::fabs(referenceRmsd) <= fLammTolerance
+                                                       : std::fabs(value) <= fLammTolerance);
         for (int j = 1; converged && j <= n; ++j) {
-            const float b = simplex[best][j], r = reference[j];
+            const float b = vertex[j], r = reference[j];
             converged = r != 0 ? std::fabs(r - b) / std::fabs(r) <= fLammTolerance : std::fabs(b) <= fLammTolerance;
         }
         PackContiParams(n, reference);
-        referenceRmsd = values[best];
-        if (converged) break;
-    }
+        referenceRmsd = value;
+        if (first) fStartRmsd = fShownBestRmsd = referenceRmsd;
+        return converged;
+    };
+    const int best = RestartedSimplex(window, simplex, values, n, kContiSimplexFtol, &ContiSimplexSim,
+                                      &evaluations, InstalledSimplexVertexHook(), steps);
     if (bFitAbort) AfterInterruption();
     TakeBestFitPoint(simplex[best], n, values[best]);
     FinalEvaluation(simplex[best], window);
@@ -418,28 +410,15 @@ bool MLContiFit(TXLAWindow* window) {
     bool interrupted = !Contimlmin(window, a, n, w.covar, w.alpha, &dChiSquare, &ContiSimplexSim, &dLambda);
     save();
     if (bFitAbort) interrupted = true;
-    if (!interrupted) {
-        nFitRun = 0;
-        bool small = false, converged = false;
-        while (!bFitAbort && !converged && nFitRun < kMarquardtMaxSteps) {
-            ++nFitRun;
-            const double oldLambda = dLambda, oldChi = dChiSquare;
-            if (!Contimlmin(window, a, n, w.covar, w.alpha, &dChiSquare, &ContiSimplexSim, &dLambda) ||
-                bFitAbort) {
-                interrupted = true;
-                break;
-            }
-            if (LastMarquardtStepSmall()) small = true;
-            if (dChiSquare > oldChi || dLambda > oldLambda) continue;
-            if (dChiSquare < oldChi && ((oldChi - dChiSquare) / oldChi < kMarquardtChiSquareTolerance ||
-                                        dChiSquare < kMarquardtChiSquareFloor)) {
-                converged = small;
-                small = true;
-                save();
-            }
-        }
-        if (bFitAbort) interrupted = true;
-    }
+    if (!interrupted)
+        interrupted = !RunMarquardtSteps(
+            n,
+            [&] {
+                return Contimlmin(window, a, n, w.covar, w.alpha, &dChiSquare, &ContiSimplexSim, &dLambda);
+            },
+            [&](bool settling) {
+                if (settling) save();
+            });
     if (interrupted) {
         AfterInterruption();
         for (int i = 1; i <= n; ++i)

@@ -62,14 +62,6 @@ struct TFixedParameter {
 const TFixedParameter kSOfSpecies1{5};
 const TFixedParameter kMOfSpecies1{1};
 
-// The first row with the lowest value.
-int BestRow(const float* y, int n) {
-    int best = 1;
-    for (int i = 2; i <= n + 1; ++i)
-        if (y[i] < y[best]) best = i;
-    return best;
-}
-
 bool SlotsConverged(const std::vector<float>& before) {
     for (int k = 1; k <= kFitVectorSlots; ++k) {
         const float old = before[std::size_t(k)], now = pfFitVector[k];
@@ -405,33 +397,24 @@ float ConstrainedRefit(TXLAWindow* pWindow) {
     float* values = vector(1, n + 1);
     int evaluations = 0;
     PackFitParameters(n, simplex[1]);
-    InitStartSimplex(n, simplex);
-    for (int i = 1; i <= n + 1; ++i)
-        values[i] = float(SimplexSim(simplex[i], pWindow));
-    NelderMead(pWindow, simplex, values, n, kRefitFtol, &SimplexSim, &evaluations);
-    int best = BestRow(values, n);
-    WriteSimplexVertex(simplex[best]);
-    float bestValue = values[best];
-    std::vector<float> bestSlots = SlotValues();
-    std::vector<float> bestVertex(simplex[best] + 1, simplex[best] + n + 1);
-
-    while (!bFitAbort) {
-        InitStartSimplex(n, simplex);
-        for (int i = 1; i <= n + 1; ++i)
-            values[i] = float(SimplexSim(simplex[i], pWindow));
-        NelderMead(pWindow, simplex, values, n, kRefitFtol, &SimplexSim, &evaluations);
-        best = BestRow(values, n);
-        WriteSimplexVertex(simplex[best]);
-        const float change = std::fabs(values[best] - bestValue);
+    float bestValue = 0;
+    std::vector<float> bestSlots;
+    std::vector<float> bestVertex;
+    TSimplexRestartSteps steps = DiscreteSimplexRestartSteps();
+    steps.firstRowsDownward = false;
+    steps.settled = [&](float value, const float* vertex, bool first) {
+        const float change = std::fabs(value - bestValue);
         // An old best of 0 cannot be compared relatively: the change itself must be within the tolerance.
         const bool valueConverged =
             bestValue == 0 ? change <= fLammTolerance : change / std::fabs(bestValue) <= fLammTolerance;
-        const bool converged = valueConverged && SlotsConverged(bestSlots);
-        bestValue = values[best];
+        const bool converged = !first && valueConverged && SlotsConverged(bestSlots);
+        bestValue = value;
         bestSlots = SlotValues();
-        bestVertex.assign(simplex[best] + 1, simplex[best] + n + 1);
-        if (converged) break;
-    }
+        bestVertex.assign(vertex + 1, vertex + n + 1);
+        return converged;
+    };
+    RestartedSimplex(pWindow, simplex, values, n, kRefitFtol, &SimplexSim, &evaluations,
+                     InstalledSimplexVertexHook(), steps);
 
     bestVertex.insert(bestVertex.begin(), 0.0f); // 1-based
     const char aborted = bFitAbort;

@@ -258,33 +258,20 @@ bool RunFit(TXLAWindow* pWindow) {
     float** simplex = matrix(1, n + 1, 1, n);
     float* values = vector(1, n + 1);
     PackFitParameters(n, simplex[1]);
-    InitStartSimplex(n, simplex);
-    for (int i = n + 1; i >= 1; --i)
-        values[i] = float(SimplexSim(simplex[i], pWindow));
-    NelderMeadWithProgress(pWindow, simplex, values, n, kSimplexFtol, &SimplexSim, &evaluations,
-                           &ShowSimplexVertex);
-    int best = LowestVertex(values, n);
-    WriteSimplexVertex(simplex[best]);
-    float previousBest = values[best];
-    std::vector<double> previous = SnapshotParameters();
-
-    while (!bFitAbort) {
-        // After a converged run row 1 is the best vertex; restart around it.
-        InitStartSimplex(n, simplex);
-        for (int i = 1; i <= n + 1; ++i)
-            values[i] = float(SimplexSim(simplex[i], pWindow));
-        NelderMeadWithProgress(pWindow, simplex, values, n, kSimplexFtol, &SimplexSim, &evaluations,
-                               &ShowSimplexVertex);
-        best = LowestVertex(values, n);
-        WriteSimplexVertex(simplex[best]);
+    float previousBest = 0;
+    std::vector<double> previous;
+    TSimplexRestartSteps steps = DiscreteSimplexRestartSteps();
+    steps.settled = [&](float value, const float*, bool first) {
         const std::vector<double> now = SnapshotParameters();
-        bool converged = WithinTolerance(values[best], previousBest, fLammTolerance);
+        bool converged = !first && WithinTolerance(value, previousBest, fLammTolerance);
         for (std::size_t k = 0; converged && k < now.size(); ++k)
             converged = WithinTolerance(now[k], previous[k], fLammTolerance);
-        previousBest = values[best];
+        previousBest = value;
         previous = now;
-        if (converged) break;
-    }
+        return converged;
+    };
+    const int best = RestartedSimplex(pWindow, simplex, values, n, kSimplexFtol, &SimplexSim, &evaluations,
+                                      &ShowSimplexVertex, steps);
 
     bFitRunning = 0;
     if (bFitAbort) {

@@ -109,29 +109,13 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
     bSmallParameterChange = 0;
     bool interrupted = !mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda);
     if (!interrupted && bSaveBestParameters) TmpSaveBestParams(pWindow, 0);
-    bool small = false, done = false;
-    if (!interrupted) {
-        nFitRun = 0;
-        while (!bFitAbort && !done && nFitRun < kMarquardtMaxSteps) {
-            ++nFitRun;
-            const double oldLambda = dLambda, oldChi = dChiSquare;
-            if (!mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda)) {
-                interrupted = true;
-                break;
-            }
-            if (bSmallParameterChange) small = true;
-            if (dChiSquare <= oldChi && dLambda <= oldLambda) {
-                if (dChiSquare < oldChi && ((oldChi - dChiSquare) / oldChi < kChiSquareTolerance ||
-                                            dChiSquare < kChiSquareFloor)) {
-                    done = small;
-                    small = true;
-                }
+    if (!interrupted)
+        interrupted = !RunMarquardtSteps(
+            n, [&] { return mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda); },
+            [&](bool) {
                 if (bSaveBestParameters) TmpSaveBestParams(pWindow, 0);
                 WriteFitInfo(pWindow);
-            }
-        }
-        if (bFitAbort) interrupted = true;
-    }
+            });
     if (!interrupted) {
         dLambda = 0;
         mlmin(pWindow, a, n, w.covar, w.alpha, &dChiSquare, funk, &dLambda);

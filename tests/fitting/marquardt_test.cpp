@@ -184,4 +184,38 @@ TEST_F(MarquardtTest, AZeroStepIsAZeroDifferentialBoxOrBatchCode) {
     }
 }
 
+// The step loop of the fits from the start of the test above ends at the certified minimum (the widening of
+// the increments, taken when damping has shrunk the steps at the minimum below trying, leaves it there) and
+// returns true; a key press at a later step ends it with false.
+TEST_F(MarquardtTest, TheStepLoopSettlesAtTheCertifiedMinimumOrStopsAtAKeyPress) {
+    for (const int abortAt : {0, 40}) {
+        SCOPED_TRACE(abortAt);
+        nCalls = 0;
+        nAbortAtCall = abortAt;
+        bFitAbort = 0;
+        double a[3];
+        Start(500, 1e-4, a);
+        TMarquardtArrays& w = MarquardtArrays;
+        dChiSquare = 0;
+        dLambda = -1;
+        ASSERT_TRUE(MarquardtStep(nullptr, a, 2, w.covar, w.alpha, &dChiSquare, Misra1a, &dLambda, state));
+        const bool finished = RunMarquardtSteps(
+            2, [&] { return MarquardtStep(nullptr, a, 2, w.covar, w.alpha, &dChiSquare, Misra1a, &dLambda, state); },
+            [](bool) {});
+        if (abortAt) {
+            EXPECT_FALSE(finished);
+            EXPECT_EQ(bFitAbort, 1);
+            continue;
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_LE(nFitRun, kMarquardtMaxSteps);
+        float b[3];
+        MarquardtParameters(a, 2, b);
+        EXPECT_NEAR(b[1], 2.3894212918E+02, 2.7070075241E+00 / 25);
+        EXPECT_NEAR(b[2], 5.5015643181E-04, 7.2668688436E-06 / 25);
+        EXPECT_NEAR(dChiSquare, 1.2455138894E-01, 1e-3 * 1.2455138894E-01);
+    }
+    bFitAbort = 0;
+}
+
 } // namespace

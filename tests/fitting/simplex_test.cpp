@@ -436,4 +436,66 @@ TEST_F(SimplexTest, RelativeSpread) {
     EXPECT_FLOAT_EQ(RelativeSpread(1.001f, 1), float(2 * (a - 1) / (a + 1)));
 }
 
+// ---- the restarted simplex of the fits ----
+
+// Rosenbrock's valley from (-1.2, 1): restarts around the best row of each run until two runs agree (value
+// and vertex within 1e-4 relative); the fit ends at the minimum (1, 1) within 0.01 and 0.02, after at least
+// one restart, with the best vertex written back. A restart evaluates its kept row again only when asked to.
+TEST_F(SimplexTest, RestartedSimplexSettlesAtTheMinimumAfterRestarts) {
+    for (const bool reevaluate : {true, false}) {
+        SCOPED_TRACE(reevaluate ? "every row evaluated" : "kept row keeps its value");
+        pfnFunction = Rosenbrock;
+        vCalls.clear();
+        nFitRun = 0;
+        Simplex s(2);
+        s.p[1][1] = -1.2f;
+        s.p[1][2] = 1.0f;
+        std::vector<int> keeps;
+        std::vector<float> keptVertex;
+        std::size_t callsBefore = 0;
+        int keptEvaluated = 0;
+        TSimplexRestartSteps steps;
+        steps.reevaluateKeptRow = reevaluate;
+        steps.spread = [&](float** p, int n, int keep) {
+            keeps.push_back(keep);
+            keptVertex.assign(p[keep], p[keep] + n + 1);
+            keptVertex[0] = 0;
+            callsBefore = vCalls.size();
+            int axis = 0;
+            for (int i = 1; i <= n + 1; ++i) {
+                if (i == keep) continue;
+                ++axis;
+                for (int j = 1; j <= n; ++j)
+                    p[i][j] = p[keep][j] + (j == axis ? 0.1f : 0.0f);
+            }
+        };
+        std::vector<float> written;
+        steps.writeBack = [&](float* vertex) { written.assign(vertex + 1, vertex + 3); };
+        float previous = 0;
+        std::vector<float> previousVertex;
+        steps.settled = [&](float value, const float* vertex, bool first) {
+            // the rows evaluated right after the spread: the kept one among them?
+            const std::size_t rows = first || reevaluate ? 3 : 2;
+            for (std::size_t k = callsBefore; !first && k < callsBefore + rows; ++k)
+                keptEvaluated += vCalls[k] == keptVertex;
+            bool same = !first && std::fabs(value - previous) <= 1e-4f * std::fabs(previous) + 1e-9f;
+            for (int j = 1; same && j <= 2; ++j)
+                same = std::fabs(vertex[j] - previousVertex[std::size_t(j)]) <= 1e-4f * std::fabs(vertex[j]);
+            previous = value;
+            previousVertex.assign(vertex, vertex + 3);
+            return same;
+        };
+        int evaluations = 0;
+        const int best = RestartedSimplex(nullptr, s.p, s.y, 2, 1e-8f, &Objective, &evaluations, nullptr, steps);
+        EXPECT_NEAR(s.p[best][1], 1.0, 0.01);
+        EXPECT_NEAR(s.p[best][2], 1.0, 0.02);
+        EXPECT_LT(s.y[best], 1e-4);
+        EXPECT_EQ(written, std::vector<float>({s.p[best][1], s.p[best][2]}));
+        ASSERT_GE(keeps.size(), 2u) << "at least one restart";
+        EXPECT_EQ(keeps[0], 1);
+        EXPECT_EQ(nFitRun, int(keeps.size()));
+        EXPECT_EQ(keptEvaluated, reevaluate ? int(keeps.size()) - 1 : 0);
+    }
+}
+
 } // namespace

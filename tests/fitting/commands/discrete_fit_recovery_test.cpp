@@ -3,10 +3,10 @@
 // of 0.003, loaded by the loader, fitted from 4.0 S and 50 kDa with the meniscus floating (5.98-6.02, start
 // 5.99). An independent least-squares fit of such data gives s 4.49999 +- 0.00013 S, M 65.9999 +- 0.032 kDa,
 // meniscus 6.00000 +- 0.00002 cm and rmsd 0.002983; the bounds here lie far above that noise and below what
-// a packing, clamp or restart fault produces. Also the interruption of a fit by a key press.
+// a packing, clamp or restart fault produces. Each optimiser also recovers them through the Fit command from
+// 20 random starts, and a key press interrupts a fit.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,16 +86,14 @@ class DiscreteFitRecoveryTest : public TSyntheticFitTest {
         fMaxMeniscus = 6.02f;
         PackParameterVector();
         bSaveBestParameters = 0;
-        // A fixed start simplex: a vertex beyond a meniscus bound sees no gradient in that coordinate, and a
-        // few start simplices stall there (rmsd about 0.02); the fits are checked from a known start.
+        // The start simplex is drawn from the seed of the test (3 unless a test sets another).
+        nSeed = 3;
         previousSeed = SetTimeSeedSource(&RecoverySeed);
         ResetCombinedGenerators();
         TScript::ClearTranscript();
     }
-    static unsigned RecoverySeed() {
-        const char* seed = std::getenv("TOLVEX_RECOVERY_SEED");
-        return seed ? unsigned(std::atoi(seed)) : 3u;
-    }
+    static inline unsigned nSeed = 3;
+    static unsigned RecoverySeed() { return nSeed; }
     TimeSeedSource previousSeed = nullptr;
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -117,6 +115,56 @@ class DiscreteFitRecoveryTest : public TSyntheticFitTest {
         EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     }
 };
+
+// From 20 random starts (s 3.8-5.2 S, M 45-90 kDa, meniscus 5.985-6.015 cm, each with its own start simplex)
+// every optimiser ends within the noise: rmsd at most 1.1 times its 0.003 (the least-squares rmsd is
+// 0.002983), s within 0.5 %, M within 2 %, the meniscus within 0.001 cm. Seeds whose best vertex drifted past
+// the meniscus bound, whose annealing ended far off, or whose Marquardt-Levenberg steps found no way down over
+// the simulation's small jumps used to stall at rmsd 0.01-0.02.
+TEST_F(DiscreteFitRecoveryTest, EveryOptimiserRecoversFromTwentyRandomStarts) {
+    struct Case {
+        const char* name;
+        char bSimplex, bAnnealing, bMarquardt;
+    };
+    const Case cases[] = {{"simplex", 1, 0, 0}, {"Marquardt-Levenberg", 0, 0, 1}, {"annealing, then ML", 0, 1, 0}};
+    // The annealing may try M below 0, which the objective evaluates as M = 0: the solver reports its failed
+    // tridiagonal system in a box and the fit goes on. Any other box fails the test.
+    static int nSolverBoxes = 0;
+    const TScript::TFailureHandler previousHandler = TScript::SetFailureHandler([](const std::string& text) {
+        if (text.find(" in tridag\"") != std::string::npos)
+            ++nSolverBoxes;
+        else
+            ADD_FAILURE() << "unexpected interaction: " << text;
+    });
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            std::uniform_real_distribution<float> s(3.8f, 5.2f), M(45000, 90000), meniscus(5.985f, 6.015f);
+            pfS[1] = s(random);
+            pfMorD[1] = M(random);
+            fMeniscus = meniscus(random);
+            fBaseline = 0;
+            PackParameterVector();
+            bAlgorithmSimplex = c.bSimplex;
+            bAlgorithmAnnealing = c.bAnnealing;
+            bAlgorithmMarquardt = c.bMarquardt;
+            nSANumberOfTemps = 3;
+            nSAItMax = 30;
+            bSAFinalML = 1;
+            bSAFinalSimplex = 0;
+            nSeed = seed;
+            ResetCombinedGenerators();
+            pWindow->SendCommand(CM_FIT);
+            EXPECT_LE(ScanSetRmsd(), 1.1 * kNoise);
+            EXPECT_NEAR(pfS[1], 4.5, 0.005 * 4.5);
+            EXPECT_NEAR(pfMorD[1], 66000, 0.02 * 66000);
+            EXPECT_NEAR(fMeniscus, 6.0, 0.001);
+            EXPECT_EQ(bFitRunning, 0);
+        }
+    }
+    TScript::SetFailureHandler(previousHandler);
+}
 
 TEST_F(DiscreteFitRecoveryTest, SimplexWithRestarts) {
     bAlgorithmSimplex = 1;
