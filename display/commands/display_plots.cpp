@@ -9,6 +9,8 @@
 #include "display/display_state.h"
 #include "display/fit_info_band.h"
 #include "display/plot_fingerprint.h"
+#include "equilibrium/eq_test.h"
+#include "fitting/model_flags.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
@@ -179,6 +181,8 @@ void LayoutResidualsPlot() {
 }
 
 bool FollowFitInfoBand() {
+    // The equilibrium displays place their own plots in the panels.
+    if (bEqTransformActive || bEqTestMode || bEqTestPlotsReady) return false;
     bool moved = false;
     if (pDataPlot && bShowData && pDataPlot->nTop != DataPanelRect().top) {
         LayoutPlotPanels();

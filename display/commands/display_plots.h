@@ -44,7 +44,7 @@ void RenderDataPlot(int bRescale);
 void LayoutDataPlot();
 void LayoutResidualsPlot();
 // The upper panel's top follows the fit information's band (DataPanelTop) for the current client size: the
-// plot there is laid out and rendered again when it moved (true).
+// plot there is laid out and rendered again when it moved (true). The equilibrium displays keep their plots.
 bool FollowFitInfoBand();
 // LayoutPlotPanels, then renders the data, residuals and histogram plots that exist.
 void LayoutAndRenderPlots();

@@ -579,6 +579,16 @@ TEST_F(TDisplayPanelsTest, AllMarkersFollowTheTransformDisplay) {
     EXPECT_TRUE(MarkerBandRows(1, false, y0, y1));
     EXPECT_EQ(y0, 120);
     EXPECT_EQ(y1, 450);
+    // With a fit available, redrawing the data panel (the signal plot) leaves that plot where the display put it.
+    CWINPlot* data = pDataPlot;
+    pDataPlot = &signal;
+    bFitAvailable = 1;
+    const int right = signal.nRight;
+    ShowDataPanel(pWindow.get());
+    EXPECT_EQ(signal.nTop, 120);
+    EXPECT_EQ(signal.nRight, right);
+    bFitAvailable = 0;
+    pDataPlot = data;
     pEqSignalPlot = nullptr;
     bEqTransformActive = 0;
     DrawAllMarkers(pWindow.get());
