@@ -14,6 +14,8 @@
 #include "display/commands/display_plots.h"
 #include "app/diagnostics.h"
 #include "display/display_state.h"
+#include "display/fit_info_band.h"
+#include "app/ui_mode.h"
 #include "distributions/commands/distribution_display.h"
 #include "app/lamm_error_report.h"
 #include "display/commands/paint.h"
@@ -33,6 +35,7 @@
 #include "distributions/variant_evaluation.h"
 #include "equilibrium/equilibrium_kernel.h"
 #include "fitting/fit_info.h"
+#include "fitting/model_flags.h"
 #include "fitting/systematic_noise.h"
 #include "lamm/lamm_services.h"
 #include "lamm/solver_state.h"
@@ -133,6 +136,15 @@ void ShowTemperaturePlot(TFrameWindow* pOwner)
     if (auto* pWindow = dynamic_cast<TXLAWindow*>(pOwner)) pWindow->CmShowTemperaturePlot();
 }
 
+// Where the fit information goes: its band above the analysis panels; elsewhere (the planning tool, the
+// equilibrium transform display, a plot shown alone) where its lines were composed.
+TRect FitInfoFrame()
+{
+    if (iUserInterfaceMode || bEqTransformActive || bAuxPlotShown || bKivaPlotShown) return {};
+    if (!(pDataPlot && bShowData) && !(pResidualsPlot && bShowResiduals)) return {};
+    return FitInfoBand(nClientWidth, nClientHeight);
+}
+
 // The optimiser's progress line at client pixel (50, 10), on white from there to the right edge of the
 // window, so that a shorter line leaves nothing of a longer one.
 void DrawOptimizationText(TXLAWindow* pWindow, const char* pszText)
@@ -201,6 +213,9 @@ void InstallComputationDisplay()
     pfnRenderDataPlot = &RenderDataPlot; // a new radial grid or a noise refresh renders the data plot
 
     InstallFitHooks(); // the simplex and annealing show their best vertex in the model
+    fitInfo = GetFitInfoServices();
+    fitInfo.pfnFitInfoFrame = &FitInfoFrame; // after InstallFitHooks: the text goes into its band
+    SetFitInfoServices(fitInfo);
     SetOptimizationTextHook(&DrawOptimizationText);
     SetOptimizationPlotHook(&DrawOptimizationPlot);
 

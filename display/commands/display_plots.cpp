@@ -7,7 +7,10 @@
 #include <string>
 
 #include "display/display_state.h"
+#include "display/fit_info_band.h"
 #include "display/plot_fingerprint.h"
+#include "equilibrium/eq_test.h"
+#include "fitting/model_flags.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
@@ -29,7 +32,7 @@ uint8_t bUpdateStarted = 0;
 std::int64_t nLastUpdateTick = 0;
 
 TPanelRect DataPanelRect() {
-    return {nDataPanelTop, nPanelLeft, bShowResiduals ? nDataPanelBottom : nResidualsPanelBottom, nPanelRight};
+    return {DataPanelTop(), nPanelLeft, bShowResiduals ? nDataPanelBottom : nResidualsPanelBottom, nPanelRight};
 }
 
 TColor RainbowColor(int i, int n) {
@@ -167,14 +170,30 @@ void RenderDataPlot(int bRescale) {
 
 void LayoutDataPlot() {
     if (!pDataPlot) return;
-    pDataPlot->SetRect(nDataPanelTop, nPanelLeft, nResidualsPanelBottom, nPanelRight);
+    pDataPlot->SetRect(DataPanelTop(), nPanelLeft, nResidualsPanelBottom, nPanelRight);
     pDataPlot->Render();
 }
 
 void LayoutResidualsPlot() {
     if (!pResidualsPlot) return;
-    pResidualsPlot->SetRect(nDataPanelTop, nPanelLeft, nResidualsPanelBottom, nPanelRight);
+    pResidualsPlot->SetRect(DataPanelTop(), nPanelLeft, nResidualsPanelBottom, nPanelRight);
     pResidualsPlot->Render();
+}
+
+bool FollowFitInfoBand() {
+    // The equilibrium displays place their own plots in the panels.
+    if (bEqTransformActive || bEqTestMode || bEqTestPlotsReady) return false;
+    bool moved = false;
+    if (pDataPlot && bShowData && pDataPlot->nTop != DataPanelRect().top) {
+        LayoutPlotPanels();
+        pDataPlot->Render();
+        moved = true;
+    }
+    if (pResidualsPlot && bShowResiduals && !bShowData && pResidualsPlot->nTop != DataPanelTop()) {
+        LayoutResidualsPlot();
+        moved = true;
+    }
+    return moved;
 }
 
 void LayoutAndRenderPlots() {

@@ -43,6 +43,9 @@ void RenderDataPlot(int bRescale);
 // ("Show Data" and "Show Residuals" with the other panel switched off).
 void LayoutDataPlot();
 void LayoutResidualsPlot();
+// The upper panel's top follows the fit information's band (DataPanelTop) for the current client size: the
+// plot there is laid out and rendered again when it moved (true). The equilibrium displays keep their plots.
+bool FollowFitInfoBand();
 // LayoutPlotPanels, then renders the data, residuals and histogram plots that exist.
 void LayoutAndRenderPlots();
 // The plot's last picture; null when the plot (or its picture) does not exist.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/display_state.h"
+#include "display/fit_info_band.h"
 #include "distributions/commands/distribution_commands.h"
 #include "display/commands/paint.h"
 #include "display/commands/panel_overlays.h"
@@ -102,7 +103,7 @@ int IsInDataPanel(const TXLAWindow& window, const TPoint& point) {
     const TRect rc = window.GetClientRect();
     if (rc.Height() <= 0) return 0;
     const double y = double(point.y) / rc.Height() * 1000.0;
-    return y > nDataPanelTop && y < nDataPanelBottom ? 1 : 0;
+    return y > DataPanelTop() && y < nDataPanelBottom ? 1 : 0;
 }
 
 bool IsInDistributionPanel(const TXLAWindow& window, const TPoint& point) {

@@ -14,6 +14,7 @@
 #include "distributions/commands/boundary_analysis_plot.h"
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"
+#include "display/fit_info_band.h"
 #include "distributions/commands/distribution_commands.h"
 #include "display/commands/double_clicks.h"
 #include "app/help.h"
@@ -258,6 +259,7 @@ void DrawDataMarkers(TDC& dc) {
 
 // Screen 5: data with markers and overlays, residuals with bitmap and histogram, distribution, fit information.
 void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
+    FollowFitInfoBand();
     if (FluorescenceCorrections.bNonlinearDetection) RenderDataPlot(1);
     if (pDataPlot && bShowData) PlayPlot(dc, pDataPlot);
     if (pEqTestPlot) {
@@ -329,7 +331,7 @@ void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
                 PlayOverlay(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
                                                          MakeColor(0, 255, 0), -1, 0));
             if (bShowResiduals) PlayPlot(dc, pResidualsPlot);
-            const int y0 = DevicePixel(double(nDataPanelTop), nClientHeight, 1000.0);
+            const int y0 = DevicePixel(double(DataPanelTop()), nClientHeight, 1000.0);
             const int y1 = DevicePixel(double(nDataPanelBottom), nClientHeight, 1000.0);
             auto Line = [&](float v) {
                 const int x = DataPlotDeviceX(v);

@@ -11,6 +11,7 @@
 
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"
+#include "display/fit_info_band.h"
 #include "display/commands/mouse_selection.h"
 #include "display/plot_fingerprint.h"
 #include "app/txla_window.h"
@@ -119,7 +120,7 @@ void EqMarkerBand(int& top, int& bottom) {
 
 bool MarkerBandRows(int nBand, bool bXor, int& y0, int& y1) {
     if (!bXor && nBand != 1 && nBand != 2) return false;
-    int top = nDataPanelTop, bottom = nDataPanelBottom;
+    int top = DataPanelTop(), bottom = nDataPanelBottom;
     EqMarkerBand(top, bottom);
     if (bXor && nBand == 2 && !bShowResiduals) top = nResidualsPanelTop, bottom = nResidualsPanelBottom;
     y0 = DeviceRow(top, nClientHeight);
@@ -142,7 +143,7 @@ void DrawMarkerInto(TDC& dc, int x, TColor colour, int n, int nBand) {
         DrawMarkerLineInto(dc, x, colour, nBand);
         return;
     }
-    int nTop = nDataPanelTop, nBottom = nDataPanelBottom;
+    int nTop = DataPanelTop(), nBottom = nDataPanelBottom;
     EqMarkerBand(nTop, nBottom);
     const double top = nTop, bottom = nBottom;
     const double L = (bottom - top) / (2.0 * n + 1.0);
@@ -267,6 +268,10 @@ void ShowDataPanel(TXLAWindow* pWindow) {
     if (!pWindow || !bShowData || !pDataPlot) return;
     {
         TClientDC dc(*pWindow);
+        // The band of the fit information has just been made (the first fit): what the panel drew above its new
+        // top goes, so that the text stands on white.
+        if (FollowFitInfoBand())
+            dc.FillRect(TRect{0, 0, nClientWidth, DevicePixel(DataPanelTop(), nClientHeight, 1000.0)}, TBrush::White());
         MapLogicalSpace(pWindow, dc);
         Play(dc, pDataPlot->hMetaFile);
     }

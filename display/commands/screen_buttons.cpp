@@ -7,6 +7,7 @@
 
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"
+#include "display/fit_info_band.h"
 #include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
@@ -162,7 +163,7 @@ bool ButtonSpacePoint(const TXLAWindow& window, const TPoint& point, float& x, f
 void ShowNoiseButtons(TXLAWindow* pWindow) {
     const float w = 16.f * 3.f * float(nClientWidth) / 1400.f + 60.f; // 16: "remove TI and RI"
     const float R = float(nPanelRight) * 1.4f - 10.f;
-    const double T = nDataPanelTop;
+    const double T = DataPanelTop();
     const double hp = RowHeight();
     if (!pRemoveNoiseButton)
         pRemoveNoiseButton = NewButton(1, "remove TI and RI", float(T - 1 - 2 * hp), R - w, float(T - 2 - hp), R);

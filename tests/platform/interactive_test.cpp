@@ -148,8 +148,10 @@ class TLoopWindow : public TFrameWindow {
         return true;
     }
     void EvKeyDown(unsigned key, unsigned, unsigned) override { keys.push_back(key); }
+    void EvMouseLeave() override { ++nLeaves; }
     std::vector<int> commands;
     std::vector<unsigned> keys;
+    int nLeaves = 0;
 };
 
 class TLoopApp : public TApplication {
@@ -194,6 +196,24 @@ TEST_F(TInteractiveTest, EventLoopRunsAcceleratorsMenusAndKeysUntilQuit) {
     EXPECT_EQ(app.pWindow->commands, (std::vector<int>{929, 230}));
     EXPECT_EQ(app.pWindow->keys, std::vector<unsigned>{kKeyLeft});
     EXPECT_FALSE(app.pWindow->IsMenuItemChecked(230)); // triggering does not toggle a check mark
+}
+
+// The pointer leaving the client area (Qt's leave event of the client widget) reaches the window's handler, which
+// clears what follows the pointer; leaving the menu bar is no leave of the client.
+TEST_F(TInteractiveTest, ThePointerLeavingTheClientReachesTheWindow) {
+    TLoopApp app("RIVOrazezuv", 1, gArgv);
+    QTimer::singleShot(0, [&app] {
+        QWidget* client = ClientOf(*app.pWindow);
+        ASSERT_NE(client, nullptr);
+        QMainWindow* main = qobject_cast<QMainWindow*>(client->window());
+        QEvent leaveBar(QEvent::Leave);
+        QApplication::sendEvent(main->menuBar(), &leaveBar);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(client, &leave);
+        PostQuitMessage(0);
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.pWindow->nLeaves, 1);
 }
 
 TEST_F(TInteractiveTest, QuitPostedBeforeTheLoopEndsItAtOnce) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/commands/computation_display.h"
+#include "display/fit_info_band.h"
 #include "fitting/commands/fit_runner.h"
 #include "display/commands/panel_overlays.h"
 #include "app/printing.h"
@@ -484,25 +485,31 @@ TEST_F(TDisplayPanelsTest, BitmapRowsLeaveTheDataPanelsRadiusLabelWhole) {
     pDataPlot->SetXLabel("radius [cm]");
     LayoutPlotPanels();
     pDataPlot->Autoscale();
-    pDataPlot->Render();
-    Repaint(pWindow.get());
-    pWindow->UpdateWindow();
-    const TBitmap image = pWindow->GrabImage();
-    TBitmap alone(1000, 700);
-    {
-        TBitmapDC dc(alone);
-        pDataPlot->hMetaFile->PlayInto(dc, TRect{0, 0, 1000, 700});
+    TBitmap image;
+    for (char available : {0, 1}) { // without and with the band of the fit information above the data
+        SCOPED_TRACE(available ? "with a fit" : "before a fit");
+        bFitAvailable = available;
+        pDataPlot->Render();
+        Repaint(pWindow.get());
+        pWindow->UpdateWindow();
+        image = pWindow->GrabImage();
+        TBitmap alone(1000, 700);
+        {
+            TBitmapDC dc(alone);
+            pDataPlot->hMetaFile->PlayInto(dc, TRect{0, 0, 1000, 700});
+        }
+        const int frameBottom = int(std::floor(nDataPanelBottom * 700 / 1000.0));
+        int labelPixels = 0, covered = 0;
+        for (int y = frameBottom + 2; y < 700; ++y)
+            for (int x = 0; x < 1000; ++x)
+                if (alone.Pixel(x, y) != 0xFFFFFFu) {
+                    ++labelPixels;
+                    covered += image.Pixel(x, y) != alone.Pixel(x, y);
+                }
+        EXPECT_GT(labelPixels, 100) << "tick labels and the radius label";
+        EXPECT_EQ(covered, 0) << "pixels of the data panel's labels covered";
     }
-    const int frameBottom = int(std::floor(nDataPanelBottom * 700 / 1000.0));
-    int labelPixels = 0, covered = 0;
-    for (int y = frameBottom + 2; y < 700; ++y)
-        for (int x = 0; x < 1000; ++x)
-            if (alone.Pixel(x, y) != 0xFFFFFFu) {
-                ++labelPixels;
-                covered += image.Pixel(x, y) != alone.Pixel(x, y);
-            }
-    EXPECT_GT(labelPixels, 100) << "tick labels and the radius label";
-    EXPECT_EQ(covered, 0) << "pixels of the data panel's labels covered";
+    bFitAvailable = 0;
     // The bitmap is there: forty grey rows ending at the residual plot's top.
     const int bitmapBottom = int(std::floor((nResidualsPanelTop + ResidualsBitmapBand()) * 700 / 1000.0));
     EXPECT_EQ(ResidualsBitmapRows(700), 40);
@@ -572,6 +579,16 @@ TEST_F(TDisplayPanelsTest, AllMarkersFollowTheTransformDisplay) {
     EXPECT_TRUE(MarkerBandRows(1, false, y0, y1));
     EXPECT_EQ(y0, 120);
     EXPECT_EQ(y1, 450);
+    // With a fit available, redrawing the data panel (the signal plot) leaves that plot where the display put it.
+    CWINPlot* data = pDataPlot;
+    pDataPlot = &signal;
+    bFitAvailable = 1;
+    const int right = signal.nRight;
+    ShowDataPanel(pWindow.get());
+    EXPECT_EQ(signal.nTop, 120);
+    EXPECT_EQ(signal.nRight, right);
+    bFitAvailable = 0;
+    pDataPlot = data;
     pEqSignalPlot = nullptr;
     bEqTransformActive = 0;
     DrawAllMarkers(pWindow.get());
@@ -778,50 +795,65 @@ TEST_F(TDisplayPanelsTest, OldFilenameConventionTogglesWithItsCheckMark) {
     EXPECT_EQ(pWindow->IsMenuItemChecked(CM_OLD_FILENAME_CONVENTION), before != 0);
 }
 
-// The fit information after a Run goes inside the data plot's frame: every pixel it changes lies inside the
-// frame, off the axes, their ticks and labels, and each line begins there; in the two-panel layout on 1400 x
-// 1000 pixels (one column) and in the three-panel layout on 1000 x 700 (two columns).
-TEST_F(TDisplayPanelsTest, FitInformationStaysInsideTheDataPlotsFrame) {
+// Once a fit is available the fit information has a band of its own at the top of the client area: the panels
+// start below it and leave it white, every pixel of the text falls inside it, and on a client wide enough for two
+// columns every line is whole in its column. Two and three panels; before any fit the data panel keeps its place.
+TEST_F(TDisplayPanelsTest, FitInformationHasItsOwnBandAboveThePanels) {
     const FitInfoServices saved = GetFitInfoServices();
-    InstallFitInfoTexts(); // as the program's start does: the frame is the data plot's
+    InstallComputationDisplay(); // as the program's start does: the text goes into its band
     LoadWithPlots();
     bShowDisclaimerText = 0;
+    fMeniscus = pfGridRadius[1] - 0.02f;
+    fFitLeftLim = pfGridRadius[1] + 0.02f;
+    fFitRightLim = pfGridRadius[nGridPoints] - 0.05f;
+    bFitAvailable = 0;
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    EXPECT_EQ(pDataPlot->nTop, nDataPanelTop) << "no band before a fit";
     bFitAvailable = 1;
     struct Case {
         int w, h;
         bool bThreePanels;
-    } cases[] = {{1400, 1000, false}, {1000, 700, true}};
+    } cases[] = {{1400, 1000, false}, {1000, 700, true}, {1600, 981, true}, {800, 600, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.w);
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         if (c.bThreePanels) SetThreePanelLayout();
+        else SetTwoPanelLayout();
         ASSERT_TRUE(pWindow->Resize(c.w, c.h));
-        LayoutPlotPanels();
-        pDataPlot->Render();
         auto paint = [&](bool bInfo) {
-            bFitInfoPending = bInfo;
             Repaint(pWindow.get());
+            bFitInfoPending = bInfo;
             TScript::ClearTranscript();
             pWindow->UpdateWindow();
             return pWindow->GrabImage();
         };
         const TBitmap without = paint(false);
         const TBitmap with = paint(true);
-        const int left = DevicePixel(pDataPlot->nLeft, c.w, 1400.0), right = DevicePixel(pDataPlot->nRight, c.w, 1400.0);
-        const int top = DevicePixel(pDataPlot->nTop, c.h, 1000.0), bottom = DevicePixel(pDataPlot->nBottom, c.h, 1000.0);
-        int inside = 0, outside = 0;
+        const TRect band = FitInfoBand(c.w, c.h);
+        ASSERT_FALSE(band.IsEmpty());
+        const int plotTop = DevicePixel(pDataPlot->nTop, c.h, 1000.0);
+        EXPECT_GE(plotTop, band.bottom + kFitInfoBandGap - 1) << "the data plot starts below the band";
+        int blank = 0, inside = 0, outside = 0;
         for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x)
-                if (with.Pixel(x, y) != without.Pixel(x, y))
-                    ++(x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1 ? inside : outside);
-        EXPECT_GT(inside, 1000) << "the text is drawn";
-        EXPECT_EQ(outside, 0) << "pixels of the fit information outside the data plot's frame";
-        int lines = 0;
-        for (const TScriptRecord& r : TScript::Records("text"))
-            if (r.sText.rfind("rmsd=", 0) == 0 || r.sText.rfind("Runs test Z", 0) == 0 || r.sText.rfind("Meniscus", 0) == 0) {
-                ++lines;
-                EXPECT_TRUE(r.x > left && r.x < right && r.y > top && r.y < bottom) << r.sText << " at " << r.x << ", " << r.y;
+            for (int x = 0; x < c.w; ++x) {
+                const bool inBand = band.Contains(TPoint{x, y});
+                blank += inBand && (without.Pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+                if (with.Pixel(x, y) != without.Pixel(x, y)) ++(inBand ? inside : outside);
             }
-        EXPECT_EQ(lines, 3);
+        EXPECT_EQ(blank, 0) << "pixels of the panels, their axes or markers in the band";
+        EXPECT_GT(inside, 1000) << "the text is drawn";
+        EXPECT_EQ(outside, 0) << "pixels of the fit information outside its band";
+        TClientDC dc(*pWindow);
+        int lines = 0;
+        for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(ComposeFitInfoLines(), band)) {
+            if (line.text.find_first_not_of(' ') == std::string::npos) continue;
+            ++lines;
+            if (c.w < 2 * kFitInfoColumnWidth + 2 * kFitInfoLeft) continue; // narrower columns cut long lines
+            const std::string shown = line.text.substr(0, line.text.find_last_not_of(' ') + 1);
+            EXPECT_LE(line.x + dc.GetTextExtent(shown).cx, line.clip.right) << "cut: " << shown;
+        }
+        EXPECT_GE(lines, 8);
     }
     SetTwoPanelLayout();
     SetFitInfoServices(saved);
@@ -887,7 +919,8 @@ TEST_F(TDisplayPanelsTest, AnalysisScreenMatchesTheReferenceAndFollowsTheWindowS
     pWindow->UpdateWindow();
     ExpectLooksLikeReference(pWindow->GrabImage(), std::string(TOLVEX_SOURCE_DIR) + "/tests/app/reference/analysis_screen.png");
     const int x700 = DataPlotDeviceX(fMeniscus);
-    EXPECT_EQ(PixelAt(x700, 100), 0xFF0000u) << "meniscus line";
+    const int row700 = DevicePixel(pDataPlot->nTop, 500, 1000.0) + 3; // under the band of the fit information
+    EXPECT_EQ(PixelAt(x700, row700), 0xFF0000u) << "meniscus line";
 
     ASSERT_TRUE(pWindow->Resize(1400, 1000));
     pWindow->UpdateWindow();
