@@ -132,7 +132,8 @@ TSequenceProperties SequenceProperties(const TResidueCounts& c, float f, float T
     const double gLambda = (0.94 + 20000.0 / (double(lambda) * lambda)) * g589;
     const double gEstimated = gLambda - (T - 25.0) * 0.0025 / 30.0;
     const double g655 = g589 * 0.9866173299924246 - (T - 25.0) * 0.0025 / 30.0;
-    const double fringes = g655 * 1526717.5572519084;
+    // fringes per mg/ml: refractive increment x concentration (1e-3 g/ml) x path (1.2e-2 m) / wavelength (m)
+    const double fringes = g655 * 0.001 * 0.012 / 655e-9;
     const double fringeCoefficient = fringes * (1.0 / 1.2) * M;
 
     TSequenceProperties p;
