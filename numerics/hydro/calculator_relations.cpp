@@ -23,13 +23,17 @@ TFrictionForce FrictionForce(float s, float r, float ff0, float rpm, float M, fl
     return out;
 }
 
+double SedimentationTime(float s, float rpm, double from, double to) {
+    const double w = rpm * kRadPerSecondPerRpm;
+    return std::log(to / from) / (w * w * s * 1e-13);
+}
+
 TBoundarySpread BoundarySpread(float m, float b, float rpm, float MkDa, float vbar, float rho, float T,
                                float s, float ratioDs) {
     const double rMid = m + (b - m) / 2.0;
-    const double w = rpm * kRadPerSecondPerRpm;
     TBoundarySpread out;
     out.D = s * 1e-13 * 8.31451e7 * (T + 273.15) / ((1.0 - double(vbar) * rho) * MkDa * 1000.0);
-    out.t = std::log(rMid / m) / (w * w * s * 1e-13);
+    out.t = SedimentationTime(s, rpm, m, rMid);
     out.diffusion = std::sqrt(2.0 * out.D * out.t);
     out.heterogeneity = std::log(rMid / m) * ratioDs * rMid;
     return out;

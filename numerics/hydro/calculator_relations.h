@@ -12,6 +12,10 @@ struct TFrictionForce {
 };
 TFrictionForce FrictionForce(float s, float r, float ff0, float rpm, float M, float vbar, float etaRel);
 
+// Time (s) a non-diffusing boundary of s (S) needs at rpm to move from radius from to radius to (cm):
+// ln(to / from) / (w^2 s).
+double SedimentationTime(float s, float rpm, double from, double to);
+
 // A boundary of s (S) and D from Svedberg's relation (M in kDa, vbar, rho, T in C) in the middle of the
 // column m..b (cm) at rpm: D (cm^2/s), the time t (s) a non-diffusing boundary needs from the meniscus to the
 // middle, its diffusional spread sqrt(2 D t) and the spread of a heterogeneity ratioDs = delta-s / s,
