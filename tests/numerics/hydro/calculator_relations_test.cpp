@@ -47,6 +47,17 @@ TEST(CalculatorRelations, RadialDilutionLaw) {
     EXPECT_GT(up.plateau, 1.0);
 }
 
+// A non-diffusing boundary moves as r(t) = m exp(s w^2 t): 10 S at 50000 rpm takes ln(2) / (s w^2) to double
+// its radius, and the way back takes as long for the same s floating.
+TEST(CalculatorRelations, SedimentationTimeFollowsTheBoundaryLaw) {
+    const double w2 = std::pow(50000 * 2 * kPi / 60, 2);
+    EXPECT_NEAR(SedimentationTime(10.f, 50000.f, 3.0, 6.0), std::log(2.0) / (10e-13 * w2), 1e-6);
+    EXPECT_NEAR(SedimentationTime(-10.f, 50000.f, 6.0, 3.0), SedimentationTime(10.f, 50000.f, 3.0, 6.0),
+                1e-6);
+    const double t = SedimentationTime(4.3f, 42000.f, 6.1, 6.9);
+    EXPECT_NEAR(6.1 * std::exp(4.3e-13 * std::pow(42000 * 2 * kPi / 60, 2) * t), 6.9, 1e-6); // s in float
+}
+
 // Svedberg's D = s R T / (M (1 - vbar rho)); the boundary needs ln(rMid / m) / (w^2 s) to reach the middle
 // and spreads by sqrt(2 D t) meanwhile.
 TEST(CalculatorRelations, BoundarySpreadByDiffusionAndHeterogeneity) {
