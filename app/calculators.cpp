@@ -2,6 +2,7 @@
 // hydrodynamic relations and shows the result in one box owned by the main window. Cancel at any question
 // ends a calculator without a result. Only the s20,w calculator changes a setting (vbar at 20 C).
 #include <cmath>
+#include <vector>
 
 #include "app/calculator_text.h"
 #include "app/help.h"
@@ -11,6 +12,7 @@
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "numerics/hydro/calculator_relations.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
@@ -23,7 +25,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRelativeViscosityPerPoise = 99.80039920159682; // 1 / 0.01002 P
-constexpr double kRadPerSecondPerRpm = 0.10471975511965977;      // 2 pi / 60
 
 // Asks one number showing fDefault; false on Cancel.
 bool Ask(float& value, float fDefault, const char* prompt, const char* caption) {
@@ -92,17 +93,12 @@ void TXLAWindow::CmCalcFrictionForce() {
         !Ask(vbar, fVbar, "enter part.-spec. volume [ml/g]", caption) ||
         !Ask(etaRel, fBufferViscosity, "enter solution relative viscosity", caption))
         return;
-    const double sSec = s * 1e-13, rM = r * 0.01, w = rpm * 2.0 * kPi / 60.0;
-    const double eta = etaRel * double(fWaterViscosity20);
-    const double r0 = CalculateRadius(M, vbar);
-    const double f = ff0 * 6.0 * kPi * eta * r0;
-    const double v = rM * w * w * sSec;
-    const double F = sSec * w * w * rM * f;
+    const TFrictionForce force = FrictionForce(s, r, ff0, rpm, M, vbar, etaRel);
     Show(this,
          FormatResult(
              "for mass =%.2f Da, v-bar =%.3f ml/g, f/fo =%.3f, s = %.2f S, relative viscosity = "
              "%.3f\nat %.0f rpm and %.2f cm --> F = %.3e N\n(Rs = %.3f nm, v = %.3e m/s, f = %.3e Ns/m)",
-             {M, vbar, ff0, s, etaRel, rpm, r, F, r0 * 1e9, v, f}),
+             {M, vbar, ff0, s, etaRel, rpm, r, force.F, force.r0 * 1e9, force.v, force.f}),
          caption);
 }
 
@@ -140,7 +136,6 @@ void TXLAWindow::CmCalcSpreadRatio() {
     float m = fMeniscus, b = fBottom;
     if (m == 0 && !Ask(m, 6.2f, "enter meniscus (cm)", caption)) return;
     if (b == 0 && !Ask(b, 7.2f, "enter bottom (cm)", caption)) return;
-    const double rMid = m + (b - m) / 2.0;
     float rpm = 0, M = 0, vbar = 0, rho = 0, T = 0, s = 0, ratioDs = 0;
     if (!Ask(rpm, nScans > 0 && pScanHeaders ? pScanHeaders[1].fRotorSpeed : 50000.0f,
              "enter rotor speed (rpm)", caption) ||
@@ -150,17 +145,14 @@ void TXLAWindow::CmCalcSpreadRatio() {
         !Ask(T, 20.0f, "enter temperature [C]", caption) || !Ask(s, 100.0f, "enter s-value [S]", caption) ||
         !Ask(ratioDs, 0.01f, "enter ratio delta-s/s", caption))
         return;
-    const double w = rpm * kRadPerSecondPerRpm;
-    const double D = s * 1e-13 * 8.31451e7 * (T + 273.15) / ((1.0 - double(vbar) * rho) * M * 1000.0);
-    const double t = std::log(rMid / m) / (w * w * s * 1e-13);
-    const double diffusion = std::sqrt(2.0 * D * t);
-    const double heterogeneity = std::log(rMid / m) * ratioDs * rMid;
+    const TBoundarySpread spread = BoundarySpread(m, b, rpm, M, vbar, rho, T, s, ratioDs);
     Show(this,
          FormatResult(
              "for M=%.0f kDa, s = %.2f S (D = %.2e F), heterogeneity delta-s/s=%.3f\n(at v=%.3f ml/g, "
              "density=%.4f g/ml, w = %.0f rpm)\nspread from heterogeneity in s = %.4fcm\nspread from "
              "diffusion = %0.4f cm\n ratio (diff-broadening)/(heterogeneous s-value broadending) = %e",
-             {M, s, D, ratioDs, vbar, rho, rpm, heterogeneity, diffusion, diffusion / heterogeneity}),
+             {M, s, spread.D, ratioDs, vbar, rho, rpm, spread.heterogeneity, spread.diffusion,
+              spread.diffusion / spread.heterogeneity}),
          caption);
 }
 
@@ -179,17 +171,11 @@ void TXLAWindow::CmCalcRadialDilution() {
     const double tLast = pScanHeaders[last].dOmega2t / w2;
     float s = 0;
     if (!Ask(s, 5.0f, "enter s-value [Da]", caption)) return;
-    const double sSec = s * 1e-13;
-    const double x = w2 * sSec * tLast;
-    const double rb = std::exp(x) * (s >= 0 ? fMeniscus : fBottom);
-    const double plateau = std::exp(-2.0 * x);
-    const double average = (1.0 - std::exp(-2.0 * x)) / (2.0 * x);
-    double sum = 0;
-    for (int i = 1; i <= nScans; ++i) {
-        const double xi = 2.0 * sSec * pScanHeaders[i].dOmega2t;
-        sum += (1.0 - std::exp(-xi)) / xi;
-    }
-    const double allScans = sum / nScans;
+    std::vector<double> omega2t(std::size_t(nScans) + 1, 0.0);
+    for (int i = 1; i <= nScans; ++i)
+        omega2t[std::size_t(i)] = pScanHeaders[i].dOmega2t;
+    const TRadialDilution d =
+        RadialDilution(s, w2, tLast, s >= 0 ? fMeniscus : fBottom, omega2t.data(), nScans);
     const char* text =
         s >= 0
             ? "a non-diffusing particle with s = %.3f S\nwith the meniscus at %.3f cm would have a boundary "
@@ -207,21 +193,19 @@ void TXLAWindow::CmCalcRadialDilution() {
               "position at the time of the last scan)\nin the average for all scans, the effective plateau "
               "concentration during sedimentation is %.3f%% of the loading concentration";
     Show(this,
-         FormatResult(
-             text, {s, s >= 0 ? fMeniscus : fBottom, rb, plateau * 100.0, average * 100.0, allScans * 100.0}),
+         FormatResult(text, {s, s >= 0 ? fMeniscus : fBottom, d.boundary, d.plateau * 100.0,
+                             d.average * 100.0, d.allScans * 100.0}),
          caption);
 }
 
 // Calculator / calculate pressure
 void TXLAWindow::CmCalcPressure() {
     if (nScans <= 0 || !pScanHeaders) return;
-    const double w = pScanHeaders[1].fRotorSpeed * 2.0 * kPi / 60.0;
-    const double m = fMeniscus, b = fBottom, rMid = (m + b) / 2.0;
-    const double k = fBufferDensity * 1000.0 * 0.5 * 1e-4 * w * w * 1e-5;
+    const TColumnPressure p = ColumnPressure(fBufferDensity, pScanHeaders[1].fRotorSpeed, fMeniscus, fBottom);
     Show(this,
          FormatResult(
              "pressure at the bottom is %.3f bar\npressure in the middle of the solution column is %.3f bar",
-             {k * (b * b - m * m), k * (rMid * rMid - m * m)}),
+             {p.bottom, p.middle}),
          "CALCULATE RADIAL DILUTION");
 }
 
@@ -316,8 +300,7 @@ void TXLAWindow::CmCalcS20w() {
     fVbar20 = vbar20; // stays in force
     const double etaRel = etaPoise * kRelativeViscosityPerPoise;
     for (;;) {
-        const double s20w = s * (1.0 - double(vbar20) * fWaterDensity20) * double(fWaterViscosity20) *
-                            etaRel / ((1.0 - double(vbar) * rho) * double(fWaterViscosity20));
+        const double s20w = S20wFromS(s, vbar, vbar20, rho, etaRel);
         Show(this,
              FormatResult(
                  "v(xp)=%.3f ml/g, v(20,w) = %.3f ml/g, density=%.4f g/ml, viscosity=%.4f Poise:\n s(xp) "

@@ -16,6 +16,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "numerics/hydro/calculator_relations.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/services.h"
@@ -217,12 +218,11 @@ void TXLAWindow::CmGenerateSeries() {
                         const float fAllowance =
                             fAcceleration >= 0.0f ? speeds[b] / fAcceleration + 10.0f : 0.0f;
                         int nScansNow = int(fScans);
-                        if (!(fScans > 0.0f)) {
-                            const double dOmega = double(speeds[b]) * 2.0 * 3.14159265358979 / 60.0;
-                            nScansNow = int(std::floor(std::log(double(fFitRightLim) / double(fMeniscus)) /
-                                                       (dOmega * dOmega * 1e-13 * double(pfS[1])) /
-                                                       double(fInterval)));
-                        }
+                        // auto: the scans while species 1 moves from the meniscus to the right fit limit
+                        if (!(fScans > 0.0f))
+                            nScansNow =
+                                int(std::floor(SedimentationTime(pfS[1], speeds[b], fMeniscus, fFitRightLim) /
+                                               double(fInterval)));
                         bComputing = 1;
                         ShowWaitCursor();
                         GenerateSyntheticScanSet(this, 0, dr[a], speeds[b], fAcceleration, noises[c],

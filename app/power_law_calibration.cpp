@@ -13,12 +13,12 @@
 #include "fitting/parameter_store.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
+#include "numerics/hydro/scaling_law.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/matrix_files.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/services/services.h"
-#include "numerics/straight_line.h"
 #include "platform/dc.h"
 #include "platform/dialogs.h"
 #include "plot/winplot.h"
@@ -119,24 +119,14 @@ bool CalibrateSMPowerLaw(TXLAWindow* pWindow) {
         free_matrix(m, 1, 2, 1, nRows);
         return false;
     }
-    std::vector<float> X(std::size_t(nRows + 1)), Y(std::size_t(nRows + 1));
-    bool bValid = true;
-    for (int i = 1; i <= nRows; ++i) {
-        const float s = m[1][i], M = m[2][i];
-        if (!(s > 0.0f) || !(M > 0.0f)) bValid = false;
-        X[std::size_t(i)] = bValid ? std::log10(M) : 0.0f;
-        Y[std::size_t(i)] = bValid ? std::log10(s) : 0.0f;
-    }
+    std::vector<float> X, Y;
+    const bool bValid = ScalingLawLogarithms(m[1], m[2], nRows, X, Y);
     free_matrix(m, 1, 2, 1, nRows);
     if (!bValid) return false; // logarithms of non-positive values: no calibration
 
     float fKb = 0.66f, fIntercept = 0.0f;
-    if (nRows == 1) {
-        if (!AskFloat(fKb, 0.66f, true, "scaling exponent:", "c(M) with scaling law")) return false;
-        fIntercept = Y[1] - fKb * X[1];
-    } else if (FitStraightLine(fIntercept, fKb, X.data(), Y.data(), nRows) < 0.0f) {
-        return false; // all molar masses equal: no line
-    }
+    if (nRows == 1 && !AskFloat(fKb, 0.66f, true, "scaling exponent:", "c(M) with scaling law")) return false;
+    if (!FitScalingLaw(X, Y, nRows, fKb, fIntercept)) return false; // all molar masses equal: no line
     const float fKs = std::pow(10.0f, fIntercept);
 
     char szTitle[128];

@@ -8,6 +8,7 @@
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "display/residual_checks.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
@@ -23,37 +24,14 @@ char bFlagTooStrongGradients = 0;
 float fMaxGradient = 500.0f;
 
 bool CheckGradients(TXLAWindow* pWindow) {
-    if (bFluorescenceData) return true;
-    const bool bLimitsInOrder = fMeniscus != 0 && fBottom != 0 && fFitLeftLim != 0 && fFitRightLim != 0 &&
-                                fMeniscus < fFitLeftLim && fFitLeftLim < fFitRightLim &&
-                                fFitRightLim < fBottom;
-    if (!bLimitsInOrder || !pnFitLeftIndex || !pnFitRightIndex || !pnScanPoints || !ppfRadius || !ppfSignal)
-        return true;
-    for (int i = 1; i <= nScans; ++i) {
-        const float* r = ppfRadius[i];
-        const float* y = ppfSignal[i];
-        if (!r || !y) continue;
-        const int nFirst = pnFitLeftIndex[i] < 1 ? 1 : pnFitLeftIndex[i];
-        for (int j = nFirst; j <= pnFitRightIndex[i] && j < pnScanPoints[i] - 4; ++j) {
-            float fLargest = 0.0f;
-            bool bAllExceed = true;
-            for (int k = 0; k < 4 && bAllExceed; ++k) {
-                const float dr = r[j + k + 1] - r[j + k];
-                const float g = dr > 0 ? (y[j + k + 1] - y[j + k]) / dr : 0.0f; // unsorted radii: no slope
-                bAllExceed = g > fMaxGradient;
-                if (k == 0 || g > fLargest) fLargest = g;
-            }
-            if (!bAllExceed) continue;
-            char szText[400];
-            std::snprintf(szText, sizeof szText,
-                          "max gradient exceeded:  grad = %.1f/cm at r ~ %.4fcm in scan %s", double(fLargest),
-                          double(r[j]),
-                          ppszScanFileNames && ppszScanFileNames[i] ? ppszScanFileNames[i] : "");
-            MessageBox(pWindow, szText, "ERROR");
-            return false;
-        }
-    }
-    return true;
+    const TSteepGradient steep = FindSteepGradient(fMaxGradient);
+    if (steep.iScan == 0) return true;
+    char szText[400];
+    std::snprintf(szText, sizeof szText, "max gradient exceeded:  grad = %.1f/cm at r ~ %.4fcm in scan %s",
+                  double(steep.fGradient), double(steep.fRadius),
+                  ppszScanFileNames && ppszScanFileNames[steep.iScan] ? ppszScanFileNames[steep.iScan] : "");
+    MessageBox(pWindow, szText, "ERROR");
+    return false;
 }
 
 namespace {
@@ -106,31 +84,6 @@ void ShowHint(TXLAWindow* pWindow, const std::string& text) {
     MessageBox(pWindow, text + szWizardSuffix, "Help Wizard");
 }
 
-// rms of signal minus fit over the first and the last tenth of every scan's fit window (0 when empty).
-void EdgeResiduals(double& dMeniscusRms, double& dBottomRms) {
-    double dSum[2] = {0, 0};
-    long nCount[2] = {0, 0};
-    if (pnFitLeftIndex && pnFitRightIndex && pnScanPoints && ppfSignal && ppfFit) {
-        for (int i = 1; i <= nScans; ++i) {
-            if (!ppfSignal[i] || !ppfFit[i]) continue;
-            const int nLeft = pnFitLeftIndex[i] < 1 ? 1 : pnFitLeftIndex[i];
-            const int nRight = pnFitRightIndex[i] > pnScanPoints[i] ? pnScanPoints[i] : pnFitRightIndex[i];
-            if (nRight < nLeft) continue;
-            const int nEdge = int(std::floor(0.1 * (nRight - nLeft)));
-            const int nFrom[2] = {nLeft, nRight - nEdge};
-            for (int e = 0; e < 2; ++e) {
-                for (int j = nFrom[e]; j <= nFrom[e] + nEdge; ++j) {
-                    const double d = double(ppfSignal[i][j]) - double(ppfFit[i][j]);
-                    dSum[e] += d * d;
-                    ++nCount[e];
-                }
-            }
-        }
-    }
-    dMeniscusRms = nCount[0] ? std::sqrt(dSum[0] / double(nCount[0])) : 0.0;
-    dBottomRms = nCount[1] ? std::sqrt(dSum[1] / double(nCount[1])) : 0.0;
-}
-
 // The continuous models whose distribution ends the wizard inspects.
 bool DistributionEndsApply() {
     if (!bModelContinuous || bVanHoldeWeischet) return false;
@@ -174,10 +127,9 @@ void CheckResidualsWizard(TXLAWindow* pWindow) {
         std::snprintf(szText, sizeof szText, kLargeResidualsHint);
         ShowHint(pWindow, szText);
     }
-    double dMeniscusRms = 0, dBottomRms = 0;
-    EdgeResiduals(dMeniscusRms, dBottomRms);
-    if (dMeniscusRms > 1.5 * fRmsd) ShowHint(pWindow, kMeniscusResidualsHint);
-    if (dBottomRms > 1.5 * fRmsd) ShowHint(pWindow, kBottomResidualsHint);
+    const TEdgeResiduals edges = EdgeResidualRms();
+    if (edges.dMeniscusRms > 1.5 * fRmsd) ShowHint(pWindow, kMeniscusResidualsHint);
+    if (edges.dBottomRms > 1.5 * fRmsd) ShowHint(pWindow, kBottomResidualsHint);
     if (pnFitVectorFlags[13] && (fMeniscus == fMaxMeniscus || fMeniscus == fMinMeniscus))
         ShowHint(pWindow, kMeniscusAtLimitHint);
     if (pnFitVectorFlags[14] && (fBottom == fMaxBottom || fBottom == fMinBottom)) ShowHint(pWindow, kBottomAtLimitHint);

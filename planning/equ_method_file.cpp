@@ -22,6 +22,7 @@
 #include "numerics/services/paths.h"
 #include "numerics/services/services.h"
 #include "platform/dialogs.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -329,4 +330,17 @@ bool ConvertSpeedStepsToEQU(const char* stepsPath, const char* methodPath, float
         profile.WriteEQUMethodFile(methodPath, scanCycleTime, temperature, finalScans, maxScansPerStep,
                                    false);
     return variable;
+}
+
+TSpeedFileConversion ProposeSpeedFileConversion(const std::string& input) {
+    TPathParts parts = SplitPath(input);
+    TSpeedFileConversion c;
+    c.bToMethod = parts.sExtension.size() > 1 && (parts.sExtension[1] == 't' || parts.sExtension[1] == 'T');
+    if (c.bToMethod) {
+        parts.sExtension = ".EQU";
+        c.sOutput = JoinPath(parts);
+    } else {
+        c.sOutput = parts.sFolder + "speedsteps.txt";
+    }
+    return c;
 }

@@ -8,26 +8,10 @@
 
 #include <string>
 
-#include "planning/kiva_parameters.h"
+#include "planning/kiva_transfer.h"
 #include "platform/dialogs.h"
 
 class TXLAWindow;
-
-// Transfer block of the dialog: the texts of its 24 edits (at most 14 characters typed each) and the states
-// of its 11 check boxes and radios. The controls bound to a setting keep their text or state at that
-// setting's entry of kKivaSettings; three radios show the opposite of a switch, and check 640 means one of
-// two switches.
-struct TKivaTransfer {
-    std::string aszText[kKivaSettingsCount]; // edit texts, by entry
-    bool abState[kKivaSettingsCount] = {};   // check and radio states, by entry
-    bool bInitialEq = false; // 832 radio: start from equilibrium at slot 1 (not bContinueHistory)
-    bool bUseS1 = false;     // 621 radio: species 1 given by s (not bKivaUseFf01)
-    bool bUseS2 = false;     // 624 radio: species 2 given by s (not bKivaUseFf02)
-    bool bCheck640 = false;  // 640 check: bLoadNewHistory in the planning tool, bRunGivenSpeedFile otherwise
-};
-
-// Empties the texts and clears the states of the block.
-void InitKivaTransfer(TKivaTransfer& buffer);
 
 // The dialog "Parameters For Optimizing Time To Equilibrium" bound to a transfer block.
 class TimeToEQPBox : public TDialog {

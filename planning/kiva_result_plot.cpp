@@ -63,63 +63,6 @@ CVector* ViewOf(float* v, int n) {
     return view;
 }
 
-// The inset: difference to equilibrium against radius of the reference and of the best result.
-void BuildRadialInset() {
-    FreeKivaRadialPlot();
-    const CApproachToEqSim* ref = pAppEqSimConstSpeed;
-    if (!HasProfiles(ref)) return;
-
-    // With an initial concentration step the simulated column may hold another mass than the equilibrium
-    // profile; the compared profile is scaled to the equilibrium's mass (integral of r c dr).
-    float k = 1.f;
-    if (Slot(kKivaInitialStepRadius) > Slot(kKivaMeniscus)) {
-        float q = ref->WeightedRadialIntegral(ref->ppfTotal[ref->iEqIndexRms]);
-        if (q > 0.f) k = ref->WeightedRadialIntegral(ref->pfEquilibrium) / q;
-    }
-    nKivaRadialRefPoints = ref->nRadii;
-    pfKivaRadialRefRadius = copy_vector(ref->pfRadius, ref->nRadii);
-    pfKivaRadialRefDiff = DifferenceToEquilibrium(ref, k);
-
-    const CApproachToEqSim* best = pAppEqSimTool;
-    bool bBest = bKivaResultValid && HasProfiles(best);
-    bool bZeros = !bKivaResultValid; // no result yet: a line of zeros on the reference's radii
-    if (bBest) {
-        nKivaRadialBestPoints = best->nRadii;
-        pfKivaRadialBestRadius = copy_vector(best->pfRadius, best->nRadii);
-        pfKivaRadialBestDiff = DifferenceToEquilibrium(best, k);
-    } else if (bZeros) {
-        nKivaRadialBestPoints = ref->nRadii;
-        pfKivaRadialBestRadius = copy_vector(ref->pfRadius, ref->nRadii);
-        pfKivaRadialBestDiff = vector(1, ref->nRadii);
-    }
-
-    pKivaRadialRefRadiusView = ViewOf(pfKivaRadialRefRadius, nKivaRadialRefPoints);
-    pKivaRadialRefDiffView = ViewOf(pfKivaRadialRefDiff, nKivaRadialRefPoints);
-    pKivaRadialRefCurve = new CCurve(pKivaRadialRefRadiusView, pKivaRadialRefDiffView);
-    if (pfKivaRadialBestDiff) {
-        pKivaRadialBestRadiusView = ViewOf(pfKivaRadialBestRadius, nKivaRadialBestPoints);
-        pKivaRadialBestDiffView = ViewOf(pfKivaRadialBestDiff, nKivaRadialBestPoints);
-        pKivaRadialBestCurve = new CCurve(pKivaRadialBestRadiusView, pKivaRadialBestDiffView);
-    }
-
-    pKivaRadialPlot = new CWINPlot;
-    pKivaRadialPlot->SetRect(kKivaPanelTop + 100, kKivaPanelLeft + 500, kKivaPanelBottom - 500,
-                             kKivaPanelRight - 50);
-    pKivaRadialPlot->SetXLabel("radius (cm)");
-    pKivaRadialPlot->SetYLabel("difference to eq");
-    pKivaRadialPlot->AddCurve(pKivaRadialRefCurve);
-    pKivaRadialPlot->SetCurveColor(0, kKivaConstantColor);
-    pKivaRadialPlot->SetCurveRange(0, ref->iFirstCompared, ref->iLastCompared);
-    if (pKivaRadialBestCurve) {
-        pKivaRadialPlot->AddCurve(pKivaRadialBestCurve);
-        pKivaRadialPlot->SetCurveColor(1, kKivaBestColor);
-        if (bBest)
-            pKivaRadialPlot->SetCurveRange(1, best->iFirstCompared, best->iLastCompared);
-        else
-            pKivaRadialPlot->SetCurveRange(1, 1, 2);
-    }
-}
-
 // A simulation evaluated against the equilibrium whose difference never fell below the target.
 bool NotReached(const CApproachToEqSim* sim) {
     return sim && sim->pfRmsDeviation && !sim->bEqReached;
@@ -158,6 +101,61 @@ void WriteStatusLines() {
 }
 
 } // namespace
+
+void BuildKivaRadialInset(const CApproachToEqSim* ref, const CApproachToEqSim* best, bool bZerosWithoutBest,
+                          unsigned refColor) {
+    FreeKivaRadialPlot();
+    if (!HasProfiles(ref)) return;
+
+    // With an initial concentration step the simulated column may hold another mass than the equilibrium
+    // profile; the compared profile is scaled to the equilibrium's mass (integral of r c dr).
+    float k = 1.f;
+    if (Slot(kKivaInitialStepRadius) > Slot(kKivaMeniscus)) {
+        float q = ref->WeightedRadialIntegral(ref->ppfTotal[ref->iEqIndexRms]);
+        if (q > 0.f) k = ref->WeightedRadialIntegral(ref->pfEquilibrium) / q;
+    }
+    nKivaRadialRefPoints = ref->nRadii;
+    pfKivaRadialRefRadius = copy_vector(ref->pfRadius, ref->nRadii);
+    pfKivaRadialRefDiff = DifferenceToEquilibrium(ref, k);
+
+    const bool bBest = HasProfiles(best);
+    const bool bZeros = !bBest && bZerosWithoutBest; // a line of zeros on the reference's radii
+    if (bBest) {
+        nKivaRadialBestPoints = best->nRadii;
+        pfKivaRadialBestRadius = copy_vector(best->pfRadius, best->nRadii);
+        pfKivaRadialBestDiff = DifferenceToEquilibrium(best, k);
+    } else if (bZeros) {
+        nKivaRadialBestPoints = ref->nRadii;
+        pfKivaRadialBestRadius = copy_vector(ref->pfRadius, ref->nRadii);
+        pfKivaRadialBestDiff = vector(1, ref->nRadii);
+    }
+
+    pKivaRadialRefRadiusView = ViewOf(pfKivaRadialRefRadius, nKivaRadialRefPoints);
+    pKivaRadialRefDiffView = ViewOf(pfKivaRadialRefDiff, nKivaRadialRefPoints);
+    pKivaRadialRefCurve = new CCurve(pKivaRadialRefRadiusView, pKivaRadialRefDiffView);
+    if (pfKivaRadialBestDiff) {
+        pKivaRadialBestRadiusView = ViewOf(pfKivaRadialBestRadius, nKivaRadialBestPoints);
+        pKivaRadialBestDiffView = ViewOf(pfKivaRadialBestDiff, nKivaRadialBestPoints);
+        pKivaRadialBestCurve = new CCurve(pKivaRadialBestRadiusView, pKivaRadialBestDiffView);
+    }
+
+    pKivaRadialPlot = new CWINPlot;
+    pKivaRadialPlot->SetRect(kKivaPanelTop + 100, kKivaPanelLeft + 500, kKivaPanelBottom - 500,
+                             kKivaPanelRight - 50);
+    pKivaRadialPlot->SetXLabel("radius (cm)");
+    pKivaRadialPlot->SetYLabel("difference to eq");
+    pKivaRadialPlot->AddCurve(pKivaRadialRefCurve);
+    pKivaRadialPlot->SetCurveColor(0, refColor);
+    pKivaRadialPlot->SetCurveRange(0, ref->iFirstCompared, ref->iLastCompared);
+    if (pKivaRadialBestCurve) {
+        pKivaRadialPlot->AddCurve(pKivaRadialBestCurve);
+        pKivaRadialPlot->SetCurveColor(1, kKivaBestColor);
+        if (bBest)
+            pKivaRadialPlot->SetCurveRange(1, best->iFirstCompared, best->iLastCompared);
+        else
+            pKivaRadialPlot->SetCurveRange(1, 1, 2);
+    }
+}
 
 void SetKivaAdHocPlot(CAdHocPlot* plot) {
     if (pOwnedAdHocPlot != plot) delete pOwnedAdHocPlot;
@@ -231,7 +229,10 @@ bool PaintKivaResults(TXLAWindow*) {
     plot->SetCurveColor(iSpeed, kKivaProfileColor);
     plot->SetCurveColor(iConstant, kKivaConstantColor);
 
-    if (pAppEqSimConstSpeed) BuildRadialInset();
+    // no result yet: a line of zeros in the place of the best result
+    if (pAppEqSimConstSpeed)
+        BuildKivaRadialInset(pAppEqSimConstSpeed, bKivaResultValid ? pAppEqSimTool : nullptr,
+                             !bKivaResultValid, kKivaConstantColor);
     WriteStatusLines();
     return true;
 }

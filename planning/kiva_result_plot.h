@@ -18,6 +18,7 @@ class CAdHocPlot;
 class CWINPlot;
 class CVector;
 class CCurve;
+class CApproachToEqSim;
 
 // Data panel of the planning-tool screen (top, left, bottom, right in per mille; x is scaled by 1.4).
 constexpr int kKivaPanelTop = 50, kKivaPanelLeft = 75, kKivaPanelBottom = 950, kKivaPanelRight = 975;
@@ -57,6 +58,14 @@ void SetKivaAdHocPlot(CAdHocPlot* plot);
 
 // The time-course plot created last (shown or forgotten), null when none.
 CAdHocPlot* KivaOwnedAdHocPlot();
+
+// Replaces the inset by the difference to equilibrium against radius at the compared time point of ref (in
+// refColor) and of best (magenta), both scaled by the equilibrium's mass over the reference's compared mass
+// when an initial concentration step is set. Without profiles of best: a line of zeros on the reference's
+// radii when bZerosWithoutBest, else no second curve. Nothing without profiles of ref. The simulations are
+// not owned; the inset copies their values.
+void BuildKivaRadialInset(const CApproachToEqSim* ref, const CApproachToEqSim* best, bool bZerosWithoutBest,
+                          unsigned refColor);
 
 // Releases the inset with its arrays, views and curves.
 void FreeKivaRadialPlot();

@@ -172,3 +172,12 @@ bool ReadSpeedFileForRun(const char* name, CRotorSpeedProfile& profile);
 // the file could not be read.
 bool ConvertSpeedStepsToEQU(const char* stepsPath, const char* methodPath, float scanCycleTime,
                             int temperature, int finalScans, int maxScansPerStep);
+
+// Which way a conversion of input goes and the output it proposes: a speed-step file (extension beginning
+// with t or T) becomes a method beside it with the extension ".EQU"; any other file is read as a method and
+// becomes "speedsteps.txt" in its folder.
+struct TSpeedFileConversion {
+    bool bToMethod = false;
+    std::string sOutput;
+};
+TSpeedFileConversion ProposeSpeedFileConversion(const std::string& input);

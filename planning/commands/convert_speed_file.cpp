@@ -12,16 +12,10 @@
 void TXLAWindow::CmConvertSpeedFile() {
     std::string input = szProgramFolder + "speedsteps.txt";
     if (!ChooseSaveFile(this, input, "input file", nullptr)) return;
-    TPathParts parts = SplitPath(input);
-    bool speedSteps =
-        parts.sExtension.size() > 1 && (parts.sExtension[1] == 't' || parts.sExtension[1] == 'T');
-
-    std::string output;
+    const TSpeedFileConversion proposal = ProposeSpeedFileConversion(input);
+    std::string output = proposal.sOutput;
     bool converted;
-    if (speedSteps) {
-        TPathParts method = parts;
-        method.sExtension = ".EQU";
-        output = JoinPath(method);
+    if (proposal.bToMethod) {
         if (!ChooseSaveFile(this, output, "output file", nullptr)) return;
         float temperature = 20.f, cycle = 90.f, maxScans = 1.f, finalScans = 0.f;
         if (!AskFloat(temperature, temperature, true, "temperature (C)", "create EQU method")) return;
@@ -32,7 +26,6 @@ void TXLAWindow::CmConvertSpeedFile() {
         converted = ConvertSpeedStepsToEQU(input.c_str(), output.c_str(), cycle, TruncateToInt(temperature),
                                            TruncateToInt(finalScans), TruncateToInt(maxScans));
     } else {
-        output = parts.sFolder + "speedsteps.txt";
         if (!ChooseSaveFile(this, output, "output file", nullptr)) return;
         converted = ConvertEQUToSpeedSteps(input.c_str(), output.c_str());
     }

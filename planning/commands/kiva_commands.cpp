@@ -23,12 +23,12 @@
 #include "planning/kiva_commands.h"
 #include "planning/kiva_dialog.h"
 #include "planning/kiva_parameters.h"
+#include "planning/kiva_run.h"
 #include "planning/kiva_settings.h"
 #include "planning/planning_results.h"
 #include "planning/rotor_speed_profile.h"
 #include "planning/speed_step_optimizer.h"
 #include "planning/svdfr_data.h"
-#include "planning/time_to_eq_estimate.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
 
@@ -39,11 +39,6 @@ const char kNoHistory[] = "sorry, no history speed steps are loaded, simulating 
 
 float& Slot(int i) {
     return fSimAppEqParams[i].f;
-}
-
-CApproachToEqSim* ToolSimulation() {
-    if (!pAppEqSimTool) pAppEqSimTool = new CApproachToEqSim();
-    return pAppEqSimTool;
 }
 
 // History switched off: the run starts from rest.
@@ -75,21 +70,7 @@ std::string Format(const char* format, const std::string& argument) {
 
 bool PrepareKivaRun(TXLAWindow* window) {
     // the history: the dialog's profile and duration go to the planning tool's own simulation
-    if (bContinueHistory) {
-        const CRotorSpeedProfile* history = KivaHistoryProfile();
-        if (!history || history->nSteps < 1 || !(Slot(kKivaHistoryDuration) > 0.f)) {
-            DropHistory(window);
-        } else {
-            CApproachToEqSim* tool = ToolSimulation();
-            tool->fHistoryTime = Slot(kKivaHistoryDuration);
-            if (!tool->pHistoryProfile) tool->pHistoryProfile = new CRotorSpeedProfile();
-            tool->pHistoryProfile->CopySpeedSteps(history);
-        }
-    }
-
-    // A second species takes part only with a loading fraction, a molar mass, vbar and f/f0.
-    const bool twoSpecies =
-        bKivaSecondSpecies && fKivaFraction2 > 0.f && fKivaM2 > 0.f && fKivaVbar2 > 0.f && fKivaFf02 > 0.f;
+    if (bContinueHistory && !CopyKivaHistoryToTool()) DropHistory(window);
 
     // the simulated time: 1.5 times the closed-form estimate of the slower species
     if (bSpeciesDistribution) {
@@ -98,21 +79,10 @@ bool PrepareKivaRun(TXLAWindow* window) {
         if (!AskFloat(fMaxSimTimeHours, fMaxSimTimeHours, true, "max sim time (h)", kMinTimeCaption))
             return false;
     } else {
-        const float eps = Slot(kKivaEpsilon), rpm = Slot(kKivaFinalRpm), T = Slot(kKivaTemperature);
-        const float bottom = Slot(kKivaBottom), meniscus = Slot(kKivaMeniscus);
-        float hours = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM1, fKivaDensity, Slot(kKivaVbar), bottom,
-                                                       meniscus, fKivaD1, eps);
-        if (twoSpecies) {
-            float second = 1.5f * EstimateTimeToEquilibrium(rpm, T, fKivaM2, fKivaDensity, fKivaVbar2, bottom,
-                                                            meniscus, fKivaD2, eps);
-            if (second > hours || std::isnan(second)) hours = second;
-        }
+        const float hours = EstimateKivaSimulationHours();
         // The estimate also sizes the simulation: without a positive finite time nothing can be simulated.
         if (!std::isfinite(hours) || !(hours > 0.f)) {
-            MessageBox(window,
-                       "cannot estimate the time to equilibrium from these parameters - please check the "
-                       "species, the solvent and the solution column in the parameter box",
-                       kMinTimeCaption);
+            MessageBox(window, kNoTimeEstimateMessage, kMinTimeCaption);
             return false;
         }
         fMaxSimTimeHours = hours;
@@ -124,18 +94,7 @@ bool PrepareKivaRun(TXLAWindow* window) {
         return false;
     }
     if (!std::isfinite(fMaxSimTimeHours) || !(fMaxSimTimeHours > 0.f)) return false;
-
-    // one or two species, 1-based
-    float loading[3] = {0.f, 1.f, 0.f}, s[3] = {0.f, fKivaS1, 0.f}, D[3] = {0.f, fKivaD1, 0.f};
-    int nSpecies = 1;
-    if (twoSpecies) {
-        nSpecies = 2;
-        loading[1] = 1.f - fKivaFraction2;
-        loading[2] = fKivaFraction2;
-        s[2] = fKivaS2;
-        D[2] = fKivaD2;
-    }
-    SetPlanningSpecies(fMaxSimTimeHours * 3600.f, nSpecies, loading, s, D);
+    SetKivaPlanningSpecies(fMaxSimTimeHours * 3600.f);
 
     // the numbered result folder of the runs, until the parameter dialog renews it; no run without it
     if (szKivaResultsPath.empty() && CreateBackupResultsFolder() != 0) {
@@ -149,23 +108,12 @@ bool RunConstantSpeedReference(TXLAWindow* window) {
     bKivaConstSpeedValid = false;
     // The final speed from the start, no own steps. The history is the planning tool's copy of the dialog's
     // profile (PrepareKivaRun).
-    const CRotorSpeedProfile* history = bContinueHistory ? ToolSimulation()->pHistoryProfile : nullptr;
-    CApproachToEqSim* ref = NewPlanningSimulation(window, fMaxSimTimeHours, history);
-    delete pAppEqSimConstSpeed;
-    pAppEqSimConstSpeed = ref;
-    if (!ref) {
-        MessageBox(window,
-                   "the constant-speed reference cannot be simulated - please check meniscus, bottom and the "
-                   "species in the parameter box",
-                   "ERROR in simulation");
-        return false;
-    }
-    if (!ref->RunSimulation()) return false;
-
-    ref->EvaluateDeviationFromEq(Slot(kKivaEpsilon), Slot(kKivaEpsilon));
-    WriteDeltaEQFile(ref, szKivaResultsPath.c_str(), "constantspeed_DeltaEQ.txt");
-    fConstSpeedTeqHours = ref->fTimeToEqRms / 3600.f;
-    fSimAppEqParams[kKivaMaxSimTime].f = ref->fTimeToEqRms;
+    const CRotorSpeedProfile* history = bContinueHistory ? KivaToolSimulation()->pHistoryProfile : nullptr;
+    const TReferenceRun run = SimulateConstantSpeedReference(window, history, szKivaResultsPath.c_str());
+    if (run == TReferenceRun::kNotSetUp)
+        MessageBox(window, kReferenceNotSetUpMessage, kReferenceNotSetUpCaption);
+    if (run != TReferenceRun::kDone) return false;
+    fSimAppEqParams[kKivaMaxSimTime].f = pAppEqSimConstSpeed->fTimeToEqRms;
     bKivaConstSpeedValid = true;
     return true;
 }
@@ -189,7 +137,7 @@ void TXLAWindow::CmLoadRotorSpeedProfile() {
     if (LoadSpeedStepsForRun(chosen.c_str(), &n, &t, &w, &a)) {
         // The name follows the steps: a file that cannot be read leaves the loaded profile and its name.
         szSpeedProfileFileName = chosen;
-        ToolSimulation()->SetSimulationSpeedSteps(n, t, w, a, 2);
+        KivaToolSimulation()->SetSimulationSpeedSteps(n, t, w, a, 2);
         float highest = 0.f;
         for (int i = 1; i <= n; ++i)
             if (w[i] > highest) highest = w[i];
@@ -283,7 +231,7 @@ void TXLAWindow::CmRunSpeedProfile() {
     bAbort = false;
     if (!PrepareKivaRun(this)) return;
     RunConstantSpeedReference(this); // a failed reference does not stop the run
-    if (!ToolSimulation()->bSimSteps) {
+    if (!KivaToolSimulation()->bSimSteps) {
         if (MessageBox(this, "no rotor speed profile loaded -> optimize from scratch?", "RUN speed profile",
                        TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)
             CmOptimizeSpeedProfile();
@@ -315,7 +263,7 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
     RunConstantSpeedReference(this); // a failed reference does not stop the optimisation
     bRunGivenSpeedFile = false;
 
-    CApproachToEqSim* tool = ToolSimulation();
+    CApproachToEqSim* tool = KivaToolSimulation();
     bool refine = false;
     if (bKivaResultValid && tool->bSimSteps && tool->nStepParams > 0 && tool->pfStepParams)
         refine = MessageBox(this, "refine current rotor speed profile?", "OPTIMIZE speed profile",
@@ -335,33 +283,9 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
         keep[i] = refine ? tool->pfStepParams[i] : 1.f;
         pfBestStepParams[i] = keep[i];
     }
-    float best = static_cast<float>(SpeedStepObjective(keep, this));
-
-    const int repeats = nOptimizationRepeats > 1 ? nOptimizationRepeats : 1;
-    for (int repeat = 1; repeat <= repeats; ++repeat) {
-        // a fresh start from all ones, or a refinement that continues from the best vector so far
-        for (int i = 1; i <= N; ++i)
-            pfBestStepParams[i] = refine ? keep[i] : 1.f;
-        if (!refine && !bExponentialParams) pfBestStepParams[1] = 1.5f;
-
-        fBestTimeToEq = fLastObjective = PlanHours(pfBestStepParams, this);
-        ShowOptimizationProgress(fLastObjective, pfBestStepParams, this);
-
-        OptimizeSpeedStepsInTwoPasses(this);
-
-        if (fBestTimeToEq < best) {
-            for (int i = 1; i <= N; ++i)
-                keep[i] = pfBestStepParams[i];
-            best = fBestTimeToEq;
-        }
-    }
-
-    for (int i = 1; i <= N; ++i)
-        pfBestStepParams[i] = keep[i];
+    const float best = static_cast<float>(SpeedStepObjective(keep, this));
+    RepeatSpeedStepSearch(this, keep, N, best, refine);
     free_vector(keep, 1, N);
-    fBestTimeToEq = fLastObjective = PlanHours(pfBestStepParams, this);
-    bFitAbort = 0; // a key pressed after the last pass has nothing left to stop
-    bAbort = false;
     if (fBestTimeToEq >= kFailedPlanScore) {
         MessageBox(this, "the optimized rotor speed profile could not be simulated",
                    "OPTIMIZE speed profile");

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bead_model.h"
+#include "numerics/hydro/bead_model.h"
 #include "numerics/error_box.h"
 #include "numerics/services/services.h"
 #include "display/display_state.h"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/bead_model.h"
+#include "numerics/hydro/bead_model.h"
 #include "display/display_state.h"
 #include "app/hydropro.h"
 #include "fitting/commands/wexal_series.h"

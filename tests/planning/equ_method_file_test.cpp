@@ -320,3 +320,25 @@ TEST_F(EquMethodTest, ConversionForARunKeepsTheSpeedStepFileBesideTheMethod) {
                               " holds a single speed step - a rotor speed profile needs at least two");
     szTempFolder = savedTemp;
 }
+
+// The direction of a conversion follows the extension of the input: speed steps (.t...) become a method
+// beside them, anything else is read as a method and proposes "speedsteps.txt" in its folder.
+TEST(SpeedFileConversion, DirectionAndProposedOutput) {
+    struct Case {
+        const char* input;
+        bool toMethod;
+        const char* output;
+    } cases[] = {
+        {"/runs/a/steps.txt", true, "/runs/a/steps.EQU"},
+        {"/runs/a/steps.TXT", true, "/runs/a/steps.EQU"},
+        {"/runs/a/method.EQU", false, "/runs/a/speedsteps.txt"},
+        {"/runs/a/method.equ", false, "/runs/a/speedsteps.txt"},
+        {"/runs/a/noextension", false, "/runs/a/speedsteps.txt"},
+        {"/runs/a.t/plain", false, "/runs/a.t/speedsteps.txt"},
+    };
+    for (const Case& k : cases) {
+        const TSpeedFileConversion c = ProposeSpeedFileConversion(k.input);
+        EXPECT_EQ(c.bToMethod, k.toMethod) << k.input;
+        EXPECT_EQ(c.sOutput, k.output) << k.input;
+    }
+}
