@@ -16,6 +16,7 @@
 #include "data/file_list.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "data/xp_file.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
@@ -132,69 +133,43 @@ TBlank ReadBlank(const std::string& path) {
     return blank;
 }
 
-// The experiment file of one key.
-void WriteEqXpFile(TXLAWindow* pWindow, const std::string& path, const std::string& fileList, int nFiles,
-                   bool bLastInterference, const TEqXpValues& xp) {
+// The experiment file of one key: the files written for it (names in folder).
+void WriteEqXpFile(TXLAWindow* pWindow, const std::string& path, const std::string& folder,
+                   const std::vector<std::string>& names, bool bLastInterference, const TEqXpValues& xp) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
         PlayErrorSound();
         MessageBox(pWindow, "could not open " + path, "ERROR");
         return;
     }
+    const int nFiles = int(names.size());
     const int noise = bLastInterference && nFiles >= 2 ? 1 : 0;
-    std::fputs(nFiles == 1 ? "3 (ExperimentType: SEDEQUILIBRIUM)\n" : "4 (ExperimentType: MULTISEDEQ)\n", file);
-    std::fputs("(exported xp file from TOLVEX)\n", file);
-    std::fputs(fileList.c_str(), file);
-    std::fprintf(file, "%f (fBufferDensity)\n", double(xp.fDensity));
-    std::fprintf(file, "%f (fBufferViscosity)\n", 0.001002);
-    std::fprintf(file, "%f (VBAR)\n", double(xp.fVbar));
-    std::fprintf(file, "%f (Meniscus)\n", double(fMeniscus));
-    std::fprintf(file, "%f (Bottom)\n", double(fBottom));
-    for (const char* key : {"MAXMENISCUS", "MINMENISCUS", "MAXBOTTOM", "MINBOTTOM"})
-        std::fprintf(file, "%f (%s)\n", 0.0, key);
-    std::fprintf(file, "%f (FitLeftLim)\n", double(fFitLeftLim));
-    std::fprintf(file, "%f (FitRightLim)\n", double(fFitRightLim));
-    std::fprintf(file, "%f (WeightExperiment)\n", 1.0);
-    std::fprintf(file, "%f (ExperimentalNoise)\n", 0.005);
-    std::fprintf(file, "%d (blocalFitTimeIndepNoise)\n", noise);
-    std::fprintf(file, "%d (blocalFitRINoise)\n", noise);
-    std::fprintf(file, "%d (blocalAutoVaryBaseline)\n", 1);
-    for (const char* key : {"blocalVaryBottom", "blocalVaryMeniscus", "blocalVaryMeniscusWarned"})
-        std::fprintf(file, "%d (%s)\n", 0, key);
-    std::fprintf(file, "%f (xBaseline)\n", 0.0);
-    std::fputs("1.00000 (xConcentrationFactor)\n", file);
-    std::fprintf(file, "%f (xExtinctionCoeffA)\n", double(xp.fExtinctionA));
-    std::fprintf(file, "%d (bVaryExtinctionCoeffA)\n", 0);
-    std::fprintf(file, "%f (xExtinctionCoeffB)\n", double(xp.fExtinctionB));
-    std::fprintf(file, "%d (bVaryExtinctionCoeffB)\n", 0);
-    std::fprintf(file, "%d (Centerpiece)\n", 2);
-    for (int k = 1; k <= 4; ++k)
-        std::fprintf(file, "1.000000e-6 (pLocalConcentrations[%d])\n", k);
-    std::fprintf(file, "%d (NFILES)\n", nFiles);
-    std::fputs("0 (ppMultiLocalConcentrations)\n", file);
-    std::fprintf(file, "%f (global VBAR20)\n", double(xp.fVbar));
-    std::fprintf(file, "%f (global HYDRATION)\n", 0.3);
-    std::fprintf(file, "%f (pathlength)\n", 1.2);
-    std::fprintf(file, "%d (rotor type: %s", 8, " EIGHTHOLE)\n");
-    std::fprintf(file, "%d (correct for rotor stretch in TI noise)\n", 0);
-    std::fprintf(file, "%d (correct for rotor stretch in mass balance)\n", 0);
-    std::fprintf(file, "%d (sets of extra parameters follow)\n", 3);
-    for (int k = 1; k <= 3; ++k)
-        std::fprintf(file, "0.000000e+00 (pLocalExtraConcs[%d])\n", k);
-    for (int n = 1; n <= nFiles; ++n)
-        for (int k = 1; k <= 3; ++k)
-            std::fprintf(file, "0.000000e+00 (ppMultiLocalExtraConcs[%d][%d])\n", n, k);
-    std::fprintf(file, "%d (bContainsNoBackdiffusion)\n", 0);
-    std::fprintf(file, "%d (bSwIsothermAInvisible)\n", 0);
-    std::fprintf(file, "%f (xExtinctionCoeffC)\n", double(xp.fExtinctionC));
-    for (const char* key : {"bVaryExtinctionCoeffC", "bPartialBoundaryFit", "PBFsmin", "PBFsmax"})
-        std::fprintf(file, "%d (%s)\n", 0, key);
-    for (const char* key : {"bITCLocalIncomp", "FitITCLocalIncomp", "ITCLocalIncomp"})
-        for (char c : {'A', 'B', 'C'})
-            std::fprintf(file, "%d (%s%c)\n", 0, key, c);
-    for (const char* key : {"FitITCBaselineSlope", "ITCBaselineSlope", "ITCLocalMaxIncomp"})
-        std::fprintf(file, "%d (%s)\n", 0, key);
-    std::fputs("-1 (Temperature)\n", file);
+    TXpFile text;
+    text.layout = TXpLayout::kEquilibriumSort;
+    text.nExperimentType = nFiles == 1 ? 3 : 4;
+    text.sFolder = folder;
+    text.vNames = names;
+    TXpValues& v = text.values;
+    v.dDensity = double(xp.fDensity);
+    v.dViscosity = 0.001002;
+    v.dVbar = double(xp.fVbar);
+    v.dMeniscus = double(fMeniscus);
+    v.dBottom = double(fBottom);
+    v.dFitLeftLim = double(fFitLeftLim);
+    v.dFitRightLim = double(fFitRightLim);
+    v.dNoise = 0.005;
+    v.bFitTINoise = v.bFitRINoise = noise;
+    v.bFitBaseline = 1;
+    v.dExtinctionA = double(xp.fExtinctionA);
+    v.dExtinctionB = double(xp.fExtinctionB);
+    v.dExtinctionC = double(xp.fExtinctionC);
+    v.nCenterpiece = 2;
+    v.nFiles = nFiles;
+    v.dVbar20 = double(xp.fVbar);
+    v.dPathLength = 1.2;
+    v.nRotor = 8;
+    v.nExtraConcentrationSets = nFiles;
+    std::fputs(XpFileText(text).c_str(), file);
     std::fclose(file);
 }
 
@@ -330,10 +305,7 @@ void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const 
             return WholeRpm(bSpeedProfileActive ? pScanHeaders[nScans].fRotorSpeed : pScanHeaders[j].fRotorSpeed);
         };
         std::vector<long> speeds;
-        char listHead[1200];
-        std::snprintf(listHead, sizeof listHead, "\"%s\" \"", listFolder.c_str());
-        std::string fileList = listHead;
-        int nFiles = 0;
+        std::vector<std::string> writtenNames; // the files written for the key, for its experiment file
         bool bLastInterference = false;
 
         for (int j = i; j <= nScans; ++j) {
@@ -380,13 +352,11 @@ void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const 
                 Repaint(pWindow);
                 return; // the files written so far stay
             }
-            ++nFiles;
             bLastInterference = ScanFileKind(ppszScanFileNames[latest]) == TScanFileKind::Interference;
-            fileList += " " + written;
+            writtenNames.push_back(written);
         }
 
-        if (!collect && bMakeXpFiles && nFiles > 0) {
-            fileList += "\"\n";
+        if (!collect && bMakeXpFiles && !writtenNames.empty()) {
             char stem[64];
             const bool laser = w == 675.0f || w == 660.0f;
             if (bSections && laser)
@@ -397,7 +367,7 @@ void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const 
                 std::snprintf(stem, sizeof stem, "cell%d_IF", cell);
             else
                 std::snprintf(stem, sizeof stem, "cell%d_%d", cell, int(std::floor(w)));
-            WriteEqXpFile(pWindow, folder + stem + ".xp", fileList, nFiles, bLastInterference, xp);
+            WriteEqXpFile(pWindow, folder + stem + ".xp", listFolder, writtenNames, bLastInterference, xp);
         }
     }
     if (!collect) Repaint(pWindow);
