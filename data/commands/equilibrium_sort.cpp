@@ -66,26 +66,6 @@ bool AskEqTest(TXLAWindow* pWindow, const char* format, int nLatest) {
     return MessageBox(pWindow, text, kEqTestCaption, TBoxButtons::YesNo) == kIdYes;
 }
 
-// Stable exchange sort by ascending scan time.
-void SortByTime(std::vector<int>& scans) {
-    for (size_t pass = 0; pass + 1 < scans.size(); ++pass)
-        for (size_t k = 0; k + 1 < scans.size() - pass; ++k)
-            if (pScanHeaders[scans[k]].dTime > pScanHeaders[scans[k + 1]].dTime) std::swap(scans[k], scans[k + 1]);
-}
-
-int SectionOffset(char c) {
-    switch (c) {
-    case 'i': return 10000;
-    case 'm': return 20000;
-    case 'o': return 30000;
-    default: return 0;
-    }
-}
-
-long WholeRpm(float fSpeed) {
-    return std::lround(double(fSpeed));
-}
-
 std::string ExtensionOf(const char* pszName) {
     const char* dot = std::strrchr(pszName, '.');
     return dot ? std::string(dot) : std::string();
@@ -237,7 +217,7 @@ bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, i
     std::vector<int> earlier;
     for (int k = 1; k < count; ++k)
         if (list[size_t(k)] != nLatest) earlier.push_back(list[size_t(k)]);
-    SortByTime(earlier);
+    SortScansByTime(earlier);
     const int m = int(earlier.size());
     std::vector<float> x(size_t(m) + 1, 0.f), y(size_t(m) + 1, 0.f);
     for (int k = 1; k <= m; ++k) {
@@ -261,116 +241,49 @@ bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, i
 
 void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const std::string& blankPath,
                       float fTolerance, bool bMakeXpFiles, const TEqXpValues& xp) {
-    const bool collect = bEqTestGrouping;
-    TBlank blank;
-    std::string folder;
-    if (!collect) {
-        blank = ReadBlank(blankPath);
-        folder = FolderOfPath(outputPath);
-    } else {
-        nSeries = 0;
+    if (bEqTestGrouping) {
+        CollectEquilibriumSeries(fTolerance);
+        return;
     }
+    const TBlank blank = ReadBlank(blankPath);
+    const std::string folder = FolderOfPath(outputPath);
     std::string listFolder = folder;
     if (listFolder.size() > 1 && (listFolder.back() == '/' || listFolder.back() == '\\')) listFolder.pop_back();
 
-    struct TKey {
-        int nCellSection;
-        float fWavelength;
-    };
-    std::vector<TKey> keys;
-    bool bSections = false; // once a sectioned name was met, the section stays part of the keys
-    int nOffset = 0;
-    bool bFirstMultiGroup = true;
-
-    for (int i = 1; i <= nScans; ++i) {
-        const float w = pScanHeaders[i].fWavelength;
-        const int cell = pScanHeaders[i].nCell;
-        const char section = ppszScanFileNames[i][0];
-        if (SectionOffset(section)) {
-            bSections = true;
-            nOffset = SectionOffset(section);
-        }
-        const int cellSection = 1000 * cell + (bSections ? nOffset : 0);
-        bool handled = false;
-        for (const TKey& k : keys)
-            if (k.nCellSection == cellSection && std::fabs(w - k.fWavelength) < fTolerance) handled = true;
-        if (handled) continue;
-        keys.push_back({cellSection, w});
-
-        auto sameKey = [&](int j) {
-            return pScanHeaders[j].nCell == cell && (!bSections || ppszScanFileNames[j][0] == section) &&
-                   pScanHeaders[j].fWavelength > w - fTolerance && pScanHeaders[j].fWavelength < w + fTolerance;
-        };
-        auto speedOf = [&](int j) {
-            return WholeRpm(bSpeedProfileActive ? pScanHeaders[nScans].fRotorSpeed : pScanHeaders[j].fRotorSpeed);
-        };
-        std::vector<long> speeds;
+    for (const TEqScanKey& key : GroupEquilibriumScans(fTolerance)) {
+        const float w = key.fWavelength;
         std::vector<std::string> writtenNames; // the files written for the key, for its experiment file
         bool bLastInterference = false;
-
-        for (int j = i; j <= nScans; ++j) {
-            if (!sameKey(j)) continue;
-            const long speed = speedOf(j);
-            bool seen = false;
-            for (long s : speeds)
-                if (s == speed) seen = true;
-            if (seen) continue;
-            speeds.push_back(speed);
-
-            std::vector<int> list = {0, j}; // 1-based
-            int latest = j;
-            for (int k = j + 1; k <= nScans; ++k) {
-                if (!sameKey(k) || speedOf(k) != speed) continue;
-                list.push_back(k);
-                if (pScanHeaders[k].dTime > pScanHeaders[latest].dTime) latest = k;
-            }
-            list.push_back(latest);
-            const int count = int(list.size()) - 1;
-
-            if (collect) {
-                std::vector<int> group;
-                if (count == 2) {
-                    group.push_back(latest);
-                } else {
-                    for (int k = 1; k < count; ++k)
-                        if (list[size_t(k)] != latest) group.push_back(list[size_t(k)]);
-                    SortByTime(group);
-                    group.push_back(latest);
-                    if (bAllSeriesOneCell) {
-                        if (bFirstMultiGroup) nSeriesCell = pScanHeaders[latest].nCell;
-                        else if (pScanHeaders[latest].nCell != nSeriesCell) bAllSeriesOneCell = 0;
-                    }
-                    bFirstMultiGroup = false;
-                }
-                AppendSeries(group);
-                continue;
-            }
-
-            if (!ConfirmEquilibriumScan(pWindow, list, count, latest)) continue;
+        for (const TEqScanGroup& group : key.vGroups) {
+            // The EQ test's list: the group's scans, then the latest once more (1-based).
+            std::vector<int> list = {0};
+            list.insert(list.end(), group.vScans.begin(), group.vScans.end());
+            list.push_back(group.nLatest);
+            if (!ConfirmEquilibriumScan(pWindow, list, int(list.size()) - 1, group.nLatest)) continue;
             std::string written;
-            if (!WriteEqScan(latest, folder, section, bSections, w, blank, fTolerance, written)) {
+            if (!WriteEqScan(group.nLatest, folder, key.cSection, key.bSections, w, blank, fTolerance, written)) {
                 Repaint(pWindow);
                 return; // the files written so far stay
             }
-            bLastInterference = ScanFileKind(ppszScanFileNames[latest]) == TScanFileKind::Interference;
+            bLastInterference = ScanFileKind(ppszScanFileNames[group.nLatest]) == TScanFileKind::Interference;
             writtenNames.push_back(written);
         }
 
-        if (!collect && bMakeXpFiles && !writtenNames.empty()) {
+        if (bMakeXpFiles && !writtenNames.empty()) {
             char stem[64];
             const bool laser = w == 675.0f || w == 660.0f;
-            if (bSections && laser)
-                std::snprintf(stem, sizeof stem, "%c_cell%d_IF", section, cell);
-            else if (bSections)
-                std::snprintf(stem, sizeof stem, "%c_cell%d_%d", section, cell, int(std::floor(w)));
+            if (key.bSections && laser)
+                std::snprintf(stem, sizeof stem, "%c_cell%d_IF", key.cSection, key.nCell);
+            else if (key.bSections)
+                std::snprintf(stem, sizeof stem, "%c_cell%d_%d", key.cSection, key.nCell, int(std::floor(w)));
             else if (laser)
-                std::snprintf(stem, sizeof stem, "cell%d_IF", cell);
+                std::snprintf(stem, sizeof stem, "cell%d_IF", key.nCell);
             else
-                std::snprintf(stem, sizeof stem, "cell%d_%d", cell, int(std::floor(w)));
+                std::snprintf(stem, sizeof stem, "cell%d_%d", key.nCell, int(std::floor(w)));
             WriteEqXpFile(pWindow, folder + stem + ".xp", listFolder, writtenNames, bLastInterference, xp);
         }
     }
-    if (!collect) Repaint(pWindow);
+    Repaint(pWindow);
 }
 
 void SaveEquilibriumFitScan(const std::string& path) {

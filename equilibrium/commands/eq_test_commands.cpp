@@ -16,7 +16,7 @@
 #include "display/commands/paint.h"
 #include "display/commands/residual_views.h"
 #include "app/txla_window.h"
-#include "data/commands/equilibrium_sort.h"
+#include "data/equilibrium_groups.h"
 #include "data/file_list.h"
 #include "data/panel_layout.h"
 #include "data/scan_set.h"
@@ -173,9 +173,7 @@ void SaveResults(TXLAWindow* pWindow) {
 void GroupScansBySeries(TXLAWindow* pWindow) {
     FreeSeries();
     bAllSeriesOneCell = 1;
-    bEqTestGrouping = 1;
-    SortEqDataToDisk(pWindow, "", "", 5.0f, false, TEqXpValues{});
-    bEqTestGrouping = 0;
+    CollectEquilibriumSeries(5.0f);
     DeriveSeriesData();
 }
 
