@@ -36,7 +36,7 @@ struct TFixtureScan {
 inline std::string FixtureScanText(const TFixtureScan& s) {
     std::string text = "fixture scan\n";
     char line[200];
-    std::snprintf(line, sizeof line, "%c %d 20.0 %.0f %.0f %.6E %.0f 1\n", s.cType, s.nCell,
+    std::snprintf(line, sizeof line, "%c %d 20.0 %.1f %.0f %.6E %.0f 1\n", s.cType, s.nCell,
                   double(s.fRotorSpeed), s.dTime, s.dOmega2t, double(s.fWavelength));
     text += line;
     for (int k = 0; k < s.nPoints; ++k) {
