@@ -1,7 +1,6 @@
 #include "data/commands/dls_commands.h"
 
 #include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -162,21 +161,6 @@ class CFlagGuard {
     bool before_;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return true;
-}
-
-std::string WithoutTrailingSeparator(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
 } // namespace
 
 bool DlsHeadersPresent() {
@@ -290,10 +274,8 @@ void TXLAWindow::CmLoadDlsData() {
         std::string listText;
         const bool isList = selected.size() == 1 && EqualsNoCase(SplitPath(first).sName, "list");
         if (isList) {
-            std::string text;
-            if (!ReadWholeFile(first, text)) return;
             int stride = 1;
-            ParseListText(text, selection, stride);
+            if (!ReadListSelection(first, selection, stride)) return;
             nListLinesPerEntry = stride;
             SaveLastDirectory(this, WithTrailingSeparator(selection.sFolder));
         } else {
@@ -306,9 +288,7 @@ void TXLAWindow::CmLoadDlsData() {
                     selection.vNames.push_back(FileNameOfPath(p));
             }
             SaveLastDirectory(this, selected.size() == 1 ? first : WithTrailingSeparator(selection.sFolder));
-            listText = "newformat n=1\n" + selection.sFolder + "\n";
-            for (const std::string& name : selection.vNames)
-                listText += name + "\n";
+            listText = ListFileText(selection, 1);
         }
         const std::string display =
             selection.vNames.empty() ? selection.sFolder : selection.sFolder + "/" + selection.vNames.front();
