@@ -323,7 +323,9 @@ void TXLAWindow::CmSaveSixChannelSubsets() {
     float a = 6.2f, b = 6.75f;
     AskFloatInWindow(this, a, a, true, "radius to cut between inner and middle channel", "cut 6-channel data files");
     AskFloatInWindow(this, b, b, true, "radius to cut between middle and outer channel", "cut 6-channel data files");
+    ShowWaitCursor();
     SplitSixChannelScans(a, b);
+    ShowArrowCursor();
 }
 
 void TXLAWindow::CmTransformMstar() {

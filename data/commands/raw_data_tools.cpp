@@ -27,12 +27,6 @@
 
 namespace {
 
-// Shows why a transform changed nothing, when it refused.
-void ShowRefusal(const TScanEditResult& result) {
-    if (result.sRefusal.empty()) return;
-    PlayInfoSound();
-    MessageBox(nullptr, result.sRefusal, "ERROR");
-}
 
 void Redraw(TXLAWindow* pWindow) {
     RenderDataPlot(1);
@@ -156,7 +150,7 @@ void TXLAWindow::CmCorrectIFRadialCalibration() {
     if (!AskFloatInWindow(this, R, R, true, "right transition grey-black was at", kCaption)) return;
     const float a = (R - L) / (7.15f - 5.85f);
     const float b = L - 5.85f * a;
-    ShowRefusal(RecalibrateRadii(a, b));
+    ShowEditRefusal(RecalibrateRadii(a, b));
     Invalidate();
     PlayOkSound();
     OfferSave(this, "save new data?");
@@ -172,7 +166,7 @@ void TXLAWindow::CmAddTimeAndW2t() {
     const float offered = float(omega * omega * dt);
     float dw = offered;
     if (!AskFloatInWindow(this, dw, offered, true, "elapsed w^2t offset (rad^2/sec)", kCaption)) return;
-    ShowRefusal(ShiftScanTimes(dt, dw, bTimesFromW2t != 0));
+    ShowEditRefusal(ShiftScanTimes(dt, dw, bTimesFromW2t != 0));
     PlayOkSound();
     Invalidate();
     OfferSave(this, "save new data?");
@@ -180,7 +174,7 @@ void TXLAWindow::CmAddTimeAndW2t() {
 
 void TXLAWindow::CmInvertRawData() {
     if (nScans < 1) return;
-    ShowRefusal(ScaleScanSignals(-1.f));
+    ShowEditRefusal(ScaleScanSignals(-1.f));
     RenderDataPlot(0);
     PlayOkSound();
     Invalidate();
@@ -192,7 +186,9 @@ void TXLAWindow::CmExcludeRegion() {
     if (MessageBox(this, "is the displayed radial range the region to exclude?", "exclude data from scans",
                    TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
         return;
+    ShowWaitCursor();
     ExcludeRadialRegion(afZoomHistory[0][nZoomLevel], afZoomHistory[1][nZoomLevel]);
+    ShowArrowCursor();
     CmDataRange();
     OfferSave(this, "save new data?");
 }
@@ -228,7 +224,7 @@ void TXLAWindow::CmSubtractBlankScan() {
     request.sInitialFolder = szDataDirectory;
     request.sProposedName = "blank";
     std::vector<std::string> paths;
-    if (RunOpenFileDialog(this, request, paths) && !paths.empty()) ShowRefusal(SubtractBlankScan(paths.front()));
+    if (RunOpenFileDialog(this, request, paths) && !paths.empty()) ShowEditRefusal(SubtractBlankScan(paths.front()));
     Redraw(this);
     OfferSave(this, "save data?");
 }
@@ -236,7 +232,7 @@ void TXLAWindow::CmSubtractBlankScan() {
 void TXLAWindow::CmSubtractConstant() {
     float c = 0.f;
     if (!AskFloatInWindow(this, c, 0.f, true, "subtract constant (e.g. known baseline)", "SUBTRACT CONSTANT")) return;
-    ShowRefusal(SubtractConstantFromScans(c));
+    ShowEditRefusal(SubtractConstantFromScans(c));
     Redraw(this);
     OfferSave(this, "save data?");
 }
@@ -245,10 +241,10 @@ void TXLAWindow::CmAddSimulatedData() {
     constexpr const char* kCaption = "ADD OR SUBTRACT SCANS";
     if (MessageBox(this, "add simulated data to existing data?", kCaption, TBoxButtons::YesNo, TBoxIcon::Question) ==
         kIdYes)
-        ShowRefusal(AddSimulatedSignals(1.f));
+        ShowEditRefusal(AddSimulatedSignals(1.f));
     else if (MessageBox(this, "subtract simulated data from existing data?", kCaption, TBoxButtons::YesNo,
                         TBoxIcon::Question) == kIdYes)
-        ShowRefusal(AddSimulatedSignals(-1.f));
+        ShowEditRefusal(AddSimulatedSignals(-1.f));
     else
         return;
     Redraw(this);
@@ -270,7 +266,7 @@ void TXLAWindow::CmMirrorRawData() {
     if (!AskFloatInWindow(this, r2, r2, true, "second reference radius (cm)", kCaption)) return;
     const bool negate =
         MessageBox(this, "with upside-down reflection?", kCaption, TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
-    ShowRefusal(MirrorScans(r1, r2, negate));
+    ShowEditRefusal(MirrorScans(r1, r2, negate));
     Redraw(this);
     OfferSave(this, "save data?");
 }
@@ -279,7 +275,7 @@ void TXLAWindow::CmAddNoiseOrMultiply() {
     float f = 1.f, sigma = 0.005f;
     if (!AskFloatInWindow(this, f, 1.f, true, "scale factor for scan signals", "SCALE SIGNAL")) return;
     if (!AskFloatInWindow(this, sigma, 0.005f, true, "enter magnitude of noise", "ADD NOISE TO DATA")) return;
-    ShowRefusal(ScaleAndAddNoise(sigma, f));
+    ShowEditRefusal(ScaleAndAddNoise(sigma, f));
     Redraw(this);
     OfferSave(this, "save data?");
 }
