@@ -68,6 +68,25 @@ void AllocateScanSet(int n) {
         pnScanOrder[i] = i;
 }
 
+void CompleteScanArrays(int i) {
+    const int n = pnScanPoints[i];
+    ppfFit[i] = vector(1, n);
+    ppfModelWork[i] = vector(1, n);
+    ppfResiduals[i] = vector(1, n);
+    for (int k = 1; k <= n; ++k) {
+        ppfResiduals[i][k] = ppfSignal[i][k];
+        ppfFit[i][k] = 0.f;
+        ppfModelWork[i][k] = 0.f;
+    }
+    pRadiusVector[i] = NewView(ppfRadius[i], n);
+    pSignalVector[i] = NewView(ppfSignal[i], n);
+    pFitValuesVector[i] = NewView(ppfFit[i], n);
+    pResidualsVector[i] = NewView(ppfResiduals[i], n);
+    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
+    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
+    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
+}
+
 bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, float mergeStep,
                      bool bTimesFromW2t, std::string* problem) {
     if (problem) problem->clear();
@@ -101,21 +120,7 @@ bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, fl
         if (omega2 > 0.f) h.dTime = h.dOmega2t / omega2;
     }
 
-    ppfFit[i] = vector(1, n);
-    ppfModelWork[i] = vector(1, n);
-    ppfResiduals[i] = vector(1, n);
-    for (int k = 1; k <= n; ++k) {
-        ppfResiduals[i][k] = ppfSignal[i][k];
-        ppfFit[i][k] = 0.f;
-        ppfModelWork[i][k] = 0.f;
-    }
-    pRadiusVector[i] = NewView(ppfRadius[i], n);
-    pSignalVector[i] = NewView(ppfSignal[i], n);
-    pFitValuesVector[i] = NewView(ppfFit[i], n);
-    pResidualsVector[i] = NewView(ppfResiduals[i], n);
-    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
-    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
-    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
+    CompleteScanArrays(i);
     if (bIntensityData && ppfThirdColumn[i]) {
         pThirdColumnVector[i] = NewView(ppfThirdColumn[i], n);
         pThirdColumnCurve[i] = new CCurve(pRadiusVector[i], pThirdColumnVector[i]);

@@ -13,6 +13,10 @@ float LoadMergeStep();
 // The old set must be released.
 void AllocateScanSet(int n);
 
+// Builds scan i's fit, model-work and residual arrays over its pnScanPoints[i] points (fit and work 0,
+// residuals = signal) and the views and curves of radius, signal, fit and residuals.
+void CompleteScanArrays(int i);
+
 // Reads the file at path as scan i with the merge step, stores name (file name with extension) and builds the
 // scan's fit, model-work and residual arrays (residuals = signal) and its views and curves. Intensity scans
 // exchange signal and third column and set bZoneLoading; with bTimesFromW2t (not for electrophoresis data)
