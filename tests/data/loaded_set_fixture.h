@@ -20,6 +20,7 @@
 // One scan file: its header values and its rows r = rFirst + step (k - 1), signal = signal(r).
 struct TFixtureScan {
     std::string sName = "00001.RA1";
+    std::string sDescription = "fixture scan";
     char cType = 'R';
     int nCell = 1;
     float fRotorSpeed = 50000.f;
@@ -34,7 +35,7 @@ struct TFixtureScan {
 
 // The text of a scan file (description, header line, one "radius signal" row a point).
 inline std::string FixtureScanText(const TFixtureScan& s) {
-    std::string text = "fixture scan\n";
+    std::string text = s.sDescription + "\n";
     char line[200];
     std::snprintf(line, sizeof line, "%c %d 20.0 %.1f %.0f %.6E %.0f 1\n", s.cType, s.nCell,
                   double(s.fRotorSpeed), s.dTime, s.dOmega2t, double(s.fWavelength));
