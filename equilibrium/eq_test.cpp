@@ -361,6 +361,29 @@ std::string BuildRealtimeFileList() {
     return list;
 }
 
+ScanSelection RealtimeSelection() {
+    const std::string list = BuildRealtimeFileList();
+    ScanSelection selection;
+    size_t start = list.find('\0');
+    selection.sFolder = list.substr(0, start);
+    if (!selection.sFolder.empty() && selection.sFolder.back() != '/' && selection.sFolder.back() != '\\')
+        selection.sFolder += '/';
+    while (start != std::string::npos && start + 1 < list.size() && list[start + 1] != '\0') {
+        const size_t end = list.find('\0', start + 1);
+        selection.vNames.push_back(list.substr(start + 1, end - start - 1));
+        start = end;
+    }
+    return selection;
+}
+
+int RealtimeLoadStride() {
+    if (bEqTestMode) return 1;
+    const int span = nRealtimeFound - nRealtimeFirstNumber;
+    const int stride =
+        nRealtimeMaxFilesAtOnce > 0 ? (span + nRealtimeMaxFilesAtOnce - 1) / nRealtimeMaxFilesAtOnce : 1;
+    return stride < 1 ? 1 : stride;
+}
+
 bool TemperatureSpreadTooLarge() {
     if (bRealtimeTempWarned || nScans < 1 || !pScanHeaders) return false;
     auto scan = [](int p) { return pnScanOrder ? pnScanOrder[p] : p; };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/equilibrium_groups.h"
+#include "data/file_list.h"
 #include "distributions/distribution_plot.h" // bKeepDistributionRange
 
 class CCurve;
@@ -101,6 +102,11 @@ extern std::string szRealtimeStatus[2];
 bool ProbeNewFiles();
 // The selection string for the loader: folder, '\0', each file name, '\0', and a closing '\0'.
 std::string BuildRealtimeFileList();
+// The selection of BuildRealtimeFileList for the loader: its folder with a trailing separator and its names.
+ScanSelection RealtimeSelection();
+// The stride of the realtime load: 1 in the test mode, else ceil((nRealtimeFound - nRealtimeFirstNumber) /
+// nRealtimeMaxFilesAtOnce), at least 1 (1 when that maximum is not above 0).
+int RealtimeLoadStride();
 // The temperature warning (once): true when it is due now.
 bool TemperatureSpreadTooLarge();
 // Scales the distribution maximum by 0.9 or 1.5 when the last grid interval holds less than 0.1 % or more

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "data/scan_set.h"
 #include "distributions/distribution_state.h"
@@ -174,6 +175,31 @@ TEST_F(RealtimeProbe, NumberedFilesUpToTheFirstGap) {
     const std::string expected = folder.string() + std::string(1, '\0') + "00012.RA1" + '\0' + "00013.RA1" + '\0' +
                                  "00014.RA1" + '\0' + "00015.RA1" + '\0' + "00016.RA1" + '\0' + '\0';
     EXPECT_EQ(list, expected);
+}
+
+TEST_F(RealtimeProbe, TheLoadTakesTheFolderTheNamesAndAStrideWithinTheMaximum) {
+    for (const char* name : {"00001.RA1", "00002.RA1", "00003.RA1"}) Touch(name);
+    nRealtimeFirstNumber = nRealtimeKnown = nRealtimeFound = 1;
+    ASSERT_TRUE(ProbeNewFiles());
+    const ScanSelection selection = RealtimeSelection();
+    EXPECT_EQ(selection.sFolder, folder.string() + "/");
+    EXPECT_EQ(selection.vNames, (std::vector<std::string>{"00001.RA1", "00002.RA1", "00003.RA1"}));
+
+    const int maxBefore = nRealtimeMaxFilesAtOnce;
+    const struct {
+        int first, found, maxAtOnce;
+        char testMode;
+        int stride;
+    } cases[] = {{1, 20, 20, 0, 1},  {1, 21, 20, 0, 1}, {1, 22, 20, 0, 2}, {5, 105, 20, 0, 5},
+                 {1, 100, 0, 0, 1},  {10, 5, 20, 0, 1}, {1, 500, 20, 1, 1}};
+    for (const auto& c : cases) {
+        nRealtimeFirstNumber = c.first;
+        nRealtimeFound = c.found;
+        nRealtimeMaxFilesAtOnce = c.maxAtOnce;
+        bEqTestMode = c.testMode;
+        EXPECT_EQ(RealtimeLoadStride(), c.stride) << c.first << ".." << c.found << " at most " << c.maxAtOnce;
+    }
+    nRealtimeMaxFilesAtOnce = maxBefore;
 }
 
 TEST_F(RealtimeProbe, TestModeProbesTheFamiliesAndAllCells) {
