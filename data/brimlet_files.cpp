@@ -1,21 +1,12 @@
 // The run and parameter files of the export to the sibling fitting program.
 #include "data/brimlet_files.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "data/text_lines.h"
 
-void Append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string& text, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-}
+namespace {
 
 // The path without its extension (a dot in a folder name is no extension).
 std::string WithoutExtension(const std::string& path) {
@@ -37,39 +28,39 @@ std::string BrimletParameterFilePath(const std::string& runPath) {
 std::string BrimletParameterText(const TBrimletParameters& p) {
     std::string t;
     t += "1000 (hybrid discrete - c(s) model) \n";
-    Append(t, "%d (# of parameter follow)\n", 80);
-    Append(t, "%d (resolution c(s) #1)\n", p.bPeaks ? 0 : p.nResolution);
-    Append(t, "%f (MCDsmin1)\n", p.dSMin);
-    Append(t, "%f (MCDsmax1)\n", p.dSMax);
+    AppendFormatted(t, "%d (# of parameter follow)\n", 80);
+    AppendFormatted(t, "%d (resolution c(s) #1)\n", p.bPeaks ? 0 : p.nResolution);
+    AppendFormatted(t, "%f (MCDsmin1)\n", p.dSMin);
+    AppendFormatted(t, "%f (MCDsmax1)\n", p.dSMax);
     t += p.bLogGrid ? "0 (MCDlinlog1)\n" : "1 (MCDlinlog1)\n";
-    Append(t, "%f (ff0 c(s) #1)\n", p.dFrictionalRatio);
+    AppendFormatted(t, "%f (ff0 c(s) #1)\n", p.dFrictionalRatio);
     t += !p.bPeaks && p.bFitFrictionalRatio ? "1 (MCDfitff01)\n" : "0 (MCDfitff01)\n";
-    Append(t, "%d (resolution c(s) #2)\n", 0);
-    Append(t, "%f (MCDsmin2)\n", p.dSMin);
-    Append(t, "%f (MCDsmax2)\n", p.dSMax);
+    AppendFormatted(t, "%d (resolution c(s) #2)\n", 0);
+    AppendFormatted(t, "%f (MCDsmin2)\n", p.dSMin);
+    AppendFormatted(t, "%f (MCDsmax2)\n", p.dSMax);
     t += "1 (MCDlinlog2)\n";
-    Append(t, "%f (ff0 c(s) #2)\n", 1.3);
+    AppendFormatted(t, "%f (ff0 c(s) #2)\n", 1.3);
     t += "0 (MCDfitff02)\n1 (MCDWithTikhReg)\n";
-    Append(t, "%f (MCDWPval)\n", p.dConfidence);
+    AppendFormatted(t, "%f (MCDWPval)\n", p.dConfidence);
     t += "1 (MCDbNormalize)\n";
     for (int k = 1; k <= kBrimletSpeciesSlots; ++k)
-        Append(t, "%f (MCDglobM #%d)\n", p.slots[k].dM, k);
+        AppendFormatted(t, "%f (MCDglobM #%d)\n", p.slots[k].dM, k);
     for (int k = 1; k <= kBrimletSpeciesSlots; ++k)
-        Append(t, "%s (exist #%d)\n", p.slots[k].pszExist, k);
+        AppendFormatted(t, "%s (exist #%d)\n", p.slots[k].pszExist, k);
     for (int k = 1; k <= kBrimletSpeciesSlots; ++k)
-        Append(t, "%f (MCDglobS #%d)\n", p.slots[k].dS, k);
+        AppendFormatted(t, "%f (MCDglobS #%d)\n", p.slots[k].dS, k);
     for (int k = 1; k <= kBrimletSpeciesSlots; ++k)
-        Append(t, "%s (MCDfitM #%d)\n", p.slots[k].pszFitM, k);
+        AppendFormatted(t, "%s (MCDfitM #%d)\n", p.slots[k].pszFitM, k);
     for (int k = 1; k <= kBrimletSpeciesSlots; ++k)
-        Append(t, "%s (MCDfitS #%d)\n", p.slots[k].pszFitS, k);
+        AppendFormatted(t, "%s (MCDfitS #%d)\n", p.slots[k].pszFitS, k);
     t += "0 (bMCDlinkM)\n";
-    Append(t, "%d (nMCDlinkMBase)\n%d (nMCDlinkMfrom)\n%d (nMCDlinkMto)\n", 1, 2, 4);
+    AppendFormatted(t, "%d (nMCDlinkMBase)\n%d (nMCDlinkMfrom)\n%d (nMCDlinkMto)\n", 1, 2, 4);
     t += "0 (bMCDlinkS)\n";
-    Append(t, "%d (nMCDlinkSBase)\n%d (nMCDlinkSfrom)\n%d (nMCDlinkSto)\n", 1, 2, 4);
-    Append(t, "%d (resolution c(s) #3)\n", 0);
-    Append(t, "%f (MCDsmin3)\n%f (MCDsmax3)\n", 10.0, 100.0);
+    AppendFormatted(t, "%d (nMCDlinkSBase)\n%d (nMCDlinkSfrom)\n%d (nMCDlinkSto)\n", 1, 2, 4);
+    AppendFormatted(t, "%d (resolution c(s) #3)\n", 0);
+    AppendFormatted(t, "%f (MCDsmin3)\n%f (MCDsmax3)\n", 10.0, 100.0);
     t += "1 (MCDlinlog3)\n";
-    Append(t, "%f (ff0 c(s) #3)\n", 1.3);
+    AppendFormatted(t, "%f (ff0 c(s) #3)\n", 1.3);
     t += "0 (MCDfitff03)\n1 (bMarquardLevenbergMin)\n";
     return t;
 }
@@ -79,23 +70,23 @@ std::string BrimletRunText(const TBrimletRun& run) {
     t += "experiments:\n";
     t += "1 1 " + run.sXpPath + "\n";
     t += "-1 0 end\n";
-    Append(t, "%f %f (vbar20, hydration)\n", run.dVbar, 0.3);
-    Append(t, "g %d (#global parameters)\n", 18);
-    Append(t, "%d %f\n", 1, 0.000459);
-    Append(t, "%f (CompressLimit)\n", 40000.0);
-    Append(t, "%f (threshold s for switching algorithms)\n", run.dSNormAutoChange);
-    Append(t, "%f (nGridSize)\n", run.dGridSize);
-    Append(t, "%f (adjust dt with max relative increase)\n", run.dAdjustDtMaxIncrease);
-    Append(t, "%f (SRMAXSED)\n%f (SRMAXREACT)\n", 0.1, 0.1);
+    AppendFormatted(t, "%f %f (vbar20, hydration)\n", run.dVbar, 0.3);
+    AppendFormatted(t, "g %d (#global parameters)\n", 18);
+    AppendFormatted(t, "%d %f\n", 1, 0.000459);
+    AppendFormatted(t, "%f (CompressLimit)\n", 40000.0);
+    AppendFormatted(t, "%f (threshold s for switching algorithms)\n", run.dSNormAutoChange);
+    AppendFormatted(t, "%f (nGridSize)\n", run.dGridSize);
+    AppendFormatted(t, "%f (adjust dt with max relative increase)\n", run.dAdjustDtMaxIncrease);
+    AppendFormatted(t, "%f (SRMAXSED)\n%f (SRMAXREACT)\n", 0.1, 0.1);
     t += "1 (SRLIMITRANGE)\n0 (SRTESTING)\n";
-    Append(t, "%d (SRCORRLEVEL)\n", 2);
+    AppendFormatted(t, "%d (SRCORRLEVEL)\n", 2);
     t += "0 (SRTESTING)\n0 (bSRFixedDt)\n0 (bShutOffBackDiffusion)\n1 (bRampOmega)\n500 (nSAItMax)\n"
          "2 (SAmaxTemp)\n10 (nSANumberOfTemps)\n1 (bSAFinalML)\n";
     t += "model:\n1000 (hybrid discrete - c(s) model) \nparameter file:\n";
     t += run.sParameterPath + "\n";
     t += "links:\n";
-    Append(t, "%d (iMaxExp)\n%d (#links)\n", 20, 7);
+    AppendFormatted(t, "%d (iMaxExp)\n%d (#links)\n", 20, 7);
     for (int i = 1; i <= 20; ++i)
-        Append(t, "%d %d %d %d %d %d %d\n", i, i, i, i, i, 0, 0);
+        AppendFormatted(t, "%d %d %d %d %d %d %d\n", i, i, i, i, i, 0, 0);
     return t;
 }

@@ -64,6 +64,18 @@ std::string FileNameOfPath(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string StemOfPath(const std::string& path) {
+    const std::string name = FileNameOfPath(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string ExtensionOfPath(const std::string& path) {
+    const std::string name = FileNameOfPath(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
 std::vector<std::string> NamesByStride(const std::vector<std::string>& vNames, int n) {
     if (n < 1) n = 1;
     std::vector<std::string> kept;

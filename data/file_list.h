@@ -87,3 +87,6 @@ std::string WithTrailingSeparator(const std::string& folder);
 // The folder without its trailing '/' ("/" stays).
 std::string WithoutTrailingSeparator(std::string folder);
 std::string FileNameOfPath(const std::string& path);
+// The name of a path without its extension, and its extension with the dot (empty when the name has none).
+std::string StemOfPath(const std::string& path);
+std::string ExtensionOfPath(const std::string& path);

@@ -19,26 +19,15 @@
 
 namespace {
 
-std::string StemOf(const std::string& path) {
-    const std::string name = FileNameOfPath(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-std::string ExtensionOf(const std::string& path) {
-    const std::string name = FileNameOfPath(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
 // The path of scan i's derived file with the kind letter.
 std::string DerivedPath(const std::string& chosenPath, int i, char letter) {
     const std::string name = ppszScanFileNames[i];
-    std::string stem = StemOf(chosenPath);
+    std::string stem = StemOfPath(chosenPath);
     if (!bOldFileNameConvention) {
-        stem = StemOf(name);
+        stem = StemOfPath(name);
         if (!stem.empty()) stem[0] = letter;
     }
-    return FolderOfPath(chosenPath) + stem + ExtensionOf(name);
+    return FolderOfPath(chosenPath) + stem + ExtensionOfPath(name);
 }
 
 void FitRange(int i, int& first, int& last) {
@@ -134,8 +123,8 @@ TScanEditResult WriteTINoiseFile(const std::string& chosenPath, bool bFitTINoise
     if (!bFitTINoise || nScans < 1 || nGridPoints < 1 || !pfTINoise) return {};
     const std::string path =
         bOldFileNameConvention
-            ? FolderOfPath(chosenPath) + StemOf(ppszScanFileNames[1]) + ExtensionOf(chosenPath)
-            : FolderOfPath(chosenPath) + StemOf(chosenPath) + ExtensionOf(ppszScanFileNames[1]);
+            ? FolderOfPath(chosenPath) + StemOfPath(ppszScanFileNames[1]) + ExtensionOfPath(chosenPath)
+            : FolderOfPath(chosenPath) + StemOfPath(chosenPath) + ExtensionOfPath(ppszScanFileNames[1]);
     const int first = std::max(iGridFitFirst, 1), last = std::min(iGridFitLast, nGridPoints);
     const int n = last - first + 1;
     if (n < 1) return {};
@@ -153,7 +142,7 @@ TScanEditResult WriteTINoiseFile(const std::string& chosenPath, bool bFitTINoise
 TScanEditResult WriteRINoiseFile(const std::string& chosenPath, bool bFitRINoise, const TFitFileQuestions& ask) {
     if (bDlsData) return Refused();
     if (!bFitRINoise || nScans < 1 || !pfRINoise) return {};
-    const std::string path = FolderOfPath(chosenPath) + StemOf(chosenPath) + ExtensionOf(ppszScanFileNames[1]);
+    const std::string path = FolderOfPath(chosenPath) + StemOfPath(chosenPath) + ExtensionOfPath(ppszScanFileNames[1]);
     std::vector<float> x(size_t(nScans) + 1), y(size_t(nScans) + 1);
     for (int k = 1; k <= nScans; ++k) {
         const int i = pnScanOrder[k];

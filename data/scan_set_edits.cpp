@@ -20,17 +20,6 @@
 
 namespace {
 
-std::string StemOf(const std::string& path) {
-    const std::string name = FileNameOfPath(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-std::string ExtensionOf(const std::string& path) {
-    const std::string name = FileNameOfPath(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
 // The folder the writers use when no path is chosen: the data folder.
 std::string DataFolderOfWriters() {
     return szTmpParsPath.empty() ? szDataDirectory : FolderOfPath(szTmpParsPath);
@@ -43,7 +32,7 @@ void MoveTmpParsPath(const std::string& folder) {
     if (nScans < 1) return;
     const std::string name = ppszScanFileNames[pnScanOrder[1]];
     szTmpParsPath = WithTrailingSeparator(folder) +
-                    (bOldFileNameConvention ? StemOf(name) + ".~p" : "~tmppars" + ExtensionOf(name));
+                    (bOldFileNameConvention ? StemOfPath(name) + ".~p" : "~tmppars" + ExtensionOfPath(name));
 }
 
 // The extension's intensity mark (third character: 'i' or 'I') replaced by 'a'; false without one.
@@ -133,8 +122,8 @@ TScanEditResult WriteRawData(const std::string& chosenPath, bool bRenamed,
         const std::string name = ppszScanFileNames[i];
         const ScanHeader& h = pScanHeaders[i];
         const std::string stem = bRenamed ? RenamedRawDataStem(name, h.fRotorSpeed, h.fWavelength, h.cType == 'W')
-                                          : StemOf(chosenPath) + StemOf(name);
-        const std::string path = folder + stem + ExtensionOf(name);
+                                          : StemOfPath(chosenPath) + StemOfPath(name);
+        const std::string path = folder + stem + ExtensionOfPath(name);
         if (bRenamed && std::find(written.begin(), written.end(), path) != written.end() && !mayOverwrite(path))
             continue;
         written.push_back(path);
@@ -146,7 +135,7 @@ TScanEditResult WriteRawData(const std::string& chosenPath, bool bRenamed,
 } // namespace
 
 std::string RenamedRawDataStem(const std::string& name, float fRotorSpeed, float fWavelength, bool bRadiusScan) {
-    const std::string stem = StemOf(name);
+    const std::string stem = StemOfPath(name);
     const int K = int(std::floor(fRotorSpeed * 0.001));
     char w[32];
     if (bRadiusScan) std::snprintf(w, sizeof w, "%04d", int(std::floor(1000.0 * fWavelength)));
@@ -168,7 +157,7 @@ bool SaveIntensityAsAbsorbance() {
     const std::string folder = DataFolderOfWriters();
     for (int i = 1; i <= nScans; ++i) {
         const std::string name = ppszScanFileNames[i];
-        std::string ext = ExtensionOf(name);
+        std::string ext = ExtensionOfPath(name);
         if (!ConvertIntensityMark(ext)) return false;
         const int n = pnScanPoints[i];
         std::vector<float> a(size_t(n) + 1);
@@ -178,7 +167,7 @@ bool SaveIntensityAsAbsorbance() {
         ScanHeader& h = pScanHeaders[i];
         const char type = h.cType;
         h.cType = type == 'V' ? 'W' : 'R';
-        WriteScanFile((folder + StemOf(name) + ext).c_str(), n, ppfRadius[i], a.data(), third, "",
+        WriteScanFile((folder + StemOfPath(name) + ext).c_str(), n, ppfRadius[i], a.data(), third, "",
                       h.bTimeStampTagged != 0, h);
         h.cType = type;
     }
@@ -192,11 +181,11 @@ bool SaveIntensityAsPseudoAbsorbance() {
     for (int pass = 1; pass <= 2; ++pass) {
         for (int i = 1; i <= nScans; ++i) {
             const std::string name = ppszScanFileNames[i];
-            std::string ext = ExtensionOf(name);
+            std::string ext = ExtensionOfPath(name);
             if (!ConvertIntensityMark(ext)) return false;
             const float* source = pass == 1 ? ppfSignal[i] : ppfThirdColumn[i];
             if (!source) continue;
-            std::string stem = StemOf(name);
+            std::string stem = StemOfPath(name);
             if (!stem.empty()) stem[0] = pass == 1 ? 'S' : 'R';
             const std::vector<float> od = OpticalDensity(source, pnScanPoints[i]);
             ScanHeader& h = pScanHeaders[i];
@@ -214,10 +203,10 @@ void WriteAlignedScans(const std::string& chosenPath) {
     const std::string folder = FolderOfPath(chosenPath);
     for (int i = 1; i <= nScans; ++i) {
         const std::string name = ppszScanFileNames[i];
-        std::string stem = bOldFileNameConvention ? StemOf(chosenPath) : StemOf(name);
+        std::string stem = bOldFileNameConvention ? StemOfPath(chosenPath) : StemOfPath(name);
         if (!bOldFileNameConvention && !stem.empty()) stem[0] = 'a';
         const std::string description = "aligned " + name;
-        WriteScanFile((folder + stem + ExtensionOf(name)).c_str(), pnScanPoints[i], ppfRadius[i], ppfSignal[i],
+        WriteScanFile((folder + stem + ExtensionOfPath(name)).c_str(), pnScanPoints[i], ppfRadius[i], ppfSignal[i],
                       nullptr, description.c_str(), pScanHeaders[i].bTimeStampTagged != 0, pScanHeaders[i]);
     }
 }
@@ -276,7 +265,7 @@ void SplitSixChannelScans(float a, float b) {
         for (int s = 0; s < 3; ++s) {
             if (!write[s]) continue;
             if (bInterferenceData) RemoveInterferenceOffsets(0.f, middles[s]);
-            const std::string path = folder + letters[s] + StemOf(name) + ExtensionOf(name);
+            const std::string path = folder + letters[s] + StemOfPath(name) + ExtensionOfPath(name);
             if (!WriteScanSection(path, i, first[s], last[s], description.c_str())) break;
         }
     }
@@ -300,7 +289,7 @@ TScanEditResult WriteStretchShiftedScans(float m, const std::string& outputPath,
         const float shift = -m * s * s;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%d", int(h.dRecordedTime));
-        const std::string name = std::string(seconds) + ExtensionOf(ppszScanFileNames[i]);
+        const std::string name = std::string(seconds) + ExtensionOfPath(ppszScanFileNames[i]);
         const std::string path = folder + name;
         if (bRenameScans) {
             delete[] ppszScanFileNames[i];
@@ -354,7 +343,7 @@ bool SaveModifiedScan(int scan, int point, bool bKeepName) {
     const std::string description = ModifiedScanDescription(pScanHeaders[scan].szDescription, name);
     std::string path = p <= nFileListCount ? std::string(ppszFileListPaths[p]) : szDataDirectory + name;
     if (!bKeepName) {
-        const std::string newName = StemOf(name) + "_mod" + ExtensionOf(name);
+        const std::string newName = StemOfPath(name) + "_mod" + ExtensionOfPath(name);
         delete[] ppszScanFileNames[scan];
         ppszScanFileNames[scan] = new char[newName.size() + 1];
         std::copy(newName.c_str(), newName.c_str() + newName.size() + 1, ppszScanFileNames[scan]);

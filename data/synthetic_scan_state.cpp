@@ -4,24 +4,13 @@
 #include <cstring>
 
 #include "data/scan_set.h"
-#include "numerics/ccurve.h"
-#include "numerics/cvector.h"
+#include "data/scan_set_loading.h"
 #include "numerics/nrutil.h"
 #include "numerics/random.h"
 
 char bSimulateFromDistribution = 0;
 char bDistributionNormalized = 0;
 char bInvertBandProfile = 0;
-
-namespace {
-
-CVector* NewView(float* array, int n) {
-    CVector* view = new CVector;
-    view->Wrap(array, n, 1);
-    return view;
-}
-
-} // namespace
 
 std::vector<float> SyntheticRadii(float meniscus, float bottom, float dr) {
     std::vector<float> radii;
@@ -46,21 +35,13 @@ void BuildSyntheticScan(int i, const std::vector<float>& radii, float noise) {
     pnScanPoints[i] = n;
     ppfRadius[i] = vector(1, n);
     ppfSignal[i] = vector(1, n);
-    ppfFit[i] = vector(1, n);
-    ppfModelWork[i] = vector(1, n);
-    ppfResiduals[i] = vector(1, n);
     for (int k = 1; k <= n; ++k) {
         ppfRadius[i][k] = radii[std::size_t(k - 1)];
-        ppfSignal[i][k] = ppfFit[i][k] = ppfModelWork[i][k] = 0.0f;
-        ppfResiduals[i][k] = noise != 0.0f ? GaussianDeviate(noise) : 0.0f;
+        ppfSignal[i][k] = 0.0f;
     }
-    pRadiusVector[i] = NewView(ppfRadius[i], n);
-    pSignalVector[i] = NewView(ppfSignal[i], n);
-    pFitValuesVector[i] = NewView(ppfFit[i], n);
-    pResidualsVector[i] = NewView(ppfResiduals[i], n);
-    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
-    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
-    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
+    CompleteScanArrays(i);
+    for (int k = 1; k <= n; ++k)
+        ppfResiduals[i][k] = noise != 0.0f ? GaussianDeviate(noise) : 0.0f;
     pnFitLeftIndex[i] = 1;
     pnFitRightIndex[i] = n;
 }

@@ -3,25 +3,15 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "data/cell_limits.h"
 #include "data/file_list.h"
+#include "data/text_lines.h"
 
 namespace {
-
-void Append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string& text, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-}
 
 const char* RotorWord(int nRotor) {
     switch (nRotor) {
@@ -33,84 +23,84 @@ const char* RotorWord(int nRotor) {
 
 // Lines 4 to ITCLocalMaxIncomp; the key of line 35 is the layout's own.
 void AppendValueLines(std::string& text, const TXpValues& v, TXpLayout layout) {
-    Append(text, "%f (fBufferDensity)\n", v.dDensity);
-    Append(text, "%f (fBufferViscosity)\n", v.dViscosity);
-    Append(text, "%f (VBAR)\n", v.dVbar);
-    Append(text, "%f (Meniscus)\n", v.dMeniscus);
-    Append(text, "%f (Bottom)\n", v.dBottom);
-    Append(text, "%f (MAXMENISCUS)\n", v.dMaxMeniscus);
-    Append(text, "%f (MINMENISCUS)\n", v.dMinMeniscus);
-    Append(text, "%f (MAXBOTTOM)\n", v.dMaxBottom);
-    Append(text, "%f (MINBOTTOM)\n", v.dMinBottom);
-    Append(text, "%f (FitLeftLim)\n", v.dFitLeftLim);
-    Append(text, "%f (FitRightLim)\n", v.dFitRightLim);
-    Append(text, "%f (WeightExperiment)\n", 1.0);
-    Append(text, "%f (ExperimentalNoise)\n", v.dNoise);
-    Append(text, "%d (blocalFitTimeIndepNoise)\n", v.bFitTINoise);
-    Append(text, "%d (blocalFitRINoise)\n", v.bFitRINoise);
-    Append(text, "%d (blocalAutoVaryBaseline)\n", v.bFitBaseline);
-    Append(text, "%d (blocalVaryBottom)\n", v.bFitBottom);
-    Append(text, "%d (blocalVaryMeniscus)\n", v.bFitMeniscus);
-    Append(text, "%d (blocalVaryMeniscusWarned)\n", v.bMeniscusFitWarned);
-    Append(text, "%f (xBaseline)\n", v.dBaseline);
+    AppendFormatted(text, "%f (fBufferDensity)\n", v.dDensity);
+    AppendFormatted(text, "%f (fBufferViscosity)\n", v.dViscosity);
+    AppendFormatted(text, "%f (VBAR)\n", v.dVbar);
+    AppendFormatted(text, "%f (Meniscus)\n", v.dMeniscus);
+    AppendFormatted(text, "%f (Bottom)\n", v.dBottom);
+    AppendFormatted(text, "%f (MAXMENISCUS)\n", v.dMaxMeniscus);
+    AppendFormatted(text, "%f (MINMENISCUS)\n", v.dMinMeniscus);
+    AppendFormatted(text, "%f (MAXBOTTOM)\n", v.dMaxBottom);
+    AppendFormatted(text, "%f (MINBOTTOM)\n", v.dMinBottom);
+    AppendFormatted(text, "%f (FitLeftLim)\n", v.dFitLeftLim);
+    AppendFormatted(text, "%f (FitRightLim)\n", v.dFitRightLim);
+    AppendFormatted(text, "%f (WeightExperiment)\n", 1.0);
+    AppendFormatted(text, "%f (ExperimentalNoise)\n", v.dNoise);
+    AppendFormatted(text, "%d (blocalFitTimeIndepNoise)\n", v.bFitTINoise);
+    AppendFormatted(text, "%d (blocalFitRINoise)\n", v.bFitRINoise);
+    AppendFormatted(text, "%d (blocalAutoVaryBaseline)\n", v.bFitBaseline);
+    AppendFormatted(text, "%d (blocalVaryBottom)\n", v.bFitBottom);
+    AppendFormatted(text, "%d (blocalVaryMeniscus)\n", v.bFitMeniscus);
+    AppendFormatted(text, "%d (blocalVaryMeniscusWarned)\n", v.bMeniscusFitWarned);
+    AppendFormatted(text, "%f (xBaseline)\n", v.dBaseline);
     text += "1.00000 (xConcentrationFactor)\n";
-    Append(text, "%f (xExtinctionCoeffA)\n", v.dExtinctionA);
-    Append(text, "%d (bVaryExtinctionCoeffA)\n", 0);
-    Append(text, "%f (xExtinctionCoeffB)\n", v.dExtinctionB);
-    Append(text, "%d (bVaryExtinctionCoeffB)\n", 0);
-    Append(text, "%d (Centerpiece)\n", v.nCenterpiece);
+    AppendFormatted(text, "%f (xExtinctionCoeffA)\n", v.dExtinctionA);
+    AppendFormatted(text, "%d (bVaryExtinctionCoeffA)\n", 0);
+    AppendFormatted(text, "%f (xExtinctionCoeffB)\n", v.dExtinctionB);
+    AppendFormatted(text, "%d (bVaryExtinctionCoeffB)\n", 0);
+    AppendFormatted(text, "%d (Centerpiece)\n", v.nCenterpiece);
     for (int k = 1; k <= 4; ++k)
-        Append(text, "1.000000e-6 (pLocalConcentrations[%d])\n", k);
-    Append(text, "%d (NFILES)\n", v.nFiles);
+        AppendFormatted(text, "1.000000e-6 (pLocalConcentrations[%d])\n", k);
+    AppendFormatted(text, "%d (NFILES)\n", v.nFiles);
     text += layout == TXpLayout::kExport ? "0 (no ppMultiLocalConcentrations)\n" : "0 (ppMultiLocalConcentrations)\n";
-    Append(text, "%f (global VBAR20)\n", v.dVbar20);
-    Append(text, "%f (global HYDRATION)\n", 0.3);
-    Append(text, "%f (pathlength)\n", v.dPathLength);
-    Append(text, "%d (rotor type: %s", v.nRotor, RotorWord(v.nRotor));
-    Append(text, "%d (correct for rotor stretch in TI noise)\n", 0);
-    Append(text, "%d (correct for rotor stretch in mass balance)\n", 0);
-    Append(text, "%d (sets of extra parameters follow)\n", 3);
+    AppendFormatted(text, "%f (global VBAR20)\n", v.dVbar20);
+    AppendFormatted(text, "%f (global HYDRATION)\n", 0.3);
+    AppendFormatted(text, "%f (pathlength)\n", v.dPathLength);
+    AppendFormatted(text, "%d (rotor type: %s", v.nRotor, RotorWord(v.nRotor));
+    AppendFormatted(text, "%d (correct for rotor stretch in TI noise)\n", 0);
+    AppendFormatted(text, "%d (correct for rotor stretch in mass balance)\n", 0);
+    AppendFormatted(text, "%d (sets of extra parameters follow)\n", 3);
     for (int k = 1; k <= 3; ++k)
-        Append(text, "0.000000e+00 (pLocalExtraConcs[%d])\n", k);
+        AppendFormatted(text, "0.000000e+00 (pLocalExtraConcs[%d])\n", k);
     for (int n = 1; n <= v.nExtraConcentrationSets; ++n)
         for (int k = 1; k <= 3; ++k)
-            Append(text, "0.000000e+00 (ppMultiLocalExtraConcs[%d][%d])\n", n, k);
-    Append(text, "%d (bContainsNoBackdiffusion)\n", 0);
-    Append(text, "%d (bSwIsothermAInvisible)\n", 0);
-    Append(text, "%f (xExtinctionCoeffC)\n", v.dExtinctionC);
+            AppendFormatted(text, "0.000000e+00 (ppMultiLocalExtraConcs[%d][%d])\n", n, k);
+    AppendFormatted(text, "%d (bContainsNoBackdiffusion)\n", 0);
+    AppendFormatted(text, "%d (bSwIsothermAInvisible)\n", 0);
+    AppendFormatted(text, "%f (xExtinctionCoeffC)\n", v.dExtinctionC);
     for (const char* key : {"bVaryExtinctionCoeffC", "bPartialBoundaryFit", "PBFsmin", "PBFsmax"})
-        Append(text, "%d (%s)\n", 0, key);
+        AppendFormatted(text, "%d (%s)\n", 0, key);
     for (const char* key : {"bITCLocalIncomp", "FitITCLocalIncomp", "ITCLocalIncomp"})
         for (char c : {'A', 'B', 'C'})
-            Append(text, "%d (%s%c)\n", 0, key, c);
+            AppendFormatted(text, "%d (%s%c)\n", 0, key, c);
     for (const char* key : {"FitITCBaselineSlope", "ITCBaselineSlope", "ITCLocalMaxIncomp"})
-        Append(text, "%d (%s)\n", 0, key);
+        AppendFormatted(text, "%d (%s)\n", 0, key);
 }
 
 // The fixed settings after the ITC lines of the export layout.
 void AppendExportTail(std::string& text) {
     text += "-1 (Temperature C)\n";
-    Append(text, "%f (ITCcellvolume)\n", 0.0);
+    AppendFormatted(text, "%f (ITCcellvolume)\n", 0.0);
     text += "0 (# spectral changes)\n";
-    Append(text, "%d (bDataIsOriginal)\n", 1);
-    Append(text, "%d (SpecDataModel)\n", 0);
-    Append(text, "%d (bNormalizeSpectroscopyData)\n", 0);
-    Append(text, "%d (bUseMonteCarloNoise)\n", 0);
-    Append(text, "%d (bUseMonteCarloResiduals)\n", 1);
-    Append(text, "%f (MonteCarloNoise)\n", 0.0);
-    Append(text, "%d (bMultiplyWeightSqrtNxN1)\n", 0);
-    Append(text, "%d (normal conditions warned)\n", 0);
-    Append(text, "%d (bWithHDExchange)\n", 0);
-    Append(text, "%f (HDExchangeDmolfract)\n", 0.0);
-    Append(text, "%d (bConcCorrectionLocalAllowed)\n", 0);
-    Append(text, "%d (nNumberExcludedIsothermDataPoints)\n", 0);
-    Append(text, "%f (fBufferIonizationEnthalpy)\n", 1.2);
-    Append(text, "%f (fBufferIonizationHeatCapacity)\n", 0.0);
-    Append(text, "%f (fpH)\n", 7.5);
-    Append(text, "%f (fCosolventConc)\n", 0.0);
+    AppendFormatted(text, "%d (bDataIsOriginal)\n", 1);
+    AppendFormatted(text, "%d (SpecDataModel)\n", 0);
+    AppendFormatted(text, "%d (bNormalizeSpectroscopyData)\n", 0);
+    AppendFormatted(text, "%d (bUseMonteCarloNoise)\n", 0);
+    AppendFormatted(text, "%d (bUseMonteCarloResiduals)\n", 1);
+    AppendFormatted(text, "%f (MonteCarloNoise)\n", 0.0);
+    AppendFormatted(text, "%d (bMultiplyWeightSqrtNxN1)\n", 0);
+    AppendFormatted(text, "%d (normal conditions warned)\n", 0);
+    AppendFormatted(text, "%d (bWithHDExchange)\n", 0);
+    AppendFormatted(text, "%f (HDExchangeDmolfract)\n", 0.0);
+    AppendFormatted(text, "%d (bConcCorrectionLocalAllowed)\n", 0);
+    AppendFormatted(text, "%d (nNumberExcludedIsothermDataPoints)\n", 0);
+    AppendFormatted(text, "%f (fBufferIonizationEnthalpy)\n", 1.2);
+    AppendFormatted(text, "%f (fBufferIonizationHeatCapacity)\n", 0.0);
+    AppendFormatted(text, "%f (fpH)\n", 7.5);
+    AppendFormatted(text, "%f (fCosolventConc)\n", 0.0);
     text += "0.000000 (deltaHapplocal)\n";
-    Append(text, "%d (VarydeltaHapplocal)\n", 0);
-    Append(text, "%d (bITCUnmixedNeck)\n", 1);
+    AppendFormatted(text, "%d (VarydeltaHapplocal)\n", 0);
+    AppendFormatted(text, "%d (bITCUnmixedNeck)\n", 1);
 }
 
 // Reads one number and skips the rest of its line; false at the end of the file or when no number is there.
