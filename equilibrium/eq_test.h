@@ -76,6 +76,15 @@ void AllocEqTestCurves();
 void FreeEqTestCurves();
 // The curves of every series of two or more scans (rmsd, time, difference of the last two, profile).
 void ComputeEqTestCurves();
+
+// The comparison range of series s: the points of its last scan with rmin < r < rmax. False, the range
+// unchanged, when no point lies there.
+bool SetSeriesRadiusRange(int s, float rmin, float rmax);
+
+// Writes the rmsd curve of every included series of two or more scans as "<stem>_<s><extension>" of path:
+// one "%f %f %f" line per earlier scan, its time in hours, its time before the last scan in hours and its
+// rmsd. A file that cannot be created shows "\n\aAttention: could not open %s" (not fatal) and ends the run.
+void WriteApproachToEqResults(const std::string& path);
 // The curves of series s (x first): rmsd against time, difference of the last two scans, normalised last scan;
 // null before they are computed.
 CCurve* SeriesRmsdCurve(int s);
