@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,53 @@ TEST_F(EqTestComputation, CurvesOfASeries) {
     EXPECT_NEAR(ppfSeriesProfileRadius[1][71], 0.0, 1e-4); // the middle point at the mean radius
     EXPECT_TRUE(ppfSeriesRmsd[2].empty());
     EXPECT_EQ(SeriesRmsdCurve(2), nullptr);
+    FreeEqTestCurves();
+}
+
+TEST_F(EqTestComputation, ResultsOfTheIncludedSeriesAndTheComparisonRange) {
+    SeriesFixture f({
+        {1, 280, 12000, 1.0, "00001.RA1", [](double r) { return Profile(r) + 0.1; }},
+        {1, 280, 12000, 2.5, "00002.RA1", [](double r) { return Profile(r) + 0.05; }},
+        {1, 280, 12000, 4.0, "00003.RA1", Profile},
+        {2, 280, 12000, 1.0, "00004.RA2", Profile},
+        {2, 280, 12000, 2.0, "00005.RA2", Profile},
+        {1, 280, 20000, 5.0, "00006.RA1", Profile},
+    });
+    AppendSeries({1, 2, 3});
+    AppendSeries({4, 5});
+    AppendSeries({6}); // one scan: no file
+    DeriveSeriesData();
+    // The range holds the points strictly inside (rmin, rmax) of the last scan; an empty one changes nothing.
+    EXPECT_TRUE(SetSeriesRadiusRange(1, 6.905f, 7.195f));
+    EXPECT_EQ(pnSeriesFirstPoint[1], 4); // 6.906 cm
+    EXPECT_EQ(pnSeriesLastPoint[1], 148); // 7.194 cm
+    EXPECT_FALSE(SetSeriesRadiusRange(1, 7.0f, 6.99f));
+    EXPECT_EQ(pnSeriesFirstPoint[1], 4);
+    for (int s = 1; s <= 3; ++s)
+        pnSeriesIncluded[size_t(s)] = s != 2; // the second series is left out
+    AllocEqTestCurves();
+    ComputeEqTestCurves();
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tolvex_eq_results_" +
+                                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    WriteApproachToEqResults((folder / "approach.txt").string());
+    std::ifstream in(folder / "approach_1.txt");
+    std::vector<std::array<double, 3>> rows;
+    for (std::array<double, 3> row{}; in >> row[0] >> row[1] >> row[2];)
+        rows.push_back(row);
+    // Hours, hours before the last scan and the rmsd, which an offset does not change.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[0][0], 1.0, 1e-6);
+    EXPECT_NEAR(rows[0][1], -3.0, 1e-6);
+    EXPECT_NEAR(rows[1][0], 2.5, 1e-6);
+    EXPECT_NEAR(rows[1][1], -1.5, 1e-6);
+    EXPECT_NEAR(rows[0][2], 0.0, 1e-5);
+    EXPECT_NEAR(rows[1][2], 0.0, 1e-5);
+    EXPECT_FALSE(std::filesystem::exists(folder / "approach_2.txt")) << "not included";
+    EXPECT_FALSE(std::filesystem::exists(folder / "approach_3.txt")) << "one scan";
+    std::filesystem::remove_all(folder);
     FreeEqTestCurves();
 }
 
