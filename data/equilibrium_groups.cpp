@@ -1,6 +1,7 @@
 #include "data/equilibrium_groups.h"
 
 #include <cmath>
+#include <utility>
 #include <cstring>
 
 #include "data/scan_set.h"
@@ -92,4 +93,107 @@ float ScanRmsdDifference(int nScan, int nReference) {
         squares += d * d;
     }
     return squares > 0.0 ? float(std::sqrt(squares / double(last - first + 1))) : 0.f;
+}
+
+namespace {
+
+// Offset of an optical section in the cell key (the section letter that begins a scan name), 0 for none.
+int SectionOffset(char c) {
+    switch (c) {
+    case 'i': return 10000;
+    case 'm': return 20000;
+    case 'o': return 30000;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void SortScansByTime(std::vector<int>& scans) {
+    for (size_t pass = 0; pass + 1 < scans.size(); ++pass)
+        for (size_t k = 0; k + 1 < scans.size() - pass; ++k)
+            if (pScanHeaders[scans[k]].dTime > pScanHeaders[scans[k + 1]].dTime) std::swap(scans[k], scans[k + 1]);
+}
+
+std::vector<TEqScanKey> GroupEquilibriumScans(float fTolerance) {
+    struct TSeen {
+        int nCellSection;
+        float fWavelength;
+    };
+    std::vector<TSeen> seen;
+    std::vector<TEqScanKey> keys;
+    bool bSections = false; // once a sectioned name was met, the section stays part of the keys
+    int nOffset = 0;
+    for (int i = 1; i <= nScans; ++i) {
+        const float w = pScanHeaders[i].fWavelength;
+        const int cell = pScanHeaders[i].nCell;
+        const char section = ppszScanFileNames[i][0];
+        if (SectionOffset(section)) {
+            bSections = true;
+            nOffset = SectionOffset(section);
+        }
+        const int cellSection = 1000 * cell + (bSections ? nOffset : 0);
+        bool handled = false;
+        for (const TSeen& k : seen)
+            if (k.nCellSection == cellSection && std::fabs(w - k.fWavelength) < fTolerance) handled = true;
+        if (handled) continue;
+        seen.push_back({cellSection, w});
+
+        TEqScanKey key;
+        key.nCell = cell;
+        key.cSection = section;
+        key.bSections = bSections;
+        key.fWavelength = w;
+        auto sameKey = [&](int j) {
+            return pScanHeaders[j].nCell == cell && (!bSections || ppszScanFileNames[j][0] == section) &&
+                   pScanHeaders[j].fWavelength > w - fTolerance && pScanHeaders[j].fWavelength < w + fTolerance;
+        };
+        auto speedOf = [](int j) {
+            return std::lround(double(bSpeedProfileActive ? pScanHeaders[nScans].fRotorSpeed
+                                                          : pScanHeaders[j].fRotorSpeed));
+        };
+        for (int j = i; j <= nScans; ++j) {
+            if (!sameKey(j)) continue;
+            const long speed = speedOf(j);
+            bool known = false;
+            for (const TEqScanGroup& g : key.vGroups)
+                if (g.nSpeed == speed) known = true;
+            if (known) continue;
+            TEqScanGroup group;
+            group.nSpeed = speed;
+            group.vScans.push_back(j);
+            group.nLatest = j;
+            for (int k = j + 1; k <= nScans; ++k) {
+                if (!sameKey(k) || speedOf(k) != speed) continue;
+                group.vScans.push_back(k);
+                if (pScanHeaders[k].dTime > pScanHeaders[group.nLatest].dTime) group.nLatest = k;
+            }
+            key.vGroups.push_back(std::move(group));
+        }
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+void CollectEquilibriumSeries(float fTolerance) {
+    nSeries = 0;
+    bool bFirstMultiGroup = true;
+    for (const TEqScanKey& key : GroupEquilibriumScans(fTolerance))
+        for (const TEqScanGroup& g : key.vGroups) {
+            std::vector<int> series;
+            if (g.vScans.size() == 1) {
+                series.push_back(g.nLatest);
+            } else {
+                for (int scan : g.vScans)
+                    if (scan != g.nLatest) series.push_back(scan);
+                SortScansByTime(series);
+                series.push_back(g.nLatest);
+                if (bAllSeriesOneCell) {
+                    if (bFirstMultiGroup) nSeriesCell = pScanHeaders[g.nLatest].nCell;
+                    else if (pScanHeaders[g.nLatest].nCell != nSeriesCell) bAllSeriesOneCell = 0;
+                }
+                bFirstMultiGroup = false;
+            }
+            AppendSeries(series);
+        }
 }

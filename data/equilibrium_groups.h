@@ -18,6 +18,36 @@ void FreeSeries();
 // Appends a group of the given scans (copied).
 void AppendSeries(const std::vector<int>& scans);
 
+// ---- The grouping of the equilibrium sort ----
+// One group: the scans of one key at one rotor speed (whole rpm; with a speed profile every scan counts at
+// the speed of the last scan, so a key is one group).
+struct TEqScanGroup {
+    long nSpeed = 0;
+    std::vector<int> vScans; // load indices in load order
+    int nLatest = 0;         // the scan of the latest dTime (the first of equal times)
+};
+// One key: the scans of one cell, optical section and wavelength window (|w - key's w| < tolerance), the
+// key's wavelength that of its first scan. Once a scan name with a section letter ('i', 'm', 'o' first) has
+// been met, the section is part of every later key (bSections).
+struct TEqScanKey {
+    int nCell = 0;
+    char cSection = 0;       // first character of the key's first scan name
+    bool bSections = false;
+    float fWavelength = 0.f;
+    std::vector<TEqScanGroup> vGroups; // in the order of their first scans
+};
+// The keys of the loaded scans in the order of their first scans.
+std::vector<TEqScanKey> GroupEquilibriumScans(float fTolerance);
+
+// Fills the scan groups of the approach-to-equilibrium test from GroupEquilibriumScans (nSeries starts at
+// 0): a group of one scan holds it; a larger one its other scans sorted by time, then the latest. While
+// bAllSeriesOneCell is set, the first group of two or more scans sets nSeriesCell, and a later one of another
+// cell clears bAllSeriesOneCell.
+void CollectEquilibriumSeries(float fTolerance);
+
+// Stable exchange sort of load indices by ascending ScanHeader::dTime.
+void SortScansByTime(std::vector<int>& scans);
+
 // Kind of a scan from the third character of its file-name extension (".RI1": 'I'): intensity ('i', 'I'),
 // interference ('p', 'P') or other.
 enum class TScanFileKind { Other, Intensity, Interference };

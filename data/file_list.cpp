@@ -44,6 +44,12 @@ std::string FolderOfPath(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string WithoutTrailingSeparator(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 std::string WithTrailingSeparator(const std::string& folder) {
     if (folder.empty()) return folder;
     std::string f = folder;
@@ -56,6 +62,18 @@ std::string WithTrailingSeparator(const std::string& folder) {
 std::string FileNameOfPath(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string StemOfPath(const std::string& path) {
+    const std::string name = FileNameOfPath(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string ExtensionOfPath(const std::string& path) {
+    const std::string name = FileNameOfPath(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 std::vector<std::string> NamesByStride(const std::vector<std::string>& vNames, int n) {
@@ -101,17 +119,28 @@ void ParseListText(std::string text, ScanSelection& selection, int& nStride) {
         selection.vNames.push_back(line);
 }
 
-bool ReadListFile(TWindow* owner, const std::string& path) {
+bool ReadListSelection(const std::string& path, ScanSelection& selection, int& nStride) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
     std::ostringstream content;
     content << file.rdbuf();
     std::string text = content.str();
     text.resize(std::strlen(text.c_str())); // the text ends at a zero byte
+    ParseListText(text, selection, nStride);
+    return true;
+}
 
+std::string ListFileText(const ScanSelection& selection, int nStride) {
+    std::string text = "newformat n=" + std::to_string(nStride) + "\n" + selection.sFolder + "\n";
+    for (const std::string& name : selection.vNames)
+        text += name + "\n";
+    return text;
+}
+
+bool ReadListFile(TWindow* owner, const std::string& path) {
     ScanSelection selection;
     int nStride = 1;
-    ParseListText(text, selection, nStride);
+    if (!ReadListSelection(path, selection, nStride)) return false;
     szDataDirectory = WithTrailingSeparator(selection.sFolder);
     if (nScans > 0) FreeScanSet(); // the release hook deletes the nonideal c(s) work object
 

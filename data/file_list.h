@@ -37,6 +37,13 @@ std::vector<std::string> NamesByStride(const std::vector<std::string>& vNames, i
 // last line without a final line break is removed to the end of the text.
 void ParseListText(std::string text, ScanSelection& selection, int& nStride);
 
+// Reads the list file at path (its text ends at a zero byte) into the selection and the stride; false, with
+// both unchanged, when the file cannot be read.
+bool ReadListSelection(const std::string& path, ScanSelection& selection, int& nStride);
+
+// The text of a list file in the new form for the selection and the stride.
+std::string ListFileText(const ScanSelection& selection, int nStride);
+
 // Reads a list file into szDataDirectory and the file list; releases the loaded scan set (the caller loads the
 // list next). An unreadable file is ignored silently. More than kMaxScans names after the stride play the error
 // sound and show "too many scans selected" ("LOAD ERROR", owned by owner), leaving the old file list. Returns
@@ -73,7 +80,13 @@ void SetFileList(const std::vector<std::string>& vPaths);
 std::vector<std::string> FileListPaths();
 
 // Path helpers shared by the loaders: the folder of a path with its trailing '/' (empty when none), a folder
-// with exactly one trailing '/' (empty stays empty), and the name with extension after the last '/' or '\'.
+// with exactly one trailing '/' (empty stays empty), a folder without it, and the name with extension after
+// the last '/' or '\'.
 std::string FolderOfPath(const std::string& path);
 std::string WithTrailingSeparator(const std::string& folder);
+// The folder without its trailing '/' ("/" stays).
+std::string WithoutTrailingSeparator(std::string folder);
 std::string FileNameOfPath(const std::string& path);
+// The name of a path without its extension, and its extension with the dot (empty when the name has none).
+std::string StemOfPath(const std::string& path);
+std::string ExtensionOfPath(const std::string& path);

@@ -12,6 +12,7 @@
 
 #include "data/cell_limits.h"
 #include "data/file_times.h"
+#include "data/text_lines.h"
 #include "data/text_numbers.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"
@@ -410,18 +411,6 @@ namespace {
 long TruncateToLong(double value) {
     if (!(value > -9.2e18 && value < 9.2e18)) return 0;
     return static_cast<long>(value);
-}
-
-void AppendFormatted(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-void AppendFormatted(std::string& out, const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (n > 0)
-        out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
 }
 
 } // namespace

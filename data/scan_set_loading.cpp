@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "data/file_list.h"
+#include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "numerics/ccurve.h"
@@ -43,6 +46,45 @@ std::string ExtensionOf(const std::string& name) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+template <class T> void GrowPointerArray(T**& array, int m, int n) {
+    T** grown = new T*[n + 1]();
+    for (int i = 1; i <= m; ++i)
+        grown[i] = array ? array[i] : nullptr;
+    delete[] array;
+    array = grown;
+}
+
+void GrowIntArray(int*& array, int m, int n) {
+    int* grown = ivector(1, n);
+    for (int i = 1; i <= n; ++i)
+        grown[i] = i <= m && array ? array[i] : 0;
+    if (array) free_ivector(array, 1, m);
+    array = grown;
+}
+
+// Enlarges the per-scan arrays of the set from m to n scans; entries 1..m are kept (the scans' own arrays are
+// not touched), the new ones are empty with pnScanOrder[i] = i. nScans stays m.
+void GrowScanSet(int m, int n) {
+    ReleaseDetectionCopies(); // the copies have the shape of the m scans
+    GrowPointerArray(ppszScanFileNames, m, n);
+    for (float*** a : {&ppfRadius, &ppfSignal, &ppfThirdColumn, &ppfFit, &ppfModelWork, &ppfResiduals})
+        GrowPointerArray(*a, m, n);
+    for (CVector*** v :
+         {&pRadiusVector, &pSignalVector, &pThirdColumnVector, &pFitValuesVector, &pResidualsVector})
+        GrowPointerArray(*v, m, n);
+    for (CCurve*** c : {&pSignalCurve, &pThirdColumnCurve, &pFitCurve, &pResidualsCurve})
+        GrowPointerArray(*c, m, n);
+    ScanHeader* headers = new ScanHeader[n + 1]();
+    for (int i = 1; i <= m; ++i)
+        headers[i] = pScanHeaders[i];
+    delete[] pScanHeaders;
+    pScanHeaders = headers;
+    for (int** p : {&pnScanPoints, &pnScanOrder, &pnFitLeftIndex, &pnFitRightIndex})
+        GrowIntArray(*p, m, n);
+    for (int i = m + 1; i <= n; ++i)
+        pnScanOrder[i] = i;
+}
+
 } // namespace
 
 float LoadMergeStep() {
@@ -66,6 +108,25 @@ void AllocateScanSet(int n) {
     }
     for (int i = 1; i <= n; ++i)
         pnScanOrder[i] = i;
+}
+
+void CompleteScanArrays(int i) {
+    const int n = pnScanPoints[i];
+    ppfFit[i] = vector(1, n);
+    ppfModelWork[i] = vector(1, n);
+    ppfResiduals[i] = vector(1, n);
+    for (int k = 1; k <= n; ++k) {
+        ppfResiduals[i][k] = ppfSignal[i][k];
+        ppfFit[i][k] = 0.f;
+        ppfModelWork[i][k] = 0.f;
+    }
+    pRadiusVector[i] = NewView(ppfRadius[i], n);
+    pSignalVector[i] = NewView(ppfSignal[i], n);
+    pFitValuesVector[i] = NewView(ppfFit[i], n);
+    pResidualsVector[i] = NewView(ppfResiduals[i], n);
+    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
+    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
+    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
 }
 
 bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, float mergeStep,
@@ -101,21 +162,7 @@ bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, fl
         if (omega2 > 0.f) h.dTime = h.dOmega2t / omega2;
     }
 
-    ppfFit[i] = vector(1, n);
-    ppfModelWork[i] = vector(1, n);
-    ppfResiduals[i] = vector(1, n);
-    for (int k = 1; k <= n; ++k) {
-        ppfResiduals[i][k] = ppfSignal[i][k];
-        ppfFit[i][k] = 0.f;
-        ppfModelWork[i][k] = 0.f;
-    }
-    pRadiusVector[i] = NewView(ppfRadius[i], n);
-    pSignalVector[i] = NewView(ppfSignal[i], n);
-    pFitValuesVector[i] = NewView(ppfFit[i], n);
-    pResidualsVector[i] = NewView(ppfResiduals[i], n);
-    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
-    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
-    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
+    CompleteScanArrays(i);
     if (bIntensityData && ppfThirdColumn[i]) {
         pThirdColumnVector[i] = NewView(ppfThirdColumn[i], n);
         pThirdColumnCurve[i] = new CCurve(pRadiusVector[i], pThirdColumnVector[i]);
@@ -188,4 +235,57 @@ void SetTemperatureFromLastScan() {
     float t = pScanHeaders[nScans].fTemperature;
     fTemperatureK = t + 273.15f;
     fRT = (t + 273.15f) * 8.31451f * 1e7f;
+}
+
+TAddedScans ReadAddedScans(const std::vector<std::string>& paths, const std::vector<std::string>& names,
+                           const std::string& folder, float mergeStep, bool bTimesFromW2t, bool bCheckTags) {
+    const int m = nScans;
+    const int n = m + int(paths.size());
+    TAddedScans added;
+    added.nScans = n;
+    FreeRadialGrid(m);
+    GrowScanSet(m, n);
+    if (pfnDeleteNonidealWork) pfnDeleteNonidealWork();
+    const std::string previousFolder = szDataDirectory;
+    szDataDirectory = folder;
+
+    // nScans keeps the old count while the files are read, so that nothing drawn meanwhile reaches a scan not
+    // yet read.
+    int failures = 0;
+    bool tagReported = false;
+    for (int i = m + 1; i <= n; ++i) {
+        const std::string& path = paths[size_t(i - m - 1)];
+        std::string problem;
+        if (!ReadScanIntoSet(i, path, names[size_t(i - m - 1)], mergeStep, bTimesFromW2t, &problem)) {
+            added.vMessages.push_back(RefusedScanText(path, problem));
+            ++failures;
+            continue;
+        }
+        if (bCheckTags && !tagReported &&
+            (pScanHeaders[i].bTimeStampTagged != 0) != (pScanHeaders[1].bTimeStampTagged != 0)) {
+            tagReported = true;
+            added.vMessages.push_back(path + "\n time stamp correction discrepancy with previous data!");
+        }
+    }
+    if (failures > 0) {
+        for (int i = m + 1; i <= n; ++i)
+            FreeScanEntry(i);
+        szDataDirectory = previousFolder;
+        BuildRadialGrid();
+        return added;
+    }
+    added.bAdded = true;
+    return added;
+}
+
+void FinishAddedScans() {
+    // Of the paths beside the data only the saved-parameter file follows the added files' folder.
+    const std::string ext = szDataExt, notes = szNotesPath, sdist = szSdistPath;
+    SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
+    szDataExt = ext;
+    szNotesPath = notes;
+    szSdistPath = sdist;
+    SetTemperatureFromLastScan();
+    SortScanOrderByTime();
+    BuildRadialGrid(); // clamps the limits that are set
 }

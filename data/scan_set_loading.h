@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Merge step of the scan reader: fRadialResolution for data that are not equilibrium data when it exceeds
 // 0.001 cm, else 0 (no merging).
@@ -12,6 +13,10 @@ float LoadMergeStep();
 // Allocates the per-scan arrays of n scans (null entries, zero counts, pnScanOrder[i] = i) and sets nScans.
 // The old set must be released.
 void AllocateScanSet(int n);
+
+// Builds scan i's fit, model-work and residual arrays over its pnScanPoints[i] points (fit and work 0,
+// residuals = signal) and the views and curves of radius, signal, fit and residuals.
+void CompleteScanArrays(int i);
 
 // Reads the file at path as scan i with the merge step, stores name (file name with extension) and builds the
 // scan's fit, model-work and residual arrays (residuals = signal) and its views and curves. Intensity scans
@@ -45,3 +50,23 @@ void SetDataFolderPaths(const std::string& folder, const std::string& firstName,
 
 // fTemperatureK and fRT from the temperature of scan nScans (the last in file order).
 void SetTemperatureFromLastScan();
+
+// ---- Adding files to a loaded set ----
+struct TAddedScans {
+    int nScans = 0;                     // the count of the set with the added files
+    bool bAdded = false;                // every file was read: the caller sets nScans and calls FinishAddedScans
+    std::vector<std::string> vMessages; // the "LOAD ERROR" texts in the order met
+};
+
+// Reads the files (paths, their names) as new entries after the loaded scans, which keep their arrays, fits
+// and residuals; nScans keeps the old count, the grid is released and the data folder becomes folder. A file
+// that cannot be read adds its RefusedScanText and the rest are still read; then the new entries are
+// released, the data folder and the grid restored, and bAdded stays false. With bCheckTags the first file
+// whose time-stamp tag differs from scan 1's adds "%s\n time stamp correction discrepancy with previous
+// data!" (it is kept).
+TAddedScans ReadAddedScans(const std::vector<std::string>& paths, const std::vector<std::string>& names,
+                           const std::string& folder, float mergeStep, bool bTimesFromW2t, bool bCheckTags);
+
+// After nScans took the count with the added files: the paths beside the data (of them only the
+// saved-parameter file follows the added files' folder), the temperature, the time order and the grid.
+void FinishAddedScans();

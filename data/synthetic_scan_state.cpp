@@ -1,5 +1,76 @@
 #include "data/synthetic_scan_state.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "data/scan_set.h"
+#include "data/scan_set_loading.h"
+#include "numerics/nrutil.h"
+#include "numerics/random.h"
+
 char bSimulateFromDistribution = 0;
 char bDistributionNormalized = 0;
 char bInvertBandProfile = 0;
+
+std::vector<float> SyntheticRadii(float meniscus, float bottom, float dr) {
+    std::vector<float> radii;
+    for (float r = meniscus; r <= bottom; r += dr) {
+        radii.push_back(r);
+        if (r + dr <= r) break;
+    }
+    return radii;
+}
+
+void SetSyntheticDescription(ScanHeader& h) {
+    std::memset(h.szDescription, 0, sizeof h.szDescription);
+    std::memcpy(h.szDescription, kSyntheticDescription, std::strlen(kSyntheticDescription));
+}
+
+void BuildSyntheticScan(int i, const std::vector<float>& radii, float noise) {
+    const int n = int(radii.size());
+    char name[16];
+    std::snprintf(name, sizeof name, "%05d.ra0", i);
+    ppszScanFileNames[i] = new char[std::strlen(name) + 1];
+    std::memcpy(ppszScanFileNames[i], name, std::strlen(name) + 1);
+    pnScanPoints[i] = n;
+    ppfRadius[i] = vector(1, n);
+    ppfSignal[i] = vector(1, n);
+    for (int k = 1; k <= n; ++k) {
+        ppfRadius[i][k] = radii[std::size_t(k - 1)];
+        ppfSignal[i][k] = 0.0f;
+    }
+    CompleteScanArrays(i);
+    for (int k = 1; k <= n; ++k)
+        ppfResiduals[i][k] = noise != 0.0f ? GaussianDeviate(noise) : 0.0f;
+    pnFitLeftIndex[i] = 1;
+    pnFitRightIndex[i] = n;
+}
+
+ScanHeader SyntheticScanHeader(int i, int points, float rpm, float acceleration, float interval,
+                               float firstTime, float meniscus) {
+    ScanHeader h{};
+    SetSyntheticDescription(h);
+    h.cType = 'R';
+    h.nCell = 1;
+    h.fTemperature = 20.0f;
+    h.fRotorSpeed = rpm;
+    h.fWavelength = kSyntheticWavelength;
+    h.nReplicates = 1;
+    h.fMeniscus = meniscus;
+    h.nPoints = points;
+    h.bTimeStampTagged = 1;
+    const double omega2 = double(rpm) * double(rpm) * 39.47841760435743 / 3600.0; // (2 pi rpm / 60)^2
+    const double t = firstTime != 0.0f ? double(firstTime) + double(i - 1) * double(interval)
+                                       : double(i) * double(interval);
+    double time = t, omega2t = omega2 * t;
+    if (acceleration > 0.0f) {
+        const double duration = double(rpm) / double(acceleration);
+        h.dAccelerationRate = acceleration;
+        h.dAccelerationDuration = duration;
+        time += duration;
+        omega2t += omega2 * duration / 3.0; // w^2t of a linear ramp from rest
+    }
+    h.dTime = h.dRecordedTime = h.dTimeAsRead = time;
+    h.dOmega2t = omega2t;
+    return h;
+}

@@ -1,7 +1,34 @@
-// Switches that the synthetic data sets hand to the simulations that make them: the continuous-distribution
-// run simulates from a distribution file instead of fitting, and the zone model's band may start inverted.
+// Synthetic data sets: the switches they hand to the simulations that make them (the continuous-distribution
+// run simulates from a distribution file instead of fitting, and the zone model's band may start inverted),
+// and the frame of the set that the simulation fills: its radii, scans and headers.
 #pragma once
+
+#include <vector>
+
+#include "numerics/scan_header.h"
 
 extern char bSimulateFromDistribution; // the distribution run simulates data from the distribution file
 extern char bDistributionNormalized;   // that distribution is normalized
 extern char bInvertBandProfile;        // the zone model's initial band is inverted
+
+// ---- The frame of a synthetic scan set: radii, scans and their headers ----
+
+inline constexpr const char* kSyntheticDescription = "synthetic";
+inline constexpr float kSyntheticWavelength = 100.0f;
+
+// The radii meniscus, meniscus + dr, ... not beyond bottom, built by adding dr as the scans record them. A
+// spacing too small to advance the radius in single precision ends the list.
+std::vector<float> SyntheticRadii(float meniscus, float bottom, float dr);
+
+// The description "synthetic", zero-filled.
+void SetSyntheticDescription(ScanHeader& h);
+
+// Scan i of an allocated set on the radii ("%05d.ra0"), with its arrays, views and curves and the whole fit
+// range: signal, fit and work 0, residuals a Gaussian deviate of width noise per point (0 for no noise).
+void BuildSyntheticScan(int i, const std::vector<float>& radii, float noise);
+
+// The header of scan i (points points, cell 1, 20 C, type R, tagged) at rpm: time t = firstTime + (i - 1)
+// interval (firstTime 0: i x interval) in s and w^2t = omega^2 t; with acceleration > 0 (rpm/s) a linear
+// start from rest of duration T = rpm / acceleration comes first: time t + T and w^2t omega^2 (t + T / 3).
+ScanHeader SyntheticScanHeader(int i, int points, float rpm, float acceleration, float interval, float firstTime,
+                               float meniscus);

@@ -14,6 +14,7 @@
 #include "fitting/parameter_store.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
+#include "numerics/error_box.h"
 #include "numerics/interpolation.h"
 #include "plot/winplot.h"
 
@@ -359,6 +360,70 @@ std::string BuildRealtimeFileList() {
     }
     list.push_back('\0');
     return list;
+}
+
+bool SetSeriesRadiusRange(int s, float rmin, float rmax) {
+    const int last = ppnSeriesScans[s][pnSeriesSize[s]];
+    const int n = pnScanPoints[last];
+    int first = 0, end = 0;
+    for (int p = 1; p <= n; p++) {
+        if (ppfRadius[last][p] > rmin && first == 0) first = p;
+        if (ppfRadius[last][p] < rmax) end = p;
+    }
+    if (first < 1 || end < first) return false;
+    pnSeriesFirstPoint[size_t(s)] = first;
+    pnSeriesLastPoint[size_t(s)] = end;
+    return true;
+}
+
+void WriteApproachToEqResults(const std::string& path) {
+    std::string stem = path, extension;
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        stem = path.substr(0, dot);
+        extension = path.substr(dot);
+    }
+    for (int s = 1; s <= nSeries && s <= nEqTestCurveSeries; s++) {
+        if (!pnSeriesIncluded[size_t(s)] || pnSeriesSize[s] < 2) continue;
+        const std::string name = stem + "_" + std::to_string(s) + extension;
+        std::FILE* file = std::fopen(name.c_str(), "w");
+        if (!file) {
+            ShowError(("\n\aAttention: could not open " + name).c_str(), 0);
+            return;
+        }
+        const int last = ppnSeriesScans[s][pnSeriesSize[s]];
+        for (int k = 1; k < pnSeriesSize[s]; k++) {
+            const int scan = ppnSeriesScans[s][k];
+            std::fprintf(file, "%f %f %f\n", pScanHeaders[scan].dTime / 3600.0,
+                         (pScanHeaders[scan].dTime - pScanHeaders[last].dTime) / 3600.0,
+                         double(ppfSeriesRmsd[size_t(s)][size_t(k)]));
+        }
+        std::fclose(file);
+    }
+}
+
+ScanSelection RealtimeSelection() {
+    const std::string list = BuildRealtimeFileList();
+    ScanSelection selection;
+    size_t start = list.find('\0');
+    selection.sFolder = list.substr(0, start);
+    if (!selection.sFolder.empty() && selection.sFolder.back() != '/' && selection.sFolder.back() != '\\')
+        selection.sFolder += '/';
+    while (start != std::string::npos && start + 1 < list.size() && list[start + 1] != '\0') {
+        const size_t end = list.find('\0', start + 1);
+        selection.vNames.push_back(list.substr(start + 1, end - start - 1));
+        start = end;
+    }
+    return selection;
+}
+
+int RealtimeLoadStride() {
+    if (bEqTestMode) return 1;
+    const int span = nRealtimeFound - nRealtimeFirstNumber;
+    const int stride =
+        nRealtimeMaxFilesAtOnce > 0 ? (span + nRealtimeMaxFilesAtOnce - 1) / nRealtimeMaxFilesAtOnce : 1;
+    return stride < 1 ? 1 : stride;
 }
 
 bool TemperatureSpreadTooLarge() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/equilibrium_groups.h"
+#include "data/file_list.h"
 #include "distributions/distribution_plot.h" // bKeepDistributionRange
 
 class CCurve;
@@ -75,6 +76,15 @@ void AllocEqTestCurves();
 void FreeEqTestCurves();
 // The curves of every series of two or more scans (rmsd, time, difference of the last two, profile).
 void ComputeEqTestCurves();
+
+// The comparison range of series s: the points of its last scan with rmin < r < rmax. False, the range
+// unchanged, when no point lies there.
+bool SetSeriesRadiusRange(int s, float rmin, float rmax);
+
+// Writes the rmsd curve of every included series of two or more scans as "<stem>_<s><extension>" of path:
+// one "%f %f %f" line per earlier scan, its time in hours, its time before the last scan in hours and its
+// rmsd. A file that cannot be created shows "\n\aAttention: could not open %s" (not fatal) and ends the run.
+void WriteApproachToEqResults(const std::string& path);
 // The curves of series s (x first): rmsd against time, difference of the last two scans, normalised last scan;
 // null before they are computed.
 CCurve* SeriesRmsdCurve(int s);
@@ -101,6 +111,11 @@ extern std::string szRealtimeStatus[2];
 bool ProbeNewFiles();
 // The selection string for the loader: folder, '\0', each file name, '\0', and a closing '\0'.
 std::string BuildRealtimeFileList();
+// The selection of BuildRealtimeFileList for the loader: its folder with a trailing separator and its names.
+ScanSelection RealtimeSelection();
+// The stride of the realtime load: 1 in the test mode, else ceil((nRealtimeFound - nRealtimeFirstNumber) /
+// nRealtimeMaxFilesAtOnce), at least 1 (1 when that maximum is not above 0).
+int RealtimeLoadStride();
 // The temperature warning (once): true when it is due now.
 bool TemperatureSpreadTooLarge();
 // Scales the distribution maximum by 0.9 or 1.5 when the last grid interval holds less than 0.1 % or more

@@ -1,5 +1,6 @@
 #include "equilibrium/equilibrium_transforms.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/cell_limits.h"
@@ -148,6 +149,17 @@ void InitExtrapolationRanges() {
     t.pfMeniscusRange[1] = fFitLeftLim + 0.2f * width;
     t.pfBottomRange[1] = fFitRightLim - 0.005f;
     t.pfBottomRange[0] = t.pfBottomRange[1] - 0.2f * width;
+}
+
+void CMMassRangeDefault(float& fMin, float& fMax) {
+    const EquilibriumTransforms& t = eqTransforms;
+    float lo = 1e30f, hi = -1e30f;
+    for (int i = 1; i <= t.nScans && i < int(t.pfMwAvg.size()); i++) {
+        lo = std::min(lo, t.pfMwAvg[size_t(i)]);
+        hi = std::max(hi, t.pfMwAvg[size_t(i)]);
+    }
+    fMin = lo <= hi ? std::floor(0.5f * lo) : 0.0f;
+    fMax = lo <= hi ? std::floor(2.0f * hi) : 0.0f;
 }
 
 bool PrepareTransformData() {

@@ -53,6 +53,10 @@ extern EquilibriumTransforms eqTransforms;
 // The baseline of scan i: its radial-invariant noise while that is fitted, else the common baseline.
 float EqBaseline(int i);
 
+// The molar-mass range (kDa) offered for the c(M) smoothing: half the smallest and twice the largest
+// average M of the transformed scans, each floored; 0 and 0 without averages.
+void CMMassRangeDefault(float& fMin, float& fMax);
+
 // Builds the working copies of every scan; false when there are no scans, or, with c(M) smoothing, when points
 // had to be added beyond the data (then the "MISSING DATA" box and the installed missing-data hook).
 bool PrepareTransformData();

@@ -10,6 +10,7 @@
 #include "distributions/mofs_table.h"
 #include "distributions/peak_info.h"
 #include "app/txla_window.h"
+#include "data/brimlet_files.h"
 #include "data/commands/xp_file.h"
 #include "data/file_list.h"
 #include "distributions/distribution_state.h"
@@ -34,17 +35,8 @@ float pfExportPeakM[11];
 
 namespace {
 
-constexpr int kSpeciesSlots = 10;
+constexpr int kSpeciesSlots = kBrimletSpeciesSlots;
 constexpr int kMaxExportPeaks = 10;
-
-// A species slot of the parameter file: molar mass, s and the three switches (exist, fit M, fit S), each
-// written as "1", "0" or "0.000000" (an empty slot among exported peaks).
-struct TSlot {
-    double dM = 0.0, dS = 0.0;
-    const char* pszExist = "0";
-    const char* pszFitM = "0";
-    const char* pszFitS = "0";
-};
 
 // The peaks of the displayed distribution (at most 10, highest first) with their weight-average s and molar
 // mass; none when the distribution has no point above its two neighbours on either side.
@@ -94,88 +86,33 @@ bool OffersPeakConversion() {
            bModelCofSDiscrete2 || bModelInvariantD || bModelNonidealCofS || bModel521;
 }
 
-std::vector<TSlot> SpeciesSlots() {
-    std::vector<TSlot> slots(kSpeciesSlots + 1);
+// The parameters of the hybrid model: the c(s) grid and f/f0 of the current model, and the species slots:
+// the exported peaks (then the discrete species of the c(s) model with one discrete component after them),
+// or that discrete species alone.
+TBrimletParameters BrimletParameters() {
+    TBrimletParameters p;
+    p.bPeaks = bExportPeaksAsSpecies != 0;
+    p.nResolution = int(std::floor(fGridResolution));
+    p.dSMin = double(fGridMin);
+    p.dSMax = double(fGridMax);
+    p.bLogGrid = bLogGrid != 0;
+    p.dFrictionalRatio = double(fFrictionalRatio);
+    p.bFitFrictionalRatio = bFitFrictionalRatio != 0;
+    p.dConfidence = double(fConfidenceLevel);
+    TBrimletSlot* slots = p.slots;
     const bool bDiscrete = bModelCofSDiscrete2;
     if (bExportPeaksAsSpecies) {
         for (int k = 1; k <= kSpeciesSlots; ++k)
-            slots[std::size_t(k)].pszExist = slots[std::size_t(k)].pszFitM = slots[std::size_t(k)].pszFitS =
-                "0.000000";
+            slots[k].pszExist = slots[k].pszFitM = slots[k].pszFitS = "0.000000";
         const int n = std::min(nExportPeaks, kSpeciesSlots);
         for (int k = 1; k <= n; ++k)
-            slots[std::size_t(k)] = {pfExportPeakM[k], ConvertSToS20w(pfExportPeakS[k]), "1", "1", "1"};
-        if (bDiscrete && n < kSpeciesSlots)
-            slots[std::size_t(n + 1)] = {fDiscreteComponentM, fDiscreteComponentS, "1", "1", "1"};
+            slots[k] = {pfExportPeakM[k], ConvertSToS20w(pfExportPeakS[k]), "1", "1", "1"};
+        if (bDiscrete && n < kSpeciesSlots) slots[n + 1] = {fDiscreteComponentM, fDiscreteComponentS, "1", "1", "1"};
     } else if (bDiscrete) {
         slots[1] = {fDiscreteComponentM, fDiscreteComponentS, "1", bFitDiscreteComponentMorD ? "1" : "0",
                     bFitDiscreteComponentS ? "1" : "0"};
     }
-    return slots;
-}
-
-void WriteParameterLines(std::FILE* f) {
-    const bool bPeaks = bExportPeaksAsSpecies;
-    std::fputs("1000 (hybrid discrete - c(s) model) \n", f);
-    std::fprintf(f, "%d (# of parameter follow)\n", 80);
-    std::fprintf(f, "%d (resolution c(s) #1)\n", bPeaks ? 0 : int(std::floor(fGridResolution)));
-    std::fprintf(f, "%f (MCDsmin1)\n", double(fGridMin));
-    std::fprintf(f, "%f (MCDsmax1)\n", double(fGridMax));
-    std::fputs(bLogGrid ? "0 (MCDlinlog1)\n" : "1 (MCDlinlog1)\n", f);
-    std::fprintf(f, "%f (ff0 c(s) #1)\n", double(fFrictionalRatio));
-    std::fputs(!bPeaks && bFitFrictionalRatio ? "1 (MCDfitff01)\n" : "0 (MCDfitff01)\n", f);
-    std::fprintf(f, "%d (resolution c(s) #2)\n", 0);
-    std::fprintf(f, "%f (MCDsmin2)\n", double(fGridMin));
-    std::fprintf(f, "%f (MCDsmax2)\n", double(fGridMax));
-    std::fputs("1 (MCDlinlog2)\n", f);
-    std::fprintf(f, "%f (ff0 c(s) #2)\n", 1.3);
-    std::fputs("0 (MCDfitff02)\n1 (MCDWithTikhReg)\n", f);
-    std::fprintf(f, "%f (MCDWPval)\n", double(fConfidenceLevel));
-    std::fputs("1 (MCDbNormalize)\n", f);
-    const std::vector<TSlot> slots = SpeciesSlots();
-    for (int k = 1; k <= kSpeciesSlots; ++k)
-        std::fprintf(f, "%f (MCDglobM #%d)\n", slots[std::size_t(k)].dM, k);
-    for (int k = 1; k <= kSpeciesSlots; ++k)
-        std::fprintf(f, "%s (exist #%d)\n", slots[std::size_t(k)].pszExist, k);
-    for (int k = 1; k <= kSpeciesSlots; ++k)
-        std::fprintf(f, "%f (MCDglobS #%d)\n", slots[std::size_t(k)].dS, k);
-    for (int k = 1; k <= kSpeciesSlots; ++k)
-        std::fprintf(f, "%s (MCDfitM #%d)\n", slots[std::size_t(k)].pszFitM, k);
-    for (int k = 1; k <= kSpeciesSlots; ++k)
-        std::fprintf(f, "%s (MCDfitS #%d)\n", slots[std::size_t(k)].pszFitS, k);
-    std::fputs("0 (bMCDlinkM)\n", f);
-    std::fprintf(f, "%d (nMCDlinkMBase)\n%d (nMCDlinkMfrom)\n%d (nMCDlinkMto)\n", 1, 2, 4);
-    std::fputs("0 (bMCDlinkS)\n", f);
-    std::fprintf(f, "%d (nMCDlinkSBase)\n%d (nMCDlinkSfrom)\n%d (nMCDlinkSto)\n", 1, 2, 4);
-    std::fprintf(f, "%d (resolution c(s) #3)\n", 0);
-    std::fprintf(f, "%f (MCDsmin3)\n%f (MCDsmax3)\n", 10.0, 100.0);
-    std::fputs("1 (MCDlinlog3)\n", f);
-    std::fprintf(f, "%f (ff0 c(s) #3)\n", 1.3);
-    std::fputs("0 (MCDfitff03)\n1 (bMarquardLevenbergMin)\n", f);
-}
-
-void WriteRunLines(std::FILE* f, const std::string& xpPath, const std::string& parameterPath) {
-    std::fputs("experiments:\n", f);
-    std::fprintf(f, "1 1 %s\n", xpPath.c_str());
-    std::fputs("-1 0 end\n", f);
-    std::fprintf(f, "%f %f (vbar20, hydration)\n", double(fVbar), 0.3);
-    std::fprintf(f, "g %d (#global parameters)\n", 18);
-    std::fprintf(f, "%d %f\n", 1, 0.000459);
-    std::fprintf(f, "%f (CompressLimit)\n", 40000.0);
-    std::fprintf(f, "%f (threshold s for switching algorithms)\n", double(fSNormAutoChange));
-    std::fprintf(f, "%f (nGridSize)\n", double(nGridSize));
-    std::fprintf(f, "%f (adjust dt with max relative increase)\n", LammSolverState.dAdjustDtMaxIncrease);
-    std::fprintf(f, "%f (SRMAXSED)\n%f (SRMAXREACT)\n", 0.1, 0.1);
-    std::fputs("1 (SRLIMITRANGE)\n0 (SRTESTING)\n", f);
-    std::fprintf(f, "%d (SRCORRLEVEL)\n", 2);
-    std::fputs("0 (SRTESTING)\n0 (bSRFixedDt)\n0 (bShutOffBackDiffusion)\n1 (bRampOmega)\n500 (nSAItMax)\n"
-               "2 (SAmaxTemp)\n10 (nSANumberOfTemps)\n1 (bSAFinalML)\n",
-               f);
-    std::fputs("model:\n1000 (hybrid discrete - c(s) model) \nparameter file:\n", f);
-    std::fprintf(f, "%s\n", parameterPath.c_str());
-    std::fputs("links:\n", f);
-    std::fprintf(f, "%d (iMaxExp)\n%d (#links)\n", 20, 7);
-    for (int i = 1; i <= 20; ++i)
-        std::fprintf(f, "%d %d %d %d %d %d %d\n", i, i, i, i, i, 0, 0);
+    return p;
 }
 
 bool ReportUnwritable(TXLAWindow* pWindow, const std::string& path) {
@@ -184,28 +121,24 @@ bool ReportUnwritable(TXLAWindow* pWindow, const std::string& path) {
     return false;
 }
 
-// The path without its extension (a dot in a folder name is no extension).
-std::string WithoutExtension(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
-}
-
 } // namespace
 
-std::string BrimletRunFilePath(const std::string& xpPath) {
-    return WithoutExtension(xpPath) + "_from_tolvex_c(s).brimlet";
-}
-
 bool WriteBrimletParameterFile(TXLAWindow* pWindow, const std::string& configPath, const std::string& xpPath) {
-    const std::string parameterPath = WithoutExtension(configPath) + ".brimlet_PAR";
+    const std::string parameterPath = BrimletParameterFilePath(configPath);
     std::FILE* f = std::fopen(parameterPath.c_str(), "w");
     if (!f) return ReportUnwritable(pWindow, parameterPath);
-    WriteParameterLines(f);
+    std::fputs(BrimletParameterText(BrimletParameters()).c_str(), f);
     std::fclose(f);
     f = std::fopen(configPath.c_str(), "w");
     if (!f) return ReportUnwritable(pWindow, configPath);
-    WriteRunLines(f, xpPath, parameterPath);
+    TBrimletRun run;
+    run.sXpPath = xpPath;
+    run.sParameterPath = parameterPath;
+    run.dVbar = double(fVbar);
+    run.dSNormAutoChange = double(fSNormAutoChange);
+    run.dGridSize = double(nGridSize);
+    run.dAdjustDtMaxIncrease = LammSolverState.dAdjustDtMaxIncrease;
+    std::fputs(BrimletRunText(run).c_str(), f);
     std::fclose(f);
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "data/brimlet_files.h"
+
 class TXLAWindow;
 
 // The peaks of the current distribution as discrete species, from the conversion until the end of the
@@ -14,9 +16,6 @@ extern int nExportPeaks;
 extern float pfExportPeakS[11]; // weight-average s of each peak, in the distribution's unit
 extern float pfExportPeakM[11]; // molar mass of each peak, g/mol
 
-// The run file's path for an experiment file: its folder and name + "_from_tolvex_c(s)", extension
-// "brimlet".
-std::string BrimletRunFilePath(const std::string& xpPath);
 
 // Writes the parameter file (configPath with the extension "brimlet_PAR") and the run file at configPath,
 // which names xpPath and the parameter file. A file that cannot be created: the info sound, "could not open

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,21 +54,6 @@ class CFlagGuard {
 };
 
 bool EquilibriumTransformDisplayActive() { return bEqTransformActive || bMStarMode; }
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return true;
-}
-
-std::string WithoutTrailingSeparator(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
 
 // "load every n'th file:" (caption "LOAD FILES"): floored, below 1 gives 1; Cancel keeps the default.
 int AskStride(TXLAWindow* pWindow, int nDefault) {
@@ -173,10 +157,8 @@ bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
     const bool isList = block.vSelected.size() == 1 &&
                         (EqualsNoCase(parts.sName, "list") || (!eq && EqualsNoCase(parts.sName, "list_corr")));
     if (isList) {
-        std::string text;
-        if (!ReadWholeFile(first, text)) return false;
         int stride = 1;
-        ParseListText(text, selection, stride);
+        if (!ReadListSelection(first, selection, stride)) return false;
         nListLinesPerEntry = stride;
         SaveLastDirectory(pWindow, WithTrailingSeparator(selection.sFolder));
     } else {
@@ -187,9 +169,7 @@ bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
         }
         selection = SelectionOfPaths(block.vSelected);
         SaveLastDirectory(pWindow, block.vSelected.size() == 1 ? first : WithTrailingSeparator(selection.sFolder));
-        listText = "newformat n=" + std::to_string(nListLinesPerEntry) + "\n" + selection.sFolder + "\n";
-        for (const std::string& name : selection.vNames)
-            listText += name + "\n";
+        listText = ListFileText(selection, nListLinesPerEntry);
     }
 
     std::string display = selection.sFolder + "/" + (selection.vNames.empty() ? "" : selection.vNames.front());
@@ -343,7 +323,9 @@ void TXLAWindow::CmSaveSixChannelSubsets() {
     float a = 6.2f, b = 6.75f;
     AskFloatInWindow(this, a, a, true, "radius to cut between inner and middle channel", "cut 6-channel data files");
     AskFloatInWindow(this, b, b, true, "radius to cut between middle and outer channel", "cut 6-channel data files");
+    ShowWaitCursor();
     SplitSixChannelScans(a, b);
+    ShowArrowCursor();
 }
 
 void TXLAWindow::CmTransformMstar() {

@@ -1,8 +1,6 @@
 #include "data/commands/dls_commands.h"
 
 #include <fstream>
-#include <sstream>
-#include <utility>
 #include <vector>
 
 #include "display/display_state.h"
@@ -15,6 +13,7 @@
 #include "display/commands/residual_views.h"
 #include "app/txla_window.h"
 #include "data/dls_file.h"
+#include "data/dls_set.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
@@ -23,10 +22,7 @@
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
-#include "numerics/ccurve.h"
-#include "numerics/cvector.h"
 #include "numerics/hydro/solvent.h"
-#include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
@@ -37,85 +33,6 @@
 namespace {
 
 constexpr float kWaterViscosity20 = 0.01002f; // Poise
-
-CVector* NewView(float* array, int n) {
-    CVector* view = new CVector;
-    view->Wrap(array, n, 1);
-    return view;
-}
-
-// The fit, work and residual arrays of measurement i over its values, and its views and curves.
-void CompleteMeasurement(int i) {
-    const int n = pnScanPoints[i];
-    ppfFit[i] = vector(1, n);
-    ppfModelWork[i] = vector(1, n);
-    ppfResiduals[i] = vector(1, n);
-    for (int k = 1; k <= n; ++k) {
-        ppfResiduals[i][k] = ppfSignal[i][k];
-        ppfFit[i][k] = 0.f;
-        ppfModelWork[i][k] = 0.f;
-    }
-    pRadiusVector[i] = NewView(ppfRadius[i], n);
-    pSignalVector[i] = NewView(ppfSignal[i], n);
-    pFitValuesVector[i] = NewView(ppfFit[i], n);
-    pResidualsVector[i] = NewView(ppfResiduals[i], n);
-    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
-    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
-    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
-}
-
-// Reads measurement i; false (nothing kept) when the file cannot be read or holds no point.
-bool ReadMeasurement(int i, const std::string& path, const std::string& name, std::string* problem) {
-    ppszScanFileNames[i] = new char[name.size() + 1];
-    std::copy(name.c_str(), name.c_str() + name.size() + 1, ppszScanFileNames[i]);
-    int n = 0;
-    float *times = nullptr, *values = nullptr;
-    if (!ReadDlsFile(path.c_str(), &pDlsHeaders[i], &n, &times, &values, bLoadDlsAsG2, problem)) return false;
-    if (n < 1) {
-        if (times) free_vector(times, 1, n);
-        if (values) free_vector(values, 1, n);
-        return false;
-    }
-    pnScanPoints[i] = n;
-    ppfRadius[i] = times;
-    ppfSignal[i] = values;
-    // the scan header mirrors what the scan code reads of every set
-    ScanHeader& h = pScanHeaders[i];
-    h.nPoints = n;
-    h.dTime = h.dRecordedTime = pDlsHeaders[i].dTime;
-    h.fTemperature = pDlsHeaders[i].fTemperature;
-    CompleteMeasurement(i);
-    return true;
-}
-
-// Exchanges the measurements at positions a and b, every array and its views and curves.
-void SwapMeasurements(int a, int b) {
-    std::swap(ppszScanFileNames[a], ppszScanFileNames[b]);
-    std::swap(pDlsHeaders[a], pDlsHeaders[b]);
-    std::swap(pScanHeaders[a], pScanHeaders[b]);
-    std::swap(pnScanPoints[a], pnScanPoints[b]);
-    for (float** a2 : {ppfRadius, ppfSignal, ppfFit, ppfModelWork, ppfResiduals})
-        std::swap(a2[a], a2[b]);
-    for (CVector** v : {pRadiusVector, pSignalVector, pFitValuesVector, pResidualsVector})
-        std::swap(v[a], v[b]);
-    for (CCurve** c : {pSignalCurve, pFitCurve, pResidualsCurve})
-        std::swap(c[a], c[b]);
-}
-
-// Stable exchange sort by the measurement time: a swap steps back, so equal times keep their order.
-void SortMeasurementsByTime() {
-    int k = 1;
-    while (k < nScans) {
-        if (pDlsHeaders[k].dTime > pDlsHeaders[k + 1].dTime) {
-            SwapMeasurements(k, k + 1);
-            if (k > 1) --k;
-        } else {
-            ++k;
-        }
-    }
-    for (int i = 1; i <= nScans; ++i)
-        pnScanOrder[i] = i;
-}
 
 void SetDlsSolvent() {
     double temperature = 0, viscosity = 0;
@@ -162,34 +79,11 @@ class CFlagGuard {
     bool before_;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return true;
-}
-
-std::string WithoutTrailingSeparator(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
 } // namespace
-
-bool DlsHeadersPresent() {
-    return pDlsHeaders != nullptr;
-}
 
 void ToggleAutocorrelationKind(TXLAWindow* pWindow) {
     if (nScans < 1 || !pDlsHeaders) return;
-    const bool toIntensity = pDlsHeaders[1].bFieldAcf != 0;
-    for (int i = 1; i <= nScans; ++i) {
-        if (toIntensity) ConvertFieldToIntensityAcf(pnScanPoints[i], ppfSignal[i], pDlsHeaders[i]);
-        else ConvertIntensityToFieldAcf(pnScanPoints[i], ppfSignal[i], pDlsHeaders[i]);
-    }
+    const bool toIntensity = ToggleDlsAutocorrelation();
     const char* title = toIntensity ? "g(2)-1 intensity autocorrelation " : "g(1) field autocorrelation ";
     if (pDataPlot) pDataPlot->SetYLabel(title);
     if (pResidualsPlot) pResidualsPlot->SetYLabel(title);
@@ -227,7 +121,7 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
     pDlsHeaders = new DlsHeader[n + 1]();
     for (int i = 1; i <= n; ++i) {
         std::string problem;
-        if (!ReadMeasurement(i, paths[size_t(i - 1)], names[size_t(i - 1)], &problem)) {
+        if (!ReadDlsMeasurementIntoSet(i, paths[size_t(i - 1)], names[size_t(i - 1)], bLoadDlsAsG2, &problem)) {
             PlayInfoSound();
             MessageBox(pWindow, RefusedScanText(paths[size_t(i - 1)], problem), "LOAD ERROR");
             FreeScanSet();
@@ -238,7 +132,7 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
     SetDlsSolvent();
     SetDlsLimitsAndDefaults();
     SetDataFolderPaths(folder, names.front(), names.front());
-    SortMeasurementsByTime();
+    SortDlsMeasurementsByTime();
     BuildRadialGrid(); // clamps the limits
     bFitAvailable = 0;
     bComputing = 0;
@@ -248,23 +142,6 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
     RenderDataPlot(1);
     Repaint(pWindow);
     return true;
-}
-
-bool SaveMeanDlsData(const std::string& path) {
-    if (!bDlsData || nScans < 1 || !pDlsHeaders || !pfGridRadius || !ppfGridSignal || nGridPoints < 1) return false;
-    DlsHeader header = pDlsHeaders[1];
-    header.fTemperature = fTemperatureK - 273.15f;
-    const bool field = pDlsHeaders[1].bFieldAcf != 0;
-    std::vector<float> mean(size_t(nGridPoints) + 1, 0.f);
-    for (int k = 1; k <= nGridPoints; ++k) {
-        double sum = 0;
-        for (int j = 1; j <= nScans; ++j) {
-            const double v = ppfGridSignal[j][k];
-            sum += field ? (v < 0 ? -v * v : v * v) : v;
-        }
-        mean[size_t(k)] = float(sum / nScans);
-    }
-    return WriteDlsMeasurement(path.c_str(), nGridPoints, pfGridRadius, mean.data(), "averaged", header);
 }
 
 void TXLAWindow::CmLoadDlsData() {
@@ -290,10 +167,8 @@ void TXLAWindow::CmLoadDlsData() {
         std::string listText;
         const bool isList = selected.size() == 1 && EqualsNoCase(SplitPath(first).sName, "list");
         if (isList) {
-            std::string text;
-            if (!ReadWholeFile(first, text)) return;
             int stride = 1;
-            ParseListText(text, selection, stride);
+            if (!ReadListSelection(first, selection, stride)) return;
             nListLinesPerEntry = stride;
             SaveLastDirectory(this, WithTrailingSeparator(selection.sFolder));
         } else {
@@ -306,9 +181,7 @@ void TXLAWindow::CmLoadDlsData() {
                     selection.vNames.push_back(FileNameOfPath(p));
             }
             SaveLastDirectory(this, selected.size() == 1 ? first : WithTrailingSeparator(selection.sFolder));
-            listText = "newformat n=1\n" + selection.sFolder + "\n";
-            for (const std::string& name : selection.vNames)
-                listText += name + "\n";
+            listText = ListFileText(selection, 1);
         }
         const std::string display =
             selection.vNames.empty() ? selection.sFolder : selection.sFolder + "/" + selection.vNames.front();

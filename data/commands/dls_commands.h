@@ -1,16 +1,15 @@
-// Light-scattering measurements in the scan set: loading dlsdat files (measurement i is scan i, its log10
-// lag times stand for the radii and its correlation values for the signal), the mean of a loaded set, and
-// the conversion between the field and the intensity autocorrelation of the loaded data.
+// Light-scattering measurements in the window: loading dlsdat files as the scan set with their plots, and the
+// conversion between the field and the intensity autocorrelation with the plots' titles. The measurements'
+// own computations are in data/dls_set.h.
 #pragma once
 
 #include <string>
 
+#include "data/dls_set.h"
 #include "data/file_list.h"
 
 class TXLAWindow;
 
-// True when the loaded measurements have their headers (pDlsHeaders).
-bool DlsHeadersPresent();
 // Converts every loaded measurement to g(2)-1 when the first holds g(1), else to g(1); the data and residual
 // plots get the matching y title and are rendered again with rescaling.
 void ToggleAutocorrelationKind(TXLAWindow* pWindow);
@@ -23,8 +22,3 @@ void ToggleAutocorrelationKind(TXLAWindow* pWindow);
 // the identity), the grid and the plots. A file that cannot be read or holds no point: its path in a
 // "LOAD ERROR" box, an empty set and false.
 bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection);
-
-// Writes the mean of the loaded measurements on the common grid as a dlsdat file titled "averaged", with the
-// header of measurement 1 and the mean temperature; g(1) data are averaged as g(2)-1 (signed squares).
-// False (nothing written) without light-scattering data.
-bool SaveMeanDlsData(const std::string& path);

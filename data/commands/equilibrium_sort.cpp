@@ -16,6 +16,7 @@
 #include "data/file_list.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "data/xp_file.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
@@ -65,26 +66,6 @@ bool AskEqTest(TXLAWindow* pWindow, const char* format, int nLatest) {
     return MessageBox(pWindow, text, kEqTestCaption, TBoxButtons::YesNo) == kIdYes;
 }
 
-// Stable exchange sort by ascending scan time.
-void SortByTime(std::vector<int>& scans) {
-    for (size_t pass = 0; pass + 1 < scans.size(); ++pass)
-        for (size_t k = 0; k + 1 < scans.size() - pass; ++k)
-            if (pScanHeaders[scans[k]].dTime > pScanHeaders[scans[k + 1]].dTime) std::swap(scans[k], scans[k + 1]);
-}
-
-int SectionOffset(char c) {
-    switch (c) {
-    case 'i': return 10000;
-    case 'm': return 20000;
-    case 'o': return 30000;
-    default: return 0;
-    }
-}
-
-long WholeRpm(float fSpeed) {
-    return std::lround(double(fSpeed));
-}
-
 std::string ExtensionOf(const char* pszName) {
     const char* dot = std::strrchr(pszName, '.');
     return dot ? std::string(dot) : std::string();
@@ -132,69 +113,43 @@ TBlank ReadBlank(const std::string& path) {
     return blank;
 }
 
-// The experiment file of one key.
-void WriteEqXpFile(TXLAWindow* pWindow, const std::string& path, const std::string& fileList, int nFiles,
-                   bool bLastInterference, const TEqXpValues& xp) {
+// The experiment file of one key: the files written for it (names in folder).
+void WriteEqXpFile(TXLAWindow* pWindow, const std::string& path, const std::string& folder,
+                   const std::vector<std::string>& names, bool bLastInterference, const TEqXpValues& xp) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
         PlayErrorSound();
         MessageBox(pWindow, "could not open " + path, "ERROR");
         return;
     }
+    const int nFiles = int(names.size());
     const int noise = bLastInterference && nFiles >= 2 ? 1 : 0;
-    std::fputs(nFiles == 1 ? "3 (ExperimentType: SEDEQUILIBRIUM)\n" : "4 (ExperimentType: MULTISEDEQ)\n", file);
-    std::fputs("(exported xp file from TOLVEX)\n", file);
-    std::fputs(fileList.c_str(), file);
-    std::fprintf(file, "%f (fBufferDensity)\n", double(xp.fDensity));
-    std::fprintf(file, "%f (fBufferViscosity)\n", 0.001002);
-    std::fprintf(file, "%f (VBAR)\n", double(xp.fVbar));
-    std::fprintf(file, "%f (Meniscus)\n", double(fMeniscus));
-    std::fprintf(file, "%f (Bottom)\n", double(fBottom));
-    for (const char* key : {"MAXMENISCUS", "MINMENISCUS", "MAXBOTTOM", "MINBOTTOM"})
-        std::fprintf(file, "%f (%s)\n", 0.0, key);
-    std::fprintf(file, "%f (FitLeftLim)\n", double(fFitLeftLim));
-    std::fprintf(file, "%f (FitRightLim)\n", double(fFitRightLim));
-    std::fprintf(file, "%f (WeightExperiment)\n", 1.0);
-    std::fprintf(file, "%f (ExperimentalNoise)\n", 0.005);
-    std::fprintf(file, "%d (blocalFitTimeIndepNoise)\n", noise);
-    std::fprintf(file, "%d (blocalFitRINoise)\n", noise);
-    std::fprintf(file, "%d (blocalAutoVaryBaseline)\n", 1);
-    for (const char* key : {"blocalVaryBottom", "blocalVaryMeniscus", "blocalVaryMeniscusWarned"})
-        std::fprintf(file, "%d (%s)\n", 0, key);
-    std::fprintf(file, "%f (xBaseline)\n", 0.0);
-    std::fputs("1.00000 (xConcentrationFactor)\n", file);
-    std::fprintf(file, "%f (xExtinctionCoeffA)\n", double(xp.fExtinctionA));
-    std::fprintf(file, "%d (bVaryExtinctionCoeffA)\n", 0);
-    std::fprintf(file, "%f (xExtinctionCoeffB)\n", double(xp.fExtinctionB));
-    std::fprintf(file, "%d (bVaryExtinctionCoeffB)\n", 0);
-    std::fprintf(file, "%d (Centerpiece)\n", 2);
-    for (int k = 1; k <= 4; ++k)
-        std::fprintf(file, "1.000000e-6 (pLocalConcentrations[%d])\n", k);
-    std::fprintf(file, "%d (NFILES)\n", nFiles);
-    std::fputs("0 (ppMultiLocalConcentrations)\n", file);
-    std::fprintf(file, "%f (global VBAR20)\n", double(xp.fVbar));
-    std::fprintf(file, "%f (global HYDRATION)\n", 0.3);
-    std::fprintf(file, "%f (pathlength)\n", 1.2);
-    std::fprintf(file, "%d (rotor type: %s", 8, " EIGHTHOLE)\n");
-    std::fprintf(file, "%d (correct for rotor stretch in TI noise)\n", 0);
-    std::fprintf(file, "%d (correct for rotor stretch in mass balance)\n", 0);
-    std::fprintf(file, "%d (sets of extra parameters follow)\n", 3);
-    for (int k = 1; k <= 3; ++k)
-        std::fprintf(file, "0.000000e+00 (pLocalExtraConcs[%d])\n", k);
-    for (int n = 1; n <= nFiles; ++n)
-        for (int k = 1; k <= 3; ++k)
-            std::fprintf(file, "0.000000e+00 (ppMultiLocalExtraConcs[%d][%d])\n", n, k);
-    std::fprintf(file, "%d (bContainsNoBackdiffusion)\n", 0);
-    std::fprintf(file, "%d (bSwIsothermAInvisible)\n", 0);
-    std::fprintf(file, "%f (xExtinctionCoeffC)\n", double(xp.fExtinctionC));
-    for (const char* key : {"bVaryExtinctionCoeffC", "bPartialBoundaryFit", "PBFsmin", "PBFsmax"})
-        std::fprintf(file, "%d (%s)\n", 0, key);
-    for (const char* key : {"bITCLocalIncomp", "FitITCLocalIncomp", "ITCLocalIncomp"})
-        for (char c : {'A', 'B', 'C'})
-            std::fprintf(file, "%d (%s%c)\n", 0, key, c);
-    for (const char* key : {"FitITCBaselineSlope", "ITCBaselineSlope", "ITCLocalMaxIncomp"})
-        std::fprintf(file, "%d (%s)\n", 0, key);
-    std::fputs("-1 (Temperature)\n", file);
+    TXpFile text;
+    text.layout = TXpLayout::kEquilibriumSort;
+    text.nExperimentType = nFiles == 1 ? 3 : 4;
+    text.sFolder = folder;
+    text.vNames = names;
+    TXpValues& v = text.values;
+    v.dDensity = double(xp.fDensity);
+    v.dViscosity = 0.001002;
+    v.dVbar = double(xp.fVbar);
+    v.dMeniscus = double(fMeniscus);
+    v.dBottom = double(fBottom);
+    v.dFitLeftLim = double(fFitLeftLim);
+    v.dFitRightLim = double(fFitRightLim);
+    v.dNoise = 0.005;
+    v.bFitTINoise = v.bFitRINoise = noise;
+    v.bFitBaseline = 1;
+    v.dExtinctionA = double(xp.fExtinctionA);
+    v.dExtinctionB = double(xp.fExtinctionB);
+    v.dExtinctionC = double(xp.fExtinctionC);
+    v.nCenterpiece = 2;
+    v.nFiles = nFiles;
+    v.dVbar20 = double(xp.fVbar);
+    v.dPathLength = 1.2;
+    v.nRotor = 8;
+    v.nExtraConcentrationSets = nFiles;
+    std::fputs(XpFileText(text).c_str(), file);
     std::fclose(file);
 }
 
@@ -262,7 +217,7 @@ bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, i
     std::vector<int> earlier;
     for (int k = 1; k < count; ++k)
         if (list[size_t(k)] != nLatest) earlier.push_back(list[size_t(k)]);
-    SortByTime(earlier);
+    SortScansByTime(earlier);
     const int m = int(earlier.size());
     std::vector<float> x(size_t(m) + 1, 0.f), y(size_t(m) + 1, 0.f);
     for (int k = 1; k <= m; ++k) {
@@ -286,121 +241,49 @@ bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, i
 
 void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const std::string& blankPath,
                       float fTolerance, bool bMakeXpFiles, const TEqXpValues& xp) {
-    const bool collect = bEqTestGrouping;
-    TBlank blank;
-    std::string folder;
-    if (!collect) {
-        blank = ReadBlank(blankPath);
-        folder = FolderOfPath(outputPath);
-    } else {
-        nSeries = 0;
+    if (bEqTestGrouping) {
+        CollectEquilibriumSeries(fTolerance);
+        return;
     }
+    const TBlank blank = ReadBlank(blankPath);
+    const std::string folder = FolderOfPath(outputPath);
     std::string listFolder = folder;
     if (listFolder.size() > 1 && (listFolder.back() == '/' || listFolder.back() == '\\')) listFolder.pop_back();
 
-    struct TKey {
-        int nCellSection;
-        float fWavelength;
-    };
-    std::vector<TKey> keys;
-    bool bSections = false; // once a sectioned name was met, the section stays part of the keys
-    int nOffset = 0;
-    bool bFirstMultiGroup = true;
-
-    for (int i = 1; i <= nScans; ++i) {
-        const float w = pScanHeaders[i].fWavelength;
-        const int cell = pScanHeaders[i].nCell;
-        const char section = ppszScanFileNames[i][0];
-        if (SectionOffset(section)) {
-            bSections = true;
-            nOffset = SectionOffset(section);
-        }
-        const int cellSection = 1000 * cell + (bSections ? nOffset : 0);
-        bool handled = false;
-        for (const TKey& k : keys)
-            if (k.nCellSection == cellSection && std::fabs(w - k.fWavelength) < fTolerance) handled = true;
-        if (handled) continue;
-        keys.push_back({cellSection, w});
-
-        auto sameKey = [&](int j) {
-            return pScanHeaders[j].nCell == cell && (!bSections || ppszScanFileNames[j][0] == section) &&
-                   pScanHeaders[j].fWavelength > w - fTolerance && pScanHeaders[j].fWavelength < w + fTolerance;
-        };
-        auto speedOf = [&](int j) {
-            return WholeRpm(bSpeedProfileActive ? pScanHeaders[nScans].fRotorSpeed : pScanHeaders[j].fRotorSpeed);
-        };
-        std::vector<long> speeds;
-        char listHead[1200];
-        std::snprintf(listHead, sizeof listHead, "\"%s\" \"", listFolder.c_str());
-        std::string fileList = listHead;
-        int nFiles = 0;
+    for (const TEqScanKey& key : GroupEquilibriumScans(fTolerance)) {
+        const float w = key.fWavelength;
+        std::vector<std::string> writtenNames; // the files written for the key, for its experiment file
         bool bLastInterference = false;
-
-        for (int j = i; j <= nScans; ++j) {
-            if (!sameKey(j)) continue;
-            const long speed = speedOf(j);
-            bool seen = false;
-            for (long s : speeds)
-                if (s == speed) seen = true;
-            if (seen) continue;
-            speeds.push_back(speed);
-
-            std::vector<int> list = {0, j}; // 1-based
-            int latest = j;
-            for (int k = j + 1; k <= nScans; ++k) {
-                if (!sameKey(k) || speedOf(k) != speed) continue;
-                list.push_back(k);
-                if (pScanHeaders[k].dTime > pScanHeaders[latest].dTime) latest = k;
-            }
-            list.push_back(latest);
-            const int count = int(list.size()) - 1;
-
-            if (collect) {
-                std::vector<int> group;
-                if (count == 2) {
-                    group.push_back(latest);
-                } else {
-                    for (int k = 1; k < count; ++k)
-                        if (list[size_t(k)] != latest) group.push_back(list[size_t(k)]);
-                    SortByTime(group);
-                    group.push_back(latest);
-                    if (bAllSeriesOneCell) {
-                        if (bFirstMultiGroup) nSeriesCell = pScanHeaders[latest].nCell;
-                        else if (pScanHeaders[latest].nCell != nSeriesCell) bAllSeriesOneCell = 0;
-                    }
-                    bFirstMultiGroup = false;
-                }
-                AppendSeries(group);
-                continue;
-            }
-
-            if (!ConfirmEquilibriumScan(pWindow, list, count, latest)) continue;
+        for (const TEqScanGroup& group : key.vGroups) {
+            // The EQ test's list: the group's scans, then the latest once more (1-based).
+            std::vector<int> list = {0};
+            list.insert(list.end(), group.vScans.begin(), group.vScans.end());
+            list.push_back(group.nLatest);
+            if (!ConfirmEquilibriumScan(pWindow, list, int(list.size()) - 1, group.nLatest)) continue;
             std::string written;
-            if (!WriteEqScan(latest, folder, section, bSections, w, blank, fTolerance, written)) {
+            if (!WriteEqScan(group.nLatest, folder, key.cSection, key.bSections, w, blank, fTolerance, written)) {
                 Repaint(pWindow);
                 return; // the files written so far stay
             }
-            ++nFiles;
-            bLastInterference = ScanFileKind(ppszScanFileNames[latest]) == TScanFileKind::Interference;
-            fileList += " " + written;
+            bLastInterference = ScanFileKind(ppszScanFileNames[group.nLatest]) == TScanFileKind::Interference;
+            writtenNames.push_back(written);
         }
 
-        if (!collect && bMakeXpFiles && nFiles > 0) {
-            fileList += "\"\n";
+        if (bMakeXpFiles && !writtenNames.empty()) {
             char stem[64];
             const bool laser = w == 675.0f || w == 660.0f;
-            if (bSections && laser)
-                std::snprintf(stem, sizeof stem, "%c_cell%d_IF", section, cell);
-            else if (bSections)
-                std::snprintf(stem, sizeof stem, "%c_cell%d_%d", section, cell, int(std::floor(w)));
+            if (key.bSections && laser)
+                std::snprintf(stem, sizeof stem, "%c_cell%d_IF", key.cSection, key.nCell);
+            else if (key.bSections)
+                std::snprintf(stem, sizeof stem, "%c_cell%d_%d", key.cSection, key.nCell, int(std::floor(w)));
             else if (laser)
-                std::snprintf(stem, sizeof stem, "cell%d_IF", cell);
+                std::snprintf(stem, sizeof stem, "cell%d_IF", key.nCell);
             else
-                std::snprintf(stem, sizeof stem, "cell%d_%d", cell, int(std::floor(w)));
-            WriteEqXpFile(pWindow, folder + stem + ".xp", fileList, nFiles, bLastInterference, xp);
+                std::snprintf(stem, sizeof stem, "cell%d_%d", key.nCell, int(std::floor(w)));
+            WriteEqXpFile(pWindow, folder + stem + ".xp", listFolder, writtenNames, bLastInterference, xp);
         }
     }
-    if (!collect) Repaint(pWindow);
+    Repaint(pWindow);
 }
 
 void SaveEquilibriumFitScan(const std::string& path) {

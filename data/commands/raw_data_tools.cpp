@@ -9,20 +9,16 @@
 #include "app/file_choosers.h"
 #include "app/help.h"
 #include "app/txla_window.h"
-#include "data/commands/raw_data_transforms.h"
 #include "data/commands/scan_set_edits.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
 #include "data/radial_grid.h"
+#include "data/raw_data_transforms.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
 #include "fitting/systematic_noise.h"
 #include "lamm/lamm_settings.h"
-#include "numerics/error_box.h"
-#include "numerics/interpolation.h"
-#include "numerics/nrutil.h"
-#include "numerics/random.h"
 #include "numerics/services/services.h"
 #include "numerics/services/sounds.h"
 #include "planning/speed_profile_at_load.h"
@@ -31,19 +27,6 @@
 
 namespace {
 
-bool RefuseDls() {
-    if (!bDlsData) return false;
-    PlayInfoSound();
-    MessageBox(nullptr, "not implemented for DLS data", "ERROR");
-    return true;
-}
-
-template <class F> void ForEachSignal(F f) {
-    ReleaseDetectionCopies();
-    for (int i = 1; i <= nScans; ++i)
-        for (int k = 1; k <= pnScanPoints[i]; ++k)
-            f(i, k, ppfSignal[i][k]);
-}
 
 void Redraw(TXLAWindow* pWindow) {
     RenderDataPlot(1);
@@ -71,108 +54,6 @@ class CPaintBlock {
 constexpr double kRpmToRadPerS = 0.10471975511965977; // pi / 30
 
 } // namespace
-
-// ---- transforms ----
-
-void ScaleScanSignals(float f) {
-    if (nScans < 1 || RefuseDls()) return;
-    ForEachSignal([f](int, int, float& y) { y *= f; });
-    BuildRadialGrid();
-    bDataChanged = 1;
-}
-
-void RecalibrateRadii(float a, float b) {
-    if (nScans < 1 || RefuseDls()) return;
-    for (int i = 1; i <= nScans; ++i)
-        for (int k = 1; k <= pnScanPoints[i]; ++k)
-            ppfRadius[i][k] = a * ppfRadius[i][k] + b;
-    BuildRadialGrid();
-    bDataChanged = 1;
-}
-
-void ShiftScanTimes(double dt, double dw) {
-    if (nScans < 1) return;
-    for (int i = 1; i <= nScans; ++i) {
-        ScanHeader& h = pScanHeaders[i];
-        h.dRecordedTime += dt;
-        h.dOmega2t += dw;
-        const double omega = h.fRotorSpeed * kRpmToRadPerS;
-        h.dTime = bTimesFromW2t && omega > 0.0 ? h.dOmega2t / (omega * omega) : h.dRecordedTime;
-    }
-    bDataChanged = 1;
-}
-
-void AddSimulatedSignals(float f) {
-    if (nScans < 1 || RefuseDls()) return;
-    ForEachSignal([f](int i, int k, float& y) { y += f * (ppfFit[i] ? ppfFit[i][k] : 0.f); });
-    BuildRadialGrid();
-    bDataChanged = 1;
-}
-
-void MirrorScans(float r1, float r2, bool bNegate) {
-    if (nScans < 1 || RefuseDls()) return;
-    ReleaseDetectionCopies();
-    const float lo = std::min(r1, r2), hi = std::max(r1, r2);
-    for (int i = 1; i <= nScans; ++i) {
-        const int n = pnScanPoints[i];
-        for (int k = 1; k <= n; ++k) {
-            ppfRadius[i][k] = hi - (ppfRadius[i][k] - lo);
-            if (bNegate) ppfSignal[i][k] = -ppfSignal[i][k];
-        }
-        std::reverse(ppfRadius[i] + 1, ppfRadius[i] + n + 1);
-        std::reverse(ppfSignal[i] + 1, ppfSignal[i] + n + 1);
-        if (bIntensityData && ppfThirdColumn[i]) std::reverse(ppfThirdColumn[i] + 1, ppfThirdColumn[i] + n + 1);
-    }
-    BuildRadialGrid();
-    bDataChanged = 1;
-}
-
-void ScaleAndAddNoise(float sigma, float f) {
-    if (nScans < 1 || sigma < 0.f) return;
-    ForEachSignal([sigma, f](int, int, float& y) { y = f * y + GaussianDeviate(sigma); });
-    BuildRadialGrid();
-    bDataChanged = 1;
-}
-
-bool SubtractBlankScan(TWindow*, const std::string& path) {
-    if (nScans < 1 || RefuseDls()) return false;
-    const char flags[] = {bIntensityData, bAbsorbanceData, bInterferenceData};
-    ScanHeader header{};
-    int n = 0;
-    float *r = nullptr, *v = nullptr, *third = nullptr;
-    const int ok = ReadScanFile(path.c_str(), &header, &n, &r, &v, &third, nullptr, 0.f);
-    bIntensityData = flags[0];
-    bAbsorbanceData = flags[1];
-    bInterferenceData = flags[2];
-    if (!ok || n < 1) {
-        if (r) free_vector(r, 1, n);
-        if (v) free_vector(v, 1, n);
-        if (third) free_vector(third, 1, n);
-        PlayInfoSound();
-        ShowError("LOAD ERROR", 0);
-        return false;
-    }
-    ReleaseDetectionCopies();
-    for (int i = 1; i <= nScans; ++i) {
-        std::vector<float> blank(size_t(pnScanPoints[i]) + 1);
-        ResampleCurve(pnScanPoints[i], ppfRadius[i], blank.data(), n, r, v);
-        for (int k = 1; k <= pnScanPoints[i]; ++k)
-            ppfSignal[i][k] -= blank[size_t(k)];
-    }
-    free_vector(r, 1, n);
-    free_vector(v, 1, n);
-    if (third) free_vector(third, 1, n);
-    BuildRadialGrid();
-    bDataChanged = 1;
-    return true;
-}
-
-void SubtractConstantFromScans(float c) {
-    if (nScans < 1) return;
-    ForEachSignal([c](int, int, float& y) { y -= c; });
-    BuildRadialGrid();
-    bDataChanged = 1;
-}
 
 // ---- scan-set commands ----
 
@@ -269,7 +150,7 @@ void TXLAWindow::CmCorrectIFRadialCalibration() {
     if (!AskFloatInWindow(this, R, R, true, "right transition grey-black was at", kCaption)) return;
     const float a = (R - L) / (7.15f - 5.85f);
     const float b = L - 5.85f * a;
-    RecalibrateRadii(a, b);
+    ShowEditRefusal(RecalibrateRadii(a, b));
     Invalidate();
     PlayOkSound();
     OfferSave(this, "save new data?");
@@ -285,7 +166,7 @@ void TXLAWindow::CmAddTimeAndW2t() {
     const float offered = float(omega * omega * dt);
     float dw = offered;
     if (!AskFloatInWindow(this, dw, offered, true, "elapsed w^2t offset (rad^2/sec)", kCaption)) return;
-    ShiftScanTimes(dt, dw);
+    ShowEditRefusal(ShiftScanTimes(dt, dw, bTimesFromW2t != 0));
     PlayOkSound();
     Invalidate();
     OfferSave(this, "save new data?");
@@ -293,7 +174,7 @@ void TXLAWindow::CmAddTimeAndW2t() {
 
 void TXLAWindow::CmInvertRawData() {
     if (nScans < 1) return;
-    ScaleScanSignals(-1.f);
+    ShowEditRefusal(ScaleScanSignals(-1.f));
     RenderDataPlot(0);
     PlayOkSound();
     Invalidate();
@@ -305,7 +186,9 @@ void TXLAWindow::CmExcludeRegion() {
     if (MessageBox(this, "is the displayed radial range the region to exclude?", "exclude data from scans",
                    TBoxButtons::YesNo, TBoxIcon::Question) != kIdYes)
         return;
+    ShowWaitCursor();
     ExcludeRadialRegion(afZoomHistory[0][nZoomLevel], afZoomHistory[1][nZoomLevel]);
+    ShowArrowCursor();
     CmDataRange();
     OfferSave(this, "save new data?");
 }
@@ -341,7 +224,7 @@ void TXLAWindow::CmSubtractBlankScan() {
     request.sInitialFolder = szDataDirectory;
     request.sProposedName = "blank";
     std::vector<std::string> paths;
-    if (RunOpenFileDialog(this, request, paths) && !paths.empty()) SubtractBlankScan(this, paths.front());
+    if (RunOpenFileDialog(this, request, paths) && !paths.empty()) ShowEditRefusal(SubtractBlankScan(paths.front()));
     Redraw(this);
     OfferSave(this, "save data?");
 }
@@ -349,7 +232,7 @@ void TXLAWindow::CmSubtractBlankScan() {
 void TXLAWindow::CmSubtractConstant() {
     float c = 0.f;
     if (!AskFloatInWindow(this, c, 0.f, true, "subtract constant (e.g. known baseline)", "SUBTRACT CONSTANT")) return;
-    SubtractConstantFromScans(c);
+    ShowEditRefusal(SubtractConstantFromScans(c));
     Redraw(this);
     OfferSave(this, "save data?");
 }
@@ -358,10 +241,10 @@ void TXLAWindow::CmAddSimulatedData() {
     constexpr const char* kCaption = "ADD OR SUBTRACT SCANS";
     if (MessageBox(this, "add simulated data to existing data?", kCaption, TBoxButtons::YesNo, TBoxIcon::Question) ==
         kIdYes)
-        AddSimulatedSignals(1.f);
+        ShowEditRefusal(AddSimulatedSignals(1.f));
     else if (MessageBox(this, "subtract simulated data from existing data?", kCaption, TBoxButtons::YesNo,
                         TBoxIcon::Question) == kIdYes)
-        AddSimulatedSignals(-1.f);
+        ShowEditRefusal(AddSimulatedSignals(-1.f));
     else
         return;
     Redraw(this);
@@ -383,7 +266,7 @@ void TXLAWindow::CmMirrorRawData() {
     if (!AskFloatInWindow(this, r2, r2, true, "second reference radius (cm)", kCaption)) return;
     const bool negate =
         MessageBox(this, "with upside-down reflection?", kCaption, TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
-    MirrorScans(r1, r2, negate);
+    ShowEditRefusal(MirrorScans(r1, r2, negate));
     Redraw(this);
     OfferSave(this, "save data?");
 }
@@ -392,7 +275,7 @@ void TXLAWindow::CmAddNoiseOrMultiply() {
     float f = 1.f, sigma = 0.005f;
     if (!AskFloatInWindow(this, f, 1.f, true, "scale factor for scan signals", "SCALE SIGNAL")) return;
     if (!AskFloatInWindow(this, sigma, 0.005f, true, "enter magnitude of noise", "ADD NOISE TO DATA")) return;
-    ScaleAndAddNoise(sigma, f);
+    ShowEditRefusal(ScaleAndAddNoise(sigma, f));
     Redraw(this);
     OfferSave(this, "save data?");
 }

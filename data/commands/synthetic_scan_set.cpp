@@ -37,21 +37,8 @@
 
 namespace {
 
-constexpr const char* kDescription = "synthetic";
-constexpr float kWavelength = 100.0f;
 constexpr double kOmegaPerRpm = 0.10471975511965977; // 2 pi / 60
 constexpr int kMaxSyntheticPoints = 100000;            // per scan
-
-// The radii fMeniscus, fMeniscus + dr, ... not beyond fBottom, built by adding dr as the scans record them.
-// A spacing too small to advance the radius in single precision ends the list.
-std::vector<float> SyntheticRadii(float dr) {
-    std::vector<float> radii;
-    for (float r = fMeniscus; r <= fBottom; r += dr) {
-        radii.push_back(r);
-        if (r + dr <= r) break;
-    }
-    return radii;
-}
 
 // The loading concentration of the model: the first included species, or the total of a self-association.
 float LoadingConcentration() {
@@ -60,11 +47,6 @@ float LoadingConcentration() {
     for (int k = 1; k <= kSpeciesCount; ++k)
         if (pnSpeciesIncluded[k]) return pfConcentration[k];
     return 0.0f;
-}
-
-void SetDescription(ScanHeader& h) {
-    std::memset(h.szDescription, 0, sizeof h.szDescription);
-    std::memcpy(h.szDescription, kDescription, std::strlen(kDescription));
 }
 
 // The uniform initial profile c0 over the radii, the loading condition of the simulation.
@@ -83,78 +65,14 @@ void BuildUniformInitialProfile(const std::vector<float>& radii, float rpm) {
     nInitialProfilePoints = n;
     ScanHeader& h = InitialProfileHeader;
     h = ScanHeader{};
-    SetDescription(h);
+    SetSyntheticDescription(h);
     h.cType = 'R';
     h.fRotorSpeed = rpm;
-    h.fWavelength = kWavelength;
+    h.fWavelength = kSyntheticWavelength;
     h.nReplicates = 1;
     h.fMeniscus = fMeniscus;
     h.nPoints = n;
     h.bTimeStampTagged = 1;
-}
-
-CVector* NewView(float* array, int n) {
-    CVector* view = new CVector;
-    view->Wrap(array, n, 1);
-    return view;
-}
-
-// Scan i of the new set with its arrays, views and curves; signal, fit and work 0, residuals the noise.
-void BuildScan(int i, const std::vector<float>& radii, float noise) {
-    const int n = int(radii.size());
-    char name[16];
-    std::snprintf(name, sizeof name, "%05d.ra0", i);
-    ppszScanFileNames[i] = new char[std::strlen(name) + 1];
-    std::memcpy(ppszScanFileNames[i], name, std::strlen(name) + 1);
-    pnScanPoints[i] = n;
-    ppfRadius[i] = vector(1, n);
-    ppfSignal[i] = vector(1, n);
-    ppfFit[i] = vector(1, n);
-    ppfModelWork[i] = vector(1, n);
-    ppfResiduals[i] = vector(1, n);
-    for (int k = 1; k <= n; ++k) {
-        ppfRadius[i][k] = radii[std::size_t(k - 1)];
-        ppfSignal[i][k] = ppfFit[i][k] = ppfModelWork[i][k] = 0.0f;
-        ppfResiduals[i][k] = noise != 0.0f ? GaussianDeviate(noise) : 0.0f;
-    }
-    pRadiusVector[i] = NewView(ppfRadius[i], n);
-    pSignalVector[i] = NewView(ppfSignal[i], n);
-    pFitValuesVector[i] = NewView(ppfFit[i], n);
-    pResidualsVector[i] = NewView(ppfResiduals[i], n);
-    pSignalCurve[i] = new CCurve(pRadiusVector[i], pSignalVector[i]);
-    pFitCurve[i] = new CCurve(pRadiusVector[i], pFitValuesVector[i]);
-    pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
-    pnFitLeftIndex[i] = 1;
-    pnFitRightIndex[i] = n;
-}
-
-// The header of scan i: time t(i) and its w^2t, plus the ramp from rest when acceleration > 0.
-void SetScanHeader(int i, float rpm, float acceleration, float interval, float firstTime) {
-    ScanHeader& h = pScanHeaders[i];
-    h = ScanHeader{};
-    SetDescription(h);
-    h.cType = 'R';
-    h.nCell = 1;
-    h.fTemperature = 20.0f;
-    h.fRotorSpeed = rpm;
-    h.fWavelength = kWavelength;
-    h.nReplicates = 1;
-    h.fMeniscus = fMeniscus;
-    h.nPoints = pnScanPoints[i];
-    h.bTimeStampTagged = 1;
-    const double omega2 = double(rpm) * double(rpm) * 39.47841760435743 / 3600.0;
-    const double t = firstTime != 0.0f ? double(firstTime) + double(i - 1) * double(interval)
-                                        : double(i) * double(interval);
-    double time = t, omega2t = omega2 * t;
-    if (acceleration > 0.0f) {
-        const double duration = double(rpm) / double(acceleration);
-        h.dAccelerationRate = acceleration;
-        h.dAccelerationDuration = duration;
-        time += duration;
-        omega2t += omega2 * duration / 3.0; // w^2t of a linear ramp from rest
-    }
-    h.dTime = h.dRecordedTime = h.dTimeAsRead = time;
-    h.dOmega2t = omega2t;
 }
 
 // A new set of count scans replacing the loaded one; its fit limits and temperature.
@@ -168,8 +86,8 @@ void BuildNewScanSet(TXLAWindow* pWindow, const std::vector<float>& radii, float
 
     AllocateScanSet(count);
     for (int i = 1; i <= count; ++i) {
-        BuildScan(i, radii, noise);
-        SetScanHeader(i, rpm, acceleration, interval, firstTime);
+        BuildSyntheticScan(i, radii, noise);
+        pScanHeaders[i] = SyntheticScanHeader(i, pnScanPoints[i], rpm, acceleration, interval, firstTime, fMeniscus);
     }
     bAbsorbanceData = 1;
     bIntensityData = bInterferenceData = bFluorescenceData = bDlsData = 0;
@@ -232,7 +150,8 @@ void GenerateSyntheticScanSet(TXLAWindow* pWindow, int bReuse, float dr, float r
     if (bReuse && nScans < 1) return; // nothing loaded to simulate on again
 
     if (!bReuse)
-        BuildNewScanSet(pWindow, SyntheticRadii(dr), rpm, acceleration, noise, interval, firstTime, count);
+        BuildNewScanSet(pWindow, SyntheticRadii(fMeniscus, fBottom, dr), rpm, acceleration, noise, interval,
+                        firstTime, count);
     // The deviates added to the model: the fresh noise, or the residuals the reused set holds.
     std::vector<std::vector<float>> deviates(std::size_t(nScans) + 1);
     for (int i = 1; i <= nScans; ++i)
@@ -277,8 +196,8 @@ void GenerateSyntheticScanSet(TXLAWindow* pWindow, int bReuse, float dr, float r
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
     for (int i = 1; i <= nScans; ++i) {
         const std::string file = szDataDirectory + ppszScanFileNames[i];
-        if (!WriteScanFile(file.c_str(), pnScanPoints[i], ppfRadius[i], ppfSignal[i], nullptr, kDescription, true,
-                           pScanHeaders[i]))
+        if (!WriteScanFile(file.c_str(), pnScanPoints[i], ppfRadius[i], ppfSignal[i], nullptr, kSyntheticDescription,
+                           true, pScanHeaders[i]))
             break; // the writer named the file; the rest would fail alike
     }
 

@@ -1,10 +1,7 @@
-// Experiment (xp) files for the sibling fitting program: the experiment type, a title, the folder and names
-// of the scan files, the solvent, the cell geometry with its fit limits, the noise and fit switches, and a
-// tail of fixed settings. Every line from the fourth on holds one value, a blank and its key in parentheses;
-// readers take the values by position and never parse the keys.
+// Experiment (xp) files of the loaded scan set: written with the current settings (some asked), read back
+// with the scans they name. Their text and the reading of their values are in data/xp_file.h.
 #pragma once
 
-#include <string>
 
 class TXLAWindow;
 
@@ -24,7 +21,3 @@ int WriteXpFile(TXLAWindow* pWindow, const char* path);
 // limit that lies in no centrifuge cell, or a meniscus not below the bottom, each naming the value and its
 // line (caption "ERROR").
 void ReadXpFile(TXLAWindow* pWindow, const char* path);
-
-// The title of line 2: description up to its first line break (at most 100 characters), cut at the first
-// character that is neither a letter, a digit nor one of " \#_/:,."; fewer than two characters give "".
-std::string XpFileTitle(const char* pszDescription);

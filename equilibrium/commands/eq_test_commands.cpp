@@ -16,7 +16,7 @@
 #include "display/commands/paint.h"
 #include "display/commands/residual_views.h"
 #include "app/txla_window.h"
-#include "data/commands/equilibrium_sort.h"
+#include "data/equilibrium_groups.h"
 #include "data/file_list.h"
 #include "data/panel_layout.h"
 #include "data/scan_set.h"
@@ -107,21 +107,11 @@ void AddCombination(std::vector<int>& cells, std::vector<float>& wavelengths, in
 // Asks r-min and r-max until the range holds a point; false when either is cancelled.
 bool AskRadiusRange(int s) {
     const int last = LastScan(s);
-    const int n = pnScanPoints[last];
     for (;;) {
         float rmin = 0.0f, rmax = 0.0f;
         if (!AskFloat(rmin, ppfRadius[last][pnSeriesFirstPoint[size_t(s)]], true, "r-min:", kCaption)) return false;
         if (!AskFloat(rmax, ppfRadius[last][pnSeriesLastPoint[size_t(s)]], true, "r-max:", kCaption)) return false;
-        int first = 0, end = 0;
-        for (int p = 1; p <= n; p++) {
-            if (ppfRadius[last][p] > rmin && first == 0) first = p;
-            if (ppfRadius[last][p] < rmax) end = p;
-        }
-        if (first >= 1 && end >= first) {
-            pnSeriesFirstPoint[size_t(s)] = first;
-            pnSeriesLastPoint[size_t(s)] = end;
-            return true;
-        }
+        if (SetSeriesRadiusRange(s, rmin, rmax)) return true;
     }
 }
 
@@ -142,30 +132,7 @@ void SaveResults(TXLAWindow* pWindow) {
     if (MessageBox(pWindow, "save approach to equilibrium data?", kCaption, TBoxButtons::YesNo) != kIdYes) return;
     std::string path = szDataDirectory + "approach_to_eq_test.txt";
     if (!ChooseSaveFile(pWindow, path, "input file", "txt")) return;
-    std::string stem = path, extension;
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.find_last_of("/\\");
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        stem = path.substr(0, dot);
-        extension = path.substr(dot);
-    }
-    for (int s = 1; s <= nSeries && s <= nEqTestCurveSeries; s++) {
-        if (!pnSeriesIncluded[size_t(s)] || pnSeriesSize[s] < 2) continue;
-        const std::string name = stem + "_" + std::to_string(s) + extension;
-        std::FILE* file = std::fopen(name.c_str(), "w");
-        if (!file) {
-            ShowError(("\n\aAttention: could not open " + name).c_str(), 0);
-            return;
-        }
-        const int last = LastScan(s);
-        for (int k = 1; k < pnSeriesSize[s]; k++) {
-            const int scan = ppnSeriesScans[s][k];
-            std::fprintf(file, "%f %f %f\n", pScanHeaders[scan].dTime / 3600.0,
-                         (pScanHeaders[scan].dTime - pScanHeaders[last].dTime) / 3600.0,
-                         double(ppfSeriesRmsd[size_t(s)][size_t(k)]));
-        }
-        std::fclose(file);
-    }
+    WriteApproachToEqResults(path);
 }
 
 } // namespace
@@ -173,9 +140,7 @@ void SaveResults(TXLAWindow* pWindow) {
 void GroupScansBySeries(TXLAWindow* pWindow) {
     FreeSeries();
     bAllSeriesOneCell = 1;
-    bEqTestGrouping = 1;
-    SortEqDataToDisk(pWindow, "", "", 5.0f, false, TEqXpValues{});
-    bEqTestGrouping = 0;
+    CollectEquilibriumSeries(5.0f);
     DeriveSeriesData();
 }
 

@@ -51,12 +51,8 @@ void StartCMSmoothing(TXLAWindow* pWindow) {
     EquilibriumTransforms& t = eqTransforms;
     if (nScans < 1) return;
     if (t.bAskCMMassRange) {
-        float lo = 1e30f, hi = -1e30f;
-        for (int i = 1; i <= t.nScans && i < int(t.pfMwAvg.size()); i++) {
-            lo = std::min(lo, t.pfMwAvg[size_t(i)]);
-            hi = std::max(hi, t.pfMwAvg[size_t(i)]);
-        }
-        float fMin = lo <= hi ? std::floor(0.5f * lo) : 0.0f, fMax = lo <= hi ? std::floor(2.0f * hi) : 0.0f;
+        float fMin = 0.0f, fMax = 0.0f;
+        CMMassRangeDefault(fMin, fMax);
         float answer = 0.0f;
         if (AskFloat(answer, fMin, true, "min Mw (kDa)", "M* transformation")) fMin = answer;
         if (AskFloat(answer, fMax, true, "max Mw (kDa)", "M* transformation")) fMax = answer;

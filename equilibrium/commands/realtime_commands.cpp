@@ -56,25 +56,8 @@ bool ProbeAndLoad(TXLAWindow* pWindow) {
     bool loaded = ProbeNewFiles();
     if (!bEqTestMode && bRealtimeRangeChanged) loaded = true;
     if (!loaded) return false;
-    const std::string list = BuildRealtimeFileList();
-    ScanSelection selection;
-    size_t start = list.find('\0');
-    selection.sFolder = list.substr(0, start);
-    if (!selection.sFolder.empty() && selection.sFolder.back() != '/' && selection.sFolder.back() != '\\')
-        selection.sFolder += '/';
-    while (start != std::string::npos && start + 1 < list.size() && list[start + 1] != '\0') {
-        const size_t end = list.find('\0', start + 1);
-        selection.vNames.push_back(list.substr(start + 1, end - start - 1));
-        start = end;
-    }
-    if (bEqTestMode) {
-        nListLinesPerEntry = 1;
-    } else {
-        const int span = nRealtimeFound - nRealtimeFirstNumber;
-        const int stride = nRealtimeMaxFilesAtOnce > 0 ? (span + nRealtimeMaxFilesAtOnce - 1) / nRealtimeMaxFilesAtOnce : 1;
-        nListLinesPerEntry = stride < 1 ? 1 : stride;
-    }
-    LoadAllData(pWindow, selection);
+    nListLinesPerEntry = RealtimeLoadStride();
+    LoadAllData(pWindow, RealtimeSelection());
     return true;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/ui_mode.h"
-#include "data/commands/raw_data_transforms.h"
+#include "data/raw_data_transforms.h"
 #include "data/commands/scan_set_edits.h"
 #include "fitting/model_flags.h"
 #include "lamm/lamm_settings.h"

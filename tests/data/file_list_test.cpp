@@ -122,6 +122,26 @@ TEST_F(FileListTest, ReadListFileMakesTheFileListAndKeepsTheScanCountAtZero) {
     EXPECT_TRUE(TScript::Records("box").empty());
 }
 
+TEST_F(FileListTest, ListTextsWrittenForASelectionReadBackWithTheirStride) {
+    const ScanSelection written{"/data/run 3", {"00001.RA4", "00002.RA4", "00003.RA4", "00004.RA4"}};
+    EXPECT_EQ(ListFileText(written, 3), "newformat n=3\n/data/run 3\n00001.RA4\n00002.RA4\n00003.RA4\n00004.RA4\n");
+    std::ofstream("list.RA4", std::ios::binary) << ListFileText(written, 3);
+    ScanSelection read;
+    int stride = 0;
+    ASSERT_TRUE(ReadListSelection("list.RA4", read, stride));
+    EXPECT_EQ(read.sFolder, written.sFolder);
+    EXPECT_EQ(read.vNames, written.vNames);
+    EXPECT_EQ(stride, 3);
+
+    // The text ends at a zero byte; an unreadable file leaves selection and stride as they were.
+    std::ofstream("zero.RA4", std::ios::binary) << std::string("newformat n=1\n/data\na.RA4\n\0b.RA4\n", 33);
+    ASSERT_TRUE(ReadListSelection("zero.RA4", read, stride));
+    EXPECT_EQ(read.vNames, std::vector<std::string>{"a.RA4"});
+    EXPECT_FALSE(ReadListSelection("missing.RA4", read, stride));
+    EXPECT_EQ(read.sFolder, "/data");
+    EXPECT_EQ(stride, 1);
+}
+
 TEST_F(FileListTest, MoreThanAThousandNamesAreRefused) {
     SetFileList({"/old/a.RA1"});
     {

@@ -11,7 +11,7 @@
 
 #include "equilibrium/commands/equilibrium_modes.h"
 #include "data/commands/fit_files.h"
-#include "data/commands/raw_data_transforms.h"
+#include "data/raw_data_transforms.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
 #include "data/fluorescence_sort.h"
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string folder = fs::absolute("scans").string();
     LoadAllData(window, ScanSelection{folder, {"00001.RA1"}});
     if (nScans > 0) {
-        SubtractBlankScan(window, scan);
+        SubtractBlankScan(scan);
         LoadInitialProfile(window, scan, false);
         SubtractTINoiseFromEqFile(window, scan, "scans/noise-subtracted.RA1");
         FreeInitialProfile();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/commands/xp_file.h"
+#include "data/xp_file.h"
 #include "fitting/fit_state.h"
 #include "numerics/hydro/solvent.h"
 #include "tests/data/loaded_scans_fixture.h"

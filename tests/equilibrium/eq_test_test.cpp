@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "data/scan_set.h"
 #include "distributions/distribution_state.h"
@@ -135,6 +137,53 @@ TEST_F(EqTestComputation, CurvesOfASeries) {
     FreeEqTestCurves();
 }
 
+TEST_F(EqTestComputation, ResultsOfTheIncludedSeriesAndTheComparisonRange) {
+    SeriesFixture f({
+        {1, 280, 12000, 1.0, "00001.RA1", [](double r) { return Profile(r) + 0.1; }},
+        {1, 280, 12000, 2.5, "00002.RA1", [](double r) { return Profile(r) + 0.05; }},
+        {1, 280, 12000, 4.0, "00003.RA1", Profile},
+        {2, 280, 12000, 1.0, "00004.RA2", Profile},
+        {2, 280, 12000, 2.0, "00005.RA2", Profile},
+        {1, 280, 20000, 5.0, "00006.RA1", Profile},
+    });
+    AppendSeries({1, 2, 3});
+    AppendSeries({4, 5});
+    AppendSeries({6}); // one scan: no file
+    DeriveSeriesData();
+    // The range holds the points strictly inside (rmin, rmax) of the last scan; an empty one changes nothing.
+    EXPECT_TRUE(SetSeriesRadiusRange(1, 6.905f, 7.195f));
+    EXPECT_EQ(pnSeriesFirstPoint[1], 4); // 6.906 cm
+    EXPECT_EQ(pnSeriesLastPoint[1], 148); // 7.194 cm
+    EXPECT_FALSE(SetSeriesRadiusRange(1, 7.0f, 6.99f));
+    EXPECT_EQ(pnSeriesFirstPoint[1], 4);
+    for (int s = 1; s <= 3; ++s)
+        pnSeriesIncluded[size_t(s)] = s != 2; // the second series is left out
+    AllocEqTestCurves();
+    ComputeEqTestCurves();
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tolvex_eq_results_" +
+                                          std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    WriteApproachToEqResults((folder / "approach.txt").string());
+    std::ifstream in(folder / "approach_1.txt");
+    std::vector<std::array<double, 3>> rows;
+    for (std::array<double, 3> row{}; in >> row[0] >> row[1] >> row[2];)
+        rows.push_back(row);
+    // Hours, hours before the last scan and the rmsd, which an offset does not change.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[0][0], 1.0, 1e-6);
+    EXPECT_NEAR(rows[0][1], -3.0, 1e-6);
+    EXPECT_NEAR(rows[1][0], 2.5, 1e-6);
+    EXPECT_NEAR(rows[1][1], -1.5, 1e-6);
+    EXPECT_NEAR(rows[0][2], 0.0, 1e-5);
+    EXPECT_NEAR(rows[1][2], 0.0, 1e-5);
+    EXPECT_FALSE(std::filesystem::exists(folder / "approach_2.txt")) << "not included";
+    EXPECT_FALSE(std::filesystem::exists(folder / "approach_3.txt")) << "one scan";
+    std::filesystem::remove_all(folder);
+    FreeEqTestCurves();
+}
+
 class RealtimeProbe : public TScriptedTest {
   protected:
     void SetUp() override {
@@ -174,6 +223,31 @@ TEST_F(RealtimeProbe, NumberedFilesUpToTheFirstGap) {
     const std::string expected = folder.string() + std::string(1, '\0') + "00012.RA1" + '\0' + "00013.RA1" + '\0' +
                                  "00014.RA1" + '\0' + "00015.RA1" + '\0' + "00016.RA1" + '\0' + '\0';
     EXPECT_EQ(list, expected);
+}
+
+TEST_F(RealtimeProbe, TheLoadTakesTheFolderTheNamesAndAStrideWithinTheMaximum) {
+    for (const char* name : {"00001.RA1", "00002.RA1", "00003.RA1"}) Touch(name);
+    nRealtimeFirstNumber = nRealtimeKnown = nRealtimeFound = 1;
+    ASSERT_TRUE(ProbeNewFiles());
+    const ScanSelection selection = RealtimeSelection();
+    EXPECT_EQ(selection.sFolder, folder.string() + "/");
+    EXPECT_EQ(selection.vNames, (std::vector<std::string>{"00001.RA1", "00002.RA1", "00003.RA1"}));
+
+    const int maxBefore = nRealtimeMaxFilesAtOnce;
+    const struct {
+        int first, found, maxAtOnce;
+        char testMode;
+        int stride;
+    } cases[] = {{1, 20, 20, 0, 1},  {1, 21, 20, 0, 1}, {1, 22, 20, 0, 2}, {5, 105, 20, 0, 5},
+                 {1, 100, 0, 0, 1},  {10, 5, 20, 0, 1}, {1, 500, 20, 1, 1}};
+    for (const auto& c : cases) {
+        nRealtimeFirstNumber = c.first;
+        nRealtimeFound = c.found;
+        nRealtimeMaxFilesAtOnce = c.maxAtOnce;
+        bEqTestMode = c.testMode;
+        EXPECT_EQ(RealtimeLoadStride(), c.stride) << c.first << ".." << c.found << " at most " << c.maxAtOnce;
+    }
+    nRealtimeMaxFilesAtOnce = maxBefore;
 }
 
 TEST_F(RealtimeProbe, TestModeProbesTheFamiliesAndAllCells) {

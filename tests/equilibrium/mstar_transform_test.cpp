@@ -41,6 +41,26 @@ TEST(MStarTransform, IdealSpeciesGivesItsMassAtEverySpeed) {
     EXPECT_LT(MaxMStarDeviation(1, 7.05f, 7.19f), 0.003);
 }
 
+TEST(MStarTransform, MassRangeOfTheSmoothingSpansHalfToTwiceTheAverages) {
+    float lo = -1.f, hi = -1.f;
+    {
+        E1Fixture e1({12000, 20000});
+        ComputeMStarTransform();
+        eqTransforms.pfMwAvg[1] = 41.f;
+        eqTransforms.pfMwAvg[2] = 63.7f;
+        CMMassRangeDefault(lo, hi);
+        EXPECT_EQ(lo, 20.f); // floor(41 / 2)
+        EXPECT_EQ(hi, 127.f); // floor(2 x 63.7)
+    }
+    EquilibriumTransforms& t = eqTransforms;
+    const int scans = t.nScans;
+    t.nScans = 0;
+    CMMassRangeDefault(lo, hi);
+    EXPECT_EQ(lo, 0.f);
+    EXPECT_EQ(hi, 0.f);
+    t.nScans = scans;
+}
+
 TEST(MStarTransform, TypedMeniscusSignalGivesTheMassOverTheWholeRange) {
     E1Fixture e1({12000});
     eqTransforms.bMeniscusSignalFixed = 1;
