@@ -7,6 +7,7 @@
 #include "app/help.h"
 #include "app/txla_window.h"
 #include "data/commands/synthetic_scan_set.h"
+#include "data/synthetic_scan_state.h"
 #include "data/commands/xp_file.h"
 #include "data/file_list.h"
 #include "data/scan_set.h"
@@ -16,6 +17,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "lamm_variants/self_association.h"
 #include "numerics/hydro/calculator_relations.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/serial_fit_state.h"
@@ -66,29 +68,24 @@ bool AskSelfAssociation(TXLAWindow* pWindow) {
     if (!Ask(pWindow, fConcentration, "total molar concentration [uM]")) return false;
     fLoadingConcentration = pfFitVector[11] = float(e * fConcentration * 1e-6);
     float fKa = 5e5f, fKa2 = 5e5f;
-    if (bModelMonomerDimer) {
-        if (!Ask(pWindow, fKa, "Ka12 [1/M]")) return false;
-        fLogKa = pfFitVector[3] = float(std::log10(2.0 * fKa / e));
-    } else if (bModelMonomerTrimer) {
-        if (!Ask(pWindow, fKa, "Ka13 [1/M]")) return false;
-        fLogKa = pfFitVector[3] = float(std::log10(3.0 * fKa / (e * e)));
-    } else if (bModelMonomerDimerTetramer) {
-        if (!Ask(pWindow, fKa, "Ka12 [1/M]")) return false;
-        if (!Ask(pWindow, fKa2, "Ka14 [1/M]")) return false;
-        fMultiLogK1 = pfFitVector[3] = float(std::log10(fKa / e));
-        fMultiLogK2 = pfFitVector[7] = float(std::log10(4.0 * fKa2 / (e * e * e)));
+    const TSelfAssocKind kind = bModelMonomerDimer          ? TSelfAssocKind::kDimer
+                                : bModelMonomerTrimer       ? TSelfAssocKind::kTrimer
+                                : bModelMonomerDimerTetramer ? TSelfAssocKind::kDimerTetramer
+                                                             : TSelfAssocKind::kTetramerOctamer;
+    const char* prompt[2] = {"Ka12 [1/M]", nullptr};
+    if (kind == TSelfAssocKind::kTrimer) prompt[0] = "Ka13 [1/M]";
+    if (kind == TSelfAssocKind::kDimerTetramer) prompt[1] = "Ka14 [1/M]";
+    if (kind == TSelfAssocKind::kTetramerOctamer) prompt[0] = "Ka14 [1/M]", prompt[1] = "Ka18 [1/M]";
+    if (!Ask(pWindow, fKa, prompt[0])) return false;
+    if (prompt[1] && !Ask(pWindow, fKa2, prompt[1])) return false;
+    const TSignalAssociationConstants k = SignalAssociationConstants(kind, e, fKa, fKa2);
+    if (prompt[1]) {
+        fMultiLogK1 = pfFitVector[3] = float(k.dLog10K1);
+        fMultiLogK2 = pfFitVector[7] = float(k.dLog10K2);
     } else {
-        if (!Ask(pWindow, fKa, "Ka14 [1/M]")) return false;
-        fMultiLogK1 = pfFitVector[3] = float(std::log10(4.0 * fKa / (e * e * e)));
-        if (!Ask(pWindow, fKa2, "Ka18 [1/M]")) return false;
-        fMultiLogK2 = pfFitVector[7] = float(std::log10(8.0 * fKa2 / std::pow(e, 7.0)));
+        fLogKa = pfFitVector[3] = float(k.dLog10K1);
     }
     return true;
-}
-
-// An empty file.
-void Touch(const std::string& path) {
-    if (std::FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
 }
 
 // Asks the length of a list and then its entries (1-based). False on Cancel.
@@ -189,22 +186,8 @@ void TXLAWindow::CmGenerateSeries() {
                             MessageBox(this, "could not create new directory", "");
                             break; // the rest of this innermost pass
                         }
-                        if (std::FILE* f = std::fopen(
-                                (folder + "info_" + std::to_string(nCounter) + ".txt").c_str(), "w")) {
-                            std::fprintf(
-                                f, "%f (percent ctrace)\n%f (dr)\n%f (omega)\n%f (noise)\n%f (meniscus)\n",
-                                double(100.0f * fTrace), double(dr[a]), double(speeds[b]), double(noises[c]),
-                                double(fMeniscusNow));
-                            std::fclose(f);
-                        }
-                        char sz[5][64];
-                        std::snprintf(sz[0], 64, "tracepercent=%.3f", double(100.0f * fTrace));
-                        std::snprintf(sz[1], 64, "dr=%.4f_cm", double(dr[a]));
-                        std::snprintf(sz[2], 64, "omega=%.0f_rpm", double(speeds[b]));
-                        std::snprintf(sz[3], 64, "noise=%.3f", double(noises[c]));
-                        std::snprintf(sz[4], 64, "meniscus=%.3f", double(fMeniscusNow));
-                        for (const char* pszMarker : sz)
-                            Touch(folder + pszMarker + ".info");
+                        WriteGeneratedSeriesInfo(folder, nCounter,
+                                                 {fTrace, dr[a], speeds[b], noises[c], fMeniscusNow});
                         {
                             TClientDC dc(*this);
                             dc.TextOut(10, 50, folder);

@@ -74,3 +74,24 @@ ScanHeader SyntheticScanHeader(int i, int points, float rpm, float acceleration,
     h.dOmega2t = omega2t;
     return h;
 }
+
+bool WriteGeneratedSeriesInfo(const std::string& folder, int counter, const TGeneratedSeriesPoint& point) {
+    bool ok = false;
+    if (std::FILE* f = std::fopen((folder + "info_" + std::to_string(counter) + ".txt").c_str(), "w")) {
+        ok = std::fprintf(f, "%f (percent ctrace)\n%f (dr)\n%f (omega)\n%f (noise)\n%f (meniscus)\n",
+                          double(100.0f * point.fTrace), double(point.fDr), double(point.fRpm),
+                          double(point.fNoise), double(point.fMeniscus)) > 0;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    char sz[5][64];
+    std::snprintf(sz[0], 64, "tracepercent=%.3f", double(100.0f * point.fTrace));
+    std::snprintf(sz[1], 64, "dr=%.4f_cm", double(point.fDr));
+    std::snprintf(sz[2], 64, "omega=%.0f_rpm", double(point.fRpm));
+    std::snprintf(sz[3], 64, "noise=%.3f", double(point.fNoise));
+    std::snprintf(sz[4], 64, "meniscus=%.3f", double(point.fMeniscus));
+    for (const char* pszMarker : sz) {
+        std::FILE* f = std::fopen((folder + pszMarker + ".info").c_str(), "w");
+        ok = f && std::fclose(f) == 0 && ok;
+    }
+    return ok;
+}

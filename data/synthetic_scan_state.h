@@ -3,6 +3,7 @@
 // and the frame of the set that the simulation fills: its radii, scans and headers.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "numerics/scan_header.h"
@@ -32,3 +33,15 @@ void BuildSyntheticScan(int i, const std::vector<float>& radii, float noise);
 // start from rest of duration T = rpm / acceleration comes first: time t + T and w^2t omega^2 (t + T / 3).
 ScanHeader SyntheticScanHeader(int i, int points, float rpm, float acceleration, float interval, float firstTime,
                                float meniscus);
+
+// ---- The folders of a generated series ----
+
+// One point of a generated series: the trace concentration as a fraction, the radial spacing (cm), the rotor
+// speed (rpm), the noise (OD) and the meniscus (cm).
+struct TGeneratedSeriesPoint {
+    float fTrace = 0, fDr = 0, fRpm = 0, fNoise = 0, fMeniscus = 0;
+};
+// What the folder of point number counter says of it: "info_<counter>.txt" with the five values one per line,
+// and the empty marker files whose names carry them ("tracepercent=1.000.info", ...). False when a file
+// could not be written.
+bool WriteGeneratedSeriesInfo(const std::string& folder, int counter, const TGeneratedSeriesPoint& point);

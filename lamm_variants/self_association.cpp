@@ -107,6 +107,26 @@ void NodeRelation(double c, double* s, double* D, double* sAssoc) {
     if (sAssoc) *sAssoc = sOnly;
 }
 
+// ---- association constants on the signal scale ----
+namespace {
+
+double Log10SignalConstant(int n, double Ka, double e) {
+    return std::log10(n * Ka / std::pow(e, n - 1));
+}
+
+} // namespace
+
+TSignalAssociationConstants SignalAssociationConstants(TSelfAssocKind kind, double e, double Ka1, double Ka2) {
+    switch (kind) {
+    case TSelfAssocKind::kDimer: return {Log10SignalConstant(2, Ka1, e), 0};
+    case TSelfAssocKind::kTrimer: return {Log10SignalConstant(3, Ka1, e), 0};
+    case TSelfAssocKind::kDimerTetramer: return {Log10SignalConstant(2, Ka1, e), Log10SignalConstant(4, Ka2, e)};
+    case TSelfAssocKind::kTetramerOctamer:
+        return {Log10SignalConstant(4, Ka1, e), Log10SignalConstant(8, Ka2, e)};
+    default: return {};
+    }
+}
+
 // ---- two-oligomer models ----
 namespace {
 

@@ -57,6 +57,16 @@ double TrimerMonomerConcentration(double c);
 // trimer, nonideal), with the dimer's nonideality factor; *sAssoc (may be null) the association-only s.
 void NodeRelation(double c, double* s, double* D, double* sAssoc = nullptr);
 
+// ---- association constants on the signal scale ----
+// A model's constants from molar ones (1/M, each oligomer formed from monomers) and e, the monomer's signal
+// per mol/l (extinction x path length): an n-mer at molar monomer m carries n e Ka m^n of signal, so on the
+// signal monomer concentration x = e m its constant is n Ka / e^(n - 1). log10 of the first and (for the
+// two-oligomer models) second constant; Ka2 is not read by the one-oligomer models.
+struct TSignalAssociationConstants {
+    double dLog10K1 = 0, dLog10K2 = 0;
+};
+TSignalAssociationConstants SignalAssociationConstants(TSelfAssocKind kind, double e, double Ka1, double Ka2);
+
 // ---- two-oligomer models, x the monomer concentration; 0 when neither model is selected ----
 double MassActionTotal(double x);
 double MassActionWeightAverageS(double x);

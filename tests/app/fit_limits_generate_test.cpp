@@ -155,7 +155,7 @@ TEST_F(TParamsTest, GenerateSingleStoresTheAssociationConstantsInTheirOwnSlots) 
     TScript::CancelFileDialog();
     pWindow->CmGenerateSingle();
     const double e = 1.2e5;
-    EXPECT_NEAR(pfFitVector[3], std::log10(1000.0 / e), 1e-5);
+    EXPECT_NEAR(pfFitVector[3], std::log10(2.0 * 1000.0 / e), 1e-5); // a dimer holds two monomers' signal
     EXPECT_NEAR(pfFitVector[7], std::log10(4.0 * 2000.0 / (e * e * e)), 1e-5);
     EXPECT_NEAR(pfFitVector[11], e * 1e-6, 1e-7);
     EXPECT_EQ(nScans, 0);

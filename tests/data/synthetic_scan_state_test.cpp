@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
@@ -76,6 +81,29 @@ TEST(SyntheticScanFrame, ScansCarryGaussianNoiseOfTheGivenWidthInTheirResiduals)
     EXPECT_NEAR(mean, 0.0, 3.5e-4);
     EXPECT_NEAR(sd, 0.01, 5e-4);
     FreeScanSet();
+}
+
+// A folder of a generated series says what it holds: the info file with the five values and the empty files
+// whose names carry them; a folder that cannot be written is reported.
+TEST(GeneratedSeriesFolder, InfoFileAndMarkerNamesCarryThePoint) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tolvex_series_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string folder = dir.string() + "/";
+    ASSERT_TRUE(WriteGeneratedSeriesInfo(folder, 7, {0.025f, 0.001f, 50000.0f, 0.01f, 6.2f}));
+    std::ifstream in(folder + "info_7.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "2.500000 (percent ctrace)\n0.001000 (dr)\n50000.000000 (omega)\n0.010000 (noise)\n"
+                          "6.200000 (meniscus)\n");
+    for (const char* name : {"tracepercent=2.500.info", "dr=0.0010_cm.info", "omega=50000_rpm.info",
+                             "noise=0.010.info", "meniscus=6.200.info"}) {
+        ASSERT_TRUE(fs::exists(folder + name)) << name;
+        EXPECT_EQ(fs::file_size(folder + name), 0u) << name;
+    }
+    EXPECT_FALSE(WriteGeneratedSeriesInfo(folder + "missing/", 8, {}));
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -223,3 +223,44 @@ TEST_F(NodeRelations, NonFiniteNodeValueSetsTheDiscretisationFailure) {
     EXPECT_FALSE(SelfAssocNodeParamsPredict());
     EXPECT_EQ(LammSolverState.bDiscretizationFailed, 1);
 }
+
+// Molar constants become the model's constants on the signal scale: an n-mer holds n monomers, each with the
+// monomer's signal e per mol/l, so the total signal e (m + sum n Ka_n m^n) at molar monomer m is what the
+// model's mass action gives for the signal monomer concentration x = e m; the solver reads them so too.
+TEST_F(NodeRelations, MolarConstantsGiveTheSignalOfEveryOligomer) {
+    const double e = 1.2e5, m = 2e-6; // extinction x 1.2 cm; 2 uM of free monomer
+    const struct {
+        TSelfAssocKind kind;
+        int n1, n2; // oligomer sizes (n2 0: one oligomer)
+        double Ka1, Ka2;
+    } cases[] = {
+        {TSelfAssocKind::kDimer, 2, 0, 5e5, 0},
+        {TSelfAssocKind::kTrimer, 3, 0, 3e11, 0},
+        {TSelfAssocKind::kDimerTetramer, 2, 4, 1e6, 2e17},
+        {TSelfAssocKind::kTetramerOctamer, 4, 8, 1e18, 1e40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const TSignalAssociationConstants k = SignalAssociationConstants(c.kind, e, c.Ka1, c.Ka2);
+        double molar = m + c.n1 * c.Ka1 * std::pow(m, c.n1);
+        if (c.n2) molar += c.n2 * c.Ka2 * std::pow(m, c.n2);
+        const double x = e * m;
+        double signal = x + std::pow(10.0, k.dLog10K1) * std::pow(x, c.n1);
+        if (c.n2) signal += std::pow(10.0, k.dLog10K2) * std::pow(x, c.n2);
+        EXPECT_NEAR(signal / (e * molar), 1.0, 1e-12);
+        if (c.kind == TSelfAssocKind::kDimerTetramer || c.kind == TSelfAssocKind::kTetramerOctamer) {
+            bModelMonomerDimerTetramer = c.kind == TSelfAssocKind::kDimerTetramer;
+            bModelMonomerTetramerOctamer = c.kind == TSelfAssocKind::kTetramerOctamer;
+            fMultiLogK1 = float(k.dLog10K1);
+            fMultiLogK2 = float(k.dLog10K2);
+            DeriveSelfAssociationConstants();
+            EXPECT_NEAR(MassActionTotal(x) / (e * molar), 1.0, 2e-6); // the model keeps its constants in float
+        } else if (c.kind == TSelfAssocKind::kTrimer) {
+            bModelMonomerTrimer = 1;
+            fLogKa = float(k.dLog10K1);
+            DeriveSelfAssociationConstants();
+            EXPECT_NEAR(TrimerMonomerConcentration(e * molar) / x, 1.0, 2e-6);
+        }
+    }
+    EXPECT_EQ(SignalAssociationConstants(TSelfAssocKind::kNone, e, 1, 1).dLog10K1, 0.0);
+}
