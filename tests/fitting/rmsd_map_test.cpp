@@ -5,29 +5,15 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fitting/rmsd_map.h"
+#include "tests/fitting/number_rows.h"
 
 namespace {
-
-std::vector<std::vector<float>> ReadRows(const std::string& path) {
-    std::vector<std::vector<float>> rows;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::vector<float> row;
-        for (float v; fields >> v;)
-            row.push_back(v);
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 class RmsdMapTest : public ::testing::Test {
   protected:
@@ -109,7 +95,7 @@ TEST_F(RmsdMapTest, FullMapWalksTheGridInASerpentine) {
     WriteFullRmsdMap(path, grid, 1, 10, evaluate);
     const std::vector<std::vector<float>> order = {{1, 10}, {1, 20}, {1, 30}, {2, 30}, {2, 20},
                                                    {2, 10}, {3, 10}, {3, 20}, {3, 30}};
-    const auto rows = ReadRows(path);
+    const auto rows = ReadNumberRows(path);
     ASSERT_EQ(visits.size(), order.size());
     ASSERT_EQ(rows.size(), order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -125,7 +111,7 @@ TEST_F(RmsdMapTest, FullMapWalksTheGridInASerpentine) {
 
     visits.clear();
     WriteFullRmsdMap(path, grid, 2, 20, evaluate);
-    const auto fromMiddle = ReadRows(path);
+    const auto fromMiddle = ReadNumberRows(path);
     ASSERT_EQ(fromMiddle.size(), 9u);
     EXPECT_EQ(visits.size(), 5u); // (2,20) (2,30) (3,30) (3,20) (3,10)
     EXPECT_NEAR(fromMiddle[4][0], 3, 1e-5);
@@ -150,7 +136,7 @@ TEST_F(RmsdMapTest, ContourPointsLieOnTheLevelLine) {
         SCOPED_TRACE(std::to_string(start.x) + " " + std::to_string(start.y) + " " +
                      std::to_string(start.endAtStartColumn));
         WriteRmsdContour(path, grid, 0.25f, start.x, start.y, start.endAtStartColumn, evaluate);
-        const auto rows = ReadRows(path);
+        const auto rows = ReadNumberRows(path);
         ASSERT_GE(rows.size(), 4u);
         EXPECT_EQ(rows.front(), rows.back());
         for (const auto& p : rows) {
@@ -161,7 +147,7 @@ TEST_F(RmsdMapTest, ContourPointsLieOnTheLevelLine) {
     }
     WriteRmsdContour(path, grid, -1, 2, 1, false, evaluate);
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_TRUE(ReadRows(path).empty());
+    EXPECT_TRUE(ReadNumberRows(path).empty());
 }
 
 TEST_F(RmsdMapTest, ProfileWritesOneRowPerValue) {
@@ -170,7 +156,7 @@ TEST_F(RmsdMapTest, ProfileWritesOneRowPerValue) {
         seconds.push_back(second);
         return (x - 4) * (x - 4);
     });
-    const auto rows = ReadRows(path);
+    const auto rows = ReadNumberRows(path);
     ASSERT_EQ(rows.size(), 5u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const float x = 3 + 0.5f * float(i);
