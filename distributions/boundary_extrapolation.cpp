@@ -34,7 +34,8 @@ bool BoundaryExtrapolationTable(const TBoundaryExtrapolation& e, std::vector<flo
     for (int j = 0; j < e.K; ++j)
         for (int k = 0; k <= e.n; ++k) {
             columns[std::size_t(j)][std::size_t(k) + 1] = e.lines[std::size_t(j)][std::size_t(k)];
-            if (k < e.n) columns[std::size_t(e.K + j)][std::size_t(k) + 1] = e.rows[std::size_t(k)][std::size_t(j)];
+            if (k < e.n)
+                columns[std::size_t(e.K + j)][std::size_t(k) + 1] = e.rows[std::size_t(k)][std::size_t(j)];
         }
     return true;
 }

@@ -67,10 +67,14 @@ bool ModelDirectBoundaries(CCurve* curve, int n) {
     }
     pfConcentration[1] = 1.0f;
     afSpeciesAmplitude[1] = 1.0f;
-    if (bFitTINoise && bFitRINoise) SolveTIRI();
-    else if (bFitTINoise) SolveTI();
-    else if (bFitBaseline) SolveBaseline();
-    else AddBaselineToFit();
+    if (bFitTINoise && bFitRINoise)
+        SolveTIRI();
+    else if (bFitTINoise)
+        SolveTI();
+    else if (bFitBaseline)
+        SolveBaseline();
+    else
+        AddBaselineToFit();
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = included[k];
     pfConcentration[1] = concentration;

@@ -16,8 +16,9 @@ std::string FitInfoRegularizationHead() {
     const bool prior = !szPriorFileName.empty();
     if (bMaxEntRegularization || bShowBothRegularizations) {
         if (bShowBothRegularizations)
-            return prior ? FitInfoLineFormat("ME(black) and TP(blue) regularization P = %.2f, with prior probability %s",
-                                             p, std::filesystem::path(szPriorFileName).filename().string().c_str())
+            return prior ? FitInfoLineFormat(
+                               "ME(black) and TP(blue) regularization P = %.2f, with prior probability %s", p,
+                               std::filesystem::path(szPriorFileName).filename().string().c_str())
                          : FitInfoLineFormat("ME(black) and TP(blue) regularization P = %.2f", p);
         return prior ? FitInfoLineFormat("ME regularization P = %.2f, with prior probability %s", p,
                                          szPriorFileName.c_str())
@@ -34,9 +35,10 @@ std::string FitInfoContinuousLine90() {
         return FitInfoLineFormat("s min = %f, s max = %f, #s-values = %d        ", double(fGridMin),
                                  double(fGridMax), nDistributionPoints);
     if (bModelScalingLaw || bModelFofM)
-        return FitInfoLineFormat("Ks = %.3e 1/S, bs = %.3f          ", double(fPowerLawKs), double(fPowerLawKb));
+        return FitInfoLineFormat("Ks = %.3e 1/S, bs = %.3f          ", double(fPowerLawKs),
+                                 double(fPowerLawKb));
     if (bModelFixedFf0FloatVbar)
-        return FitInfoLineFormat("frict ratio = %f, vbar = %.4f     ", double(fFrictionalRatio), double(fVbar));
+        return FitInfoLineFormat("frict ratio = %f, vbar = %.4f     ", double(fFrictionalRatio),
+                                 double(fVbar));
     return FitInfoLineFormat("frict ratio = %f        ", double(fFrictionalRatio));
 }
-

@@ -21,7 +21,8 @@ void SetInitialProfileFromFirstScan() {
 }
 
 void SetInitialProfileFromScan(int k) {
-    if (nScans < 1 || k < 1 || k > nScans || !pnScanOrder || !pnScanPoints || !ppfRadius || !ppfSignal) return;
+    if (nScans < 1 || k < 1 || k > nScans || !pnScanOrder || !pnScanPoints || !ppfRadius || !ppfSignal)
+        return;
     FreeInitialProfile();
     bSkipFirstScan = k == 1;
     const int s = pnScanOrder[k];
@@ -55,4 +56,3 @@ void SetInitialProfileFromScan(int k) {
     if (pfnExtendInitialProfileToMeniscus) pfnExtendInitialProfileToMeniscus();
     if (pfnExtendInitialProfileToBottom) pfnExtendInitialProfileToBottom();
 }
-

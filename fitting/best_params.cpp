@@ -28,11 +28,12 @@ namespace {
 
 constexpr int kGridMin = 10, kGridMax = 100000; // grid sizes and limits kept in force outside this range
 
-double Bit(bool b) { return b ? 1.0 : 0.0; }
+double Bit(bool b) {
+    return b ? 1.0 : 0.0;
+}
 
 // The continuous model code of element 72.
-int ContinuousModelCode()
-{
+int ContinuousModelCode() {
     if (!bModelContinuous) return 0;
     if (bModelCofSff0) return 3;
     if (bModelCofSff0Discrete) return 4;
@@ -44,8 +45,7 @@ int ContinuousModelCode()
 
 } // namespace
 
-std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate)
-{
+std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate) {
     if (bLinearConcentrations)
         for (int j = 1; j <= nSpecies; ++j)
             if (pnSpeciesIncluded[j]) pnFitConcentration[j] = 1;
@@ -198,8 +198,7 @@ std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate)
     return v;
 }
 
-void WriteBestParams(const std::string& path, int bIntermediate)
-{
+void WriteBestParams(const std::string& path, int bIntermediate) {
     const std::array<double, kBestParamsCount> v = CollectBestParams(bIntermediate);
     if (std::FILE* file = std::fopen(path.c_str(), "w")) {
         for (double d : v)
@@ -212,8 +211,7 @@ void WriteBestParams(const std::string& path, int bIntermediate)
 }
 
 bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers, bool bReportMissing,
-                           int* pBadLine)
-{
+                           int* pBadLine) {
     std::ifstream file(path);
     if (!file) {
         if (bReportMissing) {
@@ -240,8 +238,7 @@ bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers
     return true;
 }
 
-std::string BestParamsGeometryProblem(const std::vector<double>& v)
-{
+std::string BestParamsGeometryProblem(const std::vector<double>& v) {
     if (bDlsData) return std::string();
     char text[200];
     const double meniscus = v[39], bottom = v[40];
@@ -250,9 +247,9 @@ std::string BestParamsGeometryProblem(const std::vector<double>& v)
         const char* pszName;
         bool bZeroUnset;
     } const kRadii[] = {{39, "meniscus", true},         {40, "bottom", true},
-                        {41, "left fit limit", true},    {42, "right fit limit", true},
-                        {48, "maximum meniscus", true},  {49, "minimum meniscus", true},
-                        {50, "maximum bottom", true},    {51, "minimum bottom", true}};
+                        {41, "left fit limit", true},   {42, "right fit limit", true},
+                        {48, "maximum meniscus", true}, {49, "minimum meniscus", true},
+                        {50, "maximum bottom", true},   {51, "minimum bottom", true}};
     for (const TRadius& r : kRadii) {
         const double x = v[size_t(r.nIndex)];
         if (IsCellRadius(x) || (r.bZeroUnset && x == 0.0)) continue;
@@ -260,11 +257,13 @@ std::string BestParamsGeometryProblem(const std::vector<double>& v)
         return text;
     }
     if (meniscus != 0.0 && bottom != 0.0 && !(meniscus < bottom)) {
-        std::snprintf(text, sizeof text, "the meniscus (%g cm) is not below the bottom (%g cm)", meniscus, bottom);
+        std::snprintf(text, sizeof text, "the meniscus (%g cm) is not below the bottom (%g cm)", meniscus,
+                      bottom);
         return text;
     }
     if (v.size() > 105 && meniscus != 0.0 && !IsCellRadius(meniscus - v[105])) {
-        std::snprintf(text, sizeof text, "the meniscus difference of %g cm puts the reference meniscus in no centrifuge cell",
+        std::snprintf(text, sizeof text,
+                      "the meniscus difference of %g cm puts the reference meniscus in no centrifuge cell",
                       v[105]);
         return text;
     }
@@ -273,21 +272,20 @@ std::string BestParamsGeometryProblem(const std::vector<double>& v)
         const int n = pnScanPoints[i];
         if (n < 1) continue;
         if (meniscus >= double(ppfRadius[i][n])) {
-            std::snprintf(text, sizeof text, "the meniscus (%g cm) lies beyond the end of scan %s (%g cm)", meniscus,
-                          ppszScanFileNames[i], double(ppfRadius[i][n]));
+            std::snprintf(text, sizeof text, "the meniscus (%g cm) lies beyond the end of scan %s (%g cm)",
+                          meniscus, ppszScanFileNames[i], double(ppfRadius[i][n]));
             return text;
         }
         if (bottom <= double(ppfRadius[i][1])) {
-            std::snprintf(text, sizeof text, "the bottom (%g cm) lies before the start of scan %s (%g cm)", bottom,
-                          ppszScanFileNames[i], double(ppfRadius[i][1]));
+            std::snprintf(text, sizeof text, "the bottom (%g cm) lies before the start of scan %s (%g cm)",
+                          bottom, ppszScanFileNames[i], double(ppfRadius[i][1]));
             return text;
         }
     }
     return std::string();
 }
 
-TBestParamsRead ReadBestParams(const std::string& path)
-{
+TBestParamsRead ReadBestParams(const std::string& path) {
     TBestParamsRead r;
     int nBadLine = 0;
     if (!ReadBestParamsNumbers(path, r.values, true, &nBadLine)) {
@@ -305,14 +303,19 @@ TBestParamsRead ReadBestParams(const std::string& path)
 namespace {
 
 // Reading: a switch is on exactly when its number is 1; counts and the truncated flags as integers.
-bool On(double d) { return d == 1.0; }
-int Truncated(double d) { return int(std::trunc(std::fmax(-2e9, std::fmin(2e9, d)))); }
-bool GridValueAccepted(double d) { return d >= kGridMin && d <= kGridMax; }
+bool On(double d) {
+    return d == 1.0;
+}
+int Truncated(double d) {
+    return int(std::trunc(std::fmax(-2e9, std::fmin(2e9, d))));
+}
+bool GridValueAccepted(double d) {
+    return d >= kGridMin && d <= kGridMax;
+}
 
 } // namespace
 
-void ApplyBestParamsBeforeModel(const std::vector<double>& v)
-{
+void ApplyBestParamsBeforeModel(const std::vector<double>& v) {
     for (int j = 1; j <= nSpecies; ++j) {
         const double* s = &v[1 + 9 * (j - 1)];
         pnSpeciesIncluded[j] = Truncated(s[0]);
@@ -363,8 +366,7 @@ void ApplyBestParamsBeforeModel(const std::vector<double>& v)
     bModelNonidealSingle = On(v[71]);
 }
 
-void ApplyBestParamsAfterModel(const std::vector<double>& v)
-{
+void ApplyBestParamsAfterModel(const std::vector<double>& v) {
     const std::size_t n = v.size();
     const auto has = [n](int i) { return std::size_t(i) < n; };
     bConstantInitialDistribution = On(v[73]);
@@ -499,5 +501,4 @@ void ApplyBestParamsAfterModel(const std::vector<double>& v)
         }
     }
     if (bRampRotorSpeed) bTimesFromW2t = 0;
-
 }

@@ -31,18 +31,19 @@ std::string FitInfoVbarLine() {
     const TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
     const bool floating = solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent;
     if (floating)
-        return bApparentVbar ? FitInfoLineFormat("vbar = %.4f (fix), apparent vbar = %.4f (floating)", double(fVbar),
-                                      double(solvent.fSolventVbar))
+        return bApparentVbar ? FitInfoLineFormat("vbar = %.4f (fix), apparent vbar = %.4f (floating)",
+                                                 double(fVbar), double(solvent.fSolventVbar))
                              : FitInfoLineFormat("vbar = %.4f (floating)", double(fVbar));
     return bApparentVbar ? FitInfoLineFormat("vbar = %.4f (fix), apparent vbar = %.4f (fix)", double(fVbar),
-                                  double(solvent.fSolventVbar))
+                                             double(solvent.fSolventVbar))
                          : FitInfoLineFormat("vbar = %.4f (fix)", double(fVbar));
 }
 
 std::string FitInfoBufferMismatchText() {
     const TBufferMismatchRecord& b = BufferMismatchModel;
     const double amplitude = b.bBufferExcessInReference ? b.dBufferSignal : -b.dBufferSignal;
-    std::string text = FitInfoLineFormat("buffer: %.3f", amplitude) + Fl(bFitBufferSignal && !bSolveAmplitudes);
+    std::string text =
+        FitInfoLineFormat("buffer: %.3f", amplitude) + Fl(bFitBufferSignal && !bSolveAmplitudes);
     text += FitInfoLineFormat(", D=%.2f", b.dBufferD) + Fl(b.pbFit[0] && !bSpeciesByMolarMass);
     text += FitInfoLineFormat(", s=%.4f", b.dBufferS) + Fl(b.pbFit[1]);
     text += FitInfoLineFormat(", Mb=%.1f", b.dBufferM) + Fl(b.pbFit[0] && bSpeciesByMolarMass);
@@ -57,4 +58,3 @@ std::string FitInfoBufferMismatchText() {
     }
     return text;
 }
-

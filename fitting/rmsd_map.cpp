@@ -184,7 +184,8 @@ void WriteRmsdContour(const std::string& path, const TMapGrid& a, float level, f
     line.WriteFile(path.c_str());
 }
 
-void WriteRmsdProfile(const std::string& path, float min, float max, float step, const MapPointFunction& evaluate) {
+void WriteRmsdProfile(const std::string& path, float min, float max, float step,
+                      const MapPointFunction& evaluate) {
     const int n = MapGridSize(min, max, step);
     TMapTable table(n, 2);
     int row = 0;

@@ -35,4 +35,5 @@ void WriteFullRmsdMap(const std::string& path, const TMapGrid& grid, float xStar
 void WriteRmsdContour(const std::string& path, const TMapGrid& grid, float level, float xStart, float yStart,
                       bool endAtStartColumn, const MapPointFunction& evaluate);
 // One coordinate from min to max: rows (x, rmsd), evaluate called with second 0.
-void WriteRmsdProfile(const std::string& path, float min, float max, float step, const MapPointFunction& evaluate);
+void WriteRmsdProfile(const std::string& path, float min, float max, float step,
+                      const MapPointFunction& evaluate);

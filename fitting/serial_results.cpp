@@ -42,11 +42,12 @@ bool SignalMaxedOut() {
 
 std::string SummaryRangeLine(const TIntegrationRange& range, const TRangeIntegrals& r, float fRmsd) {
     char line[400];
-    std::snprintf(line, sizeof line,
-                  "          %.3f - %.3f: c=%f (ctot = %f) sw=%.3f , Mapp=%.0f , rmsd = %f (rmsd/ctot = %.2f%%)      "
-                  "           \n",
-                  range.sMin, range.sMax, r.c, r.ctot, r.sw, CalculateM(r.sw), fRmsd,
-                  r.ctot != 0 ? 100.0 * fRmsd / r.ctot : 0.0);
+    std::snprintf(
+        line, sizeof line,
+        "          %.3f - %.3f: c=%f (ctot = %f) sw=%.3f , Mapp=%.0f , rmsd = %f (rmsd/ctot = %.2f%%)      "
+        "           \n",
+        range.sMin, range.sMax, r.c, r.ctot, r.sw, CalculateM(r.sw), fRmsd,
+        r.ctot != 0 ? 100.0 * fRmsd / r.ctot : 0.0);
     return line;
 }
 
@@ -91,18 +92,19 @@ void TSerialSetFiles::WriteFf0() {
 }
 
 void TSerialSetFiles::WriteIntegrals(const std::vector<TIntegrationRange>& ranges,
-                                const std::vector<TRangeIntegrals>& results, bool bSizeShape) {
+                                     const std::vector<TRangeIntegrals>& results, bool bSizeShape) {
     const std::string path = Path("integrals");
     FILE* f = Open(path);
     if (!f) return;
     if (bSizeShape) {
-        std::fprintf(f, "smin, smax, fmin, fmax, c, sw, fw, ctot, Mw, Mz, second central moment of Mz, R, second "
-                        "central moment R\n");
+        std::fprintf(
+            f, "smin, smax, fmin, fmax, c, sw, fw, ctot, Mw, Mz, second central moment of Mz, R, second "
+               "central moment R\n");
         for (std::size_t k = 0; k < ranges.size(); ++k) {
             const TIntegrationRange& g = ranges[k];
             const TRangeIntegrals& r = results[k];
-            std::fprintf(f, "%e %e %e %e %e %e %e %e %e %e %e %e %e\n", g.sMin, g.sMax, g.fMin, g.fMax, r.c, r.sw,
-                         r.fw, r.ctot, r.Mw, r.Mz, r.MzSpread, r.R, r.RSpread);
+            std::fprintf(f, "%e %e %e %e %e %e %e %e %e %e %e %e %e\n", g.sMin, g.sMax, g.fMin, g.fMax, r.c,
+                         r.sw, r.fw, r.ctot, r.Mw, r.Mz, r.MzSpread, r.R, r.RSpread);
         }
     } else {
         std::fprintf(f, "smin, smax, c, sw, ctot\n");
@@ -114,15 +116,15 @@ void TSerialSetFiles::WriteIntegrals(const std::vector<TIntegrationRange>& range
 }
 
 void TSerialSetFiles::WriteListIntegrals(const std::vector<TIntegrationRange>& ranges,
-                                    const std::vector<TRangeIntegrals>& results, float fRmsd) {
+                                         const std::vector<TRangeIntegrals>& results, float fRmsd) {
     const std::string path = Path("integrals");
     FILE* f = Open(path);
     if (!f) return;
     std::fprintf(f, "smin, smax, c(in range), c(tot), sw(in range), Mwavg(in range), rmsd, rmsd/ctot(%%)\n");
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         const TRangeIntegrals& r = results[k];
-        std::fprintf(f, "%.3f %.3f  %f %f %.3f %.0f %f %.2f\n", ranges[k].sMin, ranges[k].sMax, r.c, r.ctot, r.sw,
-                     CalculateM(r.sw), fRmsd, r.ctot != 0 ? 100.0 * fRmsd / r.ctot : 0.0);
+        std::fprintf(f, "%.3f %.3f  %f %f %.3f %.0f %f %.2f\n", ranges[k].sMin, ranges[k].sMax, r.c, r.ctot,
+                     r.sw, CalculateM(r.sw), fRmsd, r.ctot != 0 ? 100.0 * fRmsd / r.ctot : 0.0);
     }
     Close(f, path);
 }
@@ -150,13 +152,15 @@ namespace {
 using TCorrections = TFluorescenceCorrections;
 // The 18 members of the fitted detection, by type.
 constexpr char TCorrections::*kDetectionSwitches[] = {
-    &TCorrections::bRadialConvolution,    &TCorrections::bFitConvolutionWidth, &TCorrections::bExcitationShadow,
-    &TCorrections::bFitConeRadius,        &TCorrections::bSignalTimeDrift,     &TCorrections::bPhotophysicsModel,
-    &TCorrections::bFitPhotophysicsRate,  &TCorrections::bFitLimitingSignalLevel, &TCorrections::bLinearTimeDrift,
-    &TCorrections::bFitLinearTimeDrift,   &TCorrections::bRadialGradient,      &TCorrections::bFitRadialGradient,
+    &TCorrections::bRadialConvolution,   &TCorrections::bFitConvolutionWidth,
+    &TCorrections::bExcitationShadow,    &TCorrections::bFitConeRadius,
+    &TCorrections::bSignalTimeDrift,     &TCorrections::bPhotophysicsModel,
+    &TCorrections::bFitPhotophysicsRate, &TCorrections::bFitLimitingSignalLevel,
+    &TCorrections::bLinearTimeDrift,     &TCorrections::bFitLinearTimeDrift,
+    &TCorrections::bRadialGradient,      &TCorrections::bFitRadialGradient,
 };
 constexpr float TCorrections::*kDetectionValues[] = {
-    &TCorrections::fConvolutionWidth, &TCorrections::fConeRadius,      &TCorrections::fPhotophysicsRate,
+    &TCorrections::fConvolutionWidth,    &TCorrections::fConeRadius,      &TCorrections::fPhotophysicsRate,
     &TCorrections::fLimitingSignalLevel, &TCorrections::fLinearTimeDrift, &TCorrections::fRadialGradient,
 };
 static_assert(std::size(kDetectionSwitches) + std::size(kDetectionValues) == 18);
@@ -211,4 +215,3 @@ std::string FluorescenceSummaryBlock() {
     }
     return text + "\t\t\t\n";
 }
-

@@ -42,15 +42,17 @@ std::string IntegratedValuesEntry(const TRangeIntegrals& r);
 class TSerialSetFiles {
   public:
     explicit TSerialSetFiles(const std::string& firstPath);
-    std::string Path(const std::string& stem) const;           // folder + stem + ext (".RA1")
+    std::string Path(const std::string& stem) const; // folder + stem + ext (".RA1")
     std::string UnderscorePath(const std::string& stem, const std::string& extension) const; // "data_RA1.xp"
     const std::string& Folder() const { return sFolder; }
 
     void WriteFf0(); // "ff0<ext>": f/f0 of the c(s) model, "%e \n"
-    void WriteIntegrals(const std::vector<TIntegrationRange>& ranges, const std::vector<TRangeIntegrals>& results,
+    void WriteIntegrals(const std::vector<TIntegrationRange>& ranges,
+                        const std::vector<TRangeIntegrals>& results,
                         bool bSizeShape); // "integrals<ext>": 13 or 5 columns
     void WriteListIntegrals(const std::vector<TIntegrationRange>& ranges,
-                            const std::vector<TRangeIntegrals>& results, float fRmsd); // the list series' form
+                            const std::vector<TRangeIntegrals>& results,
+                            float fRmsd); // the list series' form
     // "error.txt" in the folder when nState > 0 (its text first) or a file failed ("could not write <path>"
     // lines); a report that cannot be written is itself noted.
     void WriteErrorReport(int nState);
@@ -75,4 +77,3 @@ TFluorescenceDetectionState CopyFluorescenceDetection();
 void RestoreFluorescenceDetection(const TFluorescenceDetectionState& state);
 // The summary's fluorescence block ("\t\t\t" ... "\t\t\t\n"), empty when no correction floats.
 std::string FluorescenceSummaryBlock();
-

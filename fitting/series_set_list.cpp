@@ -44,8 +44,9 @@ TSeriesSetList ParseSeriesSetList(const std::string& text, bool bListOfLists) {
         if (bListOfLists) {
             bOk = bOk && r.fields.size() == 1 && r.fields[0].find("..") == std::string::npos;
         } else {
-            bOk = bOk && r.fields.size() == 5 && ParseInt(r.fields[2], r.nFirst) && ParseInt(r.fields[3], r.nLast) &&
-                  ParseInt(r.fields[4], r.nStep) && !LeavesFolder(r.fields[0]) && !LeavesFolder(r.fields[1]);
+            bOk = bOk && r.fields.size() == 5 && ParseInt(r.fields[2], r.nFirst) &&
+                  ParseInt(r.fields[3], r.nLast) && ParseInt(r.fields[4], r.nStep) &&
+                  !LeavesFolder(r.fields[0]) && !LeavesFolder(r.fields[1]);
         }
         if (!bOk) {
             list.records.clear();
@@ -65,7 +66,8 @@ bool WriteSeriesFinishFile(const std::string& path, const std::vector<TSeriesSet
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
     for (const TSeriesSet& set : sets)
-        std::fprintf(f, "%s\t%f\t%f\t%f\n", set.sName.c_str(), set.fRmsd, set.fMeniscus, set.fFrictionalRatio);
+        std::fprintf(f, "%s\t%f\t%f\t%f\n", set.sName.c_str(), set.fRmsd, set.fMeniscus,
+                     set.fFrictionalRatio);
     std::fclose(f);
     return true;
 }

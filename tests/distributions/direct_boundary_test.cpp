@@ -59,7 +59,8 @@ TEST_F(DirectBoundaryTest, StepsSitAtTheBoundariesWithDilutedPlateaus) {
         ASSERT_LT(r2, 7.2);
         for (int k = 1; k <= 201; ++k) {
             const double r = ppfRadius[j][k];
-            const double expected = (r >= r1 ? 2 * std::exp(-2 * q1) : 0) + (r >= r2 ? 4 * std::exp(-2 * q2) : 0);
+            const double expected =
+                (r >= r1 ? 2 * std::exp(-2 * q1) : 0) + (r >= r2 ? 4 * std::exp(-2 * q2) : 0);
             EXPECT_NEAR(ppfFit[j][k], expected, 1e-5) << j << " " << r;
         }
     }

@@ -19,7 +19,9 @@
 namespace {
 
 std::vector<std::string> vErrors;
-void RecordError(const char* text, int) { vErrors.emplace_back(text); }
+void RecordError(const char* text, int) {
+    vErrors.emplace_back(text);
+}
 
 // Measurements at the given times, in storage order; the scan order is taken from the scan set.
 struct TMeasurements {
@@ -35,7 +37,8 @@ struct TMeasurements {
 std::string Describe(const std::vector<TTimeWindow>& windows) {
     std::string text;
     for (const TTimeWindow& w : windows)
-        text += std::to_string(w.nFirst) + "-" + std::to_string(w.nLast) + "@" + std::to_string(int(w.dMidTime)) + " ";
+        text += std::to_string(w.nFirst) + "-" + std::to_string(w.nLast) + "@" +
+                std::to_string(int(w.dMidTime)) + " ";
     return text;
 }
 

@@ -21,7 +21,9 @@
 namespace {
 
 std::vector<std::string> vErrors;
-void RecordError(const char* text, int) { vErrors.emplace_back(text); }
+void RecordError(const char* text, int) {
+    vErrors.emplace_back(text);
+}
 
 std::vector<std::string> Lines(const std::string& path) {
     std::ifstream in(path);
@@ -319,7 +321,8 @@ TEST_F(BestParamsTest, ReaderRefusesWithTheReason) {
         {"not a number", [](auto& v) { v[39] = "nan"; }, 0, 0, "line 40 is not a finite number"},
         {"infinite late element", [](auto& v) { v[150] = "inf"; }, 0, 0, "line 151 is not a finite number"},
         {"too short", [](auto& v) { v.resize(94); }, 0, 0, "it holds 94 numbers where 95 are needed"},
-        {"text ends the list", [](auto& v) { v[60] = "end"; }, 0, 0, "it holds 60 numbers where 95 are needed"},
+        {"text ends the list", [](auto& v) { v[60] = "end"; }, 0, 0,
+         "it holds 60 numbers where 95 are needed"},
         {"meniscus in no cell", [](auto& v) { v[39] = "0.5"; }, 0, 0,
          "the meniscus of 0.5 cm lies in no centrifuge cell"},
         {"right fit limit in no cell", [](auto& v) { v[42] = "25"; }, 0, 0,

@@ -37,7 +37,7 @@ class RmsdMapTest : public ::testing::Test {
 TEST(CriticalRmsdTest, IsTheFTestOfTheDataPoints) {
     const struct {
         double P;
-        long N;  // degrees of freedom N - 1 and N
+        long N; // degrees of freedom N - 1 and N
         double F;
         double tolerance; // relative
     } cases[] = {
@@ -63,15 +63,9 @@ TEST(MapRangeTest, GridSizesAndWalkableRanges) {
         int size; // when valid
     } cases[] = {
         {3.5f, 4.5f, 0.1f, true, 11}, // 9.9999 steps in floats still reach the maximum
-        {40000, 80000, 5000, true, 9},
-        {1, 1, 0.5f, true, 1},
-        {1, 1.9f, 1, true, 1},
-        {1, 3, 0, false, 0},
-        {1, 3, -1, false, 0},
-        {3, 1, 1, false, 0},
-        {NAN, 3, 1, false, 0},
-        {1, INFINITY, 1, false, 0},
-        {1, 3, NAN, false, 0},
+        {40000, 80000, 5000, true, 9}, {1, 1, 0.5f, true, 1},      {1, 1.9f, 1, true, 1},
+        {1, 3, 0, false, 0},           {1, 3, -1, false, 0},       {3, 1, 1, false, 0},
+        {NAN, 3, 1, false, 0},         {1, INFINITY, 1, false, 0}, {1, 3, NAN, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.min) + " " + std::to_string(c.max) + " " + std::to_string(c.step));

@@ -62,18 +62,20 @@ TEST_F(SerialResultsTest, WritersPutTheirTablesBesideTheFirstFile) {
         std::string text;
     } cases[] = {
         {"f/f0", [](TSerialSetFiles& s) { s.WriteFf0(); }, "ff0.RA2", "1.250000e+00 \n"},
-        {"five columns", [&](TSerialSetFiles& s) { s.WriteIntegrals(ranges, results, false); }, "integrals.RA2",
+        {"five columns", [&](TSerialSetFiles& s) { s.WriteIntegrals(ranges, results, false); },
+         "integrals.RA2",
          "smin, smax, c, sw, ctot\n"
          "1.000000e+00 2.000000e+00 5.000000e-01 1.500000e+00 1.000000e+00\n"
          "2.000000e+00 5.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n"},
         {"size and shape", [&](TSerialSetFiles& s) { s.WriteIntegrals({ranges[0]}, results, true); },
          "integrals.RA2",
-         "smin, smax, fmin, fmax, c, sw, fw, ctot, Mw, Mz, second central moment of Mz, R, second central moment "
+         "smin, smax, fmin, fmax, c, sw, fw, ctot, Mw, Mz, second central moment of Mz, R, second central "
+         "moment "
          "R\n"
          "1.000000e+00 2.000000e+00 1.100000e+00 1.900000e+00 5.000000e-01 1.500000e+00 1.400000e+00 "
          "1.000000e+00 3.000000e+04 3.100000e+04 5.000000e+02 2.500000e+00 2.500000e-01\n"},
-        {"list series, no total gives 0 %", [&](TSerialSetFiles& s) { s.WriteListIntegrals(ranges, results, 0.01f); },
-         "integrals.RA2",
+        {"list series, no total gives 0 %",
+         [&](TSerialSetFiles& s) { s.WriteListIntegrals(ranges, results, 0.01f); }, "integrals.RA2",
          std::string("smin, smax, c(in range), c(tot), sw(in range), Mwavg(in range), rmsd, rmsd/ctot(%)\n") +
              listRow + "2.000 5.000  0.000000 0.000000 0.000 0 0.010000 0.00\n"},
     };
@@ -114,7 +116,8 @@ TEST_F(SerialResultsTest, ErrorReportNamesTheCodeAndTheFilesThatFailed) {
     TSerialSetFiles gone(In("missing/00001.RA1"));
     gone.WriteIntegrals({}, {}, false);
     gone.WriteErrorReport(0);
-    EXPECT_EQ(gone.Failures(), (std::vector<std::string>{In("missing/integrals.RA1"), In("missing/error.txt")}));
+    EXPECT_EQ(gone.Failures(),
+              (std::vector<std::string>{In("missing/integrals.RA1"), In("missing/error.txt")}));
 }
 
 // Of the copy only the 18 members of the fitted detection go back; the rest keeps its current value.
@@ -133,8 +136,9 @@ TEST_F(SerialResultsTest, DetectionCopyWritesBackItsEighteenValues) {
     c.bNonlinearDetection = 1;
     RestoreFluorescenceDetection(saved);
     EXPECT_EQ(c.bRadialConvolution + c.bFitConvolutionWidth + c.bExcitationShadow + c.bFitConeRadius +
-                  c.bSignalTimeDrift + c.bPhotophysicsModel + c.bFitPhotophysicsRate + c.bFitLimitingSignalLevel +
-                  c.bLinearTimeDrift + c.bFitLinearTimeDrift + c.bRadialGradient + c.bFitRadialGradient,
+                  c.bSignalTimeDrift + c.bPhotophysicsModel + c.bFitPhotophysicsRate +
+                  c.bFitLimitingSignalLevel + c.bLinearTimeDrift + c.bFitLinearTimeDrift + c.bRadialGradient +
+                  c.bFitRadialGradient,
               12);
     EXPECT_EQ(c.fConvolutionWidth, 0.01f);
     EXPECT_EQ(c.fConeRadius, 0.2f);

@@ -19,7 +19,8 @@ std::string Describe(const TSeriesRecord& r) {
     std::string text;
     for (const std::string& f : r.fields)
         text += (text.empty() ? "" : "|") + f;
-    return text + ";" + std::to_string(r.nFirst) + "," + std::to_string(r.nLast) + "," + std::to_string(r.nStep);
+    return text + ";" + std::to_string(r.nFirst) + "," + std::to_string(r.nLast) + "," +
+           std::to_string(r.nStep);
 }
 
 } // namespace
@@ -34,11 +35,26 @@ TEST(SeriesSetListTest, ParsesBothFormsAndRefusesMalformedRecords) {
         std::vector<std::string> records;
     };
     const Case cases[] = {
-        {"scan numbers", false, "a RA1 1 30 2\nNone\tRA2  5 9 1\n", true, {"a|RA1|1|30|2;1,30,2", "None|RA2|5|9|1;5,9,1"}},
-        {"windows line ends", false, "a RA1 1 3 1\r\nb RA2 2 4 1\r\n", true, {"a|RA1|1|3|1;1,3,1", "b|RA2|2|4|1;2,4,1"}},
+        {"scan numbers",
+         false,
+         "a RA1 1 30 2\nNone\tRA2  5 9 1\n",
+         true,
+         {"a|RA1|1|30|2;1,30,2", "None|RA2|5|9|1;5,9,1"}},
+        {"windows line ends",
+         false,
+         "a RA1 1 3 1\r\nb RA2 2 4 1\r\n",
+         true,
+         {"a|RA1|1|3|1;1,3,1", "b|RA2|2|4|1;2,4,1"}},
         {"empty and blank lines skipped", false, "\n  \na RA1 1 3 1\n\n", true, {"a|RA1|1|3|1;1,3,1"}},
-        {"last line without line end is not read", false, "a RA1 1 3 1\nb RA1 1 3 1", true, {"a|RA1|1|3|1;1,3,1"}},
-        {"numbers at the bound", false, "a RA1 -1000000000 1000000000 1\n", true,
+        {"last line without line end is not read",
+         false,
+         "a RA1 1 3 1\nb RA1 1 3 1",
+         true,
+         {"a|RA1|1|3|1;1,3,1"}},
+        {"numbers at the bound",
+         false,
+         "a RA1 -1000000000 1000000000 1\n",
+         true,
          {"a|RA1|-1000000000|1000000000|1;-1000000000,1000000000,1"}},
         {"number beyond the bound", false, "a RA1 1 1000000001 1\n", false, {}},
         {"four fields", false, "a RA1 1 3\n", false, {}},
@@ -50,7 +66,10 @@ TEST(SeriesSetListTest, ParsesBothFormsAndRefusesMalformedRecords) {
         {"parent folder in the stem", false, "..a RA1 1 3 1\n", false, {}},
         {"a bad record refuses the whole list", false, "a RA1 1 3 1\nb RA1 1 3\n", false, {}},
         {"a list path with a blank", true, "list.RA1\n/data/run 2/list.RA2\n", false, {}},
-        {"list files, absolute and relative", true, "list.RA1\n/data/run2/list.RA2\n", true,
+        {"list files, absolute and relative",
+         true,
+         "list.RA1\n/data/run2/list.RA2\n",
+         true,
          {"list.RA1;0,0,0", "/data/run2/list.RA2;0,0,0"}},
         {"parent folder in a list path", true, "../list.RA1\n", false, {}},
         {"longest field", true, longest + "\n", true, {longest + ";0,0,0"}},

@@ -15,7 +15,9 @@
 namespace {
 
 // Scan k at 1000 k seconds.
-double Elapsed(int position) { return 1000.0 * position; }
+double Elapsed(int position) {
+    return 1000.0 * position;
+}
 
 std::string Describe(const std::vector<TTimeDependentSet>& sets) {
     std::string text;
@@ -42,7 +44,8 @@ TEST(TimeDependentSetsTest, GrowingAndMovingSets) {
         {true, 4, 0, "1-2:1p1@1500 2-3:2p2@2500 3-4:3p3@3500 "}, // at least one scan per set
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.bMoving) + " " + std::to_string(c.nScans) + " " + std::to_string(c.nPerSet));
+        SCOPED_TRACE(std::to_string(c.bMoving) + " " + std::to_string(c.nScans) + " " +
+                     std::to_string(c.nPerSet));
         EXPECT_EQ(Describe(TimeDependentSets(c.bMoving, c.nScans, c.nPerSet, Elapsed)), c.sets);
     }
     // Every variant gives one point per scan but the first, in order, each set inside the scans.
