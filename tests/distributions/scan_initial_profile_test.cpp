@@ -44,13 +44,14 @@ TEST_F(ScanInitialProfileTest, TakesTheScanAtAPositionOfTheScanOrder) {
         EXPECT_FLOAT_EQ(ppfFit[1][k], ppfSignal[1][k]);
         EXPECT_EQ(ppfFit[2][k], -1) << "other scans keep their fit";
     }
-    EXPECT_EQ(InitialProfileHeader.nCell, 2);
-    EXPECT_FLOAT_EQ(InitialProfileHeader.fRotorSpeed, 6000);
-    EXPECT_DOUBLE_EQ(InitialProfileHeader.dTime, 1000);
+    // the header is packed: its members are read by value
+    EXPECT_EQ(int(InitialProfileHeader.nCell), 2);
+    EXPECT_FLOAT_EQ(float(InitialProfileHeader.fRotorSpeed), 6000);
+    EXPECT_DOUBLE_EQ(double(InitialProfileHeader.dTime), 1000);
 
     bTimesFromW2t = 1;
     SetInitialProfileFromScan(2);
-    EXPECT_NEAR(InitialProfileHeader.dTime, 55432.82, 0.01);
+    EXPECT_NEAR(double(InitialProfileHeader.dTime), 55432.82, 0.01);
 
     SetInitialProfileFromFirstScan(); // stored scan 3
     EXPECT_EQ(bSkipFirstScan, 1);
