@@ -1,12 +1,12 @@
 #include "distributions/commands/boundary_analysis_plot.h"
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "display/commands/display_plots.h"
 #include "display/commands/panel_overlays.h"
 #include "distributions/boundary_analyses.h"
+#include "distributions/boundary_extrapolation.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "plot/winplot.h"
@@ -15,10 +15,7 @@ namespace {
 
 struct TExtrapolationPlot {
     std::unique_ptr<CWINPlot> plot;
-    int n = 0, K = 0;                     // rows (groups or scans) and fractions
-    std::vector<float> x;                 // [0..n]: 1/sqrt(t) of the rows, then 0
-    std::vector<std::vector<float>> rows; // [0..n-1][0..K-1]: s of each fraction
-    std::vector<std::vector<float>> lines; // [0..K-1][0..n]: each fraction's line at x
+    TBoundaryExtrapolation data;
     std::vector<std::unique_ptr<CVector>> vectors;
     std::vector<std::unique_ptr<CCurve>> curves;
 };
@@ -44,17 +41,11 @@ void BuildExtrapolationPlot(const float* times, float* const* s, int n, int K, c
     pExtrapolation = new TExtrapolationPlot;
     TExtrapolationPlot& e = *pExtrapolation;
     e.plot = std::make_unique<CWINPlot>();
-    e.n = n;
-    e.K = K;
-    std::vector<float> x(std::size_t(n) + 1);
-    for (int k = 1; k <= n; ++k)
-        x[std::size_t(k - 1)] = times[k] > 0 ? 1.0f / std::sqrt(times[k]) : 0.f;
-    x[std::size_t(n)] = 0;
-    e.x = x;
+    e.data = BoundaryExtrapolation(times, s, n, K, intercepts, slopes);
+    const std::vector<float>& x = e.data.x;
     for (int k = 1; k <= n; ++k) {
-        e.rows.emplace_back(&s[k][1], &s[k][1] + K);
         CVector* px = NewVector(e, std::vector<float>(std::size_t(K), x[std::size_t(k - 1)]));
-        CVector* py = NewVector(e, e.rows.back());
+        CVector* py = NewVector(e, e.data.rows[std::size_t(k - 1)]);
         e.plot->AddCurve(NewCurve(e, px, py));
         const int c = k - 1;
         e.plot->SetCurveStyle(c, 2);
@@ -62,11 +53,7 @@ void BuildExtrapolationPlot(const float* times, float* const* s, int n, int K, c
     }
     CVector* lineX = NewVector(e, x);
     for (int j = 1; j <= K; ++j) {
-        std::vector<float> y(std::size_t(n) + 1);
-        for (std::size_t k = 0; k <= std::size_t(n); ++k)
-            y[k] = slopes[j] * x[k] + intercepts[j];
-        e.lines.push_back(y);
-        e.plot->AddCurve(NewCurve(e, lineX, NewVector(e, y)));
+        e.plot->AddCurve(NewCurve(e, lineX, NewVector(e, e.data.lines[std::size_t(j - 1)])));
         const int c = n + j - 1;
         e.plot->SetCurveStyle(c, -1);
         e.plot->SetCurveColor(c, e.plot->GetCurveColor(1));
@@ -93,17 +80,7 @@ void InstallBoundaryAnalysisDisplay() {
 }
 
 bool AreaFractionTable(std::vector<float>& x, std::vector<std::vector<float>>& columns) {
-    if (!pExtrapolation || pExtrapolation->n < 1) return false;
-    const TExtrapolationPlot& e = *pExtrapolation;
-    x.assign(1, 0.f); // 1-based
-    x.insert(x.end(), e.x.begin(), e.x.end());
-    columns.assign(std::size_t(2 * e.K), std::vector<float>(std::size_t(e.n) + 2, 0.f));
-    for (int j = 0; j < e.K; ++j)
-        for (int k = 0; k <= e.n; ++k) {
-            columns[std::size_t(j)][std::size_t(k) + 1] = e.lines[std::size_t(j)][std::size_t(k)];
-            if (k < e.n) columns[std::size_t(e.K + j)][std::size_t(k) + 1] = e.rows[std::size_t(k)][std::size_t(j)];
-        }
-    return true;
+    return pExtrapolation && BoundaryExtrapolationTable(pExtrapolation->data, x, columns);
 }
 
 CWINPlot* AreaFractionPlot() {

@@ -1,18 +1,14 @@
 // The best-parameter backup file: the current parameters and every setting that defines the model, kept
 // beside the data ("~tmppars" with the data extension, szTmpParsPath of data/scan_set.h) while a fit runs,
 // and offered again when the same data are loaded.
-//
-// The file is a number list of 188 numbers, one a line, written "%.9g"; element 0 marks an intermediate
-// save (0) or a final one (1). Elements 0-94 must be present; the later ones take their defaults when
-// missing. A number that is not finite makes the file unreadable.
+// The codec of the file is fitting/best_params.h.
 #pragma once
 
 #include <string>
 
-class TXLAWindow;
+#include "fitting/best_params.h"
 
-constexpr int kBestParamsCount = 188;
-constexpr int kBestParamsRequired = 95;
+class TXLAWindow;
 
 // Writes the file (nothing while no data are loaded); bIntermediate marks a new best point of a simplex.
 void TmpSaveBestParams(TXLAWindow* pWindow, int bIntermediate);

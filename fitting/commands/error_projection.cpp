@@ -16,15 +16,12 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/rmsd_map.h"
 #include "fitting/simplex.h"
 #include "lamm/lamm_settings.h"
-#include "numerics/ccurve.h"
-#include "numerics/cvector.h"
-#include "numerics/matrix_files.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/services/services.h"
-#include "numerics/statistics.h"
 #include "platform/dc.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
@@ -147,27 +144,8 @@ bool ConfidenceLimit(TXLAWindow* pWindow, const TFixedParameter& p, float step, 
 
 // ---- the maps ----
 
-float** pfMapTable = nullptr; // [1..nMapRows][1..nMapColumns]
-int nMapRows = 0, nMapColumns = 0;
-
-void FreeMapTable() {
-    if (pfMapTable) free_matrix(pfMapTable, 1, nMapRows, 1, nMapColumns);
-    pfMapTable = nullptr;
-    nMapRows = nMapColumns = 0;
-}
-
-void CreateMapTable(int rows, int columns) {
-    FreeMapTable();
-    nMapRows = rows;
-    nMapColumns = columns;
-    pfMapTable = matrix(1, rows, 1, columns);
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= columns; ++j)
-            pfMapTable[i][j] = 0;
-}
-
-// Saves the tolerance and the live display, tightens the one and clears the other; puts both back, frees the
-// table and clears bFitAbort at the end.
+// Saves the tolerance and the live display, tightens the one and clears the other; puts both back and clears
+// bFitAbort at the end.
 class MapScope {
   public:
     MapScope() : tolerance(fLammTolerance), showProgress(bShowSimulationProgress) {
@@ -175,7 +153,6 @@ class MapScope {
         bShowSimulationProgress = 0;
     }
     ~MapScope() {
-        FreeMapTable();
         bFitAbort = 0;
         bShowSimulationProgress = showProgress;
         fLammTolerance = tolerance;
@@ -189,24 +166,14 @@ class MapScope {
 };
 
 bool ValidRange(TXLAWindow* pWindow, float min, float max, float step) {
-    if (step > 0 && max >= min && std::isfinite(min) && std::isfinite(max) && std::isfinite(step)) return true;
+    if (MapRangeValid(min, max, step)) return true;
     MessageBox(pWindow, "invalid map range", "ERROR");
     return false;
 }
 
-// x within [min, max], allowing for the rounding of steps added up.
-bool InRange(float x, float min, float max, float step) {
-    const float slack = 1e-5f * std::fabs(step);
-    return x >= min - slack && x <= max + slack;
-}
-
-bool Same(float a, float b, float step) {
-    return std::fabs(a - b) <= 1e-3f * std::fabs(step);
-}
-
 struct TMapAxes {
     TFixedParameter first, second;
-    float min1, max1, d1, min2, max2, d2;
+    TMapGrid grid;
 };
 
 // Sets both coordinates, refits, shows the point. The rmsd of the refit.
@@ -218,140 +185,10 @@ float EvaluatePoint(TXLAWindow* pWindow, const TMapAxes& a, float x, float y, in
     return rmsd;
 }
 
-void FullMap(TXLAWindow* pWindow, const std::string& path, const TMapAxes& a, float xStart, float yStart) {
-    const int n = MapGridSize(a.min1, a.max1, a.d1) * MapGridSize(a.min2, a.max2, a.d2);
-    CreateMapTable(n, 3);
-    int row = 0;
-    float x = xStart, y = yStart, d2 = a.d2;
-    while (x <= a.max1 + 1e-5f * a.d1) {
-        while (InRange(y, a.min2, a.max2, d2) && row < n) {
-            ++row;
-            pfMapTable[row][1] = x;
-            pfMapTable[row][2] = y;
-            pfMapTable[row][3] = EvaluatePoint(pWindow, a, x, y, row);
-            y += d2;
-        }
-        x += a.d1;
-        d2 = -d2;
-        if (!InRange(y, a.min2, a.max2, d2)) y += d2;
-    }
-    WriteMatrixFileRows(pfMapTable, 1, n, 1, 3, path.c_str());
-}
-
-// Follows the line rmsd = level through the grid (see the header) and writes its crossing points.
-void ContourMap(TXLAWindow* pWindow, const std::string& path, const TMapAxes& a, float level, float xStart,
-                float yStart, bool endAtStartColumn) {
-    const int n = MapGridSize(a.min1, a.max1, a.d1) * MapGridSize(a.min2, a.max2, a.d2);
-    CreateMapTable(n, 3);
-    const float d1 = a.d1, d2 = a.d2, L = level;
-    float i1 = 1, i2 = 1, xTurn = a.min1 - d1;
-    bool ySwitched = false, yPending = false, crossed = false, xReversed = false, done = false;
-    int used = 0, stored = 0; // table rows taken by the walk, rows holding points
-    float x = xStart, y = yStart;
-
-    auto store = [&](float rmsd) {
-        ++stored;
-        pfMapTable[stored][1] = x;
-        pfMapTable[stored][2] = y;
-        pfMapTable[stored][3] = rmsd;
-    };
-    float rmsd = EvaluatePoint(pWindow, a, x, y, 1);
-    ++used;
-    store(rmsd);
-    bool seenBelow = rmsd <= L;
-    bool wasAbove = !seenBelow, above = wasAbove;
-    float prev = rmsd;
-    y += d2;
-
-    while (InRange(x, a.min1, a.max1, d1) && !(Same(x, a.min1, d1) && Same(y, a.min2, d2)) && used < n) {
-        ++used; // the walk's test
-        // evaluations in this column until the walk turns
-        for (;;) {
-            if (!InRange(y, a.min2, a.max2, d2) || used >= n) break;
-            ++used;
-            rmsd = EvaluatePoint(pWindow, a, x, y, used);
-            const float previousY = pfMapTable[stored][2];
-            store(rmsd);
-            above = rmsd >= L;
-            crossed = above != wasAbove;
-            if (!above) {
-                xTurn = x;
-                seenBelow = true;
-            }
-            bool stayInColumn;
-            if (!ySwitched && !yPending) {
-                stayInColumn = !((Same(x, xTurn, d1) && above && rmsd > prev) || (!above && rmsd <= prev));
-                if (!stayInColumn) {
-                    i2 = -i2;
-                    ySwitched = true;
-                }
-            } else {
-                ySwitched = yPending = false;
-                stayInColumn = !crossed;
-                if (crossed) {
-                    if (Same(y, previousY, d2)) {
-                        i2 = -i2;
-                        x -= i1 * d1;
-                        y += i2 * d2;
-                    } else {
-                        y -= i2 * d2;
-                    }
-                    ySwitched = true;
-                }
-            }
-            if (!stayInColumn) {
-                prev = rmsd;
-                break;
-            }
-            y += i2 * d2;
-            prev = rmsd;
-            wasAbove = above;
-        }
-        // the column step
-        if (endAtStartColumn && done && Same(x, xStart, d1)) break;
-        if (!Same(x, xTurn, d1) && seenBelow && !crossed) {
-            if (!xReversed) {
-                i1 = -i1;
-                xReversed = true;
-                x = xTurn - i1 * d1;
-            } else if (endAtStartColumn) {
-                done = true;
-            } else {
-                break;
-            }
-        }
-        x += i1 * d1;
-        if (!ySwitched) {
-            i2 = -i2;
-            yPending = true;
-        }
-        wasAbove = above;
-        if (!InRange(y, a.min2, a.max2, d2)) y += i2 * d2;
-    }
-
-    CVector* px = new CVector(0);
-    CVector* py = new CVector(0);
-    CCurve line(px, py);
-    line.bOwnsVectors = 1;
-    for (int i = 1; i < stored; ++i) {
-        const float* r0 = pfMapTable[i];
-        const float* r1 = pfMapTable[i + 1];
-        const bool bothSides = (r0[3] >= L && r1[3] <= L) || (r0[3] <= L && r1[3] >= L);
-        if (!bothSides || (r1[1] == 0 && r1[2] == 0) || r1[3] == r0[3]) continue;
-        const float f = (L - r0[3]) / (r1[3] - r0[3]);
-        px->Append(r0[1] + (r1[1] - r0[1]) * f);
-        py->Append(r0[2] + (r1[2] - r0[2]) * f);
-    }
-    if (px->nCount > 0) {
-        px->Append(px->Element(0));
-        py->Append(py->Element(0));
-    }
-    line.WriteFile(path.c_str());
-}
-
 void TwoParameterMap(TXLAWindow* pWindow, const std::string& path, const TMapAxes& a, float level, float xStart,
                      float yStart, bool endAtStartColumn) {
-    if (!ValidRange(pWindow, a.min1, a.max1, a.d1) || !ValidRange(pWindow, a.min2, a.max2, a.d2)) return;
+    const TMapGrid& g = a.grid;
+    if (!ValidRange(pWindow, g.min1, g.max1, g.d1) || !ValidRange(pWindow, g.min2, g.max2, g.d2)) return;
     // A map that cannot fit says so once, not at every point.
     if (!pWindow || !CheckFitPreconditions(pWindow)) return;
     MapScope scope;
@@ -360,10 +197,13 @@ void TwoParameterMap(TXLAWindow* pWindow, const std::string& path, const TMapAxe
     a.second.Fix();
     a.first.Set(xStart);
     a.second.Set(yStart);
+    const MapPointFunction evaluate = [pWindow, &a](float x, float y, int row) {
+        return EvaluatePoint(pWindow, a, x, y, row);
+    };
     if (level == 0)
-        FullMap(pWindow, path, a, xStart, yStart);
+        WriteFullRmsdMap(path, g, xStart, yStart, evaluate);
     else
-        ContourMap(pWindow, path, a, level, xStart, yStart, endAtStartColumn);
+        WriteRmsdContour(path, g, level, xStart, yStart, endAtStartColumn, evaluate);
 }
 
 } // namespace
@@ -427,22 +267,12 @@ float ConstrainedRefit(TXLAWindow* pWindow) {
     return bestValue;
 }
 
-double CriticalRmsd(double rmsd, double P, long N) {
-    if (N < 2) return rmsd;
-    const double F = CalculateFRatio(P, double(N - 1), double(N));
-    return rmsd * std::sqrt(F * double(N) / double(N - 1));
-}
-
 bool ConfidenceLimitS(TXLAWindow* pWindow, float step, float criticalRmsd, float& lower, float& upper) {
     return ConfidenceLimit(pWindow, kSOfSpecies1, step, criticalRmsd, lower, upper);
 }
 
 bool ConfidenceLimitM(TXLAWindow* pWindow, float step, float criticalRmsd, float& lower, float& upper) {
     return ConfidenceLimit(pWindow, kMOfSpecies1, step, criticalRmsd, lower, upper);
-}
-
-int MapGridSize(float min, float max, float step) {
-    return int(std::floor((max - min) / step + 0.00001f)) + 1;
 }
 
 void ResetMapPointLine() {
@@ -463,14 +293,15 @@ void ShowMapPoint(TXLAWindow* pWindow, float first, float second, float rmsd, in
 
 void ChiSquareMapS1S2(TXLAWindow* pWindow, const std::string& path, float s1Min, float s1Max, float s1Step,
                       float s2Min, float s2Max, float s2Step, float level, float s1Start, float s2Start) {
-    const TMapAxes axes{{5, &fMonomerS, &bFitMonomerS}, {6, &fOligomerS, &bFitOligomerS}, s1Min, s1Max, s1Step,
-                        s2Min, s2Max, s2Step};
+    const TMapAxes axes{{5, &fMonomerS, &bFitMonomerS},
+                        {6, &fOligomerS, &bFitOligomerS},
+                        {s1Min, s1Max, s1Step, s2Min, s2Max, s2Step}};
     TwoParameterMap(pWindow, path, axes, level, s1Start, s2Start, true);
 }
 
 void ChiSquareMapSM(TXLAWindow* pWindow, const std::string& path, float sMin, float sMax, float sStep, float mMin,
                     float mMax, float mStep, float level, float sStart, float mStart) {
-    const TMapAxes axes{kSOfSpecies1, kMOfSpecies1, sMin, sMax, sStep, mMin, mMax, mStep};
+    const TMapAxes axes{kSOfSpecies1, kMOfSpecies1, {sMin, sMax, sStep, mMin, mMax, mStep}};
     TwoParameterMap(pWindow, path, axes, level, sStart, mStart, false);
 }
 
@@ -481,18 +312,12 @@ void ChiSquareMapK(TXLAWindow* pWindow, const std::string& path, float lgKMin, f
     ResetMapPointLine();
     const TFixedParameter k{3, &fLogKa, &bFitLogKa};
     k.Fix();
-    const int n = MapGridSize(lgKMin, lgKMax, lgKStep);
-    CreateMapTable(n, 2);
-    int row = 0;
-    for (float x = lgKMin; InRange(x, lgKMin, lgKMax, lgKStep) && row < n; x += lgKStep) {
-        ++row;
+    WriteRmsdProfile(path, lgKMin, lgKMax, lgKStep, [pWindow, &k](float x, float, int row) {
         k.Set(x);
         const float rmsd = pfnRefit(pWindow);
-        pfMapTable[row][1] = x;
-        pfMapTable[row][2] = rmsd;
         ShowMapPoint(pWindow, x, 0, rmsd, row);
-    }
-    WriteMatrixFileRows(pfMapTable, 1, n, 1, 2, path.c_str());
+        return rmsd;
+    });
 }
 
 // ---- the commands ----

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "fitting/rmsd_map.h"
+
 class TXLAWindow;
 
 // The rmsd after refitting every floating parameter: -1 when bFitAbort is set on entry, 0 without a window or
@@ -32,14 +34,8 @@ constexpr int kLimitSearchMaxSteps = 1000;  // test intervals away from the star
 bool ConfidenceLimitS(TXLAWindow* pWindow, float step, float criticalRmsd, float& lower, float& upper);
 bool ConfidenceLimitM(TXLAWindow* pWindow, float step, float criticalRmsd, float& lower, float& upper);
 
-// The critical rmsd of an F test at confidence level P over N data points: rmsd sqrt(F N / (N - 1)) with
-// F = F^-1(P; N - 1, N).
-double CriticalRmsd(double rmsd, double P, long N);
-
-// rmsd maps. The full maps (level 0) walk the grid column by column in a serpentine from the start point and
-// write every row of (first, second, rmsd), unvisited ones as zeros ("\t%f" cells); a level other than 0
-// follows the contour line rmsd = level and writes its crossing points ("%e %e" lines, the first repeated at
-// the end; an empty file when none was found). A step <= 0 or a maximum below its minimum is refused with
+// rmsd maps of the constrained refit (fitting/rmsd_map.h): the full maps at level 0, else the contour line
+// rmsd = level. A step <= 0 or a maximum below its minimum is refused with
 // "invalid map range" ("ERROR"). The map tightens fLammTolerance tenfold and clears bShowSimulationProgress
 // for its duration.
 void ChiSquareMapS1S2(TXLAWindow* pWindow, const std::string& path, float s1Min, float s1Max, float s1Step,
@@ -48,9 +44,6 @@ void ChiSquareMapSM(TXLAWindow* pWindow, const std::string& path, float sMin, fl
                     float mMax, float mStep, float level, float sStart, float mStart);
 // lg(K) from the minimum to the maximum; rows (lg K, rmsd).
 void ChiSquareMapK(TXLAWindow* pWindow, const std::string& path, float lgKMin, float lgKMax, float lgKStep);
-
-// Grid size of a map coordinate: floor((max - min) / step + 1e-5) + 1.
-int MapGridSize(float min, float max, float step);
 
 // The progress line "%d: (%.2f , %.2f) %f" at x 350 and y 20 k + 10, k running 1..15 and then again from 1.
 void ShowMapPoint(TXLAWindow* pWindow, float first, float second, float rmsd, int row);

@@ -1,14 +1,11 @@
 #include "fitting/commands/time_dependent_sm.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "display/commands/display_plots.h"
 #include "fitting/commands/fit_runner.h"
 #include "fitting/commands/serial_fit.h"
-#include "data/initial_profile.h"
-#include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "distributions/variant_evaluation.h"
 #include "fitting/fit_state.h"
@@ -31,8 +28,6 @@ char bTimeDependentIncreasingSets = 0;
 CWINPlot* pMwOfTimePlot = nullptr;
 
 namespace {
-
-constexpr double kRpmToRadPerSec = 0.10471975511965977;
 
 CVector* pTimeVector = nullptr;
 CVector* pMVector = nullptr;
@@ -111,80 +106,21 @@ bool FitTimeDependentSM(TXLAWindow* pWindow) {
     bTimeDependentIncreasingSets = 1;
     if (nScans < 2 || !pScanHeaders || !pnScanOrder) return false;
     Analysis analysis(pWindow);
-    for (int i = 2; i <= nScans; ++i)
-        if (!analysis.FitSet(1, i, i - 1, ElapsedTime(i))) break;
+    for (const TTimeDependentSet& set : TimeDependentSets(false, nScans, nScansPerSet, &ElapsedTime))
+        if (!analysis.FitSet(set.nFirst, set.nLast, set.nElement, set.dTime)) break;
     return true;
 }
 
 bool FitTimeDependentSMdcdt(TXLAWindow* pWindow) {
     bTimeDependentIncreasingSets = 0;
     if (nScans < 2 || !pScanHeaders || !pnScanOrder) return false;
-    const int W = std::max(nScansPerSet, 1);
     Analysis analysis(pWindow);
     SetInitialProfileFromFirstScan();
-    bool going = true;
-    for (int i = 2; going && i <= std::min(W, nScans); ++i)
-        going = analysis.FitSet(1, i, i - 1, (ElapsedTime(1) + ElapsedTime(i)) / 2);
-    for (int k = 1; going && k <= nScans - W; ++k) {
-        SetInitialProfileFromScan(k);
-        going = analysis.FitSet(k, k + W, k + W - 1, (ElapsedTime(k) + ElapsedTime(k + W)) / 2);
+    for (const TTimeDependentSet& set : TimeDependentSets(true, nScans, nScansPerSet, &ElapsedTime)) {
+        if (set.nProfileScan > 0) SetInitialProfileFromScan(set.nProfileScan);
+        if (!analysis.FitSet(set.nFirst, set.nLast, set.nElement, set.dTime)) break;
     }
     return true;
-}
-
-void SetInitialProfileFromFirstScan() {
-    SetInitialProfileFromScan(1);
-}
-
-void SetInitialProfileFromScan(int k) {
-    if (nScans < 1 || k < 1 || k > nScans || !pnScanOrder || !pnScanPoints || !ppfRadius || !ppfSignal) return;
-    FreeInitialProfile();
-    bSkipFirstScan = k == 1;
-    const int s = pnScanOrder[k];
-    const int n = pnScanPoints[s];
-    if (n < 1) return;
-    pfInitialRadius = vector(1, n);
-    pfInitialSignal = vector(1, n);
-    nInitialProfilePoints = n;
-    for (int p = 1; p <= n; ++p) {
-        pfInitialRadius[p] = ppfRadius[s][p];
-        pfInitialSignal[p] = ppfSignal[s][p];
-        if (ppfFit && ppfFit[s]) ppfFit[s][p] = ppfSignal[s][p];
-    }
-    const ScanHeader& h = pScanHeaders[s];
-    ScanHeader& profile = InitialProfileHeader;
-    std::memcpy(profile.szDescription, h.szDescription, sizeof profile.szDescription);
-    profile.cType = h.cType;
-    profile.nCell = h.nCell;
-    profile.fTemperature = h.fTemperature;
-    profile.fRotorSpeed = h.fRotorSpeed;
-    profile.dTime = h.dTime;
-    profile.dOmega2t = h.dOmega2t;
-    profile.fWavelength = h.fWavelength;
-    profile.nReplicates = h.nReplicates;
-    profile.fMeniscus = h.fMeniscus;
-    profile.nPoints = h.nPoints;
-    if (bTimesFromW2t) {
-        const double omega = double(h.fRotorSpeed) * kRpmToRadPerSec;
-        if (omega > 0) profile.dTime = h.dOmega2t / (omega * omega);
-    }
-    if (pfnExtendInitialProfileToMeniscus) pfnExtendInitialProfileToMeniscus();
-    if (pfnExtendInitialProfileToBottom) pfnExtendInitialProfileToBottom();
-}
-
-void WriteTimeDependentFiles(const float* times, const float* m, const float* s, int n) {
-    const bool increasing = bTimeDependentIncreasingSets != 0;
-    const auto write = [&](const float* y, const char* name) {
-        CVector t, v;
-        for (int i = 1; i <= n; ++i) {
-            t.Append(times[i]);
-            v.Append(y[i]);
-        }
-        CCurve curve(&t, &v);
-        curve.WriteFile(DataFolderFile(name).c_str());
-    };
-    write(m, increasing ? "MW(t).dat" : "MWdcdt.dat");
-    write(s, increasing ? "S(t).dat" : "Sdcdt.dat");
 }
 
 void BuildTimeDependentPlot() {
@@ -202,7 +138,8 @@ void BuildTimeDependentPlot() {
         pMVector->Wrap(pfTimeDependentM, n, 1);
     }
     pMwOfTimeCurve = new CCurve(pTimeVector, pMVector);
-    WriteTimeDependentFiles(pfTimeDependentTime, pfTimeDependentM, pfTimeDependentS, n);
+    WriteTimeDependentFiles(bTimeDependentIncreasingSets != 0, pfTimeDependentTime, pfTimeDependentM,
+                            pfTimeDependentS, n);
 
     pMwOfTimePlot = new CWINPlot;
     const TPanelRect rc = DataPanelRect();

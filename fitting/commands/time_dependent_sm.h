@@ -7,6 +7,8 @@
 // written and plotted. The analysis sets fLammTolerance to 0.001 and keeps it. User-interface thread only.
 #pragma once
 
+#include "distributions/scan_initial_profile.h"
+#include "fitting/time_dependent_fit.h"
 #include "platform/dc.h"
 
 class TXLAWindow;
@@ -32,15 +34,8 @@ bool FitTimeDependentSMdcdt(TXLAWindow* pWindow);
 using SetFitFunction = bool (*)(TXLAWindow*);
 SetFitFunction SetTimeDependentSetFit(SetFitFunction fit);
 
-// The scan at position k of the scan order becomes the experimental initial profile (its fit equals its
-// signal; bSkipFirstScan for k = 1); with times from w^2t its time is w^2t / (rpm 2 pi / 60)^2.
-void SetInitialProfileFromScan(int k);
-void SetInitialProfileFromFirstScan();
-
 // The curve (time, M) and its plot from the first n points, and the two files.
 void BuildTimeDependentPlot();
-// "%e %e" rows of (time, M) and (time, s) into the two files of the variant, in the folder of the data.
-void WriteTimeDependentFiles(const float* times, const float* m, const float* s, int n);
 // Autoscaled and rendered picture of the plot; an empty picture without a plot.
 TPicture RenderTimeDependentPlot();
 // Releases the arrays, the curve and the plot.

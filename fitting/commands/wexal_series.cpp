@@ -21,6 +21,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/series_set_list.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/polling.h"
@@ -48,30 +49,6 @@ void ShowListPath(int x, int y, const char* text) {
     if (!pListWindow) return;
     TClientDC dc(*pListWindow);
     dc.TextOut(x, y, text);
-}
-
-// A name, stem or extension that would lead a file out of its folder.
-bool LeavesFolder(const std::string& field) {
-    return field.find('/') != std::string::npos || field.find('\\') != std::string::npos ||
-           field.find("..") != std::string::npos;
-}
-
-// The whitespace-separated fields of a record; false when one is longer than the bound.
-bool SplitFields(const std::string& record, std::vector<std::string>& fields) {
-    std::istringstream in(record);
-    for (std::string field; in >> field;) {
-        if (int(field.size()) > kMaxSeriesFieldLength) return false;
-        fields.push_back(field);
-    }
-    return true;
-}
-
-bool ParseInt(const std::string& text, int& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
-    value = int(v);
-    return true;
 }
 
 } // namespace
@@ -166,39 +143,17 @@ bool ReadSeriesSetTable(TXLAWindow* pWindow) {
     whole << file.rdbuf();
     const std::string text = whole.str();
 
-    struct TRecord {
-        std::vector<std::string> fields;
-        int nFirst = 0, nLast = 0, nStep = 0;
-    };
-    std::vector<TRecord> records;
-    bool bTooMany = false;
-    for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1) {
-        std::string record = text.substr(pos, end - pos);
-        if (!record.empty() && record.back() == '\r') record.pop_back();
-        TRecord r;
-        bool bOk = SplitFields(record, r.fields);
-        if (bOk && r.fields.empty()) continue; // empty lines are skipped
-        if (bSeriesFromListOfLists) {
-            bOk = bOk && r.fields.size() == 1 && r.fields[0].find("..") == std::string::npos;
-        } else {
-            bOk = bOk && r.fields.size() == 5 && ParseInt(r.fields[2], r.nFirst) && ParseInt(r.fields[3], r.nLast) &&
-                  ParseInt(r.fields[4], r.nStep) && !LeavesFolder(r.fields[0]) && !LeavesFolder(r.fields[1]);
-        }
-        if (!bOk) {
-            ShowError(("\aparsing error of " + path).c_str(), 0);
-            return false;
-        }
-        if (int(records.size()) >= kMaxSeriesSets) {
-            bTooMany = true;
-            break;
-        }
-        records.push_back(r);
+    const TSeriesSetList list = ParseSeriesSetList(text, bSeriesFromListOfLists != 0);
+    if (!list.bParsed) {
+        ShowError(("\aparsing error of " + path).c_str(), 0);
+        return false;
     }
-    if (bTooMany) MessageBox(pWindow, "too many sets in " + path, kCaption);
+    const std::vector<TSeriesRecord>& records = list.records;
+    if (list.bTooMany) MessageBox(pWindow, "too many sets in " + path, kCaption);
 
     SeriesSetTable.clear();
     for (std::size_t k = 0; k < records.size(); ++k) {
-        TRecord& r = records[k];
+        const TSeriesRecord& r = records[k];
         TSeriesSet set;
         if (bSeriesFromListOfLists) {
             set.sListPath = r.fields[0];
@@ -321,15 +276,11 @@ void RunMonitoredSeries(TXLAWindow* pWindow) {
 
 bool WriteSeriesFinishFile(TXLAWindow*) {
     const std::string path = szSeriesFolder + "distFinis.txt";
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
+    if (!WriteSeriesFinishFile(path, SeriesSetTable)) {
         ShowError(("\n\aAttention: could not open " + path + " - please create manually to stop WEXAL's watch").c_str(),
                   0);
         return false;
     }
-    for (const TSeriesSet& set : SeriesSetTable)
-        std::fprintf(f, "%s\t%f\t%f\t%f\n", set.sName.c_str(), set.fRmsd, set.fMeniscus, set.fFrictionalRatio);
-    std::fclose(f);
     SeriesSetTable.clear();
     return true;
 }

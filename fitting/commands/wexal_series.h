@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "fitting/series_set_list.h"
+
 class TXLAWindow;
 
-constexpr int kMaxSeriesSets = 1000;
-constexpr int kWexalWatchPauses = 11;     // pauses of 1000 ms waiting for the set list
-constexpr int kMaxSeriesFieldLength = 259; // longest name, stem, extension or path field
-
-struct TSeriesSet {
-    std::string sListPath; // the set's list file
-    std::string sName;     // first field + second field
-    float fRmsd = 0, fMeniscus = 0, fFrictionalRatio = 0; // filled after its analysis
-};
+constexpr int kWexalWatchPauses = 11; // pauses of 1000 ms waiting for the set list
 
 extern std::string szSeriesFolder;           // ends with '/'
 extern char bSeriesFromListOfLists;          // sets given as list files (else by scan numbers)

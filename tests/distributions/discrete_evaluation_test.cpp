@@ -75,6 +75,7 @@ class DiscreteEvaluationTest : public TScriptedTest {
         AllocParameterStore();
         bAbsorbanceData = bIntensityData = 0;
         bSolveAmplitudes = 0;
+        bShowSimulationProgress = 0;
         bFitAvailable = 0;
         fMeniscus = fBottom = 0;
         TScriptedTest::TearDown();

@@ -17,6 +17,7 @@
 #include "distributions/simulation_arrays.h"
 #include "app/ui_mode.h"
 #include "tests/app/run_fit_fixture.h"
+#include "tests/fitting/number_rows.h"
 
 namespace {
 
@@ -89,18 +90,7 @@ class ErrorProjectionTest : public TRunFitTest {
         s << in.rdbuf();
         return s.str();
     }
-    static std::vector<std::vector<float>> ReadRows(const std::string& path) {
-        std::vector<std::vector<float>> rows;
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream fields(line);
-            std::vector<float> row;
-            for (float v; fields >> v;)
-                row.push_back(v);
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    static std::vector<std::vector<float>> ReadRows(const std::string& path) { return ReadNumberRows(path); }
     RefitFunction previous = nullptr;
 };
 

@@ -1,0 +1,11 @@
+// The direct boundary model of a g(s*) curve: the boundaries the curve gives without diffusion.
+#pragma once
+
+class CCurve;
+
+// The boundaries of a g(s*) curve of n points (x: s* in S, y: g) without diffusion: every point of
+// positive g adds a step of height ds g e^(-2 w2t s 1e-13) at meniscus e^(w2t s 1e-13) to the fit of every
+// scan (and to the species-1 signal on the grid); fit limits not set go to meniscus and bottom, the noise is
+// then solved with the amplitudes fixed and the rmsd computed; with the ls-g*(s) model the curve becomes
+// the shown distribution. False, and nothing changed, without scans, curve or cell (meniscus or bottom 0).
+bool ModelDirectBoundaries(CCurve* curve, int n);

@@ -1,0 +1,49 @@
+// The best-parameter backup file: the current parameters and every setting that defines the model, as a
+// number list of 188 numbers, one a line, written "%.9g"; element 0 marks an intermediate save (0) or a
+// final one (1). Elements 0-94 must be present; the later ones take their defaults when missing. A number
+// that is not finite makes the file unreadable.
+//
+// The model code of element 72 (the continuous models, 0 for none) is applied by the Model menu's commands:
+// a reader applies the elements before it, runs the model command, and then applies the elements after it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+constexpr int kBestParamsCount = 188;
+constexpr int kBestParamsRequired = 95;
+
+// The file's numbers from the current state. Makes the store's copy of the parameter vector current
+// (UnpackParameterVector); with linear concentrations every included concentration counts as floating.
+std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate);
+// Writes CollectBestParams to path; "Attention: could not open <path>" (ShowError) when it cannot.
+void WriteBestParams(const std::string& path, int bIntermediate);
+
+// The numbers of a number-list file: each line's leading number, up to the first line without one. False
+// when the file cannot be opened ("\nAttention: could not open <path>" by ShowError with bReportMissing) or
+// a number is not finite (its 1-based line in *pBadLine).
+bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers, bool bReportMissing,
+                           int* pBadLine = nullptr);
+
+// Why the cell geometry of the numbers cannot be taken over, empty when it can: a meniscus, bottom, limit of
+// theirs or fit limit in no centrifuge cell (each may be 0, not set), a meniscus not below the bottom, a
+// meniscus difference that puts the reference meniscus in no cell, or a loaded scan that ends at or before
+// the meniscus or starts at or beyond the bottom. Light-scattering data have no cell.
+std::string BestParamsGeometryProblem(const std::vector<double>& v);
+
+// A file read and checked: bUsable with its numbers, else the reason it cannot be taken over (empty for a
+// missing file, which ShowError reported).
+struct TBestParamsRead {
+    std::vector<double> values;
+    std::string sProblem;
+    bool bUsable = false;
+};
+TBestParamsRead ReadBestParams(const std::string& path);
+
+// Apply checked numbers (at least kBestParamsRequired) to the state, before the model command the elements
+// 1-71 (species, cell, fit limits, grid, solvent, solver and discrete-model switches), after it those from 73
+// on, then the consistency check of the parameters and, for data with full headers, the scan times from
+// w^2t (or the recorded times with a ramped rotor).
+void ApplyBestParamsBeforeModel(const std::vector<double>& v);
+void ApplyBestParamsAfterModel(const std::vector<double>& v);

@@ -1,0 +1,376 @@
+// The best-parameter file's codec without a window: the layout the writer gives each element, a round trip
+// through every group of the file, the defaults of short files and the reasons a file is refused.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/scan_file.h"
+#include "data/scan_set.h"
+#include "fitting/best_params.h"
+#include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
+#include "numerics/error_box.h"
+#include "numerics/hydro/solvent.h"
+#include "numerics/nrutil.h"
+#include "tests/fitting/packing_fixture.h"
+
+namespace {
+
+std::vector<std::string> vErrors;
+void RecordError(const char* text, int) {
+    vErrors.emplace_back(text);
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path);
+    for (const std::string& line : lines)
+        out << line << "\n";
+}
+
+} // namespace
+
+class BestParamsTest : public TPackingTest {
+  protected:
+    void SetUp() override {
+        TPackingTest::SetUp();
+        ResetLammSolverSettings();
+        ResetLammSolverState();
+        folder = std::filesystem::temp_directory_path() /
+                 ("tolvex_best_params_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        path = (folder / "~tmppars.RA1").string();
+        vErrors.clear();
+        previous = SetErrorBoxHandler(RecordError);
+        savedVbar = fVbar, savedDensity = fBufferDensity, savedVbar20 = fVbar20;
+    }
+    void TearDown() override {
+        FreeScan();
+        SetErrorBoxHandler(previous);
+        fVbar = savedVbar, fBufferDensity = savedDensity, fVbar20 = savedVbar20;
+        bDlsData = 0;
+        ResetLammSolverSettings();
+        ResetLammSolverState();
+        std::filesystem::remove_all(folder);
+        TPackingTest::TearDown();
+    }
+    // Back to the start: the model state and the solver settings.
+    static void ResetAll() {
+        ResetPackingState();
+        ResetLammSolverSettings();
+        ResetLammSolverState();
+    }
+    // One loaded scan from r1 to r2 cm, named "00001.RA1".
+    void LoadScan(float r1, float r2) {
+        nScans = 1;
+        pnScanPoints = ivector(1, 1);
+        pnScanPoints[1] = 2;
+        ppfRadius = new float*[2]();
+        ppfRadius[1] = vector(1, 2);
+        ppfRadius[1][1] = r1;
+        ppfRadius[1][2] = r2;
+        ppszScanFileNames = new char*[2]();
+        ppszScanFileNames[1] = new char[10];
+        std::snprintf(ppszScanFileNames[1], 10, "00001.RA1");
+    }
+    void FreeScan() {
+        if (!ppfRadius) return;
+        free_vector(ppfRadius[1], 1, 2);
+        delete[] ppfRadius;
+        delete[] ppszScanFileNames[1];
+        delete[] ppszScanFileNames;
+        free_ivector(pnScanPoints, 1, 1);
+        ppfRadius = nullptr;
+        ppszScanFileNames = nullptr;
+        pnScanPoints = nullptr;
+        nScans = 0;
+    }
+    // A file the reader takes over: the current state with a cell's geometry.
+    std::vector<std::string> UsableLines() {
+        fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+        PackParameterVector();
+        WriteBestParams(path, 0);
+        return Lines(path);
+    }
+    void Apply(const std::vector<double>& v) {
+        ApplyBestParamsBeforeModel(v);
+        ApplyBestParamsAfterModel(v);
+    }
+
+    std::filesystem::path folder;
+    std::string path;
+
+  private:
+    ErrorBoxHandler previous = nullptr;
+    float savedVbar = 0, savedDensity = 0, savedVbar20 = 0;
+};
+
+// Each element at its place, "%.9g": floats keep the digits of their binary value.
+TEST_F(BestParamsTest, WriterPutsEachElementAtItsLine) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        int bIntermediate;
+        int index;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"final save", [] {}, 0, 0, "1"},
+        {"intermediate save", [] {}, 1, 0, "0"},
+        {"species 2 included", [] { pnSpeciesIncluded[2] = 1; }, 0, 10, "1"},
+        {"species 2 M", [] { pnSpeciesIncluded[2] = 1, pfMorD[2] = 65000.0f; }, 0, 13, "65000"},
+        {"species 2 s", [] { pnSpeciesIncluded[2] = 1, pfS[2] = 4.5f; }, 0, 15, "4.5"},
+        {"species 4 extra", [] { pnSpeciesIncluded[4] = 1, pfExtra[4] = 0.125f; }, 0, 35, "0.125"},
+        {"meniscus", [] { fMeniscus = 6.25f; }, 0, 39, "6.25"},
+        {"bottom", [] { fBottom = 7.125f; }, 0, 40, "7.125"},
+        {"vbar as a float", [] { fVbar = 0.73f; }, 0, 52, "0.730000019"},
+        {"monomer-dimer", [] { bModelMonomerDimer = 1; }, 0, 68, "1"},
+        {"c(s,f/f0) code", [] { bModelContinuous = 1, bModelCofSff0 = 1; }, 0, 72, "3"},
+        {"c(s,f/f0) kind", [] { bModelContinuous = 1, bModelCofSff0 = 1; }, 0, 84, "1"},
+        {"no continuous model", [] {}, 0, 72, "0"},
+        {"buffer signal sign", [] { BufferMismatchModel.dBufferSignalSign = -1.0; }, 0, 98, "-1"},
+        {"buffer signal floats", [] { bFitBufferSignal = 1; }, 0, 113, "1"},
+        {"depletion D in 1e-7", [] { FluorescenceCorrections.fDepletionD = 5e-8f; }, 0, 184, "0.500000006"},
+        {"closing zero", [] {}, 0, 187, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAll();
+        c.setUp();
+        PackParameterVector();
+        WriteBestParams(path, c.bIntermediate);
+        const std::vector<std::string> lines = Lines(path);
+        ASSERT_EQ(lines.size(), std::size_t(kBestParamsCount));
+        EXPECT_EQ(lines[std::size_t(c.index)], c.text);
+    }
+    EXPECT_TRUE(vErrors.empty());
+}
+
+TEST_F(BestParamsTest, WriterReportsAFileItCannotCreate) {
+    const std::string bad = (folder / "missing" / "~tmppars.RA1").string();
+    WriteBestParams(bad, 0);
+    ASSERT_EQ(vErrors.size(), 1u);
+    EXPECT_EQ(vErrors[0], "Attention: could not open " + bad);
+    EXPECT_FALSE(std::filesystem::exists(bad));
+}
+
+// Every group of the file comes back after a reset: species, cell, solvent, solver, model switches, buffer
+// mismatch, non-ideal parameters and the fluorescence corrections.
+TEST_F(BestParamsTest, RoundTripRestoresEveryGroup) {
+    pnSpeciesIncluded[3] = 1;
+    pfConcentration[3] = 0.321f;
+    pnFitConcentration[3] = 1;
+    pfMorD[3] = 123456.0f;
+    pfS[3] = 7.25f;
+    pnFitS[3] = 1;
+    fBaseline = -0.0125f;
+    fMeniscus = 6.02f, fBottom = 7.18f, fFitLeftLim = 6.1f, fFitRightLim = 7.0f;
+    bFitMeniscus = 1;
+    fVbar = 0.72f;
+    fVbar20 = 0.71f;
+    fBufferDensity = 1.005f;
+    dMaxDcOverC = 2.0;
+    LammSolverState.dMinDcOverC = 0.1;
+    LammSolverState.dTargetDcOverC = 0.4;
+    fLammTolerance = 0.002f;
+    bModelDiscreteSpecies = 0;
+    bModelMonomerDimer = 1;
+    fStartTime = 120.0f;
+    bFitStartTime = 1;
+    bFitTINoise = 1;
+    bBufferMismatch = 1;
+    BufferMismatchModel.dBufferD = 5.4321e-7;
+    BufferMismatchModel.bMeniscusMismatch = 1;
+    BufferMismatchModel.dMeniscusDifference = 0.01;
+    NonidealMultipleParameters[3] = {1, 2.5f};
+    pfNonidealExtinction[2] = 0.75f;
+    FluorescenceCorrections.fDepletionD = 6.5e-7f;
+    FluorescenceCorrections.bLinearTimeDrift = 1;
+    FluorescenceCorrections.bFitLinearTimeDrift = 1;
+    FluorescenceCorrections.fLinearTimeDrift = 1.5f;
+    FluorescenceCorrections.fConeRadius = 0.03f;
+    PackParameterVector();
+    WriteBestParams(path, 0);
+
+    ResetAll();
+    fVbar = fVbar20 = 0.5f;
+    fBufferDensity = 1.0f;
+    const TBestParamsRead r = ReadBestParams(path);
+    ASSERT_TRUE(r.bUsable) << r.sProblem;
+    EXPECT_EQ(r.values.size(), std::size_t(kBestParamsCount));
+    Apply(r.values);
+
+    EXPECT_EQ(pnSpeciesIncluded[3], 1);
+    EXPECT_FLOAT_EQ(pfConcentration[3], 0.321f);
+    EXPECT_EQ(pnFitConcentration[3], 1);
+    EXPECT_FLOAT_EQ(pfMorD[3], 123456.0f);
+    EXPECT_FLOAT_EQ(pfS[3], 7.25f);
+    EXPECT_EQ(pnFitS[3], 1);
+    EXPECT_FLOAT_EQ(fBaseline, -0.0125f);
+    EXPECT_FLOAT_EQ(fMeniscus, 6.02f);
+    EXPECT_FLOAT_EQ(fBottom, 7.18f);
+    EXPECT_FLOAT_EQ(fFitLeftLim, 6.1f);
+    EXPECT_FLOAT_EQ(fFitRightLim, 7.0f);
+    EXPECT_EQ(bFitMeniscus, 1);
+    EXPECT_FLOAT_EQ(fVbar, 0.72f);
+    EXPECT_FLOAT_EQ(fVbar20, 0.71f);
+    EXPECT_FLOAT_EQ(fVbarRho, 0.72f * 1.005f);
+    EXPECT_EQ(dMaxDcOverC, 2.0);
+    EXPECT_EQ(LammSolverState.dAdjustDtMaxIncrease, 2.0);
+    EXPECT_EQ(LammSolverState.dMinDcOverC, 0.1);
+    EXPECT_EQ(LammSolverState.dTargetDcOverC, 0.4);
+    EXPECT_FLOAT_EQ(fLammTolerance, 0.002f);
+    EXPECT_EQ(bModelDiscreteSpecies, 0);
+    EXPECT_EQ(bModelMonomerDimer, 1);
+    EXPECT_FLOAT_EQ(fStartTime, 120.0f);
+    EXPECT_EQ(bFitStartTime, 1);
+    EXPECT_EQ(bSedimentationTimeOffset, 1) << "follows the fitted start time";
+    EXPECT_EQ(bFitTINoise, 1);
+    EXPECT_EQ(bBufferMismatch, 1);
+    EXPECT_NEAR(BufferMismatchModel.dBufferD, 5.4321e-7, 1e-13) << "small values keep their digits";
+    EXPECT_EQ(BufferMismatchModel.bMeniscusMismatch, 1);
+    EXPECT_DOUBLE_EQ(BufferMismatchModel.dMeniscusDifference, 0.01);
+    EXPECT_EQ(NonidealMultipleParameters[3].bFit, 1);
+    EXPECT_FLOAT_EQ(NonidealMultipleParameters[3].fValue, 2.5f);
+    EXPECT_FLOAT_EQ(pfNonidealExtinction[2], 0.75f);
+    EXPECT_NEAR(FluorescenceCorrections.fDepletionD, 6.5e-7, 1e-13);
+    EXPECT_EQ(FluorescenceCorrections.bLinearTimeDrift, 1);
+    EXPECT_EQ(FluorescenceCorrections.bFitLinearTimeDrift, 1);
+    EXPECT_EQ(FluorescenceCorrections.bSignalTimeDrift, 1) << "on with the linear drift";
+    EXPECT_FLOAT_EQ(FluorescenceCorrections.fLinearTimeDrift, 1.5f);
+    EXPECT_FLOAT_EQ(FluorescenceCorrections.fConeRadius, 0.03f);
+    EXPECT_TRUE(vErrors.empty());
+}
+
+// Files of 95 numbers: every later switch is off, the sample's buffer excess on, the signal sign positive;
+// without the drift element the photophysics rate was kept a hundred times larger.
+TEST_F(BestParamsTest, ShortFilesTakeTheirDefaults) {
+    std::vector<std::string> lines = UsableLines();
+    lines.resize(kBestParamsRequired);
+    WriteLines(path, lines);
+    bBufferMismatch = 1;
+    BufferMismatchModel.bBufferExcessInSample = 0;
+    BufferMismatchModel.dBufferSignalSign = -1.0;
+    BufferMismatchModel.dBufferD = 3e-7;
+    FluorescenceCorrections.bRadialConvolution = 1;
+    FluorescenceCorrections.fPhotophysicsRate = 3.0f;
+    FluorescenceCorrections.fLinearTimeDrift = 4.0f;
+    const TBestParamsRead r = ReadBestParams(path);
+    ASSERT_TRUE(r.bUsable) << r.sProblem;
+    Apply(r.values);
+    EXPECT_EQ(bBufferMismatch, 0);
+    EXPECT_EQ(BufferMismatchModel.bBufferExcessInSample, 1);
+    EXPECT_EQ(BufferMismatchModel.dBufferSignalSign, 1.0);
+    EXPECT_EQ(BufferMismatchModel.dBufferD, 3e-7) << "a missing value stays";
+    EXPECT_EQ(FluorescenceCorrections.bRadialConvolution, 0);
+    EXPECT_EQ(FluorescenceCorrections.fLinearTimeDrift, 0.0f);
+    EXPECT_FLOAT_EQ(FluorescenceCorrections.fPhotophysicsRate, 0.03f);
+}
+
+// A switch is on only at exactly 1; a grid size or grid limits outside 10..100000 (or the lower above the
+// upper) keep the values in force.
+TEST_F(BestParamsTest, SwitchesAndGridValuesAreTakenOnlyWhenValid) {
+    std::vector<std::string> lines = UsableLines();
+    const int nGridBefore = nGridSize, nUpperBefore = nGridUpperLimit, nLowerBefore = nGridLowerLimit;
+    lines[68] = "1.000000";
+    lines[69] = "0.999999";
+    lines[43] = "1e12";
+    lines[93] = "50";
+    lines[94] = "100";
+    WriteLines(path, lines);
+    const TBestParamsRead r = ReadBestParams(path);
+    ASSERT_TRUE(r.bUsable) << r.sProblem;
+    Apply(r.values);
+    EXPECT_EQ(bModelMonomerDimer, 1);
+    EXPECT_EQ(bModelMonomerTrimer, 0);
+    EXPECT_EQ(nGridSize, nGridBefore);
+    EXPECT_EQ(nGridUpperLimit, nUpperBefore);
+    EXPECT_EQ(nGridLowerLimit, nLowerBefore);
+    lines[43] = "250";
+    lines[93] = "900.7";
+    lines[94] = "40";
+    WriteLines(path, lines);
+    Apply(ReadBestParams(path).values);
+    EXPECT_EQ(nGridSize, 250);
+    EXPECT_EQ(nGridUpperLimit, 900);
+    EXPECT_EQ(nGridLowerLimit, 40);
+}
+
+// Refused files: the reason, and nothing usable. A missing file has no reason of its own: the error box says
+// it.
+TEST_F(BestParamsTest, ReaderRefusesWithTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::string>&)> edit;
+        float scanFirst, scanLast; // a loaded scan when scanLast > 0
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"not a number", [](auto& v) { v[39] = "nan"; }, 0, 0, "line 40 is not a finite number"},
+        {"infinite late element", [](auto& v) { v[150] = "inf"; }, 0, 0, "line 151 is not a finite number"},
+        {"too short", [](auto& v) { v.resize(94); }, 0, 0, "it holds 94 numbers where 95 are needed"},
+        {"text ends the list", [](auto& v) { v[60] = "end"; }, 0, 0,
+         "it holds 60 numbers where 95 are needed"},
+        {"meniscus in no cell", [](auto& v) { v[39] = "0.5"; }, 0, 0,
+         "the meniscus of 0.5 cm lies in no centrifuge cell"},
+        {"right fit limit in no cell", [](auto& v) { v[42] = "25"; }, 0, 0,
+         "the right fit limit of 25 cm lies in no centrifuge cell"},
+        {"minimum bottom in no cell", [](auto& v) { v[51] = "-3"; }, 0, 0,
+         "the minimum bottom of -3 cm lies in no centrifuge cell"},
+        {"meniscus below the bottom", [](auto& v) { v[39] = "7.2", v[40] = "6"; }, 0, 0,
+         "the meniscus (7.2 cm) is not below the bottom (6 cm)"},
+        {"reference meniscus in no cell", [](auto& v) { v[105] = "5.5"; }, 0, 0,
+         "the meniscus difference of 5.5 cm puts the reference meniscus in no centrifuge cell"},
+        {"meniscus beyond the scan", [](auto&) {}, 5.0f, 5.9f,
+         "the meniscus (6 cm) lies beyond the end of scan 00001.RA1 (5.9 cm)"},
+        {"bottom before the scan", [](auto&) {}, 7.25f, 7.5f,
+         "the bottom (7.2 cm) lies before the start of scan 00001.RA1 (7.25 cm)"},
+    };
+    const std::vector<std::string> good = UsableLines();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = good;
+        c.edit(lines);
+        WriteLines(path, lines);
+        if (c.scanLast > 0) LoadScan(c.scanFirst, c.scanLast);
+        const TBestParamsRead r = ReadBestParams(path);
+        FreeScan();
+        EXPECT_FALSE(r.bUsable);
+        EXPECT_EQ(r.sProblem, c.problem);
+    }
+    EXPECT_TRUE(vErrors.empty());
+
+    // Zero radii are not set; a scan inside the cell and light-scattering data (no cell) are taken.
+    std::vector<std::string> lines = good;
+    lines[41] = lines[48] = "0";
+    WriteLines(path, lines);
+    LoadScan(6.1f, 7.1f);
+    EXPECT_TRUE(ReadBestParams(path).bUsable);
+    FreeScan();
+    lines[39] = "0.5";
+    WriteLines(path, lines);
+    bDlsData = 1;
+    EXPECT_TRUE(ReadBestParams(path).bUsable);
+
+    const std::string missing = (folder / "none.RA1").string();
+    const TBestParamsRead r = ReadBestParams(missing);
+    EXPECT_FALSE(r.bUsable);
+    EXPECT_EQ(r.sProblem, "");
+    ASSERT_EQ(vErrors.size(), 1u);
+    EXPECT_EQ(vErrors[0], "\nAttention: could not open " + missing);
+    std::vector<double> numbers;
+    EXPECT_FALSE(ReadBestParamsNumbers(missing, numbers, false));
+    EXPECT_EQ(vErrors.size(), 1u) << "told not to report";
+}
