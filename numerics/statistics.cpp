@@ -87,14 +87,19 @@ double CalculateFRatio(double p, double df1, double df2) {
     dFRatioDf2 = df2;
     dFRatioTail = 1 - p;
     // The tail probability falls with F: while it is still above 1 - p at the upper end, the ratio lies
-    // higher.
+    // higher; while it is already below 1 - p at the lower end (p small), lower.
     double lo = 1, hi = 2;
-    const double flo = FRatioRootFunction(lo);
+    double flo = FRatioRootFunction(lo);
     double fhi = FRatioRootFunction(hi);
     for (int doubling = 0; doubling < 30 && flo > 0 && fhi > 0; ++doubling) {
         lo = hi;
         hi *= 2;
         fhi = FRatioRootFunction(hi);
+    }
+    for (int halving = 0; halving < 30 && flo < 0 && fhi < 0; ++halving) {
+        hi = lo;
+        lo /= 2;
+        flo = FRatioRootFunction(lo);
     }
     dFRatioResult = statzbrent(FRatioRootFunction, lo, hi, 1e-7);
     return dFRatioResult;

@@ -55,6 +55,10 @@ TEST(FDistribution, CriticalRatios) {
         {0.95, 2, 2, 19.0, 1e-5}, // above [1, 2]: found by expanding the bracket
         {0.95, 1, 1, std::pow(std::tan(0.475 * M_PI), 2), 1e-4}, // 161.4476
         {0.99, 10, 10, 4.849, 1e-3},
+        // below 1 (p < 1/2): found by halving the bracket; F(p; d, d) = 1 / F(1 - p; d, d)
+        {0.3, 2, 2, 0.3 / 0.7, 1e-6},
+        {0.3, 1, 1, std::pow(std::tan(0.15 * M_PI), 2), 1e-6},
+        {0.01, 10, 10, 1 / 4.849, 1e-4},
     };
     for (const Case& c : cases) {
         const double ratio = CalculateFRatio(c.p, c.df1, c.df2);
@@ -63,11 +67,6 @@ TEST(FDistribution, CriticalRatios) {
             << "tail probability at the root differs from 1 - p";
     }
     EXPECT_EQ(boxes.Count(), 0u);
-
-    // A ratio below 1 (p < 1/2) cannot be bracketed from [1, 2].
-    CalculateFRatio(0.3, 10, 10);
-    ASSERT_GE(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Text(0), "Root must be bracketed in statzbrent");
 }
 
 namespace {
