@@ -1,8 +1,8 @@
 // The fit information text: status lines about the data, the optimiser's progress, the rmsd and the fitting
 // range, written straight onto the main window's client area, top left, in slots of 20 pixels (slot k at
-// y = 10 + 20 k of x = 10). While the data plot is shown the slots go inside its frame, clear of its axes and
-// their labels, in as many columns as the frame's height needs (PlaceFitInfoLines). The fit drivers write it
-// at their start, at every new best vertex and at their end.
+// y = 10 + 20 k of x = 10). Where the display gives the text a frame (its band above the analysis panels)
+// the slots go inside it, in as many columns as the frame's height needs (PlaceFitInfoLines). The fit
+// drivers write it at their start, at every new best vertex and at their end.
 //
 // Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
 // lamella), 170 fitting range, 190 baseline, 210 time offset, 230 runs test and residual histogram, 250 vbar,
@@ -24,7 +24,8 @@ class TXLAWindow;
 //   the call.
 // pfnRedrawDuringFit: redraws the plot panels during a fit (limits itself to one redraw per update
 //   interval).
-// pfnFitInfoFrame: the data plot's frame in client pixels while the data panel is shown, else an empty rectangle.
+// pfnFitInfoFrame: the frame of the text in client pixels, or an empty rectangle where the lines stay where
+//   they were composed.
 // The others are texts of parts above this library: the regularization head and the second line of the
 // continuous models, the vbar line, the buffer-mismatch text, and the residual histogram's H (%).
 #define TOLVEX_FIT_INFO_SERVICES(X)                                                                        \

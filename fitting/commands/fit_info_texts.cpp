@@ -1,6 +1,6 @@
 // The hooks of the fit information: its lines of the fitting and distributions libraries
-// (fitting/fit_info_lines.h, distributions/distribution_info_lines.h), the residual histogram's H and the data
-// plot's frame that the text is placed in.
+// (fitting/fit_info_lines.h, distributions/distribution_info_lines.h) and the residual histogram's H. The
+// frame the text is placed in is the display's (display/fit_info_band.h).
 #include <cmath>
 #include <string>
 
@@ -13,20 +13,6 @@
 #include "data/scan_set.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_info.h"
-#include "plot/plot_draw.h"
-#include "plot/winplot.h"
-
-namespace {
-
-// The data plot's frame in client pixels while the data panel is shown.
-TRect DataPlotFrame() {
-    if (!pDataPlot || !bShowData || nClientWidth <= 0 || nClientHeight <= 0) return {};
-    auto x = [](int v) { return DevicePixel(v, nClientWidth, 1400.0); };
-    auto y = [](int v) { return DevicePixel(v, nClientHeight, 1000.0); };
-    return {x(pDataPlot->nLeft), y(pDataPlot->nTop), x(pDataPlot->nRight), y(pDataPlot->nBottom)};
-}
-
-} // namespace
 
 void InstallFitInfoTexts() {
     FitInfoServices services = GetFitInfoServices();
@@ -34,7 +20,6 @@ void InstallFitInfoTexts() {
     services.pfnBufferMismatchText = &FitInfoBufferMismatchText;
     services.pfnRegularizationHead = &FitInfoRegularizationHead;
     services.pfnContinuousLine90 = &FitInfoContinuousLine90;
-    services.pfnFitInfoFrame = &DataPlotFrame;
     services.pfnResidualHistogramH = [] {
         float percentage = 0;
         ComputeResidualHistogram(nullptr, nullptr, nullptr, nullptr, nullptr, &percentage);
