@@ -64,9 +64,11 @@ class TDisplayPanelsTest : public TDisplayCommandsTest {
         nLastUpdateTick = 0;
         bAbsorbanceData = 1;
         bDlsData = 0;
+        bFitAvailable = 0; // no band for the fit information above the panels
     }
     void TearDown() override {
         FreeHistogramCurves();
+        bFitAvailable = 0;
         bRangeShading = 0;
         pnRangeFirstPoint = pnRangeLastPoint = nullptr;
         bPreference4 = bUpdateResidualsPlot = bUpdateResidualsBitmap = bPreference5 = false;
