@@ -9,6 +9,13 @@
 #include "lamm/lamm_settings.h"
 #include "platform/dialogs.h"
 
+// Entries of the buffer whose controls are radios or cleared by the speed profile.
+constexpr int kLammEntryTimesFromW2t = 8;            // radio 620 "times from w^2t"
+constexpr int kLammEntryCheckRotorAcceleration = 26; // check box 924
+
+// The table entry shown by a control (the first entry for an unknown control).
+const LammSettingEntry& LammEntryOfControl(int nControl);
+
 struct TLammPBoxTransfer {
     std::string aszText[kLammSettingsCount]; // edit texts, by entry (entries shown as numbers)
     bool abState[kLammSettingsCount] = {};   // check box and radio states, by entry (620 for entry 8)

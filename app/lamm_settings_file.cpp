@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/diagnostics.h"
-#include "app/txla_window.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/cvector.h"
 #include "numerics/number_text.h"
@@ -51,30 +50,30 @@ int ApplyLammSettingsText(std::string_view text)
     return nValues;
 }
 
-bool ReadLammEqParameterPreferences(TXLAWindow* pWindow)
+bool ReadLammEqParameterPreferences(TWindow* pOwner, TDebugLog* pLog)
 {
-    WriteDebugInfo(pWindow, "\nEnter ReadLammEqParameterPreferences");
+    WriteDebugInfo(pLog, "\nEnter ReadLammEqParameterPreferences");
     std::string text;
     if (!ReadWholeFile(szLammParamsIniPath.c_str(), text)) return false;
     const int nValues = ApplyLammSettingsText(text);
     if (nValues < kLammSettingsRequired) {
-        MessageBox(pWindow,
+        MessageBox(pOwner,
                    "cannot find " + szLammParamsIniPath +
                        " to initialize Lamm eq. preferences\n -> using defaults now",
                    "LAMM EQUATION PARAMETERS", TBoxButtons::Ok);
         return false;
     }
-    WriteDebugInfo(pWindow, " --> done.");
-    if (nValues < kLammSettingsCount) SaveLammEqParameterPreferences(pWindow);
+    WriteDebugInfo(pLog, " --> done.");
+    if (nValues < kLammSettingsCount) SaveLammEqParameterPreferences(pLog);
     return true;
 }
 
-bool SaveLammEqParameterPreferences(TXLAWindow* pWindow)
+bool SaveLammEqParameterPreferences(TDebugLog* pLog)
 {
-    WriteDebugInfo(pWindow, "\nEnter SaveLammEqParameterPreferences");
+    WriteDebugInfo(pLog, "\nEnter SaveLammEqParameterPreferences");
     CVector values(kLammSettingsCount, 1);
     for (const LammSettingEntry& e : kLammSettings) values.pfData[e.nEntry] = float(FileValue(e));
     const bool bWritten = values.WriteFile(szLammParamsIniPath.c_str()) != 0;
-    WriteDebugInfo(pWindow, " --> done.");
+    WriteDebugInfo(pLog, " --> done.");
     return bWritten;
 }

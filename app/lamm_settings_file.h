@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-class TXLAWindow;
+class TWindow;
+struct TDebugLog;
 
 // A file with fewer values than this is not used.
 constexpr int kLammSettingsRequired = 26;
@@ -20,9 +21,10 @@ int ApplyLammSettingsText(std::string_view text);
 // values: the box "cannot find <path> to initialize Lamm eq. preferences\n -> using defaults now"
 // (caption "LAMM EQUATION PARAMETERS"), false, the settings unchanged. 26 or 27 values: the missing
 // entries keep their values and the file is rewritten with all 28. The values are taken as
-// ApplyLammSettingsText takes them. pWindow (not owned) may be null.
-bool ReadLammEqParameterPreferences(TXLAWindow* pWindow);
+// ApplyLammSettingsText takes them. pOwner (the boxes' owner) and pLog (the diagnostics log of the run)
+// are not owned and may be null.
+bool ReadLammEqParameterPreferences(TWindow* pOwner, TDebugLog* pLog = nullptr);
 
 // Writes the 28 settings as a number list ("%f" per line); a file that cannot be created gives the
 // error box "Attention: could not open <path>" (not fatal). True when written.
-bool SaveLammEqParameterPreferences(TXLAWindow* pWindow);
+bool SaveLammEqParameterPreferences(TDebugLog* pLog = nullptr);

@@ -105,7 +105,7 @@ TXLAWindow::TXLAWindow(TWindow* parent, const std::string& title) : TFrameWindow
     bFitting = false;
 
     ReadPreferences(this);
-    ReadLammEqParameterPreferences(this);
+    ReadLammEqParameterPreferences(this, &DebugLog);
 
     // First start: the warranty disclaimer. The window is not shown yet, so the dialog has no owner.
     if (!bDisclaimerAccepted) {
@@ -117,9 +117,7 @@ TXLAWindow::TXLAWindow(TWindow* parent, const std::string& title) : TFrameWindow
         }
     }
 
-    szDebugLogPath.clear();
-    szDebugLogText.clear();
-    bDebugLogStarted = false;
+    DebugLog = TDebugLog{};
     WriteDebugInfo(this, nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lamm_variants/commands/flo_tool_box.h"
+#include "app/diagnostics.h"
 #include "app/lamm_pbox.h"
 #include "app/params_box.h"
 #include "distributions/commands/prior_commands.h"
@@ -71,10 +72,7 @@ public:
 
     bool bHelpMode = false;  // F1 help mode: the next help-aware command offers help instead
 
-    // Diagnostics log: path and session line (empty until the first entry), created in this run.
-    std::string szDebugLogPath;
-    std::string szDebugLogText;
-    bool bDebugLogStarted = false;
+    TDebugLog DebugLog; // the diagnostics log of this run
 
     bool bPrinterCreated = false;
     TPrinter* pPrinter = nullptr;  // owned; created at the first Print
@@ -94,3 +92,8 @@ public:
     bool bShowResultNote = false;
     std::string szResultNote;
 };
+
+// An entry of the main window's diagnostics log (diagnostics.h); a null window writes nothing.
+inline void WriteDebugInfo(TXLAWindow* pWindow, const char* pszText) {
+    WriteDebugInfo(pWindow ? &pWindow->DebugLog : nullptr, pszText);
+}
