@@ -48,7 +48,8 @@ int MapGridSize(float min, float max, float step) {
 }
 
 bool MapRangeValid(float min, float max, float step) {
-    return step > 0 && max >= min && std::isfinite(min) && std::isfinite(max) && std::isfinite(step);
+    if (!(step > 0 && max >= min && std::isfinite(min) && std::isfinite(max) && std::isfinite(step))) return false;
+    return double(max - min) / double(step) < kMaxMapGridSize; // before the count is converted to int
 }
 
 void WriteFullRmsdMap(const std::string& path, const TMapGrid& a, float xStart, float yStart,

@@ -20,7 +20,9 @@ double CriticalRmsd(double rmsd, double P, long N);
 
 // Grid size of a map coordinate: floor((max - min) / step + 1e-5) + 1.
 int MapGridSize(float min, float max, float step);
-// A coordinate range a map can walk: finite, step > 0 and max >= min.
+// Points of one map coordinate at most: every point is a refit, and the table of a map holds them all.
+constexpr int kMaxMapGridSize = 1000;
+// A coordinate range a map can walk: finite, step > 0, max >= min and at most kMaxMapGridSize points.
 bool MapRangeValid(float min, float max, float step);
 
 // The full map: walks the grid column by column in a serpentine from the start point (the second coordinate

@@ -66,6 +66,8 @@ TEST(MapRangeTest, GridSizesAndWalkableRanges) {
         {40000, 80000, 5000, true, 9}, {1, 1, 0.5f, true, 1},      {1, 1.9f, 1, true, 1},
         {1, 3, 0, false, 0},           {1, 3, -1, false, 0},       {3, 1, 1, false, 0},
         {NAN, 3, 1, false, 0},         {1, INFINITY, 1, false, 0}, {1, 3, NAN, false, 0},
+        {0, 999, 1, true, kMaxMapGridSize}, // the most points one coordinate may take
+        {0, 1000, 1, false, 0},             {1, 3, 1e-30f, false, 0}, // a count beyond any int
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.min) + " " + std::to_string(c.max) + " " + std::to_string(c.step));
