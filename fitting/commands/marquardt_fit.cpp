@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr double kChiSquareTolerance = kMarquardtChiSquareTolerance;
-constexpr double kChiSquareFloor = kMarquardtChiSquareFloor;
-
 // The chi2 that mlmin and Contimlmin keep between their calls.
 TMarquardtMinState discreteMin, contiMin;
 
