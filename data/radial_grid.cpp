@@ -325,3 +325,14 @@ void EliminateJitter(float a, float b) {
     }
     if (pfnRenderDataPlot) pfnRenderDataPlot(0);
 }
+
+void SetUnsetFitLimitsToTheCell() {
+    if (fFitLeftLim == 0) {
+        fFitLeftLim = fMeniscus;
+        ClampLeftFitLimit();
+    }
+    if (fFitRightLim == 0) {
+        fFitRightLim = fBottom;
+        ClampRightFitLimit();
+    }
+}

@@ -24,6 +24,8 @@ void BuildRadialGrid();
 // box ("possible problem with right limit in file %s\nsetting right limit to %1.3f"), unless bQuietBatch.
 void ClampLeftFitLimit();
 void ClampRightFitLimit();
+// A fit limit that is not set (0) becomes the meniscus (left) or the bottom (right), clamped into the data.
+void SetUnsetFitLimitsToTheCell();
 
 // (Re)allocates the per-species signals on the grid for the species the model includes (all 0).
 void AllocSpeciesSignals();

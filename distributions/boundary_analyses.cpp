@@ -139,14 +139,7 @@ bool CheckCellAndTimes() {
             MessageBox(MainWindow(), Format("scan %s has no elapsed time", *name ? name : index), "ATTENTION");
             return false;
         }
-    if (fFitLeftLim == 0) {
-        fFitLeftLim = fMeniscus;
-        ClampLeftFitLimit();
-    }
-    if (fFitRightLim == 0) {
-        fFitRightLim = fBottom;
-        ClampRightFitLimit();
-    }
+    SetUnsetFitLimitsToTheCell();
     return true;
 }
 

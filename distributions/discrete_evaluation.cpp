@@ -294,14 +294,7 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
         return;
     }
     ApplyDetectionTransform(1);
-    if (fFitLeftLim == 0) {
-        fFitLeftLim = fMeniscus;
-        ClampLeftFitLimit();
-    }
-    if (fFitRightLim == 0) {
-        fFitRightLim = fBottom;
-        ClampRightFitLimit();
-    }
+    SetUnsetFitLimitsToTheCell();
     UnpackParameterVector();
     iFirstSimulatedScan = 1;
     for (int s = 1; s <= nScans; ++s)

@@ -513,14 +513,7 @@ void RunContiSed(TXLAWindow* window) {
         MessageBox(MainWindow(), "set Meniscus and Bottom first", "");
         return;
     }
-    if (fFitLeftLim == 0) {
-        fFitLeftLim = fMeniscus;
-        ClampLeftFitLimit();
-    }
-    if (fFitRightLim == 0) {
-        fFitRightLim = fBottom;
-        ClampRightFitLimit();
-    }
+    SetUnsetFitLimitsToTheCell();
     if (!bQuietContiRun) UnpackParameterVector();
     if (!bFitRunning) Status(window, 30, "allocating memory space...    ");
     if (!bDlsData && !bFixedDistribution) ComputeMaxObservableS();

@@ -229,14 +229,7 @@ bool PrepareArrays(TXLAWindow* window) {
             BuildSimulationGrid();
     }
     if (!SimulationArraysExist()) return false;
-    if (fFitLeftLim == 0) {
-        fFitLeftLim = fMeniscus;
-        ClampLeftFitLimit();
-    }
-    if (fFitRightLim == 0) {
-        fFitRightLim = fBottom;
-        ClampRightFitLimit();
-    }
+    SetUnsetFitLimitsToTheCell();
     return true;
 }
 

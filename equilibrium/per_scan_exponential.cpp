@@ -276,14 +276,7 @@ void RunPerScanExponentialModel(TXLAWindow* window) {
     fGridResolution = float(N);
     bSizeShapeGrid = 0;
     bFixedBufferColumn = 0;
-    if (fFitLeftLim == 0) {
-        fFitLeftLim = fMeniscus;
-        ClampLeftFitLimit();
-    }
-    if (fFitRightLim == 0) {
-        fFitRightLim = fBottom;
-        ClampRightFitLimit();
-    }
+    SetUnsetFitLimitsToTheCell();
     if (!bEqFitRunning) {
         if (!AllocEqArrays()) return;
         UnpackParameterVector();
