@@ -34,8 +34,9 @@ void TakeScanNumbers(const TSeriesRecord& r, const uint8_t* data, size_t size) {
     }
     // the number of each file read back from its name
     for (size_t k = 0; k < present.size() && k < 4; ++k) {
-        char name[600];
-        std::snprintf(name, sizeof name, "%s%05d.%s", r.fields[0].c_str(), present[k], r.fields[1].c_str());
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%05d", present[k]);
+        const std::string name = r.fields[0] + digits + "." + r.fields[1];
         int number = 0;
         if (!ScanNumberOfFileName(name, r.fields[0], r.fields[1], number) || number != present[k])
             __builtin_trap();
