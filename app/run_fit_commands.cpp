@@ -1,6 +1,7 @@
 // Run, Fit, the g(s*) transform into a direct boundary model, the hidden solver switch and the notes file.
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "distributions/commands/conti_fit.h"
 #include "display/display_state.h"
@@ -13,6 +14,7 @@
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "distributions/boundary_analyses.h"
+#include "distributions/direct_boundary.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_run.h"
@@ -180,6 +182,12 @@ void TXLAWindow::CmGsToDirectBoundary() {
     float** ppfMatrix = ReadMatrixFileColumns(ofnFiles.vSelected.front().c_str(), kColumns, nLines);
     if (!ppfMatrix) return; // the reader has shown why
     // Column 1 holds s*, column 2 g(s*).
+    const std::string fault = GStarFileFault(ofnFiles.vSelected.front(), ppfMatrix[1], ppfMatrix[2], nLines);
+    if (!fault.empty()) {
+        free_matrix(ppfMatrix, 1, kColumns, 1, nLines);
+        ShowError(fault.c_str(), 0);
+        return;
+    }
     CVector x, g;
     x.Wrap(ppfMatrix[1], nLines, 1);
     g.Wrap(ppfMatrix[2], nLines, 1);

@@ -2,6 +2,7 @@
 #include "distributions/direct_boundary.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "data/radial_grid.h"
 #include "data/scan_set.h"
@@ -86,4 +87,34 @@ bool ModelDirectBoundaries(CCurve* curve, int n) {
     }
     ScanSetRmsd();
     return true;
+}
+
+std::string GStarFileFault(const std::string& path, const float* s, const float* g, int n) {
+    const std::string named = "the g(s*) file " + path;
+    char text[200];
+    if (n < 2) {
+        std::snprintf(text, sizeof text, " holds %d row%s: the model needs at least 2", n, n == 1 ? "" : "s");
+        return named + text;
+    }
+    bool anyPositive = false;
+    for (int i = 1; i <= n; ++i) {
+        if (!std::isfinite(s[i]) || !std::isfinite(g[i])) {
+            std::snprintf(text, sizeof text, ": row %d holds a value that is not a finite number", i);
+            return named + text;
+        }
+        if (i > 1 && s[i] < s[i - 1]) {
+            std::snprintf(text, sizeof text,
+                          ": s* falls from %g to %g S at row %d; it must rise from row to row",
+                          double(s[i - 1]), double(s[i]), i);
+            return named + text;
+        }
+        if (i > 1 && s[i] == s[i - 1]) {
+            std::snprintf(text, sizeof text, ": s* repeats %g S at row %d; it must rise from row to row",
+                          double(s[i]), i);
+            return named + text;
+        }
+        anyPositive = anyPositive || g[i] > 0;
+    }
+    if (!anyPositive) return named + " holds no positive g(s*): the model would be zero";
+    return {};
 }

@@ -1,6 +1,9 @@
 // The set list of a monitored serial fit (see series_set_list.h).
 #include "fitting/series_set_list.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -60,6 +63,48 @@ TSeriesSetList ParseSeriesSetList(const std::string& text, bool bListOfLists) {
         list.records.push_back(r);
     }
     return list;
+}
+
+long long ScanNumberPositions(int nFirst, int nLast, int nStep) {
+    if (nLast < nFirst) return 0;
+    const long long span = (long long)nLast - nFirst, step = nStep < 1 ? 1 : nStep;
+    return span / step + 1 + (span % step != 0 ? 1 : 0);
+}
+
+bool ScanNumberOfFileName(const std::string& name, const std::string& stem, const std::string& extension,
+                          int& number) {
+    const std::string tail = "." + extension;
+    if (name.size() < stem.size() + tail.size() + 1 || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = name.substr(stem.size(), name.size() - stem.size() - tail.size());
+    if (digits.size() > 11) return false;
+    for (std::size_t k = 0; k < digits.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(digits[k])) && !(k == 0 && digits[k] == '-'))
+            return false;
+    const long long value = std::strtoll(digits.c_str(), nullptr, 10);
+    if (value < INT_MIN || value > INT_MAX) return false;
+    char formatted[16];
+    std::snprintf(formatted, sizeof formatted, "%05d", int(value));
+    if (digits != formatted) return false;
+    number = int(value);
+    return true;
+}
+
+TScanNumberSelection SelectScanNumbers(const std::vector<int>& present, int nFirst, int nLast, int nStep) {
+    TScanNumberSelection selection;
+    const long long step = nStep < 1 ? 1 : nStep;
+    for (long long n = nFirst; n <= nLast;) {
+        const auto next = std::lower_bound(present.begin(), present.end(), n);
+        if (next == present.end() || *next > nLast) { // every number from n to last is missing
+            selection.bTooFewFiles = selection.numbers.size() < 2;
+            break;
+        }
+        selection.numbers.push_back(*next);
+        if (*next == nLast) break;
+        n = std::min<long long>(*next + step, nLast);
+    }
+    return selection;
 }
 
 bool WriteSeriesFinishFile(const std::string& path, const std::vector<TSeriesSet>& sets) {

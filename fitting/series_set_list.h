@@ -26,6 +26,24 @@ struct TSeriesSetList {
 };
 TSeriesSetList ParseSeriesSetList(const std::string& text, bool bListOfLists);
 
+// The numbers a set from first to last by step tries (first, first + step, ..., and always last; a step
+// below 1 counts as 1); a missing number is replaced by the next one up, so a set takes at most this many
+// files. Counted without overflow for any int bounds; 0 when last is below first.
+long long ScanNumberPositions(int nFirst, int nLast, int nStep);
+// The scan number of a file name "<stem><%05d>.<extension>" (the number as "%05d" writes it, no other form);
+// false for any other name.
+bool ScanNumberOfFileName(const std::string& name, const std::string& stem, const std::string& extension,
+                          int& number);
+// The numbers a set takes from those present (ascending, no repeats): from first, the next present number
+// at or above the current one, then the current one becomes the smaller of last and that number plus the
+// step, until last is taken or nothing is present up to last. bTooFewFiles when last is missing and fewer
+// than 2 numbers were taken (the set then fails).
+struct TScanNumberSelection {
+    std::vector<int> numbers;
+    bool bTooFewFiles = false;
+};
+TScanNumberSelection SelectScanNumbers(const std::vector<int>& present, int nFirst, int nLast, int nStep);
+
 // One set of a series: its list file and its name (first field + second field), with the results of its
 // analysis.
 struct TSeriesSet {

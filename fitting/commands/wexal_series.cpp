@@ -1,8 +1,10 @@
 // The WEXAL-monitored serial fit (see wexal_series.h).
 #include "fitting/commands/wexal_series.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -179,31 +181,42 @@ bool ReadSeriesSetTable(TXLAWindow* pWindow) {
 
 bool BuildSetListFromScanNumbers(TXLAWindow* pWindow, std::string& listPath, const std::string& stem,
                                  const std::string& extension, int nFirst, int nLast, int nStep, int nSet) {
+    // More numbers than a list holds are refused before the folder is looked at.
+    if (ScanNumberPositions(nFirst, nLast, nStep) > iMaxFileNameTableSize) {
+        char line[400];
+        std::snprintf(line, sizeof line,
+                      "\aproblem creating list %s: the scan numbers %d to %d by %d would take more than %d files",
+                      extension.c_str(), nFirst, nLast, nStep, iMaxFileNameTableSize);
+        ShowError(line, 0);
+        return false;
+    }
+    // The folder is listed once: the numbers of its files of this stem and extension, in place of one probe
+    // per number of the range.
+    std::vector<int> present;
+    std::error_code error;
+    const std::filesystem::path folder(szSeriesFolder.empty() ? std::string(".") : szSeriesFolder);
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        int number = 0;
+        if (ScanNumberOfFileName(it->path().filename().string(), stem, extension, number) && number >= nFirst &&
+            number <= nLast && it->is_regular_file(error))
+            present.push_back(number);
+    }
+    std::sort(present.begin(), present.end());
+    const TScanNumberSelection selection = SelectScanNumbers(present, nFirst, nLast, nStep);
     AllocFileNameTables();
+    if (selection.bTooFewFiles) {
+        char line[400];
+        std::snprintf(line, sizeof line, "\aproblem creating list %s: only %d files found", extension.c_str(),
+                      int(selection.numbers.size()));
+        ShowError(line, 0);
+        FreeFileNameTables();
+        return false;
+    }
     std::vector<std::string>& table = vFileNameTables[1];
-    const int nBy = nStep < 1 ? 1 : nStep; // a step below 1 would never reach the last number
     char name[1200];
-    for (int n = nFirst; n <= nLast;) {
+    for (const int n : selection.numbers) {
         std::snprintf(name, sizeof name, "%s%s%05d.%s", szSeriesFolder.c_str(), stem.c_str(), n, extension.c_str());
-        if (!FileExists(name)) {
-            if (n == nLast && table.size() < 2) {
-                char line[400];
-                std::snprintf(line, sizeof line, "\aproblem creating list %s: only %d files found",
-                              extension.c_str(), int(table.size()));
-                ShowError(line, 0);
-                FreeFileNameTables();
-                return false;
-            }
-            ++n;
-            continue;
-        }
-        if (int(table.size()) >= iMaxFileNameTableSize) {
-            ShowError(("\n\aAttention: too many files in set " + std::to_string(nSet)).c_str(), 0);
-            break;
-        }
         table.push_back(name);
-        if (n == nLast) break;
-        n = n + nBy < nLast ? n + nBy : nLast;
     }
     if (table.empty()) {
         FreeFileNameTables();

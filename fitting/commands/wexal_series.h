@@ -32,8 +32,10 @@ bool StartWexalWatch(TXLAWindow* pWindow);
 // Reads the set list into SeriesSetTable; false after an unreadable or malformed file.
 bool ReadSeriesSetTable(TXLAWindow* pWindow);
 // Collects the scan files "<folder><stem><%05d>.<ext>" from first to last by step (the last number always
-// tried, a missing number replaced by the next one up) and writes their list "list_<nSet><.ext>" beside the
-// first of them; its path into listPath. False with fewer than 2 files when the last one is missing.
+// tried, a missing number replaced by the next one up; SelectScanNumbers on one listing of the folder) and
+// writes their list "list_<nSet><.ext>" beside the first of them; its path into listPath. False with fewer
+// than 2 files when the last one is missing, and, before the folder is looked at, when the range tries more
+// numbers than a list holds (iMaxFileNameTableSize).
 bool BuildSetListFromScanNumbers(TXLAWindow* pWindow, std::string& listPath, const std::string& stem,
                                  const std::string& extension, int nFirst, int nLast, int nStep, int nSet);
 // The series over SeriesSetTable.

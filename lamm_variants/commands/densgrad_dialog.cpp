@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/txla_window.h"
@@ -58,10 +59,43 @@ bool AskCoefficientFile(TXLAWindow* window, const char* title, std::string& path
     return true;
 }
 
-// Reads a coefficient file into an owned array, replacing the previous one.
-void LoadCoefficients(const std::string& path, double*& coefficients, int& count) {
+// A chosen coefficient file is taken only when its relation holds at the loading; otherwise the box names the
+// file and what is wrong, and the file and coefficients in force stay.
+bool ChosenCoefficientFileHolds(TCoefficientFile file, const std::string& path) {
+    int count = 0;
+    double* a = ReadCheckedCoefficientFile(file, path, InhomogeneousSolvent.dCosoluteLoading, &count);
+    const bool holds = a != nullptr;
+    std::free(a);
+    return holds;
+}
+
+// The same for the density or viscosity file, whose coefficients replace those in force.
+void LoadChosenCoefficientFile(TCoefficientFile file, const std::string& path, std::string& pathInForce,
+                               double*& coefficients, int& count) {
+    int n = 0;
+    double* a = ReadCheckedCoefficientFile(file, path, InhomogeneousSolvent.dCosoluteLoading, &n);
+    if (!a) return;
     std::free(coefficients);
-    coefficients = ReadCoefficientFile(path.c_str(), &count);
+    coefficients = a;
+    count = n;
+    pathInForce = path;
+}
+
+// The density or viscosity relation of the solution at the loading: the file in force is read when none is
+// loaded; coefficients that fail at this loading are named with what is wrong and released (the relation is
+// then water's).
+void CoefficientsInForce(TCoefficientFile file, const std::string& path, double*& coefficients, int& count) {
+    const double loading = InhomogeneousSolvent.dCosoluteLoading;
+    if (!coefficients) {
+        coefficients = ReadCheckedCoefficientFile(file, path, loading, &count);
+        return;
+    }
+    const std::string fault = CoefficientFileFault(file, path, coefficients, count, loading);
+    if (fault.empty()) return;
+    ShowError(fault.c_str(), 0);
+    std::free(coefficients);
+    coefficients = nullptr;
+    count = 0;
 }
 
 bool ContinuousButNotAreaFractions() {
@@ -132,16 +166,21 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     is.dCosoluteD = double(Number(t.sCosoluteD, float(is.dCosoluteD * 1e7))) * 1e-7;
     is.bCosoluteCsCl = t.bCsCl;
 
+    std::string chosen;
     if (t.bLoadD) {
-        if (!AskCoefficientFile(window, "Select NONIDEAL D(c) Data File", szDNonidPath)) {
+        if (!AskCoefficientFile(window, "Select NONIDEAL D(c) Data File", chosen)) {
             ShowError("Could Not Open New NONIDEAL D(c) Data File", 0);
             if (!is.bCosoluteCsCl) is.bNonidealCosolute = 0;
+        } else if (ChosenCoefficientFileHolds(kCosoluteDCoefficients, chosen)) {
+            szDNonidPath = chosen;
         }
     }
     if (t.bLoadS) {
-        if (!AskCoefficientFile(window, "Select NONIDEAL s(c) Data File", szSNonidPath)) {
+        if (!AskCoefficientFile(window, "Select NONIDEAL s(c) Data File", chosen)) {
             ShowError("Could Not Open New NONIDEAL s(c) Data File", 0);
             if (!is.bCosoluteCsCl) is.bNonidealCosolute = 0;
+        } else if (ChosenCoefficientFileHolds(kCosoluteSCoefficients, chosen)) {
+            szSNonidPath = chosen;
         }
     }
 
@@ -153,24 +192,26 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     is.bSaveCosoluteData = t.bSave;
 
     if (t.bLoadDensity) {
-        if (AskCoefficientFile(window, "Select DENSITY(c) Data File", szDensityTablePath))
-            LoadCoefficients(szDensityTablePath, is.pdDensityCoefficients, is.nDensityCoefficients);
+        if (AskCoefficientFile(window, "Select DENSITY(c) Data File", chosen))
+            LoadChosenCoefficientFile(kDensityCoefficients, chosen, szDensityTablePath,
+                                      is.pdDensityCoefficients, is.nDensityCoefficients);
         else
             ShowError("Could Not Open New DENSITY(c) Data File", 0);
     }
     if (t.bLoadViscosity) {
-        if (AskCoefficientFile(window, "Select VISCOSITY(c) Data File", szViscosityTablePath))
-            LoadCoefficients(szViscosityTablePath, is.pdViscosityCoefficients, is.nViscosityCoefficients);
+        if (AskCoefficientFile(window, "Select VISCOSITY(c) Data File", chosen))
+            LoadChosenCoefficientFile(kViscosityCoefficients, chosen, szViscosityTablePath,
+                                      is.pdViscosityCoefficients, is.nViscosityCoefficients);
         else
             ShowError("Could Not Open New VISCOSITY(c) Data File", 0);
     }
     is.bAddWaterCompressibilityChoice = t.bAddWaterCompressibility;
 
     if (is.bSedimentingCosolute) {
-        if (!is.pdDensityCoefficients)
-            LoadCoefficients(szDensityTablePath, is.pdDensityCoefficients, is.nDensityCoefficients);
-        if (!is.pdViscosityCoefficients)
-            LoadCoefficients(szViscosityTablePath, is.pdViscosityCoefficients, is.nViscosityCoefficients);
+        CoefficientsInForce(kDensityCoefficients, szDensityTablePath, is.pdDensityCoefficients,
+                            is.nDensityCoefficients);
+        CoefficientsInForce(kViscosityCoefficients, szViscosityTablePath, is.pdViscosityCoefficients,
+                            is.nViscosityCoefficients);
         is.bAddWaterCompressibility = is.bAddWaterCompressibilityChoice;
         if (is.bAddWaterCompressibility) is.dSolventCompressibility = kWaterCompressibility;
         const double viscosity = CosoluteSolutionViscosity(is.dCosoluteLoading);

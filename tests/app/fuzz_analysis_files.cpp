@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,16 +87,13 @@ void StepCosoluteWithPolynomials(const std::string& text) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
     is.bSedimentingCosolute = is.bDynamicCosoluteGradient = is.bNonidealCosolute = 1;
     is.nCosoluteGridSize = 40;
-    std::fprintf(stderr, "DBG cos start\n");
     if (StartCosoluteGradient()) {
-        std::fprintf(stderr, "DBG cos n=%d %d\n", CosoluteCoefficients.nCosoluteSCoefficients, CosoluteCoefficients.nCosoluteDCoefficients);
         for (int step = 0; step < 40; ++step) {
             is.dCosoluteStepStart = LammSolverState.dSimTime;
             LammSolverState.dSimTime += 30;
             AdvanceCosoluteGradient();
         }
     }
-    if (CosoluteGridSize() > 0) std::fprintf(stderr, "DBG cos c=%g %g\n", CosoluteConcentration()[1], CosoluteConcentration()[CosoluteGridSize()]);
     FreeCosoluteSolverArrays();
     LoadCosoluteCoefficientFiles(); // with no files left: releases the coefficients
     ResetInhomogeneousSolvent();
@@ -145,7 +141,6 @@ void DirectBoundaryFromGStarFile(TXLAWindow* window, const std::string& path, ui
     TScript::AnswerBox("Make direct boundary model from g(s*)", "", kIdOk);
     TScript::AnswerOpenFiles({path});
     window->CmGsToDirectBoundary();
-    std::fprintf(stderr, "DBG 533 fit=%g\n", double(ppfFit[1][10]));
     FuzzForgetAnswers();
     bShowResiduals = bShowResidualsBitmap = 1;
     bBitmapBlackWhite = shading & 1;

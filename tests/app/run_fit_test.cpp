@@ -17,6 +17,8 @@
 #include "lamm_variants/adaptive_lamm.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
+#include "numerics/error_box.h"
+#include "numerics/services/services.h"
 #include "run_fit_fixture.h"
 
 namespace {
@@ -501,5 +503,56 @@ TEST_F(RunFitTest, GsTransformReadsTheSixColumnTableIntoTheDirectBoundaryModel) 
             EXPECT_EQ(nZoomLevel, 1) << "the data range of the new model is shown";
         }
     }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A g(s*) file that cannot give a model is refused with the file named and what is wrong; the model drawn
+// before stays.
+TEST_F(RunFitTest, GsTransformRefusesAFileThatGivesNoModel) {
+    LoadScans(1, 20);
+    BuildRadialGrid();
+    const ErrorBoxHandler before = SetErrorBoxHandler(ApplicationErrorBox);
+    auto transform = [&](const std::string& errorText) {
+        TScript::ClearTranscript();
+        TScript::AnswerBox("Make direct boundary model from g(s*)", "1) calculate g(s*) by dcdt", kIdOk);
+        TScript::AnswerOpenFiles({PathOf("gs.txt")});
+        if (!errorText.empty()) TScript::AnswerBox("Error", errorText, kIdOk);
+        pWindow->SendCommand(CM_GS_TO_DIRECT_BOUNDARY);
+    };
+    WriteText("gs.txt", "1 2 3 4 5 6\n1.5 2.5 3.5 4.5 5.5 6.5\n");
+    transform("");
+    ASSERT_EQ(bFitAvailable, 1) << TScript::TranscriptText();
+    const float fit = ppfFit[1][10];
+    ASSERT_NEAR(fit - fBaseline, 2.25, 1e-6);
+
+    const std::string file = "the g(s*) file " + PathOf("gs.txt");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"empty: the reader's own message", "", "\n\aAttention: could not read from " + PathOf("gs.txt")},
+        {"one row", "4 1 0 0 0 0\n", file + " holds 1 row: the model needs at least 2"},
+        {"s* falling", "4.1 1 0 0 0 0\n4.0 1 0 0 0 0\n",
+         file + ": s* falls from 4.1 to 4 S at row 2; it must rise from row to row"},
+        {"s* falling later", "1 1 0 0 0 0\n2 1 0 0 0 0\n1.5 1 0 0 0 0\n",
+         file + ": s* falls from 2 to 1.5 S at row 3; it must rise from row to row"},
+        {"s* repeated", "4 1 0 0 0 0\n4 1 0 0 0 0\n",
+         file + ": s* repeats 4 S at row 2; it must rise from row to row"},
+        {"no positive g", "1 0 0 0 0 0\n2 -1 0 0 0 0\n", file + " holds no positive g(s*): the model would be zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText("gs.txt", c.text);
+        transform(c.error);
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 2u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[1].sText, c.error);
+        EXPECT_EQ(bFitAvailable, 1);
+        EXPECT_EQ(ppfFit[1][10], fit) << "the model before stays";
+    }
+    SetErrorBoxHandler(before);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

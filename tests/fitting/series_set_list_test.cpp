@@ -102,6 +102,33 @@ TEST(SeriesSetListTest, KeepsAtMostAThousandSets) {
     EXPECT_EQ(list.records.back().fields[0], "list1000.RA1");
 }
 
+// A scan file of a scan-number set is named "<stem><%05d>.<extension>" and by no other spelling of its
+// number.
+TEST(SeriesSetListTest, ScanNumberOfAFileNameOnlyInTheFiveDigitForm) {
+    struct Case {
+        const char* name;
+        bool bTaken;
+        int number;
+    };
+    const Case cases[] = {
+        {"run00001.RA1", true, 1},  {"run12345.RA1", true, 12345},    {"run123456.RA1", true, 123456},
+        {"run-0005.RA1", true, -5}, {"run000001.RA1", false, 0},      {"run1.RA1", false, 0},
+        {"run00001.ra1", false, 0}, {"run00001.RA1.bak", false, 0},   {"run.RA1", false, 0},
+        {"ru00001.RA1", false, 0},  {"run+0001.RA1", false, 0},       {"run 0001.RA1", false, 0},
+        {"run0000x.RA1", false, 0}, {"run99999999999.RA1", false, 0}, {"run-", false, 0},
+    };
+    for (const Case& c : cases) {
+        int number = 0;
+        EXPECT_EQ(ScanNumberOfFileName(c.name, "run", "RA1", number), c.bTaken) << c.name;
+        if (c.bTaken) {
+            EXPECT_EQ(number, c.number) << c.name;
+        }
+    }
+    int number = 0;
+    EXPECT_TRUE(ScanNumberOfFileName("00007.IP1", "", "IP1", number)) << "an empty stem";
+    EXPECT_EQ(number, 7);
+}
+
 TEST(SeriesSetListTest, FinishFileHasOneLinePerSet) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tolvex_series_" + std::to_string(::getpid()));

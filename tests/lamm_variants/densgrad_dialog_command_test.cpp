@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "distributions/commands/conti_fit.h"
@@ -285,4 +286,126 @@ TEST_F(DensgradDialogTest, FitVbarFloatsTheModelsVbarInBothPackings) {
     EXPECT_EQ(bApparentVbar, 0);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     SetFitInfoServices(savedTexts);
+}
+
+// A coefficient file chosen in the dialog is taken only when its relation holds over the concentrations the
+// cell holds at the loading (0 to 1.5 M here): otherwise the box names the file and what is wrong, and the
+// files, the coefficients, the solution's density and viscosity and the species stay as they were.
+TEST_F(DensgradDialogTest, DamagedCoefficientFilesAreRefusedNamingTheFile) {
+    WriteText("density.dat", "1.02\n");
+    WriteText("viscosity.dat", "1.1\n");
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    is.bInhomogeneousSolvent = 1; // on already: the dialog converts nothing
+    is.bStandardConditions = 1;
+    const std::map<int, std::string> cosolute = {{857, "1"}, {840, "0"}, {844, "1"}, {847, "1"},
+                                                 {863, "0"}, {846, "1.5"}, {843, "0.0100"}};
+    Run(cosolute);
+    ASSERT_EQ(is.nViscosityCoefficients, 1) << TScript::TranscriptText();
+    ASSERT_NEAR(is.fSolventRelViscosity, 1.1, 1e-6);
+    ASSERT_NEAR(is.fSolventDensity, 1.02, 1e-6);
+
+    // The state a refused file must leave as it is.
+    auto state = [&] {
+        std::ostringstream text;
+        text << szDensityTablePath << '|' << szViscosityTablePath << '|' << szSNonidPath << '|' << szDNonidPath
+             << '|' << is.nDensityCoefficients << ':' << is.pdDensityCoefficients[1] << '|'
+             << is.nViscosityCoefficients << ':' << is.pdViscosityCoefficients[1] << '|' << is.fSolventDensity
+             << '|' << is.fSolventViscosity << '|' << is.fSolventRelViscosity << '|' << is.bNonidealCosolute
+             << '|' << is.bInhomogeneousSolvent << '|' << pfS[2] << '|' << pfMorD[2];
+        return text.str();
+    };
+    const std::string before = state();
+
+    const std::string path = PathOf("damaged.dat");
+    auto viscosity = [&](const std::string& value, const std::string& at) {
+        return "the VISCOSITY(c) file " + path + " gives a viscosity of " + value + " times water's at " + at +
+               " M: it must lie above 0 and at most 100000 times water's";
+    };
+    struct Case {
+        const char* name;
+        int box;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"viscosity 0", 861, "0\n", viscosity("0", "0")},
+        {"viscosity -3", 861, "-3\n", viscosity("-3", "0")},
+        {"viscosity 1 - c, below 0 from 1 M on", 861, "1\n0\n-100\n", viscosity("-0.0078125", "1.00781")},
+        {"density 1e30", 860, "1e30\n",
+         "the DENSITY(c) file " + path +
+             " gives a density of 1e+30 g/ml at 0 M: it must lie above 0 and at most 5 g/ml"},
+        {"s(c) 1e30", 859, "1e30\n",
+         "the NONIDEAL s(c) file " + path +
+             " gives an s of 1e+30 S at 0 M: it must lie at least -100000 and at most 100000 S"},
+        {"D(c) -1.5e-5", 858, "-1.5e-5\n",
+         "the NONIDEAL D(c) file " + path +
+             " gives a D of -1.5e-05 cm^2/s at 0 M: it must lie above 0 and at most 1 cm^2/s"},
+        {"D(c) 0", 858, "0\n",
+         "the NONIDEAL D(c) file " + path + " gives a D of 0 cm^2/s at 0 M: it must lie above 0 and at most 1 cm^2/s"},
+        {"empty s(c)", 859, "", "the NONIDEAL s(c) file " + path + " holds no number"},
+        {"empty D(c)", 858, "", "the NONIDEAL D(c) file " + path + " holds no number"},
+        {"empty density", 860, "", "the DENSITY(c) file " + path + " holds no number"},
+        {"binary viscosity", 861, std::string("\x7f" "ELF\x02\x01\x01\0\0\xfe", 10),
+         "the VISCOSITY(c) file " + path + " holds no number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScript::ClearTranscript();
+        WriteText("damaged.dat", c.text);
+        std::map<int, std::string> fields = cosolute;
+        fields[c.box] = "1";
+        Run(fields, kIdOk, [&] {
+            TScript::AnswerOpenFiles({path});
+            TScript::AnswerBox("Error", c.message, kIdOk);
+        });
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText, c.message);
+        EXPECT_EQ(state(), before);
+    }
+
+    // A sound file is taken.
+    TScript::ClearTranscript();
+    WriteText("sound.dat", "1.3\n");
+    std::map<int, std::string> fields = cosolute;
+    fields[861] = "1";
+    Run(fields, kIdOk, [&] { TScript::AnswerOpenFiles({PathOf("sound.dat")}); });
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+    EXPECT_EQ(szViscosityTablePath, PathOf("sound.dat"));
+    EXPECT_NEAR(is.fSolventRelViscosity, 1.3, 1e-6);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The density and viscosity files in force are read when the dialog confirms the cosolute without their
+// coefficients, and checked at the loading typed: a file that holds no number, or a relation that fails at the
+// new loading, is named with what is wrong and the solution is water-like in it.
+TEST_F(DensgradDialogTest, CoefficientFilesInForceAreCheckedAtTheLoading) {
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    WriteText("density.dat", "");
+    WriteText("viscosity.dat", "1\n0\n-100\n"); // 1 - c times water's: above 0 below 1 M
+    const std::map<int, std::string> cosolute = {{857, "0"}, {840, "0"}, {844, "1"}, {846, "0.5"}};
+    Run(cosolute, kIdOk, [] { TScript::AnswerBox("Error", "holds no number", kIdOk); });
+    auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(boxes[0].sText, "the DENSITY(c) file " + szDensityTablePath + " holds no number");
+    EXPECT_EQ(is.pdDensityCoefficients, nullptr);
+    EXPECT_FLOAT_EQ(is.fSolventDensity, fWaterDensity20);
+    ASSERT_EQ(is.nViscosityCoefficients, 3);
+    EXPECT_NEAR(is.fSolventRelViscosity, 0.5, 1e-6);
+
+    TScript::ClearTranscript();
+    WriteText("density.dat", "1.02\n");
+    std::map<int, std::string> fields = cosolute;
+    fields[846] = "1.5";
+    Run(fields, kIdOk, [] { TScript::AnswerBox("Error", "VISCOSITY(c)", kIdOk); });
+    boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(boxes[0].sText, "the VISCOSITY(c) file " + szViscosityTablePath +
+                                  " gives a viscosity of -0.0078125 times water's at 1.00781 M: it must lie above 0 "
+                                  "and at most 100000 times water's");
+    EXPECT_EQ(is.pdViscosityCoefficients, nullptr);
+    EXPECT_NEAR(is.fSolventRelViscosity, 1.0, 1e-6) << "water's";
+    EXPECT_NEAR(is.fSolventDensity, 1.02, 1e-6) << "the density file holds";
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

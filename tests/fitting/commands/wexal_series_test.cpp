@@ -219,6 +219,78 @@ TEST_F(WexalSeriesTest, SetListParsing) {
     EXPECT_EQ(gErrors, std::vector<std::string>{"\n\aAttention: could not open " + PathOf("series/toBeProcessed.txt")});
 }
 
+// A scan-number row takes the files the folder holds, listed once: a range of a billion numbers whose files
+// are mostly missing is answered at once, and a range that would take more files than a list holds is
+// refused with the row named, before the folder is looked at.
+TEST_F(WexalSeriesTest, ScanNumberRangesAreTakenFromTheFolderAndBoundedByTheList) {
+    for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 50000})
+        Touch("a" + std::string(5 - std::to_string(n).size(), '0') + std::to_string(n) + ".RA1");
+    Touch("a000003.RA1");   // not the five-digit form
+    Touch("a00006.RA1.bak"); // another extension
+    std::filesystem::create_directories(PathOf("series/a00006.RA1")); // a folder is no scan file
+    const std::string tooMany = "would take more than 1000 files";
+    struct Case {
+        const char* name;
+        std::string row;
+        std::vector<std::string> files; // of the set's list; none when the set fails
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"step 5: 1, 6 missing so 7, 12", "a RA1 1 12 5\n", {"a00001.RA1", "a00007.RA1", "a00012.RA1"}, {}},
+        {"step 4: 1, 5, 9, 12 (the last always)",
+         "a RA1 1 12 4\n",
+         {"a00001.RA1", "a00005.RA1", "a00009.RA1", "a00012.RA1"},
+         {}},
+        {"step 0 counts as 1", "a RA1 9 12 0\n", {"a00009.RA1", "a00010.RA1", "a00011.RA1", "a00012.RA1"}, {}},
+        {"a thousand steps over a billion numbers",
+         "a RA1 1 999000001 1000000\n",
+         {},
+         {"\aproblem creating list RA1: only 1 files found",
+          "\aproblem creating list #1: a RA1 1 999000001 1000000"}},
+        {"a thousand numbers", "a RA1 49001 50000 1\n", {"a50000.RA1"}, {}},
+        {"a billion numbers",
+         "x RA1 1 1000000000 1\n",
+         {},
+         {"\aproblem creating list RA1: the scan numbers 1 to 1000000000 by 1 " + tooMany,
+          "\aproblem creating list #1: x RA1 1 1000000000 1"}},
+        {"1001 numbers",
+         "a RA1 1 1001 1\n",
+         {},
+         {"\aproblem creating list RA1: the scan numbers 1 to 1001 by 1 " + tooMany,
+          "\aproblem creating list #1: a RA1 1 1001 1"}},
+        {"from -1e9 by 1e9: the first number present is 1",
+         "a RA1 -1000000000 1000000000 1000000000\n",
+         {},
+         {"\aproblem creating list RA1: only 1 files found",
+          "\aproblem creating list #1: a RA1 -1000000000 1000000000 1000000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gErrors.clear();
+        SeriesSetTable.clear();
+        std::filesystem::remove(PathOf("series/list_1.RA1"));
+        WriteText("series/toBeProcessed.txt", c.row);
+        EXPECT_TRUE(ReadSeriesSetTable(pWindow.get()));
+        EXPECT_EQ(gErrors, c.errors);
+        if (c.files.empty()) {
+            EXPECT_TRUE(SeriesSetTable.empty());
+            EXPECT_FALSE(std::filesystem::exists(PathOf("series/list_1.RA1")));
+            continue;
+        }
+        ASSERT_EQ(SeriesSetTable.size(), 1u);
+        std::vector<std::string> expected = {"newformat n=1", PathOf("series")};
+        expected.insert(expected.end(), c.files.begin(), c.files.end());
+        EXPECT_EQ(ListNames(SeriesSetTable[0].sListPath), expected);
+    }
+    // a refused row ends the reading with the sets before it
+    gErrors.clear();
+    WriteText("series/toBeProcessed.txt", "a RA1 1 3 1\nx RA1 1 1000000000 1\na RA1 4 5 1\n");
+    EXPECT_TRUE(ReadSeriesSetTable(pWindow.get()));
+    ASSERT_EQ(SeriesSetTable.size(), 1u);
+    EXPECT_EQ(SeriesSetTable[0].sName, "aRA1");
+    EXPECT_EQ(gErrors.back(), "\aproblem creating list #2: x RA1 1 1000000000 1");
+}
+
 TEST_F(WexalSeriesTest, MoreThanAThousandSetsStopTheReading) {
     bSeriesFromListOfLists = 1;
     std::string text;
