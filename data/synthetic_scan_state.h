@@ -8,8 +8,8 @@
 #include "numerics/scan_header.h"
 
 extern char bSimulateFromDistribution; // the distribution run simulates data from the distribution file
-// (whether that distribution is normalized: bNormalizeLoadedDistribution of distributions/distribution_grid.h;
-// whether the zone's band is inverted: bInvertBand of fitting/model_options.h)
+// Whether that distribution is normalized: bNormalizeLoadedDistribution (distributions/distribution_grid.h);
+// whether the zone's band is inverted: bInvertBand (fitting/model_options.h).
 
 // ---- The frame of a synthetic scan set: radii, scans and their headers ----
 

@@ -100,7 +100,8 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     if (bNonideal) {
         CallNonideality(lamm, fMonomerS, fMonomerD, fLoadingConcentration);
     } else {
-        if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(bModelZoneCentrifugation, fLamellaWidth, bInvertBand);
+        if (bModelZoneCentrifugation)
+            lamm.CLSetZoneLoading(bModelZoneCentrifugation, fLamellaWidth, bInvertBand);
         lamm.CLSetSolvent(double(fTemperatureK) - 273.15, fVbar, fBufferDensity, fBufferViscosity);
         if (InhomogeneousSolvent.bInhomogeneousSolvent && inhomogeneous) inhomogeneous(lamm);
     }

@@ -84,7 +84,8 @@ void BuildNewScanSet(TXLAWindow* pWindow, const std::vector<float>& radii, float
     // The zone's band (the zone models' Lamm solutions read the switch) or its inverse.
     bInvertBand = 0;
     if (bModelZoneCentrifugation)
-        bInvertBand = MessageBox(pWindow, "invert band initial distribution?", "", TBoxButtons::YesNo) == kIdYes;
+        bInvertBand =
+            MessageBox(pWindow, "invert band initial distribution?", "", TBoxButtons::YesNo) == kIdYes;
 
     AllocateScanSet(count);
     for (int i = 1; i <= count; ++i) {
@@ -107,9 +108,9 @@ void BuildNewScanSet(TXLAWindow* pWindow, const std::vector<float>& radii, float
 bool SimulateFromDistributionFile(TXLAWindow* pWindow) {
     bSimulateFromDistribution = 1;
     MessageBox(nullptr, "put synthetic distribution in " + szDistribDatPath, "ATTENTION");
-    // A normalized distribution (a density in the grid's unit) is rescaled by the loader to amounts per point.
-    bNormalizeLoadedDistribution =
-        MessageBox(nullptr, "is synthetic distribution normalized?", "ATTENTION", TBoxButtons::YesNo) != kIdNo;
+    // A normalized distribution (a density) is rescaled by the loader to amounts per grid point.
+    bNormalizeLoadedDistribution = MessageBox(nullptr, "is synthetic distribution normalized?", "ATTENTION",
+                                              TBoxButtons::YesNo) != kIdNo;
     const bool bRead = LoadDistributionFromFile(szDistribDatPath.c_str());
     if (bRead) {
         // Without the absorbance switch the common grid is the radii of the first scan in time order, as

@@ -70,7 +70,8 @@ class TModelChoicesRunTest : public TParamsTest {
         const double q = 4 * M_PI * 1.333 / 632.8e-9 * std::sin(M_PI / 4);
         std::string text = "one size\n";
         char line[200];
-        std::snprintf(line, sizeof line, "A 20.000000 %ld 1000.00 1.333000 0.010020 90.000000 6.328000e-07\n", time);
+        std::snprintf(line, sizeof line, "A 20.000000 %ld 1000.00 1.333000 0.010020 90.000000 6.328000e-07\n",
+                      time);
         text += line;
         for (int k = 0; k < 30; ++k) {
             const double tau = std::pow(10.0, -7 + 5.0 * k / 29);
@@ -144,19 +145,25 @@ TEST_F(TModelChoicesRunTest, LightScatteringGridFollowsTheRadioOfTheDialog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         pWindow->Find(c.nCommand);
-        ParametersAndRun(c.nResource, {{405, "9"}, {406, c.pszMin}, {407, c.pszMax}, {450, c.psz450},
-                                       {451, c.psz451}, {449, c.psz451}});
+        ParametersAndRun(c.nResource, {{405, "9"},
+                                       {406, c.pszMin},
+                                       {407, c.pszMax},
+                                       {450, c.psz450},
+                                       {451, c.psz451},
+                                       {449, c.psz451}});
         ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
         ASSERT_EQ(nDistributionPoints, 9);
         const float* y = pfMolarMassGrid; // log10 D
         for (int j = 2; j <= 8; ++j) {
-            const double step = c.bLinearInD ? std::pow(10.0, y[j + 1]) - std::pow(10.0, y[j]) : y[j + 1] - y[j];
+            const double step =
+                c.bLinearInD ? std::pow(10.0, y[j + 1]) - std::pow(10.0, y[j]) : y[j + 1] - y[j];
             const double first = c.bLinearInD ? std::pow(10.0, y[2]) - std::pow(10.0, y[1]) : y[2] - y[1];
             EXPECT_NEAR(step, first, 2e-3 * std::fabs(first)) << "point " << j;
         }
         // The two spacings are different grids: the steps in D of a log grid change by more than tenfold
         // from one end to the other (D falls along a radius grid and rises along a D grid).
-        const double d1 = std::pow(10.0, y[2]) - std::pow(10.0, y[1]), d8 = std::pow(10.0, y[9]) - std::pow(10.0, y[8]);
+        const double d1 = std::pow(10.0, y[2]) - std::pow(10.0, y[1]),
+                     d8 = std::pow(10.0, y[9]) - std::pow(10.0, y[8]);
         if (!c.bLinearInD) {
             EXPECT_GT(std::fabs(std::log(std::fabs(d8 / d1))), std::log(10.0));
         }
@@ -174,7 +181,7 @@ TEST_F(TModelChoicesRunTest, LightScatteringGridFollowsTheRadioOfTheDialog) {
 TEST_F(TModelChoicesRunTest, ZoneModelRunsFromTheBandOrItsInverse) {
     pWindow->Find(CM_ZONE_CENTRIFUGATION_SPECIES);
     ASSERT_EQ(bModelZoneCentrifugation, 1);
-    const std::map<int, std::string> species = {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"},
+    const std::map<int, std::string> species = {{401, "1"},   {405, "1"}, {406, "65000"}, {407, "4.31"},
                                                 {428, "0.1"}, {425, "0"}, {446, "0"}};
     GenerateSingle(316, species, "0.002", 2, kIdNo);
     ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
@@ -198,7 +205,8 @@ TEST_F(TModelChoicesRunTest, ZoneModelRunsFromTheBandOrItsInverse) {
         // The data, generated from the band without noise, are the run from the band.
         double dMaxDifference = 0;
         for (int k = 1; k <= pnScanPoints[first]; ++k)
-            dMaxDifference = std::max(dMaxDifference, double(std::fabs(ppfSignal[first][k] - ppfFit[first][k])));
+            dMaxDifference =
+                std::max(dMaxDifference, double(std::fabs(ppfSignal[first][k] - ppfFit[first][k])));
         if (c.psz446[0] == '0')
             EXPECT_LT(dMaxDifference, 1e-5);
         else

@@ -255,7 +255,7 @@ TEST_F(SyntheticScanSetTest, ContinuousModelSimulatesFromTheDistributionFile) {
     pfMorD[2] = 0.68f; // P of the regularization
     pfMorD[3] = 0.73f; // vbar
     pfConcentration[3] = 1.2f; // f/f0
-    pfS[3] = 1.0f;                 // buffer density, g/ml
+    pfS[3] = 1.0f;             // buffer density, g/ml
     pfConcentration[4] = 0.01002f; // buffer viscosity, poise (water)
     PackParameterVector();
     const std::string distribution = szDistribDatPath;

@@ -491,7 +491,8 @@ TEST_F(VariantEvaluationTest, StartProfileOfTheZoneModel) {
         if (c.bAssociation) {
             bModelDiscreteSpecies = 0;
             bModelMonomerDimer = 1;
-            for (auto [slot, value] : {std::pair{1, 6.0f}, {3, 5.0f}, {5, 4.0f}, {6, 6.0f}, {11, 0.8f}, {23, 0.1f}})
+            for (auto [slot, value] :
+                 {std::pair{1, 6.0f}, {3, 5.0f}, {5, 4.0f}, {6, 6.0f}, {11, 0.8f}, {23, 0.1f}})
                 pfFitVector[slot] = value;
         } else {
             OneSpecies(4, 6, 0.8f);
