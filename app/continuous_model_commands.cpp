@@ -303,18 +303,18 @@ void TXLAWindow::CmCMPowerLaw() {
     bModelCofMPriorKnowledge = 1;
     CheckMenuItem(CM_CM_POWER_LAW, true);
     float a = 0, b = 0;
-    if (!AskFloatInWindow(this, a, static_cast<float>(dPriorPowerLawA), true, "Using power-law s(M) = a*M^b. Enter a:",
-                          "") ||
-        !AskFloatInWindow(this, b, static_cast<float>(dPriorPowerLawB), true, "Using power-law s(M) = a*M^b. Enter b:",
-                          "")) {
+    if (!AskFloatInWindow(this, a, static_cast<float>(dSFromMCoefficient), true,
+                          "Using power-law s(M) = a*M^b. Enter a:", "") ||
+        !AskFloatInWindow(this, b, static_cast<float>(dSFromMExponent), true,
+                          "Using power-law s(M) = a*M^b. Enter b:", "")) {
         MessageBox(this, "information missing, switching off s(M)", "");
         bModelCofMPriorKnowledge = 0;
         CheckMenuItem(CM_CM_POWER_LAW, false);
         return;
     }
     MessageBox(this, "using power law s(M) \n(disregard f/f0 and viscosity entry)", "");
-    dPriorPowerLawA = a;
-    dPriorPowerLawB = b;
+    dSFromMCoefficient = a; // the law SFromM gives the c(M) grid
+    dSFromMExponent = b;
 }
 
 void TXLAWindow::CmCMPriorVbar() {

@@ -18,6 +18,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "fitting/fit_state.h"
+#include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
@@ -383,9 +384,8 @@ void BeforeDialog(int nResource, TParamsBoxTransfer& b, TBorrowed& saved) {
     case 335:
         b.State(447) = bDlsLinearIntegration != 0;
         b.State(448) = !bDlsLinearIntegration;
-        b.State(451) = bDlsLogTauGrid != 0;
-        b.State(449) = bDlsLogTauGridCopy != 0;
-        b.State(450) = bDlsTauGrid != 0;
+        b.State(450) = bDlsGridLinearD != 0; // equidistant 1/tau, or (451 and its copy 449) log(1/tau)
+        b.State(451) = b.State(449) = !bDlsGridLinearD;
         break;
     default:
         break;
@@ -514,8 +514,7 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
     case 334:
     case 335:
         bDlsLinearIntegration = b.State(447);
-        bDlsLogTauGrid = bDlsLogTauGridCopy = b.State(451);
-        bDlsTauGrid = b.State(450);
+        SetLightScatteringGridSpacing(b.State(450));
         break;
     default:
         break;

@@ -69,7 +69,9 @@ extern char bUseListFileFolder;     // Load New Files found the files beside the
 extern std::string szListFileFolder; // folder of that list file, with its trailing '/'
 extern char bAutoLoadRunning;       // the automatic load-and-correct command runs: checks take their defaults
 extern char bLsgTakeDefaults;       // the ls-g*(s) form of that command ran: ls-g*(s) takes its defaults from now on
-extern char bZoneLoading;           // the loading condition is an initial profile (intensity data, zones)
+// The loading condition is an initial profile (intensity data, light scattering, synthetic sets, A + B <->
+// AB); under the zone model the association models start from the band only while it is set.
+extern char bZoneLoading;
 
 // ---- RadialGrid: the common radial grid of all scans ----
 extern int nGridPoints;

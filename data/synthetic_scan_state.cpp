@@ -9,8 +9,6 @@
 #include "numerics/random.h"
 
 char bSimulateFromDistribution = 0;
-char bDistributionNormalized = 0;
-char bInvertBandProfile = 0;
 
 std::vector<float> SyntheticRadii(float meniscus, float bottom, float dr) {
     std::vector<float> radii;

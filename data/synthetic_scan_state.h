@@ -1,6 +1,5 @@
-// Synthetic data sets: the switches they hand to the simulations that make them (the continuous-distribution
-// run simulates from a distribution file instead of fitting, and the zone model's band may start inverted),
-// and the frame of the set that the simulation fills: its radii, scans and headers.
+// Synthetic data sets: the switch they hand to the continuous-distribution run (simulate from a distribution
+// file instead of fitting), and the frame of the set that the simulation fills: its radii, scans and headers.
 #pragma once
 
 #include <string>
@@ -9,8 +8,8 @@
 #include "numerics/scan_header.h"
 
 extern char bSimulateFromDistribution; // the distribution run simulates data from the distribution file
-extern char bDistributionNormalized;   // that distribution is normalized
-extern char bInvertBandProfile;        // the zone model's initial band is inverted
+// Whether that distribution is normalized: bNormalizeLoadedDistribution (distributions/distribution_grid.h);
+// whether the zone's band is inverted: bInvertBand (fitting/model_options.h).
 
 // ---- The frame of a synthetic scan set: radii, scans and their headers ----
 

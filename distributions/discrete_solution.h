@@ -14,6 +14,7 @@
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
@@ -99,7 +100,8 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     if (bNonideal) {
         CallNonideality(lamm, fMonomerS, fMonomerD, fLoadingConcentration);
     } else {
-        if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(bModelZoneCentrifugation, fLamellaWidth, 0);
+        if (bModelZoneCentrifugation)
+            lamm.CLSetZoneLoading(bModelZoneCentrifugation, fLamellaWidth, bInvertBand);
         lamm.CLSetSolvent(double(fTemperatureK) - 273.15, fVbar, fBufferDensity, fBufferViscosity);
         if (InhomogeneousSolvent.bInhomogeneousSolvent && inhomogeneous) inhomogeneous(lamm);
     }

@@ -416,6 +416,12 @@ bool SizeShapeGridChanged() {
     return bSizeShapeGridChanged;
 }
 
+void SetLightScatteringGridSpacing(bool bLinearInD) {
+    bDlsGridLinearD = bLinearInD;
+    bDlsGridLogD = !bLinearInD && bModelDlsID;
+    bDlsGridLogRh = !bLinearInD && !bModelDlsID;
+}
+
 bool SetupDistributionGrid() {
     if (DistributionGridServices.pfnResetDistributionData) DistributionGridServices.pfnResetDistributionData();
     FreeDistributionGrid();

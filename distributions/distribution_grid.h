@@ -22,10 +22,14 @@ extern float* pfSizeShapeD;            // cm^2/s
 extern float* pfSizeShapeRh;           // nm
 extern float* pfFrictionalRatioValues; // [1..nFf0Values]
 
-// ---- grid modes of the light-scattering distributions (one is set) ----
+// ---- grid modes of the light-scattering distributions (one is set; SetLightScatteringGridSpacing) ----
 extern char bDlsGridLogRh;   // equidistant in log Rh (1)
 extern char bDlsGridLogD;    // equidistant in log D (0)
 extern char bDlsGridLinearD; // equidistant in D (0)
+// The spacing the parameter dialog offers: equidistant in 1/tau (bLinearInD: linear in D) or in log(1/tau),
+// which is the log grid of the distribution's own abscissa (log D for I(D), log Rh for the radius
+// distributions). Sets the three modes of the next grid.
+void SetLightScatteringGridSpacing(bool bLinearInD);
 
 // ---- prior settings ----
 struct TPriorPeak {
@@ -48,7 +52,9 @@ extern char bDistributionIsS20w;  // ... to s20,w (set by the calling command)
 // transforms refuse until the next distribution computation clears it.
 extern char bDistributionTransformed;
 extern char bSizeShapeGridChanged; // the last SizeShapeGridChanged found a change
-extern char bNormalizeLoadedDistribution; // a distribution read from file is normalized to unit area
+// The distribution read from file is normalized (a density over its abscissa): the loader rescales its c to
+// amounts per grid point that sum to its area. Answered by "is synthetic distribution normalized?".
+extern char bNormalizeLoadedDistribution;
 extern float fDistributionSum, fDistributionArea, fDistributionScale;
 extern std::string sDistributionXTitle; // the x title the transforms gave the distribution plot
 // The s-range questions are answered once per data set: bGridLimitWarningAccepted (data/scan_set.h).

@@ -8,6 +8,7 @@
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
@@ -35,7 +36,7 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
                              bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f, dTruncationLevel, bTruncateGrid,
                              1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
     if (afterDiscretization) afterDiscretization(lamm);
-    if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(1, fLamellaWidth, 0);
+    if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(1, fLamellaWidth, bInvertBand);
     lamm.CLSetSolvent(double(fTemperatureK) - 273.15, fVbar, fBufferDensity, fBufferViscosity);
     if (fStartTime != 0) lamm.CLSetTimeOffset(fStartTime);
     if (bSpeedProfileActive && pRotorSpeedProfile)

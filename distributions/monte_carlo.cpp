@@ -35,7 +35,6 @@
 #include "platform/window.h"
 #include "plot/winplot.h"
 
-int nMonteCarloIteration = 0;
 int nMonteCarloIterations = 0;
 float fMonteCarloRmsd = 0;
 char bMonteCarloBandsInPlot = 0;
@@ -328,7 +327,6 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
     RemoveMonteCarloBands();
     bMonteCarloRunning = 1;
     bQuietContiRun = 1;
-    nMonteCarloIteration = 0;
     bMonteCarloBandsInPlot = 0;
     struct EndSwitches {
         ~EndSwitches() {
@@ -384,7 +382,6 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
     const int n = gBlockUnknowns;
     MonteCarloKeepKernelMeans(true);
     for (int k = 1; k <= nIt; ++k) {
-        nMonteCarloIteration = k;
         std::snprintf(name, sizeof name, "Monte-Carlo distribution #%d   ", k);
         if (DistributionDisplay.pfnDrawStatusText) DistributionDisplay.pfnDrawStatusText(window, 10, 70, name);
         for (int i = 1; i <= nScans; ++i) {

@@ -20,7 +20,6 @@
 class TXLAWindow;
 
 // ---- state ----
-extern int nMonteCarloIteration;     // k, the iteration being computed (0 before the first)
 extern int nMonteCarloIterations;    // n_it of the allocated arrays (0 without arrays)
 extern float fMonteCarloRmsd;        // rmsd of the best fit, the sigma of the added noise
 extern char bMonteCarloBandsInPlot;  // the two band curves were added to the distribution plot

@@ -22,6 +22,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/reaction_model.h"
@@ -179,8 +180,10 @@ void ReportVariantSolution(bool bDiscretizationEveryTime) {
 }
 
 // The loading on the simulation grid: the experimental initial distribution (baseline off, negatives 0,
-// times fraction), or uniform, or the band of the zone models.
-void InitialGridProfile(double amplitude, double fraction, bool bExperimental) {
+// times fraction), or uniform, or with bBand the lamella of the zone models at the meniscus: the amplitude
+// within fLamellaWidth of the first node and 0 beyond, or, with bInvertBand (buffer lamella over the
+// sample), 0 within it and the amplitude from its edge on.
+void InitialGridProfile(double amplitude, double fraction, bool bExperimental, bool bBand) {
     const int n = SimulationArraysSize();
     if (n < 1) return;
     if (bExperimental && nInitialProfilePoints > 0) {
@@ -192,12 +195,13 @@ void InitialGridProfile(double amplitude, double fraction, bool bExperimental) {
         }
         return;
     }
+    const double edge = pdSimRadius[1] + fLamellaWidth;
     for (int i = 1; i <= n; ++i) {
         double c = amplitude;
-        if (bModelZoneCentrifugation) {
-            const bool inBand = pdSimRadius[i] <= pdSimRadius[1] + fLamellaWidth;
-            c = inBand ? amplitude : 0.0;
-        }
+        if (bBand && bInvertBand)
+            c = pdSimRadius[i] < edge ? 0.0 : amplitude;
+        else if (bBand)
+            c = pdSimRadius[i] <= edge ? amplitude : 0.0;
         pdSimProfile[i] = c;
     }
 }
@@ -337,7 +341,7 @@ void LammSolutionOfSpecies(TXLAWindow* window, int k, double s, double D, double
         const uint8_t savedTruncate = bTruncateGrid;
         bTruncateGrid = 0;
         auto retry = [&](bool bSubtract) {
-            InitialGridProfile(amplitude, fLoadingFraction, false);
+            InitialGridProfile(amplitude, fLoadingFraction, false, bModelZoneCentrifugation);
             SetAcceleration();
             StartVariantSolution(window, false, true);
             if (bSubtract) SubtractModelWorkFromFit();
@@ -432,7 +436,9 @@ void DiscreteSpeciesLoop(TXLAWindow* window) {
             ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
             bModelNonidealSingle = 0;
         }
-        if (!bDlsData) InitialGridProfile(amplitude, fLoadingFraction, bExperimentalInitialDistribution);
+        if (!bDlsData)
+            InitialGridProfile(amplitude, fLoadingFraction, bExperimentalInitialDistribution,
+                               bModelZoneCentrifugation);
         if (!bDlsData && s == 0 && pfMorD[k] == 0) {
             bConstantSignalSpecies = 1;
             const int n = SimulationArraysSize();
@@ -511,7 +517,8 @@ void SelfAssociationFamily(TXLAWindow* window) {
     iCurrentSpecies = 1;
     afSpeciesAmplitude[1] = 1.0f;
     const double c0 = fLoadingConcentration;
-    InitialGridProfile(c0, 1.0, bExperimentalInitialDistribution);
+    // The association models start from the band only when the loading condition is a zone.
+    InitialGridProfile(c0, 1.0, bExperimentalInitialDistribution, bModelZoneCentrifugation && bZoneLoading);
     double sRule = fMonomerS;
     if (bModelNonidealSingle) sRule = fMonomerS / (1 + 0.5 * c0 * std::pow(10.0, double(fLog10Ks)));
     if (bAutoFEAlgorithm && !bDlsData && !bEquilibriumData) ApplyFEAlgorithmRule(sRule, true);

@@ -9,9 +9,6 @@ extern float fConfidenceLevelEntry;
 // The "Please Note" notices of the regularization switch are not shown while the hybrid c(s)/ls-g*(s)
 // command selects its inner model [0].
 extern char bSuppressRegularizationNotice;
-// c(M) with the power law s(M) = a M^b as prior knowledge: a and b [0.0159, 0.47].
-extern double dPriorPowerLawA;
-extern double dPriorPowerLawB;
 // The boundary analyses also show s(app) against 1/sqrt(t) [0].
 extern char bShowBoundaryExtrapolationPlot;
 

@@ -9,7 +9,7 @@ float fRegularization2D = 0.01f;
 float fHybridLsgThreshold = 10.0f;
 int bFitPowerLawKb = 0;
 char bAreaFractionDisjointGroups = 1, bFitBoundaryFractions = 0, bAreaFractionFitInfoOff = 0;
-char bDlsLinearIntegration = 1, bDlsLogTauGrid = 1, bDlsLogTauGridCopy = 1, bDlsTauGrid = 0;
+char bDlsLinearIntegration = 1;
 
 void ResetModelOptions() {
     bParametersConfirmed = 0;
@@ -22,6 +22,5 @@ void ResetModelOptions() {
     bFitPowerLawKb = 0;
     bAreaFractionDisjointGroups = 1;
     bFitBoundaryFractions = bAreaFractionFitInfoOff = 0;
-    bDlsLinearIntegration = bDlsLogTauGrid = bDlsLogTauGridCopy = 1;
-    bDlsTauGrid = 0;
+    bDlsLinearIntegration = 1;
 }

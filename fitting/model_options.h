@@ -37,8 +37,6 @@ extern char bAreaFractionFitInfoOff;     // no fit information text during the a
 
 // ---- light-scattering distributions ----
 extern char bDlsLinearIntegration; // integrate on a linear scale (1)
-extern char bDlsLogTauGrid;        // equidistant log(1/tau) grid (1)
-extern char bDlsLogTauGridCopy;    // the second copy of that option (1)
-extern char bDlsTauGrid;           // equidistant 1/tau grid (0)
+// (their grid spacing: the light-scattering grid modes of distributions/distribution_grid.h)
 
 void ResetModelOptions();

@@ -23,6 +23,7 @@
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_run.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
@@ -80,9 +81,11 @@ void BuildNewScanSet(TXLAWindow* pWindow, const std::vector<float>& radii, float
                      float noise, float interval, float firstTime, int count) {
     if (nScans > 0) FreeScanSet();
     BuildUniformInitialProfile(radii, rpm);
-    bInvertBandProfile = 0;
+    // The zone's band (the zone models' Lamm solutions read the switch) or its inverse.
+    bInvertBand = 0;
     if (bModelZoneCentrifugation)
-        bInvertBandProfile = MessageBox(pWindow, "invert band initial distribution?", "", TBoxButtons::YesNo) == kIdYes;
+        bInvertBand =
+            MessageBox(pWindow, "invert band initial distribution?", "", TBoxButtons::YesNo) == kIdYes;
 
     AllocateScanSet(count);
     for (int i = 1; i <= count; ++i) {
@@ -105,8 +108,9 @@ void BuildNewScanSet(TXLAWindow* pWindow, const std::vector<float>& radii, float
 bool SimulateFromDistributionFile(TXLAWindow* pWindow) {
     bSimulateFromDistribution = 1;
     MessageBox(nullptr, "put synthetic distribution in " + szDistribDatPath, "ATTENTION");
-    bDistributionNormalized =
-        MessageBox(nullptr, "is synthetic distribution normalized?", "ATTENTION", TBoxButtons::YesNo) != kIdNo;
+    // A normalized distribution (a density) is rescaled by the loader to amounts per grid point.
+    bNormalizeLoadedDistribution = MessageBox(nullptr, "is synthetic distribution normalized?", "ATTENTION",
+                                              TBoxButtons::YesNo) != kIdNo;
     const bool bRead = LoadDistributionFromFile(szDistribDatPath.c_str());
     if (bRead) {
         // Without the absorbance switch the common grid is the radii of the first scan in time order, as

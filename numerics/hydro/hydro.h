@@ -14,7 +14,8 @@
 
 // vbar(M) = v0 + a (M / 10^s)^(1/3), ml/g. M == 0: message, 0.
 double VbarFromMass(float M);
-// Default law s = 0.0159 M^0.47, S. M == 0: message, 0.
+// s = a M^b with dSFromMCoefficient and dSFromMExponent (0.0159 and 0.47 unless the c(M) power-law
+// command set them), S. M == 0: message, 0.
 double SFromM(float M);
 // Svedberg relation D = s R T / (M (1 - vbar rho)), cm^2/s (single). M or s == 0: fFallbackDiffusion.
 float DFromMS(float M, float s, float T);

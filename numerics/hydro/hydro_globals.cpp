@@ -3,6 +3,9 @@
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 
+double dSFromMCoefficient = 0.0159;
+double dSFromMExponent = 0.47;
+
 double dVbarOfMOffset = 1.04248;
 double dVbarOfMIncrement = 0.01909;
 int nVbarOfMScale = 8;

@@ -13,9 +13,9 @@ inline constexpr float fWaterViscosity20 = 0.001002f; // eta_w20, water at 20 C,
 inline constexpr float fWaterDensity20 = 0.99823f;    // rho_w20, water at 20 C, g/ml
 inline constexpr float fFallbackDiffusion = 1e-4f; // D (cm^2/s) of the D-from-mass relations for a zero mass
 
-// Fixed law s = 0.0159 M^0.47 (s in S, M in Da) of SFromM.
-inline constexpr double dSFromMCoefficient = 0.0159;
-inline constexpr double dSFromMExponent = 0.47;
+// Power law s = a M^b (s in S, M in Da) of SFromM; set by the c(M) model with prior knowledge of s(M).
+extern double dSFromMCoefficient; // a [0.0159]
+extern double dSFromMExponent;    // b [0.47]
 
 // Partial-specific volume against mass, vbar(M) = v0 + a (M / 10^s)^(1/3); set by the c(M) prior-knowledge
 // model.

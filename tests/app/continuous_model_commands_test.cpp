@@ -42,6 +42,8 @@ class ContinuousModelTest : public TModelCommandsTest {
     }
     static void ResetHere() {
         ResetContinuousModelState();
+        dSFromMCoefficient = 0.0159; // the law s(M) that command 278 sets
+        dSFromMExponent = 0.47;
         bAutoLoadRunning = bLsgTakeDefaults = 0;
         FreeAreaFractionArrays();
         bInterferenceData = 0;
@@ -271,7 +273,7 @@ TEST_F(ContinuousModelTest, CofMAfterTikhonovCofSSwitchesToMaximumEntropy) {
 }
 
 TEST_F(ContinuousModelTest, PriorKnowledgeQuestionsCancelled) {
-    const double a = dPriorPowerLawA;
+    const double a = dSFromMCoefficient;
     const double v0 = dVbarOfMOffset;
     TScript::AnswerInput("1.1");
     TScript::CancelInput();
@@ -280,18 +282,18 @@ TEST_F(ContinuousModelTest, PriorKnowledgeQuestionsCancelled) {
     EXPECT_EQ(bModelCofMVbarOfM, 0);
     EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_CM_PRIOR_VBAR));
     EXPECT_EQ(dVbarOfMOffset, v0) << "nothing stored";
-    EXPECT_EQ(dPriorPowerLawA, a);
+    EXPECT_EQ(dSFromMCoefficient, a);
     EXPECT_EQ(bModelCofMPriorKnowledge, 0);
     EXPECT_EQ(bModelContinuous, 1) << "c(M) stays selected";
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 
+    // The power law cancelled at b: switched off, the law s(M) as it was.
     TScript::AnswerInput("0.02");
-    TScript::AnswerInput("0.5");
-    TScript::AnswerBox("", "using power law s(M)", kIdOk);
+    TScript::CancelInput();
+    TScript::AnswerBox("", "information missing, switching off s(M)", kIdOk);
     Run(CM_CM_POWER_LAW);
-    EXPECT_EQ(bModelCofMPriorKnowledge, 1);
-    EXPECT_NEAR(dPriorPowerLawA, 0.02, 1e-7);
-    EXPECT_NEAR(dPriorPowerLawB, 0.5, 1e-7);
+    EXPECT_EQ(bModelCofMPriorKnowledge, 0);
+    EXPECT_EQ(dSFromMCoefficient, a);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

@@ -211,15 +211,39 @@ TEST_F(SyntheticScanSetTest, AFirstTimeAndTimesFromW2tSetTheScanTimes) {
     EXPECT_EQ(bRampRotorSpeed, 0);
 }
 
-TEST_F(SyntheticScanSetTest, ZoneModelAsksWhetherTheBandIsInverted) {
+// The zone model asks whether the band is inverted: the scans start from the lamella of 0.1 cm at the
+// meniscus, or from its inverse, the buffer lamella over the sample. After 300 s the band's middle holds
+// the loading thinned by radial dilution, exp(-2 s w^2 t), and 7.0 cm nothing; the inverse the other way
+// round. Other models ask nothing.
+TEST_F(SyntheticScanSetTest, ZoneModelStartsFromTheBandOrItsInverse) {
     bModelZoneCentrifugation = 1;
-    TScript::AnswerBox("", "invert band initial distribution?", kIdYes);
-    Generate(0.01f, -1.0f, 0.0f, 2);
-    EXPECT_EQ(bInvertBandProfile, 1);
-    EXPECT_EQ(TScript::PendingAnswers(), 0);
+    bSpeciesByMolarMass = 1; // 65 kDa
+    fLamellaWidth = 0.1f;
+    PackParameterVector();
+    const double sw2t = 4.31e-13 * Omega2() * 300.0;
+    const double middle = 5.95 * std::exp(sw2t), plateau = std::exp(-2 * sw2t);
+    const struct {
+        int nAnswer;
+        double dMiddle, dFar;
+    } cases[] = {{kIdNo, plateau, 0.0}, {kIdYes, 0.0, plateau}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nAnswer == kIdYes ? "inverted" : "band");
+        TScript::AnswerBox("", "invert band initial distribution?", c.nAnswer);
+        Generate(0.002f, -1.0f, 0.0f, 2);
+        EXPECT_EQ(TScript::PendingAnswers(), 0);
+        ASSERT_EQ(nScans, 2);
+        auto at = [](double r) {
+            int k = 1;
+            while (k < pnScanPoints[1] && ppfRadius[1][k] < r)
+                ++k;
+            return double(ppfSignal[1][k]);
+        };
+        EXPECT_NEAR(at(middle), c.dMiddle, 0.03);
+        EXPECT_NEAR(at(7.0), c.dFar, 0.005);
+    }
     bModelZoneCentrifugation = 0;
     Generate(0.01f, -1.0f, 0.0f, 2);
-    EXPECT_EQ(bInvertBandProfile, 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 TEST_F(SyntheticScanSetTest, ContinuousModelSimulatesFromTheDistributionFile) {
@@ -231,6 +255,8 @@ TEST_F(SyntheticScanSetTest, ContinuousModelSimulatesFromTheDistributionFile) {
     pfMorD[2] = 0.68f; // P of the regularization
     pfMorD[3] = 0.73f; // vbar
     pfConcentration[3] = 1.2f; // f/f0
+    pfS[3] = 1.0f;             // buffer density, g/ml
+    pfConcentration[4] = 0.01002f; // buffer viscosity, poise (water)
     PackParameterVector();
     const std::string distribution = szDistribDatPath;
     fs::remove(distribution);
@@ -241,25 +267,42 @@ TEST_F(SyntheticScanSetTest, ContinuousModelSimulatesFromTheDistributionFile) {
     TScript::AnswerBox("ERROR", "could not read " + distribution, kIdOk);
     Generate(0.01f, -1.0f, 0.01f, 3);
     EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
-    EXPECT_EQ(bDistributionNormalized, 0);
     EXPECT_EQ(nScans, 0);
     EXPECT_FALSE(fs::exists(PathOf("syn/00001.ra0")));
 
-    // With it: the run computes the fit; its switches are restored and the scans written.
+    // With it: the run computes the fit; its switches are restored and the scans written. The file holds
+    // c(s) on 1 to 3 S every 0.5 S with the sum 2 and the area 1. Taken as it is ("No"), c_j is the
+    // loading of grid point j; normalized ("Yes"), a density whose area is the loading, so the loader
+    // divides it by sum/area = 2. The plateau of scan 1 at 7.0 cm is the sum of the loadings, each thinned
+    // by radial dilution exp(-2 s w^2 t).
     fs::create_directories(fs::path(distribution).parent_path());
     std::FILE* f = std::fopen(distribution.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fputs("1 0\n2 0.5\n3 1\n4 0.5\n5 0\n", f);
+    std::fputs("1 0\n1.5 0.5\n2 1\n2.5 0.5\n3 0\n", f);
     std::fclose(f);
-    TScript::AnswerBox("ATTENTION", "put synthetic distribution in", kIdOk);
-    TScript::AnswerBox("ATTENTION", "is synthetic distribution normalized?", kIdYes);
-    Generate(0.01f, -1.0f, 0.0f, 3);
-    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
-    EXPECT_EQ(bDistributionNormalized, 1);
-    EXPECT_EQ(bSimulateFromDistribution, 0);
-    EXPECT_EQ(bAbsorbanceData, 1);
-    ASSERT_EQ(nScans, 3);
-    EXPECT_TRUE(fs::exists(PathOf("syn/00003.ra0")));
+    const double s[] = {1, 1.5, 2, 2.5, 3}, c[] = {0, 0.5, 1, 0.5, 0};
+    double plateau = 0;
+    for (int j = 0; j < 5; ++j)
+        plateau += c[j] * std::exp(-2 * s[j] * 1e-13 * Omega2() * 300);
+    const struct {
+        int nAnswer;
+        double dScale;
+    } cases[] = {{kIdNo, 1.0}, {kIdYes, 0.5}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.nAnswer == kIdYes ? "normalized" : "as it is");
+        TScript::AnswerBox("ATTENTION", "put synthetic distribution in", kIdOk);
+        TScript::AnswerBox("ATTENTION", "is synthetic distribution normalized?", k.nAnswer);
+        Generate(0.01f, -1.0f, 0.0f, 3);
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        EXPECT_EQ(bSimulateFromDistribution, 0);
+        EXPECT_EQ(bAbsorbanceData, 1);
+        ASSERT_EQ(nScans, 3);
+        EXPECT_TRUE(fs::exists(PathOf("syn/00003.ra0")));
+        int p = 1;
+        while (p < pnScanPoints[1] && ppfRadius[1][p] < 7.0f)
+            ++p;
+        EXPECT_NEAR(ppfSignal[1][p], k.dScale * plateau, 5e-4 * plateau);
+    }
 }
 
 } // namespace

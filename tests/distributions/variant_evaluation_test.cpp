@@ -30,6 +30,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
@@ -444,6 +445,72 @@ TEST_F(VariantEvaluationTest, FailedClaverieSolutionRetriesOnTheMovingHat) {
     EXPECT_EQ(bClaverieAlgorithm, 1) << "the Claverie settings are restored";
     EXPECT_EQ(bMovingHatAlgorithm, 0);
     EXPECT_TRUE(TScript::Records("box").empty());
+}
+
+// The profile a variant solver starts from: the loading everywhere, or under the zone model the lamella at
+// the meniscus, or its inverse (bInvertBand: the buffer lamella over the sample). The non-interacting
+// species take the zone's profile whenever the zone model is on; the association models only when the
+// loading condition is a zone (bZoneLoading).
+std::vector<double> vStartRadius, vStartProfile;
+void CaptureStartProfile() {
+    vSolverCalls.push_back("start");
+    const int n = SimulationArraysSize();
+    vStartRadius.assign(pdSimRadius + 1, pdSimRadius + 1 + n);
+    vStartProfile.assign(pdSimProfile + 1, pdSimProfile + 1 + n);
+    LammSolverState.bSimulationRunning = 0;
+}
+
+TEST_F(VariantEvaluationTest, StartProfileOfTheZoneModel) {
+    LinearScanSetFixture set({1000, 2000}, 121);
+    NoRamp(2);
+    VariantSolvers.pfnRunAdaptiveLammSolver = &CaptureStartProfile;
+    VariantSolvers.pfnNonlinearLammRun = &CaptureStartProfile;
+    enum class Start { kUniform, kBand, kInverse };
+    const struct {
+        const char* pszName;
+        bool bAssociation;
+        char bZone, bZoneLoaded, bInverse;
+        Start start;
+    } cases[] = {
+        {"species, no zone model", false, 0, 1, 1, Start::kUniform},
+        {"species, band", false, 1, 0, 0, Start::kBand},
+        {"species, inverted band", false, 1, 0, 1, Start::kInverse},
+        {"association, zone model, loaded uniformly", true, 1, 0, 0, Start::kUniform},
+        {"association, zone loading", true, 1, 1, 0, Start::kBand},
+        {"association, zone loading inverted", true, 1, 1, 1, Start::kInverse},
+        {"association, no zone model", true, 0, 1, 0, Start::kUniform},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ResetModelFlagState();
+        bModelZoneCentrifugation = c.bZone;
+        bZoneLoading = c.bZoneLoaded;
+        bInvertBand = c.bInverse;
+        fLamellaWidth = 0.1f;
+        const double loading = 0.8;
+        if (c.bAssociation) {
+            bModelDiscreteSpecies = 0;
+            bModelMonomerDimer = 1;
+            for (auto [slot, value] :
+                 {std::pair{1, 6.0f}, {3, 5.0f}, {5, 4.0f}, {6, 6.0f}, {11, 0.8f}, {23, 0.1f}})
+                pfFitVector[slot] = value;
+        } else {
+            OneSpecies(4, 6, 0.8f);
+        }
+        vStartProfile.clear();
+        EvaluateWithVariantSolvers(nullptr);
+        ASSERT_FALSE(vStartProfile.empty());
+        const double edge = vStartRadius[0] + 0.1;
+        for (std::size_t i = 0; i < vStartProfile.size(); ++i) {
+            const double r = vStartRadius[i];
+            double expected = loading;
+            if (c.start == Start::kBand) expected = r <= edge ? loading : 0.0;
+            if (c.start == Start::kInverse) expected = r < edge ? 0.0 : loading;
+            ASSERT_NEAR(vStartProfile[i], expected, 1e-6) << "r = " << r;
+        }
+    }
+    bZoneLoading = 0;
+    bInvertBand = 0;
 }
 
 std::vector<std::string> vLog;

@@ -1,0 +1,217 @@
+// A choice made in a model command or in the Parameters dialog changes what Run computes: the s(M) law of
+// the c(M) model with prior knowledge, the grid spacing of the light-scattering distributions and the
+// inverted band of the zone model. Each test takes the user's path: data generated or loaded by their
+// commands, the model chosen from its command, the Parameters dialog answered, Run, and the result read.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/scan_set.h"
+#include "distributions/distribution_grid.h"
+#include "distributions/distribution_plot.h"
+#include "distributions/distribution_state.h"
+#include "numerics/hydro/hydro.h"
+#include "numerics/hydro/physical_constants.h"
+#include "numerics/services/preference_values.h"
+#include "params_fixture.h"
+#include "resources/command_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TModelChoicesRunTest : public TParamsTest {
+  protected:
+    void SetUp() override {
+        TParamsTest::SetUp();
+        bWizardMessages = false; // the residual comments after Run are not the subject here
+    }
+    void TearDown() override {
+        bWizardMessages = true;
+        dSFromMCoefficient = 0.0159;
+        dSFromMExponent = 0.47;
+        bDlsGridLogRh = 1;
+        bDlsGridLogD = bDlsGridLinearD = 0;
+        ResetDistributionData();
+        TParamsTest::TearDown();
+    }
+    // Generate > Single of the current discrete model by M: scans scans every 300 s at 50000 rpm without a
+    // ramp and without noise, points every dr cm, the Parameters dialog nResource answered with fields;
+    // nInvertAnswer answers the zone model's question on the band (0: not asked).
+    void GenerateSingle(int nResource, const std::map<int, std::string>& fields, const char* dr, int scans,
+                        int nInvertAnswer = 0) {
+        fs::create_directories(PathOf("sim"));
+        TScript::AnswerBox("GENERATE DATA", "Fit with M and s instead D and s?", kIdYes);
+        TScript::AnswerInput(dr);
+        TScript::AnswerInput("50000");
+        TScript::AnswerBox("GENERATE DATA", "simulate with rotor acceleration phase?", kIdNo);
+        TScript::AnswerInput("300");
+        TScript::AnswerInput(std::to_string(scans));
+        TScript::AnswerInput("0");
+        TScript::AnswerDialog(nResource, fields, kIdOk);
+        TScript::AnswerSaveFile(PathOf("sim/0000x.RA0"));
+        if (nInvertAnswer) TScript::AnswerBox("", "invert band initial distribution?", nInvertAnswer);
+        pWindow->CmGenerateSingle();
+    }
+    // The Parameters command with its dialog answered, then Run.
+    void ParametersAndRun(int nResource, const std::map<int, std::string>& fields) {
+        TScript::AnswerDialog(nResource, fields, kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+        pWindow->Find(CM_RUN);
+    }
+    // A light-scattering measurement of one size: g(2) - 1 of spheres of radius nm in water at 20 C, at 90
+    // degrees and 632.8 nm, on 30 lag times from 1e-7 to 1e-2 s.
+    void WriteMeasurement(const std::string& name, double radiusNm, long time) const {
+        const double D = 1.38065e-23 * 293.15 / (6 * M_PI * 0.001002 * radiusNm * 1e-9); // m^2/s
+        const double q = 4 * M_PI * 1.333 / 632.8e-9 * std::sin(M_PI / 4);
+        std::string text = "one size\n";
+        char line[200];
+        std::snprintf(line, sizeof line, "A 20.000000 %ld 1000.00 1.333000 0.010020 90.000000 6.328000e-07\n",
+                      time);
+        text += line;
+        for (int k = 0; k < 30; ++k) {
+            const double tau = std::pow(10.0, -7 + 5.0 * k / 29);
+            const double g1 = std::exp(-D * q * q * tau);
+            std::snprintf(line, sizeof line, "   %1.5e  %1.5e \n", tau, g1 * g1);
+            text += line;
+        }
+        WriteText(name, text);
+    }
+    // The fit of scan i at the scan radius nearest r.
+    static float FitAt(int i, double r) {
+        int best = 1;
+        for (int k = 1; k <= pnScanPoints[i]; ++k)
+            if (std::fabs(ppfRadius[i][k] - r) < std::fabs(ppfRadius[i][best] - r)) best = k;
+        return ppfFit[i][best];
+    }
+};
+
+// Command 278 asks a and b of s(M) = a M^b: Run of c(M) gives every grid point of mass M the s of that law,
+// for the default law as for another one.
+TEST_F(TModelChoicesRunTest, CofMPowerLawGivesTheGridItsS) {
+    GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}}, "0.01", 3);
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    const struct {
+        const char *pszA, *pszB;
+        double a, b;
+    } laws[] = {{"0.0159", "0.47", 0.0159, 0.47}, {"0.02", "0.5", 0.02, 0.5}, {"0.005", "0.6", 0.005, 0.6}};
+    for (const auto& law : laws) {
+        SCOPED_TRACE(law.pszA);
+        TScript::AnswerInput(law.pszA);
+        TScript::AnswerInput(law.pszB);
+        TScript::AnswerBox("", "using power law s(M)", kIdOk);
+        pWindow->Find(CM_CM_POWER_LAW);
+        ASSERT_EQ(bModelCofMPriorKnowledge, 1);
+        ParametersAndRun(311, {{405, "8"}, {406, "20000"}, {407, "500000"}});
+        ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        ASSERT_EQ(nDistributionPoints, 8);
+        for (int j = 1; j <= 8; ++j) {
+            const double M = pfMolarMassGrid[j];
+            EXPECT_NEAR(pDistribution[0][j], law.a * std::pow(M, law.b), 1e-5 * law.a * std::pow(M, law.b))
+                << "M = " << M;
+        }
+        EXPECT_FLOAT_EQ(pfMolarMassGrid[1], 20000.0f);
+        EXPECT_FLOAT_EQ(pfMolarMassGrid[8], 500000.0f);
+        pWindow->Find(CM_CONTINUOUS_CS); // leaves the power law, so that 278 asks again
+    }
+}
+
+// The radios "equidistant 1/tau grid" (450) and "equidistant log(1/tau) grid" (451) of the light-scattering
+// distributions: after Run the grid of D (the second grid value, log10 D) is linear in D, or its logarithm is
+// equidistant, for the radius distribution (333) and the D distribution (334) alike.
+TEST_F(TModelChoicesRunTest, LightScatteringGridFollowsTheRadioOfTheDialog) {
+    WriteMeasurement("a.dlsdat", 5, 100);
+    WriteMeasurement("b.dlsdat", 5, 200);
+    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
+    pWindow->Find(CM_LOAD_DLS_DATA);
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    ASSERT_EQ(bDlsData, 1);
+    const struct {
+        const char* pszName;
+        int nCommand, nResource;
+        const char *psz450, *psz451;
+        bool bLinearInD;
+        const char *pszMin, *pszMax;
+    } cases[] = {
+        {"I(Rh), 1/tau", CM_DLS_I_RH, 333, "1", "0", true, "1", "50"},
+        {"I(Rh), log(1/tau)", CM_DLS_I_RH, 333, "0", "1", false, "1", "50"},
+        {"I(D), 1/tau", CM_DLS_I_D, 334, "1", "0", true, "0.1", "10"},
+        {"I(D), log(1/tau)", CM_DLS_I_D, 334, "0", "1", false, "0.1", "10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        pWindow->Find(c.nCommand);
+        ParametersAndRun(c.nResource, {{405, "9"},
+                                       {406, c.pszMin},
+                                       {407, c.pszMax},
+                                       {450, c.psz450},
+                                       {451, c.psz451},
+                                       {449, c.psz451}});
+        ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        ASSERT_EQ(nDistributionPoints, 9);
+        const float* y = pfMolarMassGrid; // log10 D
+        for (int j = 2; j <= 8; ++j) {
+            const double step =
+                c.bLinearInD ? std::pow(10.0, y[j + 1]) - std::pow(10.0, y[j]) : y[j + 1] - y[j];
+            const double first = c.bLinearInD ? std::pow(10.0, y[2]) - std::pow(10.0, y[1]) : y[2] - y[1];
+            EXPECT_NEAR(step, first, 2e-3 * std::fabs(first)) << "point " << j;
+        }
+        // The two spacings are different grids: the steps in D of a log grid change by more than tenfold
+        // from one end to the other (D falls along a radius grid and rises along a D grid).
+        const double d1 = std::pow(10.0, y[2]) - std::pow(10.0, y[1]),
+                     d8 = std::pow(10.0, y[9]) - std::pow(10.0, y[8]);
+        if (!c.bLinearInD) {
+            EXPECT_GT(std::fabs(std::log(std::fabs(d8 / d1))), std::log(10.0));
+        }
+        // The dialog shows the spacing it chose when it opens again.
+        TScript::AnswerDialog(c.nResource, {}, kIdCancel);
+        pWindow->Find(CM_PARAMETERS);
+        EXPECT_EQ(Shown(450), c.psz450);
+        EXPECT_EQ(Shown(451), c.psz451);
+    }
+}
+
+// "invert band (buffer lamella over sample)" (446) of the zone model: data generated from the band at the
+// meniscus; Run with the box ticked starts from the inverse, a plateau beyond the lamella, and leaves the
+// band's place empty.
+TEST_F(TModelChoicesRunTest, ZoneModelRunsFromTheBandOrItsInverse) {
+    pWindow->Find(CM_ZONE_CENTRIFUGATION_SPECIES);
+    ASSERT_EQ(bModelZoneCentrifugation, 1);
+    const std::map<int, std::string> species = {{401, "1"},   {405, "1"}, {406, "65000"}, {407, "4.31"},
+                                                {428, "0.1"}, {425, "0"}, {446, "0"}};
+    GenerateSingle(316, species, "0.002", 2, kIdNo);
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    // Scan 1 (300 s): the band from 6.2 to 6.3 cm has moved by the factor exp(s w^2 t); its middle lies at
+    // 6.25 exp(s w^2 t). Radial dilution leaves exp(-2 s w^2 t) of the loading in any plateau.
+    const double sw2t = 4.31e-13 * pScanHeaders[pnScanOrder[1]].dOmega2t;
+    const double middle = 6.25 * std::exp(sw2t), plateau = std::exp(-2 * sw2t);
+    const int first = pnScanOrder[1];
+    const struct {
+        const char* psz446;
+        double dMiddle, dFar; // expected fit at the band's middle and at 7.0 cm
+    } cases[] = {{"0", plateau, 0.0}, {"1", 0.0, plateau}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.psz446);
+        std::map<int, std::string> fields = species;
+        fields[446] = c.psz446;
+        ParametersAndRun(316, fields);
+        ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        EXPECT_NEAR(FitAt(first, middle), c.dMiddle, 0.03);
+        EXPECT_NEAR(FitAt(first, 7.0), c.dFar, 0.005);
+        // The data, generated from the band without noise, are the run from the band.
+        double dMaxDifference = 0;
+        for (int k = 1; k <= pnScanPoints[first]; ++k)
+            dMaxDifference =
+                std::max(dMaxDifference, double(std::fabs(ppfSignal[first][k] - ppfFit[first][k])));
+        if (c.psz446[0] == '0')
+            EXPECT_LT(dMaxDifference, 1e-5);
+        else
+            EXPECT_GT(dMaxDifference, 0.9);
+    }
+}
+
+} // namespace
