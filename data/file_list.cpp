@@ -76,6 +76,18 @@ std::string ExtensionOfPath(const std::string& path) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+bool IsProgramFileName(const std::string& name) {
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string stem = lower(StemOfPath(name)), extension = lower(ExtensionOfPath(name));
+    for (const char* own : {"list", "list_corr", "timestampanalysis", "~tmppars", "sdist", "notes", "fitparams"})
+        if (stem == own) return true;
+    return extension == ".not" || extension == ".~p";
+}
+
 std::vector<std::string> NamesByStride(const std::vector<std::string>& vNames, int n) {
     if (n < 1) n = 1;
     std::vector<std::string> kept;
