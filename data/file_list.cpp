@@ -12,6 +12,7 @@
 #include "numerics/error_box.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
+#include "platform/services.h"
 
 int nListLinesPerEntry = 1;
 
@@ -77,15 +78,10 @@ std::string ExtensionOfPath(const std::string& path) {
 }
 
 bool IsProgramFileName(const std::string& name) {
-    auto lower = [](std::string text) {
-        for (char& c : text)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
-    const std::string stem = lower(StemOfPath(name)), extension = lower(ExtensionOfPath(name));
+    const std::string stem = StemOfPath(name), extension = ExtensionOfPath(name);
     for (const char* own : {"list", "list_corr", "timestampanalysis", "~tmppars", "sdist", "notes", "fitparams"})
-        if (stem == own) return true;
-    return extension == ".not" || extension == ".~p";
+        if (EqualsNoCase(stem, own)) return true;
+    return EqualsNoCase(extension, ".not") || extension == ".~p";
 }
 
 std::vector<std::string> NamesByStride(const std::vector<std::string>& vNames, int n) {

@@ -1,7 +1,6 @@
 // The file commands of the Data menu and the files dropped onto the main window: they choose files (dialogs,
 // list files, drops), decide how a selection is read and hand it to the loaders; the save commands ask for
 // names and pass them to the writers.
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
