@@ -12,6 +12,7 @@
 #include "numerics/error_box.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
+#include "platform/services.h"
 
 int nListLinesPerEntry = 1;
 
@@ -74,6 +75,13 @@ std::string ExtensionOfPath(const std::string& path) {
     const std::string name = FileNameOfPath(path);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool IsProgramFileName(const std::string& name) {
+    const std::string stem = StemOfPath(name), extension = ExtensionOfPath(name);
+    for (const char* own : {"list", "list_corr", "timestampanalysis", "~tmppars", "sdist", "notes", "fitparams"})
+        if (EqualsNoCase(stem, own)) return true;
+    return EqualsNoCase(extension, ".not") || extension == ".~p";
 }
 
 std::vector<std::string> NamesByStride(const std::vector<std::string>& vNames, int n) {

@@ -90,3 +90,10 @@ std::string FileNameOfPath(const std::string& path);
 // The name of a path without its extension, and its extension with the dot (empty when the name has none).
 std::string StemOfPath(const std::string& path);
 std::string ExtensionOfPath(const std::string& path);
+
+// True for a file that this program writes beside the data and that is never a scan, whatever its extension
+// (often the scans' own): the list files "list" and "list_corr", the time-stamp report "timestampanalysis",
+// the saved parameters "~tmppars", the distribution vector "sdist", the notes "notes" and the fit report
+// "fitparams" (names without regard to case), and under the old file-name convention the notes ".not" and
+// the saved parameters ".~p". name may carry a folder.
+bool IsProgramFileName(const std::string& name);

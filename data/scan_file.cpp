@@ -34,6 +34,18 @@ float fAbsorbanceSpikeThreshold = 0.4f;
 float fFluorescenceSpikeThreshold = 100.0f;
 float fSpikeThreshold = 0.4f;
 
+TScanTypeFlags CurrentScanTypeFlags() {
+    return {bIntensityData, bAbsorbanceData, bInterferenceData, bFluorescenceData, fSpikeThreshold};
+}
+
+void RestoreScanTypeFlags(const TScanTypeFlags& flags) {
+    bIntensityData = flags.bIntensity;
+    bAbsorbanceData = flags.bAbsorbance;
+    bInterferenceData = flags.bInterference;
+    bFluorescenceData = flags.bFluorescence;
+    fSpikeThreshold = flags.fSpike;
+}
+
 namespace {
 
 constexpr size_t kMaxDescription = 99;                              // characters kept of line 1
@@ -90,20 +102,33 @@ struct ScanPoint {
     float r, y, t;
 };
 
-// Radius, signal and (when wanted) third number of one data line; false when the line holds no data row
-// (fewer than two numbers, or a value beyond the float range). A missing third number reads as 0.
-bool ParseRow(std::string_view line, bool wantThird, ScanPoint* p) {
-    double v[2];
-    for (double& x : v) {
-        std::string_view word = NextWord(line);
-        if (!ParseLeadingNumber(word, &x, nullptr)) return false;
-        if (std::fabs(x) > static_cast<double>(FLT_MAX)) return false;
+// Radius, signal and (when kept) third number of one data line; a missing third number reads as 0. Returns
+// false when the line holds no row, with the reason in *problem when given: the radius or value missing, a word
+// that is no number, or a number beyond the float range.
+bool ParseRow(std::string_view line, bool wantThird, ScanPoint* p, std::string* problem = nullptr) {
+    static const char* const kWhat[] = {"radius", "value", "third number"};
+    double v[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < (wantThird ? 3 : 2); ++k) {
+        const std::string_view word = NextWord(line);
+        if (word.empty() && k == 2) break; // a missing third number reads as 0
+        const char* reason = nullptr;
+        if (word.empty())
+            reason = "missing";
+        else if (!ParseLeadingNumber(word, &v[k], nullptr))
+            reason = "is not a number";
+        else if (std::fabs(v[k]) > static_cast<double>(FLT_MAX))
+            reason = "lies beyond the range of a float";
+        if (!reason) continue;
+        if (problem) {
+            *problem = kWhat[k];
+            if (!word.empty()) *problem += " \"" + std::string(word.substr(0, 40)) + "\"";
+            *problem += std::string(" ") + reason;
+        }
+        return false;
     }
-    double third = wantThird ? WordValue(NextWord(line)) : 0.0;
-    if (std::fabs(third) > static_cast<double>(FLT_MAX)) return false;
     p->r = static_cast<float>(v[0]);
     p->y = static_cast<float>(v[1]);
-    p->t = static_cast<float>(third);
+    p->t = static_cast<float>(v[2]);
     return true;
 }
 
@@ -111,6 +136,17 @@ bool ParseRow(std::string_view line, bool wantThird, ScanPoint* p) {
 int RefuseRow(std::string* problem, int line, const std::string& reason) {
     if (problem) *problem = "line " + std::to_string(line) + ": " + reason;
     return 0;
+}
+
+bool IsBlankLine(std::string_view line) {
+    return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
+}
+
+size_t WordCount(std::string_view line) {
+    size_t n = 0;
+    while (!NextWord(line).empty())
+        ++n;
+    return n;
 }
 
 float* NewArray(const std::vector<ScanPoint>& points, float ScanPoint::*field) {
@@ -273,14 +309,16 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
     float lastRadius = 0.f; // radius of the row before, as read
     int zeroRowLine = 0;    // the first of the rows of radius 0 since the last other row (plain layout)
     int lineNumber = static_cast<int>(std::count(all.begin(), all.begin() + static_cast<long>(headerEnd), '\n')) + 1;
+    size_t rowWords = 0; // words on the data line before
     size_t start = headerEnd + 1;
     while (start < all.size()) {
         size_t end = all.find('\n', start);
-        if (end == std::string_view::npos) end = all.size();
+        const bool cutOff = end == std::string_view::npos; // the text ends inside this line
+        if (cutOff) end = all.size();
         std::string_view line = all.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-        if (line.empty()) continue;
+        if (IsBlankLine(line)) continue;
         if (!bElectrophoresisData && line.front() == '0') {
             dataMode = false;
             continue;
@@ -289,8 +327,17 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
             dataMode = true;
             continue;
         }
+        if (!dataMode) continue;
+        // A row is never repaired in silence: a line that is no row, or a last line shorter than the row
+        // before it (a file cut off while it was written), refuses the file with its line.
+        const size_t words = WordCount(line);
         ScanPoint row;
-        if (!dataMode || !ParseRow(line, layout == RowLayout::ThreeColumns, &row)) continue;
+        std::string rowProblem;
+        const bool parsed = ParseRow(line, layout == RowLayout::ThreeColumns, &row, &rowProblem);
+        if (cutOff && (!parsed || words < rowWords))
+            return RefuseRow(problem, lineNumber, "the file ends inside this row (cut off)");
+        if (!parsed) return RefuseRow(problem, lineNumber, rowProblem);
+        rowWords = words;
 
         // rows of radius 0 at the end of a plain scan are no data (dropped below); anywhere else they are
         if (layout == RowLayout::Plain && row.r == 0.f) {

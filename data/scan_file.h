@@ -42,6 +42,15 @@ extern float fAbsorbanceSpikeThreshold;   // spike level for R and W scans (0.4)
 extern float fFluorescenceSpikeThreshold; // spike level for F scans (100.0)
 extern float fSpikeThreshold;             // level in force; set from one of the two above for each file
 
+// The type flags and the spike level in force, as each read leaves them: kept around reads whose scans a load
+// may not take, so that a refused file leaves the flags of the loaded set.
+struct TScanTypeFlags {
+    char bIntensity, bAbsorbance, bInterference, bFluorescence;
+    float fSpike;
+};
+TScanTypeFlags CurrentScanTypeFlags();
+void RestoreScanTypeFlags(const TScanTypeFlags& flags);
+
 // Parses one scan file held in text[0..length) (a carriage return before a line feed is dropped, as in text
 // mode; the text ends at its first zero byte). Fills header (file-time fields are left as they are), *nPoints
 // and new arrays *radius, *values and, when the row layout keeps three columns and thirdColumn is given,
@@ -51,8 +60,11 @@ extern float fSpikeThreshold;             // level in force; set from one of the
 // empty text, a text without a line break, a header without a known type letter, or a layout-4 scan whose
 // radii are all 0. Outside wavelength scans and electrophoresis data, a data row whose radius does not rise
 // above the row before, or lies outside 1..20 cm, where no centrifuge cell is, also gives 0 and, when problem
-// is given, "line N: ..." naming the file's line and the radius. Rows of radius 0 at the end of a layout-4
-// scan are dropped, not refused.
+// is given, "line N: ..." naming the file's line and the radius. So does a line among the data rows that holds
+// no row (a radius or value missing or no number, such as "nan"), and a last line without its line break that
+// is no row or holds fewer numbers than the row before (a file cut off while it was written): no row is
+// dropped in silence. Blank lines are skipped; rows of radius 0 at the end of a layout-4 scan are dropped, not
+// refused.
 int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
                  float** values, float** thirdColumn, char* tagged, float mergeStep,
                  std::string* problem = nullptr);

@@ -129,44 +129,72 @@ void CompleteScanArrays(int i) {
     pResidualsCurve[i] = new CCurve(pRadiusVector[i], pResidualsVector[i]);
 }
 
-bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, float mergeStep,
-                     bool bTimesFromW2t, std::string* problem) {
+TReadScan::TReadScan(TReadScan&& other) noexcept
+    : sPath(std::move(other.sPath)), sName(std::move(other.sName)), header(other.header), nPoints(other.nPoints),
+      pfRadius(other.pfRadius), pfSignal(other.pfSignal), pfThirdColumn(other.pfThirdColumn),
+      bIntensity(other.bIntensity) {
+    other.nPoints = 0;
+    other.pfRadius = other.pfSignal = other.pfThirdColumn = nullptr;
+}
+
+void TReadScan::Release() {
+    if (pfRadius) free_vector(pfRadius, 1, nPoints);
+    if (pfSignal) free_vector(pfSignal, 1, nPoints);
+    if (pfThirdColumn) free_vector(pfThirdColumn, 1, nPoints);
+    pfRadius = pfSignal = pfThirdColumn = nullptr;
+    nPoints = 0;
+}
+
+bool ReadScan(const std::string& path, const std::string& name, float mergeStep, bool bTimesFromW2t,
+              TReadScan& scan, std::string* problem) {
     if (problem) problem->clear();
-    ppszScanFileNames[i] = new char[name.size() + 1];
-    std::memcpy(ppszScanFileNames[i], name.c_str(), name.size() + 1);
-
-    int n = 0;
-    float *radius = nullptr, *signal = nullptr, *third = nullptr;
+    scan.Release();
+    scan.sPath = path;
+    scan.sName = name;
     char tagged = 0;
-    if (!ReadScanFile(path.c_str(), &pScanHeaders[i], &n, &radius, &signal, &third, &tagged, mergeStep, problem))
-        return false;
-    if (n < 1) { // no point to build a grid on: refused like an unreadable file
-        if (radius) free_vector(radius, 1, n);
-        if (signal) free_vector(signal, 1, n);
-        if (third) free_vector(third, 1, n);
+    if (!ReadScanFile(path.c_str(), &scan.header, &scan.nPoints, &scan.pfRadius, &scan.pfSignal,
+                      &scan.pfThirdColumn, &tagged, mergeStep, problem) ||
+        scan.nPoints < 1) { // no point to build a grid on: refused like an unreadable file
+        scan.Release();
         return false;
     }
-    pnScanPoints[i] = n;
-    ppfRadius[i] = radius;
-    ppfSignal[i] = signal;
-    ppfThirdColumn[i] = third;
-
-    if (bIntensityData) {
-        bZoneLoading = 1;
-        if (ppfThirdColumn[i]) std::swap(ppfSignal[i], ppfThirdColumn[i]);
-    }
-    ScanHeader& h = pScanHeaders[i];
+    scan.bIntensity = bIntensityData != 0;
+    if (scan.bIntensity && scan.pfThirdColumn) std::swap(scan.pfSignal, scan.pfThirdColumn);
+    ScanHeader& h = scan.header;
     if (bTimesFromW2t && !bElectrophoresisData) {
         float omega = h.fRotorSpeed * 0.10471975511965977f;
         float omega2 = omega * omega;
         if (omega2 > 0.f) h.dTime = h.dOmega2t / omega2;
     }
+    return true;
+}
 
+void InstallScan(int i, TReadScan& scan) {
+    const int n = scan.nPoints;
+    delete[] ppszScanFileNames[i];
+    ppszScanFileNames[i] = new char[scan.sName.size() + 1];
+    std::memcpy(ppszScanFileNames[i], scan.sName.c_str(), scan.sName.size() + 1);
+    pScanHeaders[i] = scan.header;
+    pnScanPoints[i] = n;
+    ppfRadius[i] = scan.pfRadius;
+    ppfSignal[i] = scan.pfSignal;
+    ppfThirdColumn[i] = scan.pfThirdColumn;
+    scan.pfRadius = scan.pfSignal = scan.pfThirdColumn = nullptr;
+    scan.nPoints = 0;
+
+    if (scan.bIntensity) bZoneLoading = 1;
     CompleteScanArrays(i);
-    if (bIntensityData && ppfThirdColumn[i]) {
+    if (scan.bIntensity && ppfThirdColumn[i]) {
         pThirdColumnVector[i] = NewView(ppfThirdColumn[i], n);
         pThirdColumnCurve[i] = new CCurve(pRadiusVector[i], pThirdColumnVector[i]);
     }
+}
+
+bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, float mergeStep,
+                     bool bTimesFromW2t, std::string* problem) {
+    TReadScan scan;
+    if (!ReadScan(path, name, mergeStep, bTimesFromW2t, scan, problem)) return false;
+    InstallScan(i, scan);
     return true;
 }
 
@@ -174,15 +202,43 @@ std::string RefusedScanText(const std::string& path, const std::string& problem)
     return path + "\n" + (problem.empty() ? ScanFileProblem(path.c_str()) : problem);
 }
 
-bool ScanSetMixesIntensity() {
-    if (nScans < 1) return false;
-    char first = ExtensionLetter(ppszScanFileNames[1]);
-    for (int i = 2; i <= nScans; ++i) {
-        char letter = ExtensionLetter(ppszScanFileNames[i]);
-        if (letter != first && (letter == 'I' || first == 'I')) {
-            bMixedDataTypes = 1;
-            return true;
+TReadScans ReadScans(const std::vector<std::string>& paths, const std::vector<std::string>& names, float mergeStep,
+                     bool bTimesFromW2t, const std::function<void(int, int)>& progress) {
+    TReadScans read;
+    const int n = int(paths.size());
+    read.vScans.reserve(paths.size());
+    for (int k = 1; k <= n; ++k) {
+        if (progress) progress(k, n);
+        const std::string& path = paths[size_t(k - 1)];
+        const TScanTypeFlags before = CurrentScanTypeFlags();
+        TReadScan scan;
+        std::string problem;
+        if (ReadScan(path, names[size_t(k - 1)], mergeStep, bTimesFromW2t, scan, &problem)) {
+            read.vScans.push_back(std::move(scan));
+        } else {
+            RestoreScanTypeFlags(before);
+            read.vRefused.push_back(RefusedScanText(path, problem));
         }
+    }
+    return read;
+}
+
+std::string RefusedFilesText(const std::vector<std::string>& vRefused) {
+    constexpr size_t kNamed = 10; // files named in one box
+    std::string text;
+    for (size_t k = 0; k < vRefused.size() && k < kNamed; ++k)
+        text += (k ? "\n\n" : "") + vRefused[k];
+    if (vRefused.size() > kNamed)
+        text += "\n\n... and " + std::to_string(vRefused.size() - kNamed) + " more files that cannot be read";
+    return text;
+}
+
+bool NamesMixIntensity(const std::vector<std::string>& vNames) {
+    if (vNames.empty()) return false;
+    const char first = ExtensionLetter(vNames.front().c_str());
+    for (const std::string& name : vNames) {
+        const char letter = ExtensionLetter(name.c_str());
+        if (letter != first && (letter == 'I' || first == 'I')) return true;
     }
     return false;
 }
@@ -240,39 +296,23 @@ void SetTemperatureFromLastScan() {
 TAddedScans ReadAddedScans(const std::vector<std::string>& paths, const std::vector<std::string>& names,
                            const std::string& folder, float mergeStep, bool bTimesFromW2t, bool bCheckTags) {
     const int m = nScans;
-    const int n = m + int(paths.size());
+    TReadScans read = ReadScans(paths, names, mergeStep, bTimesFromW2t);
     TAddedScans added;
-    added.nScans = n;
-    FreeRadialGrid(m);
-    GrowScanSet(m, n);
-    if (pfnDeleteNonidealWork) pfnDeleteNonidealWork();
-    const std::string previousFolder = szDataDirectory;
-    szDataDirectory = folder;
+    added.vRefused = std::move(read.vRefused);
+    added.nScans = m + int(read.vScans.size());
+    if (read.vScans.empty()) return added;
 
-    // nScans keeps the old count while the files are read, so that nothing drawn meanwhile reaches a scan not
-    // yet read.
-    int failures = 0;
-    bool tagReported = false;
-    for (int i = m + 1; i <= n; ++i) {
-        const std::string& path = paths[size_t(i - m - 1)];
-        std::string problem;
-        if (!ReadScanIntoSet(i, path, names[size_t(i - m - 1)], mergeStep, bTimesFromW2t, &problem)) {
-            added.vMessages.push_back(RefusedScanText(path, problem));
-            ++failures;
-            continue;
-        }
-        if (bCheckTags && !tagReported &&
-            (pScanHeaders[i].bTimeStampTagged != 0) != (pScanHeaders[1].bTimeStampTagged != 0)) {
-            tagReported = true;
-            added.vMessages.push_back(path + "\n time stamp correction discrepancy with previous data!");
-        }
-    }
-    if (failures > 0) {
-        for (int i = m + 1; i <= n; ++i)
-            FreeScanEntry(i);
-        szDataDirectory = previousFolder;
-        BuildRadialGrid();
-        return added;
+    FreeRadialGrid(m);
+    GrowScanSet(m, added.nScans);
+    if (pfnDeleteNonidealWork) pfnDeleteNonidealWork();
+    szDataDirectory = folder;
+    // nScans keeps the old count, so that nothing drawn meanwhile reaches a scan not yet installed.
+    for (int i = m + 1; i <= added.nScans; ++i) {
+        TReadScan& scan = read.vScans[size_t(i - m - 1)];
+        if (bCheckTags && added.sTagDiscrepancy.empty() &&
+            (scan.header.bTimeStampTagged != 0) != (pScanHeaders[1].bTimeStampTagged != 0))
+            added.sTagDiscrepancy = scan.sPath + "\n time stamp correction discrepancy with previous data!";
+        InstallScan(i, scan);
     }
     added.bAdded = true;
     return added;

@@ -55,7 +55,9 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
     bDataChanged = 1;
     const float merge = LoadMergeStep();
     if (nScans < 1) {
-        LoadAllData(pWindow, selection);
+        std::vector<std::string> refused;
+        LoadAllDataSkippingRefused(pWindow, selection, refused);
+        if (!refused.empty()) RefuseAdd(pWindow, RefusedFilesText(refused));
         return;
     }
 
@@ -74,24 +76,22 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
             paths.push_back(folder + name);
         }
     }
-    const int n = nScans + int(names.size());
-    if (n > kMaxScans) {
+    if (nScans + int(names.size()) > kMaxScans) {
         RefuseAdd(pWindow, "too many scans selected");
         return;
     }
 
+    // The files read are added; each refused one is named, and costs neither the scans loaded before nor the
+    // other files of the call.
     const TAddedScans added = ReadAddedScans(paths, names, folder, merge, bTimesFromW2t != 0,
                                              bCheckTimeStamps && !bEquilibriumData);
-    for (const std::string& text : added.vMessages)
-        RefuseAdd(pWindow, text);
+    if (!added.vRefused.empty()) RefuseAdd(pWindow, RefusedFilesText(added.vRefused));
+    if (!added.sTagDiscrepancy.empty()) RefuseAdd(pWindow, added.sTagDiscrepancy);
     if (!added.bAdded) {
-        // A refused file costs only the files of this call: the scans loaded before stay as they were.
-        BuildDataAndResidualPlots();
-        RenderDataPlot(1);
         if (pWindow) pWindow->Invalidate();
         return;
     }
-    nScans = n;
+    nScans = added.nScans;
 
     RenewSpeedProfile(pWindow);
     bDataPanelOverlay = 0;

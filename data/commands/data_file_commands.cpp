@@ -1,7 +1,6 @@
 // The file commands of the Data menu and the files dropped onto the main window: they choose files (dialogs,
 // list files, drops), decide how a selection is read and hand it to the loaders; the save commands ask for
 // names and pass them to the writers.
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -110,21 +109,16 @@ bool IsCofSTypeModel() {
 
 enum class TLoadKind { Sedimentation, Equilibrium };
 
-// A list file ("list" or "list_corr" with any extension, as a load writes beside the data) is never a scan:
-// among several selected files it is dropped (selected alone, it is read as the list it is).
-void DropListFilesFromScans(std::vector<std::string>& selected) {
-    auto isList = [](const std::string& path) {
-        const std::string name = SplitPath(path).sName;
-        return EqualsNoCase(name, "list") || EqualsNoCase(name, "list_corr");
-    };
-    if (selected.size() < 2 || std::all_of(selected.begin(), selected.end(), isList)) return;
-    selected.erase(std::remove_if(selected.begin(), selected.end(), isList), selected.end());
-}
+struct TDialogLoad {
+    bool bUpdateMenus = true; // false: the command ended without the menu update
+    bool bLoaded = false;     // a new set was loaded
+};
 
-// Load New Files (200) and load sedimentation equilibrium data (515). Returns false when the command ended
-// without the menu update.
-bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
+// Load New Files (200) and load sedimentation equilibrium data (515). A refused load leaves the set loaded
+// before with its data kind, and the list file beside the data as it was.
+TDialogLoad LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
     const bool eq = kind == TLoadKind::Equilibrium;
+    const char equilibriumBefore = bEquilibriumData, electrophoresisBefore = bElectrophoresisData;
     if (eq) bElectrophoresisData = 0;
     else {
         bElectrophoresisData = bElectrophoresisLoad;
@@ -141,16 +135,14 @@ bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
         CFlagGuard dialogOpen(pWindow->bInModalDialog);
         ok = RunOpenFileDialog(pWindow, block.request, block.vSelected) && !block.vSelected.empty();
     }
-    if (!ok) return true;
+    if (!ok) return {};
     if (eq) bEquilibriumData = 1;
-    DropListFilesFromScans(block.vSelected);
+    block.vSelected = ScanNamesOfSelection(pWindow, block.vSelected);
 
     const std::string first = block.vSelected.front();
     const TPathParts parts = SplitPath(first);
-    if (!eq && parts.sExtension == ".xp" && (parts.sName.empty() || parts.sName[0] != '_')) {
-        ReadXpFile(pWindow, first.c_str());
-        return true;
-    }
+    if (!eq && parts.sExtension == ".xp" && (parts.sName.empty() || parts.sName[0] != '_'))
+        return {true, ReadXpFile(pWindow, first.c_str())};
 
     ScanSelection selection;
     std::string listText;
@@ -158,7 +150,7 @@ bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
                         (EqualsNoCase(parts.sName, "list") || (!eq && EqualsNoCase(parts.sName, "list_corr")));
     if (isList) {
         int stride = 1;
-        if (!ReadListSelection(first, selection, stride)) return false;
+        if (!ReadListSelection(first, selection, stride)) return {false, false};
         nListLinesPerEntry = stride;
         SaveLastDirectory(pWindow, WithTrailingSeparator(selection.sFolder));
     } else {
@@ -187,32 +179,45 @@ bool LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
                          : bElectrophoresisData ? "ELECTROPHORESIS ANALYSIS -> "
                                                 : "SEDIMENTATION ANALYSIS -> ";
     ShowWaitCursor();
-    LoadAllDataTitled(pWindow, selection, prefix + display + "...");
+    const bool loaded = LoadAllDataTitled(pWindow, selection, prefix + display + "...");
     bUseListFileFolder = 0;
     ShowArrowCursor();
+    if (!loaded) {
+        bEquilibriumData = equilibriumBefore;
+        bElectrophoresisData = electrophoresisBefore;
+        return {true, false};
+    }
 
+    // The list names the set loaded now; a refused selection never replaces the list of the set before.
     if (!isList) {
         const std::string listPath = FolderOfPath(display) + "list" + SplitPath(display).sExtension;
         std::ofstream list(listPath, std::ios::binary);
-        if (!list) return false;
+        if (!list) return {false, true};
         list << listText;
     }
-    return true;
+    return {true, true};
+}
+
+// Load New Files (200) with its checks; true when a new set was loaded.
+bool LoadNewFiles(TXLAWindow* pWindow) {
+    if (EquilibriumTransformDisplayActive()) return false;
+    if (bEqTestMode) LeaveEquilibriumTestMode(pWindow);
+    if (OfferHelpInsteadOfCommand(pWindow)) return false;
+    const TDialogLoad load = LoadFilesByDialog(pWindow, TLoadKind::Sedimentation);
+    if (load.bUpdateMenus) UpdateMenusForDataKind(pWindow);
+    return load.bLoaded;
 }
 
 } // namespace
 
 void TXLAWindow::CmLoadNewFiles() {
-    if (EquilibriumTransformDisplayActive()) return;
-    if (bEqTestMode) LeaveEquilibriumTestMode(this);
-    if (OfferHelpInsteadOfCommand(this)) return;
-    if (LoadFilesByDialog(this, TLoadKind::Sedimentation)) UpdateMenusForDataKind(this);
+    LoadNewFiles(this);
 }
 
 void TXLAWindow::CmLoadEquilibriumData() {
     if (bEqTestMode) LeaveEquilibriumTestMode(this);
     if (OfferHelpInsteadOfCommand(this)) return;
-    if (!LoadFilesByDialog(this, TLoadKind::Equilibrium)) return;
+    if (!LoadFilesByDialog(this, TLoadKind::Equilibrium).bUpdateMenus) return;
     if (!bSpeciesByMolarMass) CmFitMAndS();
     UpdateMenusForDataKind(this);
 }
@@ -223,9 +228,10 @@ void TXLAWindow::CmAutoLoadMultiSpeedData() {
     bAutoLoadRunning = 1;
     {
         CFlagGuard dialogOpen(bInModalDialog);
-        CmLoadNewFiles();
-        if (!bCheckTimeStamps && nScans > 0 && CheckScanTimeStamps(this)) LoadFileListData(this);
-        if (nScans > 0) {
+        // The corrections belong to the files just loaded: a refused load leaves the set before untouched.
+        const bool loaded = LoadNewFiles(this);
+        if (loaded && !bCheckTimeStamps && CheckScanTimeStamps(this)) LoadFileListData(this);
+        if (loaded) {
             if (BuildSpeedStepsFromScans(280.f, 100.f)) CmShowRotorSpeedPlot();
             CmUndoRotorStretch();
         }
@@ -408,9 +414,12 @@ void TXLAWindow::EvDropFiles(const std::vector<std::string>& paths) {
             return;
         n = AskStride(this, 1);
     }
+    const std::vector<std::string> scanPaths = ScanNamesOfSelection(this, paths);
     std::vector<std::string> kept;
-    for (size_t k = 0; k < paths.size(); k += size_t(n))
-        kept.push_back(paths[k]);
+    for (size_t k = 0; k < scanPaths.size(); k += size_t(n))
+        kept.push_back(scanPaths[k]);
+    // The file list names the loaded set: a refused drop leaves the list of the set before.
+    const std::vector<std::string> listBefore = FileListPaths();
     SetFileList(kept);
-    LoadFileListData(this);
+    if (!LoadFileListData(this)) SetFileList(listBefore);
 }

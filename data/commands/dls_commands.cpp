@@ -187,10 +187,10 @@ void TXLAWindow::CmLoadDlsData() {
             selection.vNames.empty() ? selection.sFolder : selection.sFolder + "/" + selection.vNames.front();
         SetCaption("LIGHT SCATTERING ANALYSIS -> " + display + "...");
         ShowWaitCursor();
-        LoadDlsData(this, selection);
+        const bool loaded = LoadDlsData(this, selection);
         if (bSpeciesByMolarMass) CmFitMAndS();
         ShowArrowCursor();
-        if (!isList) {
+        if (loaded && !isList) { // a refused selection leaves the list of the set before
             const std::string listPath = FolderOfPath(display) + "list" + SplitPath(display).sExtension;
             std::ofstream list(listPath, std::ios::binary);
             if (!list) return;

@@ -2,7 +2,6 @@
 #include "data/commands/scan_set_loader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "fitting/commands/best_params_file.h"
@@ -104,17 +103,6 @@ void RefuseLoad(TXLAWindow* pWindow, const std::string& text, const char* captio
     if (bRealtimeFails && bRealtimeActive) bRealtimeStopRequest = 1;
 }
 
-bool IsTimeStampReport(const std::string& name) {
-    std::string stem = FileNameOfPath(name);
-    size_t dot = stem.rfind('.');
-    if (dot != std::string::npos) stem.resize(dot);
-    static const std::string kReport = "timestampanalysis";
-    if (stem.size() != kReport.size()) return false;
-    for (size_t k = 0; k < stem.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(stem[k])) != kReport[k]) return false;
-    return true;
-}
-
 std::vector<std::string> PathsWithNames(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     for (const std::string& p : paths)
@@ -122,15 +110,19 @@ std::vector<std::string> PathsWithNames(const std::vector<std::string>& paths) {
     return names;
 }
 
-// Loads the paths of the file list (LoadFileListData, ReloadScanSet) up to the plots; false when refused.
+// Loads the paths of the file list (LoadFileListData, ReloadScanSet) up to the plots; false when refused (a
+// refused file leaves the loaded set as it was).
 bool LoadFileListPaths(TXLAWindow* pWindow, CLoadProgress& progress, bool bKeepFolder) {
     std::vector<std::string> paths = FileListPaths();
-    if (!bKeepFolder && !paths.empty()) szDataDirectory = FolderOfPath(paths[0]);
-    bMeniscusFitWarned = 0;
-    ReleaseLoadedSet();
-    if (paths.empty()) return false;
+    if (paths.empty()) {
+        ReleaseLoadedSet();
+        return false;
+    }
     if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, PathsWithNames(paths), false)) return false;
-    return CompleteLoadedScanSet(pWindow);
+    if (!bKeepFolder) szDataDirectory = FolderOfPath(paths[0]);
+    bMeniscusFitWarned = 0;
+    CompleteLoadedScanSet(pWindow);
+    return true;
 }
 
 void SetFileListCaption(TXLAWindow* pWindow) {
@@ -147,36 +139,52 @@ void CheckTimeStampsAfterLoad(TXLAWindow* pWindow) {
 
 std::vector<std::string> ScanNamesOfSelection(TXLAWindow* pWindow, const std::vector<std::string>& vNames) {
     if (vNames.size() < 2) return vNames;
-    std::vector<std::string> names;
-    for (const std::string& name : vNames) {
-        if (IsTimeStampReport(name)) {
-            WriteDebugInfo(pWindow, ("\n left out of the selection (time-stamp report): " + name).c_str());
-            continue;
-        }
-        names.push_back(name);
-    }
+    std::vector<std::string> names, own;
+    for (const std::string& name : vNames)
+        (IsProgramFileName(name) ? own : names).push_back(name);
+    if (own.empty() || names.empty()) return vNames; // no scan among them: the reader says what each file is
+    std::string text = "not loaded as scans (files this program writes beside the data):";
+    for (const std::string& name : own)
+        text += "\n" + FileNameOfPath(name);
+    WriteDebugInfo(pWindow, ("\n" + text).c_str());
+    if (!bRealtimeActive) MessageBox(pWindow, text, "LOAD FILES");
     return names;
 }
 
 bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const std::vector<std::string>& paths,
-                          const std::vector<std::string>& names, bool bDiagnostics) {
-    int n = int(paths.size());
-    AllocateScanSet(n);
-    float merge = LoadMergeStep();
-    for (int i = 1; i <= n; ++i) {
-        if (pWindow) progress.Update(float(i) / float(n), pWindow);
-        const std::string& path = paths[size_t(i - 1)];
-        std::string problem;
-        if (!ReadScanIntoSet(i, path, names[size_t(i - 1)], merge, bTimesFromW2t != 0, &problem)) {
-            RefuseLoad(pWindow, RefusedScanText(path, problem), "LOAD ERROR", true);
-            nScans = i;
-            FreeScanSet();
-            return false;
-        }
+                          const std::vector<std::string>& names, bool bDiagnostics,
+                          std::vector<std::string>* vSkipped) {
+    const TScanTypeFlags before = CurrentScanTypeFlags();
+    TReadScans read = ReadScans(paths, names, LoadMergeStep(), bTimesFromW2t != 0, [&](int k, int n) {
+        if (pWindow) progress.Update(float(k) / float(n), pWindow);
+    });
+    // The set loaded before stays until the files are taken: a refusal costs nothing that was loaded.
+    auto refuse = [&](const std::string& text, const char* caption, bool bRealtimeFails) {
+        RestoreScanTypeFlags(before);
+        RefuseLoad(pWindow, text, caption, bRealtimeFails);
+        return false;
+    };
+    if (!read.vRefused.empty()) {
+        if (!vSkipped) return refuse(RefusedFilesText(read.vRefused), "LOAD ERROR", true);
+        vSkipped->insert(vSkipped->end(), read.vRefused.begin(), read.vRefused.end());
+        if (read.vScans.empty()) return false;
+    }
+    std::vector<std::string> taken;
+    for (const TReadScan& scan : read.vScans)
+        taken.push_back(scan.sName);
+    if (NamesMixIntensity(taken)) {
+        bMixedDataTypes = 1;
+        return refuse("mixed data types", "ERROR", false);
+    }
+
+    ReleaseLoadedSet();
+    AllocateScanSet(int(read.vScans.size()));
+    for (int i = 1; i <= nScans; ++i) {
+        InstallScan(i, read.vScans[size_t(i - 1)]);
         if (bDiagnostics) {
             char text[64];
             std::snprintf(text, sizeof text, " (%d data points)", pnScanPoints[i]);
-            WriteDebugInfo(pWindow, ("\n --> " + path + text).c_str());
+            WriteDebugInfo(pWindow, ("\n --> " + read.vScans[size_t(i - 1)].sPath + text).c_str());
         }
     }
     return true;
@@ -188,13 +196,8 @@ void WarnOfRepeatedScans(TXLAWindow* pWindow, int n) {
         MessageBox(pWindow, repeated + "; both are kept", "LOAD FILES");
 }
 
-bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
+void CompleteLoadedScanSet(TXLAWindow* pWindow) {
     PrepareSpeedProfileAtLoad(pWindow, szDataDirectory);
-    if (ScanSetMixesIntensity()) {
-        RefuseLoad(pWindow, "mixed data types", "ERROR", false);
-        FreeScanSet();
-        return false;
-    }
     bDlsData = 0;
     bDataPanelOverlay = 0;
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
@@ -234,16 +237,18 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
     dSignalPerMgMl = bInterferenceData ? 3.3 : 1.0;
     CreateHistogramCurves();
     WarnOfRepeatedScans(pWindow, nScans);
-    return true;
 }
 
-bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
+namespace {
+
+// LoadAllData; with vSkipped given, a file the reader refuses is left out of the set and its text goes there.
+bool LoadSelection(TXLAWindow* pWindow, const ScanSelection& selection, std::vector<std::string>* vSkipped) {
     CLoadProgress progress(pWindow);
     WriteDebugInfo(pWindow, "\nEnter LoadAllData");
     bDataChanged = 1;
-    bMeniscusFitWarned = 0;
 
     std::vector<std::string> names = NamesByStride(ScanNamesOfSelection(pWindow, selection.vNames), nListLinesPerEntry);
+    const char equilibriumBefore = bEquilibriumData;
     if (!bEquilibriumData && names.empty()) {
         PlayErrorSound();
         MessageBox(pWindow, "only one file selected", "ERROR");
@@ -251,9 +256,9 @@ bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
             return false; // the loaded data stay as they are
         bEquilibriumData = 1;
     }
-    ReleaseLoadedSet();
     if (int(names.size()) > kMaxScans) {
         RefuseLoad(pWindow, "too many scans selected", "LOAD ERROR", true);
+        bEquilibriumData = equilibriumBefore;
         return false;
     }
 
@@ -273,10 +278,14 @@ bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
             paths.push_back(folder + name);
         }
     }
-    szDataDirectory = folder;
 
-    if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, names, true)) return false;
-    if (!CompleteLoadedScanSet(pWindow)) return false;
+    if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, names, true, vSkipped)) {
+        bEquilibriumData = equilibriumBefore; // a refused load changes nothing of the set loaded before
+        return false;
+    }
+    szDataDirectory = folder;
+    bMeniscusFitWarned = 0;
+    CompleteLoadedScanSet(pWindow);
 
     bool taken = !bRealtimeActive && OfferTmpBestParams(pWindow, 1);
     if (taken) {
@@ -310,6 +319,17 @@ bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
     return true;
 }
 
+} // namespace
+
+bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
+    return LoadSelection(pWindow, selection, nullptr);
+}
+
+bool LoadAllDataSkippingRefused(TXLAWindow* pWindow, const ScanSelection& selection,
+                                std::vector<std::string>& vRefused) {
+    return LoadSelection(pWindow, selection, &vRefused);
+}
+
 bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, const std::string& caption) {
     const std::string before = pWindow ? pWindow->GetCaption() : std::string();
     if (pWindow) pWindow->SetCaption(caption);
@@ -322,7 +342,7 @@ bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, cons
     return false;
 }
 
-void LoadFileListData(TXLAWindow* pWindow) {
+bool LoadFileListData(TXLAWindow* pWindow) {
     CLoadProgress progress(pWindow);
     bDataChanged = 1;
     if (!LoadFileListPaths(pWindow, progress, false)) {
@@ -330,7 +350,7 @@ void LoadFileListData(TXLAWindow* pWindow) {
             pWindow->SetCaption(kMainWindowTitle);
             Repaint(pWindow);
         }
-        return;
+        return false;
     }
     BuildDataAndResidualPlots();
     bRepaintAfterContiRun = 0;
@@ -339,6 +359,7 @@ void LoadFileListData(TXLAWindow* pWindow) {
     progress.Finish();
     CheckTimeStampsAfterLoad(pWindow);
     SetFileListCaption(pWindow);
+    return true;
 }
 
 void ReloadScanSet(TXLAWindow* pWindow) {

@@ -125,12 +125,12 @@ int WriteXpFile(TXLAWindow* pWindow, const char* path) {
     return ok ? 1 : 0;
 }
 
-void ReadXpFile(TXLAWindow* pWindow, const char* path) {
+bool ReadXpFile(TXLAWindow* pWindow, const char* path) {
     if (bEqTestMode) LeaveEquilibriumTestMode(pWindow);
     const TXpContents xp = ReadXpContents(path);
     if (!xp.sProblem.empty()) {
         RefuseXpFile(pWindow, xp.sProblem);
-        return;
+        return false;
     }
     ScanSelection selection;
     selection.sFolder = xp.sFolder;
@@ -141,47 +141,48 @@ void ReadXpFile(TXLAWindow* pWindow, const char* path) {
     nListLinesPerEntry = 1;
 
     ShowWaitCursor();
-    LoadAllDataTitled(pWindow, selection,
-                      "SEDIMENTATION ANALYSIS -> " + WithTrailingSeparator(folder) +
-                          (selection.vNames.empty() ? std::string() : selection.vNames[0]) + "...");
+    const bool loaded = LoadAllDataTitled(pWindow, selection,
+                                          "SEDIMENTATION ANALYSIS -> " + WithTrailingSeparator(folder) +
+                                              (selection.vNames.empty() ? std::string() : selection.vNames[0]) +
+                                              "...");
     ShowArrowCursor();
+    if (!loaded) return false; // the values belong to the scans that were refused
 
-    if (nScans > 0) {
-        for (int k = 1; k <= nValues; ++k) {
-            const int flag = std::floor(v[k]) != 0.0 ? 1 : 0;
-            switch (k) {
-            case 1: fBufferDensity = float(v[k]); break;
-            case 2: fBufferViscosity = float(v[k] / double(fWaterViscosity20)); break;
-            case 3:
-                fVbar = float(v[k]);
-                fVbarRho = fBufferDensity * fVbar;
-                break;
-            case 4: fMeniscus = float(v[k]); break;
-            case 5:
-                fBottom = float(v[k]);
-                PackParameterVector();
-                break;
-            case 6: fMaxMeniscus = float(v[k]); break;
-            case 7: fMinMeniscus = float(v[k]); break;
-            case 8: fMaxBottom = float(v[k]); break;
-            case 9: fMinBottom = float(v[k]); break;
-            case 10:
-                fFitLeftLim = float(v[k]);
-                ClampLeftFitLimit();
-                break;
-            case 11:
-                fFitRightLim = float(v[k]);
-                ClampRightFitLimit();
-                break;
-            case 12:
-            case 13: break; // weight and noise of the experiment: not used here
-            case 14: bFitTINoise = uint8_t(flag); break;
-            case 15: bFitRINoise = uint8_t(flag); break;
-            case 16: bFitBaseline = uint8_t(flag); break;
-            case 17: bFitBottom = flag; break;
-            case 18: bFitMeniscus = flag; break;
-            default: break;
-            }
+    for (int k = 1; k <= nValues; ++k) {
+        const int flag = std::floor(v[k]) != 0.0 ? 1 : 0;
+        switch (k) {
+        case 1: fBufferDensity = float(v[k]); break;
+        case 2: fBufferViscosity = float(v[k] / double(fWaterViscosity20)); break;
+        case 3:
+            fVbar = float(v[k]);
+            fVbarRho = fBufferDensity * fVbar;
+            break;
+        case 4: fMeniscus = float(v[k]); break;
+        case 5:
+            fBottom = float(v[k]);
+            PackParameterVector();
+            break;
+        case 6: fMaxMeniscus = float(v[k]); break;
+        case 7: fMinMeniscus = float(v[k]); break;
+        case 8: fMaxBottom = float(v[k]); break;
+        case 9: fMinBottom = float(v[k]); break;
+        case 10:
+            fFitLeftLim = float(v[k]);
+            ClampLeftFitLimit();
+            break;
+        case 11:
+            fFitRightLim = float(v[k]);
+            ClampRightFitLimit();
+            break;
+        case 12:
+        case 13: break; // weight and noise of the experiment: not used here
+        case 14: bFitTINoise = uint8_t(flag); break;
+        case 15: bFitRINoise = uint8_t(flag); break;
+        case 16: bFitBaseline = uint8_t(flag); break;
+        case 17: bFitBottom = flag; break;
+        case 18: bFitMeniscus = flag; break;
+        default: break;
         }
     }
+    return true;
 }

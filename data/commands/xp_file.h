@@ -19,5 +19,6 @@ int WriteXpFile(TXLAWindow* pWindow, const char* path);
 // format (use newer version of brimlet)", "%s is empty", "%s does not begin with an experiment type", and,
 // before any scan is loaded, a value that is not a finite number, a meniscus, bottom, limit of theirs or fit
 // limit that lies in no centrifuge cell, or a meniscus not below the bottom, each naming the value and its
-// line (caption "ERROR").
-void ReadXpFile(TXLAWindow* pWindow, const char* path);
+// line (caption "ERROR"). A refused load of its scans leaves the set loaded before, which takes none of the
+// file's values. True when the scans were loaded.
+bool ReadXpFile(TXLAWindow* pWindow, const char* path);

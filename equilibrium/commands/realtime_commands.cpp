@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "display/display_state.h"
 #include "display/commands/paint.h"
@@ -12,6 +14,7 @@
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
 #include "data/scan_set.h"
+#include "data/scan_set_loading.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_run.h"
 #include "equilibrium/commands/eq_test_commands.h"
@@ -51,13 +54,25 @@ void CheckTemperatureSpread(TXLAWindow* pWindow) {
                    "");
 }
 
-// New files, or a changed distribution range outside the test mode: the file list is loaded again.
+// The refusals named during this update: a file that stays refused is named once, not at every load.
+std::set<std::string> sRefusalsNamed;
+
+// New files, or a changed distribution range outside the test mode: the file list is loaded again. A file
+// the reader refuses (one still being written, or not a scan) is left out with its reason, and the scans that
+// can be read are loaded: the update goes on and tries the file again at the next load.
 bool ProbeAndLoad(TXLAWindow* pWindow) {
     bool loaded = ProbeNewFiles();
     if (!bEqTestMode && bRealtimeRangeChanged) loaded = true;
     if (!loaded) return false;
     nListLinesPerEntry = RealtimeLoadStride();
-    LoadAllData(pWindow, RealtimeSelection());
+    std::vector<std::string> refused, named;
+    LoadAllDataSkippingRefused(pWindow, RealtimeSelection(), refused);
+    for (const std::string& text : refused)
+        if (sRefusalsNamed.insert(text).second) named.push_back(text);
+    if (!named.empty()) {
+        PlayErrorSound();
+        MessageBox(pWindow, RefusedFilesText(named) + "\n\nleft out; the realtime update goes on", "LOAD ERROR");
+    }
     return true;
 }
 
@@ -115,6 +130,7 @@ void TXLAWindow::CmRealtimeUpdate() {
         bRealtimeTempWarned = 0;
     }
     bRealtimeRangeChanged = 0;
+    sRefusalsNamed.clear();
     stRealtimeLastChanged = Now();
     bRealtimePassRunning = 1;
     ProbeAndLoad(this);

@@ -169,7 +169,7 @@ TEST_F(ScanSetLoaderTest, OneRealFileAsksForEquilibriumMode) {
 }
 
 // What is shown after a load belongs to the set loaded now: the title names it (or, after a refusal, the set
-// that stays or none), a distribution of the set before is gone, and a meniscus or bottom of the set before
+// that stays, or none), a distribution of the set before is gone, and a meniscus or bottom of the set before
 // that lies outside the new scans is placed on them with a word.
 TEST_F(ScanSetLoaderTest, ANewLoadLeavesNothingOfTheSetBefore) {
     std::string folder = sFolder + "fixtures/";
@@ -186,13 +186,19 @@ TEST_F(ScanSetLoaderTest, ANewLoadLeavesNothingOfTheSetBefore) {
     EXPECT_FALSE(LoadAllDataTitled(pWindow.get(), ScanSelection{folder + "b.RA1", {}}, "SEDIMENTATION ANALYSIS -> b"));
     EXPECT_EQ(nScans, 2);
     EXPECT_EQ(pWindow->GetCaption(), kTitled);
-    // A refused load leaves no set: the program's own title.
-    pWindow->UpdateWindow();
+    // A refused load keeps the set before under its title; with no set before, the program's own title.
     TScript::AnswerBox("LOAD ERROR", folder + "empty.RA1\nempty file", kIdOk);
     EXPECT_FALSE(LoadAllDataTitled(pWindow.get(), ScanSelection{folder, {"a.RA1", "empty.RA1"}}, "SEDIMENTATION ANALYSIS -> e"));
+    EXPECT_EQ(nScans, 2);
+    EXPECT_EQ(pWindow->GetCaption(), kTitled);
+    FreeScanSet();
+    pWindow->UpdateWindow();
+    TScript::AnswerBox("LOAD ERROR", folder + "empty.RA1\nempty file", kIdOk);
+    EXPECT_FALSE(
+        LoadAllDataTitled(pWindow.get(), ScanSelection{folder, {"a.RA1", "empty.RA1"}}, "SEDIMENTATION ANALYSIS -> e"));
     EXPECT_EQ(nScans, 0);
     EXPECT_EQ(pWindow->GetCaption(), kMainWindowTitle);
-    EXPECT_TRUE(pWindow->IsInvalid()) << "the scans released are drawn no more";
+    EXPECT_TRUE(pWindow->IsInvalid()) << "no scans are drawn";
 
     // A distribution shown with the set before goes with it.
     ASSERT_TRUE(LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}}));
@@ -232,14 +238,14 @@ TEST_F(ScanSetLoaderTest, ANewLoadLeavesNothingOfTheSetBefore) {
     }
 }
 
-// The refusals of a load: each plays the error sound, shows its box and leaves an empty set (the one-file
-// question's No leaves the loaded set as it was).
-TEST_F(ScanSetLoaderTest, RefusedLoadsLeaveAnEmptySet) {
+// Every refusal leaves the set loaded before as it was: its scans, grid, folder and type flags.
+TEST_F(ScanSetLoaderTest, RefusedLoadsKeepTheLoadedSet) {
     std::string folder = sFolder + "fixtures/";
     WriteScan(folder, "a.RA1", ScanText('R', 20.f, 40000, 100, 1e10, 280, 6.0f, 0.01f, 50));
     WriteScan(folder, "b.RA1", ScanText('R', 20.f, 40000, 200, 2e10, 280, 6.0f, 0.01f, 50));
     WriteScan(folder, "c.FI1", ScanText('F', 20.f, 40000, 300, 3e10, 280, 6.0f, 0.01f, 50, 50.f));
     WriteScan(folder, "d.IP1", ScanText('I', 20.f, 40000, 300, 3e10, 280, 6.0f, 0.01f, 50));
+    WriteScan(folder, "p.RA1", ScanText('P', 20.f, 40000, 300, 3e10, 280, 6.0f, 0.01f, 50));
     WriteScan(folder, "empty.RA1", "test scan\nR 1 20.0 40000 100 1.0E10 280 1\n");
     WriteScan(folder, "blank.RA1", "\r\n  \n");
     WriteScan(folder, "one.RA1", "test scan without a line break");
@@ -266,15 +272,28 @@ TEST_F(ScanSetLoaderTest, RefusedLoadsLeaveAnEmptySet) {
         {{"a.RA1", "one.RA1"}, "LOAD ERROR", folder + "one.RA1\nunknown format: a single line, no scan header"},
         {{"a.RA1", "text.RA1"}, "LOAD ERROR",
          folder + "text.RA1\nunknown format: line 3 does not start with a scan type (R, W, I, V, P or F)"},
-        {{"a.RA1", "rows.RA1"}, "LOAD ERROR", folder + "rows.RA1\nline 4 unreadable"},
+        {{"a.RA1", "rows.RA1"}, "LOAD ERROR", folder + "rows.RA1\nline 4: radius \"radius,signal\" is not a number"},
+        // read before the refusal: the fringes of p.RA1 leave no interference flag on the absorbance set
+        {{"p.RA1", "missing.RA1"}, "LOAD ERROR", folder + "missing.RA1\nthe file cannot be opened"},
     };
     for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.text);
         loadPair();
+        float* const radius1 = ppfRadius[1];
+        float* const grid = pfGridRadius;
+        szDataDirectory = folder;
         TScript::ClearTranscript();
         TScript::AnswerBox(r.caption, r.text, kIdOk);
         LoadAllData(pWindow.get(), ScanSelection{folder, r.names});
-        EXPECT_EQ(nScans, 0) << r.text;
-        EXPECT_EQ(pnScanOrder, nullptr);
+        ASSERT_EQ(nScans, 2);
+        EXPECT_STREQ(ppszScanFileNames[1], "a.RA1");
+        EXPECT_STREQ(ppszScanFileNames[2], "b.RA1");
+        EXPECT_EQ(ppfRadius[1], radius1) << "the scans before keep their arrays";
+        EXPECT_EQ(pfGridRadius, grid) << "and their grid";
+        EXPECT_EQ(szDataDirectory, folder);
+        EXPECT_EQ(+bAbsorbanceData, 1);
+        EXPECT_EQ(+bInterferenceData, 0);
+        EXPECT_EQ(+bIntensityData, 0);
         ASSERT_EQ(Boxes().size(), 1u) << TScript::TranscriptText();
         EXPECT_EQ(Boxes()[0].sText, r.text);
         EXPECT_EQ(Boxes()[0].sOwner, "main");
@@ -313,7 +332,8 @@ TEST_F(ScanSetLoaderTest, StrideAndTheLimitOfAThousandScans) {
     nListLinesPerEntry = 1;
     TScript::AnswerBox("LOAD ERROR", "too many scans selected", kIdOk);
     LoadAllData(pWindow.get(), ScanSelection{folder, names});
-    EXPECT_EQ(nScans, 0);
+    EXPECT_EQ(nScans, 1000) << "the set loaded before stays";
+    EXPECT_STREQ(ppszScanFileNames[2], "00003.RA1");
 }
 
 // Time order, the default meniscus, bottom and limits of a load, the merge step, and the file list loaders.

@@ -1,11 +1,14 @@
 // The special options run through the main window: solvent values, the radial resolution, the loader's
 // gradient and spike options, the start-time offset and its fit, the initial-profile polynomial, the simplex
 // tolerances, the interference offsets and the chi-square contour maps.
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "display/commands/display_plots.h"
+#include "data/commands/scan_set_loader.h"
 #include "data/initial_profile.h"
 #include "data/scan_file.h"
 #include "fitting/inhomogeneous_solvent.h"
@@ -146,6 +149,62 @@ TEST_F(SpecialOptionsTest, GradientAndSpikeOptionsAskTheirLevelsWhenSwitchedOn) 
     EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_FLAG_TOO_STRONG_GRADIENTS));
     EXPECT_EQ(TScript::Records("input").size(), 1u);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The levels the loader options ask reach what the next load keeps and what Run refuses. A point 0.3 OD above
+// its neighbours is data at the start level 0.4 and a spike at 0.25. A rise of 0.2 OD per 0.001 cm is
+// 200/cm: below the start maximum of 500/cm, and above the 150/cm asked, so Run stops at it.
+TEST_F(SpecialOptionsTest, TheAskedLevelsDecideWhatTheLoadKeepsAndWhatRunRefuses) {
+    auto scan = [](double time, int lifted, double step) {
+        std::string text = "options fixture\nR 1 20.0 40000 " + std::to_string(int(time)) + " 1.0E10 280 1\n";
+        for (int k = 1; k <= 40; ++k) {
+            char row[80];
+            const double y = k == lifted ? 0.8 : k >= 20 && k < 25 ? 0.5 + step * (k - 19) : k >= 25 ? 0.5 + 5 * step : 0.5;
+            std::snprintf(row, sizeof row, "   %.4f  %.5f  0.001\n", 6.0 + 0.001 * k, y);
+            text += row;
+        }
+        return text;
+    };
+    const std::string folder = PathOf("options/");
+    std::filesystem::create_directories(folder);
+    const bool checkTimeStamps = bCheckTimeStamps;
+    bCheckTimeStamps = false;
+    auto load = [&](const std::vector<std::string>& texts) {
+        std::vector<std::string> names;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            names.push_back("0000" + std::to_string(k + 1) + ".RA1");
+            std::ofstream(folder + names.back()) << texts[k];
+        }
+        LoadAllData(pWindow.get(), ScanSelection{folder, names});
+        ASSERT_EQ(nScans, int(texts.size())) << TScript::TranscriptText();
+    };
+
+    load({scan(1000, 10, 0), scan(2000, 0, 0)});
+    EXPECT_EQ(pnScanPoints[1], 40) << "0.3 OD is no spike at the level 0.4";
+    ASSERT_TRUE(pWindow->Find(CM_DONT_LOAD_SPIKES)); // off
+    TScript::AnswerInput("0.25");
+    TScript::AnswerInput("80");
+    ASSERT_TRUE(pWindow->Find(CM_DONT_LOAD_SPIKES)); // on with the levels asked
+    load({scan(1000, 10, 0), scan(2000, 0, 0)});
+    EXPECT_EQ(pnScanPoints[1], 39) << "the point 0.3 OD above its neighbours is dropped as a spike";
+    EXPECT_FLOAT_EQ(ppfSignal[1][10], 0.5f);
+
+    load({scan(1000, 0, 0), scan(2000, 0, 0.2)});
+    ASSERT_EQ(pnScanPoints[2], 40);
+    TScript::AnswerInput("150");
+    ASSERT_TRUE(pWindow->Find(CM_FLAG_TOO_STRONG_GRADIENTS));
+    TScript::ClearTranscript();
+    TScript::AnswerBox("ERROR", "max gradient exceeded:  grad = ", kIdOk);
+    pWindow->SendCommand(CM_RUN);
+    const std::vector<TScriptRecord> boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    double gradient = 0;
+    ASSERT_EQ(std::sscanf(boxes[0].sText.c_str(), "max gradient exceeded:  grad = %lf/cm", &gradient), 1);
+    EXPECT_NEAR(gradient, 200.0, 0.5);
+    EXPECT_FALSE(pWindow->bRunning);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    FreeScanSet();
+    bCheckTimeStamps = checkTimeStamps;
 }
 
 // Set v*rho: vbar x density, and for a continuous model the slots 3 and 7; the inhomogeneous solvent keeps

@@ -126,23 +126,35 @@ TEST_F(AddScanFilesTest, AddedScansGiveTheSetOfLoadingAllAtOnceAndKeepTheEarlier
     }
 }
 
-// A file that cannot be read is reported after the others were tried; the scans loaded before stay as they
-// were (the files of the call are dropped), and a later add works on them.
-TEST_F(AddScanFilesTest, AFileThatCannotBeReadKeepsTheLoadedSetAfterTryingTheRest) {
+// A file that cannot be read is named, and the other files of the call are added: the scans loaded before
+// keep their arrays and a later add works on the enlarged set. A call whose every file is refused changes
+// nothing.
+TEST_F(AddScanFilesTest, AFileThatCannotBeReadIsNamedAndTheOthersAreAdded) {
     const std::vector<std::string> names = CopyRealScans(1, 4);
     LoadAllData(pWindow.get(), Selection({names[0], names[1]}));
     ASSERT_EQ(nScans, 2);
     const SetSnapshot before = Snapshot();
+    const float* radius1 = ppfRadius[1];
     const std::string folder = szDataDirectory;
     TScript::ClearTranscript();
     TScript::AnswerBox("LOAD ERROR", PathOf("missing.RA4"), kIdOk);
-    AddScanFiles(pWindow.get(), Selection({names[2], "missing.RA4"}));
-    EXPECT_EQ(TScript::Records("box").size(), 1u);
+    AddScanFiles(pWindow.get(), Selection({"missing.RA4", "gone.RA4"}));
+    ASSERT_EQ(TScript::Records("box").size(), 1u);
+    EXPECT_EQ(TScript::Records("box")[0].sText, PathOf("missing.RA4") + "\nthe file cannot be opened\n\n" +
+                                                    PathOf("gone.RA4") + "\nthe file cannot be opened");
     ExpectSameSet(before, Snapshot());
     EXPECT_EQ(szDataDirectory, folder);
-    EXPECT_TRUE(fs::exists(PathOf(names[2]))); // nothing on disk is touched
 
-    AddScanFiles(pWindow.get(), Selection({names[2], names[3]}));
+    TScript::ClearTranscript();
+    TScript::AnswerBox("LOAD ERROR", PathOf("missing.RA4"), kIdOk);
+    AddScanFiles(pWindow.get(), Selection({names[2], "missing.RA4"}));
+    ASSERT_EQ(TScript::Records("box").size(), 1u);
+    EXPECT_EQ(TScript::Records("box")[0].sText, PathOf("missing.RA4") + "\nthe file cannot be opened");
+    ASSERT_EQ(nScans, 3);
+    EXPECT_EQ(std::string(ppszScanFileNames[3]), names[2]);
+    EXPECT_EQ(ppfRadius[1], radius1) << "scan 1 keeps its arrays";
+
+    AddScanFiles(pWindow.get(), Selection({names[3]}));
     EXPECT_EQ(nScans, 4);
     EXPECT_GT(nGridPoints, 0);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();

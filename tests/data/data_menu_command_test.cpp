@@ -167,7 +167,7 @@ TEST_F(DataMenuTest, LoadNewFilesWritesListThatReloadsTheSameScans) {
 }
 
 // A list file that an earlier load wrote beside the data, selected together with the scans (every file of
-// the folder), is never read as a scan.
+// the folder), is never read as a scan, and the box says so.
 TEST_F(DataMenuTest, AListFileSelectedWithTheScansIsNoScan) {
     std::vector<std::string> paths = RealPaths("run/");
     const std::string folder = PathOf("run/");
@@ -176,6 +176,7 @@ TEST_F(DataMenuTest, AListFileSelectedWithTheScansIsNoScan) {
     paths.insert(paths.begin() + 2, PathOf("run/list.RA4"));
     paths.push_back(PathOf("run/list_corr.RA4"));
     TScript::AnswerOpenFiles(paths);
+    TScript::AnswerBox("LOAD FILES", "beside the data):\nlist.RA4\nlist_corr.RA4", kIdOk);
     TScript::AnswerInput("3");
     ExpectOneChannelLoadBoxes(folder);
     pWindow->CmLoadNewFiles();
@@ -247,16 +248,22 @@ TEST_F(DataMenuTest, DroppedFiles) {
 
 TEST_F(DataMenuTest, DroppedStrideKeepsEveryNthFile) {
     std::vector<std::string> names;
-    for (int k = 0; k < 10; ++k)
+    for (int k = 0; k < 10; ++k) {
         names.push_back(PathOf("f" + std::to_string(k) + ".ra2"));
+        std::string scan = "drop fixture\nR 2 20.0 40000 " + std::to_string(1000 * (k + 1)) + " 1.0E10 280 1\n";
+        for (int r = 0; r < 20; ++r)
+            scan += std::to_string(6.0 + 0.05 * r) + " 0.5 0.001\n";
+        WriteText("f" + std::to_string(k) + ".ra2", scan);
+    }
     struct Case {
         const char* answer;
         std::vector<int> kept;
     } cases[] = {{"3", {0, 3, 6, 9}}, {"0", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {"-2", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}};
     for (const Case& c : cases) {
+        if (nScans > 0) TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdYes);
         TScript::AnswerInput(c.answer);
-        TScript::AnswerBox("LOAD ERROR", names[0], kIdOk); // the fixture files do not exist
         pWindow->EvDropFiles(names);
+        EXPECT_EQ(nScans, int(c.kept.size())) << TScript::TranscriptText();
         const std::vector<std::string> kept = FileListPaths();
         ASSERT_EQ(kept.size(), c.kept.size()) << c.answer;
         for (size_t k = 0; k < kept.size(); ++k)

@@ -171,9 +171,11 @@ TEST_F(DlsLoadTest, UnreadableOrEmptyMeasurementLeavesAnEmptySet) {
         SCOPED_TRACE(bad);
         Load({"good.dlsdat"});
         ASSERT_EQ(nScans, 1);
+        const std::string list = ReadText("list.dlsdat");
         TScript::ClearTranscript();
         Load({"good.dlsdat", bad}, PathOf(bad));
         EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(ReadText("list.dlsdat"), list) << "the list names the selection that loaded";
         EXPECT_EQ(nScans, 0);
         EXPECT_EQ(pDlsHeaders, nullptr);
         EXPECT_EQ(nGridPoints, 0);

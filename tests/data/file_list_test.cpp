@@ -213,3 +213,30 @@ TEST_F(FileListTest, ListCorrFileNamesTheFolderAndEveryScan) {
     ASSERT_EQ(gErrors.size(), 1u);
     EXPECT_EQ(gErrors[0], "\n\aAttention: could not open /nonexistent-folder/list_corr.RA1");
 }
+
+// The files the program writes beside the data are told from scans by their name alone, whatever the
+// extension and its case; scans whose names only begin like them are scans.
+TEST(ProgramFileNames, AreToldFromScansByTheirNames) {
+    const struct {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {"list.RA1", true},
+        {"/data/run/LIST_CORR.ra4", true},
+        {"timestampanalysis.IP2", true},
+        {"~tmppars.RA1", true},
+        {"sdist.RA1", true},
+        {"Notes.RA1", true},
+        {"fitparams.RA1", true},
+        {"00001.not", true},
+        {"00027.~p", true},
+        {"00001.RA1", false},
+        {"listing.RA1", false},
+        {"notes2.RA1", false},
+        {"/data/list/00001.RA1", false},
+        {"sdist", true},
+        {"~tmppars.RA1.bak", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsProgramFileName(c.name), c.own) << c.name;
+}

@@ -84,7 +84,7 @@ class RefusedInputTest : public TLoadedScansTest {
 };
 
 // A scan that is no scan of a cell is refused with its file and line, whichever command reads it, and no
-// grid is built for it.
+// grid is built for it: the set loaded before stays.
 TEST_F(RefusedInputTest, ScanRadiiOutsideACellOrNotRisingAreRefusedWithFileAndLine) {
     const struct {
         const char* name;
@@ -106,10 +106,12 @@ TEST_F(RefusedInputTest, ScanRadiiOutsideACellOrNotRisingAreRefusedWithFileAndLi
         const std::string box = std::string("LOAD ERROR: ") + PathOf(c.name) + "\n" + c.reason;
 
         TScript::ClearTranscript();
+        const int scansBefore = nScans;
+        const float* gridBefore = pfGridRadius;
         LoadNewFiles({"good.RA1", c.name}, "LOAD ERROR", c.reason);
         EXPECT_EQ(OnlyBox(), box);
-        EXPECT_EQ(nScans, 0);
-        EXPECT_EQ(pfGridRadius, nullptr);
+        EXPECT_EQ(nScans, scansBefore) << "the set loaded before stays";
+        EXPECT_EQ(pfGridRadius, gridBefore) << "no grid is built for the refused scan";
 
         LoadNewFiles({"good.RA1", "good2.RA1"});
         ASSERT_EQ(nScans, 2);

@@ -240,12 +240,9 @@ TEST_F(ScanFileTest, FileShapes) {
         {"trailing rows of zero radius dropped",
          "abs\nR 1 20.0 3000 60 5.0E6 280 1\n   6.0  0.1 0\n   6.1  0.2 0\n   0.0  0.0 0\n   0.0  0.0 0\n", 1,
          'R', 1, 20.0f, 3000.f, 280.f, 60.0, 5.0e6, 1, 2, false, 1, 0, 0, 0, 6.1f, 0.2f},
-        {"truncated last row (radius only) is no row",
-         "abs\nR 1 20.0 3000 60 5.0E6 280 1\n   6.0  0.1 0\n   6.1  0.2 0\n   6.2", 1, 'R', 1, 20.0f, 3000.f,
+        {"an underflow reads 0",
+         "abs\nR 1 20.0 3000 60 5.0E6 280 1\n   6.0  1.0E-50 0\n   6.1  0.2 0\n", 1, 'R', 1, 20.0f, 3000.f,
          280.f, 60.0, 5.0e6, 1, 2, false, 1, 0, 0, 0, 6.1f, 0.2f},
-        {"a value a float cannot hold drops its row; an underflow reads 0",
-         "abs\nR 1 20.0 3000 60 5.0E6 280 1\n   6.0  1.0E+50 0\n   6.1  1.0E-50 0\n   6.2  -2.0E+400 0\n", 1,
-         'R', 1, 20.0f, 3000.f, 280.f, 60.0, 5.0e6, 1, 1, false, 1, 0, 0, 0, 6.1f, 0.0f},
         {"header fields a float or int cannot hold read 0",
          "abs\nR 1e20 1e50 3000 60 5.0E6 nan 1\n   6.0  0.1 0\n", 1, 'R', 0, 0.0f, 3000.f, 0.f, 60.0, 5.0e6,
          1, 1, false, 1, 0, 0, 0, 6.0f, 0.1f},
@@ -284,6 +281,51 @@ TEST_F(ScanFileTest, FileShapes) {
         if (c.points > 0) {
             EXPECT_FLOAT_EQ(res.r.back(), c.lastRadius);
             EXPECT_FLOAT_EQ(res.y.back(), c.lastSignal);
+        }
+    }
+}
+
+// No row is repaired in silence: a line among the rows that is no row, and a last line cut off while the file
+// was written, refuse the file with the line and the reason. Blank lines and a complete last row without its
+// line break are read.
+TEST_F(ScanFileTest, LinesThatAreNoRowsRefuseTheFileWithTheirLine) {
+    const std::string head = "abs\nR 1 20.0 3000 60 5.0E6 280 5\n   6.0000  0.1 0.01\n   6.0100  0.2 0.02\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* problem; // empty: read, with the points
+        int points;
+    } cases[] = {
+        {"a nan value", head + "   6.0200  nan 0.01\n   6.0300  0.3 0.01\n", "line 5: value \"nan\" is not a number",
+         0},
+        {"a nan radius", head + "nan 0.3 0.01\n", "line 5: radius \"nan\" is not a number", 0},
+        {"a text line among the rows", head + "   6.0200  n/a\n   6.0300  0.3 0.01\n",
+         "line 5: value \"n/a\" is not a number", 0},
+        {"a radius alone", head + "   6.0200\n   6.0300  0.3 0.01\n", "line 5: value missing", 0},
+        {"a value beyond a float", head + "   6.0200  1.0E+50 0.01\n",
+         "line 5: value \"1.0E+50\" lies beyond the range of a float", 0},
+        {"a third number a double cannot hold", head + "   6.0200  0.3 -2.0E+400\n",
+         "line 5: third number \"-2.0E+400\" is not a number", 0},
+        {"cut inside the radius", head + "   6.02", "line 5: the file ends inside this row (cut off)", 0},
+        {"cut inside the value", head + "   6.0200  0.", "line 5: the file ends inside this row (cut off)", 0},
+        {"cut before the third number", head + "   6.0200  0.3", "line 5: the file ends inside this row (cut off)", 0},
+        {"a complete last row without its line break", head + "   6.0200  0.3 0.01", "", 3},
+        {"blank and whitespace-only lines", head + "\n \t \r\n   6.0200  0.3 0.01\n  \n", "", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanHeader h{};
+        int n = -1;
+        float *r = nullptr, *y = nullptr, *t = nullptr;
+        std::string problem = "untouched";
+        const int ok = ReadScanText(c.text.data(), c.text.size(), &h, &n, &r, &y, &t, nullptr, 0.f, &problem);
+        const ReadResult res = Collect(ok, h, 0, n, r, y, t);
+        EXPECT_EQ(ok, *c.problem ? 0 : 1);
+        if (*c.problem) {
+            EXPECT_EQ(problem, c.problem);
+        } else {
+            EXPECT_EQ(static_cast<int>(res.r.size()), c.points);
+            EXPECT_FLOAT_EQ(res.y.back(), 0.3f);
         }
     }
 }

@@ -1,5 +1,5 @@
 // Files added to a loaded set without a window: the scans loaded before keep their arrays and fits, the new
-// ones join the time order and the grid; a refused file releases only the files of that call; a time-stamp
+// ones join the time order and the grid; a refused file is left out and the others are added; a time-stamp
 // tag unlike scan 1's is reported once.
 #include "data/scan_set_loading.h"
 
@@ -54,7 +54,7 @@ TEST_F(ScanSetAddingTest, AddedScansJoinTheTimeOrderAndTheScansBeforeStay) {
     Prepare({At("00003.RA1", 2000.0), At("00004.RA1", 500.0)}, paths, names);
     const TAddedScans added = ReadAddedScans(paths, names, "more/", 0.f, false, true);
     ASSERT_TRUE(added.bAdded);
-    EXPECT_TRUE(added.vMessages.empty());
+    EXPECT_TRUE(added.vRefused.empty());
     EXPECT_EQ(added.nScans, 4);
     EXPECT_EQ(nScans, 2) << "the caller takes the new count";
     nScans = added.nScans;
@@ -70,22 +70,35 @@ TEST_F(ScanSetAddingTest, AddedScansJoinTheTimeOrderAndTheScansBeforeStay) {
         EXPECT_NEAR(ppfGridSignal[i][nGridPoints / 2], pfGridRadius[nGridPoints / 2] - 6.0, 1e-5) << "grid row " << i;
 }
 
-TEST_F(ScanSetAddingTest, ARefusedFileReleasesOnlyTheFilesOfTheCall) {
+// A file the reader refuses is left out with its reason; the other files of the call are added. When no file
+// can be read nothing changes: not the scans, nor their grid, nor the data folder.
+TEST_F(ScanSetAddingTest, ARefusedFileIsLeftOutAndTheOthersAreAdded) {
     std::vector<std::string> paths, names;
     Prepare({At("00003.RA1", 2000.0)}, paths, names);
-    paths.push_back("more/missing.RA1");
-    names.push_back("missing.RA1");
+    paths.insert(paths.begin(), "more/missing.RA1");
+    names.insert(names.begin(), "missing.RA1");
     szDataDirectory = "data/";
-    const TAddedScans added = ReadAddedScans(paths, names, "more/", 0.f, false, true);
-    EXPECT_FALSE(added.bAdded);
-    EXPECT_EQ(added.vMessages, std::vector<std::string>{"more/missing.RA1\nthe file cannot be opened"});
+    const float* gridBefore = pfGridRadius;
+    const TAddedScans none = ReadAddedScans({paths[0]}, {names[0]}, "more/", 0.f, false, true);
+    EXPECT_FALSE(none.bAdded);
+    EXPECT_EQ(none.vRefused, std::vector<std::string>{"more/missing.RA1\nthe file cannot be opened"});
     EXPECT_EQ(nScans, 2);
-    EXPECT_EQ(ppszScanFileNames[3], nullptr);
-    EXPECT_EQ(ppfRadius[3], nullptr);
     EXPECT_EQ(ppfRadius[1], keptRadius);
     EXPECT_EQ(ppfFit[1][4], 7.f);
     EXPECT_EQ(szDataDirectory, "data/");
-    EXPECT_GT(nGridPoints, 0) << "the grid of the scans before is back";
+    EXPECT_EQ(pfGridRadius, gridBefore) << "the grid of the scans before stays";
+
+    const TAddedScans added = ReadAddedScans(paths, names, "more/", 0.f, false, true);
+    ASSERT_TRUE(added.bAdded);
+    EXPECT_EQ(added.vRefused, std::vector<std::string>{"more/missing.RA1\nthe file cannot be opened"});
+    EXPECT_EQ(added.nScans, 3);
+    nScans = added.nScans;
+    FinishAddedScans();
+    EXPECT_EQ(std::string(ppszScanFileNames[3]), "00003.RA1");
+    EXPECT_EQ(ppfRadius[1], keptRadius);
+    EXPECT_EQ(ppfFit[1][4], 7.f);
+    EXPECT_EQ(szDataDirectory, "more/");
+    EXPECT_EQ((std::vector<int>{pnScanOrder[1], pnScanOrder[2], pnScanOrder[3]}), (std::vector<int>{1, 3, 2}));
 }
 
 TEST_F(ScanSetAddingTest, ATagUnlikeScanOnesIsReportedOnceWhileChecked) {
@@ -97,10 +110,9 @@ TEST_F(ScanSetAddingTest, ATagUnlikeScanOnesIsReportedOnceWhileChecked) {
         const TAddedScans added = ReadAddedScans(paths, names, "more/", 0.f, false, check);
         EXPECT_TRUE(added.bAdded) << "a tag discrepancy keeps the files";
         if (check)
-            EXPECT_EQ(added.vMessages,
-                      std::vector<std::string>{"more/00003.RA1\n time stamp correction discrepancy with previous data!"});
+            EXPECT_EQ(added.sTagDiscrepancy, "more/00003.RA1\n time stamp correction discrepancy with previous data!");
         else
-            EXPECT_TRUE(added.vMessages.empty());
+            EXPECT_TRUE(added.sTagDiscrepancy.empty());
         nScans = added.nScans;
         FinishAddedScans();
     }
