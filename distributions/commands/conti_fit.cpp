@@ -532,8 +532,9 @@ std::vector<std::string> ContiStatusLines() {
         discrete = Format("discrete component s = %.3f, M = %.3f, log(ks) = %.3f, log(kD) = %.3f",
                           double(fDiscreteComponentS), double(fDiscreteComponentM), double(fLog10Ks),
                           double(fLog10Kd));
-    } else if (bModelBimodalFf0Discrete || bModelCofSff0Discrete || bModelCofSDiscrete2 || bModelCofSWithMsTable ||
-               (bModelHybridCsLsg && bHybridDiscreteSpecies) || bModelLsgStarDiscrete) {
+    } else if (bModelBimodalFf0Discrete || bModelCofSff0Discrete || bModelCofSDiscrete2 ||
+               bModelCofSWithMsTable || (bModelHybridCsLsg && bContinuousModelOption) ||
+               bModelLsgStarDiscrete) {
         discrete = Format("discrete component s = %.3f, M = %.3f", double(fDiscreteComponentS),
                           double(fDiscreteComponentM));
     }
