@@ -5,9 +5,10 @@
 extern char bParametersConfirmed; // the parameter dialog was last closed with OK (0)
 
 // ---- SelfAssociationModel: the nonideal single and multiple species ----
-extern char
-    bNonidealRepulsive;      // first nonideal switch: repulsive nonideality (with the second, both set) (0)
-extern char bNonidealSecond; // second nonideal switch (0)
+// The two switches of the nonideality: ks and kD positive (repulsive); the single species takes both signs
+// from the first.
+extern char bNonidealRepulsive;  // ks positive (0)
+extern char bNonidealSecond;     // kD positive (0)
 extern char bNonidealPolynomial; // nonideal single species: polynomial s(c) and D(c) (0)
 extern char bNonidealCsCl;       // nonideal single species: CsCl s(c) and D(c) (molar) (0)
 
