@@ -34,7 +34,6 @@ CVector* pSizeShapeXVector = nullptr;
 CVector* pSizeShapeYVector = nullptr;
 CCurve* pSizeShapeCurve = nullptr;
 char bSizeShapePlot = 0;
-int nSizeShapeSymbolSize = 10;
 char bRebuildDistributionPlot = 0;
 char bRelayoutOnReset = 1;
 char bMsTableAxis = 0;
