@@ -15,6 +15,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
 #include "fitting/continuous_model_state.h"
 #include "fitting/model_flags.h"
@@ -117,7 +118,7 @@ void SeedSizeAndShape() {
     bFitFrictionalRatio = 0;
     SetSlotFlag(11, 0);
     fFf0RegularizationWeight = 1.f;
-    bSizeShapePlotSD = bSizeShapePlotMff0 = bSizeShapePlotSM = bSizeShapePlotSR = 0;
+    bSecondRangeIsD = bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = 0;
 }
 
 // The refusals of c(s,ff0): buffer mismatch, light-scattering data, and a radial resolution that calls for

@@ -132,14 +132,14 @@ void CopyScanTable(TXLAWindow* pWindow, float** ppfValues) {
 }
 
 // The distribution grid of the current model: s for the c(s) family and the boundary analyses, M for the
-// c(M) family and for c(s) with an M(s) table while its molar-mass transform is shown.
+// c(M) family and for a c(s) shown re-expressed as c(M) (its values are then per unit of M).
 const float* DistributionAbscissa() {
     const bool bMassModel = !(bModelCofS || bModelCofSDiscrete || bModelCofSDiscrete2 || bModelHybridCsLsg ||
                               bModelCofSff0 || bModelCofSff0Discrete || bModelConformationalChange ||
                               bModelBimodalFf0 || bModelBimodalFf0Discrete || bModelScalingLaw ||
                               bModelWormlikeChain || bModelFixedFf0FloatVbar || bModelNonidealCofS ||
                               bModelInvariantD || bModelDlsIRh || bVanHoldeWeischet || bModelCofSWithMsTable);
-    if (bMassModel || (bModelCofSWithMsTable && bDistributionShownAsMass)) return pfMolarMassGrid;
+    if (bMassModel || bRebuildDistributionPlot) return pfMolarMassGrid;
     return pDistribution[0];
 }
 

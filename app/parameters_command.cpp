@@ -20,6 +20,7 @@
 #include "fitting/fit_state.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_results.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
@@ -103,25 +104,25 @@ void FillBuffer(TParamsBoxTransfer& b) {
     state(436, bFitBottom != 0);
     const bool bSizeShape = IsSizeShapeModel() && !IsZoneModel();
     if (bSizeShape) {
-        state(429, bSizeShapePlotSD != 0);
-        state(430, bSizeShapePlotMff0 != 0);
+        state(429, bSecondRangeIsD != 0);
+        state(430, bFirstRangeIsM != 0);
     }
     state(431, bFitTINoise != 0);
     state(455, bFitRINoise != 0);
     state(441, bClaverieAlgorithm != 0);
     state(442, bAreaFractionExtrapolation ? bFitBoundaryFractions != 0
-               : IsSizeShapeModel()       ? bSizeShapePlotSM != 0
+               : IsSizeShapeModel()       ? bSecondRangeIsM != 0
                                           : bAutoFEAlgorithm != 0);
     state(444, bMovingHatAlgorithm != 0);
     if (bAreaFractionExtrapolation)
         state(445, bAreaFractionFitInfoOff != 0);
     else if (IsSizeShapeModel())
-        state(445, !(bSizeShapePlotSD || bSizeShapePlotMff0 || bSizeShapePlotSM || bSizeShapePlotSR));
+        state(445, !(bSecondRangeIsD || bFirstRangeIsM || bSecondRangeIsM || bSecondRangeIsRh));
     else if (bModelNonidealCofS)
         state(445, bFitLog10Kd != 0);
     else
         state(445, bAutoSGrid != 0);
-    state(446, IsSizeShapeModel() ? bSizeShapePlotSR != 0 : bFixedTimeStep != 0);
+    state(446, IsSizeShapeModel() ? bSecondRangeIsRh != 0 : bFixedTimeStep != 0);
     state(447, pbRadioPairSwitch[1] != 0);
     if (bModelNonidealCofS) {
         state(449, bNonidealEstimateFromData != 0);
@@ -278,10 +279,10 @@ void ReadBuffer(const TParamsBoxTransfer& b, TXLAWindow* pWindow) {
     bFloatBaseline = st(432);
     bFitMeniscus = st(434);
     bFitBottom = st(436);
-    const char abPlotsBefore[4] = {bSizeShapePlotSD, bSizeShapePlotMff0, bSizeShapePlotSM, bSizeShapePlotSR};
+    const char abPlotsBefore[4] = {bSecondRangeIsD, bFirstRangeIsM, bSecondRangeIsM, bSecondRangeIsRh};
     if (IsSizeShapeModel()) {
-        bSizeShapePlotSD = char(st(429));
-        bSizeShapePlotMff0 = char(st(430));
+        bSecondRangeIsD = char(st(429));
+        bFirstRangeIsM = char(st(430));
     }
     bFitTINoise = uint8_t(st(431));
     bFitRINoise = uint8_t(st(455));
@@ -289,16 +290,15 @@ void ReadBuffer(const TParamsBoxTransfer& b, TXLAWindow* pWindow) {
         bFitBoundaryFractions = char(st(442));
         bAreaFractionFitInfoOff = char(st(445));
     } else if (IsSizeShapeModel()) {
-        bSizeShapePlotSM = char(st(442));
+        bSecondRangeIsM = char(st(442));
     }
     if (IsSizeShapeModel() && st(445))
-        bSizeShapePlotSD = bSizeShapePlotMff0 = bSizeShapePlotSM = 0;
+        bSecondRangeIsD = bFirstRangeIsM = bSecondRangeIsM = 0;
     else if (bModelNonidealCofS)
         bFitLog10Kd = pnFitVectorFlags[21] = st(445);
     if (IsSizeShapeModel()) {
-        bSizeShapePlotSR = IsSizeShapeModel() && st(445) ? 0 : char(st(446));
-        const char abPlotsAfter[4] = {bSizeShapePlotSD, bSizeShapePlotMff0, bSizeShapePlotSM,
-                                      bSizeShapePlotSR};
+        bSecondRangeIsRh = IsSizeShapeModel() && st(445) ? 0 : char(st(446));
+        const char abPlotsAfter[4] = {bSecondRangeIsD, bFirstRangeIsM, bSecondRangeIsM, bSecondRangeIsRh};
         if (std::equal(abPlotsBefore, abPlotsBefore + 4, abPlotsAfter) == false) {
             BuildSizeShapePlot();
             pWindow->CmUpdate();

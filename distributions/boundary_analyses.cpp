@@ -37,7 +37,6 @@
 #include "platform/window.h"
 #include "plot/winplot.h"
 
-int nVhwFractions = 0;
 float fMeanGroupArea = 0;
 float fGroupSMax = 0;
 int iCurrentGroup = 0;
@@ -779,7 +778,6 @@ bool RunVanHoldeWeischet(TXLAWindow* window) {
         --K;
         if (!PrepareVhwDistribution(K)) return false;
     }
-    nVhwFractions = K;
     if (K < K0)
         MessageBox(nullptr, Format("to avoid empty fractions, resolution was reduced to %.0f", double(fGridResolution)),
                    kVhwCaption);
@@ -818,6 +816,11 @@ bool RunVanHoldeWeischet(TXLAWindow* window) {
     FreeBoundaryArrays();
     bFitAvailable = 1;
     BuildDistributionPlot();
+    if (pDistributionPlot) { // G(s) as filled circles on its line
+        pDistributionPlot->SetCurveStyle(0, 6);
+        pDistributionPlot->nSymbolHalfSize = 4;
+        nSymbolSize = 6;
+    }
     RedrawDistributionPlot();
     if (DistributionDisplay.pfnRepaint) DistributionDisplay.pfnRepaint(window);
     return true;

@@ -18,7 +18,6 @@
 class TXLAWindow;
 
 // ---- settings and results ----
-extern int nVhwFractions;                // K of the last van Holde-Weischet run
 extern float fMeanGroupArea;             // mean total area of the group distributions ("loccload")
 extern float fGroupSMax;                 // largest s observable within the current group, S
 extern int iCurrentGroup;

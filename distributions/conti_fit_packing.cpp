@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "distributions/distribution_kernels.h" // dBufferConcentration, bFitBufferConcentration
-#include "distributions/distribution_run.h"     // bHybridDiscreteSpecies
 #include "distributions/simulation_arrays.h"    // BuildSimulationGrid
 #include "fitting/fit_packing.h" // TPackedParameter, MarquardtState
 #include "fitting/fit_state.h"
@@ -25,7 +24,7 @@ std::vector<int> vPackedRows;
 
 bool DiscreteComponentModel() {
     return bModelBimodalFf0Discrete || bModelCofSff0Discrete || bModelCofSDiscrete || bModelCofSDiscrete2 ||
-           bModelCofSWithMsTable || bModelNonidealCofS || (bModelHybridCsLsg && bHybridDiscreteSpecies) ||
+           bModelCofSWithMsTable || bModelNonidealCofS || (bModelHybridCsLsg && bContinuousModelOption) ||
            bModelLsgStarDiscrete;
 }
 bool SizeShapeModel() {

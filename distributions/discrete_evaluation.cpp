@@ -33,7 +33,6 @@
 
 float fLoadingFraction = 1.0f;
 DiscreteEvaluationHooks DiscreteEvaluationServices;
-char bNonidealKsPositive = 1, bNonidealKdPositive = 1;
 
 namespace {
 

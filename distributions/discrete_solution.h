@@ -23,9 +23,6 @@
 
 class TXLAWindow;
 
-// The switches of the nonideal multiple-species model that keep ks and kd positive (dialog of that model).
-extern char bNonidealKsPositive, bNonidealKdPositive;
-
 // The inhomogeneous solvent (and its sedimenting cosolute) configures the solver here when that model is on
 // (installed by the inhomogeneous-solvent model; null: not configured).
 template <class Solver> using InhomogeneousSolventSetter = void (*)(Solver& lamm);
@@ -42,7 +39,7 @@ void CallNonideality(Solver& lamm, double s, double D, double c0) {
     const float c2 = NonidealMultipleParameters[2].fValue, c3 = NonidealMultipleParameters[6].fValue;
     if (!(c2 > 0) && !(c3 > 0)) {
         lamm.CLSetNonideality(0, 1, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, fLog10Ks, fLog10Kd,
-                              uint8_t(bNonidealKsPositive), uint8_t(bNonidealKdPositive), signalPerConcentration,
+                              uint8_t(bNonidealRepulsive), uint8_t(bNonidealSecond), signalPerConcentration,
                               s, D * 1e-7, c0);
         return;
     }
@@ -52,7 +49,7 @@ void CallNonideality(Solver& lamm, double s, double D, double c0) {
                          NonidealMultipleParameters[8].fValue * 1e-7};
     double factors[4] = {0, pfNonidealExtinction[1], pfNonidealExtinction[2], pfNonidealExtinction[3]};
     lamm.CLSetNonideality(0, 0, 1, 0, 1, 3, loading, sValues, DValues, factors, fLog10Ks, fLog10Kd,
-                          uint8_t(bNonidealKsPositive), uint8_t(bNonidealKdPositive), signalPerConcentration, s,
+                          uint8_t(bNonidealRepulsive), uint8_t(bNonidealSecond), signalPerConcentration, s,
                           D * 1e-7, c0);
 }
 

@@ -1,6 +1,7 @@
 // Integration ranges, their report and the text of one integral (see distribution_integration.h).
 #include "distributions/distribution_integration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,11 +16,9 @@
 #include "numerics/services/paths.h"
 #include "platform/dialogs.h"
 
-char bIntegrationRangesLoaded = 0;
 std::string szIntegrationRangeFile;
 float** ppfIntegrationRanges = nullptr;
 int nIntegrationRanges = 0;
-float fIntegrationYMin = 0, fIntegrationYMax = 0;
 
 namespace {
 int nAllocatedRanges = 0;
@@ -57,7 +56,6 @@ bool ReadIntegrationRangeFile(const std::string& path) {
 }
 
 bool LoadIntegrationRanges() {
-    bIntegrationRangesLoaded = 0;
     std::ifstream pointer(IntegrationRangePointerPath());
     if (!pointer) return false;
     std::string path;
@@ -69,7 +67,6 @@ bool LoadIntegrationRanges() {
         MessageBox(nullptr, "could not load distribution ranges from file " + path, "SET INTEGRATION RANGE");
         return false;
     }
-    bIntegrationRangesLoaded = 1;
     return true;
 }
 
@@ -123,8 +120,8 @@ bool SBasedDistribution() {
 } // namespace
 
 std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw, float* pTotal) {
-    fIntegrationYMin = y1;
-    fIntegrationYMax = y2;
+    fSecondRangeMin = std::min(y1, y2);
+    fSecondRangeMax = std::max(y1, y2);
     float total = 0, sd = 0, sn = 0, sz = 0;
     signal = sw = 0;
     IntegrateDistribution(s1, s2, &signal, &sw, &total, &sd, &sn, &sz);

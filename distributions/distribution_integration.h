@@ -8,18 +8,16 @@
 #include <string>
 #include <vector>
 
-extern char bIntegrationRangesLoaded;         // the last load of the range file succeeded
 extern std::string szIntegrationRangeFile;    // path of the range file, from the pointer file
 extern float** ppfIntegrationRanges;          // [1..nIntegrationRanges][1..2]: lower and upper limit
 extern int nIntegrationRanges;
-extern float fIntegrationYMin, fIntegrationYMax; // the y edges of the last rectangle (f/f0 limits in 2-D)
 
 // The pointer file's path: szProgramFolder + "integratrangefile.txt".
 std::string IntegrationRangePointerPath();
 // Reads the pointer file (its first line, a trailing CR/LF removed) and the range file it names. No pointer
 // file: false, nothing shown. A range file that cannot be read or holds no range: "could not load
-// distribution ranges from file %s" (caption "SET INTEGRATION RANGE", no owner), false. Sets
-// bIntegrationRangesLoaded.
+// distribution ranges from file %s" (caption "SET INTEGRATION RANGE", no owner), false. True when the ranges
+// are loaded.
 bool LoadIntegrationRanges();
 // Reads the ranges of the file at path (one "lower upper" pair a line); false without any. Frees the old.
 bool ReadIntegrationRangeFile(const std::string& path);
@@ -34,8 +32,10 @@ std::vector<TRangeIntegral> IntegrateLoadedRanges();
 // The text of the report file "integrals.dat" (with its closing blank) for the integrals of the range file.
 std::string IntegrationReportText(const std::vector<TRangeIntegral>& ranges);
 
-// The text of the box "INTEGRATE DISTRIBUTION" for [s1, s2] (y1, y2 the rectangle's y edges) under the
-// current model; signal and sw return the integral for the clipboard, pTotal (when given) the whole signal.
+// The text of the box "INTEGRATE DISTRIBUTION" for [s1, s2] under the current model; y1 and y2, the
+// rectangle's y edges, become the range of the second quantity of a two-dimensional distribution
+// (fSecondRangeMin, fSecondRangeMax, either order); signal and sw return the integral for the clipboard,
+// pTotal (when given) the whole signal.
 std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw,
                                float* pTotal = nullptr);
 

@@ -9,6 +9,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
@@ -33,7 +34,6 @@ CVector* pSizeShapeXVector = nullptr;
 CVector* pSizeShapeYVector = nullptr;
 CCurve* pSizeShapeCurve = nullptr;
 char bSizeShapePlot = 0;
-int nSizeShapeSymbolSize = 10;
 char bRebuildDistributionPlot = 0;
 char bRelayoutOnReset = 1;
 char bMsTableAxis = 0;
@@ -130,8 +130,8 @@ void AddSizeShapeDisplay() {
     const int first = bModelCofSff0Discrete ? 2 : 1;
     const int count = nSizeShapePoints - first + 1;
     if (count < 1 || !pfSizeShapeS || !pfSizeShapeFf0 || !pfSizeShapeC) return;
-    const bool bFirstM = bSizeShapePlotMff0, bSecondM = bSizeShapePlotSM, bSecondRh = bSizeShapePlotSR,
-               bSecondD = bSizeShapePlotSD;
+    const bool bFirstM = bFirstRangeIsM, bSecondM = bSecondRangeIsM, bSecondRh = bSecondRangeIsRh,
+               bSecondD = bSecondRangeIsD;
     CWINPlot& plot = *pDistributionPlot;
     if (bFirstM || bSecondM || bSecondRh || bSecondD) {
         pSizeShapeXVector = View((bFirstM ? pfSizeShapeM : pfSizeShapeS) + first - 1, count);

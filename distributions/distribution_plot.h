@@ -30,7 +30,7 @@ extern CVector* pSizeShapeXVector;
 extern CVector* pSizeShapeYVector;
 extern CCurve* pSizeShapeCurve;
 extern char bSizeShapePlot;        // the plot shows the two-dimensional display
-extern int nSizeShapeSymbolSize;   // symbol size of the projections (10)
+constexpr int nSizeShapeSymbolSize = 10; // symbol size of the projections
 extern char bRebuildDistributionPlot; // the plot shows a c(s) re-expressed as c(M)
 extern char bRelayoutOnReset;      // a reset re-lays out the data panels (1)
 extern char bMsTableAxis;          // the c(s) with M(s) table model shows its M axis

@@ -30,7 +30,7 @@ char bFirstRangeIsM = 0, bSecondRangeIsM = 0, bSecondRangeIsRh = 0, bSecondRange
 bool DistributionPointOneDiscrete() {
     return bModelCofSff0Discrete || bModelCofSDiscrete || bBufferMismatch || bModelCofSWithMsTable ||
            bModelBimodalFf0Discrete || bModelCofSDiscrete2 || bModelNonidealCofS ||
-           (bModelHybridCsLsg && bHybridDiscreteSpecies) || bModelLsgStarDiscrete;
+           (bModelHybridCsLsg && bContinuousModelOption) || bModelLsgStarDiscrete;
 }
 
 bool DistributionOnMolarMassAxis() {

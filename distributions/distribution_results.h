@@ -39,8 +39,13 @@ struct TSizeShapeIntegrals {
     float fZAverageM = 0; // sum c M^2 / sum c M
 };
 extern TSizeShapeIntegrals SizeShapeIntegrals;
-// Ranges of the two-dimensional integration: the second quantity's limits and which quantities they are.
+// The second quantity's range of the two-dimensional integration: the y edges of the last rectangle drawn
+// over the distribution (initially 1 to 2).
 extern float fSecondRangeMin, fSecondRangeMax;
+// The projection of the c(s,f/f0) distribution that the parameter dialog chooses, and so the quantities of
+// the display's axes and of the integration's ranges: x is M instead of s (with f/f0 as y: M-f/f0), y is M,
+// the Stokes radius or D instead of f/f0; none set: the map of s against f/f0. All 0 initially and after the
+// c(s,ff0) model commands.
 extern char bFirstRangeIsM, bSecondRangeIsM, bSecondRangeIsRh, bSecondRangeIsD;
 
 // The distribution, taken as piecewise linear between its points, integrated over [lo, hi]: signal, mean

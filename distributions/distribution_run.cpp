@@ -56,7 +56,6 @@ char bNewBestRmsd = 0;
 double* pdKernelListS = nullptr;
 double* pdKernelListD = nullptr;
 double* pdKernelListVbar = nullptr;
-char bHybridDiscreteSpecies = 0;
 
 namespace {
 
@@ -167,7 +166,7 @@ void GridPointStatus(TXLAWindow* window, int i, double s, double D, float M) {
     std::string text;
     if (bModelLsgStar) text = steps;
     else if (bModelHybridCsLsg)
-        text = i == 1 && bHybridDiscreteSpecies ? withoutN : s >= fHybridLsgThreshold ? steps : withN;
+        text = i == 1 && bContinuousModelOption ? withoutN : s >= fHybridLsgThreshold ? steps : withN;
     else if (bModelLsgStarDiscrete) text = i == 1 ? withoutN : steps;
     else if (bModelElectrophoresisCofV)
         text = Format("simulating for v = %.3f (D=%1.3e cm^2/sec)    ", s, D);
@@ -334,7 +333,7 @@ bool PrepareGridPoint(int i, float T, double& s, double& D, float& M) {
     } else if (bModelLsgStar) {
         s = x[i];
         D = 0;
-    } else if (bModelHybridCsLsg && i == 1 && bHybridDiscreteSpecies) {
+    } else if (bModelHybridCsLsg && i == 1 && bContinuousModelOption) {
         s = fDiscreteComponentS;
         x[1] = float(s);
         storeM(fDiscreteComponentM);

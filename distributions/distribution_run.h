@@ -19,8 +19,6 @@ extern char bNewBestRmsd;          // a continuous fit reached a new best rmsd i
 extern double* pdKernelListS;
 extern double* pdKernelListD;
 extern double* pdKernelListVbar;
-// The discrete species of the hybrid c(s)/ls-g*(s) model at grid point 1.
-extern char bHybridDiscreteSpecies;
 
 // fOmegaSquared and fMaxObservableS from the first scan in time order and the right fit limit:
 // ln(r / meniscus) x 1e13 / w^2t of the earliest scan.

@@ -335,7 +335,7 @@ void CopyVector(const double* from, double* to, int n) {
 } // namespace
 
 bool MaxEntLeadingDiscrete() {
-    return bModelLsgStarDiscrete || (bModelHybridCsLsg && bHybridDiscreteSpecies) || bModelNonidealCofS ||
+    return bModelLsgStarDiscrete || (bModelHybridCsLsg && bContinuousModelOption) || bModelNonidealCofS ||
            bModelCofSDiscrete || bModelCofSDiscrete2 || bModelCofSWithMsTable;
 }
 

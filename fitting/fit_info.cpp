@@ -10,6 +10,7 @@
 #include "data/scan_set.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
@@ -213,6 +214,27 @@ void ModelLines(std::string& l70, std::string& l90, std::string& l110, bool prin
     l110 += "(first is total, next are fractions)";
 }
 
+// ks and kD of the nonideal multiple species, by their signs (the model's two switches); an attractive ks
+// with a repulsive kD has no line.
+std::string NonidealityLine() {
+    const double ks = std::pow(10.0, D(fLog10Ks)), kd = std::pow(10.0, D(fLog10Kd));
+    const double logKs = D(fLog10Ks), logKd = D(fLog10Kd);
+    if (bNonidealRepulsive && bNonidealSecond)
+        return Format("non-ideality with repulsive ks = %.3e (log10 = %.3f), repulsive kD = %.3e (log10 = "
+                      "%.3f)/(mg/ml), with (mass signal)/(mg/ml) = %.3f",
+                      ks, logKs, kd, logKd, dSignalPerMgMl);
+    if (bNonidealRepulsive)
+        return Format("non-ideality with repulsive ks = %.3e (log10 = %.3f), attractive kD = -%.3e (log10 = "
+                      "%.3f)/(mg/ml), with %.3f mass signal/(mg/ml)",
+                      ks, logKs, kd, logKd, dSignalPerMgMl);
+    if (!bNonidealSecond)
+        return Format(
+            "non-ideality with attractive ks = -%.3e (log10 = %.3f), attractive kD = -%.3e (log10 = "
+            "%.3f)/(mg/ml), with %.3f mass signal/(mg/ml)",
+            ks, logKs, kd, logKd, dSignalPerMgMl);
+    return "";
+}
+
 std::string FloatingOrFix(const char* format, float value, bool floating, const char* floatWord = "floating") {
     return Format(format, D(value)) + (floating ? std::string(" (") + floatWord + ")" : std::string(" (fix)"));
 }
@@ -309,7 +331,10 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
     if (nScans > 0) add(10, DataLine());
     add(30, ProgressLine());
     AddRmsdModelAndGeometryLines(add, false);
-    if (pnFitVectorFlags[24]) add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
+    if (pnFitVectorFlags[24])
+        add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
+    else if (bModelNonidealMultiple)
+        add(210, NonidealityLine());
     const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
     add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
     if (bModelNonidealMultiple && bSyntheticBoundary) {

@@ -5,9 +5,9 @@
 // drivers write it at their start, at every new best vertex and at their end.
 //
 // Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
-// lamella), 170 fitting range, 190 baseline, 210 time offset, 230 runs test and residual histogram, 250 vbar,
-// 270 the buffer-mismatch and fluorescence corrections. WriteFitInfo also redraws the plot panels when the
-// rmsd reaches a new low during a fit.
+// lamella), 170 fitting range, 190 baseline, 210 time offset (or the nonideality of the multiple nonideal
+// species), 230 runs test and residual histogram, 250 vbar, 270 the buffer-mismatch and fluorescence
+// corrections. WriteFitInfo also redraws the plot panels when the rmsd reaches a new low during a fit.
 #pragma once
 
 #include "numerics/hook_list.h"

@@ -41,7 +41,7 @@ extern char bModelLsgStar;                // ls-g*(s)
 extern char bModelLsgStarDiscrete;        // ls-g*(s) with one discrete Lamm-equation component
 extern char bModelNonidealCofS;           // nonideal c(s)
 extern char bModelHybridCsLsg;            // hybrid c(s)/ls-g*(s)
-extern char bContinuousModelOption;       // option of the continuous models (parameter dialog)
+extern char bContinuousModelOption;       // hybrid c(s)/ls-g*(s): an extra discrete species at grid point 1
 extern char bModelCofSWithMsTable;        // c(s) with an M(s) table
 extern char bVanHoldeWeischet;            // a boundary analysis (van Holde-Weischet, or area fractions)
 extern char bBoundaryResultShown;         // a boundary analysis has shown its result

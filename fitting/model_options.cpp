@@ -4,7 +4,6 @@ char bParametersConfirmed = 0;
 char bNonidealRepulsive = 0, bNonidealSecond = 0, bNonidealPolynomial = 0, bNonidealCsCl = 0;
 char bInvertBand = 0;
 char bNonidealEstimateFromData = 0;
-char bSizeShapePlotSD = 0, bSizeShapePlotMff0 = 0, bSizeShapePlotSM = 0, bSizeShapePlotSR = 0;
 float fRegularization2D = 0.01f;
 float fHybridLsgThreshold = 10.0f;
 int bFitPowerLawKb = 0;
@@ -16,7 +15,6 @@ void ResetModelOptions() {
     bNonidealRepulsive = bNonidealSecond = bNonidealPolynomial = bNonidealCsCl = 0;
     bInvertBand = 0;
     bNonidealEstimateFromData = 0;
-    bSizeShapePlotSD = bSizeShapePlotMff0 = bSizeShapePlotSM = bSizeShapePlotSR = 0;
     fRegularization2D = 0.01f;
     fHybridLsgThreshold = 10.0f;
     bFitPowerLawKb = 0;

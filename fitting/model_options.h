@@ -5,9 +5,10 @@
 extern char bParametersConfirmed; // the parameter dialog was last closed with OK (0)
 
 // ---- SelfAssociationModel: the nonideal single and multiple species ----
-extern char
-    bNonidealRepulsive;      // first nonideal switch: repulsive nonideality (with the second, both set) (0)
-extern char bNonidealSecond; // second nonideal switch (0)
+// The two switches of the nonideality: ks and kD positive (repulsive); the single species takes both signs
+// from the first.
+extern char bNonidealRepulsive;  // ks positive (0)
+extern char bNonidealSecond;     // kD positive (0)
 extern char bNonidealPolynomial; // nonideal single species: polynomial s(c) and D(c) (0)
 extern char bNonidealCsCl;       // nonideal single species: CsCl s(c) and D(c) (molar) (0)
 
@@ -17,11 +18,7 @@ extern char bInvertBand; // buffer lamella over the sample (0)
 // ---- nonideal c(s) ----
 extern char bNonidealEstimateFromData; // the nonideality estimate comes from the data, not from the fit (0)
 
-// ---- c(s,ff0): the plot of the size-and-shape distribution; none set: s against f/f0 ----
-extern char bSizeShapePlotSD;   // s-D (0)
-extern char bSizeShapePlotMff0; // M-f/f0 (0)
-extern char bSizeShapePlotSM;   // s-M (0)
-extern char bSizeShapePlotSR;   // s-R (0)
+// ---- c(s,ff0) (its projections: distributions/distribution_results.h) ----
 extern float fRegularization2D; // regularization parameter of the two-dimensional c(s,ff0) (0.01)
 
 // ---- hybrid c(s)/ls-g*(s) ----

@@ -43,7 +43,10 @@ bool RowsPinnedToPanel() {
     return bRangeForIntegration && !bModelCofSff0 && !bModelCofSff0Discrete;
 }
 
+// The second quantity of a row of a c(s,f/f0) display: f/f0 on the map's secondary scale, or a projection's
+// own y (M, Stokes radius, D or f/f0), which has no secondary scale.
 float SecondaryOfRow(const TXLAWindow& window, const CWINPlot& plot, int py) {
+    if (bSizeShapePlot && !plot.bSecondaryY) return PlotYOfRow(window, plot, py);
     return plot.SecondaryYFromPixel(LogicalYOfRow(window, py));
 }
 

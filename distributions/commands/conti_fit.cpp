@@ -18,6 +18,7 @@
 #include "data/scan_set.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_grid.h"
+#include "distributions/distribution_info_lines.h"
 #include "distributions/distribution_kernels.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_results.h"
@@ -466,36 +467,7 @@ std::vector<std::string> ContiStatusLines() {
     lines.push_back(OptimiserLine());
     lines.push_back(Format("rmsd=%e             ", double(fCurrentRmsd)));
 
-    std::string model;
-    const bool lsg = bModelLsgStar || bModelLsgStarDiscrete || bModelElectrophoresisLsg;
-    if (bModelCofSff0 || bModelCofSff0Discrete) {
-        model = Format("ff0 min = %f, ff0 max = %f, nff0 = %f        ", double(fFf0Min), double(fFf0Max),
-                       double(fFf0Count));
-    } else if (bVanHoldeWeischet || lsg) {
-    } else if (bModelInvariantD) {
-        model = Format("D = %f        ", double(fInvariantD));
-    } else if (bModelCofMInvariantD) {
-        model = Format("D = %f        ", double(fFrictionalRatio));
-    } else if (bModelBimodalFf0 || bModelBimodalFf0Discrete) {
-        model = Format("frict ratio = %f, except when s is within [%.2f,%.2f]: ff0 = %f", double(fFrictionalRatio),
-                       double(fBimodalSMin), double(fBimodalSMax), double(fBimodalFf0));
-    } else if (bModelNonidealCofS) {
-        model = Format("frict ratio = %f, log10ks = %f, log10kd = %f        ", double(fFrictionalRatio),
-                       double(fLog10Ks), double(fLog10Kd));
-    } else if (bModelWormlikeChain) {
-        model = Format("persistence length = %.2f nm, dehydr. cross-section = %.2f nm^2, Monomer Mw = %.0f Da, "
-                       "hydration = %.2f, vbar = %.4f     ",
-                       double(fWormChainPersistenceLength), double(fWormChainCrossSection),
-                       double(fWormChainMonomerMass), double(fWormChainHydration), double(fVbar));
-    } else if (bModelScalingLaw || bModelFofM) {
-        model = Format("Ks = %.3e 1/S, bs = %.3f          ", double(fPowerLawKs), double(fPowerLawKb));
-    } else if (bModelFixedFf0FloatVbar) {
-        model = Format("frict ratio = %f, vbar = %.4f        ", double(fFrictionalRatio), double(fVbar));
-    } else {
-        model = Format("frict ratio = %f        ", double(fFrictionalRatio));
-    }
-    if (bModelCofSWithMsTable) model = Format("M(s) as in %s", szMofsPath.c_str());
-    lines.push_back(model);
+    lines.push_back(ContinuousModelLine(TContinuousModelLine::kFitProgress));
     lines.push_back(bModelZoneCentrifugation ? Format("Lamella thickness = %f             ", double(pfFitVector[23]))
                                              : Format("Bottom = %f             ", double(pfFitVector[14])));
     lines.push_back(Format("Meniscus = %f           ", double(pfFitVector[13])));
@@ -532,8 +504,9 @@ std::vector<std::string> ContiStatusLines() {
         discrete = Format("discrete component s = %.3f, M = %.3f, log(ks) = %.3f, log(kD) = %.3f",
                           double(fDiscreteComponentS), double(fDiscreteComponentM), double(fLog10Ks),
                           double(fLog10Kd));
-    } else if (bModelBimodalFf0Discrete || bModelCofSff0Discrete || bModelCofSDiscrete2 || bModelCofSWithMsTable ||
-               (bModelHybridCsLsg && bHybridDiscreteSpecies) || bModelLsgStarDiscrete) {
+    } else if (bModelBimodalFf0Discrete || bModelCofSff0Discrete || bModelCofSDiscrete2 ||
+               bModelCofSWithMsTable || (bModelHybridCsLsg && bContinuousModelOption) ||
+               bModelLsgStarDiscrete) {
         discrete = Format("discrete component s = %.3f, M = %.3f", double(fDiscreteComponentS),
                           double(fDiscreteComponentM));
     }

@@ -32,7 +32,6 @@ namespace {
 CVector* pTimeVector = nullptr;
 CVector* pMVector = nullptr;
 CCurve* pMwOfTimeCurve = nullptr;
-int nArraySize = 0; // elements of the three result arrays
 SetFitFunction pfnSetFit = &RunFit;
 
 double ElapsedTime(int position) {
@@ -46,11 +45,11 @@ class Analysis {
     explicit Analysis(TXLAWindow* window) : pWindow(window), saved(pfFitVector, pfFitVector + kFitVectorSlots + 1) {
         FreeTimeDependentSM();
         nTimeDependentScans = nScans;
-        nArraySize = nScans - 1;
-        pfTimeDependentTime = vector(1, nArraySize);
-        pfTimeDependentM = vector(1, nArraySize);
-        pfTimeDependentS = vector(1, nArraySize);
-        for (int i = 1; i <= nArraySize; ++i)
+        const int n = nTimeDependentScans - 1;
+        pfTimeDependentTime = vector(1, n);
+        pfTimeDependentM = vector(1, n);
+        pfTimeDependentS = vector(1, n);
+        for (int i = 1; i <= n; ++i)
             pfTimeDependentTime[i] = pfTimeDependentM[i] = pfTimeDependentS[i] = 0;
         nTimeDependentPoints = 0;
         fLammTolerance = kTimeDependentTolerance;
@@ -170,10 +169,11 @@ void FreeTimeDependentSM() {
     pMwOfTimePlot = nullptr;
     pMwOfTimeCurve = nullptr;
     pTimeVector = pMVector = nullptr;
-    if (pfTimeDependentTime) free_vector(pfTimeDependentTime, 1, nArraySize);
-    if (pfTimeDependentM) free_vector(pfTimeDependentM, 1, nArraySize);
-    if (pfTimeDependentS) free_vector(pfTimeDependentS, 1, nArraySize);
+    const int n = nTimeDependentScans - 1; // the arrays' length
+    if (pfTimeDependentTime) free_vector(pfTimeDependentTime, 1, n);
+    if (pfTimeDependentM) free_vector(pfTimeDependentM, 1, n);
+    if (pfTimeDependentS) free_vector(pfTimeDependentS, 1, n);
     pfTimeDependentTime = pfTimeDependentM = pfTimeDependentS = nullptr;
-    nArraySize = 0;
+    nTimeDependentScans = 0;
     nTimeDependentPoints = 0;
 }

@@ -413,8 +413,8 @@ TEST_F(VhwTest, SignalGapLowersTheResolutionOnceAndRefusalsKeepTheDisplay) {
             if (ppfSignal[i][k] > 0.3f && ppfSignal[i][k] < 0.45f) ppfSignal[i][k] = 0.3f;
     TScript::AnswerBox("Van Holde Weischet Analysis", "to avoid empty fractions, resolution was reduced to ", kIdOk);
     ASSERT_TRUE(RunVanHoldeWeischet(kWindow));
-    EXPECT_LT(nVhwFractions, 20);
-    EXPECT_EQ(float(nVhwFractions), fGridResolution);
+    EXPECT_LT(nDistributionPoints, 20);
+    EXPECT_EQ(float(nDistributionPoints), fGridResolution);
 
     fGridResolution = 0;
     TScript::AnswerBox("Van Holde Weischet Analysis", "boundaries could not be divided into fractions", kIdOk);

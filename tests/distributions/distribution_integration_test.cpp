@@ -62,7 +62,6 @@ TEST_F(DistributionIntegrationTest, RangeFileReportAndColumns) {
     Write("ranges.dat", "2 4\n6 8\n4 6\n");
     Write("integratrangefile.txt", ranges + "\r\n"); // a line break written by hand is removed
     ASSERT_TRUE(LoadIntegrationRanges());
-    EXPECT_TRUE(bIntegrationRangesLoaded);
     EXPECT_EQ(szIntegrationRangeFile, ranges);
     const auto integrals = IntegrateLoadedRanges();
     ASSERT_EQ(integrals.size(), 3u);
@@ -95,7 +94,6 @@ TEST_F(DistributionIntegrationTest, MissingPointerIsSilentBadRangeFileIsReported
         Write("integratrangefile.txt", (folder / "ranges.dat").string());
         TScript::AnswerBox("SET INTEGRATION RANGE", "could not load distribution ranges from file", kIdOk);
         EXPECT_FALSE(LoadIntegrationRanges());
-        EXPECT_FALSE(bIntegrationRangesLoaded);
     }
     Write("integratrangefile.txt", (folder / "missing.dat").string());
     TScript::AnswerBox("SET INTEGRATION RANGE", "missing.dat", kIdOk);

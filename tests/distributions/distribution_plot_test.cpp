@@ -11,6 +11,7 @@
 #include "data/scan_set.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
 #include "distributions/normal_equations.h"
 #include "fitting/model_flags.h"
@@ -170,13 +171,13 @@ TEST_F(PlotTest, SizeShapeMapTilesThePanel) {
     EXPECT_EQ(pDistributionPlot->szUpperCornerText, "ff0=2.00");
     EXPECT_EQ(pDistributionPlot->nCurves, 2) << "the map and c(s) over it";
     // A projection after the switch: s against M.
-    bSizeShapePlotSM = 1;
+    bSecondRangeIsM = 1;
     BuildSizeShapePlot();
     EXPECT_EQ(pDistributionPlot->szYLabel, "molar mass [Da]");
     EXPECT_EQ(pDistributionPlot->GetCurveStyle(0), 9);
     EXPECT_EQ(pDistributionPlot->nCurves, 1);
     // With one discrete component the map leaves out point 1.
-    bSizeShapePlotSM = 0;
+    bSecondRangeIsM = 0;
     bModelCofSff0 = 0;
     bModelCofSff0Discrete = 1;
     Grid(100, 1, 10);

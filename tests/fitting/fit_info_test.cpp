@@ -15,6 +15,8 @@
 #include "data/scan_set.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
+#include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "platform/dc.h"
 #include "platform/script.h"
@@ -179,6 +181,17 @@ TEST_F(FitInfoTextTest, EveryLineOfTwoSpecies) {
     EXPECT_EQ(vDrawn, expected);
 }
 
+// The nonideal multiple species with log10 ks -2 and log10 kD -2.5, 3.3 signal per mg/ml, and the signs.
+void NonidealMultiple(char bKsRepulsive, char bKdRepulsive) {
+    bModelDiscreteSpecies = 0;
+    bModelNonidealMultiple = 1;
+    fLog10Ks = -2.0f;
+    fLog10Kd = -2.5f;
+    dSignalPerMgMl = 3.3;
+    bNonidealRepulsive = bKsRepulsive;
+    bNonidealSecond = bKdRepulsive;
+}
+
 TEST_F(FitInfoTextTest, VariantsOfTheLines) {
     struct Case {
         const char* what;
@@ -206,6 +219,19 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
          "M = 66000"},
         {"time offset", [] { pnFitVectorFlags[24] = 1; pfFitVector[24] = 12.5f; }, 210,
          "t0 for simulation is at 12.500000 sec"},
+        {"nonideal multiple species, both repulsive", [] { NonidealMultiple(1, 1); }, 210,
+         "non-ideality with repulsive ks = 1.000e-02 (log10 = -2.000), repulsive kD = 3.162e-03 (log10 = "
+         "-2.500)/(mg/ml), with (mass signal)/(mg/ml) = 3.300"},
+        {"nonideal multiple species, attractive kD", [] { NonidealMultiple(1, 0); }, 210,
+         "non-ideality with repulsive ks = 1.000e-02 (log10 = -2.000), attractive kD = -3.162e-03 (log10 = "
+         "-2.500)/(mg/ml), with 3.300 mass signal/(mg/ml)"},
+        {"nonideal multiple species, both attractive", [] { NonidealMultiple(0, 0); }, 210,
+         "non-ideality with attractive ks = -1.000e-02 (log10 = -2.000), attractive kD = -3.162e-03 (log10 = "
+         "-2.500)/(mg/ml), with 3.300 mass signal/(mg/ml)"},
+        {"nonideal multiple species, attractive ks and repulsive kD", [] { NonidealMultiple(0, 1); }, 210, "<none>"},
+        {"nonideal multiple species, floating time offset",
+         [] { NonidealMultiple(1, 1); pnFitVectorFlags[24] = 1; pfFitVector[24] = 12.5f; }, 210,
+         "t0 for simulation is at 12.500000 sec"},
         {"cone", [] { FluorescenceCorrections.bExcitationShadow = 1; FluorescenceCorrections.fConeRadius = 0.25f; },
          270, " - excit. cone = 0.2500 (fix)"},
         {"drift", [] { FluorescenceCorrections.bSignalTimeDrift = 1; FluorescenceCorrections.bLinearTimeDrift = 1;
@@ -223,6 +249,8 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
         bSimulateTimeResolution = 0;
         pnFitVectorFlags[24] = 0;
         FluorescenceCorrections = TFluorescenceCorrections{};
+        bNonidealRepulsive = bNonidealSecond = 0;
+        dSignalPerMgMl = 1.0;
     }
 }
 
