@@ -241,9 +241,9 @@ void TXLAWindow::CmSedimentationTimeOffset() {
 
 void TXLAWindow::CmSimplexSettings() {
     // the equilibrium stop of the Lamm solvers: the solver objects and the global-state run loop
-    double& dLevel = LammSolverState.dMaxRelativeChange;
     float fValue = 0;
-    if (AskFloat(fValue, float(dLevel), true, "maximum relativ change < ")) dLevel = fValue;
+    if (AskFloat(fValue, float(LammSolverState.dMaxRelativeChange), true, "maximum relativ change < "))
+        LammSolverState.dMaxRelativeChange = fValue;
     AskInto(fSimplexSpread, "%initial randomization in simplex");
 }
 
