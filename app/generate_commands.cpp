@@ -11,6 +11,7 @@
 #include "data/commands/xp_file.h"
 #include "data/file_list.h"
 #include "data/scan_set.h"
+#include "distributions/simulation_arrays.h"
 #include "fitting/fit_limits.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
@@ -137,8 +138,11 @@ void TXLAWindow::CmGenerateSingle() {
     if (!ChooseGeneratedFile(this, path)) return;
     ShowWaitCursor();
     bComputing = 1;
-    GenerateSyntheticScanSet(this, 0, fDr, fRotorSpeed, fAcceleration, fNoise, fInterval, 0.0f, int(fScans),
-                             path);
+    {
+        const TShowSimulationProgress showProgress;
+        GenerateSyntheticScanSet(this, 0, fDr, fRotorSpeed, fAcceleration, fNoise, fInterval, 0.0f, int(fScans),
+                                 path);
+    }
     ShowArrowCursor();
     bComputing = 0;
     // The title names the generated files now shown, not the set loaded before.
@@ -208,8 +212,11 @@ void TXLAWindow::CmGenerateSeries() {
                                                double(fInterval)));
                         bComputing = 1;
                         ShowWaitCursor();
-                        GenerateSyntheticScanSet(this, 0, dr[a], speeds[b], fAcceleration, noises[c],
-                                                 fInterval, fAllowance, nScansNow, folder + fileName);
+                        {
+                            const TShowSimulationProgress showProgress;
+                            GenerateSyntheticScanSet(this, 0, dr[a], speeds[b], fAcceleration, noises[c],
+                                                     fInterval, fAllowance, nScansNow, folder + fileName);
+                        }
                         const float fDensityBefore = fBufferDensity;
                         fBufferDensity = kWaterDensity20;
                         WriteXpFile(this, (folder + "xp" + std::to_string(nOffset + nCounter) + ".xp").c_str());

@@ -20,6 +20,7 @@
 #include "distributions/distribution_run.h"
 #include "distributions/distribution_state.h"
 #include "distributions/prior_knowledge.h"
+#include "distributions/simulation_arrays.h"
 #include "equilibrium/commands/eq_test_commands.h"
 #include "equilibrium/per_scan_exponential.h"
 #include "fitting/fit_info.h"
@@ -79,6 +80,7 @@ void TXLAWindow::CmRun() {
     bRunFailed = 0;
     ShowWaitCursor();
     const TErrorBoxScope oneErrorBox;
+    const TShowSimulationProgress showProgress; // read-outs, live curves and repaints while it runs
 
     if (bEqTestMode)
         RunEquilibriumTest(this);

@@ -22,6 +22,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "lamm/solver_state.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
@@ -239,8 +240,10 @@ void TXLAWindow::CmSedimentationTimeOffset() {
 }
 
 void TXLAWindow::CmSimplexSettings() {
+    // the equilibrium stop of the Lamm solvers: the solver objects and the global-state run loop
     float fValue = 0;
-    if (AskFloat(fValue, float(dMaxRelativeChange), true, "maximum relativ change < ")) dMaxRelativeChange = fValue;
+    if (AskFloat(fValue, float(LammSolverState.dMaxRelativeChange), true, "maximum relativ change < "))
+        LammSolverState.dMaxRelativeChange = fValue;
     AskInto(fSimplexSpread, "%initial randomization in simplex");
 }
 

@@ -8,6 +8,8 @@
 // a start 5-10 % off, on data of the model plus Gaussian noise of 0.003 (fixed seed), headless in the
 // scripted mode: evaluations, rmsd and the time of one whole fit, with 1 and 2 solver workers.
 //
+// The evaluation of a Run with and without its live display on the main window, with 1 and 2 solver workers.
+//
 // The c(s) Run and the c(s) Fit of meniscus and f/f0 on data of the same two species (50 scans x 343 radii)
 // with 1, 2 and 4 workers: wall time and the CPU time of the whole process.
 #include <benchmark/benchmark.h>
@@ -195,6 +197,33 @@ void SetNoisyModelData(unsigned seed, double sigma) {
         for (int k = 1; k <= nBenchRadii; ++k)
             ppfSignal[i][k] = ppfFit[i][k] + float(noise(random));
 }
+
+// The evaluation of Run: the same two species on a main window (scripted mode, the program's display hooks),
+// with the live display of a Run (read-outs at the update interval, a live curve per scan and species, the
+// repaints) or without it as in a fit. Arguments: display (0, 1), workers.
+void BM_RunEvaluation(benchmark::State& state) {
+    TScript::Begin();
+    BuildScanSet();
+    SetNoisyModelData(11, 0.003);
+    bDisclaimerAccepted = true;
+    pDataPlot = new CWINPlot;
+    auto* window = new TXLAWindow(nullptr, "bench");
+    InstallComputationDisplay();
+    nLammThreads = int(state.range(1));
+    bShowSimulationProgress = char(state.range(0));
+    for (auto _ : state)
+        EvaluateDiscreteModel(window);
+    state.counters["rmsd"] = ScanSetRmsd();
+    bShowSimulationProgress = 0;
+    nLammThreads = 2;
+    delete window;
+    delete pDataPlot;
+    pDataPlot = nullptr;
+    FreeBenchScanSet();
+    TScript::End();
+}
+BENCHMARK(BM_RunEvaluation)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"display", "workers"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 enum class Optimiser { kSimplex, kMarquardt, kAnnealing };
 

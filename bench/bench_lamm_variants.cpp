@@ -16,6 +16,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "lamm_variants/adaptive_lamm.h"
@@ -35,7 +36,7 @@ std::unique_ptr<ScanSetFixture> PrepareV1(bool movingFrame) {
     ResetLammSolverState();
     InhomogeneousSolvent = TInhomogeneousSolvent{};
     bBackDiffusionShutOff = bSolveAmplitudes = bShowSimulationProgress = bModelContinuous = 0;
-    bModelZoneCentrifugation = bSpeedProfileActive = bSimulateToEquilibrium = bRampRotorSpeed = 0;
+    bModelZoneCentrifugation = bSpeedProfileActive = bHiddenSolverOption = bRampRotorSpeed = 0;
     RecordingServices.pfnMovingFrameOutput = &MovingFrameLammOutput;
     FreeSimulationArrays();
     VariantCase v; // V1

@@ -17,6 +17,7 @@
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/hydro/solvent.h"
 #include "planning/rotor_speed_profile.h"
@@ -87,8 +88,9 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     const double maxDc = dMaxDcOverC;
     lamm.CLSetDiscretization(
         nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel, bShutOffBackDiffusion,
-        bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f, bRampRotorSpeed, bFixedTimeStep, LammSolverState.bShowTotalAmount, 1e-6,
-        dSGrid, bAutoSGrid, bSimulateToEquilibrium, bAutoFEAlgorithm, maxDc, 0.05 * maxDc, 0.2 * maxDc,
+        bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f, bRampRotorSpeed, bFixedTimeStep, LammSolverState.bShowTotalAmount,
+        LammSolverState.dMaxRelativeChange,
+        dSGrid, bAutoSGrid, bHiddenSolverOption, bAutoFEAlgorithm, maxDc, 0.05 * maxDc, 0.2 * maxDc,
         dMaxDcOverC, nGridSize, SimulationArraysSize(), bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f,
         dTruncationLevel, bTruncateGrid, 1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
     if (fStartTime != 0) lamm.CLSetTimeOffset(fStartTime);

@@ -10,6 +10,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
@@ -30,8 +31,9 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
     const double maxDc = dMaxDcOverC;
     lamm.CLSetDiscretization(nGridLowerLimit, nGridUpperLimit, fPointsPerSigma, 0, dBackDiffusionLevel,
                              bShutOffBackDiffusion, bOptimizeTimeInvariantGrid, bAutoGridSize, 1.0f,
-                             bRampRotorSpeed, bFixedTimeStep, LammSolverState.bShowTotalAmount, 1e-6, dSGrid,
-                             bAutoSGrid, bSimulateToEquilibrium, bAutoFEAlgorithm, maxDc, 0.05 * maxDc,
+                             bRampRotorSpeed, bFixedTimeStep, LammSolverState.bShowTotalAmount,
+                             LammSolverState.dMaxRelativeChange, dSGrid,
+                             bAutoSGrid, bHiddenSolverOption, bAutoFEAlgorithm, maxDc, 0.05 * maxDc,
                              0.2 * maxDc, dMaxDcOverC, nGridSize, LammSolverState.nGridSizeInUse,
                              bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f, dTruncationLevel, bTruncateGrid,
                              1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);

@@ -10,6 +10,7 @@
 #include "distributions/simulation_arrays.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "numerics/interpolation.h"
@@ -19,6 +20,9 @@
 RecordingHooks RecordingServices;
 
 namespace {
+
+// s, the time of the "next scan" while the run goes on after the last scan (bHiddenSolverOption)
+constexpr double kRunOnTime = 1e8;
 
 // Finite-scan-time state of the scan being recorded.
 int nSegment = 0;
@@ -93,13 +97,23 @@ void ShowRIReadout(float ri) {
 }
 
 void RecordSimulatedScans(double value) {
-    if (bShowSimulationProgress) {
+    // the read-outs at the first step, then as often as the display takes them
+    auto due = [] {
+        const LammServices& services = GetLammServices();
+        return !services.pfnReadoutDue || services.pfnReadoutDue() || LammSolverState.nTimeSteps == 1;
+    };
+    if (bShowSimulationProgress && due()) {
         ShowIterationReadout();
         ShowStepSizeReadout();
         ShowTimeReadout();
         ShowRIReadout(float(value));
     }
     if (LammSolverState.dSimTime < dNextScanTime) {
+        // running on after the last scan, where no scan time comes to poll at: a key press ends the run
+        if (dNextScanTime == kRunOnTime && KeyPressed()) {
+            LammSolverState.bSimulationRunning = 0;
+            bAbort = true;
+        }
         ResetSegments();
         return;
     }
@@ -170,8 +184,8 @@ void RecordSimulatedScans(double value) {
         LammSolverState.dStepLimitTime = dNextScanTime;
         ResetSegments();
     } else if (bComplete) {
-        if (bSimulateToEquilibrium) {
-            dNextScanTime = 1e8;
+        if (bHiddenSolverOption) {
+            dNextScanTime = kRunOnTime;
             LammSolverState.bStepLimitActive = 0;
         } else {
             LammSolverState.bSimulationRunning = 0;

@@ -23,7 +23,6 @@ int iCurrentGridPoint = 1;
 float fCurrentM = 0;
 
 char bShowSimulationProgress = 0;
-char bSimulateToEquilibrium = 0;
 char bBackDiffusionShutOff = 0;
 
 double* pdRecordedProfile = nullptr;

@@ -29,8 +29,19 @@ extern float fCurrentM;       // its molar mass, g/mol
 
 // ---- switches of the evaluations read by the recording ----
 extern char bShowSimulationProgress; // live display during a simulation (Run, Generate)
+// Sets bShowSimulationProgress for the life of the object and puts the previous value back (Run and the
+// Generate commands; the fit drivers clear it for theirs).
+class TShowSimulationProgress {
+  public:
+    TShowSimulationProgress() : saved(bShowSimulationProgress) { bShowSimulationProgress = 1; }
+    ~TShowSimulationProgress() { bShowSimulationProgress = saved; }
+    TShowSimulationProgress(const TShowSimulationProgress&) = delete;
+    TShowSimulationProgress& operator=(const TShowSimulationProgress&) = delete;
+
+  private:
+    char saved;
+};
 // bSolveAmplitudes, the amplitudes are solved linearly after each simulation: fitting/parameter_store.h.
-extern char bSimulateToEquilibrium;  // the solver runs on after the last scan
 extern char bBackDiffusionShutOff;   // the running solver has shut off back-diffusion
 
 // ---- corrections of fluorescence optics ----

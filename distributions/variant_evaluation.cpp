@@ -26,6 +26,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/reaction_model.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
@@ -556,7 +557,7 @@ void SelfAssociationFamily(TXLAWindow* window) {
             RunSolver(window, Solver::kNonlinear);
         }
         ReportVariantSolution(false);
-        if (bSimulateToEquilibrium && SimulationArraysSize() > 0) {
+        if (bHiddenSolverOption && SimulationArraysSize() > 0) {
             const int last = LastScan();
             ResampleCurveFromDouble(pnScanPoints[last], ppfRadius[last], ppfFit[last], SimulationArraysSize(),
                                     pdSimRadius, pdSimProfile);
@@ -601,7 +602,7 @@ void HeteroAssociationModel(TXLAWindow* window) {
     RunSolver(window, Solver::kHetero);
     MovingFrameOutput();
     ReportVariantSolution(true);
-    if (bSimulateToEquilibrium && SimulationArraysSize() > 0) {
+    if (bHiddenSolverOption && SimulationArraysSize() > 0) {
         const int last = LastScan();
         ResampleCurveFromDouble(pnScanPoints[last], ppfRadius[last], ppfFit[last], SimulationArraysSize(),
                                 pdSimRadius, pdSimProfile);

@@ -8,7 +8,6 @@ namespace {
 // Initial values of the settings that do not start at 0, for the definitions and for ResetFitState.
 constexpr char kSaveBestParameters = 1;
 constexpr float kSimplexSpread = 0.01f;
-constexpr double kMaxRelativeChange = 1e-6;
 constexpr float kSAmaxTemp = 2.0f;
 constexpr int kSANumberOfTemps = 10;
 constexpr int kSAItMax = 500;
@@ -57,7 +56,6 @@ float fStartRmsd = 0;
 float fShownBestRmsd = 0;
 
 float fSimplexSpread = kSimplexSpread;
-double dMaxRelativeChange = kMaxRelativeChange;
 
 float SAmaxTemp = kSAmaxTemp;
 int nSANumberOfTemps = kSANumberOfTemps;
@@ -90,7 +88,6 @@ void ResetFitState() {
     fShownBestRmsd = 0;
 
     fSimplexSpread = kSimplexSpread;
-    dMaxRelativeChange = kMaxRelativeChange;
 
     SAmaxTemp = kSAmaxTemp;
     nSANumberOfTemps = kSANumberOfTemps;

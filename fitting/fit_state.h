@@ -27,9 +27,6 @@ extern float fShownBestRmsd; // lowest rmsd for which the plot panels were redra
 
 // ---- simplex settings ----
 extern float fSimplexSpread; // relative spread of the random start simplex (0.01)
-// Convergence criterion of the model evaluation, handed to the Lamm solver set-ups: the largest relative
-// change accepted (1e-6).
-extern double dMaxRelativeChange;
 
 // ---- simulated annealing ----
 extern float SAmaxTemp;      // starting temperature, relative increase of the best value (2.0)

@@ -17,8 +17,8 @@ struct TInhomogeneousSolvent {
     float fSolventDensity = 0.99823f;        // g/ml at 1 atm (case 1), or of the solution at loading (case 2)
     float fSolventViscosity = 0.001002f;     // Pa s, of that solvent
     float fSolventRelViscosity = 1;          // fSolventViscosity / fWaterViscosity20
-    float fCosoluteVbar = 0;                 // ml/g, macromolecule including solvation (case 2); 0: fVbar
-    float fSolventVbar = 0.73f;              // ml/g in the buoyancy: fCosoluteVbar in case 2, fVbar in case 1
+    float fSolventVbar = 0.73f; // ml/g, the apparent vbar (macromolecule including solvation) in the
+                                // buoyancy of case 2; case 1 takes fVbar
     double dCosoluteS = 0.2;                 // S, apparent s of an ideal cosolute
     double dCosoluteD = 3e-6;                // cm^2/s, its apparent D
     double dCosoluteLoading = 1.5;           // mol/l

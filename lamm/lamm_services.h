@@ -24,13 +24,17 @@ class CWINPlot;   // (not owned) only passed through
 //   description, time-stamp tag, header); returns false when it failed (after its own message).
 // pfnServeWhileWaiting: called repeatedly on the calling thread while the list runner waits for its
 //   workers: serves what the workers queued (boxes, texts, curves).
+// pfnReadoutDue: whether the per-step read-outs ("dt = ", "#it = ", "t = ", "ri=") may be drawn now; a
+//   true answer starts the next interval. The solvers draw them at the first step of a solve and then only
+//   when due; left null, at every step.
 #define TOLVEX_LAMM_SERVICES(X)                                                                            \
     X(pfnDrawText, void(TXLAWindow*, int, int, const char*))                                              \
     X(pfnDrawCurve, void(TXLAWindow*, CWINPlot*, const float*, const float*, int, unsigned long, int, int)) \
     X(pfnDrawCurveDouble,                                                                                  \
       void(TXLAWindow*, CWINPlot*, const double*, const double*, int, unsigned long, int, int))            \
     X(pfnWriteScanFile, bool(const char*, int, const float*, const float*, const char*, bool, const ScanHeader*)) \
-    X(pfnServeWhileWaiting, void())
+    X(pfnServeWhileWaiting, void())                                                                         \
+    X(pfnReadoutDue, bool())
 
 struct LammServices {
     TOLVEX_LAMM_SERVICES(TOLVEX_DECLARE_HOOK)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "numerics/polling.h"
 
 namespace {
+
+constexpr double kRunOnTime = 1e8; // s, the "next scan" while the stepping goes on after the last scan
 
 unsigned long EquationColour(int nEquation) {
     auto rgb = [](unsigned r, unsigned g, unsigned b) {
@@ -55,8 +58,10 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     const LammServices& hooks = GetLammServices();
     const bool visible = pWindow && !bQuiet && !bQuietFit;
 
-    // 1. progress
-    if (bShowProgress && visible && hooks.pfnDrawText) {
+    // 1. progress: at the first step, then as often as the display takes it
+    const bool due = bShowProgress && visible && hooks.pfnDrawText &&
+                     (!hooks.pfnReadoutDue || hooks.pfnReadoutDue() || nSteps == 1);
+    if (due) {
         char text[128];
         std::snprintf(text, sizeof text, "dt = %f sec  ", dDt);
         hooks.pfnDrawText(pWindow, 10, 70, text);
@@ -71,8 +76,13 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
         hooks.pfnDrawText(pWindow, 10, 130, text);
     }
 
-    // 2. not yet at the next scan
+    // 2. not yet at the next scan; running on after the last scan, where no scan time comes to poll at, a
+    // key press ends the stepping
     if (dTime < dNextScanTime) {
+        if (dNextScanTime == kRunOnTime && !bInWorker && KeyPressed()) {
+            bStepping = 0;
+            bInterrupted = 1;
+        }
         nSweepFilled = 0;
         dSweepElapsed = 0;
         nSweepStep = 0;
@@ -169,9 +179,14 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
                 std::string folder = sCosoluteFolder;
                 while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
                     folder.pop_back();
+                // into the folder "1" of the cosolute folder, made when missing (a failure leaves the
+                // writer to name the file it could not open)
+                folder += "/1";
+                std::error_code ignored;
+                std::filesystem::create_directories(folder, ignored);
                 char name[64];
                 std::snprintf(name, sizeof name, "comp2_%d.r00", nCurrentScan);
-                const std::string path = folder + "/1/" + name;
+                const std::string path = folder + "/" + name;
                 std::vector<float> r(Nc + 1), c(Nc + 1);
                 for (int i = 1; i <= Nc; i++) {
                     r[i] = static_cast<float>(ppdCosolute[1][i]);
@@ -193,7 +208,7 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     } else if (nCurrentScan >= nOutputScans) {
         bScanDone = 1;
         if (bContinueAfterLastScan) {
-            dNextScanTime = 1e8;
+            dNextScanTime = kRunOnTime;
             bOutputPending = 0;
         } else {
             bStepping = 0;

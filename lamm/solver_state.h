@@ -34,7 +34,8 @@ struct TLammSolverState {
     double dTargetDcOverC = 0.5;         // the change per step a resized step aims at
     double dStepShrinkDivisor = 2.0;     // constant of the step-reduction rule
     double dStepTargetWeight = 1.0;      // constant weight of the target-based step
-    double dMaxRelativeChange = 1e-6;    // 1/s, equilibrium stop threshold of the run loop
+    double dMaxRelativeChange = 1e-6;    // 1/s, equilibrium stop of the run loop and of the solver objects
+                                         // (their equilibrium level); the simplex settings command sets it
     int bTridagFailed = 0;               // a tridiagonal solve met a zero pivot
     double dMaxTimeStep = 1000;          // s, set at solver entry
     int bDiscretizationFailed = 0;       // step control failed, or the solution overflowed

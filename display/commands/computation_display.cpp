@@ -7,6 +7,9 @@
 #include "fitting/commands/fit_runner.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -45,9 +48,11 @@
 #include "lamm_variants/nonlinear_lamm.h"
 #include "lamm_variants/self_assoc_moving_grid.h"
 #include "numerics/services/paths.h"
+#include "numerics/services/preference_values.h"
 #include "planning/speed_profile_at_load.h"
 #include "planning/speed_step_optimizer.h"
 #include "platform/dc.h"
+#include "platform/services.h"
 #include "platform/thread.h"
 #include "plot/overlay_window.h"
 #include "plot/winplot.h"
@@ -90,6 +95,18 @@ void DrawCurveDoubleOnWindow(TXLAWindow* pWindow, CWINPlot* pPlot, const double*
 }
 
 void ServeSolverWorkers() { ServeWorkerRequests(); }
+
+// The solvers' per-step read-outs go out at most once per update interval of the display (fPreference15 s,
+// 1 s when not above 0), from whichever thread asks first.
+std::atomic<std::int64_t> gLastReadoutMs{std::numeric_limits<std::int64_t>::min()};
+
+bool SolverReadoutDue() {
+    const std::int64_t now = MonotonicMilliseconds();
+    const double interval = fPreference15 > 0 ? double(fPreference15) : 1.0;
+    std::int64_t last = gLastReadoutMs.load();
+    if (last != std::numeric_limits<std::int64_t>::min() && double(now - last) < interval * 1000.0) return false;
+    return gLastReadoutMs.compare_exchange_strong(last, now);
+}
 
 bool WriteSimulatedScanFile(const char* path, int n, const float* radii, const float* values,
                             const char* description, bool tagged, const ScanHeader* header)
@@ -180,6 +197,7 @@ void InstallComputationDisplay()
     lamm.pfnDrawCurveDouble = &DrawCurveDoubleOnWindow;
     lamm.pfnServeWhileWaiting = &ServeSolverWorkers;
     lamm.pfnWriteScanFile = &WriteSimulatedScanFile;
+    lamm.pfnReadoutDue = &SolverReadoutDue;
     SetLammServices(lamm);
     SetLammLogFolder(szProgramFolder + "temp");
     InstallLammErrorReport();

@@ -109,8 +109,7 @@ void SetContinuousSolventEntries() {
 }
 
 void FillTransfer(TDensgradTransfer& t) {
-    TInhomogeneousSolvent& is = InhomogeneousSolvent;
-    if (is.fCosoluteVbar == 0) is.fCosoluteVbar = fVbar;
+    const TInhomogeneousSolvent& is = InhomogeneousSolvent;
     t.bUseModel = is.bInhomogeneousSolvent != 0;
     t.sVbar = Format("%.4f", fVbar);
     t.bFitVbar = is.bFitSolventVbar != 0;
@@ -119,7 +118,7 @@ void FillTransfer(TDensgradTransfer& t) {
     t.sDensity = Format("%.6f", is.fSolventDensity);
     t.sViscosity = Format("%.4f", 10 * double(is.fSolventViscosity));
     t.bCosolute = is.bSedimentingCosolute != 0;
-    t.sCosoluteVbar = Format("%.4f", is.fCosoluteVbar);
+    t.sCosoluteVbar = Format("%.4f", is.fSolventVbar); // the apparent vbar in force, a fitted one included
     t.sLoading = Format("%.3f", is.dCosoluteLoading);
     t.bIdeal = !is.bNonidealCosolute;
     t.sCosoluteS = Format("%.3f", is.dCosoluteS);
@@ -144,10 +143,15 @@ float Number(const std::string& text, float current) {
     return IsNonNegativeNumber(text.c_str()) ? TextToFloat(text.c_str()) : current;
 }
 
+// A vbar field: the value in force, a fitted one with all its digits, unless its text was changed.
+float VbarField(const std::string& text, float current) {
+    return text == Format("%.4f", current) ? current : Number(text, current);
+}
+
 // Steps 2 to 8: the settings from the block, the coefficient files asked for.
 void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
-    fVbar = Number(t.sVbar, fVbar);
+    fVbar = VbarField(t.sVbar, fVbar);
     fVbarRho = fVbar * fBufferDensity;
     is.bFitSolventVbar = t.bFitVbar;
 
@@ -158,8 +162,7 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     is.fSolventDensity = Number(t.sDensity, is.fSolventDensity);
     is.fSolventViscosity = Number(t.sViscosity, is.fSolventViscosity * 10) * 0.1f;
     is.fSolventRelViscosity = is.fSolventViscosity / fWaterViscosity20;
-    is.fCosoluteVbar = Number(t.sCosoluteVbar, is.fCosoluteVbar);
-    is.fSolventVbar = is.bSedimentingCosolute ? is.fCosoluteVbar : fVbar;
+    is.fSolventVbar = VbarField(t.sCosoluteVbar, is.fSolventVbar);
     is.dCosoluteLoading = Number(t.sLoading, float(is.dCosoluteLoading));
     is.bNonidealCosolute = t.bNonideal && !t.bIdeal;
     is.dCosoluteS = Number(t.sCosoluteS, float(is.dCosoluteS));

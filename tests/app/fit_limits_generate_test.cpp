@@ -3,7 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "display/commands/computation_display.h"
 #include "display/display_state.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/fit_info.h"
+#include "lamm/lamm_services.h"
 #include "app/power_law_calibration.h"
 #include "fitting/fit_state.h"
 #include "numerics/polling.h"
@@ -119,6 +123,30 @@ TEST_F(TParamsTest, GenerateSingleWithTheDefaults) {
     EXPECT_EQ(save.sCaption, "save generated data as");
     EXPECT_EQ(save.sDetail, "0000x.RA0");
     EXPECT_EQ(TScript::Records("input").at(0).sCaption, "GENERATE DATA");
+}
+
+// Generate shows its simulation as Run does: the solver's step read-outs (at its first step here, where the
+// clock stands still); afterwards the display switch is as before.
+TEST_F(TParamsTest, GenerateSingleShowsItsSimulation) {
+    InstallComputationDisplay();
+    fs::create_directories(PathOf("sim"));
+    TScript::AnswerBox("GENERATE DATA", "Fit with M and s instead D and s?", kIdYes);
+    for (const char* value : {"0.01", "50000"})
+        TScript::AnswerInput(value);
+    TScript::AnswerBox("GENERATE DATA", "simulate with rotor acceleration phase?", kIdNo);
+    for (const char* value : {"300", "5", "0.01"})
+        TScript::AnswerInput(value);
+    TScript::AnswerDialog(306, {}, kIdOk);
+    TScript::AnswerSaveFile(PathOf("sim/0000x.RA0"));
+    pWindow->CmGenerateSingle();
+    ASSERT_EQ(nScans, 5);
+    int readouts = 0;
+    for (const TScriptRecord& r : TScript::Records("text"))
+        readouts += r.x == 10 && r.y == 90 && r.sText == "#it = 1   ";
+    EXPECT_GE(readouts, 1) << TScript::TranscriptText();
+    EXPECT_EQ(bShowSimulationProgress, 0);
+    SetLammServices(LammServices{});
+    SetFitInfoServices(FitInfoServices{});
 }
 
 // A spacing that would give millions of points per scan is refused with the numbers, before anything is

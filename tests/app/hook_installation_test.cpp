@@ -133,8 +133,8 @@ TEST_F(HookInstallationTest, StartUpInstallsEveryHookOfTheHookRecords)
 }
 
 // The solver's profiles of a sedimenting cosolute reach the disk through the installed scan-file writer:
-// one "comp2_<scan>.r00" per scan in the folder "1" of the cosolute folder, each a tagged scan file of the
-// cosolute grid with the scan's header.
+// one "comp2_<scan>.r00" per scan in the folder "1" of the cosolute folder (made by the writer), each a
+// tagged scan file of the cosolute grid with the scan's header.
 TEST_F(HookInstallationTest, SimulatedCosoluteProfilesAreWrittenAsScanFiles)
 {
     InstallComputationDisplay();
@@ -146,8 +146,8 @@ TEST_F(HookInstallationTest, SimulatedCosoluteProfilesAreWrittenAsScanFiles)
     // not quiet: the files are written by a run that shows its progress
     lamm.CLSetOutput(nullptr, nullptr, solution->headers.data(), solution->out, solution->radii.data(), run.points,
                      nullptr, nullptr, 0, nullptr, solution->rows, 1, 0, 0, 0, 0.0f, 0, 0.0f, 0);
-    const std::string folder = sFolder + "cosolute/";
-    std::filesystem::create_directories(folder + "1");
+    const std::string folder = sFolder + "cosolute/"; // the folder "1" in it is the writer's to make
+    std::filesystem::create_directories(folder);
     lamm.CLSetSedimentingCosolute(0, 1, 0, run.s, run.D, 1, 60, 1, 0, 2.0, 1, 0, 0.0, folder.c_str(), 0,
                                   "snonid.dat", "dnonid.dat", nullptr, 0, nullptr, 0);
     ASSERT_EQ(lamm.CLSolve(), 0);

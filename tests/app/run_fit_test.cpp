@@ -118,7 +118,10 @@ TEST_F(RunFitTest, FitInformationFollowsRunAndFitOntoTheRepaintedWindow) {
         return TScript::Records("text").size();
     };
     pWindow->SendCommand(CM_RUN);
-    EXPECT_TRUE(TScript::Records("text").empty()) << "Run writes nothing itself";
+    std::vector<std::string> written; // besides the read-outs of the solver while it runs
+    for (const TScriptRecord& r : TScript::Records("text"))
+        if (!(r.x == 10 && r.y >= 70 && r.y <= 130)) written.push_back(r.sText);
+    EXPECT_TRUE(written.empty()) << "Run writes no fit information itself";
     EXPECT_TRUE(pWindow->IsInvalid()) << "Run repaints";
     EXPECT_GT(paintedTexts(), 0u) << "the repaint after Run writes the fit information";
     pWindow->Invalidate();

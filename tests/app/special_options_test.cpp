@@ -14,6 +14,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "lamm/solver_state.h"
 #include "params_fixture.h"
 
 namespace {
@@ -41,7 +42,7 @@ class SpecialOptionsTest : public TParamsTest {
         fFluorescenceSpikeThreshold = 100.0f;
         nInitialPolynomOrder = 1;
         fInitialExtrapolationFactor = 1.0f;
-        dMaxRelativeChange = 1e-6;
+        LammSolverState.dMaxRelativeChange = 1e-6;
         fSimplexSpread = 0.01f;
         bInterferenceData = 0;
         bOldFileNameConvention = 0;
@@ -275,7 +276,7 @@ TEST_F(SpecialOptionsTest, PolynomOrderAndSimplexSettings) {
     TScript::AnswerInput("1e-5");
     TScript::AnswerInput("0.05");
     ASSERT_TRUE(pWindow->Find(CM_SIMPLEX_SETTINGS));
-    EXPECT_NEAR(dMaxRelativeChange, 1e-5, 1e-12);
+    EXPECT_NEAR(LammSolverState.dMaxRelativeChange, 1e-5, 1e-12);
     EXPECT_FLOAT_EQ(fSimplexSpread, 0.05f);
     EXPECT_EQ(Prompts(), (std::vector<std::string>{"maximum relativ change < ", "%initial randomization in simplex"}));
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();

@@ -16,6 +16,7 @@
 #include "distributions/simulation_arrays.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/nrutil.h"
@@ -322,13 +323,13 @@ TEST_F(RecordingTest, EachScanIsStoredOnceWhereTheEvaluationWantsIt) {
     FreeKernelMatrix(3);
     bModelContinuous = 0;
 
-    // After the last scan with bSimulateToEquilibrium the solver runs on.
-    bSimulateToEquilibrium = 1;
+    // After the last scan with bHiddenSolverOption the solver runs on.
+    bHiddenSolverOption = 1;
     RunScriptedSolver(0.0, 500);
     EXPECT_EQ(LammSolverState.bSimulationRunning, 1);
     EXPECT_EQ(dNextScanTime, 1e8);
     EXPECT_EQ(LammSolverState.bStepLimitActive, 0);
-    bSimulateToEquilibrium = 0;
+    bHiddenSolverOption = 0;
 }
 
 TEST_F(RecordingTest, FiniteScanTimeRecordsOneHundredSegments) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fitting/discrete_geometry.h"
+#include "fitting/run_state.h"
 #include "lamm_variants/adaptive_lamm.h"
 #include "lamm_variants/depletion_stop.h"
 #include "lamm_variants/element_entries.h"
@@ -135,7 +136,7 @@ TEST_F(AdaptiveLammTest, ApproachesSedimentationEquilibrium) {
     v.s = 4, v.D = 7.2219e-7, v.rpm = 12000, v.m = 6.9, v.b = 7.2, v.N = 300;
     v.interval = v.end = 3600;
     Prepare(v);
-    bSimulateToEquilibrium = 1;
+    bHiddenSolverOption = 1;
     LammSolverState.dMaxRelativeChange = 1e-7; // 1e-6 per second stops 0.4 % short of equilibrium here
     const double start = SectorAmount(v.N);
     RunAdaptiveLammSolver();
@@ -147,7 +148,7 @@ TEST_F(AdaptiveLammTest, ApproachesSedimentationEquilibrium) {
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(ProfileAt(radii[k], v.N), expected[k], 1e-3) << radii[k];
     EXPECT_NEAR(SectorAmount(v.N), start, 1e-4 * start);
-    bSimulateToEquilibrium = 0;
+    bHiddenSolverOption = 0;
 
     v.s = 0;
     Prepare(v);

@@ -18,6 +18,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/reaction_model.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "lamm_variants/hat_integrals.h"
@@ -74,7 +75,7 @@ protected:
         bShowSimulationProgress = 0;
         bSolveAmplitudes = 0;
         bModelContinuous = 0;
-        bSimulateToEquilibrium = 0;
+        bHiddenSolverOption = 0;
         bSimulateTimeResolution = 0;
         bFitRunning = 0;
         bQuietBatch = 0;

@@ -16,6 +16,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "lamm_variants/moving_frame_lamm.h"
@@ -37,7 +38,7 @@ protected:
         bModelContinuous = 0;
         bModelZoneCentrifugation = 0;
         bSpeedProfileActive = 0;
-        bSimulateToEquilibrium = 0;
+        bHiddenSolverOption = 0;
         bRampRotorSpeed = 0;
         RecordingServices.pfnMovingFrameOutput = &MovingFrameLammOutput;
     }

@@ -1,0 +1,312 @@
+// What the solver settings of the Run menu's family do to a Run, through the commands as the user gives
+// them: the hidden solver switch (223) lets the simulation go on after the last scan to sedimentation
+// equilibrium, whose profile becomes the fit of the last scan; the "maximum relativ change" of the simplex
+// settings (224) is where that run stops; and a Run shows its simulation (read-outs, live curves, repaints)
+// while a Fit does not.
+//
+// The data: three scans of zeros at 12 000 rpm and 20 C (1200, 2400 and 3600 s) from 6.9 to 7.2 cm, a
+// short column that reaches equilibrium in a few hours of simulated time.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/txla_app.h"
+#include "app/txla_window.h"
+#include "app/ui_mode.h"
+#include "app_fixture.h"
+#include "data/cell_limits.h"
+#include "data/commands/scan_set_loader.h"
+#include "data/file_list.h"
+#include "data/radial_grid.h"
+#include "data/scan_set.h"
+#include "display/commands/computation_display.h"
+#include "distributions/discrete_evaluation.h"
+#include "distributions/scan_recording.h"
+#include "distributions/simulation_arrays.h"
+#include "fitting/fit_state.h"
+#include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
+#include "lamm/lamm_services.h"
+#include "lamm/lamm_settings.h"
+#include "lamm/solver_state.h"
+#include "numerics/services/preference_values.h"
+#include "numerics/services/services.h"
+#include "resources/command_ids.h"
+#include "resources/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScans = 3, kPoints = 121;
+constexpr double kMeniscus = 6.9, kBottom = 7.2, kRpm = 12000;
+constexpr double kS = 4.0, kD = 7.2219e-7; // S and cm^2/s of the species
+
+// Sedimentation equilibrium of one ideal species loaded at 1: c(r) = A exp(sigma (r^2 - m^2) / 2),
+// sigma = s omega^2 / D, A from the amount of the uniform loading, sigma (b^2 - m^2)/2 / (exp(...) - 1).
+double EquilibriumProfile(double r) {
+    const double w = kRpm * 2 * M_PI / 60;
+    const double sigma = kS * 1e-13 * w * w / kD;
+    const double span = sigma * (kBottom * kBottom - kMeniscus * kMeniscus) / 2;
+    return span / std::expm1(span) * std::exp(sigma * (r * r - kMeniscus * kMeniscus) / 2);
+}
+
+// Counts what the program's display hooks are handed while they draw it.
+int nCurves = 0, nOverlays = 0, nRepaints = 0;
+LammServices gInstalledLamm;
+RecordingHooks gInstalledRecording;
+DiscreteEvaluationHooks gInstalledEvaluation;
+
+class RunSolverSettingsTest : public TProgramFolderTest {
+  protected:
+    void SetUp() override {
+        TProgramFolderTest::SetUp();
+        if (iUserInterfaceMode) GTEST_SKIP() << "Run of the analysis";
+        InstallUserInterfaceServices();
+        SetupProgramPaths();
+        WriteText("tolvexparams.ini", "1\n0.0010\n0\n0\n0\n0\n0\n1\n1\n1\n0\n2\n1\n1\n2\n1.0\n0\n99\n99\n0\n");
+        InstallComputationDisplay();
+        CountDisplayCalls();
+        ResetLammSolverSettings();
+        ResetLammSolverState();
+        ResetModelFlagState();
+        ResetModelSettings();
+        ResetFitState();
+        ResetRunState();
+        AllocParameterStore();
+        bCheckTimeStamps = false;
+        pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
+        pWindow->AssignMenu(MENU_1);
+        bWizardMessages = false; // after the preferences the window read
+        const std::string folder = PathOf("zeros/");
+        fs::create_directories(folder);
+        std::vector<std::string> names;
+        const double w = kRpm * 2 * M_PI / 60;
+        for (int i = 1; i <= kScans; ++i) {
+            char name[16], line[200];
+            std::snprintf(name, sizeof name, "%05d.RA1", i);
+            std::ofstream out(folder + name, std::ios::binary);
+            const double t = 1200.0 * i;
+            std::snprintf(line, sizeof line, "zeros\nR 1 20.0 %.0f %.0f %.4e 280 1\n", kRpm, t, w * w * t);
+            out << line;
+            for (int k = 1; k <= kPoints; ++k) {
+                std::snprintf(line, sizeof line, "%.4f 0.00000 0.001\n", kMeniscus + 0.0025 * (k - 1));
+                out << line;
+            }
+            names.push_back(name);
+        }
+        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+        LoadAllData(pWindow.get(), ScanSelection{folder, names});
+        ASSERT_EQ(nScans, kScans) << TScript::TranscriptText();
+        fMeniscus = float(kMeniscus);
+        fBottom = float(kBottom);
+        fFitLeftLim = float(kMeniscus);
+        fFitRightLim = float(kBottom);
+        ClampLeftFitLimit();
+        ClampRightFitLimit();
+        bFitMeniscus = bFitBottom = 0;
+        bSaveBestParameters = 0;
+        TScript::ClearTranscript();
+    }
+    void TearDown() override {
+        if (pWindow) {
+            FreeScanSet();
+            FreeFileList();
+            FreeSimulationArrays();
+            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            SetLammServices(LammServices{});
+            RecordingServices = RecordingHooks{};
+            DiscreteEvaluationServices = DiscreteEvaluationHooks{};
+            pWindow.reset();
+        }
+        ResetLammSolverState();
+        ResetModelFlagState();
+        ResetFitState();
+        ResetRunState();
+        AllocParameterStore();
+        TProgramFolderTest::TearDown();
+    }
+
+  public:
+    // The installed hooks, each wrapped by a counter that hands the call on.
+    static void CountDisplayCalls() {
+        nCurves = nOverlays = nRepaints = 0;
+        gInstalledLamm = GetLammServices();
+        LammServices lamm = gInstalledLamm;
+        lamm.pfnDrawCurve = [](TXLAWindow* w, CWINPlot* p, const float* x, const float* y, int n, unsigned long c,
+                               int style, int size) {
+            ++nCurves;
+            gInstalledLamm.pfnDrawCurve(w, p, x, y, n, c, style, size);
+        };
+        SetLammServices(lamm);
+        gInstalledRecording = RecordingServices;
+        RecordingServices.pfnScanFitOverlay = [](int scan, int species) {
+            ++nOverlays;
+            gInstalledRecording.pfnScanFitOverlay(scan, species);
+        };
+        gInstalledEvaluation = DiscreteEvaluationServices;
+        DiscreteEvaluationServices.pfnRepaint = [](TXLAWindow* w) {
+            ++nRepaints;
+            gInstalledEvaluation.pfnRepaint(w);
+        };
+    }
+
+    // Monomer-dimer with a vanishing association constant (log10 Ka = -10): one ideal species of 4 S and
+    // 7.2219e-7 cm^2/s loaded at 1, solved by a global-state solver on the fixed grid, or on the moving grid.
+    void ChooseIdealMonomer() { ChooseIdealMonomerOn(false); }
+    void ChooseIdealMonomerOn(bool bMovingGrid) {
+        pWindow->SendCommand(CM_MONOMER_DIMER_MODEL);
+        ASSERT_EQ(bModelMonomerDimer, 1);
+        bMovingHatAlgorithm = bMovingGrid;
+        bClaverieAlgorithm = !bMovingGrid;
+        bAutoFEAlgorithm = 0;
+        bSpeciesByMolarMass = 0;
+        pfMorD[1] = float(kD * 1e7);
+        pfMorD[3] = -10;
+        pfS[1] = float(kS);
+        pfS[2] = 6;
+        pfConcentration[3] = 1;
+        for (int k = 1; k <= kSpeciesCount; ++k)
+            pnFitMorD[k] = pnFitS[k] = pnFitConcentration[k] = 0;
+        PackParameterVector();
+    }
+
+    // The same species as one discrete species, solved by CLammIdeal.
+    void ChooseDiscreteSpecies() {
+        bModelDiscreteSpecies = 1;
+        bSpeciesByMolarMass = 0;
+        for (int k = 1; k <= kSpeciesCount; ++k) {
+            pnSpeciesIncluded[k] = k == 1;
+            pnFitMorD[k] = pnFitS[k] = pnFitConcentration[k] = 0;
+        }
+        pfS[1] = float(kS);
+        pfMorD[1] = float(kD * 1e7);
+        pfConcentration[1] = 1;
+        PackParameterVector();
+    }
+
+    // Largest difference between the fit of the last scan and the equilibrium profile, relative to the
+    // profile's largest value (at the bottom).
+    static double LastScanFromEquilibrium() {
+        const int last = pnScanOrder[nScans];
+        double worst = 0;
+        for (int k = 1; k <= pnScanPoints[last]; ++k)
+            worst = std::max(worst, std::fabs(ppfFit[last][k] - EquilibriumProfile(ppfRadius[last][k])));
+        return worst / EquilibriumProfile(kBottom);
+    }
+
+    // Texts drawn at (10, 90), where the solvers show their step count.
+    static std::vector<std::string> StepCountReadouts() {
+        std::vector<std::string> texts;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            if (r.x == 10 && r.y == 90 && r.sText.rfind("#it = ", 0) == 0) texts.push_back(r.sText);
+        return texts;
+    }
+
+    std::unique_ptr<TXLAWindow> pWindow;
+};
+
+// Without the switch the Run ends at the last scan, an hour into the run and far from equilibrium. With it
+// (command 223) the simulation goes on until eleven steps of 30 s or more change the profile by less than
+// the maximum relative change per second, and the fit of the last scan is the profile where it stopped:
+// within 1e-3 of sedimentation equilibrium with the default 1e-6 per second, some 15 % short of it when the
+// simplex settings (command 224) ask for 1e-4, within 2e-5 with 1e-7. On the moving grid, whose profile
+// changes with every re-laying, the rule never ends the run: a key press does.
+TEST_F(RunSolverSettingsTest, HiddenSwitchAndRelativeChangeDecideWhereTheRunEnds) {
+    struct Case {
+        const char* name;
+        bool bMovingGrid;
+        bool bToEquilibrium;
+        const char* level; // answer to "maximum relativ change < ", or null: the command is not given
+        long nKeyAtPoll;   // a key press at this poll of the Run, 0: none
+        double dMin, dMax; // bounds of the last scan's distance from equilibrium
+    };
+    const Case cases[] = {
+        {"ends at the last scan", false, false, nullptr, 0, 0.1, 1.0},
+        {"runs on to equilibrium", false, true, nullptr, 0, 1e-5, 1e-3},
+        {"stops sooner at 1e-4", false, true, "1e-4", 0, 0.05, 0.3},
+        {"runs on closer at 1e-7", false, true, "1e-7", 0, 0.0, 2e-5},
+        {"a key press ends the run on the moving grid", true, true, nullptr, 200, 0.0, 1.0},
+    };
+    std::vector<float> firstScan; // the fit of the first scan, the same in every case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseIdealMonomerOn(c.bMovingGrid);
+        if (c.level) {
+            TScript::AnswerInput(c.level);
+            TScript::AnswerInput("0.01");
+            ASSERT_TRUE(pWindow->Find(CM_SIMPLEX_SETTINGS));
+        }
+        if (c.bToEquilibrium != (bHiddenSolverOption != 0)) pWindow->SendCommand(CM_TOGGLE_HIDDEN_SOLVER_FLAG);
+        if (c.nKeyAtPoll) TScript::PressKeyAfterPolls(c.nKeyAtPoll);
+        pWindow->SendCommand(CM_RUN);
+        ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        EXPECT_EQ(TScript::PendingKeyPresses(), 0);
+        EXPECT_EQ(LammSolverState.bTridagFailed + LammSolverState.bDiscretizationFailed, 0);
+        const double distance = LastScanFromEquilibrium();
+        EXPECT_GE(distance, c.dMin);
+        EXPECT_LE(distance, c.dMax);
+        if (c.bMovingGrid) continue;
+        // the scans before the last are recorded at their times either way
+        const int first = pnScanOrder[1];
+        const std::vector<float> fit(ppfFit[first] + 1, ppfFit[first] + 1 + pnScanPoints[first]);
+        if (firstScan.empty()) firstScan = fit;
+        EXPECT_EQ(fit, firstScan);
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Run shows its simulation and Fit does not: the step read-outs (at the first step of each solve and then
+// once per update interval, here a clock that stands still), the live curve of each recorded scan and the
+// repaints of the evaluation; afterwards the display switch is as before. Both solver families.
+TEST_F(RunSolverSettingsTest, RunShowsItsSimulationAndFitDoesNot) {
+    struct Case {
+        const char* name;
+        void (RunSolverSettingsTest::*choose)();
+        int* pLiveCurves; // the hook that draws the live curve of this family
+    };
+    const Case cases[] = {
+        {"CLammIdeal", &RunSolverSettingsTest::ChooseDiscreteSpecies, &nCurves},
+        {"global-state solver", &RunSolverSettingsTest::ChooseIdealMonomer, &nOverlays},
+    };
+    bAlgorithmMarquardt = 1;
+    bAlgorithmSimplex = bAlgorithmAnnealing = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetModelFlagState();
+        (this->*c.choose)();
+        ASSERT_FALSE(HasFatalFailure());
+        TScript::ClearTranscript();
+        nCurves = nOverlays = nRepaints = 0;
+        pWindow->SendCommand(CM_RUN);
+        EXPECT_EQ(StepCountReadouts(), std::vector<std::string>{"#it = 1   "}) << TScript::TranscriptText();
+        EXPECT_EQ(*c.pLiveCurves, kScans);
+        EXPECT_GE(nRepaints, 1);
+        EXPECT_EQ(bShowSimulationProgress, 0) << "put back after the Run";
+
+        // the Run's fits become the data; a Fit of s from 4.2 S: no evaluation shows anything
+        for (int sc = 1; sc <= nScans; ++sc)
+            std::copy(ppfFit[sc] + 1, ppfFit[sc] + 1 + pnScanPoints[sc], ppfSignal[sc] + 1);
+        pfS[1] = 4.2f;
+        pnFitS[1] = 1;
+        PackParameterVector();
+        TScript::ClearTranscript();
+        nCurves = nOverlays = nRepaints = 0;
+        pWindow->SendCommand(CM_FIT);
+        EXPECT_TRUE(StepCountReadouts().empty());
+        EXPECT_EQ(nCurves + nOverlays + nRepaints, 0);
+        EXPECT_NEAR(pfFitVector[5], kS, 0.01 * kS) << "the Fit itself ran"; // s of species 1
+        pnFitS[1] = 0;
+        PackParameterVector();
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+} // namespace
