@@ -99,8 +99,7 @@ void TXLAWindow::CmDataRange() {
     if (nScans < 1 || nGridPoints < 1 || !pfGridRadius || !ppfGridSignal) return;
     const int first = std::max(iGridFitFirst, 1), last = std::min(iGridFitLast, nGridPoints);
     float xmin = fMeniscus - 0.01f;
-    if (bBufferMismatch && BufferMismatchModel.bMeniscusMismatch)
-        xmin = float(fMeniscus - BufferMismatchModel.dMeniscusDifference - 0.01);
+    if (MismatchMeniscusShown()) xmin = MismatchMeniscusRadius() - 0.01f;
     float xmax = xmin, ymin = 0.f, ymax = 0.f;
     if (first <= last) {
         xmax = pfGridRadius[last] + 0.01f;

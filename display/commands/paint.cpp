@@ -241,8 +241,8 @@ void DrawDataMarkers(TDC& dc) {
     TPixelMapping pixels(dc);
     if (fMeniscus != 0.f && !bPendingMeniscusOrBottom && !bDlsData) {
         DrawMarkerLineInto(dc, MarkerX(fMeniscus), crMeniscus, 1);
-        if (bBufferMismatch && bSeparateBufferMeniscus && !bPendingMismatchMeniscus)
-            DrawMarkerLineInto(dc, MarkerX(fMeniscus - float(dMismatchMeniscusOffset)), crMismatchMeniscus, 1);
+        if (MismatchMeniscusShown() && !bPendingMismatchMeniscus)
+            DrawMarkerLineInto(dc, MarkerX(MismatchMeniscusRadius()), crMismatchMeniscus, 1);
         int nBounds = 0;
         for (float bound : {fMaxMeniscus, fMinMeniscus, fMaxBottom, fMinBottom})
             if (bound != 0.f) {
@@ -340,8 +340,7 @@ void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
             };
             if (fMeniscus != 0.f && !bPendingMeniscusOrBottom) {
                 Line(fMeniscus);
-                if (bBufferMismatch && bSeparateBufferMeniscus && !bPendingMismatchMeniscus)
-                    Line(fMeniscus - float(dMismatchMeniscusOffset));
+                if (MismatchMeniscusShown() && !bPendingMismatchMeniscus) Line(MismatchMeniscusRadius());
             }
             if (fBottom != 0.f) Line(fBottom);
             if (fFitLeftLim != 0.f && !bPendingFitLimit) Line(fFitLeftLim);
