@@ -196,7 +196,6 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
         return false;
     }
     bDlsData = 0;
-    bDataPanelOverlay = 0;
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
     SetTemperatureFromLastScan();
 

@@ -66,8 +66,9 @@ const char* const kDisclaimerText[kDisclaimerLines] = {
 
 namespace {
 
-constexpr int kLogicalWidth = 1400;  // floor(fPlotScale x fThousand)
-constexpr int kLogicalHeight = 1000; // floor(fThousand)
+// The logical space of every paint, 1400 x 1000 units.
+const int kLogicalWidth = int(std::floor(fPlotScale * fThousand));
+const int kLogicalHeight = int(std::floor(fThousand));
 const TRect kLogicalSpace{0, 0, kLogicalWidth, kLogicalHeight};
 
 // The mapping a paint found on its context, put back when it ends (the printout relies on its own).
