@@ -83,6 +83,7 @@ void Hover(TXLAWindow* pWindow, const TPoint& point) {
     if (!bMarkersShownNormal) {
         ShowArrowCursor();
         DrawAllMarkers(pWindow);
+        if (!bPendingMismatchMeniscus) DrawMismatchMeniscusLine(pWindow); // it may have been the highlighted one
         bMarkersShownNormal = 1;
     }
 }
@@ -187,6 +188,7 @@ void PointerLeave(TXLAWindow* pWindow) {
     if (!bMarkersShownNormal) {
         ShowArrowCursor();
         DrawAllMarkers(pWindow);
+        if (!bPendingMismatchMeniscus) DrawMismatchMeniscusLine(pWindow); // it may have been the highlighted one
         bMarkersShownNormal = 1;
     }
     if (!bReadoutShown) return;

@@ -246,6 +246,9 @@ TEST_F(MismatchMeniscusTest, ThePointerHighlightsAndGrabsOnlyAShownReferenceMeni
     EXPECT_EQ(bMarkersShownNormal, 0);
     pWindow->EvMouseMove(0, TPoint{PointerColumn(6.5f), DataRow()});
     EXPECT_EQ(bMarkersShownNormal, 1);
+    image = pWindow->GrabImage();
+    EXPECT_TRUE(ColumnsWith(image, kMagentaHover).empty()) << "plain again";
+    EXPECT_EQ(LineColumns(image, kMagenta), std::vector<int>{DeviceColumn(5.95f)});
 
     BufferMismatchDialog({{562, "0"}});
     Painted();
