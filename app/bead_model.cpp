@@ -102,7 +102,6 @@ void TXLAWindow::CmExtractSFromBeadModel() {
     plot->AddCurve(NewAuxPlotCurve(lineX, lineY));
     plot->SetCurveStyle(0, 6);
     plot->nSymbolHalfSize = 10;
-    nSymbolSize = 15;
     plot->SetCurveStyle(1, 12);
     plot->SetXLabel("1/n");
     plot->SetYLabel("D (F)");

@@ -4,13 +4,14 @@
 
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/fit_state.h"
+#include "fitting/model_settings.h"
 
 uint8_t abMarkerGrab[kMarkerCount] = {};
 uint8_t bMeniscusBoundsMoved = 0;
 uint8_t bBottomBoundsMoved = 0;
 float fShiftedMaxBound = 0.f, fShiftedMinBound = 0.f;
-double dMismatchMeniscusOffset = 0.0;
 
 namespace {
 
@@ -30,6 +31,18 @@ void KeepMinBottomRightOfLimit() {
 }
 
 } // namespace
+
+bool MismatchMeniscusShown() {
+    return bBufferMismatch && BufferMismatchModel.bMeniscusMismatch;
+}
+
+float MismatchMeniscusRadius() {
+    return float(double(fMeniscus) - BufferMismatchModel.dMeniscusDifference);
+}
+
+void PlaceMismatchMeniscus(float r) {
+    BufferMismatchModel.dMeniscusDifference = double(fMeniscus) - double(r);
+}
 
 TMarkerRuleResult ApplyMarkerRules(float R, bool bTransform) {
     if (TakeGrab(kMarkerMeniscus)) {
@@ -73,7 +86,7 @@ TMarkerRuleResult ApplyMarkerRules(float R, bool bTransform) {
         KeepMinBottomRightOfLimit();
         return TMarkerRuleResult::kBoundsFollowed;
     } else if (TakeGrab(kMarkerMismatchMeniscus)) {
-        dMismatchMeniscusOffset = double(fMeniscus) - double(R);
+        PlaceMismatchMeniscus(R);
     } else if (TakeGrab(kMarkerMinMeniscus)) {
         fMinMeniscus = R;
         if (fMaxMeniscus < R) std::swap(fMinMeniscus, fMaxMeniscus);

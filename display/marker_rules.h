@@ -2,6 +2,10 @@
 // grabbed marker, and the meniscus, bottom, fit limits and the bounds of meniscus and bottom kept consistent
 // with it (the fit limits inside meniscus and bottom with fixed margins, the bounds around them). After a move
 // of meniscus or bottom the question whether their bounds follow stays open; the next confirmation answers it.
+//
+// The mismatch meniscus is the reference sector's meniscus of the buffer-mismatch model: its radius is the
+// model's own fMeniscus - BufferMismatchModel.dMeniscusDifference, so a marker placed with the mouse or the
+// keys is what the next Run, Fit and dialog 552 use.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +28,14 @@ extern uint8_t abMarkerGrab[kMarkerCount]; // the marker being moved (at most on
 extern uint8_t bMeniscusBoundsMoved; // the question whether the meniscus bounds follow is open
 extern uint8_t bBottomBoundsMoved;   // the question whether the bottom bounds follow is open
 extern float fShiftedMaxBound, fShiftedMinBound; // the moved marker's bounds shifted with it
-extern double dMismatchMeniscusOffset;           // the second meniscus lies at fMeniscus - offset
+
+// The mismatch meniscus is drawn, hovered and grabbed while the buffer-mismatch model and its meniscus
+// mismatch are on.
+bool MismatchMeniscusShown();
+// Its radius, cm: fMeniscus - dMeniscusDifference.
+float MismatchMeniscusRadius();
+// Puts it at radius r: the meniscus difference (sample minus reference) becomes fMeniscus - r.
+void PlaceMismatchMeniscus(float r);
 
 enum class TMarkerRuleResult {
     kNone,             // nothing grabbed and no open question (or one a shown transform leaves open)

@@ -600,7 +600,6 @@ bool ExtrapolateAreaFractions(TXLAWindow* window) {
         pDistributionPlot->SetCurveStyle(0, 6);
         pDistributionPlot->nSymbolHalfSize = 3;
     }
-    nSymbolSize = int(3 * 1.5);
     if (bFitBoundaryFractions) FitFractionBoundaries(window);
     else BoundaryModelRmsd(pfFractionSlope, pfFractionIntercept);
     if (bShowBoundaryExtrapolationPlot) {

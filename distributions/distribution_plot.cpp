@@ -35,7 +35,6 @@ CVector* pSizeShapeYVector = nullptr;
 CCurve* pSizeShapeCurve = nullptr;
 char bSizeShapePlot = 0;
 char bRebuildDistributionPlot = 0;
-char bRelayoutOnReset = 1;
 char bMsTableAxis = 0;
 char bSuppressDistributionPanel = 0;
 DistributionDisplayHooks DistributionDisplay;
@@ -143,7 +142,6 @@ void AddSizeShapeDisplay() {
         plot.SetColorValues(c, pfSizeShapeC, first, nSizeShapePoints);
         plot.SetCurveStyle(c, 9);
         plot.nSymbolHalfSize = nSizeShapeSymbolSize;
-        nSymbolSize = int(std::floor(1.5 * nSizeShapeSymbolSize));
         plot.SetXLabel(bFirstM ? "molar mass [Da]" : "sed coefficient [S]");
         plot.SetYLabel(bSecondRh ? "Stokes radius (nm)"
                        : bSecondD ? "D (cm^2/sec)"
@@ -335,6 +333,6 @@ void ResetDistributionData() {
     bSizeShapePlot = 0;
     FreeDistributionGrid(); // the grid, c, the 2-D arrays and the priors
     SetTwoPanelLayout();
-    if (pDataPlot && bRelayoutOnReset) RedrawDataPanels();
+    if (pDataPlot) RedrawDataPanels();
     if (DistributionDisplay.pfnRemoveIntegrateButton) DistributionDisplay.pfnRemoveIntegrateButton();
 }

@@ -32,7 +32,6 @@ extern CCurve* pSizeShapeCurve;
 extern char bSizeShapePlot;        // the plot shows the two-dimensional display
 constexpr int nSizeShapeSymbolSize = 10; // symbol size of the projections
 extern char bRebuildDistributionPlot; // the plot shows a c(s) re-expressed as c(M)
-extern char bRelayoutOnReset;      // a reset re-lays out the data panels (1)
 extern char bMsTableAxis;          // the c(s) with M(s) table model shows its M axis
 extern char bSuppressDistributionPanel; // set-up leaves the data and residual panels alone
 

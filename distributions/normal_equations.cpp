@@ -658,9 +658,6 @@ float CalculateTimeWindowFit() {
 void ShowNormalEquationsProgress(float fraction) {
     DrawProgressText(10, fraction);
 }
-void ShowNormalEquationsProgressTwin(float fraction) {
-    DrawProgressText(11, fraction);
-}
 
 void ShowThreadProgress(int k, float fraction) {
     if (bShowProgressArc && pProgressLine) {

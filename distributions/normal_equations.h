@@ -126,9 +126,8 @@ void DumpNormalEquations();
 // The progress of a normal-equation build, fraction 0..1: nothing while an optimiser runs (bFitRunning);
 // the run's progress bar when bShowProgressArc is set and there is one; otherwise the line
 // "calculating normal equations (%2.0f percent done - hit any key to interrupt...)" at (10, 50) of
-// hProgressDC (nothing without it). The twin draws at (11, 50); the threaded builders call both.
+// hProgressDC (nothing without it).
 void ShowNormalEquationsProgress(float fraction);
-void ShowNormalEquationsProgressTwin(float fraction);
 // The progress of worker k of a threaded build, drawn by the user-interface thread: with the bar only worker 1
 // moves it; otherwise (unless a fit runs) the line above at (10 + dx, 50 + dy), (dx, dy) by k mod 8:
 // (2, 0), (0, 2), (-2, 0), (0, -2), (-1, -1), (1, -1), (-1, 1), (1, 1), so that concurrent lines stay legible.

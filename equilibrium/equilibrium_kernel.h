@@ -13,5 +13,5 @@
 
 void EquilibriumKernel(double fBuoyantMass, double fAmplitude);
 
-// Installs EquilibriumKernel as the kernel of the evaluations (in place of any stand-in).
+// Installs EquilibriumKernel as the hook that BuildEquilibriumKernel calls; the program does so at start-up.
 void InstallEquilibriumKernel();

@@ -308,10 +308,6 @@ bool RunMarquardtSteps(int n, const std::function<bool()>& step,
     return !bFitAbort;
 }
 
-bool LastMarquardtStepSmall() {
-    return bSmallParameterChange != 0;
-}
-
 void SetMarquardtProgressLine(CProgressLine* pLine, TFrameWindow* pWindow) {
     pMLProgressLine = pLine;
     pProgressWindow = pLine ? pWindow : nullptr;

@@ -96,7 +96,6 @@ void WidenDerivativeIncrements(int n, double factor);
 
 // The last step changed no parameter by more than 1e-4 (relative); cleared by the drivers before a fit.
 extern int bSmallParameterChange;
-bool LastMarquardtStepSmall();
 // The progress bar that the curvature advances per derivative (null: none); the driver owns it.
 void SetMarquardtProgressLine(CProgressLine* pLine, TFrameWindow* pWindow);
 // "covariance.txt" in the program folder from the covariance left in MarquardtArrays.covar: per parameter i

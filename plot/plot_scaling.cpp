@@ -20,7 +20,6 @@ const int nTickFontHeight = 16;
 const int nTitleFontHeight = 30;
 
 int bDecadeTickMode = 0;
-int nSymbolSize = 8;
 
 namespace {
 

@@ -42,7 +42,6 @@ extern const int nTitleFontHeight; // 30
 extern int bDecadeTickMode;         // ComputeTicks uses the decade rule (set around the x ticks only)
 extern int bPointOffScale;          // a drawn curve had a point above or below the y range
 extern unsigned char bDashDotArmed; // phase of the dashed style, kept across curves and renderings
-extern int nSymbolSize;             // program-wide half-size of data symbols (set by the plot builders)
 
 // The smaller (larger) of two floats; the second argument when they are equal.
 float PlotFloatMin(float a, float b);

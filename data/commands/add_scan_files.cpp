@@ -94,7 +94,6 @@ void AddScanFiles(TXLAWindow* pWindow, const ScanSelection& selection) {
     nScans = added.nScans;
 
     RenewSpeedProfile(pWindow);
-    bDataPanelOverlay = 0;
     FinishAddedScans();
 
     BuildDataAndResidualPlots();

@@ -136,7 +136,6 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
     BuildRadialGrid(); // clamps the limits
     bFitAvailable = 0;
     bComputing = 0;
-    bDataPanelOverlay = 0;
     CreateHistogramCurves();
     BuildDataAndResidualPlots();
     RenderDataPlot(1);

@@ -230,7 +230,6 @@ bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, i
     plot->ToggleConnectPoints();
     plot->SetCurveStyle(0, 6);
     plot->nSymbolHalfSize = 10;
-    nSymbolSize = 15;
     Repaint(pWindow);
     PlayInfoSound();
     if (!AskEqTest(pWindow, "was equilibrium attained at %.0f nm and %.0f rpm?", nLatest)) return false;

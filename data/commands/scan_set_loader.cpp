@@ -199,7 +199,6 @@ void WarnOfRepeatedScans(TXLAWindow* pWindow, int n) {
 void CompleteLoadedScanSet(TXLAWindow* pWindow) {
     PrepareSpeedProfileAtLoad(pWindow, szDataDirectory);
     bDlsData = 0;
-    bDataPanelOverlay = 0;
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
     SetTemperatureFromLastScan();
 

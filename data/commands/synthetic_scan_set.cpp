@@ -207,7 +207,6 @@ void GenerateSyntheticScanSet(TXLAWindow* pWindow, int bReuse, float dr, float r
 
     char szText[64] = "";
     if (noise > 0.0f) std::snprintf(szText, sizeof szText, "mean dev = %f  ", double(ScanSetRmsd()));
-    bDataPanelOverlay = 0;
     BuildDataAndResidualPlots();
     RenderDataPlot(1);
     if (!bGenerateSeriesRunning && pWindow) {

@@ -59,7 +59,6 @@ CWINPlot* ShowTimeLog(const char* pszYLabel, float (*value)(const ScanHeader&)) 
     plot->AddCurve(NewAuxPlotCurve(t, y));
     plot->SetCurveStyle(0, 6);
     plot->nSymbolHalfSize = nScans < 100 ? 10 : 5;
-    nSymbolSize = int(std::floor(1.5 * plot->nSymbolHalfSize));
     return plot;
 }
 
@@ -99,8 +98,7 @@ void TXLAWindow::CmDataRange() {
     if (nScans < 1 || nGridPoints < 1 || !pfGridRadius || !ppfGridSignal) return;
     const int first = std::max(iGridFitFirst, 1), last = std::min(iGridFitLast, nGridPoints);
     float xmin = fMeniscus - 0.01f;
-    if (bBufferMismatch && BufferMismatchModel.bMeniscusMismatch)
-        xmin = float(fMeniscus - BufferMismatchModel.dMeniscusDifference - 0.01);
+    if (MismatchMeniscusShown()) xmin = MismatchMeniscusRadius() - 0.01f;
     float xmax = xmin, ymin = 0.f, ymax = 0.f;
     if (first <= last) {
         xmax = pfGridRadius[last] + 0.01f;
@@ -163,7 +161,6 @@ void TXLAWindow::CmDataMarkSize() {
     if (AskFloatInWindow(this, f, float(pDataPlot->nSymbolHalfSize), true, "enter data mark size (-1 for lines):")) {
         if (f >= 0.f) {
             pDataPlot->nSymbolHalfSize = int(f);
-            nSymbolSize = int(1.5 * pDataPlot->nSymbolHalfSize);
             if (bDataMarksAsLines) {
                 for (int c = 0; c < nScans; ++c)
                     pDataPlot->SetCurveStyle(c, 6);

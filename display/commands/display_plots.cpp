@@ -202,16 +202,6 @@ void LayoutAndRenderPlots() {
         if (plot) plot->Render();
 }
 
-TPicture* GetDataPlotMetafile() {
-    return pDataPlot ? pDataPlot->hMetaFile : nullptr;
-}
-TPicture* GetResidualsPlotMetafile() {
-    return pResidualsPlot ? pResidualsPlot->hMetaFile : nullptr;
-}
-TPicture* GetHistogramPlotMetafile() {
-    return pResidualsHistogramPlot ? pResidualsHistogramPlot->hMetaFile : nullptr;
-}
-
 namespace {
 
 // A fingerprint of everything a rendering of the plot reads: its settings, texts and transform, the tick and

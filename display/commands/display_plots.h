@@ -48,10 +48,6 @@ void LayoutResidualsPlot();
 bool FollowFitInfoBand();
 // LayoutPlotPanels, then renders the data, residuals and histogram plots that exist.
 void LayoutAndRenderPlots();
-// The plot's last picture; null when the plot (or its picture) does not exist.
-TPicture* GetDataPlotMetafile();
-TPicture* GetResidualsPlotMetafile();
-TPicture* GetHistogramPlotMetafile();
 
 // Recomputes the residuals (signal - fit inside each scan's fit range, 0 outside; every point while either
 // fit limit is 0), rescales the residuals plot when asked (to the fit limits with an automatic y range, or

@@ -13,6 +13,7 @@
 #include "distributions/distribution_results.h"
 #include "distributions/distribution_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_options.h"
 #include "numerics/error_box.h"
 #include "numerics/number_text.h"
 #include "numerics/services/paths.h"
@@ -181,10 +182,12 @@ void TXLAWindow::CmMatlabPlotSizeShapeDistribution() {
         !pDistribution[0] || nFf0Values < 1 || !pfFrictionalRatioValues)
         return;
     WriteSizeShapeDistributionFile();
-    const int nKind = bFirstRangeIsM      ? 2
-                      : bSecondRangeIsRh ? 3
-                      : bSecondRangeIsD  ? 4
-                      : bSecondRangeIsM  ? 5
+    // The plot the parameter dialog chose for the distribution panel: M against f/f0, s against Stokes radius,
+    // D or M, or the map of s against f/f0.
+    const int nKind = bSizeShapePlotMff0 ? 2
+                      : bSizeShapePlotSR ? 3
+                      : bSizeShapePlotSD ? 4
+                      : bSizeShapePlotSM ? 5
                                          : 1;
     float s[2] = {0, 0}, f[2] = {0, 0}, m[2] = {0, 0}, rh[2] = {0, 0}, d[2] = {0, 0};
     if (nKind != 2) {

@@ -164,7 +164,7 @@ void ConfirmInput(TXLAWindow* pWindow) {
         }
         if (bPendingMismatchMeniscus) {
             bPendingMismatchMeniscus = 0;
-            dMismatchMeniscusOffset = double(fMeniscus) - double(r);
+            PlaceMismatchMeniscus(r);
         }
         if (bPendingFitLimit) PlaceFitLimit(pWindow, r, rmax);
         bMarkedRadiusShown = 0;

@@ -55,7 +55,7 @@ void ApplyMarkerConfirmation(TXLAWindow* pWindow, float R) {
 float MarkerValue(int nMarker) {
     switch (nMarker) {
     case kMarkerMeniscus: return fMeniscus;
-    case kMarkerMismatchMeniscus: return float(double(fMeniscus) - dMismatchMeniscusOffset);
+    case kMarkerMismatchMeniscus: return MismatchMeniscusRadius();
     case kMarkerBottom: return fBottom;
     case kMarkerLeftLimit: return fFitLeftLim;
     case kMarkerRightLimit: return fFitRightLim;
@@ -76,6 +76,8 @@ int GrabbedMarkerAt(const TXLAWindow& window, int x) {
                                      kMarkerMinMeniscus, kMarkerMaxMeniscus, kMarkerBottom,
                                      kMarkerMinBottom,  kMarkerMaxBottom,  kMarkerMismatchMeniscus};
     for (int m : kGrabOrder) {
+        // An undrawn mismatch meniscus is not grabbed: it would stand where nothing is seen.
+        if (m == kMarkerMismatchMeniscus && !MismatchMeniscusShown()) continue;
         const int column = MarkerColumn(window, m);
         if (column - nMarkerGrabTolerance < x && x < column + nMarkerGrabTolerance) return m;
     }

@@ -21,7 +21,8 @@ extern uint8_t bConfirmBoundsPrompt; // the confirm buttons being built ask "mov
 // The marker's radius (cm) and its column under the data plot's transform.
 float MarkerValue(int nMarker);
 int MarkerColumn(const TXLAWindow& window, int nMarker);
-// The first marker of the grab order whose line is within reach of column x; -1 for none.
+// The first marker of the grab order whose line is within reach of column x (the mismatch meniscus only
+// while it is shown); -1 for none.
 int GrabbedMarkerAt(const TXLAWindow& window, int x);
 
 // The marker steps of the left button (after the on-screen buttons): a pending move is cancelled; else a

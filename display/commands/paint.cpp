@@ -66,8 +66,9 @@ const char* const kDisclaimerText[kDisclaimerLines] = {
 
 namespace {
 
-constexpr int kLogicalWidth = 1400;  // floor(fPlotScale x fThousand)
-constexpr int kLogicalHeight = 1000; // floor(fThousand)
+// The logical space of every paint, 1400 x 1000 units.
+const int kLogicalWidth = int(std::floor(fPlotScale * fThousand));
+const int kLogicalHeight = int(std::floor(fThousand));
 const TRect kLogicalSpace{0, 0, kLogicalWidth, kLogicalHeight};
 
 // The mapping a paint found on its context, put back when it ends (the printout relies on its own).
@@ -241,8 +242,8 @@ void DrawDataMarkers(TDC& dc) {
     TPixelMapping pixels(dc);
     if (fMeniscus != 0.f && !bPendingMeniscusOrBottom && !bDlsData) {
         DrawMarkerLineInto(dc, MarkerX(fMeniscus), crMeniscus, 1);
-        if (bBufferMismatch && bSeparateBufferMeniscus && !bPendingMismatchMeniscus)
-            DrawMarkerLineInto(dc, MarkerX(fMeniscus - float(dMismatchMeniscusOffset)), crMismatchMeniscus, 1);
+        if (MismatchMeniscusShown() && !bPendingMismatchMeniscus)
+            DrawMarkerLineInto(dc, MarkerX(MismatchMeniscusRadius()), crMismatchMeniscus, 1);
         int nBounds = 0;
         for (float bound : {fMaxMeniscus, fMinMeniscus, fMaxBottom, fMinBottom})
             if (bound != 0.f) {
@@ -340,8 +341,7 @@ void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
             };
             if (fMeniscus != 0.f && !bPendingMeniscusOrBottom) {
                 Line(fMeniscus);
-                if (bBufferMismatch && bSeparateBufferMeniscus && !bPendingMismatchMeniscus)
-                    Line(fMeniscus - float(dMismatchMeniscusOffset));
+                if (MismatchMeniscusShown() && !bPendingMismatchMeniscus) Line(MismatchMeniscusRadius());
             }
             if (fBottom != 0.f) Line(fBottom);
             if (fFitLeftLim != 0.f && !bPendingFitLimit) Line(fFitLeftLim);

@@ -44,7 +44,6 @@ uint8_t bPendingMismatchMeniscus = 0;
 uint8_t bPendingFitLimit = 0;
 uint8_t bMarkedRadiusShown = 0;
 float fMarkedRadius = 0.f;
-uint8_t bSeparateBufferMeniscus = 0;
 int nXorMarkerLastX = 0;
 uint8_t bRubberBandActive = 0;
 
@@ -213,6 +212,11 @@ void DrawAllMarkers(TXLAWindow* pWindow) {
             if (bound != 0.f) DrawMarker(pWindow, DataPlotDeviceX(bound), crMarkerBounds, 30, 1);
 }
 
+void DrawMismatchMeniscusLine(TXLAWindow* pWindow) {
+    if (!pDataPlot || !pWindow || !MismatchMeniscusShown()) return;
+    DrawMarkerLine(pWindow, DataPlotDeviceX(MismatchMeniscusRadius()), crMismatchMeniscus, 1);
+}
+
 namespace {
 
 // The fit curves over the data in one picture, kept while nothing it is drawn from changes: a repaint plays the
@@ -277,8 +281,7 @@ void ShowDataPanel(TXLAWindow* pWindow) {
     }
     if (fMeniscus != 0.f && !bPendingMeniscusOrBottom) {
         DrawMarkerLine(pWindow, DataPlotDeviceX(fMeniscus), crMeniscus, 1);
-        if (bBufferMismatch && bSeparateBufferMeniscus && !bPendingMismatchMeniscus)
-            DrawMarkerLine(pWindow, DataPlotDeviceX(fMeniscus - float(dMismatchMeniscusOffset)), crMismatchMeniscus, 1);
+        if (!bPendingMismatchMeniscus) DrawMismatchMeniscusLine(pWindow);
     }
     if (fBottom != 0.f) DrawMarkerLine(pWindow, DataPlotDeviceX(fBottom), crBottom, 1);
     if (!bEqTransformActive) {

@@ -30,7 +30,6 @@ extern uint8_t bPendingMismatchMeniscus; // the second meniscus line
 extern uint8_t bPendingFitLimit;         // the left fit-limit line
 extern uint8_t bMarkedRadiusShown;       // the inverting line of a dragged marker at fMarkedRadius
 extern float fMarkedRadius;
-extern uint8_t bSeparateBufferMeniscus;  // the buffer-mismatch model has its own meniscus
 extern int nXorMarkerLastX;              // device column of the last inverting line (0: none)
 // The rubber band of the right-button selection is drawn while set.
 extern uint8_t bRubberBandActive;
@@ -64,6 +63,9 @@ void DrawXorMarkerLineInto(TDC& dc, int x, bool bErase, int nBand);
 void MoveLimitMarker(TXLAWindow* pWindow, float fOldRadius, float fNewRadius);
 // Fit limits, meniscus, bottom and their bounds (dashed) over the data panel.
 void DrawAllMarkers(TXLAWindow* pWindow);
+// The buffer-mismatch model's reference meniscus as a line in crMismatchMeniscus over the data panel, while
+// it is shown (MismatchMeniscusShown; nothing without a data plot).
+void DrawMismatchMeniscusLine(TXLAWindow* pWindow);
 
 // The fit, TI-noise and initial-profile overlays of the data plot, played into a mapped context.
 void PlayDataOverlays(TDC& dc);

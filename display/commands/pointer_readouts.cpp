@@ -72,8 +72,7 @@ bool HoverMarkers(TXLAWindow* pWindow, const TPoint& point) {
     if (Near(MarkerColumn(window, kMarkerLeftLimit), x)) return bTransform ? CursorOnly() : Highlight(kMarkerLeftLimit);
     if (Near(MarkerColumn(window, kMarkerBottom), x)) return Highlight(kMarkerBottom);
     if (bMarkerMovePending && Near(nPendingMarkerX, x)) return CursorOnly();
-    if (bBufferMismatch && bSeparateBufferMeniscus && !bTransform &&
-        Near(MarkerColumn(window, kMarkerMismatchMeniscus), x))
+    if (MismatchMeniscusShown() && !bTransform && Near(MarkerColumn(window, kMarkerMismatchMeniscus), x))
         return Highlight(kMarkerMismatchMeniscus);
     return false;
 }
@@ -84,6 +83,7 @@ void Hover(TXLAWindow* pWindow, const TPoint& point) {
     if (!bMarkersShownNormal) {
         ShowArrowCursor();
         DrawAllMarkers(pWindow);
+        if (!bPendingMismatchMeniscus) DrawMismatchMeniscusLine(pWindow); // it may have been the highlighted one
         bMarkersShownNormal = 1;
     }
 }
@@ -188,6 +188,7 @@ void PointerLeave(TXLAWindow* pWindow) {
     if (!bMarkersShownNormal) {
         ShowArrowCursor();
         DrawAllMarkers(pWindow);
+        if (!bPendingMismatchMeniscus) DrawMismatchMeniscusLine(pWindow); // it may have been the highlighted one
         bMarkersShownNormal = 1;
     }
     if (!bReadoutShown) return;

@@ -211,12 +211,6 @@ void RemoveIntegrateButton(TXLAWindow*) {
     DeleteButton(pIntegrateButton);
 }
 
-bool ToggleIntegrateButton(TXLAWindow*) {
-    if (!pIntegrateButton) return false;
-    pIntegrateButton->Toggle();
-    return true;
-}
-
 void SetIntegrateButtonState(TXLAWindow* pWindow, bool bOn) {
     if (!pIntegrateButton) return;
     if (pIntegrateButton->bState != bOn) pIntegrateButton->Toggle();

@@ -57,7 +57,6 @@ bool ButtonSpacePoint(const TXLAWindow& window, const TPoint& point, float& x, f
 // ---- the distribution panel's button (OnIntegrateButton is in distributions/commands/distribution_commands.h) ----
 void ShowIntegrateButton(); // created in its off state; drawn by the next paint
 void RemoveIntegrateButton(TXLAWindow* pWindow = nullptr);
-bool ToggleIntegrateButton(TXLAWindow* pWindow); // false without the button
 // Puts the button into the state (on: "select range") and shows it.
 void SetIntegrateButtonState(TXLAWindow* pWindow, bool bOn);
 

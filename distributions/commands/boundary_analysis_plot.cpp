@@ -61,7 +61,6 @@ void BuildExtrapolationPlot(const float* times, float* const* s, int n, int K, c
     const TPanelRect data = DataPanelRect();
     e.plot->SetRect(data.top, data.left, 950, data.right);
     e.plot->nSymbolHalfSize = 5;
-    nSymbolSize = int(5 * 1.5);
     e.plot->Autoscale();
     e.plot->Render();
 }

@@ -307,22 +307,16 @@ std::string ShadeDataAndEstimateSwError(TXLAWindow* pWindow, float s1, float s2,
     }
     if (!bErrorPropagationToSw || bSpeedProfileActive || !(fraction > 0.05f) || !(signal > 0.001f)) return {};
     // The residuals of the shaded region, taken as transported material, change between consecutive scans
-    // by the amount an error in sw would move; pairs whose times do not increase tell nothing.
-    double sum = 0;
+    // by the amount an error in sw would move.
+    std::vector<double> times(std::size_t(nScans) + 1, 0.0);
+    for (int i = 1; i <= nScans; ++i)
+        times[std::size_t(i)] = pScanHeaders[i].dTime;
     int pairs = 0;
-    for (int i = 1; i < nScans; ++i) {
-        const int a = pnScanOrder[i], b = pnScanOrder[i + 1];
-        const float va = residualTransport[std::size_t(a)], vb = residualTransport[std::size_t(b)];
-        const double dt = pScanHeaders[b].dTime - pScanHeaders[a].dTime;
-        if (!(va > 0 && vb > 0) || !(dt > 0)) continue;
-        sum += (double(vb) - va) / (double(signal) * dt);
-        ++pairs;
-    }
+    const double error = SwErrorFromShading(residualTransport.data(), times.data(), pnScanOrder, nScans, signal, pairs);
     if (pairs <= 3) return {};
     char line[200];
     std::snprintf(line, sizeof line,
-                  "\nbased on residuals (shaded bitmap) via transport method, estimated error in sw is %.1e S",
-                  std::fabs(1e13 * sum / pairs));
+                  "\nbased on residuals (shaded bitmap) via transport method, estimated error in sw is %.1e S", error);
     return line;
 }
 

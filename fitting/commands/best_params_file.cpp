@@ -11,7 +11,6 @@
 #include "data/scan_set.h"
 #include "display/commands/panel_overlays.h"
 #include "fitting/best_params.h"
-#include "fitting/buffer_mismatch_model.h"
 #include "fitting/commands/serial_fit.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
@@ -92,7 +91,6 @@ int ApplyBestParams(TXLAWindow* pWindow, const std::vector<double>& v)
     const double code = v[72];
     ApplyContinuousModelCode(pWindow, code >= 1 && code < 7 ? int(code) : 0);
     ApplyBestParamsAfterModel(v);
-    const TBufferMismatchRecord& b = BufferMismatchModel;
     const TFluorescenceCorrections& f = FluorescenceCorrections;
 
     if (fVbar20 == 0.0f &&
@@ -113,8 +111,7 @@ int ApplyBestParams(TXLAWindow* pWindow, const std::vector<double>& v)
         if (!bBufferMismatch && bMismatchBefore) SwitchOffBufferSedimentation(pWindow);
         pWindow->CheckMenuItem(kItemBufferSedimentation, bBufferMismatch != 0);
     }
-    if (bBufferMismatch && b.bMeniscusMismatch && pDataPlot)
-        DrawMarkerLine(pWindow, DataPlotPixelOfRadius(fMeniscus - float(b.dMeniscusDifference)), 0, 1);
+    DrawMismatchMeniscusLine(pWindow);
     const std::pair<int, bool> marks[] = {
         {905, f.bRadialGradient != 0}, {907, f.bRadialGradient != 0},
         {906, f.bNonlinearDetection != 0},    {908, f.bNonlinearDetection != 0},

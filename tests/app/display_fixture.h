@@ -48,7 +48,6 @@ class TDisplayCommandsTest : public TLoadedScansTest {
         bRangeSetByUser = 0;
         bFitTINoise = bFitRINoise = 0;
         bFluorescenceData = bInterferenceData = 0;
-        nSymbolSize = 8;
     }
 
     // Loads scans first..last, gives every scan a fit just below its signal (residuals 0.001 with a small

@@ -6,6 +6,7 @@
 
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/fit_state.h"
 
 namespace {
@@ -24,7 +25,7 @@ protected:
             b = 0;
         bMeniscusBoundsMoved = bBottomBoundsMoved = 0;
         fShiftedMaxBound = fShiftedMinBound = 0.f;
-        dMismatchMeniscusOffset = 0.0;
+        BufferMismatchModel = TBufferMismatchRecord{};
     }
     static void Set(const TMarkers& m) {
         fMeniscus = m.meniscus, fMinMeniscus = m.minMeniscus, fMaxMeniscus = m.maxMeniscus;
@@ -121,7 +122,7 @@ TEST_F(MarkerRulesTest, UnderATransformTheBoundsQuestionStaysOpenAndNothingMoves
 TEST_F(MarkerRulesTest, TheMismatchMeniscusKeepsItsOffsetFromTheMeniscus) {
     abMarkerGrab[kMarkerMismatchMeniscus] = 1;
     EXPECT_EQ(ApplyMarkerRules(5.8f, false), TMarkerRuleResult::kMoved);
-    EXPECT_NEAR(dMismatchMeniscusOffset, 0.2, 1e-6);
+    EXPECT_NEAR(BufferMismatchModel.dMeniscusDifference, 0.2, 1e-6) << "sample minus reference meniscus";
     ExpectMarkers(kSpread);
 }
 

@@ -284,7 +284,6 @@ TEST_F(AreaFractionTest, DisjointAndSlidingGroupsAreShownOneByOne) {
         }
         EXPECT_EQ(pDistributionPlot->GetCurveStyle(0), 6);
         EXPECT_EQ(pDistributionPlot->nSymbolHalfSize, 3);
-        EXPECT_EQ(nSymbolSize, 4);
         const auto& groups = AreaFractionGroupDistributions();
         const auto& grid = AreaFractionGroupGrid();
         ASSERT_EQ(groups.size(), n);

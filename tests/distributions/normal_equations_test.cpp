@@ -267,15 +267,10 @@ TEST_F(NormalEquationsTest, ProgressLineGrowsAsTheTriangleAndHidesDuringFits) {
         EXPECT_EQ(texts[i].x, 10);
         EXPECT_EQ(texts[i].y, 50);
     }
-    ShowNormalEquationsProgressTwin(0.5f);
-    ASSERT_EQ(TScript::Records("text").size(), 4u);
-    EXPECT_EQ(TScript::Records("text")[3].x, 11);
-    EXPECT_EQ(TScript::Records("text")[3].y, 50);
 
     TScript::ClearTranscript();
     bFitRunning = 1;
     NormalEquationsTIRI();
-    ShowNormalEquationsProgressTwin(0.5f);
     EXPECT_TRUE(TScript::Records("text").empty());
 }
 

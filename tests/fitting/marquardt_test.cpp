@@ -118,7 +118,7 @@ TEST_F(MarquardtTest, Misra1aReachesTheCertifiedValuesAndStandardDeviations) {
         ASSERT_TRUE(MarquardtStep(nullptr, a, 2, w.covar, w.alpha, &chisq, Misra1a, &lambda, state));
         EXPECT_LE(chisq, old); // a rejected step keeps the previous chi2
         if (chisq < old && (old - chisq) / old < 1e-9) break;
-        if (LastMarquardtStepSmall() && chisq == old) break;
+        if (bSmallParameterChange && chisq == old) break;
     }
     EXPECT_LT(steps, kMarquardtMaxSteps);
     lambda = 0;

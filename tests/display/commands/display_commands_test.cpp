@@ -170,16 +170,15 @@ TEST_F(TDisplayCommandsTest, DataMarkSizeTakesTheIntegerPartOrLines) {
     LoadWithPlots();
     const struct {
         const char* pszAnswer;
-        int nSymbol, nProgramSymbol, nStyle;
+        int nSymbol, nStyle;
         uint8_t bLines;
     } kCases[] = {
-        {"2.7", 2, 3, 6, 0}, {"-1", 2, 3, -1, 1}, {"-0.5", 2, 3, -1, 1}, {"5", 5, 7, 6, 0}, {"0", 0, 0, 6, 0},
+        {"2.7", 2, 6, 0}, {"-1", 2, -1, 1}, {"-0.5", 2, -1, 1}, {"5", 5, 6, 0}, {"0", 0, 6, 0},
     };
     for (const auto& c : kCases) {
         TScript::AnswerInput(c.pszAnswer);
         pWindow->SendCommand(CM_DATA_MARK_SIZE);
         EXPECT_EQ(pDataPlot->nSymbolHalfSize, c.nSymbol) << c.pszAnswer;
-        EXPECT_EQ(nSymbolSize, c.nProgramSymbol) << c.pszAnswer;
         for (int i = 0; i < nScans; ++i)
             EXPECT_EQ(pDataPlot->GetCurveStyle(i), c.nStyle) << c.pszAnswer;
         EXPECT_EQ(bDataMarksAsLines, c.bLines) << c.pszAnswer;
@@ -360,7 +359,6 @@ TEST_F(TDisplayCommandsTest, TemperatureAndSpeedLogsAgainstElapsedTime) {
     EXPECT_EQ(pAuxPlot->szXLabel, "elapsed time (sec)");
     EXPECT_EQ(pAuxPlot->szYLabel, "temperature (C)");
     EXPECT_EQ(pAuxPlot->nSymbolHalfSize, 10);
-    EXPECT_EQ(nSymbolSize, 15);
     EXPECT_EQ(pAuxPlot->bConnectPoints, 1);
     EXPECT_EQ(pAuxPlot->GetCurveStyle(0), 6);
     const CCurve* log = pAuxPlot->vCurves[0].pCurve;
@@ -391,7 +389,6 @@ TEST_F(TDisplayCommandsTest, TemperatureAndSpeedLogsAgainstElapsedTime) {
     pWindow->SendCommand(CM_SHOW_TEMPERATURE_PLOT);
     pScanHeaders = savedHeaders, pnScanOrder = savedOrder, nScans = savedScans;
     EXPECT_EQ(pAuxPlot->nSymbolHalfSize, 5);
-    EXPECT_EQ(nSymbolSize, 7);
     EXPECT_EQ(Points(pAuxPlot->vCurves[0].pCurve), 120);
 }
 

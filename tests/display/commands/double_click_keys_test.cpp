@@ -17,6 +17,7 @@
 #include "data/scan_set.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/fit_limits.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
@@ -41,7 +42,7 @@ class TDoubleClickKeysTest : public TDisplayCommandsTest {
         fMeniscus = 6.0f, fMinMeniscus = 5.98f, fMaxMeniscus = 6.02f;
         fFitLeftLim = 6.08f, fFitRightLim = 6.9f;
         fBottom = 7.1f, fMinBottom = 7.05f, fMaxBottom = 7.15f;
-        dMismatchMeniscusOffset = 0;
+        BufferMismatchModel = TBufferMismatchRecord{};
         bUserFitLimits = 0;
         rmin = 1000, rmax = 0;
         for (int i = 1; i <= nScans; ++i) {
@@ -51,6 +52,7 @@ class TDoubleClickKeysTest : public TDisplayCommandsTest {
     }
     void TearDown() override {
         Reset();
+        BufferMismatchModel = TBufferMismatchRecord{};
         ClearPeakLabels();
         FreeDistributionGrid();
         ResetDistributionData();
@@ -168,7 +170,7 @@ TEST_F(TDoubleClickKeysTest, ShiftWithoutMeniscusAndDoubleClicksOnButtons) {
     EXPECT_EQ(bMarkerMovePending, 1);
     EXPECT_NE(pConfirmButton, nullptr);
     Key(kKeyReturn);
-    EXPECT_DOUBLE_EQ(dMismatchMeniscusOffset, 0.0 - double(r));
+    EXPECT_DOUBLE_EQ(BufferMismatchModel.dMeniscusDifference, 0.0 - double(r));
     EXPECT_EQ(bMarkerMovePending, 0);
 
     Reset();
@@ -272,7 +274,7 @@ TEST_F(TDoubleClickKeysTest, EnterPlacesFitLimitsAndTheMismatchMeniscus) {
     fMarkedRadius = 5.9f;
     bMarkedRadiusShown = bPendingMismatchMeniscus = bMarkerMovePending = 1;
     Key(kKeyReturn);
-    EXPECT_NEAR(dMismatchMeniscusOffset, 0.1, 1e-6);
+    EXPECT_NEAR(BufferMismatchModel.dMeniscusDifference, 0.1, 1e-6);
 }
 
 // Three VK_LEFT move a mark at 6.1000 to 6.0991 with its read-out; Esc drops the mark; a key during a Run only

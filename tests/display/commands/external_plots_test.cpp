@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "data/dls_file.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_results.h"
+#include "fitting/model_options.h"
 #include "numerics/error_box.h"
 #include "numerics/number_text.h"
 #include "numerics/services/paths.h"
@@ -32,6 +34,7 @@ class ExternalPlotsTest : public TRunFitTest {
         TRunFitTest::SetUp();
         std::filesystem::create_directories(PathOf("temp"));
         szTempFolder = PathOf("temp/");
+        fSavedRadialResolution = fRadialResolution;
         pOldHandler = SetErrorBoxHandler(RecordError);
         gErrors.clear();
         std::memset(bPlotToolPresent, 0, sizeof bPlotToolPresent);
@@ -50,7 +53,8 @@ class ExternalPlotsTest : public TRunFitTest {
         pfSizeShapeM = pfSizeShapeD = pfSizeShapeRh = pfSizeShapeS = pfSizeShapeFf0 = pfSizeShapeC = nullptr;
         pfFrictionalRatioValues = nullptr;
         nSizeShapePoints = 0;
-        bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
+        ResetModelOptions();
+        fRadialResolution = fSavedRadialResolution;
         pDlsHeaders = nullptr;
         bInterferenceData = 0;
         nFf0Values = 10;
@@ -104,6 +108,7 @@ class ExternalPlotsTest : public TRunFitTest {
         std::filesystem::create_directories(PathOf("WEXAL"));
         WriteText("WEXAL/WEXAL", "wexal");
     }
+    float fSavedRadialResolution = 0;
     std::vector<std::vector<std::string>> Starts() const {
         std::vector<std::vector<std::string>> starts;
         for (const TScriptRecord& r : TScript::Records("start")) {
@@ -510,49 +515,59 @@ TEST_F(ExternalPlotsTest, DistributionPlotAsksTheSAxisFromTheGridEnds) {
     EXPECT_TRUE(std::filesystem::exists(PathOf("temp/dist.dat")));
 }
 
-TEST_F(ExternalPlotsTest, SizeShapePlotKindsAskTheirAxes) {
+// The plot chosen in the parameter dialog of c(s,ff0) (596: "plot s-ff0", "plot M-ff0", "plot s-R", "plot s-D",
+// "plot s-M") decides the kind passed to the size-and-shape tool and which axis ranges it asks for.
+TEST_F(ExternalPlotsTest, SizeShapePlotKindsFollowTheParameterDialog) {
     Tool(5);
-    bModelCofSff0 = 1;
+    fRadialResolution = 0.003f; // no pre-averaging advice before the model command
+    pWindow->SendCommand(CM_CS_FF0);
+    ASSERT_EQ(bModelCofSff0, 1) << TScript::TranscriptText();
+    TScript::ClearTranscript();
     pWindow->Find(CM_MATLAB_PLOT_SIZE_SHAPE_DISTRIBUTION); // no grid yet: nothing
     EXPECT_TRUE(Starts().empty());
     EXPECT_TRUE(TScript::Records("input").empty());
 
-    Distribution({0, 1.0f, 5.0f}, {0, 0, 0});
+    // The two-dimensional grid of a run: s 1 and 5 S, f/f0 1 and 2.5.
     std::vector<float> ff0{0, 1.0f, 2.5f}, M{0, 20000, 5000, 90000, 40000}, D{0, 4e-7f, 6e-7f, 2e-7f, 3e-7f},
         Rh{0, 3.0f, 2.0f, 7.0f, 5.0f}, S{0, 1, 5, 1, 5}, F{0, 1.0f, 1.0f, 2.5f, 2.5f}, C{0, 0.1f, 0.2f, 0.3f, 0.4f};
-    pfFrictionalRatioValues = ff0.data();
-    nFf0Values = 2;
-    pfSizeShapeM = M.data();
-    pfSizeShapeD = D.data();
-    pfSizeShapeRh = Rh.data();
-    pfSizeShapeS = S.data();
-    pfSizeShapeFf0 = F.data();
-    pfSizeShapeC = C.data();
-    nSizeShapePoints = 4;
+    auto Grid = [&] {
+        Distribution({0, 1.0f, 5.0f}, {0, 0, 0});
+        pfFrictionalRatioValues = ff0.data();
+        nFf0Values = 2;
+        pfSizeShapeM = M.data();
+        pfSizeShapeD = D.data();
+        pfSizeShapeRh = Rh.data();
+        pfSizeShapeS = S.data();
+        pfSizeShapeFf0 = F.data();
+        pfSizeShapeC = C.data();
+        nSizeShapePoints = 4;
+    };
     struct {
-        char *pFlag;
+        int nControl; // the plot checked in dialog 596
         int nKind;
         std::vector<std::string> prompts;
         std::vector<std::string> ranges; // the ten numbers
     } cases[] = {
-        {nullptr, 1, {"s-axis [1.000000]", "s-axis [5.000000]", "ff0-axis [1.000000]", "ff0-axis [2.500000]"},
-         {E(1), E(5), E(1), E(2.5), E(0), E(0), E(0), E(0), E(0), E(0)}},
-        {&bFirstRangeIsM, 2, {"ff0-axis [1.000000]", "ff0-axis [2.500000]", "M-axis (kDa) [5.000000]",
-                              "M-axis (kDa) [90.000000]"},
+        {430, 2, {"ff0-axis [1.000000]", "ff0-axis [2.500000]", "M-axis (kDa) [5.000000]", "M-axis (kDa) [90.000000]"},
          {E(0), E(0), E(1), E(2.5), E(5), E(90), E(0), E(0), E(0), E(0)}},
-        {&bSecondRangeIsRh, 3, {"s-axis [1.000000]", "s-axis [5.000000]", "Rh-axis (nm) [2.000000]",
-                                "Rh-axis (nm) [7.000000]"},
+        {446, 3, {"s-axis [1.000000]", "s-axis [5.000000]", "Rh-axis (nm) [2.000000]", "Rh-axis (nm) [7.000000]"},
          {E(1), E(5), E(0), E(0), E(0), E(0), E(2), E(7), E(0), E(0)}},
-        {&bSecondRangeIsD, 4, {"s-axis [1.000000]", "s-axis [5.000000]", "D-axis (F) [2.000000]",
-                               "D-axis (F) [6.000000]"},
+        {429, 4, {"s-axis [1.000000]", "s-axis [5.000000]", "D-axis (F) [2.000000]", "D-axis (F) [6.000000]"},
          {E(1), E(5), E(0), E(0), E(0), E(0), E(0), E(0), E(2e-7f * 1e7f), E(6e-7f * 1e7f)}},
-        {&bSecondRangeIsM, 5, {"s-axis [1.000000]", "s-axis [5.000000]", "M-axis (kDa) [5.000000]",
-                               "M-axis (kDa) [90.000000]"},
+        {442, 5, {"s-axis [1.000000]", "s-axis [5.000000]", "M-axis (kDa) [5.000000]", "M-axis (kDa) [90.000000]"},
          {E(1), E(5), E(0), E(0), E(5), E(90), E(0), E(0), E(0), E(0)}},
+        {445, 1, {"s-axis [1.000000]", "s-axis [5.000000]", "ff0-axis [1.000000]", "ff0-axis [2.500000]"},
+         {E(1), E(5), E(1), E(2.5), E(0), E(0), E(0), E(0), E(0), E(0)}},
     };
     for (const auto& c : cases) {
-        bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
-        if (c.pFlag) *c.pFlag = 1;
+        SCOPED_TRACE(c.nKind);
+        std::map<int, std::string> plots;
+        for (int control : {429, 430, 442, 445, 446})
+            plots[control] = control == c.nControl ? "1" : "0";
+        TScript::AnswerDialog(596, plots, kIdOk);
+        pWindow->SendCommand(CM_PARAMETERS);
+        ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        Grid();
         TScript::ClearTranscript();
         for (std::size_t k = 0; k < c.prompts.size(); ++k)
             TScript::CancelInput();
@@ -566,20 +581,20 @@ TEST_F(ExternalPlotsTest, SizeShapePlotKindsAskTheirAxes) {
             ASSERT_NE(p, std::string::npos);
             prompts.push_back(text.substr(p + 11, q - p - 11) + " [" + r.sDetail + "]");
         }
-        EXPECT_EQ(prompts, c.prompts) << c.nKind;
+        EXPECT_EQ(prompts, c.prompts);
         const auto starts = Starts();
         ASSERT_EQ(starts.size(), 1u);
         std::vector<std::string> expected{PathOf("bin/graphshape"), "1", PathOf("temp/"), std::to_string(c.nKind),
                                           "0"};
         expected.insert(expected.end(), c.ranges.begin(), c.ranges.end());
-        EXPECT_EQ(starts[0], expected) << c.nKind;
+        EXPECT_EQ(starts[0], expected);
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     }
     // the size-and-shape file: s, M, f/f0, D, Rh, c per point of the two-dimensional grid
     const std::string sas = ReadText("temp/sasdist.dat");
     EXPECT_EQ(sas.substr(0, sas.find('\n') + 1), E(1) + " " + E(20000) + " " + E(1) + " " + E(4e-7f) + " " + E(3) +
                                                       " " + E(0.1f) + "\n");
     EXPECT_EQ(std::count(sas.begin(), sas.end(), '\n'), 4);
-    bModelCofSff0 = 0;
 }
 
 TEST_F(ExternalPlotsTest, StructurePlotStartsTheSixthToolWithTheChosenFile) {

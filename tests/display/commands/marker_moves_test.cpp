@@ -9,8 +9,10 @@
 #include "display/commands/panel_overlays.h"
 #include "display/commands/screen_buttons.h"
 #include "data/scan_set.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
 #include "plot/screen_button.h"
 #include "tests/app/display_fixture.h"
 
@@ -26,6 +28,8 @@ class TMarkerMovesTest : public TDisplayCommandsTest {
     }
     void TearDown() override {
         Reset();
+        BufferMismatchModel = TBufferMismatchRecord{};
+        bBufferMismatch = 0;
         TDisplayCommandsTest::TearDown();
     }
     static void Reset() {
@@ -39,12 +43,12 @@ class TMarkerMovesTest : public TDisplayCommandsTest {
         nConfirmButtonsX = nConfirmButtonsY = 0;
     }
     // The markers spread over the data: meniscus 6.00 (bounds 5.95, 6.05), limits 6.08 and 6.9, bottom 7.1
-    // (bounds 7.05, 7.15), no mismatch meniscus offset.
+    // (bounds 7.05, 7.15), the mismatch meniscus at the meniscus.
     void SpreadMarkers() {
         fMeniscus = 6.0f, fMinMeniscus = 5.95f, fMaxMeniscus = 6.05f;
         fFitLeftLim = 6.08f, fFitRightLim = 6.9f;
         fBottom = 7.1f, fMinBottom = 7.05f, fMaxBottom = 7.15f;
-        dMismatchMeniscusOffset = 0;
+        BufferMismatchModel.dMeniscusDifference = 0;
     }
     int Column(float r) const { return ColumnOfPlotX(*pWindow, *pDataPlot, r); }
     static constexpr int kRow = 150; // inside the data panel (214 per mille)
@@ -59,14 +63,18 @@ TEST_F(TMarkerMovesTest, AMarkerIsGrabbedWithinOnePixelAndByTheGrabOrder) {
     } cases[] = {{0, kMarkerMeniscus}, {1, kMarkerMeniscus}, {-1, kMarkerMeniscus}, {2, -1}, {-2, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(GrabbedMarkerAt(*pWindow, m + c.dx), c.expected) << c.dx;
-    // The left limit on the meniscus: the limit comes first; the mismatch meniscus at offset 0 loses to the
-    // meniscus.
+    // The left limit on the meniscus: the limit comes first.
     fFitLeftLim = fMeniscus;
     EXPECT_EQ(GrabbedMarkerAt(*pWindow, m), kMarkerLeftLimit);
     SpreadMarkers();
     EXPECT_EQ(GrabbedMarkerAt(*pWindow, Column(fBottom)), kMarkerBottom);
     EXPECT_EQ(GrabbedMarkerAt(*pWindow, Column(fMaxBottom)), kMarkerMaxBottom);
-    dMismatchMeniscusOffset = 0.2;
+    // The mismatch meniscus 0.2 cm below the meniscus is grabbed only while the buffer-mismatch model shows it.
+    BufferMismatchModel.dMeniscusDifference = 0.2;
+    EXPECT_EQ(GrabbedMarkerAt(*pWindow, Column(5.8f)), -1);
+    bBufferMismatch = 1;
+    EXPECT_EQ(GrabbedMarkerAt(*pWindow, Column(5.8f)), -1) << "without the meniscus mismatch";
+    BufferMismatchModel.bMeniscusMismatch = 1;
     EXPECT_EQ(GrabbedMarkerAt(*pWindow, Column(5.8f)), kMarkerMismatchMeniscus);
 }
 

@@ -49,7 +49,6 @@ class TScreenButtonsTest : public TDisplayCommandsTest {
         // No marker within reach of a click (a radius of 0 lies far left of the plot).
         fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
         fMinMeniscus = fMaxMeniscus = fMinBottom = fMaxBottom = 0;
-        dMismatchMeniscusOffset = 0;
         TScript::ClearTranscript();
     }
     void TearDown() override {
