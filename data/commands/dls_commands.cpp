@@ -55,7 +55,7 @@ void SetDlsLimitsAndDefaults() {
         fFitLeftLim = fMeniscus;
         fFitRightLim = fBottom;
     }
-    bInterferenceData = bAbsorbanceData = 0;
+    bInterferenceData = bAbsorbanceData = bIntensityData = 0;
     bEqExponentialModel = 0;
     bOptimizeTimeInvariantGrid = 0;
     bFitTINoise = bFitRINoise = 0;

@@ -227,9 +227,11 @@ TEST_F(DlsLoadTest, MeanOfTheIntensityAutocorrelation) {
     // g(1) of 0.5 and -0.1 at the second lag time: (0.25 - 0.01) / 2 = 0.12
     WriteMeasurement("m1.dlsdat", {"first", 10, 20.0, 0.01002, {1e-6, 1e-5, 1e-4}, {0.64, 0.25, 0.04}});
     WriteMeasurement("m2.dlsdat", {"second", 20, 30.0, 0.01002, {1e-6, 1e-5, 1e-4}, {0.36, -0.01, 0.0}});
+    bIntensityData = 1; // intensity scans were the set before: the measurements are not resampled as scans
     Load({"m1.dlsdat", "m2.dlsdat"});
     ASSERT_EQ(nScans, 2);
     ASSERT_EQ(nGridPoints, 3);
+    EXPECT_EQ(bIntensityData, 0);
     TScript::AnswerSaveFile(PathOf("mean.dlsdat"));
     pWindow->Find(CM_SAVE_MEAN_DLS_DATA);
     ASSERT_TRUE(fs::exists(PathOf("mean.dlsdat"))) << TScript::TranscriptText();

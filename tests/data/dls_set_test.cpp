@@ -43,6 +43,7 @@ class DlsSetTest : public LoadedSetTest {
         for (size_t i = 0; i < names.size(); ++i)
             if (!ReadDlsMeasurementIntoSet(int(i) + 1, names[i], names[i], keepG2, problem)) return false;
         bDlsData = 1;
+        bInterferenceData = bAbsorbanceData = bIntensityData = 0; // as the loader leaves them
         return true;
     }
 };

@@ -342,6 +342,9 @@ TEST_F(RefusedInputTest, FarResidualsFromTheCommandsArePaintedInTheExtremeShades
     FreePlotArrays(pWindow.get()); // an auxiliary plot that a test before left would be painted instead
     const auto residuals = bShowResiduals, bitmap = bShowResidualsBitmap, blackWhite = bBitmapBlackWhite,
                continuous = bBitmapContinuousShading, extremes = bBitmapHighlightExtremes;
+    // The boundary is fitted with a baseline only: noise fits left on by a test before would absorb it.
+    const auto tiNoise = bFitTINoise, riNoise = bFitRINoise;
+    bFitTINoise = bFitRINoise = 0;
     const float scale = fBitmapFullScale;
     bShowResiduals = bShowResidualsBitmap = 1;
     bBitmapBlackWhite = bBitmapContinuousShading = bBitmapHighlightExtremes = 1;
@@ -414,6 +417,8 @@ TEST_F(RefusedInputTest, FarResidualsFromTheCommandsArePaintedInTheExtremeShades
     bBitmapContinuousShading = continuous;
     bBitmapHighlightExtremes = extremes;
     fBitmapFullScale = scale;
+    bFitTINoise = tiNoise;
+    bFitRINoise = riNoise;
 }
 
 } // namespace
