@@ -818,7 +818,6 @@ bool RunVanHoldeWeischet(TXLAWindow* window) {
     if (pDistributionPlot) { // G(s) as filled circles on its line
         pDistributionPlot->SetCurveStyle(0, 6);
         pDistributionPlot->nSymbolHalfSize = 4;
-        nSymbolSize = 6;
     }
     RedrawDistributionPlot();
     if (DistributionDisplay.pfnRepaint) DistributionDisplay.pfnRepaint(window);

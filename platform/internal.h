@@ -260,7 +260,7 @@ struct TAnswer {
     std::string Describe() const;
 };
 
-enum class TScriptEventKind { Command, Key, Drop, Timer, Mouse, Resize, Close, MenuHelpKey };
+enum class TScriptEventKind { Command, Key, Drop, Timer, Mouse, Resize, Close, MenuHelpKey, Checkpoint };
 
 struct TScriptEvent {
     TScriptEventKind kind = TScriptEventKind::Command;
@@ -269,6 +269,7 @@ struct TScriptEvent {
     std::vector<std::string> paths;
     TMouseEvent mouse = TMouseEvent::Move;
     int x = 0, y = 0;
+    std::function<void()> check; // Checkpoint: called after the window was painted afresh
 };
 
 namespace script {

@@ -130,8 +130,113 @@ bool ReadWhole(const std::string& path, std::string& out) {
 
 struct CExpectation {
     int nLine = 0;
+    int nStep = 0;                  // 0: checked when the program has ended; else the step it closes
     std::vector<std::string> words; // after "expect"
 };
+
+// Whether expectation x holds over records (those of one step when step is set: its records, then
+// from shownFrom the texts of the window painted afresh at its end); bKnown is cleared when x cannot be
+// used there.
+bool Holds(const std::vector<std::string>& x, const std::vector<TScriptRecord>& records, std::size_t shownFrom,
+           bool step, const std::string& folder, int exitCode, bool& bKnown) {
+    bool ok = false;
+    bKnown = true;
+    if (x[0] == "box" && x.size() == 3) {
+        for (const TScriptRecord& r : records)
+            ok = ok ||
+                 (r.sKind == "box" && r.sCaption == x[1] && r.sText.find(x[2]) != std::string::npos);
+    } else if (x[0] == "no" && x.size() == 3 && x[1] == "box") {
+        ok = true;
+        for (const TScriptRecord& r : records)
+            ok = ok && !(r.sKind == "box" && r.sCaption == x[2]);
+    } else if (x[0] == "record" && (x.size() == 3 || x.size() == 4)) {
+        // "record <kind> "text part" [<count>]": some (or exactly count) such records.
+        int count = -1;
+        bKnown = x.size() == 3 || (ParseInt(x[3], count) && count >= 0);
+        int found = 0;
+        for (const TScriptRecord& r : records)
+            found += r.sKind == x[1] && r.sText.find(x[2]) != std::string::npos;
+        ok = count < 0 ? found > 0 : found == count;
+    } else if (x[0] == "command" && (x.size() == 3 || x.size() == 4)) {
+        // "command <id> handled|unhandled [<count>]": some (or exactly count) such command records.
+        int id = 0, count = -1;
+        bKnown = ParseInt(x[1], id) && (x[2] == "handled" || x[2] == "unhandled") &&
+                 (x.size() == 3 || (ParseInt(x[3], count) && count >= 0));
+        int found = 0;
+        for (const TScriptRecord& r : records) found += r.sKind == "command" && r.nId == id && r.sDetail == x[2];
+        ok = count < 0 ? found > 0 : found == count;
+    } else if (x[0] == "caption" && x.size() == 2) {
+        for (const TScriptRecord& r : records)
+            if (r.sKind == (step ? "checkpoint-paint" : "final")) ok = r.sCaption == x[1];
+    } else if ((x[0] == "shown" && x.size() == 2) || (x[0] == "not" && x.size() == 3 && x[1] == "shown")) {
+        // A text of the window as painted afresh at the end of the step.
+        bKnown = step;
+        bool found = false;
+        for (std::size_t k = shownFrom; k < records.size(); ++k)
+            found = found || ((records[k].sKind == "text" || records[k].sKind == "played-text") &&
+                              records[k].sText.find(x.back()) != std::string::npos);
+        ok = x[0] == "shown" ? found : !found;
+    } else if (x[0] == "menu" && x.size() == 3) {
+        // The menu as the message loop left it: lines "<id> checked|unchecked enabled|disabled".
+        int id = 0;
+        bKnown = !step && ParseInt(x[1], id) &&
+                 (x[2] == "checked" || x[2] == "unchecked" || x[2] == "present" || x[2] == "absent");
+        bool present = false, checked = false;
+        for (const TScriptRecord& r : records) {
+            if (r.sKind != "final") continue;
+            std::istringstream lines(r.sText);
+            std::string l;
+            while (std::getline(lines, l)) {
+                std::istringstream f(l);
+                int lid = 0;
+                std::string state;
+                if (f >> lid >> state && lid == id) {
+                    present = true;
+                    checked = state == "checked";
+                }
+            }
+        }
+        ok = x[2] == "checked"     ? present && checked
+             : x[2] == "unchecked" ? present && !checked
+             : x[2] == "present"   ? present
+                                   : !present;
+    } else if (x[0] == "file" && x.size() >= 3) {
+        std::string contents;
+        bool exists = ReadWhole(folder + x[1], contents) && !FolderExists(folder + x[1]);
+        if (x[2] == "exists" && x.size() == 3)
+            ok = exists;
+        else if (x[2] == "absent" && x.size() == 3)
+            ok = !exists;
+        else if (x[2] == "equals" && x.size() == 4)
+            ok = exists && contents == x[3];
+        else if (x[2] == "contains" && x.size() == 4)
+            ok = exists && contents.find(x[3]) != std::string::npos;
+        else if (x[2] == "same-as" && x.size() == 4) {
+            std::string other;
+            ok = exists && ReadWhole(folder + x[3], other) && contents == other;
+        } else
+            bKnown = false;
+    } else if (x[0] == "folder" && x.size() == 3) {
+        bool exists = FolderExists(folder + x[1]);
+        ok = x[2] == "exists" ? exists : x[2] == "absent" ? !exists : false;
+        bKnown = x[2] == "exists" || x[2] == "absent";
+    } else if (x[0] == "exit" && x.size() == 2) {
+        int code = 0;
+        bKnown = ParseInt(x[1], code);
+        ok = !step && exitCode == code;
+    bKnown = bKnown && !step;
+    } else {
+        bKnown = false;
+    }
+    return ok;
+}
+
+std::string ExpectationText(const std::vector<std::string>& x) {
+    std::string text;
+    for (const std::string& s : x)
+        text += " \"" + script::Escape(s) + "\"";
+    return text;
+}
 
 } // namespace
 
@@ -147,6 +252,29 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
 
     TScript::Begin(folder);
     std::vector<CExpectation> expectations;
+    std::vector<std::string> steps; // names of the steps, from step 1
+    // The checkpoint that ends a step: its expectations over the records since the step before.
+    auto endStep = [&](int step) {
+        TScript::QueueCheckpoint([&, step] {
+            const std::vector<TScriptRecord> all = TScript::Records();
+            std::size_t from = 0, shown = 0;
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                if (all[k].sKind == "checkpoint") from = k + 1;
+                if (all[k].sKind == "checkpoint-paint") shown = k;
+            }
+            const std::vector<TScriptRecord> records(all.begin() + std::ptrdiff_t(from), all.end());
+            const std::string where = "step \"" + steps[std::size_t(step - 1)] + "\": ";
+            for (const CExpectation& e : expectations) {
+                if (e.nStep != step) continue;
+                bool bKnown = true;
+                const bool ok = Holds(e.words, records, shown - from, true, folder, 0, bKnown);
+                if (!bKnown)
+                    problem(e.nLine, where + "cannot use expectation:" + ExpectationText(e.words));
+                else if (!ok)
+                    problem(e.nLine, where + "not met: expect" + ExpectationText(e.words));
+            }
+        });
+    };
     std::istringstream in(scenarioText);
     std::string line;
     int nLine = 0;
@@ -253,8 +381,12 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
             unsigned key = kKeyEscape, mods = 0;
             ok = ParseInt(w[1], n) && (w.size() == 2 || ParseKey(w[2], key, mods));
             if (ok) TScript::PressKeyAfterPolls(n, key);
+        } else if (verb == "step" && w.size() == 2) {
+            if (!steps.empty()) endStep(int(steps.size()));
+            steps.push_back(w[1]);
         } else if (verb == "expect" && w.size() >= 2) {
-            expectations.push_back(CExpectation{nLine, std::vector<std::string>(w.begin() + 1, w.end())});
+            expectations.push_back(
+                CExpectation{nLine, int(steps.size()), std::vector<std::string>(w.begin() + 1, w.end())});
         } else {
             ok = false;
         }
@@ -264,6 +396,8 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
         }
     }
 
+    if (!steps.empty()) endStep(int(steps.size()));
+
     if (bParseOk) {
         std::string argv0 = folder + "tolvex";
         std::vector<char> arg0(argv0.begin(), argv0.end());
@@ -271,96 +405,15 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
         char* argv[] = {arg0.data(), nullptr};
         result.nExitCode = entry(1, argv);
 
-        std::vector<TScriptRecord> records = TScript::Records();
+        const std::vector<TScriptRecord> records = TScript::Records();
         for (const CExpectation& e : expectations) {
-            const std::vector<std::string>& x = e.words;
-            bool ok = false;
+            if (e.nStep != 0) continue;
             bool bKnown = true;
-            if (x[0] == "box" && x.size() == 3) {
-                for (const TScriptRecord& r : records)
-                    ok = ok ||
-                         (r.sKind == "box" && r.sCaption == x[1] && r.sText.find(x[2]) != std::string::npos);
-            } else if (x[0] == "no" && x.size() == 3 && x[1] == "box") {
-                ok = true;
-                for (const TScriptRecord& r : records)
-                    ok = ok && !(r.sKind == "box" && r.sCaption == x[2]);
-            } else if (x[0] == "record" && (x.size() == 3 || x.size() == 4)) {
-                // "record <kind> "text part" [<count>]": some (or exactly count) such records.
-                int count = -1;
-                bKnown = x.size() == 3 || (ParseInt(x[3], count) && count >= 0);
-                int found = 0;
-                for (const TScriptRecord& r : records)
-                    found += r.sKind == x[1] && r.sText.find(x[2]) != std::string::npos;
-                ok = count < 0 ? found > 0 : found == count;
-            } else if (x[0] == "command" && (x.size() == 3 || x.size() == 4)) {
-                // "command <id> handled|unhandled [<count>]": some (or exactly count) such command records.
-                int id = 0, count = -1;
-                bKnown = ParseInt(x[1], id) && (x[2] == "handled" || x[2] == "unhandled") &&
-                         (x.size() == 3 || (ParseInt(x[3], count) && count >= 0));
-                int found = 0;
-                for (const TScriptRecord& r : records) found += r.sKind == "command" && r.nId == id && r.sDetail == x[2];
-                ok = count < 0 ? found > 0 : found == count;
-            } else if (x[0] == "caption" && x.size() == 2) {
-                for (const TScriptRecord& r : records)
-                    if (r.sKind == "final") ok = r.sCaption == x[1];
-            } else if (x[0] == "menu" && x.size() == 3) {
-                // The menu as the message loop left it: lines "<id> checked|unchecked enabled|disabled".
-                int id = 0;
-                bKnown = ParseInt(x[1], id) &&
-                         (x[2] == "checked" || x[2] == "unchecked" || x[2] == "present" || x[2] == "absent");
-                bool present = false, checked = false;
-                for (const TScriptRecord& r : records) {
-                    if (r.sKind != "final") continue;
-                    std::istringstream lines(r.sText);
-                    std::string l;
-                    while (std::getline(lines, l)) {
-                        std::istringstream f(l);
-                        int lid = 0;
-                        std::string state;
-                        if (f >> lid >> state && lid == id) {
-                            present = true;
-                            checked = state == "checked";
-                        }
-                    }
-                }
-                ok = x[2] == "checked"     ? present && checked
-                     : x[2] == "unchecked" ? present && !checked
-                     : x[2] == "present"   ? present
-                                           : !present;
-            } else if (x[0] == "file" && x.size() >= 3) {
-                std::string contents;
-                bool exists = ReadWhole(folder + x[1], contents) && !FolderExists(folder + x[1]);
-                if (x[2] == "exists" && x.size() == 3)
-                    ok = exists;
-                else if (x[2] == "absent" && x.size() == 3)
-                    ok = !exists;
-                else if (x[2] == "equals" && x.size() == 4)
-                    ok = exists && contents == x[3];
-                else if (x[2] == "contains" && x.size() == 4)
-                    ok = exists && contents.find(x[3]) != std::string::npos;
-                else if (x[2] == "same-as" && x.size() == 4) {
-                    std::string other;
-                    ok = exists && ReadWhole(folder + x[3], other) && contents == other;
-                } else
-                    bKnown = false;
-            } else if (x[0] == "folder" && x.size() == 3) {
-                bool exists = FolderExists(folder + x[1]);
-                ok = x[2] == "exists" ? exists : x[2] == "absent" ? !exists : false;
-                bKnown = x[2] == "exists" || x[2] == "absent";
-            } else if (x[0] == "exit" && x.size() == 2) {
-                int code = 0;
-                bKnown = ParseInt(x[1], code);
-                ok = result.nExitCode == code;
-            } else {
-                bKnown = false;
-            }
-            std::string text;
-            for (const std::string& s : x)
-                text += " \"" + script::Escape(s) + "\"";
+            const bool ok = Holds(e.words, records, records.size(), false, folder, result.nExitCode, bKnown);
             if (!bKnown)
-                problem(e.nLine, "cannot use expectation:" + text);
+                problem(e.nLine, "cannot use expectation:" + ExpectationText(e.words));
             else if (!ok)
-                problem(e.nLine, "not met: expect" + text);
+                problem(e.nLine, "not met: expect" + ExpectationText(e.words));
         }
         for (const std::string& f : TScript::Failures())
             report += "unexpected interaction: " + f + "\n";

@@ -34,6 +34,15 @@
 //   expect file "path" same-as "other path"   both exist with the same bytes
 //   expect folder "path" exists|absent
 //   expect exit <code>
+//   step "name"                          the lines after it up to the next step form one step of a journey
+//
+// Expectations before the first step are checked when the program has ended. Those of a step are
+// checked when the loop has delivered the step's events: over what the step recorded (boxes, records,
+// commands), the files and folders at that moment, and the window as painted afresh then:
+//   expect shown "text part"             some text of that paint contains the part
+//   expect not shown "text part"         none does
+//   expect caption "text"                the caption then
+// (menu and exit expectations only come before the first step).
 //
 // Commands, keys, drops and timers become events of the message loop in file order; the loop ends
 // when they run out (exit code 0) or when the program posts quit.

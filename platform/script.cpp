@@ -319,6 +319,13 @@ void TScript::QueueResize(int clientWidth, int clientHeight) {
     PushEvent(e);
 }
 
+void TScript::QueueCheckpoint(std::function<void()> check) {
+    TScriptEvent e;
+    e.kind = TScriptEventKind::Checkpoint;
+    e.check = std::move(check);
+    PushEvent(e);
+}
+
 void TScript::QueueMenuHelpKey(int nCommandId) {
     TScriptEvent e;
     e.kind = TScriptEventKind::MenuHelpKey;

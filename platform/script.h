@@ -46,6 +46,7 @@
 #include <cstdint>
 
 #include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ class TScript {
     // F1 held over the open menu whose highlighted item is nCommandId: EvEnterIdle of the main window (source
     // kIdleSourceMenu, F1 down); when it asks for the choice the item's command runs ("command" record).
     static void QueueMenuHelpKey(int nCommandId);
+    // A point between events: the loop records "checkpoint-paint" (with the window's caption), paints the
+    // whole window afresh (its texts become records), calls check and records "checkpoint".
+    static void QueueCheckpoint(std::function<void()> check);
 
     // ----- the clock -----
     // MonotonicMilliseconds (platform/services.h) reads a virtual clock in the scripted mode, starting at 0

@@ -1002,6 +1002,18 @@ void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev) {
     case TScriptEventKind::Close:
         w.CloseWindow();
         break;
+    case TScriptEventKind::Checkpoint: {
+        TScriptRecord r;
+        r.sKind = "checkpoint-paint";
+        r.sCaption = w.GetCaption();
+        script::Record(r);
+        w.Invalidate();
+        w.UpdateWindow();
+        if (ev.check) ev.check();
+        r.sKind = "checkpoint";
+        script::Record(r);
+        break;
+    }
     }
 }
 

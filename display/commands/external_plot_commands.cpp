@@ -184,10 +184,10 @@ void TXLAWindow::CmMatlabPlotSizeShapeDistribution() {
     WriteSizeShapeDistributionFile();
     // The plot the parameter dialog chose for the distribution panel: M against f/f0, s against Stokes radius,
     // D or M, or the map of s against f/f0.
-    const int nKind = bSizeShapePlotMff0 ? 2
-                      : bSizeShapePlotSR ? 3
-                      : bSizeShapePlotSD ? 4
-                      : bSizeShapePlotSM ? 5
+    const int nKind = bFirstRangeIsM ? 2
+                      : bSecondRangeIsRh ? 3
+                      : bSecondRangeIsD ? 4
+                      : bSecondRangeIsM ? 5
                                          : 1;
     float s[2] = {0, 0}, f[2] = {0, 0}, m[2] = {0, 0}, rh[2] = {0, 0}, d[2] = {0, 0};
     if (nKind != 2) {

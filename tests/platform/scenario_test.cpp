@@ -51,6 +51,7 @@ class TSmallWindow : public TFrameWindow {
             std::ofstream(GetProgramFolder() + "tolvexparams.ini") << "1\n" << (bSound ? 1 : 0) << "\n";
     }
     void CmExit() { PostQuitMessage(0); }
+    void Paint(TDC& dc, bool, const TRect&) override { dc.TextOut(5, 5, bSound ? "sound on" : "sound off"); }
     bool bSound = false;
 };
 const TCommandEntry<TSmallWindow> kCommands[] = {{594, &TSmallWindow::CmSound}, {230, &TSmallWindow::CmExit}};
@@ -178,4 +179,48 @@ expect command 594 sometimes
         EXPECT_EQ(r.sReport.find(line), std::string::npos) << line << "\n" << r.sReport;
     EXPECT_NE(r.sReport.find("line 12: not met"), std::string::npos) << r.sReport;
     EXPECT_NE(r.sReport.find("line 13: cannot use expectation"), std::string::npos) << r.sReport;
+}
+
+// A journey's steps are checked where they end: each over what it recorded, the files then and the window
+// painted afresh then; a failed expectation names its step and line.
+TEST_F(TScenarioTest, StepsAreCheckedWhereTheyEnd) {
+    TScenarioResult r = RunScenarioText(R"(
+file "tolvexparams.ini" "1\n"
+expect exit 0
+step "switch the sound on and save it"
+key Ctrl+S
+answer box "SET PREFERENCE" "save as default" yes
+expect box "SET PREFERENCE" "save as default"
+expect shown "sound on"
+expect not shown "sound off"
+expect file "tolvexparams.ini" equals "1\n1\n"
+expect caption "Sedimentation Analysis"
+step "switch it off without saving"
+key Ctrl+S
+answer box "SET PREFERENCE" "save as default" no
+expect shown "sound off"
+expect file "tolvexparams.ini" equals "1\n1\n"
+expect command 594 handled 1
+)",
+                                        &SmallMain, folder);
+    EXPECT_TRUE(r.bPassed) << r.sReport;
+
+    r = RunScenarioText(R"(
+file "tolvexparams.ini" "1\n"
+step "switch the sound on"
+key Ctrl+S
+answer box "SET PREFERENCE" "save as default" no
+expect shown "sound off"
+expect file "tolvexparams.ini" equals "1\n1\n"
+expect menu 594 checked
+step "nothing"
+expect box "SET PREFERENCE" "save as default"
+)",
+                        &SmallMain, folder);
+    EXPECT_FALSE(r.bPassed);
+    for (const char* line : {"line 6: step \"switch the sound on\": not met: expect \"shown\" \"sound off\"",
+                             "line 7: step \"switch the sound on\": not met: expect \"file\"",
+                             "line 8: step \"switch the sound on\": cannot use expectation: \"menu\"",
+                             "line 10: step \"nothing\": not met: expect \"box\""})
+        EXPECT_NE(r.sReport.find(line), std::string::npos) << line << "\n" << r.sReport;
 }
