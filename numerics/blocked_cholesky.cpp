@@ -189,7 +189,95 @@ bool Factor(double** a, int n, BlockFactor factor) {
     return factor(rows.data(), n, kPanel, work);
 }
 
+// Eight columns of dcholsl_unit_columns at a time, in vectors V: y holds the block's rows (0-based from first)
+// of the eight right-hand sides side by side.
+template <typename V>
+inline __attribute__((always_inline)) void UnitColumns(const double* const* a, int first, int n, const int* rows,
+                                                       int count, double* const* x, double* y) {
+    constexpr int L = int(sizeof(V) / sizeof(double)), NV = 8 / L;
+    const int m = n - first + 1;
+    for (int c0 = 0; c0 < count; c0 += 8) {
+        const int width = std::min(8, count - c0);
+        const int start = rows[c0] - first; // rows before the first unit row stay zero
+        for (int i = start; i < m; ++i) {
+            const double* ai = a[first + i] + first;
+            double unit[8] = {};
+            for (int c = 0; c < width; ++c)
+                if (rows[c0 + c] - first == i) unit[c] = 1;
+            V s[NV];
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v)
+                __builtin_memcpy(&s[v], unit + v * L, sizeof(V));
+            for (int k = start; k < i; ++k) {
+                const double l = ai[k];
+#pragma GCC unroll 4
+                for (int v = 0; v < NV; ++v) {
+                    V yk;
+                    __builtin_memcpy(&yk, y + 8 * k + v * L, sizeof(V));
+                    s[v] -= l * yk;
+                }
+            }
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) {
+                s[v] /= ai[i];
+                __builtin_memcpy(y + 8 * i + v * L, &s[v], sizeof(V));
+            }
+        }
+        for (int i = 0; i < start; ++i)
+            __builtin_memset(y + 8 * i, 0, 8 * sizeof(double));
+        for (int i = m - 1; i >= 0; --i) {
+            const double* ai = a[first + i] + first;
+            V s[NV];
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) {
+                __builtin_memcpy(&s[v], y + 8 * i + v * L, sizeof(V));
+                s[v] /= ai[i];
+                __builtin_memcpy(y + 8 * i + v * L, &s[v], sizeof(V));
+            }
+            for (int k = 0; k < i; ++k) {
+                const double l = ai[k];
+#pragma GCC unroll 4
+                for (int v = 0; v < NV; ++v) {
+                    V yk;
+                    __builtin_memcpy(&yk, y + 8 * k + v * L, sizeof(V));
+                    yk -= l * s[v];
+                    __builtin_memcpy(y + 8 * k + v * L, &yk, sizeof(V));
+                }
+            }
+        }
+        for (int c = 0; c < width; ++c) {
+            double* column = x[c0 + c] + first;
+            for (int i = 0; i < m; ++i)
+                column[i] = y[8 * i + c];
+        }
+    }
+}
+
+void UnitColumnsPortable(const double* const* a, int first, int n, const int* rows, int count, double* const* x,
+                         double* y) {
+    UnitColumns<Vec2>(a, first, n, rows, count, x, y);
+}
+
+#ifdef TOLVEX_CHOLESKY_AVX2
+__attribute__((target("avx2,fma"))) void UnitColumnsAvx2(const double* const* a, int first, int n,
+                                                         const int* rows, int count, double* const* x,
+                                                         double* y) {
+    UnitColumns<Vec4>(a, first, n, rows, count, x, y);
+}
+#endif
+
 } // namespace
+
+void dcholsl_unit_columns(const double* const* a, int first, int n, const int* rows, int count,
+                          double* const* x) {
+    const int m = n - first + 1;
+    if (count < 1 || m < 1) return;
+    std::vector<double> y(std::size_t(m) * 8);
+#ifdef TOLVEX_CHOLESKY_AVX2
+    if (HasAvx2()) return UnitColumnsAvx2(a, first, n, rows, count, x, y.data());
+#endif
+    UnitColumnsPortable(a, first, n, rows, count, x, y.data());
+}
 
 bool dcholdc_lower(double** a, int n) {
 #ifdef TOLVEX_CHOLESKY_AVX2

@@ -22,3 +22,9 @@ bool dcholdc_lower_portable(double** a, int n);
 // first 1.
 void dcholsl_forward(const double* const* a, int first, int n, double* x);
 void dcholsl_backward(const double* const* a, int first, int n, double* x);
+
+// Columns of the inverse of the factored matrix restricted to rows and columns first..n (the inverse of the
+// Schur complement), for the unit vectors of rows[0..count-1] (ascending, each in first..n): x[j][first..n] gets
+// the column of rows[j]. The same as the two substitutions above per unit vector, worked on several columns
+// at a time.
+void dcholsl_unit_columns(const double* const* a, int first, int n, const int* rows, int count, double* const* x);

@@ -1,7 +1,7 @@
 // Blocked Cholesky factorisation: the exact factor of Pascal matrices, the backward error and the agreement
 // with the unblocked dcholdc on sizes around the block and panel edges, the substitutions (also restricted to
-// a trailing block, where they give the inverse's block), and the refusal of matrices that are not positive
-// definite. Both the dispatching routine and the portable one are checked.
+// a trailing block, where they give the inverse's block, and for many unit vectors together), and the refusal
+// of matrices that are not positive definite. Both the dispatching routine and the portable one are checked.
 #include "numerics/blocked_cholesky.h"
 #include "numerics/linalg.h"
 #include "numerics/nrutil.h"
@@ -168,6 +168,45 @@ TEST(BlockedCholesky, TrailingSubstitutionsGiveTheInverseOfTheSchurComplement) {
                 EXPECT_NEAR(trailing[i], full[i], 1e-9 * std::fabs(full[j]))
                     << "first " << first << " e" << j << " row " << i;
         }
+}
+
+// The columns of the inverse's trailing block for many unit vectors together, against the substitutions one
+// vector at a time: counts around the group of 8 columns (1, 7, 8, 9, 20), the block's first and last rows
+// among the units, on the whole matrix and on trailing blocks; rows before the block untouched.
+TEST(BlockedCholesky, UnitColumnsTogetherAgreeWithOneAtATime) {
+    const int n = 70;
+    Matrix original(n), factor(n);
+    Fill(original, Kind::kGaussianKernel);
+    CopyLowerMarkUpper(original, factor);
+    ASSERT_TRUE(dcholdc_lower(factor.a, n));
+    struct Case {
+        int first, count;
+    } cases[] = {{1, 1}, {1, 8}, {1, 20}, {31, 7}, {31, 9}, {62, 9}, {70, 1}};
+    for (const Case& c : cases) {
+        std::vector<int> rows;
+        const int size = n - c.first + 1;
+        for (int j = 0; j < c.count; ++j) // spread over the block, its first and last rows included
+            rows.push_back(c.first + (c.count > 1 ? j * (size - 1) / (c.count - 1) : size - 1));
+        std::vector<double*> columns(c.count);
+        std::vector<std::vector<double>> storage(c.count, std::vector<double>(n + 1, -5.0));
+        for (int j = 0; j < c.count; ++j)
+            columns[j] = storage[j].data();
+        dcholsl_unit_columns(factor.a, c.first, n, rows.data(), c.count, columns.data());
+        for (int j = 0; j < c.count; ++j) {
+            std::vector<double> single(n + 1, 0.0);
+            single[rows[j]] = 1;
+            dcholsl_forward(factor.a, c.first, n, single.data());
+            dcholsl_backward(factor.a, c.first, n, single.data());
+            double largest = 0;
+            for (int i = c.first; i <= n; ++i)
+                largest = std::fmax(largest, std::fabs(single[i]));
+            for (int i = 1; i < c.first; ++i)
+                EXPECT_EQ(storage[j][i], -5.0) << "first " << c.first << " column " << j << " row " << i;
+            for (int i = c.first; i <= n; ++i)
+                EXPECT_NEAR(storage[j][i], single[i], 1e-12 * largest)
+                    << "first " << c.first << " count " << c.count << " column " << j << " row " << i;
+        }
+    }
 }
 
 // A negative or not-a-number pivot in the first element, the first panel, a later panel or the last row makes
