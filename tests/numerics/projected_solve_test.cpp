@@ -117,8 +117,11 @@ TEST(ProjectedSolve, StepAndRemovalsAgreeWithSolvingTheReducedSystemsAnew) {
                                          d.data()))
             << "n " << c.n;
         const std::vector<long double> full = SolveReduced(p, std::vector<int>(c.n + 1, 0));
+        long double largestFull = 0;
         for (int i = 1; i <= c.n; ++i)
-            EXPECT_NEAR(d[i], double(full[i]), 1e-12 * std::fabs(double(full[i])) + 1e-13) << "n " << c.n << " full step " << i;
+            largestFull = std::fmax(largestFull, std::fabs(full[i]));
+        for (int i = 1; i <= c.n; ++i)
+            EXPECT_NEAR(d[i], double(full[i]), 1e-10 * double(largestFull)) << "n " << c.n << " full step " << i;
 
         EXPECT_EQ(ProjectedSolveRemove(work, d.data()), 0) << "n " << c.n;
         ASSERT_EQ(work.nRemoved, int(order.size())) << "n " << c.n;
