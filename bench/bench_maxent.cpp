@@ -125,11 +125,17 @@ BENCHMARK(BM_MaxEntRegularization)
 // for removal (the components at zero and those the clamp holds).
 struct StepProblem {
     int n = 0;
-    double** h = nullptr; // the curvature (dmatrix, kept for the program's life)
+    double** h = nullptr; // the curvature
     std::vector<double> diagonal, gradient;
     std::vector<int> candidate;
     std::vector<double> programStep; // the program's step, for the comparison with the reference
     int candidates = 0;
+    StepProblem() = default;
+    StepProblem(const StepProblem&) = delete;
+    StepProblem& operator=(const StepProblem&) = delete;
+    ~StepProblem() {
+        if (h) free_dmatrix(h, 1, n, 1, n);
+    }
 };
 
 StepProblem& StepProblemOf(int n) {

@@ -10,7 +10,7 @@
 //
 // Works on the normal-equation block (normal_equations.h): A = ppdNormalMatrix, b = pdNormalVector,
 // x = pdSolution; the curvature H and gradient g in ppdPassiveMatrix and pdPassiveVector, the trial curvature
-// in ppdWorkMatrix when its factorisation fails, the other vectors in the NNLS scratch vectors.
+// in ppdWorkMatrix when the factored route fails, the other vectors in the NNLS scratch vectors.
 // User-interface thread only.
 #pragma once
 
