@@ -40,7 +40,9 @@
 #include "distributions/distribution_run.h"
 #include "distributions/distribution_state.h"
 #include "distributions/normal_equations.h"
+#include "distributions/regularization.h"
 #include "distributions/linear_amplitudes.h"
+#include "distributions/max_entropy.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
@@ -49,6 +51,7 @@
 #include "lamm/lamm_threads.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
+#include "numerics/statistics.h"
 
 namespace {
 
@@ -285,9 +288,9 @@ BENCHMARK_CAPTURE(BM_DiscreteFit, annealing_10x500_final_ml, Optimiser::kAnneali
     ->MeasureProcessCPUTime();
 
 // The c(s) analysis of the two species' data (plus Gaussian noise of 0.005): 50 scans of 343 radii from 20 min
-// on, fit
-// limits 6.05 .. 7.10 cm (300 points), s 0.5 .. 15 S on 100 grid points, f/f0 1.2, P 0.68, the default
-// regularization; workers: the solver list's and the normal equations' threads alike.
+// on, fit limits 6.05 .. 7.10 cm (300 points), s 0.5 .. 15 S on 100 grid points, f/f0 1.3 (near the species'
+// own, so that the rmsd is close to the noise), P 0.68, the default regularization; workers: the solver list's
+// and the normal equations' threads alike.
 struct CofSScans {
     TXLAWindow* window = nullptr;
     explicit CofSScans(int workers) {
@@ -310,7 +313,7 @@ struct CofSScans {
         pfFitVector[2] = 0.68f;
         pfFitVector[3] = 0.73f;
         pfFitVector[7] = 1.0f;
-        pfFitVector[11] = 1.2f;
+        pfFitVector[11] = 1.3f;
         pfFitVector[12] = 0.01002f;
         pfFitVector[13] = 6.0f;
         pfFitVector[14] = 7.2f;
@@ -371,17 +374,22 @@ struct StageClock {
     }
 };
 
-// One c(s) Run. Argument: workers.
+// One c(s) Run. Argument: workers. The counters add the Marquardt steps of the maximum-entropy regularization
+// and the P its chi-square ratio reached (0.68 when the run ends normally).
 void BM_CofSRun(benchmark::State& state) {
     CofSScans scans(int(state.range(0)));
     const StageClock stages;
     double runs = 0;
+    MaxEntStatistics = TMaxEntCounters();
     for (auto _ : state) {
         RunContiSed(scans.window);
         ++runs;
     }
     state.counters["rmsd"] = ScanSetRmsd();
     stages.Report(state, runs);
+    state.counters["Marquardt steps"] = double(MaxEntStatistics.nMarquardtSteps) / runs;
+    const double nu = fDegreesOfFreedom;
+    state.counters["P reached"] = 1 - CalculateFProbability(dChiSquareFinal / dChiSquareMin, nu, nu);
 }
 BENCHMARK(BM_CofSRun)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kMillisecond)
     ->UseRealTime()->MeasureProcessCPUTime();

@@ -78,67 +78,6 @@ void MaxEntMrqCof(double** A, const double* b, double yy, double alpha, const do
     PollKey();
 }
 
-// Cholesky factor of the trial curvature into the work matrix; false when it is not positive definite.
-bool FactorTrialCurvature(double** C, int n) {
-    TMaxEntState& s = MaxEntState;
-    ++MaxEntStatistics.nDenseSolves;
-    for (int i = 1; i <= n; ++i)
-        for (int j = i; j <= n; ++j)
-            s.ppdFactor[i][j] = C[i][j];
-    return dcholdc(s.ppdFactor, n, s.pdFactorDiagonal);
-}
-
-// Removes component i from the factored system: with Z = C^-1 restricted to the removed set S (now
-// `removed` + 1 components), d = d_full - C^-1[:, S] Z^-1 d_full[S], which is the solution of C with the rows
-// and columns of S zeroed. False when Z is not positive definite (rounding); nothing is changed then.
-bool RemoveComponent(int i, int& removed, int n, double* d) {
-    TMaxEntState& s = MaxEntState;
-    const int m = removed + 1;
-    double* z = s.ppdRemovedColumns[m];
-    double* unit = pdMaxEntropyWork;
-    for (int j = 1; j <= n; ++j)
-        unit[j] = j == i ? 1.0 : 0.0;
-    dcholsl(s.ppdFactor, n, s.pdFactorDiagonal, unit, z);
-    s.pnRemoved[m] = i;
-    double** L = s.ppdRemovedFactor;
-    for (int k = 1; k <= m; ++k) {
-        double v = z[s.pnRemoved[k]];
-        for (int j = 1; j < k; ++j)
-            v -= L[m][j] * L[k][j];
-        if (k < m) {
-            L[m][k] = v / L[k][k];
-        } else {
-            if (!(v > 0)) return false;
-            L[m][m] = std::sqrt(v);
-        }
-    }
-    removed = m;
-    // w = Z^-1 d_full[S] by the two substitutions
-    double* w = s.pdSolverWork;
-    for (int k = 1; k <= m; ++k) {
-        double v = s.pdFullStep[s.pnRemoved[k]];
-        for (int j = 1; j < k; ++j)
-            v -= L[k][j] * w[j];
-        w[k] = v / L[k][k];
-    }
-    for (int k = m; k >= 1; --k) {
-        double v = w[k];
-        for (int j = k + 1; j <= m; ++j)
-            v -= L[j][k] * w[j];
-        w[k] = v / L[k][k];
-    }
-    for (int j = 1; j <= n; ++j)
-        d[j] = s.pdFullStep[j];
-    for (int k = 1; k <= m; ++k) {
-        const double* zk = s.ppdRemovedColumns[k];
-        for (int j = 1; j <= n; ++j)
-            d[j] -= w[k] * zk[j];
-    }
-    for (int k = 1; k <= m; ++k)
-        d[s.pnRemoved[k]] = 0;
-    return true;
-}
-
 // C := H with its diagonal scaled by 1 + lambda.
 void TrialCurvature(double** C, double** H, int n, double lambda) {
     for (int i = 1; i <= n; ++i) {
@@ -160,7 +99,6 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
     double** C = ppdWorkMatrix;
     double* xTry = pdTrialSolution;
     double* d = pdPassiveSolution;
-    double* rhs = pdGradient;
     if (lambda < 0) {
         lambda = 0.001;
         MaxEntMrqCof(A, b, yy, alpha, x, H, g, n, Q);
@@ -169,52 +107,55 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
             xTry[i] = x[i];
     }
     ++MaxEntStatistics.nMarquardtSteps;
-    TrialCurvature(C, H, n, lambda);
-    for (int i = 1; i <= n; ++i)
-        rhs[i] = g[i];
-    // One factorisation per step; a component removed by the projection below changes the step through the
-    // inverse restricted to the removed set (the solution of C with those rows and columns zeroed), so that
-    // each removal costs a substitution instead of a new solve.
-    const bool factored = FactorTrialCurvature(C, n);
-    if (factored)
-        dcholsl(s.ppdFactor, n, s.pdFactorDiagonal, rhs, d);
-    else
-        DenseSolve(C, rhs, n, d, pdMaxEntropyWork);
+    // One factorisation per step, with the components that the projection below may remove (those at zero,
+    // and the ones the clamp holds) ordered last: removing them then works on their block alone.
+    int* clampable = s.pnClampable;
+    int* candidate = s.pnCandidate;
+    double* diagonal = s.pdTrialDiagonal;
+    for (int i = 1; i <= n; ++i) {
+        diagonal[i] = H[i][i] * (1 + lambda);
+        candidate[i] = x[i] <= 1e-14 || (s.bClampActive && !clampable[i]);
+    }
+    ++MaxEntStatistics.nDenseSolves;
+    const bool factored = ProjectedSolveFactor(s.solve, H, diagonal, g, candidate, d);
+    if (!factored) {
+        TrialCurvature(C, H, n, lambda);
+        DenseSolve(C, g, n, d, pdMaxEntropyWork);
+    }
     if (lambda == 0) return;
 
     bool project = s.bClampActive != 0;
     for (int i = 1; i <= n && !project; ++i)
         if (x[i] + d[i] <= 0) project = true;
-    bool changedC = false;
     if (project) {
-        int* blocked = s.pnBlocked;
-        int* clampable = s.pnClampable;
-        auto markBlocked = [&]() {
-            int first = 0;
-            for (int i = 1; i <= n; ++i) {
-                blocked[i] = d[i] < 0 && (x[i] <= 1e-14 || (s.bClampActive && !clampable[i]));
-                if (blocked[i] && !first) first = i;
-            }
-            return first;
-        };
-        int removed = 0;
-        bool useSchur = factored;
-        if (useSchur)
-            for (int i = 1; i <= n; ++i)
-                s.pdFullStep[i] = d[i];
-        for (int i = markBlocked(); i; i = markBlocked()) {
-            ++MaxEntStatistics.nProjectedComponents;
-            if (useSchur && RemoveComponent(i, removed, n, d)) continue;
-            if (useSchur) { // the restricted inverse lost definiteness: zero the removed ones and solve
-                useSchur = false;
-                for (int k = 1; k <= removed; ++k)
+        // candidates with a negative step are removed one at a time, the lowest index first; when the
+        // factorisation failed, or a removal lost definiteness, by zeroing their rows and solving again
+        bool dense = !factored;
+        if (factored) {
+            const int failed = ProjectedSolveRemove(s.solve, d);
+            MaxEntStatistics.nProjectedComponents += s.solve.nRemoved;
+            if (failed) {
+                ++MaxEntStatistics.nProjectedComponents;
+                TrialCurvature(C, H, n, lambda);
+                for (int k = 0; k <= s.solve.nRemoved; ++k) {
+                    const int i = k ? ProjectedSolveRemoved(s.solve, k) : failed;
                     for (int j = 1; j <= n; ++j)
-                        C[s.pnRemoved[k]][j] = C[j][s.pnRemoved[k]] = 0;
+                        C[i][j] = C[j][i] = 0;
+                }
+                DenseSolve(C, g, n, d, s.pdSolverWork);
+                dense = true;
             }
+        }
+        auto firstBlocked = [&]() {
+            for (int i = 1; i <= n; ++i)
+                if (d[i] < 0 && candidate[i]) return i;
+            return 0;
+        };
+        for (int i = dense ? firstBlocked() : 0; i; i = firstBlocked()) {
+            ++MaxEntStatistics.nProjectedComponents;
             for (int j = 1; j <= n; ++j)
                 C[i][j] = C[j][i] = 0;
-            changedC = true;
-            DenseSolve(C, rhs, n, d, s.pdSolverWork);
+            DenseSolve(C, g, n, d, s.pdSolverWork);
         }
         double f = 1;
         for (int i = 1; i <= n; ++i) {
@@ -240,7 +181,6 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
     }
     for (int i = 1; i <= n; ++i)
         if (xTry[i] < 1e-20) xTry[i] = 1e-20;
-    if (changedC) TrialCurvature(C, H, n, lambda);
     MaxEntMrqCof(A, b, yy, alpha, xTry, C, d, n, Q);
     if (Q < s.dPreviousObjective) {
         lambda *= 0.1;
@@ -346,44 +286,33 @@ bool MaxEntAllocWork(int n) {
     s.pdPrevious = dvector(1, n);
     s.pdSolverWork = dvector(1, n);
     s.pnClampable = ivector(1, n);
-    s.pnBlocked = ivector(1, n);
-    s.ppdFactor = dmatrix(1, n, 1, n);
-    s.pdFactorDiagonal = dvector(1, n);
-    s.pdFullStep = dvector(1, n);
-    s.ppdRemovedColumns = dmatrix(1, n, 1, n);
-    s.ppdRemovedFactor = dmatrix(1, n, 1, n);
-    s.pnRemoved = ivector(1, n);
+    s.pnCandidate = ivector(1, n);
+    s.pdTrialDiagonal = dvector(1, n);
+    const bool solveWork = ProjectedSolveAlloc(s.solve, n);
     s.nWork = n;
     for (int i = 1; i <= n; ++i) {
         s.pdStart[i] = s.pdPrevious[i] = s.pdSolverWork[i] = 0;
-        s.pnClampable[i] = s.pnBlocked[i] = 0;
+        s.pnClampable[i] = s.pnCandidate[i] = 0;
     }
     // the clampable marks are new: a flag left from an earlier regularization would block shrinking components
     s.bClampActive = 0;
-    return s.pdStart && s.pdPrevious && s.pdSolverWork && s.pnClampable && s.pnBlocked && s.ppdFactor &&
-           s.pdFactorDiagonal && s.pdFullStep && s.ppdRemovedColumns && s.ppdRemovedFactor && s.pnRemoved;
+    return s.pdStart && s.pdPrevious && s.pdSolverWork && s.pnClampable && s.pnCandidate && s.pdTrialDiagonal &&
+           solveWork;
 }
 
 void MaxEntFreeWork() {
     TMaxEntState& s = MaxEntState;
+    ProjectedSolveFree(s.solve);
     if (s.nWork < 1) return;
     const int n = s.nWork;
     free_dvector(s.pdStart, 1, n);
     free_dvector(s.pdPrevious, 1, n);
     free_dvector(s.pdSolverWork, 1, n);
     free_ivector(s.pnClampable, 1, n);
-    free_ivector(s.pnBlocked, 1, n);
-    free_dmatrix(s.ppdFactor, 1, n, 1, n);
-    free_dvector(s.pdFactorDiagonal, 1, n);
-    free_dvector(s.pdFullStep, 1, n);
-    free_dmatrix(s.ppdRemovedColumns, 1, n, 1, n);
-    free_dmatrix(s.ppdRemovedFactor, 1, n, 1, n);
-    free_ivector(s.pnRemoved, 1, n);
-    s.ppdFactor = s.ppdRemovedColumns = s.ppdRemovedFactor = nullptr;
-    s.pdFactorDiagonal = s.pdFullStep = nullptr;
-    s.pnRemoved = nullptr;
-    s.pdStart = s.pdPrevious = s.pdSolverWork = nullptr;
-    s.pnClampable = s.pnBlocked = nullptr;
+    free_ivector(s.pnCandidate, 1, n);
+    free_dvector(s.pdTrialDiagonal, 1, n);
+    s.pdStart = s.pdPrevious = s.pdSolverWork = s.pdTrialDiagonal = nullptr;
+    s.pnClampable = s.pnCandidate = nullptr;
     s.nWork = 0;
 }
 

@@ -10,8 +10,11 @@
 //
 // Works on the normal-equation block (normal_equations.h): A = ppdNormalMatrix, b = pdNormalVector,
 // x = pdSolution; the curvature H and gradient g in ppdPassiveMatrix and pdPassiveVector, the trial curvature
-// in ppdWorkMatrix, the other vectors in the NNLS scratch vectors. User-interface thread only.
+// in ppdWorkMatrix when the factored route fails, the other vectors in the NNLS scratch vectors.
+// User-interface thread only.
 #pragma once
+
+#include "numerics/projected_solve.h"
 
 // Program-wide state of the regularization and of the solution at fixed alpha.
 struct TMaxEntState {
@@ -31,15 +34,11 @@ struct TMaxEntState {
     double* pdPrevious = nullptr;
     double* pdSolverWork = nullptr;
     int* pnClampable = nullptr;
-    int* pnBlocked = nullptr;
+    int* pnCandidate = nullptr; // components the positivity projection may remove in this step
     int nWork = 0;
-    // the factored trial curvature and the removal of components from it (Schur complement of its inverse)
-    double** ppdFactor = nullptr;
-    double* pdFactorDiagonal = nullptr;
-    double* pdFullStep = nullptr;
-    double** ppdRemovedColumns = nullptr; // row m: C^-1 e_i of the m-th removed component i
-    double** ppdRemovedFactor = nullptr;  // Cholesky factor of C^-1 restricted to the removed components
-    int* pnRemoved = nullptr;
+    double* pdTrialDiagonal = nullptr; // diagonal of the trial curvature
+    // the factored trial curvature with the candidates for removal ordered last (projected_solve.h)
+    TProjectedSolveWork solve;
     char bUsePrior = 0;
     // solution at fixed alpha, kept between calls
     double dLambda = -1;
@@ -58,7 +57,7 @@ struct TMaxEntCounters {
     long nAlphaEvaluations = 0;
     long nMarquardtSteps = 0;
     long nDenseSolves = 0;
-    long nProjectedComponents = 0; // components removed by the positivity projection (one update each)
+    long nProjectedComponents = 0; // components removed by the positivity projection
 };
 extern TMaxEntCounters MaxEntStatistics;
 
