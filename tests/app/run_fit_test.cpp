@@ -103,8 +103,8 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-// Only Fit writes the fit information itself; after Run and after Fit the repaint that follows writes it
-// (once), so that it stays on the window.
+// Only Fit writes the fit information itself; after Run and after Fit every repaint writes it, so that it stays
+// on the window.
 TEST_F(RunFitTest, FitInformationFollowsRunAndFitOntoTheRepaintedWindow) {
     LoadScans(2, 20);
     PackParameterVector(); // the evaluation takes meniscus and bottom from the vector
@@ -120,7 +120,7 @@ TEST_F(RunFitTest, FitInformationFollowsRunAndFitOntoTheRepaintedWindow) {
     EXPECT_TRUE(pWindow->IsInvalid()) << "Run repaints";
     EXPECT_GT(paintedTexts(), 0u) << "the repaint after Run writes the fit information";
     pWindow->Invalidate();
-    EXPECT_EQ(paintedTexts(), 0u) << "once";
+    EXPECT_GT(paintedTexts(), 0u) << "and every repaint after it";
 
     TScript::ClearTranscript();
     TScript::AnswerBox("", "no parameter is floated", kIdOk);
