@@ -59,7 +59,7 @@ bool CellRefused(TXLAWindow* pWindow) {
     const float fRunMeniscus = pfFitVector[13], fRunBottom = pfFitVector[14]; // what the engines unpack
     if (bDlsData || !RefuseMeniscusNotBelowBottom(pWindow, fRunMeniscus, fRunBottom)) return false;
     char reason[120];
-    std::snprintf(reason, sizeof reason, "meniscus %.4f cm is not below the bottom %.4f cm", double(fRunMeniscus),
+    std::snprintf(reason, sizeof reason, "meniscus %.4f cm is not below bottom %.4f cm", double(fRunMeniscus),
                   double(fRunBottom));
     FailRun(reason);
     return true;

@@ -462,12 +462,12 @@ bool SetupDistributionGrid() {
     const int unknowns = b2D ? nSizeShapePoints : n;
     if (!AllocKernelMatrix(unknowns, nScans, nGridPoints)) {
         ShowError("could not allocate arrays, increase memory or take fewer scans", 0);
-        FailRun("the arrays of the distribution could not be allocated");
+        FailRun("the distribution's arrays could not be allocated");
         return false;
     }
     if (!AllocNormalEquations(unknowns, nScans, nGridPoints)) {
         FreeKernelMatrix(unknowns);
-        FailRun("the arrays of the distribution could not be allocated");
+        FailRun("the distribution's arrays could not be allocated");
         return false;
     }
     if (!b2D) {

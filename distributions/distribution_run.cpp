@@ -577,8 +577,8 @@ void RunContiSed(TXLAWindow* window) {
                                   "earlier scans or reduce maximal size of species",
                                   i, s, double(fMaxObservableS)),
                            "");
-                return FailRun(Format("s = %.3f S of grid point %d exceeds the largest observable s (%.3f S)", s,
-                                      i, double(fMaxObservableS)));
+                return FailRun(Format("grid point %d: s = %.1f S > observable %.1f S", i, s,
+                                      double(fMaxObservableS)));
             }
             pdKernelListS[i] = s;
             pdKernelListD[i] = D;

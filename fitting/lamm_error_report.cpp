@@ -21,12 +21,12 @@ LammErrorReportHandler SetLammErrorReportHandler(LammErrorReportHandler h) {
 
 const char* LammSolverFailure(int code) {
     switch (code) {
-    case 1: return "the Lamm equation's simulation arrays could not be allocated";
-    case 2: return "discretization error of the Lamm equation (change grid size and readjust max dc/c)";
+    case 1: return "the Lamm equation's arrays could not be allocated";
+    case 2: return "discretization error in the Lamm equation";
     case 3: return "singular tridiagonal matrix in the Lamm equation";
     case 4: return "invalid settings of the Lamm equation";
-    case 5: return "rotor acceleration too slow for the time of the first scan";
-    case 6: return "nonideal parameters of the Lamm equation not accepted";
+    case 5: return "rotor acceleration too slow for the first scan";
+    case 6: return "nonideal parameters of the Lamm equation refused";
     default: return nullptr;
     }
 }

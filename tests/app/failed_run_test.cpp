@@ -115,17 +115,17 @@ TEST_F(FailedRunTest, AFailedRunLeavesNoResultOnTheWindow) {
          "invalid geometry or s, D parameters: meniscus 6.2000 cm", "invalid settings of the Lamm equation"},
         {"the meniscus right of the bottom, placed past the dialog", true,
          [] {
-             fMeniscus = pfFitVector[13] = 7.3f; // as a parameter file read back would
+             fMeniscus = pfFitVector[13] = 7.3f; // the Run checks what it is given, whatever set it
              fBottom = pfFitVector[14] = 7.18f;
          },
-         "Parameter Error", kCell, "meniscus 7.3000 cm is not below the bottom 7.1800 cm"},
+         "Parameter Error", kCell, "meniscus 7.3000 cm is not below bottom 7.1800 cm"},
         {"a grid of one point", true, [&] { ChooseCofS({{405, "1"}}); }, "ERROR", "grid needs at least 2 points",
          "grid needs at least 2 points"},
         {"arrays larger than the memory", true, [&] { ChooseCofS({{405, "3000000"}}); }, "Error",
          "could not allocate arrays, increase memory or take fewer scans",
-         "the arrays of the distribution could not be allocated"},
+         "the distribution's arrays could not be allocated"},
         {"s beyond the observable range", true, [&] { ChooseCofS({{407, "1000"}}); }, "",
-         "sedimentation coefficient #", "s = "},
+         "sedimentation coefficient #", "grid point "},
         {"the solver's step control gives up (code 2)", true, [&] { ChooseCofS({{406, "-1e14"}}); }, "Error",
          "error #2 in simulation #1", LammSolverFailure(2)},
         {"a singular tridiagonal matrix in the solver (code 3)", true, [&] { ChooseCofS({{406, "-1e30"}}); },

@@ -295,8 +295,8 @@ TEST_F(FitInfoTextTest, EveryDrawingIsTheWholeTextFromTheCurrentState) {
          },
          {{1, "s2, step #17     "}}},
         {"a failed Run: its reason, no statistics",
-         [] { FailRun("meniscus 7.3000 cm is not below the bottom 7.1800 cm"); },
-         {{2, "Run failed: meniscus 7.3000 cm is not below the bottom 7.1800 cm"},
+         [] { FailRun("meniscus 7.3000 cm is not below bottom 7.1800 cm"); },
+         {{2, "Run failed: meniscus 7.3000 cm is not below bottom 7.1800 cm"},
           {6, "Meniscus = 6.000000  "},
           {11, "<none>"}}},
     };
