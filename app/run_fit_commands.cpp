@@ -89,7 +89,6 @@ void TXLAWindow::CmRun() {
         SyncPriorTable();
     }
     bAdaptiveSolverUsed = 0;
-    bNewBestRmsd = 0;
     bComputing = 1;
     ClearRunFailure();
     ForgetFitInfoLiveLines(); // a Run shows no fit's progress

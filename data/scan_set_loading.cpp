@@ -179,10 +179,7 @@ bool ScanSetMixesIntensity() {
     char first = ExtensionLetter(ppszScanFileNames[1]);
     for (int i = 2; i <= nScans; ++i) {
         char letter = ExtensionLetter(ppszScanFileNames[i]);
-        if (letter != first && (letter == 'I' || first == 'I')) {
-            bMixedDataTypes = 1;
-            return true;
-        }
+        if (letter != first && (letter == 'I' || first == 'I')) return true;
     }
     return false;
 }

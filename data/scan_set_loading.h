@@ -32,7 +32,7 @@ bool ReadScanIntoSet(int i, const std::string& path, const std::string& name, fl
 std::string RefusedScanText(const std::string& path, const std::string& problem);
 
 // True when a scan's extension (first letter after the dot) differs from scan 1's without regard to case and
-// one of the two letters is I: intensity data cannot be mixed with other data. Sets bMixedDataTypes.
+// one of the two letters is I: intensity data cannot be mixed with other data.
 bool ScanSetMixesIntensity();
 
 // Two scans of one cell taken at one time, speed and wavelength may be one scan loaded twice (or one scan and

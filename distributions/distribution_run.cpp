@@ -53,7 +53,6 @@ float fMaxObservableS = 0;
 float fOmegaSquared = 0;
 char bRealtimeStopRequest = 0;
 char bRepaintAfterContiRun = 0;
-char bNewBestRmsd = 0;
 double* pdKernelListS = nullptr;
 double* pdKernelListD = nullptr;
 double* pdKernelListVbar = nullptr;

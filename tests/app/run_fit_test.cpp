@@ -172,11 +172,11 @@ TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
 
 TEST_F(RunFitTest, RunClearsTheOneRunPriorAndThePerRunFlags) {
     bWizardMessages = false;
-    bFofMPlotPending = bAdaptiveSolverUsed = bNewBestRmsd = 1;
+    bFofMPlotPending = bAdaptiveSolverUsed = 1;
     bUsePriorProbability = 1;
     pWindow->SendCommand(CM_RUN);
     EXPECT_EQ(bUsePriorProbability, 1) << "a lasting prior stays";
-    EXPECT_EQ(bFofMPlotPending + bAdaptiveSolverUsed + bNewBestRmsd, 0);
+    EXPECT_EQ(bFofMPlotPending + bAdaptiveSolverUsed, 0);
     // The discrete-species prior serves one run: the next Run drops it (the prior table no longer counts).
     bDiscreteSpeciesPrior = 1;
     bDropDiscretePriorAtNextRun = 1;
