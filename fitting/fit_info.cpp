@@ -311,7 +311,7 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
     add(30, ProgressLine());
     AddRmsdModelAndGeometryLines(add, false);
     if (pnFitVectorFlags[24]) add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
-    if (!bRunFailed) { // a failed Run has no residuals to test
+    if (!bRunFailed && !bFitRunning) { // a failed Run has no residuals to test, a running fit no result yet
         const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
         add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
     }
@@ -436,7 +436,15 @@ void ForgetFitInfoLiveLines() {
 
 std::vector<FitInfoLine> ShownFitInfoLines() {
     std::vector<FitInfoLine> lines = ComposeFitInfoLines();
-    std::erase_if(lines, [](const FitInfoLine& line) { return abLiveLine[SlotOf(line.y)]; });
+    // A fit's own parameter lines (below the rmsd) are its whole parameter text: the composed lines from
+    // their first slot on would repeat them (vbar, the corrections) or stand stale beside them.
+    int firstParameterSlot = kFitInfoSlots;
+    for (int slot = 3; slot < kFitInfoSlots && firstParameterSlot == kFitInfoSlots; ++slot)
+        if (abLiveLine[slot]) firstParameterSlot = slot;
+    std::erase_if(lines, [&](const FitInfoLine& line) {
+        const int slot = SlotOf(line.y);
+        return abLiveLine[slot] || slot >= firstParameterSlot;
+    });
     for (int slot = 0; slot < kFitInfoSlots; ++slot)
         if (abLiveLine[slot] && !aszLiveLine[slot].empty())
             lines.push_back({10 + kFitInfoPitch * slot, aszLiveLine[slot]});

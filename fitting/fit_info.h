@@ -87,7 +87,9 @@ TRect FitInfoFrame();
 // Run and Fit commands call) or the next fit starts (RestartFitProgress).
 void SetFitInfoLiveLine(int y, const std::string& text);
 void ForgetFitInfoLiveLines();
-// The lines the text shows now: the composed ones, with the live lines of a fit in their slots.
+// The lines the text shows now: the composed ones, with the live lines of a fit in their slots; from a fit's
+// first live line below the rmsd (its parameters) on, only its live lines. While a fit runs (bFitRunning) the
+// residual statistics (230) are not composed: they belong to a result.
 std::vector<FitInfoLine> ShownFitInfoLines();
 // ShownFitInfoLines placed under the installed frame.
 std::vector<TPlacedFitInfoLine> PlacedFitInfoLines();

@@ -58,13 +58,16 @@ float fBestFitRmsd = 1e10f;
 
 constexpr long double kStoppedObjective = 1e10L;
 
-// Keeps bShowSimulationProgress cleared during a fit and puts it back (and clears bFitRunning) on every exit.
+// Keeps bShowSimulationProgress cleared during a fit and puts it back (and clears bFitRunning) on every exit;
+// the fit's optimiser and best rmsd go with it.
 class ContiFitScope {
   public:
     ContiFitScope() : saved(bShowSimulationProgress) { bShowSimulationProgress = 0; }
     ~ContiFitScope() {
         bFitRunning = 0;
         eOptimiser = Optimiser::kSimplex; // a later lone evaluation shows the plain counters
+        bFirstEvaluation = false;          // and is measured against no best of this fit
+        fBestFitRmsd = 1e10f;
         bShowSimulationProgress = saved;
     }
     ContiFitScope(const ContiFitScope&) = delete;

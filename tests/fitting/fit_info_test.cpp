@@ -231,8 +231,8 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
 // Every drawing of the text draws all of it from the current state into its frame: the frame cleared to
 // white first (a shorter line leaves nothing of a longer one), each line cut at its cell (no line reaches into
 // the next column or row), a fit's own lines in their slots in place of the composed ones (and gone when the
-// fit is over or the next one starts), values that changed shown changed; a failed Run shows its reason
-// instead of the rmsd and no residual statistics.
+// fit is over or the next one starts), values that changed shown changed; a running fit and a failed Run show
+// no residual statistics, and a failed Run shows its reason instead of the rmsd.
 TEST_F(FitInfoTextTest, EveryDrawingIsTheWholeTextFromTheCurrentState) {
     static const TRect kFrame{4, 4, 1596, 120}; // three columns of five rows
     FitInfoServices services = GetFitInfoServices();
@@ -282,6 +282,29 @@ TEST_F(FitInfoTextTest, EveryDrawingIsTheWholeTextFromTheCurrentState) {
          {{1, "sim #3, ML step #1, step #2     "},
           {2, "rmsd=0.002000 (n=21040,SSR=0.084160)"},
           {9, "vbar = 0.73"}}},
+        {"a fit runs: no residual statistics, which belong to a result",
+         [] {
+             bFitRunning = 1;
+             SetFitInfoLiveLine(30, "s1, step #4     ");
+         },
+         {{1, "s1, step #4     "}, {11, "<none>"}, {12, "vbar = 0.7300 (fix)"}}},
+        {"a continuous fit shows its parameters: nothing composed repeats them or stands stale below them",
+         [] {
+             bFitRunning = 1;
+             SetFitInfoLiveLine(30, "s1, step #30        ");
+             SetFitInfoLiveLine(50, "testrmsd=3.437504e-03             ");
+             const char* block[] = {"s1, step #30        ", "rmsd=3.437504e-03             ",
+                                    "frict ratio = 1.320483        ", "Bottom = 7.200000             ",
+                                    "Meniscus = 6.000956           ", "", "vbar = 0.7300 (fix)", ""};
+             for (int i = 0; i < 8; ++i)
+                 SetFitInfoLiveLine(70 + 20 * i, block[i]);
+         },
+         {{3, "s1, step #30        "},
+          {7, "Meniscus = 6.000956           "},
+          {8, "<none>"},
+          {9, "vbar = 0.7300 (fix)"},
+          {11, "<none>"},
+          {12, "<none>"}}},
         {"the fit is over: the composed lines again",
          [] {
              SetFitInfoLiveLine(30, "sim #3, ML step #1, step #2     ");
@@ -316,6 +339,7 @@ TEST_F(FitInfoTextTest, EveryDrawingIsTheWholeTextFromTheCurrentState) {
         }
         ForgetFitInfoLiveLines();
         ClearRunFailure();
+        bFitRunning = 0;
         fCurrentRmsd = 0.003f;
     }
 }

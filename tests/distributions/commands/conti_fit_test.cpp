@@ -627,6 +627,10 @@ TEST_F(ContiFitTest, ARefusedRunShowsOneBoxAndNoResult) {
 // 210); the lines are told apart by their slots, whatever columns the band places them in.
 TEST_F(ContiFitTest, StatusLinesAndCounters) {
     Load(8, 40);
+    // A fit before (here one with nothing to float) leaves nothing for a later lone evaluation to compare
+    // with: its rmsd is a new best, as at the program's start, whatever fits ran before.
+    TScript::AnswerBox("", "no parameter is floated", kIdOk);
+    ASSERT_TRUE(FitContiModel(pWindow.get()));
     FloatMeniscusAndFf0();
     ASSERT_TRUE(SetupDistributionGrid());
     nFitRun = 3;
@@ -643,6 +647,7 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
     EXPECT_EQ(SlotText(vDrawings[0], 50), rmsd);
     EXPECT_EQ(SlotText(vDrawings[0], 10).rfind("fitting files ", 0), 0u) << "the rest of the text with them";
+    EXPECT_EQ(SlotText(vDrawings[0], 90).rfind("rmsd=", 0), 0u) << "a new best: its parameter lines too";
     // The next evaluation within the update interval draws nothing; the first after it draws again.
     fPreference15 = 1.0f;
     ContiSimplexSim(p, pWindow.get());
