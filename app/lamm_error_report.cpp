@@ -7,6 +7,7 @@
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "fitting/lamm_error_report.h"
+#include "numerics/error_box.h"
 #include "numerics/services/services.h"
 #include "numerics/services/sounds.h"
 #include "planning/speed_profile_at_load.h"
@@ -74,6 +75,8 @@ void OfferTimingCorrection(TXLAWindow* window) {
 void (*pfnShowLammEquationParameters)(TXLAWindow* window) = &OpenWindowsLammEquationParameters;
 
 void ShowLammSolverError(TXLAWindow* window, int code) {
+    // One command, one box: the list runner has named the failed simulation already.
+    if (code != 5 && !AdmitErrorBox()) return;
     switch (code) {
     case 1:
         PlayErrorSound();

@@ -8,6 +8,9 @@ class TXLAWindow;
 
 // Shows what the code of one solution means: 1 allocation, 2 discretisation, 3 singular tridiagonal matrix,
 // 5 timing of the first scan, 6 non-ideal parameters. window (not owned) owns the boxes and may be null.
+// Inside a command's error-box scope (Run, Fit) the plain boxes of codes 1, 2, 3 and 6 are shown only when
+// nothing was reported yet (the list runner names the failed simulation first); the questions of the
+// timing correction are always asked.
 void ShowLammSolverError(TXLAWindow* window, int code);
 
 // Makes ShowLammSolverError the report of every Lamm solution. Call once at start-up.

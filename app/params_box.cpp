@@ -1,6 +1,8 @@
 // The model-parameter dialog: its controls, its transfer buffer and its close check.
 #include "app/params_box.h"
 
+#include <cstdio>
+
 #include "data/scan_file.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
@@ -96,8 +98,25 @@ bool TParamsBox::CanClose() {
     if (!bBufferMismatchVariant)
         for (const TEditCheck& c : kFourthColumnChecks)
             bValid = bValid && Passes(GetControlText(c.nControl), c);
-    if (bValid) return true;
-    PlayErrorSound();
-    MessageBox(this, "Invalid Entry", "Input Error");
-    return false;
+    if (!bValid) {
+        PlayErrorSound();
+        MessageBox(this, "Invalid Entry", "Input Error");
+        return false;
+    }
+    if (!bElectrophoresisGeometry && !bDlsData &&
+        RefuseMeniscusNotBelowBottom(this, TextToFloat(GetControlText(435).c_str()),
+                                     TextToFloat(GetControlText(437).c_str()))) {
+        PlayErrorSound();
+        return false;
+    }
+    return true;
+}
+
+bool RefuseMeniscusNotBelowBottom(TWindow* owner, float meniscus, float bottom) {
+    if (meniscus == 0.0f || bottom == 0.0f || meniscus < bottom) return false;
+    char text[120];
+    std::snprintf(text, sizeof text, "meniscus (%.4f cm) must be smaller than bottom (%.4f cm)", double(meniscus),
+                  double(bottom));
+    MessageBox(owner, text, "Parameter Error");
+    return true;
 }

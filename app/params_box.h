@@ -36,6 +36,11 @@ struct TParamsBoxTransfer {
 // floated; 441 = 1; 442 and 444 to 454 = 0.
 void InitParamsBoxBuffer(TParamsBoxTransfer& buffer);
 
+// A cell whose meniscus (cm) is not left of its bottom, both set (non-zero): shows "meniscus (%.4f cm) must
+// be smaller than bottom (%.4f cm)" (caption "Parameter Error", owned by owner) and returns true. False for a
+// cell in order or a value not set.
+bool RefuseMeniscusNotBelowBottom(TWindow* owner, float meniscus, float bottom);
+
 class TParamsBox : public TDialog {
   public:
     // nResource: one of the 47 resources (an unknown id falls back to 306). buffer (not owned) must
@@ -47,6 +52,8 @@ class TParamsBox : public TDialog {
     // typed: light-scattering data with the discrete-species model and both the s and the R fit box of a
     // species checked ("linear dependent floating parameters for modeling DLS data", "Parameter Error");
     // c(s) with invariant D and edit 419 not positive ("diffusion coefficient must be positive"); then
-    // every edit must hold a number or a non-negative number (error sound, "Invalid Entry", "Input Error").
+    // every edit must hold a number or a non-negative number (error sound, "Invalid Entry", "Input Error");
+    // then the meniscus (435) must be left of the bottom (437) unless 437 is the electrophoresis cell's
+    // length or the data are light-scattering data (error sound, RefuseMeniscusNotBelowBottom).
     bool CanClose() override;
 };

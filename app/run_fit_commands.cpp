@@ -9,9 +9,11 @@
 #include "distributions/commands/time_course.h"
 #include "fitting/commands/fit_runner.h"
 #include "app/help.h"
+#include "app/params_box.h"
 #include "display/commands/paint.h"
 #include "app/run_fit.h"
 #include "app/txla_window.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/boundary_analyses.h"
 #include "distributions/direct_boundary.h"
@@ -54,9 +56,24 @@ bool MoveOverlappingLimit(TXLAWindow* pWindow, const char* pszQuestion, float& f
     return true;
 }
 
-// A model the solver refused leaves no result: no distribution, fit curve or rmsd is shown for it.
-void ClearFailedResult() {
+// A cell whose meniscus is not left of its bottom has no model: the box names both values and the Run or Fit
+// fails without computing (light-scattering data have no cell).
+bool CellRefused(TXLAWindow* pWindow) {
+    const float fRunMeniscus = pfFitVector[13], fRunBottom = pfFitVector[14]; // what the engines unpack
+    if (bDlsData || !RefuseMeniscusNotBelowBottom(pWindow, fRunMeniscus, fRunBottom)) return false;
+    char reason[120];
+    std::snprintf(reason, sizeof reason, "meniscus %.4f cm is not below bottom %.4f cm", double(fRunMeniscus),
+                  double(fRunBottom));
+    FailRun(reason);
+    return true;
+}
+
+// A model that could not be computed leaves no result: no distribution, fit curve, residuals or rmsd is
+// shown for it, and the parameters are those from before the command (not the amplitudes, baseline or
+// concentrations it solved on its way to the failure).
+void ClearFailedResult(const TParameterValues& before) {
     if (!bRunFailed) return;
+    RestoreParameterValues(before);
     bFitAvailable = 0;
     if (bModelContinuous) ResetDistributionData();
     fCurrentRmsd = 0;
@@ -75,35 +92,37 @@ void TXLAWindow::CmRun() {
         SyncPriorTable();
     }
     bAdaptiveSolverUsed = 0;
-    bNewBestRmsd = 0;
     bComputing = 1;
-    bRunFailed = 0;
+    ClearRunFailure();
+    ForgetFitInfoLiveLines(); // a Run shows no fit's progress
     ShowWaitCursor();
     const TErrorBoxScope oneErrorBox;
     const TShowSimulationProgress showProgress; // read-outs, live curves and repaints while it runs
+    const TParameterValues before = SaveParameterValues();
 
-    if (bEqTestMode)
-        RunEquilibriumTest(this);
-    else if (bModelContinuous && !bVanHoldeWeischet && bModelDlsIRhTime)
-        RunTimeCourseDistributions(this);
-    else if (bModelContinuous && !bVanHoldeWeischet) {
-        RunContiSed(this);
-        ScanSetRmsd(); // the distribution run leaves the rmsd of its fit, as the discrete evaluation does
-    } else if (bEqExponentialModel || bEqModel523)
-        RunPerScanExponentialModel(this);
-    else if (bVanHoldeWeischet)
-        bAreaFractionExtrapolation ? ExtrapolateAreaFractions(this) : RunVanHoldeWeischet(this);
-    else
-        EvaluateDiscreteModel(this);
+    if (!CellRefused(this)) {
+        if (bEqTestMode)
+            RunEquilibriumTest(this);
+        else if (bModelContinuous && !bVanHoldeWeischet && bModelDlsIRhTime)
+            RunTimeCourseDistributions(this);
+        else if (bModelContinuous && !bVanHoldeWeischet) {
+            RunContiSed(this);
+            ScanSetRmsd(); // the distribution run leaves the rmsd of its fit, as the discrete evaluation does
+        } else if (bEqExponentialModel || bEqModel523)
+            RunPerScanExponentialModel(this);
+        else if (bVanHoldeWeischet)
+            bAreaFractionExtrapolation ? ExtrapolateAreaFractions(this) : RunVanHoldeWeischet(this);
+        else
+            EvaluateDiscreteModel(this);
+    }
 
-    ClearFailedResult();
+    ClearFailedResult(before);
     ShowArrowCursor();
     bComputing = 0;
     bModelComputed = 1;
     bDataChanged = 0;
     bRunning = false;
-    bFitInfoPending = 1; // the repaint erases the window: it writes the fit information afterwards
-    Repaint(this);
+    Repaint(this); // with the fit information, which every paint of the panels writes
     if (bWizardMessages && !bEqTestMode && !bRunFailed) CheckResidualsWizard(this);
 }
 
@@ -136,19 +155,23 @@ void TXLAWindow::CmFit() {
     }
 
     ShowWaitCursor();
-    bRunFailed = 0;
+    ClearRunFailure();
+    const TParameterValues before = SaveParameterValues();
     {
         const TErrorBoxScope oneErrorBox;
-        if (bEqTestMode)
-            RunEquilibriumTest(this);
-        else if (bModelContinuous)
-            FitContiModel(this);
-        else if (bEqExponentialModel || bEqModel523)
-            FitPerScanExponentialModel(this);
-        else
-            RunFit(this);
+        if (!CellRefused(this)) {
+            if (bEqTestMode)
+                RunEquilibriumTest(this);
+            else if (bModelContinuous)
+                FitContiModel(this);
+            else if (bEqExponentialModel || bEqModel523)
+                FitPerScanExponentialModel(this);
+            else
+                RunFit(this);
+        }
     }
-    ClearFailedResult();
+    ClearFailedResult(before);
+    ForgetFitInfoLiveLines(); // the fit is over: its result, not its progress
 
     ShowArrowCursor();
     PlayFitDoneSound();
@@ -156,7 +179,6 @@ void TXLAWindow::CmFit() {
     bModelComputed = 1;
     bDataChanged = 0;
     WriteFitInfo(this);
-    bFitInfoPending = 1; // the fit's last repaint is still due and erases the text: it writes it again
     if (bWizardMessages && !bRunFailed) CheckResidualsWizard(this);
 }
 

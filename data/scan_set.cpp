@@ -41,7 +41,6 @@ char bSpeedProfileActive = 0;
 char bDataChanged = 1;
 char bEquilibriumData = 0;
 char bGridInterpolated = 0;
-char bMixedDataTypes = 0;
 char bGridLimitWarningAccepted = 0;
 
 std::string szDataExt;

@@ -56,7 +56,6 @@ extern char bSpeedProfileActive;               // pRotorSpeedProfile has more th
 extern char bDataChanged;                      // data, model or fit limits changed since the last Run or Fit
 extern char bEquilibriumData;                  // the set is treated as equilibrium data
 extern char bGridInterpolated; // the grid arrays are owned (scans interpolated onto a grid of their own)
-extern char bMixedDataTypes;   // the set mixes data types
 extern char bGridLimitWarningAccepted; // the distribution-grid limit warning was accepted for these data
 
 // ---- DataFolder: paths derived from the loaded files (set by the loaders) ----

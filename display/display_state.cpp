@@ -4,7 +4,6 @@ int nClientWidth = 1400, nClientHeight = 1000;
 
 uint8_t bShowDisclaimerText = 1;
 uint8_t bRepaintWithErase = 0;
-uint8_t bFitInfoPending = 0;
 uint8_t bLoadingData = 0;
 uint8_t bKivaPlotShown = 0;
 uint8_t bAuxPlotShown = 0;

@@ -10,7 +10,6 @@ extern int nClientWidth, nClientHeight;
 
 extern uint8_t bShowDisclaimerText;      // the first analysis paint writes the disclaimer, then clears it (1)
 extern uint8_t bRepaintWithErase;        // a paint without erase asked for a full repaint (0)
-extern uint8_t bFitInfoPending;         // set by Run and Fit: the next analysis paint writes the fit information once
 extern uint8_t bLoadingData;             // scan files are being loaded: nothing is painted (0)
 extern uint8_t bKivaPlotShown;           // the last paint showed the planning result plot; clicks are ignored
 extern uint8_t bAuxPlotShown;            // the last paint showed (and released) the auxiliary plot

@@ -4,7 +4,9 @@
 
 #include "data/panel_layout.h"
 #include "display/display_state.h"
+#include "data/scan_set.h"
 #include "fitting/fit_info.h"
+#include "fitting/lamm_error_report.h"
 #include "fitting/run_state.h"
 
 namespace {
@@ -21,7 +23,7 @@ int LowestPanelTop() {
 TRect FitInfoBand(int width, int height) {
     if (width <= 0 || height <= 0) return {};
     const int columns = std::clamp((width - 2 * kFitInfoLeft) / kFitInfoColumnWidth, 2, kFitInfoMaxColumns);
-    const int rows = (kFitInfoSlots + columns - 1) / columns;
+    const int rows = kFitInfoSlots / columns + 1; // the read-out's cell after the text's slots
     int bottom = kBandMargin + 2 * kFitInfoInset + rows * kFitInfoPitch;
     // A low client gives the band what the panel can spare: fewer rows, more and narrower columns.
     const int room = LowestPanelTop() * height / 1000 - kFitInfoBandGap;
@@ -29,9 +31,13 @@ TRect FitInfoBand(int width, int height) {
     return {kBandMargin, kBandMargin, width - kBandMargin, bottom};
 }
 
+bool FitInfoBandShown() {
+    return nScans > 0 && (bFitRunning || (bModelComputed && (bFitAvailable || bRunFailed)));
+}
+
 int DataPanelTopBelowBand(int width, int height) {
     const TRect band = FitInfoBand(width, height);
-    if (!bFitAvailable || band.IsEmpty()) return nDataPanelTop;
+    if (!FitInfoBandShown() || band.IsEmpty()) return nDataPanelTop;
     const int top = ((band.bottom + kFitInfoBandGap) * 1000 + height - 1) / height;
     return std::clamp(top, nDataPanelTop, std::max(nDataPanelTop, LowestPanelTop()));
 }

@@ -281,11 +281,13 @@ void RunNonidcofsSedList(TXLAWindow* window, int n, const double* s, const doubl
         refusal = "error -- no pCContiNonidSim object allocated";
     if (refusal) {
         MessageBox(MainWindow(), refusal, "");
+        FailRun(refusal); // no kernels: nothing to solve
         return;
     }
     if (!pCContiNonidSim->bFromData && !pCContiNonidSim->bFromFit) {
         MessageBox(MainWindow(), "need to implement LammEq with 'movie' conc tables ", "", TBoxButtons::Ok,
                    TBoxIcon::Warning);
+        FailRun("the nonideal c(s) model needs its estimate from the data or a fit");
     } else {
         ReportLammSolverError(window, RunMTListFromDataTable(*pCContiNonidSim, window, n, s, D, vbar));
     }

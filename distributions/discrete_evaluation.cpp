@@ -271,7 +271,7 @@ void EvaluateDiscreteModel(TXLAWindow* window) {
     if (nScans == 0) return;
     if (!ppfFit || !ppfModelWork || !ppfRadius || !ppfSignal || !pnScanOrder || !pnScanPoints || !pScanHeaders)
         return; // not a loaded scan set
-    bRunFailed = 0;
+    ClearRunFailure();
     StartEvaluation();
     ApplyDetectionTransform(1);
     // The Faxen approximation is an analytical boundary of the variant path, which the plain species would
@@ -290,6 +290,7 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
     if (nScans == 0) return;
     if (fMeniscus == 0 || fBottom == 0) {
         MessageBox(MainWindow(), "set Meniscus and Bottom first", "");
+        FailRun("meniscus and bottom are not set");
         return;
     }
     ApplyDetectionTransform(1);

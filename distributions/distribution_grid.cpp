@@ -15,6 +15,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/hydro.h"
@@ -207,10 +208,14 @@ bool SGrid(int& n) {
         pnFitMorD[4] = 0;
         int count = 0;
         float* v = LoadDistributionVector(&count);
-        if (!v || count < 1) return false;
+        if (!v || count < 1) {
+            FailRun("the grid file \"sdist\" holds no grid");
+            return false;
+        }
         if (count < 2) {
             free_vector(v, 1, count);
             MessageBox(nullptr, kTooFewPoints, "ERROR");
+            FailRun(kTooFewPoints);
             return false;
         }
         FreeGridArrays();
@@ -430,6 +435,7 @@ bool SetupDistributionGrid() {
     int n = int(std::floor(fGridResolution));
     if (n < 2 || (b2D && int(fFf0Count) < 2)) {
         MessageBox(nullptr, kTooFewPoints, "ERROR");
+        FailRun(kTooFewPoints);
         return false;
     }
     AllocateGridArrays(n);
@@ -454,22 +460,32 @@ bool SetupDistributionGrid() {
         }
         SetupPriorProbability();
     }
-    if (!SRangeAccepted(n)) return false;
+    if (!SRangeAccepted(n)) {
+        FailRun("the range of the grid was not accepted");
+        return false;
+    }
     if (DistributionGridServices.pfnBuildDistributionPlot) DistributionGridServices.pfnBuildDistributionPlot();
     const int unknowns = b2D ? nSizeShapePoints : n;
     if (!AllocKernelMatrix(unknowns, nScans, nGridPoints)) {
         ShowError("could not allocate arrays, increase memory or take fewer scans", 0);
+        FailRun("the distribution's arrays could not be allocated");
         return false;
     }
     if (!AllocNormalEquations(unknowns, nScans, nGridPoints)) {
         FreeKernelMatrix(unknowns);
+        FailRun("the distribution's arrays could not be allocated");
         return false;
     }
     if (!b2D) {
         if (bModelCofSWithMsTable &&
-            !(DistributionGridServices.pfnLoadMofSTable && DistributionGridServices.pfnLoadMofSTable()))
+            !(DistributionGridServices.pfnLoadMofSTable && DistributionGridServices.pfnLoadMofSTable())) {
+            FailRun("the M(s) table could not be loaded");
             return false;
-        if (bModelNonidealCofS && !CreateContiNonidSim()) return false;
+        }
+        if (bModelNonidealCofS && !CreateContiNonidSim()) {
+            FailRun("the table of the nonideal c(s) model could not be made");
+            return false;
+        }
     }
     return true;
 }

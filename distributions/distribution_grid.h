@@ -78,7 +78,8 @@ extern DistributionGridHooks DistributionGridServices;
 
 // Grid, prior, plot, kernel matrix and normal equations of the current model; false when the user refused
 // an s-range question, the grid file is missing or empty, the grid has fewer than 2 points on an axis, an
-// allocation failed, the M(s) table cannot be read or the nonideal c(s) table cannot be built.
+// allocation failed, the M(s) table cannot be read or the nonideal c(s) table cannot be built; a false
+// also fails the Run with that reason (FailRun).
 bool SetupDistributionGrid();
 // Whether a two-dimensional grid must be rebuilt (sets bSizeShapeGridChanged; quiet runs: true, flag kept).
 bool SizeShapeGridChanged();

@@ -34,6 +34,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
+#include "numerics/error_box.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "numerics/hydro/hydro.h"
@@ -52,7 +53,6 @@ float fMaxObservableS = 0;
 float fOmegaSquared = 0;
 char bRealtimeStopRequest = 0;
 char bRepaintAfterContiRun = 0;
-char bNewBestRmsd = 0;
 double* pdKernelListS = nullptr;
 double* pdKernelListD = nullptr;
 double* pdKernelListVbar = nullptr;
@@ -462,7 +462,7 @@ bool PrepareGridPoint(int i, float T, double& s, double& D, float& M) {
 void RunContiSed(TXLAWindow* window) {
     Log(window, "\nEntering RunContiSed");
     bDistributionTransformed = 0; // a new distribution is computed
-    bRunFailed = 0;
+    ClearRunFailure();
     // A synthetic set is simulated from the distribution read from its file: the fits are the kernel
     // combination of those c values, nothing is solved.
     struct FixedForSimulation {
@@ -499,17 +499,20 @@ void RunContiSed(TXLAWindow* window) {
     const bool bElectrophoresisData = DistributionDisplay.pbTwoNumberHeader && *DistributionDisplay.pbTwoNumberHeader;
     if (bElectrophoresisData && !bModelElectrophoresisCofV && !bModelElectrophoresisLsg) {
         MessageBox(MainWindow(), "not implemented for electrophoresis data", "");
+        FailRun("the model is not implemented for electrophoresis data");
         return;
     }
     if (bModelElectrophoresisCofV) {
         // No kernel of a boundary moving with v and D exists on this road: refuse instead of solving zeros.
         MessageBox(MainWindow(), "c(v) model not implemented yet", "");
+        FailRun("the c(v) model is not implemented");
         return;
     }
     if (bEquilibriumData && (bModelLsgStar || bModelHybridCsLsg || bModelLsgStarDiscrete))
         MessageBox(MainWindow(), "not implemented for sed eq data", "", TBoxButtons::Ok, TBoxIcon::Warning);
     if (fMeniscus == 0 || fBottom == 0) {
         MessageBox(MainWindow(), "set Meniscus and Bottom first", "");
+        FailRun("meniscus and bottom are not set");
         return;
     }
     SetUnsetFitLimitsToTheCell();
@@ -520,23 +523,23 @@ void RunContiSed(TXLAWindow* window) {
     if (!bQuietContiRun && !bFixedDistribution) {
         if (TwoDimensional()) {
             if (SizeShapeGridChanged()) {
-                if (!SetupDistributionGrid()) return;
+                if (!SetupDistributionGrid()) return FailRun("the distribution grid could not be set up");
             } else {
                 SetupPriorProbability();
             }
         } else if (!SetupDistributionGrid()) {
-            return;
+            return FailRun("the distribution grid could not be set up"); // after the grid's own reason
         }
     }
     if (bQuietContiRun) bSizeShapeGridChanged = 1;
     if (!bDlsData) {
         if (!SimulationArraysExist()) AllocSimulationArrays();
         ResizeSimulationArrays(LammSolverState.nGridSizeInUse);
-        if (!SimulationArraysExist()) return;
+        if (!SimulationArraysExist()) return FailRun("the simulation arrays could not be allocated");
     }
     const bool b2D = TwoDimensional();
     const int N = b2D ? nSizeShapePoints : nDistributionPoints;
-    if (N < 1 || !pDistribution[0] || !pfMolarMassGrid) return;
+    if (N < 1 || !pDistribution[0] || !pfMolarMassGrid) return FailRun("the distribution has no grid");
     bSizeShapeGrid = b2D ? 1 : 0;
     bSizeShapeDiscrete = bModelCofSff0Discrete ? 1 : 0;
     bFirstGridPointDiscrete = DistributionPointOneDiscrete() ? 1 : 0;
@@ -556,7 +559,8 @@ void RunContiSed(TXLAWindow* window) {
             double s = 0, D = 0;
             float M = fCurrentM;
             if (!bDlsData) {
-                if (!PrepareGridPoint(i, T, s, D, M)) return;
+                if (!PrepareGridPoint(i, T, s, D, M))
+                    return FailRun(Format("D = 0 at grid point %d", i));
                 if (!b2D) pDistribution[0][i] = float(s);
             } else if (bModelDlsIRh || bModelDlsIRhTime || bModelDlsID) {
                 D = std::pow(10.0, double(pfMolarMassGrid[i]));
@@ -571,32 +575,35 @@ void RunContiSed(TXLAWindow* window) {
                                   "earlier scans or reduce maximal size of species",
                                   i, s, double(fMaxObservableS)),
                            "");
-                return;
+                return FailRun(Format("grid point %d: s = %.1f S > observable %.1f S", i, s,
+                                      double(fMaxObservableS)));
             }
             pdKernelListS[i] = s;
             pdKernelListD[i] = D;
             pdKernelListVbar[i] = bModelCofMVbarOfM ? VbarFromMass(M) : double(fVbar);
             GridPointStatus(window, i, s, D, M);
+            // The error flags of this point's kernel (a run before, or the kernel list, leave them set).
+            LammSolverState.bDiscretizationFailed = LammSolverState.bTridagFailed = 0;
             GridPointKernel(D, M);
-            if (bRunFailed) { // the solver refused this kernel: the others would meet the same
-                bAbort = false;
-                if (!bQuietContiRun) FreeKernelMatrix(N);
-                return;
-            }
-            if (bAbort) {
+            if (bAbort && !bRunFailed) {
                 KernelsInterrupted(window, N);
                 bAbort = false;
                 return;
             }
-            if (LammSolverState.bDiscretizationFailed) {
+            const char* failure = LammSolverState.bDiscretizationFailed ? "discretization error"
+                                  : LammSolverState.bTridagFailed      ? "singular tridiagonal matrix!"
+                                                                       : nullptr;
+            if (failure && AdmitErrorBox()) {
                 PlayErrorSound();
-                MessageBox(MainWindow(), "discretization error", "ERROR in simulation");
+                MessageBox(MainWindow(), failure, "ERROR in simulation");
             }
-            if (LammSolverState.bTridagFailed) {
-                PlayErrorSound();
-                MessageBox(MainWindow(), "singular tridiagonal matrix!", "ERROR in simulation");
-            }
+            if (failure) FailRun(Format("%s in the kernel of grid point %d", failure, i));
             LammSolverState.pSolverWindow = nullptr;
+            if (bRunFailed) { // the kernel failed or was refused: the others would meet the same
+                bAbort = false;
+                if (!bQuietContiRun) FreeKernelMatrix(N);
+                return;
+            }
         }
         if (!bDlsData && !bEquilibriumData) {
             bAbort = false;
@@ -619,7 +626,7 @@ void RunContiSed(TXLAWindow* window) {
     lists.Release();
     Log(window, "\n RunContiSed loop and sims done");
 
-    if (!pppfKernel || !pdSolution) return;
+    if (!pppfKernel || !pdSolution) return FailRun("the kernels or the normal equations could not be allocated");
     // With the nonlinear detection the distribution is solved for the transformed data; the scan set gets
     // the pair the user chose back on every way out.
     struct DetectionBracket {
@@ -655,7 +662,8 @@ void RunContiSed(TXLAWindow* window) {
         if (bBuilt && bExportMatrices) DumpNormalEquations();
         progress.Close();
         Log(window, "\n normal equations done");
-        if (!bBuilt) return; // the fixed buffer concentration needs TI and RI noise
+        if (!bBuilt) // the fixed buffer concentration needs TI and RI noise
+            return FailRun("buffer mismatch with fixed concentration needs RI and TI noise");
     }
     if (!bFitRunning) Status(window, 70, "calculating distribution, adjusting variance ratio  ");
     progress.Open();

@@ -14,7 +14,6 @@ extern float fMaxObservableS; // S: the largest s whose boundary the first scan 
 extern float fOmegaSquared;   // rad^2/s^2 of the first scan in time order
 extern char bRealtimeStopRequest; // the last run or fit was stopped by a key press
 extern char bRepaintAfterContiRun; // a continuous run asked for a repaint of the data panels
-extern char bNewBestRmsd;          // a continuous fit reached a new best rmsd in this run
 // Lamm list of the run [1..N]: s (S), D (cm^2/s), vbar (ml/g) of every grid point; only inside a run.
 extern double* pdKernelListS;
 extern double* pdKernelListD;

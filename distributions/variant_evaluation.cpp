@@ -27,6 +27,7 @@
 #include "fitting/parameter_store.h"
 #include "fitting/reaction_model.h"
 #include "fitting/run_state.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
@@ -164,6 +165,8 @@ void StartVariantSolution(TXLAWindow* window, bool bTimeOffset, bool bRetry = fa
 
 // Messages after a variant solution.
 void ReportVariantSolution(bool bDiscretizationEveryTime) {
+    if (LammSolverState.bTridagFailed) FailRun(LammSolverFailure(kLammTridagFailed));
+    if (LammSolverState.bDiscretizationFailed) FailRun(LammSolverFailure(kLammStepControlFailed));
     if (LammSolverState.bTridagFailed) {
         PlayErrorSound();
         MessageBox(MainWindow(), "singular tridiagonal matrix!", "ERROR in simulation");
@@ -223,6 +226,7 @@ bool PrepareArrays(TXLAWindow* window) {
     if (bDlsData) return true;
     if (fMeniscus == 0 || fBottom == 0) {
         MessageBox(MainWindow(), "set Meniscus and Bottom first", "");
+        FailRun("meniscus and bottom are not set");
         return false;
     }
     if (!SimulationArraysExist()) {
@@ -233,7 +237,10 @@ bool PrepareArrays(TXLAWindow* window) {
         if (SimulationArraysExist() && pdSimRadius && std::fabs(pdSimRadius[1] - fMeniscus) > 1e-5)
             BuildSimulationGrid();
     }
-    if (!SimulationArraysExist()) return false;
+    if (!SimulationArraysExist()) {
+        FailRun("the simulation arrays could not be allocated");
+        return false;
+    }
     SetUnsetFitLimitsToTheCell();
     return true;
 }
@@ -300,6 +307,7 @@ void RunLammSolverChoice(TXLAWindow* window, bool bWithOutput) {
     if (bSpeedProfileActive) {
         ShowOncePerRun(OncePerRun::kVariableSpeed, "Cannot account for variable rotor speed in this model!",
                        "ERROR in simulation");
+        FailRun("the model cannot account for variable rotor speed");
         return;
     }
     if (bMovingHatAlgorithm) {

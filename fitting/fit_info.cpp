@@ -305,7 +305,8 @@ namespace {
 template <typename Add>
 void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     if (bRunFailed)
-        add(50, "Run failed: the model could not be computed (no rmsd)");
+        add(50, "Run failed: " + (RunFailureReason().empty() ? std::string("the model could not be computed")
+                                                             : RunFailureReason()));
     else
         add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
                        double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
@@ -335,8 +336,10 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
         add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
     else if (bModelNonidealMultiple)
         add(210, NonidealityLine());
-    const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
-    add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
+    if (!bRunFailed && !bFitRunning) { // a failed Run has no residuals to test, a running fit no result yet
+        const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
+        add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
+    }
     if (bModelNonidealMultiple && bSyntheticBoundary) {
         std::string text = Format("synthetic boundary at %.3f cm, overlay conc1 fraction = %.3f", D(Slot(25)),
                                   D(Slot(26)));
@@ -406,23 +409,26 @@ std::vector<TPlacedFitInfoLine> PlaceFitInfoLines(const std::vector<FitInfoLine>
     }
     const int rows = std::max(1, inner.Height() / kFitInfoPitch);
     const int columns = (kFitInfoSlots + rows - 1) / rows;
-    const int width = inner.Width() / columns;
+    const bool bReadoutInColumns = rows * columns > kFitInfoSlots; // a cell to spare after the last slot
+    const int readoutWidth = bReadoutInColumns ? 0 : std::min(kFitInfoReadoutWidth, inner.Width() / (columns + 1));
+    const int width = (inner.Width() - readoutWidth) / columns;
     for (const FitInfoLine& line : lines) {
-        const int slot = std::clamp((line.y - 10) / kFitInfoPitch, 0, kFitInfoSlots - 1);
-        const int x = inner.left + width * (slot / rows), y = inner.top + kFitInfoPitch * (slot % rows);
-        const TRect clip{x, y, std::min(x + width - kFitInfoInset, inner.right), std::min(y + kFitInfoPitch, inner.bottom)};
-        placed.push_back({x, y, true, clip, line.text});
+        const int slot = std::clamp((line.y - 10) / kFitInfoPitch, 0, kFitInfoSlots);
+        int x = inner.left + width * (slot / rows), y = inner.top + kFitInfoPitch * (slot % rows);
+        int right = std::min(x + width - kFitInfoInset, inner.right);
+        if (slot == kFitInfoSlots && !bReadoutInColumns) { // the read-out's own column
+            x = inner.right - readoutWidth;
+            y = inner.top;
+            right = inner.right;
+        }
+        placed.push_back({x, y, true, TRect{x, y, right, std::min(y + kFitInfoPitch, inner.bottom)}, line.text});
     }
     return placed;
 }
 
-namespace {
-
 TRect FitInfoFrame() {
     return fitInfoServices.pfnFitInfoFrame ? fitInfoServices.pfnFitInfoFrame() : TRect{};
 }
-
-} // namespace
 
 TPoint FitInfoTextOrigin(int x, int y) {
     if (x != kFitInfoLeft) return {x, y};
@@ -430,10 +436,50 @@ TPoint FitInfoTextOrigin(int x, int y) {
     return {placed[0].x, placed[0].y};
 }
 
-void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text) {
-    if (!window || !fitInfoServices.pfnDrawText) return;
-    const TPoint at = FitInfoTextOrigin(x, y);
-    fitInfoServices.pfnDrawText(window, at.x, at.y, text);
+namespace {
+// What a running fit shows in a slot in place of the composed line, by slot; absent: the composed line.
+std::string aszLiveLine[kFitInfoSlots];
+bool abLiveLine[kFitInfoSlots];
+
+int SlotOf(int y) {
+    return std::clamp((y - 10) / kFitInfoPitch, 0, kFitInfoSlots - 1);
+}
+} // namespace
+
+void SetFitInfoLiveLine(int y, const std::string& text) {
+    const int slot = SlotOf(y);
+    aszLiveLine[slot] = text;
+    abLiveLine[slot] = true;
+}
+
+void ForgetFitInfoLiveLines() {
+    for (int slot = 0; slot < kFitInfoSlots; ++slot) {
+        aszLiveLine[slot].clear();
+        abLiveLine[slot] = false;
+    }
+}
+
+std::vector<FitInfoLine> ShownFitInfoLines() {
+    std::vector<FitInfoLine> lines = ComposeFitInfoLines();
+    // A fit's own parameter lines (below the rmsd) are its whole parameter text: the composed lines from
+    // their first slot on would repeat them (vbar, the corrections) or stand stale beside them.
+    int firstParameterSlot = kFitInfoSlots;
+    for (int slot = 3; slot < kFitInfoSlots && firstParameterSlot == kFitInfoSlots; ++slot)
+        if (abLiveLine[slot]) firstParameterSlot = slot;
+    std::erase_if(lines, [&](const FitInfoLine& line) {
+        const int slot = SlotOf(line.y);
+        return abLiveLine[slot] || slot >= firstParameterSlot;
+    });
+    for (int slot = 0; slot < kFitInfoSlots; ++slot)
+        if (abLiveLine[slot] && !aszLiveLine[slot].empty())
+            lines.push_back({10 + kFitInfoPitch * slot, aszLiveLine[slot]});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const FitInfoLine& a, const FitInfoLine& b) { return a.y < b.y; });
+    return lines;
+}
+
+std::vector<TPlacedFitInfoLine> PlacedFitInfoLines() {
+    return PlaceFitInfoLines(ShownFitInfoLines(), FitInfoFrame());
 }
 
 namespace {
@@ -447,6 +493,7 @@ FitProgressClock FitProgressClocks[2]; // by FitProgress
 void RestartFitProgress() {
     for (FitProgressClock& clock : FitProgressClocks)
         clock = FitProgressClock{};
+    ForgetFitInfoLiveLines();
 }
 
 bool FitProgressDue(FitProgress kind) {
@@ -461,8 +508,10 @@ bool FitProgressDue(FitProgress kind) {
 
 void WriteFitInfoInto(TDC& dc) {
     if (nScans == 0) return;
+    const TRect frame = FitInfoFrame();
+    if (!frame.IsEmpty()) dc.FillRect(frame, TBrush::White());
     const TBkMode oldMode = dc.SetBkMode(TBkMode::Transparent);
-    for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(ComposeFitInfoLines(), FitInfoFrame())) {
+    for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(ShownFitInfoLines(), frame)) {
         if (line.bClip)
             dc.TextOutClipped(line.x, line.y, line.clip, line.text);
         else
@@ -471,13 +520,16 @@ void WriteFitInfoInto(TDC& dc) {
     dc.SetBkMode(oldMode);
 }
 
+void DrawFitInfo(TXLAWindow* window) {
+    if (nScans == 0 || !window || !fitInfoServices.pfnDrawFitInfo) return;
+    fitInfoServices.pfnDrawFitInfo(window);
+}
+
 void WriteFitInfo(TXLAWindow* window) {
     if (nScans == 0 || !window) return;
     if (fCurrentRmsd < fStartRmsd && fCurrentRmsd < fShownBestRmsd) {
         fShownBestRmsd = fCurrentRmsd;
         if (fitInfoServices.pfnRedrawDuringFit) fitInfoServices.pfnRedrawDuringFit(window);
     }
-    if (!fitInfoServices.pfnDrawText) return;
-    for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(ComposeFitInfoLines(), FitInfoFrame()))
-        fitInfoServices.pfnDrawText(window, line.x, line.y, line.text.c_str());
+    DrawFitInfo(window);
 }

@@ -2,7 +2,9 @@
 // range, written straight onto the main window's client area, top left, in slots of 20 pixels (slot k at
 // y = 10 + 20 k of x = 10). Where the display gives the text a frame (its band above the analysis panels)
 // the slots go inside it, in as many columns as the frame's height needs (PlaceFitInfoLines). The fit
-// drivers write it at their start, at every new best vertex and at their end.
+// drivers write it at their start, at every new best vertex and at their end; a running fit shows its own
+// progress in some slots (SetFitInfoLiveLine). Every drawing of the text, by the paint or during a fit, draws
+// all of it from the current state (WriteFitInfoInto), so nothing of an earlier text stays beside it.
 //
 // Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
 // lamella), 170 fitting range, 190 baseline, 210 time offset (or the nonideality of the multiple nonideal
@@ -20,8 +22,8 @@ class TXLAWindow;
 
 // What the fit information needs of the program around it; the application installs it at start-up, tests
 // install recorders. A hook left null does nothing.
-// pfnDrawText: text at (x, y) in the main window's client pixels, through a device context obtained for
-//   the call.
+// pfnDrawFitInfo: draws the text onto the main window now (through a device context obtained for the call,
+//   with WriteFitInfoInto where the text has its frame).
 // pfnRedrawDuringFit: redraws the plot panels during a fit (limits itself to one redraw per update
 //   interval).
 // pfnFitInfoFrame: the frame of the text in client pixels, or an empty rectangle where the lines stay where
@@ -29,7 +31,7 @@ class TXLAWindow;
 // The others are texts of parts above this library: the regularization head and the second line of the
 // continuous models, the vbar line, the buffer-mismatch text, and the residual histogram's H (%).
 #define TOLVEX_FIT_INFO_SERVICES(X)                                                                        \
-    X(pfnDrawText, void(TXLAWindow*, int, int, const char*))                                              \
+    X(pfnDrawFitInfo, void(TXLAWindow*))                                                                  \
     X(pfnRedrawDuringFit, void(TXLAWindow*))                                                              \
     X(pfnFitInfoFrame, TRect())                                                                           \
     X(pfnRegularizationHead, std::string())                                                               \
@@ -63,22 +65,40 @@ struct TPlacedFitInfoLine {
     TRect clip;
     std::string text;
 };
+// The frame holds the kFitInfoSlots slots of the text and a cell of its own for the pointer read-out (the
+// line composed at kFitInfoReadoutY), which thus never covers the text.
 constexpr int kFitInfoPitch = 20, kFitInfoSlots = 14;
-// The lines placed in frame (client pixels): inside it by kFitInfoInset, slot k in row k mod rows of column
-// k / rows, where rows is what the frame's height holds and the columns share its width; each line is cut at
-// its column and the frame. An empty frame leaves them where they were composed, uncut.
+constexpr int kFitInfoReadoutY = 10 + kFitInfoPitch * kFitInfoSlots;
+constexpr int kFitInfoReadoutWidth = 200; // pixels of the read-out's cell when it has a column of its own
+// The lines placed in frame (client pixels): inside it by kFitInfoInset, slot k (of the line composed at
+// y = 10 + 20 k) in row k mod rows of column k / rows, where rows is what the frame's height holds and the
+// columns share its width; the read-out's cell follows the last slot where the columns have a cell to spare,
+// else it takes a narrow column of its own at the right of the first row. Each line is cut at its cell (its
+// column and row). An empty frame leaves them where they were composed, uncut.
 constexpr int kFitInfoInset = 6;
 std::vector<TPlacedFitInfoLine> PlaceFitInfoLines(const std::vector<FitInfoLine>& lines, const TRect& frame);
 // The place of the text composed at (kFitInfoLeft, y) under the installed frame; other points stay.
 TPoint FitInfoTextOrigin(int x, int y);
+// The installed frame of the text (empty without one).
+TRect FitInfoFrame();
 
-// Text at (x, y) on window through the installed hook (the objective's progress text); a text at
-// x = kFitInfoLeft takes the place of its slot (FitInfoTextOrigin).
-void DrawFitInfoText(TXLAWindow* window, int x, int y, const char* text);
+// A running fit's own text for the slot composed at y (its progress, its test rmsd, its best parameters): it
+// stands in that slot in place of the composed line until the fit is over (ForgetFitInfoLiveLines, which the
+// Run and Fit commands call) or the next fit starts (RestartFitProgress).
+void SetFitInfoLiveLine(int y, const std::string& text);
+void ForgetFitInfoLiveLines();
+// The lines the text shows now: the composed ones, with the live lines of a fit in their slots; from a fit's
+// first live line below the rmsd (its parameters) on, only its live lines. While a fit runs (bFitRunning) the
+// residual statistics (230) are not composed: they belong to a result.
+std::vector<FitInfoLine> ShownFitInfoLines();
+// ShownFitInfoLines placed under the installed frame.
+std::vector<TPlacedFitInfoLine> PlacedFitInfoLines();
 
+// Draws the whole text onto window now (pfnDrawFitInfo); nothing without scans or a window.
+void DrawFitInfo(TXLAWindow* window);
 // Writes the text onto window (not owned). Does nothing while no scans are loaded or without a window.
 // Otherwise, when fCurrentRmsd is below both fStartRmsd and fShownBestRmsd it first lowers fShownBestRmsd to
-// it and redraws the plot panels.
+// it and redraws the plot panels; then DrawFitInfo.
 void WriteFitInfo(TXLAWindow* window);
 
 // The progress a running fit draws is drawn at most once per update interval, fPreference15 s (1 s when
@@ -92,9 +112,11 @@ void RestartFitProgress();
 bool FitProgressDue(FitProgress kind);
 
 class TDC;
-// The same text written into dc, whose mapping is client pixels (the paint's own context: a second context on
-// the window cannot draw while the paint draws), with a transparent background over the freshly painted
-// panels; nothing while no scans are loaded. No redraw of the panels.
+// The text as it is shown now (ShownFitInfoLines) written into dc, whose mapping is client pixels (the paint's
+// own context, or one obtained during a fit): the frame is cleared to white first and every line cut at its
+// cell, so that a shorter line leaves nothing of a longer one and no line reaches into the next column;
+// without a frame the lines stand where they were composed, on a transparent background. Nothing while no
+// scans are loaded. No redraw of the panels.
 void WriteFitInfoInto(TDC& dc);
 
 // The printed variant (black text, top-left corner at (x, y)); nothing for the nonideal multiple-species

@@ -48,7 +48,6 @@ char bSaveBestParameters = kSaveBestParameters;
 int nFitRun = 0;
 int nFitStep = 0;
 int nFitSim = 0;
-char bSimplexCollapsed = 0;
 
 float fCurrentRmsd = 0;
 float fRmsdPoints = 0;
@@ -80,7 +79,6 @@ void ResetFitState() {
     nFitRun = 0;
     nFitStep = 0;
     nFitSim = 0;
-    bSimplexCollapsed = 0;
 
     fCurrentRmsd = 0;
     fRmsdPoints = 0;

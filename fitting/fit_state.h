@@ -17,7 +17,6 @@ extern char bSaveBestParameters; // save the parameters at every new best vertex
 extern int nFitRun;              // number of the current simplex run, temperature or Marquardt step (0)
 extern int nFitStep;             // evaluations in the current simplex run, temperature or Marquardt step (0)
 extern int nFitSim;              // evaluations in the whole fit (0)
-extern char bSimplexCollapsed;   // the last simplex run ended because its vertices coincided (0)
 
 // ---- rmsd of the fit ----
 extern float fCurrentRmsd;   // rmsd of the last evaluation or of the best vertex shown (0)

@@ -19,7 +19,22 @@ LammErrorReportHandler SetLammErrorReportHandler(LammErrorReportHandler h) {
     return previous;
 }
 
+const char* LammSolverFailure(int code) {
+    switch (code) {
+    case 1: return "the Lamm equation's arrays could not be allocated";
+    case 2: return "discretization error in the Lamm equation";
+    case 3: return "singular tridiagonal matrix in the Lamm equation";
+    case 4: return "invalid settings of the Lamm equation";
+    case 5: return "rotor acceleration too slow for the first scan";
+    case 6: return "nonideal parameters of the Lamm equation refused";
+    default: return nullptr;
+    }
+}
+
 void ReportLammSolverError(TXLAWindow* window, int code) {
+    const char* failure = LammSolverFailure(code);
+    if (!failure) return; // solved
+    FailRun(failure); // no solution, or one the step control or the tridiagonal solve gave up on
     switch (code) {
     case 2:
         LammSolverState.bDiscretizationFailed = 1;
@@ -31,16 +46,10 @@ void ReportLammSolverError(TXLAWindow* window, int code) {
     case 3:
         LammSolverState.bTridagFailed = 1;
         break;
-    case 1:
-    case 5:
-    case 6:
-        bRunFailed = 1; // refused: no solution was computed
-        break;
     case 4:
-        bRunFailed = 1;
         return; // reported by the solver itself
     default:
-        return; // solved
+        break;
     }
     if (pfnReport) pfnReport(window, code);
 }

@@ -19,10 +19,13 @@ class TXLAWindow;
 extern char bFitRunning;
 extern char bDiscretizationWarned;
 
-// Sets the flags for the code of one solution (2: discretisation, 3: tridiagonal) and passes codes 1, 2, 3, 5
-// and 6 to the installed report; codes <= 0, 4 (reported by the solver itself) and above 6 show nothing.
-// While a fit runs the discretisation warning is passed once per fit. window (not owned) may be null.
+// Sets the flags for the code of one solution (2: discretisation, 3: tridiagonal), fails the Run with the
+// code's reason (every code 1 to 6 leaves no usable solution: FailRun, fitting/run_state.h) and passes codes
+// 1, 2, 3, 5 and 6 to the installed report; codes <= 0, 4 (reported by the solver itself) and above 6 show
+// nothing. While a fit runs the discretisation warning is passed once per fit. window (not owned) may be null.
 void ReportLammSolverError(TXLAWindow* window, int code);
+// The reason a failed Run gives for a result code of CLSolve, nullptr for a solution (code <= 0 or above 6).
+const char* LammSolverFailure(int code);
 
 typedef void (*LammErrorReportHandler)(TXLAWindow* window, int code);
 

@@ -1,6 +1,8 @@
 #include "fitting/parameter_store.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 
 #include "data/scan_file.h"
@@ -586,4 +588,38 @@ void CheckParameterConsistency() {
             TwoOligomerMasses(pfMorD[1], pfMorD[2], pfConcentration[4]);
         }
     }
+}
+
+TParameterValues SaveParameterValues() {
+    TParameterValues v{};
+    std::copy(std::begin(pfConcentration), std::end(pfConcentration), v.afConcentration);
+    std::copy(std::begin(pfMorD), std::end(pfMorD), v.afMorD);
+    std::copy(std::begin(pfS), std::end(pfS), v.afS);
+    std::copy(std::begin(pfExtra), std::end(pfExtra), v.afExtra);
+    std::copy(std::begin(pfFitVector), std::end(pfFitVector), v.afVector);
+    v.fMeniscus = fMeniscus;
+    v.fBottom = fBottom;
+    v.fBaseline = fBaseline;
+    v.fLamellaWidth = fLamellaWidth;
+    v.fStartTime = fStartTime;
+    std::copy(std::begin(pfSpareValue), std::end(pfSpareValue), v.afSpare);
+    for (int k = 0; k < kNonidealParameterCount; ++k)
+        v.afNonidealValue[k] = NonidealMultipleParameters[k].fValue;
+    return v;
+}
+
+void RestoreParameterValues(const TParameterValues& v) {
+    std::copy(std::begin(v.afConcentration), std::end(v.afConcentration), pfConcentration);
+    std::copy(std::begin(v.afMorD), std::end(v.afMorD), pfMorD);
+    std::copy(std::begin(v.afS), std::end(v.afS), pfS);
+    std::copy(std::begin(v.afExtra), std::end(v.afExtra), pfExtra);
+    std::copy(std::begin(v.afVector), std::end(v.afVector), pfFitVector);
+    fMeniscus = v.fMeniscus;
+    fBottom = v.fBottom;
+    fBaseline = v.fBaseline;
+    fLamellaWidth = v.fLamellaWidth;
+    fStartTime = v.fStartTime;
+    std::copy(std::begin(v.afSpare), std::end(v.afSpare), pfSpareValue);
+    for (int k = 0; k < kNonidealParameterCount; ++k)
+        NonidealMultipleParameters[k].fValue = v.afNonidealValue[k];
 }

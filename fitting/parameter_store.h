@@ -97,6 +97,19 @@ void PackParameterVector();
 // Vector to store and model settings; the same derivations. Negative overlay positions, concentrations and
 // fractions of slots 25-34 are stored as 0.
 void UnpackParameterVector();
+// The values of the store and of the vector (not the fit flags and switches): what a Run that failed puts
+// back, so that the amplitudes, baseline and concentrations it solved before failing are not kept.
+struct TParameterValues {
+    float afConcentration[kSpeciesCount + 1], afMorD[kSpeciesCount + 1], afS[kSpeciesCount + 1],
+        afExtra[kSpeciesCount + 1];
+    float afVector[kFitVectorSlots + 1];
+    float fMeniscus, fBottom, fBaseline, fLamellaWidth, fStartTime;
+    float afSpare[4];
+    float afNonidealValue[kNonidealParameterCount];
+};
+TParameterValues SaveParameterValues();
+void RestoreParameterValues(const TParameterValues& values);
+
 // Clears every fit flag of the vector and, through UnpackParameterVector, those of the store that it copies
 // back; bFitStartTime and the flags of NonidealMultipleParameters keep their values.
 void ResetParameterVectorFlags();

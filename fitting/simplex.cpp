@@ -125,7 +125,6 @@ void NelderMead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, F
 
 void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk,
                             int* nfunk, FitVertexHook show) {
-    bSimplexCollapsed = 0;
     *nfunk = 0;
     if (ndim < 1) return;
     nFitRun++;
@@ -166,10 +165,7 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
                 ShowError("Nelder-Mead not converged", 0);
             break;
         }
-        if (SimplexCollapsed(p, ndim, ilo)) {
-            bSimplexCollapsed = 1;
-            break;
-        }
+        if (SimplexCollapsed(p, ndim, ilo)) break; // the best vertex stays where it is
 
         *nfunk += 2;
         float ytry =

@@ -31,8 +31,9 @@ constexpr int kSerialFitSimplexNotConverged = 10;
 
 // Minimises funk over p[1..ndim+1][1..ndim] with the values y[1..ndim+1] (the caller evaluates every row
 // first). Overwrites p and y; *nfunk counts the objective evaluations of this run (set to 0 first). nFitRun
-// += 1, nFitStep = 0, bSimplexCollapsed = result of the collapse test. ndim < 1 does nothing. The lowest
-// vertex is shown at each iteration through the installed vertex hook (SetSimplexVertexHook).
+// += 1, nFitStep = 0; a collapsed simplex (vertices within 2e-6) ends the run as it is. ndim < 1 does
+// nothing. The lowest vertex is shown at each iteration through the installed vertex hook
+// (SetSimplexVertexHook).
 void NelderMead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk, int* nfunk);
 
 // NelderMead with the lowest vertex shown through show (null: nothing shown) instead of the installed hook.

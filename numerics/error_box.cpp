@@ -43,6 +43,10 @@ int TErrorBoxScope::Errors() const {
     return nScopeErrors;
 }
 
+bool AdmitErrorBox() {
+    return Admit(0);
+}
+
 void ShowError(const char* text, int fatal) {
     if (!Admit(fatal)) return;
     ErrorBoxHandler h = gErrorBoxHandler.load();

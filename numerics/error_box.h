@@ -21,6 +21,10 @@ class TErrorBoxScope {
     int Errors() const;
 };
 
+// Whether a box of its own that reports a non-fatal failure may be shown now: always outside a scope, inside
+// one only when no error was reported yet (it then counts as the scope's one box, as a ShowError would).
+bool AdmitErrorBox();
+
 typedef void (*ErrorBoxHandler)(const char* text, int fatal);
 
 // Installs h; returns the previous handler. nullptr restores the default, which writes the text to stderr.

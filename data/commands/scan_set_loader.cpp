@@ -172,10 +172,7 @@ bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const st
     std::vector<std::string> taken;
     for (const TReadScan& scan : read.vScans)
         taken.push_back(scan.sName);
-    if (NamesMixIntensity(taken)) {
-        bMixedDataTypes = 1;
-        return refuse("mixed data types", "ERROR", false);
-    }
+    if (NamesMixIntensity(taken)) return refuse("mixed data types", "ERROR", false);
 
     ReleaseLoadedSet();
     AllocateScanSet(int(read.vScans.size()));

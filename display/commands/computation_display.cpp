@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "display/commands/display_plots.h"
+#include "display/commands/panel_overlays.h"
 #include "app/diagnostics.h"
 #include "display/display_state.h"
 #include "display/fit_info_band.h"
@@ -55,6 +56,7 @@
 #include "platform/services.h"
 #include "platform/thread.h"
 #include "plot/overlay_window.h"
+#include "plot/plot_draw.h"
 #include "plot/winplot.h"
 
 namespace {
@@ -153,13 +155,37 @@ void ShowTemperaturePlot(TFrameWindow* pOwner)
     if (auto* pWindow = dynamic_cast<TXLAWindow*>(pOwner)) pWindow->CmShowTemperaturePlot();
 }
 
-// Where the fit information goes: its band above the analysis panels; elsewhere (the planning tool, the
-// equilibrium transform display, a plot shown alone) where its lines were composed.
-TRect FitInfoFrame()
+// Where the fit information goes: its band above the analysis panels while it is shown; elsewhere (the
+// planning tool, the equilibrium transform display, a plot shown alone, a text asked for before any Run)
+// where its lines were composed.
+TRect FitInfoBandFrame()
 {
     if (iUserInterfaceMode || bEqTransformActive || bAuxPlotShown || bKivaPlotShown) return {};
     if (!(pDataPlot && bShowData) && !(pResidualsPlot && bShowResiduals)) return {};
+    if (!FitInfoBandShown()) return {};
     return FitInfoBand(nClientWidth, nClientHeight);
+}
+
+// The fit information drawn now, as the paint draws it: in its band (the panels moved below the band first
+// when it has just appeared, as at the start of a first fit), or line by line where it was composed.
+void DrawFitInfoOnWindow(TXLAWindow* pWindow)
+{
+    if (!pWindow) return;
+    if (FitInfoFrame().IsEmpty()) {
+        for (const TPlacedFitInfoLine& line : PlacedFitInfoLines())
+            DrawTextOnWindow(pWindow, line.x, line.y, line.text.c_str());
+        return;
+    }
+    if (FollowFitInfoBand()) {
+        {
+            TClientDC dc(*pWindow);
+            dc.FillRect(TRect{0, 0, nClientWidth, DevicePixel(DataPanelTop(), nClientHeight, 1000.0)},
+                        TBrush::White());
+        }
+        ShowDataPanel(pWindow);
+    }
+    TClientDC dc(*pWindow);
+    WriteFitInfoInto(dc);
 }
 
 // The optimiser's progress line at client pixel (50, 10), on white from there to the right edge of the
@@ -223,7 +249,7 @@ void InstallComputationDisplay()
     pfnShowTemperaturePlot = &ShowTemperaturePlot;
 
     FitInfoServices fitInfo;
-    fitInfo.pfnDrawText = &DrawTextOnWindow;
+    fitInfo.pfnDrawFitInfo = &DrawFitInfoOnWindow;
     fitInfo.pfnRedrawDuringFit = &RedrawDuringFit;
     SetFitInfoServices(fitInfo);
     pfnUpdateResidualsPlot = &UpdateResidualsPlot; // after a noise refresh or a new distribution
@@ -232,7 +258,7 @@ void InstallComputationDisplay()
 
     InstallFitHooks(); // the simplex and annealing show their best vertex in the model
     fitInfo = GetFitInfoServices();
-    fitInfo.pfnFitInfoFrame = &FitInfoFrame; // after InstallFitHooks: the text goes into its band
+    fitInfo.pfnFitInfoFrame = &FitInfoBandFrame; // after InstallFitHooks: the text goes into its band
     SetFitInfoServices(fitInfo);
     SetOptimizationTextHook(&DrawOptimizationText);
     SetOptimizationPlotHook(&DrawOptimizationPlot);

@@ -102,13 +102,9 @@ void LeftDoubleClick(TXLAWindow* pWindow, unsigned fModifiers, const TPoint& poi
         bPendingFitLimit = 1;
         abMarkerGrab[kMarkerLeftLimit] = 1;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%1.4f    ", double(fMarkedRadius));
-    {
-        TClientDC dc(*pWindow);
-        dc.TextOut(10, 50, text);
-    }
-    bReadoutShown = 1;
+    std::snprintf(szReadoutLine1, kReadoutLength, "%1.4f    ", double(fMarkedRadius));
+    szReadoutLine2[0] = '\0';
+    DrawReadoutLines(pWindow);
     bMarkerMovePending = 1;
     ShowConfirmButtons(pWindow, point);
 }

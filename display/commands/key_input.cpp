@@ -36,11 +36,9 @@
 namespace {
 
 void WriteMarkedRadius(TXLAWindow* pWindow) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%1.4f    ", double(fMarkedRadius));
-    TClientDC dc(*pWindow);
-    dc.TextOut(10, 50, text);
-    bReadoutShown = 1;
+    std::snprintf(szReadoutLine1, kReadoutLength, "%1.4f    ", double(fMarkedRadius));
+    szReadoutLine2[0] = '\0';
+    DrawReadoutLines(pWindow);
 }
 
 // The double-click placements and the grabs that they set.

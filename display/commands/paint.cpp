@@ -272,7 +272,7 @@ void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
             DrawDataMarkers(dc);
             PlayDataOverlays(dc);
         }
-        if (bShowResiduals) {
+        if (bShowResiduals && !bRunFailed) { // a failed Run has no residuals
             UpdateResidualsPlot(1);
             PlayPlot(dc, pResidualsPlot);
             if (bShowResidualsBitmap && !bEqTestMode) {
@@ -289,11 +289,12 @@ void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
         if (const TPicture* picture = RedrawDistributionPlot()) picture->PlayInto(dc, kLogicalSpace);
         PlayPriorOverlay(dc);
     }
-    if (bFitInfoPending && !bEqTestPlotsReady) {
-        if (!bRunFailed) ScanSetRmsd(); // a failed Run has no fit to take an rmsd of
+    // The fit information on every paint, from the current state: a resize, a closed box or the pointer
+    // leaving the window repaints it as it was.
+    if (FitInfoBandShown() && !bEqTestPlotsReady) {
+        if (bFitAvailable && !bRunFailed) ScanSetRmsd(); // a failed Run has no fit to take an rmsd of
         TPixelMapping pixels(dc);
         WriteFitInfoInto(dc);
-        bFitInfoPending = 0;
     }
 }
 

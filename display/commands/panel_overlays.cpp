@@ -261,7 +261,7 @@ void PlayDataOverlays(TDC& dc) {
     if (!pDataPlot) return;
     if (bFitAvailable && pFitCurve)
         if (const TPicture* fits = FitOverlays()) fits->PlayInto(dc, kLogicalSpace);
-    if (pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
+    if (pfTINoise && bFitTINoise && !bRunFailed && pfGridRadius && nGridPoints > 0) // noise of a computed fit
         PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
         PlayOnce(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,

@@ -1,6 +1,7 @@
 #include "display/commands/pointer_readouts.h"
 
 #include <cstdio>
+#include <string>
 
 #include "display/display_state.h"
 #include "distributions/commands/distribution_commands.h"
@@ -12,6 +13,7 @@
 #include "app/txla_window.h"
 #include "data/scan_set.h"
 #include "equilibrium/eq_test.h"
+#include "fitting/fit_info.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "numerics/serial_fit_state.h"
@@ -93,8 +95,16 @@ void Hover(TXLAWindow* pWindow, const TPoint& point) {
 void DrawReadoutLines(TXLAWindow* pWindow) {
     if (!pWindow) return;
     TClientDC dc(*pWindow);
-    dc.TextOut(10, 50, szReadoutLine1);
-    dc.TextOut(10, 70, szReadoutLine2);
+    if (const TRect band = FitInfoFrame(); !band.IsEmpty()) {
+        // Beside each other in the band's own cell after the fit information, never over its text.
+        const TPlacedFitInfoLine cell =
+            PlaceFitInfoLines({{kFitInfoReadoutY, std::string(szReadoutLine1) + szReadoutLine2}}, band).front();
+        dc.FillRect(cell.clip, TBrush::White());
+        dc.TextOutClipped(cell.x, cell.y, cell.clip, cell.text);
+    } else {
+        dc.TextOut(10, 50, szReadoutLine1);
+        dc.TextOut(10, 70, szReadoutLine2);
+    }
     for (const char* line : {szReadoutLine1, szReadoutLine2})
         for (const char* c = line; *c; ++c)
             if (*c != ' ') bReadoutShown = 1;

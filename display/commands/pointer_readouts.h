@@ -9,13 +9,14 @@
 
 class TXLAWindow;
 
-// The two read-out lines, drawn at client pixels (10, 50) and (10, 70).
+// The two read-out lines, drawn at client pixels (10, 50) and (10, 70), or side by side in the read-out cell
+// of the fit information's band while the band is shown (fitting/fit_info.h, kFitInfoReadoutY).
 constexpr int kReadoutLength = 80;
 extern char szReadoutLine1[kReadoutLength];
 extern char szReadoutLine2[kReadoutLength];
 extern float fPointerDataX, fPointerDataY; // the auxiliary plot's values under the pointer
 extern uint8_t bMarkersShownNormal;        // clear while a marker is drawn highlighted under the pointer
-// A read-out is on the window at (10, 50) or (10, 70): the two lines, or the radius of a mark.
+// A read-out is on the window: the two lines, or the radius of a mark (line 1).
 extern uint8_t bReadoutShown;
 
 // Draws both read-out lines.

@@ -59,13 +59,16 @@ float fBestFitRmsd = 1e10f;
 
 constexpr long double kStoppedObjective = 1e10L;
 
-// Keeps bShowSimulationProgress cleared during a fit and puts it back (and clears bFitRunning) on every exit.
+// Keeps bShowSimulationProgress cleared during a fit and puts it back (and clears bFitRunning) on every exit;
+// the fit's optimiser and best rmsd go with it.
 class ContiFitScope {
   public:
     ContiFitScope() : saved(bShowSimulationProgress) { bShowSimulationProgress = 0; }
     ~ContiFitScope() {
         bFitRunning = 0;
         eOptimiser = Optimiser::kSimplex; // a later lone evaluation shows the plain counters
+        bFirstEvaluation = false;          // and is measured against no best of this fit
+        fBestFitRmsd = 1e10f;
         bShowSimulationProgress = saved;
     }
     ContiFitScope(const ContiFitScope&) = delete;
@@ -220,18 +223,18 @@ long double ContiSimplexSim(float* p, TXLAWindow* window) {
     Log(window, "\n start info output  in ContiSimplexSim");
     const bool draw = FitProgressDue(FitProgress::kEvaluation);
     if (draw) {
-        DrawFitInfoText(window, 10, 30, OptimiserLine().c_str());
-        const std::string second =
-            eOptimiser == Optimiser::kMarquardt
-                ? Format("testrmsd=%f (n=%.0f,lambda=%.1e)     ", dTestRmsd, dTestPoints, dLambda)
-                : Format("testrmsd=%e             ", double(fCurrentRmsd));
-        DrawFitInfoText(window, 10, 50, second.c_str());
+        SetFitInfoLiveLine(30, OptimiserLine());
+        SetFitInfoLiveLine(50, eOptimiser == Optimiser::kMarquardt
+                                   ? Format("testrmsd=%f (n=%.0f,lambda=%.1e)     ", dTestRmsd, dTestPoints, dLambda)
+                                   : Format("testrmsd=%e             ", double(fCurrentRmsd)));
     }
     Log(window, " --> done(1)");
-    if (fCurrentRmsd < fBestFitRmsd) {
-        fBestFitRmsd = fCurrentRmsd;
-        if (draw) DisplayBestContiParams(window);
-    }
+    const bool bBest = fCurrentRmsd < fBestFitRmsd;
+    if (bBest) fBestFitRmsd = fCurrentRmsd;
+    if (draw && bBest)
+        DisplayBestContiParams(window); // the status lines with the best point's, drawn once
+    else if (draw)
+        DrawFitInfo(window);
     Log(window, " --> done(2)");
     Log(window, "\nExit ContiSimplexSim");
     return fCurrentRmsd;
@@ -250,6 +253,7 @@ bool FitContiModel(TXLAWindow* window) {
     bFirstEvaluation = true;
     fBestFitRmsd = 1e10f;
     nFitStep = nFitSim = 0;
+    ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     fStartRmsd = fShownBestRmsd = 1e10f;
     DisplayBestContiParams(window);
     const int n = PackContiParams(0, nullptr);
@@ -312,6 +316,7 @@ bool ContiAnnealingFit(TXLAWindow* window) {
         bFitRunning = 1;
         bFitAbort = 0;
         nFitStep = nFitSim = 0;
+        ForgetFitInfoLiveLines(); // the progress lines of the fit before go
         fBestFitRmsd = 1e10f;
         DisplayBestContiParams(window);
         fStartRmsd = fShownBestRmsd = fCurrentRmsd;
@@ -379,6 +384,7 @@ bool MLContiFit(TXLAWindow* window) {
     bFirstEvaluation = true;
     fBestFitRmsd = 1e10f;
     nFitStep = nFitSim = 0;
+    ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     fStartRmsd = fShownBestRmsd = 1e10f;
     DisplayBestContiParams(window);
     const int n = PackContiParams(0, nullptr);
@@ -591,6 +597,7 @@ void DisplayBestContiParams(TXLAWindow* window) {
     }
     const std::vector<std::string> lines = ContiStatusLines();
     for (std::size_t i = 0; i < lines.size(); ++i)
-        DrawFitInfoText(window, 10, 70 + 20 * int(i), lines[i].c_str());
+        SetFitInfoLiveLine(70 + 20 * int(i), lines[i]);
+    DrawFitInfo(window);
     Log(window, " --> DONE");
 }

@@ -155,7 +155,7 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
     if (bAlgorithmMarquardt) {
         std::snprintf(text, sizeof text, "testrmsd=%f (n=%.0f,lambda=%.1e          )", dTestRmsd, dTestPoints,
                       dLambda);
-        if (draw) DrawFitInfoText(pWindow, 10, 50, text);
+        if (draw) SetFitInfoLiveLine(50, text);
         std::snprintf(text, sizeof text,
                       truncating ? "sim #%d, ML step #%d, step #%d    " : "sim #%d, ML step #%d, step #%d   ",
                       nFitSim, nFitRun, nFitStep);
@@ -168,7 +168,10 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
         std::snprintf(text, sizeof text, truncating ? "s%d, step #%d     " : "s%d, step #%d    ", nFitRun,
                       nFitStep);
     }
-    if (draw) DrawFitInfoText(pWindow, 10, 30, text);
+    if (draw) {
+        SetFitInfoLiveLine(30, text);
+        DrawFitInfo(pWindow);
+    }
     EvaluateDiscreteModel(pWindow);
     const bool stopped = bAbort; // stopped inside the evaluation: its fit is incomplete
     if (KeyPressed()) bAbort = true;
@@ -243,6 +246,7 @@ bool RunFit(TXLAWindow* pWindow) {
     Repaint(pWindow);
     bFitAbort = 0;
     nFitStep = nFitSim = 0;
+    ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     int evaluations = 0;
     WriteFitInfo(pWindow);
     fStartRmsd = fShownBestRmsd = fCurrentRmsd;
@@ -302,6 +306,7 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         Repaint(pWindow);
         bFitAbort = 0;
         nFitStep = nFitSim = 0;
+        ForgetFitInfoLiveLines(); // the progress lines of the fit before go
         bFitRunning = 1;
         WriteFitInfo(pWindow);
         fStartRmsd = fShownBestRmsd = fCurrentRmsd;

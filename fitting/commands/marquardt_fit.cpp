@@ -77,6 +77,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
     Repaint(pWindow);
     bFitAbort = 0;
     nFitStep = nFitSim = 0;
+    ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     WriteFitInfo(pWindow);
     const int n = PackFitParameters(0, nullptr);
     if (n == 0) {

@@ -301,7 +301,7 @@ TEST_F(TParamsTest, AreaFractionDialogSlidesTheGroupsAndSwitchesTheFitInformatio
     static int nLines = 0;
     const FitInfoServices before = GetFitInfoServices();
     FitInfoServices counting = before;
-    counting.pfnDrawText = [](TXLAWindow*, int, int, const char*) { ++nLines; };
+    counting.pfnDrawFitInfo = [](TXLAWindow*) { ++nLines; };
     counting.pfnRedrawDuringFit = nullptr;
     SetFitInfoServices(counting);
     for (const char off : {char(1), char(0)}) {

@@ -22,6 +22,7 @@ class TParamsBoxTest : public TScriptedTest {
         InitParamsBoxBuffer(buffer);
         for (int nControl : kParamsBoxOrder)
             if (ParamsBoxControlIsEdit(nControl)) buffer.Text(nControl) = "1.0";
+        buffer.Text(437) = "2.0"; // the bottom right of the meniscus
     }
     void TearDown() override {
         ResetModelFlagState();
@@ -63,8 +64,8 @@ TEST_F(TParamsBoxTest, StatesAndTextsOfAllControlsRoundTripInTheirOrder) {
     std::map<int, std::string> shown;
     for (std::size_t k = 0; k < kParamsBoxOrder.size(); ++k) {
         const int id = kParamsBoxOrder[k];
-        if (ParamsBoxControlIsEdit(id))
-            buffer.Text(id) = shown[id] = "1234567.123456789" + std::to_string(k);
+        if (ParamsBoxControlIsEdit(id)) // the bottom (437) right of the meniscus (435), as the close check wants
+            buffer.Text(id) = shown[id] = (id == 437 ? "2234567.123456789" : "1234567.123456789") + std::to_string(k);
         else
             buffer.State(id) = k % 3 == 0, shown[id] = k % 3 == 0 ? "1" : "0";
     }
@@ -191,16 +192,36 @@ TEST_F(TParamsBoxTest, CloseCheckRefusesInItsOrderWithTheDialogOpen) {
         {"text in the meniscus", 320, [] {}, {{435, "abc"}}, "Input Error", "Invalid Entry"},
         {"negative confidence level", 320, [] {}, {{413, "-0.5"}}, "Input Error", "Invalid Entry"},
         {"empty hidden field", 306, [] {}, {}, "Input Error", "Invalid Entry"},
+        {"meniscus right of the bottom",
+         320,
+         [] {},
+         {{435, "7.3"}, {437, "7.18"}},
+         "Parameter Error",
+         "meniscus (7.3000 cm) must be smaller than bottom (7.1800 cm)"},
+        {"meniscus at the bottom",
+         306,
+         [] {},
+         {{435, "7.2"}, {437, "7.2"}},
+         "Parameter Error",
+         "meniscus (7.2000 cm) must be smaller than bottom (7.2000 cm)"},
+        {"electrophoresis: 437 is the cell's length",
+         322,
+         [] { bElectrophoresisGeometry = 1; },
+         {{435, "6.0"}, {437, "1.2"}},
+         nullptr,
+         nullptr},
         {"negative s min", 320, [] {}, {{406, "-3"}}, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         ResetModelFlagState();
         bDlsData = 0;
+        bElectrophoresisGeometry = 0;
         c.setUp();
         InitParamsBoxBuffer(buffer);
         for (int nControl : kParamsBoxOrder)
             if (ParamsBoxControlIsEdit(nControl)) buffer.Text(nControl) = "1.0";
+        buffer.Text(437) = "2.0"; // the bottom right of the meniscus
         if (std::string(c.pszName) == "empty hidden field") buffer.Text(443) = "";
         TScript::ClearTranscript();
         TScript::AnswerDialog(c.nResource, c.entries, kIdOk);
@@ -217,6 +238,7 @@ TEST_F(TParamsBoxTest, CloseCheckRefusesInItsOrderWithTheDialogOpen) {
             EXPECT_EQ(buffer.Text(435), "1.0");               // Cancel leaves the buffer
         }
     }
+    bElectrophoresisGeometry = 0;
 }
 
 } // namespace

@@ -105,8 +105,8 @@ TEST_F(RunFitTest, EngineFollowsTheModelFlags) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-// Only Fit writes the fit information itself; after Run and after Fit the repaint that follows writes it
-// (once), so that it stays on the window.
+// Only Fit writes the fit information itself; after Run and after Fit every repaint writes it, so that it stays
+// on the window.
 TEST_F(RunFitTest, FitInformationFollowsRunAndFitOntoTheRepaintedWindow) {
     LoadScans(2, 20);
     PackParameterVector(); // the evaluation takes meniscus and bottom from the vector
@@ -125,7 +125,7 @@ TEST_F(RunFitTest, FitInformationFollowsRunAndFitOntoTheRepaintedWindow) {
     EXPECT_TRUE(pWindow->IsInvalid()) << "Run repaints";
     EXPECT_GT(paintedTexts(), 0u) << "the repaint after Run writes the fit information";
     pWindow->Invalidate();
-    EXPECT_EQ(paintedTexts(), 0u) << "once";
+    EXPECT_GT(paintedTexts(), 0u) << "and every repaint after it";
 
     TScript::ClearTranscript();
     TScript::AnswerBox("", "no parameter is floated", kIdOk);
@@ -177,11 +177,11 @@ TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
 
 TEST_F(RunFitTest, RunClearsTheOneRunPriorAndThePerRunFlags) {
     bWizardMessages = false;
-    bFofMPlotPending = bAdaptiveSolverUsed = bNewBestRmsd = 1;
+    bFofMPlotPending = bAdaptiveSolverUsed = 1;
     bUsePriorProbability = 1;
     pWindow->SendCommand(CM_RUN);
     EXPECT_EQ(bUsePriorProbability, 1) << "a lasting prior stays";
-    EXPECT_EQ(bFofMPlotPending + bAdaptiveSolverUsed + bNewBestRmsd, 0);
+    EXPECT_EQ(bFofMPlotPending + bAdaptiveSolverUsed, 0);
     // The discrete-species prior serves one run: the next Run drops it (the prior table no longer counts).
     bDiscreteSpeciesPrior = 1;
     bDropDiscretePriorAtNextRun = 1;

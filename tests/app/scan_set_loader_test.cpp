@@ -65,7 +65,6 @@ void ResetScanSetState() {
     fMeniscus = fBottom = 0.f;
     fFitLeftLim = fFitRightLim = 0.f;
     bEquilibriumData = 0;
-    bMixedDataTypes = 0;
     bUseListFileFolder = 0;
     bOldFileNameConvention = 0;
     nListLinesPerEntry = 1;

@@ -34,8 +34,10 @@ struct DrawnText {
 std::vector<DrawnText> vDrawn;
 int nRedraws = 0;
 
-void RecordText(TXLAWindow*, int x, int y, const char* text) {
-    vDrawn.push_back({x, y, text});
+// The text as the window would be given it now, line by line.
+void RecordText(TXLAWindow*) {
+    for (const TPlacedFitInfoLine& line : PlacedFitInfoLines())
+        vDrawn.push_back({line.x, line.y, line.text});
 }
 void RecordRedraw(TXLAWindow*) {
     ++nRedraws;
@@ -53,7 +55,7 @@ class FitInfoTest : public ::testing::Test {
         vDrawn.clear();
         nRedraws = 0;
         FitInfoServices services;
-        services.pfnDrawText = RecordText;
+        services.pfnDrawFitInfo = RecordText;
         services.pfnRedrawDuringFit = RecordRedraw;
         SetFitInfoServices(services);
     }
@@ -251,6 +253,122 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
         FluorescenceCorrections = TFluorescenceCorrections{};
         bNonidealRepulsive = bNonidealSecond = 0;
         dSignalPerMgMl = 1.0;
+    }
+}
+
+// Every drawing of the text draws all of it from the current state into its frame: the frame cleared to
+// white first (a shorter line leaves nothing of a longer one), each line cut at its cell (no line reaches into
+// the next column or row), a fit's own lines in their slots in place of the composed ones (and gone when the
+// fit is over or the next one starts), values that changed shown changed; a running fit and a failed Run show
+// no residual statistics, and a failed Run shows its reason instead of the rmsd.
+TEST_F(FitInfoTextTest, EveryDrawingIsTheWholeTextFromTheCurrentState) {
+    static const TRect kFrame{4, 4, 1596, 120}; // three columns of five rows
+    FitInfoServices services = GetFitInfoServices();
+    services.pfnFitInfoFrame = [] { return kFrame; };
+    SetFitInfoServices(services);
+    struct Drawn {
+        bool bClearedFirst = false;
+        std::vector<TDrawOp> texts;
+    };
+    auto draw = [] {
+        TPictureDC dc;
+        WriteFitInfoInto(dc);
+        const TPicture picture = dc.Close();
+        Drawn drawn;
+        for (const TDrawOp& op : picture.Ops()) {
+            if (op.kind == TDrawOpKind::FillRect && drawn.texts.empty())
+                drawn.bClearedFirst = op.rect.left <= kFrame.left && op.rect.top <= kFrame.top &&
+                                      op.rect.right >= kFrame.right && op.rect.bottom >= kFrame.bottom;
+            if (op.kind == TDrawOpKind::TextOut) ADD_FAILURE() << "uncut line in the frame: " << op.sText;
+            if (op.kind == TDrawOpKind::TextOutClipped) drawn.texts.push_back(op);
+        }
+        return drawn;
+    };
+    auto textAt = [](const Drawn& d, int slot) {
+        const std::vector<TPlacedFitInfoLine> cell = PlaceFitInfoLines({{10 + 20 * slot, ""}}, kFrame);
+        for (const TDrawOp& op : d.texts)
+            if (op.a == cell[0].x && op.b == cell[0].y) return op.sText;
+        return std::string("<none>");
+    };
+    struct Case {
+        const char* what;
+        void (*set)();
+        std::vector<std::pair<int, std::string>> slots; // slot, text shown there
+    } cases[] = {
+        {"after a Run",
+         [] {},
+         {{1, "s2, step #17     "},
+          {2, "rmsd=0.003000 (n=21040,SSR=0.189360)"},
+          {9, "Baseline = 0.000000  "},
+          {11, "Runs test Z (#stddev) = 0.00, Residuals Histogram H = 0.0%"}}},
+        {"a fit runs: its own lines in their slots, the rest current",
+         [] {
+             SetFitInfoLiveLine(30, "sim #3, ML step #1, step #2     ");
+             SetFitInfoLiveLine(190, "vbar = 0.73"); // shorter than the composed line of the slot
+             fCurrentRmsd = 0.002f;
+         },
+         {{1, "sim #3, ML step #1, step #2     "},
+          {2, "rmsd=0.002000 (n=21040,SSR=0.084160)"},
+          {9, "vbar = 0.73"}}},
+        {"a fit runs: no residual statistics, which belong to a result",
+         [] {
+             bFitRunning = 1;
+             SetFitInfoLiveLine(30, "s1, step #4     ");
+         },
+         {{1, "s1, step #4     "}, {11, "<none>"}, {12, "vbar = 0.7300 (fix)"}}},
+        {"a continuous fit shows its parameters: nothing composed repeats them or stands stale below them",
+         [] {
+             bFitRunning = 1;
+             SetFitInfoLiveLine(30, "s1, step #30        ");
+             SetFitInfoLiveLine(50, "testrmsd=3.437504e-03             ");
+             const char* block[] = {"s1, step #30        ", "rmsd=3.437504e-03             ",
+                                    "frict ratio = 1.320483        ", "Bottom = 7.200000             ",
+                                    "Meniscus = 6.000956           ", "", "vbar = 0.7300 (fix)", ""};
+             for (int i = 0; i < 8; ++i)
+                 SetFitInfoLiveLine(70 + 20 * i, block[i]);
+         },
+         {{3, "s1, step #30        "},
+          {7, "Meniscus = 6.000956           "},
+          {8, "<none>"},
+          {9, "vbar = 0.7300 (fix)"},
+          {11, "<none>"},
+          {12, "<none>"}}},
+        {"the fit is over: the composed lines again",
+         [] {
+             SetFitInfoLiveLine(30, "sim #3, ML step #1, step #2     ");
+             ForgetFitInfoLiveLines();
+         },
+         {{1, "s2, step #17     "}, {9, "Baseline = 0.000000  "}}},
+        {"the next fit starts without the last one's lines",
+         [] {
+             SetFitInfoLiveLine(30, "sim #3, ML step #1, step #2     ");
+             RestartFitProgress();
+         },
+         {{1, "s2, step #17     "}}},
+        {"a failed Run: its reason, no statistics",
+         [] { FailRun("meniscus 7.3000 cm is not below bottom 7.1800 cm"); },
+         {{2, "Run failed: meniscus 7.3000 cm is not below bottom 7.1800 cm"},
+          {6, "Meniscus = 6.000000  "},
+          {11, "<none>"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        const Drawn drawn = draw();
+        EXPECT_TRUE(drawn.bClearedFirst) << "the frame is cleared before the text";
+        for (const auto& [slot, text] : c.slots)
+            EXPECT_EQ(textAt(drawn, slot), text) << "slot " << slot;
+        for (const TDrawOp& op : drawn.texts) {
+            EXPECT_TRUE(op.rect.left >= kFrame.left && op.rect.right <= kFrame.right &&
+                        op.rect.top >= kFrame.top && op.rect.bottom <= kFrame.bottom)
+                << op.sText;
+            EXPECT_LE(op.rect.right - op.a, (kFrame.Width() - 2 * kFitInfoInset) / 3) << "within its column";
+            EXPECT_LE(op.rect.bottom - op.b, kFitInfoPitch) << "within its row";
+        }
+        ForgetFitInfoLiveLines();
+        ClearRunFailure();
+        bFitRunning = 0;
+        fCurrentRmsd = 0.003f;
     }
 }
 

@@ -25,7 +25,7 @@ class LammErrorFlagsTest : public ::testing::Test {
     void TearDown() override {
         SetLammErrorReportHandler(pfnPrevious);
         bFitRunning = bDiscretizationWarned = 0;
-        bRunFailed = 0; // set by the refusals
+        ClearRunFailure(); // set by the refusals
         LammSolverState.bTridagFailed = LammSolverState.bDiscretizationFailed = 0;
     }
     LammErrorReportHandler pfnPrevious = nullptr;
@@ -33,24 +33,34 @@ class LammErrorFlagsTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(LammErrorFlagsTest, CodesSetTheFlagsAndReachTheReport) {
+// Every code that leaves no usable solution fails the Run with its reason, also the discretization and the
+// tridiagonal failures, whose solution the step control or the solve gave up on.
+TEST_F(LammErrorFlagsTest, CodesSetTheFlagsFailTheRunAndReachTheReport) {
     struct {
         int code;
         bool reported;
-        char tridiag, discretization;
+        char tridiag, discretization, failed;
     } cases[] = {
-        {-1, false, 0, 0}, {0, false, 0, 0}, {1, true, 0, 0}, {2, true, 0, 1}, {3, true, 1, 0},
-        {4, false, 0, 0},  {5, true, 0, 0},  {6, true, 0, 0}, {7, false, 0, 0},
+        {-1, false, 0, 0, 0}, {0, false, 0, 0, 0}, {1, true, 0, 0, 1}, {2, true, 0, 1, 1}, {3, true, 1, 0, 1},
+        {4, false, 0, 0, 1},  {5, true, 0, 0, 1},  {6, true, 0, 0, 1}, {7, false, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         gReported.clear();
         LammSolverState.bTridagFailed = LammSolverState.bDiscretizationFailed = 0;
+        ClearRunFailure();
         ReportLammSolverError(nullptr, c.code);
         EXPECT_EQ(gReported, c.reported ? std::vector<int>{c.code} : std::vector<int>{});
         EXPECT_EQ(LammSolverState.bTridagFailed, c.tridiag);
         EXPECT_EQ(LammSolverState.bDiscretizationFailed, c.discretization);
+        EXPECT_EQ(bRunFailed, c.failed);
+        EXPECT_EQ(RunFailureReason().empty(), !c.failed) << RunFailureReason();
     }
+    // The first failure of a Run is its reason.
+    ClearRunFailure();
+    ReportLammSolverError(nullptr, 3);
+    ReportLammSolverError(nullptr, 2);
+    EXPECT_EQ(RunFailureReason(), LammSolverFailure(3));
 }
 
 TEST_F(LammErrorFlagsTest, DiscretizationReportedOncePerFit) {

@@ -205,7 +205,7 @@ TEST_F(SimplexTest, ConvergesToKnownMinima) {
             EXPECT_EQ(nfunk, int(vCalls.size())) << "the counter counts every evaluation of the run";
             EXPECT_TRUE(boxes.Boxes().empty());
             const int lo = s.Lowest();
-            if (!bSimplexCollapsed) {
+            if (RelativeSpread(s.Highest(), s.y[lo]) < c.ftol) { // converged, not collapsed
                 EXPECT_EQ(s.y[1], s.y[lo]) << "a converged run leaves the best vertex in row 1";
                 EXPECT_LT(RelativeSpread(s.Highest(), s.y[1]), c.ftol);
             }
@@ -234,7 +234,6 @@ TEST_F(SimplexTest, QuadraticConvergesInOneRunByTheValueTest) {
     s.Build({0, 0}, {1, 1});
     int nfunk = 0;
     NelderMead(nullptr, s.p, s.y, 2, 5e-4f, Objective, &nfunk);
-    EXPECT_EQ(bSimplexCollapsed, 0);
     EXPECT_EQ(nFitRun, 1);
     EXPECT_LT(RelativeSpread(s.Highest(), s.y[1]), 5e-4f);
     EXPECT_EQ(s.Lowest(), 1);
@@ -267,7 +266,6 @@ TEST_F(SimplexTest, EqualValuesEndAtOnceWithRowOneUnchanged) {
         NelderMead(nullptr, s.p, s.y, 2, 5e-4f, Objective, &nfunk);
         EXPECT_TRUE(vCalls.empty());
         EXPECT_EQ(nfunk, 0);
-        EXPECT_EQ(bSimplexCollapsed, 0);
         // The last of equal lowest values is the best vertex and goes to row 1.
         EXPECT_EQ(s.p[1][1], 5);
         EXPECT_EQ(s.p[1][2], 6);
@@ -305,7 +303,6 @@ TEST_F(SimplexTest, CollapseTestIsRelativeAndAbsoluteForZeroCoordinates) {
         nAbortAtCall = 1; // a simplex that goes on is stopped after its first evaluation
         int nfunk = 0;
         NelderMead(nullptr, s.p, s.y, 2, 5e-4f, Objective, &nfunk);
-        EXPECT_EQ(bSimplexCollapsed, c.collapsed ? 1 : 0);
         EXPECT_EQ(vCalls.empty(), c.collapsed) << "a collapsed simplex evaluates nothing";
         if (c.collapsed) {
             EXPECT_EQ(s.y[1], 1.0f) << "rows are not reordered after a collapse";

@@ -13,8 +13,10 @@
 #include "display/fit_info_band.h"
 #include "fitting/commands/fit_runner.h"
 #include "display/commands/panel_overlays.h"
+#include "display/commands/pointer_readouts.h"
 #include "app/printing.h"
 #include "display/commands/residual_views.h"
+#include "display/commands/screen_buttons.h"
 #include "display/residual_histogram.h"
 #include "data/panel_layout.h"
 #include "data/scan_file.h"
@@ -65,6 +67,8 @@ class TDisplayPanelsTest : public TDisplayCommandsTest {
         bAbsorbanceData = 1;
         bDlsData = 0;
         bFitAvailable = 0; // no band for the fit information above the panels
+        bModelComputed = 0;
+        ClearRunFailure();
     }
     void TearDown() override {
         FreeHistogramCurves();
@@ -76,7 +80,8 @@ class TDisplayPanelsTest : public TDisplayCommandsTest {
         bEqTransformActive = 0;
         bRubberBandActive = 0;
         nXorMarkerLastX = 0;
-        bFitInfoPending = 0;
+        bModelComputed = 0;
+        ClearRunFailure();
         bDlsData = bAbsorbanceData = 0;
         szTmpParsPath.clear();
         TDisplayCommandsTest::TearDown();
@@ -711,23 +716,21 @@ TEST_F(TDisplayPanelsTest, PaintGuardsInvalidationAndFitInformation) {
     pWindow->bRunning = pWindow->bFitting = pWindow->bInModalDialog = false;
     bLoadingData = 0;
 
-    // The fit information once, after a Run, written by the paint into its own context.
-    const auto fitInfoLines = [] {
+    // The fit information after a Run or Fit, written by every paint into its own context; none before.
+    const auto fitInfoLines = [this] {
+        Repaint(pWindow.get());
+        TScript::ClearTranscript();
+        pWindow->UpdateWindow();
         std::size_t n = 0;
         for (const TScriptRecord& r : TScript::Records("text"))
             n += r.sText.find("rmsd=") != std::string::npos;
         return n;
     };
-    bFitInfoPending = 1;
-    Repaint(pWindow.get());
-    TScript::ClearTranscript();
-    pWindow->UpdateWindow();
-    EXPECT_EQ(bFitInfoPending, 0);
+    bFitAvailable = 1;
+    EXPECT_EQ(fitInfoLines(), 0u) << "no Run or Fit yet";
+    bModelComputed = 1;
     EXPECT_GT(fitInfoLines(), 0u);
-    Repaint(pWindow.get());
-    TScript::ClearTranscript();
-    pWindow->UpdateWindow();
-    EXPECT_EQ(fitInfoLines(), 0u) << "written once";
+    EXPECT_GT(fitInfoLines(), 0u) << "and again at the next paint";
 }
 
 TEST_F(TDisplayPanelsTest, MarkersOfThePaintFollowTheDataKindAndZeroValues) {
@@ -800,6 +803,9 @@ TEST_F(TDisplayPanelsTest, OldFilenameConventionTogglesWithItsCheckMark) {
 // Once a fit is available the fit information has a band of its own at the top of the client area: the panels
 // start below it and leave it white, every pixel of the text falls inside it, and on a client wide enough for two
 // columns every line is whole in its column. Two and three panels; before any fit the data panel keeps its place.
+// After a Run the fit information stands in its own band: the data plot starts below it, every line of the text
+// is written inside it (in whole where the client leaves its columns a whole line's width), and the
+// pointer read-out has a cell of its own there that no line of the text shares.
 TEST_F(TDisplayPanelsTest, FitInformationHasItsOwnBandAboveThePanels) {
     const FitInfoServices saved = GetFitInfoServices();
     InstallComputationDisplay(); // as the program's start does: the text goes into its band
@@ -808,12 +814,12 @@ TEST_F(TDisplayPanelsTest, FitInformationHasItsOwnBandAboveThePanels) {
     fMeniscus = pfGridRadius[1] - 0.02f;
     fFitLeftLim = pfGridRadius[1] + 0.02f;
     fFitRightLim = pfGridRadius[nGridPoints] - 0.05f;
-    bFitAvailable = 0;
+    bFitAvailable = 1;
     ASSERT_TRUE(pWindow->Resize(1400, 1000));
     Repaint(pWindow.get());
     pWindow->UpdateWindow();
-    EXPECT_EQ(pDataPlot->nTop, nDataPanelTop) << "no band before a fit";
-    bFitAvailable = 1;
+    EXPECT_EQ(pDataPlot->nTop, nDataPanelTop) << "no band before a Run or Fit";
+    bModelComputed = 1; // a Run was made
     struct Case {
         int w, h;
         bool bThreePanels;
@@ -823,41 +829,178 @@ TEST_F(TDisplayPanelsTest, FitInformationHasItsOwnBandAboveThePanels) {
         if (c.bThreePanels) SetThreePanelLayout();
         else SetTwoPanelLayout();
         ASSERT_TRUE(pWindow->Resize(c.w, c.h));
-        auto paint = [&](bool bInfo) {
-            Repaint(pWindow.get());
-            bFitInfoPending = bInfo;
-            TScript::ClearTranscript();
-            pWindow->UpdateWindow();
-            return pWindow->GrabImage();
-        };
-        const TBitmap without = paint(false);
-        const TBitmap with = paint(true);
+        Repaint(pWindow.get());
+        TScript::ClearTranscript();
+        pWindow->UpdateWindow();
+        const TBitmap image = pWindow->GrabImage();
         const TRect band = FitInfoBand(c.w, c.h);
         ASSERT_FALSE(band.IsEmpty());
         const int plotTop = DevicePixel(pDataPlot->nTop, c.h, 1000.0);
         EXPECT_GE(plotTop, band.bottom + kFitInfoBandGap - 1) << "the data plot starts below the band";
-        int blank = 0, inside = 0, outside = 0;
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) {
-                const bool inBand = band.Contains(TPoint{x, y});
-                blank += inBand && (without.Pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
-                if (with.Pixel(x, y) != without.Pixel(x, y)) ++(inBand ? inside : outside);
-            }
-        EXPECT_EQ(blank, 0) << "pixels of the panels, their axes or markers in the band";
+        const std::vector<FitInfoLine> composed = ComposeFitInfoLines();
+        int written = 0;
+        for (const TScriptRecord& r : TScript::Records("text")) {
+            const bool bFitInfo = std::any_of(composed.begin(), composed.end(),
+                                              [&](const FitInfoLine& l) { return l.text == r.sText; });
+            if (!bFitInfo) continue;
+            ++written;
+            EXPECT_TRUE(band.Contains(TPoint{r.x, r.y})) << "outside its band: " << r.sText;
+        }
+        EXPECT_EQ(written, int(composed.size())) << "every line of the text, once";
+        int inside = 0;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = band.left; x < band.right; ++x)
+                inside += (image.Pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
         EXPECT_GT(inside, 1000) << "the text is drawn";
-        EXPECT_EQ(outside, 0) << "pixels of the fit information outside its band";
         TClientDC dc(*pWindow);
         int lines = 0;
-        for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(ComposeFitInfoLines(), band)) {
+        const std::vector<TPlacedFitInfoLine> placed = PlaceFitInfoLines(composed, band);
+        const TPlacedFitInfoLine readout = PlaceFitInfoLines({{kFitInfoReadoutY, "r"}}, band).front();
+        EXPECT_TRUE(readout.clip.left >= band.left && readout.clip.right <= band.right &&
+                    readout.clip.bottom <= band.bottom)
+            << "the read-out's cell in the band";
+        for (const TPlacedFitInfoLine& line : placed) {
+            const TRect& a = line.clip;
+            const TRect& b = readout.clip;
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                << "the read-out's cell shared with " << line.text;
             if (line.text.find_first_not_of(' ') == std::string::npos) continue;
             ++lines;
-            if (c.w < 2 * kFitInfoColumnWidth + 2 * kFitInfoLeft) continue; // narrower columns cut long lines
+            if (line.clip.right - line.x < kFitInfoColumnWidth - kFitInfoInset)
+                continue; // a client too narrow or too low for whole columns cuts long lines
             const std::string shown = line.text.substr(0, line.text.find_last_not_of(' ') + 1);
             EXPECT_LE(line.x + dc.GetTextExtent(shown).cx, line.clip.right) << "cut: " << shown;
         }
         EXPECT_GE(lines, 8);
     }
     SetTwoPanelLayout();
+    SetFitInfoServices(saved);
+    bFitAvailable = 0;
+}
+
+// The fit information after a Run stays whole through every way the window is drawn again: a resize, Display
+// -> Update, a box closing over the window (a repaint without erase), the pointer leaving the window after a
+// read-out; a fit that draws a shorter line where a longer one stood leaves nothing of the longer one, and a
+// line too long for its column leaves the next column as it was; the pointer read-out writes over no line of
+// the text; the data plot always starts below the band.
+TEST_F(TDisplayPanelsTest, TheFitInformationSurvivesEveryRepaintAndNothingWritesOverIt) {
+    const FitInfoServices saved = GetFitInfoServices();
+    InstallComputationDisplay(); // as the program's start does: the text goes into its band
+    LoadWithPlots();
+    bShowDisclaimerText = 0;
+    fMeniscus = pfGridRadius[1] - 0.02f;
+    fFitLeftLim = pfGridRadius[1] + 0.02f;
+    fFitRightLim = pfGridRadius[nGridPoints] - 0.05f;
+    bFitAvailable = 1;
+    bModelComputed = 1; // a Run was made
+    ASSERT_TRUE(pWindow->Resize(1400, 1000));
+    Repaint(pWindow.get());
+    pWindow->UpdateWindow();
+    auto bandOf = [this] {
+        return FitInfoBand(pWindow->GetClientRect().Width(), pWindow->GetClientRect().Height());
+    };
+    // The lines of the text written since the transcript was cleared, where they were written.
+    auto expectWholeText = [&](const char* what) {
+        const TRect band = bandOf();
+        std::vector<std::string> written;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            if (band.Contains(TPoint{r.x, r.y})) written.push_back(r.sText);
+        for (const FitInfoLine& line : ComposeFitInfoLines())
+            EXPECT_NE(std::find(written.begin(), written.end(), line.text), written.end())
+                << what << ": missing " << line.text;
+        EXPECT_GE(DevicePixel(pDataPlot->nTop, pWindow->GetClientRect().Height(), 1000.0),
+                  band.bottom + kFitInfoBandGap - 1)
+            << what << ": the data plot below the band";
+    };
+    const TPoint point = [] {
+        const int s = pnScanOrder[1], i = pnScanPoints[s] / 2;
+        return TPoint{int(ppfRadius[s][i] * pDataPlot->fXScale + pDataPlot->fXOffset),
+                      int(ppfSignal[s][i] * pDataPlot->fYScale + pDataPlot->fYOffset)};
+    }();
+    struct Path {
+        const char* what;
+        std::function<void()> redraw;
+    } paths[] = {
+        {"a resize", [&] { ASSERT_TRUE(pWindow->Resize(1300, 950)); }},
+        {"Display -> Update", [&] { pWindow->SendCommand(CM_UPDATE); }},
+        {"a box closed over the window", // a repaint without erase, which asks for one with erase
+         [&] {
+             pWindow->Invalidate(false);
+             pWindow->UpdateWindow();
+         }},
+        {"the pointer left after a read-out",
+         [&] {
+             ASSERT_TRUE(pWindow->Resize(1400, 1000)); // logical units are pixels: the point's place
+             pWindow->UpdateWindow();
+             pWindow->EvLButtonDown(0, point);
+             pWindow->EvLButtonUp(0, point);
+             ASSERT_EQ(bReadoutShown, 1) << "a read-out of the point";
+             TScript::ClearTranscript();
+             pWindow->EvMouseLeave();
+         }},
+    };
+    for (const Path& path : paths) {
+        TScript::ClearTranscript();
+        path.redraw();
+        pWindow->UpdateWindow();
+        expectWholeText(path.what);
+    }
+
+    // The pointer read-out in its own cell: every pixel of the band outside that cell stays.
+    const TRect band = bandOf();
+    const TBitmap before = pWindow->GrabImage();
+    pWindow->EvLButtonDown(0, point);
+    pWindow->EvLButtonUp(0, point);
+    ASSERT_EQ(bReadoutShown, 1);
+    const TBitmap withReadout = pWindow->GrabImage();
+    const TRect readout = PlaceFitInfoLines({{kFitInfoReadoutY, ""}}, band).front().clip;
+    int covered = 0, readoutPixels = 0;
+    for (int y = band.top; y < band.bottom; ++y)
+        for (int x = band.left; x < band.right; ++x) {
+            const bool changed = withReadout.Pixel(x, y) != before.Pixel(x, y);
+            if (readout.Contains(TPoint{x, y})) readoutPixels += changed;
+            else covered += changed;
+        }
+    EXPECT_GT(readoutPixels, 20) << "the read-out is drawn";
+    EXPECT_EQ(covered, 0) << "pixels of the text changed by the read-out";
+    pWindow->EvMouseLeave();
+    pWindow->UpdateWindow();
+
+    // During a fit: a shorter line where a longer one stood, and a line longer than its column.
+    const TPlacedFitInfoLine baseline = PlaceFitInfoLines({{190, ""}}, band).front();
+    const int rows = (band.Height() - 2 * kFitInfoInset) / kFitInfoPitch;
+    const TPlacedFitInfoLine beside = PlaceFitInfoLines({{30 + kFitInfoPitch * rows, ""}}, band).front();
+    auto darkIn = [](const TBitmap& image, const TRect& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += (image.Pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+        return n;
+    };
+    const std::string shortLine = "vbar = 0.73";
+    TSize shortExtent;
+    {
+        TClientDC dc(*pWindow);
+        shortExtent = dc.GetTextExtent(shortLine);
+    }
+    const TBitmap besideBefore = pWindow->GrabImage();
+    SetFitInfoLiveLine(190, "Baseline = 0.000000 and a long tail 0123456789");
+    SetFitInfoLiveLine(30, "s3, step #2" + std::string(300, 'x')); // far longer than its column
+    DrawFitInfo(pWindow.get());
+    SetFitInfoLiveLine(190, shortLine);
+    DrawFitInfo(pWindow.get());
+    const TBitmap during = pWindow->GrabImage();
+    EXPECT_EQ(darkIn(during, TRect{baseline.x + shortExtent.cx + 1, baseline.y, baseline.clip.right,
+                                   baseline.clip.bottom}),
+              0)
+        << "pixels of the longer line beside the shorter one";
+    int besideChanged = 0;
+    for (int y = beside.clip.top; y < beside.clip.bottom; ++y)
+        for (int x = beside.clip.left; x < beside.clip.right; ++x)
+            besideChanged += during.Pixel(x, y) != besideBefore.Pixel(x, y);
+    EXPECT_EQ(besideChanged, 0) << "the next column's line in the progress line's row";
+    ForgetFitInfoLiveLines();
+    RemoveScanEditButtons(pWindow.get()); // shown by the clicks on the point
     SetFitInfoServices(saved);
     bFitAvailable = 0;
 }
@@ -907,10 +1050,13 @@ TEST_F(TDisplayPanelsTest, FitCurvesStopAtMeniscusAndBottom) {
 // Data with fits and markers, residuals with bitmap and histogram, against a reference image; a larger
 // window rescales every panel and the marker lines follow.
 TEST_F(TDisplayPanelsTest, AnalysisScreenMatchesTheReferenceAndFollowsTheWindowSize) {
+    const FitInfoServices saved = GetFitInfoServices();
+    InstallComputationDisplay(); // as the program's start does: the text goes into its band
     ASSERT_TRUE(pWindow->Resize(700, 500));
     LoadWithPlots();
     bShowDisclaimerText = 0;
     bFitAvailable = 1;
+    bModelComputed = 1; // after a Run: with the fit information in its band
     bShowResidualsHistogram = 1;
     fMeniscus = pfGridRadius[1] - 0.02f;
     fFitLeftLim = pfGridRadius[1] + 0.02f;
@@ -930,6 +1076,7 @@ TEST_F(TDisplayPanelsTest, AnalysisScreenMatchesTheReferenceAndFollowsTheWindowS
     EXPECT_NEAR(x1400, 2 * x700, 2);
     EXPECT_EQ(PixelAt(x1400, 200), 0xFF0000u) << "the line follows the new size";
     EXPECT_NE(PixelAt(x700, 200), 0xFF0000u);
+    SetFitInfoServices(saved);
 }
 
 // The TI-noise overlay draws the grid's points 1..n (1-based arrays), the first included and none past the end.

@@ -72,8 +72,24 @@ namespace {
 
 constexpr int kScans = 40, kPoints = 591;
 
-// Draws the status texts into a list: (y, text) in order.
-std::vector<std::pair<int, std::string>> vTexts;
+// Every drawing of the fit information, as the lines it showed: (y of the slot, text) in slot order.
+std::vector<std::vector<std::pair<int, std::string>>> vDrawings;
+std::vector<std::pair<int, std::string>> ShownFitInfoLinesAsPairs();
+void RecordDrawing(TXLAWindow*) {
+    vDrawings.push_back(ShownFitInfoLinesAsPairs());
+}
+std::vector<std::pair<int, std::string>> ShownFitInfoLinesAsPairs() {
+    std::vector<std::pair<int, std::string>> lines;
+    for (const FitInfoLine& line : ShownFitInfoLines())
+        lines.emplace_back(line.y, line.text);
+    return lines;
+}
+// The text a drawing showed in the slot composed at y ("" when the slot is empty).
+std::string SlotText(const std::vector<std::pair<int, std::string>>& drawing, int y) {
+    for (const auto& [slotY, text] : drawing)
+        if (slotY == y) return text;
+    return "";
+}
 
 class ContiFitTest : public TSyntheticFitTest {
   protected:
@@ -84,10 +100,10 @@ class ContiFitTest : public TSyntheticFitTest {
         nLammThreads = 2;
         previousSeed = SetTimeSeedSource([] { return 7u; });
         ResetCombinedGenerators();
-        vTexts.clear();
+        vDrawings.clear();
         FitInfoServices services = GetFitInfoServices();
         savedServices = services;
-        services.pfnDrawText = [](TXLAWindow*, int, int y, const char* text) { vTexts.emplace_back(y, text); };
+        services.pfnDrawFitInfo = &RecordDrawing;
         SetFitInfoServices(services);
         TScript::ClearTranscript();
     }
@@ -358,7 +374,7 @@ TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
         fSATemperature = SAmaxTemp;
         std::error_code ignored;
         fs::remove(PathOf("covariance.txt"), ignored);
-        vTexts.clear();
+        vDrawings.clear();
         EXPECT_EQ(FitContiModel(pWindow.get()), true);
         EXPECT_NEAR(fMeniscus, 6.0, 0.002);
         EXPECT_NEAR(fFrictionalRatio, 1.2, 0.04 * 1.2);
@@ -378,13 +394,17 @@ TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
 TEST_F(ContiFitTest, OnlyTheFinalEvaluationIsRegularized) {
     Load(8, 40);
     FloatMeniscusAndFf0();
-    // The spy: at every "testrmsd" line, the chi-square ratio of the solution and the final-evaluation flag.
+    // The spy: at every evaluation drawn (its "testrmsd" line), the chi-square ratio of the solution and the
+    // final-evaluation flag.
     static std::vector<std::pair<double, int>> evaluations;
+    static int nLastSim = -1;
     evaluations.clear();
+    nLastSim = -1;
     FitInfoServices services = GetFitInfoServices();
-    services.pfnDrawText = [](TXLAWindow*, int, int, const char* text) {
-        if (std::string(text).rfind("testrmsd=", 0) == 0)
-            evaluations.emplace_back(dChiSquareFinal / dChiSquareMin, bFinalContiEvaluation);
+    services.pfnDrawFitInfo = [](TXLAWindow*) {
+        if (nFitSim == nLastSim || SlotText(ShownFitInfoLinesAsPairs(), 50).rfind("testrmsd=", 0) != 0) return;
+        nLastSim = nFitSim;
+        evaluations.emplace_back(dChiSquareFinal / dChiSquareMin, bFinalContiEvaluation);
     };
     SetFitInfoServices(services);
     const DrawEveryEvaluation everyEvaluation;
@@ -526,10 +546,12 @@ TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
     ASSERT_TRUE(SetupDistributionGrid());
     float start[3] = {0, 1.30f, 5.995f};
     const double startRmsd = double(ContiSimplexSim(start, pWindow.get()));
-    static int evaluations = 0, stopAfter = 0;
+    static int evaluations = 0, stopAfter = 0, nLastSim = -1;
     FitInfoServices services = GetFitInfoServices();
-    services.pfnDrawText = [](TXLAWindow*, int, int, const char* text) {
-        if (std::string(text).rfind("testrmsd=", 0) == 0 && ++evaluations == stopAfter) bAbort = true;
+    services.pfnDrawFitInfo = [](TXLAWindow*) { // once per evaluation drawn (its "testrmsd" line)
+        if (nFitSim == nLastSim || SlotText(ShownFitInfoLinesAsPairs(), 50).rfind("testrmsd=", 0) != 0) return;
+        nLastSim = nFitSim;
+        if (++evaluations == stopAfter) bAbort = true;
     };
     SetFitInfoServices(services);
     const DrawEveryEvaluation everyEvaluation;
@@ -543,15 +565,19 @@ TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
         SAmaxTemp = 0.5f;
         fSATemperature = SAmaxTemp;
         evaluations = 0;
+        nLastSim = -1;
         stopAfter = c.stopAfter;
         FitContiModel(pWindow.get());
         EXPECT_GT(evaluations, c.stopAfter) << "stopped, then the final evaluation";
         EXPECT_GE(fMeniscus, fMinMeniscus);
         EXPECT_LE(fMeniscus, fMaxMeniscus);
-        // The kept point evaluated again, unregularized as the fit compared it.
+        // The kept point evaluated again, unregularized as the fit compared it, on a grid of its own (the
+        // fit's result took its kernels with it).
         stopAfter = 0;
         float kept[3] = {0, fFrictionalRatio, fMeniscus};
+        ASSERT_TRUE(SetupDistributionGrid());
         const double keptRmsd = double(ContiSimplexSim(kept, pWindow.get()));
+        EXPECT_EQ(bRunFailed, 0) << RunFailureReason();
         EXPECT_LE(keptRmsd, startRmsd * (1 + 1e-5)) << "kept meniscus " << fMeniscus << ", f/f0 " << fFrictionalRatio;
     }
     bAbort = false;
@@ -596,43 +622,42 @@ TEST_F(ContiFitTest, ARefusedRunShowsOneBoxAndNoResult) {
     EXPECT_NE(pDistributionPlot, nullptr);
 }
 
+// During a fit every evaluation that is due draws the whole fit information once, with the objective's
+// two lines in the slots of y 30 and 50 (and, at a new best point, its parameter lines in the slots of y 70 ..
+// 210); the lines are told apart by their slots, whatever columns the band places them in.
 TEST_F(ContiFitTest, StatusLinesAndCounters) {
     Load(8, 40);
+    // A fit before (here one with nothing to float) leaves nothing for a later lone evaluation to compare
+    // with: its rmsd is a new best, as at the program's start, whatever fits ran before.
+    TScript::AnswerBox("", "no parameter is floated", kIdOk);
+    ASSERT_TRUE(FitContiModel(pWindow.get()));
     FloatMeniscusAndFf0();
     ASSERT_TRUE(SetupDistributionGrid());
     nFitRun = 3;
     nFitStep = nFitSim = 0;
-    vTexts.clear();
+    vDrawings.clear();
     float p[3] = {0, 1.2f, 6.0f};
-    // The objective's own two lines take the fit information's slots 30 and 50, inside the data plot's frame
-    // (a new best point adds the parameter lines below them).
-    const int y30 = FitInfoTextOrigin(kFitInfoLeft, 30).y, y50 = FitInfoTextOrigin(kFitInfoLeft, 50).y;
-    auto statusLines = [y30, y50] {
-        std::vector<std::pair<int, std::string>> lines;
-        for (const auto& t : vTexts)
-            if (t.first == y30 || t.first == y50) lines.push_back(t);
-        return lines;
-    };
     RestartFitProgress();
     ContiSimplexSim(p, pWindow.get());
     EXPECT_EQ(nFitStep, 2) << "two steps per evaluation";
     EXPECT_EQ(nFitSim, 1);
-    ASSERT_EQ(statusLines().size(), 2u);
-    EXPECT_EQ(statusLines()[0], std::make_pair(y30, std::string("s3, step #2        ")));
+    ASSERT_EQ(vDrawings.size(), 1u) << "one drawing of the whole text";
+    EXPECT_EQ(SlotText(vDrawings[0], 30), "s3, step #2        ");
     char rmsd[64];
     std::snprintf(rmsd, sizeof rmsd, "testrmsd=%e             ", double(fCurrentRmsd));
-    EXPECT_EQ(statusLines()[1], std::make_pair(y50, std::string(rmsd)));
+    EXPECT_EQ(SlotText(vDrawings[0], 50), rmsd);
+    EXPECT_EQ(SlotText(vDrawings[0], 10).rfind("fitting files ", 0), 0u) << "the rest of the text with them";
+    EXPECT_EQ(SlotText(vDrawings[0], 90).rfind("rmsd=", 0), 0u) << "a new best: its parameter lines too";
     // The next evaluation within the update interval draws nothing; the first after it draws again.
     fPreference15 = 1.0f;
-    const std::size_t drawn = vTexts.size();
     ContiSimplexSim(p, pWindow.get());
     EXPECT_EQ(nFitStep, 4);
     EXPECT_EQ(nFitSim, 2);
-    EXPECT_EQ(vTexts.size(), drawn);
+    EXPECT_EQ(vDrawings.size(), 1u);
     TScript::AdvanceClock(1000);
     ContiSimplexSim(p, pWindow.get());
-    ASSERT_EQ(statusLines().size(), 4u);
-    EXPECT_EQ(statusLines()[2], std::make_pair(y30, std::string("s3, step #6        ")));
+    ASSERT_EQ(vDrawings.size(), 2u);
+    EXPECT_EQ(SlotText(vDrawings[1], 30), "s3, step #6        ");
 
     // The eight lines of the parameters.
     fCurrentRmsd = 0.003f;
@@ -664,12 +689,14 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     FluorescenceCorrections.fLinearTimeDrift = 0.025f;
     EXPECT_EQ(ContiStatusLines()[7], " - drift = 2.500 %/h (fix)");
     FluorescenceCorrections = TFluorescenceCorrections{};
-    // DisplayBestContiParams draws them in the slots of y 70 .. 210.
-    vTexts.clear();
+    // DisplayBestContiParams draws them, once, in the slots of y 70 .. 210.
+    vDrawings.clear();
     DisplayBestContiParams(pWindow.get());
-    ASSERT_EQ(vTexts.size(), 8u);
+    ASSERT_EQ(vDrawings.size(), 1u);
+    lines = ContiStatusLines();
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(vTexts[std::size_t(i)].first, FitInfoTextOrigin(kFitInfoLeft, 70 + 20 * i).y);
+        EXPECT_EQ(SlotText(vDrawings[0], 70 + 20 * i), lines[std::size_t(i)]) << "slot of y " << 70 + 20 * i;
+    ForgetFitInfoLiveLines();
 }
 
 // With both regularizations a new best point of a fit renders the second solution's curve (from before the

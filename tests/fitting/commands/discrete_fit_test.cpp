@@ -240,7 +240,7 @@ TEST_F(DiscreteFitTest, BestVertexIsWrittenEveryIterationAndDrawnOncePerUpdateIn
     static int nLines = 0;
     const FitInfoServices before = GetFitInfoServices();
     FitInfoServices counting = before;
-    counting.pfnDrawText = [](TXLAWindow*, int, int, const char*) { ++nLines; };
+    counting.pfnDrawFitInfo = [](TXLAWindow*) { ++nLines; };
     counting.pfnRedrawDuringFit = nullptr;
     SetFitInfoServices(counting);
     bSaveBestParameters = 0;
