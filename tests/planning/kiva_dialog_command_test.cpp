@@ -84,7 +84,7 @@ TEST_F(KivaDialogTest, ShowsTheBuiltInSettingsInTheirFormats) {
     const std::map<int, std::string> kExpected = {
         {628, "7.200"},    {627, "6.750"},    {616, "7.150"}, {407, "0.000"}, {612, "0"},
         {639, "15000"},    {421, "0"},        {629, "20"},    {834, "1.000000"},
-        {835, "0.010020"}, // water: 0.001002 shown times ten
+        {835, "1.002000"}, // water: 0.001002 Pa s in centipoise
         {832, "1"},        {412, "4.310"},    {428, "65000"}, {426, "0.730"}, {413, "1.40"},
         {621, "0"},        {620, "1"},        {615, "0"},     {406, "0.00"},  {405, "6.500"},
         {414, "130000"},   {420, "0.730"},    {427, "1.40"},  {624, "0"},     {625, "1"},
@@ -132,7 +132,7 @@ TEST_F(KivaDialogTest, OkStoresTheFieldsAndDerivedValues) {
              EXPECT_EQ(nOptimizationRepeats, 3);
          }},
         {"overspeed time in hours", {{643, "2.5"}}, [] { EXPECT_FLOAT_EQ(Slot(kKivaOverspeedTime), 9000.f); }},
-        {"viscosity shown times ten", {{835, "0.02"}}, [] { EXPECT_FLOAT_EQ(fKivaViscosity, 0.002f); }},
+        {"viscosity in centipoise", {{835, "2.5"}}, [] { EXPECT_FLOAT_EQ(fKivaViscosity, 0.0025f); }},
         {"negative s values",
          {{621, "1"}, {412, "-1.5"}, {624, "1"}, {405, "-2"}},
          [] {
