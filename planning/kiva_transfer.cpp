@@ -91,13 +91,17 @@ void WriteKivaTransfer(TKivaTransfer& t, bool bPlanningTool) {
     t.bCheck640 = bPlanningTool ? bLoadNewHistory : bRunGivenSpeedFile;
 }
 
-bool KivaTransferIsValid(const TKivaTransfer& t) {
+int FirstInvalidKivaControl(const TKivaTransfer& t) {
     for (const KivaSettingEntry& e : kKivaSettings) {
         if (!KivaEntryIsEdit(e)) continue;
         if (!IsNumber(t.aszText[KivaEntryIndex(e)].c_str()) || !KivaSettingAccepts(e, BlockValue(t, e)))
-            return false;
+            return e.nControl;
     }
-    return true;
+    return 0;
+}
+
+bool KivaTransferIsValid(const TKivaTransfer& t) {
+    return FirstInvalidKivaControl(t) == 0;
 }
 
 void ReadKivaTransfer(const TKivaTransfer& t, bool bPlanningTool) {

@@ -217,14 +217,21 @@ TEST_F(KivaDialogTest, OkCompletesTheSpeciesFromTheSolvent) {
 }
 
 TEST_F(KivaDialogTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
+    // The box names the field by its label.
     struct {
         int nControl;
         const char* pszText;
+        const char* pszLabel;
     } const kInvalid[] = {
-        {619, "-1"},  {628, "abc"}, {617, "-0.1"}, {834, ""},
-        {627, "1300"},           // more than the 1295 ul a column of 7.2 cm holds
-        {619, "99999999999999"}, // a count beyond int
-        {413, "1e99"},           // beyond float
+        {619, "-1", "# of parameters"},
+        {628, "abc", "bottom (cm)"},
+        {617, "-0.1", "target rmsd/loading signal"},
+        {834, "", "density (g/ml)"},
+        {627, "1300", "meniscus (cm) or volume (ul) (12 mm CP)"}, // more than the 1295 ul a column of 7.2 cm holds
+        {619, "99999999999999", "# of parameters"},                // a count beyond int
+        {413, "1e99", "use ff0"},                                  // beyond float
+        {835, "x", "viscosity (cP)"},
+        {421, "-5", "up to [sec]"},
     };
     for (const auto& c : kInvalid) {
         SCOPED_TRACE(std::to_string(c.nControl) + " " + c.pszText);
@@ -235,7 +242,7 @@ TEST_F(KivaDialogTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
         EXPECT_FALSE(RunKivaParametersDialog(pWindow.get()));
         const auto boxes = TScript::Records("box");
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].sText, "Invalid Entry");
+        EXPECT_EQ(boxes[0].sText, std::string("Invalid Entry: ") + c.pszLabel);
         EXPECT_EQ(boxes[0].sDetail.substr(boxes[0].sDetail.find(' ') + 1), "ok");
         EXPECT_EQ(boxes[0].sOwner, "dialog " + std::to_string(kDialog));
         EXPECT_EQ(TScript::Records("beep").size(), 1u);
