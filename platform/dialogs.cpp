@@ -231,8 +231,14 @@ int TInputDialog::Execute() {
     QLabel* label = new QLabel(ToQt(sPrompt), &dlg);
     QLineEdit* edit = new QLineEdit(ToQt(sText), &dlg);
     if (nMaxLength > 0) edit->setMaxLength(nMaxLength);
-    edit->setMinimumWidth(QFontMetrics(edit->font()).averageCharWidth() *
-                          std::max(15, std::min(nMaxLength, 60)));
+    // Room for the whole text the field takes (a number of 15 digits for AskFloat's field), beside the frame
+    // and the line edit's own margins.
+    const int nChars = std::max(15, std::min(nMaxLength, 60));
+    const QFontMetrics fm(edit->font());
+    const QMargins margins = edit->textMargins();
+    edit->setMinimumWidth(fm.horizontalAdvance(QString(nChars, QLatin1Char('0'))) + fm.averageCharWidth() +
+                          2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) +
+                          margins.left() + margins.right() + 4);
     edit->selectAll();
     QDialogButtonBox* bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
