@@ -517,13 +517,18 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
     PrepareScans(3, 119, 6.05, 7.10);
     SteppedBoundaries(3, 119);
     Settings(1, 10, 10, 0.68f);
-    // During the kernel list: the kernels go, the interrupt is noted.
+    // During the kernel list: the kernels go, the interrupt is noted and told, as during the normal equations
+    // below: the same key gives the same answer whichever step it stops.
     bRealtimeStopRequest = 0;
     TScript::PressKeyAfterPolls(1);
+    TScript::AnswerBox("ERROR", "user interrupt", kIdOk);
     RunContiSed(nullptr);
     EXPECT_EQ(bRealtimeStopRequest, 1);
     EXPECT_EQ(pppfKernel, nullptr);
-    EXPECT_TRUE(TScript::Records("box").empty());
+    ASSERT_EQ(TScript::Records("box").size(), 1u);
+    EXPECT_EQ(TScript::Records("box")[0].sText, "user interrupt");
+    EXPECT_EQ(TScript::Records("box")[0].sOwner, "none");
+    TScript::ClearTranscript();
     bAbort = false;
     // During the normal equations of equilibrium data (the kernels poll once per scan and grid point).
     bModelCofS = 0;
