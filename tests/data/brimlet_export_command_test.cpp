@@ -198,7 +198,7 @@ TEST_F(BrimletExportTest, TheDiscreteSpeciesOfTheModelKeepsItsSlot) {
 }
 
 TEST_F(BrimletExportTest, TheDiscreteModelExportsTheExperimentFileOnly) {
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     TScript::ClearTranscript();

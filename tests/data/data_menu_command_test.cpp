@@ -274,7 +274,7 @@ TEST_F(DataMenuTest, DroppedStrideKeepsEveryNthFile) {
 
 TEST_F(DataMenuTest, SaveRawDataSetNamesBySpeedAndWavelength) {
     const std::string folder = PathOf("run/");
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     fs::create_directories(PathOf("out"));
@@ -308,7 +308,7 @@ TEST_F(DataMenuTest, RenamedSaverAsksBeforeOverwritingASecondScan) {
 TEST_F(DataMenuTest, AverageScansWritesTheGridMeanAndReloadsIt) {
     TScript::AnswerBox("AVERAGE SCANS", "please load scans first", kIdOk);
     pWindow->CmAverageScans();
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     const int gridPoints = nGridPoints;
     const float first = pfGridRadius[1];
@@ -325,7 +325,7 @@ TEST_F(DataMenuTest, AverageScansWritesTheGridMeanAndReloadsIt) {
 }
 
 TEST_F(DataMenuTest, SixChannelSplitOfRealScans) {
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     TScript::AnswerInput("6.2");
     TScript::AnswerInput("6.75");
@@ -388,7 +388,7 @@ TEST_F(DataMenuTest, RotorStretchShiftsByModuleTimesSpeedSquared) {
 }
 
 TEST_F(DataMenuTest, UndoRotorStretchOnTheRealRun) {
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     TScript::AnswerInput("8");
     TScript::AnswerBox("Undo Rotor Stretch", "save new data?", kIdYes);
@@ -396,7 +396,7 @@ TEST_F(DataMenuTest, UndoRotorStretchOnTheRealRun) {
     TScript::AnswerBox("Undo Rotor Stretch", "maintain field?", kIdYes);
     TScript::AnswerInput("9.59e-6");
     TScript::AnswerBox("Undo Rotor Stretch", "reload stretched data?", kIdYes);
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     pWindow->CmUndoRotorStretch();
     EXPECT_TRUE(fs::exists(PathOf("run/unstretch/55354.RA4")));
     EXPECT_TRUE(fs::exists(PathOf("run/unstretch/300032.RA4")));
@@ -536,7 +536,7 @@ TEST_F(DataMenuTest, SaveFitDataAsksAllThreeNamesInTheFolderOfTheFirst) {
 
 TEST_F(DataMenuTest, SpeedStepsFileFromTheLoadedRealScans) {
     const uint8_t w2tBefore = bTimesFromW2t, rampBefore = bRampRotorSpeed;
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     SetScanTimesFromW2t(); // the new profile must switch this off again

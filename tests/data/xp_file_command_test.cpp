@@ -42,7 +42,7 @@ class XpFileTest : public TLoadedScansTest {
 } // namespace
 
 TEST_F(XpFileTest, TheRealVelocityRunWritesItsFoldersNamesAndValues) {
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     TScript::ClearTranscript();
@@ -84,7 +84,7 @@ TEST_F(XpFileTest, TheRealVelocityRunWritesItsFoldersNamesAndValues) {
     fVbar = 0.5f;
     bFitTINoise = bFitRINoise = 1;
     TScript::ClearTranscript();
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     ReadXpFile(pWindow.get(), PathOf("run.xp").c_str());
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     ASSERT_EQ(nScans, 27);
