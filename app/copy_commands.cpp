@@ -1,12 +1,14 @@
 // The Copy menu: the plots as pictures (130 x 90 mm) and the tables of data, fit, residuals, noise and
 // distributions as tab-separated text.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "distributions/commands/boundary_analysis_plot.h"
 #include "app/clipboard_tables.h"
 #include "display/commands/display_plots.h"
+#include "display/commands/panel_overlays.h"
 #include "display/display_state.h"
 #include "app/help.h"
 #include "app/parameter_report.h"
@@ -27,13 +29,17 @@
 #include "platform/dialogs.h"
 #include "platform/services.h"
 #include "platform/window.h"
+#include "plot/filled_picture.h"
 #include "plot/winplot.h"
 
 namespace {
 
-// Places the plot's last picture; false when it has none or the clipboard refuses it.
-bool CopyPlotPicture(const CWINPlot* plot) {
-    return plot && plot->hMetaFile && CopyPictureToClipboard(*plot->hMetaFile);
+// Places a picture that the plot fills (with the overlays that pfnOverlays draws over it); false when the
+// plot has no curves or the clipboard refuses the picture.
+bool CopyPlotPicture(CWINPlot* plot, const TOverlayPictures& pfnOverlays = nullptr) {
+    if (!plot) return false;
+    const std::unique_ptr<TPicture> picture = RenderPlotFilled(*plot, pfnOverlays);
+    return picture && CopyPictureToClipboard(*picture);
 }
 
 // Every scan curve of the plot (curves 0..nScans - 1) in one colour, or back in its scan colour.
@@ -169,11 +175,12 @@ void TXLAWindow::CmCopyDataPlot() {
         ColorScanCurves(pResidualsPlot, true);
     }
     pDataPlot->Render();
+    // with the fit curves the panel shows
+    CopyPlotPicture(pDataPlot, [bBlack] { return DataOverlayPictures(bBlack); });
     if (bBlack) {
         ColorScanCurves(pDataPlot, false);
         ColorScanCurves(pResidualsPlot, false);
     }
-    CopyPlotPicture(pDataPlot);
     if (!bFluorescenceData)
         for (int c = 0; c < nScans && c < pDataPlot->nCurves; ++c)
             pDataPlot->SetCurveStyle(c, 6);
@@ -189,11 +196,11 @@ void TXLAWindow::CmCopyResidualsPlot() {
         ColorScanCurves(pResidualsPlot, true);
     }
     pResidualsPlot->Render();
+    CopyPlotPicture(pResidualsPlot);
     if (bBlack) {
         ColorScanCurves(pDataPlot, false);
         ColorScanCurves(pResidualsPlot, false);
     }
-    CopyPlotPicture(pResidualsPlot);
 }
 
 void TXLAWindow::CmCopyResidualsHistogram() {

@@ -96,13 +96,13 @@ LammPBox::LammPBox(TWindow* parent, const TDialogDef& resource, TLammPBoxTransfe
 }
 
 bool LammPBox::CanClose() {
-    bool bValid = true;
+    int nInvalid = 0; // the first field that fails
     for (const LammSettingEntry& e : kLammSettings)
-        if (IsTextEntry(e) && !TextPasses(e, GetControlText(e.nControl))) bValid = false;
-    if (bValid && int(TextValue(GetControlText(618))) > int(TextValue(GetControlText(619))))
-        bValid = false; // lower grid limit above the upper
-    if (bValid) return true;
+        if (!nInvalid && IsTextEntry(e) && !TextPasses(e, GetControlText(e.nControl))) nInvalid = e.nControl;
+    if (!nInvalid && int(TextValue(GetControlText(618))) > int(TextValue(GetControlText(619))))
+        nInvalid = 618; // lower grid limit above the upper
+    if (!nInvalid) return true;
     MessageBeep();
-    MessageBox(this, "Invalid Entry", "Input Error", TBoxButtons::Ok);
+    MessageBox(this, InvalidEntryText(nInvalid), "Input Error", TBoxButtons::Ok);
     return false;
 }

@@ -91,16 +91,16 @@ bool TParamsBox::CanClose() {
         MessageBox(this, "diffusion coefficient must be positive", "Parameter Error");
         return false;
     }
-    bool bValid = true;
+    int nInvalid = 0; // the first field that fails, in the order of the checks
     for (const TEditCheck& c : kEditChecks)
-        bValid = bValid && Passes(GetControlText(c.nControl), c);
+        if (!nInvalid && !Passes(GetControlText(c.nControl), c)) nInvalid = c.nControl;
     const bool bBufferMismatchVariant = bModelDiscreteSpecies && bBufferMismatch;
     if (!bBufferMismatchVariant)
         for (const TEditCheck& c : kFourthColumnChecks)
-            bValid = bValid && Passes(GetControlText(c.nControl), c);
-    if (!bValid) {
+            if (!nInvalid && !Passes(GetControlText(c.nControl), c)) nInvalid = c.nControl;
+    if (nInvalid) {
         PlayErrorSound();
-        MessageBox(this, "Invalid Entry", "Input Error");
+        MessageBox(this, InvalidEntryText(nInvalid), "Input Error");
         return false;
     }
     if (!bElectrophoresisGeometry && !bDlsData &&

@@ -466,6 +466,10 @@ bool SetupDistributionGrid() {
     }
     if (DistributionGridServices.pfnBuildDistributionPlot) DistributionGridServices.pfnBuildDistributionPlot();
     const int unknowns = b2D ? nSizeShapePoints : n;
+    if (const std::string tooLarge = GridTooLargeText(unknowns, nScans, nGridPoints); !tooLarge.empty()) {
+        MessageBox(nullptr, tooLarge, "ERROR"); // the resolution asked for, not the memory, is at fault
+        return false;
+    }
     if (!AllocKernelMatrix(unknowns, nScans, nGridPoints)) {
         ShowError("could not allocate arrays, increase memory or take fewer scans", 0);
         FailRun("the distribution's arrays could not be allocated");

@@ -144,10 +144,19 @@ struct ProgressDisplay {
     }
 };
 
-// The interrupted kernel list: the flags, and in run mode the kernels go.
+// A key stopped the run: the user is told so in one box, whichever step the key stopped.
+void TellUserInterrupt() {
+    bRealtimeStopRequest = 1;
+    PlayOkSound();
+    MessageBox(nullptr, "user interrupt", "ERROR");
+}
+
+// The interrupted kernel list: the flags, and in run mode the box and the kernels go (in a fit's evaluation
+// the key ends the fit instead).
 void KernelsInterrupted(TXLAWindow* window, int n) {
     bRealtimeStopRequest = 1;
     if (!bQuietContiRun) {
+        TellUserInterrupt();
         bFitAvailable = 1;
         if (bShowSimulationProgress && DistributionDisplay.pfnRepaint) DistributionDisplay.pfnRepaint(window);
         FreeKernelMatrix(n);
@@ -669,9 +678,7 @@ void RunContiSed(TXLAWindow* window) {
     progress.Open();
     if (bAbort) {
         // The partial equations are discarded: nothing is solved or stored.
-        bRealtimeStopRequest = 1;
-        PlayOkSound();
-        MessageBox(nullptr, "user interrupt", "ERROR");
+        TellUserInterrupt();
         progress.Close();
         if (!bQuietContiRun) {
             FreeKernelMatrix(N);

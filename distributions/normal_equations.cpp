@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "data/scan_set.h"
@@ -309,10 +310,37 @@ void FreeKernelMatrix(int /*n*/) {
     gKernelUnknowns = 0;
 }
 
+namespace {
+
+// Elements of the normal-equation block: the two mean arrays and the three n x n matrices with their rows.
+double NormalBlockElements(int n, int nScansIn, int nRadii) {
+    const double c = double(n) + 1.0;
+    return c * (double(nScansIn) + 1.0) + c * (double(nRadii) + 1.0) + (3.0 * n + 10.0) * c;
+}
+
+} // namespace
+
+std::string GridTooLargeText(int n, int nScansIn, int nRadii) {
+    if (n < 1 || nScansIn < 1 || nRadii < 1) return std::string();
+    const double kernelBytes = double(n) * double(nScansIn) * (double(nRadii) + 1.0) * sizeof(float);
+    const double normalBytes = NormalBlockElements(n, nScansIn, nRadii) * sizeof(double);
+    std::uint64_t memory = PhysicalMemoryBytes();
+    if (memory == 0) memory = std::uint64_t(1) << 40;
+    if (kernelBytes + normalBytes <= double(memory)) return std::string();
+    constexpr double kGB = 1024.0 * 1024.0 * 1024.0;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "a grid of %d points is too fine: its kernels and normal equations would need %.1f GB, more "
+                  "than the %.1f GB of memory of this computer\n-> enter a lower resolution (fewer grid points)%s",
+                  n, (kernelBytes + normalBytes) / kGB, double(memory) / kGB,
+                  kernelBytes > normalBytes ? " or take fewer scans" : "");
+    return text;
+}
+
 bool AllocNormalEquations(int n, int nScansIn, int nRadii) {
     FreeNormalEquations(n);
     const double c = double(n) + 1.0;
-    const double elements = c * (double(nScansIn) + 1.0) + c * (double(nRadii) + 1.0) + (3.0 * n + 10.0) * c;
+    const double elements = NormalBlockElements(n, nScansIn, nRadii);
     if (n < 1 || nScansIn < 1 || nRadii < 1 || !BlockCanBeAllocated(elements, sizeof(double)) ||
         !BlockCanBeAllocated(5.0 * c, sizeof(double*))) {
         ShowError("could not allocate arrays, increase memory or take fewer scans", 0);

@@ -24,6 +24,8 @@
 // All routines run on the user-interface thread.
 #pragma once
 
+#include <string>
+
 // ---- the kernel matrix ----
 // pppfKernel[i][j][k]: kernel of unknown i = 1..n for scan j = 1..nScans at grid radius k = 1..nGridPoints,
 // in one zero-filled block of n x nScans x (nGridPoints + 1) floats; row [i][j] starts at float
@@ -54,6 +56,9 @@ extern double dDataSum, dDataCount, dDataMean; // grand sum, count and mean of t
 extern double dSumSquaresData;                 // sum of squares of the data after noise elimination
 extern double dDistributionChiSquare; // the last ChiSquareFromNormalEquations (NNLS reuses it as work)
 
+// Empty when the kernels and the normal equations of a grid of n points over nScans scans of nRadii radii fit
+// in the memory of this computer; otherwise the message that says so and names the grid as the cause.
+std::string GridTooLargeText(int n, int nScans, int nRadii);
 // Allocates the kernel matrix for n unknowns, nScans scans and nRadii grid radii, releasing an existing one
 // first. False (nothing shown; the caller reports) when the block cannot be had, true otherwise.
 bool AllocKernelMatrix(int n, int nScans, int nRadii);

@@ -94,7 +94,7 @@ const KivaSettingEntry kKivaSettings[kKivaSettingsCount] = {
     {"temperature", V, &fSimAppEqParams[kKivaTemperature].f, kKivaTemperature, 20, 0, 40, 13, F1, 629, "%.0f",
      T1},
     {"fKivaDensity", V, &fKivaDensity, -1, 0, 0, 3, 22, F1, 834, "%.6f", T1},
-    {"fKivaViscosity", V, &fKivaViscosity, -1, 0, 0, 1, 23, F1, 835, "%.6f", kKivaTextTenfold},
+    {"fKivaViscosity", V, &fKivaViscosity, -1, 0, 0, 1, 23, F1, 835, "%.6f", kKivaTextCentipoise},
     {"fKivaS1", V, &fKivaS1, -1, 4.31, -kMaxS, kMaxS, 24, F1, 412, "%.3f", T1},
     {"fKivaM1", V, &fKivaM1, -1, 65000, 0, kMaxMolarMass, 25, F1, 428, "%.0f", T1},
     {"vbar", V, &fSimAppEqParams[kKivaVbar].f, kKivaVbar, 0, 0, kMaxVbar, 12, F1, 426, "%.3f", T1},

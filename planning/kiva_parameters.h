@@ -63,8 +63,8 @@ enum KivaSettingKind {
 // their digits).
 enum KivaFileScale { kKivaFileAsIs, kKivaFileTimes1e7 };
 
-// How the dialog shows a value: as it is, in hours (a value in s), or ten times the value (the viscosity).
-enum KivaTextScale { kKivaTextAsIs, kKivaTextHours, kKivaTextTenfold };
+// How the dialog shows a value: as it is, in hours (a value in s), or in centipoise (a viscosity in Pa s).
+enum KivaTextScale { kKivaTextAsIs, kKivaTextHours, kKivaTextCentipoise };
 
 struct KivaSettingEntry {
     const char* pszName; // the member or slot, as the code names it

@@ -31,8 +31,9 @@ std::string FormatEntry(const KivaSettingEntry& e) {
     }
     float fValue = static_cast<float>(GetKivaSetting(e));
     if (e.textScale == kKivaTextHours) fValue /= fSecondsPerHour;
-    if (e.textScale == kKivaTextTenfold) fValue *= 10.f;
-    std::snprintf(sz, sizeof sz, e.pszFormat, static_cast<double>(fValue));
+    double dShown = fValue; // scaled in double: 0.0102 Pa s shows as 10.200000 cP
+    if (e.textScale == kKivaTextCentipoise) dShown *= double(kCentipoisePerPaS);
+    std::snprintf(sz, sizeof sz, e.pszFormat, dShown);
     return sz;
 }
 
@@ -40,7 +41,7 @@ std::string FormatEntry(const KivaSettingEntry& e) {
 float TextValue(const KivaSettingEntry& e, const std::string& text) {
     float fValue = TextToFloat(text.c_str());
     if (e.textScale == kKivaTextHours) fValue *= fSecondsPerHour;
-    if (e.textScale == kKivaTextTenfold) fValue *= 0.1f;
+    if (e.textScale == kKivaTextCentipoise) fValue /= kCentipoisePerPaS;
     return fValue;
 }
 
@@ -90,13 +91,17 @@ void WriteKivaTransfer(TKivaTransfer& t, bool bPlanningTool) {
     t.bCheck640 = bPlanningTool ? bLoadNewHistory : bRunGivenSpeedFile;
 }
 
-bool KivaTransferIsValid(const TKivaTransfer& t) {
+int FirstInvalidKivaControl(const TKivaTransfer& t) {
     for (const KivaSettingEntry& e : kKivaSettings) {
         if (!KivaEntryIsEdit(e)) continue;
         if (!IsNumber(t.aszText[KivaEntryIndex(e)].c_str()) || !KivaSettingAccepts(e, BlockValue(t, e)))
-            return false;
+            return e.nControl;
     }
-    return true;
+    return 0;
+}
+
+bool KivaTransferIsValid(const TKivaTransfer& t) {
+    return FirstInvalidKivaControl(t) == 0;
 }
 
 void ReadKivaTransfer(const TKivaTransfer& t, bool bPlanningTool) {

@@ -43,6 +43,8 @@ void WriteKivaTransfer(TKivaTransfer& t, bool bPlanningTool);
 // entry above the bottom read as a filling volume, which must fit in the column) lies inside its setting's
 // range.
 bool KivaTransferIsValid(const TKivaTransfer& t);
+// The control of the first text that the close check refuses; 0 when all pass.
+int FirstInvalidKivaControl(const TKivaTransfer& t);
 
 // The block back into the settings after KivaTransferIsValid passed it. The initial speed is read only when
 // the run starts from equilibrium (radio 832); a new number of step parameters releases pfBestStepParams.

@@ -72,8 +72,9 @@ int PrepareSpeedProfileAtLoad(TWindow* owner, const std::string& folder) {
         return 1;
     }
     if (variable && bMixedSpeedConditions && !exists) {
+        // Advice on what the set is good for; the load goes on: the load's own caption, not an error's.
         MessageBox(owner, "detecting approach to equilibrium data without speedsteps file - please only sort, don't fit",
-                   "LOAD ERROR");
+                   "LOAD FILES");
         return 1;
     }
     CRotorSpeedProfile* profile = NewDataProfile(path);

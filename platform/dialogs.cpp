@@ -231,8 +231,14 @@ int TInputDialog::Execute() {
     QLabel* label = new QLabel(ToQt(sPrompt), &dlg);
     QLineEdit* edit = new QLineEdit(ToQt(sText), &dlg);
     if (nMaxLength > 0) edit->setMaxLength(nMaxLength);
-    edit->setMinimumWidth(QFontMetrics(edit->font()).averageCharWidth() *
-                          std::max(15, std::min(nMaxLength, 60)));
+    // Room for the whole text the field takes (a number of 15 digits for AskFloat's field), beside the frame
+    // and the line edit's own margins.
+    const int nChars = std::max(15, std::min(nMaxLength, 60));
+    const QFontMetrics fm(edit->font());
+    const QMargins margins = edit->textMargins();
+    edit->setMinimumWidth(fm.horizontalAdvance(QString(nChars, QLatin1Char('0'))) + fm.averageCharWidth() +
+                          2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) +
+                          margins.left() + margins.right() + 4);
     edit->selectAll();
     QDialogButtonBox* bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
@@ -495,6 +501,43 @@ void TDialog::SetControlText(int nControlId, const std::string& text) {
         l->setText(ToQt(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(ToQt(text));
+}
+
+std::string TDialog::ControlLabel(int nControlId) const {
+    auto it = pDialog->controls.find(nControlId);
+    if (it == pDialog->controls.end() || !pDialog->pDialog) return std::string();
+    const QWidget* field = it->second.pWidget;
+    if (field->isHidden()) return std::string(); // nothing names a field the user cannot see
+    const QRect f = field->geometry();
+    const QWidget* left = nullptr;
+    const QWidget* above = nullptr;
+    for (const QWidget* w : pDialog->pDialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == field || w->isHidden()) continue;
+        const bool bText = qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w) ||
+                           qobject_cast<const QRadioButton*>(w);
+        if (!bText) continue;
+        const QRect g = w->geometry();
+        const bool bBeside = g.right() <= f.left() + 4 && f.left() - g.right() <= 3 * f.height();
+        if (g.top() <= f.bottom() && g.bottom() >= f.top() && bBeside) {
+            if (!left || g.right() > left->geometry().right()) left = w;
+        } else if (g.bottom() <= f.top() + 4 && g.left() <= f.right() && g.right() >= f.left()) {
+            if (!above || g.bottom() > above->geometry().bottom()) above = w;
+        }
+    }
+    const QWidget* label = left ? left : above;
+    if (!label) return std::string();
+    QString text;
+    if (auto* l = qobject_cast<const QLabel*>(label)) text = l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(label)) {
+        const QVariant source = b->property(kWrappedTextProperty);
+        text = source.isValid() ? source.toString() : b->text();
+    }
+    return FromQt(text.simplified());
+}
+
+std::string TDialog::InvalidEntryText(int nControlId) const {
+    const std::string label = ControlLabel(nControlId);
+    return label.empty() ? std::string("Invalid Entry") : "Invalid Entry: " + label;
 }
 
 bool TDialog::IsChecked(int nControlId) const {

@@ -94,6 +94,11 @@ class TDialog : public TWindow {
     bool HasControl(int nControlId) const;
     bool IsControlEnabled(int nControlId) const;
     bool IsControlVisible(int nControlId) const;
+    // The text that names a control on screen: the nearest label, check box or radio button to its left on
+    // its row, else the nearest one above it; empty when none.
+    std::string ControlLabel(int nControlId) const;
+    // "Invalid Entry", followed by the control's label when it has one: the close check's refusal.
+    std::string InvalidEntryText(int nControlId) const;
 
     void TransferIn();  // fields -> controls
     void TransferOut(); // controls -> fields

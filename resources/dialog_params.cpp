@@ -424,7 +424,8 @@ const TParamsBoxDef kParamsBoxes[] = {
 // items (a check box with the edit that follows it without a label of its own, a labelled edit, or a single
 // control) are placed in the order listed, each in its control's home cell or, when that is taken, in the next
 // free cells; an item whose text is too long for one cell spans two.
-constexpr int kMargin = 8, kLabelWidth = 92, kEditWidth = 44, kCellWidth = kLabelWidth + 2 + kEditWidth + 8;
+// An edit shows its whole text of up to 14 characters ("%.5f" of a value below 1e8, as 355209.37500).
+constexpr int kMargin = 8, kLabelWidth = 92, kEditWidth = 68, kCellWidth = kLabelWidth + 2 + kEditWidth + 8;
 constexpr int kRowHeight = 14, kLowerGap = 6, kColumns = 4, kSpeciesRows = 4;
 
 int HomeCell(int nId) {

@@ -297,9 +297,12 @@ void TXLAWindow::CmSaveFitData() {
         SaveFittedScans(fitPath, convert);
     }
     if (bDlsData) return;
+    // The residuals and the report are proposed in the folder of the fitted data (when chosen), so that the
+    // three dialogs open in one folder.
     const TPathParts kept = SplitPath(fitPath.empty() ? std::string("fit.rxx") : fitPath);
     std::string path;
-    if (AskSaveName(this, bOldFileNameConvention ? "res.rxx" : "r0000x.rxx", "save residuals as", path))
+    if (AskSaveName(this, kept.sFolder + (bOldFileNameConvention ? "res.rxx" : "r0000x.rxx"), "save residuals as",
+                    path))
         SaveResidualScans(path);
     const std::string report = kept.sFolder + (bOldFileNameConvention ? kept.sName + ".par" : "fitparams" + kept.sExtension);
     if (AskSaveName(this, report, "save some fit parameters as", path)) SaveParametersText(this, path);

@@ -74,7 +74,7 @@ void ReleaseLoadedSet() {
 // their radii) is dropped with a word, so that the load places it on the new data as for a first load.
 constexpr float kMarkerSlack = 0.1f; // cm
 
-void ForgetMarkersOutsideData() {
+void ForgetMarkersOutsideData(TXLAWindow* pWindow) {
     if (bDlsData || nScans < 1) return;
     float lo = ppfRadius[1][1], hi = ppfRadius[1][pnScanPoints[1]];
     for (int i = 2; i <= nScans; ++i) {
@@ -82,12 +82,14 @@ void ForgetMarkersOutsideData() {
         hi = std::max(hi, ppfRadius[i][pnScanPoints[i]]);
     }
     auto outside = [lo, hi](float r) { return r != 0.f && (r < lo - kMarkerSlack || r > hi + kMarkerSlack); };
-    auto tell = [lo, hi](const char* what, float r) {
+    // A notice of the load, not a failure: the load's own caption.
+    auto tell = [pWindow, lo, hi](const char* what, float r) {
         if (bQuietBatch) return;
         char text[160];
         std::snprintf(text, sizeof text, "%s at %1.3f cm lies outside the loaded data (%1.3f to %1.3f cm)\nplaced on the new data",
                       what, double(r), double(lo), double(hi));
-        ShowError(text, 0);
+        PlayInfoSound();
+        MessageBox(pWindow, text, "LOAD FILES");
     };
     const bool meniscus = outside(fMeniscus), bottom = outside(fBottom);
     if (meniscus) tell("meniscus", fMeniscus);
@@ -199,7 +201,7 @@ void CompleteLoadedScanSet(TXLAWindow* pWindow) {
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
     SetTemperatureFromLastScan();
 
-    ForgetMarkersOutsideData();
+    ForgetMarkersOutsideData(pWindow);
     if (fMeniscus == 0.f) {
         fMeniscus = ppfRadius[1][1];
         pfFitVector[13] = fMeniscus; // the meniscus slot

@@ -82,11 +82,11 @@ int WriteXpFile(TXLAWindow* pWindow, const char* path) {
         xp.vNames.push_back(ppszScanFileNames[1]);
     }
 
-    // The asked values. The viscosity is shown in poise and written in Pa s.
+    // The asked values. The viscosity is shown in centipoise (mPa s) and written in Pa s.
     fBufferDensity = AskXpValue(fBufferDensity, "buffer density (g/ml)");
     const float fViscosityShown =
-        AskXpValue(fBufferViscosity * 10.0f * fWaterViscosity20, "buffer viscosity (cPoise)");
-    fBufferViscosity = fViscosityShown / (10.0f * fWaterViscosity20);
+        AskXpValue(fBufferViscosity * kCentipoisePerPaS * fWaterViscosity20, "buffer viscosity (cPoise)");
+    fBufferViscosity = fViscosityShown / (kCentipoisePerPaS * fWaterViscosity20);
     fVbar = AskXpValue(fVbar, "partial-specific volume (ml/g)");
     fVbarRho = fVbar * fBufferDensity;
     if (SelfAssociationModel()) v.dExtinctionA = double(AskXpValue(1.0f, "molar extinction coefficient"));
@@ -97,7 +97,7 @@ int WriteXpFile(TXLAWindow* pWindow, const char* path) {
     }
 
     v.dDensity = double(fBufferDensity);
-    v.dViscosity = 0.1 * double(fViscosityShown);
+    v.dViscosity = double(fViscosityShown) / double(kCentipoisePerPaS);
     v.dVbar = double(fVbar);
     v.dMeniscus = double(fMeniscus);
     v.dBottom = double(fBottom);

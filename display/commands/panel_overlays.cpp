@@ -219,6 +219,26 @@ void DrawMismatchMeniscusLine(TXLAWindow* pWindow) {
 
 namespace {
 
+// The fit curve of every scan in its scan's colour. A fit exists only inside the cell: nothing of it is drawn
+// beyond the meniscus or the bottom (in a cell of several channels that would be the neighbouring channel's
+// data).
+std::vector<CWINPlot::TCurveOverlay> FitOverlayCurves() {
+    std::vector<CWINPlot::TCurveOverlay> curves;
+    for (int i = 1; i <= nScans; ++i)
+        if (const CCurve* fit = pFitCurve[pnScanOrder[i]]) {
+            const int s = pnScanOrder[i];
+            int first = 1, last = pnScanPoints[s];
+            if (fMeniscus != 0.f && fBottom > fMeniscus && !bDlsData) {
+                while (first <= last && ppfRadius[s][first] < fMeniscus)
+                    ++first;
+                while (last >= first && ppfRadius[s][last] > fBottom)
+                    --last;
+            }
+            curves.push_back({fit, ScanColor(i), first, last});
+        }
+    return curves;
+}
+
 // The fit curves over the data in one picture, kept while nothing it is drawn from changes: a repaint plays the
 // same picture again (which the window can take from what it drew last time).
 const TPicture* FitOverlays() {
@@ -230,24 +250,12 @@ const TPicture* FitOverlays() {
                     plot.fYMax})
         key.Add(v);
     key.Add(plot.nRectHalfWidth), key.Add(plot.bConnectPoints);
-    std::vector<CWINPlot::TCurveOverlay> curves;
-    for (int i = 1; i <= nScans; ++i)
-        if (const CCurve* fit = pFitCurve[pnScanOrder[i]]) {
-            // A fit exists only inside the cell: nothing of it is drawn beyond the meniscus or the bottom
-            // (in a cell of several channels that would be the neighbouring channel's data).
-            const int s = pnScanOrder[i];
-            int first = 1, last = pnScanPoints[s];
-            if (fMeniscus != 0.f && fBottom > fMeniscus && !bDlsData) {
-                while (first <= last && ppfRadius[s][first] < fMeniscus)
-                    ++first;
-                while (last >= first && ppfRadius[s][last] > fBottom)
-                    --last;
-            }
-            curves.push_back({fit, ScanColor(i), first, last});
-            key.Add(ScanColor(i)), key.Add(first), key.Add(last);
-            key.AddValues(fit->pX);
-            key.AddValues(fit->pY);
-        }
+    const std::vector<CWINPlot::TCurveOverlay> curves = FitOverlayCurves();
+    for (const CWINPlot::TCurveOverlay& c : curves) {
+        key.Add(c.color), key.Add(c.first), key.Add(c.last);
+        key.AddValues(c.pCurve->pX);
+        key.AddValues(c.pCurve->pY);
+    }
     if (!pPicture || key.Value() != nKey) {
         pPicture = pDataPlot->RenderCurveOverlays(curves, -1, 1);
         nKey = key.Value();
@@ -266,6 +274,24 @@ void PlayDataOverlays(TDC& dc) {
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
         PlayOnce(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
                                               MakeColor(0, 255, 0), -1, 0));
+}
+
+std::vector<std::unique_ptr<TPicture>> DataOverlayPictures(bool bBlack) {
+    std::vector<std::unique_ptr<TPicture>> pictures;
+    if (!pDataPlot) return pictures;
+    if (bFitAvailable && pFitCurve) {
+        std::vector<CWINPlot::TCurveOverlay> curves = FitOverlayCurves();
+        if (bBlack)
+            for (CWINPlot::TCurveOverlay& c : curves)
+                c.color = 0;
+        pictures.push_back(pDataPlot->RenderCurveOverlays(curves, -1, 1));
+    }
+    if (pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
+        pictures.push_back(pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
+    if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
+        pictures.push_back(pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
+                                                    bBlack ? 0 : MakeColor(0, 255, 0), -1, 0));
+    return pictures;
 }
 
 void ShowDataPanel(TXLAWindow* pWindow) {

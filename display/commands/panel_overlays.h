@@ -8,11 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "display/marker_rules.h"
 #include "platform/types.h"
 
 class TXLAWindow;
+class TPicture;
 
 // Marker colours.
 constexpr TColor crMeniscus = 0x0000FF;         // red
@@ -69,6 +72,8 @@ void DrawMismatchMeniscusLine(TXLAWindow* pWindow);
 
 // The fit, TI-noise and initial-profile overlays of the data plot, played into a mapped context.
 void PlayDataOverlays(TDC& dc);
+// The same overlays as pictures of the logical space (for a copy of the data plot); with bBlack in black.
+std::vector<std::unique_ptr<TPicture>> DataOverlayPictures(bool bBlack);
 // The data panel with its marker lines and the fit, noise and initial-profile overlays.
 void ShowDataPanel(TXLAWindow* pWindow);
 // The fit curve of every scan over the data panel, each in the colour of its scan's data (the end of a fit).

@@ -11,6 +11,7 @@
 #include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
+#include "display/commands/paint.h"
 #include "display/commands/panel_overlays.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_edits.h"
@@ -299,6 +300,7 @@ void ShowScanEditButtons(TXLAWindow* pWindow, int x, int y, int k) {
 
 void RemoveScanEditButtons(TXLAWindow* pWindow) {
     if (bDlsData) return;
+    const bool bShown = pScanEditButton || pScanDeleteButton || pScanEditCancelButton;
     nScanEditPosition = 0;
     RemoveTemporaryButton(pWindow, pScanDeleteButton);
     if (pScanEditButton) {
@@ -309,6 +311,9 @@ void RemoveScanEditButtons(TXLAWindow* pWindow) {
         RemovePointEditButtons(pWindow);
     }
     RemoveTemporaryButton(pWindow, pScanEditCancelButton);
+    // The saved backgrounds and the erased ring cannot give back what the data panel showed under the
+    // buttons and around the ringed point (parts of symbols and fit curves): the window is painted anew.
+    if (pWindow && bShown) Repaint(pWindow);
 }
 
 int OnScanEditButton(TXLAWindow* pWindow, int code) {

@@ -1,6 +1,7 @@
 #include "fitting/commands/time_dependent_sm.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "display/commands/display_plots.h"
@@ -16,6 +17,7 @@
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
 #include "numerics/services/sounds.h"
+#include "plot/filled_picture.h"
 #include "plot/winplot.h"
 
 int nScansPerSet = 4;
@@ -157,8 +159,8 @@ void BuildTimeDependentPlot() {
 TPicture RenderTimeDependentPlot() {
     if (!pMwOfTimePlot) return {};
     pMwOfTimePlot->Autoscale();
-    if (!pMwOfTimePlot->Render() || !pMwOfTimePlot->hMetaFile) return {};
-    return *pMwOfTimePlot->hMetaFile;
+    const std::unique_ptr<TPicture> filled = RenderPlotFilled(*pMwOfTimePlot); // the plot fills the copy
+    return filled ? *filled : TPicture{};
 }
 
 void FreeTimeDependentSM() {

@@ -307,7 +307,7 @@ bool TMCDDensgradParamsBox::CanClose() {
         if (!IsNonNegativeNumber(GetControlText(id).c_str())) return false;
     // s and D are scaled by the relative viscosity: 0 would divide by zero.
     if (!(TextToFloat(GetControlText(843).c_str()) > 0)) {
-        MessageBox(this, "the solvent viscosity must be above 0 cP", "Inhomogeneous Solvent Parameters");
+        MessageBox(this, "the solvent viscosity must be above 0 Poise", "Inhomogeneous Solvent Parameters");
         return false;
     }
     return true;

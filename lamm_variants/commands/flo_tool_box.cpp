@@ -102,14 +102,14 @@ FloToolBox::FloToolBox(TWindow* parent, TFloToolTransfer& t) : TDialog(parent, D
 }
 
 bool FloToolBox::CanClose() {
-    bool bValid = true;
+    int nInvalid = 0; // the first field that fails
     for (int id : {612, 614, 627})
-        if (!IsNumber(GetControlText(id).c_str())) bValid = false;
+        if (!nInvalid && !IsNumber(GetControlText(id).c_str())) nInvalid = id;
     for (int id : {834, 450, 616, 617, 619, 618, 414, 413, 405, 412})
-        if (!IsNonNegativeNumber(GetControlText(id).c_str())) bValid = false;
-    if (bValid) return true;
+        if (!nInvalid && !IsNonNegativeNumber(GetControlText(id).c_str())) nInvalid = id;
+    if (!nInvalid) return true;
     MessageBeep();
-    MessageBox(this, "Invalid Entry", "Input Error", TBoxButtons::Ok);
+    MessageBox(this, InvalidEntryText(nInvalid), "Input Error", TBoxButtons::Ok);
     return false;
 }
 

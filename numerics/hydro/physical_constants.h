@@ -11,6 +11,7 @@ inline constexpr float fBoltzmann = 1.38065e-23f;     // k_B, J/K
 inline constexpr float fPi = 3.14159265358979f;       // pi in single precision
 inline constexpr float fWaterViscosity20 = 0.001002f; // eta_w20, water at 20 C, Pa s
 inline constexpr float fWaterDensity20 = 0.99823f;    // rho_w20, water at 20 C, g/ml
+inline constexpr float kCentipoisePerPaS = 1000.f;    // a viscosity in Pa s shown in cP (mPa s): water 1.002
 inline constexpr float fFallbackDiffusion = 1e-4f; // D (cm^2/s) of the D-from-mass relations for a zero mass
 
 // Power law s = a M^b (s in S, M in Da) of SFromM; set by the c(M) model with prior knowledge of s(M).

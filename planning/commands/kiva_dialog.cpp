@@ -42,9 +42,10 @@ TimeToEQPBox::TimeToEQPBox(TWindow* parent, const TDialogDef& resource, TKivaTra
 
 bool TimeToEQPBox::CanClose() {
     TransferOut();
-    if (KivaTransferIsValid(Transfer)) return true;
+    const int nInvalid = FirstInvalidKivaControl(Transfer);
+    if (!nInvalid) return true;
     MessageBeep();
-    MessageBox(this, "Invalid Entry", "Input Error", TBoxButtons::Ok);
+    MessageBox(this, InvalidEntryText(nInvalid), "Input Error", TBoxButtons::Ok);
     return false;
 }
 

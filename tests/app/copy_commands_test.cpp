@@ -22,6 +22,7 @@
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "numerics/nrutil.h"
 #include "resources/command_ids.h"
 #include "tests/distributions/scan_set_fixture.h"
@@ -191,6 +192,84 @@ TEST_F(TDisplayCommandsTest, CopyDataPlotPaintsTheClipboardPictureBlackInLines) 
     TScript::AnswerBox("Copy Data Plot to Clipboard", "Paint Black and White?", kIdNo);
     pWindow->SendCommand(CM_COPY_DATA_PLOT);
     EXPECT_EQ(pDataPlot->GetCurveStyle(0), -1);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+namespace {
+
+// The rectangle of a bitmap that is not white.
+TRect InkOf(const TBitmap& b) {
+    TRect r{b.Width(), b.Height(), -1, -1};
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.Pixel(x, y) != 0xFFFFFF) {
+                r.left = std::min(r.left, x), r.right = std::max(r.right, x + 1);
+                r.top = std::min(r.top, y), r.bottom = std::max(r.bottom, y + 1);
+            }
+    return r;
+}
+
+} // namespace
+
+// The plot copies are pictures of 130 x 90 mm that the plot fills: the data plot and the residuals plot, each
+// of which takes only a band of the window, reach nearly every edge of the picture as it is pasted (here at
+// 10 pixels per mm), and nothing of them (an axis title, a tick label) is cut at an edge. The data plot's copy
+// holds the fit curves the panel shows over the data.
+TEST_F(TDisplayCommandsTest, PlotCopiesAreFilledByThePlotAndTheDataCopyHoldsItsFits) {
+    LoadWithPlots();
+    bFitAvailable = 1;
+    struct Case {
+        const char* pszName;
+        int nCommand;
+        const char* pszCaption;
+        std::vector<const char*> questions; // each answered No
+    } const kCases[] = {
+        {"data plot", CM_COPY_DATA_PLOT, "Copy Data Plot to Clipboard",
+         {"connect data points with lines?", "Paint Black and White?"}},
+        {"residuals plot", CM_COPY_RESIDUALS_PLOT, "Copy Residuals Plot to Clipboard", {"Paint Black and White?"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        for (const char* question : c.questions)
+            TScript::AnswerBox(c.pszCaption, question, kIdNo);
+        const CWINPlot* plot = c.nCommand == CM_COPY_DATA_PLOT ? pDataPlot : pResidualsPlot;
+        const int top = plot->nTop, bottom = plot->nBottom;
+        const float xScale = plot->fXScale, yScale = plot->fYScale;
+        pWindow->SendCommand(c.nCommand);
+        // The window's plot keeps its band and transform.
+        EXPECT_EQ(plot->nTop, top);
+        EXPECT_EQ(plot->nBottom, bottom);
+        EXPECT_EQ(plot->fXScale, xScale);
+        EXPECT_EQ(plot->fYScale, yScale);
+        const TBitmap pasted = TScript::ClipboardPicture().ToBitmap(1300, 900);
+        const TRect ink = InkOf(pasted);
+        EXPECT_LT(ink.left, 100);
+        EXPECT_GT(ink.right, 1300 - 100);
+        EXPECT_LT(ink.top, 100);
+        EXPECT_GT(ink.bottom, 900 - 100);
+        EXPECT_GT(ink.left, 0);
+        EXPECT_LT(ink.right, 1300);
+        EXPECT_GT(ink.top, 0);
+        EXPECT_LT(ink.bottom, 900);
+    }
+
+    // The fit curves: the copy with the fits has pixels in the scans' colours that the copy without lacks.
+    auto Copied = [this](bool bFits) {
+        bFitAvailable = bFits;
+        TScript::AnswerBox("Copy Data Plot to Clipboard", "connect data points with lines?", kIdNo);
+        TScript::AnswerBox("Copy Data Plot to Clipboard", "Paint Black and White?", kIdNo);
+        pWindow->SendCommand(CM_COPY_DATA_PLOT);
+        return TScript::ClipboardPicture().ToBitmap(1300, 900);
+    };
+    const TBitmap without = Copied(false), with = Copied(true);
+    int nFitPixels = 0;
+    for (int y = 0; y < with.Height(); ++y)
+        for (int x = 0; x < with.Width(); ++x)
+            if (with.Pixel(x, y) != without.Pixel(x, y))
+                for (int i = 1; i <= nScans; ++i)
+                    nFitPixels += with.PixelColor(x, y) == ScanColor(i);
+    EXPECT_GT(nFitPixels, 300);
+    bFitAvailable = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

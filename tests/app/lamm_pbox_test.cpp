@@ -142,7 +142,7 @@ TEST_F(LammPBoxTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
         pWindow->Find(CM_LAMM_EQUATION_PARAMETERS);
         const auto boxes = TScript::Records("box");
         ASSERT_EQ(boxes.size(), 1u) << c.nControl << " " << c.pszText;
-        EXPECT_EQ(boxes[0].sText, "Invalid Entry");
+        EXPECT_EQ(boxes[0].sText.rfind("Invalid Entry: ", 0), 0u) << "names the field: " << boxes[0].sText;
         EXPECT_EQ(boxes[0].sOwner, "dialog 631");
         EXPECT_EQ(TScript::Records("beep").size(), 1u) << c.nControl;
         EXPECT_EQ(nGridSize, 1000) << c.nControl << " " << c.pszText; // Cancel: nothing changed

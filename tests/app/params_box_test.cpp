@@ -189,8 +189,10 @@ TEST_F(TParamsBoxTest, CloseCheckRefusesInItsOrderWithTheDialogOpen) {
          {{419, "0"}},
          "Parameter Error",
          "diffusion coefficient must be positive"},
-        {"text in the meniscus", 320, [] {}, {{435, "abc"}}, "Input Error", "Invalid Entry"},
-        {"negative confidence level", 320, [] {}, {{413, "-0.5"}}, "Input Error", "Invalid Entry"},
+        {"text in the meniscus", 320, [] {}, {{435, "abc"}}, "Input Error", "Invalid Entry: Meniscus"},
+        {"negative confidence level", 320, [] {}, {{413, "-0.5"}}, "Input Error",
+         "Invalid Entry: confidence level (F-ratio)"},
+        {"text in M max", 311, [] {}, {{407, "M"}}, "Input Error", "Invalid Entry: M max"},
         {"empty hidden field", 306, [] {}, {}, "Input Error", "Invalid Entry"},
         {"meniscus right of the bottom",
          320,
@@ -233,6 +235,7 @@ TEST_F(TParamsBoxTest, CloseCheckRefusesInItsOrderWithTheDialogOpen) {
         EXPECT_EQ(box.Execute(), c.pszCaption ? kIdCancel : kIdOk);
         if (c.pszCaption) {
             const TScriptRecord b = TScript::Records("box").at(0);
+            EXPECT_EQ(b.sText, c.pszText); // an invalid entry names its field (a hidden one: none)
             EXPECT_EQ(b.sOwner, "dialog " + std::to_string(c.nResource));
             EXPECT_EQ(TScript::Records("dialog").size(), 2u); // still open after the refusal
             EXPECT_EQ(buffer.Text(435), "1.0");               // Cancel leaves the buffer

@@ -126,7 +126,7 @@ class ScanSetLoaderTest : public TProgramFolderTest {
 // the clamps, the common grid and the one box of variable-speed data of mixed wavelengths.
 TEST_F(ScanSetLoaderTest, RealScansLoadWithTheirGridAndLimits) {
     std::string folder = CopyRealScans(RealNames());
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data without speedsteps file", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data without speedsteps file", kIdOk);
     LoadAllData(pWindow.get(), ScanSelection{folder, RealNames()});
 
     ASSERT_EQ(nScans, 27) << TScript::TranscriptText();
@@ -146,6 +146,7 @@ TEST_F(ScanSetLoaderTest, RealScansLoadWithTheirGridAndLimits) {
     EXPECT_EQ(iGridFitFirst, 11);
     EXPECT_EQ(iGridFitLast, 1345);
     ASSERT_EQ(Boxes().size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(Boxes()[0].sCaption, "LOAD FILES") << "advice on the set, not an error: the load goes on";
     EXPECT_EQ(szDataDirectory, folder);
     EXPECT_EQ(szDataExt, ".RA4");
     EXPECT_EQ(pRotorSpeedProfile, nullptr);
@@ -226,11 +227,13 @@ TEST_F(ScanSetLoaderTest, ANewLoadLeavesNothingOfTheSetBefore) {
         fBottom = c.fBottom;
         fFitLeftLim = fFitRightLim = 0.f;
         TScript::ClearTranscript();
-        if (c.pszBox[0]) TScript::AnswerBox("Error", c.pszBox, kIdOk);
+        if (c.pszBox[0]) TScript::AnswerBox("LOAD FILES", c.pszBox, kIdOk);
         ASSERT_TRUE(LoadAllData(pWindow.get(), ScanSelection{folder, {"a.RA1", "b.RA1"}}));
         EXPECT_EQ(Boxes().size(), c.pszBox[0] ? 1u : 0u) << TScript::TranscriptText();
         if (c.pszBox[0] && !Boxes().empty()) {
             EXPECT_EQ(Boxes()[0].sText, c.pszBox);
+            EXPECT_EQ(Boxes()[0].sCaption, "LOAD FILES") << "a notice of the load, not an error";
+            EXPECT_EQ(Boxes()[0].sOwner, "main");
         }
         EXPECT_NEAR(fMeniscus, c.fNewMeniscus, 1e-5);
         EXPECT_NEAR(fBottom, c.fNewBottom, 1e-5);
@@ -591,7 +594,7 @@ TEST_F(ScanSetLoaderTest, AFailedSpeedStepLoadLeavesTheScansAtTheirRecordedTimes
 // The real scans: speed steps from their speeds and w^2t, then the file beside the copies at the next load.
 TEST_F(ScanSetLoaderTest, RealScansGiveTheirSpeedSteps) {
     std::string folder = CopyRealScans(RealNames());
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data without speedsteps file", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data without speedsteps file", kIdOk);
     LoadAllData(pWindow.get(), ScanSelection{folder, RealNames()});
     ASSERT_EQ(nScans, 27);
     EXPECT_TRUE(BuildSpeedStepsFromScans(280.f, 100.f));

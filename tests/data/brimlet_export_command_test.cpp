@@ -82,7 +82,7 @@ class BrimletExportTest : public TLoadedScansTest {
     // then launch (and, when asked, the conversion).
     void AnswerExport(int nConvert) {
         TScript::AnswerSaveFile(PathOf("data/run5.xp"));
-        for (const char* text : {"1.000000", "0.010020", "0.730000", "1.200000", "4.000000"})
+        for (const char* text : {"1.000000", "1.002000", "0.730000", "1.200000", "4.000000"})
             TScript::AnswerInput(text);
         TScript::AnswerBox("", "launch BRIMLET with data?", kIdYes);
         if (nConvert) TScript::AnswerBox("", "convert all c(s) peaks to discrete species?", nConvert);
@@ -198,12 +198,12 @@ TEST_F(BrimletExportTest, TheDiscreteSpeciesOfTheModelKeepsItsSlot) {
 }
 
 TEST_F(BrimletExportTest, TheDiscreteModelExportsTheExperimentFileOnly) {
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     TScript::ClearTranscript();
     TScript::AnswerSaveFile(PathOf("run/run5.xp"));
-    for (const char* text : {"1.000000", "0.010020", "0.730000", "1.200000", "4.000000"})
+    for (const char* text : {"1.000000", "1.002000", "0.730000", "1.200000", "4.000000"})
         TScript::AnswerInput(text);
     TScript::AnswerBox("", "launch BRIMLET with data?", kIdYes);
     pWindow->CmExportToBrimlet();
@@ -223,7 +223,7 @@ TEST_F(BrimletExportTest, RefusalsAndEndsOfTheCommand) {
     TScript::CancelFileDialog();
     pWindow->CmExportToBrimlet();
     TScript::AnswerSaveFile(PathOf("data/run5.xp"));
-    for (const char* text : {"1.000000", "0.010020", "0.730000", "1.200000", "4.000000"})
+    for (const char* text : {"1.000000", "1.002000", "0.730000", "1.200000", "4.000000"})
         TScript::AnswerInput(text);
     TScript::AnswerBox("", "launch BRIMLET with data?", kIdNo);
     pWindow->CmExportToBrimlet();

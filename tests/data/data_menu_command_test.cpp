@@ -274,7 +274,7 @@ TEST_F(DataMenuTest, DroppedStrideKeepsEveryNthFile) {
 
 TEST_F(DataMenuTest, SaveRawDataSetNamesBySpeedAndWavelength) {
     const std::string folder = PathOf("run/");
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     fs::create_directories(PathOf("out"));
@@ -308,7 +308,7 @@ TEST_F(DataMenuTest, RenamedSaverAsksBeforeOverwritingASecondScan) {
 TEST_F(DataMenuTest, AverageScansWritesTheGridMeanAndReloadsIt) {
     TScript::AnswerBox("AVERAGE SCANS", "please load scans first", kIdOk);
     pWindow->CmAverageScans();
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     const int gridPoints = nGridPoints;
     const float first = pfGridRadius[1];
@@ -325,7 +325,7 @@ TEST_F(DataMenuTest, AverageScansWritesTheGridMeanAndReloadsIt) {
 }
 
 TEST_F(DataMenuTest, SixChannelSplitOfRealScans) {
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     TScript::AnswerInput("6.2");
     TScript::AnswerInput("6.75");
@@ -388,7 +388,7 @@ TEST_F(DataMenuTest, RotorStretchShiftsByModuleTimesSpeedSquared) {
 }
 
 TEST_F(DataMenuTest, UndoRotorStretchOnTheRealRun) {
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     TScript::AnswerInput("8");
     TScript::AnswerBox("Undo Rotor Stretch", "save new data?", kIdYes);
@@ -396,7 +396,7 @@ TEST_F(DataMenuTest, UndoRotorStretchOnTheRealRun) {
     TScript::AnswerBox("Undo Rotor Stretch", "maintain field?", kIdYes);
     TScript::AnswerInput("9.59e-6");
     TScript::AnswerBox("Undo Rotor Stretch", "reload stretched data?", kIdYes);
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     pWindow->CmUndoRotorStretch();
     EXPECT_TRUE(fs::exists(PathOf("run/unstretch/55354.RA4")));
     EXPECT_TRUE(fs::exists(PathOf("run/unstretch/300032.RA4")));
@@ -494,15 +494,49 @@ TEST_F(DataMenuTest, SaveCommandsOfferTheirNames) {
     ASSERT_EQ(saves.size(), 3u);
     EXPECT_EQ(saves[0].sCaption, "save fitted data as");
     EXPECT_EQ(saves[0].sDetail, "f0000x.rxx");
-    EXPECT_EQ(saves[1].sDetail, "r0000x.rxx");
+    EXPECT_EQ(saves[1].sDetail, PathOf("r0000x.rxx")); // in the folder of the first answer
     EXPECT_EQ(saves[2].sCaption, "save some fit parameters as");
     EXPECT_EQ(saves[2].sDetail, PathOf("fitparams.RA1"));
     ExpectNoFailures();
 }
 
+// The three dialogs of Save Fit Data open in one folder: the one where the fitted data went, also when that is
+// not the data folder; the residuals and the report are written there when the proposals are taken.
+TEST_F(DataMenuTest, SaveFitDataAsksAllThreeNamesInTheFolderOfTheFirst) {
+    LoadFixture({{"00001.RA1", FixtureScan(6.0f, 0.01f, 50)}});
+    std::filesystem::create_directories(PathOf("results"));
+    ASSERT_NE(szDataDirectory, PathOf("results/"));
+    TScript::ClearTranscript();
+    TScript::AnswerSaveFile(PathOf("results/f00001.RA1"));
+    TScript::AnswerSaveFile(PathOf("results/r00001.RA1"));
+    TScript::AnswerSaveFile(PathOf("results/fitparams.RA1"));
+    pWindow->CmSaveFitData();
+    const std::vector<TScriptRecord> saves = TScript::Records("save-file");
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_EQ(saves[1].sCaption, "save residuals as");
+    EXPECT_EQ(saves[1].sDetail, PathOf("results/r0000x.rxx"));
+    EXPECT_EQ(saves[2].sDetail, PathOf("results/fitparams.RA1"));
+    int nResidualFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("results")))
+        nResidualFiles += entry.path().filename().string().front() == 'r';
+    EXPECT_EQ(nResidualFiles, 1);
+    EXPECT_TRUE(std::filesystem::exists(PathOf("results/fitparams.RA1")));
+
+    // Cancel at the first: the others are proposed in the data folder, as before.
+    TScript::ClearTranscript();
+    TScript::CancelFileDialog();
+    TScript::CancelFileDialog();
+    TScript::CancelFileDialog();
+    pWindow->CmSaveFitData();
+    const std::vector<TScriptRecord> cancelled = TScript::Records("save-file");
+    ASSERT_EQ(cancelled.size(), 3u);
+    EXPECT_EQ(cancelled[1].sDetail, "r0000x.rxx");
+    ExpectNoFailures();
+}
+
 TEST_F(DataMenuTest, SpeedStepsFileFromTheLoadedRealScans) {
     const uint8_t w2tBefore = bTimesFromW2t, rampBefore = bRampRotorSpeed;
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     SetScanTimesFromW2t(); // the new profile must switch this off again

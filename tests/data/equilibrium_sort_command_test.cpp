@@ -98,7 +98,7 @@ class EquilibriumSortTest : public TLoadedScansTest {
 
 TEST_F(EquilibriumSortTest, TheRealRunSortsIntoFifteenScansAndThreeExperimentFiles) {
     bEquilibriumData = 1;
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     std::vector<ScanHeader> before(pScanHeaders + 1, pScanHeaders + 28);

@@ -30,7 +30,7 @@ class XpFileTest : public TLoadedScansTest {
     }
     // The answers of a velocity set: each shown default taken.
     static void AnswerVelocityDefaults() {
-        for (const char* text : {"1.000000", "0.010020", "0.730000", "1.200000", "4.000000"})
+        for (const char* text : {"1.000000", "1.002000", "0.730000", "1.200000", "4.000000"})
             TScript::AnswerInput(text);
     }
     int Find(const std::vector<std::string>& lines, const std::string& line) const {
@@ -42,7 +42,7 @@ class XpFileTest : public TLoadedScansTest {
 } // namespace
 
 TEST_F(XpFileTest, TheRealVelocityRunWritesItsFoldersNamesAndValues) {
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadRealScans(1, 27, "run/");
     ASSERT_EQ(nScans, 27);
     TScript::ClearTranscript();
@@ -52,7 +52,7 @@ TEST_F(XpFileTest, TheRealVelocityRunWritesItsFoldersNamesAndValues) {
     const auto inputs = TScript::Records("input");
     ASSERT_EQ(inputs.size(), 5u);
     EXPECT_EQ(inputs[1].sText, "buffer viscosity (cPoise)");
-    EXPECT_EQ(inputs[1].sDetail, "0.010020");
+    EXPECT_EQ(inputs[1].sDetail, "1.002000"); // water in centipoise
     EXPECT_EQ(inputs[0].sCaption, "make BRIMLET xp file");
 
     const std::vector<std::string> lines = Lines("run.xp");
@@ -84,7 +84,7 @@ TEST_F(XpFileTest, TheRealVelocityRunWritesItsFoldersNamesAndValues) {
     fVbar = 0.5f;
     bFitTINoise = bFitRINoise = 1;
     TScript::ClearTranscript();
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     ReadXpFile(pWindow.get(), PathOf("run.xp").c_str());
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     ASSERT_EQ(nScans, 27);
@@ -105,7 +105,7 @@ TEST_F(XpFileTest, EquilibriumSetsAndOneScanSetsWriteTheirOwnLines) {
     LoadRealScans(1, 5);
     ASSERT_EQ(nScans, 5);
     bEquilibriumData = 1;
-    for (const char* text : {"1.000000", "0.010020", "0.730000", "6", "1.200000", "5"})
+    for (const char* text : {"1.000000", "1.002000", "0.730000", "6", "1.200000", "5"})
         TScript::AnswerInput(text);
     ASSERT_EQ(WriteXpFile(pWindow.get(), PathOf("eq.xp").c_str()), 1);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
@@ -138,6 +138,40 @@ TEST_F(XpFileTest, EquilibriumSetsAndOneScanSetsWriteTheirOwnLines) {
     ResetLoadState();
     EXPECT_EQ(WriteXpFile(pWindow.get(), PathOf("none.xp").c_str()), 0);
     EXPECT_FALSE(fs::exists(PathOf("none.xp")));
+}
+
+// The viscosity is asked in centipoise, as its label says, and the file keeps Pa s: what is typed reaches the
+// program's relative viscosity and comes back from the file the same.
+TEST_F(XpFileTest, TheViscosityIsAskedInCentipoiseAndWrittenInPaS) {
+    const struct {
+        const char* typed; // cP
+        const char* line;  // Pa s
+        float fRelative;   // to water at 20 C (1.002 cP)
+    } cases[] = {{"1.002", "0.001002 (fBufferViscosity)", 1.0f},
+                 {"1.5", "0.001500 (fBufferViscosity)", 1.5f / 1.002f},
+                 {"0.89", "0.000890 (fBufferViscosity)", 0.89f / 1.002f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ResetLoadState();
+        LoadRealScans(1, 3, "cp/");
+        fBufferViscosity = 1.0f;
+        TScript::ClearTranscript();
+        for (const char* text : {"1.000000", c.typed, "0.730000", "1.200000", "4.000000"})
+            TScript::AnswerInput(text);
+        ASSERT_EQ(WriteXpFile(pWindow.get(), PathOf("cp.xp").c_str()), 1);
+        const auto inputs = TScript::Records("input");
+        ASSERT_EQ(inputs.size(), 5u);
+        EXPECT_EQ(inputs[1].sDetail, "1.002000");
+        EXPECT_NEAR(fBufferViscosity, c.fRelative, 1e-5f);
+        EXPECT_GE(Find(Lines("cp.xp"), c.line), 3);
+
+        ResetLoadState();
+        fBufferViscosity = 3.0f;
+        ReadXpFile(pWindow.get(), PathOf("cp.xp").c_str());
+        ASSERT_EQ(nScans, 3);
+        EXPECT_NEAR(fBufferViscosity, c.fRelative, 1e-5f);
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 TEST_F(XpFileTest, TitlesAreCutAtTheFirstCharacterOutsideTheirSet) {

@@ -517,13 +517,18 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
     PrepareScans(3, 119, 6.05, 7.10);
     SteppedBoundaries(3, 119);
     Settings(1, 10, 10, 0.68f);
-    // During the kernel list: the kernels go, the interrupt is noted.
+    // During the kernel list: the kernels go, the interrupt is noted and told, as during the normal equations
+    // below: the same key gives the same answer whichever step it stops.
     bRealtimeStopRequest = 0;
     TScript::PressKeyAfterPolls(1);
+    TScript::AnswerBox("ERROR", "user interrupt", kIdOk);
     RunContiSed(nullptr);
     EXPECT_EQ(bRealtimeStopRequest, 1);
     EXPECT_EQ(pppfKernel, nullptr);
-    EXPECT_TRUE(TScript::Records("box").empty());
+    ASSERT_EQ(TScript::Records("box").size(), 1u);
+    EXPECT_EQ(TScript::Records("box")[0].sText, "user interrupt");
+    EXPECT_EQ(TScript::Records("box")[0].sOwner, "none");
+    TScript::ClearTranscript();
     bAbort = false;
     // During the normal equations of equilibrium data (the kernels poll once per scan and grid point).
     bModelCofS = 0;
@@ -544,6 +549,34 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
     pfnEquilibriumKernel = nullptr;
     bEquilibriumData = 0;
     bAbort = false;
+}
+
+// A grid far too fine for the data (100 000 s values over 3 scans): the run says that the grid is at fault and
+// what to change, rather than blaming the memory or the number of scans; nothing is allocated or solved.
+TEST_F(RunTest, AGridTooFineForTheMemoryIsToldAsSuch) {
+    SmallSet data(3);
+    PrepareScans(3, 119, 6.05, 7.10);
+    SteppedBoundaries(3, 119);
+    Settings(1, 10, 100000, 0.68f);
+    bFitAvailable = 0;
+    TScript::AnswerBox("ERROR", "a grid of 100000 points is too fine", kIdOk);
+    RunContiSed(nullptr);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].sText.find("-> enter a lower resolution (fewer grid points)"), std::string::npos);
+    EXPECT_EQ(boxes[0].sText.find("fewer scans"), std::string::npos) << boxes[0].sText;
+    EXPECT_EQ(boxes[0].sText.find("increase memory"), std::string::npos);
+    EXPECT_EQ(pppfKernel, nullptr);
+    EXPECT_EQ(pdNormalVector, nullptr);
+    EXPECT_EQ(bFitAvailable, 0);
+
+    // The grid that fits is run as usual.
+    TScript::ClearTranscript();
+    Settings(1, 10, 10, 0.68f);
+    RunContiSed(nullptr);
+    EXPECT_TRUE(TScript::Records("box").empty());
+    EXPECT_EQ(bFitAvailable, 1);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 TEST_F(RunTest, FixedDistributionGivesTheKernelCombinationAndQuietRunFillsTheWindow) {

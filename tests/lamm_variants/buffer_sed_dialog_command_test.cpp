@@ -173,7 +173,7 @@ TEST_F(BufferSedDialogTest, InvalidEntriesKeepTheDialogOpenAfterTheInfoSound) {
         pWindow->Find(CM_BUFFER_SEDIMENTATION);
         const auto boxes = TScript::Records("box");
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].sText, "Invalid Entry");
+        EXPECT_EQ(boxes[0].sText.rfind("Invalid Entry: ", 0), 0u) << "names the field: " << boxes[0].sText;
         EXPECT_EQ(boxes[0].sOwner, "dialog 572");
         const int sound = IndexOf("sound", "info");
         ASSERT_GE(sound, 0);

@@ -117,7 +117,7 @@ TEST_F(DensgradDialogTest, AViscosityOfZeroIsRefusedWithAReason) {
     for (const char* text : {"0", "0.0000"}) {
         TScript::ClearTranscript();
         TScript::AnswerDialog(866, {{857, "1"}, {843, text}}, kIdOk);
-        TScript::AnswerBox("Inhomogeneous Solvent Parameters", "the solvent viscosity must be above 0 cP", kIdOk);
+        TScript::AnswerBox("Inhomogeneous Solvent Parameters", "the solvent viscosity must be above 0 Poise", kIdOk);
         TScript::AnswerDialog(866, {}, kIdCancel); // still open
         pWindow->Find(CM_INHOMOGENEOUS_SOLVENT);
         EXPECT_EQ(TScript::Records("box").size(), 1u) << text << TScript::TranscriptText();

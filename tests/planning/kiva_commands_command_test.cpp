@@ -178,6 +178,32 @@ TEST_F(KivaCommandsTest, RunConstantSpeedWritesTheReference) {
     EXPECT_FALSE(bKivaConstSpeedValid);
 }
 
+// The parameter dialog takes the viscosity in centipoise, as its label says: water's 1.002 cP gives the time to
+// equilibrium of this column in water (near the closed form), and twice that viscosity slows sedimentation and
+// diffusion alike, so the same species takes twice as long.
+TEST_F(KivaCommandsTest, TheViscosityTypedInCentipoiseSetsTheTimeToEquilibrium) {
+    const int kDialog = iUserInterfaceMode != 0 ? 942 : 926;
+    const float estimate =
+        EstimateTimeToEquilibrium(15000.f, 20.f, 65000.f, 0.9982f, 0.73f, 7.2f, 7.05f, kD, 0.001f);
+    float hours[2] = {};
+    const char* const typed[2] = {"1.002", "2.004"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(typed[k]);
+        TScript::AnswerDialog(kDialog, {{835, typed[k]}}, kIdOk);
+        pWindow->CmKivaParameters();
+        pWindow->CmRunConstantSpeed();
+        ASSERT_TRUE(bKivaConstSpeedValid);
+        ASSERT_TRUE(pAppEqSimConstSpeed->bEqReached);
+        hours[k] = fConstSpeedTeqHours;
+    }
+    EXPECT_NEAR(fKivaViscosity, 0.002004f, 1e-8f) << "the parameter file keeps Pa s";
+    EXPECT_GT(hours[0], 0.5f * estimate);
+    EXPECT_LT(hours[0], 1.5f * estimate);
+    EXPECT_NEAR(hours[1] / hours[0], 2.f, 0.2f);
+    EXPECT_TRUE(TScript::Records("box").empty());
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 // 22000 rpm on the default column (meniscus 6.75 cm): 17.0 h to equilibrium at constant speed, which
 // becomes the span of the trial plans. With twice the molar mass of the simulated species the closed form,
 // and so the span (10.8 h), falls short: the reference says that it did not reach equilibrium, in its status

@@ -84,7 +84,7 @@ TEST_F(KivaDialogTest, ShowsTheBuiltInSettingsInTheirFormats) {
     const std::map<int, std::string> kExpected = {
         {628, "7.200"},    {627, "6.750"},    {616, "7.150"}, {407, "0.000"}, {612, "0"},
         {639, "15000"},    {421, "0"},        {629, "20"},    {834, "1.000000"},
-        {835, "0.010020"}, // water: 0.001002 shown times ten
+        {835, "1.002000"}, // water: 0.001002 Pa s in centipoise
         {832, "1"},        {412, "4.310"},    {428, "65000"}, {426, "0.730"}, {413, "1.40"},
         {621, "0"},        {620, "1"},        {615, "0"},     {406, "0.00"},  {405, "6.500"},
         {414, "130000"},   {420, "0.730"},    {427, "1.40"},  {624, "0"},     {625, "1"},
@@ -132,7 +132,7 @@ TEST_F(KivaDialogTest, OkStoresTheFieldsAndDerivedValues) {
              EXPECT_EQ(nOptimizationRepeats, 3);
          }},
         {"overspeed time in hours", {{643, "2.5"}}, [] { EXPECT_FLOAT_EQ(Slot(kKivaOverspeedTime), 9000.f); }},
-        {"viscosity shown times ten", {{835, "0.02"}}, [] { EXPECT_FLOAT_EQ(fKivaViscosity, 0.002f); }},
+        {"viscosity in centipoise", {{835, "2.5"}}, [] { EXPECT_FLOAT_EQ(fKivaViscosity, 0.0025f); }},
         {"negative s values",
          {{621, "1"}, {412, "-1.5"}, {624, "1"}, {405, "-2"}},
          [] {
@@ -217,14 +217,21 @@ TEST_F(KivaDialogTest, OkCompletesTheSpeciesFromTheSolvent) {
 }
 
 TEST_F(KivaDialogTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
+    // The box names the field by its label.
     struct {
         int nControl;
         const char* pszText;
+        const char* pszLabel;
     } const kInvalid[] = {
-        {619, "-1"},  {628, "abc"}, {617, "-0.1"}, {834, ""},
-        {627, "1300"},           // more than the 1295 ul a column of 7.2 cm holds
-        {619, "99999999999999"}, // a count beyond int
-        {413, "1e99"},           // beyond float
+        {619, "-1", "# of parameters"},
+        {628, "abc", "bottom (cm)"},
+        {617, "-0.1", "target rmsd/loading signal"},
+        {834, "", "density (g/ml)"},
+        {627, "1300", "meniscus (cm) or volume (ul) (12 mm CP)"}, // more than the 1295 ul a column of 7.2 cm holds
+        {619, "99999999999999", "# of parameters"},                // a count beyond int
+        {413, "1e99", "use ff0"},                                  // beyond float
+        {835, "x", "viscosity (cP)"},
+        {421, "-5", "up to [sec]"},
     };
     for (const auto& c : kInvalid) {
         SCOPED_TRACE(std::to_string(c.nControl) + " " + c.pszText);
@@ -235,7 +242,7 @@ TEST_F(KivaDialogTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
         EXPECT_FALSE(RunKivaParametersDialog(pWindow.get()));
         const auto boxes = TScript::Records("box");
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].sText, "Invalid Entry");
+        EXPECT_EQ(boxes[0].sText, std::string("Invalid Entry: ") + c.pszLabel);
         EXPECT_EQ(boxes[0].sDetail.substr(boxes[0].sDetail.find(' ') + 1), "ok");
         EXPECT_EQ(boxes[0].sOwner, "dialog " + std::to_string(kDialog));
         EXPECT_EQ(TScript::Records("beep").size(), 1u);

@@ -50,7 +50,7 @@ TEST_F(KivaTransferTest, SettingsSurviveTheBlock) {
     EXPECT_EQ(Text(t, kKivaFinalRpm), "20000");
     EXPECT_EQ(Text(t, kKivaOverspeedTime), "1.50");
     EXPECT_EQ(Text(t, kKivaStepParamCount), "4");
-    EXPECT_EQ(TextOf(t, "fKivaViscosity"), "0.102000");
+    EXPECT_EQ(TextOf(t, "fKivaViscosity"), "10.200000"); // cP
     EXPECT_TRUE(t.bInitialEq);
     EXPECT_FALSE(t.bUseS1); // species given by f/f0
     ASSERT_TRUE(KivaTransferIsValid(t));

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -129,6 +131,32 @@ TEST(DialogLayout, ParameterEditsStandBesideTheirLabels) {
             if (w == label || w == edit || w->isHidden() || qobject_cast<QGroupBox*>(w)) continue;
             EXPECT_FALSE(w->geometry().intersects(QRect(l.right(), l.top(), e.left() - l.right(), l.height())))
                 << Name(w);
+        }
+    }
+}
+
+// The room an edit gives its text: its width less the frame and the line edit's own margins.
+int TextRoom(const QLineEdit* e) {
+    const QMargins m = e->textMargins();
+    return e->width() - 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) - m.left() -
+           m.right() - 4;
+}
+
+// A number field shows its whole value: every shown edit of the model parameter dialogs has room for the
+// 14 characters of "%.5f" below 1e8 (an M max of 355209.375 is filled in as "355209.37500"), and every edit of
+// the planning dialog for 12 (its widest texts are "%.6f" of a value below 1e4).
+TEST(DialogLayout, NumberFieldsShowTheirWholeValue) {
+    std::vector<std::pair<const TDialogDef*, int>> defs = {{&DIALOG_942, 12}, {&DIALOG_926, 12}};
+    for (const TParamsBoxDef& p : ParamsBoxResources())
+        defs.emplace_back(ParamsBoxDialog(p.nId), 14);
+    for (const auto& [def, nChars] : defs) {
+        ASSERT_NE(def, nullptr);
+        TDialog dialog(nullptr, *def);
+        QWidget* dlg = DialogWidget(dialog);
+        for (const QLineEdit* e : dlg->findChildren<QLineEdit*>()) {
+            if (e->isHidden()) continue;
+            const int need = e->fontMetrics().horizontalAdvance(QString(nChars, QLatin1Char('0')));
+            EXPECT_GE(TextRoom(e), need) << "dialog " << def->nId << ", edit " << e->objectName().toStdString();
         }
     }
 }

@@ -1,7 +1,12 @@
 // Boxes, input dialogs, dialogs from tables and file dialogs, through the scripted mode.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -189,6 +194,35 @@ class TLammBox : public TDialog {
 };
 
 } // namespace
+
+// On screen the one-number dialog (AskFloat's field of 15 characters) shows the whole value it offers, also
+// under a short prompt: the field has room for 15 digits.
+TEST(InputDialogOnScreen, TheFieldShowsTheWholeValue) {
+    ASSERT_FALSE(TScript::IsActive());
+    ASSERT_TRUE(EnsureQt());
+    for (const char* text : {"355209.375000", "-1.234568e+05", "123456789012345"}) {
+        SCOPED_TRACE(text);
+        std::string shown;
+        int room = 0, need = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            const QLineEdit* e = dlg->findChild<QLineEdit*>();
+            ASSERT_NE(e, nullptr);
+            shown = FromQt(e->text());
+            const QMargins m = e->textMargins();
+            room = e->width() - 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) - m.left() -
+                   m.right() - 4;
+            need = e->fontMetrics().horizontalAdvance(e->text());
+            dlg->reject();
+        });
+        TInputDialog dialog(nullptr, "enter float", "M max", text, 15);
+        EXPECT_EQ(dialog.Execute(), kIdCancel);
+        EXPECT_EQ(shown, text);
+        EXPECT_GT(need, 0);
+        EXPECT_GE(room, need);
+    }
+}
 
 TEST_F(TDialogsTest, DialogTransfersInAndOutOnOk) {
     TBuffer buf;

@@ -515,7 +515,7 @@ TEST_F(TDisplayCommandsTest, ScanColorsFollowThePositionOrTheTime) {
     const bool bByTimeBefore = bScanColourByTime;
     bScanColourByTime = false;
     // Twelve scans of the run at one speed look like an approach to equilibrium to the loader.
-    TScript::AnswerBox("LOAD ERROR", "detecting approach to equilibrium data", kIdOk);
+    TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
     LoadWithPlots(1, 12);
     const int kTable[][4] = {
         {1, 255, 0, 0},    {2, 0, 255, 0},   {3, 0, 0, 255},    {4, 200, 200, 0},   {7, 125, 125, 125},

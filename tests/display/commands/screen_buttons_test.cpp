@@ -12,6 +12,7 @@
 #include "distributions/commands/distribution_commands.h"
 #include "display/commands/marker_moves.h"
 #include "display/commands/mouse_selection.h"
+#include "display/commands/paint.h"
 #include "display/commands/panel_overlays.h"
 #include "display/commands/pointer_readouts.h"
 #include "display/commands/screen_buttons.h"
@@ -286,6 +287,45 @@ TEST_F(TScreenButtonsTest, AKeyCancelsTheScanEditButtons) {
     pWindow->EvChar('x', 1, 0);
     EXPECT_EQ(pScanEditButton, nullptr);
     EXPECT_EQ(nScanEditPosition, 0);
+}
+
+// Cancelling the scan-edit buttons (their "cancel", or a key) leaves the window as a fresh paint shows it: no
+// piece of a button, of the ring round the clicked point or of the hole it left in the data.
+TEST_F(TScreenButtonsTest, CancelledScanEditButtonsLeaveNoFragments) {
+    ASSERT_NE(pDataPlot, nullptr);
+    const int s = pnScanOrder[2];
+    const int i = pnScanPoints[s] / 3;
+    for (const char* how : {"cancel button", "key"}) {
+        SCOPED_TRACE(how);
+        Repaint(pWindow.get());
+        pWindow->UpdateWindow();
+        const TPoint point = PixelOf(*pDataPlot, ppfSignal, s, i);
+        pWindow->EvLButtonDown(0, point);
+        pWindow->EvLButtonUp(0, point);
+        ASSERT_NE(pScanEditCancelButton, nullptr);
+        const TBitmap shown = pWindow->GrabImage();
+        if (std::string(how) == "key")
+            pWindow->EvChar('x', 1, 0);
+        else
+            Click(pScanEditCancelButton);
+        EXPECT_EQ(pScanEditButton, nullptr);
+        pWindow->UpdateWindow();
+        const TBitmap after = pWindow->GrabImage();
+        Repaint(pWindow.get());
+        pWindow->UpdateWindow();
+        const TBitmap fresh = pWindow->GrabImage();
+        ASSERT_EQ(after.Width(), fresh.Width());
+        ASSERT_EQ(after.Height(), fresh.Height());
+        // Below the read-out lines of the click (rows 50 to 90), pixel for pixel.
+        int nDiffering = 0, nButtonPixels = 0;
+        for (int y = 100; y < fresh.Height(); ++y)
+            for (int x = 0; x < fresh.Width(); ++x) {
+                nDiffering += after.Pixel(x, y) != fresh.Pixel(x, y);
+                nButtonPixels += shown.Pixel(x, y) != fresh.Pixel(x, y);
+            }
+        EXPECT_GT(nButtonPixels, 100) << "the buttons were shown";
+        EXPECT_EQ(nDiffering, 0);
+    }
 }
 
 // A click on a point reads out its radius and measured signal, also for a point of the residuals plot; a
