@@ -12,7 +12,6 @@
 #include "lamm/coefficient_file.h"
 #include "lamm/fe_integrals.h"
 #include "lamm/lamm_ideal.h"
-#include "numerics/cvector.h"
 #include "numerics/error_box.h"
 #include "numerics/linalg.h"
 #include "numerics/nrutil.h"

@@ -61,8 +61,17 @@ void ExtrapolateBeadModelOutput(const std::string& text) {
     if (nUsed < 1 || nUsed > n) __builtin_trap();
 }
 
+// The set list of a series in a folder that holds the scans 00001.RA1 to 00003.RA1, so that a row by scan
+// numbers can find its files and have its list written.
 void ReadSeriesSets(TXLAWindow* window, const uint8_t* data, size_t size) {
-    szSeriesFolder = "./";
+    static const bool scans = [] {
+        std::filesystem::create_directory("series");
+        for (int k = 1; k <= 3; ++k)
+            FuzzWriteScan("series/0000" + std::to_string(k) + ".RA1", 600 * k, 40000);
+        return true;
+    }();
+    (void)scans;
+    szSeriesFolder = "series/";
     for (char listOfLists : {0, 1}) {
         bSeriesFromListOfLists = listOfLists;
         FuzzInputFile(data, size, SeriesSetListPath());
