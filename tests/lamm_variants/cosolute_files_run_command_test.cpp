@@ -74,12 +74,14 @@ class CosoluteFilesRunTest : public TSyntheticFitTest {
         bExperimentalInitialDistribution = 0;
         bConstantInitialDistribution = 1;
         bRunFailed = 0;
+        bSolveAmplitudes = 0;
         fVbar = fVbarRho = 0.73f;
         TSyntheticFitTest::TearDown();
     }
 
     // The discrete species of the data (s and D held).
     void ChooseTheSpecies() {
+        bSolveAmplitudes = 0;
         bModelDiscreteSpecies = 1;
         bModelContinuous = bModelCofS = 0;
         bSpeciesByMolarMass = 0;
@@ -155,10 +157,16 @@ TEST_F(CosoluteFilesRunTest, ADamagedFileMakesTheRunFailNamingIt) {
         std::function<void()> choose;
     };
     const Model models[] = {{"discrete species", [this] { ChooseTheSpecies(); }},
+                            {"discrete species, loadings solved linearly",
+                             [this] {
+                                 ChooseTheSpecies();
+                                 bSolveAmplitudes = 1;
+                             }},
                             {"c(s)", [this] { ChooseCofS(); }},
                             {"first scan as the start", [this] { ChooseTheFirstScanAsStart(); }}};
     for (const Model& model : models) {
         SCOPED_TRACE(model.name);
+        bSolveAmplitudes = 0;
         model.choose();
         if (HasFatalFailure()) return;
         const std::string before = Settings();
