@@ -357,6 +357,10 @@ LinearSolveVariant ChooseLinearSolve() {
 }
 
 void FinishDiscreteEvaluation(TXLAWindow* window) {
+    if (bRunFailed) { // a species the solver refused: no model, and no amplitudes or noise solved from it
+        RestoreDetectionTransform();
+        return;
+    }
     const LinearSolveVariant solve = ChooseLinearSolve();
     // RI noise alone is not fitted; the simulation went into the species signals all the same (the
     // light-scattering model writes those only for solved amplitudes or TI noise)

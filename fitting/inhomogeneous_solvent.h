@@ -6,7 +6,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "lamm/coefficient_file.h"
 
 struct TInhomogeneousSolvent {
     int bInhomogeneousSolvent = 0;    // the model is on (menu item 542 checked)
@@ -52,31 +53,7 @@ inline bool CompressibleSolventInForce() {
 
 // Releases the density and viscosity coefficients.
 void FreeSolventCoefficients();
-// Reads a number-list file (one number per line, coefficient 1 first) into a new 1-based array; *count
-// gets the number of values. A file that cannot be read gives the number-list reader's message, a null
-// array and count 0.
-double* ReadCoefficientFile(const char* path, int* count);
-// The same on the file's text: null and count 0 when the text holds no number.
-double* ParseCoefficientText(std::string_view text, int* count);
-
-// The four coefficient files of the model: the solution's density and viscosity, and s(c) and D(c) of a
-// nonideal cosolute.
-enum TCoefficientFile {
-    kDensityCoefficients,
-    kViscosityCoefficients,
-    kCosoluteSCoefficients,
-    kCosoluteDCoefficients
-};
-// What is wrong with the relation a coefficient file gives over the cosolute concentrations from 0 to the
-// loading (mol/l), the range the cell holds when a run starts: a file without a number, or the first value
-// out of its range (a density above 0 and at most 5 g/ml; a viscosity above 0 and at most 1e5 times water's;
-// s within +-1e5 S; D above 0 and at most 1 cm^2/s). The text names the file by its kind and path; empty when
-// nothing is wrong.
-std::string CoefficientFileFault(TCoefficientFile file, const std::string& path, const double* a, int count,
-                                 double loading);
-// Reads a coefficient file into a new 1-based array when CoefficientFileFault finds nothing wrong with it;
-// otherwise shows what is wrong in the error box and gives null and count 0, as for a file that cannot be
-// opened (with the number-list reader's message).
+// ReadCoefficientFileChecked (lamm/coefficient_file.h) that shows what is wrong in the error box.
 double* ReadCheckedCoefficientFile(TCoefficientFile file, const std::string& path, double loading,
                                    int* count);
 // The start-up values; frees the coefficients (tests).

@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "lamm/coefficient_file.h"
 #include "lamm/fe_integrals.h"
 #include "lamm/lamm_ideal.h"
-#include "numerics/cvector.h"
 #include "numerics/error_box.h"
 #include "numerics/linalg.h"
 #include "numerics/nrutil.h"
@@ -58,28 +59,20 @@ enum {
 // vectors of ppdCosoluteFormula: seven diffusion, then seven sedimentation triples
 enum { kDif = 1, kSed = 8 };
 
-// Reads a number list (one number per line) into a new 1-based array; the count becomes 0 when the
-// file cannot be read (the reader shows its message).
-void LoadPolynomial(const std::string& path, double*& a, int& n) {
-    CVector v;
-    v.ReadFile(path.c_str());
-    n = static_cast<int>(v.nCount);
-    a = nullptr;
-    if (n < 1) {
-        n = 0;
-        return;
-    }
-    a = dvector(1, n);
-    for (int i = 1; i <= n; i++)
-        a[i] = v.pfData[i - 1];
-}
-
 } // namespace
 
 void CLammIdeal::CLLoadCosoluteCoefficientFiles() {
+    sCosoluteFileFault.clear();
     if (bCesiumChloride) return;
-    if (!pdCosoluteDPoly) LoadPolynomial(sCosoluteDFile, pdCosoluteDPoly, nCosoluteDPoly);
-    if (!pdCosoluteSPoly) LoadPolynomial(sCosoluteSFile, pdCosoluteSPoly, nCosoluteSPoly);
+    auto load = [this](TCoefficientFile file, const std::string& path, double*& a, int& n) {
+        if (a || !sCosoluteFileFault.empty()) return;
+        double* read = ReadCoefficientFileChecked(file, path, dCosoluteLoading, &n, sCosoluteFileFault);
+        if (!read) return;
+        a = copy_dvector(read, n); // owned as the solver's other arrays
+        std::free(read);
+    };
+    load(kCosoluteDCoefficients, sCosoluteDFile, pdCosoluteDPoly, nCosoluteDPoly);
+    load(kCosoluteSCoefficients, sCosoluteSFile, pdCosoluteSPoly, nCosoluteSPoly);
 }
 
 bool CLammIdeal::CLInitCosolute() {

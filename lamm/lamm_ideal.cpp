@@ -955,6 +955,7 @@ int CLammIdeal::CLCopySettings(const CLammIdeal* t) {
     bCesiumChloride = t->bCesiumChloride;
     sCosoluteSFile = t->sCosoluteSFile;
     sCosoluteDFile = t->sCosoluteDFile;
+    sCosoluteFileFault = t->sCosoluteFileFault;
     FreeDoubles(pdCosoluteSPoly, nCosoluteSPoly);
     FreeDoubles(pdCosoluteDPoly, nCosoluteDPoly);
     nCosoluteSPoly = t->pdCosoluteSPoly ? t->nCosoluteSPoly : 0;

@@ -467,6 +467,7 @@ class CLammIdeal {
     std::string sCosoluteFolder; // owned copy (empty: none)
     uint8_t bCesiumChloride;
     std::string sCosoluteSFile, sCosoluteDFile;
+    std::string sCosoluteFileFault; // what is wrong with an s(c) or D(c) file read; CLSolve refuses with it
     double* pdViscosityPoly; // owned [1..nViscosityPoly]
     int nViscosityPoly;
     double* pdDensityPoly; // owned [1..nDensityPoly]

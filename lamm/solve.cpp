@@ -76,6 +76,10 @@ int CLammIdeal::CLSolve() {
         ShowError("non-ideality parameters not set properly", 0);
         return kLammNonidealityRejected;
     }
+    if (bTimeDependentSolvent && bCosoluteFormula && !sCosoluteFileFault.empty()) {
+        ShowError(sCosoluteFileFault.c_str(), 0); // an s(c) or D(c) file of the cosolute that cannot be taken
+        return kLammInvalidSettings;
+    }
 
     // 5. a slow acceleration of the first scan means a low-speed phase the ramp cannot describe
     if (bRampSpeed && bAccelerationCheck) {

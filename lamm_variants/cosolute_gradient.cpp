@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <string>
 #include <vector>
 
 #include "data/cell_limits.h"
@@ -13,13 +14,17 @@
 #include "fitting/fit_state.h"
 #include "lamm/lamm_services.h"
 #include "fitting/inhomogeneous_solvent.h"
+#include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "lamm/coefficient_file.h"
 #include "lamm/cosolute.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
 #include "lamm_variants/element_entries.h"
 #include "lamm_variants/uniform_kernel.h"
+#include "numerics/error_box.h"
 #include "numerics/services/paths.h"
 
 TCosoluteCoefficients CosoluteCoefficients;
@@ -177,14 +182,24 @@ bool CosoluteSD(double c, double* s, double* D) {
     return true;
 }
 
-void LoadCosoluteCoefficientFiles() {
+bool LoadCosoluteCoefficientFiles(double loading) {
     TCosoluteCoefficients& cc = CosoluteCoefficients;
     std::free(cc.pdCosoluteSCoefficients);
     std::free(cc.pdCosoluteDCoefficients);
     cc = TCosoluteCoefficients{};
-    if (InhomogeneousSolvent.bCosoluteCsCl) return;
-    cc.pdCosoluteDCoefficients = ReadCoefficientFile(szDNonidPath.c_str(), &cc.nCosoluteDCoefficients);
-    cc.pdCosoluteSCoefficients = ReadCoefficientFile(szSNonidPath.c_str(), &cc.nCosoluteSCoefficients);
+    if (InhomogeneousSolvent.bCosoluteCsCl) return true;
+    std::string fault;
+    cc.pdCosoluteDCoefficients = ReadCoefficientFileChecked(kCosoluteDCoefficients, szDNonidPath, loading,
+                                                            &cc.nCosoluteDCoefficients, fault);
+    if (cc.pdCosoluteDCoefficients)
+        cc.pdCosoluteSCoefficients = ReadCoefficientFileChecked(kCosoluteSCoefficients, szSNonidPath, loading,
+                                                                &cc.nCosoluteSCoefficients, fault);
+    if (fault.empty()) return true;
+    std::free(cc.pdCosoluteDCoefficients);
+    cc = TCosoluteCoefficients{};
+    ShowError(fault.c_str(), 0);
+    ReportLammSolverError(LammSolverState.pSolverWindow, kLammInvalidSettings); // the run fails, shown above
+    return false;
 }
 
 bool AllocCosoluteSolverArrays() {
@@ -228,7 +243,7 @@ bool StartCosoluteGradient() {
     if (is.bNonidealCosolute) {
         for (int i = 1; i <= n; ++i) // s = D = 0 unless the relations give them: without them nothing moves
             k.Extra(kNodalS)[i] = k.Extra(kNodalD)[i] = 0;
-        LoadCosoluteCoefficientFiles();
+        if (!LoadCosoluteCoefficientFiles(is.dCosoluteLoading)) return false;
         EvaluateCosoluteSD(k.c);
         BuildNonidealCosoluteTables();
         AssembleNonidealCosoluteMatrix();

@@ -19,15 +19,18 @@ struct TCosoluteCoefficients {
 extern TCosoluteCoefficients CosoluteCoefficients;
 
 // Releases the coefficients; with bCosoluteCsCl nothing more, otherwise reads the D(c) and the s(c) file as
-// number lists (a file that cannot be read gives the reader's message and no coefficients).
-void LoadCosoluteCoefficientFiles();
+// number lists, each checked over the concentrations 0 to loading (lamm/coefficient_file.h). A file that
+// cannot be read or taken is named in the error box with what is wrong, no coefficients are kept and the run
+// is a failed run (the solver's refusal): false.
+bool LoadCosoluteCoefficientFiles(double loading);
 
 // Makes the arrays for nCosoluteGridSize points (again when the size or the nonideal tables change) and
 // computes the grid; false when an allocation fails (nothing is left allocated).
 bool AllocCosoluteSolverArrays();
 void FreeCosoluteSolverArrays();
 // The host's entry (with bDynamicCosoluteGradient): the loading profile (none within the lamella of a
-// zone-centrifugation run), the matrices, the clock at 0. False when the arrays cannot be made.
+// zone-centrifugation run), the matrices, the clock at 0. False when the arrays cannot be made, or when the
+// s(c) or D(c) file of a nonideal cosolute cannot be taken (LoadCosoluteCoefficientFiles).
 bool StartCosoluteGradient();
 // After each host step (the host set dCosoluteStepStart = dSimTime before it and advanced the time):
 // advances the cosolute over dSimTime - dCosoluteStepStart. A zero pivot sets bTridagFailed and leaves the

@@ -247,7 +247,7 @@ void NonlinearLammRun() {
     TSelfAssociationSolver& sa = SelfAssociationSolver;
     BeginSolverRun();
     sa.nSteps = sa.nStepShrinks = sa.nLookups = sa.nRowsSearched = sa.nRelayings = 0;
-    DeriveSelfAssociationConstants();
+    if (!DeriveSelfAssociationConstants()) return;
     const TSelfAssocKind kind = SelfAssociationKind();
     if (kind == TSelfAssocKind::kDimerTetramer || kind == TSelfAssocKind::kTetramerOctamer)
         BuildMassActionTable(fLoadingConcentration);

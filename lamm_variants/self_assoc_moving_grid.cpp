@@ -386,7 +386,7 @@ void RunSelfAssocMovingGridLamm() {
     a.Resize(n);
     if (bAutoSGrid) dSGrid = 0.5 * (double(fMonomerS) + double(fOligomerS));
     if (dSGrid < 1 && st.dAdjustDtMaxIncrease >= 1) st.dAdjustDtMaxIncrease = 0.1;
-    DeriveSelfAssociationConstants();
+    if (!DeriveSelfAssociationConstants()) return;
     if (SelfAssociationKind() == TSelfAssocKind::kNonideal) {
         if (bAutoSGrid) { // the s of the species at the meniscus concentration
             double s = 0, D = 0;

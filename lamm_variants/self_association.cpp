@@ -459,7 +459,7 @@ void BuildSelfAssocTransportParts(double* pSub, double* pDiag, double* pSuper, d
     }
 }
 
-void DeriveSelfAssociationConstants() {
+bool DeriveSelfAssociationConstants() {
     TSelfAssociationSolver& sa = SelfAssociationSolver;
     sa.bNonidealTablesInUse = 0;
     sa.bNonidealCsClInUse = 0;
@@ -470,13 +470,14 @@ void DeriveSelfAssociationConstants() {
             sa.bNonidealCsClInUse = bNonidealCsCl ? 1 : 0;
             if (bNonidealCsCl) {
                 InhomogeneousSolvent.bCosoluteCsCl = 1;
-                LoadCosoluteCoefficientFiles();
+                LoadCosoluteCoefficientFiles(fLoadingConcentration);
             } else {
                 // the polynomial files are read whatever an earlier run left in the CsCl switch
                 const int saved = InhomogeneousSolvent.bCosoluteCsCl;
                 InhomogeneousSolvent.bCosoluteCsCl = 0;
-                LoadCosoluteCoefficientFiles();
+                const bool taken = LoadCosoluteCoefficientFiles(fLoadingConcentration);
                 InhomogeneousSolvent.bCosoluteCsCl = saved;
+                if (!taken) return false;
             }
         } else {
             const double perSignal = dSignalPerMgMl != 0 ? dSignalPerMgMl : 1.0;
@@ -498,6 +499,7 @@ void DeriveSelfAssociationConstants() {
             sa.fKs = float(std::pow(10.0, double(fLog10Ks)));
         break;
     }
+    return true;
 }
 
 void SolveCrankNicolsonStep(TSelfAssocArrays& a, double* out) {

@@ -148,6 +148,7 @@ void BuildSelfAssocTransportParts(double* pSub, double* pDiag, double* pSuper, d
                                   int first, int last);
 // The constants of the entry: fKa (and Ka^2, Ka^3), or for the nonideal species ks and kd (with the sign
 // of "repulsive" and the signal conversion) or the tables; fKs of the nonideal dimer; fMultiK1, fMultiK2.
-void DeriveSelfAssociationConstants();
+// False when the s(c) or D(c) file of the tables cannot be taken (shown; the run is a failed run).
+bool DeriveSelfAssociationConstants();
 // All values finite.
 bool AllFinite(const std::vector<double>& v, int n);

@@ -1,7 +1,8 @@
 // libFuzzer entry point: any bytes given as the output of the outside programs the analysis program reads,
 // or as one of its own tables, are read or refused, never crash: the bead-model (BEMINE) output with the
-// extrapolation of its D values, the hydrodynamics (HYDROPRO) results file, the polynomial-coefficient file
-// of the inhomogeneous solvent, the s(c) and D(c) polynomials of a sedimenting cosolute stepped on its grid,
+// extrapolation of its D values, the hydrodynamics (HYDROPRO) results file, the density and viscosity files
+// of the inhomogeneous solvent chosen in its dialog, the s(c) and D(c) files of a sedimenting cosolute read by
+// the Lamm solver and by the cosolute stepped on its grid,
 // the set list of a series (by scan numbers and as a list of lists), the calibration file of the s(M) power
 // law, and the g(s*) file that command 533 turns into a direct boundary model on two loaded scans, painted
 // with the residuals bitmap.
@@ -26,8 +27,14 @@
 #include "data/commands/scan_set_loader.h"
 #include "data/scan_set.h"
 #include "fitting/inhomogeneous_solvent.h"
+#include "fitting/run_state.h"
+#include "lamm/coefficient_file.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/solver_state.h"
 #include "lamm_variants/cosolute_gradient.h"
+#include "lamm_variants/inhomogeneous_solvent.h"
+#include "numerics/hydro/physical_constants.h"
+#include "resources/command_ids.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/polling.h"
 #include "numerics/services/paths.h"
@@ -54,8 +61,17 @@ void ExtrapolateBeadModelOutput(const std::string& text) {
     if (nUsed < 1 || nUsed > n) __builtin_trap();
 }
 
+// The set list of a series in a folder that holds the scans 00001.RA1 to 00003.RA1, so that a row by scan
+// numbers can find its files and have its list written.
 void ReadSeriesSets(TXLAWindow* window, const uint8_t* data, size_t size) {
-    szSeriesFolder = "./";
+    static const bool scans = [] {
+        std::filesystem::create_directory("series");
+        for (int k = 1; k <= 3; ++k)
+            FuzzWriteScan("series/0000" + std::to_string(k) + ".RA1", 600 * k, 40000);
+        return true;
+    }();
+    (void)scans;
+    szSeriesFolder = "series/";
     for (char listOfLists : {0, 1}) {
         bSeriesFromListOfLists = listOfLists;
         FuzzInputFile(data, size, SeriesSetListPath());
@@ -67,8 +83,10 @@ void ReadSeriesSets(TXLAWindow* window, const uint8_t* data, size_t size) {
 }
 
 // As a run whose sedimenting cosolute takes s(c) and D(c) from "snonid.dat" and "dnonid.dat": the input is the
-// s file up to its first empty line and the D file after it (both the whole input without one); the
-// cosolute is started on its grid of 6.0-7.2 cm at 50 000 rpm and stepped for 20 minutes.
+// s file up to its first empty line and the D file after it (both the whole input without one), loading 1.5 M.
+// The solver of the species is handed the cosolute as a c(s) or species run hands it: it takes both files or
+// names the one it refuses, and takes what the checker takes. The cosolute is then started on its grid of
+// 6.0-7.2 cm at 50 000 rpm and stepped for 20 minutes; a start that refuses a file keeps no coefficients.
 void StepCosoluteWithPolynomials(const std::string& text) {
     const size_t gap = text.find("\n\n");
     const std::string sText = gap == std::string::npos ? text : text.substr(0, gap + 1);
@@ -85,21 +103,62 @@ void StepCosoluteWithPolynomials(const std::string& text) {
     fBottom = 7.2f;
     LammSolverState.dRotorSpeed = 50000;
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
-    is.bSedimentingCosolute = is.bDynamicCosoluteGradient = is.bNonidealCosolute = 1;
+    is.bInhomogeneousSolvent = is.bSedimentingCosolute = is.bDynamicCosoluteGradient = is.bNonidealCosolute = 1;
+    is.bCompressibleSolvent = 0;
     is.nCosoluteGridSize = 40;
+
+    int sCount = 0, dCount = 0;
+    double* s = ParseCoefficientText(sText, &sCount);
+    double* d = ParseCoefficientText(dText, &dCount);
+    const bool sound = CoefficientFileFault(kCosoluteDCoefficients, szDNonidPath, d, dCount, 1.5).empty() &&
+                       CoefficientFileFault(kCosoluteSCoefficients, szSNonidPath, s, sCount, 1.5).empty();
+    std::free(s);
+    std::free(d);
+    {
+        CLammIdeal lamm;
+        HandInhomogeneousSolvent(lamm, 1.0f, fWaterDensity20, 0.73f, 0.73f * fWaterDensity20);
+        const bool taken = lamm.pdCosoluteSPoly && lamm.pdCosoluteDPoly;
+        if (taken != sound || taken != lamm.sCosoluteFileFault.empty()) __builtin_trap();
+        if (!taken && lamm.sCosoluteFileFault.find("nonid.dat") == std::string::npos) __builtin_trap();
+    }
+
     if (StartCosoluteGradient()) {
+        if (!sound) __builtin_trap();
         for (int step = 0; step < 40; ++step) {
             is.dCosoluteStepStart = LammSolverState.dSimTime;
             LammSolverState.dSimTime += 30;
             AdvanceCosoluteGradient();
         }
+    } else if (CosoluteCoefficients.pdCosoluteSCoefficients || CosoluteCoefficients.pdCosoluteDCoefficients) {
+        __builtin_trap();
     }
     FreeCosoluteSolverArrays();
-    LoadCosoluteCoefficientFiles(); // with no files left: releases the coefficients
+    is.bCosoluteCsCl = 1;
+    LoadCosoluteCoefficientFiles(1.5); // with the CsCl relations: releases the coefficients
     ResetInhomogeneousSolvent();
+    bRunFailed = 0;
     LammSolverState = solverBefore;
     fMeniscus = meniscus;
     fBottom = bottom;
+}
+
+// As dialog 866 confirming a sedimenting cosolute at 1.5 M with the input chosen as the DENSITY(c) and the
+// VISCOSITY(c) file: each is refused or taken, and the solution's density and viscosity stay finite and above
+// 0.
+void ChooseSolventFiles(TXLAWindow* window, const std::string& path) {
+    const std::string density = szDensityTablePath, viscosity = szViscosityTablePath;
+    ResetInhomogeneousSolvent();
+    TScript::AnswerDialog(866, {{857, "0"}, {840, "0"}, {844, "1"}, {846, "1.5"}, {860, "1"}, {861, "1"}}, kIdOk);
+    TScript::AnswerOpenFiles({path});
+    TScript::AnswerOpenFiles({path});
+    window->Find(CM_INHOMOGENEOUS_SOLVENT);
+    FuzzForgetAnswers();
+    const TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    for (const float v : {is.fSolventDensity, is.fSolventViscosity, is.fSolventRelViscosity})
+        if (!(v > 0) || !std::isfinite(v)) __builtin_trap();
+    ResetInhomogeneousSolvent();
+    szDensityTablePath = density;
+    szViscosityTablePath = viscosity;
 }
 
 // As command 887 on Yes: the calibration file chosen and the result accepted; a file of one point is
@@ -163,14 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExtrapolateBeadModelOutput(text);
     HydroProResultsText(text);
 
-    int count = -1;
-    if (double* c = ReadCoefficientFile(FuzzInputFile(data, size).c_str(), &count)) {
-        if (count < 1) __builtin_trap();
-        std::free(c);
-    }
+    const std::string path = FuzzInputFile(data, size);
+    ChooseSolventFiles(window, path);
     ReadSeriesSets(window, data, size);
     StepCosoluteWithPolynomials(text);
-    const std::string path = FuzzInputFile(data, size);
     CalibratePowerLaw(window, path);
     DirectBoundaryFromGStarFile(window, path, size > 0 ? data[0] : 0);
     return 0;

@@ -2,6 +2,7 @@
 // solute's own scheme for the same s and D.
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "lamm/cosolute.h"
 #include "lamm_test_support.h"
@@ -47,8 +48,8 @@ TEST(Cosolute, CoefficientFormulas) {
     EXPECT_EQ(EvaluatePolynomial(nullptr, 3, 2.0), 0.0);
 }
 
-// "snonid.dat" and "dnonid.dat" hold one coefficient per line, lowest order first; an unreadable file
-// gives the reader's message and an empty polynomial (the cosolute then neither sediments nor diffuses).
+// "snonid.dat" and "dnonid.dat" hold one coefficient per line, lowest order first; a file that cannot be read
+// or taken leaves its polynomial empty and is remembered with what is wrong, for the solve to refuse.
 TEST(Cosolute, CoefficientFiles) {
     std::ofstream("snonid.dat") << "0.5\n-0.01\n";
     std::ofstream("dnonid.dat") << "2e-5\n";
@@ -73,13 +74,62 @@ TEST(Cosolute, CoefficientFiles) {
         SetCosolute(l, 0, 0, 50, 1, 0, 1.0, "missing_s.dat", "dnonid.dat");
         EXPECT_EQ(l.nCosoluteSPoly, 0);
         EXPECT_EQ(l.nCosoluteDPoly, 1);
-        EXPECT_EQ(boxes.Count("\nAttention: could not open missing_s.dat"), 1u);
+        EXPECT_EQ(l.sCosoluteFileFault, "\nAttention: could not open missing_s.dat");
+        EXPECT_TRUE(boxes.Boxes().empty()) << "the solve shows it";
+        CLammIdeal copy;
+        copy.CLCopySettings(&l);
+        EXPECT_EQ(copy.sCosoluteFileFault, l.sCosoluteFileFault) << "the workers refuse it as well";
     }
     {
         BoxRecorder boxes;
         CLammIdeal l;
         SetCosolute(l, 0, 0, 50, 1, 1, 1.0, "missing_s.dat", "missing_d.dat"); // cesium chloride: no files
         EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    std::remove("snonid.dat");
+    std::remove("dnonid.dat");
+}
+
+// A damaged s(c) or D(c) file is refused by the solve with one box that names it and what is wrong, at the
+// cosolute's loading of 1 M; the output rows stay as they were. The CsCl relations read no file.
+TEST(Cosolute, TheSolveRefusesADamagedCoefficientFile) {
+    const std::string range = " cm^2/s at 0 M: it must lie above 0 and at most 1 cm^2/s";
+    struct Case {
+        const char* s;
+        const char* D;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"0.5\n", "0\n", "the NONIDEAL D(c) file dnonid.dat gives a D of 0" + range},
+        {"0.5\n", "-1.5e-5\n", "the NONIDEAL D(c) file dnonid.dat gives a D of -1.5e-05" + range},
+        {"", "2e-5\n", "the NONIDEAL s(c) file snonid.dat holds no number"},
+        {"0.5\n-1e8\n", "2e-5\n",
+         "the NONIDEAL s(c) file snonid.dat gives an s of -1.5625e+06 S at 0.015625 M: it must lie at least "
+         "-100000 and at most 100000 S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::ofstream("snonid.dat") << c.s;
+        std::ofstream("dnonid.dat") << c.D;
+        for (const uint8_t cesium : {0, 1}) {
+            BoxRecorder boxes;
+            LammRun run;
+            run.times = {900, 1800};
+            auto st = Configure(run);
+            st->Fill(Solution::kSentinel);
+            SetCosolute(*st->lamm, 0, 0, 50, 1, cesium, 1.0);
+            if (cesium) {
+                EXPECT_EQ(st->lamm->CLSolve(), kLammSolved);
+                EXPECT_TRUE(boxes.Boxes().empty());
+                continue;
+            }
+            EXPECT_EQ(st->lamm->CLSolve(), kLammInvalidSettings);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0], c.message);
+            for (int k = 1; k <= st->rows; k++)
+                for (int j = 1; j <= st->points; j++)
+                    ASSERT_EQ(st->out[k][j], Solution::kSentinel);
+        }
     }
     std::remove("snonid.dat");
     std::remove("dnonid.dat");

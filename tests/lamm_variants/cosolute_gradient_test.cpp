@@ -1,5 +1,5 @@
 // The sedimenting cosolute: its relations, conservation of the amount by the ideal and the nonideal step,
-// the loading profile, the nonideal element tables and missing coefficient files.
+// the loading profile, the nonideal element tables and coefficient files that cannot be taken.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +24,7 @@
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/cosolute.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/solver_state.h"
@@ -61,6 +62,7 @@ class CosoluteTest : public ::testing::Test {
         SetErrorBoxHandler(previous);
         szSNonidPath.clear();
         szDNonidPath.clear();
+        bRunFailed = 0;
     }
     ErrorBoxHandler previous = nullptr;
 
@@ -160,17 +162,45 @@ TEST_F(CosoluteTest, NonidealTablesEqualTheirClosedForms) {
     EXPECT_EQ(CosoluteDiffusionTable(1, 3, 1), 0);
 }
 
-TEST_F(CosoluteTest, UnreadableCoefficientFileLeavesTheCosoluteInPlace) {
+// A coefficient file that cannot be read or taken refuses the start with its message: the run fails (the
+// solver's refusal) and no coefficients are kept; the files in order start it again.
+TEST_F(CosoluteTest, AnUnreadableOrDamagedCoefficientFileRefusesTheStart) {
     { std::ofstream("dnonid_test.dat") << "2.0e-5\n"; }
-    szDNonidPath = "dnonid_test.dat";
-    szSNonidPath = "no_such_snonid.dat";
+    { std::ofstream("snonid_test.dat") << "0.2\n"; }
+    { std::ofstream("dnonid_zero.dat") << "0\n"; }
     InhomogeneousSolvent.bNonidealCosolute = 1;
+    const struct {
+        const char* s;
+        const char* D;
+        std::string message;
+    } cases[] = {
+        {"no_such_snonid.dat", "dnonid_test.dat", "\nAttention: could not open no_such_snonid.dat"},
+        {"snonid_test.dat", "dnonid_zero.dat",
+         "the NONIDEAL D(c) file dnonid_zero.dat gives a D of 0 cm^2/s at 0 M: it must lie above 0 and at most 1 "
+         "cm^2/s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        vErrors.clear();
+        bRunFailed = 0;
+        szSNonidPath = c.s;
+        szDNonidPath = c.D;
+        EXPECT_FALSE(StartCosoluteGradient());
+        EXPECT_EQ(vErrors, std::vector<std::string>{c.message});
+        EXPECT_EQ(bRunFailed, 1);
+        EXPECT_EQ(CosoluteCoefficients.pdCosoluteSCoefficients, nullptr);
+        EXPECT_EQ(CosoluteCoefficients.pdCosoluteDCoefficients, nullptr);
+    }
+    vErrors.clear();
+    bRunFailed = 0;
+    szSNonidPath = "snonid_test.dat";
+    szDNonidPath = "dnonid_test.dat";
     ASSERT_TRUE(StartCosoluteGradient());
-    ASSERT_EQ(vErrors, std::vector<std::string>{"\nAttention: could not open no_such_snonid.dat"});
-    EXPECT_EQ(CosoluteCoefficients.pdCosoluteSCoefficients, nullptr);
-    HostSteps(20, 50);
-    for (double c : Profile())
-        EXPECT_NEAR(c, 1.5, 1e-12) << "s = D = 0";
+    EXPECT_TRUE(vErrors.empty());
+    EXPECT_EQ(bRunFailed, 0);
+    ASSERT_EQ(CosoluteCoefficients.nCosoluteSCoefficients, 1);
+    for (const char* name : {"dnonid_test.dat", "snonid_test.dat", "dnonid_zero.dat"})
+        std::remove(name);
 }
 
 namespace {

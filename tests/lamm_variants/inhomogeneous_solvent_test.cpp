@@ -73,8 +73,8 @@ TEST_F(SolventTest, SolutionRelations) {
     EXPECT_NEAR(CosoluteSolutionDensity(2.0), rhoW, 1e-7) << "no coefficients: water";
     EXPECT_NEAR(CosoluteSolutionViscosity(2.0), etaW, 1e-12);
     { std::ofstream("density_only.dat") << "0.998\n"; }
-    InhomogeneousSolvent.pdDensityCoefficients =
-        ReadCoefficientFile("density_only.dat", &InhomogeneousSolvent.nDensityCoefficients);
+    InhomogeneousSolvent.pdDensityCoefficients = ReadCheckedCoefficientFile(
+        kDensityCoefficients, "density_only.dat", 3.0, &InhomogeneousSolvent.nDensityCoefficients);
     ASSERT_EQ(InhomogeneousSolvent.nDensityCoefficients, 1);
     for (double c : {0.0, 0.5, 3.0})
         EXPECT_NEAR(CosoluteSolutionDensity(c), 0.998, 1e-7) << c;

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "fitting/run_state.h"
 #include "lamm/cosolute.h"
+#include "lamm_variants/cosolute_gradient.h"
+#include "numerics/error_box.h"
+#include "numerics/services/paths.h"
 #include "self_assoc_fixture.h"
 
 using namespace self_assoc_test;
@@ -73,6 +81,44 @@ TEST_F(NodeRelations, TabulatedNonidealSpeciesTakesTheCsClRelations) {
         EXPECT_DOUBLE_EQ(s, CsClSedimentationCoefficient(c)) << c;
         EXPECT_DOUBLE_EQ(D, CsClDiffusionCoefficient(c)) << c;
     }
+}
+
+// The tabulated nonideal species without CsCl reads the s(c) and D(c) files: a damaged one (here D = 0 from
+// c = 0.5 on, within the loading of 1) is refused with the box that names it and the run fails; sound ones
+// give their polynomials.
+TEST_F(NodeRelations, TabulatedNonidealSpeciesChecksItsFiles) {
+    std::vector<std::string> boxes;
+    static std::vector<std::string>* recorded;
+    recorded = &boxes;
+    const ErrorBoxHandler before = SetErrorBoxHandler([](const char* text, int) { recorded->push_back(text); });
+    bModelNonidealSingle = 1;
+    bNonidealPolynomial = 1;
+    bNonidealCsCl = 0;
+    szSNonidPath = "self_assoc_s.dat";
+    szDNonidPath = "self_assoc_d.dat";
+    std::ofstream(szSNonidPath) << "5\n-1\n";
+    std::ofstream(szDNonidPath) << "6e-7\n-1.2e-6\n";
+    bRunFailed = 0;
+    EXPECT_FALSE(DeriveSelfAssociationConstants());
+    EXPECT_EQ(boxes, std::vector<std::string>{"the NONIDEAL D(c) file self_assoc_d.dat gives a D of 0 cm^2/s at 0.5 "
+                                              "M: it must lie above 0 and at most 1 cm^2/s"});
+    EXPECT_EQ(bRunFailed, 1);
+    EXPECT_EQ(CosoluteCoefficients.pdCosoluteDCoefficients, nullptr);
+
+    boxes.clear();
+    bRunFailed = 0;
+    std::ofstream(szDNonidPath) << "6e-7\n-1e-7\n";
+    EXPECT_TRUE(DeriveSelfAssociationConstants());
+    EXPECT_TRUE(boxes.empty());
+    double sv = 0, Dv = 0;
+    NodeRelation(0.5, &sv, &Dv);
+    EXPECT_NEAR(sv, 4.5, 1e-6);
+    EXPECT_NEAR(Dv, 5.5e-7, 1e-12);
+    SetErrorBoxHandler(before);
+    std::remove(szSNonidPath.c_str());
+    std::remove(szDNonidPath.c_str());
+    szSNonidPath.clear();
+    szDNonidPath.clear();
 }
 
 TEST_F(NodeRelations, TrimerMonomerConcentrationSolvesTheCubic) {
