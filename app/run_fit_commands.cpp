@@ -9,6 +9,7 @@
 #include "fitting/commands/fit_runner.h"
 #include "app/help.h"
 #include "display/commands/paint.h"
+#include "display/commands/screen_buttons.h"
 #include "app/run_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
@@ -49,6 +50,11 @@ bool MoveOverlappingLimit(TXLAWindow* pWindow, const char* pszQuestion, float& f
     fLimit = fNewValue;
     MoveLimitMarker(pWindow, fOld, fLimit);
     return true;
+}
+
+// The noise buttons act on the noise of the loaded scans that a Run or Fit has computed.
+void ShowComputedNoiseButtons() {
+    if (bFitAvailable && (bFitTINoise || bFitRINoise)) ShowNoiseButtons(nullptr);
 }
 
 // A model the solver refused leaves no result: no distribution, fit curve or rmsd is shown for it.
@@ -93,6 +99,7 @@ void TXLAWindow::CmRun() {
         EvaluateDiscreteModel(this);
 
     ClearFailedResult();
+    ShowComputedNoiseButtons();
     ShowArrowCursor();
     bComputing = 0;
     bModelComputed = 1;
@@ -145,6 +152,7 @@ void TXLAWindow::CmFit() {
             RunFit(this);
     }
     ClearFailedResult();
+    ShowComputedNoiseButtons();
 
     ShowArrowCursor();
     PlayFitDoneSound();

@@ -25,8 +25,10 @@
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_run.h"
 #include "fitting/fit_limits.h"
+#include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/error_box.h"
 #include "numerics/serial_fit_state.h"
@@ -98,6 +100,33 @@ void ForgetMarkersOutsideData() {
     if (meniscus || bottom) fFitLeftLim = fFitRightLim = 0.f; // the fit limits belonged to those markers
 }
 
+// The loaded scans, folder and name: a load of other scans is told from a reload of these.
+std::vector<std::string> LoadedScanPaths() {
+    std::vector<std::string> paths;
+    for (int i = 1; ppszScanFileNames && i <= nScans; ++i)
+        paths.push_back(WithTrailingSeparator(szDataDirectory) + ppszScanFileNames[i]);
+    return paths;
+}
+
+// Other scans than those loaded before (not the growing set of the real-time update): the meniscus, bottom
+// and fit limits placed on the scans before are not carried over; the new scans get theirs as at a first
+// load, or from the saved parameters of an earlier analysis of them.
+void ForgetMarkersOfOtherScans(const std::vector<std::string>* pPathsBefore) {
+    if (!pPathsBefore || pPathsBefore->empty() || bRealtimeActive || LoadedScanPaths() == *pPathsBefore) return;
+    fMeniscus = fBottom = 0.f;
+    fFitLeftLim = fFitRightLim = 0.f;
+}
+
+// Nothing computed for the scans released stays on screen: their fit curves and fitted noise (bFitAvailable),
+// the run and step counts of their fit, the noise buttons (shown again when a Run or Fit has computed the
+// noise of the new scans) and the edit buttons of a scan.
+void ForgetResultsOfReleasedScans() {
+    bFitAvailable = 0;
+    nFitRun = nFitStep = nFitSim = 0;
+    RemoveNoiseButtons(nullptr);
+    RemoveScanEditButtons(nullptr);
+}
+
 void RefuseLoad(TXLAWindow* pWindow, const std::string& text, const char* caption, bool bRealtimeFails) {
     PlayErrorSound();
     MessageBox(pWindow, text, caption);
@@ -124,13 +153,15 @@ std::vector<std::string> PathsWithNames(const std::vector<std::string>& paths) {
 
 // Loads the paths of the file list (LoadFileListData, ReloadScanSet) up to the plots; false when refused.
 bool LoadFileListPaths(TXLAWindow* pWindow, CLoadProgress& progress, bool bKeepFolder) {
+    // A reload (bKeepFolder) keeps the markers even when its list names other files (serial fits).
+    const std::vector<std::string> before = bKeepFolder ? std::vector<std::string>() : LoadedScanPaths();
     std::vector<std::string> paths = FileListPaths();
     if (!bKeepFolder && !paths.empty()) szDataDirectory = FolderOfPath(paths[0]);
     bMeniscusFitWarned = 0;
     ReleaseLoadedSet();
     if (paths.empty()) return false;
     if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, PathsWithNames(paths), false)) return false;
-    return CompleteLoadedScanSet(pWindow);
+    return CompleteLoadedScanSet(pWindow, &before);
 }
 
 void SetFileListCaption(TXLAWindow* pWindow) {
@@ -188,13 +219,15 @@ void WarnOfRepeatedScans(TXLAWindow* pWindow, int n) {
         MessageBox(pWindow, repeated + "; both are kept", "LOAD FILES");
 }
 
-bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
+bool CompleteLoadedScanSet(TXLAWindow* pWindow, const std::vector<std::string>* pPathsBefore) {
     PrepareSpeedProfileAtLoad(pWindow, szDataDirectory);
     if (ScanSetMixesIntensity()) {
         RefuseLoad(pWindow, "mixed data types", "ERROR", false);
         FreeScanSet();
         return false;
     }
+    ForgetResultsOfReleasedScans();
+    ForgetMarkersOfOtherScans(pPathsBefore);
     bDlsData = 0;
     bDataPanelOverlay = 0;
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
@@ -228,8 +261,6 @@ bool CompleteLoadedScanSet(TXLAWindow* pWindow) {
             SwitchOffRampRotorSpeed(pWindow);
             SwitchOffTimesFromW2t(pWindow);
         }
-        if (bFitTINoise || bFitRINoise) ShowNoiseButtons(0);
-        else RemoveNoiseButtons(0);
     }
     dSignalPerMgMl = bInterferenceData ? 3.3 : 1.0;
     CreateHistogramCurves();
@@ -251,6 +282,7 @@ bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
             return false; // the loaded data stay as they are
         bEquilibriumData = 1;
     }
+    const std::vector<std::string> before = LoadedScanPaths();
     ReleaseLoadedSet();
     if (int(names.size()) > kMaxScans) {
         RefuseLoad(pWindow, "too many scans selected", "LOAD ERROR", true);
@@ -276,7 +308,7 @@ bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
     szDataDirectory = folder;
 
     if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, names, true)) return false;
-    if (!CompleteLoadedScanSet(pWindow)) return false;
+    if (!CompleteLoadedScanSet(pWindow, &before)) return false;
 
     bool taken = !bRealtimeActive && OfferTmpBestParams(pWindow, 1);
     if (taken) {
