@@ -402,10 +402,28 @@ struct TKeptSpecies {
     int pnFitS[kSpeciesCount + 1] = {};
     int pnFitConcentration[kSpeciesCount + 1] = {};
 } KeptSpecies;
+
+// Species 1-4 as the vector holds them.
+TKeptSpecies SpeciesOfTheVector() {
+    TKeptSpecies k;
+    k.bKept = true;
+    k.bByMolarMass = bSpeciesByMolarMass;
+    for (int j = 1; j <= kSpeciesCount; ++j) {
+        k.pnIncluded[j] = pnSpeciesIncluded[j];
+        k.pfMorD[j] = Slot(kSlotMorD + j);
+        k.pnFitMorD[j] = Flag(kSlotMorD + j);
+        k.pfS[j] = Slot(kSlotS + j);
+        k.pnFitS[j] = Flag(kSlotS + j);
+        k.pfConcentration[j] = Slot(kSlotConcentration + j);
+        // Concentrations solved linearly count as floated (CheckParameterConsistency hands them back).
+        k.pnFitConcentration[j] =
+            Flag(kSlotConcentration + j) || (bLinearConcentrations && pnSpeciesIncluded[j]);
+    }
+    return k;
+}
 } // namespace
 
 void AllocParameterStore() {
-    KeptSpecies = TKeptSpecies();
     nSpecies = kSpeciesCount;
     nFitVectorSize = kFitVectorSlots;
     for (int k = 0; k <= kFitVectorSlots; ++k) {
@@ -431,6 +449,7 @@ void AllocParameterStore() {
     pnFitSpare[3] = 0;
     bFitLamellaWidth = 0;
     PackParameterVector();
+    KeptSpecies = SpeciesOfTheVector(); // the discrete species until the user leaves others
 }
 
 void PackParameterVector() {
@@ -518,21 +537,7 @@ void UnpackParameterVector() {
 
 
 void KeepDiscreteSpecies() {
-    if (!bModelDiscreteSpecies || bDlsStokesRadii || bDlsCumulants) return;
-    TKeptSpecies& k = KeptSpecies;
-    k.bKept = true;
-    k.bByMolarMass = bSpeciesByMolarMass;
-    for (int j = 1; j <= kSpeciesCount; ++j) {
-        k.pnIncluded[j] = pnSpeciesIncluded[j];
-        k.pfMorD[j] = Slot(kSlotMorD + j);
-        k.pnFitMorD[j] = Flag(kSlotMorD + j);
-        k.pfS[j] = Slot(kSlotS + j);
-        k.pnFitS[j] = Flag(kSlotS + j);
-        k.pfConcentration[j] = Slot(kSlotConcentration + j);
-        // Concentrations solved linearly count as floated (CheckParameterConsistency hands them back).
-        k.pnFitConcentration[j] =
-            Flag(kSlotConcentration + j) || (bLinearConcentrations && pnSpeciesIncluded[j]);
-    }
+    if (bModelDiscreteSpecies && !bDlsStokesRadii && !bDlsCumulants) KeptSpecies = SpeciesOfTheVector();
 }
 
 bool RestoreDiscreteSpecies() {
