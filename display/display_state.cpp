@@ -25,7 +25,6 @@ uint8_t bBitmapHighlightExtremes = 1;
 uint8_t bBitmapContinuousShading = 1;
 uint8_t bDataMarksAsLines = 0;
 uint8_t bOption210 = 1;
-uint8_t bRangeSetByUser = 0;
 uint8_t bDistributionShownAsMass = 0;
 
 CScreenButton* pRemoveNoiseButton = nullptr;
