@@ -19,6 +19,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "numerics/hydro/solvent.h"
 #include "numerics/random.h"
 #include "resources/command_ids.h"
 #include "tests/app/synthetic_fit_fixture.h"
@@ -29,7 +30,7 @@ namespace {
 
 // 4.5 S and D 6.155e-7 cm^2/s: 66 kDa at vbar 0.73 in water at 20 C; loading 1.0, noise 0.003.
 constexpr double kS = 4.5, kD = 6.1550e-7, kNoise = 0.003;
-constexpr int kDiscreteByMass = 306, kCofSDialog = 320;
+constexpr int kDiscreteByMass = 306, kCofSDialog = 320, kSizeShapeDialog = 596;
 
 class ModelDetourTest : public TSyntheticFitTest {
   protected:
@@ -39,9 +40,9 @@ class ModelDetourTest : public TSyntheticFitTest {
         fRadialResolution = 0.004f;
         bSpeciesByMolarMass = 1;
         pWindow->CheckMenuItem(CM_FIT_M_AND_S, true);
-        static const std::string scans = ScanFolder().string() + "/";
-        static const std::vector<std::string> names =
-            WriteSyntheticScans(scans, {16, 300, 0.004, kS, kD, kNoise, 5});
+        // A folder of each test's own: nothing a test saves beside the scans is offered to the next.
+        const std::string scans = ScanFolder().string() + "/";
+        const std::vector<std::string> names = WriteSyntheticScans(scans, {16, 300, 0.004, kS, kD, kNoise, 5});
         LoadScanFiles(scans, names);
         if (HasFatalFailure()) return;
         fMeniscus = 6.0f;
@@ -61,13 +62,12 @@ class ModelDetourTest : public TSyntheticFitTest {
             ResetCombinedGenerators();
         }
         TSyntheticFitTest::TearDown();
-    }
-    static fs::path ScanFolder() {
-        return fs::temp_directory_path() / ("tolvex_model_detour_" + std::to_string(::getpid()));
-    }
-    static void TearDownTestSuite() {
         std::error_code ignored;
         fs::remove_all(ScanFolder(), ignored);
+    }
+    static fs::path ScanFolder() {
+        return fs::temp_directory_path() / ("tolvex_model_detour_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
     // The controls of the last dialog shown (id -> text or check state).
@@ -159,5 +159,32 @@ TEST_F(ModelDetourTest, AFitAfterTheDetourTakesTheEvaluationsOfAFreshOne) {
     EXPECT_FLOAT_EQ(detour.fM, fresh.fM);
     EXPECT_FLOAT_EQ(detour.fC, fresh.fC);
     EXPECT_FLOAT_EQ(detour.fRmsd, fresh.fRmsd);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// c(s,ff0) chosen from the Model menu while the species are given by D: the switch to M converts the species,
+// not the c(M) settings that hold their slots, so vbar stays 0.73 and the size-and-shape distribution fits the
+// scans of one 66 kDa species to their noise (with vbar turned into a molar mass no f/f0 of the grid gives
+// their boundary). Back in the discrete model the species come back by M.
+TEST_F(ModelDetourTest, SizeAndShapeWithSpeciesGivenByDKeepsVbar) {
+    TScript::AnswerDialog(kDiscreteByMass, TypedSpecies(), kIdOk);
+    ASSERT_TRUE(pWindow->Find(CM_PARAMETERS));
+    ASSERT_TRUE(pWindow->Find(CM_FIT_M_AND_S)); // species by D
+    ASSERT_EQ(bSpeciesByMolarMass, 0);
+    const float fD = pfMorD[1];
+
+    ASSERT_TRUE(pWindow->Find(CM_CS_FF0));
+    EXPECT_EQ(bSpeciesByMolarMass, 1);
+    EXPECT_TRUE(pWindow->IsMenuItemChecked(CM_FIT_M_AND_S));
+    // A small grid around the species (f/f0 1.30): s 4-5 S in 3 values, f/f0 1.1-1.5 in 5.
+    TScript::AnswerDialog(kSizeShapeDialog, {{405, "3"}, {406, "4"}, {407, "5"}, {412, "1.1"}, {414, "1.5"}, {428, "5"}},
+                          kIdOk);
+    ASSERT_TRUE(pWindow->Find(CM_PARAMETERS));
+    ASSERT_TRUE(pWindow->Find(CM_RUN));
+    EXPECT_FLOAT_EQ(fVbar, 0.73f);
+    EXPECT_LT(ScanSetRmsd(), 1.5 * kNoise);
+
+    ASSERT_TRUE(pWindow->Find(CM_DISCRETE_SPECIES));
+    EXPECT_NEAR(pfMorD[1], std::fabs(pfS[1]) * 1e-6 * fRT / ((1 - fVbarRho) * fD), 1.0);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
