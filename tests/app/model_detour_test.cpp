@@ -143,22 +143,30 @@ TEST_F(ModelDetourTest, AFitAfterTheDetourTakesTheEvaluationsOfAFreshOne) {
     const FitOutcome fresh = FitNow();
     EXPECT_NEAR(fresh.fS, kS, 0.01 * kS);
 
-    TScript::AnswerDialog(kDiscreteByMass, TypedSpecies(), kIdOk); // back to the start
-    ASSERT_TRUE(pWindow->Find(CM_PARAMETERS));
-    ASSERT_TRUE(pWindow->Find(CM_CONTINUOUS_CS));
-    TScript::AnswerDialog(kCofSDialog, {{406, "0.5"}, {407, "10"}, {405, "50"}, {416, "1"}}, kIdOk);
-    ASSERT_TRUE(pWindow->Find(CM_PARAMETERS));
-    ASSERT_TRUE(pWindow->Find(CM_RUN));
-    ASSERT_TRUE(pWindow->Find(CM_FIT));
-    ASSERT_TRUE(pWindow->Find(CM_DISCRETE_SPECIES));
-    const FitOutcome detour = FitNow();
+    // Coming back the user fits the species as left, or types them again first.
+    for (const bool bTypedAgain : {false, true}) {
+        SCOPED_TRACE(bTypedAgain ? "typed again" : "as left");
+        TScript::AnswerDialog(kDiscreteByMass, TypedSpecies(), kIdOk); // back to the start
+        ASSERT_TRUE(pWindow->Find(CM_PARAMETERS));
+        ASSERT_TRUE(pWindow->Find(CM_CONTINUOUS_CS));
+        TScript::AnswerDialog(kCofSDialog, {{406, "0.5"}, {407, "10"}, {405, "50"}, {416, "1"}}, kIdOk);
+        ASSERT_TRUE(pWindow->Find(CM_PARAMETERS));
+        ASSERT_TRUE(pWindow->Find(CM_RUN));
+        ASSERT_TRUE(pWindow->Find(CM_FIT));
+        ASSERT_TRUE(pWindow->Find(CM_DISCRETE_SPECIES));
+        if (bTypedAgain) {
+            TScript::AnswerDialog(kDiscreteByMass, TypedSpecies(), kIdOk);
+            ASSERT_TRUE(pWindow->Find(CM_PARAMETERS));
+        }
+        const FitOutcome detour = FitNow();
 
-    EXPECT_EQ(detour.nEvaluations, fresh.nEvaluations);
-    EXPECT_EQ(detour.nRuns, fresh.nRuns);
-    EXPECT_FLOAT_EQ(detour.fS, fresh.fS);
-    EXPECT_FLOAT_EQ(detour.fM, fresh.fM);
-    EXPECT_FLOAT_EQ(detour.fC, fresh.fC);
-    EXPECT_FLOAT_EQ(detour.fRmsd, fresh.fRmsd);
+        EXPECT_EQ(detour.nEvaluations, fresh.nEvaluations);
+        EXPECT_EQ(detour.nRuns, fresh.nRuns);
+        EXPECT_FLOAT_EQ(detour.fS, fresh.fS);
+        EXPECT_FLOAT_EQ(detour.fM, fresh.fM);
+        EXPECT_FLOAT_EQ(detour.fC, fresh.fC);
+        EXPECT_FLOAT_EQ(detour.fRmsd, fresh.fRmsd);
+    }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
