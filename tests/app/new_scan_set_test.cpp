@@ -163,6 +163,7 @@ TEST_F(NewScanSetTest, TheNewScansShowNothingOfTheScansBefore) {
     EXPECT_EQ(pRestoreNoiseButton, nullptr);
     EXPECT_FALSE(BlackAtZero(6.8f)) << "no fit curve of zeros";
     std::map<int, std::string> shown = Parameters({});
+    EXPECT_EQ(pRemoveNoiseButton, nullptr) << "nor after the parameters: no noise computed yet";
     EXPECT_EQ(shown[435], "5.9600") << "the first radius of the new scans";
     EXPECT_EQ(shown[437], "7.1500") << "their last radius";
     EXPECT_NEAR(fFitLeftLim, 5.97f, 1e-4) << "meniscus + 0.01";
