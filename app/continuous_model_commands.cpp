@@ -74,7 +74,13 @@ void SelectCsVariant(TXLAWindow* pWindow, const TCsVariant& v) {
     pWindow->CheckMenuItem(v.nItem, true);
     bModelCofS = 0;
     *v.pOwnFlag = 1;
-    if (v.bFitMAndS && !bSpeciesByMolarMass) pWindow->CmFitMAndS();
+    // Species given by D become species given by M. The slots hold the c(M) settings now (vbar in slot 3), not
+    // species, so only the kind changes; the discrete species kept for the way back are converted when they
+    // return (RestoreDiscreteSpecies).
+    if (v.bFitMAndS && !bSpeciesByMolarMass) {
+        bSpeciesByMolarMass = 1;
+        pWindow->CheckMenuItem(CM_FIT_M_AND_S, true);
+    }
     SetupContinuousDistributionPlot();
     if (v.limits != TLimits::Own)
         ConvertGridLimitsToS(v.fDefaultMin, v.fDefaultMax, v.limits == TLimits::ConvertOrKeep);

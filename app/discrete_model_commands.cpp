@@ -76,14 +76,20 @@ void TXLAWindow::CmDiscreteSpecies()
     if (bDlsCumulants)
         for (int j = 2; j <= kSpeciesCount; ++j)
             SetMorD(j, 0.0f);
+    // Back from a model of another family (c(s), a self-association, ...): the species the user left come
+    // back with their fit flags. From a variant of the discrete species, or when none were kept, every
+    // species waits to be included in the parameter dialog.
+    const bool bFromOtherFamily = !bModelDiscreteSpecies;
     ResetModelFlags(this);
-    for (int j = 1; j <= kSpeciesCount; ++j)
-        pnSpeciesIncluded[j] = 0;
     bModelDiscreteSpecies = 1;
     bAutoFEAlgorithm = 1;
     CheckMenuItem(CM_DISCRETE_SPECIES, true);
-    ResetParameterVectorFlags();
-    ClearConcentrationSlots();
+    if (!bFromOtherFamily || !RestoreDiscreteSpecies()) {
+        for (int j = 1; j <= kSpeciesCount; ++j)
+            pnSpeciesIncluded[j] = 0;
+        ResetParameterVectorFlags();
+        ClearConcentrationSlots();
+    }
     if (bBufferMismatch) CheckBufferSedimentationCompatibility(this);
     RebuildSimulationArrays(false);
 }

@@ -22,6 +22,7 @@
 #include "numerics/hydro/calculator_relations.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/serial_fit_state.h"
+#include "numerics/services/paths.h"
 #include "numerics/services/services.h"
 #include "platform/dc.h"
 #include "platform/dialogs.h"
@@ -49,10 +50,12 @@ float AskAcceleration(TXLAWindow* pWindow) {
 }
 
 // The save dialog of the generated data: the chosen path need not exist; an existing file asks before it
-// is overwritten.
+// is overwritten. It opens in the program's temp folder, so that generated scans go beside real ones only
+// where the user takes them.
 bool ChooseGeneratedFile(TXLAWindow* pWindow, std::string& path) {
     TFileDialogRequest request = pWindow->ofnFiles.request;
     request.sTitle = "save generated data as";
+    request.sInitialFolder = szTempFolder;
     request.sProposedName = "0000x.RA0";
     request.bMultiSelect = false;
     return RunSaveFileDialog(pWindow, request, path);
@@ -105,6 +108,29 @@ bool AskList(TXLAWindow* pWindow, const char* pszCount, const char* pszEntry, fl
     return true;
 }
 
+// Scan files of the names to be written that the folder holds already (real scans of cell 0 among them on a
+// file system that ignores case) are replaced only when the user says so.
+bool OverwriteAllowed(TXLAWindow* pWindow, const std::string& folder, int count) {
+    int nExisting = 0;
+    for (int i = 1; i <= count; ++i)
+        if (FileExists(folder + SyntheticScanName(i))) ++nExisting;
+    if (nExisting == 0) return true;
+    char text[120];
+    std::snprintf(text, sizeof text, "%d of the scan files %s to %s exist", nExisting,
+                  SyntheticScanName(1).c_str(), SyntheticScanName(count).c_str());
+    return MessageBox(pWindow, std::string(text) + " in " + folder + " - overwrite them?", kTitle,
+                      TBoxButtons::YesNo) == kIdYes;
+}
+
+// The discrete species without an included species would give scans of noise alone: refused with a box.
+bool RefuseWithoutSpecies(TXLAWindow* pWindow) {
+    if (!bModelDiscreteSpecies) return false;
+    for (int j = 1; j <= kSpeciesCount; ++j)
+        if (pnSpeciesIncluded[j]) return false;
+    MessageBox(pWindow, "no species is included in the model - nothing to generate", kTitle);
+    return true;
+}
+
 } // namespace
 
 void TXLAWindow::CmGenerateSingle() {
@@ -134,8 +160,9 @@ void TXLAWindow::CmGenerateSingle() {
     if (!AskSelfAssociation(this)) return;
 
     CmParameters();
+    if (RefuseWithoutSpecies(this)) return;
     std::string path;
-    if (!ChooseGeneratedFile(this, path)) return;
+    if (!ChooseGeneratedFile(this, path) || !OverwriteAllowed(this, FolderOfPath(path), int(fScans))) return;
     ShowWaitCursor();
     bComputing = 1;
     {
@@ -152,7 +179,7 @@ void TXLAWindow::CmGenerateSingle() {
 void TXLAWindow::CmGenerateSeries() {
     if (bVanHoldeWeischet || bModelContinuous || !bModelDiscreteSpecies) return;
     CmParameters();
-    if (!bParametersConfirmed) return;
+    if (!bParametersConfirmed || RefuseWithoutSpecies(this)) return;
     std::string path;
     if (!ChooseGeneratedFile(this, path)) return;
 

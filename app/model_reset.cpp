@@ -27,6 +27,7 @@ void ResetModelFlags(TXLAWindow* pWindow) {
         bTimesFromW2tActive = 0;
         MessageBox(pWindow, "switching off times from w^2t option", "");
     }
+    KeepDiscreteSpecies(); // the discrete species the user leaves are there on the way back
     bDataChanged = 1;
     bAutoFEAlgorithm = 1;
     if (bCofMGridSizeActive) {
@@ -37,6 +38,7 @@ void ResetModelFlags(TXLAWindow* pWindow) {
     ClearModelFlags(0, 2); // bModelDiscreteSpecies, bModelFlag172
     if (bEqTestMode) LeaveEquilibriumTestMode(pWindow);
     ClearModelFlags(2, kModelFlagCount);
+    bModelCofS = 0;
     FreeAreaFractionArrays(); // the boundary analyses' extrapolation plot
     if (bEqTransformActive) {
         LeaveLnCDisplay(pWindow);

@@ -23,8 +23,11 @@ extern const int kModelMenuItems[kModelMenuItemCount];
 // Clears every model flag (fitting/model_flags.h) and the check marks of the model items, in this order:
 // switches times from w^2t off (with the box "switching off times from w^2t option"), sets bDataChanged
 // and bAutoFEAlgorithm, restores nGridSizeInUse from nGridSize after the c(M) grid size, clears the
-// discrete flags, leaves the equilibrium test mode, clears the other flags, leaves the ln c display and
-// unchecks the items (items absent from the menu are ignored). bModelCofS survives; nothing is repainted.
+// discrete flags, leaves the equilibrium test mode, clears the other flags and the plain c(s) kind
+// (bModelCofS: the c(s) commands set it again after the reset, and no other model is shown or computed as
+// c(s)), leaves the ln c display and unchecks the items (items absent from the menu are ignored). Leaving the
+// non-interacting discrete species, their values are kept for the way back (KeepDiscreteSpecies). Nothing
+// is repainted.
 void ResetModelFlags(TXLAWindow* pWindow);
 
 // ---- step 2: data refusals; each returns true when the command must stop (box owned by the window) ----

@@ -25,6 +25,7 @@
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
@@ -714,7 +715,7 @@ void TXLAWindow::CmParameters() {
         if (bSettingsOk && bCalibrationOk) break;
         // Step 15 of the repeated command follows its own dialog.
     }
-    if (bFitTINoise || bFitRINoise)
+    if (bFitAvailable && (bFitTINoise || bFitRINoise)) // the buttons act on the noise a Run or Fit computed
         ShowNoiseButtons(0);
     else
         RemoveNoiseButtons(0);

@@ -11,6 +11,7 @@
 #include "app/help.h"
 #include "app/params_box.h"
 #include "display/commands/paint.h"
+#include "display/commands/screen_buttons.h"
 #include "app/run_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
@@ -68,6 +69,11 @@ bool CellRefused(TXLAWindow* pWindow) {
     return true;
 }
 
+// The noise buttons act on the noise of the loaded scans that a Run or Fit has computed.
+void ShowComputedNoiseButtons() {
+    if (bFitAvailable && (bFitTINoise || bFitRINoise)) ShowNoiseButtons(nullptr);
+}
+
 // A model that could not be computed leaves no result: no distribution, fit curve, residuals or rmsd is
 // shown for it, and the parameters are those from before the command (not the amplitudes, baseline or
 // concentrations it solved on its way to the failure).
@@ -117,6 +123,7 @@ void TXLAWindow::CmRun() {
     }
 
     ClearFailedResult(before);
+    ShowComputedNoiseButtons();
     ShowArrowCursor();
     bComputing = 0;
     bModelComputed = 1;
@@ -172,6 +179,7 @@ void TXLAWindow::CmFit() {
     }
     ClearFailedResult(before);
     ForgetFitInfoLiveLines(); // the fit is over: its result, not its progress
+    ShowComputedNoiseButtons();
 
     ShowArrowCursor();
     PlayFitDoneSound();

@@ -12,7 +12,6 @@ int* pnSeriesSize = nullptr;
 int** ppnSeriesScans = nullptr;
 char bAllSeriesOneCell = 0;
 int nSeriesCell = 0;
-char bEqTestGrouping = 0;
 
 void FreeSeries() {
     for (int g = 1; g <= nSeries; ++g)

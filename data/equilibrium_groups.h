@@ -1,6 +1,6 @@
 // Equilibrium scans grouped by cell, wavelength, optical section and rotor speed: the scan groups that the
-// approach-to-equilibrium test reads (filled by the equilibrium sort in its collect mode), and the measures
-// the sort and the test share.
+// approach-to-equilibrium test reads (filled by CollectEquilibriumSeries with the grouping of the sort), and
+// the measures the sort and the test share.
 #pragma once
 
 #include <vector>
@@ -11,7 +11,6 @@ extern int* pnSeriesSize;     // scans of group g
 extern int** ppnSeriesScans;  // scan indices of group g, [1..size]: earlier scans by time, the latest last
 extern char bAllSeriesOneCell;  // every group of two or more scans is of cell nSeriesCell
 extern int nSeriesCell;      // cell of the first group of two or more scans
-extern char bEqTestGrouping;    // the equilibrium sort fills the groups instead of writing files
 
 // Releases the groups; nSeries = 0.
 void FreeSeries();

@@ -24,12 +24,17 @@ void SetSyntheticDescription(ScanHeader& h) {
     std::memcpy(h.szDescription, kSyntheticDescription, std::strlen(kSyntheticDescription));
 }
 
-void BuildSyntheticScan(int i, const std::vector<float>& radii, float noise) {
-    const int n = int(radii.size());
+std::string SyntheticScanName(int i) {
     char name[16];
     std::snprintf(name, sizeof name, "%05d.ra0", i);
-    ppszScanFileNames[i] = new char[std::strlen(name) + 1];
-    std::memcpy(ppszScanFileNames[i], name, std::strlen(name) + 1);
+    return name;
+}
+
+void BuildSyntheticScan(int i, const std::vector<float>& radii, float noise) {
+    const int n = int(radii.size());
+    const std::string name = SyntheticScanName(i);
+    ppszScanFileNames[i] = new char[name.size() + 1];
+    std::memcpy(ppszScanFileNames[i], name.c_str(), name.size() + 1);
     pnScanPoints[i] = n;
     ppfRadius[i] = vector(1, n);
     ppfSignal[i] = vector(1, n);

@@ -23,7 +23,10 @@ std::vector<float> SyntheticRadii(float meniscus, float bottom, float dr);
 // The description "synthetic", zero-filled.
 void SetSyntheticDescription(ScanHeader& h);
 
-// Scan i of an allocated set on the radii ("%05d.ra0"), with its arrays, views and curves and the whole fit
+// The file name of generated scan i: "%05d.ra0".
+std::string SyntheticScanName(int i);
+
+// Scan i of an allocated set on the radii (SyntheticScanName), with its arrays, views and curves and the whole fit
 // range: signal, fit and work 0, residuals a Gaussian deviate of width noise per point (0 for no noise).
 void BuildSyntheticScan(int i, const std::vector<float>& radii, float noise);
 

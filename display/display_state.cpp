@@ -23,6 +23,5 @@ uint8_t bBitmapHighlightExtremes = 1;
 uint8_t bBitmapContinuousShading = 1;
 uint8_t bDataMarksAsLines = 0;
 uint8_t bOption210 = 1;
-uint8_t bRangeSetByUser = 0;
 
 CScreenButton* pRemoveNoiseButton = nullptr;

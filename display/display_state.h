@@ -32,7 +32,6 @@ extern uint8_t bBitmapHighlightExtremes; // grey scale: residuals beyond full sc
 extern uint8_t bBitmapContinuousShading; // continuous shading (item 506), else three levels (1)
 extern uint8_t bDataMarksAsLines;        // the scans of the data plot are drawn as lines (0)
 extern uint8_t bOption210;               // the pointer over a plot names the nearest scan's file (1)
-extern uint8_t bRangeSetByUser;          // the data plot's range was typed in (Set Range) (0)
 
 // The on-screen button "remove TI and RI" beside the data plot (null when not shown; owned by the display).
 // The other on-screen buttons are those of display/commands/screen_buttons.h; PlayScreenButtons (there) draws them all

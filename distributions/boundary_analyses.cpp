@@ -39,7 +39,6 @@
 
 float fMeanGroupArea = 0;
 float fGroupSMax = 0;
-int iCurrentGroup = 0;
 float** ppfFractionRadius = nullptr;
 float** ppfBoundaryRadius = nullptr;
 float** ppfBoundaryExponent = nullptr;
@@ -578,7 +577,6 @@ bool ExtrapolateAreaFractions(TXLAWindow* window) {
             FreeBoundaryArrays();
             return false;
         }
-        iCurrentGroup = g;
         vGroupValues[std::size_t(g - 1)].assign(pDistribution[1], pDistribution[1] + n + 1);
         AddGroupCurve(g, n);
         if (BoundaryAnalysisServices.pfnShowGroupDistribution)

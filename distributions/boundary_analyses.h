@@ -20,7 +20,6 @@ class TXLAWindow;
 // ---- settings and results ----
 extern float fMeanGroupArea;             // mean total area of the group distributions ("loccload")
 extern float fGroupSMax;                 // largest s observable within the current group, S
-extern int iCurrentGroup;
 
 // The boundary arrays shared by both analyses, [scan][fraction 1..K] and per scan / per fraction.
 extern float** ppfFractionRadius;

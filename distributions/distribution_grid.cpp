@@ -48,7 +48,6 @@ int nPriorCurvePoints = 0;
 double* pdPriorCurveX = nullptr;
 double* pdPriorCurveY = nullptr;
 
-char bVaryingRotorSpeed = 0;
 char bDistributionIsRh = 0;
 char bDistributionIsS20w = 0;
 char bDistributionTransformed = 0;
@@ -281,9 +280,10 @@ void SizeShapeGrid(int n) {
     }
 }
 
-// The s-range questions of the ls-g*(s) models; false when the user declines.
+// The s-range questions of the ls-g*(s) models; false when the user declines. Scans taken at rising speed steps
+// (as the load classified them) have no single speed to judge the range by: no question.
 bool SRangeAccepted(int n) {
-    if (!(bModelLsgStar || bModelHybridCsLsg) || bVaryingRotorSpeed || nScans < 1 || !pnScanOrder) return true;
+    if (!(bModelLsgStar || bModelHybridCsLsg) || bRisingSpeedSteps || nScans < 1 || !pnScanOrder) return true;
     const ScanHeader& last = pScanHeaders[pnScanOrder[nScans]];
     const ScanHeader& first = pScanHeaders[pnScanOrder[1]];
     const double w = last.fRotorSpeed * 2 * M_PI / 60;

@@ -45,7 +45,6 @@ extern double* pdPriorCurveX;
 extern double* pdPriorCurveY;
 
 // ---- state of the displayed distribution ----
-extern char bVaryingRotorSpeed;   // the scans were taken at varying rotor speeds: no s-range check
 extern char bDistributionIsRh;    // the displayed distribution has been transformed to Stokes radii
 extern char bDistributionIsS20w;  // ... to s20,w (set by the calling command)
 // A transform command has changed the displayed distribution (s20,w, Stokes radii or a corrected c(R)); the

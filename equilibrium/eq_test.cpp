@@ -19,7 +19,6 @@
 #include "plot/winplot.h"
 
 char bEqTestPlotsReady = 0, bEqTestKeepGoing = 0, bEqTestAsking = 0;
-int iEqTestAskingSeries = 0;
 std::vector<int> pnSeriesFirstPoint, pnSeriesLastPoint, pnSeriesIncluded, pnSeriesAtCurrentSpeed;
 std::vector<float> pfSeriesLastRmsd;
 double dHighestSeriesSpeed = 0.0;
@@ -34,7 +33,6 @@ float* pfCaptureRadius = nullptr;
 float* pfCaptureDifference = nullptr;
 int nCaptureCapacity = 0;
 int nEqTestCurveSeries = 0;
-char bEqTestCurvesAllocated = 0;
 std::vector<std::vector<float>> ppfSeriesRmsd, ppfSeriesTime, ppfSeriesDiffRadius, ppfSeriesDiff,
     ppfSeriesProfileRadius, ppfSeriesProfileSignal;
 CWINPlot* pEqTestPlot = nullptr;
@@ -232,7 +230,6 @@ void FreeEqTestCurves() {
                        &ppfSeriesProfileSignal})
         rows->clear();
     nEqTestCurveSeries = 0;
-    bEqTestCurvesAllocated = 0;
 }
 
 void AllocEqTestCurves() {
@@ -245,7 +242,6 @@ void AllocEqTestCurves() {
     vRmsdCurves.resize(size);
     vDiffCurves.resize(size);
     vProfileCurves.resize(size);
-    bEqTestCurvesAllocated = 1;
 }
 
 void ComputeEqTestCurves() {

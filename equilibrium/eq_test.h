@@ -27,7 +27,6 @@ constexpr int nMaxSeries = 500;
 extern char bEqTestPlotsReady; // the test's plots have been set up
 extern char bEqTestKeepGoing;  // during the realtime update new series are taken without questions
 extern char bEqTestAsking;     // the per-series questions are being asked (the auxiliary plot stays)
-extern int iEqTestAskingSeries;
 extern std::vector<int> pnSeriesFirstPoint, pnSeriesLastPoint; // comparison range in the last scan's points
 extern std::vector<int> pnSeriesIncluded, pnSeriesAtCurrentSpeed;
 extern std::vector<float> pfSeriesLastRmsd; // rmsd between the last two scans
@@ -49,7 +48,6 @@ extern int nCaptureCapacity;
 // The curves, for nEqTestCurveSeries series: rmsd against time (m = size - 1 points), the difference of the
 // last two scans and the normalised last scan over the comparison range.
 extern int nEqTestCurveSeries;
-extern char bEqTestCurvesAllocated;
 extern std::vector<std::vector<float>> ppfSeriesRmsd, ppfSeriesTime, ppfSeriesDiffRadius, ppfSeriesDiff,
     ppfSeriesProfileRadius, ppfSeriesProfileSignal;
 extern CWINPlot* pEqTestPlot; // the profile plot of the test

@@ -308,6 +308,12 @@ std::string Format(const char* format, int a, double b) {
     return text;
 }
 
+// A molar mass of scan i in kDa; one that is not positive (a falling ln c, a failed extrapolation) is no
+// molar mass of the scan and is shown as none.
+std::string MassText(const char* format, const char* none, int i, float kDa) {
+    return std::isfinite(kDa) && kDa > 0.0f ? Format(format, i, kDa) : Format(none, i, 0.0);
+}
+
 CScreenButton* Button(int index) {
     return index >= 1 && index <= nTransformButtons ? ppTransformButtons[size_t(index)] : nullptr;
 }
@@ -520,9 +526,10 @@ void UpdateTransformPlots() {
     std::snprintf(text, sizeof text, "SG smooth = %.1f %%(box)", 0.1 * t.nMwSmoothHalfWidth);
     SetText(Button(3), text, text);
     for (int i = 1; i <= n; i++) {
-        const std::string mw = Format("Mwavg(%d) = %.1f (kDa)", i, t.pfMwAvg[i]);
+        const std::string mw = MassText("Mwavg(%d) = %.1f (kDa)", "Mwavg(%d) = none", i, t.pfMwAvg[i]);
         SetText(Button(8 + i), mw, mw);
-        const std::string line = Format("linear fit to lnc(r^2)(%d) --> %.1f (kDa)", i, t.pfLnCFitMw[i]);
+        const std::string line = MassText("linear fit to lnc(r^2)(%d) --> %.1f (kDa)",
+                                          "linear fit to lnc(r^2)(%d) --> none", i, t.pfLnCFitMw[i]);
         SetText(Button(8 + n + i), line, line);
         SetText(Button(8 + 2 * n + i), BaselineText(i), "set");
         CScreenButton* a0 = Button(8 + 3 * n + i);

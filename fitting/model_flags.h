@@ -2,7 +2,8 @@
 // and that Run, Fit, the parameter store and the computing folders read directly.
 //
 // At start bModelDiscreteSpecies is 1 and every other flag 0. kModelFlags lists the flags that the model
-// reset clears, in the order it clears them; bModelCofS and the related state below are not among them.
+// reset clears, in the order it clears them; bModelCofS and the related state below are not among them (the
+// model reset of the window clears bModelCofS as well, app/model_reset.h).
 // bModelWormlikeChain is defined beside the root finder (numerics/roots.h), which reads it in its failure
 // report; the table refers to that one flag. User-interface thread only.
 #pragma once
@@ -68,7 +69,7 @@ extern char bEqExponentialModel;     // sedimentation equilibrium, per-scan expo
 extern char bEqModel523;             // sedimentation equilibrium A + B <-> AB
 
 // ---- related state that the reset does not clear ----
-extern char bModelCofS;          // plain c(s) kind of the continuous model; survives the reset
+extern char bModelCofS;          // plain c(s) kind of the continuous model; set after the reset by its commands
 extern char bContinuousModel;    // 1 only while a c(s)-family command sets up the distribution plot
 extern char bTimesFromW2tActive; // scan times replaced by times from w^2t (ls-g*(s)); the reset restores them
 // The c(M) model's own finite-element grid size (500) while bCofMGridSizeActive, with the size in use before

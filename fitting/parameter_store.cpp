@@ -391,6 +391,40 @@ void PlaceElectrophoresisBottom() {
 }
 } // namespace
 
+namespace {
+// The discrete species kept by KeepDiscreteSpecies, [1..4].
+struct TKeptSpecies {
+    bool bKept = false;
+    uint8_t bByMolarMass = 0;
+    int pnIncluded[kSpeciesCount + 1] = {};
+    float pfMorD[kSpeciesCount + 1] = {};
+    float pfS[kSpeciesCount + 1] = {};
+    float pfConcentration[kSpeciesCount + 1] = {};
+    int pnFitMorD[kSpeciesCount + 1] = {};
+    int pnFitS[kSpeciesCount + 1] = {};
+    int pnFitConcentration[kSpeciesCount + 1] = {};
+} KeptSpecies;
+
+// Species 1-4 as the vector holds them.
+TKeptSpecies SpeciesOfTheVector() {
+    TKeptSpecies k;
+    k.bKept = true;
+    k.bByMolarMass = bSpeciesByMolarMass;
+    for (int j = 1; j <= kSpeciesCount; ++j) {
+        k.pnIncluded[j] = pnSpeciesIncluded[j];
+        k.pfMorD[j] = Slot(kSlotMorD + j);
+        k.pnFitMorD[j] = Flag(kSlotMorD + j);
+        k.pfS[j] = Slot(kSlotS + j);
+        k.pnFitS[j] = Flag(kSlotS + j);
+        k.pfConcentration[j] = Slot(kSlotConcentration + j);
+        // Concentrations solved linearly count as floated (CheckParameterConsistency hands them back).
+        k.pnFitConcentration[j] =
+            Flag(kSlotConcentration + j) || (bLinearConcentrations && pnSpeciesIncluded[j]);
+    }
+    return k;
+}
+} // namespace
+
 void AllocParameterStore() {
     nSpecies = kSpeciesCount;
     nFitVectorSize = kFitVectorSlots;
@@ -417,6 +451,7 @@ void AllocParameterStore() {
     pnFitSpare[3] = 0;
     bFitLamellaWidth = 0;
     PackParameterVector();
+    KeptSpecies = SpeciesOfTheVector(); // the discrete species until the user leaves others
 }
 
 void PackParameterVector() {
@@ -500,6 +535,31 @@ void UnpackParameterVector() {
         bFitLog10Kd = Flag(kSlotLog10Kd);
     }
     DeriveModelSettings(true);
+}
+
+
+void KeepDiscreteSpecies() {
+    if (bModelDiscreteSpecies && !bDlsStokesRadii && !bDlsCumulants) KeptSpecies = SpeciesOfTheVector();
+}
+
+bool RestoreDiscreteSpecies() {
+    const TKeptSpecies& k = KeptSpecies;
+    if (!k.bKept) return false;
+    for (int j = 1; j <= kSpeciesCount; ++j) {
+        pnSpeciesIncluded[j] = k.pnIncluded[j];
+        pfMorD[j] = k.pfMorD[j];
+        // Fit M and s switched meanwhile: M = |s| 1e-6 RT / ((1 - vbar rho) D), D in 1e-7 cm^2/s, and back.
+        if (k.bByMolarMass != bSpeciesByMolarMass)
+            pfMorD[j] = pfMorD[j] > 0.f ? std::fabs(k.pfS[j]) * 1e-6f * fRT / ((1.f - fVbarRho) * pfMorD[j]) : 0.f;
+        pnFitMorD[j] = k.pnFitMorD[j];
+        pfS[j] = k.pfS[j];
+        pnFitS[j] = k.pnFitS[j];
+        pfConcentration[j] = k.pfConcentration[j];
+        pnFitConcentration[j] = k.pnFitConcentration[j];
+    }
+    CheckParameterConsistency();
+    PackParameterVector();
+    return true;
 }
 
 void ResetParameterVectorFlags() {

@@ -86,6 +86,8 @@ void WriteStatusLines() {
         else
             std::snprintf(text, sizeof text, "teq kiVA:  %.1fh", pAppEqSimTool->fTimeToEqRms / 3600.f);
         szKivaStatusResult = text;
+    } else {
+        szKivaStatusResult.clear(); // no plan of the parameters in force
     }
     if (bContinueHistory) {
         std::snprintf(text, sizeof text, "initial condition %.1f sec of ", Slot(kKivaHistoryDuration));
@@ -97,6 +99,8 @@ void WriteStatusLines() {
             std::snprintf(text, sizeof text, "initial condition SE at %f rpm", Slot(kKivaInitialRpm));
             szKivaStatusInitial = text;
         }
+    } else {
+        szKivaStatusInitial.clear(); // nothing computed for the parameters in force
     }
 }
 
@@ -229,10 +233,13 @@ bool PaintKivaResults(TXLAWindow*) {
     plot->SetCurveColor(iSpeed, kKivaProfileColor);
     plot->SetCurveColor(iConstant, kKivaConstantColor);
 
-    // no result yet: a line of zeros in the place of the best result
-    if (pAppEqSimConstSpeed)
+    // no result yet: a line of zeros in the place of the best result; no reference of the parameters in
+    // force: no inset
+    if (bKivaConstSpeedValid && pAppEqSimConstSpeed)
         BuildKivaRadialInset(pAppEqSimConstSpeed, bKivaResultValid ? pAppEqSimTool : nullptr,
                              !bKivaResultValid, kKivaConstantColor);
+    else
+        FreeKivaRadialPlot();
     WriteStatusLines();
     return true;
 }

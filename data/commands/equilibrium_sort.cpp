@@ -240,10 +240,6 @@ bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, i
 
 void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const std::string& blankPath,
                       float fTolerance, bool bMakeXpFiles, const TEqXpValues& xp) {
-    if (bEqTestGrouping) {
-        CollectEquilibriumSeries(fTolerance);
-        return;
-    }
     const TBlank blank = ReadBlank(blankPath);
     const std::string folder = FolderOfPath(outputPath);
     std::string listFolder = folder;

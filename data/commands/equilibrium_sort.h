@@ -2,8 +2,8 @@
 // speed; for each group the user judges in the EQ test whether equilibrium was reached (the rmsd difference
 // of every earlier scan to the latest, against time, then the latest profile); the latest scan of each
 // accepted group is written as "eq<speed/1000>k_<wavelength>" with its extension, and one experiment file per
-// cell, wavelength and section names them. In collect mode (bEqTestGrouping) the same grouping fills the scan
-// groups of the approach-to-equilibrium test instead, without dialogs or files.
+// cell, wavelength and section names them. The approach-to-equilibrium test takes the same grouping without
+// dialogs or files (CollectEquilibriumSeries, data/equilibrium_groups.h).
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ struct TEqXpValues {
     float fExtinctionA = 1.0f, fExtinctionB = 1.0f, fExtinctionC = 0.0f;
 };
 
-// Groups and writes (or collects) the loaded scans; files go into the folder of outputPath. A blank (path not
+// Groups and writes the loaded scans; files go into the folder of outputPath. A blank (path not
 // empty) within the tolerance of a key's wavelength is interpolated onto each written scan and subtracted;
 // one that cannot be read gives "LOAD ERROR in blank" (not fatal). A scan file that cannot be written ends the
 // run; the files written so far stay.

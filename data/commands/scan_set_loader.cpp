@@ -24,8 +24,10 @@
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_run.h"
 #include "fitting/fit_limits.h"
+#include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/error_box.h"
 #include "numerics/serial_fit_state.h"
@@ -99,6 +101,33 @@ void ForgetMarkersOutsideData(TXLAWindow* pWindow) {
     if (meniscus || bottom) fFitLeftLim = fFitRightLim = 0.f; // the fit limits belonged to those markers
 }
 
+// The loaded scans, folder and name: a load of other scans is told from a reload of these.
+std::vector<std::string> LoadedScanPaths() {
+    std::vector<std::string> paths;
+    for (int i = 1; ppszScanFileNames && i <= nScans; ++i)
+        paths.push_back(WithTrailingSeparator(szDataDirectory) + ppszScanFileNames[i]);
+    return paths;
+}
+
+// Other scans than those loaded before (not the growing set of the real-time update): the meniscus, bottom
+// and fit limits placed on the scans before are not carried over; the new scans get theirs as at a first
+// load, or from the saved parameters of an earlier analysis of them.
+void ForgetMarkersOfOtherScans(const std::vector<std::string>* pPathsBefore) {
+    if (!pPathsBefore || pPathsBefore->empty() || bRealtimeActive || LoadedScanPaths() == *pPathsBefore) return;
+    fMeniscus = fBottom = 0.f;
+    fFitLeftLim = fFitRightLim = 0.f;
+}
+
+// Nothing computed for the scans released stays on screen: their fit curves and fitted noise (bFitAvailable),
+// the run and step counts of their fit, the noise buttons (shown again when a Run or Fit has computed the
+// noise of the new scans) and the edit buttons of a scan.
+void ForgetResultsOfReleasedScans() {
+    bFitAvailable = 0;
+    nFitRun = nFitStep = nFitSim = 0;
+    RemoveNoiseButtons(nullptr);
+    RemoveScanEditButtons(nullptr);
+}
+
 void RefuseLoad(TXLAWindow* pWindow, const std::string& text, const char* caption, bool bRealtimeFails) {
     PlayErrorSound();
     MessageBox(pWindow, text, caption);
@@ -115,6 +144,8 @@ std::vector<std::string> PathsWithNames(const std::vector<std::string>& paths) {
 // Loads the paths of the file list (LoadFileListData, ReloadScanSet) up to the plots; false when refused (a
 // refused file leaves the loaded set as it was).
 bool LoadFileListPaths(TXLAWindow* pWindow, CLoadProgress& progress, bool bKeepFolder) {
+    // A reload (bKeepFolder) keeps the markers even when its list names other files (serial fits).
+    const std::vector<std::string> before = bKeepFolder ? std::vector<std::string>() : LoadedScanPaths();
     std::vector<std::string> paths = FileListPaths();
     if (paths.empty()) {
         ReleaseLoadedSet();
@@ -123,7 +154,7 @@ bool LoadFileListPaths(TXLAWindow* pWindow, CLoadProgress& progress, bool bKeepF
     if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, PathsWithNames(paths), false)) return false;
     if (!bKeepFolder) szDataDirectory = FolderOfPath(paths[0]);
     bMeniscusFitWarned = 0;
-    CompleteLoadedScanSet(pWindow);
+    CompleteLoadedScanSet(pWindow, &before);
     return true;
 }
 
@@ -195,8 +226,10 @@ void WarnOfRepeatedScans(TXLAWindow* pWindow, int n) {
         MessageBox(pWindow, repeated + "; both are kept", "LOAD FILES");
 }
 
-void CompleteLoadedScanSet(TXLAWindow* pWindow) {
+void CompleteLoadedScanSet(TXLAWindow* pWindow, const std::vector<std::string>* pPathsBefore) {
     PrepareSpeedProfileAtLoad(pWindow, szDataDirectory);
+    ForgetResultsOfReleasedScans();
+    ForgetMarkersOfOtherScans(pPathsBefore);
     bDlsData = 0;
     SetDataFolderPaths(szDataDirectory, ppszScanFileNames[1], ppszScanFileNames[nScans]);
     SetTemperatureFromLastScan();
@@ -229,8 +262,6 @@ void CompleteLoadedScanSet(TXLAWindow* pWindow) {
             SwitchOffRampRotorSpeed(pWindow);
             SwitchOffTimesFromW2t(pWindow);
         }
-        if (bFitTINoise || bFitRINoise) ShowNoiseButtons(0);
-        else RemoveNoiseButtons(0);
     }
     dSignalPerMgMl = bInterferenceData ? 3.3 : 1.0;
     CreateHistogramCurves();
@@ -254,6 +285,7 @@ bool LoadSelection(TXLAWindow* pWindow, const ScanSelection& selection, std::vec
             return false; // the loaded data stay as they are
         bEquilibriumData = 1;
     }
+    const std::vector<std::string> before = LoadedScanPaths();
     if (int(names.size()) > kMaxScans) {
         RefuseLoad(pWindow, "too many scans selected", "LOAD ERROR", true);
         bEquilibriumData = equilibriumBefore;
@@ -283,7 +315,7 @@ bool LoadSelection(TXLAWindow* pWindow, const ScanSelection& selection, std::vec
     }
     szDataDirectory = folder;
     bMeniscusFitWarned = 0;
-    CompleteLoadedScanSet(pWindow);
+    CompleteLoadedScanSet(pWindow, &before);
 
     bool taken = !bRealtimeActive && OfferTmpBestParams(pWindow, 1);
     if (taken) {

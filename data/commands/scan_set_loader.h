@@ -46,9 +46,11 @@ void ReloadScanSet(TXLAWindow* pWindow);
 bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const std::vector<std::string>& paths,
                           const std::vector<std::string>& names, bool bDiagnostics,
                           std::vector<std::string>* vSkipped = nullptr);
-// After the files are taken: the speed profile, the data folder paths, temperature, default meniscus, bottom
-// and limits, time order, grid and clamps, noise defaults and the histogram curves.
-void CompleteLoadedScanSet(TXLAWindow* pWindow);
+// After the files are taken: the speed profile, nothing of the released scans' results on screen (fit curves,
+// fit counts, noise and scan edit buttons), the data folder paths, temperature, default meniscus, bottom and
+// limits (the markers of other scans than pPathsBefore, the paths loaded before, are not carried over), time
+// order, grid and clamps, noise defaults and the histogram curves.
+void CompleteLoadedScanSet(TXLAWindow* pWindow, const std::vector<std::string>* pPathsBefore = nullptr);
 
 // Scans 1..n of one cell at one time, speed and wavelength are kept as loaded, with a "LOAD FILES" box that
 // names the first such pair (not during real-time loading).

@@ -79,7 +79,6 @@ void TXLAWindow::CmSetRange() {
         pDataPlot->SetRange(r[0], r[1], r[2], r[3]);
         pDataPlot->Render();
     }
-    bRangeSetByUser = 1;
     bZoomStoresYRange = 1; // the un-zoom restores typed ranges with their y range
     RedrawDataPanel(this);
 }

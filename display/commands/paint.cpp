@@ -351,7 +351,7 @@ void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
                 for (int i = 1; i <= nScans; ++i)
                     if (const CCurve* fit = pFitCurve[pnScanOrder[i]])
                         PlayOverlay(dc, pDataPlot->RenderCurveOverlay(fit, 0, -1, 1));
-            if (pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
+            if (bFitAvailable && pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
                 PlayOverlay(dc, pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
         }
         if (MessageBox(pWindow, "print with last best-fit information?", "Printing", TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes)

@@ -269,7 +269,8 @@ void PlayDataOverlays(TDC& dc) {
     if (!pDataPlot) return;
     if (bFitAvailable && pFitCurve)
         if (const TPicture* fits = FitOverlays()) fits->PlayInto(dc, kLogicalSpace);
-    if (pfTINoise && bFitTINoise && !bRunFailed && pfGridRadius && nGridPoints > 0) // noise of a computed fit
+    // the time-invariant noise fitted with the model (none before a Run or Fit of the loaded scans)
+    if (bFitAvailable && pfTINoise && bFitTINoise && !bRunFailed && pfGridRadius && nGridPoints > 0)
         PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
         PlayOnce(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,

@@ -151,7 +151,6 @@ void AskSeriesQuestions(TXLAWindow* pWindow) {
             pnSeriesIncluded[size_t(s)] = 0;
             continue;
         }
-        iEqTestAskingSeries = s;
         bEqTestAsking = 1;
         if (pnSeriesFirstPoint[size_t(s)] == 0 && pnSeriesLastPoint[size_t(s)] == 0) {
             const int last = LastScan(s);

@@ -56,6 +56,8 @@ bool RunKivaParametersDialog(TXLAWindow* pWindow) {
     TimeToEQPBox box(pWindow, iUserInterfaceMode != 0 ? DIALOG_942 : DIALOG_926, buffer);
     if (box.Execute() != kIdOk) return false;
     ReadKivaTransfer(buffer, iUserInterfaceMode != 0);
+    // The reference and the plan computed for the parameters before are shown and saved no more.
+    bKivaConstSpeedValid = bKivaResultValid = false;
     Slot(kKivaCompareFrom) = Slot(kKivaMeniscus) + fCompareFromOffset;
     if (!bSpeciesDistribution) CompleteKivaSpecies();
     const bool bFolder = CreateBackupResultsFolder() == 0;

@@ -239,9 +239,9 @@ TEST_F(ContinuousModelTest, CofSLimitsFromANonContinuousModelAndFromCofM) {
     EXPECT_EQ(bModelCofS, 1);
     EXPECT_TRUE(pWindow->IsInvalid());
 
-    // c(s), then the discrete model: the plain c(s) kind survives, the continuous flag does not.
+    // c(s), then the discrete model: neither the plain c(s) kind nor the continuous flag stays.
     Run(CM_DISCRETE_SPECIES);
-    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_EQ(bModelCofS, 0);
     EXPECT_EQ(bModelContinuous, 0);
 }
 

@@ -45,7 +45,6 @@ class TDisplayCommandsTest : public TLoadedScansTest {
         bBitmapBlackWhite = bBitmapHighlightExtremes = bBitmapContinuousShading = 1;
         bDataMarksAsLines = 0;
         bOption210 = 1;
-        bRangeSetByUser = 0;
         bFitTINoise = bFitRINoise = 0;
         bFluorescenceData = bInterferenceData = 0;
     }

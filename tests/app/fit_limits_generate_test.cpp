@@ -2,6 +2,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "display/commands/computation_display.h"
 #include "display/display_state.h"
@@ -187,6 +189,71 @@ TEST_F(TParamsTest, GenerateSingleStoresTheAssociationConstantsInTheirOwnSlots) 
     EXPECT_NEAR(pfFitVector[7], std::log10(4.0 * 2000.0 / (e * e * e)), 1e-5);
     EXPECT_NEAR(pfFitVector[11], e * 1e-6, 1e-7);
     EXPECT_EQ(nScans, 0);
+}
+
+// Generate after c(M): the species dialog shows the discrete species (those of the program's start, none
+// having been typed), not the grid of c(M), and the scans hold their boundaries. Scan files of the names to be
+// written are replaced only after a question, and a model without an included species generates nothing.
+TEST_F(TParamsTest, GenerateAfterTheCMModelNeitherWritesFlatScansNorReplacesFilesUnasked) {
+    ASSERT_TRUE(pWindow->Find(CM_CONTINUOUS_CM));
+    ASSERT_TRUE(pWindow->Find(CM_DISCRETE_SPECIES));
+    fs::create_directories(PathOf("sim"));
+    const std::string path = PathOf("sim/0000x.RA0");
+    auto generate = [&](const std::map<int, std::string>& species) {
+        TScript::AnswerBox("GENERATE DATA", "Fit with M and s instead D and s?", kIdYes);
+        for (const char* value : {"0.002", "50000"})
+            TScript::AnswerInput(value);
+        TScript::AnswerBox("GENERATE DATA", "simulate with rotor acceleration phase?", kIdNo);
+        for (const char* value : {"600", "10", "0"})
+            TScript::AnswerInput(value);
+        TScript::AnswerDialog(306, species, kIdOk);
+    };
+    generate({});
+    TScript::AnswerSaveFile(path);
+    pWindow->CmGenerateSingle();
+    EXPECT_EQ(Shown(401), "1");
+    EXPECT_EQ(Shown(405), "0.50000");
+    EXPECT_EQ(Shown(406), "50000");
+    EXPECT_EQ(Shown(407), "4.00000");
+    ASSERT_EQ(nScans, 10);
+    // 4 S at 50000 rpm, no noise: after 6000 s the boundary's midpoint lies at 6.2 exp(s w^2 t) = 6.62 cm
+    // (within 0.02 cm), nothing is left at the meniscus, and the plateau at 7.0 cm is the loading 0.5 diluted
+    // radially, 0.5 exp(-2 s w^2 t), within 1 % (the pile-up lies at the bottom only).
+    const double w2t = pScanHeaders[10].dOmega2t, plateau = 0.5 * std::exp(-2 * 4e-13 * w2t);
+    const int n = pnScanPoints[10];
+    EXPECT_NEAR(ppfSignal[10][1], 0.0, 1e-3);
+    int mid = 1, at7 = 1;
+    while (mid < n && ppfSignal[10][mid] < 0.5 * plateau) ++mid;
+    while (at7 < n && ppfRadius[10][at7] < 7.0f) ++at7;
+    EXPECT_NEAR(ppfRadius[10][mid], 6.2 * std::exp(4e-13 * w2t), 0.02);
+    EXPECT_NEAR(ppfSignal[10][at7], plateau, 0.01 * plateau);
+
+    struct Case {
+        const char* pszCase;
+        std::map<int, std::string> species;
+        int nAnswer; // to the overwrite question; 0: none asked
+        bool bWritten;
+    } const kCases[] = {
+        {"the scans of the first generation kept", {{407, "6.0"}}, kIdNo, false},
+        {"overwritten when the user says so", {{407, "6.0"}}, kIdYes, true},
+        {"no species included: nothing to generate", {{401, "0"}}, 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszCase);
+        const std::string before = ReadText("sim/00010.ra0");
+        TScript::ClearTranscript();
+        generate(c.species);
+        if (c.nAnswer) {
+            TScript::AnswerSaveFile(path);
+            TScript::AnswerBox("GENERATE DATA", "10 of the scan files 00001.ra0 to 00010.ra0 exist", c.nAnswer);
+        } else {
+            TScript::AnswerBox("GENERATE DATA", "no species is included in the model - nothing to generate", kIdOk);
+        }
+        pWindow->CmGenerateSingle();
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        EXPECT_EQ(ReadText("sim/00010.ra0") != before, c.bWritten) << "the scans of 6 S replace those of 4 S";
+        EXPECT_EQ(nScans, 10) << "a set stays loaded";
+    }
 }
 
 TEST_F(TParamsTest, CancelAtAnyQuestionGeneratesNothing) {

@@ -38,7 +38,7 @@ TEST_F(ModelResetTest, ClearsExactlyTheTableFlagsAndSetsTheLammDefaults) {
     bAutoFEAlgorithm = 0;
     ResetModelFlags(pWindow.get());
     for (const TModelFlag& flag : kModelFlags) EXPECT_EQ(*flag.pFlag, 0) << flag.pszName;
-    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_EQ(bModelCofS, 0) << "no model after the reset is the plain c(s)";
     EXPECT_EQ(bDataChanged, 1);
     EXPECT_EQ(bAutoFEAlgorithm, 1);
     EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
@@ -156,7 +156,7 @@ TEST_F(ModelResetTest, SelectingAModelResetsThenSetsItsFlagsAndCheckMark) {
     EXPECT_EQ(bModelContinuous, 0);
     EXPECT_EQ(bVanHoldeWeischet, 1);
     EXPECT_EQ(bVhwFlotation, 1);
-    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_EQ(bModelCofS, 0);
     EXPECT_TRUE(pWindow->IsMenuItemChecked(292));
     EXPECT_FALSE(pWindow->IsMenuItemChecked(198));
 

@@ -1,6 +1,6 @@
 // Equilibrium scans to disk: the real equilibrium run sorted with every question answered Yes, small
-// fixtures for the keys, names, intensity data, blanks and speed profiles, the collect mode of the
-// approach-to-equilibrium test, and the rmsd difference of two scans.
+// fixtures for the keys, names, intensity data, blanks and speed profiles, the same grouping collected for
+// the approach-to-equilibrium test, and the rmsd difference of two scans.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,12 +39,10 @@ class EquilibriumSortTest : public TLoadedScansTest {
         TLoadedScansTest::SetUp();
         fBufferDensity = 1.0f;
         fVbar = 0.73f;
-        bEqTestGrouping = 0;
         FreeSeries();
     }
     void TearDown() override {
         FreeSeries();
-        bEqTestGrouping = 0;
         TLoadedScansTest::TearDown();
     }
 
@@ -153,13 +151,12 @@ TEST_F(EquilibriumSortTest, TheRealRunSortsIntoFifteenScansAndThreeExperimentFil
         EXPECT_EQ(std::memcmp(&before[size_t(i - 1)], &pScanHeaders[i], sizeof(ScanHeader)), 0) << i;
     EXPECT_NE(pAuxPlot, nullptr);
 
-    // Collect mode over the same scans: fifteen groups, twelve of two scans, all of cell 4.
-    bEqTestGrouping = 1;
+    // The approach-to-equilibrium test's grouping of the same scans: fifteen groups, twelve of two scans, all of
+    // cell 4.
     bAllSeriesOneCell = 1;
     nSeriesCell = 0;
     TScript::ClearTranscript();
-    SortEqDataToDisk(pWindow.get(), "", "", 5.0f, false, TEqXpValues{});
-    bEqTestGrouping = 0;
+    CollectEquilibriumSeries(5.0f);
     EXPECT_TRUE(TScript::Records("box").empty());
     ASSERT_EQ(nSeries, 15);
     int pairs = 0;
@@ -280,11 +277,9 @@ TEST_F(EquilibriumSortTest, CollectModeTakesTheCellOfTheFirstGroupOfSeveralScans
     for (const auto& c : cases) {
         LoadFixture(c.scans);
         FreeSeries();
-        bEqTestGrouping = 1;
         bAllSeriesOneCell = 1;
         nSeriesCell = 0;
-        SortEqDataToDisk(pWindow.get(), "", "", 5.0f, false, TEqXpValues{});
-        bEqTestGrouping = 0;
+        CollectEquilibriumSeries(5.0f);
         EXPECT_EQ(+bAllSeriesOneCell, +c.oneCell);
         EXPECT_EQ(nSeriesCell, c.cell);
     }

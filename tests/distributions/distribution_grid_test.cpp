@@ -21,6 +21,8 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/services.h"
+#include "planning/rotor_speed_profile.h"
+#include "planning/speed_profile_at_load.h"
 #include "platform/script_gtest.h"
 #include "tests/distributions/scan_set_fixture.h"
 
@@ -45,7 +47,7 @@ class GridTest : public TScriptedTest {
         for (TPriorPeak& p : PriorPeaks)
             p = TPriorPeak();
         bGridLimitWarningAccepted = 0;
-        bVaryingRotorSpeed = 0;
+        bRisingSpeedSteps = bMixedSpeedConditions = 0;
         bDataChanged = 0;
         fVbar = 0.73f;
         fVbarRho = 0.73f;
@@ -405,6 +407,17 @@ TEST_F(GridTest, SRangeQuestionsAreAskedOncePerDataSet) {
     TScript::ClearTranscript();
     EXPECT_TRUE(SetupDistributionGrid());
     EXPECT_TRUE(TScript::Records("box").empty());
+
+    // scans taken at rising speed steps, classified as a load does: no single speed to judge by, no question
+    for (int i = 1; i <= nScans; ++i)
+        pScanHeaders[i].fRotorSpeed = 30000.f + 10000.f * float(i);
+    ClassifyScanSpeeds(nScans, pScanHeaders, &bMixedSpeedConditions, &bRisingSpeedSteps);
+    ASSERT_EQ(bRisingSpeedSteps, 1);
+    fGridMin = 0;
+    fGridMax = 3;
+    TScript::ClearTranscript();
+    EXPECT_TRUE(SetupDistributionGrid());
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
 }
 
 double Area(const float* x, const float* c, int n) {

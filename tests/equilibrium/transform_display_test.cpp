@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "data/panel_layout.h"
 #include "equilibrium/equilibrium_transforms.h"
 #include "fitting/model_flags.h"
@@ -94,6 +96,23 @@ TEST_F(TransformDisplay, ButtonCountsAndTexts) {
     EXPECT_EQ(Text(5), "RI off");
     EXPECT_EQ(Text(8 + 4 + 2), "Baseline(2) = 0.0200");
     bFitRINoise = 0;
+}
+
+// A scan whose signal falls toward the bottom (a baseline or meniscus taken from elsewhere does the same) has
+// no positive molar mass: the slope of ln c and the extrapolated M* are shown as none, not as a mass.
+TEST_F(TransformDisplay, AMassThatIsNotPositiveIsShownAsNone) {
+    E1Fixture e1({12000, 15000});
+    const int n = pnScanPoints[2];
+    for (int k = 1; k <= n / 2; ++k)
+        std::swap(ppfSignal[2][k], ppfSignal[2][n + 1 - k]);
+    OpenTransformDisplay(nullptr);
+    ASSERT_EQ(nTransformButtons, 17);
+    EXPECT_EQ(Text(9), "Mwavg(1) = 50.0 (kDa)");
+    EXPECT_EQ(Text(11), "linear fit to lnc(r^2)(1) --> 50.0 (kDa)");
+    EXPECT_LT(eqTransforms.pfLnCFitMw[2], 0.0f);
+    EXPECT_EQ(Text(12), "linear fit to lnc(r^2)(2) --> none");
+    EXPECT_LT(eqTransforms.pfMwAvg[2], 0.0f);
+    EXPECT_EQ(Text(10), "Mwavg(2) = none");
 }
 
 // Every button lies inside the client area, off the four plots with their ticks and labels (tick marks 8,

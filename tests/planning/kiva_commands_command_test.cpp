@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/txla_window.h"
+#include "display/commands/paint.h"
 #include "app/ui_mode.h"
 #include "fitting/fit_state.h"
 #include "numerics/error_box.h"
@@ -29,6 +30,7 @@
 #include "planning/speed_step_optimizer.h"
 #include "planning/time_to_eq_estimate.h"
 #include "platform/polling.h"
+#include "plot/winplot.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -575,6 +577,47 @@ TEST_F(KivaCommandsTest, RunSpeedProfile) {
     TScript::AnswerBox("RUN speed profile", "could not simulate the rotor speed profile " + steps, kIdOk);
     pWindow->CmRunSpeedProfile();
     EXPECT_FALSE(bKivaResultValid);
+}
+
+// New parameters (Ctrl+P, OK) leave nothing of the plan computed before on the screen: neither its time to
+// equilibrium nor its curves or inset, until a run computes them for the parameters in force. The loaded
+// profile, an input, stays drawn.
+TEST_F(KivaCommandsTest, NewParametersLeaveNothingOfThePlanBefore) {
+    if (iUserInterfaceMode == 0) GTEST_SKIP() << "the planning tool's screen";
+    ASSERT_TRUE(pWindow->Resize(700, 500));
+    auto paint = [this] {
+        TScript::ClearTranscript();
+        Repaint(pWindow.get());
+        pWindow->UpdateWindow();
+        std::vector<std::string> lines;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            if (r.sText.find("teq") != std::string::npos || r.sText.find("initial condition") != std::string::npos)
+                lines.push_back(r.sText);
+        return lines;
+    };
+    LoadProfile(StepsFile("overspeed.txt", "0\t20000\t280\n3600\t15000\t280\n"));
+    pWindow->CmRunSpeedProfile();
+    ASSERT_TRUE(bKivaResultValid);
+    EXPECT_EQ(paint().size(), 3u) << "both times and the initial condition";
+    ASSERT_NE(pKivaApproachPlot, nullptr);
+    EXPECT_EQ(pKivaApproachPlot->nCurves, 3) << "speed course, reference, result";
+    EXPECT_NE(pKivaRadialPlot, nullptr);
+
+    TScript::AnswerDialog(942, {{639, "17000"}}, kIdOk);
+    pWindow->CmKivaParameters();
+    ASSERT_FLOAT_EQ(fSimAppEqParams[kKivaFinalRpm].f, 17000.f);
+    EXPECT_TRUE(paint().empty()) << TScript::TranscriptText();
+    ASSERT_NE(pKivaApproachPlot, nullptr);
+    EXPECT_EQ(pKivaApproachPlot->nCurves, 1) << "the loaded speed course only";
+    EXPECT_EQ(pKivaRadialPlot, nullptr);
+    pWindow->CmSaveResultsFiles();
+    EXPECT_TRUE(TScript::Records("save-file").empty()) << "no plan of these parameters to save";
+
+    // A run of the new parameters shows its own times again.
+    pWindow->CmRunConstantSpeed();
+    EXPECT_EQ(paint().size(), 2u) << "the reference's time and the initial condition";
+    EXPECT_NE(pKivaRadialPlot, nullptr);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 TEST_F(KivaCommandsTest, OptimizeWritesTheBestPlanAndRefinesIt) {

@@ -107,7 +107,6 @@ TEST_F(TDisplayCommandsTest, SetRangeSwapsPairsAndTheZoomHistoryStopsAtLevelNine
     EXPECT_FLOAT_EQ(afZoomHistory[2][1], -0.1f);
     EXPECT_FLOAT_EQ(afZoomHistory[3][1], 1.5f);
     EXPECT_TRUE(pDataPlot->bFixedXRange && pDataPlot->bFixedYRange);
-    EXPECT_EQ(bRangeSetByUser, 1);
 
     for (int k = 2; k <= 10; ++k) {
         for (float v : {6.0f + 0.01f * float(k), 7.0f, 0.f, 1.f})

@@ -1136,7 +1136,9 @@ TEST_F(TDisplayPanelsTest, NoiseOverlayDrawsTheGridPointsFromTheFirst) {
     pfTINoise = noise.data();
     nGridPoints = n;
     bFitTINoise = 1;
-    bFitAvailable = 0;
+    bFitAvailable = 1; // the noise of a computed fit, drawn alone (no fit curves)
+    CCurve** const oldFitCurves = pFitCurve;
+    pFitCurve = nullptr;
     bExperimentalInitialDistribution = 0;
     // Where the picture draws: kind, point, rectangle and polyline points of every drawing operation.
     auto shapes = [](const TPicture& picture) {
@@ -1163,6 +1165,7 @@ TEST_F(TDisplayPanelsTest, NoiseOverlayDrawsTheGridPointsFromTheFirst) {
     nGridPoints = oldPoints;
     bFitTINoise = oldFit;
     bFitAvailable = oldAvailable;
+    pFitCurve = oldFitCurves;
     bExperimentalInitialDistribution = oldInitial;
     ASSERT_FALSE(shapes(want).empty());
     EXPECT_EQ(shapes(got), shapes(want));
