@@ -49,11 +49,15 @@ struct Pair {
 // The state of one build, written by the driver before the workers start and read by them.
 NoiseVariant eVariant = NoiseVariant::kPlain;
 int nUnknowns = 0;
-int nBlocks = 0;                                       // the scan blocks
-int nNoiseRows = 0;                                    // rows of the noise sums (0 without a noise term)
-std::atomic<int> nNextBlock{0};                        // the next block to claim
-std::atomic<int> nNextNoiseRow{1};                     // the next row of the noise sums to claim
-std::vector<std::vector<double>> vBlockSums;           // [block]: its lower triangle of A'A, then its A'b
+int nBlocks = 0;                   // the scan blocks
+int nNoiseRows = 0;                // rows of the noise sums (0 without a noise term)
+std::atomic<int> nNextBlock{0};    // the next block to claim
+std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
+// Kept from one build to the next (a fit builds the equations at every evaluation, and fresh memory costs a
+// page fault per page at its first touch).
+std::vector<std::vector<double>> vBlockSums; // [block]: its lower triangle of A'A, then its A'b
+struct ScanRows;
+std::vector<std::unique_ptr<ScanRows>> vWorkerRows;    // [worker]: the kernels of its scan in double
 std::unique_ptr<std::atomic<bool>[]> pBlockDone;       // [block]: its sums are complete
 std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the blocks handed out
 // The workers still building; the last one to finish wakes the waiting user-interface thread.
@@ -119,16 +123,18 @@ struct ScanRows {
     int len = 0;    // k2 - k1 + 1
     int quads = 0;  // len / 4
     int stride = 0; // doubles per row: len rounded up to a multiple of 4
-    int rows = 0;   // n rounded up to a multiple of kTile
+    int n = 0;
+    int rows = 0; // n rounded up to a multiple of kTile
     std::unique_ptr<double[]> buffer;
     double* store = nullptr;
     const double* Row(int r) const { return store + std::size_t(r) * std::size_t(stride); }
     // The last len mod 4 values of row r.
     const double* Tail(int r) const { return Row(r) + 4 * quads; }
 
-    ScanRows(int length, int n)
+    ScanRows(int length, int unknowns)
         : len(std::max(0, length)), quads(std::max(0, length) / 4),
-          stride(4 * ((std::max(0, length) + 3) / 4)), rows(kTile * ((std::max(0, n) + kTile - 1) / kTile)) {
+          stride(4 * ((std::max(0, length) + 3) / 4)), n(std::max(0, unknowns)),
+          rows(kTile * ((std::max(0, unknowns) + kTile - 1) / kTile)) {
         const std::size_t size = std::size_t(rows) * std::size_t(stride);
         buffer = std::make_unique<double[]>(size + 4);
         const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(buffer.get());
@@ -136,7 +142,7 @@ struct ScanRows {
         std::fill(store, store + size, 0.0);
     }
     // The kernels 1..n of scan j, each converted once per scan.
-    void Fill(int n, int j, int k1) {
+    void Fill(int j, int k1) {
         for (int i = 1; i <= n; ++i)
             ConvertRow(pppfKernel[i][j] + k1, len, store + std::size_t(i - 1) * std::size_t(stride));
     }
@@ -300,7 +306,8 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
 void DoTasks(int k) {
     const int len = iGridFitLast - iGridFitFirst + 1;
     if (len >= 1) {
-        std::unique_ptr<ScanRows> rows;
+        std::unique_ptr<ScanRows>& rows = vWorkerRows[std::size_t(k)];
+        if (rows && (rows->len != len || rows->n != nUnknowns)) rows.reset();
         for (int b; !bAbort && (b = nNextBlock.fetch_add(1, std::memory_order_relaxed)) < nBlocks;) {
             pWorkerProgress[std::size_t(k)].store(float(b + 1) / float(nBlocks), std::memory_order_relaxed);
             if (!rows) rows = std::make_unique<ScanRows>(len, nUnknowns);
@@ -312,7 +319,7 @@ void DoTasks(int k) {
                     complete = false;
                     break;
                 }
-                rows->Fill(nUnknowns, j, iGridFitFirst);
+                rows->Fill(j, iGridFitFirst);
                 AddScan(j, *rows, sums.data());
             }
             pBlockDone[std::size_t(b)].store(complete, std::memory_order_release);
@@ -379,7 +386,8 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     nBlocks = std::clamp(int(std::min<double>(std::min(nScans, kMaxBlocks), kBlockBytes / blockBytes)), 1,
                          std::max(1, nScans));
     nNextBlock.store(0);
-    vBlockSums.assign(std::size_t(nBlocks), {});
+    vBlockSums.resize(std::size_t(nBlocks));
+    vWorkerRows.resize(std::max(vWorkerRows.size(), std::size_t(N) + 1));
     pBlockDone = std::make_unique<std::atomic<bool>[]>(std::size_t(nBlocks));
     for (int b = 0; b < nBlocks; ++b)
         pBlockDone[std::size_t(b)].store(false);
@@ -451,7 +459,6 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
 
     // An interruption leaves the sums of the blocks done.
     AddBlocks();
-    vBlockSums.clear();
     pBlockDone.reset();
     pWorkerProgress.reset();
     CompleteNormalEquations(eVariant);
