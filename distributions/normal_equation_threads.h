@@ -13,9 +13,9 @@
 //
 // Workers never draw and never read the keyboard: each publishes the fraction of the work handed out, and the
 // waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and
-// polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its rows. The
-// completion runs all the same, so data and kernels are restored (the baseline centring); the caller sees
-// bAbort.
+// polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its block, and
+// only the blocks done are added. The completion runs all the same, so data and kernels are restored (the
+// baseline centring); the caller sees bAbort.
 #pragma once
 
 #include "platform/thread.h"
