@@ -11,14 +11,21 @@
 // The evaluation of a Run with and without its live display on the main window, with 1 and 2 solver workers.
 //
 // The c(s) Run and the c(s) Fit of meniscus and f/f0 on data of the same two species (50 scans x 343 radii)
-// with 1, 2 and 4 workers: wall time and the CPU time of the whole process.
+// with 1, 2 and 4 workers: wall time and the CPU time of the whole process; and the same Fit as the whole
+// command through the program's main, its window offscreen, in a process of its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
 
+#include <cstdio>
+#include <filesystem>
 #include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/disclaimer.h"
 #include "fitting/commands/fit_runner.h"
@@ -29,7 +36,9 @@
 #include "fitting/fit_state.h"
 #include "numerics/random.h"
 #include "numerics/services/preference_values.h"
+#include "platform/scenario.h"
 #include "platform/script.h"
+#include "app/txla_app.h"
 #include "plot/winplot.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
@@ -426,5 +435,107 @@ void BM_CofSFit(benchmark::State& state) {
 }
 BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)
     ->UseRealTime()->MeasureProcessCPUTime();
+
+// The whole c(s) Fit command as a user gives it, driven by a scenario through the program's own main with
+// its window (offscreen): the 50 scans of BM_CofSFit written as files, Load New Files, c(s) from the Model
+// menu, the grid, f/f0 1.30 and meniscus 5.995 cm, both floating, in the Parameters dialog, then Ctrl+F; the
+// solver and normal-equation workers from the preferences. Every run is a fresh process (the program's main
+// runs once per process): the time is its wall time, the counters its CPU time and the fit's results.
+// Argument: workers.
+
+// Runs body in a child process; false when it did not exit with 0.
+template <typename Body> bool InChild(Body body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) _exit(body() ? 0 : 1);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double ChildrenCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+void BM_CofSFitCommand(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const int workers = int(state.range(0));
+    const fs::path folder = fs::temp_directory_path() / ("tolvex_bench_csfit_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "data");
+    std::string open = "answer open";
+    for (int i = 1; i <= kScans; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "data/%05d.RA1", i);
+        open += std::string(" \"") + name + "\"";
+    }
+    const bool written = InChild([&] {
+        TScript::Begin();
+        BuildScanSet(343, 1200.0);
+        SetNoisyModelData(11, 0.005);
+        for (int i = 1; i <= kScans; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "data/%05d.RA1", i);
+            std::FILE* f = std::fopen((folder / name).c_str(), "w");
+            if (!f) return false;
+            const ScanHeader& h = pScanHeaders[i];
+            std::fprintf(f, "two species\nR 1 20.0 50000 %.0f %.4E 280 1\n", h.dTime, h.dOmega2t);
+            for (int k = 1; k <= nBenchRadii; ++k)
+                std::fprintf(f, "%9.4f  %.5E\n", double(ppfRadius[i][k]), double(ppfSignal[i][k]));
+            std::fclose(f);
+        }
+        return true;
+    });
+    if (!written) state.SkipWithError("cannot write the scans");
+    const std::string w = std::to_string(workers);
+    const std::string text =
+        "file \"tolvexparams.ini\" \"1\\n0.0010\\n0\\n0\\n0\\n0\\n0\\n1\\n0\\n1\\n0\\n" + w + "\\n1\\n1\\n" + w +
+        "\\n1.0\\n0\\n99\\n99\\n0\\n\"\n" + open +
+        "\nanswer input \"1\"\nanswer box \"CHECK TIME STAMP\" \"no time stamp information available\" no"
+        "\nanswer dialog 320 ok 406=\"0.5\" 407=\"15\" 405=\"100\" 419=\"1.30\" 435=\"5.995\" 437=\"7.2\" 434=\"1\" "
+        "416=\"1\"\n"
+        "command 200\ncommand 275\ncommand 212\nkey Ctrl+F\nexpect record text \"Meniscus = \"\nexpect exit 0\n";
+    const fs::path results = folder / "results.txt";
+    double cpu = 0, runs = 0;
+    for (auto _ : state) {
+        if (!written) break;
+        const double before = ChildrenCpuSeconds();
+        const bool passed = InChild([&] {
+            SetTimeSeedSource(&BenchSeed);
+            const TScenarioResult r = RunScenarioText(text, &OwlMain, folder.string() + "/");
+            std::FILE* f = std::fopen(results.c_str(), "w");
+            if (f) {
+                std::fprintf(f, "%d %.9g %.9g %.9g\n%s", nFitSim, double(fCurrentRmsd), double(fMeniscus),
+                             double(fFrictionalRatio), r.bPassed ? "" : r.sReport.substr(0, 2000).c_str());
+                std::fclose(f);
+            }
+            return r.bPassed;
+        });
+        cpu += ChildrenCpuSeconds() - before;
+        ++runs;
+        int evaluations = 0;
+        double rmsd = 0, meniscus = 0, ff0 = 0;
+        std::FILE* f = std::fopen(results.c_str(), "r");
+        if (f) {
+            if (std::fscanf(f, "%d %lf %lf %lf", &evaluations, &rmsd, &meniscus, &ff0) != 4) evaluations = 0;
+            std::fclose(f);
+        }
+        if (!passed) {
+            state.SkipWithError("the scenario failed");
+            break;
+        }
+        state.counters["evaluations"] = evaluations;
+        state.counters["rmsd"] = rmsd;
+        state.counters["meniscus"] = meniscus;
+        state.counters["f/f0"] = ff0;
+    }
+    if (runs > 0) state.counters["CPU (s)"] = cpu / runs;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+BENCHMARK(BM_CofSFitCommand)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)
+    ->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,6 +26,9 @@ constexpr auto kPollInterval = std::chrono::milliseconds(2);
 // Rows and columns of a tile of A'A. The kernels of a tile's rows and columns for one scan are converted to
 // double once and then read from the cache by every element of the tile.
 constexpr int kTile = 32; // a multiple of 4
+// At most this many scan blocks, their sums together within kBlockBytes.
+constexpr int kMaxBlocks = 32;
+constexpr double kBlockBytes = 64.0 * 1024 * 1024;
 
 #if defined(__GNUC__)
 typedef double Pair __attribute__((vector_size(16)));
@@ -47,14 +49,17 @@ struct Pair {
 // The state of one build, written by the driver before the workers start and read by them.
 NoiseVariant eVariant = NoiseVariant::kPlain;
 int nUnknowns = 0;
-int nTileRows = 0;                                       // tiles along one side of A'A
-int nTiles = 0;                                          // tiles of the lower triangle
-int nScansPerTask = 1;                                   // scans of one task
-int nTasks = 0;                                          // nTiles x scan groups
-std::atomic<int> nNextTask{0};                           // the next task to claim
-std::unique_ptr<std::atomic<int>[]> pTileGroupsDone;     // [tile]: the scan groups of the tile done so far
-double dRowOneSquares = 0;                               // the sum of squares, by the tasks of tile 0
-std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the tasks handed out
+int nBlocks = 0;                   // the scan blocks
+int nNoiseRows = 0;                // rows of the noise sums (0 without a noise term)
+std::atomic<int> nNextBlock{0};    // the next block to claim
+std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
+// Kept from one build to the next (a fit builds the equations at every evaluation, and fresh memory costs a
+// page fault per page at its first touch).
+std::vector<std::vector<double>> vBlockSums; // [block]: its lower triangle of A'A, then its A'b
+struct ScanRows;
+std::vector<std::unique_ptr<ScanRows>> vWorkerRows;    // [worker]: the kernels of its scan in double
+std::unique_ptr<std::atomic<bool>[]> pBlockDone;       // [block]: its sums are complete
+std::unique_ptr<std::atomic<float>[]> pWorkerProgress; // [0..N], fraction of the blocks handed out
 // The workers still building; the last one to finish wakes the waiting user-interface thread.
 std::mutex gWorkersMutex;
 std::condition_variable gWorkersDone;
@@ -64,12 +69,18 @@ void Log(TXLAWindow* window, const char* text) {
     if (DistributionDisplay.pfnWriteDebugInfo) DistributionDisplay.pfnWriteDebugInfo(window, text);
 }
 
-// Tile t = 0, 1, ... of the lower triangle, row block by row block: (row block I, column block M), M <= I.
-void TileOfTask(int t, int& I, int& M) {
-    I = 0;
-    while ((I + 1) * (I + 2) / 2 <= t)
-        ++I;
-    M = t - I * (I + 1) / 2;
+// The first scan of block b (0-based; b = nBlocks gives nScans + 1): runs of scans that differ by at most
+// one.
+int BlockFirstScan(int b) {
+    return int((long long)b * nScans / nBlocks) + 1;
+}
+
+// Element (i, m), m <= i, of a block's lower triangle (1-based), and where the block's A'b starts.
+inline std::size_t Packed(int i, int m) {
+    return std::size_t(i) * std::size_t(i - 1) / 2 + std::size_t(m - 1);
+}
+inline std::size_t VectorOffset() {
+    return std::size_t(nUnknowns) * std::size_t(nUnknowns + 1) / 2;
 }
 
 // out[0..len-1] = in[0..len-1] in double; out is 32-byte aligned.
@@ -85,7 +96,8 @@ typedef float FloatQuad __attribute__((vector_size(16), aligned(4)));
 __attribute__((target("avx2"))) void ConvertRowQuads(const float* in, int len, double* out) {
     int t = 0;
     for (; t + 4 <= len; t += 4)
-        *reinterpret_cast<Quad*>(out + t) = __builtin_convertvector(*reinterpret_cast<const FloatQuad*>(in + t), Quad);
+        *reinterpret_cast<Quad*>(out + t) =
+            __builtin_convertvector(*reinterpret_cast<const FloatQuad*>(in + t), Quad);
     for (; t < len; ++t)
         out[t] = double(in[t]);
 }
@@ -104,39 +116,35 @@ inline void ConvertRow(const float* in, int len, double* out) {
     ConvertRowScalar(in, len, out);
 }
 
-// The kernels of one scan over the fit range in double, a row per unknown of a block, the values in order
-// (rows start on 32-byte boundaries). The summation of a dot product keeps four partial sums, one per k mod 4.
+// The kernels of one scan over the fit range in double, a row per unknown (rows start on 32-byte boundaries;
+// the rows past n, up to a multiple of kTile, stay zero). The summation of a dot product keeps four partial
+// sums, one per k mod 4.
 struct ScanRows {
     int len = 0;    // k2 - k1 + 1
     int quads = 0;  // len / 4
     int stride = 0; // doubles per row: len rounded up to a multiple of 4
+    int n = 0;
+    int rows = 0; // n rounded up to a multiple of kTile
     std::unique_ptr<double[]> buffer;
     double* store = nullptr;
     const double* Row(int r) const { return store + std::size_t(r) * std::size_t(stride); }
     // The last len mod 4 values of row r.
     const double* Tail(int r) const { return Row(r) + 4 * quads; }
 
-    explicit ScanRows(int length)
-        : len(std::max(0, length)), quads(std::max(0, length) / 4), stride(4 * ((std::max(0, length) + 3) / 4)) {
-        buffer = std::make_unique<double[]>(std::size_t(kTile) * std::size_t(stride) + 4);
+    ScanRows(int length, int unknowns)
+        : len(std::max(0, length)), quads(std::max(0, length) / 4),
+          stride(4 * ((std::max(0, length) + 3) / 4)), n(std::max(0, unknowns)),
+          rows(kTile * ((std::max(0, unknowns) + kTile - 1) / kTile)) {
+        const std::size_t size = std::size_t(rows) * std::size_t(stride);
+        buffer = std::make_unique<double[]>(size + 4);
         const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(buffer.get());
         store = buffer.get() + (32 - address % 32) % 32 / sizeof(double);
+        std::fill(store, store + size, 0.0);
     }
-    int filledFirst = 0, filledScan = 0; // what the rows hold (the kernels do not change during a build)
-    // Rows first..first + kTile - 1 of scan j; unknowns past n read as zero.
-    void Fill(int first, int n, int j, int k1) {
-        if (first == filledFirst && j == filledScan) return;
-        filledFirst = first;
-        filledScan = j;
-        for (int r = 0; r < kTile; ++r) {
-            double* row = store + std::size_t(r) * std::size_t(stride);
-            const int i = first + r;
-            if (i > n) {
-                std::fill(row, row + stride, 0.0);
-                continue;
-            }
-            ConvertRow(pppfKernel[i][j] + k1, len, row);
-        }
+    // The kernels 1..n of scan j, each converted once per scan.
+    void Fill(int j, int k1) {
+        for (int i = 1; i <= n; ++i)
+            ConvertRow(pppfKernel[i][j] + k1, len, store + std::size_t(i - 1) * std::size_t(stride));
     }
 };
 
@@ -147,7 +155,8 @@ inline Pair LoadPair(const double* p) {
 }
 
 // The sums s[u][v][0..3] into out: the remainder into the first, then (s0 + s1) + (s2 + s3).
-inline void FinishDots(const ScanRows& A, int r, const ScanRows& B, int c, double s[4][2][4], double out[4][2]) {
+inline void FinishDots(const ScanRows& A, int r, const ScanRows& B, int c, double s[4][2][4],
+                       double out[4][2]) {
     for (int t = 4 * A.quads; t < A.len; ++t)
         for (int u = 0; u < 4; ++u)
             for (int v = 0; v < 2; ++v)
@@ -201,7 +210,7 @@ void Dot4x2Pairs(const ScanRows& A, int r, const ScanRows& B, int c, double out[
 // The same four lanes at a time (AVX2 without fused multiply-add: the same sums to the bit).
 
 __attribute__((target("avx2"))) void Dot4x2Quads(const ScanRows& A, int r, const ScanRows& B, int c,
-                                                  double out[4][2]) {
+                                                 double out[4][2]) {
     const int n4 = 4 * A.quads;
     const double* a0 = A.Row(r);
     const double* a1 = A.Row(r + 1);
@@ -245,55 +254,40 @@ inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double ou
     Dot4x2Pairs(A, r, B, c, out);
 }
 
-// The scratch of one worker: the two blocks of scan rows.
-struct WorkerScratch {
-    ScanRows rows, cols;
-    explicit WorkerScratch(int len) : rows(len), cols(len) {}
-};
-
-// Scan j's share of one tile of the lower triangle of A'A: the elements (i, m), m <= i, of row block I and
-// column block M each add their dot product over the fit range; on the diagonal also A'b of the block's rows,
-// their kernels' noise sums and, for row 1, the sum of squares of the data (dRowOneSquares). The tasks of one
-// tile run group after group (TakeTask), so every sum is made in the order of the single-threaded builder.
-void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
-    const int n = nUnknowns, k1 = iGridFitFirst, len = iGridFitLast - iGridFitFirst + 1;
-    if (len < 1) return;
-    const int i0 = I * kTile + 1, m0 = M * kTile + 1;
-    const int nr = std::min(kTile, n - i0 + 1), nc = std::min(kTile, n - m0 + 1);
-    const bool diagonal = I == M;
-    w.rows.Fill(i0, n, j, k1);
-    if (!diagonal) w.cols.Fill(m0, n, j, k1);
-    const ScanRows& cols = diagonal ? w.rows : w.cols;
-    // The dot products of the scan first, then added to A'A at once: the rows of neighbouring tiles share
-    // cache lines, and another worker may be adding to the tile next to this one.
-    double dots[kTile][kTile];
-    for (int r = 0; r < nr; r += 4) {
-        const int cEnd = diagonal ? r + 4 : nc; // the lower triangle of a diagonal tile
-        for (int c = 0; c < cEnd; c += 2) {
-            double d[4][2];
-            Dot4x2(w.rows, r, cols, c, d);
-            for (int u = 0; u < 4; ++u)
-                for (int v = 0; v < 2; ++v)
-                    dots[r + u][c + v] = d[u][v];
+// Scan j's share of a block's sums: every element (i, m), m <= i, adds its dot product over the fit range,
+// tile by tile (four rows by two columns at a time), and every row its share of A'b (its sum over t in
+// order, four rows side by side). The kernels of the scan are in `rows`.
+void AddScan(int j, const ScanRows& rows, double* sums) {
+    const int n = nUnknowns, len = rows.len;
+    const int tiles = (n + kTile - 1) / kTile;
+    for (int I = 0; I < tiles; ++I) {
+        const int i0 = I * kTile, nr = std::min(kTile, n - i0);
+        for (int M = 0; M <= I; ++M) {
+            const int m0 = M * kTile, nc = std::min(kTile, n - m0);
+            const bool diagonal = I == M;
+            for (int r = 0; r < nr; r += 4) {
+                const int cEnd = diagonal ? std::min(r + 4, nc) : nc; // the lower triangle of a diagonal tile
+                for (int c = 0; c < cEnd; c += 2) {
+                    double d[4][2];
+                    Dot4x2(rows, i0 + r, rows, m0 + c, d);
+                    for (int u = 0; u < 4 && r + u < nr; ++u) {
+                        const int i = i0 + r + u + 1;
+                        for (int v = 0; v < 2 && c + v < nc; ++v) {
+                            const int m = m0 + c + v + 1;
+                            if (m <= i) sums[Packed(i, m)] += d[u][v];
+                        }
+                    }
+                }
+            }
         }
     }
-    for (int r = 0; r < nr; ++r) {
-        double* row = ppdNormalMatrix[i0 + r] + m0;
-        const int cEnd = diagonal ? r + 1 : nc;
-        for (int c = 0; c < cEnd; ++c)
-            row[c] += dots[r][c];
-    }
-    if (!diagonal) return;
-    for (int r = 0; r < nr; ++r)
-        AddKernelNoiseSums(eVariant, i0 + r, j);
-    // A'b of the block's rows: each row's sum runs over t in order (as the single-threaded builder sums it),
-    // four rows side by side.
     const double* b = NormalEquationData(j);
-    for (int r = 0; r < nr; r += 4) {
-        const double* a0 = w.rows.Row(r);
-        const double* a1 = w.rows.Row(r + 1);
-        const double* a2 = w.rows.Row(r + 2);
-        const double* a3 = w.rows.Row(r + 3);
+    double* ab = sums + VectorOffset();
+    for (int r = 0; r < n; r += 4) {
+        const double* a0 = rows.Row(r);
+        const double* a1 = rows.Row(r + 1);
+        const double* a2 = rows.Row(r + 2);
+        const double* a3 = rows.Row(r + 3);
         double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
         for (int t = 0; t < len; ++t) {
             s0 += a0[t] * b[t];
@@ -301,70 +295,72 @@ void BuildTileScan(int I, int M, int j, WorkerScratch& w) {
             s2 += a2[t] * b[t];
             s3 += a3[t] * b[t];
         }
-        const double sums[4] = {s0, s1, s2, s3};
-        for (int u = 0; u < 4 && r + u < nr; ++u)
-            pdNormalVector[i0 + r + u] += sums[u];
-    }
-    double rowOneSquares = 0;
-    if (i0 == 1)
-        for (int t = 0; t < len; ++t)
-            rowOneSquares += b[t] * b[t];
-    // Only the tasks of tile 0, one scan after the other, touch the shared sum.
-    if (i0 == 1) dRowOneSquares += rowOneSquares;
-}
-
-// A tile's counter reads this once a task of the tile was given up after an interruption: no later group of
-// the tile is built, and its waiting tasks end.
-constexpr int kTileGivenUp = std::numeric_limits<int>::max();
-
-// Claims the next task, or -1 when none is left or the build was interrupted. A tile's task of scan group g
-// waits, blocked, until the same tile's task of group g - 1 is done (it was handed out a whole group of tiles
-// earlier, so the wait is short and rare). The task before is always claimed already and either finishes
-// (its counter reaches g) or is given up (kTileGivenUp); both wake the waiter, and so does the waiting
-// user-interface thread when it sees bAbort (WakeWaitingWorkers). A counter below kTileGivenUp is written
-// only by the task that finished that group, so a task that goes ahead finds every group before it done.
-int TakeTask() {
-    if (bAbort) return -1;
-    const int task = nNextTask.fetch_add(1, std::memory_order_relaxed);
-    if (task >= nTasks) return -1;
-    const int g = task / nTiles, tile = task % nTiles;
-    std::atomic<int>& done = pTileGroupsDone[std::size_t(tile)];
-    int v = done.load(std::memory_order_acquire);
-    while (v < g && !bAbort) {
-        done.wait(v, std::memory_order_acquire);
-        v = done.load(std::memory_order_acquire);
-    }
-    if (v < g || v == kTileGivenUp) {
-        done.store(kTileGivenUp, std::memory_order_release);
-        done.notify_all();
-        return -1;
-    }
-    return task;
-}
-
-// After an interruption: marks every tile given up and wakes its waiting tasks, which then end (a task under
-// way still finishes and sets its counter).
-void WakeWaitingWorkers() {
-    for (int t = 0; t < nTiles; ++t) {
-        pTileGroupsDone[std::size_t(t)].store(kTileGivenUp, std::memory_order_release);
-        pTileGroupsDone[std::size_t(t)].notify_all();
+        const double part[4] = {s0, s1, s2, s3};
+        for (int u = 0; u < 4 && r + u < n; ++u)
+            ab[r + u] += part[u];
     }
 }
 
-// Claims and builds tasks until none is left, the tiles group by group. Worker k publishes the fraction of
-// the tasks handed out.
+// Claims and builds blocks until none is left, then rows of the noise sums. Worker k publishes the fraction
+// of the blocks handed out. A block's sums depend only on its scans, never on the worker that made them.
 void DoTasks(int k) {
-    WorkerScratch w(iGridFitLast - iGridFitFirst + 1);
-    for (int task; (task = TakeTask()) >= 0;) {
-        pWorkerProgress[std::size_t(k)].store(float(task + 1) / float(nTasks), std::memory_order_relaxed);
-        const int g = task / nTiles, tile = task % nTiles;
-        int I = 0, M = 0;
-        TileOfTask(tile, I, M);
-        for (int j = g * nScansPerTask + 1; j <= std::min(nScans, (g + 1) * nScansPerTask); ++j)
-            BuildTileScan(I, M, j, w);
-        pTileGroupsDone[std::size_t(tile)].store(g + 1, std::memory_order_release);
-        pTileGroupsDone[std::size_t(tile)].notify_all();
+    const int len = iGridFitLast - iGridFitFirst + 1;
+    if (len >= 1) {
+        std::unique_ptr<ScanRows>& rows = vWorkerRows[std::size_t(k)];
+        if (rows && (rows->len != len || rows->n != nUnknowns)) rows.reset();
+        for (int b; !bAbort && (b = nNextBlock.fetch_add(1, std::memory_order_relaxed)) < nBlocks;) {
+            pWorkerProgress[std::size_t(k)].store(float(b + 1) / float(nBlocks), std::memory_order_relaxed);
+            if (!rows) rows = std::make_unique<ScanRows>(len, nUnknowns);
+            std::vector<double>& sums = vBlockSums[std::size_t(b)];
+            sums.assign(VectorOffset() + std::size_t(nUnknowns), 0.0);
+            bool complete = true;
+            for (int j = BlockFirstScan(b); j < BlockFirstScan(b + 1); ++j) {
+                if (bAbort) {
+                    complete = false;
+                    break;
+                }
+                rows->Fill(j, iGridFitFirst);
+                AddScan(j, *rows, sums.data());
+            }
+            pBlockDone[std::size_t(b)].store(complete, std::memory_order_release);
+        }
     }
+    // The noise sums of a row run over the scans in order, as the single-threaded builder sums them.
+    for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;)
+        for (int j = 1; j <= nScans; ++j)
+            AddKernelNoiseSums(eVariant, i, j);
+}
+
+// The lower triangle of A'A and A'b: the sums of the complete blocks added block after block.
+void AddBlocks() {
+    const int n = nUnknowns;
+    for (int b = 0; b < nBlocks; ++b) {
+        if (!pBlockDone[std::size_t(b)].load(std::memory_order_acquire)) continue;
+        const double* sums = vBlockSums[std::size_t(b)].data();
+        for (int i = 1; i <= n; ++i) {
+            double* row = ppdNormalMatrix[i];
+            const double* part = sums + Packed(i, 1);
+            for (int m = 1; m <= i; ++m)
+                row[m] += part[m - 1];
+        }
+        const double* ab = sums + VectorOffset();
+        for (int i = 1; i <= n; ++i)
+            pdNormalVector[i] += ab[i - 1];
+    }
+}
+
+// The sum of squares of the data the rows read, scan after scan as the single-threaded builder sums it.
+double SumOfSquares() {
+    const int len = iGridFitLast - iGridFitFirst + 1;
+    double ss = 0;
+    for (int j = 1; j <= nScans && len >= 1; ++j) {
+        const double* b = NormalEquationData(j);
+        double sq = 0;
+        for (int t = 0; t < len; ++t)
+            sq += b[t] * b[t];
+        ss += sq;
+    }
+    return ss;
 }
 
 } // namespace
@@ -384,28 +380,28 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     Log(window, "\n\tnormal equations prep");
     eVariant = CurrentNoiseVariant();
     nUnknowns = DistributionUnknowns();
-    nTileRows = (nUnknowns + kTile - 1) / kTile;
-    nTiles = nTileRows * (nTileRows + 1) / 2;
-    // A few scans per task when their kernels fit in a few megabytes, with at least eight groups: a worker
-    // then runs further ahead of a descheduled one before it has to wait for it.
-    const double scanBytes = double(nUnknowns) * std::max(1, iGridFitLast - iGridFitFirst + 1) * sizeof(float);
-    nScansPerTask = std::clamp(int(std::min(4.0e6 / scanBytes, nScans / 8.0)), 1, 8);
-    const int groups = (nScans + nScansPerTask - 1) / nScansPerTask;
-    nTasks = nTiles * groups;
-    nNextTask.store(0);
-    pTileGroupsDone = std::make_unique<std::atomic<int>[]>(std::size_t(std::max(1, nTiles)));
-    for (int t = 0; t < nTiles; ++t)
-        pTileGroupsDone[std::size_t(t)].store(0);
-    dRowOneSquares = 0;
+    // Blocks of scans, as many as the scans up to kMaxBlocks while their sums take at most kBlockBytes: the
+    // cut depends on the problem alone, so the sums do not depend on the number of workers.
+    const double blockBytes = (double(nUnknowns) * (nUnknowns + 1) / 2 + nUnknowns) * sizeof(double);
+    nBlocks = std::clamp(int(std::min<double>(std::min(nScans, kMaxBlocks), kBlockBytes / blockBytes)), 1,
+                         std::max(1, nScans));
+    nNextBlock.store(0);
+    vBlockSums.resize(std::size_t(nBlocks));
+    vWorkerRows.resize(std::max(vWorkerRows.size(), std::size_t(N) + 1));
+    pBlockDone = std::make_unique<std::atomic<bool>[]>(std::size_t(nBlocks));
+    for (int b = 0; b < nBlocks; ++b)
+        pBlockDone[std::size_t(b)].store(false);
     pWorkerProgress = std::make_unique<std::atomic<float>[]>(std::size_t(N) + 1);
     for (int k = 0; k <= N; ++k)
         pWorkerProgress[std::size_t(k)].store(0.0f);
     PrepareNormalEquations(eVariant);
-    // The tiles add to A'A and A'b scan by scan (an interruption leaves the sums of the scans done).
+    nNoiseRows = FoldsNoise(eVariant) ? nUnknowns : 0;
+    nNextNoiseRow.store(1);
     for (int i = 1; i <= nUnknowns; ++i) {
         std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
         pdNormalVector[i] = 0;
     }
+    dSumSquaresData = SumOfSquares();
 
     std::vector<std::unique_ptr<MultiContiNEQThread>> workers;
     for (int k = 0; k <= N; ++k)
@@ -429,7 +425,6 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
 
     // Wait while drawing the progress the workers publish and polling the keyboard on their behalf.
     std::vector<float> shown(std::size_t(N) + 1, -1.0f);
-    bool woken = false; // the waiting workers were woken after an interruption
     for (;;) {
         bool running = false;
         for (int k = 1; k <= N; ++k)
@@ -449,10 +444,6 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
         }
         // At least one poll per build, however fast the workers were.
         if (!bAbort && KeyPressed()) bAbort = true;
-        if (bAbort && !woken) {
-            WakeWaitingWorkers();
-            woken = true;
-        }
         if (!running || !building) break;
         // Woken at once when the last worker finishes, else after the poll interval.
         std::unique_lock<std::mutex> lock(gWorkersMutex);
@@ -466,8 +457,9 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     workers.clear();
     Log(window, ", deleted");
 
-    dSumSquaresData = dRowOneSquares;
-    pTileGroupsDone.reset();
+    // An interruption leaves the sums of the blocks done.
+    AddBlocks();
+    pBlockDone.reset();
     pWorkerProgress.reset();
     CompleteNormalEquations(eVariant);
     if (eVariant == NoiseVariant::kTIRI) ShowNormalEquationsProgress(1.0f);

@@ -1,22 +1,21 @@
 // The normal equations of a continuous distribution built by several worker threads: the preparation and
 // the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h).
-// The lower triangle of A'A is cut into square tiles, and a task is one tile's share of a group of scans (a
-// few while their kernels fit in a few megabytes, else one); the workers claim the tasks group by group from
-// a shared counter (no lock; a slow or descheduled worker only takes fewer tasks), so that the kernels of
-// the scans in work stay in the cache for all of them. A task converts the kernels of its rows and columns to
-// double once per scan (a worker keeps the block it converted last) and adds every element's dot product from
-// the cache, four rows by two columns at a time, the four partial sums of a dot product in two registers of
-// two lanes, or in one of four where the processor has AVX2 (never fused with the multiplication); the
-// diagonal tiles also make A'b, four rows side by side, the noise sums of their kernels and, for row 1, the sum
-// of squares. A tile's task of one group waits for the same tile's task of the group before, so every element
-// is summed in the order of the single-threaded builder: the result is the same to the bit for any number of
-// workers.
+// The scans are cut into blocks (as many as the scans, up to 32 while their sums take at most 64 MB) that the
+// workers claim from a shared counter (no lock, no waiting on one another); a block keeps its own lower
+// triangle of A'A and its own A'b. For each scan of its block a worker converts the kernels of the fit range
+// to double once and adds every element's dot product from them, tile by tile, four rows by two columns at a
+// time, the four partial sums of a dot product in two registers of two lanes, or in one of four where the
+// processor has AVX2 (never fused with the multiplication), and every row's A'b. The blocks' sums are then
+// added in block order, so the result does not depend on the number of workers; it differs from the
+// single-threaded builder, which adds the scans one by one, only by the rounding of those additions (the
+// same to the bit when every block holds one scan). The noise sums of the kernels are made row by row over
+// the scans in order, and the sum of squares of the data scan after scan, as that builder makes them.
 //
 // Workers never draw and never read the keyboard: each publishes the fraction of the work handed out, and the
 // waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and
-// polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its rows. The
-// completion runs all the same, so data and kernels are restored (the baseline centring); the caller sees
-// bAbort.
+// polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its block, and
+// only the blocks done are added. The completion runs all the same, so data and kernels are restored (the
+// baseline centring); the caller sees bAbort.
 #pragma once
 
 #include "platform/thread.h"

@@ -60,6 +60,10 @@ namespace {
 float* gKernelBlock = nullptr;        // n x nScans x (nRadii + 1) floats
 float** gKernelRowPointers = nullptr; // n x (nScans + 1) row pointers, [i][0] unused
 int gKernelUnknowns = 0;              // the n the kernel matrix was allocated for
+// The block of the last kernel matrix freed, kept for the next one (a Run after a Run, the final Run of a
+// fit): memory already touched costs no page faults. Its size in floats.
+float* gSpareKernelBlock = nullptr;
+std::size_t nSpareKernelElements = 0;
 
 double* gNormalBlock = nullptr;        // the normal-equation block
 double** gNormalRowPointers = nullptr; // the row arrays of the five matrices, 5 (n + 1) pointers
@@ -274,7 +278,17 @@ bool AllocKernelMatrix(int n, int nScansIn, int nRadii) {
     if (!BlockCanBeAllocated(elements, sizeof(float)) || !BlockCanBeAllocated(rowPointers, sizeof(float*)))
         return false;
     const std::size_t rowLength = std::size_t(nRadii) + 1;
-    gKernelBlock = static_cast<float*>(std::calloc(std::size_t(elements), sizeof(float)));
+    // The spare block when it holds the matrix and is not more than twice its size, cleared as calloc clears.
+    if (gSpareKernelBlock && nSpareKernelElements >= std::size_t(elements) &&
+        nSpareKernelElements / 2 <= std::size_t(elements)) {
+        gKernelBlock = gSpareKernelBlock;
+        std::fill(gKernelBlock, gKernelBlock + std::size_t(elements), 0.0f);
+    } else {
+        std::free(gSpareKernelBlock);
+        gKernelBlock = static_cast<float*>(std::calloc(std::size_t(elements), sizeof(float)));
+        nSpareKernelElements = std::size_t(elements);
+    }
+    gSpareKernelBlock = nullptr;
     gKernelRowPointers = new (std::nothrow) float*[std::size_t(rowPointers)];
     pppfKernel = new (std::nothrow) float**[std::size_t(n) + 1];
     if (!gKernelBlock || !gKernelRowPointers || !pppfKernel) {
@@ -301,7 +315,8 @@ bool AllocKernelMatrix(int n, int nScansIn, int nRadii) {
 
 void FreeKernelMatrix(int /*n*/) {
     if (!pppfKernel) return;
-    std::free(gKernelBlock);
+    std::free(gSpareKernelBlock);
+    gSpareKernelBlock = gKernelBlock; // its size is still nSpareKernelElements
     delete[] gKernelRowPointers;
     delete[] pppfKernel;
     gKernelBlock = nullptr;

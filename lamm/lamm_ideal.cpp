@@ -350,6 +350,9 @@ CLammIdeal::CLammIdeal() {
     nStalledPasses = 0;
     nNegativeValues = 0;
     dNegativeLevel = 0;
+    bStaticChecksValid = 0;
+    bStaticCopyPending = 0;
+    dStaticCheckLevel = 0;
 }
 
 CLammIdeal::~CLammIdeal() {

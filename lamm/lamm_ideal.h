@@ -20,6 +20,7 @@
 // matrix, radii, index list) are borrowed (not owned) and never freed here, unless a comment says otherwise.
 #pragma once
 
+#include "lamm/static_step_checks.h"
 #include "numerics/rotor_speed_schedule.h"
 
 #include <cstdint>
@@ -236,6 +237,11 @@ class CLammIdeal {
     bool CLStaticFactor(); // the factoring part of tridag
     void CLStaticSolveFactored();
     void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
+    // What the step's checks compare against, with the level h.
+    TStaticStepRules CLStaticStepRules(double level) const;
+    int CLStaticCheckFrom() const; // the first row the sweep checks; the step checks the rows before it
+    void CLStaticCopyOld();        // c into c_old over the copied range, when the copy is still pending
+    int CLStaticNegativeValues();  // CLCountNegativeValues, answered by the step's checks when they found none
     double CLStaticTotalAmount() const;
     // Gives negative node values away to the neighbours, keeping the amount sum w c with the finite-element
     // node weights w of r (band loading or an initial profile during the first 10 s; after speed steps only
@@ -594,6 +600,13 @@ class CLammIdeal {
     // steps: an oscillation that the negative-value repairs would otherwise hide.
     int nNegativeValues;
     double dNegativeLevel;
+    // The checks of the last static-grid Crank-Nicolson step, made in its substitution sweep
+    // (static_step_checks.h): valid from the end of that step until anything else changes c. The step error
+    // takes them when the level h they were made with (the last h found, dStaticCheckLevel) is still h.
+    TStaticStepChecks staticChecks;
+    uint8_t bStaticChecksValid;
+    uint8_t bStaticCopyPending; // c_old is still to be copied from c: the next sweep copies it
+    double dStaticCheckLevel;
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -295,12 +296,17 @@ int RunList(const CLammIdeal* pTemplate, int count, const double* s, const doubl
     const LammServices& hooks = GetLammServices();
     if (pTemplate->pWindow && !pTemplate->bQuiet && !pTemplate->bQuietFit && hooks.pfnDrawText)
         hooks.pfnDrawText(pTemplate->pWindow, 10, 30, "solving Lamm equations...       ");
-    // the order in which the equations are taken: the largest s / D first (the finest grid and the most
-    // steps), equal ones by number; an equation without diffusion is solved in closed form and comes last
+    // the order in which the equations are taken: the most costly first, equal ones by number. A sedimenting
+    // one costs more the larger s / D (the finer grid and the more steps); one that only diffuses takes the
+    // whole static grid (1000 nodes by default, 3 ms where the largest s of a c(s) grid takes 3-4 ms) and
+    // goes first with them; one without diffusion is solved in closed form and comes last
     std::vector<int> order(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
     for (int i = 1; i <= count; i++)
         order[i] = i;
-    auto cost = [&](int i) { return D[i] > 0 ? std::fabs(s[i]) / D[i] : 0.0; };
+    auto cost = [&](int i) {
+        if (!(D[i] > 0)) return 0.0;
+        return s[i] == 0 ? std::numeric_limits<double>::infinity() : std::fabs(s[i]) / D[i];
+    };
     std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return cost(a) > cost(b); });
     std::atomic<int> nextEquation{1};
     // 3. workers 0..n; element 0 is never started

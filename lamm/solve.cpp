@@ -272,6 +272,8 @@ void CLammIdeal::CLResetSteppingState() {
     nFirstActive = 1;
     nLastActive = nNodes;
     bStoppedEarly = 0;
+    bStaticChecksValid = 0;
+    bStaticCopyPending = 0;
     // 4. step-control tolerances from "max dc/c"
     dTolerance = dMaxDcOverCSetting;
     dToleranceLow = 0.05 * dTolerance;

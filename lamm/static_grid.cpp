@@ -15,7 +15,9 @@
 // (CLBuildStaticStepMatrices) -> factor the tridiagonal system (CLStaticFactor) -> right-hand side and solve
 // in two sweeps (CLStaticSolveProduct; apart: CLStaticRightHandSide, CLStaticSolveFactored) -> error
 // control (CLStaticStepError) -> advance time and rotor (CLStaticAdvanceTime) -> move the cuts -> output
-// (CLEachIterationOutput).
+// (CLEachIterationOutput). The copy of c into c_old rides on the forward sweep of the step's first solve, and
+// the back substitution checks the new values as it makes them (static_step_checks.h): the overflow test,
+// the step error and the count of negative values then read those checks instead of passing over c again.
 //
 // Work vectors: ppdMass[1..3] M (sub, diagonal, super), ppdMass[4..5] L's factors (dtridag_factor);
 // ppdStep[1..3] K, ppdStep[4..6] R = M + dt/2 K, ppdStep[7..9] L = M - dt/2 K.
@@ -25,6 +27,7 @@
 
 #include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/static_step_checks.h"
 #include "numerics/error_box.h"
 #include "numerics/linalg.h"
 
@@ -282,14 +285,50 @@ void CLammIdeal::CLStaticSolveFactored() {
 
 // The values of CLStaticRightHandSide then CLStaticSolveFactored in two sweeps instead of three: each row of
 // R c_old is formed as the forward sweep reaches it.
+// With the copy of c_old pending, the old profile is read from c and copied on the way. The rows from
+// CLStaticCheckFrom on are checked as they are made (staticChecks, with the level dStaticCheckLevel).
 void CLammIdeal::CLStaticSolveProduct() {
     const int n = std::min(nNodes, nLastActive);
     const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
     double* x = pdConcentration;
+    const bool inPlace = bStaticCopyPending;
+    bStaticCopyPending = 0;
+    staticChecks = TStaticStepChecks{};
+    StaticStepSweep(ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6], x,
+                    pdSavedConcentration, inPlace, first, n, CLStaticCheckFrom(),
+                    CLStaticStepRules(dStaticCheckLevel), staticChecks);
     for (int j = 1; j < first; j++)
         x[j] = 0;
-    dtridag_solve_product(ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6],
-                          pdSavedConcentration, x, first, n);
+}
+
+TStaticStepRules CLammIdeal::CLStaticStepRules(double level) const {
+    TStaticStepRules r;
+    r.nFirst = nFirstActive;
+    r.nLast = nLastActive;
+    r.dLevel = level;
+    r.bEarlyCheck = !bBandLoading && !bInitialDistribution && dTime < 10;
+    r.dEarlyLevel = dTruncThreshold;
+    r.dNegativeLevel = dNegativeLevel;
+    return r;
+}
+
+int CLammIdeal::CLStaticCheckFrom() const {
+    const int k = nFirstActive;
+    return k > 3 && k + 3 <= nNodes ? k + 4 : 1; // the meniscus smoothing may still change rows k - 1..k + 3
+}
+
+void CLammIdeal::CLStaticCopyOld() {
+    if (!bStaticCopyPending) return;
+    bStaticCopyPending = 0;
+    const int copyFrom = nFirstActive < 4 ? 1 : nFirstActive - 2;
+    if (copyFrom <= nLastActive)
+        std::copy(pdConcentration + copyFrom, pdConcentration + nLastActive + 1,
+                  pdSavedConcentration + copyFrom);
+}
+
+int CLammIdeal::CLStaticNegativeValues() {
+    if (bStaticChecksValid && !staticChecks.bNegative) return 0;
+    return CLCountNegativeValues();
 }
 
 // Amount in a 2 degree sector of 1.2 cm path: 1.2 (2 pi / 180) sum w_i c_i.
@@ -333,6 +372,8 @@ void CLammIdeal::InitializeBurn() {
     nLastActive = N;
     nRecordedFirstActive = 1;
     bTruncationActive = bMeniscusCutEnabled = bPlateauCutEnabled = 0;
+    bStaticChecksValid = 0;
+    bStaticCopyPending = 0;
 
     if (!CLStartStepGuards()) {
         bNoGridCut = 0;
@@ -356,6 +397,7 @@ void CLammIdeal::InitializeBurn() {
 
     // 3. solvent factors and the full assembly
     dStartConcentration = c[1];
+    dStaticCheckLevel = 1e-4 * std::max(dStartConcentration, 0.0);
     if (bInhomogeneousSolvent) CLInitSolventFactors(pdRadius);
     CLbShutOffBackDiffusion(N);
     nMeniscusCutLimit = static_cast<int>(std::floor(0.95 * N));
@@ -438,7 +480,7 @@ void CLammIdeal::InitializeBurn() {
         CLCheckProgress(tBefore, scanBefore);
         // an oscillation (a boundary too sharp for this grid) fails the adaptive step control: the retries of
         // CLSolve take the moving frame; fixed steps (the user's choice) only count it
-        if (CLCountNegativeValues() > 0 && !bFixedDt) bStepControlFailed = 1;
+        if (CLStaticNegativeValues() > 0 && !bFixedDt) bStepControlFailed = 1;
         result /= dtPlan;
         if (CLBoundaryCleared()) bStepping = 0;
         if (equilibrium.Reached(dTime, dtPlan, result, bSpeedSteps && !bLastStepReached)) {
@@ -453,6 +495,7 @@ void CLammIdeal::InitializeBurn() {
 void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n) {
     const bool band = (bBandLoading || bInitialDistribution) && dTime < 10;
     if (!band && !bSpeedSteps) return;
+    bStaticChecksValid = 0;
     // a repaired value below -1e-3 c0 is an oscillation all the same: it is counted first
     int worst = 0, count = 0;
     for (int j = 1; j <= n; j++) {
@@ -503,15 +546,13 @@ void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n)
 double CLammIdeal::CLStaticStep() {
     const int N = nNodes;
     double* c = pdConcentration;
-    double* cOld = pdSavedConcentration;
 
     // 1.
     dPrevDt = 1.0;
     if (bFixedDt) dDt = dMaxDcOverCSetting; // "max dc/c" read as seconds
 
-    // 2. c_old over the copied range
-    const int copyFrom = nFirstActive < 4 ? 1 : nFirstActive - 2;
-    if (copyFrom <= nLastActive) std::copy(c + copyFrom, c + nLastActive + 1, cOld + copyFrom);
+    // 2. c_old over the copied range: copied by the sweep of the first solve below
+    bStaticCopyPending = 1;
 
     // 3. clamps: rotor acceleration, then the next output time
     bool shortened = false;
@@ -519,6 +560,7 @@ double CLammIdeal::CLStaticStep() {
     bool outputClamped = CLClampToOutputTime();
     // 4.
     if (dDt == 0) {
+        CLStaticCopyOld();
         dDt = 1.0;
         return 1.0;
     }
@@ -527,7 +569,7 @@ double CLammIdeal::CLStaticStep() {
     CLStaticCrankNicolsonStep(dDt);
 
     // 6. overflow
-    if (!AllWithin(c, N, 1e100)) {
+    if (!(bStaticChecksValid ? staticChecks.bWithin : AllWithin(c, N, 1e100))) {
         bStepControlFailed = 1;
         return 0;
     }
@@ -606,44 +648,34 @@ double CLammIdeal::CLStaticStep() {
 }
 
 // Relative change of the last step over the active nodes, ignoring nodes below 1e-4 of the peak.
+// The checks of the step's sweep serve when they were made with this h; otherwise one pass with it.
 double CLammIdeal::CLStaticStepError() {
     const double* c = pdConcentration;
     const double* cOld = pdSavedConcentration;
     const int first = nFirstActive, last = nLastActive;
-    double cmax = LargestOrZero(c, first, last);
+    double cmax = bStaticChecksValid ? staticChecks.dLargest : LargestOrZero(c, first, last);
     if (bInhomogeneousSolvent && cmax < dClearingLevel) return 0;
     cmax = std::max(cmax, dStartConcentration);
     const double h = 1e-4 * cmax;
-    double err = 0;
-    if (c[last] > h && cOld[last] >= h) err = std::fabs(c[last] - cOld[last]) / cOld[last];
-    for (int i = last - 1; i >= first; i--) {
-        if (c[i] < -dTruncThreshold && !bBandLoading && !bInitialDistribution && dTime < 10) {
-            nHalvings++;
-            return 2 * dTolerance;
-        }
-        const double d = c[i] - cOld[i];
-        double q;
-        if (cOld[i] > h) {
-            q = std::fabs(d / cOld[i]);
-        } else if (d > h) {
-            if (cOld[i + 1] > h)
-                q = d / cOld[i + 1];
-            else if (i >= 2 && cOld[i - 1] > h)
-                q = d / cOld[i - 1];
-            else
-                continue;
-        } else {
-            continue;
-        }
-        err = std::max(err, q);
+    TStaticStepChecks checks;
+    if (bStaticChecksValid && h == dStaticCheckLevel) {
+        checks = staticChecks;
+    } else {
+        dStaticCheckLevel = h; // the level the next steps check with
+        StaticStepCheckRows(c, cOld, first, last, CLStaticStepRules(h), checks);
     }
-    return err;
+    if (checks.bEarlyFail) {
+        nHalvings++;
+        return 2 * dTolerance;
+    }
+    return checks.Change();
 }
 
 void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     const int N = nNodes;
     double* c = pdConcentration;
     const double* cOld = pdSavedConcentration;
+    bStaticChecksValid = 0;
 
     // 1. an accelerating rotor: the effective speed of this step
     if (bAccelerating) {
@@ -653,15 +685,18 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     // 2. the cut
     if (nLastActive != nAssembledSize) CLUpdateGridCut(nLastActive);
     // 3. factor only when dt or the matrices changed
+    bool swept = true;
     if (dt != dCachedDt || bMatricesChanged || bAccelerating || bAssemblyChanged) {
         dCachedDt = dt;
         CLBuildStaticStepMatrices(dt, nLastActive);
-        if (CLStaticFactor()) CLStaticSolveProduct();
+        swept = CLStaticFactor();
+        if (swept) CLStaticSolveProduct();
         bMatricesChanged = 0;
         bAssemblyChanged = 0;
     } else {
         CLStaticSolveProduct();
     }
+    CLStaticCopyOld(); // nothing was swept: c_old still to be taken
 
     // 4. smoothing of a thin layer at the meniscus cut, below ten times the truncation level, that oscillates
     // or is not monotone (the five values keep their sum). Such a layer is the ringing of the depleted tail,
@@ -692,6 +727,15 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
         const double plateau = std::exp(-2 * dSW2Cut * dt) * dPlateauValue;
         for (int i = nLastActive + 1; i <= N; i++)
             c[i] = plateau;
+    }
+    // 6. the checks of the rows the sweep left: those the smoothing may have changed, and the plateau (all
+    // one value); the rows before k_first - 1 are 0
+    if (swept && !bTridagFailed) {
+        const TStaticStepRules rules = CLStaticStepRules(dStaticCheckLevel);
+        const int n = std::min(N, nLastActive), from = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+        StaticStepCheckRows(c, cOld, from, std::min(CLStaticCheckFrom() - 1, n), rules, staticChecks);
+        if (n < N) StaticStepCheckRows(c, cOld, n + 1, n + 1, rules, staticChecks);
+        bStaticChecksValid = 1;
     }
 }
 
@@ -737,6 +781,7 @@ void CLammIdeal::CLMeniscusDepletionFix() {
     const double b = w1 * (-c[1]) / w2;
     c[1] = -c[1];
     c[2] -= 2 * b;
+    bStaticChecksValid = 0;
 }
 
 void CLammIdeal::CLAdvanceMeniscusCut() {

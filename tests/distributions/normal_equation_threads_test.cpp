@@ -1,6 +1,7 @@
-// The threaded normal equations against the single-threaded builders (bit for bit: every row is summed in
-// the same order), the assignment of rows to workers, the interruption by a key press while the
-// user-interface thread waits, and the progress lines of the workers.
+// The threaded normal equations against the single-threaded builders (bit for bit while every scan block
+// holds one scan, else within the rounding of the additions of the blocks), the same to the bit for every
+// number of workers, the interruption by a key press while the user-interface thread waits, and the progress
+// lines of the workers.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -139,7 +140,8 @@ TEST_F(NormalEquationThreadsTest, SeveralTilesGiveTheSameMatrixForOneTwoAndFourW
     // long double to 1e-12 relative.
     constexpr int n = 37, scans = 3, radii = 50;
     auto kernel = [](int i, int j, int k) {
-        return 1.0 / (1.0 + std::exp((6.2 + 0.09 * i * j / 3.0 - 6.0 - 0.1 * k) / 0.3)) + 1e-3 * ((i * k) % 7);
+        return 1.0 / (1.0 + std::exp((6.2 + 0.09 * i * j / 3.0 - 6.0 - 0.1 * k) / 0.3)) +
+               1e-3 * ((i * k) % 7);
     };
     auto data = [](int j, int k) { return 0.3 + 0.01 * j + 0.2 * std::sin(0.2 * k); };
     for (const Variant& v : kVariants) {
@@ -209,6 +211,88 @@ TEST_F(NormalEquationThreadsTest, SeveralTilesGiveTheSameMatrixForOneTwoAndFourW
     fDistributionBaseline = 0;
 }
 
+TEST_F(NormalEquationThreadsTest, ManyScansGiveTheSameSumsForEveryWorkerCount) {
+    // 70 scans (32 blocks of two or three scans) and 37 unknowns (three tile rows): every number of workers
+    // gives the same sums to the bit; against the single builder, which adds the scans one by one, the sums
+    // differ by the rounding of the additions only: within 1e-13 of the largest element (of the largest
+    // A'b, of the sum of squares), and for the plain variant within 1e-12 relative of the sums in long
+    // double.
+    constexpr int n = 37, scans = 70, radii = 50, first = 3, last = 45;
+    auto kernel = [](int i, int j, int k) {
+        return 1.0 / (1.0 + std::exp((6.2 + 0.02 * i * j / 3.0 - 6.0 - 0.1 * k) / 0.3)) +
+               1e-3 * ((i * k) % 7);
+    };
+    auto data = [](int j, int k) { return 0.3 + 0.01 * (j % 9) + 0.2 * std::sin(0.2 * k + 0.01 * j); };
+    auto take = [&] {
+        Result r;
+        for (int i = 1; i <= n; ++i) {
+            r.vector.push_back(pdNormalVector[i]);
+            r.matrix.insert(r.matrix.end(), ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + n + 1);
+        }
+        r.sumSquares = dSumSquaresData;
+        return r;
+    };
+    auto largest = [](const std::vector<double>& v) {
+        double m = 0;
+        for (double x : v)
+            m = std::max(m, std::fabs(x));
+        return m;
+    };
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        Select(v);
+        Result single;
+        std::vector<long double> exact(std::size_t(n) * n), exactVector(n);
+        {
+            DistributionProblem p(n, scans, radii, first, last, kernel, data);
+            ASSERT_TRUE(p.allocated);
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= scans; ++j)
+                    for (int k = first; k <= last; ++k) {
+                        exactVector[std::size_t(i - 1)] +=
+                            (long double)pppfKernel[i][j][k] * ppfGridSignal[j][k];
+                        for (int m = 1; m <= n; ++m)
+                            exact[std::size_t(i - 1) * n + std::size_t(m - 1)] +=
+                                (long double)pppfKernel[i][j][k] * pppfKernel[m][j][k];
+                    }
+            BuildNormalEquationsSingle(CurrentNoiseVariant());
+            single = take();
+        }
+        Result one;
+        for (int workers : {1, 2, 3, 4, 7}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers");
+            DistributionProblem p(n, scans, radii, first, last, kernel, data);
+            RunNormalEquationsThreadsWith(nullptr, workers);
+            EXPECT_FALSE(bAbort);
+            const Result r = take();
+            if (workers == 1) {
+                one = r;
+                const double scale = largest(single.matrix), vectorScale = largest(single.vector);
+                for (std::size_t q = 0; q < r.matrix.size(); ++q)
+                    ASSERT_LE(std::fabs(r.matrix[q] - single.matrix[q]), 1e-13 * scale) << q;
+                for (std::size_t q = 0; q < r.vector.size(); ++q)
+                    ASSERT_LE(std::fabs(r.vector[q] - single.vector[q]), 1e-13 * vectorScale) << q;
+                EXPECT_EQ(r.sumSquares, single.sumSquares) << "summed scan after scan as before";
+                if (!(v.bTI || v.bRI || v.bBaseline)) {
+                    for (std::size_t q = 0; q < r.matrix.size(); ++q)
+                        ASSERT_LE(std::fabs((long double)r.matrix[q] - exact[q]),
+                                  1e-12L * std::fabs(exact[q]))
+                            << q;
+                    for (std::size_t q = 0; q < r.vector.size(); ++q)
+                        ASSERT_LE(std::fabs((long double)r.vector[q] - exactVector[q]),
+                                  1e-12L * std::fabs(exactVector[q]))
+                            << q;
+                }
+                EXPECT_NE(r.matrix, single.matrix) << "blocks of several scans, rounded otherwise";
+            } else {
+                EXPECT_EQ(r.matrix, one.matrix);
+                EXPECT_EQ(r.vector, one.vector);
+                EXPECT_EQ(r.sumSquares, one.sumSquares);
+            }
+        }
+    }
+}
+
 TEST_F(NormalEquationThreadsTest, TheBuildUsesTheNumberOfThreadsOfThePreferences) {
     // The same result whatever the preference; a count below 1 still builds with one worker.
     bFitTINoise = bFitRINoise = 1;
@@ -232,7 +316,7 @@ TEST_F(NormalEquationThreadsTest, TheBuildUsesTheNumberOfThreadsOfThePreferences
 
 TEST_F(NormalEquationThreadsTest, AKeyPressWhileWaitingStopsTheWorkersAndRestoresDataAndKernels) {
     // Problems large enough that the workers are still busy when the waiting thread first polls: many tiles,
-    // and one tile of many scan groups, where every task waits for the one before it.
+    // and many scans in blocks of several.
     struct Shape {
         int unknowns, scans, radii, workers;
     };
@@ -244,9 +328,10 @@ TEST_F(NormalEquationThreadsTest, AKeyPressWhileWaitingStopsTheWorkersAndRestore
             auto kernel = [](int i, int j, int k) {
                 return 1.0 / (1.0 + std::exp((6.1 + 0.002 * i * (j % 30 + 1) - 6.0 - 0.001 * k) / 0.04));
             };
-            DistributionProblem p(shape.unknowns, shape.scans, shape.radii, 2, shape.radii - 1, kernel, [](int j, int k) {
-                return 0.01 * (j % 30) + 0.5 / (1 + std::exp((6.3 - 6.0 - 0.001 * k) / 0.05));
-            });
+            DistributionProblem p(
+                shape.unknowns, shape.scans, shape.radii, 2, shape.radii - 1, kernel, [](int j, int k) {
+                    return 0.01 * (j % 30) + 0.5 / (1 + std::exp((6.3 - 6.0 - 0.001 * k) / 0.05));
+                });
             ASSERT_TRUE(p.allocated);
             const std::vector<float> data = p.Data(), kernels = p.Kernels();
             TScript::PressKeyAfterPolls(1);
@@ -277,7 +362,8 @@ TEST_F(NormalEquationThreadsTest, WorkerProgressLinesAreOffsetSoThatTheyStayLegi
         ShowThreadProgress(k, 0.25f);
         const auto texts = TScript::Records("text");
         ASSERT_EQ(texts.size(), 1u) << k;
-        EXPECT_EQ(texts[0].sText, "calculating normal equations (25 percent done - hit any key to interrupt...)");
+        EXPECT_EQ(texts[0].sText,
+                  "calculating normal equations (25 percent done - hit any key to interrupt...)");
         EXPECT_EQ(texts[0].x, 10 + offsets[k % 8][0]) << k;
         EXPECT_EQ(texts[0].y, 50 + offsets[k % 8][1]) << k;
     }

@@ -373,6 +373,25 @@ TEST_F(NormalEquationsTest, StorageIsCarvedInOrderFromOneZeroFilledBlock) {
     EXPECT_EQ(pppfKernel, nullptr);
     FreeKernelMatrix(n); // nothing left: does nothing
 
+    // Every allocation after a freed matrix (whose memory may serve again) starts from zeros, whatever the
+    // kernels of the matrix before held and whatever its shape.
+    struct Shape {
+        int n, scans, radii;
+    };
+    for (const Shape shape : {Shape{n, S, R}, Shape{n, S, R}, Shape{4, 3, 7}, Shape{n, S + 1, R},
+                              Shape{2 * n, 2 * S, R}, Shape{1, 1, 2}, Shape{n, S, R}}) {
+        SCOPED_TRACE(std::to_string(shape.n) + " x " + std::to_string(shape.scans) + " x " +
+                     std::to_string(shape.radii));
+        ASSERT_TRUE(AllocKernelMatrix(shape.n, shape.scans, shape.radii));
+        for (int i = 1; i <= shape.n; ++i)
+            for (int j = 1; j <= shape.scans; ++j)
+                for (int k = 0; k <= shape.radii; ++k) {
+                    ASSERT_EQ(pppfKernel[i][j][k], 0.0f) << i << "," << j << "," << k;
+                    pppfKernel[i][j][k] = float(i + j + k); // the kernels of this Run
+                }
+        FreeKernelMatrix(shape.n);
+    }
+
     ASSERT_TRUE(AllocNormalEquations(n, S, R));
     const long c = n + 1;
     const double* start = ppdKernelScanMean[1];

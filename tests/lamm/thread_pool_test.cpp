@@ -178,9 +178,10 @@ TEST(LammThreads, ReusedWorkArraysLeaveEachEquationAsSolvedAlone) {
     EXPECT_EQ(moving, (std::vector<int>{0, 0, 0, 1, 0, 0}));
 }
 
-// The workers take the equations from one counter, the largest s / D first: every equation is solved by
-// exactly one worker (its log names it), one worker solves them in that order, and the runner's marks in the
-// template's log show the list's course.
+// The workers take the equations from one counter, the costliest first: one that only diffuses (solved on
+// the whole static grid) before the largest s / D, one without diffusion (closed form) last. Every equation
+// is solved by exactly one worker (its log names it), one worker solves them in that order, and the
+// runner's marks in the template's log show the list's course.
 TEST(LammThreads, EquationsAreTakenOnceEachTheCostliestFirst) {
     KeyHook keys;
     namespace fs = std::filesystem;
@@ -193,7 +194,11 @@ TEST(LammThreads, EquationsAreTakenOnceEachTheCostliestFirst) {
         bLogMTList = 1;
         {
             List list(6);
-            list.s[2] = 20; // s / D largest for equation 2, then 6, 5, 4, 3, 1 (s = 2 + i S, D falling with i)
+            // s = 2 + i S, D falling with i: s / D largest for equation 2, then 6, 5, 1; 4 only diffuses, 3
+            // does not diffuse
+            list.s[2] = 20;
+            list.s[4] = 0;
+            list.D[3] = 0;
             EXPECT_EQ(list.Solve(workers), 0);
         }
         bLogThreads = 0;
@@ -206,12 +211,12 @@ TEST(LammThreads, EquationsAreTakenOnceEachTheCostliestFirst) {
     solveLogged(1);
     const std::string one = log("MTdebug_t1.txt");
     std::vector<std::size_t> at;
-    for (int i : {2, 6, 5, 4, 3, 1})
+    for (int i : {4, 2, 6, 5, 1, 3})
         at.push_back(one.find(mark(i)));
     for (std::size_t j = 0; j < at.size(); j++) {
         ASSERT_NE(at[j], std::string::npos) << j;
         if (j > 0) {
-            EXPECT_LT(at[j - 1], at[j]) << "taken in the order of s / D, place " << j;
+            EXPECT_LT(at[j - 1], at[j]) << "taken in the order of cost, place " << j;
         }
     }
 

@@ -1,0 +1,42 @@
+// The checks a static-grid step makes of its new profile c against the profile c_old it started from: the
+// largest value over the active rows, the relative change that the step control reads, a value below
+// -thr during the first 10 s, the overflow bound and the values below the negative level. They are made in
+// one pass over rows (StaticStepCheckRows), or row by row while the back substitution of the step produces
+// the values (StaticStepSweep). Maxima and "any" do not depend on the order of the rows, so both give the
+// same results to the bit. Arrays are 1-based.
+#pragma once
+
+// What the checks compare against.
+struct TStaticStepRules {
+    int nFirst = 1, nLast = 0; // the active rows k_first..k_last of the largest value and of the change
+    double dLevel = 0;         // h: old values at or below it count only by a rise above it
+    bool bEarlyCheck = false;  // a value below -dEarlyLevel in rows k_first..k_last - 1 fails the step
+    double dEarlyLevel = 0;
+    double dNegativeLevel = 0; // values below -dNegativeLevel count as negative
+    double dOverflow = 1e100;  // every value must lie within +-dOverflow (and be a number)
+};
+
+// The findings over the rows checked so far; StaticStepCheckRows and StaticStepSweep add to them.
+struct TStaticStepChecks {
+    double dLargest = 0;       // max(0, c_i) over the active rows checked (values that are no number pass)
+    double dLastChange = 0;    // |c - c_old| / c_old of row k_last when c > h and c_old >= h, else 0
+    double dLargestChange = 0; // the largest change of the rows k_first..k_last - 1 (see StaticStepChange)
+    bool bEarlyFail = false;
+    bool bWithin = true;    // every row checked within the overflow bound
+    bool bNegative = false; // some row checked below the negative level
+    // The relative change of the step: the change of row k_last, raised to the largest of the others (a
+    // change of row k_last that is no number stays one).
+    double Change() const;
+};
+
+// Adds rows from..to to checks. Row i of the active range reads c_old[i - 1..i + 1].
+void StaticStepCheckRows(const double* c, const double* cOld, int from, int to, const TStaticStepRules& rules,
+                         TStaticStepChecks& checks);
+
+// c = L^-1 R c_old over rows from..n with L's kept pivots piv and factors gam (sub-diagonal a) and R's bands
+// ra, rb, rc: the arithmetic of dtridag_solve_product, rows before `from` untouched. With bInPlace the old
+// profile is read from c itself and copied into cOld (rows max(1, from - 1)..n) as the forward sweep passes;
+// otherwise it is read from cOld. The back substitution adds rows checkFrom..n to checks as it produces them.
+void StaticStepSweep(const double* a, const double* piv, const double* gam, const double* ra,
+                     const double* rb, const double* rc, double* c, double* cOld, bool bInPlace, int from,
+                     int n, int checkFrom, const TStaticStepRules& rules, TStaticStepChecks& checks);

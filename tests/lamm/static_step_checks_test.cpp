@@ -1,0 +1,282 @@
+// The checks of a static-grid step made inside its substitution sweep against the same step made apart: the
+// solve of dtridag_solve_product, the copy of the old profile, then one pass of checks over the rows.
+// Profiles of the cases the solver meets (a sharp and a diffuse boundary, a flat one of s = 0, values below
+// the negative level, values below -thr in the first seconds, overflow and values that are no number), with
+// the meniscus cut and the checked rows starting at the first row or further in. Everything must agree to the
+// bit. Then the step error itself on small profiles worked by hand.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lamm/static_step_checks.h"
+#include "numerics/linalg.h"
+
+namespace {
+
+using Profile = std::vector<double>; // [0..N], element 0 unused
+
+struct SweepCase {
+    const char* name;
+    double (*old)(int i, int N); // the profile at the start of the step
+    int N;
+    int from; // k_first - 1 with the meniscus cut, else 1
+    int n;    // k_last
+    int checkFrom;
+    bool bEarly; // the first 10 s: values below -thr fail the step
+};
+
+double Sharp(int i, int N) {
+    return 0.5 * (1 + std::tanh((i - 0.4 * N) * 1.5));
+}
+double Diffuse(int i, int N) {
+    return 0.5 * (1 + std::tanh((i - 0.5 * N) / (0.2 * N))) + 0.01 * std::sin(i);
+}
+double Flat(int, int) {
+    return 1.0;
+}
+double Dipping(int i, int N) { // an oscillating depleted tail below the negative level
+    return i < N / 3 ? (i % 2 ? -2e-3 : 3e-3) * 0.5 : Sharp(i, N);
+}
+double Overflowing(int i, int N) {
+    return i == N / 2 ? 3e100 : Sharp(i, N);
+}
+double Infinite(int i, int N) {
+    return i == N / 3 ? std::numeric_limits<double>::infinity() : Diffuse(i, N);
+}
+double NotANumber(int i, int N) {
+    return i == 2 * N / 3 ? std::numeric_limits<double>::quiet_NaN() : Diffuse(i, N);
+}
+double NearTheLevel(int i, int N) { // old values on both sides of h = 1e-4
+    return i < N / 2 ? 1e-4 * (0.5 + 0.1 * (i % 11)) : 1.0;
+}
+
+// A Crank-Nicolson pair of a diffusive operator on N nodes: L = M - K dt/2, R = M + K dt/2, and L factored.
+struct Bands {
+    std::vector<double> ra, rb, rc, la, lb, lc, piv, gam;
+    explicit Bands(int N)
+        : ra(N + 2), rb(N + 2), rc(N + 2), la(N + 2), lb(N + 2), lc(N + 2), piv(N + 2), gam(N + 2) {
+        for (int i = 1; i <= N; ++i) {
+            const double m = 1.0 + 0.001 * i, k = 0.4 + 0.002 * i, drift = 0.05;
+            ra[i] = i > 1 ? 0.5 * k + drift : 0;
+            rc[i] = i < N ? 0.5 * k - drift : 0;
+            rb[i] = m - k;
+            la[i] = -ra[i];
+            lc[i] = -rc[i];
+            lb[i] = m + k;
+        }
+        EXPECT_EQ(dtridag_factor(la.data(), lb.data(), lc.data(), piv.data(), gam.data(), 1, N, 1),
+                  kTridagSolved);
+    }
+};
+
+void ExpectSameBits(double a, double b, const std::string& what) {
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what << ": " << a << " vs " << b;
+}
+
+void ExpectSameChecks(const TStaticStepChecks& a, const TStaticStepChecks& b) {
+    ExpectSameBits(a.dLargest, b.dLargest, "largest");
+    ExpectSameBits(a.dLastChange, b.dLastChange, "change of the last row");
+    ExpectSameBits(a.dLargestChange, b.dLargestChange, "largest change");
+    ExpectSameBits(a.Change(), b.Change(), "change");
+    EXPECT_EQ(a.bEarlyFail, b.bEarlyFail);
+    EXPECT_EQ(a.bWithin, b.bWithin);
+    EXPECT_EQ(a.bNegative, b.bNegative);
+}
+
+TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
+    const SweepCase cases[] = {
+        {"sharp", Sharp, 200, 1, 200, 1, false},
+        {"sharp, plateau cut", Sharp, 200, 1, 60, 1, false},
+        {"sharp, meniscus cut", Sharp, 200, 40, 200, 45, false},
+        {"diffuse", Diffuse, 150, 1, 150, 1, false},
+        {"diffuse, both cuts", Diffuse, 150, 20, 120, 25, true},
+        {"s = 0, flat", Flat, 1000, 1, 1000, 1, false},
+        {"negative values", Dipping, 120, 1, 120, 1, false},
+        {"below -thr in the first seconds", Dipping, 120, 1, 120, 1, true},
+        {"overflow", Overflowing, 90, 1, 90, 1, false},
+        {"infinite value", Infinite, 90, 5, 90, 10, false},
+        {"no number", NotANumber, 90, 1, 90, 1, false},
+        {"old values about h", NearTheLevel, 80, 1, 80, 1, false},
+        {"two rows", Sharp, 10, 8, 9, 1, false},
+        {"one row", Sharp, 10, 9, 9, 1, false},
+    };
+    for (const SweepCase& t : cases) {
+        for (const bool bInPlace : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) + (bInPlace ? ", copying c_old" : ", from c_old"));
+            const int N = t.N;
+            const Bands bands(N);
+            Profile old(N + 2, 0.0);
+            for (int i = 1; i <= N; ++i)
+                old[i] = t.old(i, N);
+            TStaticStepRules rules;
+            rules.nFirst = t.from == 1 ? 1 : t.from + 1;
+            rules.nLast = t.n;
+            rules.dLevel = 1e-4;
+            rules.bEarlyCheck = t.bEarly;
+            rules.dEarlyLevel = 1e-6;
+            rules.dNegativeLevel = 1e-3;
+
+            // apart: solve from c_old, then one pass over the rows
+            Profile apart(N + 2, -7.0);
+            dtridag_solve_product(bands.la.data(), bands.piv.data(), bands.gam.data(), bands.ra.data(),
+                                  bands.rb.data(), bands.rc.data(), old.data(), apart.data(), t.from, t.n);
+            TStaticStepChecks expected;
+            StaticStepCheckRows(apart.data(), old.data(), t.from, t.n, rules, expected);
+
+            // in the sweep: from c_old, or from c copied into c_old on the way; the rows before checkFrom
+            // after
+            Profile c(N + 2, -7.0), cOld(N + 2, -9.0);
+            if (bInPlace)
+                c = old;
+            else
+                cOld = old;
+            TStaticStepChecks checks;
+            StaticStepSweep(bands.la.data(), bands.piv.data(), bands.gam.data(), bands.ra.data(),
+                            bands.rb.data(), bands.rc.data(), c.data(), cOld.data(), bInPlace, t.from, t.n,
+                            t.checkFrom, rules, checks);
+            if (t.checkFrom > t.from)
+                StaticStepCheckRows(c.data(), cOld.data(), t.from, t.checkFrom - 1, rules, checks);
+
+            for (int i = t.from; i <= t.n; ++i)
+                ExpectSameBits(c[i], apart[i], "row " + std::to_string(i));
+            for (int i = std::max(1, t.from - 1); i <= t.n; ++i)
+                ExpectSameBits(cOld[i], old[i], "c_old row " + std::to_string(i));
+            if (bInPlace)
+                for (int i = t.n + 1; i <= N; ++i)
+                    ExpectSameBits(c[i], old[i], "untouched row " + std::to_string(i));
+            ExpectSameChecks(checks, expected);
+        }
+    }
+}
+
+// What the checks find on profiles of five rows (h = 0.1, k_first 1, k_last 5).
+TEST(StaticStepChecks, StepErrorRules) {
+    struct Case {
+        const char* name;
+        double c[6], o[6];
+        bool bEarly;
+        double change;
+        bool bEarlyFail, bNegative, bWithin;
+        double largest;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"relative to the old value",
+         {0, 1.0, 1.1, 0.9, 1.0, 1.0},
+         {0, 1.0, 1.0, 1.0, 1.0, 1.0},
+         false,
+         (1.1 - 1.0) / 1.0,
+         false,
+         false,
+         true,
+         1.1},
+        {"a rise above h from below it, by the neighbour above",
+         {0, 0.0, 0.5, 1.0, 1.0, 1.0},
+         {0, 0.0, 0.05, 0.8, 1.0, 1.0},
+         false,
+         (0.5 - 0.05) / 0.8,
+         false,
+         false,
+         true,
+         1.0},
+        {"by the neighbour below when the one above is low",
+         {0, 1.0, 0.3, 0.0, 0.0, 0.0},
+         {0, 0.9, 0.05, 0.01, 0.0, 0.0},
+         false,
+         (0.3 - 0.05) / 0.9,
+         false,
+         false,
+         true,
+         1.0},
+        {"small old values without a rise count nothing",
+         {0, 0.01, 0.02, 0.0, 0.0, 0.0},
+         {0, 0.05, 0.01, 0.0, 0.0, 0.0},
+         false,
+         0.0,
+         false,
+         false,
+         true,
+         0.02},
+        {"the last row needs old >= h and new > h",
+         {0, 1.0, 1.0, 1.0, 1.0, 1.5},
+         {0, 1.0, 1.0, 1.0, 1.0, 0.1},
+         false,
+         1.4 / 0.1,
+         false,
+         false,
+         true,
+         1.5},
+        {"a value below -thr in the first seconds",
+         {0, 1.0, -0.01, 1.0, 1.0, 1.0},
+         {0, 1.0, 1.0, 1.0, 1.0, 1.0},
+         true,
+         1.01,
+         true,
+         true,
+         true,
+         1.0},
+        {"the same later only counts as negative",
+         {0, 1.0, -0.01, 1.0, 1.0, 1.0},
+         {0, 1.0, 1.0, 1.0, 1.0, 1.0},
+         false,
+         1.01,
+         false,
+         true,
+         true,
+         1.0},
+        {"overflow",
+         {0, 1.0, 2e100, 1.0, 1.0, 1.0},
+         {0, 1.0, 1.0, 1.0, 1.0, 1.0},
+         false,
+         2e100,
+         false,
+         false,
+         false,
+         2e100},
+        {"no number in a row passes the change and the largest value",
+         {0, 1.0, nan, 1.0, 1.0, 1.0},
+         {0, 1.0, 1.0, 1.0, 1.0, 1.0},
+         false,
+         0.0,
+         false,
+         false,
+         false,
+         1.0},
+        {"no number in the change of the last row stays",
+         {0, 1.0, 1.0, 1.0, 1.0, inf},
+         {0, 1.0, 1.0, 1.0, 1.0, inf},
+         false,
+         nan,
+         false,
+         false,
+         false,
+         inf},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        TStaticStepRules rules;
+        rules.nFirst = 1;
+        rules.nLast = 5;
+        rules.dLevel = 0.1;
+        rules.bEarlyCheck = t.bEarly;
+        rules.dEarlyLevel = 1e-3;
+        rules.dNegativeLevel = 1e-3;
+        TStaticStepChecks checks;
+        StaticStepCheckRows(t.c, t.o, 1, 5, rules, checks);
+        if (std::isnan(t.change))
+            EXPECT_TRUE(std::isnan(checks.Change()));
+        else
+            EXPECT_DOUBLE_EQ(checks.Change(), t.change);
+        EXPECT_EQ(checks.bEarlyFail, t.bEarlyFail);
+        EXPECT_EQ(checks.bNegative, t.bNegative);
+        EXPECT_EQ(checks.bWithin, t.bWithin);
+        EXPECT_DOUBLE_EQ(checks.dLargest, t.largest);
+    }
+}
+
+} // namespace
