@@ -6,15 +6,23 @@
 //
 // The fits of the same two species (6 floating parameters: D, s and loading of both) by each optimiser, from
 // a start 5-10 % off, on data of the model plus Gaussian noise of 0.003 (fixed seed), headless in the
-// scripted mode: evaluations, rmsd and the time of one whole fit, with 1 and 2 solver workers.
+// scripted mode: evaluations, rmsd and the time of one whole fit after an untimed one, with 1 and 2 solver
+// workers.
+//
+// The linear solve of a fit of the loadings for each noise model, and one rewrite of the best-parameter file
+// as a fit does it at every new best point.
 //
 // The c(s) Run and the c(s) Fit of meniscus and f/f0 on data of the same two species (50 scans x 343 radii)
 // with 1, 2 and 4 workers: wall time and the CPU time of the whole process.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include <random>
 
@@ -40,6 +48,7 @@
 #include "distributions/normal_equations.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/best_params.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -178,6 +187,57 @@ void BM_EvaluateDiscreteModel(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluateDiscreteModel)->Unit(benchmark::kMillisecond);
 
+// The linear solve after each simulation of a fit of both loadings (amplitudes solved linearly) on the scan
+// set above, for each noise model; the species signals are simulated once. Argument: 0 none, 1 baseline,
+// 2 TI, 3 RI, 4 TI and RI.
+void BM_LinearAmplitudeSolve(benchmark::State& state) {
+    BuildScanSet();
+    AllocLinearSolveArrays();
+    SetLammErrorReportHandler([](TXLAWindow*, int) {});
+    bFitTINoise = bFitRINoise = 0;
+    bFitBaseline = 0;
+    EvaluateDiscreteModel(nullptr);
+    for (int i = 1; i <= kScans; ++i)
+        for (int k = 1; k <= nBenchRadii; ++k)
+            ppfSignal[i][k] = 1.1f * ppfFit[i][k] + 0.01f * std::sin(float(k) / 20) + 0.002f * i;
+    ComputeMeanScanProfile();
+    const int noise = int(state.range(0));
+    bFitBaseline = noise == 1 || noise == 3;
+    bFitTINoise = noise == 2 || noise == 4;
+    bFitRINoise = noise >= 3;
+    bSolveAmplitudes = 1;
+    EvaluateDiscreteModel(nullptr);
+    const LinearSolveVariant solve = ChooseLinearSolve();
+    for (auto _ : state)
+        solve();
+    state.counters["rmsd"] = ScanSetRmsd();
+    state.counters["c1"] = pfConcentration[1];
+    bSolveAmplitudes = 0;
+    bFitTINoise = bFitRINoise = 0;
+    bFitBaseline = 0;
+    pfConcentration[1] = 1.0f;
+    pfConcentration[2] = 0.4f;
+    FreeBenchScanSet();
+}
+BENCHMARK(BM_LinearAmplitudeSolve)->DenseRange(0, 4)->ArgNames({"noise"})->Unit(benchmark::kMicrosecond);
+
+// The best-parameter file rewritten as at every new best point of a fit, its text alternately longer and
+// shorter, in the system's temporary folder.
+void BM_BestParamsRewrite(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tolvex_bench_" + std::to_string(::getpid()) + "_~tmppars.RA1"))
+            .string();
+    int n = 0;
+    for (auto _ : state) {
+        pfS[1] = ++n % 2 ? 4.1234567f : 4.0f;
+        PackParameterVector();
+        WriteBestParams(path, 1);
+    }
+    std::filesystem::remove(path);
+    pfS[1] = 4.0f;
+}
+BENCHMARK(BM_BestParamsRewrite)->Unit(benchmark::kMicrosecond);
+
 unsigned BenchSeed() {
     return 20261215u;
 }
@@ -208,8 +268,7 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
     bDisclaimerAccepted = true;
     TXLAWindow* window = new TXLAWindow(nullptr, "bench");
     const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto start = [&] {
         ResetCombinedGenerators();
         ResetFitState();
         bSaveBestParameters = 0;
@@ -225,6 +284,13 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
         for (int j = 1; j <= 2; ++j)
             pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 1;
         PackParameterVector();
+    };
+    // one whole fit untimed first: the first fit of a process pays for first use, which no later fit does
+    start();
+    RunFit(window);
+    for (auto _ : state) {
+        state.PauseTiming();
+        start();
         state.ResumeTiming();
         RunFit(window);
     }
