@@ -258,17 +258,23 @@ void SetNoisyModelData(unsigned seed, double sigma) {
 
 enum class Optimiser { kSimplex, kMarquardt, kAnnealing };
 
-// Argument: the solver workers (nLammThreads).
-void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
-    TScript::Begin();
-    BuildScanSet();
-    nLammThreads = int(state.range(0));
-    SetNoisyModelData(7, 0.003);
-    pDataPlot = new CWINPlot;
-    bDisclaimerAccepted = true;
-    TXLAWindow* window = new TXLAWindow(nullptr, "bench");
-    const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
-    const auto start = [&] {
+// The scene of a discrete fit: the scan set with its noisy data, the window, the fixed seed, and before each fit
+// the start of the six parameters.
+struct DiscreteFitScene {
+    Optimiser optimiser;
+    TXLAWindow* window = nullptr;
+    TimeSeedSource previousSeed = nullptr;
+    DiscreteFitScene(Optimiser o, int workers) : optimiser(o) {
+        TScript::Begin();
+        BuildScanSet();
+        nLammThreads = workers;
+        SetNoisyModelData(7, 0.003);
+        pDataPlot = new CWINPlot;
+        bDisclaimerAccepted = true;
+        window = new TXLAWindow(nullptr, "bench");
+        previousSeed = SetTimeSeedSource(&BenchSeed);
+    }
+    void Start() const {
         ResetCombinedGenerators();
         ResetFitState();
         bSaveBestParameters = 0;
@@ -284,32 +290,47 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
         for (int j = 1; j <= 2; ++j)
             pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 1;
         PackParameterVector();
-    };
-    // one whole fit untimed first: the first fit of a process pays for first use, which no later fit does
-    start();
-    RunFit(window);
+    }
+    ~DiscreteFitScene() {
+        nLammThreads = 2;
+        SetTimeSeedSource(previousSeed);
+        delete window;
+        bAlgorithmSimplex = 1;
+        bAlgorithmMarquardt = bAlgorithmAnnealing = 0;
+        for (int j = 1; j <= 2; ++j)
+            pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 0;
+        delete pDataPlot;
+        pDataPlot = nullptr;
+        FreeBenchScanSet();
+        TScript::End();
+    }
+};
+
+// Argument: the solver workers (nLammThreads). A whole scene with one fit goes first, untimed: until the
+// process has released large blocks once, the allocator maps and unmaps the solver's arrays at every
+// evaluation, which makes the first fit of a process 2-4 times slower than any later one.
+void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
+    double warmUpSeconds = 0;
+    {
+        const DiscreteFitScene scene(optimiser, int(state.range(0)));
+        scene.Start();
+        const auto t0 = std::chrono::steady_clock::now();
+        RunFit(scene.window);
+        warmUpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const DiscreteFitScene scene(optimiser, int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        start();
+        scene.Start();
         state.ResumeTiming();
-        RunFit(window);
+        RunFit(scene.window);
     }
     state.counters["evaluations"] = nFitSim;
     state.counters["rmsd"] = ScanSetRmsd();
     state.counters["s1"] = pfS[1];
     state.counters["s2"] = pfS[2];
     state.counters["workers"] = nLammThreads;
-    nLammThreads = 2;
-    SetTimeSeedSource(previousSeed);
-    delete window;
-    bAlgorithmSimplex = 1;
-    bAlgorithmMarquardt = bAlgorithmAnnealing = 0;
-    for (int j = 1; j <= 2; ++j)
-        pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 0;
-    delete pDataPlot;
-    pDataPlot = nullptr;
-    FreeBenchScanSet();
-    TScript::End();
+    state.counters["untimed fit s"] = warmUpSeconds;
 }
 BENCHMARK_CAPTURE(BM_DiscreteFit, simplex_restarts, Optimiser::kSimplex)
     ->Arg(1)->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
