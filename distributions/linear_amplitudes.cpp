@@ -65,7 +65,7 @@ void ListLinearSpecies() {
 // (distributions/normal_equations.h): the sums are taken once over the species signals as simulated and the
 // data as they are, nothing is centred in place, and the centring P of the noise model enters as
 // A'PA = A'A - A'(I - P)A from the means. Unknown i is the species signal divided by the amplitude it was
-// simulated with (dUnit[i]; the continuous-model species are taken as they are).
+// simulated with (adUnit[i]; the continuous-model species are taken as they are).
 struct TLinearSums {
     int nSlots = 0;                       // slots 1..nUnknowns are the unknowns, then the other included species
     int anSpecies[kMaxUnknowns + 1] = {}; // the species of each slot
@@ -181,7 +181,7 @@ void FoldNormalEquations(Centring centring) {
     const bool ri = centring == Centring::kRI || centring == Centring::kTIRI;
     const int j1 = WindowFirst(), j2 = WindowLast();
     const double W = g.nWindow, S = nScans, N = W * S;
-    // cross(u, v): the part of the window sum of u v that the noise model takes away, from the sums of u
+    // removed(u, v): the part of the window sum of u v that the noise model takes away, from the sums of u
     // and v per scan, per grid point and in total
     auto removed = [&](const std::vector<double>& uScan, const std::vector<double>& vScan, const double* uRadius,
                        const double* vRadius, double uTotal, double vTotal) {

@@ -408,6 +408,35 @@ TEST_F(LinearAmplitudesTest, EdgeCasesOfTheAmplitudes) {
         EXPECT_NEAR(afSpeciesAmplitude[1], 2.000632, 2e-6);
         EXPECT_NEAR(afSpeciesAmplitude[2], 0.501168, 2e-6);
     }
+    {
+        // a third species that the noise model absorbs whole (constant within each scan for RI, the same
+        // profile in every scan for TI) gets amplitude 0 and leaves the other two as without it
+        struct Case {
+            const char* pszName;
+            void (*pfnSolve)();
+            double (*pfnNoise)(int, int);
+            float (*pfnThird)(int s, int j);
+            double a1, a2;
+        };
+        const Case cases[] = {
+            {"RI", SolveAmplitudesRIBaseline, RI, [](int s, int) { return 0.3f * float(s); }, 1.999661, 0.501415},
+            {"TI", SolveAmplitudesTI, TI, [](int, int j) { return 0.2f * float(j); }, 1.999461, 0.501259},
+        };
+        for (const Case& c : cases) {
+            TwoBoundaries set;
+            set.Fill(c.pfnNoise);
+            pnSpeciesIncluded[3] = 1;
+            afSpeciesAmplitude[3] = 1;
+            for (int s = 1; s <= 4; ++s)
+                for (int j = 1; j <= 10; ++j)
+                    pppfSpeciesSignal[3][s][j] = c.pfnThird(s, j);
+            c.pfnSolve();
+            EXPECT_EQ(afSpeciesAmplitude[3], 0.0f) << c.pszName;
+            EXPECT_NEAR(afSpeciesAmplitude[1], c.a1, 2e-6) << c.pszName;
+            EXPECT_NEAR(afSpeciesAmplitude[2], c.a2, 2e-6) << c.pszName;
+            pnSpeciesIncluded[3] = 0;
+        }
+    }
     // amplitudes 1.0, 0.5, 0.5 are stored as the total 2.0 and the fractions 0.25, 0.25
     pnSpeciesIncluded[1] = pnSpeciesIncluded[2] = pnSpeciesIncluded[4] = 1;
     pnSpeciesIncluded[3] = 0;
