@@ -6,7 +6,11 @@
 //
 // The fits of the same two species (6 floating parameters: D, s and loading of both) by each optimiser, from
 // a start 5-10 % off, on data of the model plus Gaussian noise of 0.003 (fixed seed), headless in the
-// scripted mode: evaluations, rmsd and the time of one whole fit, with 1 and 2 solver workers.
+// scripted mode: evaluations, rmsd and the time of one whole fit after an untimed one, with 1 and 2 solver
+// workers.
+//
+// The linear solve of a fit of the loadings for each noise model, and one rewrite of the best-parameter file
+// as a fit does it at every new best point.
 //
 // The evaluation of a Run with and without its live display on the main window, with 1 and 2 solver workers.
 //
@@ -15,9 +19,13 @@
 // command through the program's main, its window offscreen, in a process of its own.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include <cstdio>
 #include <filesystem>
@@ -53,6 +61,7 @@
 #include "distributions/linear_amplitudes.h"
 #include "distributions/max_entropy.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/best_params.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -192,6 +201,57 @@ void BM_EvaluateDiscreteModel(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluateDiscreteModel)->Unit(benchmark::kMillisecond);
 
+// The linear solve after each simulation of a fit of both loadings (amplitudes solved linearly) on the scan
+// set above, for each noise model; the species signals are simulated once. Argument: 0 none, 1 baseline,
+// 2 TI, 3 RI, 4 TI and RI.
+void BM_LinearAmplitudeSolve(benchmark::State& state) {
+    BuildScanSet();
+    AllocLinearSolveArrays();
+    SetLammErrorReportHandler([](TXLAWindow*, int) {});
+    bFitTINoise = bFitRINoise = 0;
+    bFitBaseline = 0;
+    EvaluateDiscreteModel(nullptr);
+    for (int i = 1; i <= kScans; ++i)
+        for (int k = 1; k <= nBenchRadii; ++k)
+            ppfSignal[i][k] = 1.1f * ppfFit[i][k] + 0.01f * std::sin(float(k) / 20) + 0.002f * i;
+    ComputeMeanScanProfile();
+    const int noise = int(state.range(0));
+    bFitBaseline = noise == 1 || noise == 3;
+    bFitTINoise = noise == 2 || noise == 4;
+    bFitRINoise = noise >= 3;
+    bSolveAmplitudes = 1;
+    EvaluateDiscreteModel(nullptr);
+    const LinearSolveVariant solve = ChooseLinearSolve();
+    for (auto _ : state)
+        solve();
+    state.counters["rmsd"] = ScanSetRmsd();
+    state.counters["c1"] = pfConcentration[1];
+    bSolveAmplitudes = 0;
+    bFitTINoise = bFitRINoise = 0;
+    bFitBaseline = 0;
+    pfConcentration[1] = 1.0f;
+    pfConcentration[2] = 0.4f;
+    FreeBenchScanSet();
+}
+BENCHMARK(BM_LinearAmplitudeSolve)->DenseRange(0, 4)->ArgNames({"noise"})->Unit(benchmark::kMicrosecond);
+
+// The best-parameter file rewritten as at every new best point of a fit, its text alternately longer and
+// shorter, in the system's temporary folder.
+void BM_BestParamsRewrite(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tolvex_bench_" + std::to_string(::getpid()) + "_~tmppars.RA1"))
+            .string();
+    int n = 0;
+    for (auto _ : state) {
+        pfS[1] = ++n % 2 ? 4.1234567f : 4.0f;
+        PackParameterVector();
+        WriteBestParams(path, 1);
+    }
+    std::filesystem::remove(path);
+    pfS[1] = 4.0f;
+}
+BENCHMARK(BM_BestParamsRewrite)->Unit(benchmark::kMicrosecond);
+
 unsigned BenchSeed() {
     return 20261215u;
 }
@@ -239,18 +299,23 @@ BENCHMARK(BM_RunEvaluation)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"display",
 
 enum class Optimiser { kSimplex, kMarquardt, kAnnealing };
 
-// Argument: the solver workers (nLammThreads).
-void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
-    TScript::Begin();
-    BuildScanSet();
-    nLammThreads = int(state.range(0));
-    SetNoisyModelData(7, 0.003);
-    pDataPlot = new CWINPlot;
-    bDisclaimerAccepted = true;
-    TXLAWindow* window = new TXLAWindow(nullptr, "bench");
-    const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
-    for (auto _ : state) {
-        state.PauseTiming();
+// The scene of a discrete fit: the scan set with its noisy data, the window, the fixed seed, and before each fit
+// the start of the six parameters.
+struct DiscreteFitScene {
+    Optimiser optimiser;
+    TXLAWindow* window = nullptr;
+    TimeSeedSource previousSeed = nullptr;
+    DiscreteFitScene(Optimiser o, int workers) : optimiser(o) {
+        TScript::Begin();
+        BuildScanSet();
+        nLammThreads = workers;
+        SetNoisyModelData(7, 0.003);
+        pDataPlot = new CWINPlot;
+        bDisclaimerAccepted = true;
+        window = new TXLAWindow(nullptr, "bench");
+        previousSeed = SetTimeSeedSource(&BenchSeed);
+    }
+    void Start() const {
         ResetCombinedGenerators();
         ResetFitState();
         bSaveBestParameters = 0;
@@ -266,25 +331,47 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
         for (int j = 1; j <= 2; ++j)
             pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 1;
         PackParameterVector();
+    }
+    ~DiscreteFitScene() {
+        nLammThreads = 2;
+        SetTimeSeedSource(previousSeed);
+        delete window;
+        bAlgorithmSimplex = 1;
+        bAlgorithmMarquardt = bAlgorithmAnnealing = 0;
+        for (int j = 1; j <= 2; ++j)
+            pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 0;
+        delete pDataPlot;
+        pDataPlot = nullptr;
+        FreeBenchScanSet();
+        TScript::End();
+    }
+};
+
+// Argument: the solver workers (nLammThreads). A whole scene with one fit goes first, untimed: until the
+// process has released large blocks once, the allocator maps and unmaps the solver's arrays at every
+// evaluation, which makes the first fit of a process 2-4 times slower than any later one.
+void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
+    double warmUpSeconds = 0;
+    {
+        const DiscreteFitScene scene(optimiser, int(state.range(0)));
+        scene.Start();
+        const auto t0 = std::chrono::steady_clock::now();
+        RunFit(scene.window);
+        warmUpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const DiscreteFitScene scene(optimiser, int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Start();
         state.ResumeTiming();
-        RunFit(window);
+        RunFit(scene.window);
     }
     state.counters["evaluations"] = nFitSim;
     state.counters["rmsd"] = ScanSetRmsd();
     state.counters["s1"] = pfS[1];
     state.counters["s2"] = pfS[2];
     state.counters["workers"] = nLammThreads;
-    nLammThreads = 2;
-    SetTimeSeedSource(previousSeed);
-    delete window;
-    bAlgorithmSimplex = 1;
-    bAlgorithmMarquardt = bAlgorithmAnnealing = 0;
-    for (int j = 1; j <= 2; ++j)
-        pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 0;
-    delete pDataPlot;
-    pDataPlot = nullptr;
-    FreeBenchScanSet();
-    TScript::End();
+    state.counters["untimed fit s"] = warmUpSeconds;
 }
 BENCHMARK_CAPTURE(BM_DiscreteFit, simplex_restarts, Optimiser::kSimplex)
     ->Arg(1)->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()

@@ -1,5 +1,7 @@
 #include "distributions/linear_amplitudes.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "data/cell_limits.h"
@@ -22,19 +24,17 @@ namespace {
 constexpr int kMaxUnknowns = 4;
 constexpr int kBaselineSlot = 15;
 constexpr int kConcentrationSlot = 8; // slot 8 + k holds the concentration of species k
+// A centred unknown whose sum of squares falls below this fraction of its uncentred one lies in the span of
+// the noise (its signal is constant over the scans or within each scan): its row is taken as zero.
+constexpr double kNoiseSpanFraction = 1e-11;
 
 // ---- work arrays, [1..4] ----
-int* pnUnknowns = nullptr;  // the species of the unknowns
+int* pnUnknowns = nullptr; // the species of the unknowns
 double** ppdNormal = nullptr;
 double* pdRhs = nullptr;
 double* pdSolution = nullptr;
 double* pdSolveWork = nullptr;
-double* pdLevels = nullptr; // m_k, window level of each species
 int nUnknowns = 0;
-
-// The grid data as they were before CenterScansForRI, restored exactly by UncenterScansForRI.
-std::vector<float> vGridCopy;
-std::vector<float> vScanLevel; // eta(s)
 
 int FirstSimulatedPosition() { return iFirstSimulatedScan < 1 ? 1 : iFirstSimulatedScan; }
 int WindowFirst() { return iGridFitFirst < 1 ? 1 : iGridFitFirst; }
@@ -60,62 +60,230 @@ void ListLinearSpecies() {
     nUnknowns = kept;
 }
 
-void NormalizeSpeciesSignals() {
-    if (!bModelDiscreteSpecies) return;
+// ---- the sums of one solve ----
+// The noise is eliminated from the normal equations algebraically, as for the continuous distributions
+// (distributions/normal_equations.h): the sums are taken once over the species signals as simulated and the
+// data as they are, nothing is centred in place, and the centring P of the noise model enters as
+// A'PA = A'A - A'(I - P)A from the means. Unknown i is the species signal divided by the amplitude it was
+// simulated with (adUnit[i]; the continuous-model species are taken as they are).
+struct TLinearSums {
+    int nSlots = 0;                       // slots 1..nUnknowns are the unknowns, then the other included species
+    int anSpecies[kMaxUnknowns + 1] = {}; // the species of each slot
+    double adUnit[kMaxUnknowns + 1] = {}; // unit-amplitude factor of each unknown
+    std::vector<double> avScan[kMaxUnknowns + 1];   // [slot][s] window sum of scan s
+    std::vector<double> avRadius[kMaxUnknowns + 1]; // [unknown][j] sum over the scans at grid point j
+    double aadProduct[kMaxUnknowns + 1][kMaxUnknowns + 1] = {}; // [i][l <= i] window sum of B_i B_l
+    double adData[kMaxUnknowns + 1] = {};                        // [i] window sum of B_i y
+    double adTotal[kMaxUnknowns + 1] = {};                       // [slot] window sum over all scans
+    std::vector<double> vDataScan;   // [s] window sum of the data of scan s
+    std::vector<double> vDataRadius; // [j] sum of the data over the scans at grid point j
+    double dDataTotal = 0;
+    int nWindow = 0;
+};
+TLinearSums gSums;
+
+// sum over j = j1..j2 of a[j] b[j] in double (four partial sums).
+double Dot(const float* a, const float* b, int j1, int j2) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int j = j1;
+    for (; j + 3 <= j2; j += 4) {
+        s0 += double(a[j]) * double(b[j]);
+        s1 += double(a[j + 1]) * double(b[j + 1]);
+        s2 += double(a[j + 2]) * double(b[j + 2]);
+        s3 += double(a[j + 3]) * double(b[j + 3]);
+    }
+    for (; j <= j2; ++j)
+        s0 += double(a[j]) * double(b[j]);
+    return (s0 + s1) + (s2 + s3);
+}
+
+// sum over j = j1..j2 of a[j] in double (four partial sums).
+double Sum(const float* a, int j1, int j2) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int j = j1;
+    for (; j + 3 <= j2; j += 4) {
+        s0 += double(a[j]);
+        s1 += double(a[j + 1]);
+        s2 += double(a[j + 2]);
+        s3 += double(a[j + 3]);
+    }
+    for (; j <= j2; ++j)
+        s0 += double(a[j]);
+    return (s0 + s1) + (s2 + s3);
+}
+
+// The sums for the unknowns of ListLinearSpecies: the products only with bProducts, the sums over the scans
+// at each grid point only with bDataRadius (the data) and bSpeciesRadius (the unknowns).
+void GatherSums(bool bProducts, bool bDataRadius, bool bSpeciesRadius) {
+    TLinearSums& g = gSums;
+    const int j1 = WindowFirst(), j2 = WindowLast();
+    g.nWindow = WindowPoints();
+    g.nSlots = nUnknowns;
     for (int i = 1; i <= nUnknowns; ++i) {
         const int k = pnUnknowns[i];
+        g.anSpecies[i] = k;
         const double c = afSpeciesAmplitude[k];
-        for (int s = 1; s <= nScans; ++s)
+        g.adUnit[i] = !bModelDiscreteSpecies ? 1.0 : c != 0 ? 1.0 / c : 0.0;
+    }
+    for (int k = 1; k <= kMaxUnknowns; ++k) {
+        bool listed = false;
+        for (int i = 1; i <= nUnknowns; ++i)
+            listed = listed || pnUnknowns[i] == k;
+        if (!listed && SpeciesIncluded(k)) g.anSpecies[++g.nSlots] = k;
+    }
+    const std::size_t scans = std::size_t(nScans) + 1, radii = std::size_t(nGridPoints) + 1;
+    g.vDataScan.assign(scans, 0.0);
+    g.vDataRadius.assign(bDataRadius ? radii : 0, 0.0);
+    g.dDataTotal = 0;
+    for (int q = 1; q <= g.nSlots; ++q) {
+        g.avScan[q].assign(scans, 0.0);
+        g.avRadius[q].assign(bSpeciesRadius && q <= nUnknowns ? radii : 0, 0.0);
+        g.adTotal[q] = g.adData[q] = 0;
+        for (int l = 1; l <= kMaxUnknowns; ++l)
+            g.aadProduct[q][l] = 0;
+    }
+    for (int s = 1; s <= nScans; ++s) {
+        const float* y = ppfGridSignal[s];
+        g.vDataScan[std::size_t(s)] = Sum(y, j1, j2);
+        g.dDataTotal += g.vDataScan[std::size_t(s)];
+        if (bDataRadius) {
+            double* radius = g.vDataRadius.data();
             for (int j = 1; j <= nGridPoints; ++j)
-                Signal(k)[s][j] = c != 0 ? float(Signal(k)[s][j] / c) : 0.0f;
+                radius[j] += y[j];
+        }
+        for (int q = 1; q <= g.nSlots; ++q) {
+            const float* b = Signal(g.anSpecies[q])[s];
+            const double scan = Sum(b, j1, j2);
+            g.avScan[q][std::size_t(s)] = scan;
+            g.adTotal[q] += scan;
+            if (q > nUnknowns) continue;
+            if (bSpeciesRadius) {
+                double* radius = g.avRadius[q].data();
+                for (int j = 1; j <= nGridPoints; ++j)
+                    radius[j] += b[j];
+            }
+            if (!bProducts) continue;
+            g.adData[q] += Dot(b, y, j1, j2);
+            for (int l = 1; l <= q; ++l)
+                g.aadProduct[q][l] += Dot(b, Signal(g.anSpecies[l])[s], j1, j2);
+        }
     }
 }
 
-void ScaleSpeciesSignals(const double* a) {
+// The noise model of the normal equations: a fixed baseline taken off the data, a free baseline (grand
+// mean), TI (mean over the scans at each grid point), RI (mean over the window of each scan), or both.
+enum class Centring { kFixedBaseline, kBaseline, kTI, kRI, kTIRI };
+
+// ppdNormal and pdRhs of the unknowns for the centring, from gSums.
+void FoldNormalEquations(Centring centring) {
+    const TLinearSums& g = gSums;
+    const bool ti = centring == Centring::kTI || centring == Centring::kTIRI;
+    const bool ri = centring == Centring::kRI || centring == Centring::kTIRI;
+    const int j1 = WindowFirst(), j2 = WindowLast();
+    const double W = g.nWindow, S = nScans, N = W * S;
+    // removed(u, v): the part of the window sum of u v that the noise model takes away, from the sums of u
+    // and v per scan, per grid point and in total
+    auto removed = [&](const std::vector<double>& uScan, const std::vector<double>& vScan, const double* uRadius,
+                       const double* vRadius, double uTotal, double vTotal) {
+        double r = 0;
+        if (ri && W > 0)
+            for (int s = 1; s <= nScans; ++s)
+                r += uScan[std::size_t(s)] * vScan[std::size_t(s)] / W;
+        if (ti && S > 0)
+            for (int j = j1; j <= j2; ++j)
+                r += uRadius[j] * vRadius[j] / S;
+        if (N > 0) {
+            if (ti && ri) r -= uTotal * vTotal / N;
+            if (centring == Centring::kBaseline) r += uTotal * vTotal / N;
+        }
+        return r;
+    };
+    for (int i = 1; i <= nUnknowns; ++i) {
+        const double* radiusI = ti ? g.avRadius[i].data() : nullptr;
+        for (int l = 1; l <= i; ++l) {
+            const double* radiusL = ti ? g.avRadius[l].data() : nullptr;
+            const double m = g.aadProduct[i][l] - removed(g.avScan[i], g.avScan[l], radiusI, radiusL,
+                                                          g.adTotal[i], g.adTotal[l]);
+            ppdNormal[i][l] = ppdNormal[l][i] = m * g.adUnit[i] * g.adUnit[l];
+        }
+        double r = g.adData[i] - removed(g.avScan[i], g.vDataScan, radiusI, ti ? g.vDataRadius.data() : nullptr,
+                                         g.adTotal[i], g.dDataTotal);
+        if (centring == Centring::kFixedBaseline && fGridSignalCount > 0) r -= g.adTotal[i] * double(fBaseline);
+        pdRhs[i] = r * g.adUnit[i];
+    }
+    if (centring == Centring::kFixedBaseline) return;
+    for (int i = 1; i <= nUnknowns; ++i) {
+        const double raw = g.aadProduct[i][i] * g.adUnit[i] * g.adUnit[i];
+        if (ppdNormal[i][i] > kNoiseSpanFraction * raw) continue;
+        for (int l = 1; l <= nUnknowns; ++l)
+            ppdNormal[i][l] = ppdNormal[l][i] = 0;
+        pdRhs[i] = 0;
+    }
+}
+
+void SolveNormalEquations() {
+    if (nUnknowns < 1) return;
+    dsolve_nonzero(ppdNormal, pdRhs, nUnknowns, pdSolution, pdSolveWork, 0);
+}
+
+// Factor of each slot from its signal as simulated to its signal in the fit: the solved amplitude over the
+// simulated one for the unknowns of the discrete model (bSolved), 1 (0 for a species simulated with amplitude
+// 0) at the amplitudes as simulated, 1 for the continuous-model species and the other slots.
+void SignalFactors(bool bSolved, double* f) {
+    const TLinearSums& g = gSums;
+    for (int q = 1; q <= g.nSlots; ++q) {
+        f[q] = 1.0;
+        if (q > nUnknowns || !bModelDiscreteSpecies) continue;
+        f[q] = bSolved ? pdSolution[q] * g.adUnit[q] : g.adUnit[q] != 0 ? 1.0 : 0.0;
+    }
+}
+
+// The unknowns' signals times their factors, and their amplitudes (discrete model only).
+void ScaleSpeciesSignals(const double* f) {
     if (!bModelDiscreteSpecies) return;
     for (int i = 1; i <= nUnknowns; ++i) {
         const int k = pnUnknowns[i];
-        for (int s = 1; s <= nScans; ++s)
+        afSpeciesAmplitude[k] = float(pdSolution[i]);
+        if (f[i] == 1.0) continue;
+        for (int s = 1; s <= nScans; ++s) {
+            float* b = Signal(k)[s];
             for (int j = 1; j <= nGridPoints; ++j)
-                Signal(k)[s][j] = float(a[i] * Signal(k)[s][j]);
-        afSpeciesAmplitude[k] = float(a[i]);
-    }
-}
-
-void ComputeMeanSpeciesProfiles() {
-    for (int i = 1; i <= nUnknowns; ++i) {
-        const int k = pnUnknowns[i];
-        float* mu = ppfSpeciesGridVector[k];
-        if (!mu) continue;
-        for (int j = 1; j <= nGridPoints; ++j) {
-            double sum = 0;
-            for (int s = 1; s <= nScans; ++s)
-                sum += Signal(k)[s][j];
-            mu[j] = nScans > 0 ? float(sum / nScans) : 0.0f;
+                b[j] = float(f[i] * b[j]);
         }
     }
 }
 
-void ComputeMeanSpeciesLevels() {
-    for (int i = 1; i <= nUnknowns; ++i) {
-        const int k = pnUnknowns[i];
-        double sum = 0;
-        for (int s = 1; s <= nScans; ++s)
-            for (int j = WindowFirst(); j <= WindowLast(); ++j)
-                sum += Signal(k)[s][j];
-        pdLevels[i] = fGridSignalCount > 0 ? sum / fGridSignalCount : 0.0;
-    }
-}
-
-void ComputeTINoiseFromSpecies(const double* a) {
+// TI(j) = data mean at j - sum of pdSolution[i] times the unit unknown's mean at j, both over the scans;
+// with RI both means are taken of the scans centred over the window.
+void ComputeTINoise(bool bRICentred) {
     if (!pfTINoise) return;
+    const TLinearSums& g = gSums;
+    const double S = nScans, N = double(g.nWindow) * S;
+    if (S <= 0) return;
+    double level = bRICentred && N > 0 ? g.dDataTotal / N : 0.0;
+    double weight[kMaxUnknowns + 1];
+    for (int i = 1; i <= nUnknowns; ++i) {
+        weight[i] = pdSolution[i] * g.adUnit[i];
+        if (bRICentred && N > 0) level -= weight[i] * g.adTotal[i] / N;
+    }
     for (int j = 1; j <= nGridPoints; ++j) {
-        double ti = pfGridMeanPerPoint[j];
-        for (int i = 1; i <= nUnknowns; ++i) {
-            const float* mu = ppfSpeciesGridVector[pnUnknowns[i]];
-            if (mu) ti -= a[i] * mu[j];
-        }
+        double ti = g.vDataRadius[std::size_t(j)] / S - level;
+        for (int i = 1; i <= nUnknowns; ++i)
+            ti -= weight[i] * g.avRadius[i][std::size_t(j)] / S;
         pfTINoise[j] = float(ti);
+    }
+}
+
+// RI(s) = mean over the window of the data minus every included species' signal in the fit (factors f).
+void ComputeRINoise(const double* f) {
+    if (!pfRINoise) return;
+    const TLinearSums& g = gSums;
+    const double W = g.nWindow;
+    for (int s = 1; s <= nScans; ++s) {
+        double r = g.vDataScan[std::size_t(s)];
+        for (int q = 1; q <= g.nSlots; ++q)
+            r -= f[q] * g.avScan[q][std::size_t(s)];
+        pfRINoise[s] = W > 0 ? float(r / W) : 0.0f;
     }
 }
 
@@ -130,70 +298,6 @@ void SetBaseline(float value) {
     pfFitVector[kBaselineSlot] = value;
 }
 
-void CenterScansForRI() {
-    const int W = WindowPoints();
-    for (int i = 1; i <= nUnknowns; ++i) {
-        const int k = pnUnknowns[i];
-        float* beta = ppfSpeciesScanVector[k];
-        for (int s = 1; s <= nScans; ++s) {
-            double sum = 0;
-            for (int j = WindowFirst(); j <= WindowLast(); ++j)
-                sum += Signal(k)[s][j];
-            const float b = W > 0 ? float(sum / W) : 0.0f;
-            if (beta) beta[s] = b;
-            for (int j = 1; j <= nGridPoints; ++j)
-                Signal(k)[s][j] -= b;
-        }
-    }
-    vGridCopy.assign(std::size_t(nScans) * std::size_t(nGridPoints), 0.0f);
-    vScanLevel.assign(std::size_t(nScans) + 1, 0.0f);
-    for (int s = 1; s <= nScans; ++s) {
-        float* y = ppfGridSignal[s];
-        double sum = 0;
-        for (int j = WindowFirst(); j <= WindowLast(); ++j)
-            sum += y[j];
-        const float eta = W > 0 ? float(sum / W) : 0.0f;
-        vScanLevel[std::size_t(s)] = eta;
-        for (int j = 1; j <= nGridPoints; ++j) {
-            vGridCopy[std::size_t(s - 1) * std::size_t(nGridPoints) + std::size_t(j - 1)] = y[j];
-            y[j] -= eta;
-        }
-    }
-    ComputeMeanScanProfile();
-}
-
-void UncenterScansForRI() {
-    for (int i = 1; i <= nUnknowns; ++i) {
-        const int k = pnUnknowns[i];
-        const float* beta = ppfSpeciesScanVector[k];
-        if (!beta) continue;
-        for (int s = 1; s <= nScans; ++s)
-            for (int j = 1; j <= nGridPoints; ++j)
-                Signal(k)[s][j] += beta[s];
-    }
-    if (vGridCopy.size() == std::size_t(nScans) * std::size_t(nGridPoints))
-        for (int s = 1; s <= nScans; ++s)
-            for (int j = 1; j <= nGridPoints; ++j)
-                ppfGridSignal[s][j] = vGridCopy[std::size_t(s - 1) * std::size_t(nGridPoints) + std::size_t(j - 1)];
-    vGridCopy.clear();
-    ComputeMeanScanProfile();
-}
-
-void ComputeRINoise() {
-    if (!pfRINoise) return;
-    const int W = WindowPoints();
-    for (int s = 1; s <= nScans; ++s) {
-        double sum = 0;
-        for (int j = WindowFirst(); j <= WindowLast(); ++j) {
-            double r = ppfGridSignal[s][j];
-            for (int k = 1; k <= kMaxUnknowns; ++k)
-                if (SpeciesIncluded(k)) r -= Signal(k)[s][j];
-            sum += r;
-        }
-        pfRINoise[s] = W > 0 ? float(sum / W) : 0.0f;
-    }
-}
-
 void AddRINoiseToFit() {
     if (!pfRINoise) return;
     for (int n = FirstSimulatedPosition(); n <= nScans; ++n) {
@@ -201,44 +305,6 @@ void AddRINoiseToFit() {
         for (int p = 1; p <= pnScanPoints[s]; ++p)
             ppfFit[s][p] += pfRINoise[s];
     }
-}
-
-// The centring of the normal equations: none, a level per species (m_i, baseline), or a profile per grid
-// point (mu_i(j) and ybar(j), TI).
-enum class Centring { kNone, kLevel, kProfile };
-
-void BuildNormalEquations(Centring centring, double yLevel) {
-    for (int i = 1; i <= nUnknowns; ++i) {
-        pdRhs[i] = 0;
-        for (int l = 1; l <= nUnknowns; ++l)
-            ppdNormal[i][l] = 0;
-    }
-    for (int s = 1; s <= nScans; ++s)
-        for (int j = WindowFirst(); j <= WindowLast(); ++j) {
-            double y = ppfGridSignal[s][j];
-            double B[kMaxUnknowns + 1];
-            for (int i = 1; i <= nUnknowns; ++i) {
-                const int k = pnUnknowns[i];
-                B[i] = Signal(k)[s][j];
-                if (centring == Centring::kLevel) B[i] -= pdLevels[i];
-                if (centring == Centring::kProfile && ppfSpeciesGridVector[k]) B[i] -= ppfSpeciesGridVector[k][j];
-            }
-            if (centring == Centring::kLevel) y -= yLevel;
-            if (centring == Centring::kProfile) y -= pfGridMeanPerPoint[j];
-            for (int i = 1; i <= nUnknowns; ++i) {
-                pdRhs[i] += y * B[i];
-                for (int l = 1; l <= i; ++l)
-                    ppdNormal[i][l] += B[i] * B[l];
-            }
-        }
-    for (int i = 1; i <= nUnknowns; ++i)
-        for (int l = 1; l < i; ++l)
-            ppdNormal[l][i] = ppdNormal[i][l];
-}
-
-void SolveNormalEquations() {
-    if (nUnknowns < 1) return;
-    dsolve_nonzero(ppdNormal, pdRhs, nUnknowns, pdSolution, pdSolveWork, 0);
 }
 
 void StoreSolvedAmplitudes(const double* a) {
@@ -259,6 +325,70 @@ void CurrentAmplitudes() {
         pdSolution[i] = afSpeciesAmplitude[pnUnknowns[i]];
 }
 
+// The mean profile of the data from its sums over the scans at each grid point (as ComputeMeanScanProfile).
+void StoreMeanScanProfile(const std::vector<double>& radiusSums) {
+    if (!pfGridMeanPerPoint || nScans < 1) return;
+    for (int j = 1; j <= nGridPoints; ++j)
+        pfGridMeanPerPoint[j] = float(radiusSums[std::size_t(j)] / nScans);
+    double window = 0;
+    for (int j = WindowFirst(); j <= WindowLast(); ++j)
+        window += pfGridMeanPerPoint[j];
+    fGridSignalSum = float(nScans * window);
+    fGridSignalCount = float(nScans) * float(WindowPoints());
+}
+
+// The amplitude variants: the sums, the normal equations of the centring (a constant-signal species: every
+// amplitude `constant` instead), the amplitudes stored, the signals scaled, the noise.
+void SolveForAmplitudes(Centring centring, double constant) {
+    ListLinearSpecies();
+    const bool ti = centring == Centring::kTI || centring == Centring::kTIRI;
+    const bool ri = centring == Centring::kRI || centring == Centring::kTIRI;
+    const bool meanProfile = centring != Centring::kFixedBaseline;
+    GatherSums(true, meanProfile, ti);
+    if (meanProfile && ppfGridSignal) StoreMeanScanProfile(gSums.vDataRadius);
+    if (bConstantSignalSpecies && (ti || ri)) {
+        ConstantAmplitudes(constant);
+    } else {
+        FoldNormalEquations(centring);
+        SolveNormalEquations();
+    }
+    StoreSolvedAmplitudes(pdSolution);
+    NormalizeSolvedConcentrations();
+    double f[kMaxUnknowns + 1];
+    SignalFactors(true, f);
+    if (ti) ComputeTINoise(ri);
+    else ZeroTINoise();
+    if (ri) ComputeRINoise(f);
+    ScaleSpeciesSignals(f);
+}
+
+// RI noise and with bTI the TI noise at the amplitudes the species were simulated with; the fit.
+void SolveNoiseAtSimulatedAmplitudes(bool bTI) {
+    ListLinearSpecies();
+    GatherSums(false, true, bTI);
+    if (ppfGridSignal) StoreMeanScanProfile(gSums.vDataRadius);
+    CurrentAmplitudes();
+    double f[kMaxUnknowns + 1];
+    SignalFactors(false, f);
+    if (bTI) ComputeTINoise(true);
+    else ZeroTINoise();
+    ComputeRINoise(f);
+    ScaleSpeciesSignals(f);
+    SetBaseline(0);
+    ComposeFitFromSpecies();
+    AddRINoiseToFit();
+}
+
+// The scan's radii are the grid's (at least 10, ascending), where resampling gives the grid values as they are.
+bool OnTheGrid(int points, const float* radius) {
+    if (points != nGridPoints || points < 10) return false;
+    if (radius != pfGridRadius && std::memcmp(radius + 1, pfGridRadius + 1, sizeof(float) * std::size_t(points)) != 0)
+        return false;
+    for (int j = 2; j <= points; ++j)
+        if (!(radius[j] > radius[j - 1])) return false;
+    return true;
+}
+
 } // namespace
 
 void AllocLinearSolveArrays() {
@@ -268,22 +398,17 @@ void AllocLinearSolveArrays() {
     pdRhs = dvector(1, kMaxUnknowns);
     pdSolution = dvector(1, kMaxUnknowns);
     pdSolveWork = dvector(1, kMaxUnknowns);
-    pdLevels = dvector(1, kMaxUnknowns);
 }
 
 void ComputeMeanScanProfile() {
     if (!pfGridMeanPerPoint || !ppfGridSignal || nScans < 1) return;
-    for (int j = 1; j <= nGridPoints; ++j) {
-        double sum = 0;
-        for (int s = 1; s <= nScans; ++s)
-            sum += ppfGridSignal[s][j];
-        pfGridMeanPerPoint[j] = float(sum / nScans);
+    std::vector<double> sums(std::size_t(nGridPoints) + 1, 0.0);
+    for (int s = 1; s <= nScans; ++s) {
+        const float* y = ppfGridSignal[s];
+        for (int j = 1; j <= nGridPoints; ++j)
+            sums[std::size_t(j)] += y[j];
     }
-    double window = 0;
-    for (int j = WindowFirst(); j <= WindowLast(); ++j)
-        window += pfGridMeanPerPoint[j];
-    fGridSignalSum = float(nScans * window);
-    fGridSignalCount = float(nScans) * float(WindowPoints());
+    StoreMeanScanProfile(sums);
 }
 
 void NormalizeSolvedConcentrations() {
@@ -312,19 +437,28 @@ void NormalizeSolvedConcentrations() {
 }
 
 void ComposeFitFromSpecies(bool bWithTI) {
+    static std::vector<float> vGridCurve;
+    vGridCurve.assign(std::size_t(nGridPoints) + 1, 0.0f);
+    float* curve = vGridCurve.data();
+    const bool ti = pfTINoise && bWithTI;
     for (int n = FirstSimulatedPosition(); n <= nScans; ++n) {
         const int s = pnScanOrder[n];
         const int points = pnScanPoints[s];
         float* fit = ppfFit[s];
-        for (int p = 1; p <= points; ++p)
-            fit[p] = 0;
-        if (pfTINoise && bWithTI) ResampleCurve(points, ppfRadius[s], fit, nGridPoints, pfGridRadius, pfTINoise);
+        // the grid curve of the scan, resampled once (the resampling is linear in the values)
+        for (int j = 1; j <= nGridPoints; ++j)
+            curve[j] = ti ? pfTINoise[j] : 0.0f;
         for (int k = 1; k <= kMaxUnknowns; ++k) {
             if (!SpeciesIncluded(k)) continue;
-            float* work = ppfModelWork[s];
-            ResampleCurve(points, ppfRadius[s], work, nGridPoints, pfGridRadius, Signal(k)[s]);
-            for (int p = 1; p <= points; ++p)
-                fit[p] += work[p];
+            const float* b = Signal(k)[s];
+            for (int j = 1; j <= nGridPoints; ++j)
+                curve[j] += b[j];
+        }
+        if (OnTheGrid(points, ppfRadius[s])) {
+            std::copy(curve + 1, curve + points + 1, fit + 1);
+        } else {
+            std::fill(fit + 1, fit + points + 1, 0.0f);
+            ResampleCurve(points, ppfRadius[s], fit, nGridPoints, pfGridRadius, curve);
         }
     }
 }
@@ -351,97 +485,33 @@ void AddBaselineToFit() {
 // ---- amplitude variants ----
 
 void SolveAmplitudes() {
-    ListLinearSpecies();
-    NormalizeSpeciesSignals();
-    ComputeMeanSpeciesProfiles();
-    ComputeMeanSpeciesLevels();
-    BuildNormalEquations(Centring::kNone, 0);
-    for (int i = 1; i <= nUnknowns; ++i)
-        pdRhs[i] -= pdLevels[i] * fBaseline * fGridSignalCount;
-    SolveNormalEquations();
-    ScaleSpeciesSignals(pdSolution);
-    StoreSolvedAmplitudes(pdSolution);
-    NormalizeSolvedConcentrations();
-    ZeroTINoise();
+    SolveForAmplitudes(Centring::kFixedBaseline, 0.0);
     ComposeFitFromSpecies();
     AddBaselineToFit();
 }
 
 void SolveAmplitudesBaseline() {
-    ListLinearSpecies();
-    NormalizeSpeciesSignals();
-    ComputeMeanScanProfile(); // first: the species levels are per window point
-    ComputeMeanSpeciesProfiles();
-    ComputeMeanSpeciesLevels();
-    const double yLevel = fGridSignalCount > 0 ? double(fGridSignalSum) / fGridSignalCount : 0.0;
-    BuildNormalEquations(Centring::kLevel, yLevel);
-    SolveNormalEquations();
-    ScaleSpeciesSignals(pdSolution);
-    StoreSolvedAmplitudes(pdSolution);
-    NormalizeSolvedConcentrations();
-    ZeroTINoise();
+    SolveForAmplitudes(Centring::kBaseline, 0.0);
     ComposeFitFromSpecies();
     SetBaseline(MeanResidual());
     AddBaselineToFit();
 }
 
 void SolveAmplitudesTI() {
-    ListLinearSpecies();
-    NormalizeSpeciesSignals();
-    ComputeMeanSpeciesProfiles();
-    ComputeMeanScanProfile();
-    if (bConstantSignalSpecies) {
-        ConstantAmplitudes(0.0);
-    } else {
-        BuildNormalEquations(Centring::kProfile, 0);
-        SolveNormalEquations();
-    }
-    StoreSolvedAmplitudes(pdSolution);
-    NormalizeSolvedConcentrations();
-    ComputeTINoiseFromSpecies(pdSolution);
-    ScaleSpeciesSignals(pdSolution);
+    SolveForAmplitudes(Centring::kTI, 0.0);
     SetBaseline(0);
     ComposeFitFromSpecies();
 }
 
 void SolveAmplitudesRIBaseline() {
-    ListLinearSpecies();
-    NormalizeSpeciesSignals();
-    CenterScansForRI();
-    if (bConstantSignalSpecies) {
-        ConstantAmplitudes(0.0);
-    } else {
-        BuildNormalEquations(Centring::kNone, 0);
-        SolveNormalEquations();
-    }
-    StoreSolvedAmplitudes(pdSolution);
-    ZeroTINoise();
-    UncenterScansForRI();
-    ScaleSpeciesSignals(pdSolution);
-    ComputeRINoise();
-    NormalizeSolvedConcentrations();
+    SolveForAmplitudes(Centring::kRI, 0.0);
     SetBaseline(0);
     ComposeFitFromSpecies();
     AddRINoiseToFit();
 }
 
 void SolveAmplitudesTIRI() {
-    ListLinearSpecies();
-    NormalizeSpeciesSignals();
-    CenterScansForRI();
-    ComputeMeanSpeciesProfiles();
-    if (bConstantSignalSpecies) {
-        ConstantAmplitudes(1.0);
-    } else {
-        BuildNormalEquations(Centring::kProfile, 0);
-        SolveNormalEquations();
-    }
-    StoreSolvedAmplitudes(pdSolution);
-    ComputeTINoiseFromSpecies(pdSolution);
-    UncenterScansForRI();
-    ScaleSpeciesSignals(pdSolution);
-    ComputeRINoise();
-    NormalizeSolvedConcentrations();
+    SolveForAmplitudes(Centring::kTIRI, 1.0);
     SetBaseline(0);
     ComposeFitFromSpecies();
     AddRINoiseToFit();
@@ -467,32 +537,11 @@ void SolveTI() {
 }
 
 void SolveTIRI() {
-    ListLinearSpecies();
-    NormalizeSpeciesSignals();
-    CenterScansForRI();
-    ComputeMeanSpeciesProfiles();
-    CurrentAmplitudes();
-    ComputeTINoiseFromSpecies(pdSolution);
-    UncenterScansForRI();
-    ScaleSpeciesSignals(pdSolution);
-    ComputeRINoise();
-    SetBaseline(0);
-    ComposeFitFromSpecies();
-    AddRINoiseToFit();
+    SolveNoiseAtSimulatedAmplitudes(true);
 }
 
 void SolveRIBaseline() {
-    ListLinearSpecies();
-    NormalizeSpeciesSignals();
-    CenterScansForRI();
-    CurrentAmplitudes();
-    ZeroTINoise();
-    UncenterScansForRI();
-    ScaleSpeciesSignals(pdSolution);
-    ComputeRINoise();
-    SetBaseline(0);
-    ComposeFitFromSpecies();
-    AddRINoiseToFit();
+    SolveNoiseAtSimulatedAmplitudes(false);
 }
 
 void SolveBaseline() {

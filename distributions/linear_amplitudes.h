@@ -7,9 +7,11 @@
 //
 // Notation: y(s, j) = ppfGridSignal[s][j]; B_k(s, j) = pppfSpeciesSignal[k][s][j] simulated with amplitude
 // c_k = afSpeciesAmplitude[k]; sums run over all scans and the grid window iGridFitFirst..iGridFitLast.
-// The unknowns are the included species 1..4 of the discrete model, else species 1 alone. A singular system
-// leaves the unknowns of all-zero rows at 0; no messages. Grid data are centred and restored exactly (from a
-// copy) within one RI variant. User-interface thread only.
+// The unknowns are the included species 1..4 of the discrete model, else species 1 alone. The noise enters
+// the normal equations algebraically (A'PA from the sums of species and data over the scans, the grid points
+// and the window, in double); neither the grid data nor the species signals are centred in place. An unknown
+// that lies in the span of the noise (centred sum of squares below 1e-11 of its own) gets a zero row, and a
+// singular system leaves the unknowns of all-zero rows at 0; no messages. User-interface thread only.
 #pragma once
 
 // ---- evaluation state shared with the model evaluation ----
@@ -22,8 +24,8 @@ extern char bConstantSignalSpecies; // the model has a species of constant signa
 // solved amplitude only goes into the concentration and the fit vector).
 extern void (*pfnStoreBufferAmplitude)(double amplitude);
 
-// The work arrays of the solve (list of unknowns, normal matrix, right-hand side, species levels); at
-// program start. Every routine allocates them itself when this was not called.
+// The work arrays of the solve (list of unknowns, normal matrix, right-hand side, solution); at program
+// start. Every routine allocates them itself when this was not called.
 void AllocLinearSolveArrays();
 
 // The ten variants, chosen by the evaluation's common tail.
@@ -46,9 +48,9 @@ void ComputeMeanScanProfile();
 // the others (discrete model; with the buffer-mismatch model and solved amplitudes the buffer, species
 // nSpecies, keeps its amplitude and is left out of the total).
 void NormalizeSolvedConcentrations();
-// Fit = TI resampled onto each scan's radii (unless !bWithTI) plus every included species' signal, for the
-// simulated scans (positions iFirstSimulatedScan..nScans of the scan order; an initial-distribution scan
-// keeps its fit).
+// Fit = TI (unless !bWithTI) plus every included species' signal, summed on the grid and resampled onto
+// each scan's radii (copied for a scan on the grid's own radii), for the simulated scans (positions
+// iFirstSimulatedScan..nScans of the scan order; an initial-distribution scan keeps its fit).
 void ComposeFitFromSpecies(bool bWithTI = true);
 // Mean of signal - fit over every scan's fit-limit points.
 float MeanResidual();

@@ -17,7 +17,11 @@ constexpr int kBestParamsRequired = 95;
 // The file's numbers from the current state. Makes the store's copy of the parameter vector current
 // (UnpackParameterVector); with linear concentrations every included concentration counts as floating.
 std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate);
-// Writes CollectBestParams to path; "Attention: could not open <path>" (ShowError) when it cannot.
+// Writes CollectBestParams to path, rewriting the file in place: at every instant the file holds either the
+// previous numbers or the new ones, each a complete list (a shorter text first goes in padded with empty lines,
+// where the reader stops). The file stays open between writes while it is still the one at path. "Attention:
+// could not open <path>" (ShowError) when it cannot be opened, "Attention: could not write <path>" when a
+// write fails.
 void WriteBestParams(const std::string& path, int bIntermediate);
 
 // The numbers of a number-list file: each line's leading number, up to the first line without one. False

@@ -12,6 +12,7 @@
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "linear_fixture.h"
+#include "numerics/interpolation.h"
 
 namespace {
 
@@ -173,6 +174,205 @@ TEST_F(LinearAmplitudesTest, FixedAmplitudeVariantsReproduceTheAddedNoise) {
     }
 }
 
+// The noise models of the reference solve.
+enum class Noise { kFixedBaseline, kBaseline, kTI, kRI, kTIRI };
+
+// The least-squares problem solved the plain way, in double: data and unit-amplitude species centred
+// explicitly for the noise model over the window, the normal equations of the centred values solved by
+// elimination, the noise from the residuals, and the fit resampled term by term onto each scan's radii.
+struct Reference {
+    std::vector<double> a;                 // [i] amplitude of species i + 1
+    std::vector<double> ti, ri;            // [j], [s] (1-based, 0 unused)
+    std::vector<std::vector<float>> fit;   // [s][p]
+    double baseline = 0;
+};
+
+// bSolve false: the amplitudes as simulated (afSpeciesAmplitude), only the noise is solved.
+Reference SolvePlainly(Noise noise, const std::vector<int>& species, double fixedBaseline, int j1, int j2,
+                       bool bSolve) {
+    const int S = nScans, G = nGridPoints, n = int(species.size());
+    const double W = j2 - j1 + 1;
+    auto unit = [&](int i, int s, int j) {
+        const int k = species[std::size_t(i)];
+        return double(pppfSpeciesSignal[k][s][j]) / afSpeciesAmplitude[k];
+    };
+    // centre(f)(s, j): f minus its means over the window as the noise model takes them
+    auto centre = [&](auto f) {
+        std::vector<double> scanMean(std::size_t(S) + 1, 0.0), radiusMean(std::size_t(G) + 1, 0.0);
+        double grand = 0;
+        for (int s = 1; s <= S; ++s)
+            for (int j = 1; j <= G; ++j) {
+                radiusMean[std::size_t(j)] += f(s, j) / S;
+                if (j >= j1 && j <= j2) scanMean[std::size_t(s)] += f(s, j) / W, grand += f(s, j) / (W * S);
+            }
+        return [=](int s, int j) {
+            switch (noise) {
+            case Noise::kFixedBaseline: return f(s, j);
+            case Noise::kBaseline: return f(s, j) - grand;
+            case Noise::kTI: return f(s, j) - radiusMean[std::size_t(j)];
+            case Noise::kRI: return f(s, j) - scanMean[std::size_t(s)];
+            case Noise::kTIRI: break;
+            }
+            return f(s, j) - scanMean[std::size_t(s)] - radiusMean[std::size_t(j)] + grand;
+        };
+    };
+    const auto y = centre([&](int s, int j) {
+        return double(ppfGridSignal[s][j]) - (noise == Noise::kFixedBaseline ? fixedBaseline : 0.0);
+    });
+    std::vector<std::vector<double>> M(std::size_t(n), std::vector<double>(std::size_t(n) + 1, 0.0));
+    for (int i = 0; i < n; ++i) {
+        const auto ui = centre([&, i](int s, int j) { return unit(i, s, j); });
+        for (int l = 0; l < n; ++l) {
+            const auto ul = centre([&, l](int s, int j) { return unit(l, s, j); });
+            for (int s = 1; s <= S; ++s)
+                for (int j = j1; j <= j2; ++j)
+                    M[std::size_t(i)][std::size_t(l)] += ui(s, j) * ul(s, j);
+        }
+        for (int s = 1; s <= S; ++s)
+            for (int j = j1; j <= j2; ++j)
+                M[std::size_t(i)][std::size_t(n)] += ui(s, j) * y(s, j);
+    }
+    for (int c = 0; c < n; ++c) // elimination without pivoting: the matrix is positive definite
+        for (int r = c + 1; r < n; ++r) {
+            const double q = M[std::size_t(r)][std::size_t(c)] / M[std::size_t(c)][std::size_t(c)];
+            for (int k = c; k <= n; ++k)
+                M[std::size_t(r)][std::size_t(k)] -= q * M[std::size_t(c)][std::size_t(k)];
+        }
+    Reference ref;
+    ref.a.assign(std::size_t(n), 0.0);
+    for (int r = n - 1; r >= 0 && !bSolve; --r)
+        ref.a[std::size_t(r)] = afSpeciesAmplitude[species[std::size_t(r)]];
+    for (int r = n - 1; r >= 0 && bSolve; --r) {
+        double v = M[std::size_t(r)][std::size_t(n)];
+        for (int k = r + 1; k < n; ++k)
+            v -= M[std::size_t(r)][std::size_t(k)] * ref.a[std::size_t(k)];
+        ref.a[std::size_t(r)] = v / M[std::size_t(r)][std::size_t(r)];
+    }
+    auto model = [&](int s, int j) {
+        double m = 0;
+        for (int i = 0; i < n; ++i)
+            m += ref.a[std::size_t(i)] * unit(i, s, j);
+        return m;
+    };
+    const bool ti = noise == Noise::kTI || noise == Noise::kTIRI, ri = noise == Noise::kRI || noise == Noise::kTIRI;
+    ref.ti.assign(std::size_t(G) + 1, 0.0);
+    ref.ri.assign(std::size_t(S) + 1, 0.0);
+    double grandResidual = 0;
+    for (int s = 1; s <= S; ++s)
+        for (int j = 1; j <= G; ++j) {
+            const double residual = ppfGridSignal[s][j] - model(s, j);
+            if (ti) ref.ti[std::size_t(j)] += residual / S;
+            if (ri && j >= j1 && j <= j2) ref.ri[std::size_t(s)] += residual / W;
+            if (j >= j1 && j <= j2) grandResidual += residual / (W * S);
+        }
+    if (noise == Noise::kTIRI)
+        for (int j = 1; j <= G; ++j)
+            ref.ti[std::size_t(j)] -= grandResidual;
+    std::vector<float> curve(std::size_t(G) + 1), part(std::size_t(G) + 1);
+    double residualSum = 0, count = 0;
+    ref.fit.assign(std::size_t(S) + 1, {});
+    for (int s = 1; s <= S; ++s) {
+        const int points = pnScanPoints[s];
+        std::vector<float>& fit = ref.fit[std::size_t(s)];
+        fit.assign(std::size_t(points) + 1, 0.0f);
+        for (int term = 0; term <= n; ++term) {
+            for (int j = 1; j <= G; ++j)
+                curve[std::size_t(j)] = float(term == n ? ref.ti[std::size_t(j)] : ref.a[std::size_t(term)] * unit(term, s, j));
+            ResampleCurve(points, ppfRadius[s], part.data(), G, pfGridRadius, curve.data());
+            for (int p = 1; p <= points; ++p)
+                fit[std::size_t(p)] += part[std::size_t(p)] + (term == n ? float(ref.ri[std::size_t(s)]) : 0.0f);
+        }
+        for (int p = pnFitLeftIndex[s]; p <= pnFitRightIndex[s]; ++p)
+            residualSum += ppfSignal[s][p] - fit[std::size_t(p)], ++count;
+    }
+    ref.baseline = noise == Noise::kFixedBaseline ? fixedBaseline : noise == Noise::kBaseline ? residualSum / count : 0.0;
+    for (int s = 1; s <= S; ++s)
+        for (float& v : ref.fit[std::size_t(s)])
+            v += float(ref.baseline);
+    return ref;
+}
+
+// 12 scans on radii a third of a grid step beside the 120 grid points (the fit is resampled), window
+// 11..110, three boundaries simulated with amplitudes 0.8, 1.3 and 0.5; data 1.7 U1 + 0.4 U2 + 0.9 U3 of the
+// unit boundaries plus TI, RI and a baseline offset and an alternating error of 0.003.
+struct ThreeBoundaries : LinearScanSetFixture {
+    static constexpr int kScans = 12, kPoints = 120;
+    ThreeBoundaries()
+        : LinearScanSetFixture(std::vector<double>(kScans, 1000.0), kPoints, 5.9, 7.3, 50000, 6.0, 7.2) {
+        Window(11, 110);
+        const float amplitude[4] = {0, 0.8f, 1.3f, 0.5f};
+        const double centre[4] = {0, 0.05, 0.035, 0.08}, width[4] = {0, 0.04, 0.09, 0.02}, truth[4] = {0, 1.7, 0.4, 0.9};
+        const double step = 1.2 / (kPoints - 1);
+        for (int s = 1; s <= kScans; ++s) {
+            for (int j = 1; j <= kPoints; ++j) {
+                double y = 0.02 + 0.03 * std::sin(0.21 * j) + 0.004 * s + 0.003 * ((s + j) % 2 ? 1 : -1);
+                for (int k = 1; k <= 3; ++k) {
+                    const double r = pfGridRadius[j];
+                    const double u = (1 - 0.01 * s) / (1 + std::exp((6.05 + centre[k] * s - r) / width[k]));
+                    pppfSpeciesSignal[k][s][j] = float(amplitude[k] * u);
+                    y += truth[k] * double(pppfSpeciesSignal[k][s][j]) / amplitude[k];
+                }
+                ppfSignal[s][j] = float(y);
+            }
+            for (int p = 1; p <= kPoints; ++p)
+                ppfRadius[s][p] = float(pfGridRadius[p] + step / 3);
+        }
+        for (int k = 1; k <= 3; ++k) {
+            pnSpeciesIncluded[k] = 1;
+            afSpeciesAmplitude[k] = amplitude[k];
+        }
+        ComputeMeanScanProfile();
+    }
+};
+
+// The solves against the plain route on a fixed problem: amplitudes to 1e-6 relative, noise, baseline and
+// every fitted point to 2e-6 absolute (signals of order 1, float data).
+TEST_F(LinearAmplitudesTest, SolvesAgreeWithTheExplicitlyCentredRoute) {
+    struct Case {
+        const char* pszName;
+        void (*pfnSolve)();
+        Noise noise;
+        bool bSolved;
+    };
+    const Case cases[] = {
+        {"SolveAmplitudes", SolveAmplitudes, Noise::kFixedBaseline, true},
+        {"SolveAmplitudesBaseline", SolveAmplitudesBaseline, Noise::kBaseline, true},
+        {"SolveAmplitudesTI", SolveAmplitudesTI, Noise::kTI, true},
+        {"SolveAmplitudesRIBaseline", SolveAmplitudesRIBaseline, Noise::kRI, true},
+        {"SolveAmplitudesTIRI", SolveAmplitudesTIRI, Noise::kTIRI, true},
+        {"SolveTIRI", SolveTIRI, Noise::kTIRI, false},
+        {"SolveRIBaseline", SolveRIBaseline, Noise::kRI, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ThreeBoundaries set;
+        fBaseline = 0.02f;
+        std::vector<float> pfDataBefore;
+        for (int s = 1; s <= set.kScans; ++s)
+            pfDataBefore.insert(pfDataBefore.end(), ppfSignal[s] + 1, ppfSignal[s] + set.kPoints + 1);
+        if (!c.bSolved) fBaseline = 0;
+        const Reference ref = SolvePlainly(c.noise, {1, 2, 3}, fBaseline, 11, 110, c.bSolved);
+        c.pfnSolve();
+        for (int k = 1; k <= 3; ++k) {
+            const double a = ref.a[std::size_t(k - 1)];
+            EXPECT_NEAR(afSpeciesAmplitude[k], a, 1e-6 * std::fabs(a)) << "species " << k;
+        }
+        const bool ti = c.noise == Noise::kTI || c.noise == Noise::kTIRI, ri = c.noise == Noise::kRI || c.noise == Noise::kTIRI;
+        for (int j = 1; j <= set.kPoints; ++j)
+            ASSERT_NEAR(pfTINoise[j], ti ? ref.ti[std::size_t(j)] : 0.0, 2e-6) << "TI at " << j;
+        for (int s = 1; s <= set.kScans && ri; ++s)
+            ASSERT_NEAR(pfRINoise[s], ref.ri[std::size_t(s)], 2e-6) << "RI of scan " << s;
+        EXPECT_NEAR(fBaseline, ref.baseline, 2e-6);
+        for (int s = 1; s <= set.kScans; ++s)
+            for (int p = 1; p <= set.kPoints; ++p)
+                ASSERT_NEAR(ppfFit[s][p], ref.fit[std::size_t(s)][std::size_t(p)], 2e-6) << "scan " << s << " point " << p;
+        std::vector<float> pfDataAfter;
+        for (int s = 1; s <= set.kScans; ++s)
+            pfDataAfter.insert(pfDataAfter.end(), ppfSignal[s] + 1, ppfSignal[s] + set.kPoints + 1);
+        EXPECT_EQ(pfDataBefore, pfDataAfter) << "data untouched";
+    }
+}
+
 TEST_F(LinearAmplitudesTest, EdgeCasesOfTheAmplitudes) {
     {
         // 2 x unit signal + 0.1 with the baseline fixed at 0.1 gives 2 and the data as fit
@@ -207,6 +407,35 @@ TEST_F(LinearAmplitudesTest, EdgeCasesOfTheAmplitudes) {
         EXPECT_EQ(afSpeciesAmplitude[3], 0.0f);
         EXPECT_NEAR(afSpeciesAmplitude[1], 2.000632, 2e-6);
         EXPECT_NEAR(afSpeciesAmplitude[2], 0.501168, 2e-6);
+    }
+    {
+        // a third species that the noise model absorbs whole (constant within each scan for RI, the same
+        // profile in every scan for TI) gets amplitude 0 and leaves the other two as without it
+        struct Case {
+            const char* pszName;
+            void (*pfnSolve)();
+            double (*pfnNoise)(int, int);
+            float (*pfnThird)(int s, int j);
+            double a1, a2;
+        };
+        const Case cases[] = {
+            {"RI", SolveAmplitudesRIBaseline, RI, [](int s, int) { return 0.3f * float(s); }, 1.999661, 0.501415},
+            {"TI", SolveAmplitudesTI, TI, [](int, int j) { return 0.2f * float(j); }, 1.999461, 0.501259},
+        };
+        for (const Case& c : cases) {
+            TwoBoundaries set;
+            set.Fill(c.pfnNoise);
+            pnSpeciesIncluded[3] = 1;
+            afSpeciesAmplitude[3] = 1;
+            for (int s = 1; s <= 4; ++s)
+                for (int j = 1; j <= 10; ++j)
+                    pppfSpeciesSignal[3][s][j] = c.pfnThird(s, j);
+            c.pfnSolve();
+            EXPECT_EQ(afSpeciesAmplitude[3], 0.0f) << c.pszName;
+            EXPECT_NEAR(afSpeciesAmplitude[1], c.a1, 2e-6) << c.pszName;
+            EXPECT_NEAR(afSpeciesAmplitude[2], c.a2, 2e-6) << c.pszName;
+            pnSpeciesIncluded[3] = 0;
+        }
     }
     // amplitudes 1.0, 0.5, 0.5 are stored as the total 2.0 and the fractions 0.25, 0.25
     pnSpeciesIncluded[1] = pnSpeciesIncluded[2] = pnSpeciesIncluded[4] = 1;

@@ -158,6 +158,83 @@ TEST_F(BestParamsTest, WriterPutsEachElementAtItsLine) {
     EXPECT_TRUE(vErrors.empty());
 }
 
+// A fit rewrites the file at every new best point: after each rewrite the file reads back as exactly that
+// point, whether its text grew or shrank, and also when the file was removed or replaced in between.
+TEST_F(BestParamsTest, EveryRewriteLeavesExactlyTheLastPoint) {
+    struct Step {
+        const char* name;
+        float s1;     // the species' s: its number of digits sets the length of the text
+        int bIntermediate;
+        std::function<void(const std::string&)> between; // done to the file before the write
+    };
+    const auto nothing = [](const std::string&) {};
+    const Step steps[] = {
+        {"first write", 4.123456f, 1, nothing},
+        {"shorter text", 4.0f, 1, nothing},
+        {"longer text", 4.98765432f, 1, nothing},
+        {"same length", 4.12345695f, 1, nothing},
+        {"much shorter, final", 5.0f, 0, nothing},
+        {"file removed", 4.25f, 1, [](const std::string& p) { std::filesystem::remove(p); }},
+        {"file replaced by a longer one",
+         4.5f, 1,
+         [](const std::string& p) {
+             const std::string other = p + ".new";
+             WriteLines(other, std::vector<std::string>(300, "123456789.123"));
+             std::filesystem::rename(other, p);
+         }},
+        {"file emptied", 4.75f, 0, [](const std::string& p) { std::ofstream truncate(p); }},
+    };
+    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.between(path);
+        pfS[1] = step.s1;
+        PackParameterVector();
+        WriteBestParams(path, step.bIntermediate);
+        const std::vector<std::string> lines = Lines(path);
+        ASSERT_EQ(lines.size(), std::size_t(kBestParamsCount)) << "no remainder of an earlier text";
+        const TBestParamsRead r = ReadBestParams(path);
+        ASSERT_TRUE(r.bUsable) << r.sProblem;
+        EXPECT_EQ(r.values[0], step.bIntermediate ? 0.0 : 1.0);
+        EXPECT_EQ(float(r.values[6]), step.s1) << lines[6];
+    }
+    EXPECT_TRUE(vErrors.empty());
+}
+
+// While a shorter text goes in, the file holds it followed by empty lines until its length is cut: the
+// reader takes exactly the new numbers from that state.
+TEST_F(BestParamsTest, PaddedTextReadsAsTheNewPoint) {
+    std::vector<std::string> lines = UsableLines();
+    const TBestParamsRead plain = ReadBestParams(path);
+    ASSERT_TRUE(plain.bUsable) << plain.sProblem;
+    for (int i = 0; i < 40; ++i)
+        lines.emplace_back("");
+    lines.back() = "7.25"; // even a number after the gap is not read
+    WriteLines(path, lines);
+    const TBestParamsRead padded = ReadBestParams(path);
+    ASSERT_TRUE(padded.bUsable) << padded.sProblem;
+    EXPECT_EQ(padded.values, plain.values);
+}
+
+// The file another write went to keeps its last point when the writer moves on to another folder's file.
+TEST_F(BestParamsTest, WriterFollowsThePathItIsGiven) {
+    const std::string other = (folder / "~tmppars.IP1").string();
+    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    pfS[1] = 3.5f;
+    PackParameterVector();
+    WriteBestParams(path, 0);
+    pfS[1] = 8.125f;
+    PackParameterVector();
+    WriteBestParams(other, 1);
+    EXPECT_EQ(Lines(path)[6], "3.5");
+    EXPECT_EQ(Lines(other)[6], "8.125");
+    pfS[1] = 9.0f;
+    PackParameterVector();
+    WriteBestParams(path, 0);
+    EXPECT_EQ(Lines(path)[6], "9");
+    EXPECT_EQ(Lines(other)[6], "8.125");
+}
+
 TEST_F(BestParamsTest, WriterReportsAFileItCannotCreate) {
     const std::string bad = (folder / "missing" / "~tmppars.RA1").string();
     WriteBestParams(bad, 0);

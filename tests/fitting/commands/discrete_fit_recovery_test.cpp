@@ -33,6 +33,7 @@
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_run.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/best_params.h"
 #include "fitting/fit_state.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
@@ -172,6 +173,31 @@ TEST_F(DiscreteFitRecoveryTest, SimplexWithRestarts) {
     ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
     ExpectRecovered();
     EXPECT_GE(nFitRun, 2) << "at least one restart";
+}
+
+// With the best parameters saved, the Fit command rewrites the file beside the data at every new best point;
+// afterwards the file is the final save of the fitted point.
+TEST_F(DiscreteFitRecoveryTest, FitLeavesItsResultInTheBestParameterFile) {
+    ASSERT_FALSE(szTmpParsPath.empty());
+    struct RemoveAfter { // the next load of these scans would offer the file
+        std::string path;
+        ~RemoveAfter() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } remove{szTmpParsPath};
+    bAlgorithmSimplex = 1;
+    bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+    bSaveBestParameters = 1;
+    pWindow->SendCommand(CM_FIT);
+    bSaveBestParameters = 0;
+    ExpectRecovered();
+    const TBestParamsRead saved = ReadBestParams(szTmpParsPath);
+    ASSERT_TRUE(saved.bUsable) << saved.sProblem;
+    EXPECT_EQ(saved.values[0], 1.0) << "the final save";
+    EXPECT_EQ(float(saved.values[4]), pfMorD[1]);
+    EXPECT_EQ(float(saved.values[6]), pfS[1]);
+    EXPECT_EQ(float(saved.values[39]), fMeniscus);
 }
 
 TEST_F(DiscreteFitRecoveryTest, MarquardtLevenberg) {
