@@ -20,10 +20,11 @@
 namespace {
 
 struct CRequest {
-    enum Kind { Draw, ReleaseDC, Box } kind = Draw;
+    enum Kind { Draw, Box } kind = Draw;
     TFrameWindow* pWindow = nullptr;
     unsigned long long nDcId = 0;
-    TDrawOp op;
+    std::vector<TDrawOp> ops; // in order
+    bool bRelease = false;    // the context ended after ops
     TWindow* pOwner = nullptr;
     std::string sText, sCaption;
     TBoxButtons buttons = TBoxButtons::Ok;
@@ -37,6 +38,10 @@ std::deque<CRequest> gQueue;
 // Contexts on the user-interface thread that draw the operations of the workers' client DCs.
 std::map<unsigned long long, std::unique_ptr<CDeviceDC>> gWorkerDCs;
 
+// Set while a call of ServeWorkerRequests waits in the event loop's queue: requests that come meanwhile are
+// served by that call, so that the user-interface thread is woken once for all of them.
+std::atomic<bool> gServePosted{false};
+
 void Push(CRequest&& r) {
     {
         std::lock_guard<std::mutex> lock(gQueueMutex);
@@ -44,19 +49,28 @@ void Push(CRequest&& r) {
     }
     gQueueCv.notify_all();
     // A user-interface thread in its event loop serves the queue from there.
+    if (gServePosted.exchange(true)) return;
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [] { ServeWorkerRequests(); }, Qt::QueuedConnection);
+            app,
+            [] {
+                gServePosted = false;
+                ServeWorkerRequests();
+            },
+            Qt::QueuedConnection);
+    else
+        gServePosted = false;
 }
 
 } // namespace
 
-void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, const TDrawOp& op, bool bRelease) {
+void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, std::vector<TDrawOp>&& ops, bool bRelease) {
     CRequest r;
-    r.kind = bRelease ? CRequest::ReleaseDC : CRequest::Draw;
+    r.kind = CRequest::Draw;
     r.pWindow = window;
     r.nDcId = nDcId;
-    r.op = op;
+    r.ops = std::move(ops);
+    r.bRelease = bRelease;
     Push(std::move(r));
 }
 
@@ -93,18 +107,21 @@ int ServeWorkerRequests() {
         ++n;
         switch (r.kind) {
         case CRequest::Draw: {
-            std::unique_ptr<CDeviceDC>& dc = gWorkerDCs[r.nDcId];
-            if (!dc) {
-                QImage* img = BackingImageOf(*r.pWindow);
-                dc = std::make_unique<CDeviceDC>(std::make_unique<CRasterDevice>(img, img, r.pWindow));
+            if (!r.ops.empty()) {
+                std::unique_ptr<CDeviceDC>& dc = gWorkerDCs[r.nDcId];
+                if (!dc) {
+                    QImage* img = BackingImageOf(*r.pWindow);
+                    dc = std::make_unique<CDeviceDC>(std::make_unique<CRasterDevice>(img, img, r.pWindow));
+                }
+                for (const TDrawOp& op : r.ops)
+                    dc->Apply(op);
             }
-            dc->Apply(r.op);
+            if (r.bRelease) {
+                gWorkerDCs.erase(r.nDcId);
+                ScheduleRepaint(*r.pWindow);
+            }
             break;
         }
-        case CRequest::ReleaseDC:
-            gWorkerDCs.erase(r.nDcId);
-            ScheduleRepaint(*r.pWindow);
-            break;
         case CRequest::Box:
             r.pAnswer->set_value(MessageBox(r.pOwner, r.sText, r.sCaption, r.buttons, r.icon));
             break;

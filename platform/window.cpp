@@ -851,20 +851,29 @@ namespace {
 
 std::atomic<unsigned long long> gNextDcId{1};
 
-// A client DC on a worker thread: operations go to the user-interface thread in order.
+// A client DC on a worker thread: operations go to the user-interface thread in order, in batches (all of a
+// context's operations when it ends; a long drawing every kBatchOps), one request each.
 class CQueuedDevice : public TDC::CDevice {
   public:
     explicit CQueuedDevice(TFrameWindow* window) : pWindow(window), nId(gNextDcId++) {}
-    ~CQueuedDevice() override { PostWorkerDraw(pWindow, nId, TDrawOp(), true); }
-    void Execute(const TDrawOp& op, const State&) override { PostWorkerDraw(pWindow, nId, op, false); }
+    ~CQueuedDevice() override { PostWorkerDraw(pWindow, nId, std::move(vOps), true); }
+    void Execute(const TDrawOp& op, const State&) override {
+        vOps.push_back(op);
+        if (vOps.size() >= kBatchOps) {
+            PostWorkerDraw(pWindow, nId, std::move(vOps), false);
+            vOps.clear();
+        }
+    }
     TSize DeviceSize() const override {
         TRect rc = pWindow->GetClientRect();
         return TSize{rc.right, rc.bottom};
     }
 
   private:
+    static constexpr std::size_t kBatchOps = 1024;
     TFrameWindow* pWindow;
     unsigned long long nId;
+    std::vector<TDrawOp> vOps; // not sent yet
 };
 
 std::unique_ptr<TDC::CDevice> ClientDevice(TWindow& window) {
