@@ -423,6 +423,7 @@ void TFrameWindow::CFrameImpl::ResizeBacking(int w, int h, bool bNotify) {
 }
 
 void TFrameWindow::CFrameImpl::DoPaint() {
+    FlushWorkerDrawing();
     bPainting = true;
     bool erase = bErase;
     bInvalid = false;
@@ -756,6 +757,7 @@ bool TFrameWindow::Resize(int clientWidth, int clientHeight) {
 }
 
 TBitmap TFrameWindow::GrabImage() const {
+    FlushWorkerDrawing();
     return ImageToBitmap(pFrame->backing);
 }
 
@@ -880,6 +882,7 @@ std::unique_ptr<TDC::CDevice> ClientDevice(TWindow& window) {
     TFrameWindow* frame = AsFrame(&window);
     if (!frame) return nullptr;
     if (!IsUserInterfaceThread()) return std::make_unique<CQueuedDevice>(frame);
+    FlushWorkerDrawing(); // what the workers drew comes first
     QImage* img = BackingImageOf(*frame);
     return std::make_unique<CRasterDevice>(img, img, frame);
 }
