@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/txla_window.h"
+#include "app/ui_mode.h"
 #include "display/commands/computation_display.h"
 #include "fitting/fit_state.h"
 #include "numerics/nrutil.h"
@@ -65,7 +66,7 @@ class KivaOptimizeTest : public TProgramFolderTest {
         SetKeyPollHook(nullptr);
         bAbort = false;
         // the parameter dialog's defaults, as a user who opens it and presses OK leaves them
-        TScript::AnswerDialog(942, {}, kIdOk);
+        TScript::AnswerDialog(iUserInterfaceMode != 0 ? 942 : 926, {}, kIdOk);
         pWindow->CmKivaParameters();
         TScript::ClearTranscript();
     }
