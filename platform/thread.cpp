@@ -49,7 +49,7 @@ using TTextKey = std::tuple<TWindow*, int, int, TWorkerTextDraw>;
 std::map<TTextKey, CRequest*> gQueuedTexts;
 std::chrono::steady_clock::time_point gLastDrawn; // when the queued drawing was last served
 // Contexts on the user-interface thread that draw the operations of the workers' client DCs.
-std::map<unsigned long long, std::unique_ptr<CDeviceDC>> gWorkerDCs;
+std::map<unsigned long long, std::pair<TFrameWindow*, std::unique_ptr<CDeviceDC>>> gWorkerDCs;
 
 // Set while a call of ServeWorkerRequests waits in the event loop's queue: requests that come meanwhile are
 // served by that call, so that the user-interface thread is woken once for all of them.
@@ -109,6 +109,22 @@ void PostWorkerText(TWindow& window, int x, int y, const char* text, TWorkerText
     r.sText = text ? text : "";
     r.pfnDraw = draw;
     Push(std::move(r));
+}
+
+void DropWorkerDrawing(TFrameWindow* window) {
+    std::lock_guard<std::mutex> lock(gQueueMutex);
+    std::deque<CRequest> kept;
+    for (CRequest& r : gQueue) {
+        const bool forWindow = (r.kind == CRequest::Draw && r.pWindow == window) ||
+                               (r.kind == CRequest::Text && r.pOwner == static_cast<TWindow*>(window));
+        if (!forWindow) kept.push_back(std::move(r));
+    }
+    gQueue = std::move(kept);
+    gQueuedTexts.clear(); // the texts' places moved
+    for (CRequest& r : gQueue)
+        if (r.kind == CRequest::Text) gQueuedTexts[TTextKey{r.pOwner, r.x, r.y, r.pfnDraw}] = &r;
+    for (auto it = gWorkerDCs.begin(); it != gWorkerDCs.end();)
+        it = it->second.first == window ? gWorkerDCs.erase(it) : std::next(it);
 }
 
 void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, std::vector<TDrawOp>&& ops, bool bRelease) {
@@ -171,9 +187,10 @@ int Serve(bool bForce) {
         switch (r.kind) {
         case CRequest::Draw: {
             if (!r.ops.empty()) {
-                std::unique_ptr<CDeviceDC>& dc = gWorkerDCs[r.nDcId];
+                auto& [window, dc] = gWorkerDCs[r.nDcId];
                 if (!dc) {
                     QImage* img = BackingImageOf(*r.pWindow);
+                    window = r.pWindow;
                     dc = std::make_unique<CDeviceDC>(std::make_unique<CRasterDevice>(img, img, r.pWindow));
                 }
                 for (const TDrawOp& op : r.ops)

@@ -569,7 +569,9 @@ TFrameWindow::TFrameWindow(TWindow* parent, const std::string& title)
     pFrame->pMain->setWindowTitle(ToQt(title));
 }
 
-TFrameWindow::~TFrameWindow() = default;
+TFrameWindow::~TFrameWindow() {
+    DropWorkerDrawing(this); // what workers drew and the window did not show yet has nowhere to go
+}
 
 void TFrameWindow::SetCaption(const std::string& caption) {
     pFrame->sCaption = caption;
