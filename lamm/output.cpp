@@ -1,6 +1,7 @@
 // Output of the solution at the scan times: progress, key polling, the profile as a scan records it
 // (instantly, or swept outward by a scanner of finite speed), resampling to the scan's radii, the live curve.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,33 @@ unsigned long EquationColour(int nEquation) {
     }
 }
 
+// Progress lines are handed over at most this often per thread: a step takes about a microsecond, formatting
+// and drawing its four lines far longer, and no display shows more than a few frames a second.
+constexpr std::chrono::milliseconds kProgressInterval{100};
+thread_local std::chrono::steady_clock::time_point tLastProgress;
+
+struct ProgressValues {
+    double dt, time, amount, ri;
+    int steps;
+    bool massCheck;
+};
+
+void DrawProgress(TXLAWindow* window, const ProgressValues& v) {
+    const LammServices& hooks = GetLammServices();
+    char text[128];
+    std::snprintf(text, sizeof text, "dt = %f sec  ", v.dt);
+    hooks.pfnDrawText(window, 10, 70, text);
+    std::snprintf(text, sizeof text, "#it = %d   ", v.steps);
+    hooks.pfnDrawText(window, 10, 90, text);
+    if (v.massCheck)
+        std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", v.time, v.amount);
+    else
+        std::snprintf(text, sizeof text, "t = %.0f sec  ", v.time);
+    hooks.pfnDrawText(window, 10, 110, text);
+    std::snprintf(text, sizeof text, "ri=%f  ", v.ri);
+    hooks.pfnDrawText(window, 10, 130, text);
+}
+
 } // namespace
 
 void CLammIdeal::CLDrawRow(const float* radii, const float* values, int n) {
@@ -58,22 +86,29 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     const LammServices& hooks = GetLammServices();
     const bool visible = pWindow && !bQuiet && !bQuietFit;
 
-    // 1. progress: at the first step, then as often as the display takes it
-    const bool due = bShowProgress && visible && hooks.pfnDrawText &&
-                     (!hooks.pfnReadoutDue || hooks.pfnReadoutDue() || nSteps == 1);
-    if (due) {
-        char text[128];
-        std::snprintf(text, sizeof text, "dt = %f sec  ", dDt);
-        hooks.pfnDrawText(pWindow, 10, 70, text);
-        std::snprintf(text, sizeof text, "#it = %d   ", nSteps);
-        hooks.pfnDrawText(pWindow, 10, 90, text);
-        if (nMassCheck)
-            std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", dTime, dTotalAmount);
-        else
-            std::snprintf(text, sizeof text, "t = %.0f sec  ", dTime);
-        hooks.pfnDrawText(pWindow, 10, 110, text);
-        std::snprintf(text, sizeof text, "ri=%f  ", ri);
-        hooks.pfnDrawText(pWindow, 10, 130, text);
+    // 1. progress: the first step of a solve, then at most every kProgressInterval, and the step that ends
+    // the stepping here (at the end of this function), so that the lines left on the window are the last ones
+    struct OwedProgress { // drawn when this call ends the stepping
+        TXLAWindow* window = nullptr;
+        const int* stepping = nullptr;
+        ProgressValues values{};
+        ~OwedProgress() {
+            if (window && !*stepping) DrawProgress(window, values);
+        }
+    } owed;
+    if (bShowProgress && visible && hooks.pfnDrawText) {
+        const ProgressValues values{dDt, dTime, dTotalAmount, ri, nSteps, nMassCheck != 0};
+        // the display's own interval when it gives one, else kProgressInterval
+        const auto now = std::chrono::steady_clock::now();
+        const bool due = hooks.pfnReadoutDue ? hooks.pfnReadoutDue() : now - tLastProgress >= kProgressInterval;
+        if (nSteps <= 1 || due) {
+            tLastProgress = now;
+            DrawProgress(pWindow, values);
+        } else {
+            owed.window = pWindow;
+            owed.stepping = &bStepping;
+            owed.values = values;
+        }
     }
 
     // 2. not yet at the next scan; running on after the last scan, where no scan time comes to poll at, a

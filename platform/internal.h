@@ -238,8 +238,11 @@ extern bool gInPollPass;
 
 // ----- worker requests -----
 
-// Queues a drawing operation of a worker-thread client DC (id identifies the context).
-void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, const TDrawOp& op, bool bRelease);
+// Queues drawing operations of a worker-thread client DC (id identifies the context) as one request;
+// bRelease: the context ended after them.
+void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, std::vector<TDrawOp>&& ops, bool bRelease);
+// Forgets the drawing of workers queued for window, which is going away (user-interface thread).
+void DropWorkerDrawing(TFrameWindow* window);
 // Queues a box from a worker and waits for its answer.
 int PostWorkerBox(TWindow* owner, const std::string& text, const std::string& caption, TBoxButtons buttons,
                   TBoxIcon icon);

@@ -6,6 +6,7 @@
 
 #include "platform/internal.h"
 #include "platform/polling.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -360,11 +361,13 @@ void TScript::AllowRealProgramStarts(bool bAllow) {
 }
 
 std::vector<TScriptRecord> TScript::Records() {
+    FlushWorkerDrawing(); // the texts the workers drew
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     return gState.records;
 }
 
 std::vector<TScriptRecord> TScript::Records(const std::string& kind) {
+    FlushWorkerDrawing(); // the texts the workers drew
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     std::vector<TScriptRecord> out;
     for (const TScriptRecord& r : gState.records)
@@ -373,6 +376,7 @@ std::vector<TScriptRecord> TScript::Records(const std::string& kind) {
 }
 
 std::string TScript::TranscriptText() {
+    FlushWorkerDrawing(); // the texts the workers drew
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     std::string text;
     for (const TScriptRecord& r : gState.records)

@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <pthread.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "platform/internal.h"
 #include "platform/thread.h"
@@ -20,43 +23,117 @@
 namespace {
 
 struct CRequest {
-    enum Kind { Draw, ReleaseDC, Box } kind = Draw;
+    enum Kind { Draw, Text, Box } kind = Draw;
     TFrameWindow* pWindow = nullptr;
     unsigned long long nDcId = 0;
-    TDrawOp op;
+    std::vector<TDrawOp> ops; // in order
+    bool bRelease = false;    // the context ended after ops
     TWindow* pOwner = nullptr;
     std::string sText, sCaption;
+    int x = 0, y = 0;                // a text's position
+    TWorkerTextDraw pfnDraw = nullptr; // and what writes it
     TBoxButtons buttons = TBoxButtons::Ok;
     TBoxIcon icon = TBoxIcon::None;
     std::promise<int>* pAnswer = nullptr;
 };
 
-std::mutex gQueueMutex;
-std::condition_variable gQueueCv; // signalled on a new request and on a thread's end
-std::deque<CRequest> gQueue;
-// Contexts on the user-interface thread that draw the operations of the workers' client DCs.
-std::map<unsigned long long, std::unique_ptr<CDeviceDC>> gWorkerDCs;
+// Drawing is served at most this often while workers compute (no screen shows more), the rest at once.
+constexpr std::chrono::milliseconds kDrawInterval{250};
 
-void Push(CRequest&& r) {
+std::mutex gQueueMutex;
+std::condition_variable gQueueCv; // signalled on a new box and on a thread's end
+std::deque<CRequest> gQueue;      // (its elements stay where they are while others come and go at the ends)
+int gnQueuedBoxes = 0;
+// The queued texts not drawn yet by window, position and writer.
+using TTextKey = std::tuple<TWindow*, int, int, TWorkerTextDraw>;
+std::map<TTextKey, CRequest*> gQueuedTexts;
+std::chrono::steady_clock::time_point gLastDrawn; // when the queued drawing was last served
+// Contexts on the user-interface thread that draw the operations of the workers' client DCs.
+std::map<unsigned long long, std::pair<TFrameWindow*, std::unique_ptr<CDeviceDC>>> gWorkerDCs;
+
+// Set while a call of ServeWorkerRequests waits in the event loop's queue: requests that come meanwhile are
+// served by that call, so that the user-interface thread is woken once for all of them.
+std::atomic<bool> gServePosted{false};
+
+void ServeFromEventLoop() {
+    gServePosted = false;
+    ServeWorkerRequests();
+    bool left = false;
     {
         std::lock_guard<std::mutex> lock(gQueueMutex);
-        gQueue.push_back(std::move(r));
+        left = !gQueue.empty();
     }
-    gQueueCv.notify_all();
-    // A user-interface thread in its event loop serves the queue from there.
+    // drawing not due yet: served again when it is
+    if (left && !gServePosted.exchange(true))
+        QTimer::singleShot(kDrawInterval, QCoreApplication::instance(), &ServeFromEventLoop);
+}
+
+// A user-interface thread in its event loop serves the queue from there.
+void PostServe() {
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { ServeWorkerRequests(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, &ServeFromEventLoop, Qt::QueuedConnection);
+    else
+        gServePosted = false;
+}
+
+void Push(CRequest&& r) {
+    const bool box = r.kind == CRequest::Box;
+    {
+        std::lock_guard<std::mutex> lock(gQueueMutex);
+        if (r.kind == CRequest::Text) {
+            const TTextKey key{r.pOwner, r.x, r.y, r.pfnDraw};
+            auto queued = gQueuedTexts.find(key);
+            if (queued != gQueuedTexts.end()) { // replaces the text not drawn yet
+                queued->second->sText = std::move(r.sText);
+                return;
+            }
+            gQueue.push_back(std::move(r));
+            gQueuedTexts[key] = &gQueue.back();
+        } else {
+            gQueue.push_back(std::move(r));
+            if (box) ++gnQueuedBoxes;
+        }
+    }
+    if (box) gQueueCv.notify_all();
+    if (!gServePosted.exchange(true)) PostServe();
 }
 
 } // namespace
 
-void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, const TDrawOp& op, bool bRelease) {
+void PostWorkerText(TWindow& window, int x, int y, const char* text, TWorkerTextDraw draw) {
     CRequest r;
-    r.kind = bRelease ? CRequest::ReleaseDC : CRequest::Draw;
+    r.kind = CRequest::Text;
+    r.pOwner = &window;
+    r.x = x;
+    r.y = y;
+    r.sText = text ? text : "";
+    r.pfnDraw = draw;
+    Push(std::move(r));
+}
+
+void DropWorkerDrawing(TFrameWindow* window) {
+    std::lock_guard<std::mutex> lock(gQueueMutex);
+    std::deque<CRequest> kept;
+    for (CRequest& r : gQueue) {
+        const bool forWindow = (r.kind == CRequest::Draw && r.pWindow == window) ||
+                               (r.kind == CRequest::Text && r.pOwner == static_cast<TWindow*>(window));
+        if (!forWindow) kept.push_back(std::move(r));
+    }
+    gQueue = std::move(kept);
+    gQueuedTexts.clear(); // the texts' places moved
+    for (CRequest& r : gQueue)
+        if (r.kind == CRequest::Text) gQueuedTexts[TTextKey{r.pOwner, r.x, r.y, r.pfnDraw}] = &r;
+    for (auto it = gWorkerDCs.begin(); it != gWorkerDCs.end();)
+        it = it->second.first == window ? gWorkerDCs.erase(it) : std::next(it);
+}
+
+void PostWorkerDraw(TFrameWindow* window, unsigned long long nDcId, std::vector<TDrawOp>&& ops, bool bRelease) {
+    CRequest r;
+    r.kind = CRequest::Draw;
     r.pWindow = window;
     r.nDcId = nDcId;
-    r.op = op;
+    r.ops = std::move(ops);
+    r.bRelease = bRelease;
     Push(std::move(r));
 }
 
@@ -76,34 +153,57 @@ int PostWorkerBox(TWindow* owner, const std::string& text, const std::string& ca
     return result.get();
 }
 
-int ServeWorkerRequests() {
+namespace {
+
+int Serve(bool bForce) {
     if (!IsUserInterfaceThread()) return 0;
     static bool bServing = false; // a box served here may poll again; serve each request once
     if (bServing) return 0;
     bServing = true;
     int n = 0;
+    {
+        // Drawing waits for its interval unless a box (which a worker waits for) comes after it.
+        std::lock_guard<std::mutex> lock(gQueueMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (!bForce && gnQueuedBoxes == 0 && now - gLastDrawn < kDrawInterval) {
+            bServing = false;
+            return 0;
+        }
+        if (!gQueue.empty()) gLastDrawn = now;
+    }
     for (;;) {
         CRequest r;
         {
             std::lock_guard<std::mutex> lock(gQueueMutex);
             if (gQueue.empty()) break;
+            if (gQueue.front().kind == CRequest::Text)
+                gQueuedTexts.erase(TTextKey{gQueue.front().pOwner, gQueue.front().x, gQueue.front().y,
+                                            gQueue.front().pfnDraw});
+            if (gQueue.front().kind == CRequest::Box) --gnQueuedBoxes;
             r = std::move(gQueue.front());
             gQueue.pop_front();
         }
         ++n;
         switch (r.kind) {
         case CRequest::Draw: {
-            std::unique_ptr<CDeviceDC>& dc = gWorkerDCs[r.nDcId];
-            if (!dc) {
-                QImage* img = BackingImageOf(*r.pWindow);
-                dc = std::make_unique<CDeviceDC>(std::make_unique<CRasterDevice>(img, img, r.pWindow));
+            if (!r.ops.empty()) {
+                auto& [window, dc] = gWorkerDCs[r.nDcId];
+                if (!dc) {
+                    QImage* img = BackingImageOf(*r.pWindow);
+                    window = r.pWindow;
+                    dc = std::make_unique<CDeviceDC>(std::make_unique<CRasterDevice>(img, img, r.pWindow));
+                }
+                for (const TDrawOp& op : r.ops)
+                    dc->Apply(op);
             }
-            dc->Apply(r.op);
+            if (r.bRelease) {
+                gWorkerDCs.erase(r.nDcId);
+                ScheduleRepaint(*r.pWindow);
+            }
             break;
         }
-        case CRequest::ReleaseDC:
-            gWorkerDCs.erase(r.nDcId);
-            ScheduleRepaint(*r.pWindow);
+        case CRequest::Text:
+            r.pfnDraw(r.pOwner, r.x, r.y, r.sText.c_str());
             break;
         case CRequest::Box:
             r.pAnswer->set_value(MessageBox(r.pOwner, r.sText, r.sCaption, r.buttons, r.icon));
@@ -112,6 +212,16 @@ int ServeWorkerRequests() {
     }
     bServing = false;
     return n;
+}
+
+} // namespace
+
+int ServeWorkerRequests() {
+    return Serve(false);
+}
+
+int FlushWorkerDrawing() {
+    return Serve(true);
 }
 
 // ----- the threads of TThread -----
@@ -234,10 +344,10 @@ unsigned long TThread::WaitForExit() {
         for (;;) {
             ServeWorkerRequests();
             std::unique_lock<std::mutex> lock(gQueueMutex);
-            gQueueCv.wait(lock, [this] { return !pImpl->bRunning || !gQueue.empty(); });
-            if (!pImpl->bRunning && gQueue.empty()) break;
+            if (!pImpl->bRunning) break;
+            gQueueCv.wait_for(lock, kDrawInterval, [this] { return !pImpl->bRunning || gnQueuedBoxes > 0; });
         }
-        ServeWorkerRequests();
+        FlushWorkerDrawing(); // what the thread drew, before its owner goes on
     } else {
         std::unique_lock<std::mutex> lock(gQueueMutex);
         gQueueCv.wait(lock, [this] { return !pImpl->bRunning; });

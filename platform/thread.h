@@ -43,7 +43,18 @@ class TThread {
     std::unique_ptr<CImpl> pImpl;
 };
 
-// Serves the requests that workers sent to the user-interface thread (boxes, drawing); returns how
-// many were served. WaitForExit and the polling points call it; call it elsewhere only when a
-// user-interface thread waits for workers by other means.
+// Serves the requests that workers sent to the user-interface thread (boxes at once, drawing a few times a
+// second); returns how many were served. WaitForExit and the polling points call it; call it elsewhere only
+// when a user-interface thread waits for workers by other means.
 int ServeWorkerRequests();
+// Serves every request now, drawing included (the user-interface thread; elsewhere nothing): the window then
+// shows all that the workers drew. Done before the window paints or draws itself, before its image is
+// grabbed or the transcript read, and when WaitForExit returns.
+int FlushWorkerDrawing();
+
+class TWindow;
+// A text that a worker thread shows at (x, y) of window: draw writes it there on the user-interface thread.
+// A text for the same window, position and draw replaces one not drawn yet, so that the window shows the
+// latest text at each position at the pace of the display rather than every one.
+using TWorkerTextDraw = void (*)(TWindow* window, int x, int y, const char* text);
+void PostWorkerText(TWindow& window, int x, int y, const char* text, TWorkerTextDraw draw);

@@ -423,6 +423,7 @@ void TFrameWindow::CFrameImpl::ResizeBacking(int w, int h, bool bNotify) {
 }
 
 void TFrameWindow::CFrameImpl::DoPaint() {
+    FlushWorkerDrawing();
     bPainting = true;
     bool erase = bErase;
     bInvalid = false;
@@ -568,7 +569,9 @@ TFrameWindow::TFrameWindow(TWindow* parent, const std::string& title)
     pFrame->pMain->setWindowTitle(ToQt(title));
 }
 
-TFrameWindow::~TFrameWindow() = default;
+TFrameWindow::~TFrameWindow() {
+    DropWorkerDrawing(this); // what workers drew and the window did not show yet has nowhere to go
+}
 
 void TFrameWindow::SetCaption(const std::string& caption) {
     pFrame->sCaption = caption;
@@ -756,6 +759,7 @@ bool TFrameWindow::Resize(int clientWidth, int clientHeight) {
 }
 
 TBitmap TFrameWindow::GrabImage() const {
+    FlushWorkerDrawing();
     return ImageToBitmap(pFrame->backing);
 }
 
@@ -851,26 +855,36 @@ namespace {
 
 std::atomic<unsigned long long> gNextDcId{1};
 
-// A client DC on a worker thread: operations go to the user-interface thread in order.
+// A client DC on a worker thread: operations go to the user-interface thread in order, in batches (all of a
+// context's operations when it ends; a long drawing every kBatchOps), one request each.
 class CQueuedDevice : public TDC::CDevice {
   public:
     explicit CQueuedDevice(TFrameWindow* window) : pWindow(window), nId(gNextDcId++) {}
-    ~CQueuedDevice() override { PostWorkerDraw(pWindow, nId, TDrawOp(), true); }
-    void Execute(const TDrawOp& op, const State&) override { PostWorkerDraw(pWindow, nId, op, false); }
+    ~CQueuedDevice() override { PostWorkerDraw(pWindow, nId, std::move(vOps), true); }
+    void Execute(const TDrawOp& op, const State&) override {
+        vOps.push_back(op);
+        if (vOps.size() >= kBatchOps) {
+            PostWorkerDraw(pWindow, nId, std::move(vOps), false);
+            vOps.clear();
+        }
+    }
     TSize DeviceSize() const override {
         TRect rc = pWindow->GetClientRect();
         return TSize{rc.right, rc.bottom};
     }
 
   private:
+    static constexpr std::size_t kBatchOps = 1024;
     TFrameWindow* pWindow;
     unsigned long long nId;
+    std::vector<TDrawOp> vOps; // not sent yet
 };
 
 std::unique_ptr<TDC::CDevice> ClientDevice(TWindow& window) {
     TFrameWindow* frame = AsFrame(&window);
     if (!frame) return nullptr;
     if (!IsUserInterfaceThread()) return std::make_unique<CQueuedDevice>(frame);
+    FlushWorkerDrawing(); // what the workers drew comes first
     QImage* img = BackingImageOf(*frame);
     return std::make_unique<CRasterDevice>(img, img, frame);
 }

@@ -66,10 +66,22 @@ namespace {
 std::mutex gDrawnTextMutex;
 std::map<std::pair<int, int>, int> gDrawnTextWidths;
 
-// Text at (x, y) in client pixels.
+void DrawTextOnWindow(TXLAWindow* pWindow, int x, int y, const char* pszText);
+
+void DrawWorkerTextOnWindow(TWindow* pWindow, int x, int y, const char* pszText)
+{
+    DrawTextOnWindow(static_cast<TXLAWindow*>(pWindow), x, y, pszText);
+}
+
+// Text at (x, y) in client pixels. A worker's text is drawn by the user-interface thread, which draws only
+// the latest of those at one position that came while it waited for the display.
 void DrawTextOnWindow(TXLAWindow* pWindow, int x, int y, const char* pszText)
 {
     if (!pWindow || !pszText) return;
+    if (!IsUserInterfaceThread()) {
+        PostWorkerText(*pWindow, x, y, pszText, &DrawWorkerTextOnWindow);
+        return;
+    }
     TClientDC dc(*pWindow);
     dc.TextOut(x, y, pszText);
     const TSize extent = dc.GetTextExtent(pszText);

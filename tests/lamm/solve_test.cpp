@@ -466,6 +466,36 @@ TEST(LammOutput, ProgressAndLiveCurveGoThroughTheHooks) {
     SetLammServices(LammServices{});
 }
 
+// A solve of hundreds of steps hands over its progress lines only a few times a second, not at every step:
+// the lines of the first step, and at the end those of the step that ended the stepping, so that the window
+// is left showing the solve's last time and step count.
+TEST(LammOutput, ProgressLinesAreThinnedButShowTheFirstAndLastStep) {
+    LammServices hooks;
+    hooks.pfnDrawText = &RecordText;
+    SetLammServices(hooks);
+    auto* window = reinterpret_cast<TXLAWindow*>(0x1000); // only passed through
+    gTexts.clear();
+    LammRun run;
+    run.times = {600, 1200, 1800, 2400, 3000, 3600};
+    run.dtScale = 0.02; // small steps: hundreds of them
+    auto st = Configure(run);
+    st->lamm->CLSetOutput(window, nullptr, st->headers.data(), st->out, st->radii.data(), run.points, nullptr,
+                          nullptr, 1, nullptr, int(run.times.size()), 1, 0, 0, 0, 0.0f, 0, 0.0f, 0);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    const int steps = st->lamm->nSteps;
+    ASSERT_GT(steps, 300);
+    ASSERT_GE(gTexts.size(), 8u);
+    EXPECT_EQ(gTexts.size() % 4, 0u); // whole sets of four lines
+    EXPECT_LT(gTexts.size(), std::size_t(steps)); // far fewer than four per step
+    EXPECT_EQ(gTexts[1].text, "#it = 1   ");
+    const std::size_t last = gTexts.size() - 4;
+    EXPECT_EQ(gTexts[last + 1].text, "#it = " + std::to_string(steps) + "   ");
+    char time[64];
+    std::snprintf(time, sizeof time, "t = %.0f sec  ", st->lamm->dTime);
+    EXPECT_EQ(gTexts[last + 2].text, time);
+    SetLammServices(LammServices{});
+}
+
 // A scanner of finite speed takes the plateau later at larger radii: in the plateau the scan shows
 // c0 exp(-2 s w^2 (t + (x - m) / v)), v the scanner speed. s = 10 S at 60 000 rpm, 0.5 cm/min: between
 // 6.5 and 7.0 cm the plateau falls by exp(-2 s w^2 60 s) = 0.995274.
