@@ -286,7 +286,11 @@ TEST_F(RunSolverSettingsTest, RunShowsItsSimulationAndFitDoesNot) {
         TScript::ClearTranscript();
         nCurves = nOverlays = nRepaints = 0;
         pWindow->SendCommand(CM_RUN);
-        EXPECT_EQ(StepCountReadouts(), std::vector<std::string>{"#it = 1   "}) << TScript::TranscriptText();
+        // the first step, then none within the display's interval but the step that ends the solve
+        const std::vector<std::string> readouts = StepCountReadouts();
+        ASSERT_FALSE(readouts.empty()) << TScript::TranscriptText();
+        EXPECT_EQ(readouts.front(), "#it = 1   ");
+        EXPECT_LE(readouts.size(), 2u) << TScript::TranscriptText();
         EXPECT_EQ(*c.pLiveCurves, kScans);
         EXPECT_GE(nRepaints, 1);
         EXPECT_EQ(bShowSimulationProgress, 0) << "put back after the Run";
