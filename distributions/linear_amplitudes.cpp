@@ -340,6 +340,10 @@ void StoreMeanScanProfile(const std::vector<double>& radiusSums) {
 // The amplitude variants: the sums, the normal equations of the centring (a constant-signal species: every
 // amplitude `constant` instead), the amplitudes stored, the signals scaled, the noise.
 void SolveForAmplitudes(Centring centring, double constant) {
+    // scans without a grid (light-scattering measurements) have no amplitudes to solve here
+    if (!ppfGridSignal || nGridPoints < 1) return;
+    for (int sc = 1; sc <= nScans; ++sc)
+        if (!ppfGridSignal[sc]) return;
     ListLinearSpecies();
     const bool ti = centring == Centring::kTI || centring == Centring::kTIRI;
     const bool ri = centring == Centring::kRI || centring == Centring::kTIRI;

@@ -119,10 +119,12 @@ void ForgetMarkersOfOtherScans(const std::vector<std::string>* pPathsBefore) {
 }
 
 // Nothing computed for the scans released stays on screen: their fit curves and fitted noise (bFitAvailable),
+// a failed Run's reason,
 // the run and step counts of their fit, the noise buttons (shown again when a Run or Fit has computed the
 // noise of the new scans) and the edit buttons of a scan.
 void ForgetResultsOfReleasedScans() {
     bFitAvailable = 0;
+    ClearRunFailure(); // a failed Run of the scans before is not told over the new ones
     nFitRun = nFitStep = nFitSim = 0;
     RemoveNoiseButtons(nullptr);
     RemoveScanEditButtons(nullptr);

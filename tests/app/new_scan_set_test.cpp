@@ -146,7 +146,9 @@ TEST_F(NewScanSetTest, TheNewScansShowNothingOfTheScansBefore) {
     // TI noise.
     const std::vector<std::string> before = WriteSet("cell1", 1, 6.00f, 7.25f, 6.30f, 0.5f);
     LoadNewFiles(before);
-    Parameters({{437, "7.2"}, {431, "1"}, {402, "0"}, {403, "0"}, {404, "0"}});
+    // one species of 4 S and 50 kDa (whatever a session before left in the slots)
+    Parameters({{437, "7.2"}, {431, "1"}, {401, "1"}, {408, "0"}, {415, "0"}, {422, "0"}, {405, "0.5"},
+                {406, "50000"}, {407, "4"}, {402, "0"}, {403, "0"}, {404, "0"}});
     Compute(CM_RUN);
     ASSERT_TRUE(bFitAvailable);
     ASSERT_NE(pRemoveNoiseButton, nullptr) << "noise computed: its buttons";

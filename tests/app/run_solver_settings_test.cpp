@@ -175,6 +175,9 @@ class RunSolverSettingsTest : public TProgramFolderTest {
         pfConcentration[3] = 1;
         for (int k = 1; k <= kSpeciesCount; ++k)
             pnFitMorD[k] = pnFitS[k] = pnFitConcentration[k] = 0;
+        // the profile itself, without a baseline or noise solved from the scans
+        bFloatBaseline = bFitBaseline = 0;
+        bFitTINoise = bFitRINoise = 0;
         PackParameterVector();
     }
 
