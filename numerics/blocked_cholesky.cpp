@@ -7,13 +7,9 @@
 #include <numeric>
 #include <vector>
 
-namespace {
+#include "numerics/simd.h"
 
-typedef double Vec2 __attribute__((vector_size(16)));
-#if defined(__x86_64__)
-#define TOLVEX_CHOLESKY_AVX2 1
-typedef double Vec4 __attribute__((vector_size(32)));
-#endif
+namespace {
 
 constexpr int kPanel = 64;      // columns of a panel of the whole matrix
 constexpr int kInnerPanel = 16; // columns of a panel inside a diagonal block
@@ -164,15 +160,10 @@ bool FactorPortable(double* const* rows, int n, int panel, const PanelWork& work
     return FactorPanels<Vec2, 4>(rows, n, panel, work, &FactorPortable);
 }
 
-#ifdef TOLVEX_CHOLESKY_AVX2
+#ifdef TOLVEX_SIMD_AVX2
 __attribute__((target("avx2,fma"))) bool FactorAvx2(double* const* rows, int n, int panel,
                                                     const PanelWork& work) {
     return FactorPanels<Vec4, 6>(rows, n, panel, work, &FactorAvx2);
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
 }
 #endif
 
@@ -258,7 +249,7 @@ void UnitColumnsPortable(const double* const* a, int first, int n, const int* ro
     UnitColumns<Vec2>(a, first, n, rows, count, x, y);
 }
 
-#ifdef TOLVEX_CHOLESKY_AVX2
+#ifdef TOLVEX_SIMD_AVX2
 __attribute__((target("avx2,fma"))) void UnitColumnsAvx2(const double* const* a, int first, int n,
                                                          const int* rows, int count, double* const* x,
                                                          double* y) {
@@ -273,15 +264,15 @@ void dcholsl_unit_columns(const double* const* a, int first, int n, const int* r
     const int m = n - first + 1;
     if (count < 1 || m < 1) return;
     std::vector<double> y(std::size_t(m) * 8);
-#ifdef TOLVEX_CHOLESKY_AVX2
-    if (HasAvx2()) return UnitColumnsAvx2(a, first, n, rows, count, x, y.data());
+#ifdef TOLVEX_SIMD_AVX2
+    if (HasAvx2Fma()) return UnitColumnsAvx2(a, first, n, rows, count, x, y.data());
 #endif
     UnitColumnsPortable(a, first, n, rows, count, x, y.data());
 }
 
 bool dcholdc_lower(double** a, int n) {
-#ifdef TOLVEX_CHOLESKY_AVX2
-    if (HasAvx2()) return Factor(a, n, &FactorAvx2);
+#ifdef TOLVEX_SIMD_AVX2
+    if (HasAvx2Fma()) return Factor(a, n, &FactorAvx2);
 #endif
     return Factor(a, n, &FactorPortable);
 }

@@ -7,14 +7,9 @@
 
 #include "numerics/blocked_cholesky.h"
 #include "numerics/nrutil.h"
+#include "numerics/simd.h"
 
 namespace {
-
-typedef double Vec2 __attribute__((vector_size(16)));
-#if defined(__x86_64__)
-#define TOLVEX_PROJECTED_AVX2 1
-typedef double Vec4 __attribute__((vector_size(32)));
-#endif
 
 // step[first..n] = full - sum over j = 1..m of v[j] columns[j], the columns subtracted in order, four at a time,
 // in vectors V.
@@ -42,7 +37,7 @@ inline __attribute__((always_inline)) void SubtractColumnsIn(const double* full,
     }
 }
 
-#ifdef TOLVEX_PROJECTED_AVX2
+#ifdef TOLVEX_SIMD_AVX2
 __attribute__((target("avx2,fma"))) void SubtractColumnsAvx2(const double* full, const double* const* columns,
                                                              const double* v, int m, int first, int n,
                                                              double* step) {
@@ -52,9 +47,8 @@ __attribute__((target("avx2,fma"))) void SubtractColumnsAvx2(const double* full,
 
 void SubtractColumns(const double* full, const double* const* columns, const double* v, int m, int first, int n,
                      double* step) {
-#ifdef TOLVEX_PROJECTED_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    if (avx2) return SubtractColumnsAvx2(full, columns, v, m, first, n, step);
+#ifdef TOLVEX_SIMD_AVX2
+    if (HasAvx2Fma()) return SubtractColumnsAvx2(full, columns, v, m, first, n, step);
 #endif
     SubtractColumnsIn<Vec2>(full, columns, v, m, first, n, step);
 }
