@@ -298,6 +298,11 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
             std::ofstream f(folder + w[1], std::ios::binary);
             f << contents;
             ok = bool(f);
+        } else if (verb == "copy" && w.size() == 3) {
+            std::ifstream from(w[1], std::ios::binary);
+            std::ofstream to(folder + w[2], std::ios::binary);
+            to << from.rdbuf();
+            ok = from && to;
         } else if (verb == "folder" && w.size() == 2) {
             ok = CreateFolder(folder + w[1]);
         } else if (verb == "answer" && w.size() >= 2) {

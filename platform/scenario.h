@@ -7,6 +7,7 @@
 //
 //   file "tolvex.ini" "contents"         create a file in the program folder before the start ("{folder}"
 //                                        in the contents stands for the program folder, with its '/')
+//   copy "/source/path" "data/x.RA4"    copy a file into the program folder before the start
 //   folder "temp"                        create a folder before the start
 //   answer box "CAPTION" "text part" yes|no|ok|cancel
 //   answer input "text" | answer input cancel

@@ -1,7 +1,8 @@
 // Runs one scenario file against the real program in the scripted mode.
 //
 // Before the scenario is read, "${PROGRAM_FOLDER}" in its text is replaced by the program folder
-// (ending in '/'), so that expectations can name paths that the program writes. The random generators
+// (ending in '/'), so that expectations can name paths that the program writes, and "${TEST_DATA}" by the
+// folder of the test data (ending in '/'), so that a scenario can copy real scans into its folder. The random generators
 // start from a fixed seed instead of the clock, so that a scenario (an optimisation among them) runs the
 // same way every time.
 #include <cstdio>
@@ -47,7 +48,9 @@ int main(int argc, char** argv)
     if (folder.empty() || folder.back() != '/') folder += '/';
 
     const TScenarioResult result =
-        RunScenarioText(ReplaceAll(text.str(), "${PROGRAM_FOLDER}", folder), &OwlMain, folder);
+        RunScenarioText(ReplaceAll(ReplaceAll(text.str(), "${PROGRAM_FOLDER}", folder), "${TEST_DATA}",
+                                   std::string(TOLVEX_TESTDATA_DIR) + "/"),
+                        &OwlMain, folder);
     std::printf("%s: %s (exit code %d)\n%s", argv[1], result.bPassed ? "passed" : "FAILED", result.nExitCode,
                 result.sReport.c_str());
     std::fflush(stdout);  // the report stays readable even when a leak check ends the process
