@@ -8,6 +8,7 @@
 #include "display/display_state.h"
 #include "data/radial_grid.h"
 #include "data/zoom_history.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_run.h"
 #include "distributions/prior_knowledge.h"
@@ -140,7 +141,11 @@ TEST_F(RunFitTest, FitInformationFollowsRunAndFitOntoTheRepaintedWindow) {
 // Yes to the meniscus-limit question erases the dashed bound at its old radius and draws it at the new one.
 TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
     bWizardMessages = false;
+    // The pixels below are those of this test's plot: no repaint during the fit lays it out again.
+    DiscreteEvaluationServices.pfnRepaint = nullptr;
+    SetFitInfoServices(FitInfoServices{});
     LoadScans(2, 20);
+    fMeniscus = 6.0f; // a repaint draws the bounds with the meniscus they belong to
     PackParameterVector(); // nothing floats: the fit engine returns at once
     ASSERT_NE(pDataPlot, nullptr);
     CVector radius, signal;
@@ -157,8 +162,8 @@ TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
     bFitMeniscus = 1;
     fFitLeftLim = 6.1f;
     fMaxMeniscus = 6.15f;
-    const int xOld = DataPlotDeviceX(6.15f), xNew = DataPlotDeviceX(6.099f);
-    ASSERT_GT(xOld - xNew, 2);
+    const int xOld = DataPlotDeviceX(6.15f);
+    ASSERT_GT(xOld - DataPlotDeviceX(6.099f), 2);
     DrawMarker(pWindow.get(), xOld, crMarkerBounds, 30, 1); // the bound as the window shows it
     ASSERT_EQ(pWindow->GrabImage().PixelColor(xOld, 454), crMarkerBounds);
     TScript::AnswerBox("PROBLEM WITH FITTING", kMeniscusQuestion, kIdYes);
@@ -166,9 +171,16 @@ TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
     pWindow->SendCommand(CM_FIT);
     EXPECT_NEAR(fMaxMeniscus, 6.099f, 1e-6f);
     const TBitmap image = pWindow->GrabImage();
-    EXPECT_EQ(image.PixelColor(xOld, 454), 0xFFFFFFu) << "erased";
-    EXPECT_EQ(image.PixelColor(xNew, 454), crMarkerBounds) << "a dash";
-    EXPECT_NE(image.PixelColor(xNew, 465), crMarkerBounds) << "a gap";
+    // A repaint during the fit may lay the plot out again: the new bound stands where the plot now puts it.
+    const int xMoved = DataPlotDeviceX(6.099f);
+    int nDashOld = 0, nDashNew = 0, nGapNew = 0;
+    for (int y = pDataPlot->nTop; y <= pDataPlot->nBottom; ++y) {
+        nDashOld += image.PixelColor(xOld, y) == crMarkerBounds;
+        (image.PixelColor(xMoved, y) == crMarkerBounds ? nDashNew : nGapNew)++;
+    }
+    EXPECT_EQ(nDashOld, 0) << "erased";
+    EXPECT_GT(nDashNew, 0) << "dashes";
+    EXPECT_GT(nGapNew, 0) << "with gaps";
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     nClientWidth = nWidthBefore, nClientHeight = nHeightBefore;
     delete pDataPlot; // it shows the curve of this test
