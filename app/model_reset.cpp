@@ -8,6 +8,9 @@
 #include "data/scan_set.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/simulation_arrays.h"
+#include "display/commands/paint.h"
+#include "fitting/fit_state.h"
+#include "fitting/run_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
@@ -46,6 +49,12 @@ void ResetModelFlags(TXLAWindow* pWindow) {
     }
     for (int nItem : kModelMenuItems)
         pWindow->CheckMenuItem(nItem, false);
+    // The fit of the model left is no result of the new one: its curves, rmsd, counters and a failed Run's
+    // reason leave the screen with it.
+    bFitAvailable = 0;
+    ClearRunFailure();
+    nFitRun = nFitStep = nFitSim = 0;
+    Repaint(pWindow);
 }
 
 namespace {

@@ -26,8 +26,9 @@ extern const int kModelMenuItems[kModelMenuItemCount];
 // discrete flags, leaves the equilibrium test mode, clears the other flags and the plain c(s) kind
 // (bModelCofS: the c(s) commands set it again after the reset, and no other model is shown or computed as
 // c(s)), leaves the ln c display and unchecks the items (items absent from the menu are ignored). Leaving the
-// non-interacting discrete species, their values are kept for the way back (KeepDiscreteSpecies). Nothing
-// is repainted.
+// non-interacting discrete species, their values are kept for the way back (KeepDiscreteSpecies). No result
+// of the model left is kept (its fit curves, rmsd, fit counters and a failed Run's reason), and the window
+// is repainted after the command.
 void ResetModelFlags(TXLAWindow* pWindow);
 
 // ---- step 2: data refusals; each returns true when the command must stop (box owned by the window) ----

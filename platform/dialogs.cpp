@@ -503,19 +503,20 @@ void TDialog::SetControlText(int nControlId, const std::string& text) {
         g->setTitle(ToQt(text));
 }
 
-std::string TDialog::ControlLabel(int nControlId) const {
-    auto it = pDialog->controls.find(nControlId);
-    if (it == pDialog->controls.end() || !pDialog->pDialog) return std::string();
-    const QWidget* field = it->second.pWidget;
-    if (field->isHidden()) return std::string(); // nothing names a field the user cannot see
+namespace {
+
+bool IsTextWidget(const QWidget* w) {
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w);
+}
+
+// The text beside a field (the nearest on its left in its row), else the nearest above it; null for none.
+const QWidget* LabelWidget(const QWidget* dialog, const QWidget* field) {
+    if (field->isHidden()) return nullptr; // nothing names a field the user cannot see
     const QRect f = field->geometry();
     const QWidget* left = nullptr;
     const QWidget* above = nullptr;
-    for (const QWidget* w : pDialog->pDialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (w == field || w->isHidden()) continue;
-        const bool bText = qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w) ||
-                           qobject_cast<const QRadioButton*>(w);
-        if (!bText) continue;
+    for (const QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == field || w->isHidden() || !IsTextWidget(w)) continue;
         const QRect g = w->geometry();
         const bool bBeside = g.right() <= f.left() + 4 && f.left() - g.right() <= 3 * f.height();
         if (g.top() <= f.bottom() && g.bottom() >= f.top() && bBeside) {
@@ -524,20 +525,57 @@ std::string TDialog::ControlLabel(int nControlId) const {
             if (!above || g.bottom() > above->geometry().bottom()) above = w;
         }
     }
-    const QWidget* label = left ? left : above;
-    if (!label) return std::string();
+    return left ? left : above;
+}
+
+// The topmost text above a label that shares its columns: the heading of its group of fields.
+const QWidget* HeadingWidget(const QWidget* dialog, const QWidget* label) {
+    const QRect l = label->geometry();
+    const QWidget* heading = nullptr;
+    for (const QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == label || w->isHidden() || !IsTextWidget(w)) continue;
+        const QRect g = w->geometry();
+        if (g.bottom() <= l.top() + 4 && g.left() <= l.right() && g.right() >= l.left() &&
+            (!heading || g.top() < heading->geometry().top()))
+            heading = w;
+    }
+    return heading;
+}
+
+std::string WidgetText(const QWidget* w) {
     QString text;
-    if (auto* l = qobject_cast<const QLabel*>(label)) text = l->text();
-    if (auto* b = qobject_cast<const QAbstractButton*>(label)) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) text = l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
         const QVariant source = b->property(kWrappedTextProperty);
         text = source.isValid() ? source.toString() : b->text();
     }
     return FromQt(text.simplified());
 }
 
+} // namespace
+
+std::string TDialog::ControlLabel(int nControlId) const {
+    auto it = pDialog->controls.find(nControlId);
+    if (it == pDialog->controls.end() || !pDialog->pDialog) return std::string();
+    const QWidget* label = LabelWidget(pDialog->pDialog, it->second.pWidget);
+    return label ? WidgetText(label) : std::string();
+}
+
 std::string TDialog::InvalidEntryText(int nControlId) const {
-    const std::string label = ControlLabel(nControlId);
-    return label.empty() ? std::string("Invalid Entry") : "Invalid Entry: " + label;
+    std::string label = ControlLabel(nControlId);
+    if (label.empty()) return "Invalid Entry";
+    // A label that other fields share (the same quantity in several columns) is told with its heading.
+    bool bShared = false;
+    for (const auto& [nOther, control] : pDialog->controls)
+        bShared = bShared || (nOther != nControlId && qobject_cast<const QLineEdit*>(control.pWidget) &&
+                              ControlLabel(nOther) == label);
+    if (bShared) {
+        const QWidget* own = LabelWidget(pDialog->pDialog, pDialog->controls.find(nControlId)->second.pWidget);
+        const QWidget* heading = own ? HeadingWidget(pDialog->pDialog, own) : nullptr;
+        const std::string text = heading ? WidgetText(heading) : std::string();
+        if (!text.empty() && text != label) label += " (" + text + ")";
+    }
+    return "Invalid Entry: " + label;
 }
 
 bool TDialog::IsChecked(int nControlId) const {

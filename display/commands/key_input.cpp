@@ -172,6 +172,7 @@ void ConfirmInput(TXLAWindow* pWindow) {
     }
     if (fMeniscus != oldMeniscus || fBottom != oldBottom) SetDefaultMeniscusBottomLimits();
     RedrawDataPanel(pWindow);
+    Repaint(pWindow); // the fit information shows the new meniscus, bottom or range and the rmsd over it
 }
 
 // Esc, after the scan-edit buttons.

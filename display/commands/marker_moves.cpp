@@ -4,6 +4,7 @@
 
 #include "display/commands/mouse_selection.h"
 #include "display/commands/mouse_sliding.h"
+#include "display/commands/paint.h"
 #include "display/commands/panel_overlays.h"
 #include "display/commands/screen_buttons.h"
 #include "app/txla_window.h"
@@ -162,4 +163,5 @@ void FinishMouseSelection(TXLAWindow* pWindow, bool bConfirm) {
     HandleEquilibriumInput(pWindow, TEqInputEvent::MarkerConfirmed); // the transforms follow the marker
     bDataChanged = 1;
     RedrawDataPanel(pWindow);
+    Repaint(pWindow); // the fit information shows the new meniscus, bottom or range and the rmsd over it
 }

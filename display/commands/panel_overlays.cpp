@@ -20,6 +20,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/distribution_plot.h"
+#include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
@@ -347,11 +348,16 @@ void RedrawDataPanel(TXLAWindow* pWindow) {
     if (bQuietBatch) return;
     ShowDataPanel(pWindow);
     DrawAllMarkers(pWindow);
-    // The radius read-out of a marked position goes with the mark.
+    // The radius read-out of a marked position goes with the mark: from the band's read-out cell while the
+    // fit information is shown (the band's own text stands at (10, 50) then), else from where it was drawn.
     if (pWindow && !bMarkedRadiusShown && !bMarkerMovePending) {
         TClientDC dc(*pWindow);
-        const TSize line = dc.GetTextExtent("r = 00000.0000        ");
-        dc.FillRect(TRect{10, 50, 10 + line.cx, 50 + line.cy}, TBrush::White());
+        if (const TRect band = FitInfoFrame(); !band.IsEmpty()) {
+            dc.FillRect(PlaceFitInfoLines({{kFitInfoReadoutY, ""}}, band).front().clip, TBrush::White());
+        } else {
+            const TSize line = dc.GetTextExtent("r = 00000.0000        ");
+            dc.FillRect(TRect{10, 50, 10 + line.cx, 50 + line.cy}, TBrush::White());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "display/commands/paint.h"
 #include "app/file_choosers.h"
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
@@ -58,6 +59,7 @@ bool RunKivaParametersDialog(TXLAWindow* pWindow) {
     ReadKivaTransfer(buffer, iUserInterfaceMode != 0);
     // The reference and the plan computed for the parameters before are shown and saved no more.
     bKivaConstSpeedValid = bKivaResultValid = false;
+    Repaint(pWindow); // their times and curves leave the screen now, not at the next paint
     Slot(kKivaCompareFrom) = Slot(kKivaMeniscus) + fCompareFromOffset;
     if (!bSpeciesDistribution) CompleteKivaSpecies();
     const bool bFolder = CreateBackupResultsFolder() == 0;

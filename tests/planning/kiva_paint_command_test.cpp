@@ -347,6 +347,30 @@ TEST_F(KivaPaintTest, TimesNotReachedWithinTheSpan) {
     EXPECT_EQ(texts[1].sText, "teq kiVA:  not reached");
 }
 
+// New parameters (Parameters, OK) leave nothing of the plan before on the screen at once: the window shows
+// what a fresh paint shows, without the reference's time of equilibrium.
+TEST_F(KivaPaintTest, NewParametersTakeTheOldPlanOffTheScreenAtOnce) {
+    SKIP_OUTSIDE_THE_PLANNING_TOOL();
+    ConstantSpeedRun();
+    PaintNow();
+    const auto before = Texts();
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const TScriptRecord& r) { return r.sText == "teq constant speed:  12.3h"; }));
+    TScript::AnswerDialog(942, {}, kIdOk);
+    ASSERT_TRUE(pWindow->SendCommand(CM_KIVA_PARAMETERS));
+    pWindow->UpdateWindow();
+    const TBitmap shown = pWindow->GrabImage();
+    PaintNow();
+    const TBitmap fresh = pWindow->GrabImage();
+    for (const TScriptRecord& r : Texts())
+        EXPECT_EQ(r.sText.find("teq"), std::string::npos) << r.sText;
+    int differing = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 700; ++x)
+            differing += shown.Pixel(x, y) != fresh.Pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the plan before left on the screen";
+}
+
 // With a step-loaded column the compared profile is scaled to the equilibrium's mass: k = W(eq) / W(total).
 TEST_F(KivaPaintTest, StepLoadingScalesTheComparedProfileToTheEquilibriumMass) {
     SKIP_OUTSIDE_THE_PLANNING_TOOL();

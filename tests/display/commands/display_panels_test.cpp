@@ -12,6 +12,8 @@
 #include "display/commands/computation_display.h"
 #include "display/fit_info_band.h"
 #include "fitting/commands/fit_runner.h"
+#include "display/commands/marker_moves.h"
+#include "display/commands/mouse_selection.h"
 #include "display/commands/panel_overlays.h"
 #include "display/commands/pointer_readouts.h"
 #include "app/printing.h"
@@ -33,6 +35,7 @@
 #include "numerics/nrutil.h"
 #include "platform/dc.h"
 #include "plot/plot_draw.h"
+#include "plot/screen_button.h"
 #include "resources/command_ids.h"
 #include "tests/support/image_compare.h"
 
@@ -938,6 +941,23 @@ TEST_F(TDisplayPanelsTest, TheFitInformationSurvivesEveryRepaintAndNothingWrites
              TScript::ClearTranscript();
              pWindow->EvMouseLeave();
          }},
+        {"a fit limit dragged and confirmed on its button", // the text shows the new range and its rmsd
+         [&] {
+             const int from = MarkerColumn(*pWindow, kMarkerRightLimit);
+             pWindow->EvLButtonDown(0, TPoint{from, point.y});
+             pWindow->EvMouseMove(0, TPoint{from - 40, point.y});
+             pWindow->EvLButtonUp(0, TPoint{from - 40, point.y});
+             ASSERT_EQ(bMarkerMovePending, 1) << "the move waits for its confirmation";
+             ASSERT_NE(pConfirmButton, nullptr);
+             const TRect client = pWindow->GetClientRect(); // the button's place in the 1400 x 1000 logical space
+             const TPoint confirm{(pConfirmButton->nLeft + pConfirmButton->nRight) * client.Width() / 2800,
+                                  (pConfirmButton->nTop + pConfirmButton->nBottom) * client.Height() / 2000};
+             TScript::ClearTranscript();
+             pWindow->EvLButtonDown(0, confirm);
+             pWindow->EvLButtonUp(0, confirm);
+             ASSERT_EQ(bMarkerMovePending, 0) << "the move is confirmed";
+             ASSERT_LT(fFitRightLim, pfGridRadius[nGridPoints] - 0.06f) << "the limit moved";
+         }},
     };
     for (const Path& path : paths) {
         TScript::ClearTranscript();
@@ -946,8 +966,28 @@ TEST_F(TDisplayPanelsTest, TheFitInformationSurvivesEveryRepaintAndNothingWrites
         expectWholeText(path.what);
     }
 
-    // The pointer read-out in its own cell: every pixel of the band outside that cell stays.
+    // A marker move given up with Esc: every pixel of the band outside the read-out's cell stays.
     const TRect band = bandOf();
+    {
+        const TRect cell = PlaceFitInfoLines({{kFitInfoReadoutY, ""}}, band).front().clip;
+        pWindow->UpdateWindow();
+        const TBitmap before = pWindow->GrabImage();
+        const int from = MarkerColumn(*pWindow, kMarkerRightLimit);
+        pWindow->EvLButtonDown(0, TPoint{from, point.y});
+        pWindow->EvMouseMove(0, TPoint{from - 40, point.y});
+        pWindow->EvLButtonUp(0, TPoint{from - 40, point.y});
+        ASSERT_EQ(bMarkerMovePending, 1);
+        pWindow->EvChar(kKeyEscape, 1, 0);
+        ASSERT_EQ(bMarkerMovePending, 0);
+        const TBitmap after = pWindow->GrabImage();
+        int changed = 0;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = band.left; x < band.right; ++x)
+                changed += !cell.Contains(TPoint{x, y}) && after.Pixel(x, y) != before.Pixel(x, y);
+        EXPECT_EQ(changed, 0) << "pixels of the text changed by a cancelled marker move";
+    }
+
+    // The pointer read-out in its own cell: every pixel of the band outside that cell stays.
     const TBitmap before = pWindow->GrabImage();
     pWindow->EvLButtonDown(0, point);
     pWindow->EvLButtonUp(0, point);
