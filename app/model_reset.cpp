@@ -9,6 +9,7 @@
 #include "distributions/distribution_plot.h"
 #include "distributions/simulation_arrays.h"
 #include "display/commands/paint.h"
+#include "display/commands/screen_buttons.h"
 #include "fitting/fit_state.h"
 #include "fitting/run_state.h"
 #include "fitting/model_flags.h"
@@ -49,9 +50,10 @@ void ResetModelFlags(TXLAWindow* pWindow) {
     }
     for (int nItem : kModelMenuItems)
         pWindow->CheckMenuItem(nItem, false);
-    // The fit of the model left is no result of the new one: its curves, rmsd, counters and a failed Run's
-    // reason leave the screen with it.
+    // The fit of the model left is no result of the new one: its curves, rmsd, counters, the buttons of the
+    // noise it computed and a failed Run's reason leave the screen with it.
     bFitAvailable = 0;
+    RemoveNoiseButtons(nullptr);
     ClearRunFailure();
     nFitRun = nFitStep = nFitSim = 0;
     Repaint(pWindow);

@@ -176,6 +176,12 @@ TEST_F(NewScanSetTest, TheNewScansShowNothingOfTheScansBefore) {
     EXPECT_EQ(StepLine().rfind("s0, step #0", 0), 0u) << StepLine();
     EXPECT_NE(pRemoveNoiseButton, nullptr);
 
+    // Another model: the noise of the model left goes with its fit, buttons included.
+    ASSERT_TRUE(pWindow->Find(CM_CONTINUOUS_CS));
+    EXPECT_EQ(pRemoveNoiseButton, nullptr) << "a model switch leaves no noise buttons of the model before";
+    EXPECT_EQ(pRestoreNoiseButton, nullptr);
+    ASSERT_TRUE(pWindow->Find(CM_DISCRETE_SPECIES));
+
     // The same scans again: the meniscus the user placed on them stays.
     Parameters({{435, "6.06"}});
     LoadNewFiles(after);
