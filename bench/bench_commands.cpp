@@ -3,7 +3,8 @@
 // process of its own that runs the program's main in the scripted mode (offscreen) through the same setup (load,
 // model, parameters):
 //   <command>Command: the command as a user gives it, timed from a checkpoint before it (the window painted) to
-//                     one after it (the window painted again with all that the command left to draw);
+//                     one after it (the window painted with all that the command left to draw), less the paint
+//                     that a checkpoint adds ("checkpoint paint (s)");
 //   <command>Alone:   the command's computation called directly at that point, on a window of its own that is
 //                     never shown, with the drawing of the solver, the fit information and the distribution
 //                     runs' status switched off; "paint after (s)" is the paint of the main window that follows.
@@ -50,6 +51,8 @@
 #include "fitting/fit_info.h"
 #include "fitting/fit_limits.h"
 #include "fitting/fit_state.h"
+#include "fitting/systematic_noise.h"
+#include "data/radial_grid.h"
 #include "fitting/model_flags.h"
 #include "fitting/run_state.h"
 #include "fitting/parameter_store.h"
@@ -142,7 +145,7 @@ double SumOfSecondColumn(const std::string& path) {
 std::string gFolder; // the program folder of the current run, with its '/'
 
 // The drawing of the solver (progress texts, live curves), of the fit information and of the distribution
-// runs' status lines does nothing: the computation alone.
+// runs' status lines, and the rendering of the panels' plots, do nothing: the computation alone.
 void SilenceDrawing() {
     LammServices lamm = GetLammServices();
     lamm.pfnDrawText = [](TXLAWindow*, int, int, const char*) {};
@@ -158,6 +161,11 @@ void SilenceDrawing() {
     DistributionDisplay.pfnRepaint = [](TXLAWindow*) {};
     DistributionDisplay.pfnInvalidate = [](TXLAWindow*) {};
     DistributionDisplay.pfnDrawStatusText = [](TXLAWindow*, int, int, const char*) {};
+    // the panels' plots are not laid out and rendered again
+    DistributionDisplay.pfnLayoutAndRenderPlots = [] {};
+    pfnRenderDataPlot = [](int) {};
+    pfnUpdateResidualsPlot = [](int) {};
+    pfnUpdateHistogramPlot = [](int) {};
     PerScanExponentialServices.pfnDrawText = [](TXLAWindow*, int, int, const char*) {};
     PerScanExponentialServices.pfnRepaint = [](TXLAWindow*) {};
     bShowSimulationProgress = 0;
@@ -174,12 +182,38 @@ struct TCommandCase {
     bool bFreshGenerators = false;          // the random generators start again before the command
 };
 
+// Four sedimentation-equilibrium scans of one species (50 kDa, vbar 0.73, in water at 20 C) at 12 000, 15 000,
+// 20 000 and 25 000 rpm, 6.9 to 7.2 cm every 0.001 cm, with an offset of their own and a little noise, as
+// "eq1.ra1" ... "eq4.ra1".
+void WriteEquilibriumScans(const fs::path& folder) {
+    const double speeds[] = {12000, 15000, 20000, 25000};
+    unsigned noise = 12345;
+    for (int i = 0; i < 4; ++i) {
+        const fs::path path = folder / ("eq" + std::to_string(i + 1) + ".ra1");
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) return;
+        const double w = speeds[i] * M_PI / 30;
+        std::fprintf(f, "equilibrium\nR 1 20.0 %.0f %d %.4E 280 1\n", speeds[i], 36000 * (i + 1),
+                     w * w * 36000.0 * (i + 1));
+        for (int k = 0; k <= 300; ++k) {
+            const double r = 6.9 + 0.001 * k;
+            noise = noise * 1103515245u + 12345u;
+            const double e = (double((noise >> 8) & 0xffff) / 65535.0 - 0.5) * 0.004;
+            const double c = 0.5 * std::exp((r * r - 7.05 * 7.05) * 50000 * (1 - 0.73 * 0.9982) * w * w /
+                                            (2 * 8.314472e7 * 293.15));
+            std::fprintf(f, "%9.4f  %.5E\n", r, c + 0.01 * i + e);
+        }
+        std::fclose(f);
+    }
+}
+
 // The generated scans in <base>/data, made once per process.
 const fs::path& DataFolder() {
     static const fs::path base = fs::temp_directory_path() / ("tolvex_bench_commands_" + std::to_string(getpid()));
     static const bool made = [] {
         fs::remove_all(base);
         fs::create_directories(base / "gen" / "data");
+        WriteEquilibriumScans(base / "gen" / "data");
         return InChild([] {
             SetTimeSeedSource(&FixedSeed);
             ResetCombinedGenerators();
@@ -263,7 +297,7 @@ void ReadResults() {
 }
 
 // The program after the setup: the command, timed from the checkpoint before it (the window painted) to the one
-// after it (the window painted again, with all that the command left to draw).
+// after it (the loop has painted what the command left to draw).
 int CommandEntry(int argc, char** argv) {
     TScript::QueueCheckpoint([] {
         if (gCase->bFreshGenerators) ResetCombinedGenerators();
@@ -273,6 +307,14 @@ int CommandEntry(int argc, char** argv) {
     TScript::QueueCheckpoint([] {
         gValues["seconds"] = Seconds(gStart);
         ReadResults();
+        gStart = TClock::now();
+    });
+    // A checkpoint paints the window anew, although the loop has painted what the command left: the time of
+    // such a paint alone is taken off.
+    TScript::QueueCheckpoint([] {
+        const double paint = Seconds(gStart);
+        gValues["checkpoint paint (s)"] = paint;
+        gValues["seconds"] -= paint;
     });
     return OwlMain(argc, argv);
 }
@@ -468,6 +510,24 @@ const TCommandCase& SerialFit() {
     return c;
 }
 
+// The per-scan exponential model of the equilibrium scans: the Fit of the molar mass from 45 kDa.
+const TCommandCase& EquilibriumFit() {
+    static const TCommandCase c{
+        "answer open \"data/eq1.ra1\" \"data/eq2.ra1\" \"data/eq3.ra1\" \"data/eq4.ra1\"\ncommand 515\n"
+        "answer box \"Error\" \"could not open\" ok\n" // the scans change speed, and no speed steps are given
+        "command 284\nkey Ctrl+P\nanswer dialog 306 ok 401=\"1\" 403=\"1\" 406=\"45000\"\n"
+        "answer box \"\" \"switching off TI noise\" ok\n",
+        CM_FIT, "",
+        [](TXLAWindow* w) {
+            FitPerScanExponentialModel(w);
+            return true;
+        },
+        {{"evaluations", [] { return double(EqFitEvaluations()); }},
+         {"rmsd", [] { return ScanSetRmsd(); }},
+         {"M", [] { return double(pfMorD[1]); }}}};
+    return c;
+}
+
 #define TOLVEX_COMMAND_PAIR(Name)                                                                            \
     void BM_##Name##Command(benchmark::State& state) { Measure(state, Name(), &CommandEntry); }             \
     BENCHMARK(BM_##Name##Command)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();               \
@@ -481,5 +541,6 @@ TOLVEX_COMMAND_PAIR(DiscreteFit)
 TOLVEX_COMMAND_PAIR(Generate)
 TOLVEX_COMMAND_PAIR(MonteCarlo)
 TOLVEX_COMMAND_PAIR(SerialFit)
+TOLVEX_COMMAND_PAIR(EquilibriumFit)
 
 } // namespace
