@@ -31,6 +31,29 @@ int iWorstScan = 0;
 uint8_t bUpdateStarted = 0;
 std::int64_t nLastUpdateTick = 0;
 
+namespace {
+
+// A plot's picture and the fingerprint of everything it was recorded from.
+struct TRecordedPicture {
+    const TPicture* picture = nullptr;
+    std::uint64_t fingerprint = 0;
+};
+TRecordedPicture gDataPicture, gResidualsPicture;
+
+std::uint64_t PlotFingerprint(const CWINPlot& p);
+
+// Records the plot's picture unless it holds the one recorded here last and nothing it shows has changed since:
+// the panels are laid out and rendered several times over before a paint shows them, and a large data set is a
+// picture of many thousand symbols.
+void RenderUnlessUnchanged(CWINPlot& plot, TRecordedPicture& last) {
+    if (plot.hMetaFile && plot.hMetaFile == last.picture && PlotFingerprint(plot) == last.fingerprint) return;
+    plot.Render();
+    last.picture = plot.hMetaFile;
+    last.fingerprint = PlotFingerprint(plot);
+}
+
+} // namespace
+
 TPanelRect DataPanelRect() {
     return {DataPanelTop(), nPanelLeft, bShowResiduals ? nDataPanelBottom : nResidualsPanelBottom, nPanelRight};
 }
@@ -165,13 +188,13 @@ void BuildDataAndResidualPlots() {
 void RenderDataPlot(int bRescale) {
     if (!pDataPlot) return;
     if (bRescale) pDataPlot->Autoscale();
-    pDataPlot->Render();
+    RenderUnlessUnchanged(*pDataPlot, gDataPicture);
 }
 
 void LayoutDataPlot() {
     if (!pDataPlot) return;
     pDataPlot->SetRect(DataPanelTop(), nPanelLeft, nResidualsPanelBottom, nPanelRight);
-    pDataPlot->Render();
+    RenderUnlessUnchanged(*pDataPlot, gDataPicture);
 }
 
 void LayoutResidualsPlot() {
@@ -186,7 +209,7 @@ bool FollowFitInfoBand() {
     bool moved = false;
     if (pDataPlot && bShowData && pDataPlot->nTop != DataPanelRect().top) {
         LayoutPlotPanels();
-        pDataPlot->Render();
+        RenderUnlessUnchanged(*pDataPlot, gDataPicture);
         moved = true;
     }
     if (pResidualsPlot && bShowResiduals && !bShowData && pResidualsPlot->nTop != DataPanelTop()) {
@@ -198,8 +221,9 @@ bool FollowFitInfoBand() {
 
 void LayoutAndRenderPlots() {
     LayoutPlotPanels();
-    for (CWINPlot* plot : {pDataPlot, pResidualsPlot, pResidualsHistogramPlot})
-        if (plot) plot->Render();
+    if (pDataPlot) RenderUnlessUnchanged(*pDataPlot, gDataPicture);
+    if (pResidualsPlot) RenderUnlessUnchanged(*pResidualsPlot, gResidualsPicture);
+    if (pResidualsHistogramPlot) pResidualsHistogramPlot->Render();
 }
 
 namespace {
@@ -244,11 +268,6 @@ std::uint64_t PlotFingerprint(const CWINPlot& p) {
     return f.Value();
 }
 
-// The residuals picture this file recorded last and what it was recorded from: a repaint with nothing
-// changed plays it again instead of recording a million points anew.
-const TPicture* pLastResidualsPicture = nullptr;
-std::uint64_t nLastResidualsFingerprint = 0;
-
 } // namespace
 
 namespace {
@@ -286,12 +305,8 @@ void UpdateResidualsPlot(int bRescale) {
     } else if (bRescale && !ResidualsFollowDataPlot()) {
         pResidualsPlot->Autoscale();
     }
-    if (pResidualsPlot->hMetaFile && pResidualsPlot->hMetaFile == pLastResidualsPicture &&
-        PlotFingerprint(*pResidualsPlot) == nLastResidualsFingerprint)
-        return;
-    pResidualsPlot->Render();
-    pLastResidualsPicture = pResidualsPlot->hMetaFile;
-    nLastResidualsFingerprint = PlotFingerprint(*pResidualsPlot);
+    // a repaint with nothing changed plays the picture it has instead of recording a million points anew
+    RenderUnlessUnchanged(*pResidualsPlot, gResidualsPicture);
 }
 
 void WriteScanRmsFile() {

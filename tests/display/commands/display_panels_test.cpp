@@ -322,6 +322,55 @@ TEST_F(TDisplayPanelsTest, ResidualsPictureIsRecordedAgainOnlyWhenSomethingChang
     EXPECT_NE(std::find(texts.begin(), texts.end(), "other"), texts.end());
 }
 
+// The panels are laid out and rendered several times over before a paint: the data plot's picture is recorded
+// again only when something it shows changed, or when a picture was recorded elsewhere in between.
+TEST_F(TDisplayPanelsTest, DataPictureIsRecordedAgainOnlyWhenSomethingChanged) {
+    bWriteScanRmsFile = 0;
+    LoadWithPlots();
+    struct TCase {
+        const char* what;
+        std::function<void()> change, render;
+        bool bRecorded;
+        std::function<void()> before = [] { RenderDataPlot(0); }; // what was recorded before
+    };
+    const std::vector<TCase> cases = {
+        {"nothing changed, rendered with a rescale", [] {}, [] { RenderDataPlot(1); }, false},
+        {"laid out and rendered, then rendered with a rescale", [] {}, [] { RenderDataPlot(1); }, false,
+         [] { LayoutAndRenderPlots(); }},
+        {"a signal changed", [] { ppfSignal[2][5] += 0.3f; }, [] { RenderDataPlot(1); }, true},
+        {"over the residuals' panel too", [] {}, [] { LayoutDataPlot(); }, true},
+        {"back in its own panel", [] {}, [] { LayoutAndRenderPlots(); }, true},
+        {"the residuals hidden", [] { bShowResiduals = 0; }, [] { LayoutAndRenderPlots(); }, true},
+        {"larger symbols", [] { pDataPlot->nSymbolHalfSize = 4; }, [] { RenderDataPlot(0); }, true},
+        {"another scan colour", [] { pDataPlot->SetCurveColor(1, MakeColor(1, 2, 3)); },
+         [] { RenderDataPlot(0); }, true},
+        {"a picture recorded elsewhere", [] { pDataPlot->Render(); }, [] { RenderDataPlot(0); }, true},
+    };
+    LayoutAndRenderPlots();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_NE(pDataPlot->hMetaFile, nullptr);
+        // A text appended to the picture stays only while the picture is not recorded again.
+        TDrawOp mark;
+        mark.kind = TDrawOpKind::TextOut;
+        mark.sText = "marker";
+        pDataPlot->hMetaFile->Append(mark);
+        c.change();
+        c.render();
+        const std::vector<std::string> texts = pDataPlot->hMetaFile->Texts();
+        EXPECT_EQ(texts.empty() || texts.back() != "marker", c.bRecorded);
+        if (!c.bRecorded) continue;
+        // the picture recorded is the one a fresh rendering gives
+        const TPicture kept = *pDataPlot->hMetaFile;
+        pDataPlot->Render();
+        EXPECT_EQ(kept.Texts(), pDataPlot->hMetaFile->Texts());
+        EXPECT_EQ(kept.Count(TDrawOpKind::Ellipse), pDataPlot->hMetaFile->Count(TDrawOpKind::Ellipse));
+        EXPECT_EQ(CountDifferentPixels(kept.ToBitmap(700, 500), pDataPlot->hMetaFile->ToBitmap(700, 500), 0), 0);
+    }
+    bShowResiduals = 1;
+}
+
 TEST_F(TDisplayPanelsTest, AScanRmsFileThatCannotBeCreatedIsReportedOnce) {
     szTmpParsPath = PathOf("no such folder/run.tmp");
     MakeScans(2, 10, [](int, int j) { return j % 2 ? 0.01f : -0.01f; });
