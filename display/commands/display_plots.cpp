@@ -33,9 +33,10 @@ std::int64_t nLastUpdateTick = 0;
 
 namespace {
 
-// A plot's picture and the fingerprint of everything it was recorded from.
+// The serial number of the picture recorded last (unique in the process, unlike the address of a picture, which
+// a later one may take) and the fingerprint of everything it was recorded from.
 struct TRecordedPicture {
-    const TPicture* picture = nullptr;
+    std::uint64_t serial = 0;
     std::uint64_t fingerprint = 0;
 };
 TRecordedPicture gDataPicture, gResidualsPicture;
@@ -46,9 +47,9 @@ std::uint64_t PlotFingerprint(const CWINPlot& p);
 // the panels are laid out and rendered several times over before a paint shows them, and a large data set is a
 // picture of many thousand symbols.
 void RenderUnlessUnchanged(CWINPlot& plot, TRecordedPicture& last) {
-    if (plot.hMetaFile && plot.hMetaFile == last.picture && PlotFingerprint(plot) == last.fingerprint) return;
+    if (plot.hMetaFile && plot.hMetaFile->Serial() == last.serial && PlotFingerprint(plot) == last.fingerprint) return;
     plot.Render();
-    last.picture = plot.hMetaFile;
+    last.serial = plot.hMetaFile ? plot.hMetaFile->Serial() : 0;
     last.fingerprint = PlotFingerprint(plot);
 }
 

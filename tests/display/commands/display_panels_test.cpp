@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -289,17 +290,10 @@ TEST_F(TDisplayPanelsTest, ResidualsPictureIsRecordedAgainOnlyWhenSomethingChang
         pResidualsCurve[s] = new CCurve(pRadiusVector[s], pResidualsVector[s]);
         pResidualsPlot->AddCurve(pResidualsCurve[s]);
     }
-    // A text appended to the picture stays only while the picture is not recorded again.
-    auto Mark = [] {
-        TDrawOp op;
-        op.kind = TDrawOpKind::TextOut;
-        op.sText = "marker";
-        pResidualsPlot->hMetaFile->Append(op);
-    };
-    auto Marked = [] {
-        const std::vector<std::string> texts = pResidualsPlot->hMetaFile->Texts();
-        return !texts.empty() && texts.back() == "marker";
-    };
+    // The picture's serial number stays only while the picture is not recorded again.
+    std::uint64_t serial = 0;
+    auto Mark = [&serial] { serial = pResidualsPlot->hMetaFile->Serial(); };
+    auto Marked = [&serial] { return pResidualsPlot->hMetaFile->Serial() == serial; };
     UpdateResidualsPlot(1);
     ASSERT_NE(pResidualsPlot->hMetaFile, nullptr);
     Mark();
@@ -351,15 +345,11 @@ TEST_F(TDisplayPanelsTest, DataPictureIsRecordedAgainOnlyWhenSomethingChanged) {
         SCOPED_TRACE(c.what);
         c.before();
         ASSERT_NE(pDataPlot->hMetaFile, nullptr);
-        // A text appended to the picture stays only while the picture is not recorded again.
-        TDrawOp mark;
-        mark.kind = TDrawOpKind::TextOut;
-        mark.sText = "marker";
-        pDataPlot->hMetaFile->Append(mark);
+        // the picture's serial number stays only while the picture is not recorded again
+        const std::uint64_t serial = pDataPlot->hMetaFile->Serial();
         c.change();
         c.render();
-        const std::vector<std::string> texts = pDataPlot->hMetaFile->Texts();
-        EXPECT_EQ(texts.empty() || texts.back() != "marker", c.bRecorded);
+        EXPECT_EQ(pDataPlot->hMetaFile->Serial() != serial, c.bRecorded);
         if (!c.bRecorded) continue;
         // the picture recorded is the one a fresh rendering gives
         const TPicture kept = *pDataPlot->hMetaFile;
