@@ -31,30 +31,6 @@ int iWorstScan = 0;
 uint8_t bUpdateStarted = 0;
 std::int64_t nLastUpdateTick = 0;
 
-namespace {
-
-// The serial number of the picture recorded last (unique in the process, unlike the address of a picture, which
-// a later one may take) and the fingerprint of everything it was recorded from.
-struct TRecordedPicture {
-    std::uint64_t serial = 0;
-    std::uint64_t fingerprint = 0;
-};
-TRecordedPicture gDataPicture, gResidualsPicture;
-
-std::uint64_t PlotFingerprint(const CWINPlot& p);
-
-// Records the plot's picture unless it holds the one recorded here last and nothing it shows has changed since:
-// the panels are laid out and rendered several times over before a paint shows them, and a large data set is a
-// picture of many thousand symbols.
-void RenderUnlessUnchanged(CWINPlot& plot, TRecordedPicture& last) {
-    if (plot.hMetaFile && plot.hMetaFile->Serial() == last.serial && PlotFingerprint(plot) == last.fingerprint) return;
-    plot.Render();
-    last.serial = plot.hMetaFile ? plot.hMetaFile->Serial() : 0;
-    last.fingerprint = PlotFingerprint(plot);
-}
-
-} // namespace
-
 TPanelRect DataPanelRect() {
     return {DataPanelTop(), nPanelLeft, bShowResiduals ? nDataPanelBottom : nResidualsPanelBottom, nPanelRight};
 }
@@ -189,13 +165,13 @@ void BuildDataAndResidualPlots() {
 void RenderDataPlot(int bRescale) {
     if (!pDataPlot) return;
     if (bRescale) pDataPlot->Autoscale();
-    RenderUnlessUnchanged(*pDataPlot, gDataPicture);
+    pDataPlot->Render();
 }
 
 void LayoutDataPlot() {
     if (!pDataPlot) return;
     pDataPlot->SetRect(DataPanelTop(), nPanelLeft, nResidualsPanelBottom, nPanelRight);
-    RenderUnlessUnchanged(*pDataPlot, gDataPicture);
+    pDataPlot->Render();
 }
 
 void LayoutResidualsPlot() {
@@ -210,7 +186,7 @@ bool FollowFitInfoBand() {
     bool moved = false;
     if (pDataPlot && bShowData && pDataPlot->nTop != DataPanelRect().top) {
         LayoutPlotPanels();
-        RenderUnlessUnchanged(*pDataPlot, gDataPicture);
+        pDataPlot->Render();
         moved = true;
     }
     if (pResidualsPlot && bShowResiduals && !bShowData && pResidualsPlot->nTop != DataPanelTop()) {
@@ -222,9 +198,8 @@ bool FollowFitInfoBand() {
 
 void LayoutAndRenderPlots() {
     LayoutPlotPanels();
-    if (pDataPlot) RenderUnlessUnchanged(*pDataPlot, gDataPicture);
-    if (pResidualsPlot) RenderUnlessUnchanged(*pResidualsPlot, gResidualsPicture);
-    if (pResidualsHistogramPlot) pResidualsHistogramPlot->Render();
+    for (CWINPlot* plot : {pDataPlot, pResidualsPlot, pResidualsHistogramPlot})
+        if (plot) plot->Render();
 }
 
 namespace {
@@ -269,6 +244,11 @@ std::uint64_t PlotFingerprint(const CWINPlot& p) {
     return f.Value();
 }
 
+// The residuals picture this file recorded last and what it was recorded from: a repaint with nothing
+// changed plays it again instead of recording a million points anew.
+const TPicture* pLastResidualsPicture = nullptr;
+std::uint64_t nLastResidualsFingerprint = 0;
+
 } // namespace
 
 namespace {
@@ -306,8 +286,12 @@ void UpdateResidualsPlot(int bRescale) {
     } else if (bRescale && !ResidualsFollowDataPlot()) {
         pResidualsPlot->Autoscale();
     }
-    // a repaint with nothing changed plays the picture it has instead of recording a million points anew
-    RenderUnlessUnchanged(*pResidualsPlot, gResidualsPicture);
+    if (pResidualsPlot->hMetaFile && pResidualsPlot->hMetaFile == pLastResidualsPicture &&
+        PlotFingerprint(*pResidualsPlot) == nLastResidualsFingerprint)
+        return;
+    pResidualsPlot->Render();
+    pLastResidualsPicture = pResidualsPlot->hMetaFile;
+    nLastResidualsFingerprint = PlotFingerprint(*pResidualsPlot);
 }
 
 void WriteScanRmsFile() {
