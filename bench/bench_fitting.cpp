@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include "app/disclaimer.h"
+#include "bench/child_process.h"
 #include "fitting/commands/fit_runner.h"
 #include "display/commands/computation_display.h"
 #include "distributions/commands/conti_fit.h"
@@ -529,22 +530,6 @@ BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(bench
 // solver and normal-equation workers from the preferences. Every run is a fresh process (the program's main
 // runs once per process): the time is its wall time, the counters its CPU time and the fit's results.
 // Argument: workers.
-
-// Runs body in a child process; false when it did not exit with 0.
-template <typename Body> bool InChild(Body body) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) _exit(body() ? 0 : 1);
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double ChildrenCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
 
 void BM_CofSFitCommand(benchmark::State& state) {
     namespace fs = std::filesystem;

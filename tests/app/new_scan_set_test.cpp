@@ -24,6 +24,7 @@
 #include "fitting/run_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
+#include "numerics/random.h"
 #include "platform/dc.h"
 #include "display/commands/screen_buttons.h"
 #include "plot/plot_draw.h"
@@ -65,9 +66,14 @@ class NewScanSetTest : public TProgramFolderTest {
         bCheckTimeStamps = false;
         bWizardMessages = false;
         fRadialResolution = 0.001f; // no points merged
+        // the restarts of the simplex draw from generators of a fixed seed, not of the clock
+        previousSeed = SetTimeSeedSource([] { return 20261216u; });
+        ResetCombinedGenerators();
         TScript::ClearTranscript();
     }
     void TearDown() override {
+        SetTimeSeedSource(previousSeed);
+        ResetCombinedGenerators();
         if (pWindow) {
             FreeScanSet();
             FreeFileList();
@@ -137,6 +143,7 @@ class NewScanSetTest : public TProgramFolderTest {
     }
 
     std::unique_ptr<TXLAWindow> pWindow;
+    TimeSeedSource previousSeed = nullptr;
 };
 
 } // namespace

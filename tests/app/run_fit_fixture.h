@@ -16,6 +16,7 @@
 #include "app_fixture.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -40,6 +41,11 @@ class TRunFitTest : public TProgramFolderTest {
         ResetModelFlagState();
         ResetRunState();
         ResetFitState();
+        // The fit information is not drawn unless a test installs its drawing (a test before may have left the
+        // program's drawing installed, whose band moves the panels).
+        FitInfoServices fitInfo = GetFitInfoServices();
+        fitInfo.pfnDrawFitInfo = nullptr;
+        SetFitInfoServices(fitInfo);
         fMeniscus = fBottom = 0.0f;
         bFitMeniscus = bFitBottom = 0;
         pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;

@@ -81,6 +81,7 @@ class RunSolverSettingsTest : public TProgramFolderTest {
         ResetFitState();
         ResetRunState();
         AllocParameterStore();
+        bSolveAmplitudes = 0; // the Runs simulate the loadings they are given
         bCheckTimeStamps = false;
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
         pWindow->AssignMenu(MENU_1);
