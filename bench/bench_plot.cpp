@@ -1,8 +1,8 @@
 // bench-libs: tolvex_plot tolvex_platform tolvex_numerics
 // Speed of the plot engine where the program repaints: recording a data panel of many scans (50 scans of
-// 800 points as symbols, apart or joined by lines, the rendering a load or a fit repeats), recording one live overlay of a running
-// solve, and playing a recorded panel into a window-sized bitmap (every repaint). Each recording checks
-// that it drew every point.
+// 800 points as symbols, apart or joined by lines, the rendering a load or a fit repeats), recording one live
+// overlay of a running solve, and playing a recorded panel into a window-sized bitmap (every repaint). Each
+// recording checks that it drew every point.
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "platform/dc.h"

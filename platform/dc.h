@@ -361,7 +361,8 @@ class TPicture {
         other.vOps.clear();
         other.nSerial.store(0, std::memory_order_relaxed);
         storage.clear();
-        storage.insert(storage.end(), std::make_move_iterator(vOps.begin()), std::make_move_iterator(vOps.end()));
+        storage.insert(storage.end(), std::make_move_iterator(vOps.begin()),
+                       std::make_move_iterator(vOps.end()));
         vOps = std::move(storage);
         nSerial.store(0, std::memory_order_relaxed);
     }

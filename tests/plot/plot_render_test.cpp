@@ -98,8 +98,8 @@ TEST(PlotRender, RecordingAgainInTheLastPicturesStorageEqualsAFreshRecording) {
             setUp(plot, c, *b);
             ASSERT_TRUE(plot.Render());
 
-            // The same steps (the frame depends on the last recording's labels), the second recording into new
-            // storage.
+            // The same steps (the frame depends on the last recording's labels), the second recording into
+            // new storage.
             CWINPlot fresh;
             setUp(fresh, c, *b);
             ASSERT_TRUE(fresh.Render());
