@@ -1,8 +1,8 @@
 // bench-libs: tolvex_plot tolvex_platform tolvex_numerics
 // Speed of the plot engine where the program repaints: recording a data panel of many scans (50 scans of
-// 800 points as symbols, the rendering a load or a fit repeats), recording one live overlay of a running
-// solve, and playing a recorded panel into a window-sized bitmap (every repaint). Each recording checks
-// that it drew every point.
+// 800 points as symbols, apart or joined by lines, the rendering a load or a fit repeats), recording one live
+// overlay of a running solve, and playing a recorded panel into a window-sized bitmap (every repaint). Each
+// recording checks that it drew every point.
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "platform/dc.h"
@@ -49,6 +49,7 @@ void BM_RenderDataPanel(benchmark::State& state) {
     for (int c = 0; c < nScans; ++c)
         plot.SetCurveStyle(c, 6);
     plot.nSymbolHalfSize = 2;
+    plot.bConnectPoints = int(state.range(1));
     for (auto _ : state) {
         if (!plot.Render() || plot.hMetaFile->Count(TDrawOpKind::Ellipse) != nScans * nPoints) {
             state.SkipWithError("not every point was drawn");
@@ -57,7 +58,8 @@ void BM_RenderDataPanel(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * nScans * nPoints);
 }
-BENCHMARK(BM_RenderDataPanel)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDataPanel)->ArgsProduct({{10, 50}, {0, 1}})->ArgNames({"scans", "joined"})
+    ->Unit(benchmark::kMillisecond);
 
 // Line segments of a picture: single lines and the segments of recorded polylines.
 int DrawnSegments(const TPicture& picture) {

@@ -1,6 +1,8 @@
 #include "distributions/distribution_results.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "data/scan_file.h"
@@ -21,6 +23,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
+#include "platform/thread.h"
 #include "plot/winplot.h"
 
 TSizeShapeIntegrals SizeShapeIntegrals;
@@ -46,6 +49,65 @@ bool TwoDimensional() {
 // The unknowns of the current problem.
 int Unknowns() {
     return TwoDimensional() ? nSizeShapePoints : nDistributionPoints;
+}
+
+// sum[p] += float(x * k[p]) for p = 1..n: the product in double, rounded to float, added in float.
+void AddScaledKernelScalar(float* sum, const float* k, double x, int n) {
+    for (int p = 1; p <= n; ++p)
+        sum[p] += float(x * k[p]);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+typedef double KernelQuad __attribute__((vector_size(32)));
+typedef float KernelFloats __attribute__((vector_size(16), aligned(4)));
+
+// The same four points at a time: every point's operations as above, so the sums are the same to the bit.
+__attribute__((target("avx"))) void AddScaledKernelQuads(float* sum, const float* k, double x, int n) {
+    const KernelQuad xs = {x, x, x, x};
+    int p = 1;
+    for (; p + 3 <= n; p += 4) {
+        const KernelQuad product =
+            __builtin_convertvector(*reinterpret_cast<const KernelFloats*>(k + p), KernelQuad) * xs;
+        *reinterpret_cast<KernelFloats*>(sum + p) += __builtin_convertvector(product, KernelFloats);
+    }
+    for (; p <= n; ++p)
+        sum[p] += float(x * k[p]);
+}
+
+const bool bKernelQuads = __builtin_cpu_supports("avx");
+#endif
+
+// Below this many kernel points (scans x unknowns x grid points) the scans are fitted on the calling thread.
+constexpr std::size_t kParallelFitPoints = 1u << 20;
+
+void CalculateScanFits(int s1, int s2, int first, int n, bool bTI, bool bRI);
+
+// A worker fitting a run of scans.
+class CScanFitThread : public TThread {
+  public:
+    CScanFitThread(int s1, int s2, int first, int n, bool bTI, bool bRI)
+        : nFirstScan(s1), nLastScan(s2), nFirst(first), nUnknowns(n), bTINoise(bTI), bRINoise(bRI) {}
+    ~CScanFitThread() override = default;
+
+  protected:
+    int Run() override {
+        CalculateScanFits(nFirstScan, nLastScan, nFirst, nUnknowns, bTINoise, bRINoise);
+        return 0;
+    }
+
+  private:
+    int nFirstScan, nLastScan, nFirst, nUnknowns;
+    bool bTINoise, bRINoise;
+};
+
+void AddScaledKernel(float* sum, const float* k, double x, int n) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (bKernelQuads) {
+        AddScaledKernelQuads(sum, k, x, n);
+        return;
+    }
+#endif
+    AddScaledKernelScalar(sum, k, x, n);
 }
 
 } // namespace
@@ -85,17 +147,41 @@ void CalculateppAFit() {
             pfTINoise[p] = 0;
     }
 
+    // Each scan on its own: its share of the scans to each worker of the normal equations, the calling
+    // thread taking the first.
+    const int workers = std::clamp(bMultiThreading ? nNormalEquationThreads : 1, 1, nScans);
+    if (workers == 1 ||
+        std::size_t(nScans) * std::size_t(n) * std::size_t(nGridPoints) < kParallelFitPoints) {
+        CalculateScanFits(1, nScans, first, n, bTI, bRI);
+        return;
+    }
+    const auto share = [&](int w) { return 1 + int((long long)w * nScans / workers); };
+    std::vector<std::unique_ptr<CScanFitThread>> threads;
+    for (int w = 1; w < workers; ++w) {
+        threads.push_back(std::make_unique<CScanFitThread>(share(w), share(w + 1) - 1, first, n, bTI, bRI));
+        if (!threads.back()->Start()) {
+            threads.pop_back();
+            CalculateScanFits(share(w), share(w + 1) - 1, first, n, bTI, bRI);
+        }
+    }
+    CalculateScanFits(1, share(1) - 1, first, n, bTI, bRI);
+    for (auto& thread : threads)
+        thread->WaitForExit();
+}
+
+namespace {
+
+// The fit of the scans s1..s2 (with their RI noise), from the solution and the TI noise.
+void CalculateScanFits(int s1, int s2, int first, int n, bool bTI, bool bRI) {
     // The combination of the kernels on the common grid, then once onto the scan's radii (interpolation is
     // linear, so this equals the sum of the resampled kernels).
     std::vector<float> combined(std::size_t(nGridPoints) + 1);
-    for (int s = 1; s <= nScans; ++s) {
+    for (int s = s1; s <= s2; ++s) {
         std::fill(combined.begin(), combined.end(), 0.0f);
         for (int j = first; j <= n; ++j) {
             const double x = pdSolution[j];
             if (x == 0) continue;
-            const float* k = pppfKernel[j][s];
-            for (int p = 1; p <= nGridPoints; ++p)
-                combined[std::size_t(p)] += float(x * k[p]);
+            AddScaledKernel(combined.data(), pppfKernel[j][s], x, nGridPoints);
         }
         if (bFixedBufferColumn) {
             const float* k = pppfKernel[1][s];
@@ -123,6 +209,8 @@ void CalculateppAFit() {
             fit[p] = float(ppfModelWork[s][p] + offset);
     }
 }
+
+} // namespace
 
 void ComputeDistributionTotals() {
     const int n = nDistributionPoints;

@@ -51,7 +51,8 @@ NoiseVariant eVariant = NoiseVariant::kPlain;
 int nUnknowns = 0;
 int nBlocks = 0;                   // the scan blocks
 int nNoiseRows = 0;                // rows of the noise sums (0 without a noise term)
-std::atomic<int> nNextBlock{0};    // the next block to claim
+std::atomic<int> nNextBlock{0};    // the next block to claim, in vBlockOrder
+std::vector<int> vBlockOrder;      // the blocks of more scans first, so that the last ones claimed are short
 std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
 // Kept from one build to the next (a fit builds the equations at every evaluation, and fresh memory costs a
 // page fault per page at its first touch).
@@ -308,8 +309,10 @@ void DoTasks(int k) {
     if (len >= 1) {
         std::unique_ptr<ScanRows>& rows = vWorkerRows[std::size_t(k)];
         if (rows && (rows->len != len || rows->n != nUnknowns)) rows.reset();
-        for (int b; !bAbort && (b = nNextBlock.fetch_add(1, std::memory_order_relaxed)) < nBlocks;) {
-            pWorkerProgress[std::size_t(k)].store(float(b + 1) / float(nBlocks), std::memory_order_relaxed);
+        for (int claim; !bAbort && (claim = nNextBlock.fetch_add(1, std::memory_order_relaxed)) < nBlocks;) {
+            const int b = vBlockOrder[std::size_t(claim)];
+            pWorkerProgress[std::size_t(k)].store(float(claim + 1) / float(nBlocks),
+                                                  std::memory_order_relaxed);
             if (!rows) rows = std::make_unique<ScanRows>(len, nUnknowns);
             std::vector<double>& sums = vBlockSums[std::size_t(b)];
             sums.assign(VectorOffset() + std::size_t(nUnknowns), 0.0);
@@ -386,6 +389,12 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     nBlocks = std::clamp(int(std::min<double>(std::min(nScans, kMaxBlocks), kBlockBytes / blockBytes)), 1,
                          std::max(1, nScans));
     nNextBlock.store(0);
+    vBlockOrder.resize(std::size_t(nBlocks));
+    for (int b = 0; b < nBlocks; ++b)
+        vBlockOrder[std::size_t(b)] = b;
+    std::stable_sort(vBlockOrder.begin(), vBlockOrder.end(), [](int a, int b) {
+        return BlockFirstScan(a + 1) - BlockFirstScan(a) > BlockFirstScan(b + 1) - BlockFirstScan(b);
+    });
     vBlockSums.resize(std::size_t(nBlocks));
     vWorkerRows.resize(std::max(vWorkerRows.size(), std::size_t(N) + 1));
     pBlockDone = std::make_unique<std::atomic<bool>[]>(std::size_t(nBlocks));

@@ -446,6 +446,9 @@ TPictureDC::TPictureDC() : TDC(std::make_unique<CRecorder>()) {}
 void TPictureDC::Reserve(std::size_t n) {
     static_cast<CRecorder*>(Device())->picture.Reserve(n);
 }
+void TPictureDC::ReuseStorage(TPicture& old) {
+    static_cast<CRecorder*>(Device())->picture.ReuseStorage(old);
+}
 TPictureDC::~TPictureDC() = default;
 
 TPicture TPictureDC::Close() {

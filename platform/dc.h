@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,6 +281,9 @@ class TPictureDC : public TDC {
     TPicture Close();
     // Room for n more operations (a plot of a million symbols records that many).
     void Reserve(std::size_t n);
+    // Records into the storage of old, which is left empty: a picture recorded again in its place reuses
+    // memory already touched instead of new pages.
+    void ReuseStorage(TPicture& old);
 };
 
 // Draws onto the backing image of a window (the main window's client area, in pixels until a
@@ -351,6 +355,17 @@ class TPicture {
         nSerial.store(0, std::memory_order_relaxed);
     }
     void Reserve(std::size_t n) { vOps.reserve(vOps.size() + n); }
+    // Takes other's storage (other is left empty); the operations of this picture stay.
+    void ReuseStorage(TPicture& other) {
+        std::vector<TDrawOp> storage = std::move(other.vOps);
+        other.vOps.clear();
+        other.nSerial.store(0, std::memory_order_relaxed);
+        storage.clear();
+        storage.insert(storage.end(), std::make_move_iterator(vOps.begin()),
+                       std::make_move_iterator(vOps.end()));
+        vOps = std::move(storage);
+        nSerial.store(0, std::memory_order_relaxed);
+    }
     // A number for the present operations, unique in the process (copies share it; a change gets a new one).
     std::uint64_t Serial() const;
 

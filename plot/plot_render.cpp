@@ -38,6 +38,7 @@ bool CWINPlot::Render() {
 bool CWINPlot::RenderOnce() {
     bPointOffScale = 0;
     TPictureDC dc;
+    if (hMetaFile && bOwnsMetaFile) dc.ReuseStorage(*hMetaFile); // replaced below
     dc.SetWindowExt(1400, 1000);
     const TBrush oldBrush = dc.SelectBrush(TBrush::Null());
     const TPen oldPen = dc.SelectPen(TPen::Black());
@@ -61,13 +62,17 @@ bool CWINPlot::RenderOnce() {
         dc.SelectBrush(TBrush::Null());
     }
 
-    // Symbols are an operation each: room for them at once (the picture of a large data set is big).
-    std::size_t nSymbols = 0;
-    for (const CCurveEntry& e : vCurves)
+    // Symbols are an operation each (three when joined: the move, the line and the symbol): room for them
+    // and for the settings of each curve at once, so that the picture of a large data set is not moved
+    // while it grows.
+    std::size_t nOps = 256;
+    for (const CCurveEntry& e : vCurves) {
+        nOps += 16;
         if (nSymbolHalfSize > 0 && e.pCurve && e.pCurve->pX &&
             (e.nStyle == 2 || e.nStyle == 6 || e.nStyle == 9 || e.nStyle == 11))
-            nSymbols += e.pCurve->pX->nCount;
-    dc.Reserve(nSymbols + 64);
+            nOps += std::size_t(e.pCurve->pX->nCount) * (bConnectPoints ? 3 : 1);
+    }
+    dc.Reserve(nOps);
     for (int c = 0; c < nCurves; ++c)
         DrawCurves(dc, c);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "data/scan_file.h"
@@ -16,6 +17,7 @@
 #include "fitting/model_options.h"
 #include "fitting/parameter_store.h"
 #include "numerics/nrutil.h"
+#include "numerics/services/preference_values.h"
 #include "tests/distributions/scan_set_fixture.h"
 
 namespace {
@@ -156,11 +158,13 @@ TEST_F(ResultsTest, TheDiscreteSpeciesAtPointOneStaysOutOfIntegrals) {
     EXPECT_NEAR(pDistribution[1][4], 2.0, 1e-6);
 }
 
-// Data y = sum x_j K_j + TI + RI (+ baseline) from known amplitudes: the fits of every noise model equal
-// the data.
-TEST_F(ResultsTest, FittedCurvesReproduceDataOfKnownAmplitudesAndNoise) {
-    const int n = 4, scans = 6, points = 40;
-    ScanSetFixture set({600, 1200, 1800, 2400, 3000, 3600}, points);
+// The fits of every noise model to data made from known amplitudes and noise.
+void FitKnownAmplitudes(int scans, int points) {
+    const int n = 4;
+    std::vector<double> times;
+    for (int s = 1; s <= scans; ++s)
+        times.push_back(600.0 * s);
+    ScanSetFixture set(times, points);
     fGridSignalCount = float(scans * points);
     nDistributionPoints = n;
     nRegularizedUnknowns = n;
@@ -174,7 +178,7 @@ TEST_F(ResultsTest, FittedCurvesReproduceDataOfKnownAmplitudesAndNoise) {
         for (int s = 1; s <= scans; ++s)
             for (int k = 1; k <= points; ++k) {
                 const double r = pfGridRadius[k];
-                pppfKernel[i][s][k] = float(1 / (1 + std::exp(-(r - 6.1 - 0.05 * i * s) / 0.02)));
+                pppfKernel[i][s][k] = float(1 / (1 + std::exp(-(r - 6.1 - 0.3 * i * s / scans) / 0.02)));
             }
     struct Case {
         const char* name;
@@ -182,8 +186,8 @@ TEST_F(ResultsTest, FittedCurvesReproduceDataOfKnownAmplitudesAndNoise) {
         void (*build)();
     };
     const Case cases[] = {
-        {"plain", 0, 0, 0, &NormalEquationsPlain},  {"baseline", 0, 0, 1, &NormalEquationsBaseline},
-        {"TI", 1, 0, 0, &NormalEquationsTI},        {"RI", 0, 1, 0, &NormalEquationsRI},
+        {"plain", 0, 0, 0, &NormalEquationsPlain},    {"baseline", 0, 0, 1, &NormalEquationsBaseline},
+        {"TI", 1, 0, 0, &NormalEquationsTI},          {"RI", 0, 1, 0, &NormalEquationsRI},
         {"TI and RI", 1, 1, 0, &NormalEquationsTIRI},
     };
     for (const Case& c : cases) {
@@ -222,6 +226,27 @@ TEST_F(ResultsTest, FittedCurvesReproduceDataOfKnownAmplitudesAndNoise) {
     FreeKernelMatrix(n);
     FreeNormalEquations(n);
     nDistributionPoints = 0;
+}
+
+// Data y = sum x_j K_j + TI + RI (+ baseline) from known amplitudes: the fits of every noise model equal
+// the data, on one thread and with the scans shared out among three workers (a data set large enough to be
+// shared: every scan must be fitted once, with its own RI noise).
+TEST_F(ResultsTest, FittedCurvesReproduceDataOfKnownAmplitudesAndNoise) {
+    struct Layout {
+        int scans, points, workers;
+    };
+    const Layout layouts[] = {{6, 40, 1}, {31, 9000, 1}, {31, 9000, 3}};
+    const bool multiThreading = bMultiThreading;
+    const int equationThreads = nNormalEquationThreads;
+    for (const Layout& z : layouts) {
+        SCOPED_TRACE(std::to_string(z.scans) + " scans of " + std::to_string(z.points) + " points, " +
+                     std::to_string(z.workers) + " workers");
+        bMultiThreading = true;
+        nNormalEquationThreads = z.workers;
+        FitKnownAmplitudes(z.scans, z.points);
+    }
+    bMultiThreading = multiThreading;
+    nNormalEquationThreads = equationThreads;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plot/filled_picture.h"
 #include "plot/plot_fonts.h"
 #include "plot/winplot.h"
 #include "plot_test_util.h"
@@ -59,6 +60,70 @@ TEST(PlotRender, EachRenderingReplacesTheOnePicture) {
     EXPECT_TRUE(f.plot.bOwnsMetaFile);
     EXPECT_EQ(f.plot.hMetaFile->Ops().size(), ops); // the old one was deleted (the leak checker sees it)
     EXPECT_EQ(f.plot.hMetaFile->GetWindowExt(), (TSize{1400, 1000}));
+}
+
+// A plot recorded again records into the storage of its last picture: what it records must be what a fresh
+// plot records of the same data, with nothing of the last picture left, whether the data shrank or grew, for
+// symbols apart or joined by lines; a picture drawn for the clipboard leaves the shown one whole.
+TEST(PlotRender, RecordingAgainInTheLastPicturesStorageEqualsAFreshRecording) {
+    struct Case {
+        int style;
+        int joined;
+    };
+    const Case cases[] = {{6, 0}, {6, 1}, {9, 0}, {-1, 0}};
+    const auto data = [](int n, float shift) {
+        std::vector<float> x, y;
+        for (int k = 0; k < n; ++k) {
+            x.push_back(10.0f * float(k) / float(n - 1));
+            y.push_back(0.5f + 0.4f * std::sin(0.3f * float(k) + shift));
+        }
+        return MakeCurve(x, y);
+    };
+    const auto setUp = [](CWINPlot& p, const Case& c, TestCurve& curve) {
+        p.SetRect(100, 100, 900, 900);
+        p.AddCurve(curve.get());
+        p.SetCurveStyle(0, c.style);
+        p.nSymbolHalfSize = 3;
+        p.bConnectPoints = c.joined;
+        p.SetRange(0, 10, 0, 1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("style " + std::to_string(c.style) + (c.joined ? " joined" : " apart"));
+        for (const int second : {40, 400}) {
+            const std::unique_ptr<TestCurve> a = data(150, 0), b = data(second, 1);
+            CWINPlot plot;
+            setUp(plot, c, *a);
+            ASSERT_TRUE(plot.Render());
+            plot.ClearCurves();
+            setUp(plot, c, *b);
+            ASSERT_TRUE(plot.Render());
+
+            // The same steps (the frame depends on the last recording's labels), the second recording into
+            // new storage.
+            CWINPlot fresh;
+            setUp(fresh, c, *b);
+            ASSERT_TRUE(fresh.Render());
+            const std::unique_ptr<TPicture> first(fresh.hMetaFile);
+            fresh.bOwnsMetaFile = false;
+            fresh.ClearCurves();
+            setUp(fresh, c, *b);
+            ASSERT_TRUE(fresh.Render());
+            ASSERT_NE(fresh.hMetaFile, first.get());
+            EXPECT_EQ(first->Ops().size(), fresh.hMetaFile->Ops().size());
+            EXPECT_EQ(plot.hMetaFile->Ops().size(), fresh.hMetaFile->Ops().size());
+            const std::string svg = plot.hMetaFile->ToSvg(700, 500);
+            EXPECT_TRUE(svg == fresh.hMetaFile->ToSvg(700, 500));
+            if (c.style == 6) {
+                EXPECT_EQ(plot.hMetaFile->Count(TDrawOpKind::Ellipse), second);
+            }
+
+            TPicture* const shown = plot.hMetaFile;
+            const std::unique_ptr<TPicture> filled = RenderPlotFilled(plot);
+            ASSERT_NE(filled, nullptr);
+            ASSERT_EQ(plot.hMetaFile, shown);
+            EXPECT_TRUE(shown->ToSvg(700, 500) == svg);
+        }
+    }
 }
 
 TEST(PlotRender, FrameTicksAndLabelsSitWhereTheLayoutSays) {
