@@ -9,6 +9,8 @@
 #include "app/lamm_settings_file.h"
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"
+#include "equilibrium/transform_display.h"
+#include "fitting/model_flags.h"
 #include "app/params_box.h"
 #include "app/preferences.h"
 #include "distributions/commands/prior_commands.h"
@@ -123,6 +125,7 @@ TXLAWindow::TXLAWindow(TWindow* parent, const std::string& title) : TFrameWindow
 
 TXLAWindow::~TXLAWindow()
 {
+    if (bEqTransformActive || bMStarMode) CloseTransformDisplay(); // its plots and buttons go with the window
     delete pPrinter;
 }
 
