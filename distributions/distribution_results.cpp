@@ -23,6 +23,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
+#include "numerics/simd.h"
 #include "platform/thread.h"
 #include "plot/winplot.h"
 
@@ -57,24 +58,18 @@ void AddScaledKernelScalar(float* sum, const float* k, double x, int n) {
         sum[p] += float(x * k[p]);
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-typedef double KernelQuad __attribute__((vector_size(32)));
-typedef float KernelFloats __attribute__((vector_size(16), aligned(4)));
-
+#ifdef TOLVEX_SIMD_AVX2
 // The same four points at a time: every point's operations as above, so the sums are the same to the bit.
 __attribute__((target("avx"))) void AddScaledKernelQuads(float* sum, const float* k, double x, int n) {
-    const KernelQuad xs = {x, x, x, x};
+    const Vec4 xs = {x, x, x, x};
     int p = 1;
     for (; p + 3 <= n; p += 4) {
-        const KernelQuad product =
-            __builtin_convertvector(*reinterpret_cast<const KernelFloats*>(k + p), KernelQuad) * xs;
-        *reinterpret_cast<KernelFloats*>(sum + p) += __builtin_convertvector(product, KernelFloats);
+        const Vec4 product = __builtin_convertvector(*reinterpret_cast<const Float4*>(k + p), Vec4) * xs;
+        *reinterpret_cast<Float4*>(sum + p) += __builtin_convertvector(product, Float4);
     }
     for (; p <= n; ++p)
         sum[p] += float(x * k[p]);
 }
-
-const bool bKernelQuads = __builtin_cpu_supports("avx");
 #endif
 
 // Below this many kernel points (scans x unknowns x grid points) the scans are fitted on the calling thread.
@@ -101,8 +96,8 @@ class CScanFitThread : public TThread {
 };
 
 void AddScaledKernel(float* sum, const float* k, double x, int n) {
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (bKernelQuads) {
+#ifdef TOLVEX_SIMD_AVX2
+    if (HasAvx()) {
         AddScaledKernelQuads(sum, k, x, n);
         return;
     }

@@ -18,6 +18,7 @@
 #include "fitting/parameter_store.h"
 #include "numerics/polling.h"
 #include "numerics/services/preference_values.h"
+#include "numerics/simd.h"
 
 namespace {
 
@@ -92,13 +93,12 @@ void ConvertRowScalar(const float* in, int len, double* out) {
 
 #if defined(__GNUC__) && defined(__x86_64__)
 typedef double Quad __attribute__((vector_size(32), aligned(32)));
-typedef float FloatQuad __attribute__((vector_size(16), aligned(4)));
 
 __attribute__((target("avx2"))) void ConvertRowQuads(const float* in, int len, double* out) {
     int t = 0;
     for (; t + 4 <= len; t += 4)
         *reinterpret_cast<Quad*>(out + t) =
-            __builtin_convertvector(*reinterpret_cast<const FloatQuad*>(in + t), Quad);
+            __builtin_convertvector(*reinterpret_cast<const Float4*>(in + t), Quad);
     for (; t < len; ++t)
         out[t] = double(in[t]);
 }

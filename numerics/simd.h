@@ -1,12 +1,24 @@
-// Vectors of doubles for the hand-vectorised kernels, and the check whether the processor runs AVX2 with FMA.
-// Code for Vec4 is compiled with __attribute__((target("avx2,fma"))) and called only when HasAvx2Fma().
+// Vectors for the hand-vectorised kernels, and the checks of what the processor runs.
+// Code for Vec4 is compiled with __attribute__((target(...))) for the instructions it uses and called only when
+// the matching check (HasAvx, HasAvx2Fma) holds.
 #pragma once
 
 typedef double Vec2 __attribute__((vector_size(16)));
 #if defined(__x86_64__)
 #define TOLVEX_SIMD_AVX2 1
 typedef double Vec4 __attribute__((vector_size(32)));
+typedef float Float4 __attribute__((vector_size(16), aligned(4))); // four floats at any float's address
 #endif
+
+// True when the processor runs AVX (asked once).
+inline bool HasAvx() {
+#ifdef TOLVEX_SIMD_AVX2
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+#else
+    return false;
+#endif
+}
 
 // True when the processor runs AVX2 and FMA (asked once).
 inline bool HasAvx2Fma() {
