@@ -528,8 +528,9 @@ BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(bench
 // its window (offscreen): the 50 scans of BM_CofSFit written as files, Load New Files, c(s) from the Model
 // menu, the grid, f/f0 1.30 and meniscus 5.995 cm, both floating, in the Parameters dialog, then Ctrl+F; the
 // solver and normal-equation workers from the preferences. Every run is a fresh process (the program's main
-// runs once per process): the time is its wall time, the counters its CPU time and the fit's results.
-// Argument: workers.
+// runs once per process). The time is the Fit command's, from the end of the Parameters dialog's command to
+// the end of Ctrl+F's (with its drawing); the counters add the process's wall and CPU time and the fit's
+// results. Argument: workers.
 
 void BM_CofSFitCommand(benchmark::State& state) {
     namespace fs = std::filesystem;
@@ -570,44 +571,58 @@ void BM_CofSFitCommand(benchmark::State& state) {
         "416=\"1\"\n"
         "command 200\ncommand 275\ncommand 212\nkey Ctrl+F\nexpect record text \"Meniscus = \"\nexpect exit 0\n";
     const fs::path results = folder / "results.txt";
-    double cpu = 0, runs = 0;
+    double cpu = 0, wall = 0, runs = 0;
     for (auto _ : state) {
         if (!written) break;
         const double before = ChildrenCpuSeconds();
+        const auto started = std::chrono::steady_clock::now();
         const bool passed = InChild([&] {
             SetTimeSeedSource(&BenchSeed);
             const TScenarioResult r = RunScenarioText(text, &OwlMain, folder.string() + "/");
+            // the last two commands: the Parameters dialog's, then the fit's
+            std::vector<double> commandEnds;
+            for (const TScriptRecord& record : r.records)
+                if (record.sKind == "command") commandEnds.push_back(record.dWallSeconds);
+            const double fitSeconds =
+                commandEnds.size() >= 2 ? commandEnds.back() - commandEnds[commandEnds.size() - 2] : 0.0;
             std::FILE* f = std::fopen(results.c_str(), "w");
             if (f) {
-                std::fprintf(f, "%d %.9g %.9g %.9g\n%s", nFitSim, double(fCurrentRmsd), double(fMeniscus),
-                             double(fFrictionalRatio), r.bPassed ? "" : r.sReport.substr(0, 2000).c_str());
+                std::fprintf(f, "%d %.9g %.9g %.9g %.9g\n%s", nFitSim, double(fCurrentRmsd), double(fMeniscus),
+                             double(fFrictionalRatio), fitSeconds,
+                             r.bPassed ? "" : r.sReport.substr(0, 2000).c_str());
                 std::fclose(f);
             }
             return r.bPassed;
         });
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         cpu += ChildrenCpuSeconds() - before;
         ++runs;
         int evaluations = 0;
-        double rmsd = 0, meniscus = 0, ff0 = 0;
+        double rmsd = 0, meniscus = 0, ff0 = 0, fitSeconds = 0;
         std::FILE* f = std::fopen(results.c_str(), "r");
         if (f) {
-            if (std::fscanf(f, "%d %lf %lf %lf", &evaluations, &rmsd, &meniscus, &ff0) != 4) evaluations = 0;
+            if (std::fscanf(f, "%d %lf %lf %lf %lf", &evaluations, &rmsd, &meniscus, &ff0, &fitSeconds) != 5)
+                evaluations = 0;
             std::fclose(f);
         }
-        if (!passed) {
+        if (!passed || fitSeconds <= 0) {
             state.SkipWithError("the scenario failed");
             break;
         }
+        state.SetIterationTime(fitSeconds);
         state.counters["evaluations"] = evaluations;
         state.counters["rmsd"] = rmsd;
         state.counters["meniscus"] = meniscus;
         state.counters["f/f0"] = ff0;
     }
-    if (runs > 0) state.counters["CPU (s)"] = cpu / runs;
+    if (runs > 0) {
+        state.counters["process CPU (s)"] = cpu / runs;
+        state.counters["process wall (s)"] = wall / runs;
+    }
     std::error_code ec;
     fs::remove_all(folder, ec);
 }
 BENCHMARK(BM_CofSFitCommand)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)
-    ->Iterations(1)->UseRealTime();
+    ->Iterations(1)->UseManualTime();
 
 } // namespace

@@ -428,6 +428,7 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
     }
     result.bPassed = report.empty();
     result.sReport = report + "transcript:\n" + TScript::TranscriptText();
+    result.records = TScript::Records();
     TScript::End();
     return result;
 }

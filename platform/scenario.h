@@ -50,6 +50,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/script.h"
 
 using TProgramEntry = int (*)(int argc, char** argv);
 
@@ -57,6 +60,7 @@ struct TScenarioResult {
     bool bPassed = false;
     int nExitCode = 0;
     std::string sReport; // each failed expectation or parse error on a line, then the transcript
+    std::vector<TScriptRecord> records; // everything the run recorded, in order
 };
 
 // Runs entry (the program's main) with argv[0] inside programFolder, which must exist and is where

@@ -1,4 +1,5 @@
 // The scripted headless mode: queued answers and events, and the transcript.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -448,7 +449,10 @@ TPicture TScript::LastPrintedPage() {
 
 void script::Record(const TScriptRecord& r) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
-    if (gState.bActive) gState.records.push_back(r);
+    if (!gState.bActive) return;
+    gState.records.push_back(r);
+    gState.records.back().dWallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void script::Fail(const std::string& text) {

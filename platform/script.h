@@ -62,6 +62,7 @@ struct TScriptRecord {
     int nId = 0;
     int x = 0;
     int y = 0;
+    double dWallSeconds = 0; // real time of the record, on the steady clock (not part of Line)
     std::string Line() const; // one readable line (control characters escaped as \n, \a, \t)
 };
 

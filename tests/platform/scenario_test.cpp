@@ -179,6 +179,16 @@ expect command 594 sometimes
         EXPECT_EQ(r.sReport.find(line), std::string::npos) << line << "\n" << r.sReport;
     EXPECT_NE(r.sReport.find("line 12: not met"), std::string::npos) << r.sReport;
     EXPECT_NE(r.sReport.find("line 13: cannot use expectation"), std::string::npos) << r.sReport;
+    // the result keeps the records in delivery order, each stamped with the real time it was made
+    std::vector<int> commands;
+    double previous = 0;
+    for (const TScriptRecord& record : r.records) {
+        if (record.sKind == "command") commands.push_back(record.nId);
+        EXPECT_GE(record.dWallSeconds, previous) << record.Line();
+        previous = record.dWallSeconds;
+    }
+    EXPECT_EQ(commands, (std::vector<int>{594, 594, 777}));
+    EXPECT_GT(previous, 0);
 }
 
 // A journey's steps are checked where they end: each over what it recorded, the files then and the window
