@@ -345,6 +345,9 @@ TEST_F(DensgradDialogTest, DamagedCoefficientFilesAreRefusedNamingTheFile) {
         {"empty s(c)", 859, "", "the NONIDEAL s(c) file " + path + " holds no number"},
         {"empty D(c)", 858, "", "the NONIDEAL D(c) file " + path + " holds no number"},
         {"empty density", 860, "", "the DENSITY(c) file " + path + " holds no number"},
+        {"empty viscosity", 861, "", "the VISCOSITY(c) file " + path + " holds no number"},
+        {"binary density", 860, std::string("\x7f" "ELF\x02\x01\x01\0\0\xfe", 10),
+         "the DENSITY(c) file " + path + " holds no number"},
         {"binary viscosity", 861, std::string("\x7f" "ELF\x02\x01\x01\0\0\xfe", 10),
          "the VISCOSITY(c) file " + path + " holds no number"},
     };
