@@ -1,8 +1,8 @@
 // What the solver settings of the Run menu's family do to a Run, through the commands as the user gives
 // them: the hidden solver switch (223) lets the simulation go on after the last scan to sedimentation
-// equilibrium, whose profile becomes the fit of the last scan; the "maximum relativ change" of the simplex
-// settings (224) is where that run stops; and a Run shows its simulation (read-outs, live curves, repaints)
-// while a Fit does not.
+// equilibrium, whose profile becomes the fit of the last scan (for the discrete species, which record nothing
+// after it, the stepping goes on); the "maximum relativ change" of the simplex settings (224) is where that
+// run stops; and a Run shows its simulation (read-outs, live curves, repaints) while a Fit does not.
 //
 // The data: three scans of zeros at 12 000 rpm and 20 C (1200, 2400 and 3600 s) from 6.9 to 7.2 cm, a
 // short column that reaches equilibrium in a few hours of simulated time.
@@ -264,6 +264,67 @@ TEST_F(RunSolverSettingsTest, HiddenSwitchAndRelativeChangeDecideWhereTheRunEnds
         if (firstScan.empty()) firstScan = fit;
         EXPECT_EQ(fit, firstScan);
     }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The same two settings for the discrete species of 1 S, solved by CLammIdeal, which records nothing after
+// the last scan: without the switch the stepping ends at the last scan (3600 s); with it the solver steps on
+// until the maximum relative change stops it, as its time read-out shows. Near equilibrium the change decays
+// as exp(-lambda t) with the slowest mode lambda = pi^2 D / L^2 + (s w^2 r)^2 / 4D (L = 0.3 cm, r = 7 cm),
+// 1 / 12 600 s, so a tenfold lower maximum change runs on ln(10) / lambda = 29 000 s longer. The recorded
+// scans are the same in every case.
+TEST_F(RunSolverSettingsTest, HiddenSwitchAndRelativeChangeDecideWhereTheDiscreteSpeciesSolverStops) {
+    constexpr double kSlowS = 1.0;
+    struct Case {
+        const char* name;
+        bool bToEquilibrium;
+        const char* level; // answer to "maximum relativ change < ", or null: the command is not given
+    };
+    const Case cases[] = {
+        {"ends at the last scan", false, nullptr},
+        {"runs on to 1e-6", true, nullptr},
+        {"runs on longer to 1e-7", true, "1e-7"},
+    };
+    // every step's read-outs, so that the last "t = " is the time where the stepping ended
+    LammServices lamm = GetLammServices();
+    lamm.pfnReadoutDue = [] { return true; };
+    SetLammServices(lamm);
+    bClaverieAlgorithm = 1;
+    bMovingHatAlgorithm = bAutoFEAlgorithm = 0;
+    std::vector<std::vector<float>> firstFits; // the fits of every scan in the first case
+    double endTime[std::size(cases)] = {};
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        ChooseDiscreteSpecies();
+        pfS[1] = float(kSlowS); // steps of 52 s: the stop counts steps of 30 s or more
+        PackParameterVector();
+        if (c.level) {
+            TScript::AnswerInput(c.level);
+            TScript::AnswerInput("0.01");
+            ASSERT_TRUE(pWindow->Find(CM_SIMPLEX_SETTINGS));
+        }
+        if (c.bToEquilibrium != (bHiddenSolverOption != 0)) pWindow->SendCommand(CM_TOGGLE_HIDDEN_SOLVER_FLAG);
+        TScript::ClearTranscript();
+        pWindow->SendCommand(CM_RUN);
+        ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        double t = -1;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            if (r.x == 10 && r.y == 110) std::sscanf(r.sText.c_str(), "t = %lf", &t);
+        ASSERT_GT(t, 0) << TScript::TranscriptText();
+        endTime[k] = t;
+        std::vector<std::vector<float>> fits;
+        for (int sc = 1; sc <= nScans; ++sc)
+            fits.emplace_back(ppfFit[sc] + 1, ppfFit[sc] + 1 + pnScanPoints[sc]);
+        if (firstFits.empty()) firstFits = fits;
+        EXPECT_EQ(fits, firstFits);
+    }
+    const double w = kRpm * 2 * M_PI / 60, drift = kSlowS * 1e-13 * w * w * 7.0;
+    const double lambda = M_PI * M_PI * kD / 0.09 + drift * drift / (4 * kD);
+    EXPECT_GE(endTime[0], 3600);
+    EXPECT_LT(endTime[0], 3660) << "the step that reached the last scan";
+    EXPECT_GT(endTime[1], 3600 + 2 / lambda);
+    EXPECT_NEAR(endTime[2] - endTime[1], std::log(10.0) / lambda, 0.15 * std::log(10.0) / lambda);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
