@@ -10,7 +10,8 @@
 //                     runs' status switched off; "paint after (s)" is the paint of the main window that follows.
 // Both report the same results, so that they can be seen to compute the same thing. The data: one species (4.5 S,
 // 66 kDa, loading 1.0) made by Generate Single, 20 scans 600 s apart every 0.002 cm from 6.0 to 7.2 cm at
-// 50 000 rpm with noise 0.003 (fixed seed); two solver and normal-equation workers.
+// 50 000 rpm with noise 0.003 (fixed seed); two solver and normal-equation workers. The light-scattering time
+// course has measurements of its own (WriteLightScatteringMeasurements).
 // Pin it to two cores and compare medians:
 //   QT_QPA_PLATFORM=offscreen taskset -c 2,3 ./bench_commands --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
@@ -39,8 +40,11 @@
 #include "data/file_list.h"
 #include "data/scan_set.h"
 #include "distributions/commands/conti_fit.h"
+#include "distributions/commands/time_course.h"
 #include "distributions/discrete_evaluation.h"
+#include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
+#include "distributions/distribution_results.h"
 #include "distributions/distribution_run.h"
 #include "distributions/distribution_state.h"
 #include "distributions/monte_carlo.h"
@@ -51,6 +55,7 @@
 #include "fitting/fit_info.h"
 #include "fitting/fit_limits.h"
 #include "fitting/fit_state.h"
+#include "fitting/model_settings.h"
 #include "fitting/systematic_noise.h"
 #include "data/radial_grid.h"
 #include "fitting/model_flags.h"
@@ -58,8 +63,11 @@
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_services.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/nrutil.h"
+#include "numerics/polling.h"
 #include "numerics/random.h"
 #include "numerics/serial_fit_state.h"
+#include "platform/polling.h"
 #include "platform/scenario.h"
 #include "resources/command_ids.h"
 #include "platform/script.h"
@@ -130,6 +138,24 @@ double SumOfSignals() {
     return sum;
 }
 
+// The sum of all numbers of a text file (0 when it cannot be read).
+double SumOfFile(const std::string& path) {
+    std::ifstream file(path);
+    double sum = 0;
+    for (double v; file >> v;)
+        sum += v;
+    return sum;
+}
+
+// The count of numbers of a text file.
+double NumbersInFile(const std::string& path) {
+    std::ifstream file(path);
+    double count = 0;
+    for (double v; file >> v;)
+        ++count;
+    return count;
+}
+
 // The sum of the second column of a text file of number pairs (0 when it cannot be read).
 double SumOfSecondColumn(const std::string& path) {
     std::ifstream file(path);
@@ -180,6 +206,7 @@ struct TCommandCase {
     std::function<bool(TXLAWindow*)> alone; // its computation on a window that is never shown
     TResults results;                       // read after either
     bool bFreshGenerators = false;          // the random generators start again before the command
+    std::function<void()> beforeCommand = nullptr; // at the checkpoint before the command (not timed)
 };
 
 // Four sedimentation-equilibrium scans of one species (50 kDa, vbar 0.73, in water at 20 C) at 12 000, 15 000,
@@ -207,6 +234,40 @@ void WriteEquilibriumScans(const fs::path& folder) {
     }
 }
 
+// Light-scattering measurements of a solution that aggregates: 61 measurements 30 s apart from 0 to 1800 s as
+// "dls00.dlsdat" ... "dls60.dlsdat", g(2)-1 on 120 lag times from 1e-7 to 1e-1 s (log spaced) at 90 degrees,
+// 632.8 nm, in water at 20 C, with coherence factor 0.9 and a little noise. The field autocorrelation is that
+// of monomers of 4 nm and of aggregates whose radius grows from 10 to 30 nm while their share of the
+// scattered light grows from 0.2 to 0.7.
+constexpr int kDlsMeasurements = 61;
+
+void WriteLightScatteringMeasurements(const fs::path& folder) {
+    const double q = 4 * M_PI * 1.333 / 632.8e-9 * std::sin(M_PI / 4); // 1/m
+    const auto rate = [q](double radiusNm) { // D q^2 (1/s) of a sphere
+        return 1.380649e-23 * 293.15 / (6 * M_PI * 0.001002 * radiusNm * 1e-9) * q * q;
+    };
+    unsigned noise = 4711;
+    for (int i = 0; i < kDlsMeasurements; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "dls%02d.dlsdat", i);
+        std::FILE* f = std::fopen((folder / name).c_str(), "w");
+        if (!f) return;
+        const long time = 30L * i;
+        const double x = double(time) / 1800.0;
+        const double share = 0.2 + 0.5 * x, monomer = rate(4.0), aggregate = rate(10.0 + 20.0 * x);
+        std::fprintf(f, "aggregation %02d\nA 20.000000 %ld 1000.00 1.333000 0.010020 90.000000 6.328000e-07\n", i,
+                     time);
+        for (int k = 0; k < 120; ++k) {
+            const double tau = std::pow(10.0, -7 + 6.0 * k / 119);
+            const double g1 = (1 - share) * std::exp(-monomer * tau) + share * std::exp(-aggregate * tau);
+            noise = noise * 1103515245u + 12345u;
+            const double e = (double((noise >> 8) & 0xffff) / 65535.0 - 0.5) * 0.004;
+            std::fprintf(f, "   %1.5e  %1.5e \n", tau, 0.9 * g1 * g1 + e);
+        }
+        std::fclose(f);
+    }
+}
+
 // The generated scans in <base>/data, made once per process.
 const fs::path& DataFolder() {
     static const fs::path base = fs::temp_directory_path() / ("tolvex_bench_commands_" + std::to_string(getpid()));
@@ -214,6 +275,7 @@ const fs::path& DataFolder() {
         fs::remove_all(base);
         fs::create_directories(base / "gen" / "data");
         WriteEquilibriumScans(base / "gen" / "data");
+        WriteLightScatteringMeasurements(base / "gen" / "data");
         return InChild([] {
             SetTimeSeedSource(&FixedSeed);
             ResetCombinedGenerators();
@@ -301,6 +363,7 @@ void ReadResults() {
 int CommandEntry(int argc, char** argv) {
     TScript::QueueCheckpoint([] {
         if (gCase->bFreshGenerators) ResetCombinedGenerators();
+        if (gCase->beforeCommand) gCase->beforeCommand();
         gStart = TClock::now();
     });
     TScript::QueueCommand(gCase->nCommand);
@@ -528,6 +591,87 @@ const TCommandCase& EquilibriumFit() {
     return c;
 }
 
+// ---- the light-scattering I(Rh,t) time course ----
+
+// The time course waits for a key after the first window; the user presses "r" there, and it runs on through
+// the other windows without waiting. The key, due at the next poll of the keyboard, must reach that wait and
+// not the polls of the computation, for which any key is an interruption: a poll of the computation (they come
+// through the key poll hook, the waits read the keyboard themselves) that it falls on hands it on to the poll
+// after and reports no key.
+KeyPollHook gProgramKeyPoll = nullptr;
+
+bool PollHandingTheKeyOn() {
+    if (!gProgramKeyPoll()) return false;
+    if (LastPolledKey() != 'R') return true;
+    TScript::PressKeyAfterPolls(1, 'R');
+    return false;
+}
+
+void PressRAtTheFirstWait() {
+    gProgramKeyPoll = SetKeyPollHook(&PollHandingTheKeyOn);
+    TScript::PressKeyAfterPolls(1, 'R');
+}
+
+// The computation of the time course's Run, the loop of RunTimeCourseDistributions without the display of each
+// window's distribution and without the waits for keys: measurement 1 takes the mean signal of each window and
+// the window's distribution is solved; the series is written, measurement 1 restored and the last result stored.
+bool TimeCourseAlone(TXLAWindow* w) {
+    if (nScans < 2 || !ppfGridSignal || !SetupDistributionGrid()) return false;
+    bFitAbort = 0;
+    const std::vector<TTimeWindow> windows = TimeCourseWindows(double(fTimeCourseInterval) * 60.0);
+    const int nWindows = int(windows.size()), N = nDistributionPoints, points = nGridPoints;
+    float** sizes = matrix(1, nWindows, 1, N);
+    float* times = vector(1, nWindows);
+    iTimeWindowFirst = iTimeWindowLast = 1;
+    const std::vector<float> own(ppfGridSignal[1] + 1, ppfGridSignal[1] + 1 + points);
+    for (int v = 1; v <= nWindows; ++v) {
+        const TTimeWindow& tw = windows[std::size_t(v - 1)];
+        times[v] = float(tw.dMidTime);
+        for (int k = 1; k <= points; ++k) {
+            double sum = 0;
+            for (int p = tw.nFirst; p <= tw.nLast; ++p)
+                sum += ppfGridSignal[pnScanOrder ? pnScanOrder[p] : p][k];
+            ppfGridSignal[1][k] = float(sum / double(tw.nLast - tw.nFirst + 1));
+        }
+        RunContiSedQuiet(w);
+        for (int j = 1; j <= N; ++j)
+            sizes[v][j] = pDistribution[1] ? pDistribution[1][j] : 0.0f;
+    }
+    WriteTimeCourseFiles(pDistribution[0], N, times, sizes, nWindows);
+    for (int k = 1; k <= points; ++k)
+        ppfGridSignal[1][k] = own[std::size_t(k - 1)];
+    free_matrix(sizes, 1, nWindows, 1, N);
+    free_vector(times, 1, nWindows);
+    StoreDistributionResult(w);
+    return true;
+}
+
+// Load the measurements (command 298), choose Continuous I(Rh,t)-Time-Course, 100 radii from 1 to 50 nm and
+// windows of 2 min (15 windows), Run with "r" pressed at the first wait. Both write the series files beside the
+// measurements; their sums are reported.
+const TCommandCase& TimeCourse() {
+    static const std::string load = [] {
+        std::string open = "answer open";
+        for (int i = 0; i < kDlsMeasurements; ++i) {
+            char name[40];
+            std::snprintf(name, sizeof name, " \"data/dls%02d.dlsdat\"", i);
+            open += name;
+        }
+        return open + "\ncommand 298\n";
+    }();
+    static const TCommandCase c{
+        load + "command 522\nkey Ctrl+P\nanswer dialog 335 ok 405=\"100\" 406=\"1\" 407=\"50\" 416=\"0\" 419=\"2\"\n",
+        CM_RUN, "",
+        &TimeCourseAlone,
+        {{"windows", [] { return NumbersInFile(gFolder + "data/times.dat"); }},
+         {"sum of times", [] { return SumOfFile(gFolder + "data/times.dat"); }},
+         {"sum of sizes", [] { return SumOfFile(gFolder + "data/sizes.dat"); }},
+         {"sum of c", [] { return SumOfDistribution(); }}},
+        false,
+        &PressRAtTheFirstWait};
+    return c;
+}
+
 #define TOLVEX_COMMAND_PAIR(Name)                                                                            \
     void BM_##Name##Command(benchmark::State& state) { Measure(state, Name(), &CommandEntry); }             \
     BENCHMARK(BM_##Name##Command)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();               \
@@ -542,5 +686,6 @@ TOLVEX_COMMAND_PAIR(Generate)
 TOLVEX_COMMAND_PAIR(MonteCarlo)
 TOLVEX_COMMAND_PAIR(SerialFit)
 TOLVEX_COMMAND_PAIR(EquilibriumFit)
+TOLVEX_COMMAND_PAIR(TimeCourse)
 
 } // namespace
