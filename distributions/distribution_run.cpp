@@ -41,6 +41,7 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
+#include "numerics/progress_clock.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
 #include "platform/dc.h"
@@ -163,10 +164,13 @@ void KernelsInterrupted(TXLAWindow* window, int n) {
     }
 }
 
-// Status text of grid point i before its kernel.
-void GridPointStatus(TXLAWindow* window, int i, double s, double D, float M) {
+// Status text of grid point i of 1..n before its kernel: the first and the last point's, and at most one per
+// progress interval between them.
+void GridPointStatus(TXLAWindow* window, int i, int n, double s, double D, float M) {
     const bool bSolve = bDlsData || bEquilibriumData || bModelElectrophoresisCofV || bModelNonidealCofS;
     if (bFitRunning || !bSolve) return;
+    static TProgressLineClock progress;
+    if (!progress.Due(i, n)) return;
     const std::string withN = Format("solving Lamm equation for s = %.3f S (D=%1.3e cm^2/sec, M=%.0f), n=%d    ", s,
                                      D, double(M), LammSolverState.nGridSizeInUse);
     const std::string withoutN =
@@ -590,7 +594,7 @@ void RunContiSed(TXLAWindow* window) {
             pdKernelListS[i] = s;
             pdKernelListD[i] = D;
             pdKernelListVbar[i] = bModelCofMVbarOfM ? VbarFromMass(M) : double(fVbar);
-            GridPointStatus(window, i, s, D, M);
+            GridPointStatus(window, i, N, s, D, M);
             // The error flags of this point's kernel (a run before, or the kernel list, leave them set).
             LammSolverState.bDiscretizationFailed = LammSolverState.bTridagFailed = 0;
             GridPointKernel(D, M);

@@ -21,6 +21,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
+#include "numerics/progress_clock.h"
 #include "platform/dc.h"
 #include "plot/progress_line.h"
 
@@ -211,8 +212,9 @@ void Mirror(int n) {
 void RowLoop(int nRows, int kernelOffset, int j1, int j2, bool fullRows, double baseline) {
     const double nn = double(nRows) * double(nRows);
     dSumSquaresData = 0;
+    TProgressLineClock progress;
     for (int i = 1; i <= nRows; ++i) {
-        ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
+        if (progress.Due(i, nRows)) ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
         AccumulateRow(i, nRows, kernelOffset, j1, j2, fullRows ? nRows : i, baseline, &dSumSquaresData, true);
     }
     if (!fullRows) Mirror(nRows);
@@ -614,8 +616,9 @@ void BuildNormalEquationsSingle(NoiseVariant v) {
     const int n = DistributionUnknowns();
     PrepareNormalEquations(v);
     const double nn = double(n) * double(n);
+    TProgressLineClock progress;
     for (int i = 1; i <= n; ++i) {
-        ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
+        if (progress.Due(i, n)) ShowNormalEquationsProgress(float(double(i) * double(i) / nn));
         NormalEquationRow(v, i, &dSumSquaresData, true);
     }
     CompleteNormalEquations(v);

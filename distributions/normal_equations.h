@@ -16,8 +16,9 @@
 // rounding). Data (ppfGridSignal, data/scan_set.h) and kernels are otherwise left as they are.
 //
 // Sums are in double, kernels and data stay float. Only the lower triangle of A'A is accumulated, then
-// mirrored. Each row calls ShowNormalEquationsProgress with i^2/n^2 (the work done grows as the triangle)
-// and polls KeyPressed once per scan: a key press (or a set bAbort) sets bAbort and leaves the row, so the
+// mirrored. Rows call ShowNormalEquationsProgress with i^2/n^2 (the work done grows as the triangle): the
+// first and the last row and at most one row per progress interval between (numerics/progress_clock.h). Each row
+// polls KeyPressed once per scan: a key press (or a set bAbort) sets bAbort and leaves the row, so the
 // rows after it stay zero; the caller sees bAbort and discards the result.
 //
 // n, the number of unknowns, is DistributionUnknowns() (distributions/distribution_state.h) everywhere.

@@ -13,6 +13,7 @@
 #include "lamm/lamm_services.h"
 #include "numerics/interpolation.h"
 #include "numerics/polling.h"
+#include "numerics/progress_clock.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ unsigned long EquationColour(int nEquation) {
     }
 }
 
-// Progress lines are handed over at most this often per thread: a step takes about a microsecond, formatting
-// and drawing its four lines far longer, and no display shows more than a few frames a second.
-constexpr std::chrono::milliseconds kProgressInterval{100};
+// The progress lines of a solve are handed over at most once per kProgressInterval per thread.
 thread_local std::chrono::steady_clock::time_point tLastProgress;
 
 struct ProgressValues {

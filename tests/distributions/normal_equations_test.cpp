@@ -2,6 +2,7 @@
 // with the noise as unknowns, restoration of data and kernels, interruption, the fixed buffer column, the
 // time course, the storage layout and the debugging files.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/parameter_store.h"
 #include "numerics/error_box.h"
+#include "numerics/progress_clock.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/services.h"
 #include "platform/dc.h"
@@ -252,6 +254,8 @@ TEST_F(NormalEquationsTest, AKeyPressInRowTwoStopsTheBuildAndRestoresTheData) {
     }
 }
 
+// The progress line grows as the triangle (i^2 / n^2): the first and the last row are drawn, the rows between only
+// once a progress interval has passed since the line before.
 TEST_F(NormalEquationsTest, ProgressLineGrowsAsTheTriangleAndHidesDuringFits) {
     std::unique_ptr<DistributionProblem> p(NoiseFixture());
     TFrameWindow window(nullptr, "main");
@@ -259,14 +263,31 @@ TEST_F(NormalEquationsTest, ProgressLineGrowsAsTheTriangleAndHidesDuringFits) {
     hProgressDC = &dc;
     NormalEquationsPlain();
     const auto texts = TScript::Records("text");
-    ASSERT_EQ(texts.size(), 3u);
-    const char* percent[] = {"11", "44", "100"}; // i^2 / n^2 for n = 3
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(texts[i].sText, std::string("calculating normal equations (") + percent[i] +
-                                      " percent done - hit any key to interrupt...)");
-        EXPECT_EQ(texts[i].x, 10);
-        EXPECT_EQ(texts[i].y, 50);
+    ASSERT_GE(texts.size(), 2u);
+    ASSERT_LE(texts.size(), 3u);
+    const auto line = [](const char* percent) {
+        return std::string("calculating normal equations (") + percent + " percent done - hit any key to interrupt...)";
+    };
+    EXPECT_EQ(texts.front().sText, line("11")); // n = 3
+    EXPECT_EQ(texts.back().sText, line("100"));
+    if (texts.size() == 3) {
+        EXPECT_EQ(texts[1].sText, line("44"));
     }
+    for (const auto& t : texts) {
+        EXPECT_EQ(t.x, 10);
+        EXPECT_EQ(t.y, 50);
+    }
+
+    // a long loop draws its first and last line and one per interval between
+    const auto start = std::chrono::steady_clock::now();
+    TProgressLineClock clock;
+    int drawn = 0;
+    const int n = 200000;
+    for (int i = 1; i <= n; ++i)
+        drawn += clock.Due(i, n) ? 1 : 0;
+    const auto intervals = (std::chrono::steady_clock::now() - start) / kProgressInterval;
+    EXPECT_GE(drawn, 2);
+    EXPECT_LE(drawn, 2 + int(intervals));
 
     TScript::ClearTranscript();
     bFitRunning = 1;
