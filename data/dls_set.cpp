@@ -61,6 +61,18 @@ bool ReadDlsMeasurementIntoSet(int i, const std::string& path, const std::string
     return true;
 }
 
+bool DlsMeasurementReadable(const std::string& path, bool bKeepG2, std::string* problem) {
+    const char dataKind = bDlsData; // the reader marks the set as light scattering
+    DlsHeader header{};
+    int n = 0;
+    float *times = nullptr, *values = nullptr;
+    const bool read = ReadDlsFile(path.c_str(), &header, &n, &times, &values, bKeepG2, problem) != 0;
+    if (times) free_vector(times, 1, n);
+    if (values) free_vector(values, 1, n);
+    bDlsData = dataKind;
+    return read && n >= 1;
+}
+
 void SortDlsMeasurementsByTime() {
     int k = 1;
     while (k < nScans) {

@@ -14,6 +14,10 @@ bool DlsHeadersPresent();
 bool ReadDlsMeasurementIntoSet(int i, const std::string& path, const std::string& name, bool bKeepG2,
                                std::string* problem);
 
+// Whether the dlsdat file at path would be taken as a measurement (read as ReadDlsMeasurementIntoSet reads it,
+// at least one point); nothing of the loaded set changes. *problem as there.
+bool DlsMeasurementReadable(const std::string& path, bool bKeepG2, std::string* problem);
+
 // Stable sort of the measurements by their time (a swap steps back, so equal times keep their order), every
 // array with its views and curves moved along; pnScanOrder becomes the identity.
 void SortDlsMeasurementsByTime();

@@ -12,6 +12,7 @@
 #include "app/preferences.h"
 #include "display/commands/residual_views.h"
 #include "app/txla_window.h"
+#include "data/commands/scan_set_loader.h"
 #include "data/dls_file.h"
 #include "data/dls_set.h"
 #include "data/radial_grid.h"
@@ -109,18 +110,27 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
             paths.push_back(folder + name);
         }
     }
-    if (nScans > 0) FreeScanSet();
-    fMeniscus = fBottom = 0.f;
     if (int(names.size()) > kMaxScans) {
         PlayErrorSound();
         MessageBox(pWindow, "too many scans selected", "LOAD ERROR");
         return false;
     }
+    // Every file is read before the set loaded before goes: a refused file costs nothing that was loaded.
+    for (size_t k = 0; k < paths.size(); ++k) {
+        std::string problem;
+        if (!DlsMeasurementReadable(paths[k], bLoadDlsAsG2, &problem)) {
+            PlayInfoSound();
+            MessageBox(pWindow, RefusedScanText(paths[k], problem), "LOAD ERROR");
+            return false;
+        }
+    }
+    if (nScans > 0) FreeScanSet();
+    fMeniscus = fBottom = 0.f;
     const int n = int(names.size());
     AllocateScanSet(n);
     pDlsHeaders = new DlsHeader[n + 1]();
     for (int i = 1; i <= n; ++i) {
-        std::string problem;
+        std::string problem; // the file changed since it was read above
         if (!ReadDlsMeasurementIntoSet(i, paths[size_t(i - 1)], names[size_t(i - 1)], bLoadDlsAsG2, &problem)) {
             PlayInfoSound();
             MessageBox(pWindow, RefusedScanText(paths[size_t(i - 1)], problem), "LOAD ERROR");
@@ -176,7 +186,7 @@ void TXLAWindow::CmLoadDlsData() {
                 selection.sFolder = first;
             } else {
                 selection.sFolder = WithoutTrailingSeparator(FolderOfPath(first));
-                for (const std::string& p : selected)
+                for (const std::string& p : ScanNamesOfSelection(this, selected)) // not the list beside them
                     selection.vNames.push_back(FileNameOfPath(p));
             }
             SaveLastDirectory(this, selected.size() == 1 ? first : WithTrailingSeparator(selection.sFolder));
@@ -184,9 +194,9 @@ void TXLAWindow::CmLoadDlsData() {
         }
         const std::string display =
             selection.vNames.empty() ? selection.sFolder : selection.sFolder + "/" + selection.vNames.front();
-        SetCaption("LIGHT SCATTERING ANALYSIS -> " + display + "...");
         ShowWaitCursor();
         const bool loaded = LoadDlsData(this, selection);
+        if (loaded) SetCaption("LIGHT SCATTERING ANALYSIS -> " + display + "..."); // a refusal keeps the set's
         if (bSpeciesByMolarMass) CmFitMAndS();
         ShowArrowCursor();
         if (loaded && !isList) { // a refused selection leaves the list of the set before

@@ -163,27 +163,51 @@ TEST_F(DlsLoadTest, IntensityAutocorrelationIsKeptOnRequest) {
     EXPECT_NEAR(ppfSignal[1][1], 0.81, 1e-6);
 }
 
-TEST_F(DlsLoadTest, UnreadableOrEmptyMeasurementLeavesAnEmptySet) {
+// A file that cannot be taken refuses the load with one box naming it; the set loaded before stays whole, with
+// its caption and its list.
+TEST_F(DlsLoadTest, UnreadableOrEmptyMeasurementKeepsTheSetBefore) {
     WriteMeasurement("good.dlsdat", {"good", 1});
+    WriteMeasurement("second.dlsdat", {"second", 5});
     WriteText("bad.dlsdat", "no header here\nX 1 2 3\n");
     WriteMeasurement("empty.dlsdat", {"empty", 2, 20, 0.01002, {}, {}});
     for (const char* bad : {"bad.dlsdat", "empty.dlsdat", "missing.dlsdat"}) {
         SCOPED_TRACE(bad);
-        Load({"good.dlsdat"});
-        ASSERT_EQ(nScans, 1);
-        const std::string list = ReadText("list.dlsdat");
+        Load({"good.dlsdat", "second.dlsdat"});
+        ASSERT_EQ(nScans, 2);
+        const std::string list = ReadText("list.dlsdat"), caption = pWindow->GetCaption();
+        const float lastSignal = ppfSignal[2][pnScanPoints[2]];
         TScript::ClearTranscript();
         Load({"good.dlsdat", bad}, PathOf(bad));
         EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
         EXPECT_EQ(ReadText("list.dlsdat"), list) << "the list names the selection that loaded";
-        EXPECT_EQ(nScans, 0);
-        EXPECT_EQ(pDlsHeaders, nullptr);
-        EXPECT_EQ(nGridPoints, 0);
+        ASSERT_EQ(nScans, 2);
+        ASSERT_NE(pDlsHeaders, nullptr);
+        EXPECT_EQ(bDlsData, 1);
+        EXPECT_EQ(std::string(ppszScanFileNames[2]), "second.dlsdat");
+        EXPECT_EQ(ppfSignal[2][pnScanPoints[2]], lastSignal);
+        EXPECT_GT(nGridPoints, 0);
+        EXPECT_EQ(pWindow->GetCaption(), caption);
     }
 }
 
+// The list the load writes beside the measurements, chosen with them, is left out with a word; the rest load.
+TEST_F(DlsLoadTest, TheListBesideTheMeasurementsIsLeftOutOfASelection) {
+    WriteMeasurement("a.dlsdat", {"a", 1});
+    WriteMeasurement("b.dlsdat", {"b", 2});
+    Load({"a.dlsdat", "b.dlsdat"});
+    ASSERT_EQ(nScans, 2);
+    TScript::ClearTranscript();
+    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat"), PathOf("list.dlsdat")});
+    TScript::AnswerBox("LOAD FILES", "list.dlsdat", kIdOk);
+    pWindow->Find(CM_LOAD_DLS_DATA);
+    EXPECT_EQ(nScans, 2);
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_NE(pWindow->GetCaption().find("a.dlsdat"), std::string::npos) << pWindow->GetCaption();
+}
+
 // Header numbers that are no numbers or no measurement, and rows that are no numbers, refuse the file with the
-// field or line named; the set is left empty.
+// field or line named; the set loaded before stays.
 TEST_F(DlsLoadTest, ImpossibleHeaderNumbersAndRowsAreRefusedByName) {
     const std::string rows = "   1.00000e-06  8.10000e-01 \n   1.00000e-05  6.40000e-01 \n   1.00000e-04  3.60000e-01 \n";
     const struct {
@@ -214,7 +238,7 @@ TEST_F(DlsLoadTest, ImpossibleHeaderNumbersAndRowsAreRefusedByName) {
         const std::vector<TScriptRecord> boxes = TScript::Records("box");
         ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
         EXPECT_EQ(boxes[0].sText, PathOf("bad.dlsdat") + "\n" + c.reason);
-        EXPECT_EQ(nScans, 0);
+        EXPECT_EQ(nScans, 1) << "the set before stays";
     }
     // the same header with sound numbers loads
     WriteText("bad.dlsdat", "fine\nA 20 10 1000 1.333 0.01002 90 6.328e-07\n" + rows);
