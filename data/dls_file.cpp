@@ -87,11 +87,12 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
     if (problem) problem->clear();
     if (!path || !header || !nPoints || !times || !values) return 0;
     std::ifstream file(path, std::ios::binary);
-    if (!file) return 0;
+    if (!file) return RefuseDls(problem, "the file cannot be opened");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     const size_t lineBreak = text.find('\n');
-    if (text.empty() || lineBreak == std::string::npos) return 0;
+    if (text.find_first_not_of(" \t\n") == std::string::npos) return RefuseDls(problem, "empty file");
+    if (lineBreak == std::string::npos) return RefuseDls(problem, "unknown format: a single line, no measurement header");
 
     const size_t j = std::min<size_t>(lineBreak, 99);
     size_t copied = 0;
@@ -102,7 +103,8 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
 
     size_t pos = j;
     const std::string marker = NextToken(text, pos);
-    if (marker.empty() || (marker[0] != 'A' && marker[0] != 'C')) return 0;
+    if (marker.empty() || (marker[0] != 'A' && marker[0] != 'C'))
+        return RefuseDls(problem, "unknown format: the title line is not followed by a measurement header (A or C)");
     bDlsData = 1;
     double h[7] = {};
     for (double& value : h)

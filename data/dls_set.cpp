@@ -47,6 +47,7 @@ bool ReadDlsMeasurementIntoSet(int i, const std::string& path, const std::string
     if (n < 1) {
         if (times) free_vector(times, 1, n);
         if (values) free_vector(values, 1, n);
+        if (problem) *problem = "no data points";
         return false;
     }
     pnScanPoints[i] = n;
@@ -70,6 +71,7 @@ bool DlsMeasurementReadable(const std::string& path, bool bKeepG2, std::string* 
     if (times) free_vector(times, 1, n);
     if (values) free_vector(values, 1, n);
     bDlsData = dataKind;
+    if (read && n < 1 && problem) *problem = "no data points";
     return read && n >= 1;
 }
 

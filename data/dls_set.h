@@ -10,7 +10,7 @@ bool DlsHeadersPresent();
 // Reads the dlsdat file at path as measurement i of an allocated set (pDlsHeaders allocated): name stored,
 // g(1) values unless bKeepG2, the scan header's times and temperature from the measurement, the fit,
 // model-work and residual arrays (residuals = values) with their views and curves. False, the scan left
-// empty, when the file cannot be read or holds no point; *problem then holds the reader's reason or is empty.
+// empty, when the file cannot be read or holds no point; *problem then holds the reason ("no data points").
 bool ReadDlsMeasurementIntoSet(int i, const std::string& path, const std::string& name, bool bKeepG2,
                                std::string* problem);
 

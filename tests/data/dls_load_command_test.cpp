@@ -163,14 +163,25 @@ TEST_F(DlsLoadTest, IntensityAutocorrelationIsKeptOnRequest) {
     EXPECT_NEAR(ppfSignal[1][1], 0.81, 1e-6);
 }
 
-// A file that cannot be taken refuses the load with one box naming it; the set loaded before stays whole, with
-// its caption and its list.
+// A file that cannot be taken refuses the load with one box naming it and why; the set loaded before stays whole,
+// with its caption and its list.
 TEST_F(DlsLoadTest, UnreadableOrEmptyMeasurementKeepsTheSetBefore) {
     WriteMeasurement("good.dlsdat", {"good", 1});
     WriteMeasurement("second.dlsdat", {"second", 5});
     WriteText("bad.dlsdat", "no header here\nX 1 2 3\n");
     WriteMeasurement("empty.dlsdat", {"empty", 2, 20, 0.01002, {}, {}});
-    for (const char* bad : {"bad.dlsdat", "empty.dlsdat", "missing.dlsdat"}) {
+    WriteText("blank.dlsdat", "\n\n");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"bad.dlsdat", "unknown format: the title line is not followed by a measurement header (A or C)"},
+        {"empty.dlsdat", "no data points"},
+        {"missing.dlsdat", "the file cannot be opened"},
+        {"blank.dlsdat", "empty file"},
+    };
+    for (const auto& c : cases) {
+        const char* bad = c.name;
         SCOPED_TRACE(bad);
         Load({"good.dlsdat", "second.dlsdat"});
         ASSERT_EQ(nScans, 2);
@@ -178,7 +189,9 @@ TEST_F(DlsLoadTest, UnreadableOrEmptyMeasurementKeepsTheSetBefore) {
         const float lastSignal = ppfSignal[2][pnScanPoints[2]];
         TScript::ClearTranscript();
         Load({"good.dlsdat", bad}, PathOf(bad));
-        EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+        const std::vector<TScriptRecord> boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText, PathOf(bad) + "\n" + c.reason);
         EXPECT_EQ(ReadText("list.dlsdat"), list) << "the list names the selection that loaded";
         ASSERT_EQ(nScans, 2);
         ASSERT_NE(pDlsHeaders, nullptr);
