@@ -42,9 +42,7 @@
 #include "distributions/commands/conti_fit.h"
 #include "distributions/commands/time_course.h"
 #include "distributions/discrete_evaluation.h"
-#include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
-#include "distributions/distribution_results.h"
 #include "distributions/distribution_run.h"
 #include "distributions/distribution_state.h"
 #include "distributions/monte_carlo.h"
@@ -55,7 +53,6 @@
 #include "fitting/fit_info.h"
 #include "fitting/fit_limits.h"
 #include "fitting/fit_state.h"
-#include "fitting/model_settings.h"
 #include "fitting/systematic_noise.h"
 #include "data/radial_grid.h"
 #include "fitting/model_flags.h"
@@ -63,7 +60,6 @@
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_services.h"
 #include "numerics/hydro/solvent.h"
-#include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/random.h"
 #include "numerics/serial_fit_state.h"
@@ -612,38 +608,10 @@ void PressRAtTheFirstWait() {
     TScript::PressKeyAfterPolls(1, 'R');
 }
 
-// The computation of the time course's Run, the loop of RunTimeCourseDistributions without the display of each
-// window's distribution and without the waits for keys: measurement 1 takes the mean signal of each window and
-// the window's distribution is solved; the series is written, measurement 1 restored and the last result stored.
+// The computation of the time course's Run: its windows without the display of each window's distribution and
+// without the waits for keys.
 bool TimeCourseAlone(TXLAWindow* w) {
-    if (nScans < 2 || !ppfGridSignal || !SetupDistributionGrid()) return false;
-    bFitAbort = 0;
-    const std::vector<TTimeWindow> windows = TimeCourseWindows(double(fTimeCourseInterval) * 60.0);
-    const int nWindows = int(windows.size()), N = nDistributionPoints, points = nGridPoints;
-    float** sizes = matrix(1, nWindows, 1, N);
-    float* times = vector(1, nWindows);
-    iTimeWindowFirst = iTimeWindowLast = 1;
-    const std::vector<float> own(ppfGridSignal[1] + 1, ppfGridSignal[1] + 1 + points);
-    for (int v = 1; v <= nWindows; ++v) {
-        const TTimeWindow& tw = windows[std::size_t(v - 1)];
-        times[v] = float(tw.dMidTime);
-        for (int k = 1; k <= points; ++k) {
-            double sum = 0;
-            for (int p = tw.nFirst; p <= tw.nLast; ++p)
-                sum += ppfGridSignal[pnScanOrder ? pnScanOrder[p] : p][k];
-            ppfGridSignal[1][k] = float(sum / double(tw.nLast - tw.nFirst + 1));
-        }
-        RunContiSedQuiet(w);
-        for (int j = 1; j <= N; ++j)
-            sizes[v][j] = pDistribution[1] ? pDistribution[1][j] : 0.0f;
-    }
-    WriteTimeCourseFiles(pDistribution[0], N, times, sizes, nWindows);
-    for (int k = 1; k <= points; ++k)
-        ppfGridSignal[1][k] = own[std::size_t(k - 1)];
-    free_matrix(sizes, 1, nWindows, 1, N);
-    free_vector(times, 1, nWindows);
-    StoreDistributionResult(w);
-    return true;
+    return nScans >= 2 && SolveTimeCourseWindows(w, nullptr);
 }
 
 // Load the measurements (command 298), choose Continuous I(Rh,t)-Time-Course, 100 radii from 1 to 50 nm and

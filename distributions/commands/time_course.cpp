@@ -69,18 +69,8 @@ void HandleKeys(TXLAWindow* window) {
 
 } // namespace
 
-bool RunTimeCourseDistributions(TXLAWindow* window) {
-    if (nScans == 1) {
-        RunContiSed(window);
-        return true;
-    }
-    const char savedProgress = bShowSimulationProgress;
-    bShowSimulationProgress = 1;
-    bTimeCourseSingleStep = 1;
-    if (!window || nScans < 1 || !ppfGridSignal || !SetupDistributionGrid()) {
-        bShowSimulationProgress = savedProgress;
-        return false;
-    }
+bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& afterEachWindow) {
+    if (nScans < 1 || !ppfGridSignal || !SetupDistributionGrid()) return false;
     bFitAbort = 0;
     const std::vector<TTimeWindow> windows = TimeCourseWindows(double(fTimeCourseInterval) * 60.0);
     const int nWindows = int(windows.size());
@@ -104,20 +94,7 @@ bool RunTimeCourseDistributions(TXLAWindow* window) {
         RunContiSedQuiet(window);
         for (int j = 1; j <= N; ++j)
             sizes[w][j] = pDistribution[1] ? pDistribution[1][j] : 0.0f;
-        ShowWindowDistribution(window);
-        if (bAbort) {
-            bRealtimeStopRequest = 1;
-            bAbort = false;
-            bSerialFitInterrupted = 1;
-            bFitAbort = 1;
-        }
-        HandleKeys(window);
-        if (bAbort) {
-            bAbort = false;
-            bFitAbort = 1;
-            bRealtimeStopRequest = 1;
-            bSerialFitInterrupted = 1;
-        }
+        if (afterEachWindow) afterEachWindow();
     }
     if (bFitAbort) {
         bRealtimeStopRequest = 1;
@@ -134,9 +111,37 @@ bool RunTimeCourseDistributions(TXLAWindow* window) {
     free_matrix(sizes, 1, nWindows, 1, N);
     free_vector(times, 1, nWindows);
     StoreDistributionResult(window);
-    bShowSimulationProgress = savedProgress;
-    Repaint(window);
     return true;
+}
+
+bool RunTimeCourseDistributions(TXLAWindow* window) {
+    if (nScans == 1) {
+        RunContiSed(window);
+        return true;
+    }
+    const char savedProgress = bShowSimulationProgress;
+    bShowSimulationProgress = 1;
+    bTimeCourseSingleStep = 1;
+    // each window's distribution is shown, then the keys of single-step mode are read
+    const bool solved = window && SolveTimeCourseWindows(window, [window] {
+                            ShowWindowDistribution(window);
+                            if (bAbort) {
+                                bRealtimeStopRequest = 1;
+                                bAbort = false;
+                                bSerialFitInterrupted = 1;
+                                bFitAbort = 1;
+                            }
+                            HandleKeys(window);
+                            if (bAbort) {
+                                bAbort = false;
+                                bFitAbort = 1;
+                                bRealtimeStopRequest = 1;
+                                bSerialFitInterrupted = 1;
+                            }
+                        });
+    bShowSimulationProgress = savedProgress;
+    if (solved) Repaint(window);
+    return solved;
 }
 
 void DirectBoundaryFromDistribution(CCurve* curve, int n) {

@@ -3,6 +3,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "distributions/direct_boundary.h"
@@ -21,6 +22,11 @@ extern int nTimeCourseKey;         // the last key read in single-step mode
 // folder of the loaded data, then restores measurement 1 and stores the last result. False without window
 // or grid.
 bool RunTimeCourseDistributions(TXLAWindow* window);
+
+// The computation of that Run, window by window: afterEachWindow (may be empty) runs after each window's
+// distribution is solved; then the files are written, measurement 1 restored and the last result stored.
+// False without data or grid.
+bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& afterEachWindow);
 
 // ModelDirectBoundaries (distributions/direct_boundary.h); "set Meniscus and Bottom first" without a cell.
 void DirectBoundaryFromDistribution(CCurve* curve, int n);
