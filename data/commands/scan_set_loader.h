@@ -30,6 +30,7 @@ bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, cons
 
 // Load New Files (200): the open dialog, the stride question and the checks of the command; true when a new
 // set was loaded. Nothing loaded (cancelled or refused) leaves the set before with its data kind.
+bool LoadNewFiles(TXLAWindow* pWindow);
 
 // Loads the paths of the file list; the data folder is that of the first path. Builds and renders the plots
 // and names the first path in the window caption; neither offers saved parameters nor checks temperatures.
