@@ -5,6 +5,7 @@
 #include "app/menu_state.h"
 #include "app/model_reset.h"
 #include "app/txla_window.h"
+#include "data/commands/scan_set_loader.h"
 #include "data/scan_file.h"
 #include "fitting/discrete_geometry.h"
 #include "fitting/model_flags.h"
@@ -130,10 +131,15 @@ void TXLAWindow::CmElectrophoresisLamm()
 
 void TXLAWindow::CmLoadElectrophoresisData()
 {
+    const char twoNumberHeaderBefore = bTwoNumberHeader;
     bTwoNumberHeader = 1;
     bElectrophoresisLoad = 1;
-    CmLoadNewFiles();
+    const bool loaded = LoadNewFiles(this);
     bElectrophoresisLoad = 0;
+    if (!loaded) { // the set before keeps its geometry and reader
+        bTwoNumberHeader = twoNumberHeaderBefore;
+        return;
+    }
     CmElectrophoresisLamm();
     LammSolverState.nGridSizeInUse = 200;
     UpdateMenusForDataKind(this);

@@ -4,6 +4,7 @@
 // sedimentation, the simplex tolerances and the chi-square contour maps.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "display/commands/display_plots.h" // iWorstScan
 #include "fitting/commands/error_projection.h"
@@ -147,10 +148,11 @@ void TXLAWindow::CmChangeCell() {
     const int nFirstCell = pScanHeaders[pnScanOrder[1]].nCell;
     float fCell = float(nFirstCell);
     AskFloat(fCell, float(nFirstCell), true, "cell number:", "LOAD DATA");
-    // SetFileListCell leaves the list unchanged for a number that is no cell.
+    // SetFileListCell leaves the list unchanged for a number that is no cell. The load names the new cell in
+    // the title; a refused cell keeps the set loaded, its title and its list.
+    const std::vector<std::string> listBefore = FileListPaths();
     SetFileListCell(fCell >= 0 && fCell < 9 ? int(fCell) : -1);
-    if (nFileListCount > 0) SetCaption(std::string("SEDIMENTATION ANALYSIS -> ") + ppszFileListPaths[1] + "...");
-    LoadFileListData(this);
+    if (!LoadFileListData(this)) SetFileList(listBefore);
 }
 
 void TXLAWindow::CmExcludeWorstScan() {

@@ -150,8 +150,7 @@ bool ReadListFile(TWindow* owner, const std::string& path) {
     int nStride = 1;
     if (!ReadListSelection(path, selection, nStride)) return false;
     szDataDirectory = WithTrailingSeparator(selection.sFolder);
-    if (nScans > 0) FreeScanSet(); // the release hook deletes the nonideal c(s) work object
-
+    // The loaded set stays: the load of the list releases it once its files are read.
     std::vector<std::string> names = NamesByStride(selection.vNames, nStride);
     if (int(names.size()) > kMaxScans) {
         PlayErrorSound();

@@ -44,10 +44,11 @@ bool ReadListSelection(const std::string& path, ScanSelection& selection, int& n
 // The text of a list file in the new form for the selection and the stride.
 std::string ListFileText(const ScanSelection& selection, int nStride);
 
-// Reads a list file into szDataDirectory and the file list; releases the loaded scan set (the caller loads the
-// list next). An unreadable file is ignored silently. More than kMaxScans names after the stride play the error
-// sound and show "too many scans selected" ("LOAD ERROR", owned by owner), leaving the old file list. Returns
-// true when a new file list was made. nScans stays 0: the count is kept in the file list only.
+// Reads a list file into szDataDirectory and the file list; the loaded scan set stays (the caller loads the
+// list next, which releases it once the files are read). An unreadable file is ignored silently. More than
+// kMaxScans names after the stride play the error sound and show "too many scans selected" ("LOAD ERROR", owned
+// by owner), leaving the old file list. Returns true when a new file list was made. The scan count is not
+// changed: that of the list is kept in the file list only.
 bool ReadListFile(TWindow* owner, const std::string& path);
 
 // Writes the file list as "list_corr" + extension of its first path, in that path's folder: "newformat n=1",

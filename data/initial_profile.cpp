@@ -153,7 +153,6 @@ int LoadInitialProfile(TWindow* pWindow, const std::string& path, bool timesFrom
         MessageBox(pWindow, "please load data files first", "");
         return 0;
     }
-    FreeInitialProfile();
     int n = 0;
     float *radius = nullptr, *signal = nullptr, *third = nullptr;
     char tagged = 0;
@@ -168,8 +167,9 @@ int LoadInitialProfile(TWindow* pWindow, const std::string& path, bool timesFrom
         }
         PlayErrorSound();
         MessageBox(pWindow, RefusedScanText(path, problem), "LOAD ERROR");
-        return 0;
+        return 0; // the profile set before stays
     }
+    FreeInitialProfile();
     InitialProfileHeader = header;
     nInitialProfilePoints = n;
     pfInitialRadius = radius;

@@ -32,7 +32,8 @@ void FreeInitialProfile();
 // loaders' merge step, takes its time from w^2t when the scans do (timesFromW2t, the Lamm setting), marks
 // whether it is the first scan in time order (whose fitted values then become its signal) and extends it to
 // the fit limits through their clamps. Without loaded scans: "please load data files first" and nothing is
-// read. A file that cannot be read, or holds no point: its path in a "LOAD ERROR" box and no initial profile.
+// read. A file that cannot be read, or holds no point: its path in a "LOAD ERROR" box and the profile set
+// before (or none) kept.
 // A time-stamp tag other than scan 1's (while the check is on): "%s\n time stamp correction discrepancy with
 // previous data!" ("LOAD ERROR"), the profile kept. Returns 1 when the profile was read, else 0.
 int LoadInitialProfile(TWindow* pWindow, const std::string& path, bool timesFromW2t);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "data/file_list.h"
 #include "data/scan_file.h"
@@ -269,16 +271,19 @@ bool RestoreTimesFromFileStamps(int reference) {
         CouldNotOpen(paths[reference]);
         return false;
     }
+    // Every stamp is read before a header changes: a file that cannot be opened leaves the scans as they were.
+    std::vector<long long> stamps(size_t(nScans) + 1, stampRef);
+    for (int k = 1; k <= nScans; ++k) {
+        if (k != reference && !ReadFileTimeStamp(paths[k], stamps[size_t(k)], text)) {
+            CouldNotOpen(paths[k]);
+            return false;
+        }
+    }
     const ScanHeader ref = pScanHeaders[pnScanOrder[reference]];
     const double omega = double(ref.fRotorSpeed) * kRadPerSecondPerRpm;
     for (int k = 1; k <= nScans; ++k) {
         if (k == reference) continue;
-        long long stamp = 0;
-        if (!ReadFileTimeStamp(paths[k], stamp, text)) {
-            CouldNotOpen(paths[k]);
-            return false;
-        }
-        const double d = double(stamp - stampRef);
+        const double d = double(stamps[size_t(k)] - stampRef);
         ScanHeader& h = pScanHeaders[pnScanOrder[k]];
         h.dTime = ref.dTime + d;
         h.dRecordedTime = ref.dRecordedTime + d;

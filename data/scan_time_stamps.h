@@ -56,5 +56,5 @@ bool CheckScanTimeStamps(TWindow* pWindow);
 // Rebuilds time and w^2t of every scan from the file time stamps around the reference scan (in time order,
 // 1-based): t_i = t_ref + (stamp_i - stamp_ref), w^2t_i = w^2t_ref + omega_ref^2 (stamp_i - stamp_ref), for
 // the time used, the recorded time and the time as read. A file that cannot be opened shows
-// "\n\aAttention: could not open %s" and stops there (scans before it keep their new values); false then.
+// "\n\aAttention: could not open %s" and changes no scan; false then.
 bool RestoreTimesFromFileStamps(int reference);

@@ -25,6 +25,7 @@
 #include "data/initial_profile.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "data/scan_set_loading.h"
 #include "data/scan_time_stamps.h"
 #include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
@@ -33,6 +34,7 @@
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
+#include "numerics/services/sounds.h"
 #include "planning/speed_profile_at_load.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
@@ -116,9 +118,21 @@ struct TDialogLoad {
 
 // Load New Files (200) and load sedimentation equilibrium data (515). A refused load leaves the set loaded
 // before with its data kind, and the list file beside the data as it was.
+TDialogLoad LoadFilesByDialogSwitchingKind(TXLAWindow* pWindow, TLoadKind kind);
+
 TDialogLoad LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
-    const bool eq = kind == TLoadKind::Equilibrium;
     const char equilibriumBefore = bEquilibriumData, electrophoresisBefore = bElectrophoresisData;
+    const TDialogLoad load = LoadFilesByDialogSwitchingKind(pWindow, kind);
+    if (!load.bLoaded) { // nothing loaded (cancelled or refused): the data kind stays that of the set before
+        bEquilibriumData = equilibriumBefore;
+        bElectrophoresisData = electrophoresisBefore;
+    }
+    return load;
+}
+
+// LoadFilesByDialog; the data kind flags are set for the load and left so whether it loads or not.
+TDialogLoad LoadFilesByDialogSwitchingKind(TXLAWindow* pWindow, TLoadKind kind) {
+    const bool eq = kind == TLoadKind::Equilibrium;
     if (eq) bElectrophoresisData = 0;
     else {
         bElectrophoresisData = bElectrophoresisLoad;
@@ -150,7 +164,11 @@ TDialogLoad LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
                         (EqualsNoCase(parts.sName, "list") || (!eq && EqualsNoCase(parts.sName, "list_corr")));
     if (isList) {
         int stride = 1;
-        if (!ReadListSelection(first, selection, stride)) return {false, false};
+        if (!ReadListSelection(first, selection, stride)) {
+            PlayErrorSound();
+            MessageBox(pWindow, RefusedScanText(first, "the file cannot be opened"), "LOAD ERROR");
+            return {false, false};
+        }
         nListLinesPerEntry = stride;
         SaveLastDirectory(pWindow, WithTrailingSeparator(selection.sFolder));
     } else {
@@ -182,11 +200,7 @@ TDialogLoad LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
     const bool loaded = LoadAllDataTitled(pWindow, selection, prefix + display + "...");
     bUseListFileFolder = 0;
     ShowArrowCursor();
-    if (!loaded) {
-        bEquilibriumData = equilibriumBefore;
-        bElectrophoresisData = electrophoresisBefore;
-        return {true, false};
-    }
+    if (!loaded) return {true, false};
 
     // The list names the set loaded now; a refused selection never replaces the list of the set before.
     if (!isList) {
@@ -198,7 +212,8 @@ TDialogLoad LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
     return {true, true};
 }
 
-// Load New Files (200) with its checks; true when a new set was loaded.
+} // namespace
+
 bool LoadNewFiles(TXLAWindow* pWindow) {
     if (EquilibriumTransformDisplayActive()) return false;
     if (bEqTestMode) LeaveEquilibriumTestMode(pWindow);
@@ -207,8 +222,6 @@ bool LoadNewFiles(TXLAWindow* pWindow) {
     if (load.bUpdateMenus) UpdateMenusForDataKind(pWindow);
     return load.bLoaded;
 }
-
-} // namespace
 
 void TXLAWindow::CmLoadNewFiles() {
     LoadNewFiles(this);

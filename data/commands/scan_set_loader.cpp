@@ -394,7 +394,7 @@ bool LoadFileListData(TXLAWindow* pWindow) {
     return true;
 }
 
-void ReloadScanSet(TXLAWindow* pWindow) {
+bool ReloadScanSet(TXLAWindow* pWindow) {
     CLoadProgress progress(pWindow);
     bDataChanged = 1;
     if (!LoadFileListPaths(pWindow, progress, true)) {
@@ -402,7 +402,7 @@ void ReloadScanSet(TXLAWindow* pWindow) {
             pWindow->SetCaption(kMainWindowTitle);
             Repaint(pWindow);
         }
-        return;
+        return false;
     }
     if (bAutoLoadRunning) {
         BuildDataAndResidualPlots();
@@ -416,6 +416,27 @@ void ReloadScanSet(TXLAWindow* pWindow) {
     }
     progress.Finish();
     CheckTimeStampsAfterLoad(pWindow);
+    return true;
+}
+
+bool ReloadListFile(TXLAWindow* pWindow, const std::string& path) {
+    const std::string folderBefore = szDataDirectory;
+    const std::vector<std::string> listBefore = FileListPaths();
+    auto keep = [&]() {
+        szDataDirectory = folderBefore;
+        SetFileList(listBefore);
+        return false;
+    };
+    ScanSelection selection;
+    int nStride = 1;
+    const bool readable = ReadListSelection(path, selection, nStride);
+    if (!readable || (selection.sFolder.empty() && selection.vNames.empty())) {
+        RefuseLoad(pWindow, RefusedScanText(path, readable ? "no scan files listed" : "the file cannot be opened"),
+                   "LOAD ERROR", false);
+        return false;
+    }
+    if (!ReadListFile(pWindow, path)) return keep(); // "too many scans selected"
+    return ReloadScanSet(pWindow) || keep();
 }
 
 void SwitchOffTimesFromW2t(TXLAWindow*) {

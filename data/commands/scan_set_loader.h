@@ -28,14 +28,23 @@ bool LoadAllDataSkippingRefused(TXLAWindow* pWindow, const ScanSelection& select
 // loaded, or to the program's own title when none does.
 bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, const std::string& caption);
 
+// Load New Files (200): the open dialog, the stride question and the checks of the command; true when a new
+// set was loaded. Nothing loaded (cancelled or refused) leaves the set before with its data kind.
+bool LoadNewFiles(TXLAWindow* pWindow);
+
 // Loads the paths of the file list; the data folder is that of the first path. Builds and renders the plots
 // and names the first path in the window caption; neither offers saved parameters nor checks temperatures.
 // True when the list was loaded.
 bool LoadFileListData(TXLAWindow* pWindow);
 
 // As LoadFileListData, but keeps the data folder and ends by running the current model (or, while the
-// automatic load-and-correct command runs, by rendering the plots).
-void ReloadScanSet(TXLAWindow* pWindow);
+// automatic load-and-correct command runs, by rendering the plots). True when the list was loaded.
+bool ReloadScanSet(TXLAWindow* pWindow);
+
+// ReadListFile and ReloadScanSet of the list file at path (the series of list files). True when its set was
+// loaded; otherwise the set loaded before stays with its data folder and file list, and one "LOAD ERROR" box
+// names the list (unreadable, or naming no file) or the refused files.
+bool ReloadListFile(TXLAWindow* pWindow, const std::string& path);
 
 // The steps shared by the loaders.
 // Reads the files at paths[k] under the names names[k], advancing the progress line, and when they are taken

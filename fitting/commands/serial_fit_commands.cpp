@@ -125,20 +125,22 @@ void TXLAWindow::CmSerializeFitByCell() {
         if (bCells) SetFileListCell(nCell);
         for (int nDir = nDirMin; nDir <= nDirMax && !bStop; ++nDir) {
             if (bFolders) SetFileListDirectoryNumber(nDir);
+            bool loaded = false;
             if (bXpFiles) {
                 const std::vector<std::string> paths = FileListPaths();
                 const std::string folder = paths.empty() ? std::string() : FolderOfPath(paths.front());
-                ReadXpFile(this, (folder + "xp" + std::to_string(nDir) + ".xp").c_str());
+                loaded = ReadXpFile(this, (folder + "xp" + std::to_string(nDir) + ".xp").c_str());
                 if (bRestoreNoise) {
                     bFitTINoise = bTINoiseAtStart;
                     bFitRINoise = bRINoiseAtStart;
                 }
             } else {
                 if (!FileListFilesExist()) continue;
-                ReloadScanSet(this);
+                loaded = ReloadScanSet(this);
             }
             nSerialFitState = 0;
-            if (nScans < 1) break; // the rest of this cell's folders
+            // The rest of this cell's folders; a refused set is not analysed as the set loaded before.
+            if (!loaded || nScans < 1) break;
             SetSeriesCaption(this);
             if (bSerialRestoreParams) OfferTmpBestParams(this, 0);
             RunSetAnalysis(this, bFitEach);
@@ -241,9 +243,8 @@ void TXLAWindow::CmSerializeFitByList() {
         const std::string listPath = folder + lists[n];
         std::snprintf(line, sizeof line, "#%d: next %s", nCount, lists[n].c_str());
         DrawLine(this, 300, 240, line);
-        ReadListFile(this, listPath);
         bQuietBatch = 1;
-        ReloadScanSet(this);
+        if (!ReloadListFile(this, listPath)) break; // a refused list ends the series on the set before
         BuildFileList(0);
         if (SignalMaxedOut()) {
             summary += listPath + "\nsignal maxed out\n";

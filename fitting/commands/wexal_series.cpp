@@ -256,9 +256,8 @@ void RunMonitoredSeries(TXLAWindow* pWindow) {
 
     int nFailures = 0;
     for (TSeriesSet& set : SeriesSetTable) {
-        ReadListFile(pWindow, set.sListPath);
         bQuietBatch = 1;
-        ReloadScanSet(pWindow);
+        if (!ReloadListFile(pWindow, set.sListPath)) break; // a refused list ends the series on the set before
         BuildFileList(0);
         nSerialFitState = 0;
         if (nScans < 1) break;

@@ -314,6 +314,31 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataAreLoadedAndTheirModelSelec
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// A refused electrophoresis load keeps the set before with its geometry, grid size and reader: one box names
+// the file and the electrophoresis model is not selected over the kept scans.
+TEST_F(DiscreteModelCommandsTest, RefusedElectrophoresisLoadKeepsTheSetBefore) {
+    LoadScans(3, 20);
+    const float bottom = fBottom;
+    const int gridSize = LammSolverState.nGridSizeInUse;
+    const char geometry = bElectrophoresisGeometry, twoNumberHeader = bTwoNumberHeader;
+    const char electrophoresis = bElectrophoresisData;
+    WriteText("00001.RA1", "ep1\nI x 100.0 530 1\n 6.0 100 1\n 6.1 10 1\n 6.2 1 1\n");
+    WriteText("00002.RA1", "ep2\nI x 200.0 530 1\n");
+    TScript::AnswerOpenFiles({PathOf("00001.RA1"), PathOf("00002.RA1")});
+    TScript::AnswerInput("1");
+    TScript::AnswerBox("LOAD ERROR", PathOf("00002.RA1"), kIdOk);
+    pWindow->CmLoadElectrophoresisData();
+    EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_EQ(nScans, 3);
+    EXPECT_EQ(fBottom, bottom);
+    EXPECT_EQ(LammSolverState.nGridSizeInUse, gridSize);
+    EXPECT_EQ(bElectrophoresisGeometry, geometry);
+    EXPECT_EQ(bTwoNumberHeader, twoNumberHeader);
+    EXPECT_EQ(bElectrophoresisData, electrophoresis);
+    EXPECT_EQ(bElectrophoresisLoad, 0);
+}
+
 // Command 530 evaluates the non-interacting species by Faxen's approximate solution of the Lamm equation for
 // one Run: c = c0/2 exp(-2 w^2 s t) erfc((2 w^2 s t - 2 ln(r/m)) / (2 sqrt(eps 2 w^2 s t))), eps = 2D/(w^2 s m^2).
 TEST_F(DiscreteModelCommandsTest, FaxenSimulationEvaluatesFaxensSolutionForOneRun) {

@@ -85,6 +85,35 @@ TEST_F(SpecialOptionsReloadTest, ChangeCellLoadsTheSameSelectionOfAnotherCell) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// A cell whose files are missing or damaged is refused with one box naming them; the set loaded, its title and
+// its file list stay.
+TEST_F(SpecialOptionsReloadTest, ChangeCellToAMissingOrDamagedCellKeepsTheSet) {
+    LoadRealScans(1, 3);
+    ASSERT_EQ(nScans, 3);
+    const std::vector<std::string> names = LoadedNames();
+    std::vector<std::string> list;
+    for (const std::string& name : names)
+        list.push_back(PathOf(name));
+    const std::string caption = pWindow->GetCaption();
+    const float lastSignal = ppfSignal[3][pnScanPoints[3]];
+    std::filesystem::remove(PathOf("00001.RA5"));
+    std::filesystem::remove(PathOf("00002.RA5"));
+    WriteText("00003.RA5", "no scan\n");
+    for (const char* cell : {"5", "6"}) { // cell 5: one damaged, two missing; cell 6: none there
+        SCOPED_TRACE(cell);
+        TScript::ClearTranscript();
+        TScript::AnswerInput(cell);
+        TScript::AnswerBox("LOAD ERROR", PathOf(std::string("00001.RA") + cell), kIdOk);
+        ASSERT_TRUE(pWindow->Find(CM_CHANGE_CELL));
+        EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(LoadedNames(), names);
+        EXPECT_EQ(ppfSignal[3][pnScanPoints[3]], lastSignal);
+        EXPECT_EQ(pWindow->GetCaption(), caption);
+        EXPECT_EQ(FileListPaths(), list) << "the list names the set loaded";
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 TEST_F(SpecialOptionsReloadTest, ExcludeWorstScanReloadsWithoutIt) {
     LoadRealScans(1, 4);
     ASSERT_EQ(nScans, 4);

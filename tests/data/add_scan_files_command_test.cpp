@@ -215,9 +215,11 @@ TEST_F(AddScanFilesTest, InitialProfileNeedsScansAndIsExtendedToTheLeftLimit) {
     for (int k = 2; k <= i; ++k)
         EXPECT_LE(pfInitialSignal[k - 1], pfInitialSignal[k]);
 
+    // A file that cannot be read keeps the profile set before.
+    const int nPoints = nInitialProfilePoints;
     TScript::AnswerBox("LOAD ERROR", PathOf("missing.RA4"), kIdOk);
     EXPECT_EQ(LoadInitialProfile(pWindow.get(), PathOf("missing.RA4"), false), 0);
-    EXPECT_EQ(nInitialProfilePoints, 0);
+    EXPECT_EQ(nInitialProfilePoints, nPoints);
 }
 
 TEST_F(AddScanFilesTest, AnInitialProfileOfIntensityDataIsNotExtended) {

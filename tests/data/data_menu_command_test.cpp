@@ -272,6 +272,43 @@ TEST_F(DataMenuTest, DroppedStrideKeepsEveryNthFile) {
     ExpectNoFailures();
 }
 
+// Dropped files of which one is damaged are refused with one box naming it; the set loaded before stays with
+// its title and its file list.
+TEST_F(DataMenuTest, ARefusedDropKeepsTheSetBefore) {
+    std::vector<std::string> names;
+    for (int k = 0; k < 3; ++k) {
+        names.push_back(PathOf("g" + std::to_string(k) + ".ra2"));
+        std::string scan = "drop fixture\nR 2 20.0 40000 " + std::to_string(1000 * (k + 1)) + " 1.0E10 280 1\n";
+        for (int r = 0; r < 20; ++r)
+            scan += std::to_string(6.0 + 0.05 * r) + " 0.5 0.001\n";
+        WriteText("g" + std::to_string(k) + ".ra2", scan);
+    }
+    WriteText("bad.ra2", "drop fixture\nR 2 20.0 40000 4000 1.0E10 280 1\n");
+    if (nScans > 0) TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdYes);
+    TScript::AnswerInput("1");
+    pWindow->EvDropFiles(names);
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    const std::string caption = pWindow->GetCaption();
+    const std::vector<std::string> list = FileListPaths();
+    const float lastSignal = ppfSignal[3][pnScanPoints[3]];
+
+    TScript::ClearTranscript();
+    TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdYes);
+    TScript::AnswerInput("1");
+    TScript::AnswerBox("LOAD ERROR", PathOf("bad.ra2") + "\nno data points", kIdOk);
+    pWindow->EvDropFiles({names[0], PathOf("bad.ra2")});
+    size_t refusals = 0;
+    for (const TScriptRecord& box : TScript::Records("box"))
+        refusals += box.sCaption == "LOAD ERROR";
+    EXPECT_EQ(refusals, 1u) << TScript::TranscriptText();
+    ASSERT_EQ(nScans, 3);
+    EXPECT_EQ(std::string(ppszScanFileNames[3]), "g2.ra2");
+    EXPECT_EQ(ppfSignal[3][pnScanPoints[3]], lastSignal);
+    EXPECT_EQ(pWindow->GetCaption(), caption);
+    EXPECT_EQ(FileListPaths(), list);
+    ExpectNoFailures();
+}
+
 TEST_F(DataMenuTest, SaveRawDataSetNamesBySpeedAndWavelength) {
     const std::string folder = PathOf("run/");
     TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);

@@ -131,6 +131,35 @@ TEST_F(RefusedInputTest, ScanRadiiOutsideACellOrNotRisingAreRefusedWithFileAndLi
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// A refused Set Initial Data keeps the initial profile set before, as it was.
+TEST_F(RefusedInputTest, ARefusedInitialProfileKeepsTheProfileBefore) {
+    WriteText("good.RA1", Scan(Radii(6.0, 0.01, 50)));
+    WriteText("good2.RA1", Scan(Radii(6.0, 0.01, 50), 2000));
+    WriteText("initial.RA1", Scan(Radii(6.0, 0.02, 30), 500));
+    WriteText("down.RA1", Scan({6.0, 6.1, 6.05, 6.2}));
+    WriteText("empty.RA1", "");
+    LoadNewFiles({"good.RA1", "good2.RA1"});
+    ASSERT_EQ(nScans, 2);
+    TScript::AnswerOpenFiles({PathOf("initial.RA1")});
+    pWindow->CmSetInitialData();
+    ASSERT_EQ(nInitialProfilePoints, 30) << TScript::TranscriptText();
+    const std::vector<float> radius(pfInitialRadius + 1, pfInitialRadius + 31);
+    const double time = InitialProfileHeader.dTime;
+    for (const char* bad : {"down.RA1", "empty.RA1", "missing.RA1"}) {
+        SCOPED_TRACE(bad);
+        TScript::ClearTranscript();
+        TScript::AnswerOpenFiles({PathOf(bad)});
+        TScript::AnswerBox("LOAD ERROR", PathOf(bad), kIdOk);
+        pWindow->CmSetInitialData();
+        EXPECT_EQ(OnlyBox().rfind("LOAD ERROR: " + PathOf(bad) + "\n", 0), 0u) << TScript::TranscriptText();
+        ASSERT_EQ(nInitialProfilePoints, 30);
+        EXPECT_EQ(std::vector<float>(pfInitialRadius + 1, pfInitialRadius + 31), radius);
+        EXPECT_EQ(InitialProfileHeader.dTime, time);
+        EXPECT_EQ(nScans, 2);
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 // The scan of 114 bytes that ends at 90 280 cm: Add More Files refuses it at once instead of building a grid
 // of ninety million points; the scans loaded before stay, on their own grid.
 TEST_F(RefusedInputTest, AFarRadiusAddedToLoadedScansIsRefusedBeforeAnyGrid) {

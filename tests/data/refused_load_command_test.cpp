@@ -212,6 +212,39 @@ TEST_F(RefusedLoadTest, ARefusedFileNeverCostsTheLoadedSetOrItsList) {
     ExpectNoFailures();
 }
 
+// An equilibrium set stays an equilibrium set when Load New Files refuses an experiment file or cannot read the
+// list file chosen: one box names the file, and the set, its title and its data kind are as before.
+TEST_F(RefusedLoadTest, ARefusedExperimentOrListFileKeepsTheDataKindOfTheSetBefore) {
+    Write("eq/00001.RA1", Scan(1000));
+    Write("eq/00002.RA1", Scan(2000));
+    Write("eq/empty.xp", "");
+    TScript::AnswerOpenFiles({PathOf("eq/00001.RA1"), PathOf("eq/00002.RA1")});
+    pWindow->CmLoadEquilibriumData();
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    ASSERT_EQ(bEquilibriumData, 1);
+    const std::string caption = pWindow->GetCaption();
+    const std::string list = ReadText("eq/list.RA1");
+    const struct {
+        const char* path;
+        const char* caption;
+    } cases[] = {{"eq/empty.xp", "ERROR"}, {"gone/list.RA1", "LOAD ERROR"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TScript::ClearTranscript();
+        TScript::AnswerOpenFiles({PathOf(c.path)});
+        TScript::AnswerBox(c.caption, PathOf(c.path), kIdOk);
+        pWindow->CmLoadNewFiles();
+        const std::vector<TScriptRecord> boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText.rfind(PathOf(c.path), 0), 0u) << boxes[0].sText;
+        EXPECT_EQ(bEquilibriumData, 1) << "the data kind of the set loaded";
+        EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"00001.RA1", "00002.RA1"}));
+        EXPECT_EQ(pWindow->GetCaption(), caption);
+        EXPECT_EQ(ReadText("eq/list.RA1"), list);
+    }
+    ExpectNoFailures();
+}
+
 // Several refused files are named in one box, each with its reason; the list file of a refused selection is
 // not written where none was.
 TEST_F(RefusedLoadTest, EveryRefusedFileOfALoadIsNamedInOneBox) {

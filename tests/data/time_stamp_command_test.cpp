@@ -114,6 +114,26 @@ TEST_F(RestoreTimeCommandTest, AnotherReferenceIsPickedByNumberAndZeroEndsTheCom
     EXPECT_EQ(inputs.back().sText, "pick file #");
 }
 
+// A scan file gone since the load stops the command with one box naming it, before any scan's times change.
+TEST_F(RestoreTimeCommandTest, AMissingFileChangesNoScan) {
+    LoadStampedCopies(4);
+    std::vector<ScanHeader> before(pScanHeaders + 1, pScanHeaders + 5);
+    fs::remove(PathOf("00004.RA4"));
+    TScript::AnswerBox("FIX TIME AND W2T", "using #1 (", kIdYes);
+    TScript::AnswerBox("Error", "could not open " + PathOf("00004.RA4"), kIdOk);
+    ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
+    EXPECT_EQ(TScript::Records("box").size(), 2u) << TScript::TranscriptText(); // the question and the refusal
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(nScans, 4);
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(+pScanHeaders[i].dTime, before[size_t(i - 1)].dTime);
+        EXPECT_EQ(+pScanHeaders[i].dRecordedTime, before[size_t(i - 1)].dRecordedTime);
+        EXPECT_EQ(+pScanHeaders[i].dTimeAsRead, before[size_t(i - 1)].dTimeAsRead);
+        EXPECT_EQ(+pScanHeaders[i].dOmega2t, before[size_t(i - 1)].dOmega2t);
+    }
+}
+
 TEST_F(RestoreTimeCommandTest, VariableRotorSpeedDataAreRefused) {
     LoadStampedCopies(2);
     bSpeedProfileActive = 1;

@@ -445,6 +445,22 @@ TEST_F(SerialByCellTest, CellsAndFoldersInNestedOrderWithMissingSetsSkipped) {
     EXPECT_TRUE(bCheckTimeStamps); // switched off for the series only
 }
 
+// A folder whose set holds a damaged scan is refused with one box and ends the cell's folders: the set loaded
+// before is not analysed again under the refused folder's name.
+TEST_F(SerialByCellTest, ARefusedSetIsNotAnalysedAsTheSetBefore) {
+    WriteSets({1, 3, 4}, {1});
+    WriteText("base/3/00002.RA1", "no scan here\n");
+    AnswerDialogue(false, true, "", "", "3", "4");
+    TScript::AnswerBox("LOAD ERROR", PathOf("base/3/00002.RA1"), kIdOk);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_CELL);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+    EXPECT_TRUE(SetCaptions().empty()) << TScript::TranscriptText();
+    EXPECT_FALSE(std::filesystem::exists(PathOf("base/3/data_RA1.xp")));
+    ASSERT_EQ(nScans, 2);
+    EXPECT_EQ(szDataDirectory, PathOf("base/1/"));
+    EXPECT_EQ(bQuietBatch, 0);
+}
+
 TEST_F(SerialByCellTest, StopSeriesEndsTheWholeSeries) {
     WriteSets({1, 3, 4}, {1, 2});
     for (int nAnswer : {kIdYes, kIdNo}) {
@@ -603,6 +619,30 @@ TEST_F(SerialByListTest, SummaryIntegratedValuesAndTheSaturatedSet) {
     EXPECT_NE(starts[0].sText.find(PathOf("lists/summary.txt")), std::string::npos);
     EXPECT_EQ(bQuietBatch, 0);
     EXPECT_EQ(FluorescenceCorrections.fConvolutionWidth, 0.01f);
+}
+
+// A list naming a damaged scan ends the series with one box naming it: the set analysed before stays loaded
+// with its folder and file list, and no result is written for the refused list.
+TEST_F(SerialByListTest, ARefusedListEndsTheSeriesOnTheSetBefore) {
+    WriteLists();
+    WriteText("lists/s2_00002.RA1", "no scan here\n");
+    AnswerDialogue(false);
+    TScript::AnswerBox("LOAD ERROR", PathOf("lists/s2_00002.RA1"), kIdOk);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+    const std::vector<TScriptRecord> boxes = TScript::Records("box");
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const TScriptRecord& b) { return b.sCaption == "LOAD ERROR"; }),
+              1) << TScript::TranscriptText();
+    ASSERT_EQ(nScans, 2);
+    EXPECT_EQ(std::string(ppszScanFileNames[1]), "s1_00001.RA1");
+    EXPECT_EQ(std::string(ppszScanFileNames[2]), "s1_00002.RA1");
+    EXPECT_EQ(szDataDirectory, WithTrailingSeparator(PathOf("lists")));
+    EXPECT_EQ(FileListPaths(), (std::vector<std::string>{PathOf("lists/s1_00001.RA1"), PathOf("lists/s1_00002.RA1")}));
+    const std::string summary = ReadText("lists/summary.txt");
+    EXPECT_NE(summary.find("#1 - " + PathOf("lists/list.1")), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("list.2"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("list.3"), std::string::npos) << summary;
+    EXPECT_EQ(bQuietBatch, 0);
 }
 
 TEST_F(SerialByListTest, WexalShowsEachSetOrItsAbsence) {
