@@ -16,6 +16,7 @@
 #include "data/cell_limits.h"
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
+#include "data/initial_profile.h"
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
@@ -51,6 +52,7 @@ class TLoadedScansTest : public TProgramFolderTest {
     }
     static void ResetLoadState() {
         FreeScanSet();
+        FreeInitialProfile(); // a refused Set Initial Data keeps the profile before
         fMeniscus = fBottom = 0.f;
         fFitLeftLim = fFitRightLim = 0.f;
         bEquilibriumData = 0;

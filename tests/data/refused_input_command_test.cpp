@@ -118,9 +118,10 @@ TEST_F(RefusedInputTest, ScanRadiiOutsideACellOrNotRisingAreRefusedWithFileAndLi
         TScript::ClearTranscript();
         TScript::AnswerOpenFiles({PathOf(c.name)});
         TScript::AnswerBox("LOAD ERROR", c.reason, kIdOk);
+        const int profileBefore = nInitialProfilePoints;
         pWindow->CmSetInitialData();
         EXPECT_EQ(OnlyBox(), box);
-        EXPECT_EQ(nInitialProfilePoints, 0);
+        EXPECT_EQ(nInitialProfilePoints, profileBefore) << "the profile before stays";
 
         TScript::ClearTranscript();
         TScript::AnswerOpenFiles({PathOf(c.name)});
