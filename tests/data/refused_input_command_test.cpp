@@ -155,7 +155,8 @@ TEST_F(RefusedInputTest, ARefusedInitialProfileKeepsTheProfileBefore) {
         EXPECT_EQ(OnlyBox().rfind("LOAD ERROR: " + PathOf(bad) + "\n", 0), 0u) << TScript::TranscriptText();
         ASSERT_EQ(nInitialProfilePoints, 30);
         EXPECT_EQ(std::vector<float>(pfInitialRadius + 1, pfInitialRadius + 31), radius);
-        EXPECT_EQ(InitialProfileHeader.dTime, time);
+        const double timeAfter = InitialProfileHeader.dTime; // by value: the header is packed
+        EXPECT_EQ(timeAfter, time);
         EXPECT_EQ(nScans, 2);
     }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();

@@ -127,10 +127,10 @@ TEST_F(RestoreTimeCommandTest, AMissingFileChangesNoScan) {
     ASSERT_EQ(nScans, 4);
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(+pScanHeaders[i].dTime, before[size_t(i - 1)].dTime);
-        EXPECT_EQ(+pScanHeaders[i].dRecordedTime, before[size_t(i - 1)].dRecordedTime);
-        EXPECT_EQ(+pScanHeaders[i].dTimeAsRead, before[size_t(i - 1)].dTimeAsRead);
-        EXPECT_EQ(+pScanHeaders[i].dOmega2t, before[size_t(i - 1)].dOmega2t);
+        EXPECT_EQ(+pScanHeaders[i].dTime, +before[size_t(i - 1)].dTime);
+        EXPECT_EQ(+pScanHeaders[i].dRecordedTime, +before[size_t(i - 1)].dRecordedTime);
+        EXPECT_EQ(+pScanHeaders[i].dTimeAsRead, +before[size_t(i - 1)].dTimeAsRead);
+        EXPECT_EQ(+pScanHeaders[i].dOmega2t, +before[size_t(i - 1)].dOmega2t);
     }
 }
 
