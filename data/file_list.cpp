@@ -148,7 +148,10 @@ std::string ListFileText(const ScanSelection& selection, int nStride) {
 bool ReadListFile(TWindow* owner, const std::string& path) {
     ScanSelection selection;
     int nStride = 1;
-    if (!ReadListSelection(path, selection, nStride)) return false;
+    return ReadListSelection(path, selection, nStride) && TakeListSelection(owner, selection, nStride);
+}
+
+bool TakeListSelection(TWindow* owner, const ScanSelection& selection, int nStride) {
     szDataDirectory = WithTrailingSeparator(selection.sFolder);
     // The loaded set stays: the load of the list releases it once its files are read.
     std::vector<std::string> names = NamesByStride(selection.vNames, nStride);

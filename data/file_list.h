@@ -50,6 +50,8 @@ std::string ListFileText(const ScanSelection& selection, int nStride);
 // by owner), leaving the old file list. Returns true when a new file list was made. The scan count is not
 // changed: that of the list is kept in the file list only.
 bool ReadListFile(TWindow* owner, const std::string& path);
+// The same for a list already read (ReadListSelection).
+bool TakeListSelection(TWindow* owner, const ScanSelection& selection, int nStride);
 
 // Writes the file list as "list_corr" + extension of its first path, in that path's folder: "newformat n=1",
 // the folder without its trailing separator, and one "name.ext" per line. Nothing is written when the list

@@ -435,7 +435,7 @@ bool ReloadListFile(TXLAWindow* pWindow, const std::string& path) {
                    "LOAD ERROR", false);
         return false;
     }
-    if (!ReadListFile(pWindow, path)) return keep(); // "too many scans selected"
+    if (!TakeListSelection(pWindow, selection, nStride)) return keep(); // "too many scans selected"
     return ReloadScanSet(pWindow) || keep();
 }
 
