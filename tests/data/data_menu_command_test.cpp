@@ -44,6 +44,19 @@ class DataMenuTest : public TLoadedScansTest {
     }
     bool bWizardMessagesBefore = false;
     uint8_t bCheckRotorAccelerationBefore = 1;
+    // count small interference scans "<stem>0.ra2" ... 1000 s apart, 20 radii from 6.0 cm; their paths.
+    std::vector<std::string> WriteDropScans(const std::string& stem, int count) const {
+        std::vector<std::string> paths;
+        for (int k = 0; k < count; ++k) {
+            const std::string name = stem + std::to_string(k) + ".ra2";
+            paths.push_back(PathOf(name));
+            std::string scan = "drop fixture\nR 2 20.0 40000 " + std::to_string(1000 * (k + 1)) + " 1.0E10 280 1\n";
+            for (int r = 0; r < 20; ++r)
+                scan += std::to_string(6.0 + 0.05 * r) + " 0.5 0.001\n";
+            WriteText(name, scan);
+        }
+        return paths;
+    }
     std::vector<std::string> RealPaths(const std::string& sub) {
         std::vector<std::string> paths;
         for (const std::string& name : CopyRealScans(1, 27, sub))
@@ -247,14 +260,7 @@ TEST_F(DataMenuTest, DroppedFiles) {
 }
 
 TEST_F(DataMenuTest, DroppedStrideKeepsEveryNthFile) {
-    std::vector<std::string> names;
-    for (int k = 0; k < 10; ++k) {
-        names.push_back(PathOf("f" + std::to_string(k) + ".ra2"));
-        std::string scan = "drop fixture\nR 2 20.0 40000 " + std::to_string(1000 * (k + 1)) + " 1.0E10 280 1\n";
-        for (int r = 0; r < 20; ++r)
-            scan += std::to_string(6.0 + 0.05 * r) + " 0.5 0.001\n";
-        WriteText("f" + std::to_string(k) + ".ra2", scan);
-    }
+    const std::vector<std::string> names = WriteDropScans("f", 10);
     struct Case {
         const char* answer;
         std::vector<int> kept;
@@ -275,14 +281,7 @@ TEST_F(DataMenuTest, DroppedStrideKeepsEveryNthFile) {
 // Dropped files of which one is damaged are refused with one box naming it; the set loaded before stays with
 // its title and its file list.
 TEST_F(DataMenuTest, ARefusedDropKeepsTheSetBefore) {
-    std::vector<std::string> names;
-    for (int k = 0; k < 3; ++k) {
-        names.push_back(PathOf("g" + std::to_string(k) + ".ra2"));
-        std::string scan = "drop fixture\nR 2 20.0 40000 " + std::to_string(1000 * (k + 1)) + " 1.0E10 280 1\n";
-        for (int r = 0; r < 20; ++r)
-            scan += std::to_string(6.0 + 0.05 * r) + " 0.5 0.001\n";
-        WriteText("g" + std::to_string(k) + ".ra2", scan);
-    }
+    const std::vector<std::string> names = WriteDropScans("g", 3);
     WriteText("bad.ra2", "drop fixture\nR 2 20.0 40000 4000 1.0E10 280 1\n");
     if (nScans > 0) TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdYes);
     TScript::AnswerInput("1");
