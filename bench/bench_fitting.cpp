@@ -1,4 +1,5 @@
 // bench-libs: tolvex_app
+// bench-lapack
 // The unit cost of every discrete fit: one EvaluateDiscreteModel of two non-interacting species (4 S and
 // 10 S) on 50 scans x 500 radii every 216 s up to 3 h at 50 000 rpm, with the time-invariant and radially
 // invariant noise solved (default Lamm settings, amplitudes fixed). The counters report the rmsd of the fit
@@ -16,7 +17,8 @@
 //
 // The c(s) Run and the c(s) Fit of meniscus and f/f0 on data of the same two species (50 scans x 343 radii)
 // with 1, 2 and 4 workers: wall time and the CPU time of the whole process; and the same Fit as the whole
-// command through the program's main, its window offscreen, in a process of its own.
+// command through the program's main, its window offscreen, in a process of its own. BM_CofSFitFloor sets
+// the Fit beside its floor: the least arithmetic of the same work, counted during the Fit and done plainly.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -66,6 +68,7 @@
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/hydro/solvent.h"
@@ -446,6 +449,7 @@ struct StageClock {
     using Clock = std::chrono::steady_clock;
     static inline Clock::time_point start, kernels, equations;
     static inline double dKernels = 0, dEquations = 0, dRest = 0;
+    static inline long nRuns = 0;
     static double Seconds(Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double>(b - a).count();
     }
@@ -458,10 +462,12 @@ struct StageClock {
             dKernels += Seconds(start, kernels);
             dEquations += Seconds(kernels, equations);
             dRest += Seconds(equations, now);
+            ++nRuns;
         }
     }
     explicit StageClock() {
         dKernels = dEquations = dRest = 0;
+        nRuns = 0;
         DistributionDisplay.pfnWriteDebugInfo = &Mark;
     }
     void Report(benchmark::State& state, double runs) const {
@@ -523,6 +529,213 @@ void BM_CofSFit(benchmark::State& state) {
 }
 BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)
     ->UseRealTime()->MeasureProcessCPUTime();
+
+#ifdef TOLVEX_BENCH_LAPACK
+extern "C" {
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
+            const int* lda, const double* beta, double* c, const int* ldc, std::size_t, std::size_t);
+void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a, const int* lda,
+            const double* x, const int* incx, const double* beta, double* y, const int* incy, std::size_t);
+void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t);
+void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, double* b,
+             const int* ldb, int* info, std::size_t);
+}
+
+// The floor of the c(s) Fit of BM_CofSFit (1 worker): the least arithmetic of the work the Fit did, counted
+// while it ran, each part done in the plainest fast way, in the same process right after the Fit.
+//  - Lamm steps: per factorisation, the step matrices L = M - h K and R = M + h K of its rows and their LU
+//    factors (one division per row); per sweep, R c_old and both substitutions over its rows. The solver's
+//    counts of factorisations, sweeps and rows, replayed on a diagonally dominant system of the mean length
+//    (the sweep is a chain of dependent rows, whose cost is linear in the rows).
+//  - Interpolation: every kernel column of every run from a precomputed index and weight per radius.
+//  - Normal equations: A'A (dsyrk) and A'b (dgemv) of the run's kernel matrix over the fit range, converted
+//    to double in one pass.
+//  - Regularization: each dense solve of the maximum-entropy steps as dpotrf and dpotrs, each step's
+//    gradient as a dgemv; the fitted scans of each run as one dgemv.
+// Three rounds of the Fit and the floor in turn, each side's least time kept (the machine's noise only adds to
+// a time). Counters: the Fit's time, the floor's parts and total, and their ratio; the benchmark's own time
+// is the floor's.
+struct FloorClock {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point t = Clock::now();
+    double Lap() {
+        const Clock::time_point now = Clock::now();
+        const double s = std::chrono::duration<double>(now - t).count();
+        t = now;
+        return s;
+    }
+};
+
+double volatile dFloorSink = 0;
+constexpr int kFloorRounds = 3;
+
+// nFactor factorisations (with their step matrices) over factorRows rows and nSweep sweeps over sweepRows
+// rows, the sweeps spread evenly between the factorisations; the profile of each sweep is the last one's.
+void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows) {
+    const int n = std::max(factorRows, sweepRows) + 2;
+    std::vector<double> mass[3], stiff[3], l[3], r[3], piv(n), gam(n), c(n, 1.0), cOld(n, 1.0);
+    for (int b = 0; b < 3; ++b) {
+        mass[b].assign(n, b == 1 ? 4.0 : 1.0);
+        stiff[b].assign(n, b == 1 ? -2.0 : 1.0);
+        l[b].resize(n);
+        r[b].resize(n);
+    }
+    auto factor = [&](double h) {
+        for (int b = 0; b < 3; ++b)
+            for (int i = 1; i <= factorRows; ++i) {
+                l[b][i] = mass[b][i] - h * stiff[b][i];
+                r[b][i] = mass[b][i] + h * stiff[b][i];
+            }
+        double rp = 1.0 / l[1][1];
+        piv[1] = rp;
+        for (int j = 2; j <= factorRows; ++j) {
+            gam[j] = l[2][j - 1] * rp;
+            rp = 1.0 / (l[1][j] - l[0][j] * l[2][j - 1] * rp);
+            piv[j] = rp;
+        }
+    };
+    const int from = factorRows - sweepRows + 1 >= 1 ? factorRows - sweepRows + 1 : 1, to = factorRows;
+    auto sweep = [&] {
+        std::swap(c, cOld);
+        double y = r[1][from] * cOld[from] + r[2][from] * cOld[from + 1];
+        c[from] = y;
+        for (int j = from + 1; j < to; ++j) {
+            y = (r[1][j] * cOld[j] + r[0][j] * cOld[j - 1] + r[2][j] * cOld[j + 1]) - l[0][j] * piv[j - 1] * y;
+            c[j] = y;
+        }
+        c[to] = r[1][to] * cOld[to] + r[0][to] * cOld[to - 1] - l[0][to] * piv[to - 1] * y;
+        double x = c[to] * piv[to];
+        c[to] = x;
+        for (int j = to - 1; j >= from; --j) {
+            x = c[j] * piv[j] - gam[j + 1] * x;
+            c[j] = x;
+        }
+    };
+    const long perFactor = nFactor > 0 ? nSweep / nFactor : nSweep;
+    long swept = 0;
+    for (long f = 0; f < nFactor; ++f) {
+        factor(0.01 * double(f % 7 + 1));
+        for (long k = 0; k < perFactor; ++k, ++swept)
+            sweep();
+    }
+    for (; swept < nSweep; ++swept)
+        sweep();
+    dFloorSink = c[from] + piv[to];
+}
+
+void BM_CofSFitFloor(benchmark::State& state) {
+    CofSScans scans(1);
+    const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
+    const StageClock stages;
+    auto fit = [&] {
+        ResetCombinedGenerators();
+        ResetFitState();
+        pnFitVectorFlags[13] = pnFitVectorFlags[11] = 1;
+        bFitFrictionalRatio = 1;
+        fMeniscus = pfFitVector[13] = 5.995f;
+        fFrictionalRatio = pfFitVector[11] = 1.30f;
+        StaticGridStatistics.Reset();
+        MaxEntStatistics = TMaxEntCounters();
+        StageClock::nRuns = 0;
+        FloorClock clock;
+        FitContiModel(scans.window);
+        return clock.Lap();
+    };
+    std::vector<double> fitTimes{fit()};
+    const long runs = StageClock::nRuns;
+    const long nSweeps = StaticGridStatistics.nSweeps, nFactors = StaticGridStatistics.nFactorisations;
+    const int sweepRows = nSweeps > 0 ? int(StaticGridStatistics.nSweptRows / nSweeps) : 0;
+    const int factorRows = nFactors > 0 ? int(StaticGridStatistics.nFactoredRows / nFactors) : 0;
+    const int N = DistributionUnknowns(), fitPoints = iGridFitLast - iGridFitFirst + 1;
+    const int rows = nScans * fitPoints;
+    const long denseSolves = MaxEntStatistics.nDenseSolves, steps = MaxEntStatistics.nMarquardtSteps;
+
+    // kernels over the fit range as the runs store them (float), a smooth stand-in for their values
+    std::vector<float> kernels(std::size_t(rows) * N);
+    for (std::size_t k = 0; k < kernels.size(); ++k)
+        kernels[k] = float(std::exp(-1e-4 * double(k % 9973)));
+    std::vector<double> A(std::size_t(rows) * N), ata(std::size_t(N) * N), atb(N), y(rows, 1.0), x(N, 1.0);
+    std::vector<float> column(std::size_t(nGridPoints) + 1);
+    std::vector<int> index(std::size_t(nGridPoints) + 1);
+    std::vector<double> weight(std::size_t(nGridPoints) + 1), source(std::size_t(2 * nGridPoints) + 2, 1.0);
+    for (int k = 1; k <= nGridPoints; ++k) {
+        index[k] = 2 * k - 1;
+        weight[k] = 0.25 + 0.5 * double(k % 3) / 3;
+    }
+    struct Parts {
+        double lamm, interpolation, equations, regularization;
+        double Total() const { return lamm + interpolation + equations + regularization; }
+    };
+    auto floor = [&] {
+        Parts p{};
+        FloorClock clock;
+        LammFloor(nFactors, factorRows, nSweeps, sweepRows);
+        p.lamm = clock.Lap();
+        for (long run = 0; run < runs; ++run)
+            for (int i = 1; i <= N; ++i)
+                for (int j = 1; j <= nScans; ++j) {
+                    for (int k = 1; k <= nGridPoints; ++k) {
+                        const double* s = &source[std::size_t(index[k])];
+                        column[std::size_t(k)] = float(s[0] + weight[k] * (s[1] - s[0]));
+                    }
+                    source[1] = column[std::size_t(j % nGridPoints + 1)];
+                }
+        p.interpolation = clock.Lap();
+        const double one = 1, zero = 0;
+        const int inc = 1;
+        for (long run = 0; run < runs; ++run) {
+            for (std::size_t k = 0; k < A.size(); ++k)
+                A[k] = kernels[k];
+            dsyrk_("L", "T", &N, &rows, &one, A.data(), &rows, &zero, ata.data(), &N, 1, 1);
+            dgemv_("T", &rows, &N, &one, A.data(), &rows, y.data(), &inc, &zero, atb.data(), &inc, 1);
+        }
+        p.equations = clock.Lap();
+        std::vector<double> factor(ata.size()), rhs(N);
+        for (int i = 0; i < N; ++i)
+            ata[std::size_t(i) * N + i] += double(rows);
+        for (long k = 0; k < denseSolves; ++k) {
+            factor = ata;
+            rhs = atb;
+            int info = 0;
+            dpotrf_("L", &N, factor.data(), &N, &info, 1);
+            dpotrs_("L", &N, &inc, factor.data(), &N, rhs.data(), &N, &info, 1);
+        }
+        for (long k = 0; k < steps; ++k)
+            dgemv_("N", &N, &N, &one, ata.data(), &N, x.data(), &inc, &zero, rhs.data(), &inc, 1);
+        for (long run = 0; run < runs; ++run)
+            dgemv_("N", &rows, &N, &one, A.data(), &rows, x.data(), &inc, &zero, y.data(), &inc, 1);
+        p.regularization = clock.Lap();
+        dFloorSink = ata[1] + rhs[0] + y[0] + column[1];
+        return p;
+    };
+    // rounds of the floor and the Fit in turn; the least time of each (the machine's own noise only adds)
+    std::vector<Parts> floors;
+    for (auto _ : state) {
+        floors.push_back(floor());
+        if (fitTimes.size() < std::size_t(kFloorRounds)) fitTimes.push_back(fit());
+    }
+    const Parts best = *std::min_element(floors.begin(), floors.end(),
+                                         [](const Parts& a, const Parts& b) { return a.Total() < b.Total(); });
+    const double fitSeconds = *std::min_element(fitTimes.begin(), fitTimes.end());
+    state.counters["Fit (s)"] = fitSeconds;
+    state.counters["floor (s)"] = best.Total();
+    state.counters["Fit / floor"] = fitSeconds / best.Total();
+    state.counters["floor: Lamm steps (s)"] = best.lamm;
+    state.counters["floor: interpolation (s)"] = best.interpolation;
+    state.counters["floor: normal equations (s)"] = best.equations;
+    state.counters["floor: regularization (s)"] = best.regularization;
+    state.counters["runs"] = double(runs);
+    state.counters["sweeps"] = double(nSweeps);
+    state.counters["rows per sweep"] = sweepRows;
+    state.counters["factorisations"] = double(nFactors);
+    state.counters["rows per factorisation"] = factorRows;
+    state.counters["f/f0"] = fFrictionalRatio;
+    pnFitVectorFlags[13] = pnFitVectorFlags[11] = 0;
+    bFitFrictionalRatio = 0;
+    SetTimeSeedSource(previousSeed);
+}
+BENCHMARK(BM_CofSFitFloor)->Unit(benchmark::kSecond)->Iterations(kFloorRounds)->UseRealTime();
+#endif
 
 // The whole c(s) Fit command as a user gives it, driven by a scenario through the program's own main with
 // its window (offscreen): the 50 scans of BM_CofSFit written as files, Load New Files, c(s) from the Model

@@ -353,9 +353,16 @@ CLammIdeal::CLammIdeal() {
     bStaticChecksValid = 0;
     bStaticCopyPending = 0;
     dStaticCheckLevel = 0;
+    nStaticSweeps = nStaticSweptRows = nStaticFactorisations = nStaticFactoredRows = 0;
 }
 
 CLammIdeal::~CLammIdeal() {
+    if (nStaticSweeps > 0 || nStaticFactorisations > 0) {
+        StaticGridStatistics.nSweeps += nStaticSweeps;
+        StaticGridStatistics.nSweptRows += nStaticSweptRows;
+        StaticGridStatistics.nFactorisations += nStaticFactorisations;
+        StaticGridStatistics.nFactoredRows += nStaticFactoredRows;
+    }
     delete pMassCheckCurve; // wraps the two vectors without owning them
     delete pMassCheckRadius;
     delete pMassCheckValue;

@@ -23,6 +23,7 @@
 #include "lamm/static_step_checks.h"
 #include "numerics/rotor_speed_schedule.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,15 @@ class CWINPlot;    // plot whose axes the live curve uses: only passed on to the
 class CVector;     // numerics
 class CCurve;      // numerics
 class ResampleTable; // numerics/interpolation.h
+
+// The work of the static-grid Crank-Nicolson steps of every solver since the last reset: sweeps (right-hand
+// side and substitution) and factorisations, with the rows each covered. A solver adds its own when it is
+// destroyed. For benchmarks.
+struct TStaticGridCounters {
+    std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0};
+    void Reset() { nSweeps = nSweptRows = nFactorisations = nFactoredRows = 0; }
+};
+extern TStaticGridCounters StaticGridStatistics;
 
 // Results of CLSolve.
 enum LammSolveResult {
@@ -607,6 +617,7 @@ class CLammIdeal {
     uint8_t bStaticChecksValid;
     uint8_t bStaticCopyPending; // c_old is still to be copied from c: the next sweep copies it
     double dStaticCheckLevel;
+    long nStaticSweeps, nStaticSweptRows, nStaticFactorisations, nStaticFactoredRows; // for StaticGridStatistics
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

@@ -31,6 +31,8 @@
 #include "numerics/error_box.h"
 #include "numerics/linalg.h"
 
+TStaticGridCounters StaticGridStatistics;
+
 namespace {
 
 constexpr double kRadPerRpm = 2.0 * M_PI / 60.0;
@@ -266,6 +268,8 @@ bool CLammIdeal::CLStaticFactor() {
     const int n = std::min(nNodes, nLastActive);
     const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
     const int rc = dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], 1, n, first);
+    ++nStaticFactorisations;
+    nStaticFactoredRows += n;
     if (rc != kTridagSolved) {
         ShowError(dtridag_error_text(rc), 0);
         bTridagFailed = 1;
@@ -294,6 +298,8 @@ void CLammIdeal::CLStaticSolveProduct() {
     const bool inPlace = bStaticCopyPending;
     bStaticCopyPending = 0;
     staticChecks = TStaticStepChecks{};
+    ++nStaticSweeps;
+    nStaticSweptRows += std::max(0, n - first + 1);
     StaticStepSweep(ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6], x,
                     pdSavedConcentration, inPlace, first, n, CLStaticCheckFrom(),
                     CLStaticStepRules(dStaticCheckLevel), staticChecks);
