@@ -489,6 +489,16 @@ void BM_CofSRun(benchmark::State& state) {
         ++runs;
     }
     state.counters["rmsd"] = ScanSetRmsd();
+    // the distribution and the fitted scans of the last run, summed: sums equal to the last digit show the
+    // same kernels and the same solution
+    double solutionSum = 0, fitSum = 0;
+    for (int i = 1; pDistribution[1] && i <= DistributionUnknowns(); ++i)
+        solutionSum += double(pDistribution[1][i]);
+    for (int j = 1; ppfFit && j <= nScans; ++j)
+        for (int k = 1; ppfFit[j] && k <= int(pScanHeaders[j].nPoints); ++k)
+            fitSum += double(ppfFit[j][k]);
+    state.counters["sum of c"] = solutionSum;
+    state.counters["sum of the fit"] = fitSum;
     stages.Report(state, runs);
     state.counters["Marquardt steps"] = double(MaxEntStatistics.nMarquardtSteps) / runs;
     const double nu = fDegreesOfFreedom;

@@ -335,6 +335,8 @@ CLammIdeal::CLammIdeal() {
     dTruncThreshold = 0;
     dStartConcentration = 0;
     dPlateauValue = 0;
+    dPlateauDecay = 1;
+    dPlateauDecayDt = dPlateauDecaySW2 = 0;
     dPlateauTime = 0;
     dSW2Cut = 0;
     dMaxDt = 1000;
@@ -342,6 +344,7 @@ CLammIdeal::CLammIdeal() {
     dPrevDt = 1.0;
     nAssembledSize = 0;
     nLargestAssembled = 0;
+    dAssembledSW2 = 0;
     nStaticPartsSize = 0;
     bAssemblyChanged = 0;
     bMatricesChanged = 0;

@@ -593,10 +593,12 @@ class CLammIdeal {
     double dPlateauValue;       // c_plat
     double dPlateauTime;        // s
     double dSW2Cut;             // s w^2 of the plateau decay, 1/s
+    double dPlateauDecay, dPlateauDecayDt, dPlateauDecaySW2; // exp(-2 dSW2Cut dt) of the last step's dt
     double dMaxDt;              // s
     int nHalvings;
     double dPrevDt;
     int nAssembledSize, nLargestAssembled;
+    double dAssembledSW2; // s w^2 of K's rows 1..nAssembledSize, 1/s
     // speed-free parts of K as sub, diagonal, super diagonal: [1..3] S (sedimentation integrals), [4..6] A
     // (diffusion integrals), stored by each assembly for the cut nStaticPartsSize (0: none, a new grid)
     double** ppdStaticParts;

@@ -64,6 +64,36 @@ bool AllWithin(const double* c, int n, double limit) {
     return inside != 0;
 }
 
+// Whether x / 3 lies below (above) level, deciding without the division where x is clearly on one side (a
+// margin far beyond the rounding of x / 3), so that the answer is always that of the division.
+inline bool ThirdBelow(double x, double level) {
+    if (level > 0) {
+        if (x < 3 * level * (1 - 1e-12)) return true;
+        if (x > 3 * level * (1 + 1e-12)) return false;
+    }
+    return x / 3 < level;
+}
+inline bool ThirdAbove(double x, double level) {
+    if (level > 0) {
+        if (x > 3 * level * (1 + 1e-12)) return true;
+        if (x < 3 * level * (1 - 1e-12)) return false;
+    }
+    return x / 3 > level;
+}
+
+// c[i] = value for i = from..to.
+void Fill(double* c, int from, int to, double value) {
+    int i = from;
+    for (; i + 3 <= to; i += 4) {
+        c[i] = value;
+        c[i + 1] = value;
+        c[i + 2] = value;
+        c[i + 3] = value;
+    }
+    for (; i <= to; ++i)
+        c[i] = value;
+}
+
 // c[from..to] never falls, or never rises.
 bool Monotone(const double* c, int from, int to) {
     bool rising = true, falling = true;
@@ -145,28 +175,38 @@ void CLammIdeal::CLbShutOffBackDiffusion(int n) {
     }
     nAssembledSize = nc;
     nLargestAssembled = nc;
+    dAssembledSW2 = sw2;
     bAssemblyChanged = 1;
 }
 
 // Re-cut the assembled matrices to the last active node n: only the rows around the old and the new end
-// change (they regain the interior form, or take the end form).
+// change (they regain the interior form, or take the end form). A cut beyond every earlier one assembles the
+// rows from the old end on, when the rows before it are those of a full assembly at this speed (the
+// integrals of a row depend on the cut only at its end); otherwise it assembles all of them.
 void CLammIdeal::CLUpdateGridCut(int n) {
     const int N = nNodes;
     n = std::clamp(n, 2, N);
     const int a = nAssembledSize;
     if (n == a) return;
     bAssemblyChanged = 1;
-    if (n > nLargestAssembled) {
-        CLbShutOffBackDiffusion(n);
-        return;
-    }
     const double w = dCurrentRpm * kRadPerRpm;
     const double sw2 = w * w * dS * 1e-13;
+    bool growing = false;
+    if (n > nLargestAssembled) {
+        growing = a == nLargestAssembled && a >= 4 && sw2 == dAssembledSW2 && !bTimeDependentSolvent &&
+                  !bInhomogeneousSolvent && !bRampSpeed && !bSpeedSteps && !bAccelerating;
+        if (!growing) {
+            CLbShutOffBackDiffusion(n);
+            return;
+        }
+    }
     double** M = ppdMass + 1;
     double** K = ppdStep + 1;
     const double* r = pdRadius;
-    const int rows[4] = {a - 1, a, n - 1, n};
-    for (int i : rows) {
+    const int changed[4] = {a - 1, a, n - 1, n};
+    const int first = growing ? a - 1 : 0, last = growing ? n : 3;
+    for (int t = first; t <= last; ++t) {
+        const int i = growing ? t : changed[t];
         if (i < 1 || i > n) continue;
         for (int k = 0; k < 3; k++) {
             const int j = i - 1 + k;
@@ -190,6 +230,7 @@ void CLammIdeal::CLUpdateGridCut(int n) {
         }
     }
     if (nStaticPartsSize == a) nStaticPartsSize = n;
+    if (growing) nLargestAssembled = n;
     M[kSuper][n] = 0;
     K[kSuper][n] = 0;
     if (bBackDiffusionShutOffActive && dS > 0) {
@@ -730,9 +771,12 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
         for (int i = copyFrom; i <= nLastActive; i++)
             c[i] = cOld[i];
     } else if (nLastActive < N) {
-        const double plateau = std::exp(-2 * dSW2Cut * dt) * dPlateauValue;
-        for (int i = nLastActive + 1; i <= N; i++)
-            c[i] = plateau;
+        if (dt != dPlateauDecayDt || dSW2Cut != dPlateauDecaySW2) { // the decay of a step of this length
+            dPlateauDecayDt = dt;
+            dPlateauDecaySW2 = dSW2Cut;
+            dPlateauDecay = std::exp(-2 * dSW2Cut * dt);
+        }
+        Fill(c, nLastActive + 1, N, dPlateauDecay * dPlateauValue);
     }
     // 6. the checks of the rows the sweep left: those the smoothing may have changed, and the plateau (all
     // one value); the rows before k_first - 1 are 0
@@ -797,7 +841,7 @@ void CLammIdeal::CLAdvanceMeniscusCut() {
         nFirstActive = 1;
     } else {
         for (int i = nFirstActive; i <= nLastActive - 10; i++) {
-            if ((c[i] + c[i + 1] + c[i + 2]) / 3 > dTruncThreshold) break;
+            if (ThirdAbove(c[i] + c[i + 1] + c[i + 2], dTruncThreshold)) break;
             nFirstActive = i;
         }
         nFirstActive = std::min(nFirstActive, nMeniscusCutLimit);
@@ -826,7 +870,7 @@ void CLammIdeal::CLAdvancePlateauCut(double t) {
     dPlateauTime = t;
     const double level = (1 - dTruncThreshold) * dPlateauValue;
     for (int i = nLastActive; i >= nLastActive - nPlateauStep && i > 2; i--) {
-        if ((c[i] + c[i - 1] + c[i - 2]) / 3 < level) {
+        if (ThirdBelow(c[i] + c[i - 1] + c[i - 2], level)) {
             int next = nLastActive + nPlateauStep;
             if (next > N - 10) next = N;
             nLastActive = next;

@@ -283,6 +283,47 @@ TEST(StaticGrid, SpeedChangeReusesTheIntegrals) {
     }
 }
 
+// A cut that grows beyond every earlier one assembles only the rows from its old end on: M and K come out as
+// a full assembly at the new cut, to the bit, for sedimentation and flotation, with and without the outflow
+// at the end the solute moves to, also after the cut had shrunk.
+TEST(StaticGrid, GrowingCutAssemblesAsAFullAssembly) {
+    LammRun run;
+    run.nodes = 60;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLSetupGrid();
+    ASSERT_EQ(l.nNodes, 60);
+    auto matrices = [&](int n) {
+        std::vector<double> v;
+        for (int k = 1; k <= 3; k++)
+            for (int i = 1; i <= n; i++) {
+                v.push_back(l.ppdMass[k][i]);
+                v.push_back(l.ppdStep[k][i]);
+            }
+        return v;
+    };
+    for (double s : {4.0, -4.0})
+        for (int shutOff = 0; shutOff <= 1; shutOff++)
+            for (bool shrunk : {false, true}) {
+                const std::string name = "s " + std::to_string(s) + ", outflow " + std::to_string(shutOff) +
+                                         (shrunk ? ", shrunk first" : "");
+                l.dS = s;
+                l.dCurrentRpm = 40000;
+                l.bBackDiffusionShutOffActive = static_cast<uint8_t>(shutOff);
+                l.nStaticPartsSize = 0;
+                l.CLbShutOffBackDiffusion(30);
+                if (shrunk) l.CLUpdateGridCut(25);
+                l.CLUpdateGridCut(38);
+                l.CLUpdateGridCut(45);
+                EXPECT_EQ(l.nLargestAssembled, 45) << name;
+                const std::vector<double> grown = matrices(45);
+                l.nStaticPartsSize = 0;
+                l.CLbShutOffBackDiffusion(45);
+                EXPECT_EQ(grown, matrices(45)) << name;
+            }
+}
+
 // A speed schedule (15 000 rpm for 1 h, then 40 000 rpm; ramps of 280 rpm/s) runs on the static grid,
 // and the plateau follows exp(-2 s int w^2 dt) of the schedule.
 TEST(StaticGrid, SpeedScheduleDilutesThePlateau) {
