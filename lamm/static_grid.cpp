@@ -64,34 +64,6 @@ bool AllWithin(const double* c, int n, double limit) {
     return inside != 0;
 }
 
-// Whether x / 3 lies below (above) level, deciding without the division where x is clearly on one side (a
-// margin far beyond the rounding of x / 3), so that the answer is always that of the division.
-
-// Whether the average (c[i] + c[i - 1] + c[i - 2]) / 3 of some i = from..to lies below level. One pass
-// without branches or divisions over the rows; the division decides only sums within the margin.
-bool AnyThirdBelow(const double* c, int from, int to, double level) {
-    if (level > 0) {
-        const double low = 3 * level * (1 - 1e-12), high = 3 * level * (1 + 1e-12);
-        int below = 0, unsure = 0;
-        for (int i = from; i <= to; i++) {
-            const double x = c[i] + c[i - 1] + c[i - 2];
-            below |= int(x < low);
-            unsure |= int(x >= low) & int(x <= high);
-        }
-        if (below || !unsure) return below != 0;
-    }
-    for (int i = from; i <= to; i++)
-        if ((c[i] + c[i - 1] + c[i - 2]) / 3 < level) return true;
-    return false;
-}
-inline bool ThirdAbove(double x, double level) {
-    if (level > 0) {
-        if (x > 3 * level * (1 + 1e-12)) return true;
-        if (x < 3 * level * (1 - 1e-12)) return false;
-    }
-    return x / 3 > level;
-}
-
 // c[i] = value for i = from..to.
 void Fill(double* c, int from, int to, double value) {
     int i = from;

@@ -146,3 +146,19 @@ void StaticStepSweep(const double* a, const double* piv, const double* gam, cons
     }
     k.Store(checks);
 }
+
+bool AnyThirdBelow(const double* c, int from, int to, double level) {
+    if (level > 0) {
+        const double low = 3 * level * (1 - 1e-12), high = 3 * level * (1 + 1e-12);
+        int below = 0, unsure = 0;
+        for (int i = from; i <= to; i++) {
+            const double x = c[i] + c[i - 1] + c[i - 2];
+            below |= int(x < low);
+            unsure |= int(x >= low) & int(x <= high);
+        }
+        if (below || !unsure) return below != 0;
+    }
+    for (int i = from; i <= to; i++)
+        if ((c[i] + c[i - 1] + c[i - 2]) / 3 < level) return true;
+    return false;
+}

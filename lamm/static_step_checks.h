@@ -40,3 +40,18 @@ void StaticStepCheckRows(const double* c, const double* cOld, int from, int to, 
 void StaticStepSweep(const double* a, const double* piv, const double* gam, const double* ra,
                      const double* rb, const double* rc, double* c, double* cOld, bool bInPlace, int from,
                      int n, int checkFrom, const TStaticStepRules& rules, TStaticStepChecks& checks);
+
+// The cut tests of the grid: whether an average of three values lies beyond a level, answered as the
+// division x / 3 answers it. A sum clearly on one side (beyond a margin of 1e-12, far above the rounding of
+// x / 3) is decided without the division.
+// Whether x / 3 > level.
+inline bool ThirdAbove(double x, double level) {
+    if (level > 0) {
+        if (x > 3 * level * (1 + 1e-12)) return true;
+        if (x < 3 * level * (1 - 1e-12)) return false;
+    }
+    return x / 3 > level;
+}
+// Whether (c[i] + c[i - 1] + c[i - 2]) / 3 < level for some i = from..to: one pass without branches or
+// divisions, the division only for sums within the margin.
+bool AnyThirdBelow(const double* c, int from, int to, double level);

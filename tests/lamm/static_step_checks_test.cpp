@@ -280,3 +280,45 @@ TEST(StaticStepChecks, StepErrorRules) {
 }
 
 } // namespace
+
+// The cut tests answer as the division x / 3 does, also for sums that differ from 3 level in the last bits,
+// at the level itself, for levels of 0 and below, and for values that are no number; the window test finds a
+// single row below the level anywhere in its window.
+TEST(StaticStepChecks, CutTestsAnswerAsTheDivision) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double level : {1e-4, 0.99990000001, 3.0, 1e-300, 0.0, -2e-3}) {
+        std::vector<double> sums = {3 * level, nan, HUGE_VAL, -HUGE_VAL, 0.0};
+        double up = 3 * level, down = 3 * level;
+        for (int k = 0; k < 40; k++) { // the neighbours of 3 level, then steps of growing size
+            up = std::nextafter(up, HUGE_VAL);
+            down = std::nextafter(down, -HUGE_VAL);
+            sums.push_back(up);
+            sums.push_back(down);
+        }
+        for (double f = 1e-16; f < 1e-2; f *= 3) {
+            sums.push_back(3 * level * (1 + f));
+            sums.push_back(3 * level * (1 - f));
+        }
+        for (double x : sums) {
+            EXPECT_EQ(ThirdAbove(x, level), x / 3 > level) << "x " << x << ", level " << level;
+            // the window of three rows whose first average is x / 3, the others far above the level
+            const double big = 10 * std::fabs(level) + 1;
+            const Profile c = {0, x / 2, x / 4, x - x / 2 - x / 4, big, big, big, big};
+            const bool below = (c[3] + c[2] + c[1]) / 3 < level;
+            EXPECT_EQ(AnyThirdBelow(c.data(), 3, 7, level), below) << "x " << x << ", level " << level;
+        }
+    }
+    // one row lowered at each place of a window on a plateau just above the level: by far more than the
+    // margin, and by less (the division decides)
+    const double level = 1.5;
+    for (double lowered : {1.5 - 1e-11, 1.5 - 3e-13})
+        for (int at = 1; at <= 9; at++) {
+            Profile c(10, 1.5 + 1e-13);
+            EXPECT_FALSE(AnyThirdBelow(c.data(), 3, 9, level)) << at;
+            c[std::size_t(at)] = lowered;
+            const double sum = c[std::size_t(std::max(at, 3))] + c[std::size_t(std::max(at, 3) - 1)] +
+                               c[std::size_t(std::max(at, 3) - 2)];
+            EXPECT_TRUE(sum / 3 < level) << at;
+            EXPECT_TRUE(AnyThirdBelow(c.data(), 3, 9, level)) << at;
+        }
+}
