@@ -345,6 +345,9 @@ CLammIdeal::CLammIdeal() {
     nAssembledSize = 0;
     nLargestAssembled = 0;
     dAssembledSW2 = 0;
+    nRightFrom = 1; // R as it is (no build yet)
+    nRightTo = 1 << 30;
+    dRightDt = 0;
     nStaticPartsSize = 0;
     bAssemblyChanged = 0;
     bMatricesChanged = 0;

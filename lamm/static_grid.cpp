@@ -245,21 +245,44 @@ void CLammIdeal::CLCombineStaticParts(int n, double sw2) {
 
 void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n) {
     const int last = std::min(nNodes, n);
+    const int from = std::min(nFirstActive >= 4 ? nFirstActive - 1 : 1, last);
     for (int k = 0; k < 3; k++) {
         const double* M = ppdMass[1 + k];
         const double* K = ppdStep[1 + k];
         double* R = ppdStep[4 + k];
         double* L = ppdStep[7 + k];
-        for (int i = 1; i <= last; i++) {
+        for (int i = 1; i < from; i++)
+            L[i] = M[i] - 0.5 * dt * K[i];
+        for (int i = from; i <= last; i++) {
             R[i] = M[i] + 0.5 * dt * K[i];
             L[i] = M[i] - 0.5 * dt * K[i];
         }
     }
+    nRightFrom = from;
+    nRightTo = last;
+    dRightDt = dt;
+}
+
+void CLammIdeal::CLStaticRightRows(int from, int n) {
+    if (from >= nRightFrom && n <= nRightTo) return;
+    const int a = std::min(from, nRightFrom), b = std::max(n, nRightTo);
+    for (int k = 0; k < 3; k++) {
+        const double* M = ppdMass[1 + k];
+        const double* K = ppdStep[1 + k];
+        double* R = ppdStep[4 + k];
+        for (int i = a; i < nRightFrom; i++)
+            R[i] = M[i] + 0.5 * dRightDt * K[i];
+        for (int i = nRightTo + 1; i <= b; i++)
+            R[i] = M[i] + 0.5 * dRightDt * K[i];
+    }
+    nRightFrom = a;
+    nRightTo = b;
 }
 
 // rhs = R c_old over the active rows; the rows before k_first - 1 are 0.
 void CLammIdeal::CLStaticRightHandSide() {
     const int n = std::min(nNodes, nLastActive);
+    CLStaticRightRows(nFirstActive > 3 ? nFirstActive - 1 : 1, n);
     const double* sub = ppdStep[4];
     const double* diag = ppdStep[5];
     const double* sup = ppdStep[6];
@@ -322,6 +345,7 @@ void CLammIdeal::CLStaticSolveProduct() {
     const bool inPlace = bStaticCopyPending;
     bStaticCopyPending = 0;
     staticChecks = TStaticStepChecks{};
+    CLStaticRightRows(first, n);
     ++nStaticSweeps;
     nStaticSweptRows += std::max(0, n - first + 1);
     StaticStepSweep(ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6], x,
@@ -737,7 +761,8 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
         if (k + 3 <= N) {
             const double H = (c[k - 1] + c[k] + c[k + 1] + c[k + 2] + c[k + 3]) * 0.2;
             if (10 * dTruncThreshold > H) {
-                const bool alternating = !((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0);
+                const bool alternating =
+                    !((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0);
                 if (alternating || !Monotone(c, k - 1, k + 3)) {
                     c[k - 1] = H * 5 / 27;
                     c[k] = H * 10 / 27;

@@ -564,6 +564,39 @@ TEST(StaticGrid, TridiagonalSolver) {
         EXPECT_NEAR(l.pdConcentration[i], full[i], 1e-12) << i;
 }
 
+// R = M + dt/2 K is made for the rows the sweeps read, from the meniscus cut on: a sweep that starts before
+// the rows of the last build (the cut moved back towards the meniscus) or ends after them finds them made
+// with the same dt, to the bit, and L is made over every row.
+TEST(StaticGrid, StepMatricesCoverTheRowsTheSweepReads) {
+    LammRun run;
+    run.nodes = 40;
+    auto st = Configure(run);
+    CLammIdeal& l = *st->lamm;
+    l.CLPrepareRotorSpeed();
+    l.CLSetupGrid();
+    l.CLbShutOffBackDiffusion(40);
+    for (int i = 1; i <= 40; i++)
+        l.pdSavedConcentration[i] = 1 + std::cos(0.3 * i);
+    const double dt = 7.5;
+    for (int k = 1; k <= 3; k++)
+        std::fill(l.ppdStep[3 + k], l.ppdStep[3 + k] + 41, -99.0);
+    l.nFirstActive = 12, l.nLastActive = 30, l.bTridagFailed = 0;
+    l.CLBuildStaticStepMatrices(dt, 30);
+    EXPECT_EQ(l.ppdStep[5][10], -99.0); // before the cut: not made
+    for (int k = 1; k <= 3; k++)
+        for (int i = 1; i <= 30; i++)
+            EXPECT_EQ(l.ppdStep[6 + k][i], l.ppdMass[k][i] - 0.5 * dt * l.ppdStep[k][i])
+                << "L " << k << ", " << i;
+    ASSERT_TRUE(l.CLStaticFactor());
+    l.nFirstActive = 5, l.nLastActive = 33; // the cut moved both ways without a new build
+    l.CLStaticSolveProduct();
+    for (int k = 1; k <= 3; k++)
+        for (int i = 4; i <= 33; i++)
+            EXPECT_EQ(l.ppdStep[3 + k][i], l.ppdMass[k][i] + 0.5 * dt * l.ppdStep[k][i])
+                << "R " << k << ", " << i;
+    EXPECT_EQ(l.ppdStep[5][3], -99.0);
+}
+
 // The step forms R c_old inside the forward sweep: the same values as the right-hand side formed first and
 // solved with the kept factors, with and without the meniscus cut (rows before k_first - 1 exactly 0).
 TEST(StaticGrid, RightHandSideInTheSweepMatchesTheSeparateOne) {
