@@ -590,9 +590,8 @@ void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, c
 // while it ran, each part done in the plainest fast way, in the same process right after the Fit.
 //  - Lamm steps: per factorisation, the step matrix L = M - h K of its rows with its LU factors (one division
 //    per row) and R = M + h K of the rows the sweeps take; per sweep, R c_old and both substitutions over its
-//    rows. The solver's
-//    counts of factorisations, sweeps and rows, replayed on a diagonally dominant system of the mean length
-//    (the sweep is a chain of dependent rows, whose cost is linear in the rows).
+//    rows. The solver's counts of factorisations, sweeps and rows, replayed on a diagonally dominant system
+//    of the mean length (the sweep is a chain of dependent rows, whose cost is linear in the rows).
 //  - Interpolation: every kernel column of every run from a precomputed index and weight per radius.
 //  - Normal equations: A'A (dsyrk) and A'b (dgemv) of the run's kernel matrix over the fit range, converted
 //    to double in one pass.
