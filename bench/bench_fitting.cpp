@@ -72,6 +72,7 @@
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 #include "numerics/statistics.h"
 
@@ -592,7 +593,8 @@ void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, c
 //    per row) and R = M + h K of the rows the sweeps take; per sweep, R c_old and both substitutions over its
 //    rows. The solver's counts of factorisations, sweeps and rows, replayed on a diagonally dominant system
 //    of the mean length (the sweep is a chain of dependent rows, whose cost is linear in the rows).
-//  - Interpolation: every kernel column of every run from a precomputed index and weight per radius.
+//  - Interpolation: every kernel column of every run from a precomputed index and weight per radius (the
+//    program's own table, from a grid of twice as many points).
 //  - Normal equations: A'A (dsyrk) and A'b (dgemv) of the run's kernel matrix over the fit range, converted
 //    to double in one pass.
 //  - Regularization: each dense solve of the maximum-entropy steps as dpotrf and dpotrs, each step's
@@ -702,13 +704,15 @@ void BM_CofSFitFloor(benchmark::State& state) {
     for (std::size_t k = 0; k < kernels.size(); ++k)
         kernels[k] = float(std::exp(-1e-4 * double(k % 9973)));
     std::vector<double> A(std::size_t(rows) * N), ata(std::size_t(N) * N), atb(N), y(rows, 1.0), x(N, 1.0);
+    // the interpolation from a solver grid of twice the scan radii over the same range to the scan radii
+    const int sourcePoints = 2 * nGridPoints;
     std::vector<float> column(std::size_t(nGridPoints) + 1);
-    std::vector<int> index(std::size_t(nGridPoints) + 1);
-    std::vector<double> weight(std::size_t(nGridPoints) + 1), source(std::size_t(2 * nGridPoints) + 2, 1.0);
-    for (int k = 1; k <= nGridPoints; ++k) {
-        index[k] = 2 * k - 1;
-        weight[k] = 0.25 + 0.5 * double(k % 3) / 3;
-    }
+    std::vector<double> source(std::size_t(sourcePoints) + 1, 1.0), sourceRadii(std::size_t(sourcePoints) + 1);
+    for (int m = 1; m <= sourcePoints; ++m)
+        sourceRadii[std::size_t(m)] = pfGridRadius[1] + (pfGridRadius[nGridPoints] - pfGridRadius[1]) *
+                                                            double(m - 1) / double(sourcePoints - 1);
+    ResampleTable table;
+    table.Prepare(nGridPoints, pfGridRadius, sourcePoints, sourceRadii.data());
     struct Parts {
         double lamm, interpolation, equations, regularization;
         double Total() const { return lamm + interpolation + equations + regularization; }
@@ -721,10 +725,7 @@ void BM_CofSFitFloor(benchmark::State& state) {
         for (long run = 0; run < runs; ++run)
             for (int i = 1; i <= N; ++i)
                 for (int j = 1; j <= nScans; ++j) {
-                    for (int k = 1; k <= nGridPoints; ++k) {
-                        const double* s = &source[std::size_t(index[k])];
-                        column[std::size_t(k)] = float(s[0] + weight[k] * (s[1] - s[0]));
-                    }
+                    table.Apply(column.data(), source.data());
                     source[1] = column[std::size_t(j % nGridPoints + 1)];
                 }
         p.interpolation = clock.Lap();
