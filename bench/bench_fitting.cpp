@@ -596,7 +596,7 @@ void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, c
 //  - Interpolation: every kernel column of every run from a precomputed index and weight per radius (the
 //    program's own table, from a grid of twice as many points).
 //  - Normal equations: A'A (dsyrk) and A'b (dgemv) of the run's kernel matrix over the fit range, converted
-//    to double in one pass.
+//    to double in one pass, or scan by scan (the faster of the two).
 //  - Regularization: each dense solve of the maximum-entropy steps as dpotrf and dpotrs, each step's
 //    gradient as a dgemv; the fitted scans of each run as one dgemv.
 // Three rounds of the Fit and the floor in turn, each side's least time kept (the machine's noise only adds
@@ -731,13 +731,25 @@ void BM_CofSFitFloor(benchmark::State& state) {
         p.interpolation = clock.Lap();
         const double one = 1, zero = 0;
         const int inc = 1;
-        for (long run = 0; run < runs; ++run) {
+        for (long run = 0; run < runs; ++run) { // the whole matrix at once
             for (std::size_t k = 0; k < A.size(); ++k)
                 A[k] = kernels[k];
             dsyrk_("L", "T", &N, &rows, &one, A.data(), &rows, &zero, ata.data(), &N, 1, 1);
             dgemv_("T", &rows, &N, &one, A.data(), &rows, y.data(), &inc, &zero, atb.data(), &inc, 1);
         }
-        p.equations = clock.Lap();
+        const double whole = clock.Lap();
+        for (long run = 0; run < runs; ++run) // scan by scan, each scan's rows converted into the cache
+            for (int j = 0; j < nScans; ++j) {
+                for (int i = 0; i < N; ++i)
+                    for (int k = 0; k < fitPoints; ++k)
+                        A[std::size_t(i) * fitPoints + k] =
+                            kernels[std::size_t(i) * rows + std::size_t(j) * fitPoints + k];
+                const double beta = j == 0 ? 0.0 : 1.0;
+                dsyrk_("L", "T", &N, &fitPoints, &one, A.data(), &fitPoints, &beta, ata.data(), &N, 1, 1);
+                dgemv_("T", &fitPoints, &N, &one, A.data(), &fitPoints, y.data(), &inc, &beta, atb.data(), &inc,
+                       1);
+            }
+        p.equations = std::min(whole, clock.Lap());
         std::vector<double> factor(ata.size()), rhs(N);
         for (int i = 0; i < N; ++i)
             ata[std::size_t(i) * N + i] += double(rows);
