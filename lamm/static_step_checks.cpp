@@ -1,5 +1,7 @@
 #include "lamm/static_step_checks.h"
 
+#include "numerics/simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -147,15 +149,53 @@ void StaticStepSweep(const double* a, const double* piv, const double* gam, cons
     k.Store(checks);
 }
 
+namespace {
+
+// Over the sums x_i = c[i] + c[i - 1] + c[i - 2] of i = from..to: whether one lies below low, and whether one
+// lies within [low, high].
+void ThirdSums(const double* c, int from, int to, double low, double high, int& below, int& unsure) {
+    for (int i = from; i <= to; i++) {
+        const double x = c[i] + c[i - 1] + c[i - 2];
+        below |= int(x < low);
+        unsure |= int(x >= low) & int(x <= high);
+    }
+}
+
+#ifdef TOLVEX_SIMD_AVX2
+typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
+typedef long long Mask4 __attribute__((vector_size(32)));
+
+// ThirdSums four rows at a time (the same sums, added in the same order).
+__attribute__((target("avx"))) void ThirdSumsAvx(const double* c, int from, int to, double low, double high,
+                                                 int& below, int& unsure) {
+    const Vec4 lo = {low, low, low, low}, hi = {high, high, high, high};
+    Mask4 b = {0, 0, 0, 0}, u = {0, 0, 0, 0};
+    int i = from;
+    for (; i + 3 <= to; i += 4) {
+        const Vec4 x =
+            (*reinterpret_cast<const Vec4At8*>(c + i) + *reinterpret_cast<const Vec4At8*>(c + i - 1)) +
+            *reinterpret_cast<const Vec4At8*>(c + i - 2);
+        b |= x < lo;
+        u |= (x >= lo) & (x <= hi);
+    }
+    below |= int((b[0] | b[1] | b[2] | b[3]) != 0);
+    unsure |= int((u[0] | u[1] | u[2] | u[3]) != 0);
+    ThirdSums(c, i, to, low, high, below, unsure);
+}
+#endif
+
+} // namespace
+
 bool AnyThirdBelow(const double* c, int from, int to, double level) {
     if (level > 0) {
         const double low = 3 * level * (1 - 1e-12), high = 3 * level * (1 + 1e-12);
         int below = 0, unsure = 0;
-        for (int i = from; i <= to; i++) {
-            const double x = c[i] + c[i - 1] + c[i - 2];
-            below |= int(x < low);
-            unsure |= int(x >= low) & int(x <= high);
-        }
+#ifdef TOLVEX_SIMD_AVX2
+        if (HasAvx())
+            ThirdSumsAvx(c, from, to, low, high, below, unsure);
+        else
+#endif
+            ThirdSums(c, from, to, low, high, below, unsure);
         if (below || !unsure) return below != 0;
     }
     for (int i = from; i <= to; i++)
