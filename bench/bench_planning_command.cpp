@@ -6,6 +6,7 @@
 // equilibrium they find (t_opt_h); the command should take little more wall time than the computation.
 // Pin it to a few cores and compare medians:
 //   taskset -c 2,3 ./bench_planning_command --benchmark_repetitions=5
+// The planning tool starts the program only in the KIVA build; other builds report both skipped.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "planning/kiva_settings.h"
 #include "planning/speed_step_optimizer.h"
 #include "platform/scenario.h"
+#include "tolvex_config.h"
 
 namespace {
 
@@ -47,7 +49,15 @@ std::string Scenario(const std::string& commands) {
     return "answer dialog 302 ok\nanswer dialog 942 ok\nkey Ctrl+P\n" + commands + "expect exit 0\n";
 }
 
+// True (and both benchmarks skipped) when this build does not start with the planning tool.
+bool NotThePlanningBuild(benchmark::State& state) {
+    if (TOLVEX_I_USER_INTERFACE_MODE) return false;
+    state.SkipWithError("the planning tool is the KIVA build's (this build: " TOLVEX_UI_MODE_NAME ")");
+    return true;
+}
+
 void BM_OptimizeCommand(benchmark::State& state) {
+    if (NotThePlanningBuild(state)) return;
     SetTimeSeedSource(&FixedSeed);
     for (auto _ : state) {
         state.PauseTiming();
@@ -62,6 +72,7 @@ void BM_OptimizeCommand(benchmark::State& state) {
 BENCHMARK(BM_OptimizeCommand)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
 
 void BM_OptimizeComputationAlone(benchmark::State& state) {
+    if (NotThePlanningBuild(state)) return;
     SetTimeSeedSource(&FixedSeed);
     for (auto _ : state) {
         state.PauseTiming();
