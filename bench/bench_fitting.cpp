@@ -81,8 +81,8 @@ namespace {
 constexpr int kScans = 50;
 int nBenchRadii = 500; // radii of the scan set in use: 500, or 343 for the c(s) benchmarks
 
-// A loaded scan set of `radii` radii 6.0 .. 7.2 cm whose grid is the radii of every scan, scans every 216 s
-// from firstTime (s), and the store of two species.
+// A loaded scan set of `radii` radii 6.0 .. 7.2 cm whose grid is the radii of every scan, scans every 216 s from
+// firstTime (s), and the store of two species.
 void BuildScanSet(int radii = 500, double firstTime = 216.0) {
     nBenchRadii = radii;
     ResetLammSolverSettings();
@@ -243,9 +243,9 @@ BENCHMARK(BM_LinearAmplitudeSolve)->DenseRange(0, 4)->ArgNames({"noise"})->Unit(
 // The best-parameter file rewritten as at every new best point of a fit, its text alternately longer and
 // shorter, in the system's temporary folder.
 void BM_BestParamsRewrite(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("tolvex_bench_" + std::to_string(::getpid()) + "_~tmppars.RA1"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tolvex_bench_" + std::to_string(::getpid()) + "_~tmppars.RA1"))
+            .string();
     int n = 0;
     for (auto _ : state) {
         pfS[1] = ++n % 2 ? 4.1234567f : 4.0f;
@@ -299,16 +299,13 @@ void BM_RunEvaluation(benchmark::State& state) {
     FreeBenchScanSet();
     TScript::End();
 }
-BENCHMARK(BM_RunEvaluation)
-    ->ArgsProduct({{0, 1}, {1, 2}})
-    ->ArgNames({"display", "workers"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_RunEvaluation)->ArgsProduct({{0, 1}, {1, 2}})->ArgNames({"display", "workers"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 enum class Optimiser { kSimplex, kMarquardt, kAnnealing };
 
-// The scene of a discrete fit: the scan set with its noisy data, the window, the fixed seed, and before each
-// fit the start of the six parameters.
+// The scene of a discrete fit: the scan set with its noisy data, the window, the fixed seed, and before each fit
+// the start of the six parameters.
 struct DiscreteFitScene {
     Optimiser optimiser;
     TXLAWindow* window = nullptr;
@@ -382,33 +379,19 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
     state.counters["untimed fit s"] = warmUpSeconds;
 }
 BENCHMARK_CAPTURE(BM_DiscreteFit, simplex_restarts, Optimiser::kSimplex)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgNames({"workers"})
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime()
+    ->Arg(1)->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_DiscreteFit, marquardt_levenberg, Optimiser::kMarquardt)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgNames({"workers"})
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime()
+    ->Arg(1)->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_DiscreteFit, annealing_10x500_final_ml, Optimiser::kAnnealing)
-    ->Arg(2)
-    ->ArgNames({"workers"})
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime()
+    ->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
     ->MeasureProcessCPUTime();
 
-// The c(s) analysis of the two species' data (plus Gaussian noise of 0.005): 50 scans of 343 radii from 20
-// min on, fit limits 6.05 .. 7.10 cm (300 points), s 0.5 .. 15 S on 100 grid points, f/f0 1.3 (near the
-// species' own, so that the rmsd is close to the noise), P 0.68, the default regularization; workers: the
-// solver list's and the normal equations' threads alike.
+// The c(s) analysis of the two species' data (plus Gaussian noise of 0.005): 50 scans of 343 radii from 20 min
+// on, fit limits 6.05 .. 7.10 cm (300 points), s 0.5 .. 15 S on 100 grid points, f/f0 1.3 (near the species'
+// own, so that the rmsd is close to the noise), P 0.68, the default regularization; workers: the solver list's
+// and the normal equations' threads alike.
 struct CofSScans {
     TXLAWindow* window = nullptr;
     explicit CofSScans(int workers) {
@@ -473,12 +456,9 @@ struct StageClock {
     }
     static void Mark(TXLAWindow*, const char* text) {
         const Clock::time_point now = Clock::now();
-        if (std::strcmp(text, "\nEntering RunContiSed") == 0)
-            start = now;
-        else if (std::strcmp(text, "\n RunContiSed loop and sims done") == 0)
-            kernels = now;
-        else if (std::strcmp(text, "\n normal equations done") == 0)
-            equations = now;
+        if (std::strcmp(text, "\nEntering RunContiSed") == 0) start = now;
+        else if (std::strcmp(text, "\n RunContiSed loop and sims done") == 0) kernels = now;
+        else if (std::strcmp(text, "\n normal equations done") == 0) equations = now;
         else if (std::strcmp(text, " --> cleanup done.") == 0) {
             dKernels += Seconds(start, kernels);
             dEquations += Seconds(kernels, equations);
@@ -525,14 +505,8 @@ void BM_CofSRun(benchmark::State& state) {
     const double nu = fDegreesOfFreedom;
     state.counters["P reached"] = 1 - CalculateFProbability(dChiSquareFinal / dChiSquareMin, nu, nu);
 }
-BENCHMARK(BM_CofSRun)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->ArgNames({"workers"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_CofSRun)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MeasureProcessCPUTime();
 
 // The Fit of meniscus and f/f0 by the restarted simplex from (5.995 cm, 1.30). Argument: workers.
 void BM_CofSFit(benchmark::State& state) {
@@ -564,15 +538,8 @@ void BM_CofSFit(benchmark::State& state) {
     bFitFrictionalRatio = 0;
     SetTimeSeedSource(previousSeed);
 }
-BENCHMARK(BM_CofSFit)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->ArgNames({"workers"})
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)
+    ->UseRealTime()->MeasureProcessCPUTime();
 
 #ifdef TOLVEX_BENCH_LAPACK
 extern "C" {
@@ -837,14 +804,12 @@ void BM_CofSFitCommand(benchmark::State& state) {
     if (!written) state.SkipWithError("cannot write the scans");
     const std::string w = std::to_string(workers);
     const std::string text =
-        "file \"tolvexparams.ini\" \"1\\n0.0010\\n0\\n0\\n0\\n0\\n0\\n1\\n0\\n1\\n0\\n" + w + "\\n1\\n1\\n" +
-        w + "\\n1.0\\n0\\n99\\n99\\n0\\n\"\n" + open +
+        "file \"tolvexparams.ini\" \"1\\n0.0010\\n0\\n0\\n0\\n0\\n0\\n1\\n0\\n1\\n0\\n" + w + "\\n1\\n1\\n" + w +
+        "\\n1.0\\n0\\n99\\n99\\n0\\n\"\n" + open +
         "\nanswer input \"1\"\nanswer box \"CHECK TIME STAMP\" \"no time stamp information available\" no"
-        "\nanswer dialog 320 ok 406=\"0.5\" 407=\"15\" 405=\"100\" 419=\"1.30\" 435=\"5.995\" 437=\"7.2\" "
-        "434=\"1\" "
+        "\nanswer dialog 320 ok 406=\"0.5\" 407=\"15\" 405=\"100\" 419=\"1.30\" 435=\"5.995\" 437=\"7.2\" 434=\"1\" "
         "416=\"1\"\n"
-        "command 200\ncommand 275\ncommand 212\nkey Ctrl+F\nexpect record text \"Meniscus = \"\nexpect exit "
-        "0\n";
+        "command 200\ncommand 275\ncommand 212\nkey Ctrl+F\nexpect record text \"Meniscus = \"\nexpect exit 0\n";
     const fs::path results = folder / "results.txt";
     double cpu = 0, wall = 0, runs = 0;
     for (auto _ : state) {
@@ -862,8 +827,8 @@ void BM_CofSFitCommand(benchmark::State& state) {
                 commandEnds.size() >= 2 ? commandEnds.back() - commandEnds[commandEnds.size() - 2] : 0.0;
             std::FILE* f = std::fopen(results.c_str(), "w");
             if (f) {
-                std::fprintf(f, "%d %.9g %.9g %.9g %.9g\n%s", nFitSim, double(fCurrentRmsd),
-                             double(fMeniscus), double(fFrictionalRatio), fitSeconds,
+                std::fprintf(f, "%d %.9g %.9g %.9g %.9g\n%s", nFitSim, double(fCurrentRmsd), double(fMeniscus),
+                             double(fFrictionalRatio), fitSeconds,
                              r.bPassed ? "" : r.sReport.substr(0, 2000).c_str());
                 std::fclose(f);
             }
@@ -897,13 +862,7 @@ void BM_CofSFitCommand(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(folder, ec);
 }
-BENCHMARK(BM_CofSFitCommand)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->ArgNames({"workers"})
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseManualTime();
+BENCHMARK(BM_CofSFitCommand)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)
+    ->Iterations(1)->UseManualTime();
 
 } // namespace

@@ -27,12 +27,12 @@
 #include <cstdint>
 #include <string>
 
-struct ScanHeader;   // numerics/scan_header.h
+struct ScanHeader; // numerics/scan_header.h
 struct SolventModel; // lamm/solvent_factors.h
-class TXLAWindow;    // main window: only passed on to the display hooks, never dereferenced here
-class CWINPlot;      // plot whose axes the live curve uses: only passed on to the display hooks
-class CVector;       // numerics
-class CCurve;        // numerics
+class TXLAWindow;  // main window: only passed on to the display hooks, never dereferenced here
+class CWINPlot;    // plot whose axes the live curve uses: only passed on to the display hooks
+class CVector;     // numerics
+class CCurve;      // numerics
 class ResampleTable; // numerics/interpolation.h
 
 // The work of the static-grid Crank-Nicolson steps of every solver since the last reset: sweeps (right-hand
@@ -164,8 +164,7 @@ class CLammIdeal {
     // step's start. *pbShortened is kept across the clamps of one step selection (no end clamp once set);
     // bStartPhase: the ramp end only counts when it lies above 0. Returns the clamped dt.
     double CLAccelerationClamp(double dt, bool bStartPhase, bool* pbShortened);
-    // Shortens dDt to end at the pending output time; true when it did (the output is then no longer
-    // pending).
+    // Shortens dDt to end at the pending output time; true when it did (the output is then no longer pending).
     bool CLClampToOutputTime();
 
     // ---- scheme, grid and work arrays ----
@@ -248,7 +247,7 @@ class CLammIdeal {
     void CLBuildStaticStepMatrices(double dt, int n);
     void CLStaticRightRows(int from, int n);
     void CLStaticRightHandSide();
-    bool tridag();         // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
+    bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
     bool CLStaticFactor(); // the factoring part of tridag
     void CLStaticSolveFactored();
     void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
@@ -256,7 +255,7 @@ class CLammIdeal {
     TStaticStepRules CLStaticStepRules(double level) const;
     int CLStaticCheckFrom() const; // the first row the sweep checks; the step checks the rows before it
     void CLStaticCopyOld();        // c into c_old over the copied range, when the copy is still pending
-    int CLStaticNegativeValues(); // CLCountNegativeValues, answered by the step's checks when they found none
+    int CLStaticNegativeValues();  // CLCountNegativeValues, answered by the step's checks when they found none
     double CLStaticTotalAmount() const;
     // Gives negative node values away to the neighbours, keeping the amount sum w c with the finite-element
     // node weights w of r (band loading or an initial profile during the first 10 s; after speed steps only
@@ -289,8 +288,8 @@ class CLammIdeal {
     void CLAssembleOperator();
     void CLCombineStepMatrices(double dt);
     // y[1..n] = T x for the tridiagonal T of bands sub (T(i,i-1)), diag, sup (T(i,i+1)).
-    static void CLTridiagonalProduct(const double* sub, const double* diag, const double* sup,
-                                     const double* x, double* y, int n);
+    static void CLTridiagonalProduct(const double* sub, const double* diag, const double* sup, const double* x,
+                                     double* y, int n);
     // Solves T x = b over 1..n (dtridag); returns its TridagResult, and sets bTridagFailed on a zero pivot
     // (no message).
     int CLTridiagSolve(const double* sub, const double* diag, const double* sup, const double* b, double* x,
@@ -298,8 +297,8 @@ class CLammIdeal {
     double CLTotalAmountUniform() const;
 
     // ---- sedimenting cosolute on its own uniform grid (cosolute.cpp), stepped after every solute step ----
-    bool CLInitCosolute();    // false when its arrays cannot be allocated
-    void CLAdvanceCosolute(); // from dCosoluteTime to dTime
+    bool CLInitCosolute();             // false when its arrays cannot be allocated
+    void CLAdvanceCosolute();          // from dCosoluteTime to dTime
     void CLLoadCosoluteCoefficientFiles();
     void CLCosoluteStepConstant(double dt);
     void CLCosoluteTrialStep(double dt);
@@ -312,7 +311,7 @@ class CLammIdeal {
     void CLCosoluteCoefficientsFinal();
     bool CLCosoluteSolve(double* x);       // factors L and solves L x = rhs, keeping the factors
     void CLCosoluteSolveStored(double* x); // substitutions only, with the kept factors
-    bool CLAllocateConcDependentArrays();  // element integrals and bands of the scheme, [1..30][0..N]
+    bool CLAllocateConcDependentArrays(); // element integrals and bands of the scheme, [1..30][0..N]
     void CLFreeConcDependentArrays();
 
     // ---- diagnostics: the per-equation log (temp folder, "debug_t%d.txt" by nThread) ----
@@ -489,7 +488,7 @@ class CLammIdeal {
     uint8_t bCesiumChloride;
     std::string sCosoluteSFile, sCosoluteDFile;
     std::string sCosoluteFileFault; // what is wrong with an s(c) or D(c) file read; CLSolve refuses with it
-    double* pdViscosityPoly;        // owned [1..nViscosityPoly]
+    double* pdViscosityPoly; // owned [1..nViscosityPoly]
     int nViscosityPoly;
     double* pdDensityPoly; // owned [1..nDensityPoly]
     int nDensityPoly;
@@ -576,9 +575,9 @@ class CLammIdeal {
     CVector* pMassCheckValue;
     CCurve* pMassCheckCurve;
     ResampleTable* pOutputTable; // owned: output radii on the static grid (cleared when the grid is placed)
-    float fMovingFrameGridSize;  // grid size estimated for the moving frame
-    float fStaticGridSize;       // grid size estimated for the static grid
-    float fOptimizedGridStart;   // radius from which the optimized static grid widens
+    float fMovingFrameGridSize; // grid size estimated for the moving frame
+    float fStaticGridSize;      // grid size estimated for the static grid
+    float fOptimizedGridStart;  // radius from which the optimized static grid widens
     uint8_t bOptimizedGrid;
     double dOptimizedStart, dOptimizedSpacing;
     uint8_t bGridStretched; // the last placement was a non-uniform static grid
@@ -593,13 +592,14 @@ class CLammIdeal {
     int nWidestActive, nNarrowestActive;
     uint8_t bMeniscusCutMoved;
     int nRecordedFirstActive;
-    double dTruncThreshold;                                  // thr
-    double dStartConcentration;                              // c_1 when the stepping started
-    double dPlateauValue;                                    // c_plat
-    double dPlateauTime;                                     // s
-    double dSW2Cut;                                          // s w^2 of the plateau decay, 1/s
-    double dPlateauDecay, dPlateauDecayDt, dPlateauDecaySW2; // exp(-2 dSW2Cut dt) of the last step's dt
-    double dMaxDt;                                           // s
+    double dTruncThreshold;     // thr
+    double dStartConcentration; // c_1 when the stepping started
+    double dPlateauValue;       // c_plat
+    double dPlateauTime;        // s
+    double dSW2Cut;             // s w^2 of the plateau decay, 1/s
+    double dMaxDt;              // s
+    // exp(-2 dSW2Cut dt) of the last step's dt, with that dt and dSW2Cut
+    double dPlateauDecay, dPlateauDecayDt, dPlateauDecaySW2;
     int nHalvings;
     double dPrevDt;
     int nAssembledSize, nLargestAssembled;
@@ -626,18 +626,18 @@ class CLammIdeal {
     uint8_t bStaticChecksValid;
     uint8_t bStaticCopyPending; // c_old is still to be copied from c: the next sweep copies it
     double dStaticCheckLevel;
-    long nStaticSweeps, nStaticSweptRows, nStaticFactorisations,
-        nStaticFactoredRows; // for StaticGridStatistics
+    // this solver's share of StaticGridStatistics
+    long nStaticSweeps, nStaticSweptRows, nStaticFactorisations, nStaticFactoredRows;
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven
     // sedimentation integrals, operator bands, left bands, right bands
-    double** ppdCDWork;   // owned, or null
-    int nCDWorkNodes;     // N of ppdCDWork
-    double dCDCachedRpm;  // rpm of the last element-matrix build (0: none yet)
-    double dCDCombinedDt; // dt of the last trial step
-    double dCDStepLimit;  // largest step, s
-    int nCDReductions;    // negative trial values met (tolerances halved each time)
+    double** ppdCDWork;     // owned, or null
+    int nCDWorkNodes;       // N of ppdCDWork
+    double dCDCachedRpm;    // rpm of the last element-matrix build (0: none yet)
+    double dCDCombinedDt;   // dt of the last trial step
+    double dCDStepLimit;    // largest step, s
+    int nCDReductions;      // negative trial values met (tolerances halved each time)
 
     // ---- sedimenting cosolute stepping (cosolute.cpp) ----
     double* pdCosoluteSPoly; // owned [1..nCosoluteSPoly], lowest order first; loaded once per solver

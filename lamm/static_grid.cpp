@@ -761,8 +761,7 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
         if (k + 3 <= N) {
             const double H = (c[k - 1] + c[k] + c[k + 1] + c[k + 2] + c[k + 3]) * 0.2;
             if (10 * dTruncThreshold > H) {
-                const bool alternating =
-                    !((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0);
+                const bool alternating = !((c[k - 1] - H) * (c[k] - H) >= 0 || (c[k] - H) * (c[k + 1] - H) == 0);
                 if (alternating || !Monotone(c, k - 1, k + 3)) {
                     c[k - 1] = H * 5 / 27;
                     c[k] = H * 10 / 27;
