@@ -24,6 +24,27 @@ double Plateau(double s, double w2t) {
     return std::exp(-2 * s * 1e-13 * w2t);
 }
 
+// The solver of the default run on a grid of `nodes` nodes, set up as a solve sets it up before its steps.
+std::unique_ptr<Solution> SetUpGrid(int nodes) {
+    LammRun run;
+    run.nodes = nodes;
+    auto st = Configure(run);
+    st->lamm->CLPrepareRotorSpeed();
+    st->lamm->CLSetupGrid();
+    return st;
+}
+
+// M and K over rows 1..n, diagonal by diagonal, row by row, M before K.
+std::vector<double> AssembledBands(const CLammIdeal& l, int n) {
+    std::vector<double> v;
+    for (int k = 1; k <= 3; k++)
+        for (int i = 1; i <= n; i++) {
+            v.push_back(l.ppdMass[k][i]);
+            v.push_back(l.ppdStep[k][i]);
+        }
+    return v;
+}
+
 } // namespace
 
 // 50 kDa, f/f0 1.2 (s = 4.0589 S, D = 7.3283e-7 cm^2/s) at 12 000 rpm in 6.9-7.2 cm: sigma = 0.43731 cm^-2,
@@ -246,12 +267,8 @@ TEST(StaticGrid, PredictableFailuresTakeOneAttempt) {
 // outflow terms of the back-diffusion shut-off included), on the whole grid and on a grid cut at the
 // plateau and re-cut there.
 TEST(StaticGrid, SpeedChangeReusesTheIntegrals) {
-    LammRun run;
-    run.nodes = 60;
-    auto st = Configure(run);
+    auto st = SetUpGrid(60);
     CLammIdeal& l = *st->lamm;
-    l.CLPrepareRotorSpeed();
-    l.CLSetupGrid();
     ASSERT_EQ(l.nNodes, 60);
     for (int shutOff = 0; shutOff <= 1; shutOff++) {
         for (int n : {60, 20}) {
@@ -263,12 +280,7 @@ TEST(StaticGrid, SpeedChangeReusesTheIntegrals) {
             l.CLUpdateGridCut(n);
             l.dCurrentRpm = 45000;
             l.CLbShutOffBackDiffusion(n);
-            std::vector<double> fromParts;
-            for (int k = 1; k <= 3; k++)
-                for (int i = 1; i <= n; i++) {
-                    fromParts.push_back(l.ppdMass[k][i]);
-                    fromParts.push_back(l.ppdStep[k][i]);
-                }
+            const std::vector<double> fromParts = AssembledBands(l, n);
             l.nStaticPartsSize = 0; // a full assembly from the element integrals
             l.CLbShutOffBackDiffusion(n);
             size_t at = 0;
@@ -287,22 +299,9 @@ TEST(StaticGrid, SpeedChangeReusesTheIntegrals) {
 // a full assembly at the new cut, to the bit, for sedimentation and flotation, with and without the outflow
 // at the end the solute moves to, also after the cut had shrunk.
 TEST(StaticGrid, GrowingCutAssemblesAsAFullAssembly) {
-    LammRun run;
-    run.nodes = 60;
-    auto st = Configure(run);
+    auto st = SetUpGrid(60);
     CLammIdeal& l = *st->lamm;
-    l.CLPrepareRotorSpeed();
-    l.CLSetupGrid();
     ASSERT_EQ(l.nNodes, 60);
-    auto matrices = [&](int n) {
-        std::vector<double> v;
-        for (int k = 1; k <= 3; k++)
-            for (int i = 1; i <= n; i++) {
-                v.push_back(l.ppdMass[k][i]);
-                v.push_back(l.ppdStep[k][i]);
-            }
-        return v;
-    };
     for (double s : {4.0, -4.0})
         for (int shutOff = 0; shutOff <= 1; shutOff++)
             for (bool shrunk : {false, true}) {
@@ -317,10 +316,10 @@ TEST(StaticGrid, GrowingCutAssemblesAsAFullAssembly) {
                 l.CLUpdateGridCut(38);
                 l.CLUpdateGridCut(45);
                 EXPECT_EQ(l.nLargestAssembled, 45) << name;
-                const std::vector<double> grown = matrices(45);
+                const std::vector<double> grown = AssembledBands(l, 45);
                 l.nStaticPartsSize = 0;
                 l.CLbShutOffBackDiffusion(45);
-                EXPECT_EQ(grown, matrices(45)) << name;
+                EXPECT_EQ(grown, AssembledBands(l, 45)) << name;
             }
 }
 
@@ -502,12 +501,8 @@ TEST(StaticGrid, EmptyProfileStepsByTenSeconds) {
 // The Thomas solver: a zero first diagonal or a zero pivot is reported; with the meniscus cut at k_first
 // the rows before k_first - 1 come out as exactly 0 and the rest solves L c = rhs.
 TEST(StaticGrid, TridiagonalSolver) {
-    LammRun run;
-    run.nodes = 10;
-    auto st = Configure(run);
+    auto st = SetUpGrid(10);
     CLammIdeal& l = *st->lamm;
-    l.CLPrepareRotorSpeed();
-    l.CLSetupGrid();
     ASSERT_EQ(l.nNodes, 10);
     double* sub = l.ppdStep[7];
     double* diag = l.ppdStep[8];
@@ -568,12 +563,8 @@ TEST(StaticGrid, TridiagonalSolver) {
 // the rows of the last build (the cut moved back towards the meniscus) or ends after them finds them made
 // with the same dt, to the bit, and L is made over every row.
 TEST(StaticGrid, StepMatricesCoverTheRowsTheSweepReads) {
-    LammRun run;
-    run.nodes = 40;
-    auto st = Configure(run);
+    auto st = SetUpGrid(40);
     CLammIdeal& l = *st->lamm;
-    l.CLPrepareRotorSpeed();
-    l.CLSetupGrid();
     l.CLbShutOffBackDiffusion(40);
     for (int i = 1; i <= 40; i++)
         l.pdSavedConcentration[i] = 1 + std::cos(0.3 * i);
@@ -600,12 +591,8 @@ TEST(StaticGrid, StepMatricesCoverTheRowsTheSweepReads) {
 // The step forms R c_old inside the forward sweep: the same values as the right-hand side formed first and
 // solved with the kept factors, with and without the meniscus cut (rows before k_first - 1 exactly 0).
 TEST(StaticGrid, RightHandSideInTheSweepMatchesTheSeparateOne) {
-    LammRun run;
-    run.nodes = 12;
-    auto st = Configure(run);
+    auto st = SetUpGrid(12);
     CLammIdeal& l = *st->lamm;
-    l.CLPrepareRotorSpeed();
-    l.CLSetupGrid();
     ASSERT_EQ(l.nNodes, 12);
     for (int i = 1; i <= 12; i++) {
         l.ppdStep[4][i] = 0.2 + 0.01 * i, l.ppdStep[5][i] = 1.3 - 0.02 * i, l.ppdStep[6][i] = 0.25;
