@@ -238,6 +238,7 @@ class CLammIdeal {
     void CLAdvancePlateauCut(double t);
     void CLbShutOffBackDiffusion(int n);
     void CLUpdateGridCut(int n);
+    void CLAssembleStaticRow(int i, int n, double sw2); // row i of M and K for the cut n
     // K = s w^2 S - D A over rows 1..n from the stored speed-free parts of the cut n, M as it is: the
     // assembly when only the rotor speed changed since the last one
     void CLCombineStaticParts(int n, double sw2);
@@ -246,6 +247,7 @@ class CLammIdeal {
     // left out
     void CLBuildStaticStepMatrices(double dt, int n);
     void CLStaticRightRows(int from, int n);
+    int CLStaticFirstRow() const; // the first row the sweeps take: k_first - 1 behind a meniscus cut, else 1
     void CLStaticRightHandSide();
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
     bool CLStaticFactor(); // the factoring part of tridag

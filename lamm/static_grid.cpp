@@ -102,33 +102,15 @@ void CLammIdeal::CLbShutOffBackDiffusion(int n) {
         if (bBackDiffusionShutOff && CLBackDiffusionNegligibleAt(dTime, dCurrentRpm, dS, dD))
             bBackDiffusionShutOffActive = 1;
     }
-    double** M = ppdMass + 1; // M[0..2][i]: sub, diagonal, super
-    double** K = ppdStep + 1;
+    double** K = ppdStep + 1; // K[0..2][i]: sub, diagonal, super
     const double* r = pdRadius;
     // the integrals change with the grid, its cut and a solvent that changes with time, not with the speed
     const bool speedOnly = nStaticPartsSize == nc && !bTimeDependentSolvent;
-    if (speedOnly) CLCombineStaticParts(nc, sw2);
-    for (int i = 1; i <= nc && !speedOnly; i++) {
-        for (int k = 0; k < 3; k++) {
-            const int j = i - 1 + k;
-            if (j < 1 || j > nc) {
-                M[k][i] = 0;
-                K[k][i] = 0;
-                continue;
-            }
-            M[k][i] = CLStaticMassIntegral(i, j, nc);
-            double S, A;
-            if (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor) {
-                S = CLWeightedSedimentationIntegral(i, j, r, nc);
-                A = CLWeightedStiffnessIntegral(i, j, r, nc);
-            } else {
-                S = CLStaticSedimentationIntegral(i, j, nc);
-                A = CLStaticStiffnessIntegral(i, j, nc);
-            }
-            K[k][i] = sw2 * S - dD * A;
-            ppdStaticParts[1 + k][i] = S;
-            ppdStaticParts[4 + k][i] = A;
-        }
+    if (speedOnly) {
+        CLCombineStaticParts(nc, sw2);
+    } else {
+        for (int i = 1; i <= nc; i++)
+            CLAssembleStaticRow(i, nc, sw2);
     }
     nStaticPartsSize = nc;
     // back-diffusion shut-off: outflow at the end the solute moves to
@@ -162,6 +144,33 @@ void CLammIdeal::CLbShutOffBackDiffusion(int n) {
     bAssemblyChanged = 1;
 }
 
+// Row i of M and K (and of the speed-free parts) for the grid cut at n, speed term sw2 (1/s).
+void CLammIdeal::CLAssembleStaticRow(int i, int n, double sw2) {
+    double** M = ppdMass + 1;
+    double** K = ppdStep + 1;
+    const double* r = pdRadius;
+    for (int k = 0; k < 3; k++) {
+        const int j = i - 1 + k;
+        if (j < 1 || j > n) {
+            M[k][i] = 0;
+            K[k][i] = 0;
+            continue;
+        }
+        M[k][i] = CLStaticMassIntegral(i, j, n);
+        double S, A;
+        if (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor) {
+            S = CLWeightedSedimentationIntegral(i, j, r, n);
+            A = CLWeightedStiffnessIntegral(i, j, r, n);
+        } else {
+            S = CLStaticSedimentationIntegral(i, j, n);
+            A = CLStaticStiffnessIntegral(i, j, n);
+        }
+        K[k][i] = sw2 * S - dD * A;
+        ppdStaticParts[1 + k][i] = S;
+        ppdStaticParts[4 + k][i] = A;
+    }
+}
+
 // Re-cut the assembled matrices to the last active node n: only the rows around the old and the new end
 // change (they regain the interior form, or take the end form). A cut beyond every earlier one assembles the
 // rows from the old end on, when the rows before it are those of a full assembly at this speed (the
@@ -186,31 +195,12 @@ void CLammIdeal::CLUpdateGridCut(int n) {
     double** M = ppdMass + 1;
     double** K = ppdStep + 1;
     const double* r = pdRadius;
-    const int changed[4] = {a - 1, a, n - 1, n};
-    const int first = growing ? a - 1 : 0, last = growing ? n : 3;
-    for (int t = first; t <= last; ++t) {
-        const int i = growing ? t : changed[t];
-        if (i < 1 || i > n) continue;
-        for (int k = 0; k < 3; k++) {
-            const int j = i - 1 + k;
-            if (j < 1 || j > n) {
-                M[k][i] = 0;
-                K[k][i] = 0;
-                continue;
-            }
-            M[k][i] = CLStaticMassIntegral(i, j, n);
-            double S, A;
-            if (bInhomogeneousSolvent && pdViscosityFactor && pdBuoyancyFactor) {
-                S = CLWeightedSedimentationIntegral(i, j, r, n);
-                A = CLWeightedStiffnessIntegral(i, j, r, n);
-            } else {
-                S = CLStaticSedimentationIntegral(i, j, n);
-                A = CLStaticStiffnessIntegral(i, j, n);
-            }
-            K[k][i] = sw2 * S - dD * A;
-            ppdStaticParts[1 + k][i] = S;
-            ppdStaticParts[4 + k][i] = A;
-        }
+    if (growing) {
+        for (int i = a - 1; i <= n; i++)
+            CLAssembleStaticRow(i, n, sw2);
+    } else {
+        for (int i : {a - 1, a, n - 1, n})
+            if (i >= 1 && i <= n) CLAssembleStaticRow(i, n, sw2);
     }
     if (nStaticPartsSize == a) nStaticPartsSize = n;
     if (growing) nLargestAssembled = n;
@@ -245,7 +235,7 @@ void CLammIdeal::CLCombineStaticParts(int n, double sw2) {
 
 void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n) {
     const int last = std::min(nNodes, n);
-    const int from = std::min(nFirstActive >= 4 ? nFirstActive - 1 : 1, last);
+    const int from = std::min(CLStaticFirstRow(), last);
     for (int k = 0; k < 3; k++) {
         const double* M = ppdMass[1 + k];
         const double* K = ppdStep[1 + k];
@@ -261,6 +251,10 @@ void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n) {
     nRightFrom = from;
     nRightTo = last;
     dRightDt = dt;
+}
+
+int CLammIdeal::CLStaticFirstRow() const {
+    return nFirstActive >= 4 ? nFirstActive - 1 : 1;
 }
 
 void CLammIdeal::CLStaticRightRows(int from, int n) {
@@ -282,18 +276,15 @@ void CLammIdeal::CLStaticRightRows(int from, int n) {
 // rhs = R c_old over the active rows; the rows before k_first - 1 are 0.
 void CLammIdeal::CLStaticRightHandSide() {
     const int n = std::min(nNodes, nLastActive);
-    CLStaticRightRows(nFirstActive > 3 ? nFirstActive - 1 : 1, n);
+    const int first = CLStaticFirstRow();
+    CLStaticRightRows(first, n);
     const double* sub = ppdStep[4];
     const double* diag = ppdStep[5];
     const double* sup = ppdStep[6];
     const double* c = pdSavedConcentration;
     double* rhs = pdRhs;
-    int first = 1;
-    if (nFirstActive > 3) {
-        first = nFirstActive - 1;
-        for (int i = 1; i < first; i++)
-            rhs[i] = 0;
-    }
+    for (int i = 1; i < first; i++)
+        rhs[i] = 0;
     for (int i = first; i <= n; i++) {
         double v = diag[i] * c[i];
         if (i > 1) v += sub[i] * c[i - 1];
@@ -313,7 +304,7 @@ bool CLammIdeal::tridag() {
 
 bool CLammIdeal::CLStaticFactor() {
     const int n = std::min(nNodes, nLastActive);
-    const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    const int first = CLStaticFirstRow();
     const int rc = dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], 1, n, first);
     ++nStaticFactorisations;
     nStaticFactoredRows += n;
@@ -327,7 +318,7 @@ bool CLammIdeal::CLStaticFactor() {
 
 void CLammIdeal::CLStaticSolveFactored() {
     const int n = std::min(nNodes, nLastActive);
-    const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    const int first = CLStaticFirstRow();
     double* x = pdConcentration;
     for (int j = 1; j < first; j++)
         x[j] = 0;
@@ -340,7 +331,7 @@ void CLammIdeal::CLStaticSolveFactored() {
 // CLStaticCheckFrom on are checked as they are made (staticChecks, with the level dStaticCheckLevel).
 void CLammIdeal::CLStaticSolveProduct() {
     const int n = std::min(nNodes, nLastActive);
-    const int first = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+    const int first = CLStaticFirstRow();
     double* x = pdConcentration;
     const bool inPlace = bStaticCopyPending;
     bStaticCopyPending = 0;
@@ -789,7 +780,7 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     // one value); the rows before k_first - 1 are 0
     if (swept && !bTridagFailed) {
         const TStaticStepRules rules = CLStaticStepRules(dStaticCheckLevel);
-        const int n = std::min(N, nLastActive), from = nFirstActive >= 4 ? nFirstActive - 1 : 1;
+        const int n = std::min(N, nLastActive), from = CLStaticFirstRow();
         StaticStepCheckRows(c, cOld, from, std::min(CLStaticCheckFrom() - 1, n), rules, staticChecks);
         if (n < N) StaticStepCheckRows(c, cOld, n + 1, n + 1, rules, staticChecks);
         bStaticChecksValid = 1;

@@ -188,7 +188,7 @@ __attribute__((target("avx"))) void ThirdSumsAvx(const double* c, int from, int 
 
 bool AnyThirdBelow(const double* c, int from, int to, double level) {
     if (level > 0) {
-        const double low = 3 * level * (1 - 1e-12), high = 3 * level * (1 + 1e-12);
+        const double low = 3 * level * (1 - kThirdMargin), high = 3 * level * (1 + kThirdMargin);
         int below = 0, unsure = 0;
 #ifdef TOLVEX_SIMD_AVX2
         if (HasAvx())

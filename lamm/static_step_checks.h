@@ -44,11 +44,12 @@ void StaticStepSweep(const double* a, const double* piv, const double* gam, cons
 // The cut tests of the grid: whether an average of three values lies beyond a level, answered as the
 // division x / 3 answers it. A sum clearly on one side (beyond a margin of 1e-12, far above the rounding of
 // x / 3) is decided without the division.
+constexpr double kThirdMargin = 1e-12;
 // Whether x / 3 > level.
 inline bool ThirdAbove(double x, double level) {
     if (level > 0) {
-        if (x > 3 * level * (1 + 1e-12)) return true;
-        if (x < 3 * level * (1 - 1e-12)) return false;
+        if (x > 3 * level * (1 + kThirdMargin)) return true;
+        if (x < 3 * level * (1 - kThirdMargin)) return false;
     }
     return x / 3 > level;
 }
