@@ -264,14 +264,19 @@ const TPicture* FitOverlays() {
     return pPicture.get();
 }
 
+// The time-invariant noise fitted with the model: none before a Run or Fit of the loaded scans, none after a
+// failed Run.
+bool TINoiseShown() {
+    return bFitAvailable && pfTINoise && bFitTINoise && !bRunFailed && pfGridRadius && nGridPoints > 0;
+}
+
 } // namespace
 
 void PlayDataOverlays(TDC& dc) {
     if (!pDataPlot) return;
     if (bFitAvailable && pFitCurve)
         if (const TPicture* fits = FitOverlays()) fits->PlayInto(dc, kLogicalSpace);
-    // the time-invariant noise fitted with the model (none before a Run or Fit of the loaded scans)
-    if (bFitAvailable && pfTINoise && bFitTINoise && !bRunFailed && pfGridRadius && nGridPoints > 0)
+    if (TINoiseShown())
         PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
         PlayOnce(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
@@ -288,7 +293,7 @@ std::vector<std::unique_ptr<TPicture>> DataOverlayPictures(bool bBlack) {
                 c.color = 0;
         pictures.push_back(pDataPlot->RenderCurveOverlays(curves, -1, 1));
     }
-    if (pfTINoise && bFitTINoise && pfGridRadius && nGridPoints > 0)
+    if (TINoiseShown())
         pictures.push_back(pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
         pictures.push_back(pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,

@@ -12,6 +12,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_set.h"
 #include "display_fixture.h"
+#include "display/commands/panel_overlays.h"
 #include "distributions/boundary_analyses.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_kernels.h"
@@ -270,6 +271,47 @@ TEST_F(TDisplayCommandsTest, PlotCopiesAreFilledByThePlotAndTheDataCopyHoldsItsF
                     nFitPixels += with.PixelColor(x, y) == ScanColor(i);
     EXPECT_GT(nFitPixels, 300);
     bFitAvailable = 0;
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The time-invariant noise curve is in the data plot's copy exactly when the screen draws it: after a Run or Fit
+// that computed the model, not before one and not after a failed Run.
+TEST_F(TDisplayCommandsTest, DataPlotCopyHoldsTheNoiseCurveOnlyWhenTheScreenShowsIt) {
+    LoadWithPlots();
+    ASSERT_GT(nGridPoints, 1);
+    for (int j = 1; j <= nGridPoints; ++j)
+        pfTINoise[j] = 0.05f * float(j % 7);
+    // Drawing operations of the copy and of the screen's overlays, without and with the noise switched on.
+    auto copied = [this](char bNoise) {
+        bFitTINoise = bNoise;
+        TScript::AnswerBox("Copy Data Plot to Clipboard", "connect data points with lines?", kIdNo);
+        TScript::AnswerBox("Copy Data Plot to Clipboard", "Paint Black and White?", kIdNo);
+        pWindow->SendCommand(CM_COPY_DATA_PLOT);
+        return TScript::ClipboardPicture().Ops().size();
+    };
+    auto screen = [](char bNoise) {
+        bFitTINoise = bNoise;
+        TPictureDC dc;
+        PlayDataOverlays(dc);
+        return dc.Close().Ops().size();
+    };
+    const struct {
+        const char* pszName;
+        char bFitAvailable, bRunFailed;
+        bool bNoiseShown;
+    } kCases[] = {
+        {"after a Run", 1, 0, true},
+        {"before any Run", 0, 0, false},
+        {"after a failed Run", 1, 1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        bFitAvailable = c.bFitAvailable;
+        bRunFailed = c.bRunFailed;
+        EXPECT_EQ(copied(1) != copied(0), c.bNoiseShown);
+        EXPECT_EQ(screen(1) != screen(0), c.bNoiseShown);
+    }
+    bFitAvailable = bRunFailed = bFitTINoise = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
