@@ -28,6 +28,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "numerics/services/services.h"
 #include "platform/dc.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
@@ -209,8 +210,8 @@ void CancelInput(TXLAWindow* pWindow) {
 
 void KeyDownInput(TXLAWindow* pWindow, unsigned nKey) {
     if (!pWindow) return;
-    // A key stops the realtime update at its next tick.
-    if (HandleEquilibriumInput(pWindow, TEqInputEvent::AnyKey)) return;
+    bKeyPressSeen = true;
+    HandleEquilibriumInput(pWindow, TEqInputEvent::AnyKey);
     if (!pDataPlot || !bMarkedRadiusShown || (nKey != kKeyLeft && nKey != kKeyRight)) return;
     fMarkedRadius += nKey == kKeyLeft ? -fArrowKeyStep : fArrowKeyStep;
     const int x = ColumnOfPlotX(*pWindow, *pDataPlot, fMarkedRadius);

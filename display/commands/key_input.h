@@ -8,7 +8,8 @@ class TXLAWindow;
 constexpr float fArrowKeyStep = 0.0003f; // cm per press of an arrow key
 
 // The steps of the handlers after the computation test.
-// Key down: the realtime update stops on it; VK_LEFT and VK_RIGHT move a marked radius.
+// Key down: noted in bKeyPressSeen, and the realtime update ends its tick at once and stops on it; VK_LEFT and
+// VK_RIGHT move a marked radius (also after such a stop).
 void KeyDownInput(TXLAWindow* pWindow, unsigned nKey);
 // Character: Esc (27), Enter (13) and Tab (9); every other character only cancels the scan-edit buttons.
 void CharInput(TXLAWindow* pWindow, unsigned nChar);

@@ -2,7 +2,7 @@
 
 #include "equilibrium/commands/equilibrium_modes.h"
 #include "app/txla_window.h"
-#include "distributions/distribution_run.h"
+#include "equilibrium/eq_test.h"
 #include "equilibrium/transform_display.h"
 #include "fitting/model_flags.h"
 #include "platform/window.h"
@@ -65,9 +65,10 @@ bool HandleEquilibriumInput(TXLAWindow* pWindow, TEqInputEvent event, int x, int
         ExtrapolateMStar(pWindow, 0);
         return true;
     case TEqInputEvent::AnyKey:
-        if (!bRealtimeActive) return false;
-        bRealtimeStopRequest = 1;
-        return true;
+        // The tick reads the key through InterruptRequested; a tick of a pass still running (one of its boxes
+        // is open) is dropped, and the next one stops.
+        if (bRealtimeActive && pWindow) pWindow->EvTimer(nRealtimeTimerId);
+        return false;
     }
     return false;
 }

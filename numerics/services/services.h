@@ -61,8 +61,8 @@ bool FileExists(const std::string& path);
 
 // ----- keyboard -----
 
-// Set by the main window's key-down handler while the realtime update runs; read and cleared by
-// InterruptRequested.
+// Set by the main window's key-down handler for every key pressed while no computation runs; read and cleared
+// by InterruptRequested (the realtime update's tick).
 extern std::atomic<bool> bKeyPressSeen;
 
 // The realtime update's interrupt test: false without a window; otherwise true when keyboard input for

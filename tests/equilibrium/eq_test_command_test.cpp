@@ -14,6 +14,8 @@
 #include "data/equilibrium_groups.h"
 #include "data/panel_layout.h"
 #include "distributions/distribution_run.h"
+#include "display/commands/key_input.h"
+#include "display/commands/panel_overlays.h"
 #include "display/display_state.h"
 #include "equilibrium/eq_test.h"
 #include "fitting/model_flags.h"
@@ -207,7 +209,7 @@ TEST_F(RealtimeCommand, NewFilesAreLoadedAtTheNextTickAndAKeyStopsIt) {
     pWindow->EvTimer(nRealtimeTimerId);
     EXPECT_EQ(nListLinesPerEntry, 3);
     EXPECT_EQ(nScans, 3); // 12, 15, 18
-    // A key pressed meanwhile ends the update at the next tick.
+    // A key noted meanwhile (bKeyPressSeen) ends the update at the next tick.
     bKeyPressSeen = true;
     TScript::AnswerBox("", "realtime update stopped by user interrupt", kIdOk);
     pWindow->EvTimer(nRealtimeTimerId);
@@ -215,6 +217,58 @@ TEST_F(RealtimeCommand, NewFilesAreLoadedAtTheNextTickAndAKeyStopsIt) {
     EXPECT_FALSE(pWindow->IsTimerSet(nRealtimeTimerId));
     EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_REALTIME_UPDATE));
     EXPECT_EQ(bOption210, 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ResetModelFlagState();
+}
+
+// A key through the window's key handler: one pressed before the update does not stop it; one pressed while the
+// update waits for its next tick runs that tick at once (a new file is loaded) and stops the update with its
+// box, with no timer message; an arrow key does that and moves a marked radius too. A key while a pass of the
+// update is still running (a box of the pass open) stops it at the next tick.
+TEST_F(RealtimeCommand, AKeyStopsTheUpdateAtOnceAndTheArrowKeysStillMoveTheMarkedRadius) {
+    bModelDiscreteSpecies = 0;
+    bEqExponentialModel = 1;
+    bOption210 = 0;
+    auto start = [this] {
+        TScript::AnswerInput("20");
+        ASSERT_TRUE(pWindow->Find(CM_REALTIME_UPDATE));
+        ASSERT_TRUE(bRealtimeActive);
+        ASSERT_TRUE(pWindow->IsTimerSet(nRealtimeTimerId));
+    };
+    LoadCopies(12, 14);
+    ASSERT_EQ(nScans, 3);
+    ASSERT_NE(pDataPlot, nullptr);
+    pWindow->EvKeyDown('A', 1, 0);
+    start();
+    TScript::ClearTranscript();
+    pWindow->EvTimer(nRealtimeTimerId);
+    EXPECT_TRUE(bRealtimeActive) << "a key before the update started does not stop it";
+    EXPECT_EQ(CountBoxes("realtime update stopped by user interrupt"), 0);
+
+    CopyScan(15);
+    bMarkedRadiusShown = 1;
+    fMarkedRadius = 6.9f;
+    TScript::AnswerBox("", "realtime update stopped by user interrupt", kIdOk);
+    pWindow->EvKeyDown(kKeyRight, 1, 0);
+    EXPECT_FALSE(bRealtimeActive);
+    EXPECT_FALSE(pWindow->IsTimerSet(nRealtimeTimerId));
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_REALTIME_UPDATE));
+    EXPECT_EQ(CountBoxes("realtime update stopped by user interrupt"), 1);
+    EXPECT_EQ(nScans, 4) << "the tick the key ran loaded the new file";
+    EXPECT_NEAR(fMarkedRadius, 6.9f + fArrowKeyStep, 1e-6f);
+    bMarkedRadiusShown = 0;
+    fMarkedRadius = 0;
+
+    // A key while a pass runs: noted, and the next tick stops.
+    start();
+    bRealtimePassRunning = 1;
+    pWindow->EvKeyDown('A', 1, 0);
+    bRealtimePassRunning = 0;
+    EXPECT_TRUE(bRealtimeActive);
+    TScript::AnswerBox("", "realtime update stopped by user interrupt", kIdOk);
+    pWindow->EvTimer(nRealtimeTimerId);
+    EXPECT_FALSE(bRealtimeActive);
+    EXPECT_EQ(CountBoxes("realtime update stopped by user interrupt"), 2);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     ResetModelFlagState();
 }

@@ -361,14 +361,8 @@ TEST_F(EquilibriumToolsTest, ClicksDragsAndKeysReachTheDisplay) {
     EXPECT_FALSE(bEqTransformActive);
     EXPECT_EQ(pDataPlot, &dataPlot);
     EXPECT_FALSE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::Escape));
-    // A key while the realtime update runs asks it to stop.
+    // Any key goes on to the other keyboard actions (the realtime update's stop: RealtimeCommand tests).
     EXPECT_FALSE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::AnyKey));
-    bRealtimeActive = 1;
-    bRealtimeStopRequest = 0;
-    EXPECT_TRUE(HandleEquilibriumInput(pWindow.get(), TEqInputEvent::AnyKey));
-    EXPECT_EQ(bRealtimeStopRequest, 1);
-    bRealtimeActive = 0;
-    bRealtimeStopRequest = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
@@ -385,8 +379,7 @@ TEST_F(EquilibriumToolsTest, EquilibriumToolsMenuItems) {
 }
 
 // The same events through the main window's own handlers: a click, the end of a right drag (instead of a
-// zoom), Enter after a moved marker, Esc, and any key during the realtime update; during a computation a click
-// only asks it to stop.
+// zoom), Enter after a moved marker and Esc; during a computation a click only asks it to stop.
 TEST_F(EquilibriumToolsTest, TheWindowsHandlersRouteInputToTheDisplay) {
     E1Fixture e1({12000});
     ASSERT_TRUE(pWindow->Find(CM_TRANSFORM_MSTAR));
@@ -440,15 +433,6 @@ TEST_F(EquilibriumToolsTest, TheWindowsHandlersRouteInputToTheDisplay) {
     EXPECT_FALSE(bEqTransformActive);
     EXPECT_EQ(pDataPlot, &dataPlot);
 
-    // A key while the realtime update runs asks it to stop; without the update it does not.
-    bRealtimeStopRequest = 0;
-    pWindow->EvKeyDown('A', 1, 0);
-    EXPECT_EQ(bRealtimeStopRequest, 0);
-    bRealtimeActive = 1;
-    pWindow->EvKeyDown('A', 1, 0);
-    EXPECT_EQ(bRealtimeStopRequest, 1);
-    bRealtimeActive = 0;
-    bRealtimeStopRequest = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
