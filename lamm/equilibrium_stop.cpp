@@ -12,7 +12,17 @@ double EquilibriumStop::RemainingChange(double tFirst, double rFirst, double tLa
 }
 
 bool EquilibriumStop::Reached(double t, double dtPlan, double r, bool bSpeedChangeAhead) {
-    if (bSpeedChangeAhead || !(dtPlan >= kMinStep) || !(r < dLevel)) {
+    if (bSpeedChangeAhead || !(dtPlan > 0) || !std::isfinite(r)) {
+        dSpanLength = dSpanChange = 0;
+        nBelow = 0;
+        return false;
+    }
+    dSpanLength += dtPlan;
+    dSpanChange += r * dtPlan;
+    if (dSpanLength < kMinStep) return false;
+    r = dSpanChange / dSpanLength;
+    dSpanLength = dSpanChange = 0;
+    if (!(r < dLevel)) {
         nBelow = 0;
         return false;
     }

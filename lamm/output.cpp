@@ -241,7 +241,10 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
         bScanDone = 0;
     } else if (nCurrentScan >= nOutputScans) {
         bScanDone = 1;
-        if (bContinueAfterLastScan) {
+        // Stepping on needs steps that report the change of the profile, which the equilibrium stop reads: the
+        // moving frame and fixed steps report none, so after the last scan only a key would end them.
+        const bool movingFrame = bMovingHat && !bClaverie && !bConcentrationDependent;
+        if (bContinueAfterLastScan && !movingFrame && !bFixedDt) {
             dNextScanTime = kRunOnTime;
             bOutputPending = 0;
         } else {

@@ -351,17 +351,27 @@ void CLammIdeal::CLPostProcessScans() {
         }
     }
     if (bStoppedEarly) {
+        // The cell cleared or reached equilibrium: every later scan is the profile where the stepping stopped.
+        // On common radii that is the row of the last written scan; otherwise (per-scan radii, rows added to
+        // the output, or no scan written yet) the final profile itself, at each scan's radii.
         const int lastWritten = nScansWritten >= 1 ? pnScanIndex[std::min(nScansWritten, nOutputScans)] : 0;
+        const bool copyRow = !bPerScanRadii && !bAddToOutput && lastWritten;
+        if (!copyRow) {
+            std::copy(pdConcentration + 1, pdConcentration + nNodes + 1, pdScanProfile + 1);
+            if (bRadialResolution) CLRadialResolutionOnGrid(nNodes, fResolutionWidth, pdRadius, pdScanProfile);
+        }
         for (int k = std::max(nScansWritten + 1, 1); k <= nOutputScans; k++) {
             const int d = pnScanIndex[k];
             float* row = CLOutputRow(d);
             if (!row) continue;
+            const float* radii = bPerScanRadii ? ppfScanRadii[d] : pfRadii;
             const int n = bPerScanRadii ? pnScanRadii[d] : nRadii;
-            if (bPerScanRadii || bAddToOutput || !lastWritten) {
-                std::fill(row + 1, row + n + 1, 0.0f);
-            } else {
+            if (copyRow) {
                 const float* src = CLOutputRow(lastWritten);
                 if (src != row) std::copy(src + 1, src + n + 1, row + 1);
+            } else if (radii && n > 0) {
+                CLResampleScanProfile(row, radii, n);
+                if (anyCorrection) CLCorrectRow(row, radii, n, &pHeaders[d]);
             }
         }
     }

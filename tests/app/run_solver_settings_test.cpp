@@ -38,6 +38,7 @@
 #include "lamm/solver_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
+#include "platform/polling.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 
@@ -325,6 +326,78 @@ TEST_F(RunSolverSettingsTest, HiddenSwitchAndRelativeChangeDecideWhereTheDiscret
     EXPECT_LT(endTime[0], 3660) << "the step that reached the last scan";
     EXPECT_GT(endTime[1], 3600 + 2 / lambda);
     EXPECT_NEAR(endTime[2] - endTime[1], std::log(10.0) / lambda, 0.15 * std::log(10.0) / lambda);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// With the switch the Run ends on its own whatever steps the scheme takes, and fills no scan with 0. The moving
+// frame and fixed steps (here of 10 s) report no change of the profile, which the equilibrium stop reads, so
+// they end at the last scan; the 1 S species with a maximum relative change of
+// 1e-4 per second, which meets that stop before its first scan at 1200 s, gives every scan the profile where
+// it stopped: the same as the scans without the switch within the little that a 1 S species sediments in an
+// hour (0.005 of the loading). A key at poll 20 000 would end a Run that does not end by itself.
+TEST_F(RunSolverSettingsTest, WithTheHiddenSwitchEveryDiscreteSpeciesRunEndsOnItsOwn) {
+    struct Case {
+        const char* name;
+        bool bMovingFrame, bFixedSteps;
+        double dS;
+        const char* level; // answer to "maximum relativ change < ", or null: the command is not given
+    };
+    const Case cases[] = {
+        {"moving frame", true, false, kS, nullptr},
+        {"fixed steps of 10 s", false, true, kS, nullptr},
+        {"1 S at 1e-4", false, false, 1.0, "1e-4"},
+    };
+    LammServices lamm = GetLammServices();
+    lamm.pfnReadoutDue = [] { return true; };
+    SetLammServices(lamm);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bAutoFEAlgorithm = 0;
+        bMovingHatAlgorithm = c.bMovingFrame;
+        bClaverieAlgorithm = !c.bMovingFrame;
+        bFixedTimeStep = c.bFixedSteps;
+        const double maxDc = dMaxDcOverC;
+        if (c.bFixedSteps) dMaxDcOverC = 10; // read as seconds
+        ChooseDiscreteSpecies();
+        pfS[1] = float(c.dS);
+        PackParameterVector();
+        if (c.level) {
+            TScript::AnswerInput(c.level);
+            TScript::AnswerInput("0.01");
+            ASSERT_TRUE(pWindow->Find(CM_SIMPLEX_SETTINGS));
+        }
+        // the scans without the switch
+        if (bHiddenSolverOption) pWindow->SendCommand(CM_TOGGLE_HIDDEN_SOLVER_FLAG);
+        pWindow->SendCommand(CM_RUN);
+        std::vector<std::vector<float>> without;
+        for (int sc = 1; sc <= nScans; ++sc)
+            without.emplace_back(ppfFit[sc] + 1, ppfFit[sc] + 1 + pnScanPoints[sc]);
+        pWindow->SendCommand(CM_TOGGLE_HIDDEN_SOLVER_FLAG);
+        TScript::ClearTranscript();
+        TScript::PressKeyAfterPolls(20000);
+        pWindow->SendCommand(CM_RUN);
+        EXPECT_EQ(TScript::PendingKeyPresses(), 1) << "the Run ended on its own";
+        while (TScript::PendingKeyPresses() > 0) // the safety key is not left for the next Run
+            PollKeyPress();
+        double t = -1;
+        for (const TScriptRecord& r : TScript::Records("text"))
+            if (r.x == 10 && r.y == 110) std::sscanf(r.sText.c_str(), "t = %lf", &t);
+        EXPECT_GT(t, 0);
+        EXPECT_LT(t, 3660) << "no step after the last scan";
+        for (int sc = 1; sc <= nScans; ++sc) {
+            float worst = 0, largest = 0;
+            for (int k = 1; k <= pnScanPoints[sc]; ++k) {
+                worst = std::max(worst, std::fabs(ppfFit[sc][k] - without[size_t(sc - 1)][size_t(k - 1)]));
+                largest = std::max(largest, ppfFit[sc][k]);
+            }
+            EXPECT_GT(largest, 0.9f) << "scan " << sc;
+            EXPECT_LT(worst, c.level ? 0.005f : 1e-6f) << "scan " << sc;
+        }
+        dMaxDcOverC = maxDc;
+        bFixedTimeStep = 0;
+        pWindow->SendCommand(CM_TOGGLE_HIDDEN_SOLVER_FLAG);
+        LammSolverState.dMaxRelativeChange = 1e-6;
+    }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

@@ -55,11 +55,12 @@ TEST(EquilibriumStop, RemainingChangeOfAnExponentialApproach) {
 // The level bounds the progress ratio of eleven steps in a row and their remaining change r tau, which may
 // be at most level x 3600 s. Level 1e-8, steps of 100 s, r below the level from the start:
 // a fast approach (tau = 1000 s) stops at the eleventh step; a slow one (tau = 1e5 s, remaining 1e-3) goes on
-// until r tau < 3.6e-5, r < 3.6e-10, at t = 1e5 ln(5e-9 / 3.6e-10) = 263 100 s, step 2632.
+// until r tau < 3.6e-5, r < 3.6e-10, at t = 1e5 ln(5e-9 / 3.6e-10) = 263 100 s, step 2632. Steps of 20 s
+// are taken two at a time, as spans of 40 s: the slow approach stops at the same time, within one span.
 TEST(EquilibriumStop, SlowApproachIsNotStopped) {
     EXPECT_EQ(StopStep(1e-8, 5e-9, 1000, 100, 100), 11);
     EXPECT_EQ(StopStep(1e-8, 5e-9, 1e5, 100, 5000), 2632);
-    EXPECT_EQ(StopStep(1e-8, 5e-9, 1e5, 20, 20000), 0) << "steps below 30 s never stop";
+    EXPECT_NEAR(20.0 * StopStep(1e-8, 5e-9, 1e5, 20, 20000), 263100, 100) << "steps below 30 s";
     EquilibriumStop ahead(1e-8);
     for (int i = 1; i <= 100; i++)
         EXPECT_FALSE(ahead.Reached(100.0 * i, 100, 5e-9 * std::exp(-0.1 * i), true)) << "a speed step ahead";

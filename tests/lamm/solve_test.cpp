@@ -213,9 +213,11 @@ TEST(LammSolve, PerScanRadiiAddSpecies) {
 }
 
 // Once the boundary has cleared the outer fitting limit the stepping stops: later scans repeat the last
-// written one with common radii, and are 0 with per-scan radii.
+// written one with common radii; with per-scan radii they hold the profile where the stepping stopped (the
+// material pelleted beyond the limit, the same amount as in the scans written), never 0.
 TEST(LammSolve, EarlyStopFillsLaterScans) {
     for (bool perScan : {false, true}) {
+        SCOPED_TRACE(perScan ? "per-scan radii" : "common radii");
         LammRun run;
         run.s = 100, run.D = 1e-7, run.rpm = 60000;
         run.limitOuter = 6.4f;
@@ -224,13 +226,19 @@ TEST(LammSolve, EarlyStopFillsLaterScans) {
         auto st = Configure(run);
         ASSERT_EQ(st->lamm->CLSolve(), 0);
         EXPECT_EQ(st->lamm->bStoppedEarly, 1);
-        for (int j = 1; j <= run.points; j++) {
-            if (perScan) {
-                EXPECT_EQ(st->out[4][j], 0.0f);
-            } else {
-                EXPECT_EQ(st->out[4][j], st->out[3][j]);
-                EXPECT_EQ(st->out[3][j], st->out[2][j]);
+        const int written = st->lamm->nScansWritten;
+        ASSERT_GE(written, 1);
+        ASSERT_LT(written, 3);
+        for (int k = written + 1; k <= 4; k++)
+            for (int j = 1; j <= run.points; j++) {
+                EXPECT_EQ(st->out[k][j], st->out[4][j]);
+                if (!perScan) {
+                    EXPECT_EQ(st->out[k][j], st->out[written][j]);
+                }
             }
+        if (perScan) {
+            EXPECT_LT(st->At(4, 6.3), 0.01) << "cleared inside the limit";
+            EXPECT_GT(st->At(4, run.b), 1.0) << "pelleted at the bottom";
         }
         EXPECT_GT(st->At(1, 7.0), 0.5);
     }
