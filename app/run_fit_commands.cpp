@@ -163,6 +163,7 @@ void TXLAWindow::CmFit() {
 
     ShowWaitCursor();
     ClearRunFailure();
+    bFitInterrupted = 0;
     const TParameterValues before = SaveParameterValues();
     {
         const TErrorBoxScope oneErrorBox;
@@ -179,6 +180,8 @@ void TXLAWindow::CmFit() {
     }
     ClearFailedResult(before);
     ForgetFitInfoLiveLines(); // the fit is over: its result, not its progress
+    // A fit the user stopped says so where its progress stood, until the next Run or Fit.
+    if (bFitInterrupted) SetFitInfoLiveLine(30, kFitInterruptedText);
     ShowComputedNoiseButtons();
 
     ShowArrowCursor();

@@ -43,6 +43,7 @@ bool TakeBestFitPoint(float* p, int n, double value) {
 
 
 char bFitAbort = 0;
+char bFitInterrupted = 0;
 // bFitRunning is defined with the solver error reports (fitting/lamm_error_report.cpp), which read it.
 char bSaveBestParameters = kSaveBestParameters;
 int nFitRun = 0;
@@ -75,6 +76,7 @@ float fGridMeniscus = 0, fGridBottom = 0;
 
 void ResetFitState() {
     bFitAbort = 0;
+    bFitInterrupted = 0;
     bSaveBestParameters = kSaveBestParameters;
     nFitRun = 0;
     nFitStep = 0;

@@ -12,6 +12,7 @@
 
 // ---- interruption and progress ----
 extern char bFitAbort;           // the running fit is to stop; set by an objective that saw a key press (0)
+extern char bFitInterrupted;     // the last Fit was stopped by the user (a key, or a click in the window) (0)
 extern char bFitRunning;         // an optimiser runs (0); defined beside the solver error reports
 extern char bSaveBestParameters; // save the parameters at every new best vertex and at the end of a fit (1)
 extern int nFitRun;              // number of the current simplex run, temperature or Marquardt step (0)

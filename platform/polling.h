@@ -3,7 +3,8 @@
 // Computations never run the event loop. PollKeyPress is what KeyPressed (numerics/polling.h) calls
 // through its hook: one bounded pass over the pending events in which
 //   - user input (keys, mouse, wheel, menu activation) is swallowed,
-//   - a key press is recorded; press and release make one key (the pass waits for the release),
+//   - a key press is recorded (a modifier key alone is not); press and release make one key (the pass
+//     waits for the release),
 //   - paint events show the window's backing image (Paint itself is not run inside a computation),
 //   - timer ticks of the windows are dropped, a posted quit is kept.
 // On any other thread PollKeyPress returns false at once.

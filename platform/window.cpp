@@ -1082,6 +1082,25 @@ int TApplication::Run() {
 
 namespace {
 
+bool IsModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 class CPollFilter : public QObject {
   public:
     explicit CPollFilter(bool keyboardOnly) : bKeyboardOnly(keyboardOnly) {}
@@ -1096,7 +1115,9 @@ class CPollFilter : public QObject {
         switch (e->type()) {
         case QEvent::KeyPress: {
             QKeyEvent* k = static_cast<QKeyEvent*>(e);
-            if (!k->isAutoRepeat()) {
+            // A modifier alone (still held from the shortcut that started the computation, or pressed for
+            // the next one) is no request to stop.
+            if (!k->isAutoRepeat() && !IsModifierKey(k->key())) {
                 bPressed = true;
                 bWaitingRelease = true;
                 nKey = KeyFromQt(k->key());

@@ -133,6 +133,13 @@ bool CheckFitPreconditions(TXLAWindow* pWindow) {
     return true;
 }
 
+void StartInterruptibleFit() {
+    bFitAbort = 0;
+    // A request to stop made before the optimiser ran (a pointer move or key while a question of the Fit was
+    // open) is not one to stop this fit: only input during its evaluations stops it.
+    bAbort = false;
+}
+
 void SayNothingFloated(TXLAWindow* pWindow) {
     if (!bQuietBatch) MessageBox(pWindow, "no parameter is floated", "");
 }
@@ -178,6 +185,7 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
     if (bAbort) {
         bAbort = false;
         bFitAbort = 1;
+        bFitInterrupted = 1;
     }
     const long double rmsd = float(ScanSetRmsd());
     WriteDebugInfo(pWindow, " --> SimplexSim DONE");
@@ -244,7 +252,7 @@ bool RunFit(TXLAWindow* pWindow) {
     FitScope scope;
     if (!pWindow || !CheckFitPreconditions(pWindow)) return false;
     Repaint(pWindow);
-    bFitAbort = 0;
+    StartInterruptibleFit();
     nFitStep = nFitSim = 0;
     ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     int evaluations = 0;
@@ -304,7 +312,7 @@ bool AnnealingFit(TXLAWindow* pWindow) {
             return false;
         }
         Repaint(pWindow);
-        bFitAbort = 0;
+        StartInterruptibleFit();
         nFitStep = nFitSim = 0;
         ForgetFitInfoLiveLines(); // the progress lines of the fit before go
         bFitRunning = 1;

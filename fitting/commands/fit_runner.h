@@ -11,12 +11,17 @@
 class TXLAWindow;
 
 constexpr long double kAbortedObjective = 1e10L;
+// The progress line of a Fit that the user stopped, shown in the fit information until the next Run or Fit.
+constexpr const char* kFitInterruptedText = "fit stopped by a key or mouse action: the best parameters so far";
 
 // Runs the fit chosen by the algorithm settings. False for a null window or failed preconditions; the
 // annealing's or Marquardt-Levenberg's result when it hands over to them; true otherwise (also after an
 // interruption and when nothing floats). On return the store holds the best parameters and the scans their
 // fit.
 bool RunFit(TXLAWindow* pWindow);
+// At the start of an optimiser of the discrete-species fit: no stop request is pending, neither the fit's
+// (bFitAbort) nor one the window handlers made before the optimiser ran (bAbort).
+void StartInterruptibleFit();
 // "no parameter is floated": the box of a Fit that finds nothing to fit (none in a serial fit's batch).
 void SayNothingFloated(TXLAWindow* pWindow);
 // "load data first", "set meniscus and bottom first" (false); moves fit limits outside the cell to the

@@ -75,7 +75,7 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
         return false;
     }
     Repaint(pWindow);
-    bFitAbort = 0;
+    StartInterruptibleFit();
     nFitStep = nFitSim = 0;
     ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     WriteFitInfo(pWindow);

@@ -81,6 +81,25 @@ TEST_F(TPollingTest, KeyPressAndReleaseMakeOneKeyAndUserInputIsSwallowed) {
     EXPECT_EQ(widget().nMousePresses, 0); // gone, not postponed
 }
 
+// The modifiers of the shortcut that started a computation (Ctrl+F: Ctrl released after the computation began,
+// or pressed again for the next shortcut), a pointer move and the release of a key are no key press; the next
+// real key is.
+TEST_F(TPollingTest, ModifiersAloneReleasesAndPointerMovesAreNoKeyPress) {
+    for (Qt::Key key : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Meta}) {
+        QCoreApplication::postEvent(&widget(), new QKeyEvent(QEvent::KeyPress, key, Qt::ControlModifier));
+        QCoreApplication::postEvent(&widget(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    }
+    QCoreApplication::postEvent(&widget(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier));
+    const QPointF p(7, 7);
+    QCoreApplication::postEvent(&widget(), new QMouseEvent(QEvent::MouseMove, p, p, p, Qt::NoButton, Qt::NoButton,
+                                                           Qt::NoModifier));
+    EXPECT_FALSE(Poll());
+    EXPECT_EQ(widget().nKeyPresses, 0);
+    PostKey(&widget(), QEvent::KeyPress);
+    PostKey(&widget(), QEvent::KeyRelease);
+    EXPECT_TRUE(Poll());
+}
+
 TEST_F(TPollingTest, AKeyStillDownIsReportedOnceReleased) {
     PostKey(&widget(), QEvent::KeyPress);
     bool bReleased = false;

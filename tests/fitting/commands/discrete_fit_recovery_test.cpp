@@ -34,6 +34,7 @@
 #include "distributions/distribution_run.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/best_params.h"
+#include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/lamm_error_report.h"
 #include "fitting/model_flags.h"
@@ -44,6 +45,7 @@
 #include "lamm/lamm_services.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
+#include "numerics/polling.h"
 #include "numerics/random.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
@@ -270,6 +272,48 @@ TEST_F(DiscreteFitRecoveryTest, KeyPressEndsTheFitAfterTheFirstRun) {
     EXPECT_EQ(SimplexSim(x, pWindow.get()), 1e10L);
     EXPECT_EQ(nFitSim, evaluations);
     bFitAbort = 0;
+}
+
+
+// Fit as the user starts it, on a window that passes input on as a display does. A pointer move or key that
+// reached the window while the Fit was busy but before its optimiser ran (a question of the Fit open) stops
+// nothing: the fit converges as without it, and the fit information says nothing of a stop. A key at a poll
+// of the first simplex run stops it after that run, and the fit information says so.
+TEST_F(DiscreteFitRecoveryTest, FitIsStoppedOnlyByInputDuringItsEvaluationsAndSaysSo) {
+    bAlgorithmSimplex = 1;
+    bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+    auto saysStopped = [] {
+        for (const FitInfoLine& line : ShownFitInfoLines())
+            if (line.text == kFitInterruptedText) return true;
+        return false;
+    };
+    const bool wizard = bWizardMessages;
+    bWizardMessages = false;
+    pWindow->bFitting = true; // a question of the Fit is open: the pointer moves over the window
+    pWindow->EvMouseMove(0, TPoint{200, 300});
+    pWindow->EvKeyDown(kKeyControl, 1, kModControl);
+    pWindow->bFitting = false;
+    ASSERT_TRUE(bAbort);
+    pWindow->SendCommand(CM_FIT);
+    EXPECT_GE(nFitRun, 2) << "restarts ran";
+    EXPECT_EQ(bFitInterrupted, 0);
+    EXPECT_FALSE(saysStopped());
+    ExpectRecovered();
+
+    pfS[1] = 4.0f;
+    pfMorD[1] = 50000.0f;
+    fMeniscus = 5.99f;
+    PackParameterVector();
+    TScript::PressKeyAfterPolls(5);
+    pWindow->SendCommand(CM_FIT);
+    EXPECT_EQ(nFitRun, 1);
+    EXPECT_EQ(bFitInterrupted, 1);
+    EXPECT_TRUE(saysStopped());
+    // the next Run is not a stopped fit
+    pWindow->SendCommand(CM_RUN);
+    EXPECT_FALSE(saysStopped());
+    bWizardMessages = wizard;
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 } // namespace
