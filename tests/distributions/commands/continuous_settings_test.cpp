@@ -67,7 +67,6 @@ class ContinuousSettingsTest : public TSyntheticFitTest {
         bNonidealRepulsive = bNonidealSecond = 0;
         dSignalPerMgMl = 1.0;
         bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
-        fSecondRangeMin = 1.0f, fSecondRangeMax = 2.0f;
         nLammThreads = 1;
         TSyntheticFitTest::TearDown();
     }
@@ -103,6 +102,33 @@ class ContinuousSettingsTest : public TSyntheticFitTest {
     void Run() {
         pWindow->Find(CM_RUN);
         EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
+    // The window point of (x, y) on the distribution plot's axes (y on its secondary scale when it has one).
+    TPoint PlotPoint(float x, float y) const {
+        const CWINPlot& plot = *pDistributionPlot;
+        const double logical = plot.bSecondaryY
+                                   ? plot.nBottom + (y - plot.fSecondaryYMin) * (plot.nTop - plot.nBottom) /
+                                                        (plot.fSecondaryYMax - plot.fSecondaryYMin)
+                                   : y * plot.fYScale + plot.fYOffset;
+        return TPoint{ColumnOfPlotX(*pWindow, plot, x), int(std::lround(logical * 700 / 1000.0))};
+    }
+    // The integrate command, then a rectangle drawn with the right button from a to b: the text of its box.
+    std::string IntegrateRectangle(const TPoint& a, const TPoint& b) {
+        pWindow->Find(CM_INTEGRATE_DISTRIBUTION);
+        TScript::ClearTranscript();
+        TScript::AnswerBox("INTEGRATE DISTRIBUTION", "", kIdOk);
+        pWindow->EvRButtonDown(0, a);
+        pWindow->EvMouseMove(0, b);
+        pWindow->EvRButtonUp(0, b);
+        const auto boxes = TScript::Records("box");
+        EXPECT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        return boxes.empty() ? std::string() : boxes[0].sText;
+    }
+    // The number that follows label in text (NaN when label is absent).
+    static double NumberAfter(const std::string& text, const std::string& label) {
+        const std::size_t at = text.find(label);
+        if (at == std::string::npos) return std::nan("");
+        return std::strtod(text.c_str() + at + label.size(), nullptr);
     }
 
     float M = 0, D = 0; // of the species, Da and cm^2/s
@@ -225,38 +251,21 @@ TEST_F(ContinuousSettingsTest, SizeShapeRectangleIntegratesTheQuantitiesOfTheDis
         plot.Autoscale();
         plot.Render();
         // The rectangle's corners in the window.
-        auto row = [&](float y) {
-            const double logical =
-                plot.bSecondaryY ? plot.nBottom + (y - plot.fSecondaryYMin) * (plot.nTop - plot.nBottom) /
-                                                      (plot.fSecondaryYMax - plot.fSecondaryYMin)
-                                 : y * plot.fYScale + plot.fYOffset;
-            return int(std::lround(logical * 700 / 1000.0));
-        };
-        const int x1 = ColumnOfPlotX(*pWindow, plot, c.fXFrom), x2 = ColumnOfPlotX(*pWindow, plot, c.fXTo);
-        const int y1 = row(c.fYFrom), y2 = row(c.fYTo);
-        ASSERT_GT(x2 - x1, 10) << "the rectangle's columns";
-        ASSERT_GT(y1 - y2, 10) << "the rectangle's rows";
+        const TPoint a = PlotPoint(c.fXFrom, c.fYFrom), b = PlotPoint(c.fXTo, c.fYTo);
+        ASSERT_GT(b.x - a.x, 10) << "the rectangle's columns";
+        ASSERT_GT(a.y - b.y, 10) << "the rectangle's rows";
         // Its edges in the display's quantities.
         auto yOfRow = [&](int py) {
             return plot.bSecondaryY ? plot.SecondaryYFromPixel(LogicalYOfRow(*pWindow, py))
                                     : PlotYOfRow(*pWindow, plot, py);
         };
-        const double xlo = PlotXOfColumn(*pWindow, plot, x1), xhi = PlotXOfColumn(*pWindow, plot, x2);
-        const double ylo = yOfRow(y1), yhi = yOfRow(y2);
+        const double xlo = PlotXOfColumn(*pWindow, plot, a.x), xhi = PlotXOfColumn(*pWindow, plot, b.x);
+        const double ylo = yOfRow(a.y), yhi = yOfRow(b.y);
         EXPECT_NEAR(ylo, c.fYFrom, 0.1 * (c.fYTo - c.fYFrom));
         EXPECT_NEAR(yhi, c.fYTo, 0.1 * (c.fYTo - c.fYFrom));
-        pWindow->Find(CM_INTEGRATE_DISTRIBUTION);
-        TScript::ClearTranscript();
-        TScript::AnswerBox("INTEGRATE DISTRIBUTION", "", kIdOk);
-        pWindow->EvRButtonDown(0, TPoint{x1, y1});
-        pWindow->EvMouseMove(0, TPoint{x2, y2});
-        pWindow->EvRButtonUp(0, TPoint{x2, y2});
-        const auto boxes = TScript::Records("box");
-        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
-        const std::size_t at = boxes[0].sText.find("ff0w = ");
-        ASSERT_NE(at, std::string::npos) << boxes[0].sText;
-        double ff0w = 0;
-        ASSERT_EQ(std::sscanf(boxes[0].sText.c_str() + at, "ff0w = %lf", &ff0w), 1);
+        const std::string text = IntegrateRectangle(a, b);
+        const double ff0w = NumberAfter(text, "ff0w = ");
+        ASSERT_FALSE(std::isnan(ff0w)) << text;
         // The c-weighted f/f0 of the grid points inside both ranges of the rectangle.
         double sc = 0, sfc = 0;
         for (int i = 1; i <= nSizeShapePoints; ++i)
@@ -267,6 +276,82 @@ TEST_F(ContinuousSettingsTest, SizeShapeRectangleIntegratesTheQuantitiesOfTheDis
         ASSERT_GT(sc, 0.1) << "the species lies inside";
         EXPECT_NEAR(ff0w, sfc / sc, 1e-5);
         EXPECT_GT(ff0w, 1.5) << "the f/f0 of the species, not of the grid's lower end";
+    }
+}
+
+// The box of a rectangle over the c(s,ff0) display reports what lies inside it. The distribution: amplitude 1
+// at (3 S, f/f0 2.0), 3 at (4 S, 2.5) and 4 at (3.5 S, 1.0), in the s band of the first two but below the
+// rectangle's f/f0. Inside: signal 1 + 3 of 8 (50 %), sw = (3 + 3 * 4) / 4 = 3.75 S, ff0w = (2 + 3 * 2.5) / 4
+// = 2.375, ds = sqrt((0.75^2 + 3 * 0.25^2) / 4), Mz = sum c M^2 / sum c M of the two points; the same numbers
+// from a rectangle around the two points in the M-f/f0 projection. Full scale after the box, and after a
+// right double click, shows the display's own x quantity.
+TEST_F(ContinuousSettingsTest, SizeShapeRectangleBoxReportsWhatLiesInside) {
+    pWindow->Find(CM_CS_FF0);
+    TScript::AnswerDialog(596, {{405, "15"}, {406, "1"}, {407, "8"}, {412, "1"}, {414, "3"}, {428, "5"}},
+                          kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    Run();
+    ASSERT_EQ(nSizeShapePoints, 75);
+    ASSERT_NE(pdSolution, nullptr);
+    // s 1, 1.5 .. 8 (15 points) in each f/f0 level 1.0, 1.5 .. 3.0
+    auto point = [](float s, float ff0) {
+        return int(std::lround((ff0 - 1) / 0.5)) * 15 + int(std::lround((s - 1) / 0.5)) + 1;
+    };
+    const int a = point(3, 2.0f), b = point(4, 2.5f), outside = point(3.5f, 1.0f);
+    ASSERT_FLOAT_EQ(pfSizeShapeS[a], 3.0f);
+    ASSERT_FLOAT_EQ(pfSizeShapeFf0[b], 2.5f);
+    for (int i = 1; i <= nSizeShapePoints; ++i)
+        pdSolution[i] = 0;
+    pdSolution[a] = 1, pdSolution[b] = 3, pdSolution[outside] = 4;
+    StoreDistributionResult(pWindow.get());
+    const double Ma = pfSizeShapeM[a], Mb = pfSizeShapeM[b];
+    const double Mz = (Ma * Ma + 3 * Mb * Mb) / (Ma + 3 * Mb);
+    const double Rs = (pfSizeShapeRh[a] + 3.0 * pfSizeShapeRh[b]) / 4;
+    const double ds = std::sqrt((0.75 * 0.75 + 3 * 0.25 * 0.25) / 4);
+    struct Case {
+        const char* name;
+        int nRadio;                       // the dialog's plot choice
+        float fXFrom, fXTo, fYFrom, fYTo; // the rectangle, in the display's units
+        const float* pfShownX;            // the x quantity of the display
+    };
+    const Case cases[] = {
+        {"s-f/f0 map", 445, 2.75f, 4.25f, 1.75f, 2.75f, pfSizeShapeS},
+        {"M-f/f0 projection", 430, float(0.8 * Ma), float(1.2 * Mb), 1.75f, 2.75f, pfSizeShapeM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> radios;
+        for (const int radio : {429, 430, 442, 445, 446})
+            radios[radio] = radio == c.nRadio ? "1" : "0";
+        TScript::AnswerDialog(596, radios, kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+        ASSERT_NE(pDistributionPlot, nullptr);
+        CWINPlot& plot = *pDistributionPlot;
+        plot.Autoscale();
+        plot.Render();
+        const TPoint inside = PlotPoint(0.5f * (c.fXFrom + c.fXTo), c.fYFrom);
+        const std::string text = IntegrateRectangle(PlotPoint(c.fXFrom, c.fYFrom), PlotPoint(c.fXTo, c.fYTo));
+        EXPECT_NE(text.find("Loading Concentration [Signal] = 4.000000 (50.000%of total)"), std::string::npos)
+            << text;
+        EXPECT_NEAR(NumberAfter(text, "Average sw = "), 3.75, 1e-5) << text;
+        EXPECT_NEAR(NumberAfter(text, "Average ff0w = "), 2.375, 1e-5);
+        EXPECT_NEAR(NumberAfter(text, "estimated M from (sw,ff0w): = "), CalculateMff02(3.75f, 2.375f), 0.5);
+        EXPECT_NEAR(NumberAfter(text, "Z (Signal) Average M = "), Mz, 1e-5 * Mz);
+        EXPECT_NEAR(NumberAfter(text, "Average Rs = "), Rs, 1e-4 * Rs);
+        EXPECT_NEAR(NumberAfter(text, "moment)] ds = "), ds, 1e-3);
+        const auto rows = ClipboardRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], (std::vector<double>{4, 3.75})) << "c and sw";
+        // Full scale after the box: the x quantity of the display over all its points
+        const auto [lo, hi] = std::minmax_element(c.pfShownX + 1, c.pfShownX + nSizeShapePoints + 1);
+        ASSERT_NE(pDistributionPlot, nullptr);
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, *lo);
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMax, *hi);
+        pDistributionPlot->SetRange(c.fXFrom, c.fXTo, 0, pDistributionPlot->fYMax);
+        pWindow->EvRButtonDblClk(kModRButton, inside);
+        ASSERT_NE(pDistributionPlot, nullptr);
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, *lo) << "after a right double click";
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMax, *hi);
     }
 }
 
