@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "display/commands/mouse_selection.h"
@@ -419,6 +421,120 @@ TEST_F(ContinuousSettingsTest, CopyDistributionAfterTheMolarMassTransformTakesTh
             << j;
     }
     EXPECT_NEAR(integral(cm), total, 0.02 * total) << "c(M) over M: the signal of c(s)";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the c(s,ff0) serial fit
+// (the last test of this program: a series leaves settings behind)
+
+namespace {
+
+// One species of 4 S at f/f0 2.5 (vbar 0.73, water at 20 C), loading 1.0, 10 scans every 600 s at 50 000 rpm,
+// radii 6.0 .. 7.2 cm every 0.01 cm, noise of rms 0.002; c(s,ff0) over s 1 .. 8 S (15 points) and f/f0 1.0,
+// 1.5 .. 3.0.
+class SerialSizeShapeTest : public TSyntheticFitTest {
+  protected:
+    void SetUp() override {
+        TSyntheticFitTest::SetUp();
+        if (IsSkipped()) return;
+        saved = {fVbar, fBufferDensity, fBufferViscosity, fTemperatureK, fRadialResolution};
+        fVbar = 0.73f;
+        fBufferDensity = 1.0f;
+        fBufferViscosity = 1.0f;
+        fTemperatureK = 293.15f;
+        fRadialResolution = 0.01f;
+        const float M = float(CalculateMff02(4.0f, 2.5f));
+        LoadSyntheticScans("tolvex_serial_sizeshape",
+                           SyntheticScanSet{10, 121, 0.01, 4.0, DFromMS(M, 4.0f, 20), 0.002, 23});
+        pWindow->Find(CM_CS_FF0);
+        TScript::AnswerDialog(596, {{405, "15"}, {406, "1"}, {407, "8"}, {412, "1"}, {414, "3"}, {428, "5"}},
+                              kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+        ASSERT_EQ(bModelCofSff0, 1) << TScript::TranscriptText();
+        TScript::ClearTranscript();
+    }
+    void TearDown() override {
+        if (pWindow) {
+            ResetDistributionData();
+            FreeKernelMatrix(0);
+            FreeNormalEquations(DistributionUnknowns());
+            FreeSimulationArrays();
+        }
+        bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
+        if (!saved.empty())
+            std::tie(fVbar, fBufferDensity, fBufferViscosity, fTemperatureK, fRadialResolution) =
+                std::tie(saved[0], saved[1], saved[2], saved[3], saved[4]);
+        TSyntheticFitTest::TearDown();
+    }
+    std::vector<float> saved; // the solvent, temperature and radial resolution before the test
+};
+
+// The series by cell integrates each range over the rectangle of the s and f/f0 limits typed for it: the band
+// f/f0 2.2 .. 2.7 holds only the grid's level 2.5, so its fw is 2.5 whatever the amplitudes, and its c and Mw
+// are those of that level's points; the range over the whole grid holds the whole signal.
+TEST_F(SerialSizeShapeTest, SeriesIntegratesTheTypedFf0Band) {
+    TScript::AnswerBox("SERIALIZE FIT", "Need to switch off time stamp check", kIdYes);
+    TScript::AnswerBox("SERIALIZE FIT", "incremental cell number?", kIdYes);
+    TScript::AnswerBox("SERIALIZE FIT", "incremental highest subdirectory?", kIdNo);
+    TScript::AnswerInput("1");
+    TScript::AnswerInput("1");
+    TScript::AnswerBox("SERIALIZE FIT", "fit each set?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "restore previous params if available?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "with automatic integration?", kIdYes);
+    for (const char* limit : {"2", "8", "2.2", "2.7"})
+        TScript::AnswerInput(limit);
+    TScript::AnswerBox("SERIALIZE FIT", "another integration range?", kIdYes);
+    for (const char* limit : {"1", "8", "1", "3"})
+        TScript::AnswerInput(limit);
+    TScript::AnswerBox("SERIALIZE FIT", "another integration range?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "with Monte-Carlo error analysis?", kIdNo);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_CELL);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(nSizeShapePoints, 75);
+
+    std::ifstream in(folder + "integrals.RA1");
+    std::string header;
+    ASSERT_TRUE(std::getline(in, header)) << "no integrals file";
+    EXPECT_EQ(header,
+              "smin, smax, fmin, fmax, c, sw, fw, ctot, Mw, Mz, second central moment of Mz, R, second "
+              "central moment R");
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        for (double v; fields >> v;)
+            row.push_back(v);
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    // The sums over the grid points of the last Run inside each rectangle.
+    auto sums = [](float sLo, float sHi, float fLo, float fHi) {
+        double c = 0, sc = 0, mc = 0;
+        for (int i = 1; i <= nSizeShapePoints; ++i)
+            if (pfSizeShapeS[i] >= sLo && pfSizeShapeS[i] <= sHi && pfSizeShapeFf0[i] >= fLo &&
+                pfSizeShapeFf0[i] <= fHi) {
+                c += pfSizeShapeC[i];
+                sc += double(pfSizeShapeC[i]) * pfSizeShapeS[i];
+                mc += double(pfSizeShapeC[i]) * pfSizeShapeM[i];
+            }
+        return std::vector<double>{c, sc / c, mc / c};
+    };
+    const std::vector<double> band = sums(2, 8, 2.2f, 2.7f), all = sums(1, 8, 1, 3);
+    ASSERT_EQ(rows[0].size(), 13u);
+    EXPECT_EQ(std::vector<double>(rows[0].begin(), rows[0].begin() + 4),
+              (std::vector<double>{2, 8, 2.2, 2.7}));
+    EXPECT_GT(band[0], 0.25 * all[0]) << "the band holds much of the species";
+    EXPECT_NEAR(rows[0][4], band[0], 1e-5 * band[0]) << "c";
+    EXPECT_NEAR(rows[0][5], band[1], 1e-5 * band[1]) << "sw";
+    EXPECT_NEAR(rows[0][6], 2.5, 1e-6) << "fw of the band";
+    EXPECT_NEAR(rows[0][7], all[0], 1e-5 * all[0]) << "ctot";
+    EXPECT_NEAR(rows[0][8], band[2], 1e-5 * band[2]) << "Mw";
+    ASSERT_EQ(rows[1].size(), 13u);
+    EXPECT_NEAR(rows[1][4], all[0], 1e-5 * all[0]) << "the whole grid holds the whole signal";
+    EXPECT_NEAR(rows[1][7], all[0], 1e-5 * all[0]);
+    EXPECT_NEAR(rows[1][8], all[2], 1e-5 * all[2]);
 }
 
 } // namespace
