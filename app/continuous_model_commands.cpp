@@ -3,6 +3,7 @@
 // electrophoresis c(v).
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "app/continuous_model_steps.h"
 #include "app/help.h"
@@ -128,15 +129,18 @@ void SeedSizeAndShape() {
 }
 
 // The refusals of c(s,ff0): buffer mismatch, light-scattering data, and a radial resolution that calls for
-// pre-averaging (unless a c(s,ff0) model is already selected).
-bool RefuseSizeAndShape(TXLAWindow* pWindow) {
+// pre-averaging (unless a c(s,ff0) model is already selected); the advice says that the model named
+// pszModel stays unselected.
+bool RefuseSizeAndShape(TXLAWindow* pWindow, const char* pszModel) {
     if (bBufferMismatch) return RefuseWithBox(pWindow, "this model does not work in buffer mismatch mode", "ERROR");
     if (RefuseForDlsData(pWindow)) return true;
-    if (!bModelCofSff0 && !bModelCofSff0Discrete && fRadialResolution <= 0.001f)
-        return RefuseWithBox(pWindow,
-                             "radial pre-averaging of data points is recommended (at 0.003)!)\n"
-                             "(Loading Options->Set Radial Resolution)",
-                             "ATTENTION");
+    if (!bModelCofSff0 && !bModelCofSff0Discrete && fRadialResolution <= 0.001f) {
+        const std::string text =
+            std::string("radial pre-averaging of data points is recommended (at 0.003)!)\n"
+                        "(Loading Options->Set Radial Resolution)\n") +
+            pszModel + " is not selected";
+        return RefuseWithBox(pWindow, text.c_str(), "ATTENTION");
+    }
     return false;
 }
 
@@ -482,14 +486,14 @@ void TXLAWindow::CmCSLinearRods() {
 }
 
 void TXLAWindow::CmCSFf0() {
-    if (RefuseSizeAndShape(this)) return;
+    if (RefuseSizeAndShape(this, "c(s,ff0)")) return;
     if (bModelCofSff0) return;
     SelectCsVariant(this, {CM_CS_FF0, &bModelCofSff0, &bModelCofS, {CM_CS_FF0_ONE_DISCRETE}, true, 2, 20});
     SeedSizeAndShape();
 }
 
 void TXLAWindow::CmCSFf0OneDiscrete() {
-    if (RefuseSizeAndShape(this)) return;
+    if (RefuseSizeAndShape(this, "c(s,ff0) with 1 discrete component")) return;
     if (bModelCofSff0Discrete) return;
     SelectCsVariant(this, {CM_CS_FF0_ONE_DISCRETE, &bModelCofSff0Discrete, &bModelCofS, {CM_CS_FF0}, true, 0.1f, 20});
     SeedSizeAndShape();

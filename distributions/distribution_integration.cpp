@@ -119,12 +119,23 @@ bool SBasedDistribution() {
 
 } // namespace
 
-std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw, float* pTotal) {
-    fSecondRangeMin = std::min(y1, y2);
-    fSecondRangeMax = std::max(y1, y2);
+std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw,
+                               float* pTotal) {
     float total = 0, sd = 0, sn = 0, sz = 0;
     signal = sw = 0;
-    IntegrateDistribution(s1, s2, &signal, &sw, &total, &sd, &sn, &sz);
+    TSizeShapeIntegrals r;
+    const bool bSizeShape = bModelCofSff0 || bModelCofSff0Discrete;
+    if (bSizeShape) {
+        // the rectangle on the display's axes: what lies inside it in x and in y
+        const TSizeShapeAxes axes = SizeShapeDisplayAxes();
+        r = IntegrateSizeShape(axes.pfX, s1, s2, axes.pfY, y1, y2);
+        signal = r.fSignal;
+        sw = r.fMeanS;
+        total = r.fTotal;
+        sd = r.fSSpread;
+    } else {
+        IntegrateDistribution(s1, s2, &signal, &sw, &total, &sd, &sn, &sz);
+    }
     if (pTotal) *pTotal = total;
     const double ratio = sw > 0 ? sz / sw : 0;
     const double T = total == 0 ? 1.0 : double(total);
@@ -136,18 +147,18 @@ std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& si
     } else if (bDlsData) {
         std::snprintf(text, sizeof text, "Integral from %f to %f nm:\nTotal Signal = %f (%.3f%%of total)\nSignal Average R = %f nm",
                       std::pow(10.0, s1 + 9.0), std::pow(10.0, s2 + 9.0), c, percent, double(sw));
-    } else if (bModelCofSff0 || bModelCofSff0Discrete) {
-        const TSizeShapeIntegrals& r = SizeShapeIntegrals;
-        std::snprintf(text, sizeof text,
-                      "Integral from %f to %f (x) and %f to %f (y):\nLoading Concentration [Signal] = %f (%.3f%%of "
-                      "total)\nWeight (Signal) Average sw = %f\nWeight (Signal) Average ff0w = %f\nestimated M from "
-                      "(sw,ff0w): = %f\nD-average M = %f\nZ (Signal) Average M = %f\n (Signal) Average Rs = %f\n Std. "
-                      "deviation[as sqrt(second central moment)] ds = %.3f (best done without regularization)\n Std. "
-                      "deviation[as sqrt(second central moment)] dM = %.3f\n Std. deviation[as sqrt(second central "
-                      "moment)] dR = %.3f",
-                      double(s1), double(s2), double(y1), double(y2), c, percent, double(sw), double(r.fMeanFf0),
-                      CalculateMff02(sw, r.fMeanFf0), double(r.fMOfMeanSD), double(r.fMeanM), double(r.fMeanRh),
-                      double(sd), double(r.fMSpread), double(r.fRhSpread));
+    } else if (bSizeShape) {
+        std::snprintf(
+            text, sizeof text,
+            "Integral from %f to %f (x) and %f to %f (y):\nLoading Concentration [Signal] = %f (%.3f%%of "
+            "total)\nWeight (Signal) Average sw = %f\nWeight (Signal) Average ff0w = %f\nestimated M from "
+            "(sw,ff0w): = %f\nD-average M = %f\nZ (Signal) Average M = %f\n (Signal) Average Rs = %f\n Std. "
+            "deviation[as sqrt(second central moment)] ds = %.3f (best done without regularization)\n Std. "
+            "deviation[as sqrt(second central moment)] dM = %.3f\n Std. deviation[as sqrt(second central "
+            "moment)] dR = %.3f",
+            double(s1), double(s2), double(y1), double(y2), c, percent, double(sw), double(r.fMeanFf0),
+            CalculateMff02(sw, r.fMeanFf0), double(r.fMOfMeanSD), double(r.fZAverageM), double(r.fMeanRh),
+            double(sd), double(r.fMSpread), double(r.fRhSpread));
     } else if (SBasedDistribution()) {
         std::snprintf(text, sizeof text,
                       "Integral from %f to %f:\nLoading Concentration [Signal] = %f (%.3f%%of total)\nWeight (Signal) "

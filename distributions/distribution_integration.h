@@ -32,10 +32,10 @@ std::vector<TRangeIntegral> IntegrateLoadedRanges();
 // The text of the report file "integrals.dat" (with its closing blank) for the integrals of the range file.
 std::string IntegrationReportText(const std::vector<TRangeIntegral>& ranges);
 
-// The text of the box "INTEGRATE DISTRIBUTION" for [s1, s2] under the current model; y1 and y2, the
-// rectangle's y edges, become the range of the second quantity of a two-dimensional distribution
-// (fSecondRangeMin, fSecondRangeMax, either order); signal and sw return the integral for the clipboard,
-// pTotal (when given) the whole signal.
+// The text of the box "INTEGRATE DISTRIBUTION" for [s1, s2] under the current model; signal and sw return the
+// integral for the clipboard, pTotal (when given) the whole signal. For the c(s,f/f0) models s1, s2 and y1,
+// y2 are the rectangle's edges on the display's axes (either order) and every number of the box is of the
+// grid points inside it (IntegrateSizeShape); the other models integrate [s1, s2] and ignore y1, y2.
 std::string IntegrateRangeText(float s1, float s2, float y1, float y2, float& signal, float& sw,
                                float* pTotal = nullptr);
 

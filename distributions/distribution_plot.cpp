@@ -133,9 +133,9 @@ void AddSizeShapeDisplay() {
                bSecondD = bSecondRangeIsD;
     CWINPlot& plot = *pDistributionPlot;
     if (bFirstM || bSecondM || bSecondRh || bSecondD) {
-        pSizeShapeXVector = View((bFirstM ? pfSizeShapeM : pfSizeShapeS) + first - 1, count);
-        float* y = bSecondRh ? pfSizeShapeRh : bSecondD ? pfSizeShapeD : bFirstM ? pfSizeShapeFf0 : pfSizeShapeM;
-        pSizeShapeYVector = View(y + first - 1, count);
+        const TSizeShapeAxes axes = SizeShapeDisplayAxes();
+        pSizeShapeXVector = View(axes.pfX + first - 1, count);
+        pSizeShapeYVector = View(axes.pfY + first - 1, count);
         pSizeShapeCurve = new CCurve(pSizeShapeXVector, pSizeShapeYVector);
         plot.AddCurve(pSizeShapeCurve);
         const int c = plot.nCurves - 1;

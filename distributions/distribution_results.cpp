@@ -27,8 +27,6 @@
 #include "platform/thread.h"
 #include "plot/winplot.h"
 
-TSizeShapeIntegrals SizeShapeIntegrals;
-float fSecondRangeMin = 1.0f, fSecondRangeMax = 2.0f;
 char bFirstRangeIsM = 0, bSecondRangeIsM = 0, bSecondRangeIsRh = 0, bSecondRangeIsD = 0;
 
 bool DistributionPointOneDiscrete() {
@@ -322,28 +320,21 @@ void IntegralDistribution() {
     }
 }
 
-namespace {
-
-// The two-dimensional sums over the points inside both ranges.
-void IntegrateSizeShape(float lo, float hi) {
-    SizeShapeIntegrals = {};
-    if (!pfSizeShapeS || !pfSizeShapeM || !pfSizeShapeFf0 || !pfSizeShapeD || !pfSizeShapeRh || !pfSizeShapeC)
-        return;
-    double sc = 0, smc = 0, smmc = 0, sdc = 0, ssc = 0, src = 0, sfc = 0;
-    auto second = [](int i) -> double {
-        if (bSecondRangeIsM) return pfSizeShapeM[i];
-        if (bSecondRangeIsRh) return pfSizeShapeRh[i];
-        if (bSecondRangeIsD) return pfSizeShapeD[i];
-        return pfSizeShapeFf0[i];
-    };
-    auto inside = [&](int i) {
-        const double first = bFirstRangeIsM ? pfSizeShapeM[i] : pfSizeShapeS[i];
-        const double y = second(i);
-        return first >= lo && first <= hi && y >= fSecondRangeMin && y <= fSecondRangeMax;
-    };
-    for (int i = 1; i <= nSizeShapePoints; ++i) {
-        if (!inside(i)) continue;
+TSizeShapeIntegrals IntegrateSizeShape(const float* x, float x1, float x2, const float* y, float y1,
+                                       float y2) {
+    TSizeShapeIntegrals r;
+    if (!x || !y || !pfSizeShapeS || !pfSizeShapeM || !pfSizeShapeFf0 || !pfSizeShapeD || !pfSizeShapeRh ||
+        !pfSizeShapeC)
+        return r;
+    const double xLo = std::min(x1, x2), xHi = std::max(x1, x2), yLo = std::min(y1, y2),
+                 yHi = std::max(y1, y2);
+    const int first = bModelCofSff0Discrete ? 2 : 1;
+    auto inside = [&](int i) { return x[i] >= xLo && x[i] <= xHi && y[i] >= yLo && y[i] <= yHi; };
+    double total = 0, sc = 0, smc = 0, smmc = 0, sdc = 0, ssc = 0, src = 0, sfc = 0;
+    for (int i = first; i <= nSizeShapePoints; ++i) {
         const double c = pfSizeShapeC[i];
+        total += c;
+        if (!inside(i)) continue;
         sc += c;
         smc += pfSizeShapeM[i] * c;
         smmc += double(pfSizeShapeM[i]) * pfSizeShapeM[i] * c;
@@ -352,28 +343,38 @@ void IntegrateSizeShape(float lo, float hi) {
         src += pfSizeShapeRh[i] * c;
         sfc += pfSizeShapeFf0[i] * c;
     }
-    if (!(sc > 0)) return;
-    TSizeShapeIntegrals& r = SizeShapeIntegrals;
+    r.fTotal = float(total);
+    if (!(sc > 0)) return r;
     r.fSignal = float(sc);
     r.fMeanM = float(smc / sc);
-    r.fZAverageM = smc > 0 ? float(smmc / smc) : 0.0f; // sum c M^2 / sum c M
+    r.fZAverageM = smc > 0 ? float(smmc / smc) : 0.0f;
     r.fMeanRh = float(src / sc);
     r.fMeanFf0 = float(sfc / sc);
     r.fMeanS = float(ssc / sc);
     r.fMeanD = float(sdc / sc);
     r.fMOfMeanSD = sdc > 0 ? MFromSD(r.fMeanS, r.fMeanD, fTemperatureK - 273.15f) : 0.0f;
-    double vr = 0, vm = 0;
-    for (int i = 1; i <= nSizeShapePoints; ++i) {
+    double vs = 0, vr = 0, vm = 0;
+    for (int i = first; i <= nSizeShapePoints; ++i) {
         if (!inside(i)) continue;
         const double c = pfSizeShapeC[i];
+        vs += (pfSizeShapeS[i] - r.fMeanS) * (pfSizeShapeS[i] - r.fMeanS) * c;
         vr += (pfSizeShapeRh[i] - r.fMeanRh) * (pfSizeShapeRh[i] - r.fMeanRh) * c;
         vm += (pfSizeShapeM[i] - r.fMeanM) * (pfSizeShapeM[i] - r.fMeanM) * c;
     }
+    r.fSSpread = float(std::sqrt(vs / sc));
     r.fRhSpread = float(std::sqrt(vr / sc));
     r.fMSpread = float(std::sqrt(vm / sc));
+    return r;
 }
 
-} // namespace
+TSizeShapeAxes SizeShapeDisplayAxes() {
+    if (!(bFirstRangeIsM || bSecondRangeIsM || bSecondRangeIsRh || bSecondRangeIsD))
+        return {pfSizeShapeS, pfSizeShapeFf0};
+    return {bFirstRangeIsM ? pfSizeShapeM : pfSizeShapeS, bSecondRangeIsRh  ? pfSizeShapeRh
+                                                          : bSecondRangeIsD ? pfSizeShapeD
+                                                          : bFirstRangeIsM  ? pfSizeShapeFf0
+                                                                            : pfSizeShapeM};
+}
 
 void IntegrateDistribution(float lo, float hi, float* signal, float* mean, float* total, float* spread,
                            float* numberMean, float* zMean) {
@@ -440,5 +441,4 @@ void IntegrateDistribution(float lo, float hi, float* signal, float* mean, float
         if (bDlsData && !bDlsLinearIntegration) dMean = std::pow(10.0, dMean + (bRh ? 9 : 7));
         if (mean) *mean = float(dMean);
     }
-    if (TwoDimensional() && nSizeShapePoints > 0) IntegrateSizeShape(lo, hi);
 }

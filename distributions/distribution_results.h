@@ -32,16 +32,29 @@ void StoreDistributionResult(TXLAWindow* window);
 // c replaced by its running integral from the first distribution point (trapezoids on the abscissa).
 void IntegralDistribution();
 
-// The results of the two-dimensional integration of the last IntegrateDistribution.
+// What lies inside a rectangle of the two-dimensional c(s,f/f0) distribution: the signal (the sum of the
+// amplitudes of the grid points inside), the signal of the whole distribution, the signal averages of M, Rs,
+// f/f0, s and D, the M of the mean s and D, the z-average M (sum c M^2 / sum c M) and the square roots of the
+// second central moments of s, M and Rs. All averages 0 when no signal lies inside.
 struct TSizeShapeIntegrals {
-    float fSignal = 0, fMeanM = 0, fMeanRh = 0, fMeanFf0 = 0, fMeanS = 0, fMeanD = 0, fMOfMeanSD = 0;
-    float fRhSpread = 0, fMSpread = 0;
-    float fZAverageM = 0; // sum c M^2 / sum c M
+    float fSignal = 0, fTotal = 0;
+    float fMeanM = 0, fMeanRh = 0, fMeanFf0 = 0, fMeanS = 0, fMeanD = 0, fMOfMeanSD = 0;
+    float fSSpread = 0, fRhSpread = 0, fMSpread = 0;
+    float fZAverageM = 0;
 };
-extern TSizeShapeIntegrals SizeShapeIntegrals;
-// The second quantity's range of the two-dimensional integration: the y edges of the last rectangle drawn
-// over the distribution (initially 1 to 2).
-extern float fSecondRangeMin, fSecondRangeMax;
+// The grid points of the two-dimensional distribution with x in [x1, x2] and y in [y1, y2] (either order),
+// x and y two of the 1-based point arrays pfSizeShapeS, pfSizeShapeM, pfSizeShapeFf0, pfSizeShapeRh,
+// pfSizeShapeD. The discrete species of c(s,f/f0) with one discrete component (point 1) is not part of the
+// distribution and is never counted.
+TSizeShapeIntegrals IntegrateSizeShape(const float* x, float x1, float x2, const float* y, float y1,
+                                       float y2);
+// The point arrays of the display's axes: s and f/f0 on the map; in a projection M or s, and f/f0, M, Rs or
+// D.
+struct TSizeShapeAxes {
+    float* pfX;
+    float* pfY;
+};
+TSizeShapeAxes SizeShapeDisplayAxes();
 // The projection of the c(s,f/f0) distribution that the parameter dialog chooses, and so the quantities of
 // the display's axes and of the integration's ranges: x is M instead of s (with f/f0 as y: M-f/f0), y is M,
 // the Stokes radius or D instead of f/f0; none set: the map of s against f/f0. All 0 initially and after the
@@ -51,6 +64,7 @@ extern char bFirstRangeIsM, bSecondRangeIsM, bSecondRangeIsRh, bSecondRangeIsD;
 // The distribution, taken as piecewise linear between its points, integrated over [lo, hi]: signal, mean
 // and the total of the whole distribution always; spread when the signal is not 0 and spread is given;
 // number and z averages when in addition all three are given (0 unless lo > 0 and hi > 0). Null outputs are
-// not written. Light scattering: mean returned as nm (I(Rh)) or 1e-7 cm^2/s (I(D)), spread 0.
+// not written. Light scattering: mean returned as nm (I(Rh)) or 1e-7 cm^2/s (I(D)), spread 0. For the
+// c(s,f/f0) models this is the marginal over f/f0; IntegrateSizeShape integrates a rectangle.
 void IntegrateDistribution(float lo, float hi, float* signal, float* mean, float* total, float* spread,
                            float* numberMean, float* zMean);

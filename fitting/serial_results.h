@@ -21,7 +21,7 @@ const char* SerialFitErrorText(int nCode);
 // interference data and without scans.
 bool SignalMaxedOut();
 
-// One integration range; f/f0 limits only for the c(s,f/f0) models (written, not used to integrate).
+// One integration range; f/f0 limits only for the c(s,f/f0) models.
 struct TIntegrationRange {
     float sMin = 0, sMax = 0;
     float fMin = 0, fMax = 0;

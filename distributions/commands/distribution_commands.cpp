@@ -134,11 +134,12 @@ void RescaleDistributionPlotToRange(TXLAWindow* pWindow, float xmin, float xmax)
 
 void FullscaleDistributionPlot(TXLAWindow* pWindow) {
     bRangeForRescale = bRangeSelectionPending = 0;
-    if (!pDistributionPlot || !pDistributionCurve || !pDistributionCurve->pX || pDistributionCurve->pX->nCount < 1)
-        return;
-    const float ymax = LargestY(ShownCurve(), false, 0, 0);
-    const CVector& x = *pDistributionCurve->pX;
-    pDistributionPlot->SetRange(x.pfData[0], x.pfData[x.nCount - 1], 0, ymax);
+    const CCurve* shown = ShownCurve();
+    if (!pDistributionPlot || !shown || !shown->pX || shown->pX->nCount < 1) return;
+    // the x extent of what the plot shows: the grid, or the quantity of a c(s,f/f0) projection
+    const CVector& x = *shown->pX;
+    const auto [xmin, xmax] = std::minmax_element(x.pfData, x.pfData + x.nCount);
+    pDistributionPlot->SetRange(*xmin, *xmax, 0, LargestY(shown, false, 0, 0));
     Invalidate(pWindow);
 }
 
@@ -167,7 +168,9 @@ void IntegrateDistributionRange(TXLAWindow* pWindow, float s1, float s2, float y
     const float c[2] = {0, signal}, s[2] = {0, sw};
     const float* columns[2] = {nullptr, s};
     CopyColumnsToClipboard(pWindow, c, columns, 1, 1, 1, nullptr);
-    if (!LightScattering() && s1 > 0 && s2 > 0)
+    // a c(s,f/f0) projection over M has no s range to find in the data
+    const bool bSRange = !(bSizeShapePlot && bFirstRangeIsM);
+    if (!LightScattering() && bSRange && s1 > 0 && s2 > 0)
         text += ShadeDataAndEstimateSwError(pWindow, s1, s2, signal / (total == 0 ? 1.0f : total), signal);
     MessageBox(pWindow, text, "INTEGRATE DISTRIBUTION");
     FullscaleDistributionPlot(pWindow);

@@ -37,9 +37,15 @@ char bSerialFitInterrupted = 0;
 
 TRangeIntegrals IntegrateRange(const TIntegrationRange& range, bool bSizeShape) {
     TRangeIntegrals r;
-    IntegrateDistribution(range.sMin, range.sMax, &r.c, &r.sw, &r.ctot, nullptr, nullptr, nullptr);
-    if (bSizeShape) {
-        const TSizeShapeIntegrals& s = SizeShapeIntegrals;
+    if (!bSizeShape) {
+        IntegrateDistribution(range.sMin, range.sMax, &r.c, &r.sw, &r.ctot, nullptr, nullptr, nullptr);
+    } else {
+        // the rectangle of the s and f/f0 limits typed for this range
+        const TSizeShapeIntegrals s =
+            IntegrateSizeShape(pfSizeShapeS, range.sMin, range.sMax, pfSizeShapeFf0, range.fMin, range.fMax);
+        r.c = s.fSignal;
+        r.sw = s.fMeanS;
+        r.ctot = s.fTotal;
         r.fw = s.fMeanFf0;
         r.Mw = s.fMeanM;
         r.Mz = s.fZAverageM;

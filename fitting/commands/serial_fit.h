@@ -19,7 +19,8 @@ extern char& bSerialRestoreParams; // "restore previous params if available?" (O
 extern char bSerialMonteCarlo;     // the series computes Monte Carlo limits of the integration ranges
 extern char bSerialFitInterrupted; // the last fit was stopped by a key press: a running series stops too
 
-// The integrals of a range over the current distribution.
+// The integrals of a range over the current distribution: over [sMin, sMax], or for the c(s,f/f0) models
+// (bSizeShape) over the grid points inside the rectangle of the s and the f/f0 limits, ctot the whole signal.
 TRangeIntegrals IntegrateRange(const TIntegrationRange& range, bool bSizeShape);
 
 // Asks the integration ranges (at most 10): "s min for integration", "s max for integration" offered with

@@ -165,8 +165,13 @@ TEST_F(ContinuousModelTest, RefusalsLeaveTheModelAndItsParameters) {
          0.003f, "need DLS data for this analysis", "ERROR", 1},
         {{CM_EQUILIBRIUM_SPECIES_MODEL, CM_EQUILIBRIUM_HETERO_ASSOCIATION_MODEL}, &bEquilibriumData, 0, 0.003f,
          "please load equilibrium data", "Equilibrium Analysis", 0},
-        {{CM_CS_FF0, CM_CS_FF0_ONE_DISCRETE}, &bDlsData, 0, 0.001f,
-         "radial pre-averaging of data points is recommended (at 0.003)!)\n(Loading Options->Set Radial Resolution)",
+        {{CM_CS_FF0}, &bDlsData, 0, 0.001f,
+         "radial pre-averaging of data points is recommended (at 0.003)!)\n(Loading Options->Set Radial "
+         "Resolution)\nc(s,ff0) is not selected",
+         "ATTENTION", 1},
+        {{CM_CS_FF0_ONE_DISCRETE}, &bDlsData, 0, 0.001f,
+         "radial pre-averaging of data points is recommended (at 0.003)!)\n(Loading Options->Set Radial "
+         "Resolution)\nc(s,ff0) with 1 discrete component is not selected",
          "ATTENTION", 1},
         {{CM_ELECTROPHORESIS_CV}, &bTwoNumberHeader, 0, 0.003f, "need electrophoresis data for this model", "", 0},
     };

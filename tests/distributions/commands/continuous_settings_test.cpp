@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "display/commands/mouse_selection.h"
@@ -67,7 +69,6 @@ class ContinuousSettingsTest : public TSyntheticFitTest {
         bNonidealRepulsive = bNonidealSecond = 0;
         dSignalPerMgMl = 1.0;
         bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
-        fSecondRangeMin = 1.0f, fSecondRangeMax = 2.0f;
         nLammThreads = 1;
         TSyntheticFitTest::TearDown();
     }
@@ -103,6 +104,33 @@ class ContinuousSettingsTest : public TSyntheticFitTest {
     void Run() {
         pWindow->Find(CM_RUN);
         EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
+    // The window point of (x, y) on the distribution plot's axes (y on its secondary scale when it has one).
+    TPoint PlotPoint(float x, float y) const {
+        const CWINPlot& plot = *pDistributionPlot;
+        const double logical = plot.bSecondaryY
+                                   ? plot.nBottom + (y - plot.fSecondaryYMin) * (plot.nTop - plot.nBottom) /
+                                                        (plot.fSecondaryYMax - plot.fSecondaryYMin)
+                                   : y * plot.fYScale + plot.fYOffset;
+        return TPoint{ColumnOfPlotX(*pWindow, plot, x), int(std::lround(logical * 700 / 1000.0))};
+    }
+    // The integrate command, then a rectangle drawn with the right button from a to b: the text of its box.
+    std::string IntegrateRectangle(const TPoint& a, const TPoint& b) {
+        pWindow->Find(CM_INTEGRATE_DISTRIBUTION);
+        TScript::ClearTranscript();
+        TScript::AnswerBox("INTEGRATE DISTRIBUTION", "", kIdOk);
+        pWindow->EvRButtonDown(0, a);
+        pWindow->EvMouseMove(0, b);
+        pWindow->EvRButtonUp(0, b);
+        const auto boxes = TScript::Records("box");
+        EXPECT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        return boxes.empty() ? std::string() : boxes[0].sText;
+    }
+    // The number that follows label in text (NaN when label is absent).
+    static double NumberAfter(const std::string& text, const std::string& label) {
+        const std::size_t at = text.find(label);
+        if (at == std::string::npos) return std::nan("");
+        return std::strtod(text.c_str() + at + label.size(), nullptr);
     }
 
     float M = 0, D = 0; // of the species, Da and cm^2/s
@@ -225,38 +253,21 @@ TEST_F(ContinuousSettingsTest, SizeShapeRectangleIntegratesTheQuantitiesOfTheDis
         plot.Autoscale();
         plot.Render();
         // The rectangle's corners in the window.
-        auto row = [&](float y) {
-            const double logical =
-                plot.bSecondaryY ? plot.nBottom + (y - plot.fSecondaryYMin) * (plot.nTop - plot.nBottom) /
-                                                      (plot.fSecondaryYMax - plot.fSecondaryYMin)
-                                 : y * plot.fYScale + plot.fYOffset;
-            return int(std::lround(logical * 700 / 1000.0));
-        };
-        const int x1 = ColumnOfPlotX(*pWindow, plot, c.fXFrom), x2 = ColumnOfPlotX(*pWindow, plot, c.fXTo);
-        const int y1 = row(c.fYFrom), y2 = row(c.fYTo);
-        ASSERT_GT(x2 - x1, 10) << "the rectangle's columns";
-        ASSERT_GT(y1 - y2, 10) << "the rectangle's rows";
+        const TPoint a = PlotPoint(c.fXFrom, c.fYFrom), b = PlotPoint(c.fXTo, c.fYTo);
+        ASSERT_GT(b.x - a.x, 10) << "the rectangle's columns";
+        ASSERT_GT(a.y - b.y, 10) << "the rectangle's rows";
         // Its edges in the display's quantities.
         auto yOfRow = [&](int py) {
             return plot.bSecondaryY ? plot.SecondaryYFromPixel(LogicalYOfRow(*pWindow, py))
                                     : PlotYOfRow(*pWindow, plot, py);
         };
-        const double xlo = PlotXOfColumn(*pWindow, plot, x1), xhi = PlotXOfColumn(*pWindow, plot, x2);
-        const double ylo = yOfRow(y1), yhi = yOfRow(y2);
+        const double xlo = PlotXOfColumn(*pWindow, plot, a.x), xhi = PlotXOfColumn(*pWindow, plot, b.x);
+        const double ylo = yOfRow(a.y), yhi = yOfRow(b.y);
         EXPECT_NEAR(ylo, c.fYFrom, 0.1 * (c.fYTo - c.fYFrom));
         EXPECT_NEAR(yhi, c.fYTo, 0.1 * (c.fYTo - c.fYFrom));
-        pWindow->Find(CM_INTEGRATE_DISTRIBUTION);
-        TScript::ClearTranscript();
-        TScript::AnswerBox("INTEGRATE DISTRIBUTION", "", kIdOk);
-        pWindow->EvRButtonDown(0, TPoint{x1, y1});
-        pWindow->EvMouseMove(0, TPoint{x2, y2});
-        pWindow->EvRButtonUp(0, TPoint{x2, y2});
-        const auto boxes = TScript::Records("box");
-        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
-        const std::size_t at = boxes[0].sText.find("ff0w = ");
-        ASSERT_NE(at, std::string::npos) << boxes[0].sText;
-        double ff0w = 0;
-        ASSERT_EQ(std::sscanf(boxes[0].sText.c_str() + at, "ff0w = %lf", &ff0w), 1);
+        const std::string text = IntegrateRectangle(a, b);
+        const double ff0w = NumberAfter(text, "ff0w = ");
+        ASSERT_FALSE(std::isnan(ff0w)) << text;
         // The c-weighted f/f0 of the grid points inside both ranges of the rectangle.
         double sc = 0, sfc = 0;
         for (int i = 1; i <= nSizeShapePoints; ++i)
@@ -267,6 +278,82 @@ TEST_F(ContinuousSettingsTest, SizeShapeRectangleIntegratesTheQuantitiesOfTheDis
         ASSERT_GT(sc, 0.1) << "the species lies inside";
         EXPECT_NEAR(ff0w, sfc / sc, 1e-5);
         EXPECT_GT(ff0w, 1.5) << "the f/f0 of the species, not of the grid's lower end";
+    }
+}
+
+// The box of a rectangle over the c(s,ff0) display reports what lies inside it. The distribution: amplitude 1
+// at (3 S, f/f0 2.0), 3 at (4 S, 2.5) and 4 at (3.5 S, 1.0), in the s band of the first two but below the
+// rectangle's f/f0. Inside: signal 1 + 3 of 8 (50 %), sw = (3 + 3 * 4) / 4 = 3.75 S, ff0w = (2 + 3 * 2.5) / 4
+// = 2.375, ds = sqrt((0.75^2 + 3 * 0.25^2) / 4), Mz = sum c M^2 / sum c M of the two points; the same numbers
+// from a rectangle around the two points in the M-f/f0 projection. Full scale after the box, and after a
+// right double click, shows the display's own x quantity.
+TEST_F(ContinuousSettingsTest, SizeShapeRectangleBoxReportsWhatLiesInside) {
+    pWindow->Find(CM_CS_FF0);
+    TScript::AnswerDialog(596, {{405, "15"}, {406, "1"}, {407, "8"}, {412, "1"}, {414, "3"}, {428, "5"}},
+                          kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    Run();
+    ASSERT_EQ(nSizeShapePoints, 75);
+    ASSERT_NE(pdSolution, nullptr);
+    // s 1, 1.5 .. 8 (15 points) in each f/f0 level 1.0, 1.5 .. 3.0
+    auto point = [](float s, float ff0) {
+        return int(std::lround((ff0 - 1) / 0.5)) * 15 + int(std::lround((s - 1) / 0.5)) + 1;
+    };
+    const int a = point(3, 2.0f), b = point(4, 2.5f), outside = point(3.5f, 1.0f);
+    ASSERT_FLOAT_EQ(pfSizeShapeS[a], 3.0f);
+    ASSERT_FLOAT_EQ(pfSizeShapeFf0[b], 2.5f);
+    for (int i = 1; i <= nSizeShapePoints; ++i)
+        pdSolution[i] = 0;
+    pdSolution[a] = 1, pdSolution[b] = 3, pdSolution[outside] = 4;
+    StoreDistributionResult(pWindow.get());
+    const double Ma = pfSizeShapeM[a], Mb = pfSizeShapeM[b];
+    const double Mz = (Ma * Ma + 3 * Mb * Mb) / (Ma + 3 * Mb);
+    const double Rs = (pfSizeShapeRh[a] + 3.0 * pfSizeShapeRh[b]) / 4;
+    const double ds = std::sqrt((0.75 * 0.75 + 3 * 0.25 * 0.25) / 4);
+    struct Case {
+        const char* name;
+        int nRadio;                       // the dialog's plot choice
+        float fXFrom, fXTo, fYFrom, fYTo; // the rectangle, in the display's units
+        const float* pfShownX;            // the x quantity of the display
+    };
+    const Case cases[] = {
+        {"s-f/f0 map", 445, 2.75f, 4.25f, 1.75f, 2.75f, pfSizeShapeS},
+        {"M-f/f0 projection", 430, float(0.8 * Ma), float(1.2 * Mb), 1.75f, 2.75f, pfSizeShapeM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, std::string> radios;
+        for (const int radio : {429, 430, 442, 445, 446})
+            radios[radio] = radio == c.nRadio ? "1" : "0";
+        TScript::AnswerDialog(596, radios, kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+        ASSERT_NE(pDistributionPlot, nullptr);
+        CWINPlot& plot = *pDistributionPlot;
+        plot.Autoscale();
+        plot.Render();
+        const TPoint inside = PlotPoint(0.5f * (c.fXFrom + c.fXTo), c.fYFrom);
+        const std::string text = IntegrateRectangle(PlotPoint(c.fXFrom, c.fYFrom), PlotPoint(c.fXTo, c.fYTo));
+        EXPECT_NE(text.find("Loading Concentration [Signal] = 4.000000 (50.000%of total)"), std::string::npos)
+            << text;
+        EXPECT_NEAR(NumberAfter(text, "Average sw = "), 3.75, 1e-5) << text;
+        EXPECT_NEAR(NumberAfter(text, "Average ff0w = "), 2.375, 1e-5);
+        EXPECT_NEAR(NumberAfter(text, "estimated M from (sw,ff0w): = "), CalculateMff02(3.75f, 2.375f), 0.5);
+        EXPECT_NEAR(NumberAfter(text, "Z (Signal) Average M = "), Mz, 1e-5 * Mz);
+        EXPECT_NEAR(NumberAfter(text, "Average Rs = "), Rs, 1e-4 * Rs);
+        EXPECT_NEAR(NumberAfter(text, "moment)] ds = "), ds, 1e-3);
+        const auto rows = ClipboardRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], (std::vector<double>{4, 3.75})) << "c and sw";
+        // Full scale after the box: the x quantity of the display over all its points
+        const auto [lo, hi] = std::minmax_element(c.pfShownX + 1, c.pfShownX + nSizeShapePoints + 1);
+        ASSERT_NE(pDistributionPlot, nullptr);
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, *lo);
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMax, *hi);
+        pDistributionPlot->SetRange(c.fXFrom, c.fXTo, 0, pDistributionPlot->fYMax);
+        pWindow->EvRButtonDblClk(kModRButton, inside);
+        ASSERT_NE(pDistributionPlot, nullptr);
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMin, *lo) << "after a right double click";
+        EXPECT_FLOAT_EQ(pDistributionPlot->fXMax, *hi);
     }
 }
 
@@ -334,6 +421,120 @@ TEST_F(ContinuousSettingsTest, CopyDistributionAfterTheMolarMassTransformTakesTh
             << j;
     }
     EXPECT_NEAR(integral(cm), total, 0.02 * total) << "c(M) over M: the signal of c(s)";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the c(s,ff0) serial fit
+// (the last test of this program: a series leaves settings behind)
+
+namespace {
+
+// One species of 4 S at f/f0 2.5 (vbar 0.73, water at 20 C), loading 1.0, 10 scans every 600 s at 50 000 rpm,
+// radii 6.0 .. 7.2 cm every 0.01 cm, noise of rms 0.002; c(s,ff0) over s 1 .. 8 S (15 points) and f/f0 1.0,
+// 1.5 .. 3.0.
+class SerialSizeShapeTest : public TSyntheticFitTest {
+  protected:
+    void SetUp() override {
+        TSyntheticFitTest::SetUp();
+        if (IsSkipped()) return;
+        saved = {fVbar, fBufferDensity, fBufferViscosity, fTemperatureK, fRadialResolution};
+        fVbar = 0.73f;
+        fBufferDensity = 1.0f;
+        fBufferViscosity = 1.0f;
+        fTemperatureK = 293.15f;
+        fRadialResolution = 0.01f;
+        const float M = float(CalculateMff02(4.0f, 2.5f));
+        LoadSyntheticScans("tolvex_serial_sizeshape",
+                           SyntheticScanSet{10, 121, 0.01, 4.0, DFromMS(M, 4.0f, 20), 0.002, 23});
+        pWindow->Find(CM_CS_FF0);
+        TScript::AnswerDialog(596, {{405, "15"}, {406, "1"}, {407, "8"}, {412, "1"}, {414, "3"}, {428, "5"}},
+                              kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+        ASSERT_EQ(bModelCofSff0, 1) << TScript::TranscriptText();
+        TScript::ClearTranscript();
+    }
+    void TearDown() override {
+        if (pWindow) {
+            ResetDistributionData();
+            FreeKernelMatrix(0);
+            FreeNormalEquations(DistributionUnknowns());
+            FreeSimulationArrays();
+        }
+        bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
+        if (!saved.empty())
+            std::tie(fVbar, fBufferDensity, fBufferViscosity, fTemperatureK, fRadialResolution) =
+                std::tie(saved[0], saved[1], saved[2], saved[3], saved[4]);
+        TSyntheticFitTest::TearDown();
+    }
+    std::vector<float> saved; // the solvent, temperature and radial resolution before the test
+};
+
+// The series by cell integrates each range over the rectangle of the s and f/f0 limits typed for it: the band
+// f/f0 2.2 .. 2.7 holds only the grid's level 2.5, so its fw is 2.5 whatever the amplitudes, and its c and Mw
+// are those of that level's points; the range over the whole grid holds the whole signal.
+TEST_F(SerialSizeShapeTest, SeriesIntegratesTheTypedFf0Band) {
+    TScript::AnswerBox("SERIALIZE FIT", "Need to switch off time stamp check", kIdYes);
+    TScript::AnswerBox("SERIALIZE FIT", "incremental cell number?", kIdYes);
+    TScript::AnswerBox("SERIALIZE FIT", "incremental highest subdirectory?", kIdNo);
+    TScript::AnswerInput("1");
+    TScript::AnswerInput("1");
+    TScript::AnswerBox("SERIALIZE FIT", "fit each set?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "restore previous params if available?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "with automatic integration?", kIdYes);
+    for (const char* limit : {"2", "8", "2.2", "2.7"})
+        TScript::AnswerInput(limit);
+    TScript::AnswerBox("SERIALIZE FIT", "another integration range?", kIdYes);
+    for (const char* limit : {"1", "8", "1", "3"})
+        TScript::AnswerInput(limit);
+    TScript::AnswerBox("SERIALIZE FIT", "another integration range?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "with Monte-Carlo error analysis?", kIdNo);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_CELL);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(nSizeShapePoints, 75);
+
+    std::ifstream in(folder + "integrals.RA1");
+    std::string header;
+    ASSERT_TRUE(std::getline(in, header)) << "no integrals file";
+    EXPECT_EQ(header,
+              "smin, smax, fmin, fmax, c, sw, fw, ctot, Mw, Mz, second central moment of Mz, R, second "
+              "central moment R");
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        for (double v; fields >> v;)
+            row.push_back(v);
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    // The sums over the grid points of the last Run inside each rectangle.
+    auto sums = [](float sLo, float sHi, float fLo, float fHi) {
+        double c = 0, sc = 0, mc = 0;
+        for (int i = 1; i <= nSizeShapePoints; ++i)
+            if (pfSizeShapeS[i] >= sLo && pfSizeShapeS[i] <= sHi && pfSizeShapeFf0[i] >= fLo &&
+                pfSizeShapeFf0[i] <= fHi) {
+                c += pfSizeShapeC[i];
+                sc += double(pfSizeShapeC[i]) * pfSizeShapeS[i];
+                mc += double(pfSizeShapeC[i]) * pfSizeShapeM[i];
+            }
+        return std::vector<double>{c, sc / c, mc / c};
+    };
+    const std::vector<double> band = sums(2, 8, 2.2f, 2.7f), all = sums(1, 8, 1, 3);
+    ASSERT_EQ(rows[0].size(), 13u);
+    EXPECT_EQ(std::vector<double>(rows[0].begin(), rows[0].begin() + 4),
+              (std::vector<double>{2, 8, 2.2, 2.7}));
+    EXPECT_GT(band[0], 0.25 * all[0]) << "the band holds much of the species";
+    EXPECT_NEAR(rows[0][4], band[0], 1e-5 * band[0]) << "c";
+    EXPECT_NEAR(rows[0][5], band[1], 1e-5 * band[1]) << "sw";
+    EXPECT_NEAR(rows[0][6], 2.5, 1e-6) << "fw of the band";
+    EXPECT_NEAR(rows[0][7], all[0], 1e-5 * all[0]) << "ctot";
+    EXPECT_NEAR(rows[0][8], band[2], 1e-5 * band[2]) << "Mw";
+    ASSERT_EQ(rows[1].size(), 13u);
+    EXPECT_NEAR(rows[1][4], all[0], 1e-5 * all[0]) << "the whole grid holds the whole signal";
+    EXPECT_NEAR(rows[1][7], all[0], 1e-5 * all[0]);
+    EXPECT_NEAR(rows[1][8], all[2], 1e-5 * all[2]);
 }
 
 } // namespace

@@ -147,12 +147,18 @@ TEST_F(SerialFitTest, SizeShapeRangeIntegralsCarryTheWeightAndZAverages) {
     nSizeShapePoints = n;
     bModelCofSff0 = 1;
     bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
-    fSecondRangeMin = 1.0f, fSecondRangeMax = 2.0f;
     const TRangeIntegrals r = IntegrateRange({1, 5, 1.0f, 2.0f}, true); // the fourth point lies outside
     // Mw = (20000 + 25000 + 25000) / 1.75; Mz = (4e8 + 1.25e9 + 2.5e9) / 70000
     EXPECT_NEAR(r.Mw, 40000.0, 0.5);
     EXPECT_NEAR(r.Mz, 4.15e9 / 7e4, 0.5);
     EXPECT_FLOAT_EQ(r.fw, 1.2f);
+    EXPECT_FLOAT_EQ(r.c, 1.75f);
+    EXPECT_NEAR(r.sw, (2 + 1.5 + 1) / 1.75, 1e-6);
+    EXPECT_FLOAT_EQ(r.ctot, 4.75f);
+    const TRangeIntegrals above = IntegrateRange({1, 5, 1.5f, 2.0f}, true); // no point in this f/f0 range
+    EXPECT_EQ(above.c, 0.0f);
+    EXPECT_EQ(above.fw, 0.0f);
+    EXPECT_FLOAT_EQ(above.ctot, 4.75f);
     bModelCofSff0 = 0;
     nSizeShapePoints = 0;
     for (float** a : arrays) {
