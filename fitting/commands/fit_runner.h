@@ -17,7 +17,9 @@ constexpr long double kAbortedObjective = 1e10L;
 // interruption and when nothing floats). On return the store holds the best parameters and the scans their
 // fit.
 bool RunFit(TXLAWindow* pWindow);
-// "no parameter is floated": the box of a Fit that finds nothing to fit (none in a serial fit's batch).
+// "no parameter is floated": the box of a Fit that finds nothing to fit (none in a serial fit's batch). Without
+// a computed model to show (bFitAvailable off) the Fit fails with kNothingFloatedNoModel as its reason.
+constexpr const char* kNothingFloatedNoModel = "no parameter is floated and no model is computed";
 void SayNothingFloated(TXLAWindow* pWindow);
 // "load data first", "set meniscus and bottom first" (false); moves fit limits outside the cell to the
 // meniscus or bottom with a box (true). Light-scattering data need only scans.
