@@ -85,6 +85,7 @@ void SelectCsVariant(TXLAWindow* pWindow, const TCsVariant& v) {
     SetupContinuousDistributionPlot();
     if (v.limits != TLimits::Own)
         ConvertGridLimitsToS(v.fDefaultMin, v.fDefaultMax, v.limits == TLimits::ConvertOrKeep);
+    ClearModelResults(pWindow); // after the plot set-up has taken the grid limits from the distribution left
 }
 
 // The discrete component of the models with one discrete species: M or D (slot 10) and s (slot 6).
@@ -206,8 +207,8 @@ void TXLAWindow::CmContinuousCM() {
             WriteGridLimitSlots();
             CheckMenuItem(CM_CONTINUOUS_CM, true);
             CheckMenuItem(CM_CONTINUOUS_CS, false);
-            Repaint(this);
         }
+        ClearModelResults(this); // repaints
     } else {
         ResetModelFlags(this);
         bModelContinuous = 1;
@@ -258,6 +259,7 @@ void TXLAWindow::CmContinuousCS() {
         return;
     }
     // From c(M) or a c(s) variant: the limits stay as they are. The c(M) kinds go off with their marks.
+    const bool bKindChanged = !IsMenuItemChecked(CM_CONTINUOUS_CS); // the mark of plain c(s) only
     Uncheck(this, {CM_CM_INVARIANT_D, CM_CM_POWER_LAW, CM_CM_PRIOR_VBAR, CM_HYBRID_CS_LS_GS, CM_LS_GS, CM_CONTINUOUS_CM,
                    CM_FM_SCALING_LAW});
     bModelCofMInvariantD = bModelCofMPriorKnowledge = bModelCofMVbarOfM = 0;
@@ -290,6 +292,7 @@ void TXLAWindow::CmContinuousCS() {
     bModelCofS = 1;
     SetupContinuousDistributionPlot();
     WriteGridLimitSlots();
+    if (bKindChanged) ClearModelResults(this); // repaints
     Repaint(this);
 }
 

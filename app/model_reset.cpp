@@ -50,12 +50,17 @@ void ResetModelFlags(TXLAWindow* pWindow) {
     }
     for (int nItem : kModelMenuItems)
         pWindow->CheckMenuItem(nItem, false);
-    // The fit of the model left is no result of the new one: its curves, rmsd, counters, the buttons of the
-    // noise it computed and a failed Run's reason leave the screen with it.
+    ClearModelResults(pWindow);
+}
+
+void ClearModelResults(TXLAWindow* pWindow) {
     bFitAvailable = 0;
+    fCurrentRmsd = 0;
+    fRmsdPoints = 0;
     RemoveNoiseButtons(nullptr);
     ClearRunFailure();
     nFitRun = nFitStep = nFitSim = 0;
+    ResetDistributionData();
     Repaint(pWindow);
 }
 

@@ -26,10 +26,15 @@ extern const int kModelMenuItems[kModelMenuItemCount];
 // discrete flags, leaves the equilibrium test mode, clears the other flags and the plain c(s) kind
 // (bModelCofS: the c(s) commands set it again after the reset, and no other model is shown or computed as
 // c(s)), leaves the ln c display and unchecks the items (items absent from the menu are ignored). Leaving the
-// non-interacting discrete species, their values are kept for the way back (KeepDiscreteSpecies). No result
-// of the model left is kept (its fit curves, rmsd, fit counters and a failed Run's reason), and the window
-// is repainted after the command.
+// non-interacting discrete species, their values are kept for the way back (KeepDiscreteSpecies). Then
+// ClearModelResults.
 void ResetModelFlags(TXLAWindow* pWindow);
+
+// No result of the model left is a result of the new one: its fit curves (and with them the residuals, their
+// bitmap and histogram), rmsd, fit counters, the buttons of the noise it computed, a failed Run's reason and
+// its distribution with the plot leave the screen; the window is repainted after the command. Every model
+// switch ends in it, also the switches inside the continuous family that keep the flags of the family.
+void ClearModelResults(TXLAWindow* pWindow);
 
 // ---- step 2: data refusals; each returns true when the command must stop (box owned by the window) ----
 bool RefuseForDlsData(TXLAWindow* pWindow);             // a sedimentation model with light-scattering data

@@ -81,6 +81,7 @@ void ClearFailedResult(const TParameterValues& before) {
     if (!bRunFailed) return;
     RestoreParameterValues(before);
     bFitAvailable = 0;
+    RemoveNoiseButtons(nullptr); // the noise they act on was not computed
     if (bModelContinuous) ResetDistributionData();
     fCurrentRmsd = 0;
     fRmsdPoints = 0;

@@ -751,8 +751,11 @@ void BuildVhwFit(int K) {
 bool RunVanHoldeWeischet(TXLAWindow* window) {
     if (!window || nScans < 1) return false;
     if (!CheckCellAndTimes()) return false;
+    // A failed analysis changes no setting: the resolution lowered while fractions stayed empty is restored.
+    const float fResolutionEntered = fGridResolution;
     auto refuse = [&]() {
         FreeBoundaryArrays();
+        fGridResolution = fResolutionEntered;
         MessageBox(MainWindow(), "boundaries could not be divided into fractions", kVhwCaption);
         return false;
     };
@@ -773,7 +776,10 @@ bool RunVanHoldeWeischet(TXLAWindow* window) {
         if (K < 5) return refuse();
         fGridResolution -= 1;
         --K;
-        if (!PrepareVhwDistribution(K)) return false;
+        if (!PrepareVhwDistribution(K)) {
+            fGridResolution = fResolutionEntered;
+            return false;
+        }
     }
     if (K < K0)
         MessageBox(nullptr, Format("to avoid empty fractions, resolution was reduced to %.0f", double(fGridResolution)),

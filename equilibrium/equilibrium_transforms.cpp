@@ -124,6 +124,13 @@ float MStarValue(double value, double b, double a0, double phi, double r, double
     return std::isfinite(m) ? static_cast<float>(m) : 0.0f;
 }
 
+// The meniscus signal of scan i above the baseline; one under it is taken as 0 and marks the scan as having no
+// molar mass.
+void SetMeniscusSignal(EquilibriumTransforms& t, int i, float a0) {
+    t.pbMeniscusUnderBaseline[size_t(i)] = a0 < 0.0f;
+    t.pfMeniscusSignal[size_t(i)] = a0 < 0.0f ? 0.0f : a0;
+}
+
 } // namespace
 
 EqCMMissingDataHook SetEqCMMissingDataHook(EqCMMissingDataHook hook) {
@@ -171,6 +178,7 @@ bool PrepareTransformData() {
     for (std::vector<int>* v : {&t.pnWorkPoints, &t.pnAddedBelow, &t.pnFirstFitPoint, &t.pnLastFitPoint,
                                 &t.pnMeniscusPoint, &t.pnBottomPoint})
         v->resize(ns + 1, 0);
+    t.pbMeniscusUnderBaseline.resize(ns + 1, 0);
     for (std::vector<float>* v : {&t.pfPhi, &t.pfMeniscusSignal, &t.pfMwAvg, &t.pfLnCFitMw, &t.pfMeniscusMarkerX,
                                   &t.pfMeniscusMarkerY, &t.pfMwAvgMarkerX, &t.pfMwAvgMarkerY})
         v->resize(ns + 1, 0.0f);
@@ -257,13 +265,12 @@ void ExtrapolateToMeniscus(int i) {
         if (f >= n) f = 1;
         const float dr = r[f + 1] - r[f];
         const float atMeniscus = dr != 0.0f ? cm[f] + (cm[f + 1] - cm[f]) * (fMeniscus - r[f]) / dr : cm[f];
-        const float a0 = atMeniscus - b;
-        t.pfMeniscusSignal[i] = a0 < 0.0f ? 0.0f : a0;
+        SetMeniscusSignal(t, i, atMeniscus - b);
         BuildIntegrand(t, i);
         return;
     }
     if (t.bMeniscusSignalFixed) {
-        if (t.pfMeniscusSignal[i] < 0.0f) t.pfMeniscusSignal[i] = 0.0f;
+        SetMeniscusSignal(t, i, t.pfMeniscusSignal[i]);
         const int f = std::min(std::max(t.pnFirstFitPoint[i], 1), n);
         const float y0 = t.pfMeniscusSignal[i] + b;
         for (int j = 1; j <= kEqCurvePoints; j++) {
@@ -292,8 +299,7 @@ void ExtrapolateToMeniscus(int i) {
         y[k] = s[first + k - 1];
     }
     polyfit(t.nMeniscusOrder, x.data(), y.data(), count, gx.data(), gy.data(), kEqCurvePoints);
-    const float a0 = gy[1] - b;
-    t.pfMeniscusSignal[i] = a0 < 0.0f ? 0.0f : a0;
+    SetMeniscusSignal(t, i, gy[1] - b);
     BuildIntegrand(t, i);
 }
 

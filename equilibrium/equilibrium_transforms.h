@@ -23,6 +23,8 @@ struct EquilibriumTransforms {
     // ---- M* ----
     EqRows ppfMStar, ppfMStarCM; // from the data and from the c(M) fit
     std::vector<float> pfPhi, pfMeniscusSignal, pfMwAvg;
+    // The signal at the meniscus lay under the baseline (shown as 0): the scan has no molar mass.
+    std::vector<char> pbMeniscusUnderBaseline;
     // ---- ln c and Mwapp ----
     EqRows ppfRSquared, ppfLnC, ppfConc, ppfLnCSmoothed, ppfConcSmoothed, ppfLnCFitLine, ppfMwAppLnC, ppfMwAppDcDr;
     EqRows ppfLnCCM, ppfMwAppCM; // ln of the c(M) fit above baseline and its d ln c / d r^2 form

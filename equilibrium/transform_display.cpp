@@ -308,10 +308,12 @@ std::string Format(const char* format, int a, double b) {
     return text;
 }
 
-// A molar mass of scan i in kDa; one that is not positive (a falling ln c, a failed extrapolation) is no
-// molar mass of the scan and is shown as none.
+// A molar mass of scan i in kDa; one that is not positive (a falling ln c, a failed extrapolation), or any of a
+// scan whose meniscus signal lies under the baseline, is no molar mass of the scan and is shown as none.
 std::string MassText(const char* format, const char* none, int i, float kDa) {
-    return std::isfinite(kDa) && kDa > 0.0f ? Format(format, i, kDa) : Format(none, i, 0.0);
+    const std::vector<char>& under = eqTransforms.pbMeniscusUnderBaseline;
+    const bool bUnder = size_t(i) < under.size() && under[size_t(i)];
+    return !bUnder && std::isfinite(kDa) && kDa > 0.0f ? Format(format, i, kDa) : Format(none, i, 0.0);
 }
 
 CScreenButton* Button(int index) {

@@ -315,9 +315,12 @@ void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     add(70, l70);
     add(90, l90);
     add(110, l110);
-    add(130, Format("Meniscus = %f  ", D(Slot(13))));
+    // The boundary analyses read the cell's meniscus and bottom themselves, not the fitted slots.
+    const float fShownMeniscus = bVanHoldeWeischet ? fMeniscus : Slot(13);
+    const float fShownBottom = bVanHoldeWeischet ? fBottom : Slot(14);
+    add(130, Format("Meniscus = %f  ", D(fShownMeniscus)));
     add(150, bModelZoneCentrifugation ? Format("Lamella thickness = %f  ", D(Slot(23)))
-                                      : Format("Bottom = %f  ", D(Slot(14))));
+                                      : Format("Bottom = %f  ", D(fShownBottom)));
     add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
     add(190, Format("Baseline = %f  ", D(Slot(15))));
 }

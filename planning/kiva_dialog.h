@@ -21,7 +21,8 @@ class TimeToEQPBox : public TDialog {
 
     // OK: copies the controls into the block first, then checks its texts. Every text must be a number whose
     // value (in the setting's unit; counts rounded down; a meniscus entry above the bottom read as a filling
-    // volume, which must fit in the column) lies inside its setting's range. Otherwise the information beep,
+    // volume, which must fit in the column) lies inside its setting's range, with the meniscus inside the cell
+    // (at most kKivaLongestColumn above the bottom). Otherwise the information beep,
     // the box "Invalid Entry" (caption "Input Error", owned by the dialog), and the dialog stays open.
     bool CanClose() override;
 
@@ -29,7 +30,8 @@ class TimeToEQPBox : public TDialog {
     TKivaTransfer& Transfer; // (not owned)
 };
 
-// Fills, runs and reads back the dialog; false on Cancel (only the solvent fill-ins have changed then).
+// Fills, runs and reads back the dialog; false on Cancel (only the solvent fill-ins have changed then). A
+// density or viscosity of 0 entered is filled in from the buffer, as at the start.
 // OK stores the settings, completes the species, starts a new numbered result folder and rewrites the
 // default parameter file. When the result folder cannot be made: the box "could not create new config
 // directory" and false (the settings stay stored).

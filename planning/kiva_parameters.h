@@ -122,6 +122,9 @@ bool ReadKivaParameterText(std::string_view text, const char* name);
 // Meniscus (cm) of a 12 mm sector centrepiece (0.04164258 rad) filled with V microlitres, bottom rb cm.
 // A volume above what the column holds gives -1.
 float MeniscusFromFillingVolume(float volume, float bottom);
+// The longest column a cell holds, cm: the sector of a 12 mm centrepiece above its bottom. A meniscus farther
+// from the bottom (typed, or from a filling volume) lies outside the cell.
+constexpr float kKivaLongestColumn = 1.5f;
 
 // s (when given by f/f0) or f/f0 (when given by s) and D of both species from the solvent and slots 18, 19.
 void CompleteKivaSpecies();

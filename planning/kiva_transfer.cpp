@@ -45,14 +45,23 @@ float TextValue(const KivaSettingEntry& e, const std::string& text) {
     return fValue;
 }
 
+float BlockBottom(const TKivaTransfer& t) {
+    const KivaSettingEntry& bottom = EntryOfSlot(kKivaBottom);
+    return TextValue(bottom, t.aszText[KivaEntryIndex(bottom)]);
+}
+
 // The value of an edit of the block as it would be stored: a meniscus entry above the bottom entered with it
 // is a filling volume in ul (-1 when the column cannot hold it).
 double BlockValue(const TKivaTransfer& t, const KivaSettingEntry& e) {
     const float fValue = TextValue(e, t.aszText[KivaEntryIndex(e)]);
     if (e.nSlot != kKivaMeniscus) return fValue;
-    const KivaSettingEntry& bottom = EntryOfSlot(kKivaBottom);
-    const float fBottom = TextValue(bottom, t.aszText[KivaEntryIndex(bottom)]);
+    const float fBottom = BlockBottom(t);
     return fValue > fBottom ? MeniscusFromFillingVolume(fValue, fBottom) : fValue;
+}
+
+// A meniscus (typed or from a filling volume) farther above the bottom than a cell's column reaches.
+bool MeniscusOutsideCell(const TKivaTransfer& t, const KivaSettingEntry& e, double value) {
+    return e.nSlot == kKivaMeniscus && value < double(BlockBottom(t)) - double(kKivaLongestColumn);
 }
 
 } // namespace
@@ -94,8 +103,9 @@ void WriteKivaTransfer(TKivaTransfer& t, bool bPlanningTool) {
 int FirstInvalidKivaControl(const TKivaTransfer& t) {
     for (const KivaSettingEntry& e : kKivaSettings) {
         if (!KivaEntryIsEdit(e)) continue;
-        if (!IsNumber(t.aszText[KivaEntryIndex(e)].c_str()) || !KivaSettingAccepts(e, BlockValue(t, e)))
-            return e.nControl;
+        if (!IsNumber(t.aszText[KivaEntryIndex(e)].c_str())) return e.nControl;
+        const double value = BlockValue(t, e);
+        if (!KivaSettingAccepts(e, value) || MeniscusOutsideCell(t, e, value)) return e.nControl;
     }
     return 0;
 }

@@ -41,7 +41,7 @@ void WriteKivaTransfer(TKivaTransfer& t, bool bPlanningTool);
 
 // Every text of the block is a number whose value (in the setting's unit; counts rounded down; a meniscus
 // entry above the bottom read as a filling volume, which must fit in the column) lies inside its setting's
-// range.
+// range, and the meniscus lies inside the cell (at most kKivaLongestColumn above the bottom).
 bool KivaTransferIsValid(const TKivaTransfer& t);
 // The control of the first text that the close check refuses; 0 when all pass.
 int FirstInvalidKivaControl(const TKivaTransfer& t);

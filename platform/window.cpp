@@ -231,6 +231,30 @@ class CMenuHelpFilter : public QObject {
     TFrameWindow* pOwner;
 };
 
+// The menu bar keeps the keyboard after a menu was closed with one Escape (its title stays highlighted until
+// a second Escape). An accelerator typed then leaves that state, gives the keyboard back to the client area and
+// runs its command, as it does from the client area.
+class CMenuBarKeyFilter : public QObject {
+  public:
+    CMenuBarKeyFilter(TFrameWindow* owner, QWidget* client) : pOwner(owner), pClient(client) {}
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+        const QKeyEvent* k = static_cast<QKeyEvent*>(e);
+        const int cmd = pOwner->TranslateAccelerator(KeyFromQt(k->key()), ModifiersFromQt(k->modifiers()));
+        if (cmd == 0) return false;
+        e->accept();
+        if (e->type() == QEvent::ShortcutOverride) return true; // delivered as a key press to the bar
+        if (auto* bar = qobject_cast<QMenuBar*>(obj)) bar->setActiveAction(nullptr);
+        if (pClient) pClient->setFocus(Qt::OtherFocusReason);
+        pOwner->SendCommand(cmd);
+        return true;
+    }
+
+  private:
+    TFrameWindow* pOwner;
+    QWidget* pClient;
+};
+
 } // namespace
 
 // ----- widgets -----
@@ -271,6 +295,7 @@ class TFrameWindow::CFrameImpl {
     TFrameWindow* pOwner;
     std::unique_ptr<QMainWindow> pMain;
     std::unique_ptr<CMenuHelpFilter> pMenuHelpFilter;
+    std::unique_ptr<CMenuBarKeyFilter> pMenuBarKeyFilter;
     CClientWidget* pClient = nullptr;
     QImage backing;
     bool bInvalid = true;
@@ -462,6 +487,10 @@ void TFrameWindow::CFrameImpl::BuildMenu() {
     QMenuBar* bar = pMain->menuBar();
     bar->clear();
     items.clear();
+    if (!pMenuBarKeyFilter) {
+        pMenuBarKeyFilter = std::make_unique<CMenuBarKeyFilter>(pOwner, pClient);
+        bar->installEventFilter(pMenuBarKeyFilter.get());
+    }
     if (!pMenuDef) return;
     std::vector<QMenu*> stack; // open popups; empty: the menu bar
     for (const TMenuItemDef& def : pMenuDef->items) {

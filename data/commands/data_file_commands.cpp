@@ -175,7 +175,9 @@ TDialogLoad LoadFilesByDialogSwitchingKind(TXLAWindow* pWindow, TLoadKind kind) 
         if (eq) nListLinesPerEntry = 1;
         else {
             CFlagGuard dialogOpen(pWindow->bInModalDialog);
-            nListLinesPerEntry = AskStride(pWindow, nListLinesPerEntry);
+            // Every file is offered, as for dropped files: a stride remembered from a list loaded before would
+            // make Enter load part of the set.
+            nListLinesPerEntry = AskStride(pWindow, 1);
         }
         selection = SelectionOfPaths(block.vSelected);
         SaveLastDirectory(pWindow, block.vSelected.size() == 1 ? first : WithTrailingSeparator(selection.sFolder));

@@ -19,6 +19,9 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "data/scan_set_loading.h"
+#include "distributions/distribution_plot.h"
+#include "distributions/distribution_state.h"
+#include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
@@ -124,6 +127,11 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
             return false;
         }
     }
+    // Nothing computed from the measurements before is shown under the new ones: their distribution, fit and
+    // a failed Run's reason go with them.
+    if (pDistributionPlot || nDistributionPoints > 0) ResetDistributionData();
+    ClearRunFailure();
+    nFitRun = nFitStep = nFitSim = 0;
     if (nScans > 0) FreeScanSet();
     fMeniscus = fBottom = 0.f;
     const int n = int(names.size());

@@ -272,7 +272,10 @@ void PaintAnalysisPanels(TXLAWindow* pWindow, TDC& dc) {
             DrawDataMarkers(dc);
             PlayDataOverlays(dc);
         }
-        if (bShowResiduals && !bRunFailed) { // a failed Run has no residuals
+        // Once a model was computed, residuals are those of the fit shown: none after a failed Run, a model
+        // switch or a new load (bFitAvailable off) until the next Run computes them. The equilibrium test
+        // draws its own differences there.
+        if (bShowResiduals && !bRunFailed && (bFitAvailable || bEqTestMode || !bModelComputed)) {
             UpdateResidualsPlot(1);
             PlayPlot(dc, pResidualsPlot);
             if (bShowResidualsBitmap && !bEqTestMode) {

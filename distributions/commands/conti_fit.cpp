@@ -154,9 +154,13 @@ void FinalEvaluation(float* p, TXLAWindow* window) {
 
 // No floating parameter: the current distribution is stored as it is, and the user told.
 bool StoreWithoutFitting(TXLAWindow* window) {
+    bFitRunning = 0;
+    if (!bFitAvailable) { // no distribution computed to store: the arrays hold nothing of this model and data
+        SayNothingFloated(window);
+        return false;
+    }
     StoreDistributionResult(window);
     SayNothingFloated(window);
-    bFitRunning = 0;
     return true;
 }
 

@@ -142,6 +142,8 @@ void StartInterruptibleFit() {
 
 void SayNothingFloated(TXLAWindow* pWindow) {
     if (!bQuietBatch) MessageBox(pWindow, "no parameter is floated", "");
+    // Without a computed model (a failed Run, or none since the load) the Fit has no result to show either.
+    if (!bFitAvailable) FailRun(kNothingFloatedNoModel);
 }
 
 long double SimplexSim(float* x, TXLAWindow* pWindow) {

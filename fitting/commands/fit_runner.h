@@ -22,7 +22,9 @@ bool RunFit(TXLAWindow* pWindow);
 // At the start of an optimiser of the discrete-species fit: no stop request is pending, neither the fit's
 // (bFitAbort) nor one the window handlers made before the optimiser ran (bAbort).
 void StartInterruptibleFit();
-// "no parameter is floated": the box of a Fit that finds nothing to fit (none in a serial fit's batch).
+// "no parameter is floated": the box of a Fit that finds nothing to fit (none in a serial fit's batch). Without
+// a computed model to show (bFitAvailable off) the Fit fails with kNothingFloatedNoModel as its reason.
+constexpr const char* kNothingFloatedNoModel = "no parameter is floated and no model is computed";
 void SayNothingFloated(TXLAWindow* pWindow);
 // "load data first", "set meniscus and bottom first" (false); moves fit limits outside the cell to the
 // meniscus or bottom with a box (true). Light-scattering data need only scans.

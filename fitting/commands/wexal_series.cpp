@@ -170,7 +170,7 @@ bool ReadSeriesSetTable(TXLAWindow* pWindow) {
                 std::snprintf(line, sizeof line, "\aproblem creating list #%d: %s %s %d %d %d", int(k) + 1,
                               r.fields[0].c_str(), r.fields[1].c_str(), r.nFirst, r.nLast, r.nStep);
                 ShowError(line, 0);
-                return true;
+                return !SeriesSetTable.empty(); // the sets before the refused row, if any, are analysed
             }
             set.sName = stem + r.fields[1];
         }

@@ -29,7 +29,9 @@ bool MovePathAside(const std::string& path, int nFirst, int* pnUsed, std::string
 // The dialogue, WEXAL's start ("--cofs", "--watchlist" or "--watch", the series folder without its final
 // separator) and the wait for the set list; true when the set list exists.
 bool StartWexalWatch(TXLAWindow* pWindow);
-// Reads the set list into SeriesSetTable; false after an unreadable or malformed file.
+// Reads the set list into SeriesSetTable; false after an unreadable or malformed file, and when its first row
+// is refused (no set to analyse: the command asks nothing more). A later refused row ends the reading with the
+// sets before it.
 bool ReadSeriesSetTable(TXLAWindow* pWindow);
 // Collects the scan files "<folder><stem><%05d>.<ext>" from first to last by step (the last number always
 // tried, a missing number replaced by the next one up; SelectScanNumbers on one listing of the folder) and

@@ -11,6 +11,8 @@
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "data/scan_set.h"
+#include "numerics/hydro/physical_constants.h"
+#include "numerics/hydro/solvent.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/services.h"
 #include "planning/kiva_parameters.h"
@@ -57,6 +59,9 @@ bool RunKivaParametersDialog(TXLAWindow* pWindow) {
     TimeToEQPBox box(pWindow, iUserInterfaceMode != 0 ? DIALOG_942 : DIALOG_926, buffer);
     if (box.Execute() != kIdOk) return false;
     ReadKivaTransfer(buffer, iUserInterfaceMode != 0);
+    // A density or viscosity of 0 entered means the buffer's, as when the dialog opened.
+    if (fKivaDensity == 0.f) fKivaDensity = fBufferDensity;
+    if (fKivaViscosity == 0.f) fKivaViscosity = fBufferViscosity * fWaterViscosity20;
     // The reference and the plan computed for the parameters before are shown and saved no more.
     bKivaConstSpeedValid = bKivaResultValid = false;
     Repaint(pWindow); // their times and curves leave the screen now, not at the next paint

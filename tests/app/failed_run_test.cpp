@@ -179,4 +179,45 @@ TEST_F(FailedRunTest, AFailedRunLeavesNoResultOnTheWindow) {
     nLammThreads = nThreadsBefore;
 }
 
+// A Fit with nothing floated right after a failed Run has no model to store: it says so in the band, and
+// neither it nor Display -> Update draws a distribution, an rmsd or statistics the failed Run did not make.
+TEST_F(FailedRunTest, AFitWithNothingFloatedAfterAFailedRunShowsNoResult) {
+    bWizardMessages = false;
+    const std::map<int, std::string> nothingFloated = {{416, "0"}, {431, "0"}, {455, "0"},
+                                                       {432, "0"}, {434, "0"}, {436, "0"}};
+    // A Run that computes the time-invariant noise first: its buttons are shown, and go with the failed Run.
+    std::map<int, std::string> withNoise = nothingFloated;
+    withNoise[431] = "1";
+    ChooseCofS(withNoise);
+    pWindow->SendCommand(CM_RUN);
+    ASSERT_EQ(bRunFailed, 0) << RunFailureReason() << TScript::TranscriptText();
+    EXPECT_NE(pRemoveNoiseButton, nullptr);
+    std::map<int, std::string> beyond = nothingFloated;
+    beyond[407] = "1000";
+    ChooseCofS(beyond);
+    TScript::AnswerBox("", "sedimentation coefficient #", kIdOk);
+    pWindow->SendCommand(CM_RUN);
+    ASSERT_EQ(bRunFailed, 1) << TScript::TranscriptText();
+    EXPECT_EQ(pRemoveNoiseButton, nullptr) << "no buttons for noise the failed Run did not compute";
+
+    TScript::ClearTranscript();
+    TScript::AnswerBox("", "no parameter is floated", kIdOk);
+    pWindow->SendCommand(CM_FIT);
+    EXPECT_EQ(bRunFailed, 1);
+    EXPECT_EQ(RunFailureReason(), "no parameter is floated and no model is computed");
+    EXPECT_EQ(bFitAvailable, 0);
+    EXPECT_EQ(pDistributionPlot, nullptr) << "no distribution";
+    for (int command : {0, CM_UPDATE}) {
+        if (command) pWindow->SendCommand(command);
+        int failedLines = 0;
+        for (const TScriptRecord& r : PaintedTexts()) {
+            EXPECT_EQ(r.sText.find("rmsd"), std::string::npos) << r.sText;
+            EXPECT_EQ(r.sText.find("Histogram"), std::string::npos) << r.sText;
+            EXPECT_EQ(r.sText.find("n = 0"), std::string::npos) << r.sText;
+            failedLines += r.sText == "Run failed: no parameter is floated and no model is computed";
+        }
+        EXPECT_EQ(failedLines, 1) << "the band says why";
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/scan_set.h"
+#include "display/fit_info_band.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
@@ -212,6 +213,35 @@ TEST_F(TModelChoicesRunTest, ZoneModelRunsFromTheBandOrItsInverse) {
         else
             EXPECT_GT(dMaxDifference, 0.9);
     }
+}
+
+// A new light-scattering load leaves nothing of the distribution computed from the measurements before: no
+// plot, grid or fit, and no fit information; the next Run computes the new one.
+TEST_F(TModelChoicesRunTest, ANewLightScatteringLoadLeavesNoDistributionOfTheOldOne) {
+    WriteMeasurement("a.dlsdat", 5, 100);
+    WriteMeasurement("b.dlsdat", 5, 200);
+    WriteMeasurement("c.dlsdat", 20, 100);
+    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
+    pWindow->Find(CM_LOAD_DLS_DATA);
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    pWindow->Find(CM_DLS_I_RH);
+    ParametersAndRun(333, {{405, "9"}, {406, "1"}, {407, "50"}});
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(nDistributionPoints, 9);
+    ASSERT_EQ(bFitAvailable, 1);
+
+    TScript::AnswerOpenFiles({PathOf("c.dlsdat")});
+    pWindow->Find(CM_LOAD_DLS_DATA);
+    ASSERT_EQ(nScans, 1) << TScript::TranscriptText();
+    EXPECT_EQ(pDistributionPlot, nullptr);
+    EXPECT_EQ(nDistributionPoints, 0);
+    EXPECT_EQ(bFitAvailable, 0);
+    EXPECT_FALSE(FitInfoBandShown());
+
+    pWindow->Find(CM_RUN);
+    EXPECT_EQ(nDistributionPoints, 9);
+    EXPECT_EQ(bFitAvailable, 1);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 } // namespace

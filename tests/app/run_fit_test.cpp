@@ -350,6 +350,7 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
         for (int i = 1; i <= 2; ++i)
             for (int k = 1; k <= 41; ++k)
                 ppfFit[i][k] = fFit;
+        bFitAvailable = 1; // a computed model: a Fit with nothing floated shows it
     };
     // Nothing floats here: every Fit says so first.
     auto wizardBoxes = [] {

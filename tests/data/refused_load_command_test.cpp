@@ -212,6 +212,28 @@ TEST_F(RefusedLoadTest, ARefusedFileNeverCostsTheLoadedSetOrItsList) {
     ExpectNoFailures();
 }
 
+// A list loaded with every second file leaves its stride behind; the next Load New Files still offers every
+// file, so that Enter loads the whole selection.
+TEST_F(RefusedLoadTest, TheStrideQuestionOffersEveryFileAfterAListWithAStride) {
+    const std::vector<std::string> set = {"00001.RA1", "00002.RA1", "00003.RA1", "00004.RA1"};
+    for (size_t k = 0; k < set.size(); ++k)
+        Write("run/" + set[k], Scan(1000.0 * double(k + 1)));
+    Write("run/list.RA1", "newformat n=2\n" + WithoutTrailingSeparator(PathOf("run/")) +
+                              "\n00001.RA1\n00002.RA1\n00003.RA1\n00004.RA1\n");
+    TScript::AnswerOpenFiles({PathOf("run/list.RA1")});
+    pWindow->CmLoadNewFiles();
+    ASSERT_EQ(LoadedNames(), (std::vector<std::string>{"00001.RA1", "00003.RA1"})) << TScript::TranscriptText();
+
+    TScript::ClearTranscript();
+    LoadNewFiles("run/", set);
+    const std::vector<TScriptRecord> inputs = TScript::Records("input");
+    ASSERT_EQ(inputs.size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(inputs[0].sText, "load every n'th file:");
+    EXPECT_EQ(inputs[0].sDetail, "1");
+    EXPECT_EQ(LoadedNames(), set);
+    ExpectNoFailures();
+}
+
 // An equilibrium set stays an equilibrium set when Load New Files refuses an experiment file or cannot read the
 // list file chosen: one box names the file, and the set, its title and its data kind are as before.
 TEST_F(RefusedLoadTest, ARefusedExperimentOrListFileKeepsTheDataKindOfTheSetBefore) {

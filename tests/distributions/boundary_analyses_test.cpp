@@ -420,6 +420,20 @@ TEST_F(VhwTest, SignalGapLowersTheResolutionOnceAndRefusalsKeepTheDisplay) {
     EXPECT_FALSE(RunVanHoldeWeischet(kWindow));
 }
 
+// Sharp boundaries leave every middle fraction empty down to four fractions: the refused analysis gives back the
+// resolution it lowered on the way, so the next analysis (and a c(s) chosen next) starts from the entered one.
+TEST_F(VhwTest, RefusedAnalysisKeepsTheEnteredResolution) {
+    Build();
+    for (int i = 1; i <= nScans; ++i)
+        for (int k = 1; k <= nGridPoints; ++k)
+            ppfSignal[i][k] = ppfSignal[i][k] < 0.5f ? 0.0f : 1.0f;
+    fGridResolution = 10;
+    TScript::AnswerBox("Van Holde Weischet Analysis", "boundaries could not be divided into fractions", kIdOk);
+    EXPECT_FALSE(RunVanHoldeWeischet(kWindow));
+    EXPECT_TRUE(Drawn("10,50:dividing data in 4 boundary fractions       "));
+    EXPECT_EQ(fGridResolution, 10.0f);
+}
+
 TEST_F(VhwTest, FlotationGivesNegativeS) {
     Build();
     // mirrored: the signal falls toward the meniscus, floating material leaves the bottom

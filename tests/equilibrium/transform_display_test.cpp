@@ -115,6 +115,28 @@ TEST_F(TransformDisplay, AMassThatIsNotPositiveIsShownAsNone) {
     EXPECT_EQ(Text(10), "Mwavg(2) = none");
 }
 
+// A scan whose signal at the meniscus lies under its baseline reads A0 = 0 and none for both masses, though the
+// points above the baseline still give ln c a rising line; the other scan keeps its masses.
+TEST_F(TransformDisplay, AScanWhoseMeniscusLiesUnderTheBaselineHasNoMass) {
+    E1Fixture e1({12000, 15000});
+    OpenTransformDisplay(nullptr);
+    const float a0 = eqTransforms.pfMeniscusSignal[2];
+    CloseTransformDisplay();
+    ASSERT_GT(a0, 0.0f);
+    bFitRINoise = 1;
+    pfRINoise[1] = fBaseline;
+    pfRINoise[2] = fBaseline + 1.2f * a0; // just above the signal at the meniscus
+    OpenTransformDisplay(nullptr);
+    ASSERT_EQ(nTransformButtons, 17);
+    EXPECT_EQ(Text(8 + 3 * 2 + 2), "A0(2) = 0.0000");
+    EXPECT_GT(eqTransforms.pfLnCFitMw[2], 0.0f);
+    EXPECT_EQ(Text(10), "Mwavg(2) = none");
+    EXPECT_EQ(Text(12), "linear fit to lnc(r^2)(2) --> none");
+    EXPECT_EQ(Text(9), "Mwavg(1) = 50.0 (kDa)");
+    EXPECT_EQ(Text(11), "linear fit to lnc(r^2)(1) --> 50.0 (kDa)");
+    bFitRINoise = 0;
+}
+
 // Every button lies inside the client area, off the four plots with their ticks and labels (tick marks 8,
 // tick labels and x title 44 below a frame, tick labels and the y title 70 left of it), and off every other
 // button; for one to twelve scans, with and without c(M) smoothing (which drops buttons 1, 4 and the

@@ -183,6 +183,23 @@ TEST_F(FitInfoTextTest, EveryLineOfTwoSpecies) {
     EXPECT_EQ(vDrawn, expected);
 }
 
+// The boundary analyses read the cell's meniscus and bottom, not the fitted slots: the band shows those they
+// used, while the models computed from the slots show the slots.
+TEST_F(FitInfoTextTest, VanHoldeWeischetShowsTheMeniscusAndBottomItUsed) {
+    const float fMeniscusBefore = fMeniscus, fBottomBefore = fBottom;
+    pfFitVector[13] = 6.01f;
+    pfFitVector[14] = 7.2f;
+    fMeniscus = 5.97f;
+    fBottom = 7.18f;
+    EXPECT_EQ(Line(130), "Meniscus = 6.010000  ");
+    bVanHoldeWeischet = 1;
+    EXPECT_EQ(Line(130), "Meniscus = 5.970000  ");
+    EXPECT_EQ(Line(150), "Bottom = 7.180000  ");
+    bVanHoldeWeischet = 0;
+    fMeniscus = fMeniscusBefore;
+    fBottom = fBottomBefore;
+}
+
 // The nonideal multiple species with log10 ks -2 and log10 kD -2.5, 3.3 signal per mg/ml, and the signs.
 void NonidealMultiple(char bKsRepulsive, char bKdRepulsive) {
     bModelDiscreteSpecies = 0;

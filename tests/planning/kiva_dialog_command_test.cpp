@@ -133,6 +133,15 @@ TEST_F(KivaDialogTest, OkStoresTheFieldsAndDerivedValues) {
          }},
         {"overspeed time in hours", {{643, "2.5"}}, [] { EXPECT_FLOAT_EQ(Slot(kKivaOverspeedTime), 9000.f); }},
         {"viscosity in centipoise", {{835, "2.5"}}, [] { EXPECT_FLOAT_EQ(fKivaViscosity, 0.0025f); }},
+        {"viscosity 0 is the buffer's, and the species' s follow it",
+         {{835, "0"}},
+         [] {
+             EXPECT_FLOAT_EQ(fKivaViscosity, fBufferViscosity * 0.001002f);
+             // 65 and 130 kDa at f/f0 1.4 in water: about 4.3 and 6.8 S
+             EXPECT_NEAR(fKivaS1, 4.3f, 0.3f);
+             EXPECT_NEAR(fKivaS2, 6.8f, 0.5f);
+             EXPECT_GT(fKivaD1, 0.f);
+         }},
         {"negative s values",
          {{621, "1"}, {412, "-1.5"}, {624, "1"}, {405, "-2"}},
          [] {
@@ -228,6 +237,8 @@ TEST_F(KivaDialogTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
         {617, "-0.1", "target rmsd/loading signal"},
         {834, "", "density (g/ml)"},
         {627, "1300", "meniscus (cm) or volume (ul) (12 mm CP)"}, // more than the 1295 ul a column of 7.2 cm holds
+        {627, "1000", "meniscus (cm) or volume (ul) (12 mm CP)"}, // a meniscus at 3.44 cm, outside the cell
+        {627, "5.6", "meniscus (cm) or volume (ul) (12 mm CP)"},  // typed 1.6 cm above the bottom
         {619, "99999999999999", "# of parameters"},                // a count beyond int
         {413, "1e99", "use ff0"},                                  // beyond float
         {835, "x", "viscosity (cP)"},
@@ -250,10 +261,11 @@ TEST_F(KivaDialogTest, InvalidEntriesBeepShowTheBoxAndKeepTheDialogOpen) {
         EXPECT_EQ(fSimAppEqParams[kKivaStepParamCount].n, 5);
         EXPECT_FALSE(Exists("tolvexsimappeqparams.ini"));
     }
-    // A column filled to just below what it holds is a meniscus near the axis, not an error.
-    EXPECT_TRUE(RunOk({{627, "1295"}}));
-    EXPECT_GE(Slot(kKivaMeniscus), 0.f);
-    EXPECT_LT(Slot(kKivaMeniscus), 0.5f);
+    // The fullest cell: a meniscus the longest column above the bottom, typed or as its filling volume.
+    EXPECT_TRUE(RunOk({{627, "5.7"}}));
+    EXPECT_FLOAT_EQ(Slot(kKivaMeniscus), 5.7f);
+    EXPECT_TRUE(RunOk({{627, "480"}})); // 0.1 sqrt(72^2 - 480 / 0.24985548) = 5.712 cm
+    EXPECT_NEAR(Slot(kKivaMeniscus), 5.712f, 0.001f);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

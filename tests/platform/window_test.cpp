@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -156,6 +157,27 @@ TEST_F(TWindowTest, AcceleratorsAndCommandTable) {
         EXPECT_EQ(w.TranslateAccelerator(c.key, c.mods), c.command) << "key " << c.key << " mods " << c.mods;
     EXPECT_TRUE(w.SendCommand(929));
     EXPECT_FALSE(w.SendCommand(940)); // an item without handler does nothing
+    EXPECT_EQ(w.log, std::vector<std::string>{"load"});
+}
+
+// A menu closed with one Escape leaves the keyboard with the menu bar: an accelerator typed then still runs its
+// command (and gives the keyboard back to the client area); other keys stay the bar's.
+TEST_F(TWindowTest, AcceleratorsWorkWhileTheMenuBarHasTheKeyboard) {
+    TTestWindow w;
+    w.SetCaption("menu bar keyboard");
+    QMainWindow* main = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMainWindow*>(top); m && m->windowTitle().toStdString() == w.GetCaption())
+            main = m;
+    ASSERT_NE(main, nullptr);
+    QMenuBar* bar = main->menuBar(); // the keyboard's receiver, as after one Escape
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_L}) { // Ctrl+X is no accelerator, Ctrl+L loads
+        const Qt::KeyboardModifiers mods = Qt::ControlModifier;
+        QKeyEvent override(QEvent::ShortcutOverride, key, mods);
+        QApplication::sendEvent(bar, &override);
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(bar, &press);
+    }
     EXPECT_EQ(w.log, std::vector<std::string>{"load"});
 }
 

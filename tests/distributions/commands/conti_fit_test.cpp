@@ -429,7 +429,7 @@ TEST_F(ContiFitTest, WithoutFloatingParametersEveryOptimiserStoresTheDistributio
         bAlgorithmAnnealing = algorithm == 1;
         bAlgorithmMarquardt = algorithm == 2;
         fSATemperature = SAmaxTemp;
-        bFitAvailable = 0;
+        bFitAvailable = 1; // a distribution computed before (a Run): the Fit stores it again
         nFitSim = 0;
         TScript::ClearTranscript();
         TScript::AnswerBox("", "no parameter is floated", kIdOk);
@@ -629,6 +629,7 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     Load(8, 40);
     // A fit before (here one with nothing to float) leaves nothing for a later lone evaluation to compare
     // with: its rmsd is a new best, as at the program's start, whatever fits ran before.
+    bFitAvailable = 1;
     TScript::AnswerBox("", "no parameter is floated", kIdOk);
     ASSERT_TRUE(FitContiModel(pWindow.get()));
     FloatMeniscusAndFf0();

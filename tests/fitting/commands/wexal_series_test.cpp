@@ -270,7 +270,7 @@ TEST_F(WexalSeriesTest, ScanNumberRangesAreTakenFromTheFolderAndBoundedByTheList
         SeriesSetTable.clear();
         std::filesystem::remove(PathOf("series/list_1.RA1"));
         WriteText("series/toBeProcessed.txt", c.row);
-        EXPECT_TRUE(ReadSeriesSetTable(pWindow.get()));
+        EXPECT_EQ(ReadSeriesSetTable(pWindow.get()), !c.files.empty()) << "a refused only set ends the command";
         EXPECT_EQ(gErrors, c.errors);
         if (c.files.empty()) {
             EXPECT_TRUE(SeriesSetTable.empty());
