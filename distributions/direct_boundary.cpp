@@ -22,7 +22,7 @@
 bool ModelDirectBoundaries(CCurve* curve, int n) {
     if (nScans < 1 || !curve || !curve->pX || !curve->pY || n < 1) return false;
     if (fMeniscus == 0 || fBottom == 0) return false;
-    SetUnsetFitLimitsToTheCell();
+    PlaceFitLimitsInTheCell();
     UnpackParameterVector();
     float** species = pppfSpeciesSignal[1];
     for (int j = 1; j <= nScans; ++j) {

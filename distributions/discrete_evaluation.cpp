@@ -294,7 +294,7 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
         return;
     }
     ApplyDetectionTransform(1);
-    SetUnsetFitLimitsToTheCell();
+    PlaceFitLimitsInTheCell();
     UnpackParameterVector();
     iFirstSimulatedScan = 1;
     for (int s = 1; s <= nScans; ++s)

@@ -528,7 +528,7 @@ void RunContiSed(TXLAWindow* window) {
         FailRun("meniscus and bottom are not set");
         return;
     }
-    SetUnsetFitLimitsToTheCell();
+    PlaceFitLimitsInTheCell();
     if (!bQuietContiRun) UnpackParameterVector();
     if (!bFitRunning) Status(window, 30, "allocating memory space...    ");
     if (!bDlsData && !bFixedDistribution) ComputeMaxObservableS();

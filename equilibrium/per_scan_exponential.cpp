@@ -276,7 +276,7 @@ void RunPerScanExponentialModel(TXLAWindow* window) {
     fGridResolution = float(N);
     bSizeShapeGrid = 0;
     bFixedBufferColumn = 0;
-    SetUnsetFitLimitsToTheCell();
+    PlaceFitLimitsInTheCell();
     if (!bEqFitRunning) {
         if (!AllocEqArrays()) return;
         UnpackParameterVector();
