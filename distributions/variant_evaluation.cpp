@@ -241,7 +241,6 @@ bool PrepareArrays(TXLAWindow* window) {
         FailRun("the simulation arrays could not be allocated");
         return false;
     }
-    PlaceFitLimitsInTheCell();
     return true;
 }
 
@@ -709,6 +708,7 @@ void EvaluateWithVariantSolvers(TXLAWindow* window) {
         return;
     }
     UnpackParameterVector();
+    PlaceFitLimitsInTheCell(); // inside the meniscus and bottom just unpacked
 
     if (SolutionIntoSpeciesSignal() && !bModelContinuous)
         for (int k = 1; k <= nSpecies; ++k)

@@ -362,4 +362,46 @@ TEST_F(TModelChoicesRunTest, TheLoadsBaselineSettingReachesTheDialogAndTheRun) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// c(s) -> light-scattering data and I(Rh) -> sedimentation data and c(s): the light-scattering distribution
+// computes with the vbar of c(s) (its load switches the species to M without turning vbar into a molar mass),
+// and c(s) after it takes an s range of its own, not the 1 - 50 nm of the radii.
+TEST_F(TModelChoicesRunTest, EachModelOfASwitchShowsItsOwnValues) {
+    GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}}, "0.01", 3);
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    const std::string folder = szDataDirectory;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3; ++i)
+        names.push_back(ppszScanFileNames[i]);
+    ChooseCs(CM_CONTINUOUS_CS, 320);
+    pWindow->Find(CM_RUN);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+
+    WriteMeasurement("a.dlsdat", 5, 100);
+    WriteMeasurement("b.dlsdat", 5, 200);
+    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
+    pWindow->Find(CM_LOAD_DLS_DATA);
+    ASSERT_EQ(bDlsData, 1) << TScript::TranscriptText();
+    pWindow->Find(CM_DLS_I_RH);
+    ParametersAndRun(333, {{405, "9"}, {406, "1"}, {407, "50"}});
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_FLOAT_EQ(fVbar, 0.73f);
+    EXPECT_FLOAT_EQ(pfFitVector[3], 0.73f);
+
+    const bool bCheckBefore = bCheckTimeStamps;
+    bCheckTimeStamps = false;
+    LoadAllData(pWindow.get(), ScanSelection{folder, names});
+    bCheckTimeStamps = bCheckBefore;
+    ASSERT_EQ(bDlsData, 0);
+    pWindow->Find(CM_CONTINUOUS_CS);
+    TScript::AnswerDialog(320, {{405, "10"}}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    pWindow->Find(CM_RUN);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(nDistributionPoints, 10);
+    // A range of s values, not the 1 - 50 nm of the radii.
+    EXPECT_FALSE(pDistribution[0][1] == 1.0f && pDistribution[0][10] == 50.0f);
+    EXPECT_LT(pDistribution[0][10], 20.0f);
+    EXPECT_FLOAT_EQ(fVbar, 0.73f);
+}
+
 } // namespace
