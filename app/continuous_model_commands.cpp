@@ -67,9 +67,23 @@ struct TCsVariant {
     TLimits limits = TLimits::ConvertOrDefault;
 };
 
+// vbar in slot 3 and f/f0 in slot 11 (with its fit flag), from the model settings: the model left may have
+// kept other values there (f/f0 in slot 3, vbar, Ks, a persistence length or D in slot 11). The variants then
+// seed their own slots.
+void SeedVbarAndFrictionalRatio() {
+    SetSlot(3, fVbar);
+    SetSlot(11, fFrictionalRatio);
+    SetSlotFlag(11, bFitFrictionalRatio);
+}
+
+bool LightScatteringDistribution() {
+    return bModelDlsIRh || bModelDlsID || bModelDlsIRhTime;
+}
+
 void SelectCsVariant(TXLAWindow* pWindow, const TCsVariant& v) {
     *v.pKindPreset = 1;
     pWindow->CmContinuousCM();
+    SeedVbarAndFrictionalRatio();
     Uncheck(pWindow, {CM_CONTINUOUS_CM, CM_CONTINUOUS_CS});
     Uncheck(pWindow, v.siblings);
     pWindow->CheckMenuItem(v.nItem, true);
@@ -246,9 +260,12 @@ void TXLAWindow::CmContinuousCM() {
 void TXLAWindow::CmContinuousCS() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
-    if (!bModelContinuous || bModelLsgStar || bModelHybridCsLsg || bModelLsgStarDiscrete) {
+    // From outside the family, ls-g*(s) or a light-scattering distribution (whose limits are no s values), the
+    // limits are converted or set anew.
+    if (!bModelContinuous || bModelLsgStar || bModelHybridCsLsg || bModelLsgStarDiscrete || LightScatteringDistribution()) {
         bModelCofS = 1;
         CmContinuousCM();
+        SeedVbarAndFrictionalRatio();
         CheckMenuItem(CM_CONTINUOUS_CM, false);
         CheckMenuItem(CM_CONTINUOUS_CS, true);
         bModelLsgStarDiscrete = 0;
@@ -290,6 +307,7 @@ void TXLAWindow::CmContinuousCS() {
             CheckMenuItem(variant.nItem, false);
         }
     bModelCofS = 1;
+    SeedVbarAndFrictionalRatio();
     SetupContinuousDistributionPlot();
     WriteGridLimitSlots();
     if (bKindChanged) ClearModelResults(this); // repaints

@@ -14,35 +14,6 @@
 #include "platform/dialogs.h"
 #include "resources/command_ids.h"
 
-namespace {
-float* StoreValue(int k) {
-    if (k >= 1 && k <= 4) return &pfMorD[k];
-    if (k >= 5 && k <= 8) return &pfS[k - 4];
-    if (k >= 9 && k <= 12) return &pfConcentration[k - 8];
-    if (k >= 16 && k <= 19) return &pfExtra[k - 15];
-    return nullptr;
-}
-int* StoreFlag(int k) {
-    if (k >= 1 && k <= 4) return &pnFitMorD[k];
-    if (k >= 5 && k <= 8) return &pnFitS[k - 4];
-    if (k >= 9 && k <= 12) return &pnFitConcentration[k - 8];
-    if (k >= 16 && k <= 19) return &pnFitExtra[k - 15];
-    return nullptr;
-}
-} // namespace
-
-void SetSlot(int nSlot, float fValue) {
-    if (nSlot < 1 || nSlot > kFitVectorSlots) return;
-    pfFitVector[nSlot] = fValue;
-    if (float* p = StoreValue(nSlot)) *p = fValue;
-}
-
-void SetSlotFlag(int nSlot, int bFit) {
-    if (nSlot < 1 || nSlot > kFitVectorSlots) return;
-    pnFitVectorFlags[nSlot] = bFit ? 1 : 0;
-    if (int* p = StoreFlag(nSlot)) *p = bFit ? 1 : 0;
-}
-
 void WriteGridLimitSlots() {
     SetSlot(1, fGridMin);
     SetSlot(5, fGridMax);

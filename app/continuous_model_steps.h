@@ -2,12 +2,9 @@
 // general steps of app/model_reset.h.
 #pragma once
 
-class TXLAWindow;
+#include "fitting/parameter_store.h" // SetSlot and SetSlotFlag, the one way into the parameter vector
 
-// Writes slot k of the parameter vector and the store entry behind it (species slots 1-12 and 16-19), so
-// that the next packing of the store keeps the value; SetSlotFlag likewise for the fit flag.
-void SetSlot(int nSlot, float fValue);
-void SetSlotFlag(int nSlot, int bFit);
+class TXLAWindow;
 
 // The grid limits: fGridMin, fGridMax and slots 1 and 5.
 void SetGridLimits(float fMin, float fMax);

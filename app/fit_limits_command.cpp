@@ -3,6 +3,8 @@
 #include "app/matrix_box.h"
 #include "display/commands/paint.h"
 #include "app/txla_window.h"
+#include "data/radial_grid.h"
+#include "data/scan_set.h"
 #include "fitting/fit_limits.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
@@ -24,13 +26,14 @@ void TXLAWindow::CmSetMeniscusBottomLimits() {
         float afRow2[4] = {0, fBottom, fMinBottom, fMaxBottom};
         float* aRows[3] = {nullptr, afRow1, afRow2};
         if (!RunGetMatrixBox(this, 2, 3, aRows, kLabels, "set meniscus+limits")) return;
-        fMeniscus = afRow1[1];
+        SetSlot(13, afRow1[1]); // fMeniscus with its slot: the next Run starts from it
         fMinMeniscus = afRow1[2] > 0.0f ? afRow1[2] : fMeniscus - kAutoHalfWidth;
         fMaxMeniscus = afRow1[3] > 0.0f ? afRow1[3] : fMeniscus + kAutoHalfWidth;
-        fBottom = afRow2[1];
+        SetSlot(14, afRow2[1]); // fBottom
         fMinBottom = afRow2[2] > 0.0f ? afRow2[2] : fBottom - kAutoHalfWidth;
         fMaxBottom = afRow2[3] > 0.0f ? afRow2[3] : fBottom + kAutoHalfWidth;
         bUserFitLimits = 1;
+        if (nScans > 0) PlaceFitLimitsInTheCell();
     } else {
         const char* pszCaption = "SET RANGE FOR MENISCUS VARIATION";
         const float fOfferedMax = bMeniscusFitWarned ? fMaxMeniscus : fMeniscus + kAutoHalfWidth;

@@ -4,6 +4,7 @@
 #include "app/help.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
+#include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "numerics/hydro/solvent.h"
 #include "platform/dialogs.h"
@@ -20,6 +21,10 @@ void TXLAWindow::CmFitMAndS()
     }
     bSpeciesByMolarMass = bSpeciesByMolarMass ? 0 : 1;
     CheckMenuItem(CM_FIT_M_AND_S, bSpeciesByMolarMass != 0);
+    // The continuous models keep their grid, regularization, vbar and hydration in the species slots: only
+    // the kind changes there, and the discrete species kept for the way back are converted when they return
+    // (RestoreDiscreteSpecies).
+    if (bModelContinuous) return;
     UnpackParameterVector();
     for (int j = 1; j <= nSpecies; ++j) {
         if (pfMorD[j] > 0.0f)

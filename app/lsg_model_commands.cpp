@@ -85,7 +85,7 @@ void AskVhwDirection(TXLAWindow* pWindow) {
 bool AskVhwResolution(TXLAWindow* pWindow) {
     float fResolution = fGridResolution;
     if (!AskFloatInWindow(pWindow, fResolution, fGridResolution, true, "enter resolution", kVhwCaption)) return false;
-    fGridResolution = fResolution;
+    SetGridResolution(fResolution); // with slot 9, which the Run derives it from
     return true;
 }
 

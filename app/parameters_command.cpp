@@ -709,6 +709,7 @@ void TXLAWindow::CmParameters() {
         }
         CheckParameterConsistency();
         PackParameterVector();
+        if (nScans > 0) PlaceFitLimitsInTheCell(); // a new meniscus or bottom takes the fit limits inside
         SetVbar20(this);
         AllocSpeciesSignals();
         const bool bSettingsOk = CheckCofSff0Settings();

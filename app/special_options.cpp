@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kSlotVbar = 3;      // continuous models: partial-specific volume
 constexpr int kSlotDensity = 7;   // continuous models: buffer density
 constexpr int kSlotStartTime = 24; // start-time offset of the sedimentation, s
 constexpr const char* kResolutionCaption = "SET RADIAL RESOLUTION";
@@ -115,9 +114,10 @@ void TXLAWindow::CmSetVRho() {
     }
     fVbarRho = fVbar * fBufferDensity;
     if (bModelContinuous && !bAreaFractionExtrapolation) {
-        if (!bModelFixedFf0FloatVbar && !bModelWormlikeChain) pfFitVector[kSlotVbar] = fVbar;
-        if (!bModelOn) pfFitVector[kSlotDensity] = fBufferDensity;
-        UnpackParameterVector(); // the store follows the vector
+        // vbar goes into the slot the model keeps it in (slot 11 with fixed f/f0 and floating vbar)
+        if (const int nVbarSlot = VbarSlot()) SetSlot(nVbarSlot, fVbar);
+        if (!bModelOn) SetSlot(kSlotDensity, fBufferDensity);
+        UnpackParameterVector(); // the model settings follow the slots
     }
     solvent.bFitSolventVbar =
         bModelOn && AskYes(this, "fit for partial specific volume of macromolecule?", kSolventCaption);
@@ -214,31 +214,29 @@ void TXLAWindow::CmEliminateInterferenceOffset() {
 void TXLAWindow::CmFitT0() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (bFitStartTime) {
-        bFitStartTime = 0;
-        pnFitVectorFlags[kSlotStartTime] = 0;
+        SetSlotFlag(kSlotStartTime, 0); // bFitStartTime
         CheckMenuItem(CM_FIT_T0, false);
         return;
     }
     if (!bSedimentationTimeOffset) CmSedimentationTimeOffset();
-    bFitStartTime = 1;
-    pnFitVectorFlags[kSlotStartTime] = 1;
+    SetSlotFlag(kSlotStartTime, 1);
     CheckMenuItem(CM_FIT_T0, true);
 }
 
 void TXLAWindow::CmSedimentationTimeOffset() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (bSedimentationTimeOffset) {
-        bSedimentationTimeOffset = 0;
-        bFitStartTime = 0;
-        pnFitVectorFlags[kSlotStartTime] = 0;
+        bSedimentationTimeOffset = 0; // the simulations start at 0 (SedimentationStartTime)
+        SetSlotFlag(kSlotStartTime, 0);
         CheckMenuItem(CM_SEDIMENTATION_TIME_OFFSET, false);
         CheckMenuItem(CM_FIT_T0, false);
     } else {
         bSedimentationTimeOffset = 1;
         CheckMenuItem(CM_SEDIMENTATION_TIME_OFFSET, true);
     }
-    AskInto(fStartTime, "offset by (sec)", "SET SIMULATION START TIME");
-    pfFitVector[kSlotStartTime] = fStartTime;
+    float fOffset = fStartTime;
+    AskInto(fOffset, "offset by (sec)", "SET SIMULATION START TIME");
+    SetSlot(kSlotStartTime, fOffset); // fStartTime
 }
 
 void TXLAWindow::CmSimplexSettings() {

@@ -326,13 +326,17 @@ void EliminateJitter(float a, float b) {
     if (pfnRenderDataPlot) pfnRenderDataPlot(0);
 }
 
-void SetUnsetFitLimitsToTheCell() {
+void PlaceFitLimitsInTheCell() {
     if (fFitLeftLim == 0) {
         fFitLeftLim = fMeniscus;
         ClampLeftFitLimit();
+    } else if (!bDlsData && fMeniscus > 0 && fFitLeftLim < fMeniscus) {
+        ClampLeftFitLimit(); // to the meniscus + 0.01 cm
     }
     if (fFitRightLim == 0) {
         fFitRightLim = fBottom;
         ClampRightFitLimit();
+    } else if (!bDlsData && fBottom > 0 && fFitRightLim > fBottom) {
+        ClampRightFitLimit(); // to the bottom - 0.01 cm
     }
 }

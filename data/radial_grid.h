@@ -24,8 +24,11 @@ void BuildRadialGrid();
 // box ("possible problem with right limit in file %s\nsetting right limit to %1.3f"), unless bQuietBatch.
 void ClampLeftFitLimit();
 void ClampRightFitLimit();
-// A fit limit that is not set (0) becomes the meniscus (left) or the bottom (right), clamped into the data.
-void SetUnsetFitLimitsToTheCell();
+// A fit limit that is not set (0) becomes the meniscus (left) or the bottom (right), clamped into the data; one
+// that lies outside the cell (left of the meniscus, right of the bottom; not for light-scattering data) is
+// clamped, so that it lies inside meniscus and bottom. Called by every Run and by the commands that set meniscus
+// and bottom.
+void PlaceFitLimitsInTheCell();
 
 // (Re)allocates the per-species signals on the grid for the species the model includes (all 0).
 void AllocSpeciesSignals();

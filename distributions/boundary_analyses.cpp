@@ -137,7 +137,7 @@ bool CheckCellAndTimes() {
             MessageBox(MainWindow(), Format("scan %s has no elapsed time", *name ? name : index), "ATTENTION");
             return false;
         }
-    SetUnsetFitLimitsToTheCell();
+    PlaceFitLimitsInTheCell();
     return true;
 }
 

@@ -22,8 +22,8 @@
 bool ModelDirectBoundaries(CCurve* curve, int n) {
     if (nScans < 1 || !curve || !curve->pX || !curve->pY || n < 1) return false;
     if (fMeniscus == 0 || fBottom == 0) return false;
-    SetUnsetFitLimitsToTheCell();
     UnpackParameterVector();
+    PlaceFitLimitsInTheCell(); // inside the meniscus and bottom just unpacked
     float** species = pppfSpeciesSignal[1];
     for (int j = 1; j <= nScans; ++j) {
         for (int p = 1; p <= pnScanPoints[j]; ++p)

@@ -294,8 +294,8 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
         return;
     }
     ApplyDetectionTransform(1);
-    SetUnsetFitLimitsToTheCell();
     UnpackParameterVector();
+    PlaceFitLimitsInTheCell(); // inside the meniscus and bottom just unpacked
     iFirstSimulatedScan = 1;
     for (int s = 1; s <= nScans; ++s)
         for (int p = 1; p <= pnScanPoints[s]; ++p)

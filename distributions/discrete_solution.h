@@ -93,7 +93,7 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
         dSGrid, bAutoSGrid, bHiddenSolverOption, bAutoFEAlgorithm, maxDc, 0.05 * maxDc, 0.2 * maxDc,
         dMaxDcOverC, nGridSize, SimulationArraysSize(), bMovingHatAlgorithm, bClaverieAlgorithm, 1e-4f,
         dTruncationLevel, bTruncateGrid, 1.0, 2.0, fSNormAutoChange, fSNormWhenOptimized);
-    if (fStartTime != 0) lamm.CLSetTimeOffset(fStartTime);
+    if (const float t0 = SedimentationStartTime(); t0 != 0) lamm.CLSetTimeOffset(t0);
     if (bSpeedProfileActive && pRotorSpeedProfile)
         lamm.CLSetRotorSpeedProfile(pRotorSpeedProfile, dVariableSpeedDShutOff);
     if (bNonideal) {

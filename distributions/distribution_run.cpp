@@ -528,8 +528,8 @@ void RunContiSed(TXLAWindow* window) {
         FailRun("meniscus and bottom are not set");
         return;
     }
-    SetUnsetFitLimitsToTheCell();
     if (!bQuietContiRun) UnpackParameterVector();
+    PlaceFitLimitsInTheCell(); // inside the meniscus and bottom just unpacked
     if (!bFitRunning) Status(window, 30, "allocating memory space...    ");
     if (!bDlsData && !bFixedDistribution) ComputeMaxObservableS();
 

@@ -40,7 +40,7 @@ void ConfigureKernelTemplate(CLammIdeal& lamm, TXLAWindow* window, double s, dou
     if (afterDiscretization) afterDiscretization(lamm);
     if (bModelZoneCentrifugation) lamm.CLSetZoneLoading(1, fLamellaWidth, bInvertBand);
     lamm.CLSetSolvent(double(fTemperatureK) - 273.15, fVbar, fBufferDensity, fBufferViscosity);
-    if (fStartTime != 0) lamm.CLSetTimeOffset(fStartTime);
+    if (const float t0 = SedimentationStartTime(); t0 != 0) lamm.CLSetTimeOffset(t0);
     if (bSpeedProfileActive && pRotorSpeedProfile)
         lamm.CLSetRotorSpeedProfile(pRotorSpeedProfile, dVariableSpeedDShutOff);
     if (pfnConfigureInhomogeneousSolvent) pfnConfigureInhomogeneousSolvent(lamm);

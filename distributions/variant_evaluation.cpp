@@ -146,7 +146,7 @@ void StartVariantSolution(TXLAWindow* window, bool bTimeOffset, bool bRetry = fa
     LammSolverState.dSimTime = 0;
     if (!bRetry) {
         if (bExperimentalInitialDistribution) LammSolverState.dSimTime = InitialProfileHeader.dTime;
-        else if (bTimeOffset && fStartTime != 0) LammSolverState.dSimTime = fStartTime;
+        else if (bTimeOffset && SedimentationStartTime() != 0) LammSolverState.dSimTime = SedimentationStartTime();
     }
     iNextScan = bRetry ? 1 : iFirstSimulatedScan;
     const ScanHeader& h = pScanHeaders[pnScanOrder[iNextScan]];
@@ -241,7 +241,6 @@ bool PrepareArrays(TXLAWindow* window) {
         FailRun("the simulation arrays could not be allocated");
         return false;
     }
-    SetUnsetFitLimitsToTheCell();
     return true;
 }
 
@@ -709,6 +708,7 @@ void EvaluateWithVariantSolvers(TXLAWindow* window) {
         return;
     }
     UnpackParameterVector();
+    PlaceFitLimitsInTheCell(); // inside the meniscus and bottom just unpacked
 
     if (SolutionIntoSpeciesSignal() && !bModelContinuous)
         for (int k = 1; k <= nSpecies; ++k)

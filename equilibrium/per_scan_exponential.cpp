@@ -276,13 +276,13 @@ void RunPerScanExponentialModel(TXLAWindow* window) {
     fGridResolution = float(N);
     bSizeShapeGrid = 0;
     bFixedBufferColumn = 0;
-    SetUnsetFitLimitsToTheCell();
     if (!bEqFitRunning) {
         if (!AllocEqArrays()) return;
         UnpackParameterVector();
     } else if (!Eq.bAllocated || Eq.nScans != N) {
         return;
     }
+    PlaceFitLimitsInTheCell(); // inside the meniscus and bottom the Run uses
     dEqReferenceRadius = fMeniscus + 0.5 * (double(fBottom) - fMeniscus);
     const int L = iGridFitFirst, R = iGridFitLast;
     const int gFirst = L > 1 ? L - 1 : L, gLast = R < nGridPoints ? R + 1 : R;

@@ -669,7 +669,7 @@ void ExtrapolateMStar(TFrameWindow* pWindow, int index) {
             if (AskFloat(value, pfRINoise[i], true, prompt, "M* transformation"))
                 pfRINoise[i] = value;
         } else if (AskFloat(value, fBaseline, true, "new baseline signal:", "M* transformation")) {
-            fBaseline = value;
+            SetSlot(15, value); // fBaseline with its slot
         }
     } else if (index > 8 + 3 * n && index <= 8 + 4 * n) {
         const int i = index - 8 - 3 * n;

@@ -445,8 +445,10 @@ void ApplyBestParamsAfterModel(const std::vector<double>& v) {
     bAutoFEAlgorithm = On(v[76]);
     bAutoSGrid = On(v[77]);
     bFitStartTime = On(v[78]);
-    bSedimentationTimeOffset = char(bFitStartTime);
     fStartTime = float(v[79]);
+    // The simulations start at the stored offset (SedimentationStartTime): a file with an offset that was not
+    // fitted switches the offset on as well.
+    bSedimentationTimeOffset = char(bFitStartTime || fStartTime != 0);
     bFitRINoise = On(v[80]);
 
     bRampRotorSpeed = On(v[81]);

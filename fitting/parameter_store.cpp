@@ -100,31 +100,6 @@ int& Flag(int k) {
     return pnFitVectorFlags[k];
 }
 
-// The store's value and flag behind slot k of the generic layout (slots 1-19), or null.
-float* StoreValue(int k) {
-    if (k >= 1 && k <= 4) return &pfMorD[k];
-    if (k >= 5 && k <= 8) return &pfS[k - kSlotS];
-    if (k >= 9 && k <= 12) return &pfConcentration[k - kSlotConcentration];
-    if (k >= 16 && k <= 19) return &pfExtra[k - kSlotExtra];
-    return nullptr;
-}
-int* StoreFlag(int k) {
-    if (k >= 1 && k <= 4) return &pnFitMorD[k];
-    if (k >= 5 && k <= 8) return &pnFitS[k - kSlotS];
-    if (k >= 9 && k <= 12) return &pnFitConcentration[k - kSlotConcentration];
-    if (k >= 16 && k <= 19) return &pnFitExtra[k - kSlotExtra];
-    return nullptr;
-}
-// A derived or corrected value goes into the slot and into the store, so that the next packing keeps it.
-void SetDerived(int k, float value) {
-    Slot(k) = value;
-    if (float* p = StoreValue(k)) *p = value;
-}
-void ClearDerivedFlag(int k) {
-    Flag(k) = 0;
-    if (int* p = StoreFlag(k)) *p = 0;
-}
-
 bool IsMonomerOligomerModel() {
     return bModelMonomerDimer || bModelMonomerTrimer;
 }
@@ -181,11 +156,11 @@ void DeriveHeteroAssociation() {
     fExtinctionA = pfMorD[4];
     fExtinctionB = pfConcentration[4];
     HeteroAssociationEquilibrium();
-    SetDerived(kSlotConcentration + 3, fComplexLoading);
+    SetSlot(kSlotConcentration + 3, fComplexLoading);
     fHeteroMorDAB = fHeteroMorDA + fHeteroMorDB;
     bFitHeteroMorDAB = 0;
-    SetDerived(kSlotMorD + 3, fHeteroMorDAB);
-    ClearDerivedFlag(kSlotMorD + 3);
+    SetSlot(kSlotMorD + 3, fHeteroMorDAB);
+    SetSlotFlag(kSlotMorD + 3, 0);
 }
 
 // Monomer-dimer and monomer-trimer: the model values from slots 1, 3, 5, 6 and 11; the oligomer (slot 2)
@@ -202,9 +177,9 @@ void DeriveMonomerOligomer() {
     fLoadingConcentration = Slot(11);
     bFitLoadingConcentration = Flag(11);
     fOligomerD = Slot(2);
-    ClearDerivedFlag(2);
+    SetSlotFlag(2, 0);
     fOligomerD = OligomerMorD(fMonomerD, fMonomerS, fOligomerS);
-    SetDerived(2, fOligomerD);
+    SetSlot(2, fOligomerD);
 }
 
 // 1-2-4 and 1-4-8: the model values from slots 1, 3, 7, 5, 6, 8 and 11; the two oligomer masses (slots 2
@@ -224,11 +199,11 @@ void DeriveTwoOligomers() {
     bFitMultiS3 = Flag(8);
     fLoadingConcentration = Slot(11);
     bFitLoadingConcentration = Flag(11);
-    ClearDerivedFlag(2);
-    ClearDerivedFlag(12);
+    SetSlotFlag(2, 0);
+    SetSlotFlag(12, 0);
     TwoOligomerMasses(fMultiD1, fMultiD2, fMultiD3);
-    SetDerived(2, fMultiD2);
-    SetDerived(12, fMultiD3);
+    SetSlot(2, fMultiD2);
+    SetSlot(12, fMultiD3);
 }
 
 // Single and multiple nonideal species.
@@ -250,7 +225,7 @@ void DeriveScalingLaw() {
     bFitPowerLawKs = Flag(11);
     fPowerLawKs = Slot(11);
     fPowerLawKb = Slot(18);
-    ClearDerivedFlag(18);
+    SetSlotFlag(18, 0);
     if (bModelFofM) bNoDiffusionalDeconvolution = Flag(10) != 0;
 }
 
@@ -275,14 +250,23 @@ void DeriveSolvent() {
     }
     if (Slot(kSlotDensity) != fBufferDensity || std::fabs(fBufferViscosity - viscosity) > 1e-7L) {
         MessageBox(nullptr, kSolventGradientText, kSolventGradientCaption);
-        SetDerived(kSlotDensity, fBufferDensity);
-        SetDerived(kSlotViscosityPoise, static_cast<float>(fBufferViscosity * kWaterViscosity20Poise));
+        SetSlot(kSlotDensity, fBufferDensity);
+        SetSlot(kSlotViscosityPoise, static_cast<float>(fBufferViscosity * kWaterViscosity20Poise));
     }
     fVbarRho = fVbar * fBufferDensity; // fVbar may have changed with slot 3
 }
 
-// The settings of the continuous models; bUnpacking: fFrictionalRatio is taken from slot 11 first.
-void DeriveContinuousModel(bool bUnpacking) {
+// Slot 11 holds f/f0 (and its flag the fit of f/f0) in the continuous models that do not keep another value
+// there: vbar (fixed f/f0, floating vbar), Ks (the scaling laws), the persistence length (worm-like chain), D
+// (invariant D), the mass per length (linear rods) or the time interval (light-scattering time course).
+// fFrictionalRatio and bFitFrictionalRatio are taken from it only then, so that each model keeps its own.
+bool FrictionalRatioInSlot11() {
+    return !(bModelFixedFf0FloatVbar || bModelScalingLaw || bModelFofM || bModelWormlikeChain || bModelInvariantD ||
+             bModel521 || bModelDlsIRhTime);
+}
+
+// The settings of the continuous models.
+void DeriveContinuousModel() {
     fGridResolution = std::floor(Slot(kSlotResolution));
     fRegularizationLevel = Slot(kSlotRegularization);
     fGridMin = Slot(kSlotGridMin);
@@ -292,13 +276,12 @@ void DeriveContinuousModel(bool bUnpacking) {
         const int nMaxFractions = static_cast<int>(fGridResolution);
         if (nBoundaryFractions > nMaxFractions) {
             nBoundaryFractions = nMaxFractions;
-            SetDerived(11, static_cast<float>(nMaxFractions));
+            SetSlot(11, static_cast<float>(nMaxFractions));
         }
         nGsScans = static_cast<int>(std::floor(Slot(3)));
         return;
     }
 
-    if (bUnpacking) fFrictionalRatio = Slot(kSlotFrictionalRatio);
     if (bModelFixedFf0FloatVbar) {
         bFitFrictionalRatio = 0;
         bFitVbar = Flag(11);
@@ -312,9 +295,13 @@ void DeriveContinuousModel(bool bUnpacking) {
         fWormChainPersistenceLength = Slot(11);
         fVbar = Slot(kSlotVbar);
     } else {
-        bFitFrictionalRatio = Flag(kSlotFrictionalRatio);
         fVbar = Slot(kSlotVbar);
-        fFrictionalRatio = Slot(kSlotFrictionalRatio);
+        if (FrictionalRatioInSlot11()) {
+            bFitFrictionalRatio = Flag(kSlotFrictionalRatio);
+            fFrictionalRatio = Slot(kSlotFrictionalRatio);
+        } else {
+            bFitFrictionalRatio = 0;
+        }
     }
 
     DeriveSolvent();
@@ -367,7 +354,7 @@ void DeriveContinuousModel(bool bUnpacking) {
         if (fInvariantD == 0) {
             MessageBox(nullptr, kInvariantDText, kInvariantDCaption);
             fInvariantD = kInvariantDReplacement;
-            SetDerived(11, kInvariantDReplacement);
+            SetSlot(11, kInvariantDReplacement);
         }
     }
     if (bModel521) fMassPerLength = Slot(11);
@@ -375,12 +362,12 @@ void DeriveContinuousModel(bool bUnpacking) {
 }
 
 // The derivations that packing and unpacking share, after the generic slots are in place.
-void DeriveModelSettings(bool bUnpacking) {
+void DeriveModelSettings() {
     if (IsHeteroAssociationModel()) DeriveHeteroAssociation();
     if (IsMonomerOligomerModel()) DeriveMonomerOligomer();
     if (IsTwoOligomerModel()) DeriveTwoOligomers();
     if (IsNonidealSpeciesModel()) DeriveNonidealSpecies();
-    if (bModelContinuous) DeriveContinuousModel(bUnpacking);
+    if (bModelContinuous) DeriveContinuousModel();
 }
 
 // The linear cell of the electrophoresis models ends one cell length behind the meniscus.
@@ -390,6 +377,65 @@ void PlaceElectrophoresisBottom() {
     Slot(kSlotBottom) = fBottom;
 }
 } // namespace
+
+namespace {
+// The store's value and flag behind slot k (1..34), or null: the species arrays (1-12), meniscus, bottom and
+// baseline (13-15), pfExtra (16-19), the spare pairs (20-22; slots 20 and 21 are log10 ks and kd where the
+// model carries them), the lamella (23), the start time (24) and the pairs of the multiple nonideal species
+// (25-34).
+float* StoreValue(int k) {
+    if (k >= 1 && k <= 4) return &pfMorD[k];
+    if (k >= 5 && k <= 8) return &pfS[k - kSlotS];
+    if (k >= 9 && k <= 12) return &pfConcentration[k - kSlotConcentration];
+    if (k == kSlotMeniscus) return &fMeniscus;
+    if (k == kSlotBottom) return &fBottom;
+    if (k == kSlotBaseline) return &fBaseline;
+    if (k >= 16 && k <= 19) return &pfExtra[k - kSlotExtra];
+    if (k == kSlotLog10Ks && CarriesNonidealCoefficients()) return &fLog10Ks;
+    if (k == kSlotLog10Kd && CarriesNonidealCoefficients()) return &fLog10Kd;
+    if (k >= 20 && k <= 22) return &pfSpareValue[k - kSlotSpare];
+    if (k == kSlotLamellaWidth) return &fLamellaWidth;
+    if (k == kSlotStartTime) return &fStartTime;
+    if (k >= kSlotNonideal && k <= kFitVectorSlots) return &NonidealMultipleParameters[k - kSlotNonideal].fValue;
+    return nullptr;
+}
+void SetStoreFlag(int k, int bFit) {
+    if (k >= 1 && k <= 4) pnFitMorD[k] = bFit;
+    if (k >= 5 && k <= 8) pnFitS[k - kSlotS] = bFit;
+    if (k >= 9 && k <= 12) pnFitConcentration[k - kSlotConcentration] = bFit;
+    if (k == kSlotMeniscus) bFitMeniscus = bFit;
+    if (k == kSlotBottom) bFitBottom = bFit;
+    if (k == kSlotBaseline) bFloatBaseline = bFit;
+    if (k >= 16 && k <= 19) pnFitExtra[k - kSlotExtra] = bFit;
+    if (k == kSlotLog10Ks && CarriesNonidealCoefficients()) bFitLog10Ks = bFit;
+    if (k == kSlotLog10Kd && CarriesNonidealCoefficients()) bFitLog10Kd = bFit;
+    if (k >= 20 && k <= 22) pnFitSpare[k - kSlotSpare] = bFit;
+    if (k == kSlotLamellaWidth) bFitLamellaWidth = bFit;
+    if (k == kSlotStartTime) bFitStartTime = uint8_t(bFit);
+    if (k >= kSlotNonideal && k <= kFitVectorSlots) NonidealMultipleParameters[k - kSlotNonideal].bFit = bFit;
+}
+} // namespace
+
+void SetSlot(int k, float value) {
+    if (k < 1 || k > kFitVectorSlots) return;
+    Slot(k) = value;
+    if (float* p = StoreValue(k)) *p = value;
+}
+
+void SetSlotFlag(int k, int bFit) {
+    if (k < 1 || k > kFitVectorSlots) return;
+    Flag(k) = bFit ? 1 : 0;
+    SetStoreFlag(k, Flag(k));
+}
+
+int VbarSlot() {
+    if (!bModelContinuous || bAreaFractionExtrapolation || bModelScalingLaw || bModelFofM) return 0;
+    return bModelFixedFf0FloatVbar ? 11 : kSlotVbar;
+}
+
+float SedimentationStartTime() {
+    return bSedimentationTimeOffset ? fStartTime : 0.f;
+}
 
 namespace {
 // The discrete species kept by KeepDiscreteSpecies, [1..4].
@@ -493,7 +539,7 @@ void PackParameterVector() {
         Slot(kSlotLog10Kd) = fLog10Kd;
         Flag(kSlotLog10Kd) = bFitLog10Kd;
     }
-    DeriveModelSettings(false);
+    DeriveModelSettings();
 }
 
 void UnpackParameterVector() {
@@ -534,7 +580,7 @@ void UnpackParameterVector() {
         fLog10Kd = Slot(kSlotLog10Kd);
         bFitLog10Kd = Flag(kSlotLog10Kd);
     }
-    DeriveModelSettings(true);
+    DeriveModelSettings();
 }
 
 

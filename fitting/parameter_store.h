@@ -85,6 +85,26 @@ extern uint8_t pbRadioPairSwitch[5]; // the four radio pairs, [1..4] [1 each]
 // The initial condition (bExperimentalInitialDistribution, bConstantInitialDistribution) is a Lamm setting
 // (lamm/lamm_settings.h).
 
+// ---- the one way in ----
+// A value that has a slot of the vector is written together with its slot: a Run unpacks the vector into the
+// store, so a store value written alone is undone by the next Run. SetSlot writes slot k (1..34) and the
+// store's value behind it (pfMorD, pfS, pfConcentration, fMeniscus, fBottom, fBaseline, pfExtra, the spare
+// pairs or fLog10Ks and fLog10Kd where the model carries them, fLamellaWidth, fStartTime,
+// NonidealMultipleParameters); SetSlotFlag the fit flag and the store's flag behind it (bFitMeniscus,
+// bFitBottom, bFloatBaseline, ...). A command that writes many store values at once (the Parameters dialog)
+// calls PackParameterVector after them instead. The settings that the models derive from a slot (vbar, f/f0,
+// the grid of a continuous model, ...) are written through the slot the current model keeps them in; the
+// next packing or unpacking derives them. scripts/check-slot-writers.py lists every other write.
+void SetSlot(int k, float value);
+void SetSlotFlag(int k, int bFit);
+// The slot that holds the partial-specific volume in the current model: 11 in c(s) with fixed f/f0 and
+// floating vbar, 3 in the other continuous models; 0 where fVbar is no slot's (the discrete models, the
+// scaling laws, the extrapolation of area fractions).
+int VbarSlot();
+// The time offset the simulations start at, s: fStartTime while the sedimentation time offset is switched on
+// (bSedimentationTimeOffset), else 0.
+float SedimentationStartTime();
+
 // The store as at the program's start: species 1 included with concentration 0.5, M 50000 (or D 5 when
 // species are given by D) and s 4, all three floated; every other entry 0; then PackParameterVector. Called
 // once by the application's start-up.

@@ -69,7 +69,10 @@ void ReleaseLoadedSet() {
     // A distribution computed from the released scans is not shown under the next ones.
     if (pDistributionPlot) ResetDistributionData();
     FreeScanSet(); // its release hook deletes the nonideal c(s) work object
-    if (wasDls) fMeniscus = fBottom = 0.f;
+    if (wasDls) {
+        SetSlot(13, 0.f); // fMeniscus
+        SetSlot(14, 0.f); // fBottom
+    }
 }
 
 // A meniscus or bottom kept from the set loaded before that lies outside the new scans (beyond kMarkerSlack of
@@ -96,8 +99,8 @@ void ForgetMarkersOutsideData(TXLAWindow* pWindow) {
     const bool meniscus = outside(fMeniscus), bottom = outside(fBottom);
     if (meniscus) tell("meniscus", fMeniscus);
     if (bottom) tell("bottom", fBottom);
-    if (meniscus) fMeniscus = 0.f;
-    if (bottom) fBottom = 0.f;
+    if (meniscus) SetSlot(13, 0.f); // fMeniscus
+    if (bottom) SetSlot(14, 0.f);   // fBottom
     if (meniscus || bottom) fFitLeftLim = fFitRightLim = 0.f; // the fit limits belonged to those markers
 }
 
@@ -114,7 +117,8 @@ std::vector<std::string> LoadedScanPaths() {
 // load, or from the saved parameters of an earlier analysis of them.
 void ForgetMarkersOfOtherScans(const std::vector<std::string>* pPathsBefore) {
     if (!pPathsBefore || pPathsBefore->empty() || bRealtimeActive || LoadedScanPaths() == *pPathsBefore) return;
-    fMeniscus = fBottom = 0.f;
+    SetSlot(13, 0.f); // fMeniscus
+    SetSlot(14, 0.f); // fBottom
     fFitLeftLim = fFitRightLim = 0.f;
 }
 
@@ -237,14 +241,8 @@ void CompleteLoadedScanSet(TXLAWindow* pWindow, const std::vector<std::string>* 
     SetTemperatureFromLastScan();
 
     ForgetMarkersOutsideData(pWindow);
-    if (fMeniscus == 0.f) {
-        fMeniscus = ppfRadius[1][1];
-        pfFitVector[13] = fMeniscus; // the meniscus slot
-    }
-    if (fBottom == 0.f) {
-        fBottom = ppfRadius[1][pnScanPoints[1]];
-        pfFitVector[14] = fBottom;     // the bottom slot
-    }
+    if (fMeniscus == 0.f) SetSlot(13, ppfRadius[1][1]);                // fMeniscus
+    if (fBottom == 0.f) SetSlot(14, ppfRadius[1][pnScanPoints[1]]); // fBottom
     if (fFitLeftLim == 0.f) fFitLeftLim = fMeniscus + 0.005f;
     if (fFitRightLim == 0.f) fFitRightLim = fBottom - 0.15f;
     ClearMeniscusBottomLimitState();
@@ -259,7 +257,9 @@ void CompleteLoadedScanSet(TXLAWindow* pWindow, const std::vector<std::string>* 
 
     if (!bRealtimeActive) {
         if (bInterferenceData || bEqExponentialModel) bFitTINoise = bFitRINoise = 1;
-        bFloatBaseline = 1; // the user's baseline setting; CheckParameterConsistency turns it into bFitBaseline
+        // The user's baseline setting (bFloatBaseline with flag 15), which the Parameters dialog shows and
+        // CheckParameterConsistency turns into bFitBaseline.
+        SetSlotFlag(15, 1);
         if (bElectrophoresisData) {
             SwitchOffRampRotorSpeed(pWindow);
             SwitchOffTimesFromW2t(pWindow);

@@ -50,14 +50,15 @@ void LeaveLnCDisplay(TXLAWindow* pWindow) {
 void StartCMSmoothing(TXLAWindow* pWindow) {
     EquilibriumTransforms& t = eqTransforms;
     if (nScans < 1) return;
+    float fGridMinWanted = fGridMin, fGridMaxWanted = fGridMax; // set with their slots once c(M) is chosen
     if (t.bAskCMMassRange) {
         float fMin = 0.0f, fMax = 0.0f;
         CMMassRangeDefault(fMin, fMax);
         float answer = 0.0f;
         if (AskFloat(answer, fMin, true, "min Mw (kDa)", "M* transformation")) fMin = answer;
         if (AskFloat(answer, fMax, true, "max Mw (kDa)", "M* transformation")) fMax = answer;
-        fGridMin = 1000.0f * fMin;
-        fGridMax = 1000.0f * fMax;
+        fGridMinWanted = 1000.0f * fMin;
+        fGridMaxWanted = 1000.0f * fMax;
     }
     const uint8_t bRINoiseBefore = bFitRINoise;
     if (nScans == 1) bFitTINoise = 0;
@@ -77,7 +78,6 @@ void StartCMSmoothing(TXLAWindow* pWindow) {
     }
 
     CloseTransformDisplay();
-    const float fGridMinWanted = fGridMin, fGridMaxWanted = fGridMax;
     pWindow->CmContinuousCM();
     SetGridLimits(fGridMinWanted, fGridMaxWanted);
     bTikhonovRegularization = true;

@@ -110,9 +110,6 @@ TEST_F(FailedRunTest, AFailedRunLeavesNoResultOnTheWindow) {
         std::string boxText; // its beginning
         std::string reason;  // the beginning of the fit information's line after "Run failed: "
     } cases[] = {
-        {"a discrete Run the solver refuses (meniscus beyond the fitting limit)", false,
-         [&] { ChooseDiscreteSpecies(pWindow.get(), {{435, "6.2"}}); }, "Error",
-         "invalid geometry or s, D parameters: meniscus 6.2000 cm", "invalid settings of the Lamm equation"},
         {"the meniscus right of the bottom, placed past the dialog", true,
          [] {
              fMeniscus = pfFitVector[13] = 7.3f; // the Run checks what it is given, whatever set it

@@ -47,7 +47,9 @@ TEST_F(TParamsTest, DefaultLimitsKeepClearOfTheFittedData) {
     }
 }
 
-TEST_F(TParamsTest, MatrixDialogSetsTheLimitsAndKeepsThemUntilALoad) {
+// The ranges of the matrix dialog ("0" is auto) stay until a load. (That the next Run uses the meniscus and
+// bottom typed is tested through Run in tests/app/model_choices_run_test.cpp.)
+TEST_F(TParamsTest, MatrixDialogSetsTheRangesAndKeepsThemUntilALoad) {
     fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
     SetDefaultMeniscusBottomLimits();
     // Row 2, column 3 is the bottom's "up limit (0=auto)".
@@ -55,7 +57,6 @@ TEST_F(TParamsTest, MatrixDialogSetsTheLimitsAndKeepsThemUntilALoad) {
     pWindow->CmSetMeniscusBottomLimits();
     const TScriptRecord r = TScript::Records("dialog").at(0);
     EXPECT_EQ(r.sCaption, "set meniscus+limits");
-    EXPECT_FLOAT_EQ(fMeniscus, 6.01f);
     EXPECT_FLOAT_EQ(fMinMeniscus, 5.9f);
     EXPECT_NEAR(fMaxMeniscus, 6.03f, 1e-6f);
     EXPECT_NEAR(fMaxBottom, 7.22f, 1e-6f); // bottom + 0.02, not + 0.05

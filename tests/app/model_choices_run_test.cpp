@@ -1,17 +1,22 @@
 // A choice made in a model command or in the Parameters dialog changes what Run computes: the s(M) law of
-// the c(M) model with prior knowledge, the grid spacing of the light-scattering distributions and the
-// inverted band of the zone model. Each test takes the user's path: data generated or loaded by their
+// the c(M) model with prior knowledge, the grid spacing of the light-scattering distributions, the
+// inverted band of the zone model, and every command and dialog that writes a value the parameter vector
+// also holds (the next Run unpacks the vector, so the value must reach its slot). Each test takes the user's path: data generated or loaded by their
 // commands, the model chosen from its command, the Parameters dialog answered, Run, and the result read.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "data/commands/scan_set_loader.h"
+#include "data/file_list.h"
 #include "data/scan_set.h"
 #include "display/fit_info_band.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
@@ -81,6 +86,38 @@ class TModelChoicesRunTest : public TParamsTest {
             text += line;
         }
         WriteText(name, text);
+    }
+    // The fitted curves of every scan, one after the other.
+    static std::vector<float> FitValues() {
+        std::vector<float> values;
+        for (int i = 1; i <= nScans; ++i)
+            values.insert(values.end(), ppfFit[i] + 1, ppfFit[i] + pnScanPoints[i] + 1);
+        return values;
+    }
+    // The largest difference between two sets of fitted curves.
+    static double LargestDifference(const std::vector<float>& a, const std::vector<float>& b) {
+        double d = 0;
+        for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
+            d = std::max(d, double(std::fabs(a[k] - b[k])));
+        return d;
+    }
+    // Set v*rho answered with vbar (also at 20 C) and the buffer density 1.
+    void SetVRho(const char* pszVbar) {
+        TScript::AnswerInput(pszVbar);
+        TScript::AnswerInput(pszVbar);
+        TScript::AnswerInput("1");
+        pWindow->Find(CM_SET_V_RHO);
+    }
+    // Sedimentation Time Offset (on or off, as it toggles) answered with the offset.
+    void TimeOffset(const char* pszSeconds) {
+        TScript::AnswerInput(pszSeconds);
+        pWindow->Find(CM_SEDIMENTATION_TIME_OFFSET);
+    }
+    // A c(s) model chosen by its command, its grid 0.5 - 10 S in 10 points set in its Parameters dialog.
+    void ChooseCs(int nCommand, int nResource) {
+        pWindow->Find(nCommand);
+        TScript::AnswerDialog(nResource, {{405, "10"}, {406, "0.5"}, {407, "10"}}, kIdOk);
+        pWindow->Find(CM_PARAMETERS);
     }
     // The fit of scan i at the scan radius nearest r.
     static float FitAt(int i, double r) {
@@ -242,6 +279,159 @@ TEST_F(TModelChoicesRunTest, ANewLightScatteringLoadLeavesNoDistributionOfTheOld
     EXPECT_EQ(nDistributionPoints, 9);
     EXPECT_EQ(bFitAvailable, 1);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Every command and dialog that writes a value the parameter vector also holds, driven as the user does on
+// generated scans of one species (4.31 S, 65 kDa, vbar 0.73): the model chosen and run, the value written,
+// Run again. The Run used the value written (the store after the Run holds what the Run unpacked and
+// computed with), and it computed something else than before. The rows:
+// - "set meniscus+limits" (240) moves meniscus and bottom, and the fit limits into the new cell;
+// - the Parameters dialog moves them as well;
+// - Set v*rho (218) under the discrete species, c(s), c(s) with fixed f/f0 and floating vbar (vbar in slot 11)
+//   and the worm-like chain;
+// - Sedimentation Time Offset (256) on, and off again (the simulation starts at 0 whatever offset is typed);
+// - the model commands: c(s) after the worm-like chain takes its own f/f0 (not the persistence length of
+//   slot 11) and the worm-like chain after fixed f/f0 its own vbar (not the f/f0 of slot 3).
+TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
+    GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}}, "0.01", 3);
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    const auto discrete = [this] { pWindow->Find(CM_DISCRETE_SPECIES); };
+    const auto cs = [this] { ChooseCs(CM_CONTINUOUS_CS, 320); };
+    const auto fixedFf0 = [this] { ChooseCs(CM_CS_FIXED_FF0_FLOATING_VBAR, 604); };
+    const auto wormlike = [this] { ChooseCs(CM_CS_WORMLIKE_CHAIN, 605); };
+    const struct {
+        const char* pszName;
+        std::function<void()> choose, write;
+        std::function<float()> used;
+        float fExpected;
+    } rows[] = {
+        {"240 meniscus", discrete,
+         [this] {
+             TScript::AnswerDialog(1086, {{989, "6.25"}, {988, "0"}, {987, "0"}, {977, "0"}}, kIdOk);
+             pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
+         },
+         [] { return fMeniscus; }, 6.25f},
+        {"240 bottom", discrete,
+         [this] {
+             TScript::AnswerDialog(1086, {{979, "7.0"}}, kIdOk);
+             pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
+         },
+         [] { return fBottom; }, 7.0f},
+        {"Parameters meniscus", discrete,
+         [this] {
+             TScript::AnswerDialog(306, {{435, "6.23"}}, kIdOk);
+             pWindow->Find(CM_PARAMETERS);
+         },
+         [] { return fMeniscus; }, 6.23f},
+        {"218 discrete", discrete, [this] { SetVRho("0.6"); }, [] { return fVbar; }, 0.6f},
+        {"218 c(s)", cs, [this] { SetVRho("0.6"); }, [] { return fVbar; }, 0.6f},
+        {"218 fixed f/f0", fixedFf0, [this] { SetVRho("0.6"); }, [] { return fVbar; }, 0.6f},
+        {"218 worm-like chain", wormlike, [this] { SetVRho("0.6"); }, [] { return fVbar; }, 0.6f},
+        {"256 on", discrete, [this] { TimeOffset("600"); }, [] { return SedimentationStartTime(); }, 600.f},
+        {"256 off", [&] { discrete(), TimeOffset("600"); }, [this] { TimeOffset("600"); },
+         [] { return SedimentationStartTime(); }, 0.f},
+        {"c(s) after the worm-like chain", wormlike, [this] { pWindow->Find(CM_CONTINUOUS_CS); },
+         [] { return fFrictionalRatio; }, 1.2f},
+        {"worm-like chain after fixed f/f0", fixedFf0, [this] { ChooseCs(CM_CS_WORMLIKE_CHAIN, 605); },
+         [] { return fVbar; }, 0.73f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pszName);
+        row.choose();
+        pWindow->Find(CM_RUN);
+        ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        const std::vector<float> before = FitValues();
+        const float fLeft = fFitLeftLim, fRight = fFitRightLim;
+        row.write();
+        pWindow->Find(CM_RUN);
+        ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        EXPECT_NEAR(row.used(), row.fExpected, 1e-4f);
+        EXPECT_GT(LargestDifference(FitValues(), before), 0.01); // the loading is 1
+        // The fit limits the Run used lie inside meniscus and bottom; those inside already stay.
+        EXPECT_GT(fFitLeftLim, fMeniscus);
+        EXPECT_LT(fFitRightLim, fBottom);
+        if (fLeft > fMeniscus) {
+            EXPECT_FLOAT_EQ(fFitLeftLim, fLeft);
+        }
+        if (fRight < fBottom) {
+            EXPECT_FLOAT_EQ(fFitRightLim, fRight);
+        }
+        // Back to the generated cell and solvent for the next row.
+        TScript::AnswerDialog(1086, {{989, "6.2"}, {979, "7.2"}}, kIdOk);
+        pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
+        if (fVbar != 0.73f) SetVRho("0.73");
+        if (bSedimentationTimeOffset) TimeOffset("0");
+        TScript::ClearTranscript();
+    }
+}
+
+// The load switches the baseline on: the Parameters dialog shows box 432 ticked, and after OK the Run solves
+// the baseline, here the 0.1 that the scans were generated with.
+TEST_F(TModelChoicesRunTest, TheLoadsBaselineSettingReachesTheDialogAndTheRun) {
+    GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}, {433, "0.1"}}, "0.01", 3);
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3; ++i)
+        names.push_back(ppszScanFileNames[i]);
+    TScript::AnswerDialog(306, {{433, "0"}, {432, "0"}}, kIdOk); // no baseline in the model
+    pWindow->Find(CM_PARAMETERS);
+    TScript::ClearTranscript();
+
+    const bool bCheckBefore = bCheckTimeStamps;
+    bCheckTimeStamps = false;
+    LoadAllData(pWindow.get(), ScanSelection{szDataDirectory, names});
+    bCheckTimeStamps = bCheckBefore;
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    TScript::AnswerDialog(306, {}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    EXPECT_EQ(Shown(432), "1");
+    pWindow->Find(CM_RUN);
+    EXPECT_EQ(bFitBaseline, 1);
+    EXPECT_NEAR(fBaseline, 0.1f, 1e-3f);
+    EXPECT_LT(ScanSetRmsd(), 1e-3);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// c(s) -> light-scattering data and I(Rh) -> sedimentation data and c(s): the light-scattering distribution
+// computes with the vbar of c(s) (its load switches the species to M without turning vbar into a molar mass),
+// and c(s) after it takes an s range of its own, not the 1 - 50 nm of the radii.
+TEST_F(TModelChoicesRunTest, EachModelOfASwitchShowsItsOwnValues) {
+    GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}}, "0.01", 3);
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    const std::string folder = szDataDirectory;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3; ++i)
+        names.push_back(ppszScanFileNames[i]);
+    ChooseCs(CM_CONTINUOUS_CS, 320);
+    pWindow->Find(CM_RUN);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+
+    WriteMeasurement("a.dlsdat", 5, 100);
+    WriteMeasurement("b.dlsdat", 5, 200);
+    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
+    pWindow->Find(CM_LOAD_DLS_DATA);
+    ASSERT_EQ(bDlsData, 1) << TScript::TranscriptText();
+    pWindow->Find(CM_DLS_I_RH);
+    ParametersAndRun(333, {{405, "9"}, {406, "1"}, {407, "50"}});
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_FLOAT_EQ(fVbar, 0.73f);
+    EXPECT_FLOAT_EQ(pfFitVector[3], 0.73f);
+
+    const bool bCheckBefore = bCheckTimeStamps;
+    bCheckTimeStamps = false;
+    LoadAllData(pWindow.get(), ScanSelection{folder, names});
+    bCheckTimeStamps = bCheckBefore;
+    ASSERT_EQ(bDlsData, 0);
+    pWindow->Find(CM_CONTINUOUS_CS);
+    TScript::AnswerDialog(320, {{405, "10"}}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    pWindow->Find(CM_RUN);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(nDistributionPoints, 10);
+    // A range of s values, not the 1 - 50 nm of the radii.
+    EXPECT_FALSE(pDistribution[0][1] == 1.0f && pDistribution[0][10] == 50.0f);
+    EXPECT_LT(pDistribution[0][10], 20.0f);
+    EXPECT_FLOAT_EQ(fVbar, 0.73f);
 }
 
 } // namespace

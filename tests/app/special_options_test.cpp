@@ -208,9 +208,10 @@ TEST_F(SpecialOptionsTest, TheAskedLevelsDecideWhatTheLoadKeepsAndWhatRunRefuses
     bCheckTimeStamps = checkTimeStamps;
 }
 
-// Set v*rho: vbar x density, and for a continuous model the slots 3 and 7; the inhomogeneous solvent keeps
-// its buffer and asks the apparent vbar instead of the one at 20 C.
-TEST_F(SpecialOptionsTest, SetVRhoStoresTheSolventAndTheContinuousSlots) {
+// Set v*rho: vbar x density; the inhomogeneous solvent keeps its buffer and asks the apparent vbar instead of
+// the one at 20 C. (That the next Run of each model uses the vbar typed is tested through Run in
+// tests/app/model_choices_run_test.cpp.)
+TEST_F(SpecialOptionsTest, SetVRhoAsksTheSolventAndKeepsTheInhomogeneousBuffer) {
     TScript::AnswerInput("0.75");
     TScript::AnswerInput("0.74");
     TScript::AnswerInput("1.1");
@@ -219,20 +220,6 @@ TEST_F(SpecialOptionsTest, SetVRhoStoresTheSolventAndTheContinuousSlots) {
     EXPECT_FLOAT_EQ(fVbar20, 0.74f);
     EXPECT_EQ(Prompts(), (std::vector<std::string>{"partial spec. volume = ", "partial spec. volume at 20C = ",
                                                    "buffer density = "}));
-    EXPECT_NE(pfFitVector[3], 0.75f); // a discrete model: slot 3 is species 3
-
-    pfFitVector[3] = 0.0f;
-    bModelDiscreteSpecies = 0;
-    bModelContinuous = bModelCofS = 1;
-    TScript::ClearTranscript();
-    TScript::AnswerInput("0.72");
-    TScript::AnswerInput("0.71");
-    TScript::AnswerInput("1.05");
-    ASSERT_TRUE(pWindow->Find(CM_SET_V_RHO));
-    EXPECT_FLOAT_EQ(pfFitVector[3], 0.72f);
-    EXPECT_FLOAT_EQ(pfFitVector[7], 1.05f);
-    EXPECT_FLOAT_EQ(fBufferDensity, 1.05f);
-    EXPECT_FLOAT_EQ(fVbarRho, 0.72f * 1.05f);
 
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     TScript::ClearTranscript();
@@ -245,8 +232,8 @@ TEST_F(SpecialOptionsTest, SetVRhoStoresTheSolventAndTheContinuousSlots) {
     EXPECT_EQ(Prompts(), (std::vector<std::string>{"vbar (sequence) = ", "apparent vbar = "}));
     EXPECT_FLOAT_EQ(InhomogeneousSolvent.fSolventVbar, 0.69f);
     EXPECT_EQ(InhomogeneousSolvent.bFitSolventVbar, 1);
-    EXPECT_FLOAT_EQ(fBufferDensity, 1.05f);
-    EXPECT_FLOAT_EQ(fVbarRho, 0.7f * 1.05f);
+    EXPECT_FLOAT_EQ(fBufferDensity, 1.1f);
+    EXPECT_FLOAT_EQ(fVbarRho, 0.7f * 1.1f);
     EXPECT_EQ(SoundsOf("error.wav"), 1);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

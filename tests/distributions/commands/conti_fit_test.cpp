@@ -583,42 +583,24 @@ TEST_F(ContiFitTest, AnInterruptedFitKeepsTheBestPointItEvaluated) {
     bAbort = false;
 }
 
-// A Run the solver refuses shows one box naming the values that caused it, and no result: no distribution,
-// no fit curve, no rmsd (the result of an earlier Run does not survive it); the fit information says so.
-TEST_F(ContiFitTest, ARefusedRunShowsOneBoxAndNoResult) {
+// A meniscus moved beyond the left fitting limit (6.05 cm) takes the limit along into the cell: the Run
+// computes with the limit at the meniscus + 0.01 cm, without a box (the solver's refusal of a limit outside
+// the cell is not reached). A Run the solver refuses is tested in tests/app/failed_run_test.cpp.
+TEST_F(ContiFitTest, AMeniscusBeyondTheFittingLimitTakesTheLimitAlong) {
     Load(8, 40);
     pWindow->CmRun();
     ASSERT_NE(pDistributionPlot, nullptr) << TScript::TranscriptText();
     ASSERT_EQ(bFitAvailable, 1);
-    // The meniscus moved beyond the left fitting limit (6.05 cm).
     fMeniscus = pfFitVector[13] = 6.2f;
-    TScript::ClearTranscript();
-    TScript::AnswerBox("Error", "invalid geometry or s, D parameters", kIdOk);
-    pWindow->CmRun();
-    const std::vector<TScriptRecord> boxes = TScript::Records("box");
-    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
-    EXPECT_EQ(boxes[0].sText.find("CLamm"), std::string::npos);
-    // s and D are those of whichever kernel's worker met the refusal first.
-    EXPECT_EQ(boxes[0].sText.rfind("invalid geometry or s, D parameters: meniscus 6.2000 cm, bottom 7.2000 cm, "
-                                   "fitting limits 6.0500 to 7.1000 cm, s ",
-                                   0),
-              0u)
-        << boxes[0].sText;
-    EXPECT_EQ(bRunFailed, 1);
-    EXPECT_EQ(bFitAvailable, 0) << "no fit curve, no residuals";
-    EXPECT_EQ(pDistributionPlot, nullptr) << "no distribution";
-    EXPECT_EQ(fCurrentRmsd, 0.0f);
-    const std::vector<FitInfoLine> lines = ComposeFitInfoLines();
-    const auto line = std::find_if(lines.begin(), lines.end(), [](const FitInfoLine& l) { return l.y == 50; });
-    ASSERT_NE(line, lines.end());
-    EXPECT_EQ(line->text.rfind("Run failed", 0), 0u) << line->text;
-    // Put right, the next Run has its result again.
-    fMeniscus = pfFitVector[13] = 6.0f;
+    const bool bWizardBefore = bWizardMessages;
+    bWizardMessages = false; // the residuals of a meniscus 0.2 cm off are not the subject here
     TScript::ClearTranscript();
     pWindow->CmRun();
+    bWizardMessages = bWizardBefore;
     EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
-    EXPECT_EQ(bRunFailed, 0);
+    EXPECT_EQ(bRunFailed, 0) << RunFailureReason();
     EXPECT_EQ(bFitAvailable, 1);
+    EXPECT_NEAR(fFitLeftLim, 6.21f, 1e-5f);
     EXPECT_NE(pDistributionPlot, nullptr);
 }
 
