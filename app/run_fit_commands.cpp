@@ -28,6 +28,7 @@
 #include "equilibrium/per_scan_exponential.h"
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
+#include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
@@ -69,6 +70,17 @@ bool CellRefused(TXLAWindow* pWindow) {
     return true;
 }
 
+// A sedimenting cosolute whose density, viscosity, s(c) or D(c) relation leaves its range at a concentration
+// the cosolute can reach in this cell: the box names the file and the concentration, and the Run or Fit fails
+// without computing.
+bool SolventRefused() {
+    const std::string fault = CosoluteRelationsFault();
+    if (fault.empty()) return false;
+    ShowError(fault.c_str(), 0);
+    FailRun("a cosolute relation leaves its range in the cell");
+    return true;
+}
+
 // The noise buttons act on the noise of the loaded scans that a Run or Fit has computed.
 void ShowComputedNoiseButtons() {
     if (bFitAvailable && (bFitTINoise || bFitRINoise)) ShowNoiseButtons(nullptr);
@@ -107,7 +119,7 @@ void TXLAWindow::CmRun() {
     const TShowSimulationProgress showProgress; // read-outs, live curves and repaints while it runs
     const TParameterValues before = SaveParameterValues();
 
-    if (!CellRefused(this)) {
+    if (!CellRefused(this) && !SolventRefused()) {
         if (bEqTestMode)
             RunEquilibriumTest(this);
         else if (bModelContinuous && !bVanHoldeWeischet && bModelDlsIRhTime)
@@ -168,7 +180,7 @@ void TXLAWindow::CmFit() {
     const TParameterValues before = SaveParameterValues();
     {
         const TErrorBoxScope oneErrorBox;
-        if (!CellRefused(this)) {
+        if (!CellRefused(this) && !SolventRefused()) {
             if (bEqTestMode)
                 RunEquilibriumTest(this);
             else if (bModelContinuous)

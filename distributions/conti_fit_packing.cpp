@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "distributions/distribution_kernels.h" // dBufferConcentration, bFitBufferConcentration
 #include "distributions/simulation_arrays.h"    // BuildSimulationGrid
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/fit_packing.h" // TPackedParameter, MarquardtState
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
@@ -57,7 +57,7 @@ std::vector<Row> Rows() {
     add(9, f.bSignalDepletion && f.bFitDepletionS, &f.fDepletionS, nullptr, 1.0001, 1e-4);
     add(10, f.bSignalDepletion && f.bFitDepletionD, &f.fDepletionD, nullptr, 1.0001, 1e-4);
     add(11, f.bSignalDepletion && f.bFitDepletionAmplitude, &f.fDepletionAmplitude, nullptr, 1.0001, 1e-4);
-    AppendBufferMismatchRows(list, 12, bFitBufferConcentration != 0, &dBufferConcentration);
+    AppendBufferMismatchRows(list, 12, bFitBufferSignal != 0, &BufferMismatchModel.dBufferSignal);
     add(19, !SizeShapeModel() && bFitFrictionalRatio == 1, &fFrictionalRatio, nullptr, 1.001, 1e-3);
     add(20, BimodalModel() && bFitBimodalFf0 == 1, &fBimodalFf0, nullptr, 1.001, 1e-3);
     add(21, bModelFixedFf0FloatVbar && bFitVbar == 1, &fVbar, nullptr, 1.0001, 1e-4);

@@ -27,8 +27,6 @@
 
 char bFixedDistribution = 0;
 double dStepRate = 0;
-int bFitBufferConcentration = 0;
-double dBufferConcentration = 0;
 void (*pfnSetupBufferSedimentation)() = nullptr;
 
 void RunSVContiSedList(TXLAWindow* window, int n, const double* s, const double* D, const double* vbar) {
@@ -43,7 +41,6 @@ void RunSVContiSedList(TXLAWindow* window, int n, const double* s, const double*
     ReportLammSolverError(window, code);
     if (bBufferMismatch) {
         iCurrentGridPoint = 1;
-        if (bFitBufferConcentration) dBufferConcentration = 1.0;
         if (pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
     }
 }

@@ -13,10 +13,9 @@ class TXLAWindow;
 extern char bFixedDistribution; // kernels are taken on the radii of the first loaded scan
 extern double dStepRate; // rate of the boundary without diffusion: omega^2 s 1e-13 (1/s), or cm/s (migration)
 
-// Buffer mismatch: the floated buffer concentration and the buffer signal of grid point 1 (installed by the
-// special solvers; null: nothing is done).
-extern int bFitBufferConcentration;
-extern double dBufferConcentration;
+// Buffer mismatch: the buffer signal of grid point 1 (installed by the special solvers; null: nothing is
+// done). Its amplitude and fit flag are the model's own, BufferMismatchModel.dBufferSignal and
+// bFitBufferSignal (fitting/model_settings.h).
 extern void (*pfnSetupBufferSedimentation)();
 
 // All kernels pppfKernel[1..n] from s[1..n] (S), D[1..n] (cm^2/s, 0: no diffusion), vbar[1..n] (ml/g):

@@ -25,6 +25,7 @@
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/dls_model.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/fluorescence_corrections.h"
@@ -243,7 +244,7 @@ bool BuildNormalEquations(TXLAWindow* window) {
         NormalEquationsTimeCourse();
         return true;
     }
-    if (!(bBufferMismatch && !bFitBufferConcentration)) {
+    if (!(bBufferMismatch && !bFitBufferSignal)) {
         bFixedBufferColumn = 0;
         dFixedBufferConc = 0;
         if (bMultiThreading) RunNormalEquationsThreads(window);
@@ -255,9 +256,8 @@ bool BuildNormalEquations(TXLAWindow* window) {
         return true;
     }
     if (bFitTINoise && bFitRINoise) {
-        NormalEquationsFixedBuffer(dBufferConcentration);
-        bFixedBufferColumn = 1;
-        dFixedBufferConc = dBufferConcentration;
+        // kernel 1 was simulated with the fixed buffer signal as its loading
+        NormalEquationsFixedBuffer(BufferMismatchModel.dBufferSignal);
         return true;
     }
     MessageBox(MainWindow(),
@@ -691,7 +691,7 @@ void RunContiSed(TXLAWindow* window) {
         return;
     }
     Regularize(window, N);
-    if (bBufferMismatch) dBufferConcentration = pdSolution[1];
+    if (bBufferMismatch && bFitBufferSignal) BufferMismatchModel.dBufferSignal = pdSolution[1];
     Log(window, "\n RunContiSed cleanup start");
     progress.Close();
     if (!bQuietContiRun) StoreDistributionResult(window);

@@ -58,3 +58,16 @@ double* ReadCheckedCoefficientFile(TCoefficientFile file, const std::string& pat
                                    int* count);
 // The start-up values; frees the coefficients (tests).
 void ResetInhomogeneousSolvent();
+
+// The highest concentration (mol/l) the sedimenting cosolute can reach in a run of the loaded scans: the
+// concentration at the end of the cell where it piles up, at sedimentation equilibrium at the fastest rotor
+// speed of the scans, c0 x / (1 - exp(-x)) with x = |s| omega^2 (b^2 - m^2) / (2 D), m and b the meniscus
+// and bottom of the run. With concentration-dependent s and D (the CsCl relations or the s(c) and D(c) files
+// in force) the largest |s|/D up to the bound is taken, until the bound holds. The loading when there are no
+// scans, no cell or no finite bound (D not above 0, s(c) or D(c) files that cannot be read).
+double CosoluteReachBound();
+// What is wrong with the DENSITY(c) and VISCOSITY(c) relations in force, and for a nonideal cosolute with
+// its s(c) and D(c) files, over the concentrations from 0 to CosoluteReachBound(): the file's fault
+// (lamm/coefficient_file.h) with the concentration the cosolute can reach; empty when nothing is wrong or
+// the sedimenting cosolute is not in force.
+std::string CosoluteRelationsFault();

@@ -59,7 +59,6 @@ bool PrepareBufferSedimentationSlot(bool* pbComponent4Cleared) {
         pnFitS[k] = pnFitVectorFlags[SlotS()] = 0;
     }
     if (bModelContinuous && !BothNoisesFitted()) bFitBufferSignal = 1;
-    if (bModelContinuous) bFitBufferConcentration = bFitBufferSignal; // the distribution's own switch
     return true;
 }
 

@@ -19,7 +19,7 @@ const char* BufferModelRefusal();
 // The state part of the compatibility check (no boxes): false when the model refuses (the buffer model
 // is then switched off); otherwise, with the discrete-species model, Component 4 gives way to the buffer
 // slot (*pbComponent4Cleared tells whether its M (or D) or s had to be zeroed) and, with a continuous model
-// without both noises, the buffer signal floats (the distribution's bFitBufferConcentration follows).
+// without both noises, the buffer signal floats.
 bool PrepareBufferSedimentationSlot(bool* pbComponent4Cleared = nullptr);
 // The model off in the state: the switch, and with the discrete-species model the buffer slot and its fit
 // flags. The installed hook takes the check mark of the menu item off (null: nothing).

@@ -266,7 +266,8 @@ void RecordBufferScans() {
 
 bool StartBufferSide() {
     TBufferSimulation& b = B();
-    if (b.dLoading == 0 || nScans < 1 || !pScanHeaders || !pnScanOrder) return false; // the last run's state stays
+    // a side without loading adds nothing; the sample side still replaces what the last run recorded
+    if ((b.dLoading == 0 && !b.bReplace) || nScans < 1 || !pScanHeaders || !pnScanOrder) return false;
     b.bTridagFailed = b.bDiscretizationFailed = b.bAllocationFailed = 0;
     b.nRecorded = 0;
     b.bRunning = false;
@@ -313,6 +314,12 @@ bool StartBufferSide() {
 void SimulateBufferSide(TXLAWindow*) {
     TBufferSimulation& b = B();
     if (!StartBufferSide()) return;
+    if (b.dLoading == 0) { // nothing sediments: the signal is 0 in every scan
+        while (b.iPosition <= nScans)
+            DeliverToScan(pnScanOrder[b.iPosition++]);
+        b.bRunning = false;
+        return;
+    }
     int nQuiet = 0;
     while (b.bRunning) {
         const double dt0 = b.dTimeStep == 0 ? 1 : b.dTimeStep;
@@ -353,8 +360,9 @@ void SetupBufferSedimentation(TXLAWindow* window) {
         return v == 0 ? 1e-10 : v;
     };
     TBufferSimulation& b = B();
-    // a distribution scales its kernel column by its own buffer amplitude (1 while it is solved)
-    const double signal = bModelContinuous ? dBufferConcentration : m.dBufferSignal;
+    // a distribution solves a floating buffer signal as the amplitude of a kernel column of unit loading
+    const bool bUnitKernel = bModelContinuous && bFitBufferSignal && !m.bSubtractBufferFromData;
+    const double signal = bUnitKernel ? 1.0 : m.dBufferSignal;
     b.dLoading = signal;
     b.dD = D(m.dBufferD);
     b.dS = m.dBufferS;

@@ -57,7 +57,8 @@ extern TBufferSimulation BufferSimulation;
 void SimulateBufferSide(TXLAWindow* window);
 
 // Steps 1 to 4 of a run: arrays, grid, uniform loading, rotor speed and acceleration, the first scan, the
-// matrices and dtMax. False when there is nothing to run (no loading, no scans) or the arrays cannot be made.
+// matrices and dtMax. False when there is nothing to run (no scans, or no loading on the reference side) or
+// the arrays cannot be made. A sample side without loading runs no step: every scan receives 0.
 bool StartBufferSide();
 // One adaptive step; returns the step's largest relative change.
 double BufferAdaptiveStep();
@@ -66,8 +67,8 @@ void RecordBufferScans();
 
 // The buffer simulations of one model evaluation: nothing when the model refuses the buffer (it is then
 // switched off quietly); D or Mb derived; the sample side, then the reference side when there is one. The
-// loading is the buffer signal, or with a continuous model the distribution's buffer amplitude
-// dBufferConcentration (distributions/distribution_kernels.h).
+// loading is the buffer signal dBufferSignal; with a continuous model whose buffer signal floats it is 1 (the
+// distribution solves the signal as the amplitude of that kernel column).
 void SetupBufferSedimentation(TXLAWindow* window);
 
 // Codes of nSerialFitState for the failures in a quiet batch.

@@ -295,7 +295,9 @@ double CosoluteSedimentationTable(int i, int j, int k) {
 void RecordCosoluteProfile(int scan) {
     const TInhomogeneousSolvent& is = InhomogeneousSolvent;
     const bool bSimulated = is.bInhomogeneousSolvent && is.bSedimentingCosolute && is.bDynamicCosoluteGradient;
-    if (!bSimulated || bFitRunning || bQuietContiRun || !is.bPlotCosoluteData || iCurrentGridPoint != 1) return;
+    // a distribution's kernels record the cosolute once, with their first column; a species run at every scan
+    const bool bOtherKernelColumn = bModelContinuous && iCurrentGridPoint != 1;
+    if (!bSimulated || bFitRunning || bQuietContiRun || !is.bPlotCosoluteData || bOtherKernelColumn) return;
     const int n = CosoluteGridSize();
     const double* r = CosoluteRadius();
     const double* c = CosoluteConcentration();

@@ -38,10 +38,11 @@ bool StartCosoluteGradient();
 void AdvanceCosoluteGradient();
 
 // The recording's service at each recorded scan (by scan index): while the cosolute is simulated, no
-// optimiser runs, the run is not a quiet continuous-distribution run, the cosolute is to be plotted and the
-// first kernel column is being filled, the profile is drawn in blue over the data plot of the solver's window;
-// with bSaveCosoluteData it is also written as a scan file into the temp folder under the scan's own file
-// name, description "component 2", with the scan's header and tag. A failed write shows the writer's message.
+// optimiser runs, the run is not a quiet continuous-distribution run, the cosolute is to be plotted and, with
+// a continuous model, the first kernel column is being filled, the profile is drawn in blue over the data
+// plot of the solver's window; with bSaveCosoluteData it is also written as a scan file into the temp folder
+// under the scan's own file name, description "component 2", with the scan's header and tag. A failed write
+// shows the writer's message.
 void RecordCosoluteProfile(int scan);
 
 // The profile: grid radii and concentrations [1..CosoluteGridSize()]; null while no arrays exist.

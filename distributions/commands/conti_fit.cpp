@@ -495,7 +495,7 @@ std::vector<std::string> ContiStatusLines() {
                           double(fDiscreteComponentD));
     } else if (bBufferMismatch) {
         const char* fl = "(fl)";
-        discrete = Format("buffer: %.3f", (b.bBufferExcessInReference ? -1.0 : 1.0) * dBufferConcentration) +
+        discrete = Format("buffer: %.3f", (b.bBufferExcessInReference ? -1.0 : 1.0) * b.dBufferSignal) +
                    (floats(12) ? fl : "");
         if (!bSpeciesByMolarMass) discrete += Format(",D=%.2f", b.dBufferD) + (floats(13) ? fl : "");
         discrete += Format(",s=%.4f", b.dBufferS) + (floats(14) ? fl : "");

@@ -69,16 +69,18 @@ bool ChosenCoefficientFileHolds(TCoefficientFile file, const std::string& path) 
     return holds;
 }
 
-// The same for the density or viscosity file, whose coefficients replace those in force.
-void LoadChosenCoefficientFile(TCoefficientFile file, const std::string& path, std::string& pathInForce,
+// The same for the density or viscosity file, whose coefficients replace those in force; false when the file
+// was refused.
+bool LoadChosenCoefficientFile(TCoefficientFile file, const std::string& path, std::string& pathInForce,
                                double*& coefficients, int& count) {
     int n = 0;
     double* a = ReadCheckedCoefficientFile(file, path, InhomogeneousSolvent.dCosoluteLoading, &n);
-    if (!a) return;
+    if (!a) return false;
     std::free(coefficients);
     coefficients = a;
     count = n;
     pathInForce = path;
+    return true;
 }
 
 // The density or viscosity relation of the solution at the loading: the file in force is read when none is
@@ -106,6 +108,14 @@ void SetContinuousSolventEntries() {
     if (!ContinuousButNotAreaFractions()) return;
     pfFitVector[kSlotDensity] = fBufferDensity;
     pfFitVector[kSlotViscosityPoise] = fBufferViscosity * kWaterViscosity20Poise;
+}
+
+// A molar mass follows its species' s and D through the Svedberg relation M = s RT / ((1 - vbar rho) D): with
+// s scaled by sFactor, D by dFactor and the buoyancy changed, M is scaled by sFactor / dFactor x (buoyancy
+// before) / (buoyancy after). Taken directly, not through D, so that a species whose s is 0 (an equilibrium
+// species) keeps its M.
+double MolarMassFactor(double sFactor, double dFactor, double buoyancyBefore, double buoyancyAfter) {
+    return sFactor / dFactor * buoyancyBefore / buoyancyAfter;
 }
 
 void FillTransfer(TDensgradTransfer& t) {
@@ -194,27 +204,35 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     is.bPlotCosoluteData = t.bPlot;
     is.bSaveCosoluteData = t.bSave;
 
+    // A choice that was cancelled or refused has had its one box: the setting stays as it was, and the file
+    // in force is not read in its place now.
+    bool bDensityRefused = false, bViscosityRefused = false;
     if (t.bLoadDensity) {
+        bDensityRefused = true;
         if (AskCoefficientFile(window, "Select DENSITY(c) Data File", chosen))
-            LoadChosenCoefficientFile(kDensityCoefficients, chosen, szDensityTablePath,
-                                      is.pdDensityCoefficients, is.nDensityCoefficients);
+            bDensityRefused = !LoadChosenCoefficientFile(kDensityCoefficients, chosen, szDensityTablePath,
+                                                         is.pdDensityCoefficients, is.nDensityCoefficients);
         else
             ShowError("Could Not Open New DENSITY(c) Data File", 0);
     }
     if (t.bLoadViscosity) {
+        bViscosityRefused = true;
         if (AskCoefficientFile(window, "Select VISCOSITY(c) Data File", chosen))
-            LoadChosenCoefficientFile(kViscosityCoefficients, chosen, szViscosityTablePath,
-                                      is.pdViscosityCoefficients, is.nViscosityCoefficients);
+            bViscosityRefused =
+                !LoadChosenCoefficientFile(kViscosityCoefficients, chosen, szViscosityTablePath,
+                                           is.pdViscosityCoefficients, is.nViscosityCoefficients);
         else
             ShowError("Could Not Open New VISCOSITY(c) Data File", 0);
     }
     is.bAddWaterCompressibilityChoice = t.bAddWaterCompressibility;
 
     if (is.bSedimentingCosolute) {
-        CoefficientsInForce(kDensityCoefficients, szDensityTablePath, is.pdDensityCoefficients,
-                            is.nDensityCoefficients);
-        CoefficientsInForce(kViscosityCoefficients, szViscosityTablePath, is.pdViscosityCoefficients,
-                            is.nViscosityCoefficients);
+        if (!bDensityRefused || is.pdDensityCoefficients)
+            CoefficientsInForce(kDensityCoefficients, szDensityTablePath, is.pdDensityCoefficients,
+                                is.nDensityCoefficients);
+        if (!bViscosityRefused || is.pdViscosityCoefficients)
+            CoefficientsInForce(kViscosityCoefficients, szViscosityTablePath, is.pdViscosityCoefficients,
+                                is.nViscosityCoefficients);
         is.bAddWaterCompressibility = is.bAddWaterCompressibilityChoice;
         if (is.bAddWaterCompressibility) is.dSolventCompressibility = kWaterCompressibility;
         const double viscosity = CosoluteSolutionViscosity(is.dCosoluteLoading);
@@ -330,41 +348,52 @@ void RunDensgradDialog(TXLAWindow* window) {
     bApparentVbar = char(is.bInhomogeneousSolvent && is.bSedimentingCosolute);
 }
 
-void ConvertToStandardConditions(TXLAWindow* window) {
+void ConvertToStandardConditions(TXLAWindow*) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
-    const bool switched = bSpeciesByMolarMass && !bModelContinuous;
-    if (switched) window->CmFitMAndS();
-    const float sFactor = float(StandardConditionsSFactor());
+    const bool byMass = bSpeciesByMolarMass && !bModelContinuous;
+    if (byMass) UnpackParameterVector();
+    const double sFactor = StandardConditionsSFactor();
+    const double buoyancyBefore = 1 - double(fVbarRho);
+    const double buoyancyAfter = 1 - double(fVbar) * double(fWaterDensity20);
+    const double rel = double(is.fSolventRelViscosity);
+    const float mFactor = float(MolarMassFactor(sFactor, rel, buoyancyBefore, buoyancyAfter));
     for (int i = 1; i <= nSpecies; ++i) {
-        pfMorD[i] = pfMorD[i] > 0 ? pfMorD[i] * is.fSolventRelViscosity : 0.0f;
-        pfS[i] *= sFactor;
+        if (byMass)
+            pfMorD[i] = pfMorD[i] > 0 ? pfMorD[i] * mFactor : pfMorD[i];
+        else
+            pfMorD[i] = pfMorD[i] > 0 ? pfMorD[i] * is.fSolventRelViscosity : 0.0f;
+        pfS[i] *= float(sFactor);
     }
     if (!bModelContinuous) PackParameterVector();
     fBufferDensity = fWaterDensity20;
     fVbarRho = fVbar * fWaterDensity20;
     fBufferViscosity = 1;
     SetContinuousSolventEntries();
-    if (switched) window->CmFitMAndS();
     is.bStandardConditions = 1;
 }
 
-void ConvertToExperimentalConditions(TXLAWindow* window) {
+void ConvertToExperimentalConditions(TXLAWindow*) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
-    const bool switched = bSpeciesByMolarMass != 0;
-    if (switched) window->CmFitMAndS();
-    const float sFactor = float(StandardConditionsSFactor());
-    for (int i = 1; i <= nSpecies; ++i) {
-        pfMorD[i] /= is.fSolventRelViscosity;
-        pfS[i] /= sFactor;
-    }
+    const bool byMass = bSpeciesByMolarMass != 0;
+    if (byMass) UnpackParameterVector();
+    const double sFactor = StandardConditionsSFactor();
+    const double buoyancyBefore = 1 - double(fVbarRho);
     fBufferDensity = is.fSolventDensity;
     if (is.bSedimentingCosolute) fVbar = is.fSolventVbar;
     fVbarRho = fVbar * fBufferDensity;
+    const double rel = double(is.fSolventRelViscosity);
+    const float mFactor = float(MolarMassFactor(1 / sFactor, 1 / rel, buoyancyBefore, 1 - double(fVbarRho)));
+    for (int i = 1; i <= nSpecies; ++i) {
+        if (byMass)
+            pfMorD[i] = pfMorD[i] > 0 ? pfMorD[i] * mFactor : pfMorD[i];
+        else
+            pfMorD[i] /= is.fSolventRelViscosity;
+        pfS[i] /= float(sFactor);
+    }
     fBufferViscosity = is.fSolventRelViscosity;
     SetContinuousSolventEntries();
     is.bStandardConditions = 0;
     PackParameterVector();
-    if (switched) window->CmFitMAndS();
 }
 
 void TXLAWindow::CmInhomogeneousSolvent() {

@@ -21,12 +21,12 @@ class ContiFitPackingTest : public TPackingTest {
     void SetUp() override {
         TPackingTest::SetUp();
         ResetLammSolverSettings();
-        bFitBufferConcentration = 0;
+        bFitBufferSignal = 0;
     }
     void TearDown() override {
         FreeSimulationArrays();
         ResetLammSolverSettings();
-        bFitBufferConcentration = 0;
+        bFitBufferSignal = 0;
         TPackingTest::TearDown();
     }
 };
@@ -51,7 +51,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         f.bNonlinearDetection = f.bFitDetectionPower = 1;
         f.bSignalDepletion = f.bFitDepletionS = f.bFitDepletionD = f.bFitDepletionAmplitude = 1;
         bBufferMismatch = 1;
-        bFitBufferConcentration = 1;
+        bFitBufferSignal = 1;
         bSolveAmplitudes = 0;
         bSpeciesByMolarMass = 0;
         TBufferMismatchRecord& b = BufferMismatchModel;
@@ -121,7 +121,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         FluorescenceCorrections = TFluorescenceCorrections{};
         BufferMismatchModel = TBufferMismatchRecord{};
         bBufferMismatch = 0;
-        bFitBufferConcentration = 0;
+        bFitBufferSignal = 0;
         InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         InhomogeneousSolvent.bFitSolventVbar = 0;
         ResetModelFlagState();

@@ -24,6 +24,7 @@
 #include "distributions/regularization.h"
 #include "distributions/simulation_arrays.h"
 #include "equilibrium/equilibrium_kernel.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/equilibrium_kernel.h"
 #include "fitting/fit_state.h"
 #include "fitting/inhomogeneous_solvent.h"
@@ -485,8 +486,8 @@ TEST_F(RunTest, FixedBufferConcentrationNeedsTIAndRINoise) {
             ppfSignal[j][k] = float(0.5 / (1 + std::exp(-(pfGridRadius[k] - 6.2 - 0.05 * j) / 0.02)) + 0.01 * j);
     bModelCofS = 0;
     bBufferMismatch = 1;
-    bFitBufferConcentration = 0;
-    dBufferConcentration = 0.3;
+    bFitBufferSignal = 0;
+    BufferMismatchModel.dBufferSignal = 0.3;
     DistributionDisplay.pfnBufferSpecies = [](double& bs, double& bd) {
         bs = 0.2;
         bd = 1e-5;
@@ -507,9 +508,11 @@ TEST_F(RunTest, FixedBufferConcentrationNeedsTIAndRINoise) {
     EXPECT_EQ(bFitAvailable, 1);
     EXPECT_EQ(nRegularizedUnknowns, 19);
     EXPECT_EQ(dFixedBufferConc, 0.3);
-    EXPECT_EQ(dBufferConcentration, 0.3) << "pdSolution[1] after the run";
+    EXPECT_EQ(BufferMismatchModel.dBufferSignal, 0.3) << "the fixed signal stays";
     EXPECT_FLOAT_EQ(pDistribution[1][1], 0.3f) << "point 1 keeps its amplitude";
     DistributionDisplay.pfnBufferSpecies = nullptr;
+    BufferMismatchModel = TBufferMismatchRecord{};
+    bBufferMismatch = 0;
 }
 
 TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {

@@ -163,15 +163,24 @@ TEST_F(BufferSedimentationTest, AmountConservedAndDiffusionAloneKeepsUniformLoad
     EXPECT_TRUE(TScript::Records("box").empty());
 }
 
-TEST_F(BufferSedimentationTest, ZeroLoadingDoesNothing) {
+// Without loading nothing sediments: the reference side (which adds) does nothing, the sample side (which
+// replaces what the last run recorded) records 0 in every scan without a step; added to a fit, 0 changes
+// nothing.
+TEST_F(BufferSedimentationTest, ZeroLoading) {
     Scans({600, 1200});
-    Fill(ppfFit, 2, 120, 0.5f);
-    Side(0.0, 0.21, 8.5e-6);
-    BufferSimulation.nRecorded = 0;
-    SimulateBufferSide(nullptr);
-    EXPECT_EQ(BufferSimulation.nRecorded, 0);
-    EXPECT_FALSE(BufferSimulation.kernel.Allocated()) << "no arrays for nothing";
-    EXPECT_FLOAT_EQ(ppfFit[2][60], 0.5f);
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "sample side" : "reference side");
+        Fill(ppfFit, 2, 120, 0.5f);
+        BufferSimulation.kernel.Free();
+        Side(0.0, 0.21, 8.5e-6, 6.0, 7.2, 1, replace);
+        BufferSimulation.nRecorded = 0;
+        BufferSimulation.nSteps = 0;
+        SimulateBufferSide(nullptr);
+        EXPECT_EQ(BufferSimulation.nRecorded, replace ? 2 : 0);
+        EXPECT_EQ(BufferSimulation.nSteps, 0);
+        EXPECT_EQ(BufferSimulation.kernel.Allocated(), replace) << "arrays only for the side that records";
+        EXPECT_FLOAT_EQ(ppfFit[2][60], 0.5f);
+    }
 }
 
 TEST_F(BufferSedimentationTest, EquilibriumStopFillsTheRemainingScans) {

@@ -307,7 +307,11 @@ TEST_F(CosoluteRecordingTest, ProfileIsDrawnAndSavedUnderTheScansName) {
         {"plot switch off", [] { InhomogeneousSolvent.bPlotCosoluteData = 0; }},
         {"a fit runs", [] { bFitRunning = 1; }},
         {"quiet continuous run", [] { bQuietContiRun = 1; }},
-        {"second kernel column", [] { iCurrentGridPoint = 2; }},
+        {"second kernel column of a distribution",
+         [] {
+             bModelContinuous = 1;
+             iCurrentGridPoint = 2;
+         }},
         {"cosolute not simulated", [] { InhomogeneousSolvent.bDynamicCosoluteGradient = 0; }},
     };
     // back to a run that draws, without the file and the curves of the last call
@@ -317,6 +321,7 @@ TEST_F(CosoluteRecordingTest, ProfileIsDrawnAndSavedUnderTheScansName) {
         InhomogeneousSolvent.bPlotCosoluteData = 1;
         InhomogeneousSolvent.bDynamicCosoluteGradient = 1;
         bFitRunning = bQuietContiRun = 0;
+        bModelContinuous = 0;
         iCurrentGridPoint = 1;
     };
     for (const Case& c : kSilent) {
@@ -326,6 +331,14 @@ TEST_F(CosoluteRecordingTest, ProfileIsDrawnAndSavedUnderTheScansName) {
         EXPECT_TRUE(vDrawnCurves.empty()) << c.pszWhat;
         EXPECT_FALSE(std::filesystem::exists(FilePath())) << c.pszWhat;
     }
+
+    // A species run records whatever grid point a distribution left.
+    drawingRun();
+    iCurrentGridPoint = 40;
+    RecordCosoluteProfile(1);
+    EXPECT_EQ(vDrawnCurves.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(FilePath()));
+    iCurrentGridPoint = 1;
 
     // Plot only: drawn, no file.
     drawingRun();

@@ -9,10 +9,16 @@
 #include <map>
 #include <string>
 
+#include "data/scan_set.h"
 #include "distributions/discrete_evaluation.h" // ScanSetRmsd
+#include "distributions/distribution_plot.h"   // ResetDistributionData
+#include "distributions/distribution_state.h"
+#include "distributions/normal_equations.h"
+#include "distributions/simulation_arrays.h" // iCurrentGridPoint
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/services/paths.h"
 #include "resources/command_ids.h"
@@ -52,6 +58,12 @@ class CosoluteRunTest : public TSyntheticFitTest {
             pnFitVectorFlags[k] = 0;
     }
     void TearDown() override {
+        if (pWindow) { // the distribution of a c(s) Run goes with the data
+            ResetDistributionData();
+            FreeKernelMatrix(0);
+            FreeNormalEquations(DistributionUnknowns());
+            FreeSimulationArrays();
+        }
         TSyntheticFitTest::TearDown();
         ResetInhomogeneousSolvent();
         bApparentVbar = 0;
@@ -99,6 +111,87 @@ TEST_F(CosoluteRunTest, RunSavesTheCosoluteProfilesWhenAsked) {
         }
         EXPECT_FALSE(fs::exists(CosoluteFile(kScans + 1)));
     }
+}
+
+// The cosolute is recorded by the Run it belongs to: after a c(s) Run (whose kernels leave the grid point at
+// their last one) a Run of the species by the solvers of the special systems (the first scan as the initial
+// distribution) still writes the cosolute profile of every scan it simulates, named like the scan.
+TEST_F(CosoluteRunTest, AfterACofSRunTheSpeciesRunStillSavesTheCosolute) {
+    Cosolute({{853, "1"}, {852, "1"}});
+    ASSERT_EQ(InhomogeneousSolvent.bSaveCosoluteData, 1);
+    // c(s) of 10 points from 1 to 8 S at f/f0 1.2, from the Model menu and its Parameters dialog
+    pWindow->Find(CM_CONTINUOUS_CS);
+    TScript::AnswerDialog(320, {{405, "10"}, {406, "1"}, {407, "8"}, {419, "1.2"}}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    ASSERT_EQ(bModelCofS, 1) << TScript::TranscriptText();
+    pWindow->SendCommand(CM_RUN);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(bRunFailed, 0) << TScript::TranscriptText();
+    ASSERT_NE(iCurrentGridPoint, 1) << "the c(s) Run left its last grid point";
+
+    std::error_code ignored;
+    fs::remove_all(szTempFolder, ignored);
+    fs::create_directories(szTempFolder);
+    ResetModelFlagState();
+    bModelDiscreteSpecies = 1;
+    for (int k = 1; k <= 4; ++k)
+        pnSpeciesIncluded[k] = k == 1;
+    pfS[1] = 4.5f;
+    pfMorD[1] = 6.0f;
+    pfConcentration[1] = 1.0f;
+    fMeniscus = 6.0f;
+    fBottom = 7.2f;
+    PackParameterVector();
+    TScript::AnswerDialog(631, {{630, "1"}}, kIdOk);
+    TScript::AnswerBox("LAMM EQUATION PARAMETERS", "save new parameters as default?", kIdNo);
+    pWindow->Find(CM_LAMM_EQUATION_PARAMETERS);
+    ASSERT_EQ(bExperimentalInitialDistribution, 1) << TScript::TranscriptText();
+    TScript::ClearTranscript();
+    pWindow->SendCommand(CM_RUN);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(bRunFailed, 0) << TScript::TranscriptText();
+    // each simulated scan's cosolute profile under the scan's own name in the temp folder
+    for (int n = 2; n <= kScans; ++n) {
+        const std::string path = szTempFolder + ppszScanFileNames[n];
+        std::ifstream file(path);
+        std::string description;
+        ASSERT_TRUE(std::getline(file, description)) << path;
+        EXPECT_NE(description.find("component 2"), std::string::npos) << path << ": " << description;
+    }
+    bExperimentalInitialDistribution = 0;
+    bConstantInitialDistribution = 1;
+}
+
+// A viscosity relation of 1 - c (relative to water) holds from no cosolute to a loading of 0.7 M and passes
+// the dialog, but the cosolute (0.2 S, 3e-6 cm^2/s, 50 000 rpm, 6.0 - 7.2 cm) can pile up to 1.32 M at the
+// bottom, where the viscosity would be negative: the Run is refused at once with one box naming the file, the
+// concentration and the reach, and leaves no result. At 0.4 M (reach 0.76 M) the same file runs.
+TEST_F(CosoluteRunTest, AViscosityThatFailsWhereTheCosolutePilesUpRefusesTheRun) {
+    WriteText("one_minus_c.dat", "1\n0\n-100\n");
+    const std::string file = PathOf("one_minus_c.dat");
+    TScript::AnswerDialog(866, {{857, "1"}, {840, "0"}, {844, "1"}, {846, "0.7"}, {861, "1"}}, kIdOk);
+    TScript::AnswerOpenFiles({file});
+    pWindow->SendCommand(CM_INHOMOGENEOUS_SOLVENT);
+    ASSERT_EQ(szViscosityTablePath, file);
+    ASSERT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+    EXPECT_NEAR(CosoluteReachBound(), 0.7 * 1.8913, 0.01);
+
+    TScript::ClearTranscript();
+    TScript::AnswerBox("Error", "the VISCOSITY(c) file " + file + " gives a viscosity of", kIdOk);
+    pWindow->SendCommand(CM_RUN);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    EXPECT_NE(boxes[0].sText.find("can reach 1.32"), std::string::npos) << boxes[0].sText;
+    EXPECT_EQ(bRunFailed, 1);
+    EXPECT_EQ(bFitAvailable, 0);
+
+    Cosolute({{846, "0.4"}});
+    TScript::ClearTranscript();
+    pWindow->SendCommand(CM_RUN);
+    EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+    EXPECT_EQ(bRunFailed, 0);
+    EXPECT_GT(ScanSetRmsd(), 0);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 // The model's own scans (vbar 0.73 in the buoyancy) fitted from 0.70 with the vbar floating: the apparent

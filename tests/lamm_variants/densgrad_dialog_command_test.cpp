@@ -3,6 +3,7 @@
 #include "lamm_variants/commands/densgrad_dialog.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -171,6 +172,98 @@ TEST_F(DensgradDialogTest, SwitchingOnAndOffConvertsTheSpeciesOnce) {
         [] { TScript::AnswerBox("", "changing s and D (and M) to standard conditions!", kIdOk); });
     EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
     EXPECT_EQ(InhomogeneousSolvent.bStandardConditions, 1);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Switching the model on and off keeps the molar masses of species given by molar mass, a species without s
+// (an equilibrium species, whose D cannot be derived from M) as well as one with s: M follows s, D and the
+// buoyancy directly, and with the buffer's density equal to the solvent's it stays as it was, in the store
+// and in the slot the next Run unpacks.
+TEST_F(DensgradDialogTest, SwitchingOnAndOffKeepsTheMolarMasses) {
+    // the once-per-run note on the models may have been shown by an earlier test
+    const TScript::TFailureHandler previous = TScript::SetFailureHandler([](const std::string& text) {
+        if (text.find("this is only implemented for regular Lamm equation models") == std::string::npos)
+            ADD_FAILURE() << "unexpected interaction: " << text;
+    });
+    bSpeciesByMolarMass = 1;
+    bModelDiscreteSpecies = 1;
+    fBufferDensity = 1.02f;
+    fVbarRho = fVbar * fBufferDensity;
+    const float masses[] = {0, 52000.0f, 363738.0f, 0, 0};
+    const float s[] = {0, 4.0f, 0, 0, 0};
+    for (int i = 1; i <= nSpecies; ++i) {
+        pfMorD[i] = masses[i];
+        pfS[i] = s[i];
+    }
+    PackParameterVector();
+    const std::map<int, std::string> solvent = {{840, "1"}, {842, "1.020000"}, {843, "0.0125"}};
+    auto sw = [&](const char* on, const char* box) {
+        std::map<int, std::string> fields = solvent;
+        fields[857] = on;
+        Run(fields, kIdOk, [box] { TScript::AnswerBox("", box, kIdOk); });
+        UnpackParameterVector(); // what the next Run takes
+    };
+    sw("1", "changing s and D (and M) to standard conditions!");
+    ASSERT_EQ(InhomogeneousSolvent.bStandardConditions, 1);
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_NEAR(pfMorD[i], masses[i], 1e-6 * masses[i]) << "on, species " << i;
+    EXPECT_GT(pfS[1], 4.0f) << "s goes to standard conditions";
+    sw("0", "changing s and D (and M) back to experimental conditions!");
+    ASSERT_EQ(InhomogeneousSolvent.bStandardConditions, 0);
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_NEAR(pfMorD[i], masses[i], 1e-6 * masses[i]) << "off, species " << i;
+    EXPECT_NEAR(pfS[1], 4.0f, 1e-5);
+    EXPECT_EQ(pfS[2], 0.0f);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
+    TScript::SetFailureHandler(previous);
+}
+
+// A DENSITY(c) or VISCOSITY(c) file that is chosen and refused, or a file dialog that is cancelled, has its
+// one box: the setting stays as it was (no coefficients, the default name) and the default file, which does
+// not exist here, is not read in its place.
+TEST_F(DensgradDialogTest, ARefusedChoiceLeavesTheSettingWithOneBox) {
+    TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    const std::string damaged = PathOf("damaged.dat");
+    WriteText("damaged.dat", "-3\n");
+    struct Case {
+        const char* name;
+        int box;
+        bool bCancel;
+        const char* message;
+        const char* otherDefault; // the default file of the other kind, present
+    };
+    const Case cases[] = {
+        {"density refused", 860, false, "the DENSITY(c) file", "viscosity.dat"},
+        {"density cancelled", 860, true, "Could Not Open New DENSITY(c) Data File", "viscosity.dat"},
+        {"viscosity refused", 861, false, "the VISCOSITY(c) file", "density.dat"},
+        {"viscosity cancelled", 861, true, "Could Not Open New VISCOSITY(c) Data File", "density.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetInhomogeneousSolvent();
+        SetupProgramPaths();
+        std::filesystem::remove(PathOf("density.dat"));
+        std::filesystem::remove(PathOf("viscosity.dat"));
+        WriteText(c.otherDefault, "1.05\n");
+        const std::string densityPath = szDensityTablePath, viscosityPath = szViscosityTablePath;
+        TScript::ClearTranscript();
+        Run({{857, "0"}, {840, "0"}, {844, "1"}, {c.box, "1"}}, kIdOk, [&] {
+            if (c.bCancel)
+                TScript::CancelFileDialog();
+            else
+                TScript::AnswerOpenFiles({damaged});
+            TScript::AnswerBox("Error", c.message, kIdOk);
+        });
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_NE(boxes[0].sText.find(c.message), std::string::npos) << boxes[0].sText;
+        EXPECT_EQ(szDensityTablePath, densityPath);
+        EXPECT_EQ(szViscosityTablePath, viscosityPath);
+        const bool density = c.box == 860;
+        EXPECT_EQ(density ? is.pdDensityCoefficients : is.pdViscosityCoefficients, nullptr);
+        EXPECT_NE(density ? is.pdViscosityCoefficients : is.pdDensityCoefficients, nullptr)
+            << "the other file in force is read";
+    }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
