@@ -385,7 +385,7 @@ TBestParamsRead ReadBestParams(const std::string& path) {
 
 namespace {
 
-// Reading: a switch is on exactly when its number is 1; counts and the truncated flags as integers.
+// Reading: a switch is on exactly when its number is 1.
 bool On(double d) {
     return d == 1.0;
 }
@@ -399,6 +399,8 @@ void ApplyBestParamsSolverChoice(const std::vector<double>& v) {
 }
 
 namespace {
+
+// Counts and the truncated flags as integers.
 int Truncated(double d) {
     return int(std::trunc(std::fmax(-2e9, std::fmin(2e9, d))));
 }
