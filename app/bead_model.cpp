@@ -15,6 +15,7 @@
 #include "numerics/error_box.h"
 #include "numerics/hydro/bead_model.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/number_text.h"
 #include "numerics/services/services.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
@@ -48,18 +49,16 @@ void TXLAWindow::CmExtractSFromBeadModel() {
     std::vector<std::pair<float, float>> models;
     if (RunOpenFileDialog(this, request, chosen) && !chosen.empty()) {
         path = chosen.front();
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
+        std::string text;
+        if (!ReadWholeFile(path.c_str(), text)) { // a folder too
             Report("\n\aAttention: could not open %s", path);
             return;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
-        if (text.str().empty()) {
+        if (text.empty()) {
             Report("\n\aAttention: could not read %s into memory", path);
             return;
         }
-        models = ParseBeadModelOutput(text.str());
+        models = ParseBeadModelOutput(text);
     }
     if (models.empty()) {
         Report("\n\ano diffusion data found in %s", path);

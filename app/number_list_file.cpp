@@ -1,16 +1,14 @@
 #include "app/number_list_file.h"
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "numerics/cvector.h"
+#include "numerics/number_text.h"
 
 bool ReadNumberListFile(const std::string& path, CVector& values)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    values.ReadText(text.str());
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text)) return false; // a folder is refused
+    values.ReadText(text);
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include "data/dls_file.h"
 #include "data/file_list.h"
+#include "numerics/number_text.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ struct DlsRecord {
 };
 
 bool ReadExport(const char* path, std::string& text) {
-    if (!path) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    text = content.str();
-    return !text.empty();
+    return ReadWholeFile(path, text) && !text.empty(); // a folder is refused
 }
 
 // The leading number of the white-space-delimited token at or after pos (0 when the token has none); pos

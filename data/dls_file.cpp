@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"
+#include "numerics/number_text.h"
 
 char bDlsTimesLinear = 0;
 DlsHeader* pDlsHeaders = nullptr;
@@ -86,9 +85,8 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
                 std::string* problem) {
     if (problem) problem->clear();
     if (!path || !header || !nPoints || !times || !values) return 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return RefuseDls(problem, "the file cannot be opened");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (std::string why; !ReadWholeFile(path, text, &why)) return RefuseDls(problem, why);
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     const size_t lineBreak = text.find('\n');
     if (text.find_first_not_of(" \t\n") == std::string::npos) return RefuseDls(problem, "empty file");
@@ -126,7 +124,8 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
         const size_t start = pos + 1;
         pos = text.find('\n', start);
         ++lineNumber;
-        const std::string line = text.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+        const bool cutOff = pos == std::string::npos; // the text ends inside this line
+        const std::string line = text.substr(start, cutOff ? std::string::npos : pos - start);
         if (!line.empty() && line[0] == '0') break;
         const char* p = line.c_str();
         char* end = nullptr;
@@ -137,6 +136,9 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
         }
         const char* q = end;
         const double value = std::strtod(q, &end);
+        // a lag time without its value on the last line: the file was cut off while it was written
+        if (end == q && cutOff)
+            return RefuseDls(problem, "line " + std::to_string(lineNumber) + " ends inside its row (cut off)");
         if (end == q) break;
         const char* pszRow = nullptr;
         if (!std::isfinite(lag) || !std::isfinite(value) || std::fabs(value) > double(FLT_MAX))

@@ -34,7 +34,9 @@ extern DlsHeader* pDlsHeaders; // [1..nScans] headers of the loaded measurements
 // kept (the data end at a line beginning with "0", a line without two numbers or the end of the file). With
 // keepG2 the values stay g(2)-1, else they become g(1); marker C rows are g(2) and lose 1 first. Sets bDlsData
 // once the marker is accepted. Returns 0 (no arrays) for a null argument; and, with the reason in *problem
-// when given, for a file that cannot be opened, one that is empty or without a line break, a marker other
+// when given, for a path that names a folder or a file that cannot be opened (ReadWholeFile's reason), a last
+// line cut off inside its row (a lag time without its value: "line N ends inside its row (cut off)"), a file
+// that is empty or without a line break, a marker other
 // than A or C, a header number that is not finite or out of range (temperature above -273.15 C and up to 1000 C, time
 // 0..1e12 s, count rate 0..1e30 cps, refractive index 1..5, viscosity above 0 up to 1e4 P, angle above 0 up
 // to 180 degrees, wavelength above 0 up to 1e-4 m: "the %s (%g%s) is out of range" / "... is not a finite

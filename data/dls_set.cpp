@@ -2,6 +2,8 @@
 // the mean of a set.
 #include "data/dls_set.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,17 +64,31 @@ bool ReadDlsMeasurementIntoSet(int i, const std::string& path, const std::string
     return true;
 }
 
-bool DlsMeasurementReadable(const std::string& path, bool bKeepG2, std::string* problem) {
+bool DlsMeasurementReadable(const std::string& path, bool bKeepG2, std::string* problem, DlsLagRange* range) {
     const char dataKind = bDlsData; // the reader marks the set as light scattering
     DlsHeader header{};
     int n = 0;
     float *times = nullptr, *values = nullptr;
     const bool read = ReadDlsFile(path.c_str(), &header, &n, &times, &values, bKeepG2, problem) != 0;
+    if (read && n >= 1 && range) *range = {times[1], times[n]};
     if (times) free_vector(times, 1, n);
     if (values) free_vector(values, 1, n);
     bDlsData = dataKind;
     if (read && n < 1 && problem) *problem = "no data points";
     return read && n >= 1;
+}
+
+std::string DlsLagRangeMismatch(const DlsLagRange& range, const DlsLagRange& first, const std::string& firstName) {
+    constexpr float kSameLag = 1e-4f; // decades: the files write lag times to six digits
+    if (std::fabs(range.fFirst - first.fFirst) <= kSameLag && std::fabs(range.fLast - first.fLast) <= kSameLag)
+        return std::string();
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "its lag times run from %g to %g s, those of %s from %g to %g s: the measurements of a set are "
+                  "analysed on common lag times and must span the same range",
+                  std::pow(10.0, double(range.fFirst)), std::pow(10.0, double(range.fLast)), firstName.c_str(),
+                  std::pow(10.0, double(first.fFirst)), std::pow(10.0, double(first.fLast)));
+    return text;
 }
 
 void SortDlsMeasurementsByTime() {

@@ -14,9 +14,22 @@ bool DlsHeadersPresent();
 bool ReadDlsMeasurementIntoSet(int i, const std::string& path, const std::string& name, bool bKeepG2,
                                std::string* problem);
 
+// The first and the last lag time of a measurement, log10 s.
+struct DlsLagRange {
+    float fFirst = 0.f;
+    float fLast = 0.f;
+};
+
 // Whether the dlsdat file at path would be taken as a measurement (read as ReadDlsMeasurementIntoSet reads it,
-// at least one point); nothing of the loaded set changes. *problem as there.
-bool DlsMeasurementReadable(const std::string& path, bool bKeepG2, std::string* problem);
+// at least one point); nothing of the loaded set changes. *problem as there; *range (when given) its lag times.
+bool DlsMeasurementReadable(const std::string& path, bool bKeepG2, std::string* problem,
+                            DlsLagRange* range = nullptr);
+
+// The measurements of a set are analysed on the lag times they share (the common grid, data/radial_grid.h):
+// a measurement whose lag times end sooner or start later than the others' would be extrapolated there. Why
+// range cannot join a set whose first measurement (named firstName) has the range first ("its lag times run
+// from ... s, those of <name> from ... s: ..."); empty when both span the same range (within 1e-4 decades).
+std::string DlsLagRangeMismatch(const DlsLagRange& range, const DlsLagRange& first, const std::string& firstName);
 
 // Stable sort of the measurements by their time (a swap steps back, so equal times keep their order), every
 // array with its views and curves moved along; pnScanOrder becomes the identity.

@@ -5,11 +5,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "data/scan_set.h"
 #include "numerics/error_box.h"
+#include "numerics/number_text.h"
+#include "numerics/services/services.h"
 #include "numerics/services/sounds.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
@@ -127,12 +128,9 @@ void ParseListText(std::string text, ScanSelection& selection, int& nStride) {
         selection.vNames.push_back(line);
 }
 
-bool ReadListSelection(const std::string& path, ScanSelection& selection, int& nStride) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    std::string text = content.str();
+bool ReadListSelection(const std::string& path, ScanSelection& selection, int& nStride, std::string* problem) {
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text, problem)) return false;
     text.resize(std::strlen(text.c_str())); // the text ends at a zero byte
     ParseListText(text, selection, nStride);
     return true;
@@ -233,10 +231,8 @@ void SetFileListFolder(const std::string& folder) {
 }
 
 bool FileListFilesExist() {
-    for (int i = 1; i <= nFileListCount; ++i) {
-        std::ifstream file(ppszFileListPaths[i], std::ios::binary);
-        if (!file) return false;
-    }
+    for (int i = 1; i <= nFileListCount; ++i)
+        if (!FileExists(ppszFileListPaths[i])) return false; // a folder is no scan file
     return true;
 }
 

@@ -38,8 +38,9 @@ std::vector<std::string> NamesByStride(const std::vector<std::string>& vNames, i
 void ParseListText(std::string text, ScanSelection& selection, int& nStride);
 
 // Reads the list file at path (its text ends at a zero byte) into the selection and the stride; false, with
-// both unchanged, when the file cannot be read.
-bool ReadListSelection(const std::string& path, ScanSelection& selection, int& nStride);
+// both unchanged, when the path names a folder or the file cannot be read (ReadWholeFile's reason in *problem).
+bool ReadListSelection(const std::string& path, ScanSelection& selection, int& nStride,
+                       std::string* problem = nullptr);
 
 // The text of a list file in the new form for the selection and the stride.
 std::string ListFileText(const ScanSelection& selection, int nStride);

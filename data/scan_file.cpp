@@ -408,7 +408,11 @@ int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** rad
     ScanFileTimes times;
     bool timesValid = ReadScanFileTimes(path, &times);
     std::string content;
-    if (!ReadWholeFile(path, content) || content.empty()) return 0;
+    if (std::string why; !ReadWholeFile(path, content, &why)) {
+        if (problem) *problem = why;
+        return 0;
+    }
+    if (content.empty()) return 0;
 
     header->bFileTimesValid = timesValid ? 1 : 0;
     if (header->bFileTimesValid) {
@@ -422,7 +426,7 @@ int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** rad
 
 std::string ScanFileProblem(const char* path) {
     std::string content;
-    if (!path || !ReadWholeFile(path, content)) return "the file cannot be opened";
+    if (std::string why; !ReadWholeFile(path, content, &why)) return why;
     content.resize(strnlen(content.data(), content.size()));
     std::string text;
     for (size_t i = 0; i < content.size(); ++i)

@@ -70,11 +70,13 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
                  std::string* problem = nullptr);
 
 // Reads the file at path with ReadScanText, after taking its creation, last-access and last-write times into
-// the header (bFileTimesValid 1 when they could be read). Returns 0 when the file cannot be opened or read.
+// the header (bFileTimesValid 1 when they could be read). Returns 0 when the path names a folder or the file
+// cannot be opened or read (the reason of ReadWholeFile in *problem).
 int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** radius, float** values,
                  float** thirdColumn, char* tagged, float mergeStep, std::string* problem = nullptr);
 
-// Why ReadScanFile refused path, in words for the load's error box: "the file cannot be opened", "empty file",
+// Why ReadScanFile refused path, in words for the load's error box: "the file cannot be opened", "it is a
+// folder, not a file", "empty file",
 // "unknown format: ..." (no scan header, or a header without a scan type), "line n unreadable" (the first
 // data row without two numbers) or "no data points".
 std::string ScanFileProblem(const char* path);

@@ -44,6 +44,18 @@ void CouldNotOpen(const std::string& path) {
     ShowError(Format("\n\aAttention: could not open %s", path.c_str()).c_str(), 0);
 }
 
+// Scan times are derived only from stamps of these years: a stamp outside is a clock or a copy gone wrong.
+constexpr long long kEarliestTimeStamp = 0;           // 1970-01-01 00:00:00 UTC
+constexpr long long kLatestTimeStamp = 7258118400LL; // 2200-01-01 00:00:00 UTC
+
+// ReadFileTimeStamp, its refusal shown in the error box.
+bool StampOrReport(const std::string& path, long long& seconds, std::string& text) {
+    std::string problem;
+    if (ReadFileTimeStamp(path, seconds, text, &problem)) return true;
+    ShowError(problem.c_str(), 0);
+    return false;
+}
+
 // The paths of the loaded scans in time order (1-based; element 0 empty), through the file list.
 std::vector<std::string> TimeOrderedPaths() {
     BuildFileList(0);
@@ -77,16 +89,26 @@ bool HasTimeStampTag(const char* description) {
            (std::strstr(description, "[TIMESTAMP CORRECTED") || std::strstr(description, "[T OK]"));
 }
 
-bool ReadFileTimeStamp(const std::string& path, long long& seconds, std::string& text) {
-    if (!FileExists(path)) return false;
+bool ReadFileTimeStamp(const std::string& path, long long& seconds, std::string& text, std::string* problem) {
+    if (problem) problem->clear();
     TFileTimes times;
-    if (!GetFileTimes(path, times)) return false;
-    seconds = times.nModifyNs / 1000000000LL;
-    if (times.nModifyNs < 0 && times.nModifyNs % 1000000000LL != 0) --seconds;
-    const std::time_t t = static_cast<std::time_t>(seconds);
+    if (!FileExists(path) || !GetFileTimes(path, times)) {
+        if (problem) *problem = Format("\n\aAttention: could not open %s", path.c_str());
+        return false;
+    }
+    const long long stamp = times.nModifySeconds;
+    const std::time_t t = static_cast<std::time_t>(stamp);
     std::tm local{};
     char buffer[64] = "";
     if (localtime_r(&t, &local)) std::strftime(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y", &local);
+    if (stamp < kEarliestTimeStamp || stamp >= kLatestTimeStamp) {
+        if (problem)
+            *problem = Format("the time stamp of %s (%s, %lld s from 1970) lies outside the years 1970 to 2199: "
+                              "no scan time is taken from it",
+                              path.c_str(), buffer[0] ? buffer : "no calendar date", stamp);
+        return false;
+    }
+    seconds = stamp;
     text = buffer;
     return true;
 }
@@ -116,14 +138,12 @@ double TimeDilationFactorOfFiles(const std::vector<std::string>& paths, const st
 
     long long first = 0, last = 0;
     std::string firstText, lastText;
-    if (!ReadFileTimeStamp(paths[1], first, firstText)) {
-        CouldNotOpen(paths[1]);
+    if (!StampOrReport(paths[1], first, firstText)) {
         failed = true;
         handOver();
         return 1.0;
     }
-    if (!ReadFileTimeStamp(paths[N], last, lastText)) {
-        CouldNotOpen(paths[N]);
+    if (!StampOrReport(paths[N], last, lastText)) {
         failed = true;
         handOver();
         return 1.0;
@@ -137,8 +157,7 @@ double TimeDilationFactorOfFiles(const std::vector<std::string>& paths, const st
     for (int i = 2; i < N; ++i) {
         long long stamp = 0;
         std::string text;
-        if (!ReadFileTimeStamp(paths[i], stamp, text)) {
-            CouldNotOpen(paths[i]);
+        if (!StampOrReport(paths[i], stamp, text)) {
             failed = true;
             handOver();
             return 1.0;
@@ -267,17 +286,11 @@ bool RestoreTimesFromFileStamps(int reference) {
     if (int(paths.size()) - 1 != nScans) return false;
     long long stampRef = 0;
     std::string text;
-    if (!ReadFileTimeStamp(paths[reference], stampRef, text)) {
-        CouldNotOpen(paths[reference]);
-        return false;
-    }
+    if (!StampOrReport(paths[reference], stampRef, text)) return false;
     // Every stamp is read before a header changes: a file that cannot be opened leaves the scans as they were.
     std::vector<long long> stamps(size_t(nScans) + 1, stampRef);
     for (int k = 1; k <= nScans; ++k) {
-        if (k != reference && !ReadFileTimeStamp(paths[k], stamps[size_t(k)], text)) {
-            CouldNotOpen(paths[k]);
-            return false;
-        }
+        if (k != reference && !StampOrReport(paths[k], stamps[size_t(k)], text)) return false;
     }
     const ScanHeader ref = pScanHeaders[pnScanOrder[reference]];
     const double omega = double(ref.fRotorSpeed) * kRadPerSecondPerRpm;

@@ -20,8 +20,12 @@ class TWindow;
 bool HasTimeStampTag(const char* description);
 
 // The last-write time of the file at path in whole seconds since 1970-01-01 UTC, and its calendar text
-// (local time, "Sat Apr 13 10:55:59 2024"). False when the file cannot be opened for reading.
-bool ReadFileTimeStamp(const std::string& path, long long& seconds, std::string& text);
+// (local time, "Sat Apr 13 10:55:59 2024"). False, with the text of the box in *problem, when the file cannot
+// be opened for reading ("\n\aAttention: could not open %s") or its stamp lies before 1970 or in 2200 or
+// later, where no clock of a measurement stands ("the time stamp of <path> (<date>, <n> s from 1970) lies
+// outside the years 1970 to 2199: no scan time is taken from it").
+bool ReadFileTimeStamp(const std::string& path, long long& seconds, std::string& text,
+                       std::string* problem = nullptr);
 
 // Whether the check is to be skipped: no scans, fluorescence data while the threshold exceeds 1.001, or a
 // set whose first and last scans (in time order) are both tagged (corrected before). mixed: scan 1 is tagged
@@ -33,8 +37,8 @@ bool CheckTimeStampTags(bool& mixed);
 // with one path or fewer. Writes the report "timestampanalysis" + the extension of path 1 into the folder of
 // path 1, a line per scan 2..N-1 (and N when the factor exceeds the threshold), each scan more than 60 s off
 // the projection factor x recorded span marked "OUTLIER"; opens it in the text viewer when writeReport.
-// A file that cannot be opened (a scan or the report) shows "\n\aAttention: could not open %s", sets failed
-// and gives 1.0. dtFile and dtRecorded (when given) receive the spans from scan 1 (1-based, N + 1 entries;
+// A file that cannot be opened (a scan or the report) shows "\n\aAttention: could not open %s", a stamp out
+// of range the refusal of ReadFileTimeStamp; either sets failed and gives 1.0. dtFile and dtRecorded (when given) receive the spans from scan 1 (1-based, N + 1 entries;
 // filled up to the point of a failure). reportPath (when given) receives the report's path.
 double TimeDilationFactorOfFiles(const std::vector<std::string>& paths, const std::vector<double>& recorded,
                                  bool writeReport, bool& failed, std::vector<double>* dtFile = nullptr,
@@ -55,6 +59,6 @@ bool CheckScanTimeStamps(TWindow* pWindow);
 
 // Rebuilds time and w^2t of every scan from the file time stamps around the reference scan (in time order,
 // 1-based): t_i = t_ref + (stamp_i - stamp_ref), w^2t_i = w^2t_ref + omega_ref^2 (stamp_i - stamp_ref), for
-// the time used, the recorded time and the time as read. A file that cannot be opened shows
-// "\n\aAttention: could not open %s" and changes no scan; false then.
+// the time used, the recorded time and the time as read. A file that cannot be opened or a stamp out of range
+// shows the refusal of ReadFileTimeStamp and changes no scan; false then.
 bool RestoreTimesFromFileStamps(int reference);

@@ -10,6 +10,7 @@
 #include "data/cell_limits.h"
 #include "data/file_list.h"
 #include "data/text_lines.h"
+#include "numerics/number_text.h"
 
 namespace {
 
@@ -186,9 +187,10 @@ std::string XpFileTitle(const char* pszDescription) {
 
 TXpContents ReadXpContents(const char* path) {
     TXpContents xp;
-    std::FILE* file = path ? std::fopen(path, "r") : nullptr;
+    std::string text, why;
+    std::FILE* file = path && ReadWholeFile(path, text, &why) ? std::fopen(path, "r") : nullptr;
     if (!file) {
-        xp.sProblem = std::string("could not open ") + (path ? path : "");
+        xp.sProblem = CouldNotOpenText(path, why);
         return xp;
     }
     int nCode = 0;

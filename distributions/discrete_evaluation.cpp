@@ -267,6 +267,12 @@ double SpeciesDiffusion(int k) {
     return std::fabs(D);
 }
 
+bool DiscreteEvaluationHasModel() {
+    if (bModelContinuous || bVanHoldeWeischet || bEqExponentialModel || bEqModel523) return false;
+    return bModelDiscreteSpecies || bModelNonidealMultiple || bModelMonomerDimer || bModelMonomerTetramerOctamer ||
+           bModelMonomerDimerTetramer || bModelMonomerTrimer || bModelNonidealSingle || bModel267;
+}
+
 void EvaluateDiscreteModel(TXLAWindow* window) {
     if (nScans == 0) return;
     if (!ppfFit || !ppfModelWork || !ppfRadius || !ppfSignal || !pnScanOrder || !pnScanPoints || !pScanHeaders)

@@ -43,6 +43,10 @@ struct DiscreteEvaluationHooks {
 extern DiscreteEvaluationHooks DiscreteEvaluationServices;
 
 void EvaluateDiscreteModel(TXLAWindow* window);
+// Whether EvaluateDiscreteModel simulates the chosen model: the discrete species and the self-associating,
+// hetero-associating and nonideal systems. A continuous distribution, a boundary analysis or the per-scan
+// exponentials come only from their own Run (the distribution is computed there, no parameter holds it).
+bool DiscreteEvaluationHasModel();
 // The CLammIdeal path; called by EvaluateDiscreteModel.
 void EvaluateModelWithCLammIdeal(TXLAWindow* window);
 // The linear solve of the common tail for the current noise, amplitude and baseline flags (one of the ten

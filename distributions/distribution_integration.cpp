@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "data/scan_file.h"
 #include "distributions/distribution_results.h"
@@ -13,6 +15,7 @@
 #include "fitting/model_settings.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/nrutil.h"
+#include "numerics/number_text.h"
 #include "numerics/services/paths.h"
 #include "platform/dialogs.h"
 
@@ -37,8 +40,9 @@ void FreeIntegrationRanges() {
 
 bool ReadIntegrationRangeFile(const std::string& path) {
     FreeIntegrationRanges();
-    std::ifstream in(path);
-    if (!in) return false;
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text)) return false; // a folder too
+    std::istringstream in(text);
     std::vector<std::pair<float, float>> ranges;
     std::string line;
     while (std::getline(in, line)) {

@@ -16,6 +16,7 @@
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
 #include "numerics/interpolation.h"
+#include "numerics/services/services.h"
 #include "plot/winplot.h"
 
 char bEqTestPlotsReady = 0, bEqTestKeepGoing = 0, bEqTestAsking = 0;
@@ -74,13 +75,6 @@ void Attach(std::vector<std::unique_ptr<SeriesCurve>>& curves, int s, std::vecto
         curves[size_t(s)]->x.Wrap(x.data(), n, 1);
         curves[size_t(s)]->y.Wrap(y.data(), n, 1);
     }
-}
-
-bool FileExists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
 }
 
 std::string NumberedPath(int n, const std::string& extension) {

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <type_traits>
 
 #include "data/cell_limits.h"
@@ -28,6 +28,7 @@
 #include "lamm/solver_state.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/number_text.h"
 
 namespace {
 
@@ -282,14 +283,15 @@ void WriteBestParams(const std::string& path, int bIntermediate) {
 
 bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers, bool bReportMissing,
                            int* pBadLine) {
-    std::ifstream file(path);
-    if (!file) {
+    std::string whole, problem;
+    if (!ReadWholeFile(path.c_str(), whole, &problem)) {
         if (bReportMissing) {
-            const std::string text = "\nAttention: could not open " + path;
+            const std::string text = "\nAttention: " + CouldNotOpenText(path.c_str(), problem);
             ShowError(text.c_str(), 0);
         }
         return false;
     }
+    std::istringstream file(whole);
     std::string line;
     while (std::getline(file, line)) {
         const char* p = line.c_str();
@@ -306,6 +308,16 @@ bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers
         numbers.push_back(d);
     }
     return true;
+}
+
+std::string BestParamsModelProblem(const std::vector<double>& v) {
+    if (v.size() <= 72) return std::string();
+    const double code = v[72];
+    if (code == std::trunc(code) && code >= 0.0 && code <= double(kContinuousModelCodes)) return std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, "element 72 (the continuous model) is %.9g, where 0 to %d are models",
+                  code, kContinuousModelCodes);
+    return text;
 }
 
 std::string BestParamsGeometryProblem(const std::vector<double>& v) {
@@ -364,7 +376,8 @@ TBestParamsRead ReadBestParams(const std::string& path) {
         r.sProblem = "it holds " + std::to_string(r.values.size()) + " numbers where " +
                      std::to_string(kBestParamsRequired) + " are needed";
     } else {
-        r.sProblem = BestParamsGeometryProblem(r.values);
+        r.sProblem = BestParamsModelProblem(r.values);
+        if (r.sProblem.empty()) r.sProblem = BestParamsGeometryProblem(r.values);
         r.bUsable = r.sProblem.empty();
     }
     return r;
@@ -372,10 +385,22 @@ TBestParamsRead ReadBestParams(const std::string& path) {
 
 namespace {
 
-// Reading: a switch is on exactly when its number is 1; counts and the truncated flags as integers.
+// Reading: a switch is on exactly when its number is 1.
 bool On(double d) {
     return d == 1.0;
 }
+
+} // namespace
+
+void ApplyBestParamsSolverChoice(const std::vector<double>& v) {
+    bAutoFEAlgorithm = On(v[58]);
+    bMovingHatAlgorithm = On(v[60]);
+    bClaverieAlgorithm = On(v[61]);
+}
+
+namespace {
+
+// Counts and the truncated flags as integers.
 int Truncated(double d) {
     return int(std::trunc(std::fmax(-2e9, std::fmin(2e9, d))));
 }
@@ -420,10 +445,8 @@ void ApplyBestParamsBeforeModel(const std::vector<double>& v) {
     fVbarRho = fVbar * fBufferDensity;
     for (int k = 1; k <= 4; ++k)
         pbRadioPairSwitch[k] = On(v[53 + k]);
-    bAutoFEAlgorithm = On(v[58]);
+    ApplyBestParamsSolverChoice(v);
     bSpeciesByMolarMass = On(v[59]);
-    bMovingHatAlgorithm = On(v[60]);
-    bClaverieAlgorithm = On(v[61]);
     dMaxDcOverC = LammSolverState.dAdjustDtMaxIncrease = v[62];
     LammSolverState.dMinDcOverC = v[63];
     LammSolverState.dTargetDcOverC = v[64];

@@ -30,13 +30,21 @@ void WriteBestParams(const std::string& path, int bIntermediate);
 bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers, bool bReportMissing,
                            int* pBadLine = nullptr);
 
+// Element 72: the continuous model, 0 none, 1 c(s), 2 c(s) with one discrete species, 3 c(s,f/f0), 4 c(s,f/f0)
+// with one discrete species, 5 c(s) and 6 c(M) of the scaling law.
+constexpr int kContinuousModelCodes = 6;
+// Why element 72 cannot be taken over, empty when it can: a number that is not one of the codes 0 to 6 ("element
+// 72 (the continuous model) is 2.5, where 0 to 6 are models").
+std::string BestParamsModelProblem(const std::vector<double>& v);
+
 // Why the cell geometry of the numbers cannot be taken over, empty when it can: a meniscus, bottom, limit of
 // theirs or fit limit in no centrifuge cell (each may be 0, not set), a meniscus not below the bottom, a
 // meniscus difference that puts the reference meniscus in no cell, or a loaded scan that ends at or before
 // the meniscus or starts at or beyond the bottom. Light-scattering data have no cell.
 std::string BestParamsGeometryProblem(const std::vector<double>& v);
 
-// A file read and checked: bUsable with its numbers, else the reason it cannot be taken over (empty for a
+// A file read and checked (the model code, then the geometry): bUsable with its numbers, else the reason it
+// cannot be taken over (empty for a
 // missing file, which ShowError reported).
 struct TBestParamsRead {
     std::vector<double> values;
@@ -50,4 +58,8 @@ TBestParamsRead ReadBestParams(const std::string& path);
 // on, then the consistency check of the parameters and, for data with full headers, the scan times from
 // w^2t (or the recorded times with a ramped rotor).
 void ApplyBestParamsBeforeModel(const std::vector<double>& v);
+// The Lamm solver the file chose (elements 58, 60 and 61: the automatic choice, the moving frame, the static
+// grid). Part of the elements before the model command, and applied again after it: a continuous model's
+// command chooses its own solver (the moving frame), and the analysis restored is the one the file saved.
+void ApplyBestParamsSolverChoice(const std::vector<double>& v);
 void ApplyBestParamsAfterModel(const std::vector<double>& v);

@@ -86,9 +86,9 @@ std::string CoefficientFileFault(TCoefficientFile file, const std::string& path,
 double* ReadCoefficientFileChecked(TCoefficientFile file, const std::string& path, double loading, int* count,
                                    std::string& fault) {
     *count = 0;
-    std::string text;
-    if (!ReadWholeFile(path.c_str(), text)) {
-        fault = "\nAttention: could not open " + path;
+    std::string text, problem;
+    if (!ReadWholeFile(path.c_str(), text, &problem)) {
+        fault = "\nAttention: " + CouldNotOpenText(path.c_str(), problem);
         return nullptr;
     }
     double* a = ParseCoefficientText(text, count);

@@ -12,8 +12,8 @@
 
 namespace {
 
-void ReportCannotOpen(const char* path) {
-    const std::string message = std::string("\n\aAttention: could not open ") + (path ? path : "");
+void ReportCannotOpen(const char* path, const std::string& problem = std::string()) {
+    const std::string message = "\n\aAttention: " + CouldNotOpenText(path, problem);
     ShowError(message.c_str(), 0);
 }
 
@@ -63,9 +63,9 @@ void WriteCurveFile(const char* path, int n, const float* x, const float* y) {
 }
 
 int CCurve::ReadFile(const char* path, int xcol, int ycol) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-        ReportCannotOpen(path);
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, &problem)) {
+        ReportCannotOpen(path, problem);
         return 0;
     }
     return ReadText(text, xcol, ycol);

@@ -180,9 +180,9 @@ void CVector::Append(float value) {
 }
 
 void CVector::ReadFile(const char* path) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-        const std::string message = std::string("\nAttention: could not open ") + (path ? path : "");
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, &problem)) {
+        const std::string message = "\nAttention: " + CouldNotOpenText(path, problem);
         ShowError(message.c_str(), 0);
         return;
     }

@@ -68,9 +68,9 @@ float** ReadText(std::string_view text, const char* path, int ncols, int& nlines
 
 float** ReadFile(const char* path, int ncols, int& nlines, bool transposed) {
     nlines = 0;
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-        Report("open", path);
+    std::string text, problem;
+    if (!ReadWholeFile(path, text, &problem)) {
+        ShowError(("\n\aAttention: " + CouldNotOpenText(path, problem)).c_str(), 0);
         return nullptr;
     }
     return ReadText(text, path, ncols, nlines, transposed);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -131,15 +132,34 @@ std::string FormatGeneral(double value) {
     return Format(value, std::chars_format::general, 6);
 }
 
-bool ReadWholeFile(const char* path, std::string& text) {
+std::string CouldNotOpenText(const char* path, const std::string& problem) {
+    std::string text = std::string("could not open ") + (path ? path : "");
+    if (problem == kPathIsAFolder) text += ": " + problem;
+    return text;
+}
+
+bool ReadWholeFile(const char* path, std::string& text, std::string* problem) {
     text.clear();
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return false;
+    if (problem) problem->clear();
+    auto refuse = [problem](const char* why) {
+        if (problem) *problem = why;
+        return false;
+    };
+    if (!path) return refuse(kFileCannotBeOpened);
+    // fopen opens a folder for reading here, and reading it then fails (or, through a stream, throws)
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return refuse(kPathIsAFolder);
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return refuse(kFileCannotBeOpened);
     char buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         text.append(buffer, got);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    return !failed;
+    if (failed) {
+        text.clear();
+        return refuse("the file cannot be read");
+    }
+    return true;
 }

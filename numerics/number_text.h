@@ -33,5 +33,12 @@ std::string FormatFixed(double value);    // as "%f"
 std::string FormatExponent(double value); // as "%e"
 std::string FormatGeneral(double value);  // as "%g"
 
-// The whole file in text; false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::string& text);
+// The whole file in text, the one way a reader takes a file by its path. False, text empty, when the path names
+// a folder (refused before it is opened: reading a folder fails, through a stream by an exception), or the file
+// cannot be opened or read; the reason then in *problem: kPathIsAFolder, kFileCannotBeOpened or "the file
+// cannot be read".
+inline constexpr const char* kPathIsAFolder = "it is a folder, not a file";
+inline constexpr const char* kFileCannotBeOpened = "the file cannot be opened";
+bool ReadWholeFile(const char* path, std::string& text, std::string* problem = nullptr);
+// "could not open <path>", followed by ": it is a folder, not a file" when that was ReadWholeFile's problem.
+std::string CouldNotOpenText(const char* path, const std::string& problem);

@@ -140,9 +140,9 @@ char CRotorSpeedProfile::ReadSpeedStepsFile(const char* name) {
     ClearSpeedSteps();
     szFileName = NameOf(name);
     const std::string path = szFileName;
-    std::string text;
-    if (!ReadWholeFile(path.c_str(), text)) {
-        SetMessage("\n\aAttention: could not open %s", path);
+    std::string text, problem;
+    if (!ReadWholeFile(path.c_str(), text, &problem)) {
+        SetMessage("\n\aAttention: %s", CouldNotOpenText(path.c_str(), problem));
         return 0;
     }
     if (ReadSpeedStepsText(text, path.c_str())) FixSpeedSteps(1);

@@ -10,6 +10,7 @@
 #include "lamm/lamm_settings.h"
 #include "numerics/cvector.h"
 #include "numerics/nrutil.h"
+#include "numerics/services/services.h"
 #include "numerics/services/sounds.h"
 #include "planning/rotor_speed_profile.h"
 #include "platform/dialogs.h"
@@ -22,12 +23,6 @@ void (*pfnShowTemperaturePlot)(TFrameWindow* owner) = nullptr;
 namespace {
 
 constexpr const char* kInconsistentProfile = "oops - speedsteps.txt rotor speed profile inconsistent with data";
-
-bool FileExists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (f) std::fclose(f);
-    return f != nullptr;
-}
 
 // Replaces the data's profile by a new empty one named path.
 CRotorSpeedProfile* NewDataProfile(const std::string& path) {

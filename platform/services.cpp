@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "platform/internal.h"
 #include "platform/services.h"
@@ -243,10 +244,18 @@ TStartResult OpenWithDesktop(const std::string& pathOrUrl) {
 bool GetFileTimes(const std::string& path, TFileTimes& times) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
-    auto ns = [](const struct timespec& t) { return std::int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+    // nanoseconds since 1970 in 64 bits reach from 1677 to 2262: a time beyond saturates at the nearer end
+    auto ns = [](const struct timespec& t) {
+        std::int64_t v = 0;
+        if (__builtin_mul_overflow(std::int64_t(t.tv_sec), std::int64_t(1000000000), &v) ||
+            __builtin_add_overflow(v, std::int64_t(t.tv_nsec), &v))
+            return t.tv_sec < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        return v;
+    };
     times.nAccessNs = ns(st.st_atim);
     times.nModifyNs = ns(st.st_mtim);
     times.nChangeNs = ns(st.st_ctim);
+    times.nModifySeconds = std::int64_t(st.st_mtim.tv_sec);
     return true;
 }
 

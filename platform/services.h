@@ -92,7 +92,10 @@ struct TFileTimes {
     std::int64_t nAccessNs = 0; // nanoseconds since 1970-01-01 UTC
     std::int64_t nModifyNs = 0;
     std::int64_t nChangeNs = 0; // status change; read only (creation times cannot be set here)
+    std::int64_t nModifySeconds = 0; // whole seconds of the modification, exact at any date; read only
 };
+// A time outside what 64-bit nanoseconds hold (before 1677-09-21 or after 2262-04-11) reads as the nearer
+// end of that range, INT64_MIN or INT64_MAX.
 bool GetFileTimes(const std::string& path, TFileTimes& times);
 // Sets access and modification time back to the given ones (after the file was rewritten).
 bool RestoreFileTimes(const std::string& path, const TFileTimes& times);

@@ -164,9 +164,9 @@ TDialogLoad LoadFilesByDialogSwitchingKind(TXLAWindow* pWindow, TLoadKind kind) 
                         (EqualsNoCase(parts.sName, "list") || (!eq && EqualsNoCase(parts.sName, "list_corr")));
     if (isList) {
         int stride = 1;
-        if (!ReadListSelection(first, selection, stride)) {
+        if (std::string problem; !ReadListSelection(first, selection, stride, &problem)) {
             PlayErrorSound();
-            MessageBox(pWindow, RefusedScanText(first, "the file cannot be opened"), "LOAD ERROR");
+            MessageBox(pWindow, RefusedScanText(first, problem), "LOAD ERROR");
             return {false, false};
         }
         nListLinesPerEntry = stride;

@@ -119,9 +119,17 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
         return false;
     }
     // Every file is read before the set loaded before goes: a refused file costs nothing that was loaded.
+    DlsLagRange firstRange;
     for (size_t k = 0; k < paths.size(); ++k) {
         std::string problem;
-        if (!DlsMeasurementReadable(paths[k], bLoadDlsAsG2, &problem)) {
+        DlsLagRange range;
+        bool readable = DlsMeasurementReadable(paths[k], bLoadDlsAsG2, &problem, &range);
+        if (k == 0) firstRange = range;
+        else if (readable) {
+            problem = DlsLagRangeMismatch(range, firstRange, names.front());
+            readable = problem.empty();
+        }
+        if (!readable) {
             PlayInfoSound();
             MessageBox(pWindow, RefusedScanText(paths[k], problem), "LOAD ERROR");
             return false;
@@ -185,7 +193,14 @@ void TXLAWindow::CmLoadDlsData() {
         const bool isList = selected.size() == 1 && EqualsNoCase(SplitPath(first).sName, "list");
         if (isList) {
             int stride = 1;
-            if (!ReadListSelection(first, selection, stride)) return;
+            std::string problem;
+            if (!ReadListSelection(first, selection, stride, &problem) || selection.sFolder.empty()) {
+                PlayInfoSound(); // the set loaded before stays
+                MessageBox(this, RefusedScanText(first, problem.empty() ? "no measurement listed" : problem),
+                           "LOAD ERROR");
+                UpdateMenusForDataKind(this);
+                return;
+            }
             nListLinesPerEntry = stride;
             SaveLastDirectory(this, WithTrailingSeparator(selection.sFolder));
         } else {

@@ -324,8 +324,19 @@ bool LoadSelection(TXLAWindow* pWindow, const ScanSelection& selection, std::vec
         BuildDataAndResidualPlots();
         bRepaintAfterContiRun = 0;
         AllocSpeciesSignals();
-        EvaluateDiscreteModel(pWindow);
-        if (pWindow) {
+        // What is shown is what the restored model computes on these data, or nothing: a distribution or a
+        // boundary analysis waits for its Run, and a failed evaluation leaves no fit and no rmsd.
+        ClearRunFailure();
+        bFitAvailable = 0;
+        fCurrentRmsd = 0;
+        fRmsdPoints = 0;
+        if (DiscreteEvaluationHasModel()) EvaluateDiscreteModel(pWindow);
+        if (bRunFailed) {
+            bFitAvailable = 0;
+            fCurrentRmsd = 0;
+            fRmsdPoints = 0;
+        }
+        if (pWindow && bFitAvailable) {
             char text[64];
             std::snprintf(text, sizeof text, "mean dev = %f  ", double(ScanSetRmsd()));
             TClientDC dc(*pWindow);
@@ -429,10 +440,10 @@ bool ReloadListFile(TXLAWindow* pWindow, const std::string& path) {
     };
     ScanSelection selection;
     int nStride = 1;
-    const bool readable = ReadListSelection(path, selection, nStride);
+    std::string problem;
+    const bool readable = ReadListSelection(path, selection, nStride, &problem);
     if (!readable || (selection.sFolder.empty() && selection.vNames.empty())) {
-        RefuseLoad(pWindow, RefusedScanText(path, readable ? "no scan files listed" : "the file cannot be opened"),
-                   "LOAD ERROR", false);
+        RefuseLoad(pWindow, RefusedScanText(path, readable ? "no scan files listed" : problem), "LOAD ERROR", false);
         return false;
     }
     if (!TakeListSelection(pWindow, selection, nStride)) return keep(); // "too many scans selected"

@@ -88,8 +88,8 @@ int ApplyBestParams(TXLAWindow* pWindow, const std::vector<double>& v)
 
     ResetModelFlags(pWindow);
     ApplyBestParamsBeforeModel(v);
-    const double code = v[72];
-    ApplyContinuousModelCode(pWindow, code >= 1 && code < 7 ? int(code) : 0);
+    ApplyContinuousModelCode(pWindow, int(v[72])); // one of the codes (BestParamsModelProblem)
+    ApplyBestParamsSolverChoice(v);
     ApplyBestParamsAfterModel(v);
     const TFluorescenceCorrections& f = FluorescenceCorrections;
 

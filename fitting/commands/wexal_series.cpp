@@ -26,6 +26,7 @@
 #include "fitting/series_set_list.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/number_text.h"
 #include "numerics/polling.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/services/services.h"
@@ -136,14 +137,11 @@ bool StartWexalWatch(TXLAWindow* pWindow) {
 
 bool ReadSeriesSetTable(TXLAWindow* pWindow) {
     const std::string path = SeriesSetListPath();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        ShowError(("\n\aAttention: could not open " + path).c_str(), 0);
+    std::string text, problem;
+    if (!ReadWholeFile(path.c_str(), text, &problem)) {
+        ShowError(("\n\aAttention: " + CouldNotOpenText(path.c_str(), problem)).c_str(), 0);
         return false;
     }
-    std::ostringstream whole;
-    whole << file.rdbuf();
-    const std::string text = whole.str();
 
     const TSeriesSetList list = ParseSeriesSetList(text, bSeriesFromListOfLists != 0);
     if (!list.bParsed) {

@@ -63,18 +63,19 @@ class DlsLoadTest : public TLoadedScansTest {
 };
 
 TEST_F(DlsLoadTest, MeasurementsAreSortedByTheirTimeWithAllTheirArrays) {
+    // the same lag times, with a second row only in some, so that the rows' times move along too
     WriteMeasurement("a.dlsdat", {"first selected", 300, 20, 0.01002, {1e-6, 1e-5, 1e-4}, {0.25, 0.16, 0.09}});
-    WriteMeasurement("b.dlsdat", {"second selected", 100, 20, 0.01002, {2e-6, 2e-5, 2e-4}, {0.49, 0.36, 0.01}});
-    WriteMeasurement("c.dlsdat", {"third selected", 200, 20, 0.01002, {3e-6, 3e-5, 3e-4}, {0.64, 0.04, 0.0}});
+    WriteMeasurement("b.dlsdat", {"second selected", 100, 20, 0.01002, {1e-6, 2e-6, 1e-5, 1e-4}, {0.49, 0.4, 0.36, 0.01}});
+    WriteMeasurement("c.dlsdat", {"third selected", 200, 20, 0.01002, {1e-6, 3e-6, 1e-5, 1e-4}, {0.64, 0.5, 0.04, 0.0}});
     Load({"a.dlsdat", "b.dlsdat", "c.dlsdat"});
     ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
     EXPECT_TRUE(bDlsData);
     struct Expected {
         const char* name;
-        double time, firstLag, firstValue;
+        double time, secondLag, firstValue;
     };
     const Expected expected[] = {{"b.dlsdat", 100, 2e-6, 0.7}, {"c.dlsdat", 200, 3e-6, 0.8},
-                                 {"a.dlsdat", 300, 1e-6, 0.5}};
+                                 {"a.dlsdat", 300, 1e-5, 0.5}};
     for (int i = 1; i <= 3; ++i) {
         const Expected& e = expected[i - 1];
         SCOPED_TRACE(e.name);
@@ -83,7 +84,7 @@ TEST_F(DlsLoadTest, MeasurementsAreSortedByTheirTimeWithAllTheirArrays) {
         EXPECT_EQ(pnScanOrder[i], i);
         ASSERT_GE(pnScanPoints[i], 1);
         EXPECT_EQ(pnScanPoints[i], pDlsHeaders[i].nPoints);
-        EXPECT_NEAR(ppfRadius[i][1], std::log10(e.firstLag), 1e-5);
+        EXPECT_NEAR(ppfRadius[i][2], std::log10(e.secondLag), 1e-5);
         EXPECT_NEAR(ppfSignal[i][1], e.firstValue, 1e-5) << "g(1) = sqrt(g(2)-1)";
         EXPECT_TRUE(pDlsHeaders[i].bFieldAcf);
         for (int k = 1; k <= pnScanPoints[i]; ++k) {
@@ -254,7 +255,7 @@ TEST_F(DlsLoadTest, ImpossibleHeaderNumbersAndRowsAreRefusedByName) {
         EXPECT_EQ(nScans, 1) << "the set before stays";
     }
     // the same header with sound numbers loads
-    WriteText("bad.dlsdat", "fine\nA 20 10 1000 1.333 0.01002 90 6.328e-07\n" + rows);
+    WriteText("bad.dlsdat", "fine\nA 20 10 1000 1.333 0.01002 90 6.328e-07\n" + rows + "   1.00000e-03  4.00000e-02 \n");
     Load({"good.dlsdat", "bad.dlsdat"});
     EXPECT_EQ(nScans, 2);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
@@ -294,3 +295,86 @@ TEST_F(DlsLoadTest, MeanOfTheIntensityAutocorrelation) {
 }
 
 } // namespace
+
+// A file cut inside its last row, or a measurement whose lag times end sooner or start later than those of the
+// first, is refused with the file and the line or the two ranges named; the set before stays. Measurements
+// with the same range and other rows between load (they are resampled onto one grid).
+TEST_F(DlsLoadTest, ACutRowOrALagRangeOfItsOwnIsRefusedByName) {
+    const std::string header = "cut\nA 20 10 1000 1.333 0.01002 90 6.328e-07\n";
+    const std::string full = "   1.00000e-06  8.10000e-01 \n   1.00000e-05  6.40000e-01 \n   1.00000e-04  3.60000e-01 \n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"cut in its value", header + full + "   1.00000e-03", "line 6 ends inside its row (cut off)"},
+        {"cut in its lag time", header + full + "   1.000", "line 6 ends inside its row (cut off)"},
+        {"shorter", header + full,
+         "its lag times run from 1e-06 to 0.0001 s, those of good.dlsdat from 1e-06 to 0.001 s: the measurements "
+         "of a set are analysed on common lag times and must span the same range"},
+        {"starts later", header + "   1.00000e-05  6.40000e-01 \n   1.00000e-04  3.60000e-01 \n   1.00000e-03  4.00000e-02 \n",
+         "its lag times run from 1e-05 to 0.001 s, those of good.dlsdat from 1e-06 to 0.001 s: the measurements "
+         "of a set are analysed on common lag times and must span the same range"},
+    };
+    WriteMeasurement("good.dlsdat", {"good", 1});
+    WriteMeasurement("second.dlsdat", {"second", 2});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText("bad.dlsdat", c.text);
+        Load({"good.dlsdat", "second.dlsdat"});
+        ASSERT_EQ(nScans, 2);
+        TScript::ClearTranscript();
+        Load({"good.dlsdat", "second.dlsdat", "bad.dlsdat"}, "bad.dlsdat");
+        const std::vector<TScriptRecord> boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText, PathOf("bad.dlsdat") + "\n" + c.reason);
+        EXPECT_EQ(nScans, 2) << "the set before stays";
+        EXPECT_STREQ(ppszScanFileNames[2], "second.dlsdat");
+    }
+    // the same range with a row more: both load on one grid over that range
+    WriteMeasurement("denser.dlsdat", {"denser", 3, 20, 0.01002, {1e-6, 1e-5, 3e-5, 1e-4, 1e-3}, {0.81, 0.64, 0.5, 0.36, 0.04}});
+    Load({"good.dlsdat", "denser.dlsdat"});
+    ASSERT_EQ(nScans, 2);
+    EXPECT_EQ(pnScanPoints[2], 5);
+    EXPECT_TRUE(bGridInterpolated);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A list chosen alone whose folder line is a folder, whose names include a folder, which is itself a folder or
+// which names nothing is refused in one box naming the path and why; the set loaded before stays.
+TEST_F(DlsLoadTest, AListNamingAFolderOrNothingIsRefusedByName) {
+    WriteMeasurement("good.dlsdat", {"good", 1});
+    WriteMeasurement("second.dlsdat", {"second", 2});
+    fs::create_directories(PathOf("sub.dlsdat"));
+    fs::create_directories(PathOf("lists/list.dlsdat"));
+    const struct {
+        const char* name;
+        std::string list;    // the text of lists/list.txt, or empty for the folder lists/list.dlsdat
+        std::string refused; // the path the box names
+        const char* reason;
+    } cases[] = {
+        {"its folder line is a folder", "newformat n=1\n" + PathOf("sub.dlsdat") + "\n", PathOf("sub.dlsdat"),
+         "it is a folder, not a file"},
+        {"a name in it is a folder", "newformat n=1\n" + PathOf("") + "\ngood.dlsdat\nsub.dlsdat\n",
+         PathOf("sub.dlsdat"), "it is a folder, not a file"},
+        {"the list is a folder", "", PathOf("lists/list.dlsdat"), "it is a folder, not a file"},
+        {"an empty list", "\n", PathOf("lists/list.txt"), "no measurement listed"},
+        {"a list of a header only", "newformat n=1\n", PathOf("lists/list.txt"), "no measurement listed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load({"good.dlsdat", "second.dlsdat"});
+        ASSERT_EQ(nScans, 2);
+        const std::string caption = pWindow->GetCaption();
+        TScript::ClearTranscript();
+        if (!c.list.empty()) WriteText("lists/list.txt", c.list);
+        Load({c.list.empty() ? "lists/list.dlsdat" : "lists/list.txt"}, c.refused);
+        const std::vector<TScriptRecord> boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sCaption, "LOAD ERROR");
+        EXPECT_EQ(boxes[0].sText, c.refused + "\n" + c.reason);
+        EXPECT_EQ(nScans, 2) << "the set before stays";
+        EXPECT_EQ(pWindow->GetCaption(), caption);
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}

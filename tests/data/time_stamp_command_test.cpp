@@ -3,6 +3,9 @@
 // rotor speed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -131,6 +134,39 @@ TEST_F(RestoreTimeCommandTest, AMissingFileChangesNoScan) {
         EXPECT_EQ(+pScanHeaders[i].dRecordedTime, +before[size_t(i - 1)].dRecordedTime);
         EXPECT_EQ(+pScanHeaders[i].dTimeAsRead, +before[size_t(i - 1)].dTimeAsRead);
         EXPECT_EQ(+pScanHeaders[i].dOmega2t, +before[size_t(i - 1)].dOmega2t);
+    }
+}
+
+// A file stamped where no clock of a measurement stands (after 2199, beyond what 64-bit nanoseconds hold, or
+// before 1970) stops the command with one box naming the file and its stamp; no scan's times change.
+TEST_F(RestoreTimeCommandTest, AStampOutsideAPlausibleDateChangesNoScan) {
+    const struct {
+        long long seconds;
+        const char* date;
+    } cases[] = {{10426838400LL, "2300"}, {-2147483648LL, "1901"}, {-18489600LL, "1969"}, {7271164800LL, "2200"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        LoadStampedCopies(3);
+        std::vector<ScanHeader> before(pScanHeaders + 1, pScanHeaders + 4);
+        struct timespec t[2] = {{time_t(c.seconds), 0}, {time_t(c.seconds), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, PathOf("00002.RA4").c_str(), t, 0), 0);
+        TScript::ClearTranscript();
+        TScript::AnswerBox("FIX TIME AND W2T", "using #1 (", kIdYes);
+        TScript::AnswerBox("Error", "the time stamp of " + PathOf("00002.RA4"), kIdOk);
+        ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
+        const std::vector<TScriptRecord> boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 2u) << TScript::TranscriptText(); // the question and the refusal
+        EXPECT_NE(boxes[1].sText.find(" " + std::string(c.date) + ", " + std::to_string(c.seconds) +
+                                      " s from 1970) lies outside the years 1970 to 2199: no scan time is taken "
+                                      "from it"),
+                  std::string::npos)
+            << boxes[1].sText;
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        for (int i = 1; i <= 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(+pScanHeaders[i].dTime, +before[size_t(i - 1)].dTime);
+            EXPECT_EQ(+pScanHeaders[i].dOmega2t, +before[size_t(i - 1)].dOmega2t);
+        }
     }
 }
 

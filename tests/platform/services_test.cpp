@@ -1,10 +1,13 @@
 // Paths, folders, file times, starting programs, sounds, clipboard and printing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 #include "platform/script_gtest.h"
 #include "platform/services.h"
@@ -98,6 +101,30 @@ TEST(FileTimesTest, RestoredAfterARewrite) {
     EXPECT_EQ(now.nModifyNs, old.nModifyNs);
     EXPECT_FALSE(GetFileTimes("missing.ip1", now));
     EXPECT_FALSE(RestoreFileTimes("missing.ip1", old));
+}
+
+// Times beyond what 64-bit nanoseconds hold read as the nearer end of that range; the whole seconds stay exact.
+// (Times before 1677 the file systems here do not hold.)
+TEST(FileTimesTest, TimesOutsideTheNanosecondRangeSaturate) {
+    const struct {
+        long long seconds; // since 1970
+        std::int64_t ns;
+    } cases[] = {
+        {10413792000LL, std::numeric_limits<std::int64_t>::max()},  // 2300-01-01
+        {-2147483648LL, -2147483648LL * 1000000000LL},              // 1901-12-13, the earliest many file systems hold
+        {9223372036LL, 9223372036LL * 1000000000LL},               // 2262-04-11, the last whole second held
+    };
+    WriteFile("far.ip1", "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        struct timespec t[2] = {{time_t(c.seconds), 0}, {time_t(c.seconds), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, "far.ip1", t, 0), 0);
+        TFileTimes got;
+        ASSERT_TRUE(GetFileTimes("far.ip1", got));
+        EXPECT_EQ(got.nModifyNs, c.ns);
+        EXPECT_EQ(got.nAccessNs, c.ns);
+        EXPECT_EQ(got.nModifySeconds, c.seconds);
+    }
 }
 
 TEST(ProgramStartTest, ArgumentsPassUnchangedAndFailuresAreReported) {

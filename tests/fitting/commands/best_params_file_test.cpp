@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "fitting/best_params.h"
 #include "fitting/commands/best_params_file.h"
 #include "fitting/fit_state.h"
 #include "tests/app/model_commands_fixture.h"
@@ -242,13 +243,51 @@ TEST_F(BestParamsFileTest, MalformedNumbersAreRefusedOrKeepTheValuesInForce) {
     bad[43] = "1e12";
     bad[93] = "50";
     bad[94] = "100"; // lower above upper
-    bad[72] = "9";
     WriteNumbers(szTmpParsPath, bad);
     EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
     EXPECT_EQ(nGridSize, nGridBefore);
     EXPECT_EQ(nGridUpperLimit, int(std::stod(v[93])));
-    EXPECT_EQ(bModelContinuous, 0);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// "load previous analysis?" Yes on a backup whose continuous-model number (element 72) is no model: the file is
+// refused in one box naming the element and its value before anything is reset; the model chosen, its
+// switches and the parameters stay. Each of the codes 0 to 6 is taken.
+TEST_F(BestParamsFileTest, AContinuousModelNumberThatIsNoModelRefusesTheFile) {
+    std::vector<std::string> v = SavedText();
+    v[0] = "1"; // a final save: "load previous analysis?"
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {{"99", "99"}, {"-3", "-3"}, {"1e9", "1e+09"}, {"2.5", "2.5"}, {"7", "7"}, {"-0.5", "-0.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        bModelContinuous = 1;
+        bModelCofS = 1;
+        bModelDiscreteSpecies = 0;
+        bSpeciesByMolarMass = 0;
+        fMeniscus = 6.123f;
+        std::vector<std::string> bad = v;
+        bad[72] = c.value;
+        bad[39] = "6.2"; // a meniscus the file would bring
+        WriteNumbers(szTmpParsPath, bad);
+        TScript::ClearTranscript();
+        TScript::AnswerBox("", "load previous analysis?", kIdYes);
+        TScript::AnswerBox("reload parameters", "element 72", kIdOk);
+        EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
+        const std::vector<TScriptRecord> boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 2u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[1].sText, "parameter file " + szTmpParsPath + " not taken over: element 72 (the continuous "
+                                  "model) is " + c.shown + ", where 0 to 6 are models");
+        EXPECT_EQ(bModelContinuous, 1);
+        EXPECT_EQ(bModelCofS, 1);
+        EXPECT_EQ(bModelDiscreteSpecies, 0);
+        EXPECT_EQ(bSpeciesByMolarMass, 0);
+        EXPECT_EQ(fMeniscus, 6.123f) << "no value of the file taken";
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    }
+    for (int code = 0; code <= 6; ++code)
+        EXPECT_EQ(BestParamsModelProblem(std::vector<double>(95, double(code))), "") << code;
 }
 
 // Quiet batch leaves the mark of 217, sets the fluorescence marks; the marks of the time offset (255, 256)
