@@ -180,8 +180,8 @@ void MultiThreadCLammIdeal::Start() {
 void MultiThreadCLammIdeal::Wait(bool bPollKeys) {
     if (!bStarted_) return;
     const LammServices& hooks = GetLammServices();
-    // serve what the workers queued (boxes, progress) until this one has finished; woken at once when it does;
-    // a key press while a long equation runs asks the workers to stop (they read bAbort as they step)
+    // serve what the workers queued (boxes, progress) until this one has finished; woken at once when it
+    // does; a key press while a long equation runs asks the workers to stop (they read bAbort as they step)
     while (!bFinished_.load()) {
         if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
         if (bPollKeys && !bAbort && KeyPressed()) bAbort = true;

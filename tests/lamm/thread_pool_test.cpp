@@ -291,8 +291,8 @@ TEST(LammThreads, KeyPressStopsAfterTheEquationsUnderWay) {
 }
 
 // Equations at a resting rotor whose scan lies at 1e9 s (1e8 steps of 10 s each) on two workers: the calling
-// thread polls the key while it waits, the key reported at its fifth poll sets bAbort, and the workers' stepping
-// reads it at its next polling point, so the list returns; no scan is written.
+// thread polls the key while it waits, the key reported at its fifth poll sets bAbort, and the workers'
+// stepping reads it at its next polling point, so the list returns; no scan is written.
 TEST(LammThreads, AKeyStopsEquationsUnderWayThatWouldRunForever) {
     static std::atomic<int> polls{0};
     polls = 0;
