@@ -72,12 +72,13 @@ std::string ScanHeaderNumberProblem(TScanHeaderNumber field, double value, TScan
 // empty text, a text without a line break, a header without a known type letter, or a layout-4 scan whose
 // radii are all 0. Outside wavelength scans and electrophoresis data, a data row whose radius does not rise
 // above the row before, or lies outside 1..20 cm, where no centrifuge cell is, also gives 0 and, when problem
-// is given, "line N: ..." naming the file's line and the radius. So does a line among the data rows that holds
-// no row (a radius or value missing or no number, such as "nan"), and a last line without its line break that
-// is no row or holds fewer numbers than the row before (a file cut off while it was written): no row is
-// dropped in silence. Blank lines are skipped; rows of radius 0 at the end of a layout-4 scan are dropped, not
-// refused. Outside electrophoresis data a header whose rotor speed, time or w^2t fails ScanHeaderNumberProblem
-// for run gives 0 too, with "line N: " and the reason: no damaged header number reaches an analysis.
+// is given, "line N: ..." naming the file's line and the radius. So does a line among the data rows that
+// holds no row (a radius or value missing or no number, such as "nan"), and a last line without its line
+// break that is no row or holds fewer numbers than the row before (a file cut off while it was written): no
+// row is dropped in silence. Blank lines are skipped; rows of radius 0 at the end of a layout-4 scan are
+// dropped, not refused. Outside electrophoresis data a header whose rotor speed, time or w^2t fails
+// ScanHeaderNumberProblem for run gives 0 too, with "line N: " and the reason: no damaged header number
+// reaches an analysis.
 int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
                  float** values, float** thirdColumn, char* tagged, float mergeStep,
                  std::string* problem = nullptr, TScanRun run = TScanRun::Any);
