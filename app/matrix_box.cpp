@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "numerics/services/services.h"
 #include "resources/resources.h"
 
 namespace {
@@ -20,9 +21,9 @@ std::string FormatValue(float fValue) {
     return sz;
 }
 
-// "%f" as sscanf reads it: leading blanks, then a number; false when none starts the text.
+// The number of a cell, read as every number field is (ReadNumberField): "4,5" is refused, not read as 4.
 bool ParseCell(const std::string& text, float& fValue) {
-    return std::sscanf(text.c_str(), "%f", &fValue) == 1;
+    return ReadNumberField(text.c_str(), fValue);
 }
 
 } // namespace

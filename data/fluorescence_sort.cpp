@@ -181,8 +181,11 @@ bool SortFolderFluorescenceData(const std::string& firstPath, const FolderSortOp
         ScanHeader header{};
         int n = 0;
         float *r = nullptr, *v = nullptr, *noise = nullptr;
-        if (!ReadScanFile(file.string().c_str(), &header, &n, &r, &v, &noise, nullptr, 0)) {
-            Box(Formatted("could not read %s", file.string()), "ERROR");
+        std::string problem;
+        if (!ReadScanFile(file.string().c_str(), &header, &n, &r, &v, &noise, nullptr, 0, &problem)) {
+            Box(Formatted("could not read %s", file.string()) + "\n" +
+                    (problem.empty() ? ScanFileProblem(file.string().c_str()) : problem),
+                "ERROR");
             bOk = false;
             break;
         }

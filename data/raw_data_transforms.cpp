@@ -8,6 +8,7 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "data/scan_set_loading.h"
 #include "numerics/error_box.h"
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
@@ -108,7 +109,8 @@ TScanEditResult SubtractBlankScan(const std::string& path) {
     ScanHeader header{};
     int n = 0;
     float *r = nullptr, *v = nullptr, *third = nullptr;
-    const int ok = ReadScanFile(path.c_str(), &header, &n, &r, &v, &third, nullptr, 0.f);
+    std::string problem;
+    const int ok = ReadScanFile(path.c_str(), &header, &n, &r, &v, &third, nullptr, 0.f, &problem);
     bIntensityData = flags[0];
     bAbsorbanceData = flags[1];
     bInterferenceData = flags[2];
@@ -117,7 +119,8 @@ TScanEditResult SubtractBlankScan(const std::string& path) {
         if (v) free_vector(v, 1, n);
         if (third) free_vector(third, 1, n);
         PlayInfoSound();
-        ShowError("LOAD ERROR", 0);
+        if (ok && problem.empty()) problem = "no data points";
+        ShowError(("LOAD ERROR\n" + RefusedScanText(path, problem)).c_str(), 0);
         return {};
     }
     ReleaseDetectionCopies();

@@ -91,6 +91,23 @@ float MeniscusFromMarker(std::string_view text) {
     return ToFloatOrZero(WordValue(rest));
 }
 
+// The 1-based line of text on which the character at pos stands.
+int LineOf(std::string_view text, size_t pos) {
+    return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(pos), '\n')) + 1;
+}
+
+const char* HeaderNumberName(TScanHeaderNumber field) {
+    switch (field) {
+    case TScanHeaderNumber::RotorSpeed:
+        return "rotor speed";
+    case TScanHeaderNumber::Time:
+        return "time";
+    case TScanHeaderNumber::Omega2t:
+        return "w^2t";
+    }
+    return "";
+}
+
 enum class RowLayout {
     NColumns,     // bSetNColumns: radius, signal, the rest skipped
     ThreeColumns, // radius, signal, third column kept
@@ -159,8 +176,24 @@ float* NewArray(const std::vector<ScanPoint>& points, float ScanPoint::*field) {
 
 } // namespace
 
+std::string ScanHeaderNumberProblem(TScanHeaderNumber field, double value, TScanRun run) {
+    static const char* const kUnit[] = {" rpm", " s", ""};
+    const std::string named =
+        std::string(HeaderNumberName(field)) + " " + FormatGeneral(value) + kUnit[static_cast<int>(field)];
+    if (!std::isfinite(value)) return std::string(HeaderNumberName(field)) + " is not finite";
+    if (value < 0.0) return named + " is negative";
+    if (field == TScanHeaderNumber::RotorSpeed) {
+        if (value > kMaxRotorSpeed)
+            return named + " lies beyond any rotor (at most " + FormatGeneral(kMaxRotorSpeed) + " rpm)";
+        if (run == TScanRun::Velocity && !(value > 0.0))
+            return named + ": a velocity scan needs a turning rotor";
+    }
+    return std::string();
+}
+
 int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
-                 float** values, float** thirdColumn, char* tagged, float mergeStep, std::string* problem) {
+                 float** values, float** thirdColumn, char* tagged, float mergeStep, std::string* problem,
+                 TScanRun run) {
     if (!text || !header || !nPoints || !radius || !values) return 0;
 
     // the text as a C string: it ends at its first zero byte; CR LF becomes LF
@@ -235,8 +268,32 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
         else if (bFluorescenceData)
             fSpikeThreshold = fFluorescenceSpikeThreshold;
         header->cType = letter;
-        for (double& x : w)
-            x = WordValue(NextWord(fields));
+        std::string_view words[7];
+        for (int k = 0; k < 7; ++k) {
+            words[k] = NextWord(fields);
+            w[k] = WordValue(words[k]);
+        }
+        // the numbers the analyses compute from: a word that is no number would read as 0
+        const struct {
+            TScanHeaderNumber field;
+            int index;
+        } checked[] = {{TScanHeaderNumber::RotorSpeed, 2},
+                       {TScanHeaderNumber::Time, 3},
+                       {TScanHeaderNumber::Omega2t, 4}};
+        for (const auto& c : checked) {
+            double value = 0.0;
+            size_t used = 0;
+            const std::string_view word = words[c.index];
+            std::string why;
+            if (word.empty())
+                why = std::string(HeaderNumberName(c.field)) + " missing";
+            else if (!ParseLeadingNumber(word, &value, &used) || used != word.size())
+                why = std::string(HeaderNumberName(c.field)) + " \"" + std::string(word.substr(0, 40)) +
+                      "\" is not a number";
+            else
+                why = ScanHeaderNumberProblem(c.field, value, run);
+            if (!why.empty()) return RefuseRow(problem, LineOf(all, p), why);
+        }
         header->nCell = TruncateToInt(w[0]);
         header->fTemperature = ToFloatOrZero(w[1]);
         header->fRotorSpeed = ToFloatOrZero(w[2]);
@@ -402,7 +459,7 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
 }
 
 int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** radius, float** values,
-                 float** thirdColumn, char* tagged, float mergeStep, std::string* problem) {
+                 float** thirdColumn, char* tagged, float mergeStep, std::string* problem, TScanRun run) {
     if (!path || !header || !nPoints || !radius || !values) return 0;
     // the times are taken before the content is read, which may itself update the last-access time
     ScanFileTimes times;
@@ -421,12 +478,40 @@ int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** rad
         header->ftLastWrite = times.lastWrite;
     }
     return ReadScanText(content.data(), content.size(), header, nPoints, radius, values, thirdColumn, tagged,
-                        mergeStep, problem);
+                        mergeStep, problem, run);
+}
+
+int ScanHeaderLine(const char* path) {
+    std::string content;
+    if (!path || !ReadWholeFile(path, content)) return 2;
+    const size_t lineEnd = content.find('\n');
+    if (lineEnd == std::string::npos) return 2;
+    const size_t p = content.find_first_not_of(" \t\r\v\f\n", lineEnd + 1);
+    if (p == std::string::npos) return 2;
+    return LineOf(content, p);
 }
 
 std::string ScanFileProblem(const char* path) {
     std::string content;
+    if (!path) return "the file cannot be opened";
     if (std::string why; !ReadWholeFile(path, content, &why)) return why;
+    {
+        // the reader's own reason first (its type flags are not those of the loaded data)
+        const TScanTypeFlags flags = CurrentScanTypeFlags();
+        ScanHeader header{};
+        int n = 0;
+        float *r = nullptr, *v = nullptr, *third = nullptr;
+        std::string reason;
+        const int ok =
+            ReadScanText(content.data(), content.size(), &header, &n, &r, &v, &third, nullptr, 0.f, &reason);
+        RestoreScanTypeFlags(flags);
+        if (ok) {
+            free_vector(r, 1, n);
+            free_vector(v, 1, n);
+            if (third) free_vector(third, 1, n);
+        }
+        if (!reason.empty()) return reason;
+    }
     content.resize(strnlen(content.data(), content.size()));
     std::string text;
     for (size_t i = 0; i < content.size(); ++i)

@@ -51,6 +51,18 @@ struct TScanTypeFlags {
 TScanTypeFlags CurrentScanTypeFlags();
 void RestoreScanTypeFlags(const TScanTypeFlags& flags);
 
+// The numbers of the header line that the analyses compute from, and what each may hold: a rotor speed from 0
+// to kMaxRotorSpeed rpm (above 0 in a velocity run), a time (s) and a w^2t (rad^2/s) that are finite and not
+// negative. A word that is missing or no number ("nan") is refused too: it would read as 0.
+enum class TScanHeaderNumber { RotorSpeed, Time, Omega2t };
+constexpr double kMaxRotorSpeed = 200000.0; // rpm: above any rotor
+// What a scan is read for: a velocity run needs a turning rotor; other data (equilibrium, an initial profile,
+// a scan to sort or transform) take a resting one.
+enum class TScanRun { Any, Velocity };
+// "" when value may stand in the field, else why not, naming the field and the value: "rotor speed 1e+09 rpm
+// lies beyond any rotor (at most 200000 rpm)", "time -5 s is negative", "w^2t is not finite".
+std::string ScanHeaderNumberProblem(TScanHeaderNumber field, double value, TScanRun run = TScanRun::Any);
+
 // Parses one scan file held in text[0..length) (a carriage return before a line feed is dropped, as in text
 // mode; the text ends at its first zero byte). Fills header (file-time fields are left as they are), *nPoints
 // and new arrays *radius, *values and, when the row layout keeps three columns and thirdColumn is given,
@@ -60,23 +72,29 @@ void RestoreScanTypeFlags(const TScanTypeFlags& flags);
 // empty text, a text without a line break, a header without a known type letter, or a layout-4 scan whose
 // radii are all 0. Outside wavelength scans and electrophoresis data, a data row whose radius does not rise
 // above the row before, or lies outside 1..20 cm, where no centrifuge cell is, also gives 0 and, when problem
-// is given, "line N: ..." naming the file's line and the radius. So does a line among the data rows that holds
-// no row (a radius or value missing or no number, such as "nan"), and a last line without its line break that
-// is no row or holds fewer numbers than the row before (a file cut off while it was written): no row is
-// dropped in silence. Blank lines are skipped; rows of radius 0 at the end of a layout-4 scan are dropped, not
-// refused.
+// is given, "line N: ..." naming the file's line and the radius. So does a line among the data rows that
+// holds no row (a radius or value missing or no number, such as "nan"), and a last line without its line
+// break that is no row or holds fewer numbers than the row before (a file cut off while it was written): no
+// row is dropped in silence. Blank lines are skipped; rows of radius 0 at the end of a layout-4 scan are
+// dropped, not refused. Outside electrophoresis data a header whose rotor speed, time or w^2t fails
+// ScanHeaderNumberProblem for run gives 0 too, with "line N: " and the reason: no damaged header number
+// reaches an analysis.
 int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
                  float** values, float** thirdColumn, char* tagged, float mergeStep,
-                 std::string* problem = nullptr);
+                 std::string* problem = nullptr, TScanRun run = TScanRun::Any);
 
 // Reads the file at path with ReadScanText, after taking its creation, last-access and last-write times into
 // the header (bFileTimesValid 1 when they could be read). Returns 0 when the path names a folder or the file
 // cannot be opened or read (the reason of ReadWholeFile in *problem).
 int ReadScanFile(const char* path, ScanHeader* header, int* nPoints, float** radius, float** values,
-                 float** thirdColumn, char* tagged, float mergeStep, std::string* problem = nullptr);
+                 float** thirdColumn, char* tagged, float mergeStep, std::string* problem = nullptr,
+                 TScanRun run = TScanRun::Any);
 
-// Why ReadScanFile refused path, in words for the load's error box: "the file cannot be opened", "it is a
-// folder, not a file", "empty file",
+// The line number of the header (the type letter's line) of the scan file at path; 2 when it cannot be found.
+int ScanHeaderLine(const char* path);
+
+// Why ReadScanFile refused path, in words for the load's error box: the reader's own reason ("line N: ..."),
+// else "the file cannot be opened", "it is a folder, not a file", "empty file",
 // "unknown format: ..." (no scan header, or a header without a scan type), "line n unreadable" (the first
 // data row without two numbers) or "no data points".
 std::string ScanFileProblem(const char* path);

@@ -1,7 +1,10 @@
 // The steps of a load that build the scan set from files.
 #include "data/scan_set_loading.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -152,8 +155,9 @@ bool ReadScan(const std::string& path, const std::string& name, float mergeStep,
     scan.sPath = path;
     scan.sName = name;
     char tagged = 0;
+    const TScanRun run = bEquilibriumData || bElectrophoresisData ? TScanRun::Any : TScanRun::Velocity;
     if (!ReadScanFile(path.c_str(), &scan.header, &scan.nPoints, &scan.pfRadius, &scan.pfSignal,
-                      &scan.pfThirdColumn, &tagged, mergeStep, problem) ||
+                      &scan.pfThirdColumn, &tagged, mergeStep, problem, run) ||
         scan.nPoints < 1) { // no point to build a grid on: refused like an unreadable file
         scan.Release();
         return false;
@@ -221,6 +225,134 @@ TReadScans ReadScans(const std::vector<std::string>& paths, const std::vector<st
         }
     }
     return read;
+}
+
+namespace {
+
+// One scan of the w^2t order check: its header and whether it is loaded already (kept whatever the others
+// say).
+struct TOrderedScan {
+    const ScanHeader* pHeader;
+    bool bKept;
+    int nRead; // index into the read scans, -1 for a loaded one
+    std::string sName;
+};
+
+// t_a < t_b while w^2t_a > w^2t_b: no rotor turns back its w^2t.
+bool OutOfOrder(const ScanHeader& a, const ScanHeader& b) {
+    return (a.dRecordedTime < b.dRecordedTime && a.dOmega2t > b.dOmega2t) ||
+           (b.dRecordedTime < a.dRecordedTime && b.dOmega2t > a.dOmega2t);
+}
+
+// The largest set of scans whose w^2t rises with their time (a longest chain: sorted by time, then w^2t, the
+// longest run of w^2t that never falls), as indices into group.
+std::vector<size_t> LongestRisingChain(const std::vector<TOrderedScan>& group) {
+    std::vector<size_t> order(group.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const ScanHeader &x = *group[a].pHeader, &y = *group[b].pHeader;
+        return x.dRecordedTime != y.dRecordedTime ? x.dRecordedTime < y.dRecordedTime
+                                                  : x.dOmega2t < y.dOmega2t;
+    });
+    // patience sorting: tails[l] ends the best chain of length l + 1; previous links each element to its
+    // chain
+    std::vector<size_t> tails, previous(order.size(), SIZE_MAX);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const double w = group[order[k]].pHeader->dOmega2t;
+        const auto at = std::upper_bound(tails.begin(), tails.end(), w, [&](double value, size_t tail) {
+            return value < group[order[tail]].pHeader->dOmega2t;
+        });
+        const size_t l = size_t(at - tails.begin());
+        if (l > 0) previous[k] = tails[l - 1];
+        if (l == tails.size())
+            tails.push_back(k);
+        else
+            tails[l] = k;
+    }
+    std::vector<size_t> chain;
+    for (size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = previous[k])
+        chain.push_back(order[k]);
+    return chain;
+}
+
+// Of the candidates out of order with scan, the earliest (the first of them when times are equal); null when
+// none is.
+const TOrderedScan* EarliestConflict(const TOrderedScan& scan,
+                                     const std::vector<const TOrderedScan*>& candidates) {
+    const TOrderedScan* found = nullptr;
+    for (const TOrderedScan* other : candidates)
+        if (OutOfOrder(*scan.pHeader, *other->pHeader) &&
+            (!found || other->pHeader->dRecordedTime < found->pHeader->dRecordedTime))
+            found = other;
+    return found;
+}
+
+std::string OutOfOrderText(const TOrderedScan& bad, const TOrderedScan& other, const std::string& path) {
+    const ScanHeader &a = *bad.pHeader, &b = *other.pHeader;
+    char text[200];
+    std::snprintf(text, sizeof text, ": w^2t %g at %g s, but %g at %g s in ", a.dOmega2t, a.dRecordedTime,
+                  b.dOmega2t, b.dRecordedTime);
+    return "line " + std::to_string(ScanHeaderLine(path.c_str())) + text + other.sName +
+           " (the same rotor speed): w^2t cannot fall while the time rises";
+}
+
+} // namespace
+
+void RefuseScansOutOfTimeOrder(TReadScans& read, int nKept) {
+    if (bEquilibriumData || bElectrophoresisData || read.vScans.empty()) return;
+    constexpr float kSameSpeed = 10.f; // rpm: the speed classification's tolerance
+    std::vector<float> speeds;         // the speed of each group, from its first scan
+    std::vector<std::vector<TOrderedScan>> groups;
+    auto add = [&](const TOrderedScan& scan) {
+        const float w = scan.pHeader->fRotorSpeed;
+        size_t g = 0;
+        while (g < speeds.size() && !(std::fabs(speeds[g] - w) < kSameSpeed))
+            ++g;
+        if (g == speeds.size()) {
+            speeds.push_back(w);
+            groups.emplace_back();
+        }
+        groups[g].push_back(scan);
+    };
+    for (int i = 1; i <= nKept && pScanHeaders; ++i)
+        add({&pScanHeaders[i], true, -1,
+             ppszScanFileNames && ppszScanFileNames[i] ? ppszScanFileNames[i] : ""});
+    for (size_t k = 0; k < read.vScans.size(); ++k)
+        add({&read.vScans[k].header, false, int(k), read.vScans[k].sName});
+
+    std::vector<std::string> why(read.vScans.size()); // the reason of each read scan refused here
+    for (const std::vector<TOrderedScan>& group : groups) {
+        // a read scan against the loaded ones, which stay
+        std::vector<const TOrderedScan*> kept;
+        for (const TOrderedScan& scan : group)
+            if (scan.bKept) kept.push_back(&scan);
+        std::vector<TOrderedScan> open;
+        for (const TOrderedScan& scan : group) {
+            if (scan.bKept) continue;
+            if (const TOrderedScan* other = EarliestConflict(scan, kept))
+                why[size_t(scan.nRead)] = OutOfOrderText(scan, *other, read.vScans[size_t(scan.nRead)].sPath);
+            else
+                open.push_back(scan);
+        }
+        // the read scans among themselves: the fewest are refused, each named with a scan that stays
+        std::vector<const TOrderedScan*> chain;
+        for (size_t c : LongestRisingChain(open))
+            chain.push_back(&open[c]);
+        for (const TOrderedScan& scan : open) {
+            if (std::find(chain.begin(), chain.end(), &scan) != chain.end()) continue;
+            if (const TOrderedScan* other = EarliestConflict(scan, chain))
+                why[size_t(scan.nRead)] = OutOfOrderText(scan, *other, read.vScans[size_t(scan.nRead)].sPath);
+        }
+    }
+    std::vector<TReadScan> taken;
+    for (size_t k = 0; k < read.vScans.size(); ++k) {
+        if (why[k].empty())
+            taken.push_back(std::move(read.vScans[k]));
+        else
+            read.vRefused.push_back(RefusedScanText(read.vScans[k].sPath, why[k]));
+    }
+    read.vScans = std::move(taken);
 }
 
 std::string RefusedFilesText(const std::vector<std::string>& vRefused) {
@@ -297,6 +429,7 @@ TAddedScans ReadAddedScans(const std::vector<std::string>& paths, const std::vec
                            const std::string& folder, float mergeStep, bool bTimesFromW2t, bool bCheckTags) {
     const int m = nScans;
     TReadScans read = ReadScans(paths, names, mergeStep, bTimesFromW2t);
+    RefuseScansOutOfTimeOrder(read, m);
     TAddedScans added;
     added.vRefused = std::move(read.vRefused);
     added.nScans = m + int(read.vScans.size());

@@ -294,15 +294,27 @@ bool RestoreTimesFromFileStamps(int reference) {
     }
     const ScanHeader ref = pScanHeaders[pnScanOrder[reference]];
     const double omega = double(ref.fRotorSpeed) * kRadPerSecondPerRpm;
+    // A stamp that gives a time or w^2t no scan can hold (before the start of the run) leaves its scan as it
+    // was, named in one box with the value (the reader's check of header numbers); the others are restored.
+    std::string refused;
     for (int k = 1; k <= nScans; ++k) {
         if (k == reference) continue;
         const double d = double(stamps[size_t(k)] - stampRef);
         ScanHeader& h = pScanHeaders[pnScanOrder[k]];
+        const double t = ref.dRecordedTime + d, w2t = ref.dOmega2t + omega * omega * d;
+        std::string why = ScanHeaderNumberProblem(TScanHeaderNumber::Time, t);
+        if (why.empty()) why = ScanHeaderNumberProblem(TScanHeaderNumber::Omega2t, w2t);
+        if (!why.empty()) {
+            refused += "\n" + paths[size_t(k)] + ": restored " + why + ", entries kept";
+            continue;
+        }
         h.dTime = ref.dTime + d;
-        h.dRecordedTime = ref.dRecordedTime + d;
+        h.dRecordedTime = t;
         h.dTimeAsRead = ref.dTimeAsRead + d;
-        h.dOmega2t = ref.dOmega2t + omega * omega * d;
+        h.dOmega2t = w2t;
     }
+    if (!refused.empty())
+        ShowError(("file time stamps that give no possible scan time:" + refused).c_str(), 0);
     bDataChanged = 1;
     return true;
 }

@@ -60,5 +60,8 @@ bool CheckScanTimeStamps(TWindow* pWindow);
 // Rebuilds time and w^2t of every scan from the file time stamps around the reference scan (in time order,
 // 1-based): t_i = t_ref + (stamp_i - stamp_ref), w^2t_i = w^2t_ref + omega_ref^2 (stamp_i - stamp_ref), for
 // the time used, the recorded time and the time as read. A file that cannot be opened or a stamp out of range
-// shows the refusal of ReadFileTimeStamp and changes no scan; false then.
+// shows the refusal of ReadFileTimeStamp and changes no scan; false then. A scan whose new time or w^2t fails
+// ScanHeaderNumberProblem (a stamp before the start of the run) keeps its entries and is named, with the
+// value, in one error box ("file time stamps that give no possible scan time:\n<path>: restored time -95 s
+// is negative, entries kept").
 bool RestoreTimesFromFileStamps(int reference);

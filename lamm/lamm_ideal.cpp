@@ -254,6 +254,7 @@ CLammIdeal::CLammIdeal() {
     bRetry = 0;
     nAttempts = 0;
     bInterrupted = 0;
+    nStepsSincePoll = 0;
     nScansWritten = 0;
     bSpecialGeometry = 0;
     dTotalAmount = 0;

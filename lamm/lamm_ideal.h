@@ -532,6 +532,7 @@ class CLammIdeal {
     uint8_t bRetry;
     int nAttempts;        // stepping attempts of the last CLSolve (1: solved without a retry)
     uint8_t bInterrupted; // a key press stopped the stepping
+    int nStepsSincePoll;  // steps since the stepping last polled for a stop (CLEachIterationOutput)
     int nScansWritten;    // positions of the index list written by this attempt
     uint8_t
         bSpecialGeometry;  // another cell geometry was asked for (CLSetSpecialGeometry); refused by CLSolve

@@ -177,15 +177,19 @@ void MultiThreadCLammIdeal::Start() {
                         });
 }
 
-void MultiThreadCLammIdeal::Wait() {
+void MultiThreadCLammIdeal::Wait(bool bPollKeys) {
     if (!bStarted_) return;
     const LammServices& hooks = GetLammServices();
-    // serve what the workers queued (boxes, progress) until this one has finished; woken at once when it does
+    // serve what the workers queued (boxes, progress) until this one has finished; woken at once when it
+    // does; a key press while a long equation runs asks the workers to stop (they read bAbort as they step)
     while (!bFinished_.load()) {
         if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
+        if (bPollKeys && !bAbort && KeyPressed()) bAbort = true;
         std::unique_lock<std::mutex> lock(gFinishedMutex);
         if (hooks.pfnServeWhileWaiting)
             gFinished.wait_for(lock, std::chrono::milliseconds(1), [this] { return bFinished_.load(); });
+        else if (bPollKeys)
+            gFinished.wait_for(lock, std::chrono::milliseconds(10), [this] { return bFinished_.load(); });
         else
             gFinished.wait(lock, [this] { return bFinished_.load(); });
     }
@@ -352,7 +356,7 @@ int RunList(const CLammIdeal* pTemplate, int count, const double* s, const doubl
     }
     mark(", started ");
     for (int k = 1; k <= n; k++) {
-        workers[k]->Wait();
+        workers[k]->Wait(!pTemplate->bInWorker);
         keyTest();
     }
     mark(", exited ");

@@ -68,7 +68,9 @@ class MultiThreadCLammIdeal {
 
     int Run(); // the thread body; returns 0
     void Start();
-    void Wait();
+    // With bPollKeys the waiting thread polls KeyPressed at least every few milliseconds and sets bAbort on a
+    // key, which the worker's stepping reads at its polling points (never set it on a worker thread).
+    void Wait(bool bPollKeys = false);
     bool IsFinished() const; // exit status known
     int ExitStatus() const;
 

@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr int kStepsPerPoll = 64;  // steps between two polls of the stepping for a stop
 constexpr double kRunOnTime = 1e8; // s, the "next scan" while the stepping goes on after the last scan
 
 unsigned long EquationColour(int nEquation) {
@@ -107,6 +108,18 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
             owed.window = pWindow;
             owed.stepping = &bStepping;
             owed.values = values;
+        }
+    }
+
+    // 2a. a stop at a bounded interval of steps, wherever the next scan lies (a resting rotor stepping to a
+    // scan taken at 1e9 s would not reach a scan time to poll at): a key press here, in a worker the stop
+    // request that the waiting thread sets (bAbort) on a key
+    if (++nStepsSincePoll >= kStepsPerPoll) {
+        nStepsSincePoll = 0;
+        if (bInWorker ? bAbort.load() : KeyPressed()) {
+            bStepping = 0;
+            bInterrupted = 1;
+            return;
         }
     }
 

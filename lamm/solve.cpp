@@ -262,6 +262,7 @@ void CLammIdeal::CLResetSteppingState() {
     const ScanHeader& first = pHeaders[pnScanIndex[1]];
     dNextScanTime = dTimeShift + ((bRampSpeed || bSpeedSteps) ? first.dRecordedTime : first.dTime);
     bInterrupted = 0;
+    nStepsSincePoll = 0;
     bOutputPending = 1;
     dNextOutputTime = dNextScanTime;
     dDt = dInitialDt;

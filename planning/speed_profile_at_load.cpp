@@ -73,7 +73,9 @@ int PrepareSpeedProfileAtLoad(TWindow* owner, const std::string& folder) {
         return 1;
     }
     CRotorSpeedProfile* profile = NewDataProfile(path);
-    profile->ReloadSpeedStepsFile();
+    // Equilibrium scans at several speeds need no speed history: without a file the profile stays empty, as a
+    // read of the missing file leaves it, but no box says that the file was not found.
+    if (exists || !bEquilibriumData) profile->ReloadSpeedStepsFile();
     // Without a file nothing was read that could disagree with the scans; the profile told the user already.
     if (exists && !ProfileMatchesScans(profile)) MessageBox(owner, kInconsistentProfile, "LOAD ERROR");
     if (profile->nSteps > 1) bSpeedProfileActive = 1;

@@ -17,10 +17,11 @@ extern char bRisingSpeedSteps;     // the loaded scans' speeds only rise in time
 // Makes the speed-step file "speedsteps.txt" of folder (with its trailing '/') the data's profile, as every
 // load does after reading the files: constant-speed scans without the file leave no profile; variable-speed
 // scans of mixed conditions without the file show "detecting approach to equilibrium data without speedsteps
-// file - please only sort, don't fit" ("LOAD ERROR") and keep the profile; otherwise the file is read and
-// compared with the scans ("oops - speedsteps.txt rotor speed profile inconsistent with data", "LOAD ERROR"),
-// made active when it has more than one step, and times from w^2t are switched off. The load goes on in
-// every case; returns 1. Does nothing while the automatic load-and-correct command runs.
+// file - please only sort, don't fit" ("LOAD ERROR") and keep the profile; equilibrium scans at several
+// speeds without the file get an empty profile without a box (they need no speed history); otherwise the file
+// is read and compared with the scans ("oops - speedsteps.txt rotor speed profile inconsistent with data",
+// "LOAD ERROR"), made active when it has more than one step, and times from w^2t are switched off. The load
+// goes on in every case; returns 1. Does nothing while the automatic load-and-correct command runs.
 int PrepareSpeedProfileAtLoad(TWindow* owner, const std::string& folder);
 
 // Builds the speed steps from the scans' speeds, recorded times and w^2t (acceleration a and deceleration d,

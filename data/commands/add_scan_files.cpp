@@ -36,7 +36,8 @@ void RenewSpeedProfile(TXLAWindow* pWindow) {
     if (!variable && !FileExists(path)) return;
     pRotorSpeedProfile = new CRotorSpeedProfile;
     pRotorSpeedProfile->szFileName = path;
-    pRotorSpeedProfile->ReloadSpeedStepsFile();
+    // as at the load: equilibrium scans need no speed history, so a missing file is no error for them
+    if (FileExists(path) || !bEquilibriumData) pRotorSpeedProfile->ReloadSpeedStepsFile();
     // A file that could not be read cannot disagree with the scans (the profile reported it already).
     if (FileExists(path) && !pRotorSpeedProfile->CheckSpeedStepsAgainstScans(nScans, pScanHeaders))
         MessageBox(pWindow, "oops - speedsteps.txt rotor speed profile inconsistent with data", "LOAD ERROR");

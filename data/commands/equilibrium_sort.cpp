@@ -16,6 +16,7 @@
 #include "data/file_list.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "data/scan_set_loading.h"
 #include "data/xp_file.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
@@ -74,6 +75,7 @@ std::string ExtensionOf(const char* pszName) {
 // A blank scan read for the run, as pseudo-absorbance when its extension marks intensity.
 struct TBlank {
     bool bLoaded = false;
+    std::string sProblem; // the file and why it was refused, when it was
     float fWavelength = 0.f;
     std::vector<float> radius, values; // 1-based
 };
@@ -86,7 +88,8 @@ TBlank ReadBlank(const std::string& path) {
     ScanHeader header{};
     int n = 0;
     float *radius = nullptr, *values = nullptr, *third = nullptr;
-    const int ok = ReadScanFile(path.c_str(), &header, &n, &radius, &values, &third, nullptr, 0.f);
+    std::string problem;
+    const int ok = ReadScanFile(path.c_str(), &header, &n, &radius, &values, &third, nullptr, 0.f, &problem);
     bIntensityData = flags[0];
     bAbsorbanceData = flags[1];
     bInterferenceData = flags[2];
@@ -97,7 +100,8 @@ TBlank ReadBlank(const std::string& path) {
             free_vector(values, 1, n);
             if (third) free_vector(third, 1, n);
         }
-        ShowError("LOAD ERROR in blank", 0);
+        if (ok && problem.empty()) problem = "no data points";
+        blank.sProblem = RefusedScanText(path, problem);
         return blank;
     }
     const bool intensity = ScanFileKind(FileNameOfPath(path).c_str()) == TScanFileKind::Intensity;
@@ -241,6 +245,11 @@ bool ConfirmEquilibriumScan(TXLAWindow* pWindow, const std::vector<int>& list, i
 void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const std::string& blankPath,
                       float fTolerance, bool bMakeXpFiles, const TEqXpValues& xp) {
     const TBlank blank = ReadBlank(blankPath);
+    // Data written without the blank they were sorted for would pass for corrected ones: nothing is written.
+    if (!blank.sProblem.empty()) {
+        ShowError(("LOAD ERROR in blank\n" + blank.sProblem + "\nnothing written").c_str(), 0);
+        return;
+    }
     const std::string folder = FolderOfPath(outputPath);
     std::string listFolder = folder;
     if (listFolder.size() > 1 && (listFolder.back() == '/' || listFolder.back() == '\\')) listFolder.pop_back();

@@ -197,6 +197,7 @@ bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const st
     TReadScans read = ReadScans(paths, names, LoadMergeStep(), bTimesFromW2t != 0, [&](int k, int n) {
         if (pWindow) progress.Update(float(k) / float(n), pWindow);
     });
+    RefuseScansOutOfTimeOrder(read, 0);
     // The set loaded before stays until the files are taken: a refusal costs nothing that was loaded.
     auto refuse = [&](const std::string& text, const char* caption, bool bRealtimeFails) {
         RestoreScanTypeFlags(before);

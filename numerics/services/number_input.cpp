@@ -70,6 +70,20 @@ bool LeadingNumber(const char* pszText, float& fValue)
 
 } // namespace
 
+bool ReadNumberField(const char* pszText, float& fValue)
+{
+    if (!pszText) return false;
+    const char* p = pszText;
+    const char* end = pszText + std::strlen(pszText);
+    float fRead = 0.0f;
+    if (!ScanFloat(p, end, fRead)) return false;
+    while (p < end && std::strchr(" \t\r\n", *p))
+        ++p;
+    if (p != end) return false; // "4,5" or "12 h": not one number
+    fValue = fRead;
+    return true;
+}
+
 float TextToFloat(const char* pszText)
 {
     float fValue = 0.0f;
@@ -79,7 +93,7 @@ float TextToFloat(const char* pszText)
 bool IsNumber(const char* pszText)
 {
     float fValue = 0.0f;
-    if (!LeadingNumber(pszText, fValue)) return false;
+    if (!ReadNumberField(pszText, fValue)) return false;
     return fValue != 0.0f || pszText[0] == '0';
 }
 

@@ -40,9 +40,13 @@ int AskFloatInRange(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCu
 int AskIntInWindow(TWindow* pOwner, int& nValue, int nCurrent, const char* pszPrompt = nullptr,
                    const char* pszTitle = nullptr);
 
-// The text begins with a decimal number (ScanFloat of numerics/number_text.h: leading blanks skipped, no
-// hexadecimal form, "inf" or "nan", within the float range) that is non-zero, or the text begins with the
-// digit '0'. "12 h" and "12abc" are numbers (12); "-0", "abc", "0x10", "1e99" and "nan" are not.
+// The one reader of a number typed into a field (dialog fields, AskFloat, the matrix entry): the text is one
+// decimal number (ScanFloat of numerics/number_text.h: no hexadecimal form, "inf" or "nan", within the float
+// range) with nothing but blanks around it. "4,5", "12 h" and "12abc" are no numbers, so a decimal comma is
+// refused rather than read as 4. True with the value in fValue; false leaves fValue untouched.
+bool ReadNumberField(const char* pszText, float& fValue);
+// ReadNumberField holds, and the value is non-zero or the text begins with the digit '0'. "-0", "abc",
+// "4,5", "0x10", "1e99" and "nan" are no numbers.
 bool IsNumber(const char* pszText);
 // IsNumber and the value is >= 0.
 bool IsNonNegativeNumber(const char* pszText);

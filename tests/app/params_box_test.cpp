@@ -190,6 +190,8 @@ TEST_F(TParamsBoxTest, CloseCheckRefusesInItsOrderWithTheDialogOpen) {
          "Parameter Error",
          "diffusion coefficient must be positive"},
         {"text in the meniscus", 320, [] {}, {{435, "abc"}}, "Input Error", "Invalid Entry: Meniscus"},
+        {"a decimal comma in the meniscus (never read as 5)", 320, [] {}, {{435, "5,9"}}, "Input Error",
+         "Invalid Entry: Meniscus"},
         {"negative confidence level", 320, [] {}, {{413, "-0.5"}}, "Input Error",
          "Invalid Entry: confidence level (F-ratio)"},
         {"text in M max", 311, [] {}, {{407, "M"}}, "Input Error", "Invalid Entry: M max"},

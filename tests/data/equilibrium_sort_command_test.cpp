@@ -219,7 +219,7 @@ TEST_F(EquilibriumSortTest, IntensityScansAreWrittenAsPseudoAbsorbanceWithTheirR
     EXPECT_EQ(pScanHeaders[1].cType, 'I');
 }
 
-TEST_F(EquilibriumSortTest, ABlankWithinTheToleranceIsSubtractedAndAnUnreadableOneIsReported) {
+TEST_F(EquilibriumSortTest, ABlankWithinTheToleranceIsSubtractedAndAnUnreadableOneIsNamedAndNothingWritten) {
     const struct {
         float blankWavelength;
         bool subtracted;
@@ -233,10 +233,28 @@ TEST_F(EquilibriumSortTest, ABlankWithinTheToleranceIsSubtractedAndAnUnreadableO
         ASSERT_EQ(std::sscanf(Lines("out/eq6k_280.RA2")[10].c_str(), "%f %f", &r, &value), 2);
         EXPECT_NEAR(value, c.subtracted ? 0.3f : 0.5f + 0.1f * (r - 6.0f), 1e-5) << c.blankWavelength;
     }
-    TScript::AnswerBox("Error", "LOAD ERROR in blank", kIdOk);
-    fs::remove_all(PathOf("out"));
-    SortAllYes(1, PathOf("missing.RA2"), false);
-    EXPECT_EQ(OutFiles(), std::vector<std::string>{"eq6k_280.RA2"});
+    // A blank that cannot be read is named with its reason and nothing is written: sorted data without the
+    // blank they were meant to lose would pass for corrected ones.
+    WriteText("damaged.RA2", "blank\nR 2 20.0 6000 3600 nan 280 1\n   6.0000  0.2\n   6.0100  0.2\n");
+    const struct {
+        const char* name;
+        std::string reason;
+    } refused[] = {{"missing.RA2", "the file cannot be opened"},
+                   {"damaged.RA2", "line 2: w^2t \"nan\" is not a number"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string box =
+            "LOAD ERROR in blank\n" + PathOf(c.name) + "\n" + c.reason + "\nnothing written";
+        TScript::ClearTranscript();
+        TScript::AnswerBox("Error", box, kIdOk);
+        fs::remove_all(PathOf("out"));
+        SortAllYes(0, PathOf(c.name), false);
+        EXPECT_TRUE(OutFiles().empty());
+        const std::vector<TScriptRecord> boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText, box);
+    }
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
 TEST_F(EquilibriumSortTest, ASpeedProfileMakesOneGroupPerKeyAndManyKeysAndSpeedsAreAllWritten) {

@@ -174,12 +174,20 @@ TEST_F(RawDataTransformsTest, BlankOnOtherRadiiIsInterpolatedAndSubtracted) {
 
 TEST_F(RawDataTransformsTest, UnreadableBlankLeavesScansAndTheirKindAsTheyWere) {
     LoadTwoScans();
-    const std::vector<std::pair<const char*, std::string>> blanks = {
-        {"missing file", ""},
-        {"no header", "just a line\n"},
-        {"interference blank without points", "fringes\nP 1 20.0 50000 1000 2.7E10 660 1\n"},
+    // the box names the blank and why it cannot be read
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } blanks[] = {
+        {"missing file", "", "the file cannot be opened"},
+        {"no header", "just a line\n", "unknown format: no scan header after line 1"},
+        {"interference blank without points", "fringes\nP 1 20.0 50000 1000 2.7E10 660 1\n",
+         "no data points"},
+        {"a w^2t that is no number", "fringes\nP 1 20.0 50000 1000 nan 660 1\n 6.0 0.1\n",
+         "line 2: w^2t \"nan\" is not a number"},
     };
-    for (const auto& [name, text] : blanks) {
+    for (const auto& [name, text, reason] : blanks) {
         SCOPED_TRACE(name);
         vErrors().clear();
         const std::string path = text.empty() ? "nowhere/blank.RA1" : "blank.IP1";
@@ -189,7 +197,7 @@ TEST_F(RawDataTransformsTest, UnreadableBlankLeavesScansAndTheirKindAsTheyWere) 
         EXPECT_FALSE(result.bChanged);
         EXPECT_EQ(ppfSignal[1][3], y);
         EXPECT_FALSE(bInterferenceData) << "the blank changed the kind of the loaded data";
-        EXPECT_EQ(vErrors(), std::vector<std::string>{"LOAD ERROR"});
+        EXPECT_EQ(vErrors(), std::vector<std::string>{"LOAD ERROR\n" + path + "\n" + reason});
     }
 }
 

@@ -234,6 +234,91 @@ TEST_F(RefusedLoadTest, TheStrideQuestionOffersEveryFileAfterAListWithAStride) {
     ExpectNoFailures();
 }
 
+// Scan headers with numbers no run can have, through Load New Files and Add More Files: one "LOAD ERROR" box
+// names the file, the header's line and the value; Load New Files keeps the set before, Add More Files adds
+// the good file beside the bad one. A w^2t that falls while the time rises (at one speed) is named with the
+// scan it contradicts.
+TEST_F(RefusedLoadTest, DamagedHeaderNumbersAreNamedWithFileLineAndValue) {
+    const std::vector<std::string> set = {"00001.RA1", "00002.RA1", "00003.RA1"};
+    for (size_t k = 0; k < set.size(); ++k)
+        Write("run/" + set[k], Scan(1000.0 * double(k + 1)));
+    Write("run/00005.RA1", Scan(5000.0));
+    LoadNewFiles("run/", set);
+    ASSERT_EQ(LoadedNames(), set) << TScript::TranscriptText();
+    const std::string rows = Scan(3500.0).substr(Scan(3500.0).find("\n", 20) + 1);
+    const struct {
+        const char* header;
+        const char* reason;
+    } cases[] = {
+        {"R 1 20.0 1e9 3500 6.1411e+10 280 1",
+         "line 2: rotor speed 1e+09 rpm lies beyond any rotor (at most 200000 rpm)"},
+        {"R 1 20.0 -40000 3500 6.1411e+10 280 1", "line 2: rotor speed -40000 rpm is negative"},
+        {"R 1 20.0 0 1e9 0 280 1", "line 2: rotor speed 0 rpm: a velocity scan needs a turning rotor"},
+        {"R 1 20.0 4OOOO 3500 6.1411e+10 280 1", "line 2: rotor speed \"4OOOO\" is not a number"},
+        {"R 1 20.0 40000 -5 6.1411e+10 280 1", "line 2: time -5 s is negative"},
+        {"R 1 20.0 40000 3500 nan 280 1", "line 2: w^2t \"nan\" is not a number"},
+        {"R 1 20.0 40000 3500 -5.26e10 280 1", "line 2: w^2t -5.26e+10 is negative"},
+        {"R 1 20.0 40000", "line 2: time missing"},
+        {"R 1 20.0 40000 3500 1e9 280 1", "line 2: w^2t 1e+09 at 3500 s, but 1.7546e+10 at 1000 s in "
+                                          "00001.RA1 (the same rotor speed): w^2t cannot "
+                                          "fall while the time rises"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        Write("run/00004.RA1", std::string("velocity fixture\n") + c.header + "\n" + rows);
+        const std::string box = PathOf("run/00004.RA1") + "\n" + c.reason;
+
+        TScript::ClearTranscript();
+        LoadNewFiles("run/", {"00001.RA1", "00002.RA1", "00004.RA1"}, {}, {{"LOAD ERROR", c.reason}});
+        ASSERT_EQ(Boxes("LOAD ERROR").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(Boxes("LOAD ERROR")[0].sText, box);
+        EXPECT_EQ(LoadedNames(), set) << "the set before stays";
+
+        TScript::ClearTranscript();
+        AddMoreFiles("run/", {"00004.RA1", "00005.RA1"}, {{"LOAD ERROR", c.reason}});
+        ASSERT_EQ(Boxes("LOAD ERROR").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(Boxes("LOAD ERROR")[0].sText, box);
+        EXPECT_EQ(LoadedNames(),
+                  (std::vector<std::string>{"00001.RA1", "00002.RA1", "00003.RA1", "00005.RA1"}));
+        for (int i = 1; i <= nScans; ++i) {
+            EXPECT_EQ(pScanHeaders[i].fRotorSpeed, 40000.f) << i;
+            EXPECT_GT(pScanHeaders[i].dOmega2t, 0.0) << i;
+        }
+        LoadNewFiles("run/", set);
+        ASSERT_EQ(LoadedNames(), set);
+    }
+    ExpectNoFailures();
+}
+
+// Equilibrium data may hold scans of a resting rotor (a simulated approach from rest begins there): they
+// load. Equilibrium scans at two speeds without a speedsteps.txt beside them load without a box: they need no
+// speed history.
+TEST_F(RefusedLoadTest, EquilibriumSetsTakeARestingRotorAndNeedNoSpeedStepsFile) {
+    const std::string rows = Scan(1000).substr(Scan(1000).find("\n", 20) + 1);
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"at rest", "R 1 20.0 0 0 0 280 1", "R 1 20.0 0 600 0 280 1"},
+        {"two speeds", "R 1 20.0 20000 36000 1.5791e+11 280 1", "R 1 20.0 40000 72000 7.8957e+11 280 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(PathOf("eq"));
+        Write("eq/00001.RA1", std::string("equilibrium fixture\n") + c.first + "\n" + rows);
+        Write("eq/00002.RA1", std::string("equilibrium fixture\n") + c.second + "\n" + rows);
+        TScript::ClearTranscript();
+        TScript::AnswerOpenFiles({PathOf("eq/00001.RA1"), PathOf("eq/00002.RA1")});
+        pWindow->CmLoadEquilibriumData();
+        EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"00001.RA1", "00002.RA1"}))
+            << TScript::TranscriptText();
+        EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
+        EXPECT_EQ(bSpeedProfileActive, 0);
+    }
+    ExpectNoFailures();
+}
+
 // An equilibrium set stays an equilibrium set when Load New Files refuses an experiment file or cannot read the
 // list file chosen: one box names the file, and the set, its title and its data kind are as before.
 TEST_F(RefusedLoadTest, ARefusedExperimentOrListFileKeepsTheDataKindOfTheSetBefore) {
@@ -377,6 +462,8 @@ TEST_F(RefusedLoadTest, TheRealtimeUpdateSkipsARefusedScanAndGoesOn) {
                      20),
          "unknown format: a single line, no scan header"},
         {"no data points", "velocity fixture\nR 1 20.0 40000 4000 2.8E10 280 1\n", "no data points"},
+        {"rotor speed 1e9", "velocity fixture\nR 1 20.0 1e9 4000 2.8E10 280 1\n   6.0000  0.5 0.002\n",
+         "line 2: rotor speed 1e+09 rpm lies beyond any rotor (at most 200000 rpm)"},
     };
     for (const bool testMode : {false, true}) {
         for (const auto& fourth : fourths) {

@@ -330,6 +330,52 @@ TEST_F(ScanFileTest, LinesThatAreNoRowsRefuseTheFileWithTheirLine) {
     }
 }
 
+// The header numbers the analyses compute from: a rotor speed no rotor reaches, a negative or missing time, a
+// w^2t that is no number refuse the file with the header's line and the value; a resting rotor is refused
+// only for a velocity run. Blank lines before the header move its line.
+TEST_F(ScanFileTest, DamagedHeaderNumbersRefuseTheFileWithLineAndValue) {
+    const std::string rows = "   6.0000  0.1 0.01\n   6.0100  0.2 0.02\n";
+    const struct {
+        const char* header; // line 2
+        TScanRun run;
+        const char* problem; // empty: read
+    } cases[] = {
+        {"R 1 20.0 40000 3000 5.26E10 280 1", TScanRun::Velocity, ""},
+        {"R 1 20.0 1e9 3000 5.26E10 280 1", TScanRun::Any,
+         "line 2: rotor speed 1e+09 rpm lies beyond any rotor (at most 200000 rpm)"},
+        {"R 1 20.0 200000 3000 5.26E10 280 1", TScanRun::Velocity, ""},
+        {"R 1 20.0 -40000 3000 5.26E10 280 1", TScanRun::Any, "line 2: rotor speed -40000 rpm is negative"},
+        {"R 1 20.0 0 3000 0 280 1", TScanRun::Any, ""},
+        {"R 1 20.0 0 1e9 0 280 1", TScanRun::Velocity,
+         "line 2: rotor speed 0 rpm: a velocity scan needs a turning rotor"},
+        {"R 1 20.0 fast 3000 5.26E10 280 1", TScanRun::Any, "line 2: rotor speed \"fast\" is not a number"},
+        {"R 1 20.0 40000 -5 5.26E10 280 1", TScanRun::Any, "line 2: time -5 s is negative"},
+        {"R 1 20.0 40000 0 0 280 1", TScanRun::Velocity, ""},
+        {"R 1 20.0 40000 3000 nan 280 1", TScanRun::Any, "line 2: w^2t \"nan\" is not a number"},
+        {"R 1 20.0 40000 3000 -5.26e10 280 1", TScanRun::Any, "line 2: w^2t -5.26e+10 is negative"},
+        {"R 1 20.0 40000 3000 5.26E10x 280 1", TScanRun::Any, "line 2: w^2t \"5.26E10x\" is not a number"},
+        {"R 1 20.0 40000 1e400 5.26E10 280 1", TScanRun::Any, "line 2: time \"1e400\" is not a number"},
+        {"R 1 20.0 40000", TScanRun::Any, "line 2: time missing"},
+        {"\n\nR 1 20.0 40000 3000 -1 280 1", TScanRun::Any, "line 4: w^2t -1 is negative"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string text = std::string("abs\n") + c.header + "\n" + rows;
+        ScanHeader h{};
+        int n = -1;
+        float *r = nullptr, *y = nullptr, *t = nullptr;
+        std::string problem;
+        const int ok =
+            ReadScanText(text.data(), text.size(), &h, &n, &r, &y, &t, nullptr, 0.f, &problem, c.run);
+        if (!ok) {
+            EXPECT_EQ(n, -1) << "nothing is handed out";
+        }
+        Collect(ok, h, 0, n, r, y, t);
+        EXPECT_EQ(ok, *c.problem ? 0 : 1);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
 TEST_F(ScanFileTest, ThirdColumnValuesAndMissingThirdNumber) {
     // intensity: the second intensity is the third column; a row without it reads 0 there
     ReadResult res = ReadText("i\nI 1 20.0 3000 60 5.0E6 280 1\n 6.0 1500 1400\n 6.1 1510\n");

@@ -182,6 +182,28 @@ TEST_F(RestoreTimeCommandTest, VariableRotorSpeedDataAreRefused) {
 
 namespace {
 
+// A file stamp that would put a scan before the start of the run (a negative time and w^2t) keeps that scan's
+// entries and names it with the value in one box; the other scans are restored.
+TEST_F(RestoreTimeCommandTest, AStampBeforeTheRunKeepsItsScanAndIsNamed) {
+    LoadStampedCopies(3);
+    const ScanHeader kept = pScanHeaders[2];
+    const std::string source = std::string(TOLVEX_TESTDATA_DIR) + "/scans/UltraAnalysis2/";
+    const long long saved1 = SavedTimesFromLog(source + "cell4abs.log").at(1);
+    TFileTimes times;
+    times.nAccessNs = times.nModifyNs = (saved1 - 60000) * 1000000000LL; // 60000 s before scan 1 (t 55354 s)
+    ASSERT_TRUE(RestoreFileTimes(PathOf("00002.RA4"), times));
+    TScript::AnswerBox("FIX TIME AND W2T", "using #1 (", kIdYes);
+    const std::string box = "file time stamps that give no possible scan time:\n" + PathOf("00002.RA4") +
+                            ": restored time -4646 s is negative, entries kept";
+    TScript::AnswerBox("Error", box, kIdOk);
+    TScript::AnswerBox("", "save new data?", kIdNo);
+    ASSERT_TRUE(pWindow->Find(CM_RESTORE_TIME_AND_W2T));
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_EQ(+pScanHeaders[2].dTime, +kept.dTime);
+    EXPECT_EQ(+pScanHeaders[2].dOmega2t, +kept.dOmega2t);
+    EXPECT_GT(pScanHeaders[3].dTime, 55354.0) << "the other scan is restored";
+}
+
 class TimeStampLoadTest : public RestoreTimeCommandTest {
   protected:
     void TearDown() override {

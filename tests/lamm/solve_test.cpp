@@ -244,8 +244,8 @@ TEST(LammSolve, EarlyStopFillsLaterScans) {
     }
 }
 
-// A key press ends a single-thread solve at the next scan time: that scan is written, later rows keep
-// what they held, and the interrupt request is set.
+// A key press ends a single-thread solve at its next polling point (a scan time, or the bounded interval of
+// steps, whichever comes first): the rows after it keep what they held, and the interrupt request is set.
 TEST(LammSolve, KeyPressEndsTheStepping) {
     KeyHook keys([] { return true; });
     LammRun run;
@@ -253,9 +253,28 @@ TEST(LammSolve, KeyPressEndsTheStepping) {
     EXPECT_EQ(st->lamm->CLSolve(), 0);
     EXPECT_TRUE(bAbort);
     EXPECT_EQ(st->lamm->bInterrupted, 1);
-    EXPECT_NE(st->out[1][100], Solution::kSentinel);
+    EXPECT_LE(st->lamm->nSteps, 64);
     for (int j = 1; j <= run.points; j++)
         EXPECT_EQ(st->out[2][j], Solution::kSentinel);
+}
+
+// A resting rotor (0 rpm) and one scan at 1e9 s: the steps of at most 10 s would take 1e8 steps before a scan
+// time polls. The stepping polls at a bounded interval of steps instead: a key reported at the third poll
+// ends it within three intervals, with the interrupt request set and no scan written.
+TEST(LammSolve, AKeyStopsASolveWhoseNextScanLiesFarAway) {
+    static int polls;
+    polls = 0;
+    KeyHook keys([] { return ++polls >= 3; });
+    LammRun run;
+    run.rpm = 0;
+    run.times = {1e9};
+    auto st = Configure(run);
+    st->lamm->CLSolve();
+    EXPECT_TRUE(bAbort);
+    EXPECT_EQ(st->lamm->bInterrupted, 1);
+    EXPECT_EQ(polls, 3);
+    EXPECT_LE(st->lamm->nSteps, 3 * 64 + 1) << "steps before the third poll";
+    EXPECT_EQ(st->out[1][100], Solution::kSentinel);
 }
 
 namespace {

@@ -266,8 +266,8 @@ TEST(LammThreads, FailureStopsTheList) {
     }
 }
 
-// A key press seen by the calling thread while the workers run: the equation under way finishes, the
-// others are skipped.
+// A key press seen by the calling thread while the workers run: the equation under way stops at its next
+// polling point, the others are skipped.
 TEST(LammThreads, KeyPressStopsAfterTheEquationsUnderWay) {
     ScriptedCopy::started = false;
     ScriptedCopy::keySeen = false;
@@ -286,8 +286,26 @@ TEST(LammThreads, KeyPressStopsAfterTheEquationsUnderWay) {
     EXPECT_TRUE(bAbort);
     // the first worker's equation, the costliest (the largest s / D, the last), is the one under way when
     // the key is seen; the second worker starts after it and takes none
-    for (int i = 1; i <= kEquations; i++)
-        EXPECT_EQ(list.Written(i), i == kEquations) << i;
+    for (int i = 1; i < kEquations; i++)
+        EXPECT_FALSE(list.Written(i)) << i;
+}
+
+// Equations at a resting rotor whose scan lies at 1e9 s (1e8 steps of 10 s each) on two workers: the calling
+// thread polls the key while it waits, the key reported at its fifth poll sets bAbort, and the workers'
+// stepping reads it at its next polling point, so the list returns; no scan is written.
+TEST(LammThreads, AKeyStopsEquationsUnderWayThatWouldRunForever) {
+    static std::atomic<int> polls{0};
+    polls = 0;
+    KeyHook keys([] { return ++polls >= 5; });
+    List list(3);
+    list.run.rpm = 0;
+    list.run.times = {1e9, 2e9};
+    list.tmpl = Configure(list.run);
+    list.Solve(2);
+    EXPECT_TRUE(bAbort);
+    EXPECT_GE(polls.load(), 5);
+    for (int i = 1; i <= 3; i++)
+        EXPECT_FALSE(list.Written(i)) << i;
 }
 
 // The uniform-vbar form with one initial profile per equation (the planning tool's call): without

@@ -13,15 +13,24 @@ struct NumberCase {
     float fValue;  // TextToFloat
 };
 
-// IsNumber takes the leading decimal number: non-zero, or a text starting with the digit 0.
+// IsNumber takes a text that is one decimal number, with nothing but blanks around it: non-zero, or a text
+// starting with the digit 0. TextToFloat reads the leading number.
 const NumberCase kNumberCases[] = {
     {"0", true, true, 0.0f},
     {"0.0", true, true, 0.0f},
     {"00012", true, true, 12.0f},
-    {"12 h", true, true, 12.0f},     // what follows the number is ignored
-    {"12abc", true, true, 12.0f},    // trailing letters are ignored
+    {"4.5", true, true, 4.5f},
+    {"4,5", false, false, 4.0f},     // a decimal comma is refused, never read as 4
+    {"-4,5", false, false, -4.0f},
+    {"1,000", false, false, 1.0f},
+    {"4.5 ", true, true, 4.5f},      // trailing blanks are no text
+    {"4.5\t\n", true, true, 4.5f},
+    {"12 h", false, false, 12.0f},   // a unit after the number is no number
+    {"12abc", false, false, 12.0f},
+    {"4.5.6", false, false, 0.0f},
+    {"4;5", false, false, 4.0f},
     {"0x10", false, false, 0.0f},    // decimal numbers only
-    {"0abc", true, true, 0.0f},      // the digit 0 followed by letters
+    {"0abc", false, false, 0.0f},
     {"1e30", true, true, 1e30f},
     {"-1e9", true, false, -1e9f},
     {"  7.5", true, true, 7.5f},     // leading blanks are skipped by the conversion
@@ -39,7 +48,7 @@ const NumberCase kNumberCases[] = {
 
 } // namespace
 
-TEST(NumberTests, LeadingNumberDecides)
+TEST(NumberTests, OneNumberAndNothingElse)
 {
     for (const NumberCase& c : kNumberCases) {
         EXPECT_EQ(IsNumber(c.pszText), c.bNumber) << '"' << c.pszText << '"';
@@ -81,7 +90,7 @@ TEST_F(AskFloatTest, FieldShowsCurrentValueInFixedOrExponentForm)
 
 TEST_F(AskFloatTest, OkStoresTheNumberAndCancelLeavesTheValue)
 {
-    TScript::AnswerInput("12abc");
+    TScript::AnswerInput("12");
     float fValue = 1.0f;
     EXPECT_EQ(AskFloat(fValue, 1.0f, true, "max time (hours)", "KIVA"), 1);
     EXPECT_FLOAT_EQ(fValue, 12.0f);
@@ -103,15 +112,19 @@ TEST_F(AskFloatTest, RejectedTextBeepsAndIsOfferedAgainUntilANumber)
 {
     TScript::AnswerInput("abc");
     TScript::AnswerInput("-0");
-    TScript::AnswerInput("0.0");
+    TScript::AnswerInput("4,5");
+    TScript::AnswerInput("12abc");
+    TScript::AnswerInput("4.5");
     float fValue = 5.0f;
     EXPECT_EQ(AskFloat(fValue, 5.0f, true), 1);
-    EXPECT_FLOAT_EQ(fValue, 0.0f);
-    EXPECT_EQ(TScript::Records("beep").size(), 2u);
+    EXPECT_FLOAT_EQ(fValue, 4.5f);
+    EXPECT_EQ(TScript::Records("beep").size(), 4u);
     const auto inputs = TScript::Records("input");
-    ASSERT_EQ(inputs.size(), 3u);
+    ASSERT_EQ(inputs.size(), 5u);
     EXPECT_EQ(inputs[1].sDetail, "abc");  // the text as the user left it
     EXPECT_EQ(inputs[2].sDetail, "-0");
+    EXPECT_EQ(inputs[3].sDetail, "4,5");
+    EXPECT_EQ(inputs[4].sDetail, "12abc");
 }
 
 TEST_F(AskFloatTest, PositiveVariantRejectsNegativeNumbersAndAcceptsZero)
