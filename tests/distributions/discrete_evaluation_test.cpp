@@ -146,6 +146,7 @@ TEST_F(DiscreteEvaluationTest, SolverSetUpOrder) {
     FluorescenceCorrections.bExcitationShadow = 1;
     FluorescenceCorrections.bRadialConvolution = 1;
     fStartTime = 100;
+    bSedimentationTimeOffset = 1;
     bModelZoneCentrifugation = 1;
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     bSimulateTimeResolution = 1;
@@ -163,6 +164,7 @@ TEST_F(DiscreteEvaluationTest, SolverSetUpOrder) {
     bCheckRotorAcceleration = 1;
     FluorescenceCorrections = TFluorescenceCorrections{};
     fStartTime = 0;
+    bSedimentationTimeOffset = 0;
     bSimulateTimeResolution = 0;
     ConfigureDiscreteSolution<SetterSpy>(nonideal, nullptr, 1, 4, 6e-7, 1, true);
     EXPECT_EQ(nonideal.calls, (std::vector<std::string>{"ModelLoaded", "Species", "Output", "Discretization",

@@ -268,6 +268,7 @@ TEST(LammSolve, AKeyStopsASolveWhoseNextScanLiesFarAway) {
     LammRun run;
     run.rpm = 0;
     run.times = {1e9};
+    run.equilibriumLevel = 0; // a resting rotor is at equilibrium at once: without the stop it steps on
     auto st = Configure(run);
     st->lamm->CLSolve();
     EXPECT_TRUE(bAbort);

@@ -300,6 +300,7 @@ TEST(LammThreads, AKeyStopsEquationsUnderWayThatWouldRunForever) {
     List list(3);
     list.run.rpm = 0;
     list.run.times = {1e9, 2e9};
+    list.run.equilibriumLevel = 0; // a resting rotor is at equilibrium at once: without the stop it steps on
     list.tmpl = Configure(list.run);
     list.Solve(2);
     EXPECT_TRUE(bAbort);
