@@ -109,6 +109,22 @@ bool TParamsBox::CanClose() {
         PlayErrorSound();
         return false;
     }
+    if (bModelContinuous && RefuseReversedGridRange()) {
+        PlayErrorSound();
+        return false;
+    }
+    return true;
+}
+
+// The limits of a continuous distribution's grid (406 and 407, "s min" and "s max" or their kin) reversed.
+bool TParamsBox::RefuseReversedGridRange() {
+    const std::string lo = GetControlText(406), hi = GetControlText(407);
+    if (!(TextToFloat(lo.c_str()) > TextToFloat(hi.c_str()))) return false;
+    const std::string loLabel = ControlLabel(406), hiLabel = ControlLabel(407);
+    MessageBox(this,
+               (loLabel.empty() ? "lower limit" : loLabel) + " (" + lo + ") must be smaller than " +
+                   (hiLabel.empty() ? "upper limit" : hiLabel) + " (" + hi + ")",
+               "Parameter Error");
     return true;
 }
 

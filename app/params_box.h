@@ -54,6 +54,11 @@ class TParamsBox : public TDialog {
     // c(s) with invariant D and edit 419 not positive ("diffusion coefficient must be positive"); then
     // every edit must hold a number or a non-negative number (error sound, "Invalid Entry", "Input Error");
     // then the meniscus (435) must be left of the bottom (437) unless 437 is the electrophoresis cell's
-    // length or the data are light-scattering data (error sound, RefuseMeniscusNotBelowBottom).
+    // length or the data are light-scattering data (error sound, RefuseMeniscusNotBelowBottom); then, for
+    // the continuous models, the grid's lower limit (406) must not lie above its upper limit (407) (error
+    // sound, "<label of 406> (<text>) must be smaller than <label of 407> (<text>)", "Parameter Error").
     bool CanClose() override;
+
+  private:
+    bool RefuseReversedGridRange(); // the box above; true when it was shown
 };

@@ -418,6 +418,7 @@ TEST_F(TCalibrationTest, RefusalsAndUnusableFilesStoreNothing) {
 TEST_F(TCalibrationTest, FailedCalibrationInTheScalingLawDialogOpensItAgain) {
     Select({&bModelContinuous, &bModelFofM, &bModelScalingLaw});
     PackParameterVector();
+    SeedGridRange(1000.0f, 1e6f);
     TScript::AnswerDialog(888, {{425, "1"}}, kIdOk);
     TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "select enter ASCII file", kIdNo);
     TScript::AnswerBox("Parameter Error", "calibration of scaling law failed", kIdOk);

@@ -260,6 +260,7 @@ TEST_F(TParamsTest, HybridDialogGivesItsBorrowedControlsBack) {
     Select({&bModelContinuous, &bModelHybridCsLsg});
     bContinuousModelOption = 1;
     PackParameterVector();
+    SeedGridRange();
     UnpackParameterVector();
     const float fConcentration2 = pfConcentration[2];
     const int nFitS2 = pnFitS[2];
@@ -279,6 +280,7 @@ TEST_F(TParamsTest, AreaFractionDialogSlidesTheGroupsAndSwitchesTheFitInformatio
     fMeniscus = 6.0f;
     fBottom = 7.2f;
     PackParameterVector();
+    SeedGridRange();
     EXPECT_EQ(bAreaFractionDisjointGroups, 1);
     TScript::AnswerDialog(324, {{416, "1"}, {445, "1"}}, kIdOk);
     pWindow->CmParameters();
@@ -412,6 +414,7 @@ TEST_F(TParamsTest, Vbar20FollowsVbarByTheTemperatureOfTheScans) {
         for (int i = 1; i <= 2; ++i)
             pScanHeaders[i].fTemperature = fTemperature;
         PackParameterVector();
+        SeedGridRange();
         fVbar20 = 0.70f;
         TScript::AnswerDialog(320, {}, kIdOk);
         if (fTemperature < 10.0f)
@@ -438,11 +441,47 @@ TEST_F(TParamsTest, LogGridWithSMinZeroIsSwitchedOffAndTheDialogOpensAgain) {
 TEST_F(TParamsTest, SizeAndShapeWithAnEmptyFrictionalRangeIsReported) {
     Select({&bModelContinuous, &bModelCofSff0});
     PackParameterVector();
+    SeedGridRange();
     TScript::AnswerDialog(596, {{412, "2"}, {414, "1.5"}, {428, "10"}}, kIdOk);
     TScript::AnswerDialog(596, {{412, "1"}, {414, "2"}}, kIdOk);
     pWindow->CmParameters();
     ASSERT_EQ(vErrors.size(), 1u);
     EXPECT_EQ(vErrors[0], "Error in bCofSff0: ff0max must be larger than ff0min");
+}
+
+// A reversed grid range is refused in the dialog, naming its two fields with the texts typed; the
+// dialog stays open and the range entered next is the one taken.
+TEST_F(TParamsTest, ReversedContinuousGridRangeIsRefusedNamingItsFields) {
+    const struct {
+        const char* pszName;
+        char* pbModel;
+        int nResource;
+        const char *pszMin, *pszMax, *pszText;
+    } cases[] = {
+        {"c(s) reversed", &bModelCofS, 320, "15", "0", "s min (15) must be smaller than s max (0)"},
+        {"c(M) reversed", nullptr, 311, "500000", "10000",
+         "M min (500000) must be smaller than M max (10000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ResetAll();
+        Select({&bModelContinuous});
+        if (c.pbModel) *c.pbModel = 1;
+        PackParameterVector();
+        TScript::ClearTranscript();
+        TScript::AnswerDialog(c.nResource, {{406, c.pszMin}, {407, c.pszMax}}, kIdOk);
+        TScript::AnswerBox("Parameter Error", c.pszText, kIdOk);
+        TScript::AnswerDialog(c.nResource, {{406, c.pszMax}, {407, "20000"}}, kIdOk);
+        pWindow->CmParameters();
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText, c.pszText);
+        EXPECT_EQ(boxes[0].sOwner, "dialog " + std::to_string(c.nResource));
+        EXPECT_EQ(TScript::Records("dialog").size(), 2u) << "still open after the refusal";
+        EXPECT_FLOAT_EQ(fGridMin, std::stof(c.pszMax));
+        EXPECT_FLOAT_EQ(fGridMax, 20000.0f);
+    }
 }
 
 TEST_F(TParamsTest, NonidealFirstComponentAsksItsCoefficients) {
@@ -500,6 +539,7 @@ namespace {
 TEST_F(TParamsTest, BimodalDialogWithADiscreteSpeciesFeedsItsSlots) {
     Select({&bModelContinuous, &bModelBimodalFf0Discrete});
     PackParameterVector();
+    SeedGridRange();
     TScript::AnswerDialog(871, {{418, "1"}, {445, "0"}, {443, "45000"}, {438, "3.5"}}, kIdOk);
     pWindow->CmParameters();
     EXPECT_EQ(Shown(443), "45000");

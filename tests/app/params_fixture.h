@@ -10,6 +10,7 @@
 #include "fitting/fit_limits.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
 #include "run_fit_fixture.h"
@@ -51,6 +52,12 @@ class TParamsTest : public TRunFitTest {
         bModelDiscreteSpecies = 0;
         for (char* p : flags)
             *p = 1;
+    }
+    // A continuous model's grid range in slots 1 and 5, as its model command leaves it (Select sets the flags
+    // alone, and the store's defaults are those of the discrete species).
+    static void SeedGridRange(float fMin = 0.1f, float fMax = 15.0f) {
+        SetSlot(1, fMin);
+        SetSlot(5, fMax);
     }
     // The text of control nId in the last dialog record.
     static std::string Shown(int nId) {
