@@ -281,8 +281,11 @@ TEST_F(RefusedLoadTest, DamagedHeaderNumbersAreNamedWithFileLineAndValue) {
         EXPECT_EQ(LoadedNames(),
                   (std::vector<std::string>{"00001.RA1", "00002.RA1", "00003.RA1", "00005.RA1"}));
         for (int i = 1; i <= nScans; ++i) {
-            EXPECT_EQ(pScanHeaders[i].fRotorSpeed, 40000.f) << i;
-            EXPECT_GT(pScanHeaders[i].dOmega2t, 0.0) << i;
+            // by value: the header is packed, a reference to its members may be misaligned
+            const float rpm = pScanHeaders[i].fRotorSpeed;
+            const double w2t = pScanHeaders[i].dOmega2t;
+            EXPECT_EQ(rpm, 40000.f) << i;
+            EXPECT_GT(w2t, 0.0) << i;
         }
         LoadNewFiles("run/", set);
         ASSERT_EQ(LoadedNames(), set);
