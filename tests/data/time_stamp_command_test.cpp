@@ -201,7 +201,7 @@ TEST_F(RestoreTimeCommandTest, AStampBeforeTheRunKeepsItsScanAndIsNamed) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     EXPECT_EQ(+pScanHeaders[2].dTime, +kept.dTime);
     EXPECT_EQ(+pScanHeaders[2].dOmega2t, +kept.dOmega2t);
-    EXPECT_GT(pScanHeaders[3].dTime, 55354.0) << "the other scan is restored";
+    EXPECT_GT(+pScanHeaders[3].dTime, 55354.0) << "the other scan is restored";
 }
 
 class TimeStampLoadTest : public RestoreTimeCommandTest {
