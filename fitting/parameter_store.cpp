@@ -433,6 +433,12 @@ int VbarSlot() {
     return bModelFixedFf0FloatVbar ? 11 : kSlotVbar;
 }
 
+void SetBufferSlots() {
+    if (!bModelContinuous || bAreaFractionExtrapolation) return;
+    SetSlot(kSlotDensity, fBufferDensity);
+    SetSlot(kSlotViscosityPoise, static_cast<float>(fBufferViscosity * kWaterViscosity20Poise));
+}
+
 float SedimentationStartTime() {
     return bSedimentationTimeOffset ? fStartTime : 0.f;
 }

@@ -101,6 +101,9 @@ void SetSlotFlag(int k, int bFit);
 // floating vbar, 3 in the other continuous models; 0 where fVbar is no slot's (the discrete models, the
 // scaling laws, the extrapolation of area fractions).
 int VbarSlot();
+// Writes fBufferDensity and fBufferViscosity into slots 7 (g/ml) and 12 (poise), which the continuous models
+// (not the extrapolation of area fractions) derive the buffer from at every unpacking; nothing in other models.
+void SetBufferSlots();
 // The time offset the simulations start at, s: fStartTime while the sedimentation time offset is switched on
 // (bSedimentationTimeOffset), else 0.
 float SedimentationStartTime();

@@ -74,7 +74,7 @@ for dirpath, dirnames, filenames in os.walk(root):
                 continue
             if depth == 0 and "{" in code and start is None:
                 start = i
-            depth += code.count("{") - code.count("}")
+            depth = max(0, depth + code.count("{") - code.count("}"))  # a namespace's closing brace
             if depth == 0 and start is not None:
                 funcs.append((start, i))
                 start = None

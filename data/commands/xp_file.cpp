@@ -83,12 +83,17 @@ int WriteXpFile(TXLAWindow* pWindow, const char* path) {
     }
 
     // The asked values. The viscosity is shown in centipoise (mPa s) and written in Pa s.
+    const float fDensityBefore = fBufferDensity, fViscosityBefore = fBufferViscosity, fVbarBefore = fVbar;
     fBufferDensity = AskXpValue(fBufferDensity, "buffer density (g/ml)");
     const float fViscosityShown =
         AskXpValue(fBufferViscosity * kCentipoisePerPaS * fWaterViscosity20, "buffer viscosity (cPoise)");
     fBufferViscosity = fViscosityShown / (kCentipoisePerPaS * fWaterViscosity20);
     fVbar = AskXpValue(fVbar, "partial-specific volume (ml/g)");
     fVbarRho = fVbar * fBufferDensity;
+    // A changed answer goes into the slot the model keeps it in, or the next Run would unpack the old value.
+    if (fVbar != fVbarBefore)
+        if (const int nVbarSlot = VbarSlot()) SetSlot(nVbarSlot, fVbar);
+    if (fBufferDensity != fDensityBefore || fBufferViscosity != fViscosityBefore) SetBufferSlots();
     if (SelfAssociationModel()) v.dExtinctionA = double(AskXpValue(1.0f, "molar extinction coefficient"));
     if (bEquilibrium) v.nCenterpiece = AskXpValue(2.0f, "centerpiece (2 or 6)") == 6.0f ? 6 : 2;
     if (bSedimentation) {

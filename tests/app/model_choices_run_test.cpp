@@ -108,6 +108,15 @@ class TModelChoicesRunTest : public TParamsTest {
         TScript::AnswerInput("1");
         pWindow->Find(CM_SET_V_RHO);
     }
+    // Export to BRIMLET answered with buffer density, viscosity (cP) and vbar, the path length and rotor
+    // taken, BRIMLET not launched.
+    void ExportToBrimlet(const char* pszDensity, const char* pszViscosity, const char* pszVbar) {
+        TScript::AnswerSaveFile(PathOf("export.xp"));
+        for (const char* text : {pszDensity, pszViscosity, pszVbar, "1.2", "4"})
+            TScript::AnswerInput(text);
+        TScript::AnswerBox("", "launch BRIMLET with data?", kIdNo);
+        pWindow->Find(CM_EXPORT_TO_BRIMLET);
+    }
     // Sedimentation Time Offset (on or off, as it toggles) answered with the offset.
     void TimeOffset(const char* pszSeconds) {
         TScript::AnswerInput(pszSeconds);
@@ -289,6 +298,7 @@ TEST_F(TModelChoicesRunTest, ANewLightScatteringLoadLeavesNoDistributionOfTheOld
 // - the Parameters dialog moves them as well;
 // - Set v*rho (218) under the discrete species, c(s), c(s) with fixed f/f0 and floating vbar (vbar in slot 11)
 //   and the worm-like chain;
+// - Export to BRIMLET, whose questions set buffer density, viscosity and vbar, under c(s);
 // - Sedimentation Time Offset (256) on, and off again (the simulation starts at 0 whatever offset is typed);
 // - the model commands: c(s) after the worm-like chain takes its own f/f0 (not the persistence length of
 //   slot 11) and the worm-like chain after fixed f/f0 its own vbar (not the f/f0 of slot 3).
@@ -334,6 +344,12 @@ TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
          [] { return fFrictionalRatio; }, 1.2f},
         {"worm-like chain after fixed f/f0", fixedFf0, [this] { ChooseCs(CM_CS_WORMLIKE_CHAIN, 605); },
          [] { return fVbar; }, 0.73f},
+        {"BRIMLET export vbar, c(s)", cs, [this] { ExportToBrimlet("1", "1.002", "0.6"); }, [] { return fVbar; },
+         0.6f},
+        {"BRIMLET export density, c(s)", cs, [this] { ExportToBrimlet("1.1", "1.002", "0.73"); },
+         [] { return fBufferDensity; }, 1.1f},
+        {"BRIMLET export viscosity, c(s)", cs, [this] { ExportToBrimlet("1", "2.004", "0.73"); },
+         [] { return fBufferViscosity; }, 2.f},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.pszName);
@@ -359,7 +375,7 @@ TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
         // Back to the generated cell and solvent for the next row.
         TScript::AnswerDialog(1086, {{989, "6.2"}, {979, "7.2"}}, kIdOk);
         pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
-        if (fVbar != 0.73f) SetVRho("0.73");
+        if (fVbar != 0.73f || fBufferDensity != 1.f) SetVRho("0.73");
         if (bSedimentationTimeOffset) TimeOffset("0");
         TScript::ClearTranscript();
     }
