@@ -114,6 +114,19 @@ class ContinuousSettingsTest : public TSyntheticFitTest {
                                    : y * plot.fYScale + plot.fYOffset;
         return TPoint{ColumnOfPlotX(*pWindow, plot, x), int(std::lround(logical * 700 / 1000.0))};
     }
+    // The c(s,f/f0) Parameters dialog with the display of radio nRadio chosen, then the distribution plot
+    // scaled and rendered as the window shows it; false when no plot was made.
+    bool ShowSizeShapeDisplay(int nRadio) {
+        std::map<int, std::string> radios;
+        for (const int radio : {429, 430, 442, 445, 446})
+            radios[radio] = radio == nRadio ? "1" : "0";
+        TScript::AnswerDialog(596, radios, kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+        if (!pDistributionPlot) return false;
+        pDistributionPlot->Autoscale();
+        pDistributionPlot->Render();
+        return true;
+    }
     // The integrate command, then a rectangle drawn with the right button from a to b: the text of its box.
     std::string IntegrateRectangle(const TPoint& a, const TPoint& b) {
         pWindow->Find(CM_INTEGRATE_DISTRIBUTION);
@@ -243,15 +256,8 @@ TEST_F(ContinuousSettingsTest, SizeShapeRectangleIntegratesTheQuantitiesOfTheDis
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::map<int, std::string> radios;
-        for (const int radio : {429, 430, 442, 445, 446})
-            radios[radio] = radio == c.nRadio ? "1" : "0";
-        TScript::AnswerDialog(596, radios, kIdOk);
-        pWindow->Find(CM_PARAMETERS);
-        ASSERT_NE(pDistributionPlot, nullptr);
+        ASSERT_TRUE(ShowSizeShapeDisplay(c.nRadio));
         CWINPlot& plot = *pDistributionPlot;
-        plot.Autoscale();
-        plot.Render();
         // The rectangle's corners in the window.
         const TPoint a = PlotPoint(c.fXFrom, c.fYFrom), b = PlotPoint(c.fXTo, c.fYTo);
         ASSERT_GT(b.x - a.x, 10) << "the rectangle's columns";
@@ -322,15 +328,7 @@ TEST_F(ContinuousSettingsTest, SizeShapeRectangleBoxReportsWhatLiesInside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::map<int, std::string> radios;
-        for (const int radio : {429, 430, 442, 445, 446})
-            radios[radio] = radio == c.nRadio ? "1" : "0";
-        TScript::AnswerDialog(596, radios, kIdOk);
-        pWindow->Find(CM_PARAMETERS);
-        ASSERT_NE(pDistributionPlot, nullptr);
-        CWINPlot& plot = *pDistributionPlot;
-        plot.Autoscale();
-        plot.Render();
+        ASSERT_TRUE(ShowSizeShapeDisplay(c.nRadio));
         const TPoint inside = PlotPoint(0.5f * (c.fXFrom + c.fXTo), c.fYFrom);
         const std::string text = IntegrateRectangle(PlotPoint(c.fXFrom, c.fYFrom), PlotPoint(c.fXTo, c.fYTo));
         EXPECT_NE(text.find("Loading Concentration [Signal] = 4.000000 (50.000%of total)"), std::string::npos)
