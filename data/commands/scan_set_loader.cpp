@@ -147,8 +147,10 @@ std::vector<std::string> PathsWithNames(const std::vector<std::string>& paths) {
     return names;
 }
 
-// Loads the paths of the file list (LoadFileListData, ReloadScanSet) up to the plots; false when refused (a
-// refused file leaves the loaded set as it was).
+// Loads the paths of the file list (LoadFileListData, ReloadScanSet) up to the plots. A file the reader refuses
+// is left out, and one "LOAD ERROR" box names every such file; when none can be read the loaded set stays as it
+// was (false). LoadFileListData (!bKeepFolder) takes its folder from the first file loaded and leaves the list
+// naming the files loaded; a reload keeps the list, which the serial fits edit for the next set.
 bool LoadFileListPaths(TXLAWindow* pWindow, CLoadProgress& progress, bool bKeepFolder) {
     // A reload (bKeepFolder) keeps the markers even when its list names other files (serial fits).
     const std::vector<std::string> before = bKeepFolder ? std::vector<std::string>() : LoadedScanPaths();
@@ -157,8 +159,18 @@ bool LoadFileListPaths(TXLAWindow* pWindow, CLoadProgress& progress, bool bKeepF
         ReleaseLoadedSet();
         return false;
     }
-    if (!ReadScanFilesIntoSet(pWindow, progress.Line(), paths, PathsWithNames(paths), false)) return false;
-    if (!bKeepFolder) szDataDirectory = FolderOfPath(paths[0]);
+    std::vector<std::string> refused, taken;
+    const bool loaded = ReadScanFilesIntoSet(pWindow, progress.Line(), paths, PathsWithNames(paths), false,
+                                             &refused, &taken);
+    if (!refused.empty()) {
+        RefuseLoad(pWindow, RefusedFilesText(refused) + (loaded ? "\n\nleft out; the other files are loaded" : ""),
+                   "LOAD ERROR", !loaded);
+    }
+    if (!loaded) return false;
+    if (!bKeepFolder) {
+        szDataDirectory = FolderOfPath(taken[0]);
+        if (taken.size() < paths.size()) SetFileList(taken);
+    }
     bMeniscusFitWarned = 0;
     CompleteLoadedScanSet(pWindow, &before);
     return true;
@@ -192,7 +204,7 @@ std::vector<std::string> ScanNamesOfSelection(TXLAWindow* pWindow, const std::ve
 
 bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const std::vector<std::string>& paths,
                           const std::vector<std::string>& names, bool bDiagnostics,
-                          std::vector<std::string>* vSkipped) {
+                          std::vector<std::string>* vSkipped, std::vector<std::string>* vTaken) {
     const TScanTypeFlags before = CurrentScanTypeFlags();
     TReadScans read = ReadScans(paths, names, LoadMergeStep(), bTimesFromW2t != 0, [&](int k, int n) {
         if (pWindow) progress.Update(float(k) / float(n), pWindow);
@@ -214,6 +226,11 @@ bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const st
         taken.push_back(scan.sName);
     if (NamesMixIntensity(taken)) return refuse("mixed data types", "ERROR", false);
 
+    if (vTaken) {
+        vTaken->clear();
+        for (const TReadScan& scan : read.vScans)
+            vTaken->push_back(scan.sPath);
+    }
     ReleaseLoadedSet();
     AllocateScanSet(int(read.vScans.size()));
     for (int i = 1; i <= nScans; ++i) {

@@ -32,29 +32,34 @@ bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, cons
 // set was loaded. Nothing loaded (cancelled or refused) leaves the set before with its data kind.
 bool LoadNewFiles(TXLAWindow* pWindow);
 
-// Loads the paths of the file list; the data folder is that of the first path. Builds and renders the plots
-// and names the first path in the window caption; neither offers saved parameters nor checks temperatures.
-// True when the list was loaded.
+// Loads the paths of the file list; the data folder is that of the first path loaded. A file the reader
+// refuses (missing, not a scan, a damaged header number) is left out, and one "LOAD ERROR" box names each with
+// the reader's reason; the list then names the files loaded. When no file can be read the set loaded before
+// stays, with that box. Builds and renders the plots and names the first path in the window caption; neither
+// offers saved parameters nor checks temperatures. True when the list was loaded.
 bool LoadFileListData(TXLAWindow* pWindow);
 
-// As LoadFileListData, but keeps the data folder and ends by running the current model (or, while the
-// automatic load-and-correct command runs, by rendering the plots). True when the list was loaded.
+// As LoadFileListData, but keeps the data folder and the file list (the serial fits edit it for their next set)
+// and ends by running the current model (or, while the automatic load-and-correct command runs, by rendering
+// the plots). True when some file of the list was loaded.
 bool ReloadScanSet(TXLAWindow* pWindow);
 
-// ReadListFile and ReloadScanSet of the list file at path (the series of list files). True when its set was
-// loaded; otherwise the set loaded before stays with its data folder and file list, and one "LOAD ERROR" box
-// names the list (unreadable, or naming no file) or the refused files.
+// ReadListFile and ReloadScanSet of the list file at path (the series of list files): the files of the list
+// that can be read are loaded, the others named in one "LOAD ERROR" box. True when its set was loaded;
+// otherwise the set loaded before stays with its data folder and file list, and one "LOAD ERROR" box names the
+// list (unreadable, or naming no file) or every file of it.
 bool ReloadListFile(TXLAWindow* pWindow, const std::string& path);
 
 // The steps shared by the loaders.
 // Reads the files at paths[k] under the names names[k], advancing the progress line, and when they are taken
 // releases the loaded set and makes them scans 1..n of a new one (true). A file the reader refuses: without
 // vSkipped one "LOAD ERROR" box names every refused file and nothing is taken; with vSkipped the refused texts
-// go there and the other files are taken. Intensity files mixed with others are refused ("mixed data
-// types"). A refusal (false) leaves the loaded set and the reader's type flags as they were.
+// go there and the other files are taken (none: false, without a box). The paths taken, in the order of scans
+// 1..n, go to vTaken when given. Intensity files mixed with others are refused ("mixed data types"). A refusal
+// (false) leaves the loaded set and the reader's type flags as they were.
 bool ReadScanFilesIntoSet(TXLAWindow* pWindow, CProgressLine& progress, const std::vector<std::string>& paths,
                           const std::vector<std::string>& names, bool bDiagnostics,
-                          std::vector<std::string>* vSkipped = nullptr);
+                          std::vector<std::string>* vSkipped = nullptr, std::vector<std::string>* vTaken = nullptr);
 // After the files are taken: the speed profile, nothing of the released scans' results on screen (fit curves,
 // fit counts, noise and scan edit buttons), the data folder paths, temperature, default meniscus, bottom and
 // limits (the markers of other scans than pPathsBefore, the paths loaded before, are not carried over), time

@@ -278,33 +278,37 @@ TEST_F(DataMenuTest, DroppedStrideKeepsEveryNthFile) {
     ExpectNoFailures();
 }
 
-// Dropped files of which one is damaged are refused with one box naming it; the set loaded before stays with
-// its title and its file list.
-TEST_F(DataMenuTest, ARefusedDropKeepsTheSetBefore) {
+// Dropped files of which one is damaged load without it, one box naming it, and the list names the files
+// loaded; dropped files none of which can be read are refused with one box, and the set loaded before stays
+// with its title and its file list.
+TEST_F(DataMenuTest, ADamagedDroppedFileIsLeftOutAndARefusedDropKeepsTheSetBefore) {
     const std::vector<std::string> names = WriteDropScans("g", 3);
     WriteText("bad.ra2", "drop fixture\nR 2 20.0 40000 4000 1.0E10 280 1\n");
-    if (nScans > 0) TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdYes);
-    TScript::AnswerInput("1");
-    pWindow->EvDropFiles(names);
+    WriteText("bad2.ra2", "drop fixture\nR 2 20.0 40000 4000 1.0E10 280 1\n");
+    auto drop = [&](const std::vector<std::string>& paths) {
+        TScript::ClearTranscript();
+        if (nScans > 0) TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdYes);
+        TScript::AnswerInput("1");
+        TScript::AnswerBox("LOAD ERROR", PathOf("bad.ra2") + "\nno data points", kIdOk);
+        pWindow->EvDropFiles(paths);
+        size_t refusals = 0;
+        for (const TScriptRecord& box : TScript::Records("box"))
+            refusals += box.sCaption == "LOAD ERROR";
+        EXPECT_EQ(refusals, 1u) << TScript::TranscriptText();
+    };
+    drop({PathOf("bad.ra2"), names[0], names[1], names[2]});
     ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    EXPECT_EQ(FileListPaths(), names);
+    EXPECT_EQ(pWindow->GetCaption(), "SEDIMENTATION ANALYSIS -> " + names[0] + "...");
     const std::string caption = pWindow->GetCaption();
-    const std::vector<std::string> list = FileListPaths();
     const float lastSignal = ppfSignal[3][pnScanPoints[3]];
 
-    TScript::ClearTranscript();
-    TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdYes);
-    TScript::AnswerInput("1");
-    TScript::AnswerBox("LOAD ERROR", PathOf("bad.ra2") + "\nno data points", kIdOk);
-    pWindow->EvDropFiles({names[0], PathOf("bad.ra2")});
-    size_t refusals = 0;
-    for (const TScriptRecord& box : TScript::Records("box"))
-        refusals += box.sCaption == "LOAD ERROR";
-    EXPECT_EQ(refusals, 1u) << TScript::TranscriptText();
+    drop({PathOf("bad.ra2"), PathOf("bad2.ra2")});
     ASSERT_EQ(nScans, 3);
     EXPECT_EQ(std::string(ppszScanFileNames[3]), "g2.ra2");
     EXPECT_EQ(ppfSignal[3][pnScanPoints[3]], lastSignal);
     EXPECT_EQ(pWindow->GetCaption(), caption);
-    EXPECT_EQ(FileListPaths(), list);
+    EXPECT_EQ(FileListPaths(), names);
     ExpectNoFailures();
 }
 

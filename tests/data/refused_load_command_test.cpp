@@ -293,6 +293,93 @@ TEST_F(RefusedLoadTest, DamagedHeaderNumbersAreNamedWithFileLineAndValue) {
     ExpectNoFailures();
 }
 
+// The reloads of the file list (a new radial resolution reloads the set, Change Cell loads the list of another
+// cell) take the files that can be read and name a scan with a damaged header number with file, line and value
+// in one box; Change Cell's list then names the files loaded. When no file of the list can be read the set
+// loaded stays as it was.
+TEST_F(RefusedLoadTest, ReloadsOfTheFileListLeaveOutADamagedScan) {
+    const std::vector<std::string> set = {"00001.RA1", "00002.RA1", "00003.RA1"};
+    for (size_t k = 0; k < set.size(); ++k) {
+        Write("run/" + set[k], Scan(1000.0 * double(k + 1)));
+        Write("run/0000" + std::to_string(k + 1) + ".RA2", Scan(1000.0 * double(k + 1)));
+    }
+    const std::string rows = Scan(2000.0).substr(Scan(2000.0).find("\n", 20) + 1);
+    const struct {
+        const char* header;
+        const char* reason;
+        const char* resolution;
+    } cases[] = {
+        {"R 1 20.0 1e9 2000 3.5092e+10 280 1",
+         "line 2: rotor speed 1e+09 rpm lies beyond any rotor (at most 200000 rpm)", "0.002"},
+        {"R 1 20.0 40000 2000 nan 280 1", "line 2: w^2t \"nan\" is not a number", "0.003"},
+        {"R 1 20.0 40000 -5 3.5092e+10 280 1", "line 2: time -5 s is negative", "0.004"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string damaged = std::string("velocity fixture\n") + c.header + "\n" + rows;
+        Write("run/00002.RA1", Scan(2000.0));
+        LoadNewFiles("run/", set);
+        ASSERT_EQ(LoadedNames(), set) << TScript::TranscriptText();
+
+        Write("run/00002.RA1", damaged);
+        const std::string box = PathOf("run/00002.RA1") + "\n" + c.reason + "\n\nleft out; the other files are loaded";
+        TScript::ClearTranscript();
+        TScript::AnswerInput(c.resolution);
+        TScript::AnswerBox("", "save as startup default?", kIdNo);
+        TScript::AnswerBox("", "need to reload files for the change to take effect\nreload now?", kIdYes);
+        TScript::AnswerBox("LOAD ERROR", c.reason, kIdOk);
+        ASSERT_TRUE(pWindow->Find(CM_SET_RADIAL_RESOLUTION));
+        ASSERT_EQ(Boxes("LOAD ERROR").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(Boxes("LOAD ERROR")[0].sText, box);
+        EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"00001.RA1", "00003.RA1"}));
+        EXPECT_EQ(szDataDirectory, WithTrailingSeparator(PathOf("run")));
+
+        Write("run/00002.RA1", Scan(2000.0));
+        LoadNewFiles("run/", set);
+        ASSERT_EQ(LoadedNames(), set) << TScript::TranscriptText();
+        Write("run/00002.RA2", damaged);
+        TScript::ClearTranscript();
+        TScript::AnswerInput("2");
+        TScript::AnswerBox("LOAD ERROR", c.reason, kIdOk);
+        ASSERT_TRUE(pWindow->Find(CM_CHANGE_CELL));
+        ASSERT_EQ(Boxes("LOAD ERROR").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(Boxes("LOAD ERROR")[0].sText,
+                  PathOf("run/00002.RA2") + "\n" + c.reason + "\n\nleft out; the other files are loaded");
+        EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"00001.RA2", "00003.RA2"}));
+        EXPECT_EQ(FileListPaths(), (std::vector<std::string>{PathOf("run/00001.RA2"), PathOf("run/00003.RA2")}));
+        EXPECT_EQ(pWindow->GetCaption(), "SEDIMENTATION ANALYSIS -> " + PathOf("run/00001.RA2") + "...");
+        for (int i = 1; i <= nScans; ++i) {
+            const float rpm = pScanHeaders[i].fRotorSpeed; // by value: the header is packed
+            EXPECT_EQ(rpm, 40000.f) << i;
+        }
+        Write("run/00002.RA2", Scan(2000.0));
+    }
+
+    // no file of the list can be read: the set stays, with its points, and one box names every file
+    Write("run/00002.RA1", Scan(2000.0));
+    LoadNewFiles("run/", set);
+    ASSERT_EQ(LoadedNames(), set);
+    const int nPoints = pnScanPoints[2];
+    const float lastSignal = ppfSignal[2][pnScanPoints[2]];
+    for (const std::string& name : set)
+        Write("run/" + name, "velocity fixture\nR 1 20.0 40000 2000 nan 280 1\n" + rows);
+    TScript::ClearTranscript();
+    TScript::AnswerInput("0.005");
+    TScript::AnswerBox("", "save as startup default?", kIdNo);
+    TScript::AnswerBox("", "need to reload files for the change to take effect\nreload now?", kIdYes);
+    TScript::AnswerBox("LOAD ERROR", PathOf("run/00001.RA1"), kIdOk);
+    ASSERT_TRUE(pWindow->Find(CM_SET_RADIAL_RESOLUTION));
+    ASSERT_EQ(Boxes("LOAD ERROR").size(), 1u) << TScript::TranscriptText();
+    for (const std::string& name : set)
+        EXPECT_NE(Boxes("LOAD ERROR")[0].sText.find(PathOf("run/" + name)), std::string::npos) << name;
+    EXPECT_EQ(Boxes("LOAD ERROR")[0].sText.find("left out"), std::string::npos);
+    EXPECT_EQ(LoadedNames(), set);
+    EXPECT_EQ(pnScanPoints[2], nPoints);
+    EXPECT_EQ(ppfSignal[2][pnScanPoints[2]], lastSignal);
+    fRadialResolution = 0.001f;
+    ExpectNoFailures();
+}
+
 // Equilibrium data may hold scans of a resting rotor (a simulated approach from rest begins there): they
 // load. Equilibrium scans at two speeds without a speedsteps.txt beside them load without a box: they need no
 // speed history.

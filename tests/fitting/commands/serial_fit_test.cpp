@@ -451,19 +451,28 @@ TEST_F(SerialByCellTest, CellsAndFoldersInNestedOrderWithMissingSetsSkipped) {
     EXPECT_TRUE(bCheckTimeStamps); // switched off for the series only
 }
 
-// A folder whose set holds a damaged scan is refused with one box and ends the cell's folders: the set loaded
-// before is not analysed again under the refused folder's name.
-TEST_F(SerialByCellTest, ARefusedSetIsNotAnalysedAsTheSetBefore) {
-    WriteSets({1, 3, 4}, {1});
-    WriteText("base/3/00002.RA1", "no scan here\n");
-    AnswerDialogue(false, true, "", "", "3", "4");
-    TScript::AnswerBox("LOAD ERROR", PathOf("base/3/00002.RA1"), kIdOk);
+// A folder whose set holds a scan with a damaged header number is analysed on its other scan, the damaged one
+// named with line and value in one box. A folder none of whose scans can be read is named in one box and ends
+// the cell's folders: the set loaded before is not analysed again under the refused folder's name.
+TEST_F(SerialByCellTest, ADamagedScanIsLeftOutAndASetWithoutScansIsNotAnalysed) {
+    WriteSets({1, 3, 4, 5}, {1});
+    const std::string good = ScanText(2000.0);
+    WriteText("base/3/00002.RA1", "test scan\nR 1 20.0 40000 2000 nan 280 1" + good.substr(good.find('\n', 10)));
+    WriteText("base/4/00001.RA1", "no scan here\n");
+    WriteText("base/4/00002.RA1", "no scan here\n");
+    AnswerDialogue(false, true, "", "", "3", "5");
+    TScript::AnswerBox("LOAD ERROR", PathOf("base/3/00002.RA1") + "\nline 2: w^2t \"nan\" is not a number\n\n"
+                                     "left out; the other files are loaded", kIdOk);
+    TScript::AnswerBox("LOAD ERROR", PathOf("base/4/00001.RA1"), kIdOk);
     pWindow->Find(CM_SERIALIZE_FIT_BY_CELL);
     EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
-    EXPECT_TRUE(SetCaptions().empty()) << TScript::TranscriptText();
-    EXPECT_FALSE(std::filesystem::exists(PathOf("base/3/data_RA1.xp")));
-    ASSERT_EQ(nScans, 2);
-    EXPECT_EQ(szDataDirectory, PathOf("base/1/"));
+    EXPECT_EQ(SetCaptions(), std::vector<std::string>{PathOf("base/3/00001.RA1...")}) << TScript::TranscriptText();
+    EXPECT_TRUE(std::filesystem::exists(PathOf("base/3/data_RA1.xp")));
+    for (const char* file : {"base/4/data_RA1.xp", "base/5/data_RA1.xp"})
+        EXPECT_FALSE(std::filesystem::exists(PathOf(file))) << file;
+    ASSERT_EQ(nScans, 1);
+    EXPECT_EQ(std::string(ppszScanFileNames[1]), "00001.RA1");
+    EXPECT_EQ(szDataDirectory, PathOf("base/1/")) << "a reload keeps the folder";
     EXPECT_EQ(bQuietBatch, 0);
 }
 
@@ -627,18 +636,48 @@ TEST_F(SerialByListTest, SummaryIntegratedValuesAndTheSaturatedSet) {
     EXPECT_EQ(FluorescenceCorrections.fConvolutionWidth, 0.01f);
 }
 
-// A list naming a damaged scan ends the series with one box naming it: the set analysed before stays loaded
-// with its folder and file list, and no result is written for the refused list.
-TEST_F(SerialByListTest, ARefusedListEndsTheSeriesOnTheSetBefore) {
+// A list naming a scan with a damaged header number is analysed on its other scan, the damaged one named with
+// its line and value in one box; the series goes on with the next list.
+TEST_F(SerialByListTest, AListGoesOnWithoutADamagedScan) {
     WriteLists();
-    WriteText("lists/s2_00002.RA1", "no scan here\n");
+    const std::string good = FlatScan(2000.0, 0.5f);
+    WriteText("lists/s3_00002.RA1", "test scan\nR 1 20.0 1e9 2000 3.5e10 280 1" + good.substr(good.find('\n', 10)));
+    const std::string box = PathOf("lists/s3_00002.RA1") +
+                            "\nline 2: rotor speed 1e+09 rpm lies beyond any rotor (at most 200000 rpm)" +
+                            "\n\nleft out; the other files are loaded";
     AnswerDialogue(false);
-    TScript::AnswerBox("LOAD ERROR", PathOf("lists/s2_00002.RA1"), kIdOk);
+    TScript::AnswerBox("LOAD ERROR", box, kIdOk);
     pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
     EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
     const std::vector<TScriptRecord> boxes = TScript::Records("box");
-    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const TScriptRecord& b) { return b.sCaption == "LOAD ERROR"; }),
+    ASSERT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const TScriptRecord& b) { return b.sCaption == "LOAD ERROR"; }),
               1) << TScript::TranscriptText();
+    ASSERT_EQ(nScans, 1);
+    EXPECT_EQ(std::string(ppszScanFileNames[1]), "s3_00001.RA1");
+    EXPECT_EQ(FileListPaths(), std::vector<std::string>{PathOf("lists/s3_00001.RA1")});
+    const std::string summary = ReadText("lists/summary.txt");
+    EXPECT_NE(summary.find("#1 - " + PathOf("lists/list.1")), std::string::npos) << summary;
+    EXPECT_NE(summary.find("#3 - " + PathOf("lists/list.3")), std::string::npos) << summary;
+    EXPECT_EQ(bQuietBatch, 0);
+}
+
+// A list none of whose scans can be read ends the series with one box naming them: the set analysed before
+// stays loaded with its folder and file list, and no result is written for the refused list.
+TEST_F(SerialByListTest, AListWithoutAReadableScanEndsTheSeriesOnTheSetBefore) {
+    WriteLists();
+    WriteText("lists/s2_00001.RA1", "no scan here\n");
+    WriteText("lists/s2_00002.RA1", "no scan here\n");
+    AnswerDialogue(false);
+    TScript::AnswerBox("LOAD ERROR", PathOf("lists/s2_00001.RA1"), kIdOk);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+    const std::vector<TScriptRecord> boxes = TScript::Records("box");
+    ASSERT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const TScriptRecord& b) { return b.sCaption == "LOAD ERROR"; }),
+              1) << TScript::TranscriptText();
+    for (const TScriptRecord& b : boxes)
+        if (b.sCaption == "LOAD ERROR") {
+            EXPECT_NE(b.sText.find(PathOf("lists/s2_00002.RA1")), std::string::npos);
+        }
     ASSERT_EQ(nScans, 2);
     EXPECT_EQ(std::string(ppszScanFileNames[1]), "s1_00001.RA1");
     EXPECT_EQ(std::string(ppszScanFileNames[2]), "s1_00002.RA1");

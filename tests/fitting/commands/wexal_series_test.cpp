@@ -448,6 +448,51 @@ TEST_F(WexalSeriesTest, StoppedSeriesStillFinishesWithZerosForSetsNotReached) {
                                                 " - please create manually to stop WEXAL's watch"});
 }
 
+// A set whose list names a scan with a damaged header number is analysed on its other scans, the damaged one
+// named with its line and value in one box; a set none of whose scans can be read is named in one box and ends
+// the series (as an unreadable list does), the set before staying loaded and the sets after it not reached.
+TEST_F(WexalSeriesTest, ASetGoesOnWithoutADamagedScanAndASetWithoutScansEndsTheSeries) {
+    for (const char* name : {"a00001.RA1", "a00002.RA1", "b00001.RA1", "b00002.RA1", "d00001.RA1", "d00002.RA1"})
+        Touch(name);
+    auto damaged = [](const char* header) {
+        const std::string good = ScanText(5000, 0.5f);
+        return "test scan\n" + std::string(header) + good.substr(good.find('\n', 10));
+    };
+    WriteText("series/b00002.RA1", damaged("R 1 20.0 1e9 5000 8.75e10 280 1"));
+    WriteText("series/c00001.RA1", damaged("R 1 20.0 40000 5000 nan 280 1"));
+    WriteText("series/c00002.RA1", damaged("R 1 20.0 40000 -5 8.75e10 280 1"));
+    LoadFirstSet({"a00001.RA1", "a00002.RA1"});
+    WriteText("series/toBeProcessed.txt", "a RA1 1 2 1\nb RA1 1 2 1\nc RA1 1 2 1\nd RA1 1 2 1\n");
+    ASSERT_TRUE(ReadSeriesSetTable(pWindow.get()));
+    ASSERT_EQ(SeriesSetTable.size(), 4u);
+    Distribution();
+    const std::string b2 = PathOf("series/b00002.RA1") +
+                           "\nline 2: rotor speed 1e+09 rpm lies beyond any rotor (at most 200000 rpm)";
+    const std::string c = PathOf("series/c00001.RA1") + "\nline 2: w^2t \"nan\" is not a number\n\n" +
+                          PathOf("series/c00002.RA1") + "\nline 2: time -5 s is negative";
+    TScript::AnswerBox("SERIALIZE FIT", "fit each set?", kIdNo);
+    TScript::AnswerBox("SERIALIZE FIT", "restore previous params if available?", kIdNo);
+    TScript::AnswerBox("LOAD ERROR", b2, kIdOk);
+    TScript::AnswerBox("LOAD ERROR", c, kIdOk);
+    RunMonitoredSeries(pWindow.get());
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+    std::vector<std::string> boxes;
+    for (const TScriptRecord& r : TScript::Records("box"))
+        if (r.sCaption == "LOAD ERROR") boxes.push_back(r.sText);
+    EXPECT_EQ(boxes, (std::vector<std::string>{b2 + "\n\nleft out; the other files are loaded", c}));
+    for (const char* file : {"dfraRA1.txt", "distaRA1.txt", "dfrbRA1.txt", "distbRA1.txt"})
+        EXPECT_TRUE(std::filesystem::exists(PathOf(std::string("series/") + file))) << file;
+    for (const char* file : {"dfrcRA1.txt", "distcRA1.txt", "dfrdRA1.txt", "distdRA1.txt"})
+        EXPECT_FALSE(std::filesystem::exists(PathOf(std::string("series/") + file))) << file;
+    // set b was analysed on its one good scan, and stays loaded
+    ASSERT_EQ(nScans, 1);
+    EXPECT_EQ(std::string(ppszScanFileNames[1]), "b00001.RA1");
+    EXPECT_EQ(FileListPaths(), std::vector<std::string>{PathOf("series/b00001.RA1")});
+    EXPECT_GT(SeriesSetTable[1].fMeniscus, 0.f);
+    EXPECT_EQ(SeriesSetTable[2].fMeniscus, 0.f);
+    EXPECT_EQ(bQuietBatch, 0);
+}
+
 TEST_F(WexalSeriesTest, CommandRunsTheWholeSeries) {
     for (const char* name : {"00001.RA1", "00002.RA1", "00003.RA1"})
         Touch(name);
