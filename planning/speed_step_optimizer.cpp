@@ -235,8 +235,8 @@ struct TTraceFile {
     }
     // The file at path holds exactly text afterwards (nothing happens when it cannot be created). A text
     // shorter than the file goes in padded with empty lines and the length is cut after, so that the file
-    // reads as the old or the new plan at every instant.
-    // The same text again is not written while the file keeps its length.
+    // reads as the old or the new plan at every instant. The same text again is not written while the file
+    // keeps its length.
     void Write(const std::string& path, const std::string& text) {
         if (!StillAt(path)) {
             Close();
