@@ -6,14 +6,21 @@
 // equilibrium they find (t_opt_h); the command should take little more wall time than the computation.
 // Pin it to a few cores and compare medians:
 //   taskset -c 2,3 ./bench_planning_command --benchmark_repetitions=5
-// The planning tool starts the program only in the KIVA build; other builds report both skipped.
+// BM_OptimizeFloor sets the computation beside its floor: the least arithmetic of the same work, counted
+// during the computation and done plainly (see there).
+// The planning tool starts the program only in the KIVA build; other builds report them skipped.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/txla_app.h"
 #include "fitting/fit_state.h"
+#include "lamm/lamm_ideal.h"
 #include "numerics/nrutil.h"
 #include "numerics/random.h"
 #include "numerics/services/paths.h"
@@ -71,32 +78,205 @@ void BM_OptimizeCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_OptimizeCommand)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
 
+// The settings as the parameter dialog leaves them, and the result folder (a scenario of its own).
+bool PrepareComputation(benchmark::State& state) {
+    const TScenarioResult prepared = RunScenarioText(Scenario(""), &OwlMain, FreshFolder());
+    if (!prepared.bPassed) {
+        state.SkipWithError(prepared.sReport.substr(0, 2000).c_str());
+        return false;
+    }
+    if (szKivaResultsPath.empty()) CreateBackupResultsFolder();
+    ResetCombinedGenerators();
+    return true;
+}
+
+// The computation of Optimize without a window: the constant-speed reference sets the span of the trial plans,
+// then the repeated search from all ones.
+bool Optimise(benchmark::State& state) {
+    fMaxSimTimeHours = EstimateKivaSimulationHours();
+    SetKivaPlanningSpecies(fMaxSimTimeHours * 3600.f);
+    if (SimulateConstantSpeedReference(nullptr, nullptr, szKivaResultsPath.c_str()) != TReferenceRun::kDone) {
+        state.SkipWithError("the constant-speed reference failed");
+        return false;
+    }
+    fSimAppEqParams[kKivaMaxSimTime].f = pAppEqSimConstSpeed->fTimeToEqRms;
+    const int n = fSimAppEqParams[kKivaStepParamCount].n;
+    AllocateBestStepParams(n);
+    float* keep = vector(1, n);
+    for (int i = 1; i <= n; ++i) keep[i] = pfBestStepParams[i] = 1.f;
+    const float best = static_cast<float>(SpeedStepObjective(keep, nullptr));
+    RepeatSpeedStepSearch(nullptr, keep, n, best, false);
+    free_vector(keep, 1, n);
+    return true;
+}
+
 void BM_OptimizeComputationAlone(benchmark::State& state) {
     if (NotThePlanningBuild(state)) return;
     SetTimeSeedSource(&FixedSeed);
     for (auto _ : state) {
         state.PauseTiming();
-        // the settings as the parameter dialog leaves them, and the result folder
-        const TScenarioResult prepared = RunScenarioText(Scenario(""), &OwlMain, FreshFolder());
-        if (!prepared.bPassed) state.SkipWithError(prepared.sReport.substr(0, 2000).c_str());
-        if (szKivaResultsPath.empty()) CreateBackupResultsFolder();
-        ResetCombinedGenerators();
+        const bool prepared = PrepareComputation(state);
         state.ResumeTiming();
-        fMaxSimTimeHours = EstimateKivaSimulationHours();
-        SetKivaPlanningSpecies(fMaxSimTimeHours * 3600.f);
-        if (SimulateConstantSpeedReference(nullptr, nullptr, szKivaResultsPath.c_str()) != TReferenceRun::kDone)
-            state.SkipWithError("the constant-speed reference failed");
-        fSimAppEqParams[kKivaMaxSimTime].f = pAppEqSimConstSpeed->fTimeToEqRms;
-        const int n = fSimAppEqParams[kKivaStepParamCount].n;
-        AllocateBestStepParams(n);
-        float* keep = vector(1, n);
-        for (int i = 1; i <= n; ++i) keep[i] = pfBestStepParams[i] = 1.f;
-        const float best = static_cast<float>(SpeedStepObjective(keep, nullptr));
-        RepeatSpeedStepSearch(nullptr, keep, n, best, false);
-        free_vector(keep, 1, n);
+        if (!prepared || !Optimise(state)) break;
     }
     state.counters["t_opt_h"] = fBestTimeToEq;
 }
 BENCHMARK(BM_OptimizeComputationAlone)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
+
+// The floor of the computation: the least arithmetic of its work, counted during it and done plainly.
+//  - Lamm steps: every factorisation of the static grid with the step matrices L = M - h K and R = M + h K of
+//    its rows, and every sweep (R c_old formed in the forward substitution, then the back substitution), with
+//    the mean rows of each, replayed on a diagonally dominant system (a sweep is a chain of dependent rows,
+//    its cost linear in the rows), the sweeps spread evenly between the factorisations.
+//  - Objective: for every solve, each time point's profile interpolated from the solver's nodes onto the
+//    output radii, and its deviation from the equilibrium summed over the compared radii.
+// Rounds of the computation and the floor in turn, each side's least time kept (the machine's noise only adds
+// to a time). Counters: the computation's time, the floor's parts and total, their ratio and the counts.
+double volatile dFloorSink = 0;
+constexpr int kFloorRounds = 3;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows) {
+    const int n = std::max(factorRows, sweepRows) + 2;
+    std::vector<double> mass[3], stiff[3], l[3], r[3], piv(n), gam(n), c(n, 1.0), cOld(n, 1.0);
+    for (int b = 0; b < 3; ++b) {
+        mass[b].assign(n, b == 1 ? 4.0 : 1.0);
+        stiff[b].assign(n, b == 1 ? -2.0 : 1.0);
+        l[b].resize(n);
+        r[b].resize(n);
+    }
+    const int from = std::max(factorRows - sweepRows + 1, 1), to = factorRows;
+    auto factor = [&](double h) {
+        for (int b = 0; b < 3; ++b) {
+            for (int i = 1; i <= factorRows; ++i)
+                l[b][i] = mass[b][i] - h * stiff[b][i];
+            for (int i = from; i <= to; ++i)
+                r[b][i] = mass[b][i] + h * stiff[b][i];
+        }
+        double rp = 1.0 / l[1][1];
+        piv[1] = rp;
+        for (int j = 2; j <= factorRows; ++j) {
+            gam[j] = l[2][j - 1] * rp;
+            rp = 1.0 / (l[1][j] - l[0][j] * l[2][j - 1] * rp);
+            piv[j] = rp;
+        }
+    };
+    auto sweep = [&] {
+        std::swap(c, cOld);
+        double y = r[1][from] * cOld[from] + r[2][from] * cOld[from + 1];
+        c[from] = y;
+        for (int j = from + 1; j < to; ++j) {
+            y = (r[1][j] * cOld[j] + r[0][j] * cOld[j - 1] + r[2][j] * cOld[j + 1]) - l[0][j] * piv[j - 1] * y;
+            c[j] = y;
+        }
+        c[to] = r[1][to] * cOld[to] + r[0][to] * cOld[to - 1] - l[0][to] * piv[to - 1] * y;
+        double x = c[to] * piv[to];
+        c[to] = x;
+        for (int j = to - 1; j >= from; --j) {
+            x = c[j] * piv[j] - gam[j + 1] * x;
+            c[j] = x;
+        }
+    };
+    const long perFactor = nFactor > 0 ? nSweep / nFactor : nSweep;
+    long swept = 0;
+    for (long f = 0; f < nFactor; ++f) {
+        factor(0.01 * double(f % 7 + 1));
+        for (long k = 0; k < perFactor; ++k, ++swept)
+            sweep();
+    }
+    for (; swept < nSweep; ++swept)
+        sweep();
+    dFloorSink = c[from] + piv[to];
+}
+
+// Per solve: nTimes profiles of nNodes node values interpolated onto nRadii radii, and the squared deviation
+// summed over nCompared of them.
+void ObjectiveFloor(long solves, int nTimes, int nNodes, int nRadii, int nCompared) {
+    std::vector<double> nodes(nNodes + 1), node(nNodes + 1, 1.0);
+    std::vector<float> radius(nRadii + 1), out(nRadii + 1), eq(nRadii + 1, 1.f);
+    std::vector<int> below(nRadii + 1);
+    std::vector<double> weight(nRadii + 1);
+    for (int j = 1; j <= nNodes; ++j) nodes[j] = 6.75 + 0.45 * (j - 1) / (nNodes - 1);
+    for (int i = 1; i <= nRadii; ++i) {
+        radius[i] = float(6.75 + 0.45 * (i - 1) / (nRadii - 1));
+        int j = std::clamp(int((radius[i] - 6.75) / 0.45 * (nNodes - 1)) + 1, 1, nNodes - 1);
+        below[i] = j;
+        weight[i] = (radius[i] - nodes[j]) / (nodes[j + 1] - nodes[j]);
+    }
+    double total = 0;
+    for (long s = 0; s < solves; ++s)
+        for (int t = 1; t <= nTimes; ++t) {
+            node[1 + t % nNodes] = double(t);
+            for (int i = 1; i <= nRadii; ++i) {
+                const int j = below[i];
+                out[i] = float(node[j] + weight[i] * (node[j + 1] - node[j]));
+            }
+            double sum2 = 0;
+            for (int i = 1; i <= nCompared; ++i) {
+                const double e = out[i] - eq[i];
+                sum2 += e * e;
+            }
+            total += std::sqrt(sum2 / nCompared);
+        }
+    dFloorSink = total;
+}
+
+void BM_OptimizeFloor(benchmark::State& state) {
+    if (NotThePlanningBuild(state)) return;
+    SetTimeSeedSource(&FixedSeed);
+    long nSweeps = 0, nFactors = 0, solves = 0;
+    int sweepRows = 0, factorRows = 0, nTimes = 0, nRadii = 0, nCompared = 0, nNodes = 0;
+    auto computation = [&] {
+        if (!PrepareComputation(state)) return 0.0;
+        StaticGridStatistics.Reset();
+        const auto start = std::chrono::steady_clock::now();
+        if (!Optimise(state) || !pAppEqSim) return 0.0;
+        const double seconds = Seconds(start);
+        nSweeps = StaticGridStatistics.nSweeps, nFactors = StaticGridStatistics.nFactorisations;
+        solves = StaticGridStatistics.nSolvers;
+        sweepRows = nSweeps > 0 ? int(StaticGridStatistics.nSweptRows / nSweeps) : 0;
+        factorRows = nFactors > 0 ? int(StaticGridStatistics.nFactoredRows / nFactors) : 0;
+        nTimes = pAppEqSim->nTimePoints, nRadii = pAppEqSim->nRadii, nNodes = pAppEqSim->nSimGridPoints;
+        nCompared = std::max(1, pAppEqSim->iLastCompared - pAppEqSim->iFirstCompared + 1);
+        return seconds;
+    };
+    struct Parts {
+        double lamm, objective;
+        double Total() const { return lamm + objective; }
+    };
+    std::vector<double> times;
+    std::vector<Parts> floors;
+    for (auto _ : state) {
+        times.push_back(computation());
+        if (times.back() <= 0) break;
+        Parts p{};
+        auto start = std::chrono::steady_clock::now();
+        LammFloor(nFactors, factorRows, nSweeps, sweepRows);
+        p.lamm = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        ObjectiveFloor(solves, nTimes, nNodes, nRadii, nCompared);
+        p.objective = Seconds(start);
+        floors.push_back(p);
+    }
+    if (floors.empty()) return;
+    const Parts best = *std::min_element(floors.begin(), floors.end(),
+                                         [](const Parts& a, const Parts& b) { return a.Total() < b.Total(); });
+    const double seconds = *std::min_element(times.begin(), times.end());
+    state.counters["optimiser (s)"] = seconds;
+    state.counters["floor (s)"] = best.Total();
+    state.counters["optimiser / floor"] = seconds / best.Total();
+    state.counters["floor: Lamm steps (s)"] = best.lamm;
+    state.counters["floor: objective (s)"] = best.objective;
+    state.counters["solves"] = double(solves);
+    state.counters["sweeps"] = double(nSweeps);
+    state.counters["rows per sweep"] = sweepRows;
+    state.counters["factorisations"] = double(nFactors);
+    state.counters["rows per factorisation"] = factorRows;
+    state.counters["t_opt_h"] = fBestTimeToEq;
+}
+BENCHMARK(BM_OptimizeFloor)->Unit(benchmark::kSecond)->Iterations(kFloorRounds)->UseRealTime();
 
 } // namespace

@@ -369,6 +369,7 @@ CLammIdeal::~CLammIdeal() {
         StaticGridStatistics.nSweptRows += nStaticSweptRows;
         StaticGridStatistics.nFactorisations += nStaticFactorisations;
         StaticGridStatistics.nFactoredRows += nStaticFactoredRows;
+        ++StaticGridStatistics.nSolvers;
     }
     delete pMassCheckCurve; // wraps the two vectors without owning them
     delete pMassCheckRadius;

@@ -36,11 +36,11 @@ class CCurve;      // numerics
 class ResampleTable; // numerics/interpolation.h
 
 // The work of the static-grid Crank-Nicolson steps of every solver since the last reset: sweeps (right-hand
-// side and substitution) and factorisations, with the rows each covered. A solver adds its own when it is
-// destroyed. For benchmarks.
+// side and substitution) and factorisations, with the rows each covered, and the solvers that made them. A
+// solver adds its own when it is destroyed. For benchmarks.
 struct TStaticGridCounters {
-    std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0};
-    void Reset() { nSweeps = nSweptRows = nFactorisations = nFactoredRows = 0; }
+    std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0}, nSolvers{0};
+    void Reset() { nSweeps = nSweptRows = nFactorisations = nFactoredRows = nSolvers = 0; }
 };
 extern TStaticGridCounters StaticGridStatistics;
 
@@ -262,7 +262,8 @@ class CLammIdeal {
     // Gives negative node values away to the neighbours, keeping the amount sum w c with the finite-element
     // node weights w of r (band loading or an initial profile during the first 10 s; after speed steps only
     // isolated dips and the meniscus node). c and r are 1..n. Values below -dNegativeLevel that it gives
-    // away are counted (CLNoteNegativeValues).
+    // away are counted (CLNoteNegativeValues). Under speed steps the checks of a static-grid step (valid, with
+    // the negative level 0) answer when there is none.
     void CLRedistributeNegativeValues(double* c, const double* r, int n);
     // Time, scan bookkeeping, first step and step-control tolerances at the start of time stepping.
     void CLResetSteppingState();

@@ -36,6 +36,8 @@ TStaticGridCounters StaticGridStatistics;
 namespace {
 
 constexpr double kRadPerRpm = 2.0 * M_PI / 60.0;
+// The step error ignores values at or below this fraction of the largest one (or of the loading).
+constexpr double kStaticLevelPerLargest = 1e-4;
 
 enum { kSub = 0, kDiag = 1, kSuper = 2 };
 
@@ -339,9 +341,14 @@ void CLammIdeal::CLStaticSolveProduct() {
     CLStaticRightRows(first, n);
     ++nStaticSweeps;
     nStaticSweptRows += std::max(0, n - first + 1);
+    TStaticStepRules rules = CLStaticStepRules(dStaticCheckLevel);
+    if (bSpeedSteps) { // the level of CLStaticStepError when the bottom row holds the largest value
+        rules.dLevelPerLargest = kStaticLevelPerLargest;
+        rules.dLevelFloor = dStartConcentration;
+    }
     StaticStepSweep(ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6], x,
-                    pdSavedConcentration, inPlace, first, n, CLStaticCheckFrom(),
-                    CLStaticStepRules(dStaticCheckLevel), staticChecks);
+                    pdSavedConcentration, inPlace, first, n, CLStaticCheckFrom(), rules, staticChecks);
+    if (rules.dLevelPerLargest > 0 && n >= first) dStaticCheckLevel = staticChecks.dLevel;
     for (int j = 1; j < first; j++)
         x[j] = 0;
 }
@@ -353,7 +360,8 @@ TStaticStepRules CLammIdeal::CLStaticStepRules(double level) const {
     r.dLevel = level;
     r.bEarlyCheck = !bBandLoading && !bInitialDistribution && dTime < 10;
     r.dEarlyLevel = dTruncThreshold;
-    r.dNegativeLevel = dNegativeLevel;
+    // under speed steps every value below 0 is given away after the step: the checks look for those
+    r.dNegativeLevel = bSpeedSteps ? 0.0 : dNegativeLevel;
     return r;
 }
 
@@ -540,6 +548,8 @@ void CLammIdeal::InitializeBurn() {
 void CLammIdeal::CLRedistributeNegativeValues(double* c, const double* r, int n) {
     const bool band = (bBandLoading || bInitialDistribution) && dTime < 10;
     if (!band && !bSpeedSteps) return;
+    // the checks of a static-grid step under speed steps found no value below 0: nothing to give away
+    if (!band && bStaticChecksValid && !staticChecks.bNegative) return;
     bStaticChecksValid = 0;
     // a repaired value below -1e-3 c0 is an oscillation all the same: it is counted first
     int worst = 0, count = 0;
@@ -701,7 +711,7 @@ double CLammIdeal::CLStaticStepError() {
     double cmax = bStaticChecksValid ? staticChecks.dLargest : LargestOrZero(c, first, last);
     if (bInhomogeneousSolvent && cmax < dClearingLevel) return 0;
     cmax = std::max(cmax, dStartConcentration);
-    const double h = 1e-4 * cmax;
+    const double h = kStaticLevelPerLargest * cmax;
     TStaticStepChecks checks;
     if (bStaticChecksValid && h == dStaticCheckLevel) {
         checks = staticChecks;

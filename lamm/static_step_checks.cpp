@@ -134,6 +134,9 @@ void StaticStepSweep(const double* a, const double* piv, const double* gam, cons
     TRowChecker k(c, cOld, rules, checks);
     double x = c[n] * piv[n];
     c[n] = x;
+    if (rules.dLevelPerLargest > 0)
+        k.r.dLevel = rules.dLevelPerLargest * std::max(std::max(0.0, x), rules.dLevelFloor);
+    checks.dLevel = k.r.dLevel;
     if (n >= checkFrom) k.Row(n);
     const int lowChecked = std::max(from, checkFrom);
     int j = n - 1;

@@ -14,6 +14,11 @@ struct TStaticStepRules {
     double dEarlyLevel = 0;
     double dNegativeLevel = 0; // values below -dNegativeLevel count as negative
     double dOverflow = 1e100;  // every value must lie within +-dOverflow (and be a number)
+    // When above 0, StaticStepSweep takes h = dLevelPerLargest max(0, c_n, dLevelFloor) from the last row c_n,
+    // the first it makes: the level of the step error when c_n is the largest value (as under speed steps,
+    // where the profile rises to the bottom).
+    double dLevelPerLargest = 0;
+    double dLevelFloor = 0;
 };
 
 // The findings over the rows checked so far; StaticStepCheckRows and StaticStepSweep add to them.
@@ -24,6 +29,7 @@ struct TStaticStepChecks {
     bool bEarlyFail = false;
     bool bWithin = true;    // every row checked within the overflow bound
     bool bNegative = false; // some row checked below the negative level
+    double dLevel = 0;      // the level h of StaticStepSweep's rows
     // The relative change of the step: the change of row k_last, raised to the largest of the others (a
     // change of row k_last that is no number stays one).
     double Change() const;
@@ -36,7 +42,8 @@ void StaticStepCheckRows(const double* c, const double* cOld, int from, int to, 
 // c = L^-1 R c_old over rows from..n with L's kept pivots piv and factors gam (sub-diagonal a) and R's bands
 // ra, rb, rc: the arithmetic of dtridag_solve_product, rows before `from` untouched. With bInPlace the old
 // profile is read from c itself and copied into cOld (rows max(1, from - 1)..n) as the forward sweep passes;
-// otherwise it is read from cOld. The back substitution adds rows checkFrom..n to checks as it produces them.
+// otherwise it is read from cOld. The back substitution adds rows checkFrom..n to checks as it produces them,
+// with the level of the rules or the one they take from row n (dLevelPerLargest), stored in checks.dLevel.
 void StaticStepSweep(const double* a, const double* piv, const double* gam, const double* ra,
                      const double* rb, const double* rc, double* c, double* cOld, bool bInPlace, int from,
                      int n, int checkFrom, const TStaticStepRules& rules, TStaticStepChecks& checks);

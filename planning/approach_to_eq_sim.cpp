@@ -531,7 +531,7 @@ void CApproachToEqSim::EvaluateDeviationFromEq(float epsRms, float epsMax) {
         for (int i = 1; i <= nRadii; ++i) {
             if (!(pfRadius[i] > fCompareFrom && pfRadius[i] < fCompareTo)) continue;
             double e = g * ppfTotal[t][i] - pfEquilibrium[i];
-            maxDev = std::fmax(maxDev, std::fabs(e));
+            maxDev = std::max(maxDev, std::fabs(e)); // inline; as fmax, a deviation that is no number passes
             sum2 += e * e;
             ++count;
         }

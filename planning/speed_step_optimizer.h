@@ -39,11 +39,18 @@ bool LoadSpeedStepsForRun(const char* name, int* n, float** t, float** w, float*
 
 // Score of the plan p[1..N]: time to equilibrium (h) plus the active penalties; kNotReachedScore or more when
 // equilibrium is not reached within slot 2; 1e10 when the plan cannot be built or simulated. Replaces
-// pAppEqSim. Writes p to the trace file "AppEqSimplexSim.txt" in the temp folder.
+// pAppEqSim.
 long double SpeedStepObjective(float* p, TXLAWindow* window);
 
+// Writes p[1..slot 23], one "%f\n" per line, to the trace file "AppEqSimplexSim.txt" in the temp folder,
+// rewriting it in place (nothing when the file cannot be created). The optimiser writes the plan of each
+// progress line and each plan it keeps or shows as a result (FinalPlanValue), not every trial plan: after an
+// optimisation the file holds the plan evaluated last.
+void WriteStepParamsTrace(const float* p);
+
 // The value of plan p solved to its end, the keyboard not polled meanwhile (a key pressed stays for the next
-// poll): the value of a plan kept or shown as a result, which a key must not turn into a failed one.
+// poll): the value of a plan kept or shown as a result, which a key must not turn into a failed one. Writes p
+// to the trace file first.
 long double FinalPlanValue(float* p, TXLAWindow* window);
 
 // The plan's time to equilibrium (h) as pAppEqSim then holds it (FinalPlanValue); the plan's score
@@ -61,9 +68,10 @@ void OptimizeSpeedStepsInTwoPasses(TXLAWindow* window);
 // Progress of the optimisation. When value is the best so far, p is simulated again (so that pAppEqSim holds
 // it) and a new live plot of its rms difference to equilibrium and its speed course (scaled onto the
 // difference axis) becomes the planning tool's time-course plot (SetKivaAdHocPlot), rendered and handed to
-// the installed plot hook. Then one progress line (into szOptimizationProgress and through the installed text
-// hook; the value of a plan that does not reach equilibrium reads "not reached"); polls the keyboard: a key
-// press sets the fit state's stop request. Returns the poll result.
+// the installed plot hook. Then p goes to the trace file (WriteStepParamsTrace) and one progress line into
+// szOptimizationProgress and through the installed text hook (the value of a plan that does not reach
+// equilibrium reads "not reached"); polls the keyboard: a key press sets the fit state's stop request.
+// Returns the poll result.
 bool ShowOptimizationProgress(float value, const float* p, TXLAWindow* window);
 
 typedef void (*OptimizationTextHook)(TXLAWindow* window, const char* text);

@@ -3,7 +3,9 @@
 // Profiles of the cases the solver meets (a sharp and a diffuse boundary, a flat one of s = 0, values below
 // the negative level, values below -thr in the first seconds, overflow and values that are no number), with
 // the meniscus cut and the checked rows starting at the first row or further in. Everything must agree to the
-// bit. Then the step error itself on small profiles worked by hand.
+// bit. The level taken from the bottom row under speed steps against the step error's own. Then the step
+// error itself on small profiles worked by hand.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -54,13 +56,14 @@ double NearTheLevel(int i, int N) { // old values on both sides of h = 1e-4
     return i < N / 2 ? 1e-4 * (0.5 + 0.1 * (i % 11)) : 1.0;
 }
 
-// A Crank-Nicolson pair of a diffusive operator on N nodes: L = M - K dt/2, R = M + K dt/2, and L factored.
+// A Crank-Nicolson pair of a diffusive operator on N nodes: L = M - K dt/2, R = M + K dt/2, and L factored;
+// dt sets the length of the step (1: long).
 struct Bands {
     std::vector<double> ra, rb, rc, la, lb, lc, piv, gam;
-    explicit Bands(int N)
+    explicit Bands(int N, double dt = 1.0)
         : ra(N + 2), rb(N + 2), rc(N + 2), la(N + 2), lb(N + 2), lc(N + 2), piv(N + 2), gam(N + 2) {
         for (int i = 1; i <= N; ++i) {
-            const double m = 1.0 + 0.001 * i, k = 0.4 + 0.002 * i, drift = 0.05;
+            const double m = 1.0 + 0.001 * i, k = (0.4 + 0.002 * i) * dt, drift = 0.05 * dt;
             ra[i] = i > 1 ? 0.5 * k + drift : 0;
             rc[i] = i < N ? 0.5 * k - drift : 0;
             rb[i] = m - k;
@@ -150,6 +153,62 @@ TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
                     ExpectSameBits(c[i], old[i], "untouched row " + std::to_string(i));
             ExpectSameChecks(checks, expected);
         }
+    }
+}
+
+double Rising(int i, int N) { // an approach to equilibrium: exponential towards the bottom, from far below h
+    return 1e-7 * std::exp(14.0 * i / N);
+}
+double Peaked(int i, int N) { // the largest value inside the column
+    return std::exp(-0.01 * (i - 0.5 * N) * (i - 0.5 * N));
+}
+
+// Under speed steps the sweep takes the step error's level h = 1e-4 max(0, c_n, floor) from the bottom row, the
+// first it makes. Where that row holds the largest value, the checks are those of a pass at the level that
+// the step error takes from the largest value of the new profile, to the bit; otherwise the levels differ and
+// the step error checks the rows again.
+TEST(StaticStepChecks, TheLevelFromTheBottomRowIsTheStepErrorsLevel) {
+    struct LevelCase {
+        const char* name;
+        double (*old)(int i, int N);
+        double floor; // the loading concentration
+        bool bottomLargest;
+    };
+    const LevelCase cases[] = {
+        {"rising, loading below the bottom value", Rising, 1e-3, true},
+        {"rising, loading above every value", Rising, 10.0, true},
+        {"rising, no loading", Rising, 0.0, true},
+        {"largest value inside", Peaked, 0.0, false},
+    };
+    const int N = 150;
+    const Bands bands(N, 1e-3); // a short step: the profile keeps its shape
+    for (const LevelCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        Profile old(N + 2, 0.0);
+        for (int i = 1; i <= N; ++i)
+            old[i] = t.old(i, N);
+        TStaticStepRules rules;
+        rules.nFirst = 1;
+        rules.nLast = N;
+        rules.dLevel = 0.5; // the level of the step before
+        rules.dLevelPerLargest = 1e-4;
+        rules.dLevelFloor = t.floor;
+        Profile c = old, cOld(N + 2, 0.0);
+        TStaticStepChecks checks;
+        StaticStepSweep(bands.la.data(), bands.piv.data(), bands.gam.data(), bands.ra.data(), bands.rb.data(),
+                        bands.rc.data(), c.data(), cOld.data(), true, 1, N, 1, rules, checks);
+        ExpectSameBits(checks.dLevel, 1e-4 * std::max(std::max(0.0, c[N]), t.floor), "level of row N");
+        ASSERT_EQ(*std::max_element(c.begin() + 1, c.begin() + N + 1) == c[N], t.bottomLargest);
+
+        // the step error's level: from the largest value of the new profile, or the loading
+        TStaticStepRules apart = rules;
+        apart.dLevelPerLargest = 0;
+        apart.dLevel = 1e-4 * std::max(checks.dLargest, t.floor);
+        EXPECT_EQ(apart.dLevel == checks.dLevel, t.bottomLargest);
+        if (!t.bottomLargest) continue;
+        TStaticStepChecks expected;
+        StaticStepCheckRows(c.data(), old.data(), 1, N, apart, expected);
+        ExpectSameChecks(checks, expected);
     }
 }
 

@@ -1,9 +1,12 @@
 // Optimize (Ctrl+O) at the parameter dialog's defaults with the window drawing the solver's progress and the
 // optimiser's live plot: the plan it finds is the plan of the same computation without a window, to the bit,
-// and the plan this program has always found from the same random start.
+// and the plan this program has always found from the same random start. The trace file of the plans follows
+// the progress lines, not every trial plan, and ends with the plan evaluated last.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/random.h"
+#include "numerics/services/paths.h"
 #include "numerics/services/services.h"
 #include "planning/approach_to_eq_sim.h"
 #include "planning/kiva_parameters.h"
@@ -133,6 +137,91 @@ TEST_F(KivaOptimizeTest, TheCommandFindsThePlanOfTheComputationAlone) {
     // the plan of this start as the program has found it before (nine digits give every float back exactly)
     const TPlan before{{0.701924682f, -0.247259378f, 1.68090355f, 1.22951543f, 0.189492255f}, 15.f};
     EXPECT_EQ(command, before) << Describe(command);
+}
+
+// The trace file as the optimiser's progress lines and the polling points between them find it.
+struct TTraceWatch {
+    std::string sPath;
+    std::string sSeen;        // the content found last
+    int nLines = 0;           // progress lines
+    int nPolls = 0;           // polling points
+    int nChangesAtPolls = 0;  // polling points that found a content no progress line or poll found before
+    std::vector<std::string> vMismatches; // progress lines whose p_2 and p_N the file does not hold
+    OptimizationTextHook previous = nullptr;
+};
+TTraceWatch* pWatch = nullptr;
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + separator.size())
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+bool WatchAtPoll() {
+    ++pWatch->nPolls;
+    std::string now = FileText(pWatch->sPath);
+    if (now != pWatch->sSeen) {
+        ++pWatch->nChangesAtPolls;
+        pWatch->sSeen = std::move(now);
+    }
+    return false;
+}
+
+// A line of five exponential parameters ends "| decay-time = ... h | p_2 | ... | p_5", each p as "%f", the
+// format of the file's lines.
+void WatchAtLine(TXLAWindow* window, const char* text) {
+    ++pWatch->nLines;
+    pWatch->sSeen = FileText(pWatch->sPath);
+    const std::vector<std::string> items = Split(text, " | "), file = Split(pWatch->sSeen, "\n");
+    if (items.size() < 3 || file.size() != 6 || items[items.size() - 3] != file[1] ||
+        items.back() != file[4])
+        pWatch->vMismatches.push_back(std::string(text) + " / file: " + pWatch->sSeen);
+    if (pWatch->previous) pWatch->previous(window, text);
+}
+
+TEST_F(KivaOptimizeTest, TheTraceFileFollowsTheProgressLinesAndEndsWithThePlanEvaluatedLast) {
+    ASSERT_EQ(fSimAppEqParams[kKivaStepParamCount].n, 5);
+    ASSERT_TRUE(bExponentialParams);
+    TTraceWatch watch;
+    watch.sPath = szTempFolder + "AppEqSimplexSim.txt";
+    pWatch = &watch;
+    SetKeyPollHook(&WatchAtPoll);
+    watch.previous = SetOptimizationTextHook(&WatchAtLine);
+    ResetCombinedGenerators();
+    pWindow->CmOptimizeSpeedProfile();
+    SetOptimizationTextHook(watch.previous);
+    SetKeyPollHook(nullptr);
+    pWatch = nullptr;
+    ASSERT_TRUE(bKivaResultValid);
+
+    // Every trial plan used to be written before its solve, and the file read as the last plan evaluated.
+    // The last plan evaluated is the best one, scored once more: the file holds it as before.
+    std::string expected;
+    char line[64];
+    for (int i = 1; i <= 5; ++i) {
+        std::snprintf(line, sizeof line, "%f\n", double(pfBestStepParams[i]));
+        expected += line;
+    }
+    EXPECT_EQ(FileText(watch.sPath), expected);
+
+    // At every progress line the file holds the plan of that line. Between the lines it changes only where
+    // a plan is kept or scored as a result without a line after it: at the end of each of the two passes of
+    // a repeat, its start and the end of the search.
+    EXPECT_TRUE(watch.vMismatches.empty()) << watch.vMismatches.front();
+    const int repeats = nOptimizationRepeats > 1 ? nOptimizationRepeats : 1;
+    EXPECT_GT(watch.nLines, 100);
+    EXPECT_GT(watch.nPolls, 2 * watch.nLines) << "the trial plans are polled";
+    EXPECT_LE(watch.nChangesAtPolls, 3 * repeats + 1);
 }
 
 } // namespace

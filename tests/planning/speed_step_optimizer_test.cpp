@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,8 +162,55 @@ TEST_F(SpeedStepTest, FailedSimulationScoresBadlyAndPenaltyAddsUp) {
     fSimAppEqParams[kKivaMaxOverconcentration].f = B - 0.1f;
     double penalised = static_cast<double>(SpeedStepObjective(p, nullptr));
     EXPECT_NEAR(penalised - plain, 1000.0 * 0.1 * 0.1, 1e-3);
-    // The trace of the last vector.
-    EXPECT_TRUE(std::filesystem::exists("sso_temp/AppEqSimplexSim.txt"));
+}
+
+// The trace file is rewritten in place: after each write it reads as exactly that plan, whether its text grew
+// or shrank, and also when the file was removed, replaced or emptied in between.
+TEST_F(SpeedStepTest, TheTraceFileHoldsExactlyTheLastPlanWritten) {
+    const std::string path = szTempFolder + "AppEqSimplexSim.txt";
+    auto text = [&] {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream all;
+        all << file.rdbuf();
+        return all.str();
+    };
+    const auto nothing = [](const std::string&) {};
+    struct Step {
+        const char* name;
+        std::vector<float> p;
+        std::function<void(const std::string&)> between; // done to the file before the write
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"first", {1.f, 0.5f, 0.25f}, nothing, "1.000000\n0.500000\n0.250000\n"},
+        {"longer", {-123.5f, 1000.f, 0.125f}, nothing, "-123.500000\n1000.000000\n0.125000\n"},
+        {"shorter", {1.f, 2.f, 3.f}, nothing, "1.000000\n2.000000\n3.000000\n"},
+        {"the same again", {1.f, 2.f, 3.f}, nothing, "1.000000\n2.000000\n3.000000\n"},
+        {"file removed", {4.f, 5.f, 6.f}, [](const std::string& p) { std::filesystem::remove(p); },
+         "4.000000\n5.000000\n6.000000\n"},
+        {"file replaced by a longer one", {7.f, 8.f, 9.f},
+         [](const std::string& p) {
+             std::ofstream(p + ".new") << std::string(500, '7') << "\n";
+             std::filesystem::rename(p + ".new", p);
+         },
+         "7.000000\n8.000000\n9.000000\n"},
+        {"file emptied", {7.f, 8.f, 9.f}, [](const std::string& p) { std::ofstream truncate(p); },
+         "7.000000\n8.000000\n9.000000\n"},
+    };
+    fSimAppEqParams[kKivaStepParamCount].n = 3;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.between(path);
+        std::vector<float> p{0.f};
+        p.insert(p.end(), step.p.begin(), step.p.end());
+        WriteStepParamsTrace(p.data());
+        EXPECT_EQ(text(), step.expected);
+    }
+    // a trial plan is not written: the objective leaves the file as it was
+    float trial[4] = {0, 2.f, 0.5f, 0.1f};
+    ShortColumn(3, 4.f);
+    SpeedStepObjective(trial, nullptr);
+    EXPECT_EQ(text(), "7.000000\n8.000000\n9.000000\n");
 }
 
 // A key pressed during a trial's solve interrupts that solve: the trial fails, the optimisation is told to
