@@ -361,6 +361,8 @@ CLammIdeal::CLammIdeal() {
     bStaticCopyPending = 0;
     dStaticCheckLevel = 0;
     nStaticSweeps = nStaticSweptRows = nStaticFactorisations = nStaticFactoredRows = 0;
+    nStaticHeldFactorisations = 0;
+    dStaticHeldSweeps = dStaticHeldDt = 0;
 }
 
 CLammIdeal::~CLammIdeal() {
@@ -369,6 +371,8 @@ CLammIdeal::~CLammIdeal() {
         StaticGridStatistics.nSweptRows += nStaticSweptRows;
         StaticGridStatistics.nFactorisations += nStaticFactorisations;
         StaticGridStatistics.nFactoredRows += nStaticFactoredRows;
+        StaticGridStatistics.nHeldFactorisations += nStaticHeldFactorisations;
+        StaticGridStatistics.dHeldSweeps += dStaticHeldSweeps;
     }
     delete pMassCheckCurve; // wraps the two vectors without owning them
     delete pMassCheckRadius;

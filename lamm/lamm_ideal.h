@@ -38,9 +38,17 @@ class ResampleTable; // numerics/interpolation.h
 // The work of the static-grid Crank-Nicolson steps of every solver since the last reset: sweeps (right-hand
 // side and substitution) and factorisations, with the rows each covered. A solver adds its own when it is
 // destroyed. For benchmarks.
+// The held schedule is the same steps with dt held over stretches: a step takes the last factored dt h while
+// the step length chosen lies in [h, 1.25 h), covering its time in dt/h sweeps of h (the error per unit time
+// of a shorter step is no larger); any other length, and every change of the matrices, is a factorisation.
 struct TStaticGridCounters {
     std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0};
-    void Reset() { nSweeps = nSweptRows = nFactorisations = nFactoredRows = 0; }
+    std::atomic<long> nHeldFactorisations{0};
+    std::atomic<double> dHeldSweeps{0};
+    void Reset() {
+        nSweeps = nSweptRows = nFactorisations = nFactoredRows = nHeldFactorisations = 0;
+        dHeldSweeps = 0;
+    }
 };
 extern TStaticGridCounters StaticGridStatistics;
 
@@ -631,6 +639,8 @@ class CLammIdeal {
     double dStaticCheckLevel;
     // this solver's share of StaticGridStatistics
     long nStaticSweeps, nStaticSweptRows, nStaticFactorisations, nStaticFactoredRows;
+    long nStaticHeldFactorisations;
+    double dStaticHeldSweeps, dStaticHeldDt;
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

@@ -408,6 +408,7 @@ void CLammIdeal::InitializeBurn() {
     nHalvings = 0;
     nTinyStepPasses = 0;
     dCachedDt = -1;
+    dStaticHeldDt = 0;
     bMatricesChanged = 1;
     nAssembledSize = 0;
     nLargestAssembled = 0;
@@ -731,7 +732,15 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     if (nLastActive != nAssembledSize) CLUpdateGridCut(nLastActive);
     // 3. factor only when dt or the matrices changed
     bool swept = true;
-    if (dt != dCachedDt || bMatricesChanged || bAccelerating || bAssemblyChanged) {
+    const bool changed = bMatricesChanged || bAccelerating || bAssemblyChanged;
+    const bool refactor = changed || dt != dCachedDt;
+    // the held schedule's count (StaticGridStatistics)
+    if (changed || dt < dStaticHeldDt || dt >= 1.25 * dStaticHeldDt) {
+        ++nStaticHeldFactorisations;
+        dStaticHeldDt = dt;
+    }
+    dStaticHeldSweeps += dt / dStaticHeldDt;
+    if (refactor) {
         dCachedDt = dt;
         CLBuildStaticStepMatrices(dt, nLastActive);
         swept = CLStaticFactor();
