@@ -558,12 +558,13 @@ void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, c
 
 // The floor of the c(s) Fit of BM_CofSFit (1 worker): the least arithmetic of the work the Fit did, counted
 // while it ran, each part done in the plainest fast way, in the same process right after the Fit.
-//  - Lamm steps: per factorisation, the step matrix L = M - h K with its LU factors (one division per row) and
-//    R = M + h K; per sweep, R c_old and both substitutions. Only the rows the sweeps take (from the meniscus
-//    cut) are factored. The steps are the solver's, or the same steps with dt held over stretches (the held
-//    schedule of TStaticGridCounters: fewer factorisations, a few more sweeps), whichever is faster; two
-//    kernels are swept at once, interleaved (two independent chains of dependent rows on one core). Replayed
-//    on a diagonally dominant system of the mean swept length (the cost is linear in the rows).
+//  - Lamm steps: per factorisation, the step matrix L = M - h K with its LU factors (one division per
+//    row) and R = M + h K; per sweep, R c_old and both substitutions. Only the rows the sweeps take (from
+//    the meniscus cut) are factored. The steps are the solver's, or the same steps with dt held over
+//    stretches (the held schedule of TStaticGridCounters: fewer factorisations, a few more sweeps),
+//    whichever is faster; two kernels are swept at once, interleaved (two independent chains of dependent
+//    rows on one core). Replayed on a diagonally dominant system of the mean swept length (the cost is
+//    linear in the rows).
 //  - Interpolation: every kernel column of every run from a precomputed index and weight per radius (the
 //    program's own table, from a grid of twice as many points).
 //  - Normal equations: A'A (dsyrk) and A'b (dgemv) of the run's kernel matrix over the fit range, converted
@@ -625,7 +626,8 @@ struct FloorKernel {
         double y = r[1][from] * cOld[from] + r[2][from] * cOld[from + 1];
         c[from] = y;
         for (int j = from + 1; j < to; ++j) {
-            y = (r[1][j] * cOld[j] + r[0][j] * cOld[j - 1] + r[2][j] * cOld[j + 1]) - l[0][j] * piv[j - 1] * y;
+            y = (r[1][j] * cOld[j] + r[0][j] * cOld[j - 1] + r[2][j] * cOld[j + 1]) -
+                l[0][j] * piv[j - 1] * y;
             c[j] = y;
         }
         c[to] = r[1][to] * cOld[to] + r[0][to] * cOld[to - 1] - l[0][to] * piv[to - 1] * y;
@@ -694,19 +696,24 @@ void SweepTwo(FloorKernel& a, FloorKernel& b, int from, int to) {
 void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows, bool twoChains) {
     const int n = std::max(factorRows, sweepRows) + 2;
     FloorKernel a(n), b(n);
-    const int to = std::max(factorRows, sweepRows), from = to - sweepRows + 1, factorFrom = to - factorRows + 1;
+    const int to = std::max(factorRows, sweepRows), from = to - sweepRows + 1,
+              factorFrom = to - factorRows + 1;
     const long pairs = twoChains ? 2 : 1;
     const long factors = nFactor / pairs, sweeps = nSweep / pairs;
     const long perFactor = factors > 0 ? sweeps / factors : sweeps;
     long swept = 0;
     auto sweep = [&] {
-        if (twoChains) SweepTwo(a, b, from, to);
-        else a.Sweep(from, to);
+        if (twoChains)
+            SweepTwo(a, b, from, to);
+        else
+            a.Sweep(from, to);
     };
     for (long f = 0; f < factors; ++f) {
         const double h = 0.01 * double(f % 7 + 1);
-        if (twoChains) FactorTwo(a, b, h, factorFrom, from, to);
-        else a.Factor(h, factorFrom, from, to);
+        if (twoChains)
+            FactorTwo(a, b, h, factorFrom, from, to);
+        else
+            a.Factor(h, factorFrom, from, to);
         for (long k = 0; k < perFactor; ++k, ++swept)
             sweep();
     }
@@ -820,9 +827,10 @@ void BM_CofSFitFloor(benchmark::State& state) {
         auto noiseTerms = [&] {
             if (!noise) return;
             const double minusScans = -1.0 / nScans, minusRadii = -1.0 / fitPoints;
-            dsyrk_("L", "T", &N, &fitPoints, &minusScans, tiSums.data(), &fitPoints, &zero, noiseProducts.data(),
-                   &N, 1, 1);
-            dsyrk_("L", "N", &N, &nScans, &minusRadii, riSums.data(), &N, &one, noiseProducts.data(), &N, 1, 1);
+            dsyrk_("L", "T", &N, &fitPoints, &minusScans, tiSums.data(), &fitPoints, &zero,
+                   noiseProducts.data(), &N, 1, 1);
+            dsyrk_("L", "N", &N, &nScans, &minusRadii, riSums.data(), &N, &one, noiseProducts.data(), &N, 1,
+                   1);
         };
         for (long run = 0; run < runs; ++run) { // the whole matrix at once
             convert();
@@ -832,7 +840,8 @@ void BM_CofSFitFloor(benchmark::State& state) {
         }
         const double whole = clock.Lap();
         for (long run = 0; run < runs; ++run) { // scan by scan, each scan's rows converted into the cache
-            if (noise) { // the sums in a pass of their own
+            // the noise terms' sums in a pass of their own
+            if (noise) {
                 std::fill(tiSums.begin(), tiSums.end(), 0.0);
                 for (int i = 0; i < N; ++i)
                     for (int j = 0; j < nScans; ++j) {
@@ -909,8 +918,13 @@ void BM_CofSFitFloor(benchmark::State& state) {
     bFitFrictionalRatio = 0;
     SetTimeSeedSource(previousSeed);
 }
-BENCHMARK(BM_CofSFitFloor)->Args({343, 0})->Args({1201, 1})->ArgNames({"radii", "TI+RI"})
-    ->Unit(benchmark::kSecond)->Iterations(kFloorRounds)->UseRealTime();
+BENCHMARK(BM_CofSFitFloor)
+    ->Args({343, 0})
+    ->Args({1201, 1})
+    ->ArgNames({"radii", "TI+RI"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(kFloorRounds)
+    ->UseRealTime();
 #endif
 
 // The whole c(s) Fit command as a user gives it, driven by a scenario through the program's own main with
