@@ -362,6 +362,11 @@ CLammIdeal::CLammIdeal() {
     dStaticCheckLevel = 0;
     nStaticSweeps = nStaticSweptRows = nStaticFactorisations = nStaticFactoredRows = 0;
     nStaticHeldFactorisations = 0;
+    nFactoredFrom = 1;
+    dHeldStretchStart = -1;
+    dHeldStretchShortest = 0;
+    nHeldAttempts = 0;
+    bHeldMatricesChanged = bHeldStepClamped = 0;
     dStaticHeldSweeps = dStaticHeldDt = 0;
 }
 

@@ -38,9 +38,9 @@ class ResampleTable; // numerics/interpolation.h
 // The work of the static-grid Crank-Nicolson steps of every solver since the last reset: sweeps (right-hand
 // side and substitution) and factorisations, with the rows each covered. A solver adds its own when it is
 // destroyed. For benchmarks.
-// The held schedule is the same steps with dt held over stretches: a step takes the last factored dt h while
-// the step length chosen lies in [h, 1.25 h), covering its time in dt/h sweeps of h (the error per unit time
-// of a shorter step is no larger); any other length, and every change of the matrices, is a factorisation.
+// The held schedule is the same steps with dt held over stretches (CLCountHeldStep): each stretch in equal
+// steps no longer than the shortest the error control accepted in it, a factorisation only where that length
+// or the matrices change.
 struct TStaticGridCounters {
     std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0};
     std::atomic<long> nHeldFactorisations{0};
@@ -259,6 +259,8 @@ class CLammIdeal {
     void CLStaticRightHandSide();
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
     bool CLStaticFactor(); // the factoring part of tridag
+    void CLCountHeldStep(double dt);
+    void CLCloseHeldStretch(double end, bool refactor);
     void CLStaticSolveFactored();
     void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
     // What the step's checks compare against, with the level h.
@@ -616,6 +618,7 @@ class CLammIdeal {
     int nAssembledSize, nLargestAssembled;
     double dAssembledSW2;     // s w^2 of K's rows 1..nAssembledSize, 1/s
     int nRightFrom, nRightTo; // the rows of R the last CLBuildStaticStepMatrices made, with dt dRightDt
+    int nFactoredFrom;        // the first row of L's factors (the first active row when they were made)
     double dRightDt;
     // speed-free parts of K as sub, diagonal, super diagonal: [1..3] S (sedimentation integrals), [4..6] A
     // (diffusion integrals), stored by each assembly for the cut nStaticPartsSize (0: none, a new grid)
@@ -641,6 +644,10 @@ class CLammIdeal {
     long nStaticSweeps, nStaticSweptRows, nStaticFactorisations, nStaticFactoredRows;
     long nStaticHeldFactorisations;
     double dStaticHeldSweeps, dStaticHeldDt;
+    // the held schedule's open stretch (start -1: none), the attempts since the last accepted step
+    double dHeldStretchStart, dHeldStretchShortest;
+    long nHeldAttempts;
+    uint8_t bHeldMatricesChanged, bHeldStepClamped;
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

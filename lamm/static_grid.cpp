@@ -241,8 +241,6 @@ void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n) {
         const double* K = ppdStep[1 + k];
         double* R = ppdStep[4 + k];
         double* L = ppdStep[7 + k];
-        for (int i = 1; i < from; i++)
-            L[i] = M[i] - 0.5 * dt * K[i];
         for (int i = from; i <= last; i++) {
             R[i] = M[i] + 0.5 * dt * K[i];
             L[i] = M[i] - 0.5 * dt * K[i];
@@ -293,9 +291,9 @@ void CLammIdeal::CLStaticRightHandSide() {
     }
 }
 
-// Thomas algorithm on L c = rhs over rows 1..min(N, k_last), keeping L's factors for CLStaticSolveFactored.
-// The whole of L is factored, but with k_first >= 4 the pivots before row k_first - 1 are not tested and the
-// rows before k_first - 1 come out as 0. Returns false (bTridagFailed set, message shown) on a zero pivot.
+// Thomas algorithm on L c = rhs over the active rows k_first - 1..min(N, k_last) (1.. while k_first < 4),
+// keeping L's factors for CLStaticSolveFactored; the rows before come out as 0 (the depleted meniscus side
+// held at 0, within the truncation level). Returns false (bTridagFailed set, message shown) on a zero pivot.
 bool CLammIdeal::tridag() {
     if (!CLStaticFactor()) return false;
     CLStaticSolveFactored();
@@ -305,9 +303,11 @@ bool CLammIdeal::tridag() {
 bool CLammIdeal::CLStaticFactor() {
     const int n = std::min(nNodes, nLastActive);
     const int first = CLStaticFirstRow();
-    const int rc = dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], 1, n, first);
+    const int rc =
+        dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], first, n, first);
+    nFactoredFrom = first;
     ++nStaticFactorisations;
-    nStaticFactoredRows += n;
+    nStaticFactoredRows += std::max(0, n - first + 1);
     if (rc != kTridagSolved) {
         ShowError(dtridag_error_text(rc), 0);
         bTridagFailed = 1;
@@ -333,6 +333,12 @@ void CLammIdeal::CLStaticSolveProduct() {
     const int n = std::min(nNodes, nLastActive);
     const int first = CLStaticFirstRow();
     double* x = pdConcentration;
+    // the factors serve any start row from theirs on; a cut moved back towards the meniscus (the cut switched
+    // off) needs L from its new first row
+    if (first < nFactoredFrom) {
+        CLBuildStaticStepMatrices(dRightDt, nLastActive);
+        if (!CLStaticFactor()) return;
+    }
     const bool inPlace = bStaticCopyPending;
     bStaticCopyPending = 0;
     staticChecks = TStaticStepChecks{};
@@ -394,6 +400,49 @@ double CLammIdeal::CLStaticTotalAmount() const {
     return sum * 1.2 * (2 * M_PI / 180);
 }
 
+// ---------------------------------------------------------------- the held schedule (counts only)
+
+// An accepted step of length dt ending at dTime. A stretch of steps is held at one dt: it ends at an output
+// time, at a change of the matrices, after a rejected attempt, or at a step the error control made shorter
+// than the stretch's shortest or 1.5 times longer; it is then covered by m equal steps no longer than its
+// shortest step that was not cut to an output time. A rejected attempt is a factorisation and a sweep.
+void CLammIdeal::CLCountHeldStep(double dt) {
+    const long rejected = std::max(0L, nHeldAttempts - 1);
+    nHeldAttempts = 0;
+    nStaticHeldFactorisations += rejected;
+    dStaticHeldSweeps += double(rejected);
+    const bool clamped = bHeldStepClamped;
+    bHeldStepClamped = 0;
+    const double start = dTime - dt;
+    if (dHeldStretchStart >= 0 &&
+        (bHeldMatricesChanged || rejected > 0 ||
+         (!clamped && (dt < dHeldStretchShortest || dt >= 1.5 * dHeldStretchShortest))))
+        CLCloseHeldStretch(start, rejected > 0 || bHeldMatricesChanged);
+    if (dHeldStretchStart < 0) {
+        dHeldStretchStart = start;
+        dHeldStretchShortest = 1e300;
+    }
+    bHeldMatricesChanged = 0;
+    if (!clamped) dHeldStretchShortest = std::min(dHeldStretchShortest, dt);
+    if (dTime >= dNextOutputTime - 1e-9 * std::max(1.0, std::fabs(dNextOutputTime)))
+        CLCloseHeldStretch(dTime, false);
+}
+
+void CLammIdeal::CLCloseHeldStretch(double end, bool refactor) {
+    if (dHeldStretchStart < 0) return;
+    const double T = end - dHeldStretchStart;
+    dHeldStretchStart = -1;
+    if (T <= 0) return;
+    const double shortest = dHeldStretchShortest < 1e300 ? dHeldStretchShortest : T;
+    const double m = std::max(1.0, std::ceil(T / shortest - 1e-9));
+    const double h = T / m;
+    dStaticHeldSweeps += m;
+    if (refactor || std::fabs(h - dStaticHeldDt) > 1e-9 * h) {
+        ++nStaticHeldFactorisations;
+        dStaticHeldDt = h;
+    }
+}
+
 // ---------------------------------------------------------------- stepping
 
 void CLammIdeal::InitializeBurn() {
@@ -409,6 +458,9 @@ void CLammIdeal::InitializeBurn() {
     nTinyStepPasses = 0;
     dCachedDt = -1;
     dStaticHeldDt = 0;
+    dHeldStretchStart = -1;
+    nHeldAttempts = 0;
+    bHeldMatricesChanged = bHeldStepClamped = 0;
     bMatricesChanged = 1;
     nAssembledSize = 0;
     nLargestAssembled = 0;
@@ -535,6 +587,7 @@ void CLammIdeal::InitializeBurn() {
         }
     }
     // 8.
+    CLCloseHeldStretch(dTime, false);
     bNoGridCut = 0;
 }
 
@@ -604,6 +657,8 @@ double CLammIdeal::CLStaticStep() {
     bool shortened = false;
     dDt = CLAccelerationClamp(dDt, false, &shortened);
     bool outputClamped = CLClampToOutputTime();
+    bHeldStepClamped = uint8_t(outputClamped || std::fabs(dTime + dDt - dNextOutputTime) <=
+                                                    1e-9 * std::max(1.0, std::fabs(dNextOutputTime)));
     // 4.
     if (dDt == 0) {
         CLStaticCopyOld();
@@ -734,12 +789,8 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     bool swept = true;
     const bool changed = bMatricesChanged || bAccelerating || bAssemblyChanged;
     const bool refactor = changed || dt != dCachedDt;
-    // the held schedule's count (StaticGridStatistics)
-    if (changed || dt < dStaticHeldDt || dt >= 1.25 * dStaticHeldDt) {
-        ++nStaticHeldFactorisations;
-        dStaticHeldDt = dt;
-    }
-    dStaticHeldSweeps += dt / dStaticHeldDt;
+    bHeldMatricesChanged |= uint8_t(changed);
+    ++nHeldAttempts;
     if (refactor) {
         dCachedDt = dt;
         CLBuildStaticStepMatrices(dt, nLastActive);
@@ -799,6 +850,7 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
 void CLammIdeal::CLStaticAdvanceTime() {
     nSteps++;
     dTime += dDt;
+    CLCountHeldStep(dDt);
     const int reassembleTo = bTimeDependentSolvent ? nLastActive : nNodes;
     // 2. the end of the ramp (or of the first step's acceleration)
     if (bAccelerating && dTime >= dAccelerationEnd && (!bSpeedSteps || nCurrentStep == 1)) {
