@@ -363,8 +363,7 @@ CLammIdeal::CLammIdeal() {
     nStaticSweeps = nStaticSweptRows = nStaticFactorisations = nStaticFactoredRows = 0;
     nStaticHeldFactorisations = 0;
     nFactoredFrom = 1;
-    dHeldStretchStart = -1;
-    dHeldStretchShortest = 0;
+    dHeldStretchStart = dHeldRemainder = -1;
     nHeldAttempts = 0;
     bHeldMatricesChanged = bHeldStepClamped = 0;
     dStaticHeldSweeps = dStaticHeldDt = 0;

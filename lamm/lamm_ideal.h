@@ -38,9 +38,8 @@ class ResampleTable; // numerics/interpolation.h
 // The work of the static-grid Crank-Nicolson steps of every solver since the last reset: sweeps (right-hand
 // side and substitution) and factorisations, with the rows each covered. A solver adds its own when it is
 // destroyed. For benchmarks.
-// The held schedule is the same steps with dt held over stretches (CLCountHeldStep): each stretch in equal
-// steps no longer than the shortest the error control accepted in it, a factorisation only where that length
-// or the matrices change.
+// The held schedule is the same steps with dt held over stretches (CLCountHeldStep): a factorisation only
+// where the step length leaves its band, the matrices change, or an output interval's last step changes.
 struct TStaticGridCounters {
     std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0};
     std::atomic<long> nHeldFactorisations{0};
@@ -260,7 +259,7 @@ class CLammIdeal {
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
     bool CLStaticFactor(); // the factoring part of tridag
     void CLCountHeldStep(double dt);
-    void CLCloseHeldStretch(double end, bool refactor);
+    void CLCloseHeldStretch(double end);
     void CLStaticSolveFactored();
     void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
     // What the step's checks compare against, with the level h.
@@ -644,8 +643,9 @@ class CLammIdeal {
     long nStaticSweeps, nStaticSweptRows, nStaticFactorisations, nStaticFactoredRows;
     long nStaticHeldFactorisations;
     double dStaticHeldSweeps, dStaticHeldDt;
-    // the held schedule's open stretch (start -1: none), the attempts since the last accepted step
-    double dHeldStretchStart, dHeldStretchShortest;
+    // the held schedule's open output interval (start -1: none), its last remainder step (-1: none), the
+    // attempts since the last accepted step
+    double dHeldStretchStart, dHeldRemainder;
     long nHeldAttempts;
     uint8_t bHeldMatricesChanged, bHeldStepClamped;
 

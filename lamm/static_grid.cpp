@@ -402,44 +402,46 @@ double CLammIdeal::CLStaticTotalAmount() const {
 
 // ---------------------------------------------------------------- the held schedule (counts only)
 
-// An accepted step of length dt ending at dTime. A stretch of steps is held at one dt: it ends at an output
-// time, at a change of the matrices, after a rejected attempt, or at a step the error control made shorter
-// than the stretch's shortest or 1.5 times longer; it is then covered by m equal steps no longer than its
-// shortest step that was not cut to an output time. A rejected attempt is a factorisation and a sweep.
+// An accepted step of length dt ending at dTime. The held schedule steps by h, the step length last
+// factored, while the lengths the error control accepts stay within [h, 1.25 h) (at most a quarter more
+// sweeps: dt/h per step); a length outside takes a new h, a factorisation. Each output interval ends with
+// one step of its remainder, whose factors are kept beside h's: a factorisation only when the remainder or
+// h changed. A change of the matrices refactors both; a rejected attempt is a factorisation and a sweep.
 void CLammIdeal::CLCountHeldStep(double dt) {
     const long rejected = std::max(0L, nHeldAttempts - 1);
     nHeldAttempts = 0;
     nStaticHeldFactorisations += rejected;
     dStaticHeldSweeps += double(rejected);
-    const bool clamped = bHeldStepClamped;
-    bHeldStepClamped = 0;
-    const double start = dTime - dt;
-    if (dHeldStretchStart >= 0 &&
-        (bHeldMatricesChanged || rejected > 0 ||
-         (!clamped && (dt < dHeldStretchShortest || dt >= 1.5 * dHeldStretchShortest))))
-        CLCloseHeldStretch(start, rejected > 0 || bHeldMatricesChanged);
-    if (dHeldStretchStart < 0) {
-        dHeldStretchStart = start;
-        dHeldStretchShortest = 1e300;
+    if (bHeldMatricesChanged) {
+        nStaticHeldFactorisations += dHeldRemainder > 0 ? 2 : 1;
+        dHeldRemainder = -1;
     }
     bHeldMatricesChanged = 0;
-    if (!clamped) dHeldStretchShortest = std::min(dHeldStretchShortest, dt);
-    if (dTime >= dNextOutputTime - 1e-9 * std::max(1.0, std::fabs(dNextOutputTime)))
-        CLCloseHeldStretch(dTime, false);
+    const bool clamped = bHeldStepClamped;
+    bHeldStepClamped = 0;
+    if (!clamped && (dt < dStaticHeldDt || dt >= 1.25 * dStaticHeldDt)) {
+        dStaticHeldDt = dt;
+        ++nStaticHeldFactorisations;
+        dHeldRemainder = -1;
+    }
+    if (dHeldStretchStart < 0) dHeldStretchStart = dTime - dt;
+    if (dTime >= dNextOutputTime - 1e-9 * std::max(1.0, std::fabs(dNextOutputTime))) CLCloseHeldStretch(dTime);
 }
 
-void CLammIdeal::CLCloseHeldStretch(double end, bool refactor) {
+// The output interval from dHeldStretchStart to `end` in steps of h and one of the remainder.
+void CLammIdeal::CLCloseHeldStretch(double end) {
     if (dHeldStretchStart < 0) return;
     const double T = end - dHeldStretchStart;
     dHeldStretchStart = -1;
-    if (T <= 0) return;
-    const double shortest = dHeldStretchShortest < 1e300 ? dHeldStretchShortest : T;
-    const double m = std::max(1.0, std::ceil(T / shortest - 1e-9));
-    const double h = T / m;
-    dStaticHeldSweeps += m;
-    if (refactor || std::fabs(h - dStaticHeldDt) > 1e-9 * h) {
-        ++nStaticHeldFactorisations;
-        dStaticHeldDt = h;
+    const double h = dStaticHeldDt;
+    if (T <= 0 || h <= 0) return;
+    const double whole = std::floor(T / h + 1e-9);
+    const double remainder = std::max(0.0, T - whole * h);
+    dStaticHeldSweeps += whole;
+    if (remainder > 1e-9 * h) {
+        dStaticHeldSweeps += 1;
+        if (std::fabs(remainder - dHeldRemainder) > 1e-9 * h) ++nStaticHeldFactorisations;
+        dHeldRemainder = remainder;
     }
 }
 
@@ -458,7 +460,7 @@ void CLammIdeal::InitializeBurn() {
     nTinyStepPasses = 0;
     dCachedDt = -1;
     dStaticHeldDt = 0;
-    dHeldStretchStart = -1;
+    dHeldStretchStart = dHeldRemainder = -1;
     nHeldAttempts = 0;
     bHeldMatricesChanged = bHeldStepClamped = 0;
     bMatricesChanged = 1;
@@ -587,7 +589,7 @@ void CLammIdeal::InitializeBurn() {
         }
     }
     // 8.
-    CLCloseHeldStretch(dTime, false);
+    CLCloseHeldStretch(dTime);
     bNoGridCut = 0;
 }
 
