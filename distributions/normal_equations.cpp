@@ -522,8 +522,7 @@ const double* NormalEquationData(int j) {
 namespace {
 
 // sum over k = k1..k2 of a[k] in double (four partial sums); with r, r[k] += a[k] in the same pass.
-template <bool AddToRadii>
-double SumScanRow(const float* a, double* r, int k1, int k2) {
+template <bool AddToRadii> double SumScanRow(const float* a, double* r, int k1, int k2) {
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     int k = k1;
     for (; k + 3 <= k2; k += 4) {

@@ -425,7 +425,8 @@ void CLammIdeal::CLCountHeldStep(double dt) {
         dHeldRemainder = -1;
     }
     if (dHeldStretchStart < 0) dHeldStretchStart = dTime - dt;
-    if (dTime >= dNextOutputTime - 1e-9 * std::max(1.0, std::fabs(dNextOutputTime))) CLCloseHeldStretch(dTime);
+    if (dTime >= dNextOutputTime - 1e-9 * std::max(1.0, std::fabs(dNextOutputTime)))
+        CLCloseHeldStretch(dTime);
 }
 
 // The output interval from dHeldStretchStart to `end` in steps of h and one of the remainder.
