@@ -394,9 +394,9 @@ BENCHMARK_CAPTURE(BM_DiscreteFit, annealing_10x500_final_ml, Optimiser::kAnneali
 // and the normal equations' threads alike.
 struct CofSScans {
     TXLAWindow* window = nullptr;
-    explicit CofSScans(int workers) {
+    explicit CofSScans(int workers, int radii = 343, bool noise = false) {
         TScript::Begin();
-        BuildScanSet(343, 1200.0); // the first scan late enough for 15 S at the outer fit limit
+        BuildScanSet(radii, 1200.0); // the first scan late enough for 15 S at the outer fit limit
         SetNoisyModelData(11, 0.005);
         bDisclaimerAccepted = true;
         pDataPlot = new CWINPlot;
@@ -406,6 +406,7 @@ struct CofSScans {
         bModelDiscreteSpecies = 0;
         bModelContinuous = 1;
         bModelCofS = 1;
+        bFitTINoise = bFitRINoise = noise;
         for (int k = 1; k <= kFitVectorSlots; ++k)
             pnFitVectorFlags[k] = 0;
         pfFitVector[1] = 0.5f;
@@ -435,6 +436,7 @@ struct CofSScans {
         delete pDataPlot;
         pDataPlot = nullptr;
         ResetModelFlagState();
+        bFitTINoise = bFitRINoise = 0;
         nLammThreads = 2;
         nNormalEquationThreads = 2;
         FreeBenchScanSet();
@@ -556,19 +558,24 @@ void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, c
 
 // The floor of the c(s) Fit of BM_CofSFit (1 worker): the least arithmetic of the work the Fit did, counted
 // while it ran, each part done in the plainest fast way, in the same process right after the Fit.
-//  - Lamm steps: per factorisation, the step matrix L = M - h K of its rows with its LU factors (one division
-//    per row) and R = M + h K of the rows the sweeps take; per sweep, R c_old and both substitutions over its
-//    rows. The solver's counts of factorisations, sweeps and rows, replayed on a diagonally dominant system
-//    of the mean length (the sweep is a chain of dependent rows, whose cost is linear in the rows).
+//  - Lamm steps: per factorisation, the step matrix L = M - h K with its LU factors (one division per
+//    row) and R = M + h K; per sweep, R c_old and both substitutions. Only the rows the sweeps take (from
+//    the meniscus cut) are factored. The steps are the solver's, or the same steps with dt held over
+//    stretches (the held schedule of TStaticGridCounters: fewer factorisations, a few more sweeps),
+//    whichever is faster; two kernels are swept at once, interleaved (two independent chains of dependent
+//    rows on one core). Replayed on a diagonally dominant system of the mean swept length (the cost is
+//    linear in the rows).
 //  - Interpolation: every kernel column of every run from a precomputed index and weight per radius (the
 //    program's own table, from a grid of twice as many points).
 //  - Normal equations: A'A (dsyrk) and A'b (dgemv) of the run's kernel matrix over the fit range, converted
-//    to double in one pass, or scan by scan (the faster of the two).
+//    to double in one pass, or scan by scan (the faster of the two); with TI and RI noise, the sums of every
+//    column per radius and per scan in the same pass, and their products (dsyrk) for the noise terms.
 //  - Regularization: each dense solve of the maximum-entropy steps as dpotrf and dpotrs, each step's
 //    gradient as a dgemv; the fitted scans of each run as one dgemv.
 // Three rounds of the Fit and the floor in turn, each side's least time kept (the machine's noise only adds
-// to a time). Counters: the Fit's time, the floor's parts and total, and their ratio; the benchmark's own
-// time is the floor's.
+// to a time). Counters: the Fit's time, the floor's parts and total, and their ratio, and the ratio to the
+// floor that replays the solver's own rows, factorisations and single-chain sweeps; the benchmark's own time
+// is the floor's. Arguments: scan radii (343, or 1201: the default merge step of 0.001 cm), TI and RI noise.
 struct FloorClock {
     using Clock = std::chrono::steady_clock;
     Clock::time_point t = Clock::now();
@@ -583,34 +590,38 @@ struct FloorClock {
 double volatile dFloorSink = 0;
 constexpr int kFloorRounds = 3;
 
-// nFactor factorisations (with their step matrices) over factorRows rows and nSweep sweeps over sweepRows
-// rows, the sweeps spread evenly between the factorisations; the profile of each sweep is the last one's.
-void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows) {
-    const int n = std::max(factorRows, sweepRows) + 2;
-    std::vector<double> mass[3], stiff[3], l[3], r[3], piv(n), gam(n), c(n, 1.0), cOld(n, 1.0);
-    for (int b = 0; b < 3; ++b) {
-        mass[b].assign(n, b == 1 ? 4.0 : 1.0);
-        stiff[b].assign(n, b == 1 ? -2.0 : 1.0);
-        l[b].resize(n);
-        r[b].resize(n);
-    }
-    const int from = factorRows - sweepRows + 1 >= 1 ? factorRows - sweepRows + 1 : 1, to = factorRows;
-    auto factor = [&](double h) {
+// One kernel's tridiagonal step system over rows 1..n of a diagonally dominant stand-in.
+struct FloorKernel {
+    std::vector<double> mass[3], stiff[3], l[3], r[3], piv, gam, c, cOld;
+    explicit FloorKernel(int n) : piv(n), gam(n), c(n, 1.0), cOld(n, 1.0) {
         for (int b = 0; b < 3; ++b) {
-            for (int i = 1; i <= factorRows; ++i)
+            mass[b].assign(n, b == 1 ? 4.0 : 1.0);
+            stiff[b].assign(n, b == 1 ? -2.0 : 1.0);
+            l[b].resize(n);
+            r[b].resize(n);
+        }
+    }
+    // L and R of step h over rows from..to, L from row `factorFrom`
+    void Matrices(double h, int factorFrom, int from, int to) {
+        for (int b = 0; b < 3; ++b) {
+            for (int i = factorFrom; i <= to; ++i)
                 l[b][i] = mass[b][i] - h * stiff[b][i];
             for (int i = from; i <= to; ++i)
                 r[b][i] = mass[b][i] + h * stiff[b][i];
         }
-        double rp = 1.0 / l[1][1];
-        piv[1] = rp;
-        for (int j = 2; j <= factorRows; ++j) {
+    }
+    // Matrices, then L factored from row `factorFrom`
+    void Factor(double h, int factorFrom, int from, int to) {
+        Matrices(h, factorFrom, from, to);
+        double rp = 1.0 / l[1][factorFrom];
+        piv[factorFrom] = rp;
+        for (int j = factorFrom + 1; j <= to; ++j) {
             gam[j] = l[2][j - 1] * rp;
             rp = 1.0 / (l[1][j] - l[0][j] * l[2][j - 1] * rp);
             piv[j] = rp;
         }
-    };
-    auto sweep = [&] {
+    }
+    void Sweep(int from, int to) {
         std::swap(c, cOld);
         double y = r[1][from] * cOld[from] + r[2][from] * cOld[from + 1];
         c[from] = y;
@@ -626,21 +637,94 @@ void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows) {
             x = c[j] * piv[j] - gam[j + 1] * x;
             c[j] = x;
         }
-    };
-    const long perFactor = nFactor > 0 ? nSweep / nFactor : nSweep;
+    }
+};
+
+// Two kernels' factorisations, their pivot chains interleaved.
+void FactorTwo(FloorKernel& a, FloorKernel& b, double h, int factorFrom, int from, int to) {
+    a.Matrices(h, factorFrom, from, to);
+    b.Matrices(0.9 * h, factorFrom, from, to);
+    double ra = 1.0 / a.l[1][factorFrom], rb = 1.0 / b.l[1][factorFrom];
+    a.piv[factorFrom] = ra;
+    b.piv[factorFrom] = rb;
+    for (int j = factorFrom + 1; j <= to; ++j) {
+        a.gam[j] = a.l[2][j - 1] * ra;
+        b.gam[j] = b.l[2][j - 1] * rb;
+        ra = 1.0 / (a.l[1][j] - a.l[0][j] * a.l[2][j - 1] * ra);
+        rb = 1.0 / (b.l[1][j] - b.l[0][j] * b.l[2][j - 1] * rb);
+        a.piv[j] = ra;
+        b.piv[j] = rb;
+    }
+}
+
+// Two kernels' sweeps in one pass: the same arithmetic as a.Sweep and b.Sweep, two chains interleaved.
+void SweepTwo(FloorKernel& a, FloorKernel& b, int from, int to) {
+    std::swap(a.c, a.cOld);
+    std::swap(b.c, b.cOld);
+    double* ca = a.c.data();
+    double* cb = b.c.data();
+    const double *oa = a.cOld.data(), *ob = b.cOld.data();
+    const double *ra0 = a.r[0].data(), *ra1 = a.r[1].data(), *ra2 = a.r[2].data();
+    const double *rb0 = b.r[0].data(), *rb1 = b.r[1].data(), *rb2 = b.r[2].data();
+    const double *la = a.l[0].data(), *lb = b.l[0].data(), *pa = a.piv.data(), *pb = b.piv.data();
+    const double *ga = a.gam.data(), *gb = b.gam.data();
+    double ya = ra1[from] * oa[from] + ra2[from] * oa[from + 1];
+    double yb = rb1[from] * ob[from] + rb2[from] * ob[from + 1];
+    ca[from] = ya;
+    cb[from] = yb;
+    for (int j = from + 1; j < to; ++j) {
+        ya = (ra1[j] * oa[j] + ra0[j] * oa[j - 1] + ra2[j] * oa[j + 1]) - la[j] * pa[j - 1] * ya;
+        yb = (rb1[j] * ob[j] + rb0[j] * ob[j - 1] + rb2[j] * ob[j + 1]) - lb[j] * pb[j - 1] * yb;
+        ca[j] = ya;
+        cb[j] = yb;
+    }
+    ca[to] = ra1[to] * oa[to] + ra0[to] * oa[to - 1] - la[to] * pa[to - 1] * ya;
+    cb[to] = rb1[to] * ob[to] + rb0[to] * ob[to - 1] - lb[to] * pb[to - 1] * yb;
+    double xa = ca[to] * pa[to], xb = cb[to] * pb[to];
+    ca[to] = xa;
+    cb[to] = xb;
+    for (int j = to - 1; j >= from; --j) {
+        xa = ca[j] * pa[j] - ga[j + 1] * xa;
+        xb = cb[j] * pb[j] - gb[j + 1] * xb;
+        ca[j] = xa;
+        cb[j] = xb;
+    }
+}
+
+// nFactor factorisations of factorRows rows (ending at the last swept row) and nSweep sweeps over sweepRows
+// rows, the sweeps spread evenly between the factorisations; with two chains the kernels go in pairs.
+void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows, bool twoChains) {
+    const int n = std::max(factorRows, sweepRows) + 2;
+    FloorKernel a(n), b(n);
+    const int to = std::max(factorRows, sweepRows), from = to - sweepRows + 1,
+              factorFrom = to - factorRows + 1;
+    const long pairs = twoChains ? 2 : 1;
+    const long factors = nFactor / pairs, sweeps = nSweep / pairs;
+    const long perFactor = factors > 0 ? sweeps / factors : sweeps;
     long swept = 0;
-    for (long f = 0; f < nFactor; ++f) {
-        factor(0.01 * double(f % 7 + 1));
+    auto sweep = [&] {
+        if (twoChains)
+            SweepTwo(a, b, from, to);
+        else
+            a.Sweep(from, to);
+    };
+    for (long f = 0; f < factors; ++f) {
+        const double h = 0.01 * double(f % 7 + 1);
+        if (twoChains)
+            FactorTwo(a, b, h, factorFrom, from, to);
+        else
+            a.Factor(h, factorFrom, from, to);
         for (long k = 0; k < perFactor; ++k, ++swept)
             sweep();
     }
-    for (; swept < nSweep; ++swept)
+    for (; swept < sweeps; ++swept)
         sweep();
-    dFloorSink = c[from] + piv[to];
+    dFloorSink = a.c[std::size_t(from)] + b.c[std::size_t(from)] + a.piv[std::size_t(to)];
 }
 
 void BM_CofSFitFloor(benchmark::State& state) {
-    CofSScans scans(1);
+    const bool noise = state.range(1) != 0;
+    CofSScans scans(1, int(state.range(0)), noise);
     const TimeSeedSource previousSeed = SetTimeSeedSource(&BenchSeed);
     const StageClock stages;
     auto fit = [&] {
@@ -650,6 +734,7 @@ void BM_CofSFitFloor(benchmark::State& state) {
         bFitFrictionalRatio = 1;
         fMeniscus = pfFitVector[13] = 5.995f;
         fFrictionalRatio = pfFitVector[11] = 1.30f;
+        bFitTINoise = bFitRINoise = noise;
         StaticGridStatistics.Reset();
         MaxEntStatistics = TMaxEntCounters();
         StageClock::nRuns = 0;
@@ -662,6 +747,8 @@ void BM_CofSFitFloor(benchmark::State& state) {
     const long nSweeps = StaticGridStatistics.nSweeps, nFactors = StaticGridStatistics.nFactorisations;
     const int sweepRows = nSweeps > 0 ? int(StaticGridStatistics.nSweptRows / nSweeps) : 0;
     const int factorRows = nFactors > 0 ? int(StaticGridStatistics.nFactoredRows / nFactors) : 0;
+    const long nHeldFactors = StaticGridStatistics.nHeldFactorisations;
+    const long nHeldSweeps = std::lround(StaticGridStatistics.dHeldSweeps.load());
     const int N = DistributionUnknowns(), fitPoints = iGridFitLast - iGridFitFirst + 1;
     const int rows = nScans * fitPoints;
     const long denseSolves = MaxEntStatistics.nDenseSolves, steps = MaxEntStatistics.nMarquardtSteps;
@@ -680,15 +767,21 @@ void BM_CofSFitFloor(benchmark::State& state) {
                                                             double(m - 1) / double(sourcePoints - 1);
     ResampleTable table;
     table.Prepare(nGridPoints, pfGridRadius, sourcePoints, sourceRadii.data());
+    std::vector<double> tiSums(std::size_t(fitPoints) * N), riSums(std::size_t(nScans) * N),
+        noiseProducts(std::size_t(N) * N);
     struct Parts {
-        double lamm, interpolation, equations, regularization;
+        double lamm, interpolation, equations, regularization, replayedLamm;
         double Total() const { return lamm + interpolation + equations + regularization; }
     };
     auto floor = [&] {
         Parts p{};
         FloorClock clock;
-        LammFloor(nFactors, factorRows, nSweeps, sweepRows);
-        p.lamm = clock.Lap();
+        LammFloor(nFactors, factorRows, nSweeps, sweepRows, false);
+        p.replayedLamm = clock.Lap();
+        LammFloor(nFactors, sweepRows, nSweeps, sweepRows, true);
+        const double own = clock.Lap();
+        LammFloor(nHeldFactors, sweepRows, nHeldSweeps, sweepRows, true);
+        p.lamm = std::min(own, clock.Lap());
         for (long run = 0; run < runs; ++run)
             for (int i = 1; i <= N; ++i)
                 for (int j = 1; j <= nScans; ++j) {
@@ -698,14 +791,70 @@ void BM_CofSFitFloor(benchmark::State& state) {
         p.interpolation = clock.Lap();
         const double one = 1, zero = 0;
         const int inc = 1;
+        // the noise terms' sums of each column per radius and per scan, made in the conversion pass
+        auto convert = [&] {
+            if (!noise) {
+                for (std::size_t k = 0; k < A.size(); ++k)
+                    A[k] = kernels[k];
+                return;
+            }
+            std::fill(tiSums.begin(), tiSums.end(), 0.0);
+            for (int i = 0; i < N; ++i) {
+                double* ti = tiSums.data() + std::size_t(i) * fitPoints;
+                for (int j = 0; j < nScans; ++j) {
+                    const std::size_t at = std::size_t(i) * rows + std::size_t(j) * fitPoints;
+                    double s0 = 0, s1 = 0;
+                    int k = 0;
+                    for (; k + 1 < fitPoints; k += 2) {
+                        const double v0 = kernels[at + k], v1 = kernels[at + k + 1];
+                        A[at + k] = v0;
+                        A[at + k + 1] = v1;
+                        ti[k] += v0;
+                        ti[k + 1] += v1;
+                        s0 += v0;
+                        s1 += v1;
+                    }
+                    for (; k < fitPoints; ++k) {
+                        const double v = kernels[at + k];
+                        A[at + k] = v;
+                        ti[k] += v;
+                        s0 += v;
+                    }
+                    riSums[std::size_t(j) * N + i] = s0 + s1;
+                }
+            }
+        };
+        auto noiseTerms = [&] {
+            if (!noise) return;
+            const double minusScans = -1.0 / nScans, minusRadii = -1.0 / fitPoints;
+            dsyrk_("L", "T", &N, &fitPoints, &minusScans, tiSums.data(), &fitPoints, &zero,
+                   noiseProducts.data(), &N, 1, 1);
+            dsyrk_("L", "N", &N, &nScans, &minusRadii, riSums.data(), &N, &one, noiseProducts.data(), &N, 1,
+                   1);
+        };
         for (long run = 0; run < runs; ++run) { // the whole matrix at once
-            for (std::size_t k = 0; k < A.size(); ++k)
-                A[k] = kernels[k];
+            convert();
+            noiseTerms();
             dsyrk_("L", "T", &N, &rows, &one, A.data(), &rows, &zero, ata.data(), &N, 1, 1);
             dgemv_("T", &rows, &N, &one, A.data(), &rows, y.data(), &inc, &zero, atb.data(), &inc, 1);
         }
         const double whole = clock.Lap();
-        for (long run = 0; run < runs; ++run) // scan by scan, each scan's rows converted into the cache
+        for (long run = 0; run < runs; ++run) { // scan by scan, each scan's rows converted into the cache
+            // the noise terms' sums in a pass of their own
+            if (noise) {
+                std::fill(tiSums.begin(), tiSums.end(), 0.0);
+                for (int i = 0; i < N; ++i)
+                    for (int j = 0; j < nScans; ++j) {
+                        const std::size_t at = std::size_t(i) * rows + std::size_t(j) * fitPoints;
+                        double sum = 0;
+                        for (int k = 0; k < fitPoints; ++k) {
+                            tiSums[std::size_t(i) * fitPoints + k] += kernels[at + k];
+                            sum += kernels[at + k];
+                        }
+                        riSums[std::size_t(j) * N + i] = sum;
+                    }
+                noiseTerms();
+            }
             for (int j = 0; j < nScans; ++j) {
                 for (int i = 0; i < N; ++i)
                     for (int k = 0; k < fitPoints; ++k)
@@ -716,6 +865,7 @@ void BM_CofSFitFloor(benchmark::State& state) {
                 dgemv_("T", &fitPoints, &N, &one, A.data(), &fitPoints, y.data(), &inc, &beta, atb.data(), &inc,
                        1);
             }
+        }
         p.equations = std::min(whole, clock.Lap());
         std::vector<double> factor(ata.size()), rhs(N);
         for (int i = 0; i < N; ++i)
@@ -732,7 +882,7 @@ void BM_CofSFitFloor(benchmark::State& state) {
         for (long run = 0; run < runs; ++run)
             dgemv_("N", &rows, &N, &one, A.data(), &rows, x.data(), &inc, &zero, y.data(), &inc, 1);
         p.regularization = clock.Lap();
-        dFloorSink = ata[1] + rhs[0] + y[0] + column[1];
+        dFloorSink = ata[1] + rhs[0] + y[0] + column[1] + noiseProducts[1];
         return p;
     };
     // rounds of the floor and the Fit in turn; the least time of each (the machine's own noise only adds)
@@ -747,6 +897,9 @@ void BM_CofSFitFloor(benchmark::State& state) {
     state.counters["Fit (s)"] = fitSeconds;
     state.counters["floor (s)"] = best.Total();
     state.counters["Fit / floor"] = fitSeconds / best.Total();
+    const double replayed = best.Total() - best.lamm + best.replayedLamm;
+    state.counters["Fit / replayed floor"] = fitSeconds / replayed;
+    state.counters["replayed floor: Lamm steps (s)"] = best.replayedLamm;
     state.counters["floor: Lamm steps (s)"] = best.lamm;
     state.counters["floor: interpolation (s)"] = best.interpolation;
     state.counters["floor: normal equations (s)"] = best.equations;
@@ -756,12 +909,22 @@ void BM_CofSFitFloor(benchmark::State& state) {
     state.counters["rows per sweep"] = sweepRows;
     state.counters["factorisations"] = double(nFactors);
     state.counters["rows per factorisation"] = factorRows;
+    state.counters["held: factorisations"] = double(nHeldFactors);
+    state.counters["held: sweeps"] = double(nHeldSweeps);
+    state.counters["rmsd"] = fCurrentRmsd;
+    state.counters["meniscus"] = fMeniscus;
     state.counters["f/f0"] = fFrictionalRatio;
     pnFitVectorFlags[13] = pnFitVectorFlags[11] = 0;
     bFitFrictionalRatio = 0;
     SetTimeSeedSource(previousSeed);
 }
-BENCHMARK(BM_CofSFitFloor)->Unit(benchmark::kSecond)->Iterations(kFloorRounds)->UseRealTime();
+BENCHMARK(BM_CofSFitFloor)
+    ->Args({343, 0})
+    ->Args({1201, 1})
+    ->ArgNames({"radii", "TI+RI"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(kFloorRounds)
+    ->UseRealTime();
 #endif
 
 // The whole c(s) Fit command as a user gives it, driven by a scenario through the program's own main with

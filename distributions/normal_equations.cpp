@@ -519,18 +519,50 @@ const double* NormalEquationData(int j) {
     return gCentredData.data() + std::size_t(j - 1) * std::size_t(gCentredLength);
 }
 
+namespace {
+
+// sum over k = k1..k2 of a[k] in double (four partial sums); with r, r[k] += a[k] in the same pass.
+template <bool AddToRadii> double SumScanRow(const float* a, double* r, int k1, int k2) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        const double a0 = a[k], a1 = a[k + 1], a2 = a[k + 2], a3 = a[k + 3];
+        if constexpr (AddToRadii) {
+            r[k] += a0;
+            r[k + 1] += a1;
+            r[k + 2] += a2;
+            r[k + 3] += a3;
+        }
+        s0 += a0;
+        s1 += a1;
+        s2 += a2;
+        s3 += a3;
+    }
+    for (; k <= k2; ++k) {
+        if constexpr (AddToRadii) r[k] += a[k];
+        s0 += a[k];
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+
+} // namespace
+
+// One pass over the scan row: the radius sums over every radius, the scan sum over the fit range.
 void AddKernelNoiseSums(NoiseVariant v, int i, int j) {
     const float* a = pppfKernel[i][j];
-    if (v == NoiseVariant::kTI || v == NoiseVariant::kTIRI) {
+    const bool bTI = v == NoiseVariant::kTI || v == NoiseVariant::kTIRI;
+    const bool bRI = v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
+    const int k1 = std::clamp(iGridFitFirst, 1, nGridPoints + 1), k2 = std::min(iGridFitLast, nGridPoints);
+    if (bTI) {
         double* r = ppdKernelRadiusMean[i];
-        for (int k = 1; k <= nGridPoints; ++k)
+        for (int k = 1; k < k1; ++k)
             r[k] += a[k];
-    }
-    if (v == NoiseVariant::kRI || v == NoiseVariant::kTIRI) {
-        double s = 0;
-        for (int k = iGridFitFirst; k <= iGridFitLast; ++k)
-            s += a[k];
-        ppdKernelScanMean[i][j] = s;
+        const double s = SumScanRow<true>(a, r, k1, k2);
+        for (int k = std::max(k2 + 1, k1); k <= nGridPoints; ++k)
+            r[k] += a[k];
+        if (bRI) ppdKernelScanMean[i][j] = s;
+    } else if (bRI) {
+        ppdKernelScanMean[i][j] = SumScanRow<false>(a, nullptr, iGridFitFirst, iGridFitLast);
     }
 }
 

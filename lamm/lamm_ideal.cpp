@@ -361,6 +361,12 @@ CLammIdeal::CLammIdeal() {
     bStaticCopyPending = 0;
     dStaticCheckLevel = 0;
     nStaticSweeps = nStaticSweptRows = nStaticFactorisations = nStaticFactoredRows = 0;
+    nStaticHeldFactorisations = 0;
+    nFactoredFrom = 1;
+    dHeldStretchStart = dHeldRemainder = -1;
+    nHeldAttempts = 0;
+    bHeldMatricesChanged = bHeldStepClamped = 0;
+    dStaticHeldSweeps = dStaticHeldDt = 0;
 }
 
 CLammIdeal::~CLammIdeal() {
@@ -370,6 +376,8 @@ CLammIdeal::~CLammIdeal() {
         StaticGridStatistics.nFactorisations += nStaticFactorisations;
         StaticGridStatistics.nFactoredRows += nStaticFactoredRows;
         ++StaticGridStatistics.nSolvers;
+        StaticGridStatistics.nHeldFactorisations += nStaticHeldFactorisations;
+        StaticGridStatistics.dHeldSweeps += dStaticHeldSweeps;
     }
     delete pMassCheckCurve; // wraps the two vectors without owning them
     delete pMassCheckRadius;

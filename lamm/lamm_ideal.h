@@ -38,9 +38,16 @@ class ResampleTable; // numerics/interpolation.h
 // The work of the static-grid Crank-Nicolson steps of every solver since the last reset: sweeps (right-hand
 // side and substitution) and factorisations, with the rows each covered, and the solvers that made them. A
 // solver adds its own when it is destroyed. For benchmarks.
+// The held schedule is the same steps with dt held over stretches (CLCountHeldStep): a factorisation only
+// where the step length leaves its band, the matrices change, or an output interval's last step changes.
 struct TStaticGridCounters {
     std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0}, nSolvers{0};
-    void Reset() { nSweeps = nSweptRows = nFactorisations = nFactoredRows = nSolvers = 0; }
+    std::atomic<long> nHeldFactorisations{0};
+    std::atomic<double> dHeldSweeps{0};
+    void Reset() {
+        nSweeps = nSweptRows = nFactorisations = nFactoredRows = nSolvers = nHeldFactorisations = 0;
+        dHeldSweeps = 0;
+    }
 };
 extern TStaticGridCounters StaticGridStatistics;
 
@@ -251,6 +258,8 @@ class CLammIdeal {
     void CLStaticRightHandSide();
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
     bool CLStaticFactor(); // the factoring part of tridag
+    void CLCountHeldStep(double dt);
+    void CLCloseHeldStretch(double end);
     void CLStaticSolveFactored();
     void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
     // What the step's checks compare against, with the level h.
@@ -609,6 +618,7 @@ class CLammIdeal {
     int nAssembledSize, nLargestAssembled;
     double dAssembledSW2;     // s w^2 of K's rows 1..nAssembledSize, 1/s
     int nRightFrom, nRightTo; // the rows of R the last CLBuildStaticStepMatrices made, with dt dRightDt
+    int nFactoredFrom;        // the first row of L's factors (the first active row when they were made)
     double dRightDt;
     // speed-free parts of K as sub, diagonal, super diagonal: [1..3] S (sedimentation integrals), [4..6] A
     // (diffusion integrals), stored by each assembly for the cut nStaticPartsSize (0: none, a new grid)
@@ -632,6 +642,13 @@ class CLammIdeal {
     double dStaticCheckLevel;
     // this solver's share of StaticGridStatistics
     long nStaticSweeps, nStaticSweptRows, nStaticFactorisations, nStaticFactoredRows;
+    long nStaticHeldFactorisations;
+    double dStaticHeldSweeps, dStaticHeldDt;
+    // the held schedule's open output interval (start -1: none), its last remainder step (-1: none), the
+    // attempts since the last accepted step
+    double dHeldStretchStart, dHeldRemainder;
+    long nHeldAttempts;
+    uint8_t bHeldMatricesChanged, bHeldStepClamped;
 
     // ---- concentration-dependent stepping (conc_dependent.cpp) ----
     // vectors [1..30][0..N]: c_trial, s_node, D_node, gamma, three mass bands, seven diffusion and seven

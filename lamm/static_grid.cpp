@@ -243,8 +243,6 @@ void CLammIdeal::CLBuildStaticStepMatrices(double dt, int n) {
         const double* K = ppdStep[1 + k];
         double* R = ppdStep[4 + k];
         double* L = ppdStep[7 + k];
-        for (int i = 1; i < from; i++)
-            L[i] = M[i] - 0.5 * dt * K[i];
         for (int i = from; i <= last; i++) {
             R[i] = M[i] + 0.5 * dt * K[i];
             L[i] = M[i] - 0.5 * dt * K[i];
@@ -295,9 +293,9 @@ void CLammIdeal::CLStaticRightHandSide() {
     }
 }
 
-// Thomas algorithm on L c = rhs over rows 1..min(N, k_last), keeping L's factors for CLStaticSolveFactored.
-// The whole of L is factored, but with k_first >= 4 the pivots before row k_first - 1 are not tested and the
-// rows before k_first - 1 come out as 0. Returns false (bTridagFailed set, message shown) on a zero pivot.
+// Thomas algorithm on L c = rhs over the active rows k_first - 1..min(N, k_last) (1.. while k_first < 4),
+// keeping L's factors for CLStaticSolveFactored; the rows before come out as 0 (the depleted meniscus side
+// held at 0, within the truncation level). Returns false (bTridagFailed set, message shown) on a zero pivot.
 bool CLammIdeal::tridag() {
     if (!CLStaticFactor()) return false;
     CLStaticSolveFactored();
@@ -307,9 +305,11 @@ bool CLammIdeal::tridag() {
 bool CLammIdeal::CLStaticFactor() {
     const int n = std::min(nNodes, nLastActive);
     const int first = CLStaticFirstRow();
-    const int rc = dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], 1, n, first);
+    const int rc =
+        dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], first, n, first);
+    nFactoredFrom = first;
     ++nStaticFactorisations;
-    nStaticFactoredRows += n;
+    nStaticFactoredRows += std::max(0, n - first + 1);
     if (rc != kTridagSolved) {
         ShowError(dtridag_error_text(rc), 0);
         bTridagFailed = 1;
@@ -335,6 +335,12 @@ void CLammIdeal::CLStaticSolveProduct() {
     const int n = std::min(nNodes, nLastActive);
     const int first = CLStaticFirstRow();
     double* x = pdConcentration;
+    // the factors serve any start row from theirs on; a cut moved back towards the meniscus (the cut switched
+    // off) needs L from its new first row
+    if (first < nFactoredFrom) {
+        CLBuildStaticStepMatrices(dRightDt, nLastActive);
+        if (!CLStaticFactor()) return;
+    }
     const bool inPlace = bStaticCopyPending;
     bStaticCopyPending = 0;
     staticChecks = TStaticStepChecks{};
@@ -402,6 +408,52 @@ double CLammIdeal::CLStaticTotalAmount() const {
     return sum * 1.2 * (2 * M_PI / 180);
 }
 
+// ---------------------------------------------------------------- the held schedule (counts only)
+
+// An accepted step of length dt ending at dTime. The held schedule steps by h, the step length last
+// factored, while the lengths the error control accepts stay within [h, 1.25 h) (at most a quarter more
+// sweeps: dt/h per step); a length outside takes a new h, a factorisation. Each output interval ends with
+// one step of its remainder, whose factors are kept beside h's: a factorisation only when the remainder or
+// h changed. A change of the matrices refactors both; a rejected attempt is a factorisation and a sweep.
+void CLammIdeal::CLCountHeldStep(double dt) {
+    const long rejected = std::max(0L, nHeldAttempts - 1);
+    nHeldAttempts = 0;
+    nStaticHeldFactorisations += rejected;
+    dStaticHeldSweeps += double(rejected);
+    if (bHeldMatricesChanged) {
+        nStaticHeldFactorisations += dHeldRemainder > 0 ? 2 : 1;
+        dHeldRemainder = -1;
+    }
+    bHeldMatricesChanged = 0;
+    const bool clamped = bHeldStepClamped;
+    bHeldStepClamped = 0;
+    if (!clamped && (dt < dStaticHeldDt || dt >= 1.25 * dStaticHeldDt)) {
+        dStaticHeldDt = dt;
+        ++nStaticHeldFactorisations;
+        dHeldRemainder = -1;
+    }
+    if (dHeldStretchStart < 0) dHeldStretchStart = dTime - dt;
+    if (dTime >= dNextOutputTime - 1e-9 * std::max(1.0, std::fabs(dNextOutputTime)))
+        CLCloseHeldStretch(dTime);
+}
+
+// The output interval from dHeldStretchStart to `end` in steps of h and one of the remainder.
+void CLammIdeal::CLCloseHeldStretch(double end) {
+    if (dHeldStretchStart < 0) return;
+    const double T = end - dHeldStretchStart;
+    dHeldStretchStart = -1;
+    const double h = dStaticHeldDt;
+    if (T <= 0 || h <= 0) return;
+    const double whole = std::floor(T / h + 1e-9);
+    const double remainder = std::max(0.0, T - whole * h);
+    dStaticHeldSweeps += whole;
+    if (remainder > 1e-9 * h) {
+        dStaticHeldSweeps += 1;
+        if (std::fabs(remainder - dHeldRemainder) > 1e-9 * h) ++nStaticHeldFactorisations;
+        dHeldRemainder = remainder;
+    }
+}
+
 // ---------------------------------------------------------------- stepping
 
 void CLammIdeal::InitializeBurn() {
@@ -416,6 +468,10 @@ void CLammIdeal::InitializeBurn() {
     nHalvings = 0;
     nTinyStepPasses = 0;
     dCachedDt = -1;
+    dStaticHeldDt = 0;
+    dHeldStretchStart = dHeldRemainder = -1;
+    nHeldAttempts = 0;
+    bHeldMatricesChanged = bHeldStepClamped = 0;
     bMatricesChanged = 1;
     nAssembledSize = 0;
     nLargestAssembled = 0;
@@ -542,6 +598,7 @@ void CLammIdeal::InitializeBurn() {
         }
     }
     // 8.
+    CLCloseHeldStretch(dTime);
     bNoGridCut = 0;
 }
 
@@ -613,6 +670,8 @@ double CLammIdeal::CLStaticStep() {
     bool shortened = false;
     dDt = CLAccelerationClamp(dDt, false, &shortened);
     bool outputClamped = CLClampToOutputTime();
+    bHeldStepClamped = uint8_t(outputClamped || std::fabs(dTime + dDt - dNextOutputTime) <=
+                                                    1e-9 * std::max(1.0, std::fabs(dNextOutputTime)));
     // 4.
     if (dDt == 0) {
         CLStaticCopyOld();
@@ -741,7 +800,11 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     if (nLastActive != nAssembledSize) CLUpdateGridCut(nLastActive);
     // 3. factor only when dt or the matrices changed
     bool swept = true;
-    if (dt != dCachedDt || bMatricesChanged || bAccelerating || bAssemblyChanged) {
+    const bool changed = bMatricesChanged || bAccelerating || bAssemblyChanged;
+    const bool refactor = changed || dt != dCachedDt;
+    bHeldMatricesChanged |= uint8_t(changed);
+    ++nHeldAttempts;
+    if (refactor) {
         dCachedDt = dt;
         CLBuildStaticStepMatrices(dt, nLastActive);
         swept = CLStaticFactor();
@@ -800,6 +863,7 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
 void CLammIdeal::CLStaticAdvanceTime() {
     nSteps++;
     dTime += dDt;
+    CLCountHeldStep(dDt);
     const int reassembleTo = bTimeDependentSolvent ? nLastActive : nNodes;
     // 2. the end of the ramp (or of the first step's acceleration)
     if (bAccelerating && dTime >= dAccelerationEnd && (!bSpeedSteps || nCurrentStep == 1)) {

@@ -183,6 +183,49 @@ TEST(StaticGrid, TruncationKeepsTheSolution) {
     }
 }
 
+// The steps factor L from the meniscus cut on, the depleted side held at 0. A velocity run of 4.31 S
+// (D = 5.96e-7 cm^2/s) at 50 000 rpm in 6.0-7.2 cm over 2 h with flux-free ends, on 200, 400 and 800 nodes:
+// the amount stays at its loading value within 1e-4, the plateau at 6.9 cm keeps c0 exp(-2 s w^2 t) within
+// 1e-4 c0, the grid converges at second order (the change from 400 to 800 nodes under a third of that from
+// 200 to 400), and the cut run differs from the run without a cut by less than a tenth of the scheme's own
+// error on that grid (its change from the next finer grid).
+TEST(StaticGrid, FactoringFromTheCutStaysWithinTheSchemesError) {
+    LammRun run;
+    run.s = 4.31, run.D = 5.96e-7, run.points = 500;
+    run.times.clear();
+    for (int k = 1; k <= 12; k++)
+        run.times.push_back(600.0 * k);
+    const int grids[] = {200, 400, 800};
+    std::unique_ptr<Solution> cut[3], whole[3];
+    const double loaded = (run.b * run.b - run.m * run.m) / 2;
+    const double plateau = Plateau(run.s, Omega2(run.rpm) * run.times.back());
+    for (int g = 0; g < 3; g++) {
+        for (int t = 0; t < 2; t++) {
+            LammRun r = run;
+            r.nodes = grids[g], r.truncate = t == 0 ? 1 : 0;
+            auto& st = t == 0 ? cut[g] : whole[g];
+            st = Configure(r);
+            ASSERT_EQ(st->lamm->CLSolve(), 0) << grids[g];
+            EXPECT_EQ(st->lamm->nAttempts, 1) << grids[g];
+            EXPECT_NEAR(NodeAmount(*st->lamm), loaded, 1e-4 * loaded) << grids[g] << (t ? "" : ", cut");
+            EXPECT_NEAR(st->At(st->rows, 6.9), plateau, 1e-4) << grids[g] << (t ? "" : ", cut");
+        }
+        EXPECT_GT(cut[g]->lamm->nFactoredFrom, 10) << grids[g] << ": factored from the moved cut";
+    }
+    auto worst = [&](const Solution& a, const Solution& b) {
+        double w = 0;
+        for (int k = 1; k <= a.rows; k++)
+            for (int j = 1; j <= run.points && a.radii[j] <= 7.1; j++)
+                w = std::max(w, static_cast<double>(std::fabs(a.out[k][j] - b.out[k][j])));
+        return w;
+    };
+    const double coarse = worst(*whole[0], *whole[1]), fine = worst(*whole[1], *whole[2]);
+    EXPECT_LT(fine, coarse / 3) << "second order in space";
+    EXPECT_LT(worst(*cut[0], *whole[0]), 0.1 * coarse);
+    EXPECT_LT(worst(*cut[1], *whole[1]), 0.1 * fine);
+    EXPECT_LT(worst(*cut[2], *whole[2]), 0.1 * fine / 3);
+}
+
 // The depleted layer at the meniscus cut rises monotonically towards the boundary: it is the profile
 // itself, no failure of the step. A velocity run of 4.31 S (D = 5.96e-7 cm^2/s) at 50 000 rpm in
 // 6.0-7.2 cm over 2 h on 200 nodes, at speed from the start or along a ramp of 400 rpm/s, is solved by
@@ -499,7 +542,8 @@ TEST(StaticGrid, EmptyProfileStepsByTenSeconds) {
 }
 
 // The Thomas solver: a zero first diagonal or a zero pivot is reported; with the meniscus cut at k_first
-// the rows before k_first - 1 come out as exactly 0 and the rest solves L c = rhs.
+// the rows before k_first - 1 come out as exactly 0 and the rows from k_first - 1 on solve their own part of
+// L c = rhs (the depleted side held at 0).
 TEST(StaticGrid, TridiagonalSolver) {
     auto st = SetUpGrid(10);
     CLammIdeal& l = *st->lamm;
@@ -535,22 +579,19 @@ TEST(StaticGrid, TridiagonalSolver) {
         EXPECT_EQ(l.bTridagFailed, 1);
         EXPECT_EQ(boxes.Boxes(), (std::vector<std::string>{"Error 1 in tridag", "Error 2 in tridag"}));
     }
-    // meniscus cut: the rows before k_first - 1 have a zero right-hand side; they come out as 0 and the
-    // others as in the full solution (the textbook Thomas algorithm below)
+    // meniscus cut: rows 4..10 solved alone (the textbook Thomas algorithm below), rows 1..3 exactly 0
     reset();
     l.nFirstActive = 5;
-    for (int i = 1; i <= 3; i++)
-        l.pdRhs[i] = 0;
     std::vector<double> full(11), cp(11), dp(11);
-    cp[1] = sup[1] / diag[1];
-    dp[1] = l.pdRhs[1] / diag[1];
-    for (int i = 2; i <= 10; i++) {
+    cp[4] = sup[4] / diag[4];
+    dp[4] = l.pdRhs[4] / diag[4];
+    for (int i = 5; i <= 10; i++) {
         const double den = diag[i] - sub[i] * cp[i - 1];
         cp[i] = sup[i] / den;
         dp[i] = (l.pdRhs[i] - sub[i] * dp[i - 1]) / den;
     }
     full[10] = dp[10];
-    for (int i = 9; i >= 1; i--)
+    for (int i = 9; i >= 4; i--)
         full[i] = dp[i] - cp[i] * full[i + 1];
     ASSERT_TRUE(l.tridag());
     for (int i = 1; i <= 3; i++)
@@ -559,9 +600,9 @@ TEST(StaticGrid, TridiagonalSolver) {
         EXPECT_NEAR(l.pdConcentration[i], full[i], 1e-12) << i;
 }
 
-// R = M + dt/2 K is made for the rows the sweeps read, from the meniscus cut on: a sweep that starts before
-// the rows of the last build (the cut moved back towards the meniscus) or ends after them finds them made
-// with the same dt, to the bit, and L is made over every row.
+// R = M + dt/2 K and L = M - dt/2 K are made for the rows the sweeps read, from the meniscus cut on: a sweep
+// that starts before the rows of the last build (the cut moved back towards the meniscus) or ends after them
+// finds them made with the same dt, to the bit, and L factored from its own first row.
 TEST(StaticGrid, StepMatricesCoverTheRowsTheSweepReads) {
     auto st = SetUpGrid(40);
     CLammIdeal& l = *st->lamm;
@@ -569,23 +610,37 @@ TEST(StaticGrid, StepMatricesCoverTheRowsTheSweepReads) {
     for (int i = 1; i <= 40; i++)
         l.pdSavedConcentration[i] = 1 + std::cos(0.3 * i);
     const double dt = 7.5;
-    for (int k = 1; k <= 3; k++)
+    for (int k = 1; k <= 6; k++)
         std::fill(l.ppdStep[3 + k], l.ppdStep[3 + k] + 41, -99.0);
     l.nFirstActive = 12, l.nLastActive = 30, l.bTridagFailed = 0;
     l.CLBuildStaticStepMatrices(dt, 30);
     EXPECT_EQ(l.ppdStep[5][10], -99.0); // before the cut: not made
+    EXPECT_EQ(l.ppdStep[8][10], -99.0);
     for (int k = 1; k <= 3; k++)
-        for (int i = 1; i <= 30; i++)
+        for (int i = 11; i <= 30; i++)
             EXPECT_EQ(l.ppdStep[6 + k][i], l.ppdMass[k][i] - 0.5 * dt * l.ppdStep[k][i])
                 << "L " << k << ", " << i;
     ASSERT_TRUE(l.CLStaticFactor());
     l.nFirstActive = 5, l.nLastActive = 33; // the cut moved both ways without a new build
     l.CLStaticSolveProduct();
     for (int k = 1; k <= 3; k++)
-        for (int i = 4; i <= 33; i++)
+        for (int i = 4; i <= 33; i++) {
             EXPECT_EQ(l.ppdStep[3 + k][i], l.ppdMass[k][i] + 0.5 * dt * l.ppdStep[k][i])
                 << "R " << k << ", " << i;
+            EXPECT_EQ(l.ppdStep[6 + k][i], l.ppdMass[k][i] - 0.5 * dt * l.ppdStep[k][i])
+                << "L " << k << ", " << i;
+        }
     EXPECT_EQ(l.ppdStep[5][3], -99.0);
+    // the sweep solved L c = R c_old over rows 4..33 with c = 0 before them
+    const double* c = l.pdConcentration;
+    const double* o = l.pdSavedConcentration;
+    for (int i = 4; i <= 33; i++) {
+        double lc = l.ppdStep[8][i] * c[i] + (i < 33 ? l.ppdStep[9][i] * c[i + 1] : 0.0);
+        double rc = l.ppdStep[5][i] * o[i] + l.ppdStep[4][i] * o[i - 1];
+        if (i < 33) rc += l.ppdStep[6][i] * o[i + 1];
+        if (i > 4) lc += l.ppdStep[7][i] * c[i - 1];
+        EXPECT_NEAR(lc, rc, 1e-12 * std::fabs(rc) + 1e-14) << "row " << i;
+    }
 }
 
 // The step forms R c_old inside the forward sweep: the same values as the right-hand side formed first and
