@@ -276,10 +276,44 @@ std::string VbarLine() {
     return Format("vbar = %.4f (fix)", D(fVbar));
 }
 
+std::vector<std::string> BufferMismatchParts() {
+    if (!bBufferMismatch || !fitInfoServices.pfnBufferMismatchParts) return {};
+    return fitInfoServices.pfnBufferMismatchParts();
+}
+
 std::string CorrectionsLine(bool printed) {
     std::string text;
-    if (bBufferMismatch && fitInfoServices.pfnBufferMismatchText) text = fitInfoServices.pfnBufferMismatchText();
+    for (const std::string& part : BufferMismatchParts())
+        text += (text.empty() ? "" : ", ") + part;
     return text + FluorescenceText(printed);
+}
+
+// The corrections of the screen in lines of at most kFitInfoLineChars characters, broken between the parts
+// of the buffer mismatch and before each " - " of the fluorescence corrections (a part longer than a line
+// stands alone); from the third line on the rest follows on it.
+std::vector<std::string> CorrectionsLines() {
+    std::vector<std::string> pieces; // each with the separator it takes after an earlier piece
+    for (const std::string& part : BufferMismatchParts())
+        pieces.push_back((pieces.empty() ? "" : ", ") + part);
+    const std::string fluorescence = FluorescenceText(false);
+    for (std::size_t start = 0; start < fluorescence.size();) {
+        std::size_t next = fluorescence.find(" - ", start + 1);
+        if (next == std::string::npos) next = fluorescence.size();
+        pieces.push_back(fluorescence.substr(start, next - start));
+        start = next;
+    }
+    constexpr std::size_t kLines = 3;
+    std::vector<std::string> lines;
+    for (const std::string& piece : pieces) {
+        const bool bFits = !lines.empty() && lines.back().size() + piece.size() <= std::size_t(kFitInfoLineChars);
+        if (lines.empty() || (!bFits && lines.size() < kLines)) {
+            const std::size_t text = piece.find_first_not_of(", -");
+            lines.push_back(lines.empty() ? piece : piece.substr(text == std::string::npos ? 0 : text));
+        } else {
+            lines.back() += piece;
+        }
+    }
+    return lines;
 }
 
 // Fitted scan positions, as the rmsd counts them.
@@ -352,7 +386,9 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
     } else {
         add(250, VbarLine());
     }
-    add(270, CorrectionsLine(false));
+    const std::vector<std::string> corrections = CorrectionsLines();
+    for (std::size_t k = 0; k < corrections.size(); ++k)
+        add(270 + kFitInfoPitch * int(k), corrections[k]);
     return lines;
 }
 
