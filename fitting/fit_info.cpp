@@ -290,7 +290,7 @@ std::string CorrectionsLine(bool printed) {
 
 // The corrections of the screen in lines of at most kFitInfoLineChars characters, broken between the parts
 // of the buffer mismatch and before each " - " of the fluorescence corrections (a part longer than a line
-// stands alone); from the third line on the rest follows on it.
+// stands alone); the rest follows on the fourth line, which its column cuts.
 std::vector<std::string> CorrectionsLines() {
     std::vector<std::string> pieces; // each with the separator it takes after an earlier piece
     for (const std::string& part : BufferMismatchParts())
@@ -302,7 +302,7 @@ std::vector<std::string> CorrectionsLines() {
         pieces.push_back(fluorescence.substr(start, next - start));
         start = next;
     }
-    constexpr std::size_t kLines = 3;
+    constexpr std::size_t kLines = 4; // slots 270 to 330
     std::vector<std::string> lines;
     for (const std::string& piece : pieces) {
         const bool bFits = !lines.empty() && lines.back().size() + piece.size() <= std::size_t(kFitInfoLineChars);

@@ -9,7 +9,7 @@
 // Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
 // lamella), 170 fitting range, 190 baseline, 210 time offset (or the nonideality of the multiple nonideal
 // species), 230 runs test and residual histogram, 250 vbar, 270 the buffer-mismatch and fluorescence
-// corrections, broken between their parts into 290 and 310 where longer than a column holds
+// corrections, broken between their parts into 290 to 330 where longer than a column holds
 // (kFitInfoLineChars). WriteFitInfo also redraws the plot panels when the rmsd reaches a new low during a fit.
 #pragma once
 
@@ -68,7 +68,7 @@ struct TPlacedFitInfoLine {
 };
 // The frame holds the kFitInfoSlots slots of the text and a cell of its own for the pointer read-out (the
 // line composed at kFitInfoReadoutY), which thus never covers the text.
-constexpr int kFitInfoPitch = 20, kFitInfoSlots = 16;
+constexpr int kFitInfoPitch = 20, kFitInfoSlots = 17;
 // Characters of a line of corrections that a column of kFitInfoColumnWidth pixels shows whole.
 constexpr int kFitInfoLineChars = 56;
 constexpr int kFitInfoReadoutY = 10 + kFitInfoPitch * kFitInfoSlots;
