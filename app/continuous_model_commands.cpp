@@ -567,6 +567,7 @@ void TXLAWindow::CmElectrophoresisCV() {
     LeaveDistribution(this);
     if (bModelElectrophoresisCofV) return;
     CmContinuousCM();
+    ClearModelResults(this); // also from plain c(M), which keeps its flags
     bModelElectrophoresisCofV = bModelCofMInvariantD = bElectrophoresisGeometry = 1;
     bClaverieAlgorithm = 1;
     bAutoFEAlgorithm = 0;

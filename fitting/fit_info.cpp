@@ -446,16 +446,18 @@ std::vector<TPlacedFitInfoLine> PlaceFitInfoLines(const std::vector<FitInfoLine>
             placed.push_back({kFitInfoLeft, line.y, false, TRect{}, line.text});
         return placed;
     }
+    const int slots = FitInfoSlotsInUse();
     const int rows = std::max(1, inner.Height() / kFitInfoPitch);
-    const int columns = (kFitInfoSlots + rows - 1) / rows;
-    const bool bReadoutInColumns = rows * columns > kFitInfoSlots; // a cell to spare after the last slot
+    const int columns = (slots + rows - 1) / rows;
+    const bool bReadoutInColumns = rows * columns > slots; // a cell to spare after the last slot
     const int readoutWidth = bReadoutInColumns ? 0 : std::min(kFitInfoReadoutWidth, inner.Width() / (columns + 1));
     const int width = (inner.Width() - readoutWidth) / columns;
     for (const FitInfoLine& line : lines) {
-        const int slot = std::clamp((line.y - 10) / kFitInfoPitch, 0, kFitInfoSlots);
+        const int slot =
+            line.y >= kFitInfoReadoutY ? slots : std::clamp((line.y - 10) / kFitInfoPitch, 0, slots - 1);
         int x = inner.left + width * (slot / rows), y = inner.top + kFitInfoPitch * (slot % rows);
         int right = std::min(x + width - kFitInfoInset, inner.right);
-        if (slot == kFitInfoSlots && !bReadoutInColumns) { // the read-out's own column
+        if (slot == slots && !bReadoutInColumns) { // the read-out's own column
             x = inner.right - readoutWidth;
             y = inner.top;
             right = inner.right;
@@ -463,6 +465,10 @@ std::vector<TPlacedFitInfoLine> PlaceFitInfoLines(const std::vector<FitInfoLine>
         placed.push_back({x, y, true, TRect{x, y, right, std::min(y + kFitInfoPitch, inner.bottom)}, line.text});
     }
     return placed;
+}
+
+int FitInfoSlotsInUse() {
+    return kFitInfoSlots + std::max(0, int(CorrectionsLines().size()) - 1);
 }
 
 TRect FitInfoFrame() {
@@ -477,11 +483,11 @@ TPoint FitInfoTextOrigin(int x, int y) {
 
 namespace {
 // What a running fit shows in a slot in place of the composed line, by slot; absent: the composed line.
-std::string aszLiveLine[kFitInfoSlots];
-bool abLiveLine[kFitInfoSlots];
+std::string aszLiveLine[kFitInfoMaxSlots];
+bool abLiveLine[kFitInfoMaxSlots];
 
 int SlotOf(int y) {
-    return std::clamp((y - 10) / kFitInfoPitch, 0, kFitInfoSlots - 1);
+    return std::clamp((y - 10) / kFitInfoPitch, 0, kFitInfoMaxSlots - 1);
 }
 } // namespace
 
@@ -492,7 +498,7 @@ void SetFitInfoLiveLine(int y, const std::string& text) {
 }
 
 void ForgetFitInfoLiveLines() {
-    for (int slot = 0; slot < kFitInfoSlots; ++slot) {
+    for (int slot = 0; slot < kFitInfoMaxSlots; ++slot) {
         aszLiveLine[slot].clear();
         abLiveLine[slot] = false;
     }
@@ -502,14 +508,14 @@ std::vector<FitInfoLine> ShownFitInfoLines() {
     std::vector<FitInfoLine> lines = ComposeFitInfoLines();
     // A fit's own parameter lines (below the rmsd) are its whole parameter text: the composed lines from
     // their first slot on would repeat them (vbar, the corrections) or stand stale beside them.
-    int firstParameterSlot = kFitInfoSlots;
-    for (int slot = 3; slot < kFitInfoSlots && firstParameterSlot == kFitInfoSlots; ++slot)
+    int firstParameterSlot = kFitInfoMaxSlots;
+    for (int slot = 3; slot < kFitInfoMaxSlots && firstParameterSlot == kFitInfoMaxSlots; ++slot)
         if (abLiveLine[slot]) firstParameterSlot = slot;
     std::erase_if(lines, [&](const FitInfoLine& line) {
         const int slot = SlotOf(line.y);
         return abLiveLine[slot] || slot >= firstParameterSlot;
     });
-    for (int slot = 0; slot < kFitInfoSlots; ++slot)
+    for (int slot = 0; slot < kFitInfoMaxSlots; ++slot)
         if (abLiveLine[slot] && !aszLiveLine[slot].empty())
             lines.push_back({10 + kFitInfoPitch * slot, aszLiveLine[slot]});
     std::stable_sort(lines.begin(), lines.end(),

@@ -66,16 +66,19 @@ struct TPlacedFitInfoLine {
     TRect clip;
     std::string text;
 };
-// The frame holds the kFitInfoSlots slots of the text and a cell of its own for the pointer read-out (the
-// line composed at kFitInfoReadoutY), which thus never covers the text.
-constexpr int kFitInfoPitch = 20, kFitInfoSlots = 17;
+// The frame holds the slots of the text, kFitInfoSlots and those of the corrections' continued lines
+// (FitInfoSlotsInUse, at most kFitInfoMaxSlots), and a cell of its own for the pointer read-out (the line
+// composed at kFitInfoReadoutY, below every slot), which thus never covers the text.
+constexpr int kFitInfoPitch = 20, kFitInfoSlots = 14, kFitInfoMaxSlots = 17;
 // Characters of a line of corrections that a column of kFitInfoColumnWidth pixels shows whole.
 constexpr int kFitInfoLineChars = 56;
-constexpr int kFitInfoReadoutY = 10 + kFitInfoPitch * kFitInfoSlots;
+constexpr int kFitInfoReadoutY = 10 + kFitInfoPitch * kFitInfoMaxSlots;
+// kFitInfoSlots, and one more for each line the corrections continue on (290 to 330) with the current state.
+int FitInfoSlotsInUse();
 constexpr int kFitInfoReadoutWidth = 200; // pixels of the read-out's cell when it has a column of its own
 // The lines placed in frame (client pixels): inside it by kFitInfoInset, slot k (of the line composed at
-// y = 10 + 20 k) in row k mod rows of column k / rows, where rows is what the frame's height holds and the
-// columns share its width; the read-out's cell follows the last slot where the columns have a cell to spare,
+// y = 10 + 20 k, k below FitInfoSlotsInUse) in row k mod rows of column k / rows, where rows is what the frame's
+// height holds and the columns share its width; the read-out's cell follows the last slot where the columns have a cell to spare,
 // else it takes a narrow column of its own at the right of the first row. Each line is cut at its cell (its
 // column and row). An empty frame leaves them where they were composed, uncut.
 constexpr int kFitInfoInset = 6;

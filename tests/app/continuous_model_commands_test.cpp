@@ -670,6 +670,8 @@ TEST_F(ContinuousModelTest, SwitchesBetweenContinuousKindsTakeTheResultsLeft) {
         {"bimodal c(s) to c(M)", CM_CS_BIMODAL_FF0, CM_CONTINUOUS_CM, {}, true},
         {"c(s,ff0) to c(M)", CM_CS_FF0, CM_CONTINUOUS_CM, {}, true},
         {"c(s) to c(M)", CM_CONTINUOUS_CS, CM_CONTINUOUS_CM, {}, true},
+        {"c(M) to c(v) of electrophoresis data", CM_CONTINUOUS_CM, CM_ELECTROPHORESIS_CV,
+         [] { bTwoNumberHeader = 1; }, true},
         {"c(M) chosen again", CM_CONTINUOUS_CM, CM_CONTINUOUS_CM, {}, false},
     };
     for (const auto& c : kCases) {
@@ -696,6 +698,7 @@ TEST_F(ContinuousModelTest, SwitchesBetweenContinuousKindsTakeTheResultsLeft) {
         EXPECT_EQ(fRmsdPoints, c.bCleared ? 0.0f : 800.0f);
         EXPECT_EQ(nFitRun, c.bCleared ? 0 : 2);
         EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
+        bTwoNumberHeader = 0;
     }
     bFitAvailable = 0;
 }
