@@ -923,6 +923,7 @@ TEST_F(TDisplayPanelsTest, TheBufferMismatchLineStaysInsideItsColumn) {
         for (const FitInfoLine& line : ComposeFitInfoLines())
             if (line.y >= 270) corrections.push_back(line);
         ASSERT_GE(corrections.size(), 2u) << "broken into lines";
+        EXPECT_EQ(FitInfoSlotsInUse(), kFitInfoSlots - 1 + int(corrections.size())) << "a slot for each";
         // every part of the text stands whole on one of its lines
         std::vector<std::string> parts = FitInfoBufferMismatchParts();
         if (c.bFluorescence)
@@ -931,10 +932,17 @@ TEST_F(TDisplayPanelsTest, TheBufferMismatchLineStaysInsideItsColumn) {
             EXPECT_TRUE(std::any_of(corrections.begin(), corrections.end(),
                                     [&](const FitInfoLine& l) { return l.text.find(part) != std::string::npos; }))
                 << part;
+        EXPECT_GE(DevicePixel(pDataPlot->nTop, 1000, 1000.0), band.bottom + kFitInfoBandGap - 1)
+            << "the data plot starts below the band that holds them";
         TClientDC dc(*pWindow);
+        const TRect readout = PlaceFitInfoLines({{kFitInfoReadoutY, "r"}}, band).front().clip;
         for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(corrections, band)) {
             EXPECT_TRUE(band.Contains(TPoint{line.clip.right - 1, line.clip.bottom - 1})) << line.text;
             EXPECT_LE(line.x + dc.GetTextExtent(line.text).cx, line.clip.right) << "cut: " << line.text;
+            const TRect& a = line.clip;
+            EXPECT_FALSE(a.left < readout.right && readout.left < a.right && a.top < readout.bottom &&
+                         readout.top < a.bottom)
+                << "the read-out's cell shared with " << line.text;
         }
         const auto drawn = TScript::Records("text");
         for (const FitInfoLine& line : corrections)
