@@ -190,6 +190,7 @@ void TXLAWindow::CmContinuousCM() {
     }
 
     // Leave every continuous kind; the prior knowledge and the grid from a file go too.
+    bool bKindLeft = false; // a kind other than plain c(M) was chosen
     bSGridFromFile = 0;
     SetSlotFlag(3, 0);
     SetSlotFlag(4, 0);
@@ -202,8 +203,10 @@ void TXLAWindow::CmContinuousCM() {
           &bModelElectrophoresisCofV, &bModelConformationalChange, &bModelBimodalFf0, &bModelBimodalFf0Discrete,
           &bModelFixedFf0FloatVbar, &bModelWormlikeChain, &bModelScalingLaw, &bModelFofM, &bModelCofSWithMsTable,
           &bModelCofSff0, &bModelCofSff0Discrete, &bModelCofSDiscrete, &bModelCofSDiscrete2, &bModelInvariantD,
-          &bModelNonidealCofS, &bModel521})
+          &bModelNonidealCofS, &bModel521}) {
+        bKindLeft = bKindLeft || *pFlag;
         *pFlag = 0;
+    }
     Uncheck(this, {CM_ELECTROPHORESIS_LAMM, CM_ELECTROPHORESIS_LS_GV, CM_CS_INVARIANT_D, CM_DLS_I_RH, CM_DLS_I_D,
                    CM_ZONE_CENTRIFUGATION_CS, CM_ZONE_CENTRIFUGATION_LS_GS, CM_CS_FF0, CM_CS_FF0_ONE_DISCRETE,
                    CM_CM_INVARIANT_D, CM_CM_POWER_LAW, CM_CM_PRIOR_VBAR, CM_LS_GS, CM_ELECTROPHORESIS_CV,
@@ -213,8 +216,12 @@ void TXLAWindow::CmContinuousCM() {
                    CM_HYBRID_CS_LS_GS});
 
     if (bModelContinuous) {
-        // Moving within the continuous family: only the plain c(s) kind is left here.
-        if (!bModelCofS) return;
+        // Moving within the continuous family: the kind left takes its results along; only the plain c(s)
+        // kind is left here.
+        if (!bModelCofS) {
+            if (bKindLeft) ClearModelResults(this); // repaints
+            return;
+        }
         bModelCofS = 0;
         SetupDistributionPlot();
         if (!iLsgRampMenu) {
@@ -321,6 +328,7 @@ void TXLAWindow::CmCMInvariantD() {
     if (RefuseForDlsData(this)) return;
     if (bModelCofMInvariantD && bModelContinuous) return; // chosen again: nothing changes
     CmContinuousCM();
+    ClearModelResults(this); // also from plain c(M), which keeps its flags
     bModelCofMInvariantD = 1;
     bModelElectrophoresisCofV = 0;
     CheckMenuItem(CM_CM_INVARIANT_D, true);
@@ -332,6 +340,7 @@ void TXLAWindow::CmCMPowerLaw() {
     if (RefuseForDlsData(this)) return;
     if (bModelCofMPriorKnowledge && bModelContinuous) return; // chosen again: nothing changes
     CmContinuousCM();
+    ClearModelResults(this); // also from plain c(M), which keeps its flags
     bModelCofMPriorKnowledge = 1;
     CheckMenuItem(CM_CM_POWER_LAW, true);
     float a = 0, b = 0;
@@ -354,6 +363,7 @@ void TXLAWindow::CmCMPriorVbar() {
     if (RefuseForDlsData(this)) return;
     if (bModelCofMVbarOfM && bModelContinuous) return; // chosen again: nothing changes
     CmContinuousCM();
+    ClearModelResults(this); // also from plain c(M), which keeps its flags
     bModelCofMVbarOfM = 1;
     CheckMenuItem(CM_CM_PRIOR_VBAR, true);
     float v0 = 0, a = 0, s = 0;
@@ -378,6 +388,7 @@ void TXLAWindow::CmFMScalingLaw() {
     if (bModelFofM) return;
     bFofMPlotPending = 1;
     CmContinuousCM();
+    ClearModelResults(this); // also from plain c(M), which keeps its flags
     Uncheck(this, {CM_CONTINUOUS_CM, CM_CONTINUOUS_CS});
     CheckMenuItem(CM_FM_SCALING_LAW, true);
     bModelCofS = 0;
@@ -556,6 +567,7 @@ void TXLAWindow::CmElectrophoresisCV() {
     LeaveDistribution(this);
     if (bModelElectrophoresisCofV) return;
     CmContinuousCM();
+    ClearModelResults(this); // also from plain c(M), which keeps its flags
     bModelElectrophoresisCofV = bModelCofMInvariantD = bElectrophoresisGeometry = 1;
     bClaverieAlgorithm = 1;
     bAutoFEAlgorithm = 0;

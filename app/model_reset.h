@@ -33,7 +33,9 @@ void ResetModelFlags(TXLAWindow* pWindow);
 // No result of the model left is a result of the new one: its fit curves (and with them the residuals, their
 // bitmap and histogram), rmsd, fit counters, the buttons of the noise it computed, a failed Run's reason and
 // its distribution with the plot leave the screen; the window is repainted after the command. Every model
-// switch ends in it, also the switches inside the continuous family that keep the flags of the family.
+// switch ends in it, also the switches inside the continuous family that keep the flags of the family (into
+// c(M) and its kinds among them), and so does a confirmation of the inhomogeneous solvent's dialog that
+// changes the values the results were computed from.
 void ClearModelResults(TXLAWindow* pWindow);
 
 // ---- step 2: data refusals; each returns true when the command must stop (box owned by the window) ----

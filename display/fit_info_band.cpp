@@ -23,7 +23,7 @@ int LowestPanelTop() {
 TRect FitInfoBand(int width, int height) {
     if (width <= 0 || height <= 0) return {};
     const int columns = std::clamp((width - 2 * kFitInfoLeft) / kFitInfoColumnWidth, 2, kFitInfoMaxColumns);
-    const int rows = kFitInfoSlots / columns + 1; // the read-out's cell after the text's slots
+    const int rows = FitInfoSlotsInUse() / columns + 1; // the read-out's cell after the text's slots
     int bottom = kBandMargin + 2 * kFitInfoInset + rows * kFitInfoPitch;
     // A low client gives the band what the panel can spare: fewer rows, more and narrower columns.
     const int room = LowestPanelTop() * height / 1000 - kFitInfoBandGap;

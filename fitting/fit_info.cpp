@@ -276,10 +276,44 @@ std::string VbarLine() {
     return Format("vbar = %.4f (fix)", D(fVbar));
 }
 
+std::vector<std::string> BufferMismatchParts() {
+    if (!bBufferMismatch || !fitInfoServices.pfnBufferMismatchParts) return {};
+    return fitInfoServices.pfnBufferMismatchParts();
+}
+
 std::string CorrectionsLine(bool printed) {
     std::string text;
-    if (bBufferMismatch && fitInfoServices.pfnBufferMismatchText) text = fitInfoServices.pfnBufferMismatchText();
+    for (const std::string& part : BufferMismatchParts())
+        text += (text.empty() ? "" : ", ") + part;
     return text + FluorescenceText(printed);
+}
+
+// The corrections of the screen in lines of at most kFitInfoLineChars characters, broken between the parts
+// of the buffer mismatch and before each " - " of the fluorescence corrections (a part longer than a line
+// stands alone); the rest follows on the fourth line, which its column cuts.
+std::vector<std::string> CorrectionsLines() {
+    std::vector<std::string> pieces; // each with the separator it takes after an earlier piece
+    for (const std::string& part : BufferMismatchParts())
+        pieces.push_back((pieces.empty() ? "" : ", ") + part);
+    const std::string fluorescence = FluorescenceText(false);
+    for (std::size_t start = 0; start < fluorescence.size();) {
+        std::size_t next = fluorescence.find(" - ", start + 1);
+        if (next == std::string::npos) next = fluorescence.size();
+        pieces.push_back(fluorescence.substr(start, next - start));
+        start = next;
+    }
+    constexpr std::size_t kLines = 4; // slots 270 to 330
+    std::vector<std::string> lines;
+    for (const std::string& piece : pieces) {
+        const bool bFits = !lines.empty() && lines.back().size() + piece.size() <= std::size_t(kFitInfoLineChars);
+        if (lines.empty() || (!bFits && lines.size() < kLines)) {
+            const std::size_t text = piece.find_first_not_of(", -");
+            lines.push_back(lines.empty() ? piece : piece.substr(text == std::string::npos ? 0 : text));
+        } else {
+            lines.back() += piece;
+        }
+    }
+    return lines;
 }
 
 // Fitted scan positions, as the rmsd counts them.
@@ -352,7 +386,9 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
     } else {
         add(250, VbarLine());
     }
-    add(270, CorrectionsLine(false));
+    const std::vector<std::string> corrections = CorrectionsLines();
+    for (std::size_t k = 0; k < corrections.size(); ++k)
+        add(270 + kFitInfoPitch * int(k), corrections[k]);
     return lines;
 }
 
@@ -410,16 +446,18 @@ std::vector<TPlacedFitInfoLine> PlaceFitInfoLines(const std::vector<FitInfoLine>
             placed.push_back({kFitInfoLeft, line.y, false, TRect{}, line.text});
         return placed;
     }
+    const int slots = FitInfoSlotsInUse();
     const int rows = std::max(1, inner.Height() / kFitInfoPitch);
-    const int columns = (kFitInfoSlots + rows - 1) / rows;
-    const bool bReadoutInColumns = rows * columns > kFitInfoSlots; // a cell to spare after the last slot
+    const int columns = (slots + rows - 1) / rows;
+    const bool bReadoutInColumns = rows * columns > slots; // a cell to spare after the last slot
     const int readoutWidth = bReadoutInColumns ? 0 : std::min(kFitInfoReadoutWidth, inner.Width() / (columns + 1));
     const int width = (inner.Width() - readoutWidth) / columns;
     for (const FitInfoLine& line : lines) {
-        const int slot = std::clamp((line.y - 10) / kFitInfoPitch, 0, kFitInfoSlots);
+        const int slot =
+            line.y >= kFitInfoReadoutY ? slots : std::clamp((line.y - 10) / kFitInfoPitch, 0, slots - 1);
         int x = inner.left + width * (slot / rows), y = inner.top + kFitInfoPitch * (slot % rows);
         int right = std::min(x + width - kFitInfoInset, inner.right);
-        if (slot == kFitInfoSlots && !bReadoutInColumns) { // the read-out's own column
+        if (slot == slots && !bReadoutInColumns) { // the read-out's own column
             x = inner.right - readoutWidth;
             y = inner.top;
             right = inner.right;
@@ -427,6 +465,10 @@ std::vector<TPlacedFitInfoLine> PlaceFitInfoLines(const std::vector<FitInfoLine>
         placed.push_back({x, y, true, TRect{x, y, right, std::min(y + kFitInfoPitch, inner.bottom)}, line.text});
     }
     return placed;
+}
+
+int FitInfoSlotsInUse() {
+    return kFitInfoSlots + std::max(0, int(CorrectionsLines().size()) - 1);
 }
 
 TRect FitInfoFrame() {
@@ -441,11 +483,11 @@ TPoint FitInfoTextOrigin(int x, int y) {
 
 namespace {
 // What a running fit shows in a slot in place of the composed line, by slot; absent: the composed line.
-std::string aszLiveLine[kFitInfoSlots];
-bool abLiveLine[kFitInfoSlots];
+std::string aszLiveLine[kFitInfoMaxSlots];
+bool abLiveLine[kFitInfoMaxSlots];
 
 int SlotOf(int y) {
-    return std::clamp((y - 10) / kFitInfoPitch, 0, kFitInfoSlots - 1);
+    return std::clamp((y - 10) / kFitInfoPitch, 0, kFitInfoMaxSlots - 1);
 }
 } // namespace
 
@@ -456,7 +498,7 @@ void SetFitInfoLiveLine(int y, const std::string& text) {
 }
 
 void ForgetFitInfoLiveLines() {
-    for (int slot = 0; slot < kFitInfoSlots; ++slot) {
+    for (int slot = 0; slot < kFitInfoMaxSlots; ++slot) {
         aszLiveLine[slot].clear();
         abLiveLine[slot] = false;
     }
@@ -466,14 +508,14 @@ std::vector<FitInfoLine> ShownFitInfoLines() {
     std::vector<FitInfoLine> lines = ComposeFitInfoLines();
     // A fit's own parameter lines (below the rmsd) are its whole parameter text: the composed lines from
     // their first slot on would repeat them (vbar, the corrections) or stand stale beside them.
-    int firstParameterSlot = kFitInfoSlots;
-    for (int slot = 3; slot < kFitInfoSlots && firstParameterSlot == kFitInfoSlots; ++slot)
+    int firstParameterSlot = kFitInfoMaxSlots;
+    for (int slot = 3; slot < kFitInfoMaxSlots && firstParameterSlot == kFitInfoMaxSlots; ++slot)
         if (abLiveLine[slot]) firstParameterSlot = slot;
     std::erase_if(lines, [&](const FitInfoLine& line) {
         const int slot = SlotOf(line.y);
         return abLiveLine[slot] || slot >= firstParameterSlot;
     });
-    for (int slot = 0; slot < kFitInfoSlots; ++slot)
+    for (int slot = 0; slot < kFitInfoMaxSlots; ++slot)
         if (abLiveLine[slot] && !aszLiveLine[slot].empty())
             lines.push_back({10 + kFitInfoPitch * slot, aszLiveLine[slot]});
     std::stable_sort(lines.begin(), lines.end(),

@@ -9,7 +9,8 @@
 // Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
 // lamella), 170 fitting range, 190 baseline, 210 time offset (or the nonideality of the multiple nonideal
 // species), 230 runs test and residual histogram, 250 vbar, 270 the buffer-mismatch and fluorescence
-// corrections. WriteFitInfo also redraws the plot panels when the rmsd reaches a new low during a fit.
+// corrections, broken between their parts into 290 to 330 where longer than a column holds
+// (kFitInfoLineChars). WriteFitInfo also redraws the plot panels when the rmsd reaches a new low during a fit.
 #pragma once
 
 #include "numerics/hook_list.h"
@@ -29,7 +30,7 @@ class TXLAWindow;
 // pfnFitInfoFrame: the frame of the text in client pixels, or an empty rectangle where the lines stay where
 //   they were composed.
 // The others are texts of parts above this library: the regularization head and the second line of the
-// continuous models, the vbar line, the buffer-mismatch text, and the residual histogram's H (%).
+// continuous models, the vbar line, the parts of the buffer-mismatch text, and the residual histogram's H (%).
 #define TOLVEX_FIT_INFO_SERVICES(X)                                                                        \
     X(pfnDrawFitInfo, void(TXLAWindow*))                                                                  \
     X(pfnRedrawDuringFit, void(TXLAWindow*))                                                              \
@@ -37,7 +38,7 @@ class TXLAWindow;
     X(pfnRegularizationHead, std::string())                                                               \
     X(pfnContinuousLine90, std::string())                                                                 \
     X(pfnVbarLine, std::string())                                                                         \
-    X(pfnBufferMismatchText, std::string())                                                               \
+    X(pfnBufferMismatchParts, std::vector<std::string>())                                                 \
     X(pfnResidualHistogramH, double())
 
 struct FitInfoServices {
@@ -65,14 +66,19 @@ struct TPlacedFitInfoLine {
     TRect clip;
     std::string text;
 };
-// The frame holds the kFitInfoSlots slots of the text and a cell of its own for the pointer read-out (the
-// line composed at kFitInfoReadoutY), which thus never covers the text.
-constexpr int kFitInfoPitch = 20, kFitInfoSlots = 14;
-constexpr int kFitInfoReadoutY = 10 + kFitInfoPitch * kFitInfoSlots;
+// The frame holds the slots of the text, kFitInfoSlots and those of the corrections' continued lines
+// (FitInfoSlotsInUse, at most kFitInfoMaxSlots), and a cell of its own for the pointer read-out (the line
+// composed at kFitInfoReadoutY, below every slot), which thus never covers the text.
+constexpr int kFitInfoPitch = 20, kFitInfoSlots = 14, kFitInfoMaxSlots = 17;
+// Characters of a line of corrections that a column of kFitInfoColumnWidth pixels shows whole.
+constexpr int kFitInfoLineChars = 56;
+constexpr int kFitInfoReadoutY = 10 + kFitInfoPitch * kFitInfoMaxSlots;
+// kFitInfoSlots, and one more for each line the corrections continue on (290 to 330) with the current state.
+int FitInfoSlotsInUse();
 constexpr int kFitInfoReadoutWidth = 200; // pixels of the read-out's cell when it has a column of its own
 // The lines placed in frame (client pixels): inside it by kFitInfoInset, slot k (of the line composed at
-// y = 10 + 20 k) in row k mod rows of column k / rows, where rows is what the frame's height holds and the
-// columns share its width; the read-out's cell follows the last slot where the columns have a cell to spare,
+// y = 10 + 20 k, k below FitInfoSlotsInUse) in row k mod rows of column k / rows, where rows is what the frame's
+// height holds and the columns share its width; the read-out's cell follows the last slot where the columns have a cell to spare,
 // else it takes a narrow column of its own at the right of the first row. Each line is cut at its cell (its
 // column and row). An empty frame leaves them where they were composed, uncut.
 constexpr int kFitInfoInset = 6;

@@ -39,22 +39,28 @@ std::string FitInfoVbarLine() {
                          : FitInfoLineFormat("vbar = %.4f (fix)", double(fVbar));
 }
 
-std::string FitInfoBufferMismatchText() {
+std::vector<std::string> FitInfoBufferMismatchParts() {
     const TBufferMismatchRecord& b = BufferMismatchModel;
     const double amplitude = b.bBufferExcessInReference ? b.dBufferSignal : -b.dBufferSignal;
-    std::string text =
-        FitInfoLineFormat("buffer: %.3f", amplitude) + Fl(bFitBufferSignal && !bSolveAmplitudes);
-    text += FitInfoLineFormat(", D=%.2f", b.dBufferD) + Fl(b.pbFit[0] && !bSpeciesByMolarMass);
-    text += FitInfoLineFormat(", s=%.4f", b.dBufferS) + Fl(b.pbFit[1]);
-    text += FitInfoLineFormat(", Mb=%.1f", b.dBufferM) + Fl(b.pbFit[0] && bSpeciesByMolarMass);
-    if (b.bMeniscusMismatch || b.bReferenceBuffer) {
-        text += FitInfoLineFormat(", meniscus diff (s-r)=%.4f", b.dMeniscusDifference) + Fl(b.pbFit[3]);
-        text += FitInfoLineFormat(", conc. ratio (s/r)=%.3f", b.dRelativeConcentration) + Fl(b.pbFit[4]);
-    }
-    if (b.bReferenceBuffer) {
-        text += FitInfoLineFormat(", refD=%.2f", b.dReferenceD) + Fl(b.pbFit[5] && !bSpeciesByMolarMass);
-        text += FitInfoLineFormat(", refs=%.4f", b.dReferenceS) + Fl(b.pbFit[6]);
-        text += FitInfoLineFormat(", refMb=%.2f", b.dReferenceM) + Fl(b.pbFit[5] && bSpeciesByMolarMass);
-    }
+    std::vector<std::string> parts;
+    std::string sample = FitInfoLineFormat("buffer: %.3f", amplitude) + Fl(bFitBufferSignal && !bSolveAmplitudes);
+    sample += FitInfoLineFormat(", D=%.2f", b.dBufferD) + Fl(b.pbFit[0] && !bSpeciesByMolarMass);
+    sample += FitInfoLineFormat(", s=%.4f", b.dBufferS) + Fl(b.pbFit[1]);
+    sample += FitInfoLineFormat(", Mb=%.1f", b.dBufferM) + Fl(b.pbFit[0] && bSpeciesByMolarMass);
+    parts.push_back(sample);
+    if (b.bMeniscusMismatch || b.bReferenceBuffer)
+        parts.push_back(FitInfoLineFormat("meniscus diff (s-r)=%.4f", b.dMeniscusDifference) + Fl(b.pbFit[3]) +
+                        FitInfoLineFormat(", conc. ratio (s/r)=%.3f", b.dRelativeConcentration) + Fl(b.pbFit[4]));
+    if (b.bReferenceBuffer)
+        parts.push_back(FitInfoLineFormat("refD=%.2f", b.dReferenceD) + Fl(b.pbFit[5] && !bSpeciesByMolarMass) +
+                        FitInfoLineFormat(", refs=%.4f", b.dReferenceS) + Fl(b.pbFit[6]) +
+                        FitInfoLineFormat(", refMb=%.2f", b.dReferenceM) + Fl(b.pbFit[5] && bSpeciesByMolarMass));
+    return parts;
+}
+
+std::string FitInfoBufferMismatchText() {
+    std::string text;
+    for (const std::string& part : FitInfoBufferMismatchParts())
+        text += (text.empty() ? "" : ", ") + part;
     return text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // printf into a string (at most 599 characters).
 std::string FitInfoLineFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -14,3 +15,7 @@ std::string FitInfoVbarLine();
 // meniscus mismatch or the reference buffer also the meniscus difference and the concentration ratio, with
 // the reference buffer its D, s and Mb. The amplitude is negative for an excess in the sample.
 std::string FitInfoBufferMismatchText();
+// The same text in its parts, which FitInfoBufferMismatchText joins with ", ": the sample side ("buffer: ..,
+// D=.., s=.., Mb=.."), with the meniscus mismatch or the reference buffer the meniscus difference and ratio,
+// with the reference buffer its D, s and Mb. The band breaks its line between them.
+std::vector<std::string> FitInfoBufferMismatchParts();

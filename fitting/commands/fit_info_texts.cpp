@@ -17,7 +17,7 @@
 void InstallFitInfoTexts() {
     FitInfoServices services = GetFitInfoServices();
     services.pfnVbarLine = &FitInfoVbarLine;
-    services.pfnBufferMismatchText = &FitInfoBufferMismatchText;
+    services.pfnBufferMismatchParts = &FitInfoBufferMismatchParts;
     services.pfnRegularizationHead = &FitInfoRegularizationHead;
     services.pfnContinuousLine90 = &FitInfoContinuousLine90;
     services.pfnResidualHistogramH = [] {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model_reset.h"
 #include "app/txla_window.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
@@ -84,17 +85,21 @@ bool LoadChosenCoefficientFile(TCoefficientFile file, const std::string& path, s
 }
 
 // The density or viscosity relation of the solution at the loading: the file in force is read when none is
-// loaded; coefficients that fail at this loading are named with what is wrong and released (the relation is
-// then water's).
-void CoefficientsInForce(TCoefficientFile file, const std::string& path, double*& coefficients, int& count) {
+// loaded; coefficients that fail at this loading are released (the relation is then water's). What is wrong
+// is named only when bSay: the confirmation chose the cosolute, its loading or the model just now; a later
+// confirmation that changes none of them has been told already and shows nothing.
+void CoefficientsInForce(TCoefficientFile file, const std::string& path, double*& coefficients, int& count,
+                         bool bSay) {
     const double loading = InhomogeneousSolvent.dCosoluteLoading;
+    std::string fault;
     if (!coefficients) {
-        coefficients = ReadCheckedCoefficientFile(file, path, loading, &count);
+        coefficients = ReadCoefficientFileChecked(file, path, loading, &count, fault);
+        if (!coefficients && bSay) ShowError(fault.c_str(), 0);
         return;
     }
-    const std::string fault = CoefficientFileFault(file, path, coefficients, count, loading);
+    fault = CoefficientFileFault(file, path, coefficients, count, loading);
     if (fault.empty()) return;
-    ShowError(fault.c_str(), 0);
+    if (bSay) ShowError(fault.c_str(), 0);
     std::free(coefficients);
     coefficients = nullptr;
     count = 0;
@@ -161,6 +166,9 @@ float VbarField(const std::string& text, float current) {
 // Steps 2 to 8: the settings from the block, the coefficient files asked for.
 void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    const bool bWasCosoluteInUse = is.bSedimentingCosolute && is.bInhomogeneousSolvent;
+    const bool bWasCosolute = is.bSedimentingCosolute != 0;
+    const double previousLoading = is.dCosoluteLoading;
     fVbar = VbarField(t.sVbar, fVbar);
     fVbarRho = fVbar * fBufferDensity;
     is.bFitSolventVbar = t.bFitVbar;
@@ -227,12 +235,16 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     is.bAddWaterCompressibilityChoice = t.bAddWaterCompressibility;
 
     if (is.bSedimentingCosolute) {
+        // The files the cosolute needs are named when this confirmation chose it (or the model with it) or
+        // a new loading; otherwise their state was told when it was chosen.
+        const bool bSay = !bWasCosolute || (t.bUseModel && !bWasCosoluteInUse) ||
+                          is.dCosoluteLoading != previousLoading;
         if (!bDensityRefused || is.pdDensityCoefficients)
             CoefficientsInForce(kDensityCoefficients, szDensityTablePath, is.pdDensityCoefficients,
-                                is.nDensityCoefficients);
+                                is.nDensityCoefficients, bSay);
         if (!bViscosityRefused || is.pdViscosityCoefficients)
             CoefficientsInForce(kViscosityCoefficients, szViscosityTablePath, is.pdViscosityCoefficients,
-                                is.nViscosityCoefficients);
+                                is.nViscosityCoefficients, bSay);
         is.bAddWaterCompressibility = is.bAddWaterCompressibilityChoice;
         if (is.bAddWaterCompressibility) is.dSolventCompressibility = kWaterCompressibility;
         const double viscosity = CosoluteSolutionViscosity(is.dCosoluteLoading);
@@ -240,6 +252,46 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
         is.fSolventViscosity = float(viscosity);
         is.fSolventDensity = float(CosoluteSolutionDensity(is.dCosoluteLoading));
     }
+}
+
+// What a Run or Fit computes from that the dialog can change: the species and the parameter vector, vbar and
+// buffer, and the solvent model with its coefficient files.
+struct TSolventModelState {
+    std::vector<float> values;
+    std::vector<int> flags;
+    std::vector<double> solvent;
+    std::vector<std::string> paths;
+    bool operator==(const TSolventModelState&) const = default;
+};
+
+TSolventModelState CurrentSolventModelState() {
+    const TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    TSolventModelState state;
+    for (int k = 1; k <= kFitVectorSlots; ++k) {
+        state.values.push_back(pfFitVector[k]);
+        state.flags.push_back(pnFitVectorFlags[k]);
+    }
+    for (int i = 1; i <= nSpecies; ++i) {
+        state.values.push_back(pfS[i]);
+        state.values.push_back(pfMorD[i]);
+    }
+    for (float v : {fVbar, fVbarRho, fBufferDensity, fBufferViscosity, fGridMin})
+        state.values.push_back(v);
+    state.flags.push_back(bApparentVbar);
+    state.solvent = {double(is.bInhomogeneousSolvent), double(is.bCompressibleSolvent),
+                     double(is.bSedimentingCosolute), double(is.bDynamicCosoluteGradient),
+                     is.dSolventCompressibility, double(is.fSolventDensity), double(is.fSolventViscosity),
+                     double(is.fSolventRelViscosity), double(is.fSolventVbar), is.dCosoluteS, is.dCosoluteD,
+                     is.dCosoluteLoading, double(is.bNonidealCosolute), double(is.bCosoluteCsCl),
+                     double(is.nCosoluteGridSize), double(is.bAddWaterCompressibility),
+                     double(is.bStandardConditions), double(is.bFitSolventVbar)};
+    for (int k = 1; k <= is.nDensityCoefficients && is.pdDensityCoefficients; ++k)
+        state.solvent.push_back(is.pdDensityCoefficients[k]);
+    state.solvent.push_back(-1); // separates the two lists
+    for (int k = 1; k <= is.nViscosityCoefficients && is.pdViscosityCoefficients; ++k)
+        state.solvent.push_back(is.pdViscosityCoefficients[k]);
+    state.paths = {szDNonidPath, szSNonidPath};
+    return state;
 }
 
 void SwitchOn(TXLAWindow* window) {
@@ -336,6 +388,7 @@ void RunDensgradDialog(TXLAWindow* window) {
     FillTransfer(t);
     TMCDDensgradParamsBox box(window, t);
     if (box.Execute() != kIdOk) return;
+    const TSolventModelState before = CurrentSolventModelState();
     const bool wasOn = InhomogeneousSolvent.bInhomogeneousSolvent != 0;
     ApplyTransfer(window, t);
     if (t.bUseModel && !wasOn)
@@ -346,6 +399,14 @@ void RunDensgradDialog(TXLAWindow* window) {
     // solvation); the vbar of the sequence stays fixed.
     const TInhomogeneousSolvent& is = InhomogeneousSolvent;
     bApparentVbar = char(is.bInhomogeneousSolvent && is.bSedimentingCosolute);
+    // The fit on screen was made with the values before: it goes, as after a model switch. The solvent's own
+    // settings count while the model is (or was) on.
+    TSolventModelState after = CurrentSolventModelState();
+    if (!wasOn && !is.bInhomogeneousSolvent) {
+        after.solvent = before.solvent;
+        after.paths = before.paths;
+    }
+    if (!(after == before)) ClearModelResults(window);
 }
 
 void ConvertToStandardConditions(TXLAWindow*) {

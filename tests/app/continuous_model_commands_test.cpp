@@ -640,3 +640,65 @@ TEST_F(ContinuousModelTest, BoundaryAnalyses) {
     EXPECT_FLOAT_EQ(fRegularizationLevel, 0.9f);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
+
+// A switch between the kinds of the continuous family takes the results of the kind left off the screen: its
+// fit (and with it the band), rmsd and counters; c(M) chosen again keeps them.
+TEST_F(ContinuousModelTest, SwitchesBetweenContinuousKindsTakeTheResultsLeft) {
+    const auto powerLaw = [] {
+        TScript::AnswerInput("0.02");
+        TScript::AnswerInput("0.5");
+    };
+    const auto vbarOfM = [] {
+        TScript::AnswerInput("0.7");
+        TScript::AnswerInput("0.02");
+        TScript::AnswerInput("8");
+    };
+    const struct {
+        const char* name;
+        int nFrom;
+        int nTo;
+        std::function<void()> answers;
+        bool bCleared;
+    } kCases[] = {
+        {"c(M) to c(M) with invariant D", CM_CONTINUOUS_CM, CM_CM_INVARIANT_D, {}, true},
+        {"c(M) to c(M) with the power law", CM_CONTINUOUS_CM, CM_CM_POWER_LAW, powerLaw, true},
+        {"c(M) to c(M) with vbar(M)", CM_CONTINUOUS_CM, CM_CM_PRIOR_VBAR, vbarOfM, true},
+        {"c(M) to f(M)", CM_CONTINUOUS_CM, CM_FM_SCALING_LAW, [] { TScript::AnswerBox("C(M) POWERLAW", "", kIdNo); },
+         true},
+        {"c(M) with invariant D to c(M)", CM_CM_INVARIANT_D, CM_CONTINUOUS_CM, {}, true},
+        {"c(M) with vbar(M) to c(M) with invariant D", CM_CM_PRIOR_VBAR, CM_CM_INVARIANT_D, {}, true},
+        {"bimodal c(s) to c(M)", CM_CS_BIMODAL_FF0, CM_CONTINUOUS_CM, {}, true},
+        {"c(s,ff0) to c(M)", CM_CS_FF0, CM_CONTINUOUS_CM, {}, true},
+        {"c(s) to c(M)", CM_CONTINUOUS_CS, CM_CONTINUOUS_CM, {}, true},
+        {"c(M) to c(v) of electrophoresis data", CM_CONTINUOUS_CM, CM_ELECTROPHORESIS_CV,
+         [] { bTwoNumberHeader = 1; }, true},
+        {"c(M) chosen again", CM_CONTINUOUS_CM, CM_CONTINUOUS_CM, {}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ResetAll();
+        ResetHere();
+        ResetModelCommandSwitches();
+        pWindow->AssignMenu(MENU_1);
+        fRadialResolution = 0.003f; // c(s,ff0) asks for it
+        TScript::SetFailureHandler([](const std::string&) {}); // the notices of the kinds
+        if (c.nFrom == CM_CM_PRIOR_VBAR) vbarOfM();
+        Run(c.nFrom);
+        TScript::ClearTranscript();
+        bFitAvailable = 1; // a Run of the kind left
+        fCurrentRmsd = 0.0051f;
+        fRmsdPoints = 800;
+        nFitRun = 2;
+        if (c.answers) c.answers();
+        Run(c.nTo);
+        TScript::SetFailureHandler(nullptr);
+        EXPECT_EQ(bModelContinuous, 1);
+        EXPECT_EQ(bFitAvailable, c.bCleared ? 0 : 1);
+        EXPECT_EQ(fCurrentRmsd, c.bCleared ? 0.0f : 0.0051f);
+        EXPECT_EQ(fRmsdPoints, c.bCleared ? 0.0f : 800.0f);
+        EXPECT_EQ(nFitRun, c.bCleared ? 0 : 2);
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
+        bTwoNumberHeader = 0;
+    }
+    bFitAvailable = 0;
+}

@@ -16,6 +16,8 @@
 #include "app/txla_window.h"
 #include "app/ui_mode.h"
 #include "fitting/fit_info.h"
+#include "fitting/fit_state.h"
+#include "fitting/run_state.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
@@ -504,4 +506,125 @@ TEST_F(DensgradDialogTest, CoefficientFilesInForceAreCheckedAtTheLoading) {
     EXPECT_NEAR(is.fSolventRelViscosity, 1.0, 1e-6) << "water's";
     EXPECT_NEAR(is.fSolventDensity, 1.02, 1e-6) << "the density file holds";
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// The density and viscosity files the cosolute needs are named when a confirmation chooses it, switches the
+// model on with it or changes its loading; a confirmation that changes none of them names no file again, and
+// the compressible solvent needs none. The default files never chosen do not exist here.
+TEST_F(DensgradDialogTest, AnOkThatChangesNothingAboutFilesShowsNoBox) {
+    const TScript::TFailureHandler previous = TScript::SetFailureHandler([](const std::string& text) {
+        if (text.find("could not open") != std::string::npos) ADD_FAILURE() << "unexpected interaction: " << text;
+    });
+    std::filesystem::remove(PathOf("density.dat"));
+    std::filesystem::remove(PathOf("viscosity.dat"));
+    auto fileBoxes = [] {
+        int n = 0;
+        for (const auto& box : TScript::Records("box"))
+            n += box.sText.find("could not open") != std::string::npos;
+        return n;
+    };
+    auto answerFileBoxes = [](int n) {
+        return [n] {
+            for (int k = 0; k < n; ++k)
+                TScript::AnswerBox("Error", "could not open", kIdOk);
+        };
+    };
+    const std::map<int, std::string> compressible = {{840, "1"}, {844, "0"}};
+    const std::map<int, std::string> cosolute = {{840, "0"}, {844, "1"}, {846, "1.500"}};
+    struct Step {
+        const char* name;
+        std::map<int, std::string> fields;
+        int boxes; // "could not open" boxes
+    };
+    auto with = [](std::map<int, std::string> fields, int id, const char* text) {
+        fields[id] = text;
+        return fields;
+    };
+    const Step steps[] = {
+        {"compressible solvent, off", compressible, 0},
+        {"compressible solvent, again", compressible, 0},
+        {"cosolute chosen", cosolute, 2},
+        {"cosolute again", cosolute, 0},
+        {"cosolute again, the grid changed", with(cosolute, 851, "60"), 0},
+        {"a new loading", with(cosolute, 846, "2.000"), 2},
+        {"the same loading again", with(cosolute, 846, "2.000"), 0},
+        {"back to the compressible solvent", compressible, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        TScript::ClearTranscript();
+        Run(step.fields, kIdOk, answerFileBoxes(step.boxes));
+        EXPECT_EQ(fileBoxes(), step.boxes) << TScript::TranscriptText();
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
+    }
+    // switched on with the cosolute: the files are named once, then no more
+    TScript::ClearTranscript();
+    Run(with(with(cosolute, 857, "1"), 846, "2.000"), kIdOk, [] {
+        TScript::AnswerBox("Error", "could not open", kIdOk);
+        TScript::AnswerBox("Error", "could not open", kIdOk);
+    });
+    EXPECT_EQ(fileBoxes(), 2) << TScript::TranscriptText();
+    EXPECT_EQ(InhomogeneousSolvent.bInhomogeneousSolvent, 1);
+    TScript::ClearTranscript();
+    Run(with(with(cosolute, 857, "1"), 846, "2.000"));
+    EXPECT_EQ(fileBoxes(), 0) << TScript::TranscriptText();
+    EXPECT_NEAR(InhomogeneousSolvent.fSolventRelViscosity, 1.0, 1e-6) << "water's relations without the files";
+    TScript::SetFailureHandler(previous);
+}
+
+// The fit on screen was made with the values before the dialog: a confirmation that changes the species, vbar,
+// the buffer or (while the model is on) the solvent takes it away with its rmsd and counters, as a model
+// switch does; one that changes nothing keeps it, and so does a change of the solvent while the model is off.
+TEST_F(DensgradDialogTest, AChangeOfTheModelsValuesTakesTheFitOffTheScreen) {
+    const TScript::TFailureHandler previous = TScript::SetFailureHandler([](const std::string& text) {
+        if (text.find("Attention") == std::string::npos && text.find("flotation") == std::string::npos)
+            ADD_FAILURE() << "unexpected interaction: " << text;
+    });
+    auto fitted = [] {
+        bFitAvailable = 1;
+        fCurrentRmsd = 0.0051f;
+        fRmsdPoints = 800;
+        nFitRun = 3;
+    };
+    const std::map<int, std::string> solvent = {{840, "1"}, {842, "1.050000"}, {843, "0.0125"}};
+    auto with = [](std::map<int, std::string> fields, int id, const char* text) {
+        fields[id] = text;
+        return fields;
+    };
+    struct Step {
+        const char* name;
+        std::map<int, std::string> fields;
+        const char* box; // a box the step shows, or null
+        bool bCleared;
+    };
+    const Step steps[] = {
+        {"off, the solvent set", with(solvent, 857, "0"), nullptr, false},
+        {"off, nothing changed", with(solvent, 857, "0"), nullptr, false},
+        {"off, the solvent's density changed", with(with(solvent, 857, "0"), 842, "1.100000"), nullptr, false},
+        {"off, vbar changed", with(with(solvent, 857, "0"), 838, "0.7400"), nullptr, true},
+        {"switched on", with(with(solvent, 857, "1"), 838, "0.7400"), "changing s and D (and M) to standard conditions!",
+         true},
+        {"on, nothing changed", with(with(solvent, 857, "1"), 838, "0.7400"), nullptr, false},
+        {"on, the solvent's density changed", with(with(with(solvent, 857, "1"), 838, "0.7400"), 842, "1.020000"),
+         nullptr, true},
+        {"switched off", with(with(with(solvent, 857, "0"), 838, "0.7400"), 842, "1.020000"),
+         "changing s and D (and M) back to experimental conditions!", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        fitted();
+        const float s2 = pfS[2];
+        Run(step.fields, kIdOk, [&] {
+            if (step.box) TScript::AnswerBox("", step.box, kIdOk);
+        });
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
+        EXPECT_EQ(bFitAvailable, step.bCleared ? 0 : 1);
+        EXPECT_EQ(fCurrentRmsd, step.bCleared ? 0.0f : 0.0051f);
+        EXPECT_EQ(nFitRun, step.bCleared ? 0 : 3);
+        if (step.box) {
+            EXPECT_NE(pfS[2], s2) << "the species were converted";
+        }
+    }
+    bFitAvailable = 0;
+    TScript::SetFailureHandler(previous);
 }

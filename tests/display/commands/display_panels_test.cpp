@@ -23,8 +23,12 @@
 #include "data/panel_layout.h"
 #include "data/scan_file.h"
 #include "tests/app/display_fixture.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "fitting/fit_info.h"
+#include "fitting/fit_info_lines.h"
 #include "fitting/fit_state.h"
+#include "fitting/fluorescence_corrections.h"
+#include "fitting/model_settings.h"
 #include "fitting/model_flags.h"
 #include "fitting/run_state.h"
 #include "lamm/lamm_services.h"
@@ -879,6 +883,79 @@ TEST_F(TDisplayPanelsTest, FitInformationHasItsOwnBandAboveThePanels) {
     SetTwoPanelLayout();
     SetFitInfoServices(saved);
     bFitAvailable = 0;
+}
+
+// The buffer-mismatch line with the meniscus mismatch and the reference buffer, and two fluorescence
+// corrections after it, are longer than a column: the band breaks them between their parts into lines that
+// its columns show whole, as drawn on the window, and nothing of them is lost.
+TEST_F(TDisplayPanelsTest, TheBufferMismatchLineStaysInsideItsColumn) {
+    const FitInfoServices saved = GetFitInfoServices();
+    InstallComputationDisplay();
+    LoadWithPlots();
+    bShowDisclaimerText = 0;
+    bFitAvailable = 1;
+    bModelComputed = 1;
+    const TBufferMismatchRecord savedBuffer = BufferMismatchModel;
+    const TFluorescenceCorrections savedFluorescence = FluorescenceCorrections;
+    bBufferMismatch = 1;
+    bFitBufferSignal = 1;
+    TBufferMismatchRecord& b = BufferMismatchModel;
+    b.bMeniscusMismatch = b.bReferenceBuffer = 1;
+    b.dBufferM = 123456.7;
+    b.dReferenceM = 123456.78;
+    for (char& flag : b.pbFit)
+        flag = 1;
+    struct Case {
+        const char* name;
+        bool bFluorescence;
+    } cases[] = {{"buffer mismatch alone", false}, {"with the fluorescence corrections", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFluorescenceCorrections& f = FluorescenceCorrections;
+        f.bExcitationShadow = f.bRadialConvolution = c.bFluorescence;
+        f.fConvolutionWidth = 0.0123f;
+        ASSERT_TRUE(pWindow->Resize(1400, 1000));
+        Repaint(pWindow.get());
+        TScript::ClearTranscript();
+        pWindow->UpdateWindow();
+        const TRect band = FitInfoBand(1400, 1000);
+        std::vector<FitInfoLine> corrections;
+        for (const FitInfoLine& line : ComposeFitInfoLines())
+            if (line.y >= 270) corrections.push_back(line);
+        ASSERT_GE(corrections.size(), 2u) << "broken into lines";
+        EXPECT_EQ(FitInfoSlotsInUse(), kFitInfoSlots - 1 + int(corrections.size())) << "a slot for each";
+        // every part of the text stands whole on one of its lines
+        std::vector<std::string> parts = FitInfoBufferMismatchParts();
+        if (c.bFluorescence)
+            parts.insert(parts.end(), {"excit. cone = 0.0000 (fix)", "convolution 0.0123 (fix)"});
+        for (const std::string& part : parts)
+            EXPECT_TRUE(std::any_of(corrections.begin(), corrections.end(),
+                                    [&](const FitInfoLine& l) { return l.text.find(part) != std::string::npos; }))
+                << part;
+        EXPECT_GE(DevicePixel(pDataPlot->nTop, 1000, 1000.0), band.bottom + kFitInfoBandGap - 1)
+            << "the data plot starts below the band that holds them";
+        TClientDC dc(*pWindow);
+        const TRect readout = PlaceFitInfoLines({{kFitInfoReadoutY, "r"}}, band).front().clip;
+        for (const TPlacedFitInfoLine& line : PlaceFitInfoLines(corrections, band)) {
+            EXPECT_TRUE(band.Contains(TPoint{line.clip.right - 1, line.clip.bottom - 1})) << line.text;
+            EXPECT_LE(line.x + dc.GetTextExtent(line.text).cx, line.clip.right) << "cut: " << line.text;
+            const TRect& a = line.clip;
+            EXPECT_FALSE(a.left < readout.right && readout.left < a.right && a.top < readout.bottom &&
+                         readout.top < a.bottom)
+                << "the read-out's cell shared with " << line.text;
+        }
+        const auto drawn = TScript::Records("text");
+        for (const FitInfoLine& line : corrections)
+            EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                                    [&](const TScriptRecord& r) { return r.sText == line.text && band.Contains(TPoint{r.x, r.y}); }))
+                << "drawn in the band: " << line.text;
+    }
+    BufferMismatchModel = savedBuffer;
+    FluorescenceCorrections = savedFluorescence;
+    bBufferMismatch = 0;
+    bFitBufferSignal = 0;
+    bFitAvailable = 0;
+    SetFitInfoServices(saved);
 }
 
 // The fit information after a Run stays whole through every way the window is drawn again: a resize, Display
