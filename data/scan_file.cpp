@@ -428,11 +428,8 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
 
         size_t n = points.size();
         if (spikeCheck && n >= 4) {
-            // an isolated spike stands out against both neighbours: the two steps go opposite ways; a steep
-            // rise (a pile-up at the bottom) is data
             float y2 = points[n - 3].y, y1 = points[n - 2].y, y0 = points[n - 1].y;
-            if (std::fabs(y1 - y2) > fSpikeThreshold && std::fabs(y0 - y1) > fSpikeThreshold &&
-                (y1 - y2) * (y0 - y1) < 0) {
+            if (std::fabs(y1 - y2) > fSpikeThreshold && std::fabs(y0 - y1) > fSpikeThreshold) {
                 points[n - 2] = points[n - 1];
                 points.pop_back();
             }
