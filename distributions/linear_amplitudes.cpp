@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "data/cell_limits.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/simulation_arrays.h"
-#include "data/scan_file.h"
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
