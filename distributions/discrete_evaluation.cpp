@@ -11,6 +11,7 @@
 #include "data/scan_set.h"
 #include "distributions/discrete_solution.h"
 #include "distributions/distribution_kernels.h"
+#include "distributions/distribution_state.h"
 #include "distributions/lamm_template.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/simulation_arrays.h"
@@ -392,6 +393,10 @@ double ScanSetRmsd() {
         last = nTimeFitLastScan;
     } else if (bExperimentalInitialDistribution && bSkipFirstScan) {
         first = 2;
+    } else if (bDlsData && bModelDlsIRhTime && iTimeWindowFirst >= 1 && iTimeWindowFirst <= iTimeWindowLast &&
+               iTimeWindowLast <= nScans) {
+        first = iTimeWindowFirst; // the time course's result fits its last window only
+        last = iTimeWindowLast;
     }
     if (first < 1) first = 1;
     if (last > nScans) last = nScans;

@@ -58,7 +58,8 @@ void FinishDiscreteEvaluation(TXLAWindow* window);
 
 // The rmsd of data minus fit over the fit-limit points of the fitted scans (positions in scan order: the
 // current set of the time-dependent analysis while it runs, else 2..nScans when the first scan is the
-// experimental initial distribution, else 1..nScans); 0 without points. Sets fCurrentRmsd and fRmsdPoints.
+// experimental initial distribution, else the time window of the light-scattering time course, else
+// 1..nScans); 0 without points. Sets fCurrentRmsd and fRmsdPoints.
 double ScanSetRmsd();
 
 // Amplitude of species k for a simulation (the stored total on the first included species, fractions on

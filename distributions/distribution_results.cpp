@@ -258,7 +258,10 @@ void ComputeDistributionTotals() {
 }
 
 void StoreDistributionResult(TXLAWindow* window) {
-    CalculateppAFit();
+    // the light-scattering time course fits the measurements of its time window only
+    if (!bModelDlsIRhTime) CalculateppAFit();
+    else if (pppfKernel && pdSolution && pnScanOrder && iTimeWindowFirst >= 1 && iTimeWindowLast <= nScans)
+        CalculateTimeWindowFit();
     const bool b2D = TwoDimensional();
     const int n = nDistributionPoints;
     if (pDistribution[1] && pdSolution) {

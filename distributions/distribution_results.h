@@ -25,8 +25,9 @@ void CalculateppAFit();
 // fDistributionSum took their sum; ls-g*(s) first zeroes the points beyond the largest observable s.
 void ComputeDistributionTotals();
 
-// The result of a run: fits, c (the marginal over f/f0 for the two-dimensional models), totals, the kernel
-// arrays freed (one-dimensional models) and the distribution plot rendered; bFitAvailable set.
+// The result of a run: fits (in the light-scattering time course those of the current time window only), c
+// (the marginal over f/f0 for the two-dimensional models), totals, the kernel arrays freed (one-dimensional
+// models) and the distribution plot rendered; bFitAvailable set.
 void StoreDistributionResult(TXLAWindow* window);
 
 // c replaced by its running integral from the first distribution point (trapezoids on the abscissa).

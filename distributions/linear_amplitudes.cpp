@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "data/cell_limits.h"
+#include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
@@ -79,6 +81,7 @@ struct TLinearSums {
     std::vector<double> vDataRadius; // [j] sum of the data over the scans at grid point j
     double dDataTotal = 0;
     int nWindow = 0;
+    double dPoints = 0; // the points summed: the window times the scans, or the scans' own fit points
 };
 TLinearSums gSums;
 
@@ -118,6 +121,7 @@ void GatherSums(bool bProducts, bool bDataRadius, bool bSpeciesRadius) {
     TLinearSums& g = gSums;
     const int j1 = WindowFirst(), j2 = WindowLast();
     g.nWindow = WindowPoints();
+    g.dPoints = double(g.nWindow) * double(nScans);
     g.nSlots = nUnknowns;
     for (int i = 1; i <= nUnknowns; ++i) {
         const int k = pnUnknowns[i];
@@ -170,6 +174,88 @@ void GatherSums(bool bProducts, bool bDataRadius, bool bSpeciesRadius) {
     }
 }
 
+// The scans' radii are the grid's (at least 10, ascending), where resampling gives the grid values as they are.
+bool OnTheGrid(int points, const float* radius) {
+    if (points != nGridPoints || points < 10) return false;
+    if (radius != pfGridRadius && std::memcmp(radius + 1, pfGridRadius + 1, sizeof(float) * std::size_t(points)) != 0)
+        return false;
+    for (int j = 2; j <= points; ++j)
+        if (!(radius[j] > radius[j - 1])) return false;
+    return true;
+}
+
+// The grid curve of a scan at its own radii, as the fit takes it (ComposeFitFromSpecies).
+void CurveAtScanRadii(int s, const float* curve, float* out) {
+    const int points = pnScanPoints[s];
+    if (OnTheGrid(points, ppfRadius[s])) {
+        std::copy(curve + 1, curve + points + 1, out + 1);
+    } else {
+        std::fill(out + 1, out + points + 1, 0.0f);
+        ResampleCurve(points, ppfRadius[s], out, nGridPoints, pfGridRadius, curve);
+    }
+}
+
+// Amplitudes without noise terms sum on the scans' own points: the data as measured and the species signals
+// resampled onto the scans' radii, as the fit will take them. Interpolating steep data onto the grid instead
+// (at the bottom, or a grid finer than the scans) biases the amplitudes of the whole set. Absorbance and
+// interference scans of the discrete model; the window is the fit limits, the radial range of the grid's.
+bool AmplitudesOnScanPoints(bool ti, bool ri) {
+    return !ti && !ri && bModelDiscreteSpecies && !bIntensityData && !FluorescenceCorrections.bNonlinearDetection &&
+           pnFitLeftIndex && pnFitRightIndex && pfGridRadius && nGridPoints >= 2;
+}
+
+// GatherSums with products and without the sums at grid points, on the fit-limit points of every scan.
+void GatherScanPointSums() {
+    TLinearSums& g = gSums;
+    g.nWindow = WindowPoints();
+    g.dPoints = 0;
+    g.nSlots = nUnknowns;
+    for (int i = 1; i <= nUnknowns; ++i) {
+        const int k = pnUnknowns[i];
+        g.anSpecies[i] = k;
+        const double c = afSpeciesAmplitude[k];
+        g.adUnit[i] = !bModelDiscreteSpecies ? 1.0 : c != 0 ? 1.0 / c : 0.0;
+    }
+    for (int k = 1; k <= kMaxUnknowns; ++k) {
+        bool listed = false;
+        for (int i = 1; i <= nUnknowns; ++i)
+            listed = listed || pnUnknowns[i] == k;
+        if (!listed && SpeciesIncluded(k)) g.anSpecies[++g.nSlots] = k;
+    }
+    const std::size_t scans = std::size_t(nScans) + 1;
+    g.vDataScan.assign(scans, 0.0);
+    g.vDataRadius.clear();
+    g.dDataTotal = 0;
+    for (int q = 1; q <= g.nSlots; ++q) {
+        g.avScan[q].assign(scans, 0.0);
+        g.avRadius[q].clear();
+        g.adTotal[q] = g.adData[q] = 0;
+        for (int l = 1; l <= kMaxUnknowns; ++l)
+            g.aadProduct[q][l] = 0;
+    }
+    std::vector<std::vector<float>> at(std::size_t(g.nSlots) + 1);
+    for (int s = 1; s <= nScans; ++s) {
+        const int p1 = std::max(pnFitLeftIndex[s], 1), p2 = std::min(pnFitRightIndex[s], pnScanPoints[s]);
+        if (p2 < p1) continue;
+        const float* y = ppfSignal[s];
+        g.vDataScan[std::size_t(s)] = Sum(y, p1, p2);
+        g.dDataTotal += g.vDataScan[std::size_t(s)];
+        g.dPoints += p2 - p1 + 1;
+        for (int q = 1; q <= g.nSlots; ++q) {
+            std::vector<float>& b = at[std::size_t(q)];
+            b.assign(std::size_t(pnScanPoints[s]) + 1, 0.0f);
+            CurveAtScanRadii(s, Signal(g.anSpecies[q])[s], b.data());
+            const double scan = Sum(b.data(), p1, p2);
+            g.avScan[q][std::size_t(s)] = scan;
+            g.adTotal[q] += scan;
+            if (q > nUnknowns) continue;
+            g.adData[q] += Dot(b.data(), y, p1, p2);
+            for (int l = 1; l <= q; ++l)
+                g.aadProduct[q][l] += Dot(b.data(), at[std::size_t(l)].data(), p1, p2);
+        }
+    }
+}
+
 // The noise model of the normal equations: a fixed baseline taken off the data, a free baseline (grand
 // mean), TI (mean over the scans at each grid point), RI (mean over the window of each scan), or both.
 enum class Centring { kFixedBaseline, kBaseline, kTI, kRI, kTIRI };
@@ -180,7 +266,7 @@ void FoldNormalEquations(Centring centring) {
     const bool ti = centring == Centring::kTI || centring == Centring::kTIRI;
     const bool ri = centring == Centring::kRI || centring == Centring::kTIRI;
     const int j1 = WindowFirst(), j2 = WindowLast();
-    const double W = g.nWindow, S = nScans, N = W * S;
+    const double W = g.nWindow, S = nScans, N = g.dPoints;
     // removed(u, v): the part of the window sum of u v that the noise model takes away, from the sums of u
     // and v per scan, per grid point and in total
     auto removed = [&](const std::vector<double>& uScan, const std::vector<double>& vScan, const double* uRadius,
@@ -348,8 +434,13 @@ void SolveForAmplitudes(Centring centring, double constant) {
     const bool ti = centring == Centring::kTI || centring == Centring::kTIRI;
     const bool ri = centring == Centring::kRI || centring == Centring::kTIRI;
     const bool meanProfile = centring != Centring::kFixedBaseline;
-    GatherSums(true, meanProfile, ti);
-    if (meanProfile && ppfGridSignal) StoreMeanScanProfile(gSums.vDataRadius);
+    if (AmplitudesOnScanPoints(ti, ri)) {
+        if (meanProfile) ComputeMeanScanProfile();
+        GatherScanPointSums();
+    } else {
+        GatherSums(true, meanProfile, ti);
+        if (meanProfile && ppfGridSignal) StoreMeanScanProfile(gSums.vDataRadius);
+    }
     if (bConstantSignalSpecies && (ti || ri)) {
         ConstantAmplitudes(constant);
     } else {
@@ -381,16 +472,6 @@ void SolveNoiseAtSimulatedAmplitudes(bool bTI) {
     SetBaseline(0);
     ComposeFitFromSpecies();
     AddRINoiseToFit();
-}
-
-// The scan's radii are the grid's (at least 10, ascending), where resampling gives the grid values as they are.
-bool OnTheGrid(int points, const float* radius) {
-    if (points != nGridPoints || points < 10) return false;
-    if (radius != pfGridRadius && std::memcmp(radius + 1, pfGridRadius + 1, sizeof(float) * std::size_t(points)) != 0)
-        return false;
-    for (int j = 2; j <= points; ++j)
-        if (!(radius[j] > radius[j - 1])) return false;
-    return true;
 }
 
 } // namespace
@@ -447,7 +528,6 @@ void ComposeFitFromSpecies(bool bWithTI) {
     const bool ti = pfTINoise && bWithTI;
     for (int n = FirstSimulatedPosition(); n <= nScans; ++n) {
         const int s = pnScanOrder[n];
-        const int points = pnScanPoints[s];
         float* fit = ppfFit[s];
         // the grid curve of the scan, resampled once (the resampling is linear in the values)
         for (int j = 1; j <= nGridPoints; ++j)
@@ -458,12 +538,7 @@ void ComposeFitFromSpecies(bool bWithTI) {
             for (int j = 1; j <= nGridPoints; ++j)
                 curve[j] += b[j];
         }
-        if (OnTheGrid(points, ppfRadius[s])) {
-            std::copy(curve + 1, curve + points + 1, fit + 1);
-        } else {
-            std::fill(fit + 1, fit + points + 1, 0.0f);
-            ResampleCurve(points, ppfRadius[s], fit, nGridPoints, pfGridRadius, curve);
-        }
+        CurveAtScanRadii(s, curve, fit);
     }
 }
 

@@ -7,6 +7,9 @@
 //
 // Notation: y(s, j) = ppfGridSignal[s][j]; B_k(s, j) = pppfSpeciesSignal[k][s][j] simulated with amplitude
 // c_k = afSpeciesAmplitude[k]; sums run over all scans and the grid window iGridFitFirst..iGridFitLast.
+// Without TI and RI the amplitudes of the discrete model (absorbance and interference scans, no nonlinear
+// detection) are summed on the scans' own fit-limit points instead: the data as measured against B_k
+// resampled onto the scans' radii, as the fit takes it.
 // The unknowns are the included species 1..4 of the discrete model, else species 1 alone. The noise enters
 // the normal equations algebraically (A'PA from the sums of species and data over the scans, the grid points
 // and the window, in double); neither the grid data nor the species signals are centred in place. An unknown

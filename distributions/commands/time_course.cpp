@@ -1,6 +1,7 @@
 // The light-scattering I(Rh,t) time course and the direct boundary model from a g(s*) curve.
 #include "distributions/commands/time_course.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "distributions/distribution_results.h"
 #include "distributions/distribution_run.h"
 #include "distributions/distribution_state.h"
+#include "distributions/normal_equations.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_settings.h"
@@ -67,6 +69,27 @@ void HandleKeys(TXLAWindow* window) {
     }
 }
 
+// The result left after the course is that of the last window solved: its distribution, with the fit of
+// every measurement of that window on its own points. A window is solved as measurement 1, with its
+// kernels, so they are the members' kernels too; solving the window's mean is the joint least squares of
+// its members. The other measurements keep no fit.
+void FitSolvedWindow(const TTimeWindow& tw) {
+    const int own = pnScanOrder ? pnScanOrder[1] : 1;
+    for (int s = 1; s <= nScans; ++s)
+        for (int p = 1; p <= pnScanPoints[s]; ++p)
+            ppfFit[s][p] = 0;
+    iTimeWindowFirst = tw.nFirst;
+    iTimeWindowLast = tw.nLast;
+    if (!pppfKernel || !pdSolution || !pnScanOrder) return;
+    for (int d = tw.nFirst; d <= tw.nLast; ++d) {
+        const int s = pnScanOrder[d];
+        if (s == own) continue;
+        for (int i = 1; i <= nDistributionPoints; ++i)
+            std::copy(pppfKernel[i][own] + 1, pppfKernel[i][own] + 1 + nGridPoints, pppfKernel[i][s] + 1);
+    }
+    CalculateTimeWindowFit();
+}
+
 } // namespace
 
 bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& afterEachWindow) {
@@ -80,6 +103,7 @@ bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& aft
     iTimeWindowFirst = iTimeWindowLast = 1;
     const int points = nGridPoints;
     std::vector<float> own(ppfGridSignal[1] + 1, ppfGridSignal[1] + 1 + points);
+    int solved = 0; // the last window solved to the end
 
     for (int w = 1; w <= nWindows; ++w) {
         const TTimeWindow& tw = windows[std::size_t(w - 1)];
@@ -91,23 +115,31 @@ bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& aft
             // the members read their own grid rows; measurement 1 is none of them
             ppfGridSignal[1][k] = float(sum / double(tw.nLast - tw.nFirst + 1));
         }
-        RunContiSedQuiet(window);
+        if (RunContiSedQuiet(window) && !bAbort) solved = w;
         for (int j = 1; j <= N; ++j)
             sizes[w][j] = pDistribution[1] ? pDistribution[1][j] : 0.0f;
         if (afterEachWindow) afterEachWindow();
     }
+    for (int k = 1; k <= points; ++k)
+        ppfGridSignal[1][k] = own[std::size_t(k - 1)];
+    if (solved > 0) FitSolvedWindow(windows[std::size_t(solved - 1)]);
     if (bFitAbort) {
         bRealtimeStopRequest = 1;
         bFitAbort = 0;
         bSerialFitInterrupted = 1;
+        // the grid set up again starts from empty kernels and equations: the solution goes back, the fits
+        // stay as computed above
+        const std::vector<double> solution = pdSolution ? std::vector<double>(pdSolution + 1, pdSolution + 1 + N)
+                                                        : std::vector<double>();
         SetupDistributionGrid();
+        if (pdSolution && !solution.empty() && nDistributionPoints == N)
+            std::copy(solution.begin(), solution.end(), pdSolution + 1);
+        FreeKernelMatrix(N);
     }
 
     // the radii are the grid values the distribution plot shows
     WriteTimeCourseFiles(pDistribution[0], N, times, sizes, nWindows);
 
-    for (int k = 1; k <= points; ++k)
-        ppfGridSignal[1][k] = own[std::size_t(k - 1)];
     free_matrix(sizes, 1, nWindows, 1, N);
     free_vector(times, 1, nWindows);
     StoreDistributionResult(window);
@@ -116,6 +148,7 @@ bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& aft
 
 bool RunTimeCourseDistributions(TXLAWindow* window) {
     if (nScans == 1) {
+        iTimeWindowFirst = iTimeWindowLast = 1;
         RunContiSed(window);
         return true;
     }

@@ -19,12 +19,14 @@ extern int nTimeCourseKey;         // the last key read in single-step mode
 // the distribution of every window is solved quietly and shown; in single-step mode space goes on, "r"
 // runs on, "s" stops after the window (so does a key seen by the run). Writes "radii.dat" (grid values),
 // "times.dat" (mid times, s) and "sizes.dat" (one tab-separated row of distribution values per window) in the
-// folder of the loaded data, then restores measurement 1 and stores the last result. False without window
-// or grid.
+// folder of the loaded data, then restores measurement 1 and stores the result of the last window solved:
+// its distribution, the fits of that window's measurements (the others have none) and the window as the
+// measurements the rmsd counts. False without window or grid.
 bool RunTimeCourseDistributions(TXLAWindow* window);
 
 // The computation of that Run, window by window: afterEachWindow (may be empty) runs after each window's
-// distribution is solved; then the files are written, measurement 1 restored and the last result stored.
+// distribution is solved; then the files are written, measurement 1 restored and the result of the last
+// window solved stored.
 // False without data or grid.
 bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& afterEachWindow);
 

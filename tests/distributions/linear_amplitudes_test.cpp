@@ -3,6 +3,7 @@
 // total and fractions, the initial-distribution scan in the mean residual.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -187,9 +188,11 @@ struct Reference {
     double baseline = 0;
 };
 
-// bSolve false: the amplitudes as simulated (afSpeciesAmplitude), only the noise is solved.
+// bSolve false: the amplitudes as simulated (afSpeciesAmplitude), only the noise is solved. bScanPoints (a
+// fixed or free baseline only): the normal equations on the fit-limit points of the scans' own radii, the
+// data as they are and the species resampled onto the radii as the fit takes them.
 Reference SolvePlainly(Noise noise, const std::vector<int>& species, double fixedBaseline, int j1, int j2,
-                       bool bSolve) {
+                       bool bSolve, bool bScanPoints = false) {
     const int S = nScans, G = nGridPoints, n = int(species.size());
     const double W = j2 - j1 + 1;
     auto unit = [&](int i, int s, int j) {
@@ -231,6 +234,42 @@ Reference SolvePlainly(Noise noise, const std::vector<int>& species, double fixe
         for (int s = 1; s <= S; ++s)
             for (int j = j1; j <= j2; ++j)
                 M[std::size_t(i)][std::size_t(n)] += ui(s, j) * y(s, j);
+    }
+    if (bScanPoints) {
+        // [i][s][p] unit signal i at the radii of scan s
+        std::vector<std::vector<std::vector<double>>> at(std::size_t(n), std::vector<std::vector<double>>(std::size_t(S) + 1));
+        std::vector<float> part;
+        double yMean = 0, count = 0;
+        std::vector<double> uMean(std::size_t(n), 0.0);
+        for (int s = 1; s <= S; ++s) {
+            part.assign(std::size_t(pnScanPoints[s]) + 1, 0.0f);
+            for (int i = 0; i < n; ++i) {
+                const int k = species[std::size_t(i)];
+                ResampleCurve(pnScanPoints[s], ppfRadius[s], part.data(), G, pfGridRadius, pppfSpeciesSignal[k][s]);
+                at[std::size_t(i)][std::size_t(s)].assign(std::size_t(pnScanPoints[s]) + 1, 0.0);
+                for (int p = 1; p <= pnScanPoints[s]; ++p)
+                    at[std::size_t(i)][std::size_t(s)][std::size_t(p)] = double(part[std::size_t(p)]) / afSpeciesAmplitude[k];
+            }
+            for (int p = pnFitLeftIndex[s]; p <= pnFitRightIndex[s]; ++p) {
+                yMean += ppfSignal[s][p], ++count;
+                for (int i = 0; i < n; ++i)
+                    uMean[std::size_t(i)] += at[std::size_t(i)][std::size_t(s)][std::size_t(p)];
+            }
+        }
+        const bool free = noise == Noise::kBaseline;
+        yMean = free ? yMean / count : fixedBaseline;
+        for (int i = 0; i < n; ++i)
+            uMean[std::size_t(i)] = free ? uMean[std::size_t(i)] / count : 0.0;
+        for (auto& row : M)
+            std::fill(row.begin(), row.end(), 0.0);
+        for (int s = 1; s <= S; ++s)
+            for (int p = pnFitLeftIndex[s]; p <= pnFitRightIndex[s]; ++p)
+                for (int i = 0; i < n; ++i) {
+                    const double ui = at[std::size_t(i)][std::size_t(s)][std::size_t(p)] - uMean[std::size_t(i)];
+                    for (int l = 0; l < n; ++l)
+                        M[std::size_t(i)][std::size_t(l)] += ui * (at[std::size_t(l)][std::size_t(s)][std::size_t(p)] - uMean[std::size_t(l)]);
+                    M[std::size_t(i)][std::size_t(n)] += ui * (ppfSignal[s][p] - yMean);
+                }
     }
     for (int c = 0; c < n; ++c) // elimination without pivoting: the matrix is positive definite
         for (int r = c + 1; r < n; ++r) {
@@ -326,17 +365,19 @@ struct ThreeBoundaries : LinearScanSetFixture {
 };
 
 // The solves against the plain route on a fixed problem: amplitudes to 1e-6 relative, noise, baseline and
-// every fitted point to 2e-6 absolute (signals of order 1, float data).
+// every fitted point to 2e-6 absolute (signals of order 1, float data). The scans lie beside the grid, so the
+// amplitudes without noise terms (on the scans' own points) differ from those of the grid's window.
 TEST_F(LinearAmplitudesTest, SolvesAgreeWithTheExplicitlyCentredRoute) {
     struct Case {
         const char* pszName;
         void (*pfnSolve)();
         Noise noise;
         bool bSolved;
+        bool bScanPoints = false; // the amplitudes without noise terms are solved on the scans' own points
     };
     const Case cases[] = {
-        {"SolveAmplitudes", SolveAmplitudes, Noise::kFixedBaseline, true},
-        {"SolveAmplitudesBaseline", SolveAmplitudesBaseline, Noise::kBaseline, true},
+        {"SolveAmplitudes", SolveAmplitudes, Noise::kFixedBaseline, true, true},
+        {"SolveAmplitudesBaseline", SolveAmplitudesBaseline, Noise::kBaseline, true, true},
         {"SolveAmplitudesTI", SolveAmplitudesTI, Noise::kTI, true},
         {"SolveAmplitudesRIBaseline", SolveAmplitudesRIBaseline, Noise::kRI, true},
         {"SolveAmplitudesTIRI", SolveAmplitudesTIRI, Noise::kTIRI, true},
@@ -351,7 +392,7 @@ TEST_F(LinearAmplitudesTest, SolvesAgreeWithTheExplicitlyCentredRoute) {
         for (int s = 1; s <= set.kScans; ++s)
             pfDataBefore.insert(pfDataBefore.end(), ppfSignal[s] + 1, ppfSignal[s] + set.kPoints + 1);
         if (!c.bSolved) fBaseline = 0;
-        const Reference ref = SolvePlainly(c.noise, {1, 2, 3}, fBaseline, 11, 110, c.bSolved);
+        const Reference ref = SolvePlainly(c.noise, {1, 2, 3}, fBaseline, 11, 110, c.bSolved, c.bScanPoints);
         c.pfnSolve();
         for (int k = 1; k <= 3; ++k) {
             const double a = ref.a[std::size_t(k - 1)];
