@@ -128,6 +128,14 @@ bool CalibrateSMPowerLaw(TXLAWindow* pWindow) {
     if (nRows == 1 && !AskFloat(fKb, 0.66f, true, "scaling exponent:", "c(M) with scaling law")) return false;
     if (!FitScalingLaw(X, Y, nRows, fKb, fIntercept)) return false; // all molar masses equal: no line
     const float fKs = std::pow(10.0f, fIntercept);
+    if (!std::isfinite(fKs) || !std::isfinite(fKb) || !(fKs > 0)) { // nearly equal masses: a line out of range
+        char szRefusal[160];
+        std::snprintf(szRefusal, sizeof szRefusal,
+                      "ks = %.3e, kb = %.3e: the calibration data give no usable power law", double(fKs),
+                      double(fKb));
+        MessageBox(pWindow, szRefusal, kCaption);
+        return false;
+    }
 
     char szTitle[128];
     std::snprintf(szTitle, sizeof szTitle, "ks = %.3e, kb = %.3e  (press a key to continue...)", double(fKs),

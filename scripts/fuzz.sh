@@ -69,7 +69,14 @@ run_one() {
          "$(ls "$work/corpus" | wc -l) in the corpus"
   else
     echo "FAILED $target (log $work/log.txt):"
-    grep -E 'ERROR|SUMMARY|runtime error|Test unit written|==[0-9]+==' "$work/log.txt" | head -20 || tail -20 "$work/log.txt"
+    grep -E 'ERROR|SUMMARY|runtime error|Test unit written|==[0-9]+==|^ *#[0-9]+ |terminate|what\(\)' "$work/log.txt" |
+      head -40 || tail -20 "$work/log.txt"
+    # the input that failed, as text and bytes, so that a run elsewhere can be repeated here
+    for unit in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+      [ -f "$unit" ] || continue
+      echo "input $(basename "$unit") ($(wc -c < "$unit") bytes, base64):"
+      head -c 4096 "$unit" | base64 | head -60
+    done
     return 1
   fi
 }

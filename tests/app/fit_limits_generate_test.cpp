@@ -411,6 +411,12 @@ TEST_F(TCalibrationTest, RefusalsAndUnusableFilesStoreNothing) {
     WriteText("same.dat", "1\t100\n10\t100\n");
     AnswerFile("same.dat");
     EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
+    // masses 100 and 99 for s 1 and 10: kb = -229 and ks = 10^458, beyond any float
+    WriteText("steep.dat", "1\t100\n10\t099\n");
+    AnswerFile("steep.dat");
+    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "the calibration data give no usable power law", kIdOk);
+    EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText(); // the refusal box was shown
     EXPECT_EQ(fPowerLawKs, fKs);
     EXPECT_EQ(fPowerLawKb, fKb);
 }
