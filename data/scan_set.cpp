@@ -76,6 +76,7 @@ char** ppszFileListPaths = nullptr;
 
 ScanSetReleaseHook pfnFreeNonlinearDetectionCopies = nullptr;
 ScanSetReleaseHook pfnDeleteNonidealWork = nullptr;
+ScanSetReleaseHook pfnReleaseKernelMatrix = nullptr;
 
 namespace {
 
@@ -146,6 +147,7 @@ void FreeScanSet() {
     DeleteArray(ppfRadius);
     DeleteArray(ppfFit);
     if (pfnDeleteNonidealWork) pfnDeleteNonidealWork();
+    if (pfnReleaseKernelMatrix) pfnReleaseKernelMatrix();
     DeleteArray(ppfModelWork);
     DeleteArray(ppfResiduals);
     DeleteArray(ppfSignal);

@@ -28,6 +28,9 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 float*** pppfKernel = nullptr;
 
@@ -58,13 +61,21 @@ namespace {
 
 // ---- storage ----
 
-float* gKernelBlock = nullptr;        // n x nScans x (nRadii + 1) floats
-float** gKernelRowPointers = nullptr; // n x (nScans + 1) row pointers, [i][0] unused
-int gKernelUnknowns = 0;              // the n the kernel matrix was allocated for
-// The block of the last kernel matrix freed, kept for the next one (a Run after a Run, the final Run of a
-// fit): memory already touched costs no page faults. Its size in floats.
-float* gSpareKernelBlock = nullptr;
-std::size_t nSpareKernelElements = 0;
+// The kernel matrix: its block of n x nScans x (nRadii + 1) floats, the n x (nScans + 1) row pointers ([i][0]
+// unused) and the n + 1 pointers of pppfKernel, with the shape they were made for.
+struct KernelStorage {
+    float* block = nullptr;
+    float** rowPointers = nullptr;
+    float*** matrix = nullptr;
+    int n = 0, scans = 0, radii = 0;
+    void* mapping = nullptr; // the block's own mapping (large blocks), else the block is calloc's
+    std::size_t mappedBytes = 0;
+};
+// The matrix in use (pppfKernel is its matrix), and the one FreeKernelMatrix set aside: a Run after a Run of
+// the same shape takes it back, its memory already touched (no page faults, which cost more than the Run's
+// kernels on a fresh 20 MB block).
+KernelStorage gKernel;
+KernelStorage gParkedKernel;
 
 double* gNormalBlock = nullptr;        // the normal-equation block
 double** gNormalRowPointers = nullptr; // the row arrays of the five matrices, 5 (n + 1) pointers
@@ -96,6 +107,42 @@ bool BlockCanBeAllocated(double elements, double elementSize) {
     std::uint64_t limit = PhysicalMemoryBytes();
     if (limit == 0) limit = std::uint64_t(1) << 40;
     return bytes <= double(limit);
+}
+
+// A zeroed block of that many floats into k. Large blocks are mapped on their own with transparent huge pages
+// asked for: the first touch of a 20 MB kernel matrix then costs a few faults of 2 MB instead of thousands of
+// 4 kB (each dearer than the zeroing itself on a virtual machine).
+bool AllocateZeroedBlock(std::size_t elements, KernelStorage& k) {
+    const std::size_t bytes = elements * sizeof(float);
+#if defined(__linux__)
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (bytes >= 2 * kHugePage) {
+        const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        const std::size_t mapped = length + kHugePage; // room to start on a huge-page boundary
+        void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) return false;
+        const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1);
+        madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE); // advice only: ignored where unsupported
+        k.mapping = base;
+        k.mappedBytes = mapped;
+        k.block = reinterpret_cast<float*>(start);
+        return true;
+    }
+#endif
+    k.block = static_cast<float*>(std::calloc(elements, sizeof(float)));
+    return k.block != nullptr;
+}
+
+void FreeStorage(KernelStorage& k) {
+#if defined(__linux__)
+    if (k.mapping) munmap(k.mapping, k.mappedBytes);
+    else std::free(k.block);
+#else
+    std::free(k.block);
+#endif
+    delete[] k.rowPointers;
+    delete[] k.matrix;
+    k = KernelStorage();
 }
 
 // ---- sums ----
@@ -273,58 +320,58 @@ void DrawProgressText(int x, float fraction) {
 // ---- storage ----
 
 bool AllocKernelMatrix(int n, int nScansIn, int nRadii) {
-    if (pppfKernel) FreeKernelMatrix(gKernelUnknowns);
+    if (pppfKernel) FreeKernelMatrix(gKernel.n);
     if (n < 1 || nScansIn < 1 || nRadii < 1) return false;
     const double elements = double(n) * double(nScansIn) * (double(nRadii) + 1.0);
     const double rowPointers = double(n) * (double(nScansIn) + 1.0);
     if (!BlockCanBeAllocated(elements, sizeof(float)) || !BlockCanBeAllocated(rowPointers, sizeof(float*)))
         return false;
-    const std::size_t rowLength = std::size_t(nRadii) + 1;
-    // The spare block when it holds the matrix and is not more than twice its size, cleared as calloc clears.
-    if (gSpareKernelBlock && nSpareKernelElements >= std::size_t(elements) &&
-        nSpareKernelElements / 2 <= std::size_t(elements)) {
-        gKernelBlock = gSpareKernelBlock;
-        std::fill(gKernelBlock, gKernelBlock + std::size_t(elements), 0.0f);
-    } else {
-        std::free(gSpareKernelBlock);
-        gKernelBlock = static_cast<float*>(std::calloc(std::size_t(elements), sizeof(float)));
-        nSpareKernelElements = std::size_t(elements);
+    if (gParkedKernel.matrix && gParkedKernel.n == n && gParkedKernel.scans == nScansIn &&
+        gParkedKernel.radii == nRadii) {
+        // the same shape: the kept matrix, cleared as a new block is
+        gKernel = gParkedKernel;
+        gParkedKernel = KernelStorage();
+        std::fill(gKernel.block, gKernel.block + std::size_t(elements), 0.0f);
+        pppfKernel = gKernel.matrix;
+        return true;
     }
-    gSpareKernelBlock = nullptr;
-    gKernelRowPointers = new (std::nothrow) float*[std::size_t(rowPointers)];
-    pppfKernel = new (std::nothrow) float**[std::size_t(n) + 1];
-    if (!gKernelBlock || !gKernelRowPointers || !pppfKernel) {
-        std::free(gKernelBlock);
-        delete[] gKernelRowPointers;
-        delete[] pppfKernel;
-        gKernelBlock = nullptr;
-        gKernelRowPointers = nullptr;
-        pppfKernel = nullptr;
+    ReleaseKernelMatrix();
+    KernelStorage k;
+    if (!AllocateZeroedBlock(std::size_t(elements), k)) return false;
+    k.rowPointers = new (std::nothrow) float*[std::size_t(rowPointers)];
+    k.matrix = new (std::nothrow) float**[std::size_t(n) + 1];
+    if (!k.rowPointers || !k.matrix) {
+        FreeStorage(k);
         return false;
     }
-    pppfKernel[0] = nullptr;
+    const std::size_t rowLength = std::size_t(nRadii) + 1;
+    k.matrix[0] = nullptr;
     for (int i = 1; i <= n; ++i) {
-        float** rows = gKernelRowPointers + std::size_t(i - 1) * (std::size_t(nScansIn) + 1);
+        float** rows = k.rowPointers + std::size_t(i - 1) * (std::size_t(nScansIn) + 1);
         rows[0] = nullptr;
         for (int j = 1; j <= nScansIn; ++j)
-            rows[j] =
-                gKernelBlock + (std::size_t(i - 1) * std::size_t(nScansIn) + std::size_t(j - 1)) * rowLength;
-        pppfKernel[i] = rows;
+            rows[j] = k.block + (std::size_t(i - 1) * std::size_t(nScansIn) + std::size_t(j - 1)) * rowLength;
+        k.matrix[i] = rows;
     }
-    gKernelUnknowns = n;
+    k.n = n;
+    k.scans = nScansIn;
+    k.radii = nRadii;
+    gKernel = k;
+    pppfKernel = gKernel.matrix;
     return true;
 }
 
 void FreeKernelMatrix(int /*n*/) {
     if (!pppfKernel) return;
-    std::free(gSpareKernelBlock);
-    gSpareKernelBlock = gKernelBlock; // its size is still nSpareKernelElements
-    delete[] gKernelRowPointers;
-    delete[] pppfKernel;
-    gKernelBlock = nullptr;
-    gKernelRowPointers = nullptr;
+    FreeStorage(gParkedKernel);
+    gParkedKernel = gKernel;
+    gKernel = KernelStorage();
     pppfKernel = nullptr;
-    gKernelUnknowns = 0;
+}
+
+void ReleaseKernelMatrix() {
+    FreeKernelMatrix(0);
+    FreeStorage(gParkedKernel);
 }
 
 namespace {

@@ -30,7 +30,9 @@
 // ---- the kernel matrix ----
 // pppfKernel[i][j][k]: kernel of unknown i = 1..n for scan j = 1..nScans at grid radius k = 1..nGridPoints,
 // in one zero-filled block of n x nScans x (nGridPoints + 1) floats; row [i][j] starts at float
-// ((i - 1) nScans + (j - 1)) (nGridPoints + 1) of the block (element 0 of each row is spare).
+// ((i - 1) nScans + (j - 1)) (nGridPoints + 1) of the block (element 0 of each row is spare). A freed matrix
+// is kept aside and serves the next allocation of the same shape, cleared in place; its memory goes when a
+// matrix of another shape is allocated or ReleaseKernelMatrix runs (the scan set's release does).
 extern float*** pppfKernel;
 
 // ---- the normal-equation block: one zero-filled block of doubles, carved in this order ----
@@ -63,8 +65,11 @@ std::string GridTooLargeText(int n, int nScans, int nRadii);
 // Allocates the kernel matrix for n unknowns, nScans scans and nRadii grid radii, releasing an existing one
 // first. False (nothing shown; the caller reports) when the block cannot be had, true otherwise.
 bool AllocKernelMatrix(int n, int nScans, int nRadii);
-// Releases the kernel matrix; nothing when there is none.
+// Releases the kernel matrix (pppfKernel null), its memory kept for the next matrix of the same shape;
+// nothing when there is none.
 void FreeKernelMatrix(int n);
+// Releases the kernel matrix and the memory kept for the next one.
+void ReleaseKernelMatrix();
 // Allocates and carves the normal-equation block and pnPassiveSet, releasing existing ones first. On failure
 // shows "could not allocate arrays, increase memory or take fewer scans" (ShowError, not fatal) and returns
 // false with every pointer cleared.

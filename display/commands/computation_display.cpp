@@ -34,6 +34,7 @@
 #include "distributions/distribution_kernels.h"
 #include "distributions/linear_amplitudes.h"
 #include "distributions/nonlinear_detection.h"
+#include "distributions/normal_equations.h"
 #include "distributions/scan_recording.h"
 #include "distributions/simulation_arrays.h"
 #include "distributions/variant_evaluation.h"
@@ -276,6 +277,7 @@ void InstallComputationDisplay()
     SetOptimizationPlotHook(&DrawOptimizationPlot);
 
     pfnDeleteNonidealWork = &DeleteContiNonidSim; // every load deletes the nonideal c(s) table
+    pfnReleaseKernelMatrix = &ReleaseKernelMatrix; // and the kernels' memory kept between Runs
     InstallDistributionDisplay();
 }
 

@@ -70,6 +70,7 @@ std::vector<FreeHook> FreeHooks()
             TOLVEX_FREE_HOOK(pfnRenderDataPlot),
             TOLVEX_FREE_HOOK(pfnFreeNonlinearDetectionCopies),
             TOLVEX_FREE_HOOK(pfnDeleteNonidealWork),
+            TOLVEX_FREE_HOOK(pfnReleaseKernelMatrix),
             TOLVEX_FREE_HOOK(pfnHeteroAssociationInitialCondition),
             TOLVEX_FREE_HOOK(pfnEquilibriumKernel),
             TOLVEX_FREE_HOOK(pfnUpdateResidualsPlot),

@@ -159,17 +159,20 @@ TEST(ScanSetTest, ReleasesEverythingOfALoadedSet) {
         gReleaseOrder.clear();
         pfnFreeNonlinearDetectionCopies = [] { gReleaseOrder.push_back("detection copies"); };
         pfnDeleteNonidealWork = [] { gReleaseOrder.push_back("nonideal work"); };
+        pfnReleaseKernelMatrix = [] { gReleaseOrder.push_back("kernel matrix"); };
         FreeScanSet();
         ExpectEmpty();
-        ASSERT_EQ(gReleaseOrder.size(), 2u);
+        ASSERT_EQ(gReleaseOrder.size(), 3u);
         EXPECT_STREQ(gReleaseOrder[0], "detection copies");
         EXPECT_STREQ(gReleaseOrder[1], "nonideal work");
+        EXPECT_STREQ(gReleaseOrder[2], "kernel matrix");
         // the options outlive the data
         EXPECT_FLOAT_EQ(fFitLeftLim, 6.02f);
         EXPECT_FLOAT_EQ(fFitRightLim, 6.1f);
         EXPECT_DOUBLE_EQ(dSignalPerMgMl, 3.3);
         pfnFreeNonlinearDetectionCopies = nullptr;
         pfnDeleteNonidealWork = nullptr;
+        pfnReleaseKernelMatrix = nullptr;
     }
 }
 

@@ -1,5 +1,5 @@
 // The continuous-distribution run: c(s) of two simulated species with noise (peaks, integrals, rmsd, the
-// chi-square ratio of the F test, the systematic noise recovered), the largest observable s, the model table
+// chi-square ratio of the F test, the systematic noise recovered; by either regularization), the largest observable s, the model table
 // against the hydrodynamic relations, the fixed buffer concentration, the interrupts, light-scattering data in
 // g(2) form, the fixed distribution, both regularizations and the reuse of two-dimensional kernels.
 #include <cmath>
@@ -248,16 +248,21 @@ TEST_F(RunTest, CofSOfTwoSpeciesFindsTheirPeaksAmountsAndNoise) {
         bool bNoise;
         double ratio; // F^-1(P; nu, nu), nu = window x 40 - 100
         double signal1, signal2;
+        bool bMaxEnt = false;
     };
     const Case cases[] = {
         {"P 0.68", 0.68f, false, 1.006485, 0.500, 0.500},
         {"P 0.95", 0.95f, false, 1.022995, 0.500, 0.500},
         {"TI and RI noise", 0.68f, true, 1.006485, 0.502, 0.501},
+        {"maximum entropy, P 0.68", 0.68f, false, 1.006485, 0.500, 0.500, true},
+        {"maximum entropy, TI and RI noise", 0.68f, true, 1.006485, 0.502, 0.501, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TwoSpecies(c.bNoise);
         bFitTINoise = bFitRINoise = c.bNoise ? 1 : 0;
+        bMaxEntRegularization = c.bMaxEnt;
+        bTikhonovRegularization = !c.bMaxEnt;
         Settings(0.5f, 12.0f, 100, c.confidence);
         bFitAvailable = 0;
         RunContiSed(nullptr);
@@ -660,6 +665,70 @@ TEST_F(RunTest, SecondTwoDimensionalRunReusesKernelsUntilTheGridChanges) {
     ASSERT_EQ(nSizeShapePoints, 20);
     EXPECT_NE(pppfKernel[7][2][60], 12345.0f);
     (void)k1;
+}
+
+// The kernel matrix is kept between Runs of the same shape and cleared for the next one: Runs after Runs of
+// other models and sizes, on memory poisoned between them, give the results of Runs from a fresh start (the
+// kept memory released), to the bit.
+TEST_F(RunTest, KeptKernelMemoryLeavesNothingToTheNextRun) {
+    SmallSet data(3);
+    PrepareScans(3, 119, 6.05, 7.10);
+    SteppedBoundaries(3, 119);
+    struct Result {
+        std::vector<float> c, fit;
+        double chi2 = 0;
+    };
+    auto run = [&](bool lsg, float points) {
+        bModelCofS = lsg ? 0 : 1;
+        bModelLsgStar = lsg ? 1 : 0;
+        Settings(1, 10, points, 0.68f);
+        RunContiSed(nullptr);
+        Result r;
+        for (int j = 1; j <= nDistributionPoints; ++j)
+            r.c.push_back(pDistribution[1][j]);
+        for (int j = 1; j <= 3; ++j)
+            for (int k = 1; k <= 119; ++k)
+                r.fit.push_back(ppfFit[j][k]);
+        r.chi2 = dChiSquareFinal;
+        EXPECT_EQ(pppfKernel, nullptr);
+        return r;
+    };
+    auto poison = [](int n) { // the kept memory of that shape, filled with NaN
+        ASSERT_TRUE(AllocKernelMatrix(n, 3, 119));
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= 3; ++j)
+                for (int k = 0; k <= 119; ++k)
+                    pppfKernel[i][j][k] = std::nanf("");
+        FreeKernelMatrix(n);
+    };
+    struct Case {
+        const char* name;
+        bool lsg;
+        float points;
+    } cases[] = {{"c(s), 10 points", false, 10}, {"ls-g*(s), 10 points", true, 10},
+                 {"c(s), 12 points", false, 12}, {"ls-g*(s), 12 points", true, 12}};
+    std::vector<Result> fresh;
+    for (const Case& c : cases) {
+        ReleaseKernelMatrix();
+        fresh.push_back(run(c.lsg, c.points));
+    }
+    // every case after every other one, the kept memory poisoned in between when the shapes agree
+    for (std::size_t a = 0; a < std::size(cases); ++a)
+        for (std::size_t b = 0; b < std::size(cases); ++b) {
+            SCOPED_TRACE(std::string(cases[a].name) + " then " + cases[b].name);
+            ReleaseKernelMatrix();
+            run(cases[a].lsg, cases[a].points);
+            if (cases[a].points == cases[b].points) poison(int(cases[b].points));
+            const Result r = run(cases[b].lsg, cases[b].points);
+            ASSERT_EQ(r.c.size(), fresh[b].c.size());
+            for (std::size_t j = 0; j < r.c.size(); ++j)
+                EXPECT_EQ(r.c[j], fresh[b].c[j]) << "c " << j + 1;
+            for (std::size_t k = 0; k < r.fit.size(); ++k)
+                ASSERT_EQ(r.fit[k], fresh[b].fit[k]) << "fit " << k;
+            EXPECT_EQ(r.chi2, fresh[b].chi2);
+        }
+    bModelLsgStar = 0;
+    bModelCofS = 1;
 }
 
 TEST_F(RunTest, FieldAutocorrelationIsAskedForOnce) {

@@ -412,6 +412,31 @@ TEST_F(NormalEquationsTest, StorageIsCarvedInOrderFromOneZeroFilledBlock) {
                 }
         FreeKernelMatrix(shape.n);
     }
+    // The same shape takes the kept matrix back, another shape or a release gets new memory; a matrix the
+    // size of a c(s) Run (20 MB, mapped on its own) comes zeroed and is kept the same way.
+    for (const Shape shape : {Shape{n, S, R}, Shape{200, 50, 500}}) {
+        ASSERT_TRUE(AllocKernelMatrix(shape.n, shape.scans, shape.radii));
+        float*** kept = pppfKernel;
+        float* first = pppfKernel[1][1];
+        EXPECT_EQ(pppfKernel[shape.n][shape.scans][shape.radii], 0.0f);
+        pppfKernel[shape.n][shape.scans][shape.radii] = 1.0f;
+        FreeKernelMatrix(shape.n);
+        ASSERT_TRUE(AllocKernelMatrix(shape.n, shape.scans, shape.radii));
+        EXPECT_EQ(pppfKernel, kept);
+        EXPECT_EQ(pppfKernel[1][1], first);
+        EXPECT_EQ(pppfKernel[shape.n][shape.scans][shape.radii], 0.0f);
+        FreeKernelMatrix(shape.n);
+        ReleaseKernelMatrix();
+        EXPECT_EQ(pppfKernel, nullptr);
+        ASSERT_TRUE(AllocKernelMatrix(shape.n, shape.scans, shape.radii));
+        for (int i = 1; i <= shape.n; i += shape.n > 10 ? 37 : 1)
+            for (int j = 1; j <= shape.scans; ++j)
+                for (int k = 0; k <= shape.radii; ++k)
+                    ASSERT_EQ(pppfKernel[i][j][k], 0.0f) << i << "," << j << "," << k;
+        ReleaseKernelMatrix();
+        EXPECT_EQ(pppfKernel, nullptr);
+    }
+    ReleaseKernelMatrix(); // nothing left: does nothing
 
     ASSERT_TRUE(AllocNormalEquations(n, S, R));
     const long c = n + 1;
