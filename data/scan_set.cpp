@@ -76,6 +76,7 @@ char** ppszFileListPaths = nullptr;
 
 ScanSetReleaseHook pfnFreeNonlinearDetectionCopies = nullptr;
 ScanSetReleaseHook pfnDeleteNonidealWork = nullptr;
+ScanSetReleaseHook pfnReleaseSpeciesSolvers = nullptr;
 
 namespace {
 
@@ -136,6 +137,7 @@ void FreeScanEntry(int i) {
 
 void FreeScanSet() {
     if (pfnFreeNonlinearDetectionCopies) pfnFreeNonlinearDetectionCopies();
+    if (pfnReleaseSpeciesSolvers) pfnReleaseSpeciesSolvers();
     delete[] pDlsHeaders;
     pDlsHeaders = nullptr;
 

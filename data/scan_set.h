@@ -100,6 +100,7 @@ extern char** ppszFileListPaths; // [1..nFileListCount], new[] char buffers
 typedef void (*ScanSetReleaseHook)();
 extern ScanSetReleaseHook pfnFreeNonlinearDetectionCopies; // copies of the nonlinear detection correction
 extern ScanSetReleaseHook pfnDeleteNonidealWork;           // deletes and nulls the nonideal c(s) work object
+extern ScanSetReleaseHook pfnReleaseSpeciesSolvers;        // the species' solver arrays kept during a fit
 // Before an edit of the signals or the point counts outside a load (scan edits, added scans, noise and blank
 // subtraction, raw-data tools): the copies of the nonlinear detection correction are released, with the
 // untransformed pair back in the scan set, so that the next application builds them from the edited data
