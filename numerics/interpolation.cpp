@@ -108,13 +108,16 @@ void ResampleTable::Recheck() {
 }
 
 bool ResampleTable::PreparedFor(int N, const float* X, int M, const double* x) {
-    if (!(prepared_ && N == N_ && M == M_ && X == X_ && x == x_)) return false;
-    if (!recheck_) return true;
+    if (!prepared_ || N != N_ || M != M_) return false;
+    if (X == X_ && x == x_ && !recheck_) return true;
+    // other arrays, or the same ones written again: the table serves them when every value is the same
+    if ((N > 0 && std::memcmp(Xv_.data(), X + 1, sizeof(float) * std::size_t(N)) != 0) ||
+        (M > 0 && std::memcmp(xv_.data(), x + 1, sizeof(double) * std::size_t(M)) != 0))
+        return false;
+    X_ = X;
+    x_ = x;
     recheck_ = false;
-    // exact comparison: a table kept only for grids whose every value is the same
-    prepared_ = (N < 1 || std::memcmp(Xv_.data(), X + 1, sizeof(float) * std::size_t(N)) == 0) &&
-                (M < 1 || std::memcmp(xv_.data(), x + 1, sizeof(double) * std::size_t(M)) == 0);
-    return prepared_;
+    return true;
 }
 
 // The rule of Resample, with each value written as y[lo] + w (y[hi] - y[lo]).

@@ -181,7 +181,8 @@ TEST(ResampleTable, AgreesWithResampleCurveFromDouble) {
 }
 
 // After Recheck a table serves grids written again in place only while every value is the one it was prepared
-// from; a changed value, in either grid, makes it prepare again, and it then writes the new transfer.
+// from; a changed value, in either grid, makes it prepare again, and it then writes the new transfer. Other
+// arrays of the same values are served too.
 TEST(ResampleTable, RecheckKeepsTheTableOnlyForTheSameValues) {
     auto X = OneBased(Range(1.5, 18.5, 0.5));
     auto xo = OneBasedD(Range(1, 20, 1));
@@ -218,6 +219,12 @@ TEST(ResampleTable, RecheckKeepsTheTableOnlyForTheSameValues) {
         xo = savedx;
         table.Prepare(N, X.data(), 20, xo.data());
     }
+    // rows of other scans with the same radii share the table; radii of other values do not
+    auto sameRadii = X;
+    EXPECT_TRUE(table.PreparedFor(N, sameRadii.data(), 20, xo.data()));
+    auto otherRadii = X;
+    otherRadii[N] += 0.25f;
+    EXPECT_FALSE(table.PreparedFor(N, otherRadii.data(), 20, xo.data()));
     table.Clear();
     table.Recheck();
     EXPECT_FALSE(table.PreparedFor(N, X.data(), 20, xo.data())) << "a cleared table stays unprepared";
