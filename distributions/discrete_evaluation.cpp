@@ -187,7 +187,8 @@ void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double ampli
     FinishSpecies(sol, window);
 }
 
-// The species prepared in species order, solved by the solver workers (the largest s/D first), then reported
+// The species prepared in species order, solved by this thread and the solver workers (the largest s/D
+// first, one wake-up fewer per evaluation), then reported
 // and added in species order: the same fit as one after the other. A species that a key press or a stopping
 // solver left unsolved ends the evaluation there, as it would have one after the other.
 void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& species) {
@@ -201,7 +202,7 @@ void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& spec
     std::vector<int> codes(order.size() + 1, 0);
     for (std::size_t i = 0; i < order.size(); ++i)
         solvers[i + 1] = order[i]->lamm.get();
-    CLSolveEach(solvers.data(), int(order.size()), codes.data());
+    CLSolveEach(solvers.data(), int(order.size()), codes.data(), true);
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i]->code = codes[i + 1];
     bool stopped = false;
