@@ -187,10 +187,9 @@ void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double ampli
     FinishSpecies(sol, window);
 }
 
-// The species prepared in species order, solved by this thread and the solver workers (the largest s/D
-// first, one wake-up fewer per evaluation), then reported
-// and added in species order: the same fit as one after the other. A species that a key press or a stopping
-// solver left unsolved ends the evaluation there, as it would have one after the other.
+// The species prepared in species order, solved by this thread beside the solver workers (the largest s/D
+// first), then reported and added in species order: the same fit as one after the other. A species that a key
+// press or a stopping solver left unsolved ends the evaluation there, as it would have one after the other.
 void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& species) {
     std::vector<SpeciesSolution*> order;
     for (SpeciesSolution& sol : species)
