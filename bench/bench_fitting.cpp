@@ -8,7 +8,7 @@
 // The fits of the same two species (6 floating parameters: D, s and loading of both) by each optimiser, from
 // a start 5-10 % off, on data of the model plus Gaussian noise of 0.003 (fixed seed), headless in the
 // scripted mode: evaluations, rmsd and the time of one whole fit after an untimed one, with 1 and 2 solver
-// workers.
+// workers (the simplex also with 4).
 //
 // The linear solve of a fit of the loadings for each noise model, and one rewrite of the best-parameter file
 // as a fit does it at every new best point.
@@ -379,7 +379,7 @@ void BM_DiscreteFit(benchmark::State& state, Optimiser optimiser) {
     state.counters["untimed fit s"] = warmUpSeconds;
 }
 BENCHMARK_CAPTURE(BM_DiscreteFit, simplex_restarts, Optimiser::kSimplex)
-    ->Arg(1)->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
+    ->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_DiscreteFit, marquardt_levenberg, Optimiser::kMarquardt)
     ->Arg(1)->Arg(2)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()

@@ -77,6 +77,7 @@ char** ppszFileListPaths = nullptr;
 ScanSetReleaseHook pfnFreeNonlinearDetectionCopies = nullptr;
 ScanSetReleaseHook pfnDeleteNonidealWork = nullptr;
 ScanSetReleaseHook pfnReleaseKernelMatrix = nullptr;
+ScanSetReleaseHook pfnReleaseSpeciesSolvers = nullptr;
 
 namespace {
 
@@ -137,6 +138,7 @@ void FreeScanEntry(int i) {
 
 void FreeScanSet() {
     if (pfnFreeNonlinearDetectionCopies) pfnFreeNonlinearDetectionCopies();
+    if (pfnReleaseSpeciesSolvers) pfnReleaseSpeciesSolvers();
     delete[] pDlsHeaders;
     pDlsHeaders = nullptr;
 

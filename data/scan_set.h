@@ -101,6 +101,7 @@ typedef void (*ScanSetReleaseHook)();
 extern ScanSetReleaseHook pfnFreeNonlinearDetectionCopies; // copies of the nonlinear detection correction
 extern ScanSetReleaseHook pfnDeleteNonidealWork;           // deletes and nulls the nonideal c(s) work object
 extern ScanSetReleaseHook pfnReleaseKernelMatrix;          // the distribution kernels and their kept memory
+extern ScanSetReleaseHook pfnReleaseSpeciesSolvers;        // the species' solver arrays kept during a fit
 // Before an edit of the signals or the point counts outside a load (scan edits, added scans, noise and blank
 // subtraction, raw-data tools): the copies of the nonlinear detection correction are released, with the
 // untransformed pair back in the scan set, so that the next application builds them from the edited data

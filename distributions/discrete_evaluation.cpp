@@ -34,6 +34,7 @@
 
 float fLoadingFraction = 1.0f;
 DiscreteEvaluationHooks DiscreteEvaluationServices;
+uint8_t bKeepSpeciesSolvers = 1;
 
 namespace {
 
@@ -91,21 +92,35 @@ struct SpeciesSolution {
     double s = 0, D = 0;
     std::unique_ptr<CLammIdeal> lamm;
     float** rows = nullptr; // [1..nScans], the scans' lengths; null: into the species signal
-    bool ownRows = false;
     int code = 0;
 };
 
-float** ZeroedFitRows() {
-    float** rows = new float*[std::size_t(nScans) + 1]();
-    for (int sc = 1; sc <= nScans; ++sc)
-        rows[sc] = new float[std::size_t(pnScanPoints[sc]) + 1]();
-    return rows;
+// What a species keeps between the evaluations of a fit: the last solver (for its work arrays and output
+// table) and the rows of its own solution straight into the fit.
+struct KeptSpecies {
+    std::unique_ptr<CLammIdeal> solver;
+    std::vector<std::vector<float>> rows; // [1..nScans][0..points]
+    std::vector<float*> rowPointers;      // [0..nScans]
+};
+std::vector<KeptSpecies> gKept; // [k]
+
+KeptSpecies& Kept(int k) {
+    if (gKept.size() <= std::size_t(k)) gKept.resize(std::size_t(k) + 1);
+    pfnReleaseSpeciesSolvers = &ReleaseSpeciesSolvers;
+    return gKept[std::size_t(k)];
 }
 
-void FreeFitRows(float** rows) {
-    for (int sc = 1; sc <= nScans; ++sc)
-        delete[] rows[sc];
-    delete[] rows;
+// Zero-filled rows of the scans' lengths for species k, kept with the species.
+float** ZeroedFitRows(int k) {
+    KeptSpecies& kept = Kept(k);
+    kept.rows.resize(std::size_t(nScans) + 1);
+    kept.rowPointers.assign(std::size_t(nScans) + 1, nullptr);
+    for (int sc = 1; sc <= nScans; ++sc) {
+        std::vector<float>& row = kept.rows[std::size_t(sc)];
+        row.assign(std::size_t(pnScanPoints[sc]) + 1, 0.0f);
+        kept.rowPointers[std::size_t(sc)] = row.data();
+    }
+    return kept.rowPointers.data();
 }
 
 // The solver of species k configured; false when its species signal is missing (nothing to solve).
@@ -117,8 +132,7 @@ bool PrepareSpecies(SpeciesSolution& sol, TXLAWindow* window, int k, double s, d
     const bool bIntoFit = !SolutionIntoSpeciesSignal();
     if (!bIntoFit && !pppfSpeciesSignal[k]) return false;
     if (bIntoFit && bOwnRows) {
-        sol.rows = ZeroedFitRows();
-        sol.ownRows = true;
+        sol.rows = ZeroedFitRows(k);
     } else if (bIntoFit) {
         ZeroModelWork();
         sol.rows = ppfModelWork;
@@ -126,7 +140,22 @@ bool PrepareSpecies(SpeciesSolution& sol, TXLAWindow* window, int k, double s, d
     sol.lamm = std::make_unique<CLammIdeal>();
     ConfigureDiscreteSolution<CLammIdeal>(*sol.lamm, window, k, s, D, amplitude, bNonideal,
                                           pfnConfigureInhomogeneousSolvent, sol.rows);
+    if (bKeepSpeciesSolvers && std::size_t(k) < gKept.size()) {
+        if (std::unique_ptr<CLammIdeal>& last = gKept[std::size_t(k)].solver) {
+            sol.lamm->CLTakeWorkArrays(last.get());
+            sol.lamm->CLTakeOutputTable(last.get());
+            last.reset();
+        }
+    }
     return true;
+}
+
+// The solver of a species done with: kept for the next evaluation of the fit, else deleted.
+void KeepOrDelete(SpeciesSolution& sol) {
+    if (bKeepSpeciesSolvers && bFitRunning)
+        Kept(sol.k).solver = std::move(sol.lamm);
+    else
+        sol.lamm.reset();
 }
 
 // After the solve: the solver state of the species, its result code reported, a solution straight into the
@@ -138,14 +167,12 @@ void FinishSpecies(SpeciesSolution& sol, TXLAWindow* window) {
     LammSolverState.dSolverS = sol.s;
     LammSolverState.dSolverD = sol.D;
     ReportLammSolverError(window, sol.code);
-    sol.lamm.reset();
+    KeepOrDelete(sol);
     if (sol.rows)
         for (int sc = 1; sc <= nScans; ++sc)
             for (int p = 1; p <= pnScanPoints[sc]; ++p)
                 ppfFit[sc][p] += sol.rows[sc][p];
-    if (sol.ownRows) FreeFitRows(sol.rows);
     sol.rows = nullptr;
-    sol.ownRows = false;
 }
 
 // One species solved on this thread.
@@ -161,9 +188,9 @@ void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double ampli
     FinishSpecies(sol, window);
 }
 
-// The species prepared in species order, solved by the solver workers (the largest s/D first), then reported
-// and added in species order: the same fit as one after the other. A species that a key press or a stopping
-// solver left unsolved ends the evaluation there, as it would have one after the other.
+// The species prepared in species order, solved by this thread beside the solver workers (the largest s/D
+// first), then reported and added in species order: the same fit as one after the other. A species that a key
+// press or a stopping solver left unsolved ends the evaluation there, as it would have one after the other.
 void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& species) {
     std::vector<SpeciesSolution*> order;
     for (SpeciesSolution& sol : species)
@@ -175,7 +202,7 @@ void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& spec
     std::vector<int> codes(order.size() + 1, 0);
     for (std::size_t i = 0; i < order.size(); ++i)
         solvers[i + 1] = order[i]->lamm.get();
-    CLSolveEach(solvers.data(), int(order.size()), codes.data());
+    CLSolveEach(solvers.data(), int(order.size()), codes.data(), true);
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i]->code = codes[i + 1];
     bool stopped = false;
@@ -183,9 +210,8 @@ void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& spec
         if (!sol.lamm) continue;
         if (stopped || sol.code < 0) { // not solved, or after a solution that stopped the evaluation
             stopped = true;
-            if (sol.ownRows) FreeFitRows(sol.rows);
             sol.rows = nullptr;
-            sol.lamm.reset();
+            KeepOrDelete(sol);
             continue;
         }
         iCurrentSpecies = sol.k;
@@ -348,7 +374,20 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
     }
     if (bTogether) SolveSpeciesTogether(window, together);
     LammSolverState.pSolverWindow = nullptr;
+    if (!bFitRunning) ReleaseSpeciesSolvers();
     FinishDiscreteEvaluation(window);
+}
+
+void ReleaseSpeciesSolvers() {
+    gKept.clear();
+    gKept.shrink_to_fit();
+}
+
+int KeptSpeciesSolvers() {
+    int n = 0;
+    for (const KeptSpecies& kept : gKept)
+        n += kept.solver != nullptr;
+    return n;
 }
 
 LinearSolveVariant ChooseLinearSolve() {

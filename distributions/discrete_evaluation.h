@@ -14,6 +14,8 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "numerics/hook_list.h"
 
 #include "platform/dialogs.h"
@@ -43,6 +45,14 @@ struct DiscreteEvaluationHooks {
 extern DiscreteEvaluationHooks DiscreteEvaluationServices;
 
 void EvaluateDiscreteModel(TXLAWindow* window);
+// The CLammIdeal path keeps each species' solver arrays, output table and fit rows from one evaluation of a
+// fit to the next (each evaluation's solver takes them over, its grid placed in them as in new ones); an
+// evaluation outside a fit, and the release of the scan set, release them. 0: a new solver and new arrays at
+// every evaluation (the same results).
+extern uint8_t bKeepSpeciesSolvers;
+void ReleaseSpeciesSolvers();
+// The species whose arrays are kept now.
+int KeptSpeciesSolvers();
 // Whether EvaluateDiscreteModel simulates the chosen model: the discrete species and the self-associating,
 // hetero-associating and nonideal systems. A continuous distribution, a boundary analysis or the per-scan
 // exponentials come only from their own Run (the distribution is computed there, no parameter holds it).

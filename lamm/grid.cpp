@@ -322,6 +322,13 @@ void CLammIdeal::CLTakeWorkArrays(CLammIdeal* from) {
     bArraysAllocated = 0; // no grid yet: the next allocation lays the blocks out
 }
 
+void CLammIdeal::CLTakeOutputTable(CLammIdeal* from) {
+    if (!from || from == this || pOutputTable || !from->pOutputTable) return;
+    pOutputTable = from->pOutputTable;
+    from->pOutputTable = nullptr;
+    pOutputTable->Recheck();
+}
+
 void CLammIdeal::CLFreeWorkArrays() {
     FreeBlock(ppdStep); // ppdStep[0] is the core block of the first five vectors and the twelve
     pdConcentration = pdScanProfile = pdRadius = pdSavedConcentration = pdRhs = nullptr;
@@ -385,7 +392,7 @@ void CLammIdeal::CLPlaceGrid() {
     const double m = dMeniscus, b = dBottom;
     double* r = pdRadius;
     bGridStretched = 0;
-    if (pOutputTable) pOutputTable->Clear();
+    if (pOutputTable) pOutputTable->Recheck(); // kept where the grid comes out the same
     if (N < 2) {
         if (N == 1) r[1] = m;
         return;

@@ -191,6 +191,9 @@ class CLammIdeal {
     // Takes over the work-array blocks of another solver (the previous equation of a list) when this one
     // has none; they serve this solver's grid when they fit, zero-filled as new ones.
     void CLTakeWorkArrays(CLammIdeal* from);
+    // Takes over the output table of another solver when this one has none: it serves this solver's output
+    // while the node radii and the output radii are those it was prepared for.
+    void CLTakeOutputTable(CLammIdeal* from);
     int CLBuildOptimizedGrid(double startRadius);
     bool CLAllocateCosoluteArrays();
     void CLFreeCosoluteArrays();
@@ -587,7 +590,7 @@ class CLammIdeal {
     CVector* pMassCheckRadius; // owned: mass-check diagnostics of the moving frame
     CVector* pMassCheckValue;
     CCurve* pMassCheckCurve;
-    ResampleTable* pOutputTable; // owned: output radii on the static grid (cleared when the grid is placed)
+    ResampleTable* pOutputTable; // owned: output radii on the static grid (rechecked when the grid is placed)
     float fMovingFrameGridSize; // grid size estimated for the moving frame
     float fStaticGridSize;      // grid size estimated for the static grid
     float fOptimizedGridStart;  // radius from which the optimized static grid widens

@@ -428,14 +428,15 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
 
 // ---------------------------------------------------------------- configured solvers
 
-void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
+void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves) {
     if (!solvers || !codes || count < 1) return;
     for (int i = 1; i <= count; i++)
         codes[i] = -1;
     const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
+    const int pooled = bCallerSolves ? n - 1 : n;
     std::atomic<int> next{1};
-    std::atomic<int> running{n}; // workers still solving
-    for (int k = 1; k <= n; k++)
+    std::atomic<int> running{pooled}; // workers still solving
+    for (int k = 1; k <= pooled; k++)
         SolverPool().Submit(
             [&] {
                 MatchProcessPriority();
@@ -452,6 +453,13 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes) {
                 running.fetch_sub(1);
                 gFinished.notify_all();
             });
+    if (bCallerSolves) // as on this thread alone: the solver polls the keyboard; a key it stops at stops the list
+        for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
+            CLammIdeal* solver = solvers[i];
+            if (!solver) continue;
+            codes[i] = solver->CLSolve();
+            if (solver->bInterrupted) bAbort = true;
+        }
     const LammServices& hooks = GetLammServices();
     for (;;) {
         if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();

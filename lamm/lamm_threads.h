@@ -48,7 +48,9 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
 // -1 for a solver not started. The calling thread waits without spinning: it serves the workers' requests
 // (pfnServeWhileWaiting) and polls KeyPressed; a key sets bAbort (as a solver does that stops the solution),
 // and from then on no further solver is started. Solvers write only their own output arrays.
-void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes);
+// bCallerSolves: the calling thread takes solvers from the same list (as its own single solver would: with
+// key polling, a key that stops its solver stopping the list) beside nLammThreads - 1 workers, and then waits.
+void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves = false);
 
 // Builds the solver copy of a worker whose template is a CLammNonIdeal (bNonideal set): a new object of
 // that class made from the template. Installed by the CLammNonIdeal code; until then null, and such a

@@ -2,7 +2,9 @@
 
 #include "numerics/nrutil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -95,24 +97,39 @@ void ResampleCurveDouble(int N, const double* X, double* Y, int M, const double*
 }
 
 void ResampleTable::Clear() {
-    prepared_ = writes_ = false;
+    prepared_ = writes_ = recheck_ = false;
     X_ = nullptr;
     x_ = nullptr;
     N_ = M_ = 0;
 }
 
-bool ResampleTable::PreparedFor(int N, const float* X, int M, const double* x) const {
-    return prepared_ && N == N_ && M == M_ && X == X_ && x == x_;
+void ResampleTable::Recheck() {
+    recheck_ = prepared_;
+}
+
+bool ResampleTable::PreparedFor(int N, const float* X, int M, const double* x) {
+    if (!prepared_ || N != N_ || M != M_) return false;
+    if (X == X_ && x == x_ && !recheck_) return true;
+    // other arrays, or the same ones written again: the table serves them when every value is the same
+    if ((N > 0 && std::memcmp(Xv_.data(), X + 1, sizeof(float) * std::size_t(N)) != 0) ||
+        (M > 0 && std::memcmp(xv_.data(), x + 1, sizeof(double) * std::size_t(M)) != 0))
+        return false;
+    X_ = X;
+    x_ = x;
+    recheck_ = false;
+    return true;
 }
 
 // The rule of Resample, with each value written as y[lo] + w (y[hi] - y[lo]).
 void ResampleTable::Prepare(int N, const float* X, int M, const double* x) {
     prepared_ = true;
-    writes_ = false;
+    writes_ = recheck_ = false;
     X_ = X;
     x_ = x;
     N_ = N;
     M_ = M;
+    Xv_.assign(X + 1, X + 1 + std::max(N, 0));
+    xv_.assign(x + 1, x + 1 + std::max(M, 0));
     if (N < 5 || M < 5) return;
     if (double(X[N]) < x[1] || x[M] < double(X[1]) || double(X[5]) > x[M - 4]) return;
     writes_ = true;

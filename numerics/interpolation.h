@@ -21,13 +21,19 @@ void ResampleCurveDouble(int N, const double* X, double* Y, int M, const double*
 // ResampleCurveFromDouble prepared once for a fixed pair of grids: the two old points and the weight of each
 // new point (or the fill of its side) are found by Prepare, so that each curve on the old grid then costs one
 // multiply-add per new point in Apply. Values agree with ResampleCurveFromDouble to rounding (the weight is
-// divided out beforehand). The table keeps the addresses and counts it was prepared for, not the values.
+// divided out beforehand). The table keeps the addresses, counts and values it was prepared for, and serves
+// any grids of the same counts and values (the rows of scans that share their radii, a grid placed again).
 class ResampleTable {
   public:
     // Prepares the transfer from x[1..M] to X[1..N] (both only read here).
     void Prepare(int N, const float* X, int M, const double* x);
-    bool PreparedFor(int N, const float* X, int M, const double* x) const;
+    // Serves these grids: the ones it was prepared for (after Recheck only while their values are the same), or
+    // others of the same counts and values, which it then keeps.
+    bool PreparedFor(int N, const float* X, int M, const double* x);
     void Clear(); // prepared for nothing
+    // The grids may have been written again in place: the next PreparedFor compares their values with those
+    // the table was prepared from, and keeps the table only when they are the same.
+    void Recheck();
     // Y[1..N] from y[1..M] on the prepared grids; nothing is written where ResampleCurveFromDouble writes
     // nothing.
     void Apply(float* Y, const double* y) const;
@@ -38,6 +44,9 @@ class ResampleTable {
         double w;
     };
     std::vector<Entry> entries_; // [1..N]
+    std::vector<float> Xv_;      // the values of X[1..N] and x[1..M] it was prepared for
+    std::vector<double> xv_;
+    bool recheck_ = false;
     const float* X_ = nullptr;
     const double* x_ = nullptr;
     int N_ = 0, M_ = 0;

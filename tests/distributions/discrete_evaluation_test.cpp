@@ -28,6 +28,7 @@
 #include "lamm/solver_state.h"
 #include "linear_fixture.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/polling.h"
 #include "platform/script_gtest.h"
 
 namespace {
@@ -261,6 +262,42 @@ TEST_F(DiscreteEvaluationTest, SpeciesSolvedTogetherGiveTheFitOfOneAfterTheOther
     }
     nLammThreads = 2;
     bSolveAmplitudes = 0;
+}
+
+// A key pressed while the species are solved together: the solver on this thread stops at it and so does
+// the list (bAbort), and the evaluation ends without the full model; the next evaluation is the full one.
+TEST_F(DiscreteEvaluationTest, KeyPressStopsTheSpeciesSolvedTogether) {
+    LinearScanSetFixture set({1000, 2000, 3000}, 241);
+    for (int i = 1; i <= 3; ++i)
+        pScanHeaders[i].dAccelerationRate = 1e6;
+    const float s[] = {0, 2, 7, 4.5f, 0}, D[] = {0, 8, 4, 6, 0}, c[] = {0, 0.6f, 0.3f, 0.1f, 0};
+    for (int k = 1; k <= 4; ++k) {
+        pnSpeciesIncluded[k] = k <= 3;
+        pfS[k] = s[k];
+        pfMorD[k] = D[k];
+        pfConcentration[k] = c[k];
+    }
+    PackParameterVector();
+    auto fit = [] {
+        std::vector<float> all;
+        for (int sc = 1; sc <= 3; ++sc)
+            all.insert(all.end(), ppfFit[sc] + 1, ppfFit[sc] + 242);
+        return all;
+    };
+    nLammThreads = 2;
+    EvaluateDiscreteModel(nullptr);
+    const std::vector<float> full = fit();
+    static int nPolls = 0;
+    nPolls = 0;
+    const KeyPollHook previous = SetKeyPollHook([] { return ++nPolls == 1; }); // one key
+    bAbort = false;
+    EvaluateDiscreteModel(nullptr);
+    SetKeyPollHook(previous);
+    EXPECT_TRUE(bAbort);
+    EXPECT_NE(fit(), full);
+    bAbort = false;
+    EvaluateDiscreteModel(nullptr);
+    EXPECT_EQ(fit(), full);
 }
 
 TEST_F(DiscreteEvaluationTest, LinearSolveOfTheCommonTail) {

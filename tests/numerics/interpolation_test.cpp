@@ -180,6 +180,56 @@ TEST(ResampleTable, AgreesWithResampleCurveFromDouble) {
     EXPECT_FALSE(table.PreparedFor(10, X.data(), 20, xo.data()));
 }
 
+// After Recheck a table serves grids written again in place only while every value is the one it was prepared
+// from; a changed value, in either grid, makes it prepare again, and it then writes the new transfer. Other
+// arrays of the same values are served too.
+TEST(ResampleTable, RecheckKeepsTheTableOnlyForTheSameValues) {
+    auto X = OneBased(Range(1.5, 18.5, 0.5));
+    auto xo = OneBasedD(Range(1, 20, 1));
+    const int N = int(X.size()) - 1;
+    const auto y = OneBasedD(Range(1, 20, 1)); // y = x on the first old grid
+    ResampleTable table;
+    table.Prepare(N, X.data(), 20, xo.data());
+    table.Recheck();
+    EXPECT_TRUE(table.PreparedFor(N, X.data(), 20, xo.data())) << "the same values";
+    struct Case {
+        const char* name;
+        bool newGrid; // the old grid (else the new one) changes
+        int index;
+        double value;
+    };
+    const Case cases[] = {{"old grid", false, 7, 7.25}, {"new grid", true, 3, 2.75}, {"last old point", false, 20, 20.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto savedX = X;
+        const auto savedx = xo;
+        if (c.newGrid)
+            X[c.index] = float(c.value);
+        else
+            xo[c.index] = c.value;
+        table.Recheck();
+        EXPECT_FALSE(table.PreparedFor(N, X.data(), 20, xo.data()));
+        table.Prepare(N, X.data(), 20, xo.data());
+        std::vector<float> want(N + 1, -7.0f), got(N + 1, -7.0f);
+        ResampleCurveFromDouble(N, X.data(), want.data(), 20, xo.data(), y.data());
+        table.Apply(got.data(), y.data());
+        for (int i = 1; i <= N; ++i)
+            EXPECT_FLOAT_EQ(got[i], want[i]) << X[i];
+        X = savedX;
+        xo = savedx;
+        table.Prepare(N, X.data(), 20, xo.data());
+    }
+    // rows of other scans with the same radii share the table; radii of other values do not
+    auto sameRadii = X;
+    EXPECT_TRUE(table.PreparedFor(N, sameRadii.data(), 20, xo.data()));
+    auto otherRadii = X;
+    otherRadii[N] += 0.25f;
+    EXPECT_FALSE(table.PreparedFor(N, otherRadii.data(), 20, xo.data()));
+    table.Clear();
+    table.Recheck();
+    EXPECT_FALSE(table.PreparedFor(N, X.data(), 20, xo.data())) << "a cleared table stays unprepared";
+}
+
 TEST(InterpolateCurveDouble, WritesOnlyInsideTheOldRange) {
     const auto xo = OneBasedD(Ramp(20));
     const auto X = OneBasedD(Range(0, 25, 0.5));

@@ -42,6 +42,7 @@
 #include "fitting/run_state.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/lamm_threads.h"
 #include "lamm/lamm_services.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
@@ -313,6 +314,86 @@ TEST_F(DiscreteFitRecoveryTest, FitIsStoppedOnlyByInputDuringItsEvaluationsAndSa
     pWindow->SendCommand(CM_RUN);
     EXPECT_FALSE(saysStopped());
     bWizardMessages = wizard;
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A two-species fit through the Fit command keeps each species' solver arrays and output table from one
+// evaluation to the next, and ends with the same parameters, rmsd and number of evaluations, to the bit, as
+// the same fit with a new solver at every evaluation: the kept arrays are laid out and zero-filled as new
+// ones, and a kept output table serves only node and output radii of the same values. Cases: the solutions
+// into the species signals with TI and RI noise and the meniscus floating (a new grid at every evaluation),
+// and straight into the fit with the meniscus held (the grid of a species comes back while its size does);
+// on one worker and on two (the species solved together). The fit releases what it kept.
+TEST_F(DiscreteFitRecoveryTest, TwoSpeciesFitWithKeptSolversEqualsOneWithNewSolvers) {
+    struct Case {
+        const char* name;
+        char bNoise, bFloatMeniscus;
+    };
+    const Case cases[] = {{"TI and RI noise, meniscus floating", 1, 1}, {"straight into the fit, meniscus held", 0, 0}};
+    struct Result {
+        float s1, M1, s2, M2, c2, meniscus, rmsd;
+        int evaluations;
+    };
+    // the most species kept at once, seen as the fit information is drawn between evaluations
+    static int nMostKept = 0;
+    static FitInfoServices drawn{};
+    drawn = GetFitInfoServices();
+    FitInfoServices counting = drawn;
+    counting.pfnDrawFitInfo = [](TXLAWindow* w) {
+        nMostKept = std::max(nMostKept, KeptSpeciesSolvers());
+        if (drawn.pfnDrawFitInfo) drawn.pfnDrawFitInfo(w);
+    };
+    SetFitInfoServices(counting);
+    auto fit = [&](const Case& c, int workers, uint8_t keep) {
+        nMostKept = 0;
+        nLammThreads = workers;
+        bKeepSpeciesSolvers = keep;
+        bFitTINoise = bFitRINoise = c.bNoise;
+        bFitMeniscus = c.bFloatMeniscus;
+        pnSpeciesIncluded[2] = 1;
+        pfS[1] = 4.2f;
+        pfMorD[1] = 60000.0f;
+        pfConcentration[1] = 1.0f;
+        pfS[2] = 8.0f;
+        pfMorD[2] = 150000.0f;
+        pfConcentration[2] = 0.1f;
+        pnFitS[2] = pnFitMorD[2] = pnFitConcentration[2] = 1;
+        fMeniscus = c.bFloatMeniscus ? 5.995f : 6.0f;
+        fBaseline = 0;
+        PackParameterVector();
+        bAlgorithmSimplex = 1;
+        bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+        ResetCombinedGenerators();
+        pWindow->SendCommand(CM_FIT);
+        EXPECT_EQ(nMostKept, keep ? 2 : 0) << "kept during the fit";
+        EXPECT_EQ(KeptSpeciesSolvers(), 0) << "released after the fit";
+        return Result{pfS[1], pfMorD[1], pfS[2], pfMorD[2], pfConcentration[2], fMeniscus, fCurrentRmsd, nFitSim};
+    };
+    const bool wizard = bWizardMessages;
+    bWizardMessages = false;
+    for (const Case& c : cases)
+        for (const int workers : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+            const Result fresh = fit(c, workers, 0);
+            const Result kept = fit(c, workers, 1);
+            EXPECT_EQ(kept.s1, fresh.s1);
+            EXPECT_EQ(kept.M1, fresh.M1);
+            EXPECT_EQ(kept.s2, fresh.s2);
+            EXPECT_EQ(kept.M2, fresh.M2);
+            EXPECT_EQ(kept.c2, fresh.c2);
+            EXPECT_EQ(kept.meniscus, fresh.meniscus);
+            EXPECT_EQ(kept.rmsd, fresh.rmsd);
+            EXPECT_EQ(kept.evaluations, fresh.evaluations);
+            EXPECT_GT(fresh.evaluations, 20);
+            EXPECT_LE(fresh.rmsd, 1.5 * kNoise) << "a fit that came near the noise";
+        }
+    SetFitInfoServices(drawn);
+    bWizardMessages = wizard;
+    nLammThreads = 2;
+    bKeepSpeciesSolvers = 1;
+    bFitTINoise = bFitRINoise = 0;
+    pnSpeciesIncluded[2] = 0;
+    pnFitS[2] = pnFitMorD[2] = pnFitConcentration[2] = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
