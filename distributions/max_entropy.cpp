@@ -108,10 +108,10 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
     }
     ++MaxEntStatistics.nMarquardtSteps;
     // The step may not decrease the candidates (the components at zero, and the ones the clamp holds): those
-    // that it would are held at zero, all at once, and the system of the others is solved once (twice when
-    // the set held at the step before was not right). When a passive system is not positive definite, the
-    // whole system is solved by dsolve_nonzero and the negative candidates are dropped, all at once, until
-    // none is left.
+    // that it would are held at zero, all at once, and the system of the others is solved once, starting from
+    // the set held at the step before (again only where that set was not right). When a passive system is not
+    // positive definite, the whole system is solved by dsolve_nonzero and the negative candidates are dropped,
+    // all at once, until none is left.
     int* clampable = s.pnClampable;
     int* candidate = s.pnCandidate;
     double* diagonal = s.pdTrialDiagonal;
