@@ -146,9 +146,14 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
     for (int i = 1; i <= n && !project; ++i)
         if (x[i] + d[i] <= 0) project = true;
     if (project) {
+        // Without the clamp every component is marked clampable before any is caught: a mark left from before
+        // (or from the allocation) would have the next step hold every later component that it lowers, a step
+        // that changes nearly nothing and passes for convergence.
         double f = 1;
+        if (!s.bClampActive)
+            for (int i = 1; i <= n; ++i)
+                clampable[i] = 1;
         for (int i = 1; i <= n; ++i) {
-            if (!s.bClampActive) clampable[i] = 1;
             if (x[i] + d[i] > 0) continue;
             if (x[i] < 0) return; // abandoned step
             const double r = std::fabs(x[i] / d[i]);

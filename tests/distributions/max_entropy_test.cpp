@@ -195,6 +195,51 @@ TEST_F(MaxEntropyTest, ExactZerosOfTheStartAreReplacedAndNothingTurnsNonPositive
     FreeNormalEquations(5);
 }
 
+// P5's matrix with b = A (-2, 1, 2, 1, 0.5): from (0.01, 3, 3, 3, 3) the first step would take component 1
+// through zero a hundred times over, so that the clamp catches it, while the others have to fall as well. The
+// clamp holds only what it caught: the solution reaches the minimum, every component with a vanishing gradient
+// of Q or pushed down towards zero, instead of stalling near the start with every component held.
+TEST_F(MaxEntropyTest, AClampOnOneComponentLetsTheOthersFallToTheMinimum) {
+    nDistributionPoints = nRegularizedUnknowns = 5;
+    bSizeShapeGrid = 0;
+    bFixedBufferColumn = 0;
+    ASSERT_TRUE(AllocNormalEquations(5, 1, 1));
+    const double c[5] = {-2, 1, 2, 1, 0.5};
+    for (int i = 1; i <= 5; ++i) {
+        pdNormalVector[i] = 0;
+        for (int j = 1; j <= 5; ++j) {
+            ppdNormalMatrix[i][j] = std::exp(-(i - j) * (i - j) / 2.0);
+            pdNormalVector[i] += ppdNormalMatrix[i][j] * c[j - 1];
+        }
+    }
+    dSumSquaresData = 20;
+    for (const double alpha : {1e-3, 1e-2}) {
+        SCOPED_TRACE("alpha " + std::to_string(alpha));
+        const double start[6] = {0, 0.01, 3, 3, 3, 3};
+        for (int i = 1; i <= 5; ++i)
+            pdSolution[i] = start[i];
+        ASSERT_TRUE(MaxEntAllocWork(5)); // a fresh regularization, as every Run starts one
+        MaxEntState.dReferenceSum = 5;
+        MaxEntState.dMean = 1;
+        MaxEntState.bUsePrior = 0;
+        MaxEntState.dMarquardtTolerance = 1e-9;
+        MaxEntSolutionAtAlpha(alpha);
+        for (int i = 1; i <= 5; ++i) {
+            double Ax = 0;
+            for (int j = 1; j <= 5; ++j)
+                Ax += ppdNormalMatrix[i][j] * pdSolution[j];
+            const double x = pdSolution[i], gradient = 2 * (Ax - pdNormalVector[i]) + alpha * (std::log(x / 5) + 1);
+            EXPECT_GT(x, 0) << i;
+            if (x > 1e-6)
+                EXPECT_NEAR(gradient, 0, 1e-6) << "component " << i << " at " << x;
+            else
+                EXPECT_GT(gradient, 0) << "component " << i << " at " << x;
+        }
+        MaxEntFreeWork();
+    }
+    FreeNormalEquations(5);
+}
+
 TEST_F(MaxEntropyTest, AlphaSearchReachesTheFStatisticsTarget) {
     struct Case {
         float P;
@@ -490,3 +535,4 @@ TEST_F(MaxEntropyTest, SolutionAtFixedAlphaIsTheMinimumWithinItsGradientBound) {
     }
     EXPECT_TRUE(held) << "the projection held components at zero at one of the alphas";
 }
+
