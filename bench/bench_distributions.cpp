@@ -1,4 +1,5 @@
 // bench-libs: tolvex_distributions
+// bench-lapack
 // Speed of the distribution problem: the plain normal equations (paid at every evaluation of a continuous
 // fit), one Tikhonov-Phillips regularization of a c(s)-like problem at n = 100 and 200, and of a c(s,f/f0)
 // problem on a 10 x 100 grid (n = 1000). The counters report the NNLS calls of one regularization and the
@@ -10,14 +11,26 @@
 // 7.6e7 multiply-adds; process CPU time beside the wall time), and with 1 and 2 workers: c(s) n = 200 on
 // 200 scans x 1200 radii (4.8e9 multiply-adds) and c(s,f/f0) n = 1000 on 100 scans x 800 radii (4.0e10).
 // The same c(s) size with 1 worker under the noise models: plain, TI, RI and TI+RI.
+//
+// The Run benchmarks time repeated Runs (a user's Run after a Run, the kernel matrix kept); the first Run of
+// the process, which allocates and first touches the matrix, is reported as a counter. With LAPACK installed,
+// BM_ContiRunFloor sets the 100-point Run (default maximum-entropy regularization) beside its floor: the
+// kernels as the Run's own Lamm list computes them into a matrix already touched (the Lamm solver's own floor
+// is not this benchmark's), A'A and A'b of the fit range by dsyrk and dgemv from the float kernels converted
+// to double, split over the Run's 2 normal-equation workers, and the regularization's passive systems, of the
+// sizes the Run factored, by dpotrf and dpotrs, each Marquardt step's gradient and the fitted scans by dgemv
+// (the non-negative start is left out of the floor). Rounds of the Run and the floor in turn, each side's
+// least time kept.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/cell_limits.h"
@@ -30,6 +43,8 @@
 #include "distributions/simulation_arrays.h"
 #include "fitting/lamm_error_report.h"
 #include "distributions/distribution_state.h"
+#include "distributions/distribution_results.h"
+#include "distributions/max_entropy.h"
 #include "distributions/nnls.h"
 #include "distributions/normal_equation_threads.h"
 #include "distributions/normal_equations.h"
@@ -483,11 +498,16 @@ void ReportStages(benchmark::State& state, double kernels, double equations, dou
     state.counters["regularization (s)"] = regularization / double(runs);
 }
 
-// One Run of c(s) (run mode: grid, kernels, plain normal equations, Tikhonov-Phillips, stored result).
+// One Run of c(s) (run mode: grid, kernels, plain normal equations, the default maximum-entropy
+// regularization, stored result), after an untimed first Run.
 void BM_ContiRun(benchmark::State& state) {
     RunScans scans(int(state.range(0)));
+    const auto first = RunScans::Clock::now();
+    RunContiSed(nullptr);
+    state.counters["first Run (s)"] = RunScans::Seconds(first, RunScans::Clock::now());
     double k = 0, e = 0, r = 0;
     long runs = 0;
+    MaxEntStatistics = TMaxEntCounters();
     for (auto _ : state) {
         RunContiSed(nullptr);
         k += RunScans::Seconds(RunScans::start, RunScans::kernels);
@@ -497,6 +517,12 @@ void BM_ContiRun(benchmark::State& state) {
     }
     ReportStages(state, k, e, r, runs);
     state.counters["ratio"] = dChiSquareFinal / dChiSquareMin;
+    state.counters["Marquardt steps"] = double(MaxEntStatistics.nMarquardtSteps) / double(runs);
+    state.counters["factorisations"] = double(MaxEntStatistics.nDenseSolves) / double(runs);
+    double sum = 0;
+    for (int i = 1; i <= nDistributionPoints; ++i)
+        sum += double(pDistribution[1][i]);
+    state.counters["sum of c"] = sum;
 }
 BENCHMARK(BM_ContiRun)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -522,5 +548,146 @@ void BM_ContiRunQuiet(benchmark::State& state) {
     ReportStages(state, k, e, r, runs);
 }
 BENCHMARK(BM_ContiRunQuiet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+#ifdef TOLVEX_BENCH_LAPACK
+extern "C" {
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* beta, double* c, const int* ldc, std::size_t,
+            std::size_t);
+void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a,
+            const int* lda, const double* x, const int* incx, const double* beta, double* y, const int* incy,
+            std::size_t);
+void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t);
+void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, double* b,
+             const int* ldb, int* info, std::size_t);
+}
+
+double volatile dFloorSink = 0;
+
+// The 100-point Run beside its floor (see the top of this file). Counters: the Run's least time and its
+// stages, the floor's least time and its parts, their ratio; the benchmark's own time is the floor's.
+void BM_ContiRunFloor(benchmark::State& state) {
+    RunScans scans(100);
+    RunContiSed(nullptr); // the first Run allocates and touches the kernel matrix
+    struct RunTimes {
+        double total = 0, kernels = 0, equations = 0, regularization = 0;
+    };
+    MaxEntStatistics = TMaxEntCounters();
+    auto run = [&] {
+        const auto t0 = RunScans::Clock::now();
+        RunContiSed(nullptr);
+        RunTimes t;
+        t.total = RunScans::Seconds(t0, RunScans::Clock::now());
+        t.kernels = RunScans::Seconds(RunScans::start, RunScans::kernels);
+        t.equations = RunScans::Seconds(RunScans::kernels, RunScans::equations);
+        t.regularization = RunScans::Seconds(RunScans::equations, RunScans::regularized);
+        return t;
+    };
+    std::vector<RunTimes> runTimes{run()};
+    const TMaxEntCounters counted = MaxEntStatistics;
+    const int N = nDistributionPoints, fitPoints = iGridFitLast - iGridFitFirst + 1, rows = nScans * fitPoints;
+    std::vector<double> s(N + 1), D(N + 1), vbar(N + 1, double(fVbar));
+    for (int j = 1; j <= N; ++j) {
+        float M = 0;
+        PrepareGridPoint(j, pScanHeaders[nScans].fTemperature, s[std::size_t(j)], D[std::size_t(j)], M);
+    }
+    AllocKernelMatrix(N, nScans, nGridPoints); // the Run's matrix, already touched
+    RunSVContiSedList(nullptr, N, s.data(), D.data(), vbar.data());
+    std::vector<float> kernels(std::size_t(rows) * N);
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= nScans; ++j)
+            for (int k = 0; k < fitPoints; ++k)
+                kernels[std::size_t(i - 1) * rows + std::size_t(j - 1) * fitPoints + k] =
+                    pppfKernel[i][j][iGridFitFirst + k];
+    const int workers = 2, half = rows / workers;
+    std::vector<double> A(std::size_t(rows) * N), ata[2], atb[2], y(rows, 1.0), x(N, 1.0);
+    for (int w = 0; w < workers; ++w) {
+        ata[w].assign(std::size_t(N) * N, 0.0);
+        atb[w].assign(N, 0.0);
+    }
+    struct Parts {
+        double kernels, equations, regularization;
+        double Total() const { return kernels + equations + regularization; }
+    };
+    auto floor = [&] {
+        Parts p{};
+        AllocKernelMatrix(N, nScans, nGridPoints); // kept between Runs: the Run's own memory
+        auto t = RunScans::Clock::now();
+        auto lap = [&t] {
+            const auto now = RunScans::Clock::now();
+            const double seconds = RunScans::Seconds(t, now);
+            t = now;
+            return seconds;
+        };
+        RunSVContiSedList(nullptr, N, s.data(), D.data(), vbar.data());
+        p.kernels = lap();
+        // each worker converts its half of the rows and sums its A'A and A'b; the halves are added
+        auto equations = [&](int w) {
+            const int from = w * half, count = w + 1 == workers ? rows - from : half;
+            for (int i = 0; i < N; ++i)
+                for (int k = 0; k < count; ++k)
+                    A[std::size_t(i) * rows + std::size_t(from + k)] = kernels[std::size_t(i) * rows + std::size_t(from + k)];
+            const double one = 1, zero = 0;
+            const int inc = 1;
+            dsyrk_("L", "T", &N, &count, &one, A.data() + from, &rows, &zero, ata[w].data(), &N, 1, 1);
+            dgemv_("T", &count, &N, &one, A.data() + from, &rows, y.data() + from, &inc, &zero, atb[w].data(), &inc, 1);
+        };
+        std::thread second(equations, 1);
+        equations(0);
+        second.join();
+        for (std::size_t k = 0; k < ata[0].size(); ++k)
+            ata[0][k] += ata[1][k];
+        for (int i = 0; i < N; ++i)
+            atb[0][std::size_t(i)] += atb[1][std::size_t(i)];
+        p.equations = lap();
+        const double one = 1, zero = 0;
+        const int inc = 1;
+        std::vector<double> factor(std::size_t(N) * N), rhs(N), g(N);
+        for (int i = 0; i < N; ++i)
+            ata[0][std::size_t(i) * N + i] += double(rows);
+        for (std::size_t m = 1; m < counted.vPassiveSizes.size(); ++m)
+            for (long k = 0; k < counted.vPassiveSizes[m]; ++k) {
+                const int size = int(m);
+                for (int c = 0; c < size; ++c)
+                    for (int r = c; r < size; ++r)
+                        factor[std::size_t(c) * size + r] = ata[0][std::size_t(c) * N + r];
+                for (int r = 0; r < size; ++r)
+                    rhs[std::size_t(r)] = atb[0][std::size_t(r)];
+                int info = 0;
+                dpotrf_("L", &size, factor.data(), &size, &info, 1);
+                dpotrs_("L", &size, &inc, factor.data(), &size, rhs.data(), &size, &info, 1);
+            }
+        for (long k = 0; k < counted.nMarquardtSteps; ++k)
+            dgemv_("N", &N, &N, &one, ata[0].data(), &N, x.data(), &inc, &zero, g.data(), &inc, 1);
+        dgemv_("N", &rows, &N, &one, A.data(), &rows, x.data(), &inc, &zero, y.data(), &inc, 1);
+        p.regularization = lap();
+        dFloorSink = rhs[0] + g[0] + y[0];
+        FreeKernelMatrix(N);
+        return p;
+    };
+    std::vector<Parts> floors;
+    for (auto _ : state) {
+        floors.push_back(floor());
+        runTimes.push_back(run());
+    }
+    const Parts best = *std::min_element(
+        floors.begin(), floors.end(), [](const Parts& a, const Parts& b) { return a.Total() < b.Total(); });
+    const RunTimes fastest = *std::min_element(
+        runTimes.begin(), runTimes.end(), [](const RunTimes& a, const RunTimes& b) { return a.total < b.total; });
+    state.counters["Run (s)"] = fastest.total;
+    state.counters["Run: kernels (s)"] = fastest.kernels;
+    state.counters["Run: normal equations (s)"] = fastest.equations;
+    state.counters["Run: regularization (s)"] = fastest.regularization;
+    state.counters["floor (s)"] = best.Total();
+    state.counters["floor: kernels (s)"] = best.kernels;
+    state.counters["floor: normal equations (s)"] = best.equations;
+    state.counters["floor: regularization (s)"] = best.regularization;
+    state.counters["Run / floor"] = fastest.total / best.Total();
+    state.counters["factorisations"] = double(counted.nDenseSolves);
+    state.counters["Marquardt steps"] = double(counted.nMarquardtSteps);
+}
+BENCHMARK(BM_ContiRunFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+#endif
 
 } // namespace

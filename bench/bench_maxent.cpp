@@ -3,15 +3,17 @@
 // Speed of the maximum-entropy regularization on Gaussian-kernel normal equations: N = 100 and 300 unknowns
 // of a one-dimensional grid and N = 1000 of a 10 x 100 c(s,f/f0) grid (the kernel width grows with the f/f0
 // level), 10 scans of 200 radii, at P = 0.68 and 0.95. The counters give the alpha evaluations, Marquardt
-// steps and dense solves (factorisations) of one regularization, the solves per step beyond the one a step
-// needs, and the components per step that the positivity projection removes.
+// steps and factorisations of one regularization, the factorisations per step beyond the one a step needs,
+// the components per step that the positivity projection holds at zero, and the mean size of the systems
+// factored.
 //
-// BM_MaxEntStep times the linear algebra of one Marquardt step (the factorisation, the full solve and the
-// removals of the projection) on the same problems, taken after the first Marquardt steps at the alpha where
-// the search starts, where the projection removes most (N = 100 and 300; none at N = 1000);
-// with LAPACK installed, BM_MaxEntStepLapack does the same with LAPACK and BLAS (dpotrf, dtrsv, dtrsm, daxpy, dgemv) as the
-// reference, and reports its largest difference from the program's step relative to the step's largest
-// component.
+// BM_MaxEntStep times the linear algebra of one Marquardt step (the projected step: the passive systems
+// factored and solved, and the multipliers of the components held at zero) on the same problems, taken at
+// the fourth Marquardt step at the alpha where the search starts, where the projection holds most (N = 100
+// and 300; none at N = 1000), from the components that the step before held. With LAPACK installed,
+// BM_MaxEntStepLapack is the floor of that step: the final passive system alone, gathered and solved once by
+// dpotrf and dpotrs, and the multipliers of the held components by one dgemv; it reports its largest
+// difference from the program's step relative to the step's largest component.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,11 +104,17 @@ void BM_MaxEntRegularization(benchmark::State& state) {
     const TMaxEntCounters& c = MaxEntStatistics;
     state.counters["alpha evaluations"] = double(c.nAlphaEvaluations) / runs;
     state.counters["Marquardt steps"] = double(c.nMarquardtSteps) / runs;
-    state.counters["dense solves"] = double(c.nDenseSolves) / runs;
-    state.counters["extra solves per step"] =
+    state.counters["factorisations"] = double(c.nDenseSolves) / runs;
+    state.counters["extra factorisations per step"] =
         c.nMarquardtSteps ? double(c.nDenseSolves - c.nMarquardtSteps) / double(c.nMarquardtSteps) : 0.0;
-    state.counters["removed per step"] =
+    state.counters["held per step"] =
         c.nMarquardtSteps ? double(c.nProjectedComponents) / double(c.nMarquardtSteps) : 0.0;
+    double factored = 0, unknowns = 0;
+    for (std::size_t m = 0; m < c.vPassiveSizes.size(); ++m) {
+        factored += double(c.vPassiveSizes[m]);
+        unknowns += double(m) * double(c.vPassiveSizes[m]);
+    }
+    state.counters["mean system"] = factored > 0 ? unknowns / factored : 0.0;
     state.counters["ratio"] = dChiSquareFinal / dChiSquareMin;
 }
 BENCHMARK(BM_MaxEntRegularization)
@@ -128,6 +136,7 @@ struct StepProblem {
     double** h = nullptr; // the curvature
     std::vector<double> diagonal, gradient;
     std::vector<int> candidate;
+    std::vector<int> heldBefore, candidateBefore; // the projection's guess: what the step before held
     std::vector<double> programStep; // the program's step, for the comparison with the reference
     int candidates = 0;
     StepProblem() = default;
@@ -163,14 +172,26 @@ StepProblem& StepProblemOf(int n) {
     problem.diagonal.assign(n + 1, 0.0);
     problem.gradient.assign(n + 1, 0.0);
     problem.candidate.assign(n + 1, 0);
+    problem.heldBefore.assign(n + 1, 0);
+    problem.candidateBefore.assign(n + 1, 0);
     for (int i = 1; i <= n; ++i) {
         problem.gradient[i] = pdPassiveVector[i];
         problem.diagonal[i] = ppdPassiveMatrix[i][i] * (1 + lambda);
         problem.candidate[i] = pdSolution[i] <= 1e-14 || (s.bClampActive && !s.pnClampable[i]);
         problem.candidates += problem.candidate[i];
+        problem.heldBefore[i] = s.solve.pnRemoved[i];
+        problem.candidateBefore[i] = s.solve.pnCandidate[i];
     }
     MaxEntFreeWork();
     return problem;
+}
+
+// The projection's work with the guess of the step before.
+void StartFromTheStepBefore(TProjectedSolveWork& work, const StepProblem& p) {
+    for (int i = 1; i <= p.n; ++i) {
+        work.pnRemoved[i] = p.heldBefore[i];
+        work.pnCandidate[i] = p.candidateBefore[i];
+    }
 }
 
 void BM_MaxEntStep(benchmark::State& state) {
@@ -180,13 +201,14 @@ void BM_MaxEntStep(benchmark::State& state) {
     ProjectedSolveAlloc(work, n);
     std::vector<double> d(n + 1);
     for (auto _ : state) {
-        ProjectedSolveFactor(work, p.h, p.diagonal.data(), p.gradient.data(), p.candidate.data(), d.data());
-        ProjectedSolveRemove(work, d.data());
+        StartFromTheStepBefore(work, p);
+        ProjectedSolve(work, p.h, p.diagonal.data(), p.gradient.data(), p.candidate.data(), d.data());
         benchmark::DoNotOptimize(d.data());
     }
     p.programStep = d;
     state.counters["candidates"] = p.candidates;
-    state.counters["removed"] = work.nRemoved;
+    state.counters["held"] = work.nRemoved;
+    state.counters["factorisations"] = work.nFactorisations;
     ProjectedSolveFree(work);
 }
 BENCHMARK(BM_MaxEntStep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -194,145 +216,90 @@ BENCHMARK(BM_MaxEntStep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillis
 #ifdef TOLVEX_BENCH_LAPACK
 extern "C" {
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t);
-void dtrsv_(const char* uplo, const char* trans, const char* diag, const int* n, const double* a, const int* lda,
-            double* x, const int* incx, std::size_t, std::size_t, std::size_t);
-void dtrsm_(const char* side, const char* uplo, const char* trans, const char* diag, const int* m, const int* n,
-            const double* alpha, const double* a, const int* lda, double* b, const int* ldb, std::size_t,
-            std::size_t, std::size_t, std::size_t);
-void daxpy_(const int* n, const double* alpha, const double* x, const int* incx, double* y, const int* incy);
+void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, double* b,
+             const int* ldb, int* info, std::size_t);
 void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a, const int* lda,
             const double* x, const int* incx, const double* beta, double* y, const int* incy, std::size_t);
 }
 
-// The same step with LAPACK and BLAS on a column-major copy (0-based): the candidates ordered last, one
-// factorisation, the columns of the inverse Schur complement of the negative candidates together by triangular
-// solves with many right-hand sides on the trailing block, the removals' updates by daxpy, the other unknowns
-// by one matrix-vector product and a triangular solve.
+// The floor of the step: the passive system that the program's step ended with (the unknowns its step does
+// not hold at zero), gathered into a column-major copy (0-based), factored by dpotrf and solved by dpotrs
+// once; the multipliers g_R - C_RP d_P of the held unknowns by one dgemv.
 struct LapackStep {
-    int n, nf = 0, removed = 0;
-    std::vector<int> order;
-    std::vector<double> L, y, full, step, u, v, columns, Z;
-    std::vector<int> position, slot;
-    std::vector<const double*> removedColumn;
+    int n, m = 0, held = 0;
+    std::vector<int> passive, removed;
+    std::vector<double> C, y, coupling, multipliers;
     explicit LapackStep(int size)
-        : n(size), order(size), L(std::size_t(size) * size), y(size), full(size), step(size), u(size), v(size),
-          columns(std::size_t(size) * size), Z(std::size_t(size) * size), position(size), slot(size),
-          removedColumn(size) {}
+        : n(size), passive(size), removed(size), C(std::size_t(size) * size), y(size),
+          coupling(std::size_t(size) * size), multipliers(size) {}
+
+    // The passive set: the unknowns of the program's step that are not held at zero.
+    void Prepare(const StepProblem& p) {
+        m = held = 0;
+        for (int i = 1; i <= n; ++i) {
+            if (p.candidate[i] && p.programStep[i] == 0.0) removed[held++] = i;
+            else passive[m++] = i;
+        }
+    }
 
     void Solve(const StepProblem& p, double* d) {
         const int one = 1;
-        int k = 0;
-        for (int i = 1; i <= n; ++i)
-            if (!p.candidate[i]) order[k++] = i;
-        nf = k;
-        for (int i = 1; i <= n; ++i)
-            if (p.candidate[i]) order[k++] = i;
-        for (int q = 0; q < n; ++q) {
-            const int j = order[q];
-            L[std::size_t(q) * n + q] = p.diagonal[j];
-            for (int r = q + 1; r < n; ++r)
-                L[std::size_t(q) * n + r] = p.h[order[r]][j];
+        auto c = [&](int i, int j) { return i == j ? p.diagonal[i] : i > j ? p.h[i][j] : p.h[j][i]; };
+        for (int q = 0; q < m; ++q) {
+            const int j = passive[q];
+            for (int r = q; r < m; ++r)
+                C[std::size_t(q) * m + r] = c(passive[r], j);
+            y[q] = p.gradient[j];
         }
         int info = 0;
-        dpotrf_("L", &n, L.data(), &n, &info, 1);
-        for (int r = 0; r < n; ++r)
-            y[r] = p.gradient[order[r]];
-        dtrsv_("L", "N", "N", &n, L.data(), &n, y.data(), &one, 1, 1, 1);
-        full = y;
-        dtrsv_("L", "T", "N", &n, L.data(), &n, full.data(), &one, 1, 1, 1);
-        const int nb = n - nf;
-        step = full;
-        std::fill(slot.begin(), slot.end(), -1);
-        int slots = 0, m = 0;
-        for (;;) {
-            int c = nf;
-            while (c < n && !(step[c] < 0))
-                ++c;
-            if (c == n) break;
-            if (slot[c] < 0) { // the columns of all negative candidates without one, by two triangular solves
-                const int from = slots;
-                for (int r = c; r < n; ++r)
-                    if (step[r] < 0 && slot[r] < 0) {
-                        double* z = columns.data() + std::size_t(slots) * n;
-                        std::fill(z + nf, z + n, 0.0);
-                        z[r] = 1;
-                        slot[r] = slots++;
-                    }
-                const int count = slots - from;
-                const double plus = 1;
-                double* block = columns.data() + std::size_t(from) * n + nf;
-                const double* Lbb = L.data() + std::size_t(nf) * n + nf;
-                dtrsm_("L", "L", "N", "N", &nb, &count, &plus, Lbb, &n, block, &n, 1, 1, 1, 1);
-                dtrsm_("L", "L", "T", "N", &nb, &count, &plus, Lbb, &n, block, &n, 1, 1, 1, 1);
-            }
-            const double* z = columns.data() + std::size_t(slot[c]) * n;
-            double* Zm = Z.data() + std::size_t(m) * n; // row m of the factor of Z
-            bool definite = true;
-            for (int j = 0; j <= m; ++j) {
-                double s = z[j < m ? position[j] : c];
-                for (int q = 0; q < j; ++q)
-                    s -= Zm[q] * Z[std::size_t(j) * n + q];
-                if (j < m)
-                    Zm[j] = s / Z[std::size_t(j) * n + j];
-                else if (s > 0)
-                    Zm[m] = std::sqrt(s);
-                else
-                    definite = false;
-            }
-            if (!definite) break;
-            position[m] = c;
-            double s = full[c];
+        if (m > 0) {
+            dpotrf_("L", &m, C.data(), &m, &info, 1);
+            dpotrs_("L", &m, &one, C.data(), &m, y.data(), &m, &info, 1);
+        }
+        if (held > 0 && m > 0) { // the multipliers of the held unknowns
             for (int q = 0; q < m; ++q)
-                s -= Zm[q] * u[q];
-            u[m] = s / Zm[m];
-            ++m;
-            for (int j = m - 1; j >= 0; --j) {
-                double t = u[j];
-                for (int q = j + 1; q < m; ++q)
-                    t -= Z[std::size_t(q) * n + j] * v[q];
-                v[j] = t / Z[std::size_t(j) * n + j];
-            }
-            // step = full - (the removed ones' columns) v
-            removedColumn[m - 1] = z;
-            std::copy(full.begin() + nf, full.end(), step.begin() + nf);
-            for (int j = 0; j < m; ++j) {
-                const double minus = -v[j];
-                daxpy_(&nb, &minus, removedColumn[j] + nf, &one, step.data() + nf, &one);
-            }
-            for (int j = 0; j < m; ++j)
-                step[position[j]] = 0;
-        }
-        removed = m;
-        if (m > 0 && nf > 0) {
+                for (int r = 0; r < held; ++r)
+                    coupling[std::size_t(q) * held + r] = c(removed[r], passive[q]);
+            for (int r = 0; r < held; ++r)
+                multipliers[r] = p.gradient[removed[r]];
             const double minus = -1, plus = 1;
-            std::copy(y.begin(), y.begin() + nf, step.begin());
-            dgemv_("T", &nb, &nf, &minus, L.data() + nf, &n, step.data() + nf, &one, &plus, step.data(), &one, 1);
-            dtrsv_("L", "T", "N", &nf, L.data(), &n, step.data(), &one, 1, 1, 1);
+            dgemv_("N", &held, &m, &minus, coupling.data(), &held, y.data(), &one, &plus, multipliers.data(), &one,
+                   1);
         }
-        for (int r = 0; r < n; ++r)
-            d[order[r]] = step[r];
+        for (int i = 1; i <= n; ++i)
+            d[i] = 0;
+        for (int q = 0; q < m; ++q)
+            d[passive[q]] = y[q];
     }
 };
 
 void BM_MaxEntStepLapack(benchmark::State& state) {
     const int n = int(state.range(0));
-    const StepProblem& p = StepProblemOf(n);
+    StepProblem& p = StepProblemOf(n);
+    if (int(p.programStep.size()) != n + 1) { // the program's step, when BM_MaxEntStep has not run
+        TProjectedSolveWork work;
+        ProjectedSolveAlloc(work, n);
+        p.programStep.assign(n + 1, 0.0);
+        StartFromTheStepBefore(work, p);
+        ProjectedSolve(work, p.h, p.diagonal.data(), p.gradient.data(), p.candidate.data(), p.programStep.data());
+        ProjectedSolveFree(work);
+    }
     LapackStep lapack(n);
+    lapack.Prepare(p);
     std::vector<double> d(n + 1);
     for (auto _ : state) {
         lapack.Solve(p, d.data());
         benchmark::DoNotOptimize(d.data());
+        benchmark::DoNotOptimize(lapack.multipliers.data());
     }
     state.counters["candidates"] = p.candidates;
-    state.counters["removed"] = lapack.removed;
-    if (int(p.programStep.size()) == n + 1) {
-        double largest = 0, difference = 0;
-        for (int i = 1; i <= n; ++i) {
-            largest = std::max(largest, std::fabs(d[i]));
-            difference = std::max(difference, std::fabs(d[i] - p.programStep[i]));
-        }
-        state.counters["difference"] = difference / largest;
+    state.counters["held"] = lapack.held;
+    double largest = 0, difference = 0;
+    for (int i = 1; i <= n; ++i) {
+        largest = std::max(largest, std::fabs(d[i]));
+        difference = std::max(difference, std::fabs(d[i] - p.programStep[i]));
     }
+    state.counters["difference"] = largest > 0 ? difference / largest : 0.0;
 }
 BENCHMARK(BM_MaxEntStepLapack)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 #endif

@@ -107,8 +107,11 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
             xTry[i] = x[i];
     }
     ++MaxEntStatistics.nMarquardtSteps;
-    // One factorisation per step, with the components that the projection below may remove (those at zero,
-    // and the ones the clamp holds) ordered last: removing them then works on their block alone.
+    // The step may not decrease the candidates (the components at zero, and the ones the clamp holds): those
+    // that it would are held at zero, all at once, and the system of the others is solved once, starting from
+    // the set held at the step before (again only where that set was not right). When a passive system is not
+    // positive definite, the whole system is solved by dsolve_nonzero and the negative candidates are dropped,
+    // all at once, until none is left.
     int* clampable = s.pnClampable;
     int* candidate = s.pnCandidate;
     double* diagonal = s.pdTrialDiagonal;
@@ -116,11 +119,26 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
         diagonal[i] = H[i][i] * (1 + lambda);
         candidate[i] = x[i] <= 1e-14 || (s.bClampActive && !clampable[i]);
     }
-    ++MaxEntStatistics.nDenseSolves;
-    const bool factored = ProjectedSolveFactor(s.solve, H, diagonal, g, candidate, d);
-    if (!factored) {
+    const bool solved = ProjectedSolve(s.solve, H, diagonal, g, candidate, d);
+    MaxEntStatistics.nDenseSolves += s.solve.nFactorisations;
+    if (solved) {
+        MaxEntStatistics.nProjectedComponents += s.solve.nRemoved;
+        for (int k = 1; k <= s.solve.nFactorisations; ++k)
+            MaxEntStatistics.Factored(s.solve.pnFactorSizes[k]);
+    } else {
         TrialCurvature(C, H, n, lambda);
         DenseSolve(C, g, n, d, pdMaxEntropyWork);
+        for (bool dropped = true; dropped;) {
+            dropped = false;
+            for (int i = 1; i <= n; ++i)
+                if (d[i] < 0 && candidate[i]) {
+                    ++MaxEntStatistics.nProjectedComponents;
+                    for (int j = 1; j <= n; ++j)
+                        C[i][j] = C[j][i] = 0;
+                    dropped = true;
+                }
+            if (dropped) DenseSolve(C, g, n, d, s.pdSolverWork);
+        }
     }
     if (lambda == 0) return;
 
@@ -128,38 +146,14 @@ void MaxEntMrqStep(double** A, const double* b, double yy, double alpha, double*
     for (int i = 1; i <= n && !project; ++i)
         if (x[i] + d[i] <= 0) project = true;
     if (project) {
-        // candidates with a negative step are removed one at a time, the lowest index first; when the
-        // factorisation failed, or a removal lost definiteness, by zeroing their rows and solving again
-        bool dense = !factored;
-        if (factored) {
-            const int failed = ProjectedSolveRemove(s.solve, d);
-            MaxEntStatistics.nProjectedComponents += s.solve.nRemoved;
-            if (failed) {
-                ++MaxEntStatistics.nProjectedComponents;
-                TrialCurvature(C, H, n, lambda);
-                for (int k = 0; k <= s.solve.nRemoved; ++k) {
-                    const int i = k ? ProjectedSolveRemoved(s.solve, k) : failed;
-                    for (int j = 1; j <= n; ++j)
-                        C[i][j] = C[j][i] = 0;
-                }
-                DenseSolve(C, g, n, d, s.pdSolverWork);
-                dense = true;
-            }
-        }
-        auto firstBlocked = [&]() {
-            for (int i = 1; i <= n; ++i)
-                if (d[i] < 0 && candidate[i]) return i;
-            return 0;
-        };
-        for (int i = dense ? firstBlocked() : 0; i; i = firstBlocked()) {
-            ++MaxEntStatistics.nProjectedComponents;
-            for (int j = 1; j <= n; ++j)
-                C[i][j] = C[j][i] = 0;
-            DenseSolve(C, g, n, d, s.pdSolverWork);
-        }
+        // Without the clamp every component is marked clampable before any is caught: a mark left from before
+        // (or from the allocation) would have the next step hold every later component that it lowers, a step
+        // that changes nearly nothing and passes for convergence.
         double f = 1;
+        if (!s.bClampActive)
+            for (int i = 1; i <= n; ++i)
+                clampable[i] = 1;
         for (int i = 1; i <= n; ++i) {
-            if (!s.bClampActive) clampable[i] = 1;
             if (x[i] + d[i] > 0) continue;
             if (x[i] < 0) return; // abandoned step
             const double r = std::fabs(x[i] / d[i]);

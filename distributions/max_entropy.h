@@ -3,8 +3,9 @@
 // At fixed alpha the solution x > 0 minimises Q(x) = chi^2(x) + alpha sum e_i(x_i) with the negative entropy
 // e_i = x_i ln(x_i / m_i) (m_i = M, the sum of the unregularized solution) or, against a prior p,
 // e_i = x_i ln(x_i / p_i) + p_i - x_i. It is found by Marquardt-Levenberg steps on the normal equations whose
-// curvature differs from A'A only on the diagonal (A_ii + alpha / (2 x_i)); a positivity projection removes
-// the components that a step would drive through zero. alpha is then searched in ln(alpha / scale) until
+// curvature differs from A'A only on the diagonal (A_ii + alpha / (2 x_i)); a positivity projection holds at
+// zero the components that a step would drive through zero, all of them at once, and solves the system of the
+// others once (numerics/projected_solve.h). alpha is then searched in ln(alpha / scale) until
 // chi^2(x_alpha) / chi^2_min reaches the F-statistics ratio of the confidence level P (Provencher's criterion
 // as in the Tikhonov-Phillips regularization, regularization.h); P > 1 is the ratio itself.
 //
@@ -13,6 +14,9 @@
 // in ppdWorkMatrix when the factored route fails, the other vectors in the NNLS scratch vectors.
 // User-interface thread only.
 #pragma once
+
+#include <cstddef>
+#include <vector>
 
 #include "numerics/projected_solve.h"
 
@@ -37,7 +41,7 @@ struct TMaxEntState {
     int* pnCandidate = nullptr; // components the positivity projection may remove in this step
     int nWork = 0;
     double* pdTrialDiagonal = nullptr; // diagonal of the trial curvature
-    // the factored trial curvature with the candidates for removal ordered last (projected_solve.h)
+    // the step with its passive system; the components it held at zero are the next step's guess
     TProjectedSolveWork solve;
     char bUsePrior = 0;
     // solution at fixed alpha, kept between calls
@@ -56,8 +60,13 @@ extern TMaxEntState MaxEntState;
 struct TMaxEntCounters {
     long nAlphaEvaluations = 0;
     long nMarquardtSteps = 0;
-    long nDenseSolves = 0;
-    long nProjectedComponents = 0; // components removed by the positivity projection
+    long nDenseSolves = 0;         // factorisations, of passive systems or (rarely) of the whole one
+    long nProjectedComponents = 0; // components held at zero by the positivity projection
+    std::vector<long> vPassiveSizes; // [m]: passive systems of m unknowns factored
+    void Factored(int m) {
+        if (m >= int(vPassiveSizes.size())) vPassiveSizes.resize(std::size_t(m) + 1, 0);
+        ++vPassiveSizes[std::size_t(m)];
+    }
 };
 extern TMaxEntCounters MaxEntStatistics;
 

@@ -1,56 +1,16 @@
-// Solution with removable unknowns (see projected_solve.h).
+// The step with candidates that may not decrease (see projected_solve.h).
 #include "numerics/projected_solve.h"
 
-#include <cmath>
-#include <cstddef>
-#include <new>
+#include <initializer_list>
 
 #include "numerics/blocked_cholesky.h"
 #include "numerics/nrutil.h"
-#include "numerics/simd.h"
 
 namespace {
 
-// step[first..n] = full - sum over j = 1..m of v[j] columns[j], the columns subtracted in order, four at a time,
-// in vectors V.
-template <typename V>
-inline __attribute__((always_inline)) void SubtractColumnsIn(const double* full, const double* const* columns,
-                                                             const double* v, int m, int first, int n,
-                                                             double* step) {
-    constexpr int L = int(sizeof(V) / sizeof(double));
-    int p = first;
-    for (; p + L - 1 <= n; p += L) {
-        V s;
-        __builtin_memcpy(&s, full + p, sizeof(V));
-        for (int j = 1; j <= m; ++j) {
-            V z;
-            __builtin_memcpy(&z, columns[j] + p, sizeof(V));
-            s -= v[j] * z;
-        }
-        __builtin_memcpy(step + p, &s, sizeof(V));
-    }
-    for (; p <= n; ++p) {
-        double s = full[p];
-        for (int j = 1; j <= m; ++j)
-            s -= v[j] * columns[j][p];
-        step[p] = s;
-    }
-}
-
-#ifdef TOLVEX_SIMD_AVX2
-__attribute__((target("avx2,fma"))) void SubtractColumnsAvx2(const double* full, const double* const* columns,
-                                                             const double* v, int m, int first, int n,
-                                                             double* step) {
-    SubtractColumnsIn<Vec4>(full, columns, v, m, first, n, step);
-}
-#endif
-
-void SubtractColumns(const double* full, const double* const* columns, const double* v, int m, int first, int n,
-                     double* step) {
-#ifdef TOLVEX_SIMD_AVX2
-    if (HasAvx2Fma()) return SubtractColumnsAvx2(full, columns, v, m, first, n, step);
-#endif
-    SubtractColumnsIn<Vec2>(full, columns, v, m, first, n, step);
+// C[i][j] from the part below the diagonal (i != j).
+inline double Offdiagonal(const double* const* h, int i, int j) {
+    return i > j ? h[i][j] : h[j][i];
 }
 
 } // namespace
@@ -59,172 +19,118 @@ bool ProjectedSolveAlloc(TProjectedSolveWork& w, int n) {
     ProjectedSolveFree(w);
     w.n = n;
     w.ppdFactor = dmatrix(1, n, 1, n);
-    w.pdForward = dvector(1, n);
-    w.pdFull = dvector(1, n);
-    w.pdStep = dvector(1, n);
-    w.pdWork = dvector(1, n);
-    w.pdForwardRemoved = dvector(1, n);
-    w.ppdColumns = dmatrix(1, n, 1, n);
-    w.pnSlot = ivector(1, n);
-    w.pnColumnRows = ivector(1, n);
-    w.ppdRemovedColumns = new (std::nothrow) double*[std::size_t(n) + 1]();
-    w.ppdRemovedFactor = dmatrix(1, n, 1, n);
-    w.pnOrder = ivector(1, n);
+    w.pdPassive = dvector(1, n);
+    w.pnPassive = ivector(1, n);
     w.pnRemoved = ivector(1, n);
-    w.nFree = n;
-    w.nRemoved = 0;
-    return w.ppdFactor && w.pdForward && w.pdFull && w.pdStep && w.pdWork && w.pdForwardRemoved && w.ppdColumns && w.pnSlot &&
-           w.pnColumnRows && w.ppdRemovedColumns && w.ppdRemovedFactor && w.pnOrder && w.pnRemoved;
+    w.pnCandidate = ivector(1, n);
+    w.pnChanged = ivector(1, n);
+    w.pnFactorSizes = ivector(1, ProjectedSolveRoundLimit(n));
+    const bool ok = w.ppdFactor && w.pdPassive && w.pnPassive && w.pnRemoved && w.pnCandidate && w.pnChanged &&
+                    w.pnFactorSizes;
+    if (ok) ProjectedSolveForget(w);
+    return ok;
 }
 
 void ProjectedSolveFree(TProjectedSolveWork& w) {
     if (w.n < 1) return;
     const int n = w.n;
     if (w.ppdFactor) free_dmatrix(w.ppdFactor, 1, n, 1, n);
-    if (w.pdForward) free_dvector(w.pdForward, 1, n);
-    if (w.pdFull) free_dvector(w.pdFull, 1, n);
-    if (w.pdStep) free_dvector(w.pdStep, 1, n);
-    if (w.pdWork) free_dvector(w.pdWork, 1, n);
-    if (w.pdForwardRemoved) free_dvector(w.pdForwardRemoved, 1, n);
-    if (w.ppdColumns) free_dmatrix(w.ppdColumns, 1, n, 1, n);
-    if (w.pnSlot) free_ivector(w.pnSlot, 1, n);
-    if (w.pnColumnRows) free_ivector(w.pnColumnRows, 1, n);
-    delete[] w.ppdRemovedColumns;
-    if (w.ppdRemovedFactor) free_dmatrix(w.ppdRemovedFactor, 1, n, 1, n);
-    if (w.pnOrder) free_ivector(w.pnOrder, 1, n);
-    if (w.pnRemoved) free_ivector(w.pnRemoved, 1, n);
+    if (w.pdPassive) free_dvector(w.pdPassive, 1, n);
+    for (int* v : {w.pnPassive, w.pnRemoved, w.pnCandidate, w.pnChanged})
+        if (v) free_ivector(v, 1, n);
+    if (w.pnFactorSizes) free_ivector(w.pnFactorSizes, 1, ProjectedSolveRoundLimit(n));
     w = TProjectedSolveWork();
 }
 
-bool ProjectedSolveFactor(TProjectedSolveWork& w, const double* const* h, const double* diag, const double* g,
-                          const int* candidate, double* d) {
-    const int n = w.n;
-    int* order = w.pnOrder;
-    int k = 0;
-    for (int i = 1; i <= n; ++i)
-        if (!candidate[i]) order[++k] = i;
-    w.nFree = k;
-    for (int i = 1; i <= n; ++i)
-        if (candidate[i]) order[++k] = i;
-    w.nRemoved = 0;
-
-    double** L = w.ppdFactor;
-    for (int p = 1; p <= n; ++p) {
-        const int i = order[p];
-        double* row = L[p];
-        const double* hi = h[i];
-        for (int q = 1; q < p; ++q) {
-            const int j = order[q];
-            row[q] = j < i ? hi[j] : h[j][i];
-        }
-        row[p] = diag[i];
-    }
-    if (!dcholdc_lower(L, n)) return false;
-
-    double* y = w.pdForward;
-    for (int p = 1; p <= n; ++p)
-        y[p] = g[order[p]];
-    dcholsl_forward(L, 1, n, y);
-    double* full = w.pdFull;
-    for (int p = 1; p <= n; ++p)
-        full[p] = y[p];
-    dcholsl_backward(L, 1, n, full);
-    for (int p = 1; p <= n; ++p)
-        d[order[p]] = full[p];
-    return true;
+void ProjectedSolveForget(TProjectedSolveWork& w) {
+    for (int i = 1; i <= w.n; ++i)
+        w.pnRemoved[i] = w.pnCandidate[i] = w.pnChanged[i] = 0;
+    w.nPassive = w.nRemoved = w.nFactorisations = 0;
 }
 
-int ProjectedSolveRemove(TProjectedSolveWork& w, double* d) {
-    const int n = w.n, first = w.nFree + 1;
-    w.nRemoved = 0;
-    if (first > n) return 0;
-    double* const* L = w.ppdFactor;
-    const double* full = w.pdFull;
-    double* step = w.pdStep;
-    double* v = w.pdWork;
-    double* u = w.pdForwardRemoved;
-    double** Z = w.ppdRemovedFactor;
-    int* position = w.pnRemoved;
-    double** removedColumns = w.ppdRemovedColumns; // [m]: the column of the m-th removed unknown
-    int* slot = w.pnSlot;
-    int slots = 0;
-    for (int p = first; p <= n; ++p) {
-        step[p] = full[p];
-        slot[p] = 0;
+bool ProjectedSolve(TProjectedSolveWork& w, const double* const* h, const double* diag, const double* g,
+                    const int* candidate, double* d) {
+    const int n = w.n;
+    int* removed = w.pnRemoved;
+    int* changed = w.pnChanged;
+    int* passive = w.pnPassive;
+    double** L = w.ppdFactor;
+    double* y = w.pdPassive;
+    // the guess: what the last call removed, and the new candidates whose gradient points down
+    for (int i = 1; i <= n; ++i) {
+        if (!candidate[i]) removed[i] = 0;
+        else if (!w.pnCandidate[i]) removed[i] = g[i] < 0;
+        w.pnCandidate[i] = candidate[i] != 0;
     }
-    int failed = 0;
-    int m = 0;
-    for (;;) {
-        int k = first;
-        while (k <= n && !(step[k] < 0))
-            ++k;
-        if (k > n) break;
-        if (!slot[k]) {
-            // the columns of all the negative candidates that have none yet, together: most of them are removed
-            int count = 0;
-            for (int p = k; p <= n; ++p)
-                if (step[p] < 0 && !slot[p]) {
-                    w.pnColumnRows[++count] = p;
-                    slot[p] = slots + count;
-                }
-            dcholsl_unit_columns(L, first, n, w.pnColumnRows + 1, count, w.ppdColumns + slots + 1);
-            slots += count;
+    w.nFactorisations = 0;
+    // Block pivoting (Judice and Pires): every unknown on the wrong side changes sides at once while the
+    // count of those falls, or for a few rounds after it last fell; otherwise only the last of them (Murty's
+    // rule), which ends after finitely many rounds on a positive definite C. Past the limit of rounds, only
+    // removals.
+    int fewest = n + 1, spare = kProjectedSwapRounds;
+    const int limit = ProjectedSolveRoundLimit(n) - n - 1;
+    for (int round = 1;; ++round) {
+        int m = 0;
+        for (int i = 1; i <= n; ++i)
+            if (!removed[i]) passive[++m] = i;
+        for (int p = 1; p <= m; ++p) {
+            const int i = passive[p];
+            double* row = L[p];
+            const double* hi = h[i];
+            for (int q = 1; q < p; ++q)
+                row[q] = hi[passive[q]]; // passive[q] < i
+            row[p] = diag[i];
+            y[p] = g[i];
         }
-        const double* z = w.ppdColumns[slot[k]];
-        // the new row of the factor of Z
-        bool definite = true;
-        for (int j = 1; j <= m + 1; ++j) {
-            double s = z[j <= m ? position[j] : k];
-            for (int q = 1; q < j; ++q)
-                s -= Z[m + 1][q] * Z[j][q];
-            if (j <= m) {
-                Z[m + 1][j] = s / Z[j][j];
-            } else if (s > 0) {
-                Z[m + 1][m + 1] = std::sqrt(s);
-            } else {
-                definite = false;
+        w.nPassive = m;
+        w.pnFactorSizes[++w.nFactorisations] = m;
+        if (m > 0 && !dcholdc_lower(L, m)) {
+            ProjectedSolveForget(w);
+            return false;
+        }
+        dcholsl_forward(L, 1, m, y);
+        dcholsl_backward(L, 1, m, y);
+
+        // the unknowns on the wrong side: passive candidates that the step would decrease, and removed ones
+        // whose multiplier is positive (the step would raise them)
+        int wrong = 0;
+        for (int p = 1; p <= m; ++p)
+            if (candidate[passive[p]] && y[p] < 0) changed[++wrong] = passive[p];
+        const int removals = wrong;
+        if (round <= limit) {
+            for (int i = 1; i <= n; ++i) {
+                if (!removed[i]) continue;
+                double multiplier = g[i];
+                for (int p = 1; p <= m; ++p)
+                    multiplier -= Offdiagonal(h, i, passive[p]) * y[p];
+                if (multiplier > 0) changed[++wrong] = i;
             }
         }
-        if (!definite) {
-            failed = w.pnOrder[k];
-            break;
+        if (wrong == 0 || round > limit + n) {
+            for (int i = 1; i <= n; ++i)
+                d[i] = 0;
+            for (int p = 1; p <= m; ++p)
+                d[passive[p]] = y[p];
+            w.nRemoved = n - m;
+            return true;
         }
-        position[++m] = k;
-        // step = full - S^-1[:, R] Z^-1 full[R]; the forward substitution with the factor of Z only gains a row
-        double s = full[k];
-        for (int q = 1; q < m; ++q)
-            s -= Z[m][q] * u[q];
-        u[m] = s / Z[m][m];
-        for (int j = m; j >= 1; --j) {
-            double t = u[j];
-            for (int q = j + 1; q <= m; ++q)
-                t -= Z[q][j] * v[q];
-            v[j] = t / Z[j][j];
+        if (round > limit) {
+            for (int k = 1; k <= removals; ++k)
+                removed[changed[k]] = 1;
+        } else if (wrong < fewest || spare > 0) {
+            if (wrong < fewest) {
+                fewest = wrong;
+                spare = kProjectedSwapRounds;
+            } else {
+                --spare;
+            }
+            for (int k = 1; k <= wrong; ++k)
+                removed[changed[k]] = !removed[changed[k]];
+        } else {
+            int last = 0;
+            for (int k = 1; k <= wrong; ++k)
+                if (changed[k] > last) last = changed[k];
+            removed[last] = !removed[last];
         }
-        removedColumns[m] = w.ppdColumns[slot[k]];
-        SubtractColumns(full, removedColumns, v, m, first, n, step);
-        for (int j = 1; j <= m; ++j)
-            step[position[j]] = 0;
     }
-    w.nRemoved = m;
-    if (m == 0) return failed;
-
-    // the other unknowns: L_FF' d_F = y_F - L_BF' d_B
-    const int nf = w.nFree;
-    v = w.pdWork;
-    for (int p = 1; p <= nf; ++p)
-        v[p] = w.pdForward[p];
-    for (int p = first; p <= n; ++p) {
-        const double s = step[p];
-        if (s == 0) continue;
-        const double* row = L[p];
-        for (int q = 1; q <= nf; ++q)
-            v[q] -= row[q] * s;
-    }
-    dcholsl_backward(L, 1, nf, v);
-    for (int p = 1; p <= nf; ++p)
-        d[w.pnOrder[p]] = v[p];
-    for (int p = first; p <= n; ++p)
-        d[w.pnOrder[p]] = step[p];
-    return failed;
 }

@@ -1,5 +1,5 @@
 // The continuous-distribution run: c(s) of two simulated species with noise (peaks, integrals, rmsd, the
-// chi-square ratio of the F test, the systematic noise recovered), the largest observable s, the model table
+// chi-square ratio of the F test, the systematic noise recovered; by either regularization), the largest observable s, the model table
 // against the hydrodynamic relations, the fixed buffer concentration, the interrupts, light-scattering data in
 // g(2) form, the fixed distribution, both regularizations and the reuse of two-dimensional kernels.
 #include <cmath>
@@ -248,16 +248,21 @@ TEST_F(RunTest, CofSOfTwoSpeciesFindsTheirPeaksAmountsAndNoise) {
         bool bNoise;
         double ratio; // F^-1(P; nu, nu), nu = window x 40 - 100
         double signal1, signal2;
+        bool bMaxEnt = false;
     };
     const Case cases[] = {
         {"P 0.68", 0.68f, false, 1.006485, 0.500, 0.500},
         {"P 0.95", 0.95f, false, 1.022995, 0.500, 0.500},
         {"TI and RI noise", 0.68f, true, 1.006485, 0.502, 0.501},
+        {"maximum entropy, P 0.68", 0.68f, false, 1.006485, 0.500, 0.500, true},
+        {"maximum entropy, TI and RI noise", 0.68f, true, 1.006485, 0.502, 0.501, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TwoSpecies(c.bNoise);
         bFitTINoise = bFitRINoise = c.bNoise ? 1 : 0;
+        bMaxEntRegularization = c.bMaxEnt;
+        bTikhonovRegularization = !c.bMaxEnt;
         Settings(0.5f, 12.0f, 100, c.confidence);
         bFitAvailable = 0;
         RunContiSed(nullptr);

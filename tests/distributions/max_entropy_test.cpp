@@ -15,6 +15,8 @@
 #include "distributions/regularization.h"
 #include "fitting/model_flags.h"
 #include "numerics/error_box.h"
+#include "numerics/linalg.h"
+#include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/serial_fit_state.h"
 #include "numerics/statistics.h"
@@ -193,6 +195,51 @@ TEST_F(MaxEntropyTest, ExactZerosOfTheStartAreReplacedAndNothingTurnsNonPositive
     FreeNormalEquations(5);
 }
 
+// P5's matrix with b = A (-2, 1, 2, 1, 0.5): from (0.01, 3, 3, 3, 3) the first step would take component 1
+// through zero a hundred times over, so that the clamp catches it, while the others have to fall as well. The
+// clamp holds only what it caught: the solution reaches the minimum, every component with a vanishing gradient
+// of Q or pushed down towards zero, instead of stalling near the start with every component held.
+TEST_F(MaxEntropyTest, AClampOnOneComponentLetsTheOthersFallToTheMinimum) {
+    nDistributionPoints = nRegularizedUnknowns = 5;
+    bSizeShapeGrid = 0;
+    bFixedBufferColumn = 0;
+    ASSERT_TRUE(AllocNormalEquations(5, 1, 1));
+    const double c[5] = {-2, 1, 2, 1, 0.5};
+    for (int i = 1; i <= 5; ++i) {
+        pdNormalVector[i] = 0;
+        for (int j = 1; j <= 5; ++j) {
+            ppdNormalMatrix[i][j] = std::exp(-(i - j) * (i - j) / 2.0);
+            pdNormalVector[i] += ppdNormalMatrix[i][j] * c[j - 1];
+        }
+    }
+    dSumSquaresData = 20;
+    for (const double alpha : {1e-3, 1e-2}) {
+        SCOPED_TRACE("alpha " + std::to_string(alpha));
+        const double start[6] = {0, 0.01, 3, 3, 3, 3};
+        for (int i = 1; i <= 5; ++i)
+            pdSolution[i] = start[i];
+        ASSERT_TRUE(MaxEntAllocWork(5)); // a fresh regularization, as every Run starts one
+        MaxEntState.dReferenceSum = 5;
+        MaxEntState.dMean = 1;
+        MaxEntState.bUsePrior = 0;
+        MaxEntState.dMarquardtTolerance = 1e-9;
+        MaxEntSolutionAtAlpha(alpha);
+        for (int i = 1; i <= 5; ++i) {
+            double Ax = 0;
+            for (int j = 1; j <= 5; ++j)
+                Ax += ppdNormalMatrix[i][j] * pdSolution[j];
+            const double x = pdSolution[i], gradient = 2 * (Ax - pdNormalVector[i]) + alpha * (std::log(x / 5) + 1);
+            EXPECT_GT(x, 0) << i;
+            if (x > 1e-6)
+                EXPECT_NEAR(gradient, 0, 1e-6) << "component " << i << " at " << x;
+            else
+                EXPECT_GT(gradient, 0) << "component " << i << " at " << x;
+        }
+        MaxEntFreeWork();
+    }
+    FreeNormalEquations(5);
+}
+
 TEST_F(MaxEntropyTest, AlphaSearchReachesTheFStatisticsTarget) {
     struct Case {
         float P;
@@ -332,12 +379,160 @@ TEST_F(MaxEntropyTest, NonPositivePriorFallsBackToTheReferenceSum) {
         EXPECT_TRUE(std::isfinite(pdSolution[i]) && pdSolution[i] > 0) << i;
 }
 
-TEST_F(MaxEntropyTest, OneFactorisationPerStepAlsoWhenTheProjectionRemovesComponents) {
+// The positivity projection holds components at zero all at once and solves the system of the others once a
+// step: the factorisations per Marquardt step stay near one, each of a system smaller than the whole.
+TEST_F(MaxEntropyTest, OnePassiveSystemPerStepAlsoWhenTheProjectionRemovesComponents) {
     auto p = GaussianProblem();
     MaxEntStatistics = TMaxEntCounters();
     MaxEntRegularization();
-    EXPECT_GT(MaxEntStatistics.nProjectedComponents, 0);
-    EXPECT_EQ(MaxEntStatistics.nDenseSolves, MaxEntStatistics.nMarquardtSteps);
+    const TMaxEntCounters& c = MaxEntStatistics;
+    EXPECT_GT(c.nProjectedComponents, c.nMarquardtSteps) << "the projection holds several components a step";
+    EXPECT_GE(c.nDenseSolves, c.nMarquardtSteps);
+    EXPECT_LE(c.nDenseSolves, c.nMarquardtSteps + c.nMarquardtSteps / 5);
+    long factored = 0, unknowns = 0;
+    for (std::size_t m = 0; m < c.vPassiveSizes.size(); ++m) {
+        factored += c.vPassiveSizes[m];
+        unknowns += long(m) * c.vPassiveSizes[m];
+    }
+    EXPECT_EQ(factored, c.nDenseSolves);
+    EXPECT_LT(double(unknowns) / double(factored), 40) << "mean size of the passive systems";
     for (int i = 1; i <= 40; ++i)
         EXPECT_GT(pdSolution[i], 0);
 }
+
+namespace {
+
+// The minimum of Q(x) = chi^2(x) + alpha sum x_i ln(x_i / M) over x > 0 by Newton's method in long double,
+// each step shortened until Q falls and x stays positive, until the gradient vanishes to rounding.
+std::vector<long double> EntropyMinimum(int n, double alpha, double M) {
+    std::vector<long double> x(std::size_t(n) + 1, M / n), grad(std::size_t(n) + 1), step(std::size_t(n) + 1);
+    auto Q = [&](const std::vector<long double>& v) {
+        long double q = dSumSquaresData;
+        for (int i = 1; i <= n; ++i) {
+            long double Av = 0;
+            for (int j = 1; j <= n; ++j)
+                Av += (long double)ppdNormalMatrix[i][j] * v[std::size_t(j)];
+            q += v[std::size_t(i)] * (Av - 2 * (long double)pdNormalVector[i]) +
+                 alpha * v[std::size_t(i)] * std::log(v[std::size_t(i)] / M);
+        }
+        return q;
+    };
+    for (int iteration = 0; iteration < 500; ++iteration) {
+        std::vector<long double> H(std::size_t(n) * n);
+        long double largest = 0;
+        for (int i = 1; i <= n; ++i) {
+            long double Ax = 0;
+            for (int j = 1; j <= n; ++j) {
+                Ax += (long double)ppdNormalMatrix[i][j] * x[std::size_t(j)];
+                H[std::size_t(i - 1) * n + std::size_t(j - 1)] = 2 * (long double)ppdNormalMatrix[i][j];
+            }
+            H[std::size_t(i - 1) * n + std::size_t(i - 1)] += alpha / x[std::size_t(i)];
+            grad[std::size_t(i)] = 2 * (Ax - pdNormalVector[i]) + alpha * (std::log(x[std::size_t(i)] / M) + 1);
+            largest = std::fmax(largest, std::fabs(grad[std::size_t(i)] * x[std::size_t(i)]));
+        }
+        if (largest < 1e-16L * alpha * M) break;
+        // Cholesky of H, then H step = -grad
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j <= i; ++j) {
+                long double sum = H[std::size_t(i) * n + std::size_t(j)];
+                for (int k = 0; k < j; ++k)
+                    sum -= H[std::size_t(i) * n + std::size_t(k)] * H[std::size_t(j) * n + std::size_t(k)];
+                H[std::size_t(i) * n + std::size_t(j)] = i == j ? std::sqrt(sum) : sum / H[std::size_t(j) * n + std::size_t(j)];
+            }
+        for (int i = 0; i < n; ++i) {
+            long double sum = -grad[std::size_t(i + 1)];
+            for (int k = 0; k < i; ++k)
+                sum -= H[std::size_t(i) * n + std::size_t(k)] * step[std::size_t(k + 1)];
+            step[std::size_t(i + 1)] = sum / H[std::size_t(i) * n + std::size_t(i)];
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            long double sum = step[std::size_t(i + 1)];
+            for (int k = i + 1; k < n; ++k)
+                sum -= H[std::size_t(k) * n + std::size_t(i)] * step[std::size_t(k + 1)];
+            step[std::size_t(i + 1)] = sum / H[std::size_t(i) * n + std::size_t(i)];
+        }
+        const long double q0 = Q(x);
+        long double t = 1;
+        std::vector<long double> trial(x);
+        for (int shorten = 0; shorten < 200; ++shorten, t /= 2) {
+            bool positive = true;
+            for (int i = 1; i <= n; ++i) {
+                trial[std::size_t(i)] = x[std::size_t(i)] + t * step[std::size_t(i)];
+                positive = positive && trial[std::size_t(i)] > 0;
+            }
+            if (positive && Q(trial) <= q0) break;
+        }
+        x = trial;
+    }
+    return x;
+}
+
+} // namespace
+
+// The solution at fixed alpha is the minimum of Q: on the Gaussian problem at the alpha where the search
+// starts (where the projection holds components at zero) and at the one it ends with, the program's solution
+// lies within the distance that its own gradient allows. On the segment to the minimum x*, the curvature of Q
+// is at least D = 2A + alpha diag(1 / max(x_i, x*_i)), so that grad Q(x)'(x - x*) >= |x - x*|_D^2 and
+// |x - x*|_D <= (grad Q(x)' D^-1 grad Q(x))^(1/2); with mu the least eigenvalue of D,
+// |x - x*| <= |x - x*|_D / mu^(1/2). (Components held at the floor of 1e-20 with the gradient pushing down
+// count as converged.) That bound is the tolerance the problem's conditioning gives the result: below 1e-6
+// of the total amount.
+TEST_F(MaxEntropyTest, SolutionAtFixedAlphaIsTheMinimumWithinItsGradientBound) {
+    auto p = GaussianProblem();
+    fConfidenceLevel = 0.68f;
+    MaxEntRegularization();
+    const double endAlpha = MaxEntState.dAlpha, scale = MaxEntState.dScale;
+    bool held = false;
+    for (const double alpha : {1e-4 * scale, endAlpha}) {
+        SCOPED_TRACE("alpha / scale " + std::to_string(alpha / scale));
+        AddRegularizationMatrix(0);
+        ASSERT_TRUE(NNLS());
+        double M = 0;
+        for (int i = 1; i <= 40; ++i)
+            M += pdSolution[i];
+        ASSERT_TRUE(MaxEntAllocWork(40));
+        MaxEntState.dReferenceSum = M;
+        MaxEntState.dMean = M / 40;
+        MaxEntState.bUsePrior = 0;
+        MaxEntState.dMarquardtTolerance = 1e-6;
+        MaxEntStatistics = TMaxEntCounters();
+        MaxEntSolutionAtAlpha(alpha);
+        held = held || MaxEntStatistics.nProjectedComponents > 0;
+        const std::vector<long double> reference = EntropyMinimum(40, alpha, M);
+        double distance2 = 0;
+        double** D = dmatrix(1, 40, 1, 40);
+        double** vectors = dmatrix(1, 40, 1, 40);
+        std::vector<double> gradient(41), z(41), work(41), eigenvalues(41);
+        for (int i = 1; i <= 40; ++i) {
+            const double x = pdSolution[i], xRef = double(reference[std::size_t(i)]);
+            double Ax = 0;
+            for (int j = 1; j <= 40; ++j) {
+                Ax += ppdNormalMatrix[i][j] * pdSolution[j];
+                D[i][j] = 2 * ppdNormalMatrix[i][j];
+            }
+            D[i][i] += alpha / std::fmax(x, xRef);
+            gradient[std::size_t(i)] = 2 * (Ax - pdNormalVector[i]) + alpha * (std::log(x / M) + 1);
+            if (x <= 1e-20 && gradient[std::size_t(i)] > 0) gradient[std::size_t(i)] = 0; // held at the floor
+            distance2 += (x - xRef) * (x - xRef);
+            EXPECT_GT(x, 0) << i;
+        }
+        ASSERT_TRUE(dcholsolve(D, gradient.data(), 40, z.data(), work.data(), 0));
+        double dual = 0;
+        for (int i = 1; i <= 40; ++i)
+            dual += gradient[std::size_t(i)] * z[std::size_t(i)];
+        int rotations = 0;
+        djacobi(D, 40, eigenvalues.data(), vectors, &rotations);
+        double mu = eigenvalues[1];
+        for (int i = 2; i <= 40; ++i)
+            mu = std::fmin(mu, eigenvalues[i]);
+        free_dmatrix(D, 1, 40, 1, 40);
+        free_dmatrix(vectors, 1, 40, 1, 40);
+        ASSERT_GT(mu, 0);
+        const double bound = std::sqrt(dual / mu);
+        EXPECT_LE(std::sqrt(distance2), bound + 40 * 1e-20);
+        EXPECT_LT(bound, 1e-5 * M);
+        MaxEntFreeWork();
+    }
+    EXPECT_TRUE(held) << "the projection held components at zero at one of the alphas";
+}
+

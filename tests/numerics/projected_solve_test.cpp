@@ -1,14 +1,18 @@
-// Solution with removable unknowns: the step and the removed unknowns against the definition (after each
-// removal the reduced system solved anew, in long double) on curvatures of overlapping Gaussian kernels whose
-// diagonals carry entropy-like terms, with the candidates interleaved with the other unknowns; the part above
-// the diagonal never read; a system that is not positive definite refused.
+// The step with candidates that may not decrease, on curvatures of overlapping Gaussian kernels whose diagonals
+// carry entropy-like terms, the candidates interleaved with the other unknowns: the optimality conditions of
+// the bounded problem (the passive rows solved, no passive candidate negative, no removed one that would rise)
+// against the reduced system solved anew in long double; where the candidates' diagonals dominate, the same
+// removals as removing negative candidates one by one; the guess of the next call; the part above the
+// diagonal never read; a system that is not positive definite refused.
 #include "numerics/projected_solve.h"
 #include "numerics/nrutil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -79,13 +83,37 @@ std::vector<long double> SolveReduced(const Problem& p, const std::vector<int>& 
     return d;
 }
 
+// The removals one by one, the lowest negative candidate first, each followed by a new solve (the
+// definition the projection replaces): the removed flags.
+std::vector<int> RemovalsOneByOne(const Problem& p) {
+    std::vector<int> removed(p.n + 1, 0);
+    std::vector<long double> d = SolveReduced(p, removed);
+    for (;;) {
+        int i = 1;
+        while (i <= p.n && !(p.candidate[i] && !removed[i] && d[i] < 0))
+            ++i;
+        if (i > p.n) return removed;
+        removed[i] = 1;
+        d = SolveReduced(p, removed);
+    }
+}
+
+// The multiplier g_i - (C d)_i of unknown i.
+long double Multiplier(const Problem& p, const std::vector<long double>& d, int i) {
+    long double s = p.gradient[i];
+    for (int j = 1; j <= p.n; ++j)
+        s -= (long double)p.C(i, j) * d[j];
+    return s;
+}
+
 } // namespace
 
-// Cases: all unknowns or every other one candidates with diagonals as moderate as the others' (the removals
-// make other candidates negative, or positive again; the last one nearly singular), candidates weakly coupled
+// Cases: all unknowns or every other one candidates with diagonals as moderate as the others' (removals make
+// other candidates negative, or positive again; the last one nearly singular), candidates weakly coupled
 // through large diagonals (every third, and every other one on a size past the factorisation's panel of 64),
-// none, and a single unknown.
-TEST(ProjectedSolve, StepAndRemovalsAgreeWithSolvingTheReducedSystemsAnew) {
+// none, and a single unknown. Each problem is solved twice: from nothing removed, and again from the first
+// call's removals with a changed gradient.
+TEST(ProjectedSolve, StepSatisfiesTheConditionsOfTheBoundedProblem) {
     struct Case {
         int n;
         double width;
@@ -94,74 +122,107 @@ TEST(ProjectedSolve, StepAndRemovalsAgreeWithSolvingTheReducedSystemsAnew) {
     } cases[] = {{12, 1.5, 1, 0.5},  {40, 2.0, 1, 0.02}, {60, 4.0, 1, 0.05}, {80, 1.0, 2, 0.01},
                  {30, 5.0, 1, 0.001}, {60, 3.0, 3, 5.0},  {100, 4.0, 2, 50.0}, {70, 3.0, 0, 0.0},
                  {1, 1.0, 1, 1.0}};
-    int madeNegative = 0, keptNegative = 0; // removals that follow from earlier ones, and negatives kept
+    int removedInAll = 0, roundsBeyondOne = 0, differentFromOneByOne = 0, rounds = 0;
     for (const Case& c : cases) {
         Problem p(c.n, c.width, c.candidateEvery, c.candidateTerm);
-        // the definition: remove the lowest candidate that is negative, solve again
-        std::vector<int> removedByDefinition(c.n + 1, 0), order;
-        std::vector<long double> reference = SolveReduced(p, removedByDefinition);
-        for (;;) {
-            int i = 1;
-            while (i <= c.n && !(p.candidate[i] && !removedByDefinition[i] && reference[i] < 0))
-                ++i;
-            if (i > c.n) break;
-            removedByDefinition[i] = 1;
-            order.push_back(i);
-            reference = SolveReduced(p, removedByDefinition);
-        }
-
         TProjectedSolveWork work;
         ASSERT_TRUE(ProjectedSolveAlloc(work, c.n));
-        std::vector<double> d(c.n + 1, 0.0);
-        ASSERT_TRUE(ProjectedSolveFactor(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(),
-                                         d.data()))
-            << "n " << c.n;
-        const std::vector<long double> full = SolveReduced(p, std::vector<int>(c.n + 1, 0));
-        long double largestFull = 0;
-        for (int i = 1; i <= c.n; ++i)
-            largestFull = std::fmax(largestFull, std::fabs(full[i]));
-        for (int i = 1; i <= c.n; ++i)
-            EXPECT_NEAR(d[i], double(full[i]), 1e-10 * double(largestFull)) << "n " << c.n << " full step " << i;
-
-        EXPECT_EQ(ProjectedSolveRemove(work, d.data()), 0) << "n " << c.n;
-        ASSERT_EQ(work.nRemoved, int(order.size())) << "n " << c.n;
-        for (int k = 1; k <= work.nRemoved; ++k)
-            EXPECT_EQ(ProjectedSolveRemoved(work, k), order[k - 1]) << "n " << c.n << " removal " << k;
-        long double largest = 0;
-        for (int i = 1; i <= c.n; ++i)
-            largest = std::fmax(largest, std::fabs(reference[i]));
-        for (int i = 1; i <= c.n; ++i) {
-            if (removedByDefinition[i])
-                EXPECT_EQ(d[i], 0.0) << "n " << c.n << " removed " << i;
-            else
-                EXPECT_NEAR(d[i], double(reference[i]), 1e-10 * double(largest)) << "n " << c.n << " d" << i;
-        }
-        for (int i = 1; i <= c.n; ++i) {
-            madeNegative += removedByDefinition[i] && full[i] >= 0;
-            keptNegative += p.candidate[i] && !removedByDefinition[i] && full[i] < 0;
+        for (int call = 1; call <= 2; ++call) {
+            SCOPED_TRACE("n " + std::to_string(c.n) + " call " + std::to_string(call));
+            if (call == 2)
+                for (int i = 1; i <= c.n; ++i)
+                    p.gradient[i] *= 1 + 0.3 * std::sin(1.7 * i);
+            std::vector<double> d(c.n + 1, 7.0);
+            ASSERT_TRUE(ProjectedSolve(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(),
+                                       d.data()));
+            roundsBeyondOne += work.nFactorisations > 1;
+            rounds = std::max(rounds, work.nFactorisations);
+            std::vector<int> removed(c.n + 1, 0);
+            int held = 0;
+            for (int i = 1; i <= c.n; ++i) {
+                removed[i] = p.candidate[i] && d[i] == 0.0;
+                held += removed[i];
+            }
+            EXPECT_EQ(held, work.nRemoved);
+            EXPECT_EQ(c.n - held, work.nPassive);
+            removedInAll += held;
+            // the passive system solved: the step is the reduced system's solution
+            const std::vector<long double> reference = SolveReduced(p, removed);
+            long double largest = 0, scale = 0;
+            for (int i = 1; i <= c.n; ++i) {
+                largest = std::fmax(largest, std::fabs(reference[i]));
+                scale = std::fmax(scale, std::fabs((long double)p.gradient[i]));
+            }
+            for (int i = 1; i <= c.n; ++i) {
+                EXPECT_NEAR(d[i], double(reference[i]), 1e-10 * double(largest)) << "d" << i;
+                if (p.candidate[i] && !removed[i]) {
+                    EXPECT_GE(d[i], 0.0) << "passive candidate " << i;
+                }
+                if (removed[i]) {
+                    EXPECT_LE(double(Multiplier(p, reference, i)), 1e-12 * double(scale)) << i;
+                }
+            }
+            if (call == 1) {
+                const std::vector<int> oneByOne = RemovalsOneByOne(p);
+                int differences = 0;
+                for (int i = 1; i <= c.n; ++i)
+                    differences += oneByOne[i] != removed[i];
+                differentFromOneByOne += differences;
+                // candidates dominated by their diagonals: the same removals as one by one
+                if (c.candidateTerm >= 5.0) {
+                    EXPECT_EQ(differences, 0);
+                }
+            }
         }
         ProjectedSolveFree(work);
     }
-    // the order of the removals mattered in these problems
-    EXPECT_GT(madeNegative, 0);
-    EXPECT_GT(keptNegative, 0);
+    EXPECT_GT(removedInAll, 0);
+    EXPECT_GT(roundsBeyondOne, 0) << "no case needed a second round";
+    EXPECT_GT(differentFromOneByOne, 0) << "the strongly coupled cases differ from the removals one by one";
+    EXPECT_LE(rounds, 16) << "far from the limit, where a candidate that could rise may stay removed";
 }
 
-// A diagonal that makes C indefinite: the factorisation refuses and leaves d as it was; the work can be used
-// again afterwards.
+// From the removals of the call before, the same problem needs one factorisation; a new candidate starts
+// removed when its gradient is negative; a forgotten guess starts from nothing removed.
+TEST(ProjectedSolve, TheLastRemovalsAreTheNextGuess) {
+    Problem p(60, 3.0, 3, 5.0);
+    TProjectedSolveWork work;
+    ASSERT_TRUE(ProjectedSolveAlloc(work, p.n));
+    std::vector<double> d(p.n + 1), first(p.n + 1);
+    ASSERT_TRUE(ProjectedSolve(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(), first.data()));
+    ASSERT_GT(work.nRemoved, 0);
+    const int firstRounds = work.nFactorisations;
+    ASSERT_TRUE(ProjectedSolve(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(), d.data()));
+    EXPECT_EQ(work.nFactorisations, 1);
+    EXPECT_EQ(d, first);
+    ProjectedSolveForget(work);
+    ASSERT_TRUE(ProjectedSolve(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(), d.data()));
+    EXPECT_EQ(work.nFactorisations, firstRounds);
+    EXPECT_EQ(d, first);
+    // unknown 2 becomes a candidate with a negative gradient: it starts removed and its multiplier decides
+    p.candidate[2] = 1;
+    p.gradient[2] = -1e3;
+    ASSERT_TRUE(ProjectedSolve(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(), d.data()));
+    EXPECT_EQ(d[2], 0.0);
+    EXPECT_EQ(work.nFactorisations, 1);
+    ProjectedSolveFree(work);
+}
+
+// A diagonal that makes C indefinite: the solve refuses and leaves d as it was; the work can be used again
+// afterwards, from nothing removed.
 TEST(ProjectedSolve, RefusesASystemThatIsNotPositiveDefinite) {
     Problem p(40, 3.0, 4, 1.0);
     p.diagonal[25] = -1.0;
     TProjectedSolveWork work;
     ASSERT_TRUE(ProjectedSolveAlloc(work, p.n));
     std::vector<double> d(p.n + 1, 7.0);
-    EXPECT_FALSE(ProjectedSolveFactor(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(),
-                                      d.data()));
+    EXPECT_FALSE(ProjectedSolve(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(), d.data()));
     for (int i = 1; i <= p.n; ++i)
         EXPECT_EQ(d[i], 7.0) << i;
+    for (int i = 1; i <= p.n; ++i)
+        EXPECT_EQ(work.pnRemoved[i], 0) << i;
     p.diagonal[25] = 1.01;
-    EXPECT_TRUE(ProjectedSolveFactor(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(),
-                                     d.data()));
+    EXPECT_TRUE(ProjectedSolve(work, p.h.a, p.diagonal.data(), p.gradient.data(), p.candidate.data(), d.data()));
     ProjectedSolveFree(work);
     ProjectedSolveFree(work); // nothing left to release
 }
