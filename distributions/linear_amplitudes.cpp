@@ -115,13 +115,11 @@ double Sum(const float* a, int j1, int j2) {
     return (s0 + s1) + (s2 + s3);
 }
 
-// The sums for the unknowns of ListLinearSpecies: the products only with bProducts, the sums over the scans
-// at each grid point only with bDataRadius (the data) and bSpeciesRadius (the unknowns).
-void GatherSums(bool bProducts, bool bDataRadius, bool bSpeciesRadius) {
+// The slots of gSums (the unknowns, then the included species that are not unknowns, whose signal is taken
+// off the data) with their sums cleared: dataRadii and speciesRadii elements for the sums at grid points of
+// the data and of the unknowns (0: none).
+void StartSums(std::size_t dataRadii, std::size_t speciesRadii) {
     TLinearSums& g = gSums;
-    const int j1 = WindowFirst(), j2 = WindowLast();
-    g.nWindow = WindowPoints();
-    g.dPoints = double(g.nWindow) * double(nScans);
     g.nSlots = nUnknowns;
     for (int i = 1; i <= nUnknowns; ++i) {
         const int k = pnUnknowns[i];
@@ -135,17 +133,28 @@ void GatherSums(bool bProducts, bool bDataRadius, bool bSpeciesRadius) {
             listed = listed || pnUnknowns[i] == k;
         if (!listed && SpeciesIncluded(k)) g.anSpecies[++g.nSlots] = k;
     }
-    const std::size_t scans = std::size_t(nScans) + 1, radii = std::size_t(nGridPoints) + 1;
+    const std::size_t scans = std::size_t(nScans) + 1;
     g.vDataScan.assign(scans, 0.0);
-    g.vDataRadius.assign(bDataRadius ? radii : 0, 0.0);
+    g.vDataRadius.assign(dataRadii, 0.0);
     g.dDataTotal = 0;
     for (int q = 1; q <= g.nSlots; ++q) {
         g.avScan[q].assign(scans, 0.0);
-        g.avRadius[q].assign(bSpeciesRadius && q <= nUnknowns ? radii : 0, 0.0);
+        g.avRadius[q].assign(q <= nUnknowns ? speciesRadii : 0, 0.0);
         g.adTotal[q] = g.adData[q] = 0;
         for (int l = 1; l <= kMaxUnknowns; ++l)
             g.aadProduct[q][l] = 0;
     }
+}
+
+// The sums for the unknowns of ListLinearSpecies: the products only with bProducts, the sums over the scans
+// at each grid point only with bDataRadius (the data) and bSpeciesRadius (the unknowns).
+void GatherSums(bool bProducts, bool bDataRadius, bool bSpeciesRadius) {
+    TLinearSums& g = gSums;
+    const int j1 = WindowFirst(), j2 = WindowLast();
+    g.nWindow = WindowPoints();
+    g.dPoints = double(g.nWindow) * double(nScans);
+    const std::size_t radii = std::size_t(nGridPoints) + 1;
+    StartSums(bDataRadius ? radii : 0, bSpeciesRadius ? radii : 0);
     for (int s = 1; s <= nScans; ++s) {
         const float* y = ppfGridSignal[s];
         g.vDataScan[std::size_t(s)] = Sum(y, j1, j2);
@@ -209,30 +218,7 @@ void GatherScanPointSums() {
     TLinearSums& g = gSums;
     g.nWindow = WindowPoints();
     g.dPoints = 0;
-    g.nSlots = nUnknowns;
-    for (int i = 1; i <= nUnknowns; ++i) {
-        const int k = pnUnknowns[i];
-        g.anSpecies[i] = k;
-        const double c = afSpeciesAmplitude[k];
-        g.adUnit[i] = !bModelDiscreteSpecies ? 1.0 : c != 0 ? 1.0 / c : 0.0;
-    }
-    for (int k = 1; k <= kMaxUnknowns; ++k) {
-        bool listed = false;
-        for (int i = 1; i <= nUnknowns; ++i)
-            listed = listed || pnUnknowns[i] == k;
-        if (!listed && SpeciesIncluded(k)) g.anSpecies[++g.nSlots] = k;
-    }
-    const std::size_t scans = std::size_t(nScans) + 1;
-    g.vDataScan.assign(scans, 0.0);
-    g.vDataRadius.clear();
-    g.dDataTotal = 0;
-    for (int q = 1; q <= g.nSlots; ++q) {
-        g.avScan[q].assign(scans, 0.0);
-        g.avRadius[q].clear();
-        g.adTotal[q] = g.adData[q] = 0;
-        for (int l = 1; l <= kMaxUnknowns; ++l)
-            g.aadProduct[q][l] = 0;
-    }
+    StartSums(0, 0);
     std::vector<std::vector<float>> at(std::size_t(g.nSlots) + 1);
     for (int s = 1; s <= nScans; ++s) {
         const int p1 = std::max(pnFitLeftIndex[s], 1), p2 = std::min(pnFitRightIndex[s], pnScanPoints[s]);
