@@ -544,17 +544,7 @@ BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(bench
     ->UseRealTime()->MeasureProcessCPUTime();
 
 #ifdef TOLVEX_BENCH_LAPACK
-extern "C" {
-void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha,
-            const double* a, const int* lda, const double* beta, double* c, const int* ldc, std::size_t,
-            std::size_t);
-void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a,
-            const int* lda, const double* x, const int* incx, const double* beta, double* y, const int* incy,
-            std::size_t);
-void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t);
-void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, double* b,
-             const int* ldb, int* info, std::size_t);
-}
+#include "bench/lapack.h"
 
 // The floor of the c(s) Fit of BM_CofSFit (1 worker): the least arithmetic of the work the Fit did, counted
 // while it ran, each part done in the plainest fast way, in the same process right after the Fit.

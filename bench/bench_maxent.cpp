@@ -214,13 +214,7 @@ void BM_MaxEntStep(benchmark::State& state) {
 BENCHMARK(BM_MaxEntStep)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 #ifdef TOLVEX_BENCH_LAPACK
-extern "C" {
-void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t);
-void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda, double* b,
-             const int* ldb, int* info, std::size_t);
-void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a, const int* lda,
-            const double* x, const int* incx, const double* beta, double* y, const int* incy, std::size_t);
-}
+#include "bench/lapack.h"
 
 // The floor of the step: the passive system that the program's step ended with (the unknowns its step does
 // not hold at zero), gathered into a column-major copy (0-based), factored by dpotrf and solved by dpotrs
