@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/txla_app.h"
+#include "bench/floor_kernel.h"
 #include "fitting/fit_state.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/nrutil.h"
@@ -140,56 +141,18 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows) {
-    const int n = std::max(factorRows, sweepRows) + 2;
-    std::vector<double> mass[3], stiff[3], l[3], r[3], piv(n), gam(n), c(n, 1.0), cOld(n, 1.0);
-    for (int b = 0; b < 3; ++b) {
-        mass[b].assign(n, b == 1 ? 4.0 : 1.0);
-        stiff[b].assign(n, b == 1 ? -2.0 : 1.0);
-        l[b].resize(n);
-        r[b].resize(n);
-    }
+    FloorKernel k(std::max(factorRows, sweepRows) + 2);
     const int from = std::max(factorRows - sweepRows + 1, 1), to = factorRows;
-    auto factor = [&](double h) {
-        for (int b = 0; b < 3; ++b) {
-            for (int i = 1; i <= factorRows; ++i)
-                l[b][i] = mass[b][i] - h * stiff[b][i];
-            for (int i = from; i <= to; ++i)
-                r[b][i] = mass[b][i] + h * stiff[b][i];
-        }
-        double rp = 1.0 / l[1][1];
-        piv[1] = rp;
-        for (int j = 2; j <= factorRows; ++j) {
-            gam[j] = l[2][j - 1] * rp;
-            rp = 1.0 / (l[1][j] - l[0][j] * l[2][j - 1] * rp);
-            piv[j] = rp;
-        }
-    };
-    auto sweep = [&] {
-        std::swap(c, cOld);
-        double y = r[1][from] * cOld[from] + r[2][from] * cOld[from + 1];
-        c[from] = y;
-        for (int j = from + 1; j < to; ++j) {
-            y = (r[1][j] * cOld[j] + r[0][j] * cOld[j - 1] + r[2][j] * cOld[j + 1]) - l[0][j] * piv[j - 1] * y;
-            c[j] = y;
-        }
-        c[to] = r[1][to] * cOld[to] + r[0][to] * cOld[to - 1] - l[0][to] * piv[to - 1] * y;
-        double x = c[to] * piv[to];
-        c[to] = x;
-        for (int j = to - 1; j >= from; --j) {
-            x = c[j] * piv[j] - gam[j + 1] * x;
-            c[j] = x;
-        }
-    };
     const long perFactor = nFactor > 0 ? nSweep / nFactor : nSweep;
     long swept = 0;
     for (long f = 0; f < nFactor; ++f) {
-        factor(0.01 * double(f % 7 + 1));
-        for (long k = 0; k < perFactor; ++k, ++swept)
-            sweep();
+        k.Factor(0.01 * double(f % 7 + 1), 1, from, to);
+        for (long j = 0; j < perFactor; ++j, ++swept)
+            k.Sweep(from, to);
     }
     for (; swept < nSweep; ++swept)
-        sweep();
-    dFloorSink = c[from] + piv[to];
+        k.Sweep(from, to);
+    dFloorSink = k.c[from] + k.piv[to];
 }
 
 // Per solve: nTimes profiles of nNodes node values interpolated onto nRadii radii, and the squared deviation
