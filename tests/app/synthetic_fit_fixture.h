@@ -20,7 +20,11 @@
 #include "data/radial_grid.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "distributions/distribution_plot.h"
 #include "distributions/distribution_run.h"
+#include "distributions/distribution_state.h"
+#include "distributions/normal_equations.h"
+#include "distributions/simulation_arrays.h"
 #include "fitting/commands/serial_fit.h"
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
@@ -77,6 +81,15 @@ class TSyntheticFitTest : public TProgramFolderTest {
         fFitRightLim = 7.10f;
         ClampLeftFitLimit();
         ClampRightFitLimit();
+    }
+    // What a distribution Run leaves (its data, kernels, normal equations and simulation arrays) released, while
+    // the window is open; for the TearDown of fixtures that Run the continuous models.
+    void ReleaseDistributionWork() {
+        if (!pWindow) return;
+        ResetDistributionData();
+        FreeKernelMatrix(0);
+        FreeNormalEquations(DistributionUnknowns());
+        FreeSimulationArrays();
     }
     void TearDown() override {
         if (pWindow) {

@@ -74,12 +74,7 @@ class BufferMismatchCofSRunTest : public TSyntheticFitTest {
         bMaxEntRegularization = bShowBothRegularizations = false;
     }
     void TearDown() override {
-        if (pWindow) { // the distribution of the c(s) Runs goes with the data
-            ResetDistributionData();
-            FreeKernelMatrix(0);
-            FreeNormalEquations(DistributionUnknowns());
-            FreeSimulationArrays();
-        }
+        ReleaseDistributionWork(); // the distribution of the c(s) Runs goes with the data
         BufferMismatchModel = TBufferMismatchRecord{};
         bBufferMismatch = 0;
         bFitBufferSignal = 0;

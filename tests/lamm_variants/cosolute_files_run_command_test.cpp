@@ -64,12 +64,7 @@ class CosoluteFilesRunTest : public TSyntheticFitTest {
         TScript::ClearTranscript();
     }
     void TearDown() override {
-        if (pWindow) {
-            ResetDistributionData();
-            FreeKernelMatrix(0);
-            FreeNormalEquations(DistributionUnknowns());
-            FreeSimulationArrays();
-        }
+        ReleaseDistributionWork();
         ResetInhomogeneousSolvent();
         bExperimentalInitialDistribution = 0;
         bConstantInitialDistribution = 1;

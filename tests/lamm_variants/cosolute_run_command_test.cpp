@@ -58,12 +58,7 @@ class CosoluteRunTest : public TSyntheticFitTest {
             pnFitVectorFlags[k] = 0;
     }
     void TearDown() override {
-        if (pWindow) { // the distribution of a c(s) Run goes with the data
-            ResetDistributionData();
-            FreeKernelMatrix(0);
-            FreeNormalEquations(DistributionUnknowns());
-            FreeSimulationArrays();
-        }
+        ReleaseDistributionWork(); // the distribution of a c(s) Run goes with the data
         TSyntheticFitTest::TearDown();
         ResetInhomogeneousSolvent();
         bApparentVbar = 0;

@@ -112,12 +112,9 @@ class ContiFitTest : public TSyntheticFitTest {
         fs::remove_all(fs::temp_directory_path() / ("tolvex_conti_fit_" + std::to_string(::getpid())), ignored);
     }
     void TearDown() override {
+        if (pWindow) SetFitInfoServices(savedServices);
+        ReleaseDistributionWork();
         if (pWindow) {
-            SetFitInfoServices(savedServices);
-            ResetDistributionData();
-            FreeKernelMatrix(0);
-            FreeNormalEquations(DistributionUnknowns());
-            FreeSimulationArrays();
             SetTimeSeedSource(previousSeed);
             ResetCombinedGenerators();
         }

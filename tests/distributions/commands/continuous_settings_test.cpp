@@ -58,12 +58,7 @@ class ContinuousSettingsTest : public TSyntheticFitTest {
         pWindow->fClientHeight = 700.f;
     }
     void TearDown() override {
-        if (pWindow) {
-            ResetDistributionData();
-            FreeKernelMatrix(0);
-            FreeNormalEquations(DistributionUnknowns());
-            FreeSimulationArrays();
-        }
+        ReleaseDistributionWork();
         bContinuousModelOption = 0;
         bSpeciesByMolarMass = 1; // as at the start: the nonideal species switch to D
         bNonidealRepulsive = bNonidealSecond = 0;
@@ -453,12 +448,7 @@ class SerialSizeShapeTest : public TSyntheticFitTest {
         TScript::ClearTranscript();
     }
     void TearDown() override {
-        if (pWindow) {
-            ResetDistributionData();
-            FreeKernelMatrix(0);
-            FreeNormalEquations(DistributionUnknowns());
-            FreeSimulationArrays();
-        }
+        ReleaseDistributionWork();
         bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
         if (!saved.empty())
             std::tie(fVbar, fBufferDensity, fBufferViscosity, fTemperatureK, fRadialResolution) =
