@@ -15,11 +15,13 @@
 #include "data/commands/scan_set_loader.h"
 #include "data/file_list.h"
 #include "data/scan_set.h"
+#include "display/commands/computation_display.h"
 #include "display/fit_info_band.h"
 #include "distributions/discrete_evaluation.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
+#include "fitting/buffer_mismatch_model.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/services/preference_values.h"
@@ -34,6 +36,7 @@ class TModelChoicesRunTest : public TParamsTest {
   protected:
     void SetUp() override {
         TParamsTest::SetUp();
+        InstallComputationDisplay(); // the services the program installs at start-up (the buffer's simulation)
         bWizardMessages = false; // the residual comments after Run are not the subject here
     }
     void TearDown() override {
@@ -121,6 +124,22 @@ class TModelChoicesRunTest : public TParamsTest {
     void TimeOffset(const char* pszSeconds) {
         TScript::AnswerInput(pszSeconds);
         pWindow->Find(CM_SEDIMENTATION_TIME_OFFSET);
+    }
+    // Corrections for Buffer Sedimentation (552) with its dialog answered (575 with species by molar mass);
+    // the note on absorbance data comes when the model is first switched on.
+    void BufferSignal(const std::map<int, std::string>& fields) {
+        TScript::AnswerDialog(bSpeciesByMolarMass ? 575 : 572, fields, kIdOk);
+        if (!bBufferMismatch && !BufferMismatchModel.bBufferNoteShown)
+            TScript::AnswerBox("Attention", "Note: buffer sedimentation model is intended only for interference data",
+                               kIdOk);
+        pWindow->Find(CM_BUFFER_SEDIMENTATION);
+    }
+    // The scans loaded again from their files, as Load New Files does.
+    void Reload(const std::vector<std::string>& names) {
+        const bool bCheckBefore = bCheckTimeStamps;
+        bCheckTimeStamps = false;
+        LoadAllData(pWindow.get(), ScanSelection{szDataDirectory, names});
+        bCheckTimeStamps = bCheckBefore;
     }
     // A c(s) model chosen by its command, its grid 0.5 - 10 S in 10 points set in its Parameters dialog.
     void ChooseCs(int nCommand, int nResource) {
@@ -301,19 +320,32 @@ TEST_F(TModelChoicesRunTest, ANewLightScatteringLoadLeavesNoDistributionOfTheOld
 // - Export to BRIMLET, whose questions set buffer density, viscosity and vbar, under c(s);
 // - Sedimentation Time Offset (256) on, and off again (the simulation starts at 0 whatever offset is typed);
 // - the model commands: c(s) after the worm-like chain takes its own f/f0 (not the persistence length of
-//   slot 11) and the worm-like chain after fixed f/f0 its own vbar (not the f/f0 of slot 3).
+//   slot 11) and the worm-like chain after fixed f/f0 its own vbar (not the f/f0 of slot 3);
+// - Corrections for Buffer Sedimentation (552): a fixed buffer signal of 0.5 is the one simulated;
+// - a load of the same files: its baseline setting, confirmed in the Parameters dialog, floats the baseline
+//   that was held at a wrong 0.05.
 TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
     GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}}, "0.01", 3);
     ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3; ++i)
+        names.push_back(ppszScanFileNames[i]);
     const auto discrete = [this] { pWindow->Find(CM_DISCRETE_SPECIES); };
     const auto cs = [this] { ChooseCs(CM_CONTINUOUS_CS, 320); };
-    const auto fixedFf0 = [this] { ChooseCs(CM_CS_FIXED_FF0_FLOATING_VBAR, 604); };
-    const auto wormlike = [this] { ChooseCs(CM_CS_WORMLIKE_CHAIN, 605); };
+    // Their commands show the distribution left over molar mass, with a note.
+    const auto overMolarMass = [this](int nCommand, int nResource) {
+        if (nDistributionPoints > 0)
+            TScript::AnswerBox("", "may need to recalculate before integrating distribution data", kIdOk);
+        ChooseCs(nCommand, nResource);
+    };
+    const auto fixedFf0 = [=] { overMolarMass(CM_CS_FIXED_FF0_FLOATING_VBAR, 604); };
+    const auto wormlike = [=] { overMolarMass(CM_CS_WORMLIKE_CHAIN, 605); };
     const struct {
         const char* pszName;
         std::function<void()> choose, write;
         std::function<float()> used;
         float fExpected;
+        std::function<void()> undo = {}; // puts back what the row switched on
     } rows[] = {
         {"240 meniscus", discrete,
          [this] {
@@ -342,7 +374,7 @@ TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
          [] { return SedimentationStartTime(); }, 0.f},
         {"c(s) after the worm-like chain", wormlike, [this] { pWindow->Find(CM_CONTINUOUS_CS); },
          [] { return fFrictionalRatio; }, 1.2f},
-        {"worm-like chain after fixed f/f0", fixedFf0, [this] { ChooseCs(CM_CS_WORMLIKE_CHAIN, 605); },
+        {"worm-like chain after fixed f/f0", fixedFf0, wormlike,
          [] { return fVbar; }, 0.73f},
         {"BRIMLET export vbar, c(s)", cs, [this] { ExportToBrimlet("1", "1.002", "0.6"); }, [] { return fVbar; },
          0.6f},
@@ -350,6 +382,10 @@ TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
          [] { return fBufferDensity; }, 1.1f},
         {"BRIMLET export viscosity, c(s)", cs, [this] { ExportToBrimlet("1", "2.004", "0.73"); },
          [] { return fBufferViscosity; }, 2.f},
+        {"552 buffer signal", [&] { discrete(), ParametersAndRun(306, {{432, "0"}, {433, "0"}}); }, [this] { BufferSignal({{553, "1"}, {560, "0.5"}, {561, "0"}}); },
+         [] { return float(BufferMismatchModel.dBufferSignal); }, 0.5f, [this] { BufferSignal({{553, "0"}}); }},
+        {"the load's baseline", [&] { discrete(), ParametersAndRun(306, {{432, "0"}, {433, "0.05"}}); },
+         [&] { Reload(names), ParametersAndRun(306, {}); }, [] { return fBaseline; }, 0.f},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.pszName);
@@ -377,6 +413,7 @@ TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
         pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
         if (fVbar != 0.73f || fBufferDensity != 1.f) SetVRho("0.73");
         if (bSedimentationTimeOffset) TimeOffset("0");
+        if (row.undo) row.undo();
         TScript::ClearTranscript();
     }
 }
@@ -448,6 +485,37 @@ TEST_F(TModelChoicesRunTest, EachModelOfASwitchShowsItsOwnValues) {
     EXPECT_FALSE(pDistribution[0][1] == 1.0f && pDistribution[0][10] == 50.0f);
     EXPECT_LT(pDistribution[0][10], 20.0f);
     EXPECT_FLOAT_EQ(fVbar, 0.73f);
+}
+
+} // namespace
+namespace {
+
+// The discrete species with a third species of 122856 Da, then light-scattering data and I(Rh): the dialog
+// shows the vbar of the solvent, not the molar mass that slot 3 held, and the Run computes with it.
+TEST_F(TModelChoicesRunTest, TheLightScatteringDialogAfterTheDiscreteSpeciesShowsItsOwnVbar) {
+    GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}}, "0.01", 3);
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    TScript::AnswerDialog(306, {{412, "1"}, {413, "122856"}, {419, "0.5"}, {420, "122856"}, {432, "0"}}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    pWindow->Find(CM_RUN);
+    ASSERT_FLOAT_EQ(pfFitVector[3], 122856.f);
+
+    WriteMeasurement("a.dlsdat", 5, 100);
+    WriteMeasurement("b.dlsdat", 5, 200);
+    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
+    pWindow->Find(CM_LOAD_DLS_DATA);
+    ASSERT_EQ(bDlsData, 1) << TScript::TranscriptText();
+    pWindow->Find(CM_DLS_I_RH);
+    TScript::AnswerDialog(333, {{405, "9"}}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    EXPECT_EQ(Shown(420), "0.73000");
+    EXPECT_EQ(Shown(432), "1"); // the light-scattering load floats the baseline
+    EXPECT_EQ(Shown(406), "1.00000"); // Rh 1 - 50 nm
+    EXPECT_EQ(Shown(407), "50.00000");
+    pWindow->Find(CM_RUN);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_FLOAT_EQ(fVbar, 0.73f);
+    EXPECT_EQ(nDistributionPoints, 9);
 }
 
 } // namespace
