@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,16 @@ void RecordBeep() {
     script::Record(r);
 }
 
+// The width a small window needs for its caption in the frame's title bar: the caption in a bold face
+// beside the frame's icon and its three buttons, so that the title bar shows it whole. The frame's own
+// face may be larger than the program's: a quarter more room.
+int CaptionWidth(const QWidget& w, const QString& caption) {
+    QFont bold = w.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(caption) * 5 / 4 + 8 * fm.height();
+}
+
 } // namespace
 
 void MessageBeep() {
@@ -151,6 +162,11 @@ int MessageBox(TWindow* owner, const std::string& text, const std::string& capti
     QMessageBox box(WidgetOf(owner));
     box.setWindowTitle(ToQt(caption));
     box.setText(ToQt(WithoutBells(text)));
+    // a message box sizes itself to its text: a row of the caption's width keeps the caption whole
+    if (QGridLayout* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
     case TBoxIcon::None:
@@ -240,6 +256,7 @@ int TInputDialog::Execute() {
                           2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) +
                           margins.left() + margins.right() + 4);
     edit->selectAll();
+    dlg.setMinimumWidth(CaptionWidth(dlg, dlg.windowTitle()));
     QDialogButtonBox* bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QMenu>
 
 #include <functional>
@@ -126,6 +127,23 @@ TEST_F(TInteractiveTest, InputDialogReturnsTheEditedText) {
     TInputDialog in(nullptr, "enter float", "", "0.500000", 15);
     EXPECT_EQ(in.Execute(), kIdOk);
     EXPECT_EQ(in.GetText(), "0.75");
+}
+
+// A box whose caption is longer than its text and field is made wide enough for the caption in a bold face
+// beside the frame's icon and buttons, so that the title bar does not cut it.
+TEST_F(TInteractiveTest, SmallBoxesAreWideEnoughForTheirCaption) {
+    const std::string caption = "SET RADIAL RESOLUTION OF THE LOADED SCANS";
+    auto wideEnough = [caption](QWidget* w) {
+        QFont bold = w->font();
+        bold.setBold(true);
+        EXPECT_GT(w->width(), QFontMetrics(bold).horizontalAdvance(QString::fromStdString(caption)));
+        w->close();
+    };
+    WhenModal(wideEnough);
+    TInputDialog in(nullptr, caption, "r:", "0.001", 15);
+    in.Execute();
+    WhenModal(wideEnough);
+    MessageBox(nullptr, "ok?", caption, TBoxButtons::Ok);
 }
 
 namespace {
