@@ -26,6 +26,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <sstream>
+#include <fstream>
 #include <filesystem>
 #include <string>
 
@@ -871,10 +874,42 @@ BENCHMARK(BM_CofSFitFloor)
 // The whole c(s) Fit command as a user gives it, driven by a scenario through the program's own main with
 // its window (offscreen): the 50 scans of BM_CofSFit written as files, Load New Files, c(s) from the Model
 // menu, the grid, f/f0 1.30 and meniscus 5.995 cm, both floating, in the Parameters dialog, then Ctrl+F; the
-// solver and normal-equation workers from the preferences. Every run is a fresh process (the program's main
-// runs once per process). The time is the Fit command's, from the end of the Parameters dialog's command to
-// the end of Ctrl+F's (with its drawing); the counters add the process's wall and CPU time and the fit's
+// solver and normal-equation workers from the preferences. Every run is this program started anew, so the
+// program starts from its own initial values whatever benchmarks ran before in this process (the program's
+// main runs once per process). The time is the Fit command's, from the end of the Parameters dialog's command
+// to the end of Ctrl+F's (with its drawing); the counters add the process's wall and CPU time and the fit's
 // results. Argument: workers.
+
+constexpr const char* kScenarioFolderVariable = "TOLVEX_BENCH_SCENARIO_FOLDER";
+
+// In the program started anew: the scenario of the folder run through the program's main, its results
+// written beside it.
+void RunFolderScenario(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    const std::string folder = std::string(std::getenv(kScenarioFolderVariable)) + "/";
+    std::ifstream in(folder + "scenario.scn");
+    std::stringstream text;
+    text << in.rdbuf();
+    SetTimeSeedSource(&BenchSeed);
+    const TScenarioResult r = RunScenarioText(text.str(), &OwlMain, folder);
+    // the last two commands: the Parameters dialog's, then the fit's
+    std::vector<double> commandEnds;
+    for (const TScriptRecord& record : r.records)
+        if (record.sKind == "command") commandEnds.push_back(record.dWallSeconds);
+    const double fitSeconds =
+        commandEnds.size() >= 2 ? commandEnds.back() - commandEnds[commandEnds.size() - 2] : 0.0;
+    std::FILE* f = std::fopen((folder + "results.txt").c_str(), "w");
+    if (f) {
+        std::fprintf(f, "%d %d %.9g %.9g %.9g %.9g\n%s", int(r.bPassed), nFitSim, double(fCurrentRmsd),
+                     double(fMeniscus), double(fFrictionalRatio), fitSeconds,
+                     r.bPassed ? "" : r.sReport.substr(0, 2000).c_str());
+        std::fclose(f);
+    }
+}
+[[maybe_unused]] const bool kFolderScenarioRegistered =
+    std::getenv(kScenarioFolderVariable) &&
+    benchmark::RegisterBenchmark("RunFolderScenario", RunFolderScenario)->Iterations(1) != nullptr;
 
 void BM_CofSFitCommand(benchmark::State& state) {
     namespace fs = std::filesystem;
@@ -914,42 +949,32 @@ void BM_CofSFitCommand(benchmark::State& state) {
         "\nanswer dialog 320 ok 406=\"0.5\" 407=\"15\" 405=\"100\" 419=\"1.30\" 435=\"5.995\" 437=\"7.2\" 434=\"1\" "
         "416=\"1\"\n"
         "command 200\ncommand 275\ncommand 212\nkey Ctrl+F\nexpect record text \"Meniscus = \"\nexpect exit 0\n";
+    {
+        std::ofstream scenario(folder / "scenario.scn");
+        scenario << text;
+    }
     const fs::path results = folder / "results.txt";
     double cpu = 0, wall = 0, runs = 0;
     for (auto _ : state) {
         if (!written) break;
+        fs::remove(results);
         const double before = ChildrenCpuSeconds();
         const auto started = std::chrono::steady_clock::now();
-        const bool passed = InChild([&] {
-            SetTimeSeedSource(&BenchSeed);
-            const TScenarioResult r = RunScenarioText(text, &OwlMain, folder.string() + "/");
-            // the last two commands: the Parameters dialog's, then the fit's
-            std::vector<double> commandEnds;
-            for (const TScriptRecord& record : r.records)
-                if (record.sKind == "command") commandEnds.push_back(record.dWallSeconds);
-            const double fitSeconds =
-                commandEnds.size() >= 2 ? commandEnds.back() - commandEnds[commandEnds.size() - 2] : 0.0;
-            std::FILE* f = std::fopen(results.c_str(), "w");
-            if (f) {
-                std::fprintf(f, "%d %.9g %.9g %.9g %.9g\n%s", nFitSim, double(fCurrentRmsd), double(fMeniscus),
-                             double(fFrictionalRatio), fitSeconds,
-                             r.bPassed ? "" : r.sReport.substr(0, 2000).c_str());
-                std::fclose(f);
-            }
-            return r.bPassed;
-        });
+        const bool exited = InNewProcess(std::string(kScenarioFolderVariable) + "=" + folder.string(),
+                                         "^RunFolderScenario/");
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         cpu += ChildrenCpuSeconds() - before;
         ++runs;
-        int evaluations = 0;
+        int passed = 0, evaluations = 0;
         double rmsd = 0, meniscus = 0, ff0 = 0, fitSeconds = 0;
         std::FILE* f = std::fopen(results.c_str(), "r");
         if (f) {
-            if (std::fscanf(f, "%d %lf %lf %lf %lf", &evaluations, &rmsd, &meniscus, &ff0, &fitSeconds) != 5)
-                evaluations = 0;
+            if (std::fscanf(f, "%d %d %lf %lf %lf %lf", &passed, &evaluations, &rmsd, &meniscus, &ff0,
+                            &fitSeconds) != 6)
+                passed = 0;
             std::fclose(f);
         }
-        if (!passed || fitSeconds <= 0) {
+        if (!exited || !passed || fitSeconds <= 0) {
             state.SkipWithError("the scenario failed");
             break;
         }
