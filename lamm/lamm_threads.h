@@ -49,8 +49,13 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
 // (pfnServeWhileWaiting) and polls KeyPressed; a key sets bAbort (as a solver does that stops the solution),
 // and from then on no further solver is started. Solvers write only their own output arrays.
 // bCallerSolves: the calling thread takes solvers from the same list (as its own single solver would: with
-// key polling, a key that stops its solver stopping the list) beside nLammThreads - 1 workers, and then waits.
-void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves = false);
+// key polling, a key that stops its solver stopping the list) beside nLammThreads - 1 workers, and then waits;
+// it claims the first solver before the workers start, so that a worker the system runs late can only hold up
+// the cheaper ones, which this thread takes itself when it comes to them first.
+// cpuSeconds[1..count] when given: the processor time each solver took on its thread (0 when not started),
+// a cost for ordering the next call's solvers that the load of the machine leaves alone.
+void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves = false,
+                 double* cpuSeconds = nullptr);
 
 // Builds the solver copy of a worker whose template is a CLammNonIdeal (bNonideal set): a new object of
 // that class made from the template. Installed by the CLammNonIdeal code; until then null, and such a
