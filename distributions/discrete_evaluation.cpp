@@ -1,6 +1,7 @@
 #include "distributions/discrete_evaluation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -105,6 +106,7 @@ struct KeptSpecies {
     double cpuSeconds = 0;                // processor time of the last solve, 0 when none
 };
 std::vector<KeptSpecies> gKept; // [k]
+TSolveWayChooser gSolveWay;      // the species' solves of the fit under way: beside the workers, or alone
 
 KeptSpecies& Kept(int k) {
     if (gKept.size() <= std::size_t(k)) gKept.resize(std::size_t(k) + 1);
@@ -202,8 +204,9 @@ void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double ampli
 // first, which this thread takes), then reported and added in species order: the same fit as one after the
 // other, whoever solved which. The cost is the processor time of each species' last solve in the fit, or
 // before there is one for every species, s/D (which need not rank species of similar cost right: in
-// BM_DiscreteFit 10 S with 4.4 F takes less than 4 S with 5.5 F). A species that a key press or a stopping
-// solver left unsolved ends the evaluation there, as it would have one after the other.
+// BM_DiscreteFit 10 S with 4.4 F takes less than 4 S with 5.5 F). When this thread alone has lately been the
+// faster (gSolveWay: a loaded machine), it solves them one after the other. A species that a key press or a
+// stopping solver left unsolved ends the evaluation there, as it would have one after the other.
 void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& species) {
     std::vector<SpeciesSolution*> order;
     bool measured = true;
@@ -223,7 +226,18 @@ void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& spec
     std::vector<double> seconds(order.size() + 1, 0.0);
     for (std::size_t i = 0; i < order.size(); ++i)
         solvers[i + 1] = order[i]->lamm.get();
-    CLSolveEach(solvers.data(), int(order.size()), codes.data(), true, seconds.data());
+    const int count = int(order.size());
+    const bool bTogether = gSolveWay.Together();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (bTogether) {
+        CLSolveEach(solvers.data(), count, codes.data(), true, seconds.data());
+    } else { // one at a time on this thread, as CLSolveEach would with one worker
+        for (int i = 1; i <= count; ++i)
+            codes[std::size_t(i)] = -1;
+        for (int i = 1; i <= count && !bAbort; ++i)
+            CLSolveEach(solvers.data() + i - 1, 1, codes.data() + i - 1, true, seconds.data() + i - 1);
+    }
+    gSolveWay.Took(bTogether, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i]->code = codes[i + 1];
         order[i]->cpuSeconds = seconds[i + 1];
@@ -402,6 +416,7 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
 }
 
 void ReleaseSpeciesSolvers() {
+    gSolveWay.Reset();
     gKept.clear();
     gKept.shrink_to_fit();
 }

@@ -486,3 +486,32 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCaller
     }
     if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
 }
+
+// ---------------------------------------------------------------- together or alone
+
+double TSolveWayChooser::TWay::Median() const {
+    const int n = std::min(nTaken, kKept);
+    if (n == 0) return 0;
+    double sorted[kKept];
+    for (int i = 0; i < n; i++) { // insertion
+        int j = i;
+        for (; j > 0 && sorted[j - 1] > adSeconds[i]; j--)
+            sorted[j] = sorted[j - 1];
+        sorted[j] = adSeconds[i];
+    }
+    return n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+}
+
+bool TSolveWayChooser::Together() {
+    const int n = nCalls_++;
+    if (together_.nTaken == 0) return true;
+    if (alone_.nTaken == 0) return false;
+    const bool faster = together_.Median() <= alone_.Median();
+    return n % kProbeInterval == 0 ? !faster : faster;
+}
+
+void TSolveWayChooser::Took(bool bTogether, double wallSeconds) {
+    if (!(wallSeconds > 0)) return;
+    TWay& way = bTogether ? together_ : alone_;
+    way.adSeconds[way.nTaken++ % kKept] = wallSeconds;
+}

@@ -57,6 +57,28 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
 void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves = false,
                  double* cpuSeconds = nullptr);
 
+// The choice, call by call, between solving a few solvers beside the workers (CLSolveEach) and on the calling
+// thread alone, by the median wall time of each way's last kKept calls (a worker woken late now and then
+// does not turn it): on a loaded machine a worker may start or run so late, or the process's share of the
+// processors be so small, that the calling thread alone is faster. Each way is tried once first, and every
+// kProbeInterval-th call takes the slower way, so the choice follows the load. The results never depend on it.
+class TSolveWayChooser {
+  public:
+    static constexpr int kProbeInterval = 16, kKept = 5;
+    bool Together(); // the way of the next call
+    void Took(bool bTogether, double wallSeconds);
+    void Reset() { *this = TSolveWayChooser(); }
+
+  private:
+    struct TWay {
+        double adSeconds[kKept] = {};
+        int nTaken = 0;
+        double Median() const; // 0 before the first call
+    };
+    TWay together_, alone_;
+    int nCalls_ = 0;
+};
+
 // Builds the solver copy of a worker whose template is a CLammNonIdeal (bNonideal set): a new object of
 // that class made from the template. Installed by the CLammNonIdeal code; until then null, and such a
 // list fails with code 4.

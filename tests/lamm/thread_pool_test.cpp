@@ -405,6 +405,39 @@ TEST(LammThreads, SolveEachGivesTheFirstSolverToTheCallerAndTimesEach) {
     }
 }
 
+// The way of the next few solvers, together with the workers or on the calling thread alone: each way once
+// first, then the way of the smaller median of the last five wall times, the slower way at every 16th call.
+// One late worker does not turn the choice; a load under which the workers stay slow does, and a lighter load
+// turns it back through the probes.
+TEST(LammThreads, SolveWayFollowsTheMedianOfEachWaysLastTimes) {
+    TSolveWayChooser chooser;
+    // the ways of the next n calls, each taking the given time; returns how many went together
+    auto run = [&](int n, double together, double alone) {
+        int nTogether = 0;
+        for (int i = 0; i < n; i++) {
+            const bool way = chooser.Together();
+            nTogether += way;
+            chooser.Took(way, way ? together : alone);
+        }
+        return nTogether;
+    };
+    EXPECT_EQ(run(1, 1.0, 2.0), 1) << "call 0: together first";
+    EXPECT_EQ(run(1, 1.0, 2.0), 0) << "call 1: then alone";
+    EXPECT_EQ(run(30, 1.0, 2.0), 30 - 1) << "calls 2-31: together but at the probe of call 16";
+    EXPECT_EQ(run(1, 1.0, 2.0), 0) << "call 32: a probe";
+    EXPECT_EQ(run(1, 9.0, 2.0), 1) << "call 33: a worker late";
+    EXPECT_EQ(run(10, 1.0, 2.0), 10) << "calls 34-43: one slow call turns nothing";
+    // calls 44-107: the workers stay slow; three slow calls turn the median, then together only at the
+    // probes of calls 48, 64, 80 and 96
+    EXPECT_EQ(run(64, 3.0, 2.0), 3 + 4);
+    // calls 108-171: the load goes; the probes of calls 112, 128 and 144 turn the median back, after which
+    // together but at the probe of call 160
+    EXPECT_EQ(run(64, 1.0, 2.0), 3 + (171 - 144) - 1);
+    chooser.Reset();
+    EXPECT_EQ(run(1, 1.0, 2.0), 1) << "a new fit: together first";
+    EXPECT_EQ(run(1, 1.0, 2.0), 0) << "then alone";
+}
+
 // Workers run at the priority of the process and never above it, whoever runs the program (root too):
 // at the process's own nice value, and at the raised nice value of a process started with "nice".
 TEST(LammThreads, WorkersNeverRunAboveTheProcess) {

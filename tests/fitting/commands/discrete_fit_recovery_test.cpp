@@ -324,8 +324,9 @@ TEST_F(DiscreteFitRecoveryTest, FitIsStoppedOnlyByInputDuringItsEvaluationsAndSa
 // into the species signals with TI and RI noise and the meniscus floating (a new grid at every evaluation),
 // and straight into the fit with the meniscus held (the grid of a species comes back while its size does);
 // on one worker and on two and four (the species solved together, the costliest by the last solve's time on
-// the calling thread). Every fit on two or four workers also equals the fit on one to the bit. The fit
-// releases what it kept.
+// the calling thread, or one after the other when that was lately the faster way: every such fit takes both
+// ways). Every fit on two or four workers also equals the fit on one to the bit. The fit releases what it
+// kept.
 TEST_F(DiscreteFitRecoveryTest, TwoSpeciesFitWithKeptSolversEqualsOneWithNewSolvers) {
     struct Case {
         const char* name;
