@@ -64,7 +64,7 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCaller
 // kProbeInterval-th call takes the slower way, so the choice follows the load. The results never depend on it.
 class TSolveWayChooser {
   public:
-    static constexpr int kProbeInterval = 16, kKept = 5;
+    static constexpr int kProbeInterval = 32, kKept = 3;
     bool Together(); // the way of the next call
     void Took(bool bTogether, double wallSeconds);
     void Reset() { *this = TSolveWayChooser(); }

@@ -406,7 +406,7 @@ TEST(LammThreads, SolveEachGivesTheFirstSolverToTheCallerAndTimesEach) {
 }
 
 // The way of the next few solvers, together with the workers or on the calling thread alone: each way once
-// first, then the way of the smaller median of the last five wall times, the slower way at every 16th call.
+// first, then the way of the smaller median of the last three wall times, the slower way at every 32nd call.
 // One late worker does not turn the choice; a load under which the workers stay slow does, and a lighter load
 // turns it back through the probes.
 TEST(LammThreads, SolveWayFollowsTheMedianOfEachWaysLastTimes) {
@@ -423,16 +423,15 @@ TEST(LammThreads, SolveWayFollowsTheMedianOfEachWaysLastTimes) {
     };
     EXPECT_EQ(run(1, 1.0, 2.0), 1) << "call 0: together first";
     EXPECT_EQ(run(1, 1.0, 2.0), 0) << "call 1: then alone";
-    EXPECT_EQ(run(30, 1.0, 2.0), 30 - 1) << "calls 2-31: together but at the probe of call 16";
+    EXPECT_EQ(run(30, 1.0, 2.0), 30) << "calls 2-31: together";
     EXPECT_EQ(run(1, 1.0, 2.0), 0) << "call 32: a probe";
     EXPECT_EQ(run(1, 9.0, 2.0), 1) << "call 33: a worker late";
     EXPECT_EQ(run(10, 1.0, 2.0), 10) << "calls 34-43: one slow call turns nothing";
-    // calls 44-107: the workers stay slow; three slow calls turn the median, then together only at the
-    // probes of calls 48, 64, 80 and 96
-    EXPECT_EQ(run(64, 3.0, 2.0), 3 + 4);
-    // calls 108-171: the load goes; the probes of calls 112, 128 and 144 turn the median back, after which
-    // together but at the probe of call 160
-    EXPECT_EQ(run(64, 1.0, 2.0), 3 + (171 - 144) - 1);
+    // calls 44-107: the workers stay slow; two slow calls turn the median, then together only at the probes
+    // of calls 64 and 96
+    EXPECT_EQ(run(64, 3.0, 2.0), 2 + 2);
+    // calls 108-171: the load goes; the probes of calls 128 and 160 turn the median back
+    EXPECT_EQ(run(64, 1.0, 2.0), 2 + (171 - 160));
     chooser.Reset();
     EXPECT_EQ(run(1, 1.0, 2.0), 1) << "a new fit: together first";
     EXPECT_EQ(run(1, 1.0, 2.0), 0) << "then alone";
