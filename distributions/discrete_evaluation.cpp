@@ -1,6 +1,7 @@
 #include "distributions/discrete_evaluation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -93,6 +94,7 @@ struct SpeciesSolution {
     std::unique_ptr<CLammIdeal> lamm;
     float** rows = nullptr; // [1..nScans], the scans' lengths; null: into the species signal
     int code = 0;
+    double cpuSeconds = 0; // the solve's processor time
 };
 
 // What a species keeps between the evaluations of a fit: the last solver (for its work arrays and output
@@ -101,8 +103,10 @@ struct KeptSpecies {
     std::unique_ptr<CLammIdeal> solver;
     std::vector<std::vector<float>> rows; // [1..nScans][0..points]
     std::vector<float*> rowPointers;      // [0..nScans]
+    double cpuSeconds = 0;                // processor time of the last solve, 0 when none
 };
 std::vector<KeptSpecies> gKept; // [k]
+TSolveWayChooser gSolveWay;      // the species' solves of the fit under way: beside the workers, or alone
 
 KeptSpecies& Kept(int k) {
     if (gKept.size() <= std::size_t(k)) gKept.resize(std::size_t(k) + 1);
@@ -152,10 +156,18 @@ bool PrepareSpecies(SpeciesSolution& sol, TXLAWindow* window, int k, double s, d
 
 // The solver of a species done with: kept for the next evaluation of the fit, else deleted.
 void KeepOrDelete(SpeciesSolution& sol) {
-    if (bKeepSpeciesSolvers && bFitRunning)
-        Kept(sol.k).solver = std::move(sol.lamm);
-    else
+    if (bKeepSpeciesSolvers && bFitRunning) {
+        KeptSpecies& kept = Kept(sol.k);
+        kept.solver = std::move(sol.lamm);
+        kept.cpuSeconds = sol.cpuSeconds;
+    } else {
         sol.lamm.reset();
+    }
+}
+
+// The processor time of species k's last solve in this fit, 0 when unknown.
+double LastSolveSeconds(int k) {
+    return bKeepSpeciesSolvers && std::size_t(k) < gKept.size() ? gKept[std::size_t(k)].cpuSeconds : 0.0;
 }
 
 // After the solve: the solver state of the species, its result code reported, a solution straight into the
@@ -188,23 +200,48 @@ void SolveOneSpecies(TXLAWindow* window, int k, double s, double D, double ampli
     FinishSpecies(sol, window);
 }
 
-// The species prepared in species order, solved by this thread beside the solver workers (the largest s/D
-// first), then reported and added in species order: the same fit as one after the other. A species that a key
-// press or a stopping solver left unsolved ends the evaluation there, as it would have one after the other.
+// The species prepared in species order, solved by this thread beside the solver workers (the costliest
+// first, which this thread takes), then reported and added in species order: the same fit as one after the
+// other, whoever solved which. The cost is the processor time of each species' last solve in the fit, or
+// before there is one for every species, s/D (which need not rank species of similar cost right: in
+// BM_DiscreteFit 10 S with 4.4 F takes less than 4 S with 5.5 F). When this thread alone has lately been the
+// faster (gSolveWay: a loaded machine), it solves them one after the other. A species that a key press or a
+// stopping solver left unsolved ends the evaluation there, as it would have one after the other.
 void SolveSpeciesTogether(TXLAWindow* window, std::vector<SpeciesSolution>& species) {
     std::vector<SpeciesSolution*> order;
+    bool measured = true;
     for (SpeciesSolution& sol : species)
-        if (sol.lamm) order.push_back(&sol);
-    auto cost = [](const SpeciesSolution* a) { return a->D > 0 ? std::fabs(a->s) / a->D : 0.0; };
+        if (sol.lamm) {
+            order.push_back(&sol);
+            measured = measured && LastSolveSeconds(sol.k) > 0;
+        }
+    auto cost = [&](const SpeciesSolution* a) {
+        if (measured) return LastSolveSeconds(a->k);
+        return a->D > 0 ? std::fabs(a->s) / a->D : 0.0;
+    };
     std::stable_sort(order.begin(), order.end(),
                      [&](const SpeciesSolution* a, const SpeciesSolution* b) { return cost(a) > cost(b); });
     std::vector<CLammIdeal*> solvers(order.size() + 1, nullptr);
     std::vector<int> codes(order.size() + 1, 0);
+    std::vector<double> seconds(order.size() + 1, 0.0);
     for (std::size_t i = 0; i < order.size(); ++i)
         solvers[i + 1] = order[i]->lamm.get();
-    CLSolveEach(solvers.data(), int(order.size()), codes.data(), true);
-    for (std::size_t i = 0; i < order.size(); ++i)
+    const int count = int(order.size());
+    const bool bTogether = gSolveWay.Together();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (bTogether) {
+        CLSolveEach(solvers.data(), count, codes.data(), true, seconds.data());
+    } else { // one at a time on this thread, as CLSolveEach would with one worker
+        for (int i = 1; i <= count; ++i)
+            codes[std::size_t(i)] = -1;
+        for (int i = 1; i <= count && !bAbort; ++i)
+            CLSolveEach(solvers.data() + i - 1, 1, codes.data() + i - 1, true, seconds.data() + i - 1);
+    }
+    gSolveWay.Took(bTogether, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    for (std::size_t i = 0; i < order.size(); ++i) {
         order[i]->code = codes[i + 1];
+        order[i]->cpuSeconds = seconds[i + 1];
+    }
     bool stopped = false;
     for (SpeciesSolution& sol : species) {
         if (!sol.lamm) continue;
@@ -379,6 +416,7 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
 }
 
 void ReleaseSpeciesSolvers() {
+    gSolveWay.Reset();
     gKept.clear();
     gKept.shrink_to_fit();
 }

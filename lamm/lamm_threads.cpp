@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -428,24 +429,42 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
 
 // ---------------------------------------------------------------- configured solvers
 
-void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves) {
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+} // namespace
+
+void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves, double* cpuSeconds) {
     if (!solvers || !codes || count < 1) return;
-    for (int i = 1; i <= count; i++)
+    for (int i = 1; i <= count; i++) {
         codes[i] = -1;
+        if (cpuSeconds) cpuSeconds[i] = 0;
+    }
     const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
     const int pooled = bCallerSolves ? n - 1 : n;
     std::atomic<int> next{1};
+    const int first = bCallerSolves ? next.fetch_add(1, std::memory_order_relaxed) : 0;
+    // solver i on this thread; bInWorker set on a worker
+    auto solve = [&](int i, bool bWorker) {
+        CLammIdeal* solver = solvers[i];
+        if (!solver) return;
+        if (bWorker) solver->bInWorker = 1;
+        const double t0 = cpuSeconds ? ThreadCpuSeconds() : 0;
+        codes[i] = solver->CLSolve();
+        if (cpuSeconds) cpuSeconds[i] = ThreadCpuSeconds() - t0;
+    };
     std::atomic<int> running{pooled}; // workers still solving
     for (int k = 1; k <= pooled; k++)
         SolverPool().Submit(
             [&] {
                 MatchProcessPriority();
-                for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
-                    CLammIdeal* solver = solvers[i];
-                    if (!solver) continue;
-                    solver->bInWorker = 1;
-                    codes[i] = solver->CLSolve();
-                }
+                for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;)
+                    solve(i, true);
             },
             [&] {
                 // the last touch of this call's state: the caller returns once running is 0
@@ -454,11 +473,9 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCaller
                 gFinished.notify_all();
             });
     if (bCallerSolves) // as on this thread alone: the solver polls the keyboard; a key it stops at stops the list
-        for (int i; !bAbort && (i = next.fetch_add(1, std::memory_order_relaxed)) <= count;) {
-            CLammIdeal* solver = solvers[i];
-            if (!solver) continue;
-            codes[i] = solver->CLSolve();
-            if (solver->bInterrupted) bAbort = true;
+        for (int i = first; !bAbort && i <= count; i = next.fetch_add(1, std::memory_order_relaxed)) {
+            solve(i, false);
+            if (solvers[i] && solvers[i]->bInterrupted) bAbort = true;
         }
     const LammServices& hooks = GetLammServices();
     for (;;) {
@@ -468,4 +485,33 @@ void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCaller
         if (gFinished.wait_for(lock, std::chrono::milliseconds(2), [&] { return running.load() == 0; })) break;
     }
     if (hooks.pfnServeWhileWaiting) hooks.pfnServeWhileWaiting();
+}
+
+// ---------------------------------------------------------------- together or alone
+
+double TSolveWayChooser::TWay::Median() const {
+    const int n = std::min(nTaken, kKept);
+    if (n == 0) return 0;
+    double sorted[kKept];
+    for (int i = 0; i < n; i++) { // insertion
+        int j = i;
+        for (; j > 0 && sorted[j - 1] > adSeconds[i]; j--)
+            sorted[j] = sorted[j - 1];
+        sorted[j] = adSeconds[i];
+    }
+    return n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+}
+
+bool TSolveWayChooser::Together() {
+    const int n = nCalls_++;
+    if (together_.nTaken == 0) return true;
+    if (alone_.nTaken == 0) return false;
+    const bool faster = together_.Median() <= alone_.Median();
+    return n % kProbeInterval == 0 ? !faster : faster;
+}
+
+void TSolveWayChooser::Took(bool bTogether, double wallSeconds) {
+    if (!(wallSeconds > 0)) return;
+    TWay& way = bTogether ? together_ : alone_;
+    way.adSeconds[way.nTaken++ % kKept] = wallSeconds;
 }

@@ -49,8 +49,35 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
 // (pfnServeWhileWaiting) and polls KeyPressed; a key sets bAbort (as a solver does that stops the solution),
 // and from then on no further solver is started. Solvers write only their own output arrays.
 // bCallerSolves: the calling thread takes solvers from the same list (as its own single solver would: with
-// key polling, a key that stops its solver stopping the list) beside nLammThreads - 1 workers, and then waits.
-void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves = false);
+// key polling, a key that stops its solver stopping the list) beside nLammThreads - 1 workers, and then waits;
+// it claims the first solver before the workers start, so that a worker the system runs late can only hold up
+// the cheaper ones, which this thread takes itself when it comes to them first.
+// cpuSeconds[1..count] when given: the processor time each solver took on its thread (0 when not started),
+// a cost for ordering the next call's solvers that the load of the machine leaves alone.
+void CLSolveEach(CLammIdeal* const* solvers, int count, int* codes, bool bCallerSolves = false,
+                 double* cpuSeconds = nullptr);
+
+// The choice, call by call, between solving a few solvers beside the workers (CLSolveEach) and on the calling
+// thread alone, by the median wall time of each way's last kKept calls (a worker woken late now and then
+// does not turn it): on a loaded machine a worker may start or run so late, or the process's share of the
+// processors be so small, that the calling thread alone is faster. Each way is tried once first, and every
+// kProbeInterval-th call takes the slower way, so the choice follows the load. The results never depend on it.
+class TSolveWayChooser {
+  public:
+    static constexpr int kProbeInterval = 32, kKept = 3;
+    bool Together(); // the way of the next call
+    void Took(bool bTogether, double wallSeconds);
+    void Reset() { *this = TSolveWayChooser(); }
+
+  private:
+    struct TWay {
+        double adSeconds[kKept] = {};
+        int nTaken = 0;
+        double Median() const; // 0 before the first call
+    };
+    TWay together_, alone_;
+    int nCalls_ = 0;
+};
 
 // Builds the solver copy of a worker whose template is a CLammNonIdeal (bNonideal set): a new object of
 // that class made from the template. Installed by the CLammNonIdeal code; until then null, and such a

@@ -332,6 +332,111 @@ TEST(LammThreads, UniformVbarWithInitialProfiles) {
             EXPECT_NEAR(list.outputs[i][2][j], i, 1e-5) << i << "," << j;
 }
 
+namespace {
+
+// A solver that notes the thread it stepped on.
+struct ThreadNotingSolver : CLammIdeal {
+    std::thread::id steppedOn;
+    void CLStartTimeStepping() override {
+        steppedOn = std::this_thread::get_id();
+        CLammIdeal::CLStartTimeStepping();
+    }
+};
+
+} // namespace
+
+// Solvers that the caller configured, solved by CLSolveEach on the calling thread beside the workers: each
+// exactly once and as it solves alone (to the bit), the first always on the calling thread (claimed before
+// a worker starts, so that a worker run late holds up only the cheaper ones), and the processor time of each
+// reported; a list stopped before it begins starts no solver and reports no time.
+TEST(LammThreads, SolveEachGivesTheFirstSolverToTheCallerAndTimesEach) {
+    KeyHook keys;
+    constexpr int kSolvers = 3;
+    LammRun run;
+    run.times = {300, 600};
+    run.nodes = 100;
+    run.points = 61;
+    std::vector<std::unique_ptr<Solution>> alone;
+    for (int i = 1; i <= kSolvers; i++) {
+        run.s = 2 + 3 * i;
+        alone.push_back(Configure(run));
+        ASSERT_EQ(alone.back()->lamm->CLSolve(), 0);
+    }
+    for (const int workers : {1, 2, 4})
+        for (int round = 0; round < 10; round++) {
+            SCOPED_TRACE("workers " + std::to_string(workers) + ", round " + std::to_string(round));
+            std::vector<std::unique_ptr<Solution>> each;
+            std::vector<CLammIdeal*> solvers(kSolvers + 1, nullptr);
+            for (int i = 1; i <= kSolvers; i++) {
+                run.s = 2 + 3 * i;
+                each.push_back(Configure(run, new ThreadNotingSolver));
+                solvers[i] = each.back()->lamm.get();
+            }
+            std::vector<int> codes(kSolvers + 1, 99);
+            std::vector<double> seconds(kSolvers + 1, -1.0);
+            nLammThreads = workers;
+            CLSolveEach(solvers.data(), kSolvers, codes.data(), true, seconds.data());
+            auto steppedOn = [&](int i) { return static_cast<ThreadNotingSolver*>(solvers[i])->steppedOn; };
+            EXPECT_EQ(steppedOn(1), std::this_thread::get_id());
+            for (int i = 1; i <= kSolvers; i++) {
+                EXPECT_EQ(codes[i], 0) << i;
+                EXPECT_GT(seconds[i], 0.0) << i;
+                EXPECT_NE(steppedOn(i), std::thread::id()) << i;
+                for (int k = 1; k <= 2; k++)
+                    for (int j = 1; j <= run.points; j++)
+                        ASSERT_EQ(each[i - 1]->out[k][j], alone[i - 1]->out[k][j]) << i << "," << k << "," << j;
+            }
+        }
+    std::vector<std::unique_ptr<Solution>> each;
+    std::vector<CLammIdeal*> solvers(kSolvers + 1, nullptr);
+    for (int i = 1; i <= kSolvers; i++) {
+        each.push_back(Configure(run));
+        solvers[i] = each.back()->lamm.get();
+    }
+    std::vector<int> codes(kSolvers + 1, 99);
+    std::vector<double> seconds(kSolvers + 1, -1.0);
+    nLammThreads = 2;
+    bAbort = true;
+    CLSolveEach(solvers.data(), kSolvers, codes.data(), true, seconds.data());
+    for (int i = 1; i <= kSolvers; i++) {
+        EXPECT_EQ(codes[i], -1) << i;
+        EXPECT_EQ(seconds[i], 0.0) << i;
+        EXPECT_EQ(each[i - 1]->out[1][30], Solution::kSentinel) << i;
+    }
+}
+
+// The way of the next few solvers, together with the workers or on the calling thread alone: each way once
+// first, then the way of the smaller median of the last three wall times, the slower way at every 32nd call.
+// One late worker does not turn the choice; a load under which the workers stay slow does, and a lighter load
+// turns it back through the probes.
+TEST(LammThreads, SolveWayFollowsTheMedianOfEachWaysLastTimes) {
+    TSolveWayChooser chooser;
+    // the ways of the next n calls, each taking the given time; returns how many went together
+    auto run = [&](int n, double together, double alone) {
+        int nTogether = 0;
+        for (int i = 0; i < n; i++) {
+            const bool way = chooser.Together();
+            nTogether += way;
+            chooser.Took(way, way ? together : alone);
+        }
+        return nTogether;
+    };
+    EXPECT_EQ(run(1, 1.0, 2.0), 1) << "call 0: together first";
+    EXPECT_EQ(run(1, 1.0, 2.0), 0) << "call 1: then alone";
+    EXPECT_EQ(run(30, 1.0, 2.0), 30) << "calls 2-31: together";
+    EXPECT_EQ(run(1, 1.0, 2.0), 0) << "call 32: a probe";
+    EXPECT_EQ(run(1, 9.0, 2.0), 1) << "call 33: a worker late";
+    EXPECT_EQ(run(10, 1.0, 2.0), 10) << "calls 34-43: one slow call turns nothing";
+    // calls 44-107: the workers stay slow; two slow calls turn the median, then together only at the probes
+    // of calls 64 and 96
+    EXPECT_EQ(run(64, 3.0, 2.0), 2 + 2);
+    // calls 108-171: the load goes; the probes of calls 128 and 160 turn the median back
+    EXPECT_EQ(run(64, 1.0, 2.0), 2 + (171 - 160));
+    chooser.Reset();
+    EXPECT_EQ(run(1, 1.0, 2.0), 1) << "a new fit: together first";
+    EXPECT_EQ(run(1, 1.0, 2.0), 0) << "then alone";
+}
+
 // Workers run at the priority of the process and never above it, whoever runs the program (root too):
 // at the process's own nice value, and at the raised nice value of a process started with "nice".
 TEST(LammThreads, WorkersNeverRunAboveTheProcess) {

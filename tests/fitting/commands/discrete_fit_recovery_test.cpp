@@ -323,7 +323,10 @@ TEST_F(DiscreteFitRecoveryTest, FitIsStoppedOnlyByInputDuringItsEvaluationsAndSa
 // ones, and a kept output table serves only node and output radii of the same values. Cases: the solutions
 // into the species signals with TI and RI noise and the meniscus floating (a new grid at every evaluation),
 // and straight into the fit with the meniscus held (the grid of a species comes back while its size does);
-// on one worker and on two (the species solved together). The fit releases what it kept.
+// on one worker and on two and four (the species solved together, the costliest by the last solve's time on
+// the calling thread, or one after the other when that was lately the faster way: every such fit takes both
+// ways). Every fit on two or four workers also equals the fit on one to the bit. The fit releases what it
+// kept.
 TEST_F(DiscreteFitRecoveryTest, TwoSpeciesFitWithKeptSolversEqualsOneWithNewSolvers) {
     struct Case {
         const char* name;
@@ -371,22 +374,33 @@ TEST_F(DiscreteFitRecoveryTest, TwoSpeciesFitWithKeptSolversEqualsOneWithNewSolv
     };
     const bool wizard = bWizardMessages;
     bWizardMessages = false;
-    for (const Case& c : cases)
-        for (const int workers : {1, 2}) {
+    auto expectEqual = [](const Result& a, const Result& b) {
+        EXPECT_EQ(a.s1, b.s1);
+        EXPECT_EQ(a.M1, b.M1);
+        EXPECT_EQ(a.s2, b.s2);
+        EXPECT_EQ(a.M2, b.M2);
+        EXPECT_EQ(a.c2, b.c2);
+        EXPECT_EQ(a.meniscus, b.meniscus);
+        EXPECT_EQ(a.rmsd, b.rmsd);
+        EXPECT_EQ(a.evaluations, b.evaluations);
+    };
+    for (const Case& c : cases) {
+        Result one{};
+        for (const int workers : {1, 2, 4}) {
             SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
             const Result fresh = fit(c, workers, 0);
             const Result kept = fit(c, workers, 1);
-            EXPECT_EQ(kept.s1, fresh.s1);
-            EXPECT_EQ(kept.M1, fresh.M1);
-            EXPECT_EQ(kept.s2, fresh.s2);
-            EXPECT_EQ(kept.M2, fresh.M2);
-            EXPECT_EQ(kept.c2, fresh.c2);
-            EXPECT_EQ(kept.meniscus, fresh.meniscus);
-            EXPECT_EQ(kept.rmsd, fresh.rmsd);
-            EXPECT_EQ(kept.evaluations, fresh.evaluations);
+            expectEqual(kept, fresh);
+            if (workers == 1) {
+                one = fresh;
+            } else {
+                SCOPED_TRACE("against one worker");
+                expectEqual(fresh, one);
+            }
             EXPECT_GT(fresh.evaluations, 20);
             EXPECT_LE(fresh.rmsd, 1.5 * kNoise) << "a fit that came near the noise";
         }
+    }
     SetFitInfoServices(drawn);
     bWizardMessages = wizard;
     nLammThreads = 2;
