@@ -47,7 +47,8 @@ struct TStaticGridCounters {
     std::atomic<long> nHeldFactorisations{0}, nPairedSweeps{0};
     std::atomic<double> dHeldSweeps{0};
     void Reset() {
-        nSweeps = nSweptRows = nFactorisations = nFactoredRows = nSolvers = nHeldFactorisations = nPairedSweeps = 0;
+        nSweeps = nSweptRows = nFactorisations = nFactoredRows = nSolvers = nHeldFactorisations = 0;
+        nPairedSweeps = 0;
         dHeldSweeps = 0;
     }
 };

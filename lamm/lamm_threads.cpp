@@ -231,9 +231,10 @@ int MultiThreadCLammIdeal::Run() {
             std::unique_ptr<CLammIdeal> spent; // the last equation's copy, whose work arrays serve the next
             for (int i; !failed && !bAbort && (i = next()) != 0;) {
                 char text[160];
-                std::snprintf(text, sizeof text,
-                              "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)",
-                              i, pdS[i], pdD[i] * 1e7);
+                std::snprintf(
+                    text, sizeof text,
+                    "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)", i,
+                    pdS[i], pdD[i] * 1e7);
                 WriteLog(text);
 
                 std::unique_ptr<CLammIdeal> copy;
