@@ -523,22 +523,32 @@ bool FoldsNoise(NoiseVariant v) {
     return v == NoiseVariant::kTI || v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
 }
 
+void CentreBaselineKernel(int i, double sign) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    if (sign > 0) pdKernelMean[i] = dDataCount > 0 ? BlockSum(pppfKernel[i], 1, nScans, k1, k2) / dDataCount : 0;
+    Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, sign);
+}
+
 void PrepareNormalEquations(NoiseVariant v) {
-    const int n = DistributionUnknowns();
+    PrepareNormalEquationData(v);
+    if (v == NoiseVariant::kBaseline)
+        for (int i = 1; i <= DistributionUnknowns(); ++i)
+            CentreBaselineKernel(i, 1);
+}
+
+void PrepareNormalEquationData(NoiseVariant v) {
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
     const bool bTI = v == NoiseVariant::kTI || v == NoiseVariant::kTIRI;
     const bool bRI = v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
     dSumSquaresData = 0;
     gRowsComplete = 0;
     if (v == NoiseVariant::kBaseline) {
-        GrandMeans(1, n, 1, nScans);
+        GrandMeans(1, 0, 1, nScans); // the data's; the kernels' in CentreBaselineKernel
         Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, 1);
-        for (int i = 1; i <= n; ++i)
-            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, 1);
     }
     if (bTI) {
         RadiusMeans(ppfGridSignal, 1, nScans, nGridPoints, pdDataRadiusMean);
-        for (int i = 1; i <= n; ++i)
+        for (int i = 1; i <= DistributionUnknowns(); ++i)
             std::fill(ppdKernelRadiusMean[i] + 1, ppdKernelRadiusMean[i] + nGridPoints + 1, 0.0);
     }
     if (bRI) ScanMeans(ppfGridSignal, 1, nScans, k1, k2, pdDataScanMean);
@@ -680,15 +690,17 @@ void FoldNoiseIntoMatrix(NoiseVariant v) {
 } // namespace
 
 void CompleteNormalEquations(NoiseVariant v) {
-    const int n = DistributionUnknowns();
+    CompleteNormalEquationData(v);
+    if (v == NoiseVariant::kBaseline)
+        for (int i = 1; i <= DistributionUnknowns(); ++i)
+            CentreBaselineKernel(i, -1);
+}
+
+void CompleteNormalEquationData(NoiseVariant v) {
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
     if (FoldsNoise(v)) FoldNoiseIntoMatrix(v);
-    Mirror(n);
-    if (v == NoiseVariant::kBaseline) {
-        Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
-        for (int i = 1; i <= n; ++i)
-            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, -1);
-    }
+    Mirror(DistributionUnknowns());
+    if (v == NoiseVariant::kBaseline) Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
 }
 
 void BuildNormalEquationsSingle(NoiseVariant v) {
