@@ -179,8 +179,9 @@ template <bool InPlaceS, bool InPlaceT> void SweepTwo(const TStaticSweep& s, con
     f.End(s.n);
     g.End(t.n);
 
-    // the back substitutions, then the checks of their rows: the checks of both would fill the time the
-    // two chains take (the order of the rows does not change them)
+    // the back substitutions, then the checks of their rows in a pass of their own, four rows at a time:
+    // made inside this loop they would take longer than the two chains (the order of the rows does not
+    // change them)
     TBackChain p(s.piv, s.gam, s.c), q(t.piv, t.gam, t.c);
     p.Begin(s.n);
     q.Begin(t.n);
