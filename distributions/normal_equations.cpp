@@ -22,6 +22,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/progress_clock.h"
+#include "numerics/simd.h"
 #include "platform/dc.h"
 #include "plot/progress_line.h"
 
@@ -185,12 +186,48 @@ void RadiusMeans(const float* const* F, int j1, int j2, int nRadii, double* out)
     }
 }
 
-// Sum of F over the scans j1..j2 and k1..k2.
+#ifdef TOLVEX_SIMD_AVX2
+// s + row[k1] + ... + row[k2], added one by one in that order; four values converted to double at a time.
+__attribute__((target("avx"))) double AddRowAvx(double s, const float* row, int k1, int k2) {
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        const Vec4 x = __builtin_convertvector(*reinterpret_cast<const Float4*>(row + k), Vec4);
+        s += x[0];
+        s += x[1];
+        s += x[2];
+        s += x[3];
+    }
+    for (; k <= k2; ++k)
+        s += row[k];
+    return s;
+}
+
+// row[k] = float(double(row[k]) - shift) for k = k1..k2, four at a time.
+__attribute__((target("avx"))) void ShiftRowAvx(float* row, int k1, int k2, double shift) {
+    const Vec4 by = {shift, shift, shift, shift};
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        const Vec4 x = __builtin_convertvector(*reinterpret_cast<const Float4*>(row + k), Vec4);
+        *reinterpret_cast<Float4*>(row + k) = __builtin_convertvector(x - by, Float4);
+    }
+    for (; k <= k2; ++k)
+        row[k] = float(double(row[k]) - shift);
+}
+#endif
+
+// Sum of F over the scans j1..j2 and k1..k2, in that order.
 double BlockSum(const float* const* F, int j1, int j2, int k1, int k2) {
     double s = 0;
-    for (int j = j1; j <= j2; ++j)
+    for (int j = j1; j <= j2; ++j) {
+#ifdef TOLVEX_SIMD_AVX2
+        if (HasAvx()) {
+            s = AddRowAvx(s, F[j], k1, k2);
+            continue;
+        }
+#endif
         for (int k = k1; k <= k2; ++k)
             s += F[j][k];
+    }
     return s;
 }
 
@@ -206,6 +243,12 @@ void Centre(float* const* F, int j1, int j2, int k1, int k2, const NoiseTerm& t,
     for (int j = j1; j <= j2; ++j) {
         const double sj = t.constant + (t.scan ? t.scan[j] : 0.0);
         float* row = F[j];
+#ifdef TOLVEX_SIMD_AVX2
+        if (!t.radius && HasAvx()) { // one term for the whole row
+            ShiftRowAvx(row, k1, k2, sign * (sj + 0.0));
+            continue;
+        }
+#endif
         for (int k = k1; k <= k2; ++k)
             row[k] = float(double(row[k]) - sign * (sj + (t.radius ? t.radius[k] : 0.0)));
     }
