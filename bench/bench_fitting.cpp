@@ -605,33 +605,21 @@ void FactorTwo(FloorKernel& a, FloorKernel& b, double h, int factorFrom, int fro
 void SweepTwo(FloorKernel& a, FloorKernel& b, int from, int to) {
     std::swap(a.c, a.cOld);
     std::swap(b.c, b.cOld);
-    double* ca = a.c.data();
-    double* cb = b.c.data();
-    const double *oa = a.cOld.data(), *ob = b.cOld.data();
-    const double *ra0 = a.r[0].data(), *ra1 = a.r[1].data(), *ra2 = a.r[2].data();
-    const double *rb0 = b.r[0].data(), *rb1 = b.r[1].data(), *rb2 = b.r[2].data();
-    const double *la = a.l[0].data(), *lb = b.l[0].data(), *pa = a.piv.data(), *pb = b.piv.data();
-    const double *ga = a.gam.data(), *gb = b.gam.data();
-    double ya = ra1[from] * oa[from] + ra2[from] * oa[from + 1];
-    double yb = rb1[from] * ob[from] + rb2[from] * ob[from + 1];
-    ca[from] = ya;
-    cb[from] = yb;
+    TForwardChain<false> fa = a.Forward(), fb = b.Forward();
+    fa.Begin(from);
+    fb.Begin(from);
     for (int j = from + 1; j < to; ++j) {
-        ya = (ra1[j] * oa[j] + ra0[j] * oa[j - 1] + ra2[j] * oa[j + 1]) - la[j] * pa[j - 1] * ya;
-        yb = (rb1[j] * ob[j] + rb0[j] * ob[j - 1] + rb2[j] * ob[j + 1]) - lb[j] * pb[j - 1] * yb;
-        ca[j] = ya;
-        cb[j] = yb;
+        fa.Row(j);
+        fb.Row(j);
     }
-    ca[to] = ra1[to] * oa[to] + ra0[to] * oa[to - 1] - la[to] * pa[to - 1] * ya;
-    cb[to] = rb1[to] * ob[to] + rb0[to] * ob[to - 1] - lb[to] * pb[to - 1] * yb;
-    double xa = ca[to] * pa[to], xb = cb[to] * pb[to];
-    ca[to] = xa;
-    cb[to] = xb;
+    fa.End(to);
+    fb.End(to);
+    TBackChain xa = a.Back(), xb = b.Back();
+    xa.Begin(to);
+    xb.Begin(to);
     for (int j = to - 1; j >= from; --j) {
-        xa = ca[j] * pa[j] - ga[j + 1] * xa;
-        xb = cb[j] * pb[j] - gb[j + 1] * xb;
-        ca[j] = xa;
-        cb[j] = xb;
+        xa.Row(j);
+        xb.Row(j);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "lamm/tridiagonal_chains.h"
+
 // One kernel's tridiagonal step system over rows 1..n of a diagonally dominant stand-in.
 struct FloorKernel {
     std::vector<double> mass[3], stiff[3], l[3], r[3], piv, gam, c, cOld;
@@ -36,21 +38,22 @@ struct FloorKernel {
             piv[j] = rp;
         }
     }
+    TForwardChain<false> Forward() {
+        return TForwardChain<false>(l[0].data(), piv.data(), r[0].data(), r[1].data(), r[2].data(), c.data(),
+                                    cOld.data());
+    }
+    TBackChain Back() { return TBackChain(piv.data(), gam.data(), c.data()); }
+    // c = L^-1 R c_old over rows from..to (from < to), the program's sweep chains
     void Sweep(int from, int to) {
         std::swap(c, cOld);
-        double y = r[1][from] * cOld[from] + r[2][from] * cOld[from + 1];
-        c[from] = y;
-        for (int j = from + 1; j < to; ++j) {
-            y = (r[1][j] * cOld[j] + r[0][j] * cOld[j - 1] + r[2][j] * cOld[j + 1]) -
-                l[0][j] * piv[j - 1] * y;
-            c[j] = y;
-        }
-        c[to] = r[1][to] * cOld[to] + r[0][to] * cOld[to - 1] - l[0][to] * piv[to - 1] * y;
-        double x = c[to] * piv[to];
-        c[to] = x;
-        for (int j = to - 1; j >= from; --j) {
-            x = c[j] * piv[j] - gam[j + 1] * x;
-            c[j] = x;
-        }
+        TForwardChain<false> f = Forward();
+        f.Begin(from);
+        for (int j = from + 1; j < to; ++j)
+            f.Row(j);
+        f.End(to);
+        TBackChain x = Back();
+        x.Begin(to);
+        for (int j = to - 1; j >= from; --j)
+            x.Row(j);
     }
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "data/scan_set.h"
@@ -55,6 +56,12 @@ int nNoiseRows = 0;                // rows of the noise sums (0 without a noise 
 std::atomic<int> nNextBlock{0};    // the next block to claim, in vBlockOrder
 std::vector<int> vBlockOrder;      // the blocks of more scans first, so that the last ones claimed are short
 std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
+// The baseline variant's kernels, centred by the workers before the blocks and restored after them: the next
+// kernel to claim and the kernels done, for each of the two passes; the workers that build (those that could
+// not be started are taken off) and those that have left the blocks.
+bool bCentreKernels = false;
+std::atomic<int> nNextCentred{1}, nCentred{0}, nNextRestored{1};
+std::atomic<int> nBlockWorkers{0}, nLeftBlocks{0};
 // Kept from one build to the next (a fit builds the equations at every evaluation, and fresh memory costs a
 // page fault per page at its first touch).
 std::vector<std::vector<double>> vBlockSums; // [block]: its lower triangle of A'A, then its A'b
@@ -306,6 +313,15 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
 // of the blocks handed out. A block's sums depend only on its scans, never on the worker that made them.
 void DoTasks(int k) {
     const int len = iGridFitLast - iGridFitFirst + 1;
+    // every kernel centred (also after a stop: the restoring undoes them all) before any block reads one
+    if (bCentreKernels) {
+        for (int i; (i = nNextCentred.fetch_add(1, std::memory_order_relaxed)) <= nUnknowns;) {
+            CentreBaselineKernel(i, 1);
+            nCentred.fetch_add(1, std::memory_order_release);
+        }
+        while (nCentred.load(std::memory_order_acquire) < nUnknowns)
+            std::this_thread::yield();
+    }
     if (len >= 1) {
         std::unique_ptr<ScanRows>& rows = vWorkerRows[std::size_t(k)];
         if (rows && (rows->len != len || rows->n != nUnknowns)) rows.reset();
@@ -332,6 +348,14 @@ void DoTasks(int k) {
     for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;)
         for (int j = 1; j <= nScans; ++j)
             AddKernelNoiseSums(eVariant, i, j);
+    // the kernels restored once no worker reads them any more
+    if (bCentreKernels) {
+        nLeftBlocks.fetch_add(1, std::memory_order_acq_rel);
+        while (nLeftBlocks.load(std::memory_order_acquire) < nBlockWorkers.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        for (int i; (i = nNextRestored.fetch_add(1, std::memory_order_relaxed)) <= nUnknowns;)
+            CentreBaselineKernel(i, -1);
+    }
 }
 
 // The lower triangle of A'A and A'b: the sums of the complete blocks added block after block.
@@ -403,7 +427,13 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     pWorkerProgress = std::make_unique<std::atomic<float>[]>(std::size_t(N) + 1);
     for (int k = 0; k <= N; ++k)
         pWorkerProgress[std::size_t(k)].store(0.0f);
-    PrepareNormalEquations(eVariant);
+    PrepareNormalEquationData(eVariant);
+    bCentreKernels = eVariant == NoiseVariant::kBaseline;
+    nNextCentred.store(1);
+    nCentred.store(0);
+    nNextRestored.store(1);
+    nBlockWorkers.store(N);
+    nLeftBlocks.store(0);
     nNoiseRows = FoldsNoise(eVariant) ? nUnknowns : 0;
     nNextNoiseRow.store(1);
     for (int i = 1; i <= nUnknowns; ++i) {
@@ -427,6 +457,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
         const bool ok = workers[std::size_t(k)]->Start();
         started += ok ? 1 : 0;
         if (!ok) {
+            nBlockWorkers.fetch_sub(1, std::memory_order_acq_rel);
             std::lock_guard<std::mutex> lock(gWorkersMutex);
             --nWorkersBuilding;
         }
@@ -461,7 +492,10 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->WaitForExit();
     // No worker could be started: the user-interface thread builds the equations itself.
-    if (started == 0) DoTasks(1);
+    if (started == 0) {
+        nBlockWorkers.store(1);
+        DoTasks(1);
+    }
     Log(window, ", all done");
     workers.clear();
     Log(window, ", deleted");
@@ -470,7 +504,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     AddBlocks();
     pBlockDone.reset();
     pWorkerProgress.reset();
-    CompleteNormalEquations(eVariant);
+    CompleteNormalEquationData(eVariant);
     if (eVariant == NoiseVariant::kTIRI) ShowNormalEquationsProgress(1.0f);
     Log(window, ", finished");
 }

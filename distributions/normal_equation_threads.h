@@ -1,5 +1,7 @@
 // The normal equations of a continuous distribution built by several worker threads: the preparation and
-// the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h).
+// the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h),
+// but for the baseline centring of the kernels, which the workers share out kernel by kernel before the
+// blocks (every kernel centred before any block starts) and after them (once every worker has left them).
 // The scans are cut into blocks (as many as the scans, up to 32 while their sums take at most 64 MB) that the
 // workers claim from a shared counter (no lock, no waiting on one another); a block keeps its own lower
 // triangle of A'A and its own A'b. For each scan of its block a worker converts the kernels of the fit range

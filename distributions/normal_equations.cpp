@@ -22,6 +22,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/progress_clock.h"
+#include "numerics/simd.h"
 #include "platform/dc.h"
 #include "plot/progress_line.h"
 
@@ -185,12 +186,48 @@ void RadiusMeans(const float* const* F, int j1, int j2, int nRadii, double* out)
     }
 }
 
-// Sum of F over the scans j1..j2 and k1..k2.
+#ifdef TOLVEX_SIMD_AVX2
+// s + row[k1] + ... + row[k2], added one by one in that order; four values converted to double at a time.
+__attribute__((target("avx"))) double AddRowAvx(double s, const float* row, int k1, int k2) {
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        const Vec4 x = __builtin_convertvector(*reinterpret_cast<const Float4*>(row + k), Vec4);
+        s += x[0];
+        s += x[1];
+        s += x[2];
+        s += x[3];
+    }
+    for (; k <= k2; ++k)
+        s += row[k];
+    return s;
+}
+
+// row[k] = float(double(row[k]) - shift) for k = k1..k2, four at a time.
+__attribute__((target("avx"))) void ShiftRowAvx(float* row, int k1, int k2, double shift) {
+    const Vec4 by = {shift, shift, shift, shift};
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        const Vec4 x = __builtin_convertvector(*reinterpret_cast<const Float4*>(row + k), Vec4);
+        *reinterpret_cast<Float4*>(row + k) = __builtin_convertvector(x - by, Float4);
+    }
+    for (; k <= k2; ++k)
+        row[k] = float(double(row[k]) - shift);
+}
+#endif
+
+// Sum of F over the scans j1..j2 and k1..k2, in that order.
 double BlockSum(const float* const* F, int j1, int j2, int k1, int k2) {
     double s = 0;
-    for (int j = j1; j <= j2; ++j)
+    for (int j = j1; j <= j2; ++j) {
+#ifdef TOLVEX_SIMD_AVX2
+        if (HasAvx()) {
+            s = AddRowAvx(s, F[j], k1, k2);
+            continue;
+        }
+#endif
         for (int k = k1; k <= k2; ++k)
             s += F[j][k];
+    }
     return s;
 }
 
@@ -206,6 +243,12 @@ void Centre(float* const* F, int j1, int j2, int k1, int k2, const NoiseTerm& t,
     for (int j = j1; j <= j2; ++j) {
         const double sj = t.constant + (t.scan ? t.scan[j] : 0.0);
         float* row = F[j];
+#ifdef TOLVEX_SIMD_AVX2
+        if (!t.radius && HasAvx()) { // one term for the whole row
+            ShiftRowAvx(row, k1, k2, sign * (sj + 0.0));
+            continue;
+        }
+#endif
         for (int k = k1; k <= k2; ++k)
             row[k] = float(double(row[k]) - sign * (sj + (t.radius ? t.radius[k] : 0.0)));
     }
@@ -523,22 +566,32 @@ bool FoldsNoise(NoiseVariant v) {
     return v == NoiseVariant::kTI || v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
 }
 
+void CentreBaselineKernel(int i, double sign) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    if (sign > 0) pdKernelMean[i] = dDataCount > 0 ? BlockSum(pppfKernel[i], 1, nScans, k1, k2) / dDataCount : 0;
+    Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, sign);
+}
+
 void PrepareNormalEquations(NoiseVariant v) {
-    const int n = DistributionUnknowns();
+    PrepareNormalEquationData(v);
+    if (v == NoiseVariant::kBaseline)
+        for (int i = 1; i <= DistributionUnknowns(); ++i)
+            CentreBaselineKernel(i, 1);
+}
+
+void PrepareNormalEquationData(NoiseVariant v) {
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
     const bool bTI = v == NoiseVariant::kTI || v == NoiseVariant::kTIRI;
     const bool bRI = v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
     dSumSquaresData = 0;
     gRowsComplete = 0;
     if (v == NoiseVariant::kBaseline) {
-        GrandMeans(1, n, 1, nScans);
+        GrandMeans(1, 0, 1, nScans); // the data's; the kernels' in CentreBaselineKernel
         Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, 1);
-        for (int i = 1; i <= n; ++i)
-            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, 1);
     }
     if (bTI) {
         RadiusMeans(ppfGridSignal, 1, nScans, nGridPoints, pdDataRadiusMean);
-        for (int i = 1; i <= n; ++i)
+        for (int i = 1; i <= DistributionUnknowns(); ++i)
             std::fill(ppdKernelRadiusMean[i] + 1, ppdKernelRadiusMean[i] + nGridPoints + 1, 0.0);
     }
     if (bRI) ScanMeans(ppfGridSignal, 1, nScans, k1, k2, pdDataScanMean);
@@ -680,15 +733,17 @@ void FoldNoiseIntoMatrix(NoiseVariant v) {
 } // namespace
 
 void CompleteNormalEquations(NoiseVariant v) {
-    const int n = DistributionUnknowns();
+    CompleteNormalEquationData(v);
+    if (v == NoiseVariant::kBaseline)
+        for (int i = 1; i <= DistributionUnknowns(); ++i)
+            CentreBaselineKernel(i, -1);
+}
+
+void CompleteNormalEquationData(NoiseVariant v) {
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
     if (FoldsNoise(v)) FoldNoiseIntoMatrix(v);
-    Mirror(n);
-    if (v == NoiseVariant::kBaseline) {
-        Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
-        for (int i = 1; i <= n; ++i)
-            Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, -1);
-    }
+    Mirror(DistributionUnknowns());
+    if (v == NoiseVariant::kBaseline) Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
 }
 
 void BuildNormalEquationsSingle(NoiseVariant v) {

@@ -94,6 +94,12 @@ NoiseVariant CurrentNoiseVariant();
 bool FoldsNoise(NoiseVariant v);
 // Also sets dSumSquaresData to 0.
 void PrepareNormalEquations(NoiseVariant v);
+// The preparation without the baseline centring of the kernels, which the caller does kernel by kernel with
+// CentreBaselineKernel (after this, before the rows); the same results.
+void PrepareNormalEquationData(NoiseVariant v);
+// The baseline variant's kernel i: its grand mean over the scans and the fit range into pdKernelMean[i] and
+// taken off (sign +1), or added back (sign -1). Each kernel is its own: any thread may do any kernel.
+void CentreBaselineKernel(int i, double sign);
 // The data of scan j over the fit range (element 0 is iGridFitFirst) as the rows read it: minus the
 // baseline, the grand mean or the noise term of the variant, in double. Valid until the next preparation.
 const double* NormalEquationData(int j);
@@ -106,6 +112,9 @@ void AddKernelNoiseSums(NoiseVariant v, int i, int j);
 // bPollKeys also on a key press, setting bAbort).
 void NormalEquationRow(NoiseVariant v, int i, double* ss, bool bPollKeys);
 void CompleteNormalEquations(NoiseVariant v);
+// The completion without the restoring of the kernels of the baseline variant (CentreBaselineKernel with
+// sign -1, kernel by kernel, left to the caller).
+void CompleteNormalEquationData(NoiseVariant v);
 // Preparation, rows 1..n with ShowNormalEquationsProgress, completion: what the five builders do.
 void BuildNormalEquationsSingle(NoiseVariant v);
 

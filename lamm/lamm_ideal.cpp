@@ -80,6 +80,8 @@ CLammIdeal::CLammIdeal() {
     bAbsorbanceOptics = 0;
     dScanSubsteps = 100;
     bInWorker = 0;
+    pSweepLanes = nullptr;
+    nSweepLane = 0;
 
     // Solvent
     fTemperature = 20.0f;

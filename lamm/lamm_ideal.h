@@ -34,18 +34,21 @@ class CWINPlot;    // plot whose axes the live curve uses: only passed on to the
 class CVector;     // numerics
 class CCurve;      // numerics
 class ResampleTable; // numerics/interpolation.h
+class TSweepLanes;   // lamm/sweep_lanes.h
 
 // The work of the static-grid Crank-Nicolson steps of every solver since the last reset: sweeps (right-hand
 // side and substitution) and factorisations, with the rows each covered, and the solvers that made them. A
 // solver adds its own when it is destroyed. For benchmarks.
 // The held schedule is the same steps with dt held over stretches (CLCountHeldStep): a factorisation only
 // where the step length leaves its band, the matrices change, or an output interval's last step changes.
+// nPairedSweeps counts the sweeps made two in one pass (TSweepLanes).
 struct TStaticGridCounters {
     std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0}, nSolvers{0};
-    std::atomic<long> nHeldFactorisations{0};
+    std::atomic<long> nHeldFactorisations{0}, nPairedSweeps{0};
     std::atomic<double> dHeldSweeps{0};
     void Reset() {
         nSweeps = nSweptRows = nFactorisations = nFactoredRows = nSolvers = nHeldFactorisations = 0;
+        nPairedSweeps = 0;
         dHeldSweeps = 0;
     }
 };
@@ -376,6 +379,9 @@ class CLammIdeal {
     uint8_t bAbsorbanceOptics;
     double dScanSubsteps; // sub-intervals of one simulated scanner sweep
     uint8_t bInWorker;    // runs in a worker thread: no key polling
+    // (not owned) the lanes of the worker that runs this solve, whose sweeps go through them, or null
+    TSweepLanes* pSweepLanes;
+    int nSweepLane;
 
     // Solvent (CLSetSolvent, CLSetInhomogeneousSolvent)
     float fTemperature; // C

@@ -24,6 +24,7 @@
 
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_services.h"
+#include "lamm/sweep_lanes.h"
 #include "numerics/error_box.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
@@ -131,8 +132,8 @@ MultiThreadCLammIdeal::MultiThreadCLammIdeal()
     : nWorker(0), pnError(nullptr), pnErrorEquation(nullptr), nWorkers(1), pTemplate(nullptr), nCount(0),
       pdS(nullptr), pdD(nullptr), pdVbar(nullptr), pppfOutput(nullptr), pfRadii(nullptr), nRadii(0),
       ppfScanRadii(nullptr), pnScanRadii(nullptr), nInitial(0), pfInitialRadii(nullptr),
-      ppfInitialValues(nullptr), pnOrder(nullptr), pnNextEquation(nullptr), bNonidealWorker(0), pCopy(nullptr), bLogStarted(false), nExitStatus_(0),
-      bStarted_(false), bFinished_(false) {}
+      ppfInitialValues(nullptr), pnOrder(nullptr), pnNextEquation(nullptr), bNonidealWorker(0),
+      bLogStarted(false), nExitStatus_(0), bStarted_(false), bFinished_(false) {}
 
 MultiThreadCLammIdeal::~MultiThreadCLammIdeal() {
     WriteLog("\ndeleting MultiThreadCLammIdeal");
@@ -140,7 +141,6 @@ MultiThreadCLammIdeal::~MultiThreadCLammIdeal() {
         std::unique_lock<std::mutex> lock(gFinishedMutex);
         gFinished.wait(lock, [this] { return bFinished_.load(); });
     }
-    delete pCopy;
 }
 
 void MultiThreadCLammIdeal::WriteLog(const char* text) {
@@ -215,7 +215,6 @@ int MultiThreadCLammIdeal::Run() {
     if (t && pdS && pdD && pppfOutput) {
         MatchProcessPriority();
         bool failed = false;
-        std::unique_ptr<CLammIdeal> spent; // the last equation's copy, whose work arrays serve the next
         // the next equation of this worker, 0 when none is left
         int position = 0;
         auto next = [&]() {
@@ -228,51 +227,61 @@ int MultiThreadCLammIdeal::Run() {
             while (position <= nCount && (position % n) + 1 != k);
             return position <= nCount ? position : 0;
         };
-        for (int i; !failed && !bAbort && (i = next()) != 0;) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)",
-                          i, pdS[i], pdD[i] * 1e7);
-            WriteLog(text);
+        // a lane: the next equations in turn, each on a fresh copy of the template
+        auto solveEach = [&](TSweepLanes* lanes, int lane) {
+            std::unique_ptr<CLammIdeal> spent; // the last equation's copy, whose work arrays serve the next
+            for (int i; !failed && !bAbort && (i = next()) != 0;) {
+                char text[160];
+                std::snprintf(
+                    text, sizeof text,
+                    "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)", i,
+                    pdS[i], pdD[i] * 1e7);
+                WriteLog(text);
 
-            // a fresh copy of the template for this equation
-            if (bNonidealWorker) {
-                NonIdealCopyFactory factory = gNonIdealFactory.load();
-                pCopy = factory ? factory(t) : nullptr;
-                if (!pCopy) {
-                    if (pnError) pnError[k] = kLammInvalidSettings;
+                std::unique_ptr<CLammIdeal> copy;
+                if (bNonidealWorker) {
+                    NonIdealCopyFactory factory = gNonIdealFactory.load();
+                    copy.reset(factory ? factory(t) : nullptr);
+                    if (!copy) {
+                        if (pnError) pnError[k] = kLammInvalidSettings;
+                        if (pnErrorEquation) pnErrorEquation[k] = i;
+                        bAbort = true;
+                        failed = true;
+                        continue;
+                    }
+                } else {
+                    copy = std::make_unique<CLammIdeal>();
+                    copy->CLCopySettings(t);
+                }
+                copy->CLTakeWorkArrays(spent.get());
+                spent.reset();
+                copy->bInWorker = 1;
+                copy->pSweepLanes = lanes;
+                copy->nSweepLane = lane;
+                copy->nEquation = i;
+                copy->nThread = k;
+                copy->CLSetSD(pdS[i], pdD[i], pppfOutput[i], pfRadii, nRadii, ppfScanRadii, pnScanRadii);
+                copy->CLSetSolvent(t->fTemperature, pdVbar ? pdVbar[i] : static_cast<double>(t->fSpeciesVbar),
+                                   t->fDensity, t->fViscosity);
+                if (nInitial > 0 && pfInitialRadii && ppfInitialValues)
+                    copy->CLLoadInitialDistribution(nInitial, pfInitialRadii, ppfInitialValues[i]);
+
+                const int r = copy->CLSolve();
+                if (r > 0) {
+                    if (pnError) pnError[k] = r;
                     if (pnErrorEquation) pnErrorEquation[k] = i;
                     bAbort = true;
                     failed = true;
-                    continue;
                 }
-            } else {
-                pCopy = new CLammIdeal;
-                pCopy->CLCopySettings(t);
+                if (copy->bInterrupted) bAbort = true;
+                spent = std::move(copy); // virtual: destroyed as the class it was created as
+                WriteLog(" -> OK");
             }
-            pCopy->CLTakeWorkArrays(spent.get());
-            spent.reset();
-            pCopy->bInWorker = 1;
-            pCopy->nEquation = i;
-            pCopy->nThread = k;
-            pCopy->CLSetSD(pdS[i], pdD[i], pppfOutput[i], pfRadii, nRadii, ppfScanRadii, pnScanRadii);
-            pCopy->CLSetSolvent(t->fTemperature, pdVbar ? pdVbar[i] : static_cast<double>(t->fSpeciesVbar),
-                                t->fDensity, t->fViscosity);
-            if (nInitial > 0 && pfInitialRadii && ppfInitialValues)
-                pCopy->CLLoadInitialDistribution(nInitial, pfInitialRadii, ppfInitialValues[i]);
-
-            const int r = pCopy->CLSolve();
-            if (r > 0) {
-                if (pnError) pnError[k] = r;
-                if (pnErrorEquation) pnErrorEquation[k] = i;
-                bAbort = true;
-                failed = true;
-            }
-            if (pCopy->bInterrupted) bAbort = true;
-            spent.reset(pCopy); // virtual: destroyed as the class it was created as
-            pCopy = nullptr;
-            WriteLog(" -> OK");
-        }
+        };
+        if (bPairSweeps && nCount > 1)
+            TSweepLanes::Run(solveEach);
+        else
+            solveEach(nullptr, 0);
     }
     WriteLog(bNonidealWorker ? "\nexit from MultiThreadCLammNonIdeal::Run()"
                              : "\nexit from MultiThreadCLammIdeal::Run()");

@@ -6,7 +6,8 @@
 // equation writes only its own output matrix; each worker writes only its own slots of the runner's error
 // arrays; the counter is the only shared write. The template is only read while the list runs and stays
 // with the caller. The workers run on the threads of one pool that lives as long as the program, so the
-// lists of a fit's evaluations start no threads after the first.
+// lists of a fit's evaluations start no threads after the first. Each worker runs two lanes of equations on
+// its thread whose static-grid sweeps go in pairs (lamm/sweep_lanes.h; bPairSweeps).
 #pragma once
 
 #include <atomic>
@@ -127,7 +128,6 @@ class MultiThreadCLammIdeal {
                                    // null: worker k takes the equations i with (i mod n) + 1 = k
     std::atomic<int>* pnNextEquation; // (not owned) the next position of pnOrder to take (from 1)
     uint8_t bNonidealWorker; // builds CLammNonIdeal copies
-    CLammIdeal* pCopy;       // owned while an equation is solved
 
     std::string sLogFileName;
     bool bLogStarted;

@@ -28,6 +28,7 @@
 #include "lamm/equilibrium_stop.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/static_step_checks.h"
+#include "lamm/sweep_lanes.h"
 #include "numerics/error_box.h"
 #include "numerics/linalg.h"
 
@@ -352,8 +353,13 @@ void CLammIdeal::CLStaticSolveProduct() {
         rules.dLevelPerLargest = kStaticLevelPerLargest;
         rules.dLevelFloor = dStartConcentration;
     }
-    StaticStepSweep(ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6], x,
-                    pdSavedConcentration, inPlace, first, n, CLStaticCheckFrom(), rules, staticChecks);
+    const TStaticSweep sweep{ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6], x,
+                             pdSavedConcentration, inPlace, first, n, CLStaticCheckFrom(), rules,
+                             &staticChecks};
+    if (pSweepLanes)
+        pSweepLanes->Sweep(nSweepLane, sweep);
+    else
+        StaticStepSweep(sweep);
     if (rules.dLevelPerLargest > 0 && n >= first) dStaticCheckLevel = staticChecks.dLevel;
     for (int j = 1; j < first; j++)
         x[j] = 0;

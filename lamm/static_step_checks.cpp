@@ -1,5 +1,6 @@
 #include "lamm/static_step_checks.h"
 
+#include "lamm/tridiagonal_chains.h"
 #include "numerics/simd.h"
 
 #include <algorithm>
@@ -63,93 +64,201 @@ double TStaticStepChecks::Change() const {
     return std::max(dLastChange, dLargestChange);
 }
 
+namespace {
+
+#ifdef TOLVEX_SIMD_AVX2
+typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
+typedef long long Mask4 __attribute__((vector_size(32)));
+
+// TRowChecker::Row of rows from..to (2 <= from, to < nLast, all at or after nFirst) four at a time: the same
+// comparisons and quotients, their maxima and flags gathered per lane and then over the lanes (neither
+// depends on the order).
+__attribute__((target("avx"))) void CheckInnerRowsAvx(TRowChecker& k, int from, int to) {
+    const double* c = k.c;
+    const double* o = k.o;
+    const double level = k.r.dLevel, overflowLevel = k.r.dOverflow, lowest = -k.r.dNegativeLevel,
+                 earliest = -k.r.dEarlyLevel;
+    const Vec4 h = {level, level, level, level},
+               overflow = {overflowLevel, overflowLevel, overflowLevel, overflowLevel},
+               negativeLevel = {lowest, lowest, lowest, lowest},
+               earlyLevel = {earliest, earliest, earliest, earliest}, zero = {0, 0, 0, 0};
+    const long long m = 0x7fffffffffffffffLL;
+    const Mask4 magnitude = {m, m, m, m};
+    Vec4 largest = {k.largest, k.largest, k.largest, k.largest},
+         change = {k.change, k.change, k.change, k.change};
+    Mask4 within = {-1, -1, -1, -1}, negative = {0, 0, 0, 0}, early = {0, 0, 0, 0};
+    int i = from;
+    for (; i + 3 <= to; i += 4) {
+        const Vec4 v = *reinterpret_cast<const Vec4At8*>(c + i);
+        const Vec4 old = *reinterpret_cast<const Vec4At8*>(o + i);
+        const Vec4 above = *reinterpret_cast<const Vec4At8*>(o + i + 1);
+        const Vec4 below = *reinterpret_cast<const Vec4At8*>(o + i - 1);
+        within &= (v <= overflow) & (v >= -overflow);
+        negative |= v < negativeLevel;
+        largest = largest < v ? v : largest; // std::max(largest, v)
+        early |= v < earlyLevel;
+        const Vec4 d = v - old;
+        const Mask4 own = old > h, rise = d > h;
+        const Mask4 fromAbove = ~own & rise & (above > h);
+        const Mask4 fromBelow = ~own & ~fromAbove & rise & (below > h);
+        const Vec4 den = own ? old : (fromAbove ? above : below);
+        const Vec4 q = (own | fromAbove | fromBelow) ? (Vec4)((Mask4)(d / den) & magnitude) : zero;
+        change = change < q ? q : change; // std::max(change, |d / den|)
+    }
+    for (int l = 0; l < 4; ++l) {
+        k.largest = std::max(k.largest, largest[l]);
+        k.change = std::max(k.change, change[l]);
+        k.within &= int(within[l] != 0);
+        k.negative |= int(negative[l] != 0);
+        k.early |= int(k.r.bEarlyCheck && early[l] != 0);
+    }
+    for (; i <= to; ++i)
+        k.Row(i);
+}
+#endif
+
+} // namespace
+
 void StaticStepCheckRows(const double* c, const double* cOld, int from, int to, const TStaticStepRules& rules,
                          TStaticStepChecks& checks) {
     TRowChecker k(c, cOld, rules, checks);
-    for (int i = from; i <= to; ++i)
+    int i = from;
+#ifdef TOLVEX_SIMD_AVX2
+    // the inner rows of the active range (the change's neighbours below and above exist) four at a time
+    const int innerFrom = std::max({from, rules.nFirst, 2}), innerTo = std::min(to, rules.nLast - 1);
+    if (innerTo - innerFrom >= 7 && HasAvx()) {
+        for (; i < innerFrom; ++i)
+            k.Row(i);
+        CheckInnerRowsAvx(k, innerFrom, innerTo);
+        i = innerTo + 1;
+    }
+#endif
+    for (; i <= to; ++i)
         k.Row(i);
     k.Store(checks);
 }
 
 namespace {
 
-// The forward sweep y_j = (R v)_j - a_j piv_{j-1} y_{j-1} into c over rows from..n (from < n), v the old
-// profile: cOld, or c itself (three values of it held) copied into cOld on the way.
-template <bool InPlace>
-void ForwardSweep(const double* a, const double* piv, const double* ra, const double* rb, const double* rc,
-                  double* c, double* cOld, int from, int n) {
-    const double* v = InPlace ? c : cOld;
-    double vPrev = from > 1 ? v[from - 1] : 0.0, vCur = v[from], vNext = v[from + 1];
-    if (InPlace) {
-        if (from > 1) cOld[from - 1] = vPrev;
-        cOld[from] = vCur;
+// The checks of a sweep's rows checkFrom..n, made after it.
+void CheckSwept(const TStaticSweep& s) {
+    TStaticStepRules rules = s.rules;
+    if (rules.dLevelPerLargest > 0)
+        rules.dLevel = rules.dLevelPerLargest * std::max(std::max(0.0, s.c[s.n]), rules.dLevelFloor);
+    s.checks->dLevel = rules.dLevel;
+    StaticStepCheckRows(s.c, s.cOld, std::max(s.from, s.checkFrom), s.n, rules, *s.checks);
+}
+
+template <bool InPlace> TForwardChain<InPlace> Forward(const TStaticSweep& s) {
+    return TForwardChain<InPlace>(s.a, s.piv, s.ra, s.rb, s.rc, s.c, s.cOld);
+}
+
+template <bool InPlace> void ForwardSweep(const TStaticSweep& s) {
+    TForwardChain<InPlace> f = Forward<InPlace>(s);
+    f.Begin(s.from);
+    for (int j = s.from + 1; j < s.n; ++j)
+        f.Row(j);
+    f.End(s.n);
+}
+
+// Both sweeps of two steps of at least two rows each, row by row in one loop while both have rows left.
+template <bool InPlaceS, bool InPlaceT> void SweepTwo(const TStaticSweep& s, const TStaticSweep& t) {
+    TForwardChain<InPlaceS> f = Forward<InPlaceS>(s);
+    TForwardChain<InPlaceT> g = Forward<InPlaceT>(t);
+    f.Begin(s.from);
+    g.Begin(t.from);
+    const int inner = std::min(s.n - s.from, t.n - t.from) - 1; // rows from + 1..n - 1 of both
+    for (int k = 1; k <= inner; ++k) {
+        f.Row(s.from + k);
+        g.Row(t.from + k);
     }
-    double w = rb[from] * vCur; // diagonal, then sub, then super term
-    if (from > 1) w += ra[from] * vPrev;
-    w += rc[from] * vNext;
-    double y = w;
-    c[from] = y;
-    for (int j = from + 1; j < n; ++j) {
-        vPrev = vCur;
-        vCur = vNext;
-        vNext = v[j + 1];
-        if (InPlace) cOld[j] = vCur;
-        y = (rb[j] * vCur + ra[j] * vPrev + rc[j] * vNext) - a[j] * piv[j - 1] * y;
-        c[j] = y;
+    for (int j = s.from + inner + 1; j < s.n; ++j)
+        f.Row(j);
+    for (int j = t.from + inner + 1; j < t.n; ++j)
+        g.Row(j);
+    f.End(s.n);
+    g.End(t.n);
+
+    // the back substitutions, then the checks of their rows in a pass of their own, four rows at a time:
+    // made inside this loop they would take longer than the two chains (the order of the rows does not
+    // change them)
+    TBackChain p(s.piv, s.gam, s.c), q(t.piv, t.gam, t.c);
+    p.Begin(s.n);
+    q.Begin(t.n);
+    const int below = inner + 1; // rows n - 1..from of both
+    for (int k = 1; k <= below; ++k) {
+        p.Row(s.n - k);
+        q.Row(t.n - k);
     }
-    vPrev = vCur;
-    vCur = vNext;
-    if (InPlace) cOld[n] = vCur;
-    w = rb[n] * vCur;
-    w += ra[n] * vPrev;
-    c[n] = w - a[n] * piv[n - 1] * y;
+    for (int j = s.n - below - 1; j >= s.from; --j)
+        p.Row(j);
+    for (int j = t.n - below - 1; j >= t.from; --j)
+        q.Row(j);
+    CheckSwept(s);
+    CheckSwept(t);
 }
 
 } // namespace
 
-void StaticStepSweep(const double* a, const double* piv, const double* gam, const double* ra,
-                     const double* rb, const double* rc, double* c, double* cOld, bool bInPlace, int from,
-                     int n, int checkFrom, const TStaticStepRules& rules, TStaticStepChecks& checks) {
+void StaticStepSweep(const TStaticSweep& s) {
+    const int from = s.from, n = s.n;
+    double* c = s.c;
     if (n < from) {
-        if (bInPlace)
+        if (s.bInPlace)
             for (int j = std::max(1, from - 1); j <= n; ++j)
-                cOld[j] = c[j];
+                s.cOld[j] = c[j];
         return;
     }
     if (n == from) { // one row: its right-hand side alone
-        const double* v = bInPlace ? c : cOld;
-        double w = rb[n] * v[n];
-        if (n > 1) w += ra[n] * v[n - 1];
-        if (bInPlace) {
-            if (n > 1) cOld[n - 1] = v[n - 1];
-            cOld[n] = v[n];
+        const double* v = s.bInPlace ? c : s.cOld;
+        double w = s.rb[n] * v[n];
+        if (n > 1) w += s.ra[n] * v[n - 1];
+        if (s.bInPlace) {
+            if (n > 1) s.cOld[n - 1] = v[n - 1];
+            s.cOld[n] = v[n];
         }
         c[n] = w;
-    } else if (bInPlace) {
-        ForwardSweep<true>(a, piv, ra, rb, rc, c, cOld, from, n);
+    } else if (s.bInPlace) {
+        ForwardSweep<true>(s);
     } else {
-        ForwardSweep<false>(a, piv, ra, rb, rc, c, cOld, from, n);
+        ForwardSweep<false>(s);
     }
     // Back substitution, each row checked as it is made.
-    TRowChecker k(c, cOld, rules, checks);
-    double x = c[n] * piv[n];
-    c[n] = x;
-    if (rules.dLevelPerLargest > 0)
-        k.r.dLevel = rules.dLevelPerLargest * std::max(std::max(0.0, x), rules.dLevelFloor);
-    checks.dLevel = k.r.dLevel;
-    if (n >= checkFrom) k.Row(n);
-    const int lowChecked = std::max(from, checkFrom);
+    TBackChain back(s.piv, s.gam, c);
+    TRowChecker k(c, s.cOld, s.rules, *s.checks);
+    const double x = back.Begin(n);
+    if (s.rules.dLevelPerLargest > 0)
+        k.r.dLevel = s.rules.dLevelPerLargest * std::max(std::max(0.0, x), s.rules.dLevelFloor);
+    s.checks->dLevel = k.r.dLevel;
+    if (n >= s.checkFrom) k.Row(n);
+    const int lowChecked = std::max(from, s.checkFrom);
     int j = n - 1;
     for (; j >= lowChecked; --j) {
-        x = c[j] * piv[j] - gam[j + 1] * x;
-        c[j] = x;
+        back.Row(j);
         k.Row(j);
     }
-    for (; j >= from; --j) {
-        x = c[j] * piv[j] - gam[j + 1] * x;
-        c[j] = x;
+    for (; j >= from; --j)
+        back.Row(j);
+    k.Store(*s.checks);
+}
+
+void StaticStepSweep(const double* a, const double* piv, const double* gam, const double* ra,
+                     const double* rb, const double* rc, double* c, double* cOld, bool bInPlace, int from,
+                     int n, int checkFrom, const TStaticStepRules& rules, TStaticStepChecks& checks) {
+    StaticStepSweep(
+        TStaticSweep{a, piv, gam, ra, rb, rc, c, cOld, bInPlace, from, n, checkFrom, rules, &checks});
+}
+
+void StaticStepSweepTwo(const TStaticSweep& s, const TStaticSweep& t) {
+    if (s.n <= s.from || t.n <= t.from) { // a sweep of one row or none goes alone
+        StaticStepSweep(s);
+        StaticStepSweep(t);
+        return;
     }
-    k.Store(checks);
+    if (s.bInPlace)
+        t.bInPlace ? SweepTwo<true, true>(s, t) : SweepTwo<true, false>(s, t);
+    else
+        t.bInPlace ? SweepTwo<false, true>(s, t) : SweepTwo<false, false>(s, t);
 }
 
 namespace {
@@ -165,9 +274,6 @@ void ThirdSums(const double* c, int from, int to, double low, double high, int& 
 }
 
 #ifdef TOLVEX_SIMD_AVX2
-typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
-typedef long long Mask4 __attribute__((vector_size(32)));
-
 // ThirdSums four rows at a time (the same sums, added in the same order).
 __attribute__((target("avx"))) void ThirdSumsAvx(const double* c, int from, int to, double low, double high,
                                                  int& below, int& unsure) {

@@ -1,9 +1,10 @@
 // The checks a static-grid step makes of its new profile c against the profile c_old it started from: the
 // largest value over the active rows, the relative change that the step control reads, a value below
 // -thr during the first 10 s, the overflow bound and the values below the negative level. They are made in
-// one pass over rows (StaticStepCheckRows), or row by row while the back substitution of the step produces
-// the values (StaticStepSweep). Maxima and "any" do not depend on the order of the rows, so both give the
-// same results to the bit. Arrays are 1-based.
+// one pass over rows (StaticStepCheckRows, the inner rows four at a time where the processor has AVX), or
+// row by row while the back substitution of the step produces the values (StaticStepSweep; two sweeps in one
+// pass, StaticStepSweepTwo, check their rows after it). Maxima and "any" do not depend on the order of the
+// rows, so all give the same results to the bit. Arrays are 1-based.
 #pragma once
 
 // What the checks compare against.
@@ -14,9 +15,9 @@ struct TStaticStepRules {
     double dEarlyLevel = 0;
     double dNegativeLevel = 0; // values below -dNegativeLevel count as negative
     double dOverflow = 1e100;  // every value must lie within +-dOverflow (and be a number)
-    // When above 0, StaticStepSweep takes h = dLevelPerLargest max(0, c_n, dLevelFloor) from the last row c_n,
-    // the first it makes: the level of the step error when c_n is the largest value (as under speed steps,
-    // where the profile rises to the bottom).
+    // When above 0, StaticStepSweep takes h = dLevelPerLargest max(0, c_n, dLevelFloor) from the last row
+    // c_n, the first it makes: the level of the step error when c_n is the largest value (as under speed
+    // steps, where the profile rises to the bottom).
     double dLevelPerLargest = 0;
     double dLevelFloor = 0;
 };
@@ -39,14 +40,28 @@ struct TStaticStepChecks {
 void StaticStepCheckRows(const double* c, const double* cOld, int from, int to, const TStaticStepRules& rules,
                          TStaticStepChecks& checks);
 
-// c = L^-1 R c_old over rows from..n with L's kept pivots piv and factors gam (sub-diagonal a) and R's bands
-// ra, rb, rc: the arithmetic of dtridag_solve_product, rows before `from` untouched. With bInPlace the old
-// profile is read from c itself and copied into cOld (rows max(1, from - 1)..n) as the forward sweep passes;
-// otherwise it is read from cOld. The back substitution adds rows checkFrom..n to checks as it produces them,
-// with the level of the rules or the one they take from row n (dLevelPerLargest), stored in checks.dLevel.
+// One step's substitution sweep: c = L^-1 R c_old over rows from..n with L's kept pivots piv and factors gam
+// (sub-diagonal a) and R's bands ra, rb, rc: the arithmetic of dtridag_solve_product, rows before `from`
+// untouched. With bInPlace the old profile is read from c itself and copied into cOld (rows
+// max(1, from - 1)..n) as the forward sweep passes; otherwise it is read from cOld. The back substitution
+// adds rows checkFrom..n to *checks as it produces them, with the level of the rules or the one they take
+// from row n (dLevelPerLargest), stored in checks->dLevel.
+struct TStaticSweep {
+    const double *a, *piv, *gam, *ra, *rb, *rc;
+    double* c;
+    double* cOld;
+    bool bInPlace;
+    int from, n, checkFrom;
+    TStaticStepRules rules;
+    TStaticStepChecks* checks;
+};
+void StaticStepSweep(const TStaticSweep& s);
 void StaticStepSweep(const double* a, const double* piv, const double* gam, const double* ra,
                      const double* rb, const double* rc, double* c, double* cOld, bool bInPlace, int from,
                      int n, int checkFrom, const TStaticStepRules& rules, TStaticStepChecks& checks);
+// The sweeps of two independent steps (no array shared but the read-only ones) in one pass, their chains of
+// rows interleaved: each gives the same values and checks, to the bit, as StaticStepSweep alone.
+void StaticStepSweepTwo(const TStaticSweep& s, const TStaticSweep& t);
 
 // The cut tests of the grid: whether an average of three values lies beyond a level, answered as the
 // division x / 3 answers it. A sum clearly on one side (beyond a margin of 1e-12, far above the rounding of

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,6 +139,61 @@ TEST_F(NormalEquationsTest, BuildersRestoreDataAndKernels) {
                 EXPECT_NEAR(kernelsAfter[q], kernels[q], 4e-7 * std::fabs(kernels[q]) + 1e-7) << q;
         }
     }
+}
+
+// The baseline centring of the preparation and its undoing at the completion, value by value: each kernel's
+// mean is its values over the scans and the fit window added in that order and divided by their count, each
+// value in the window becomes float(value - mean) and then float(that + mean), the rest stays; the data
+// likewise with their grand mean. To the bit, on rows of 13 radii in the window (groups of four and a rest).
+TEST_F(NormalEquationsTest, BaselineCentringTakesEachValueInTurn) {
+    constexpr int n = 3, S = 4, R = 16, k1 = 2, k2 = 14;
+    std::unique_ptr<DistributionProblem> p(new DistributionProblem(
+        n, S, R, k1, k2, &BoundaryKernel, [](int j, int k) { return NoisyData(0.4, 0.3, 0.5, j, k); }));
+    ASSERT_TRUE(p->allocated);
+    const std::vector<float> kernels = p->Kernels(), data = p->Data();
+    auto at = [](int i, int j, int k) { return std::size_t(((i - 1) * S + (j - 1)) * R + (k - 1)); };
+    auto meanOf = [&](const std::vector<float>& values, int i) {
+        double s = 0;
+        for (int j = 1; j <= S; ++j)
+            for (int k = k1; k <= k2; ++k)
+                s += values[at(i, j, k)];
+        return s / double(S * (k2 - k1 + 1));
+    };
+    PrepareNormalEquations(NoiseVariant::kBaseline);
+    std::vector<double> means(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        means[std::size_t(i)] = meanOf(kernels, i);
+        EXPECT_EQ(pdKernelMean[i], means[std::size_t(i)]) << i;
+    }
+    EXPECT_EQ(dDataMean, meanOf(data, 1));
+    std::vector<float> centred = p->Kernels(), centredData = p->Data();
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= S; ++j)
+            for (int k = 1; k <= R; ++k) {
+                const float v = kernels[at(i, j, k)];
+                const bool inside = k >= k1 && k <= k2;
+                EXPECT_EQ(centred[at(i, j, k)], inside ? float(double(v) - means[std::size_t(i)]) : v)
+                    << i << " " << j << " " << k;
+                if (i == 1) {
+                    EXPECT_EQ(centredData[at(1, j, k)], inside ? float(double(data[at(1, j, k)]) - dDataMean)
+                                                               : data[at(1, j, k)]);
+                }
+            }
+    CompleteNormalEquations(NoiseVariant::kBaseline);
+    const std::vector<float> restored = p->Kernels(), restoredData = p->Data();
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= S; ++j)
+            for (int k = 1; k <= R; ++k) {
+                const float v = centred[at(i, j, k)];
+                const bool inside = k >= k1 && k <= k2;
+                EXPECT_EQ(restored[at(i, j, k)], inside ? float(double(v) + means[std::size_t(i)]) : v)
+                    << i << " " << j << " " << k;
+                if (i == 1) {
+                    EXPECT_EQ(restoredData[at(1, j, k)],
+                              inside ? float(double(centredData[at(1, j, k)]) + dDataMean)
+                                     : centredData[at(1, j, k)]);
+                }
+            }
 }
 
 TEST_F(NormalEquationsTest, FoldedNoiseEqualsTheExplicitlyCentredProblem) {

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,23 +92,37 @@ void ExpectSameChecks(const TStaticStepChecks& a, const TStaticStepChecks& b) {
     EXPECT_EQ(a.bNegative, b.bNegative);
 }
 
+const SweepCase kSweepCases[] = {
+    {"sharp", Sharp, 200, 1, 200, 1, false},
+    {"sharp, plateau cut", Sharp, 200, 1, 60, 1, false},
+    {"sharp, meniscus cut", Sharp, 200, 40, 200, 45, false},
+    {"diffuse", Diffuse, 150, 1, 150, 1, false},
+    {"diffuse, both cuts", Diffuse, 150, 20, 120, 25, true},
+    {"s = 0, flat", Flat, 1000, 1, 1000, 1, false},
+    {"negative values", Dipping, 120, 1, 120, 1, false},
+    {"below -thr in the first seconds", Dipping, 120, 1, 120, 1, true},
+    {"overflow", Overflowing, 90, 1, 90, 1, false},
+    {"infinite value", Infinite, 90, 5, 90, 10, false},
+    {"no number", NotANumber, 90, 1, 90, 1, false},
+    {"old values about h", NearTheLevel, 80, 1, 80, 1, false},
+    {"two rows", Sharp, 10, 8, 9, 1, false},
+    {"one row", Sharp, 10, 9, 9, 1, false},
+};
+
+// The rules of a case: the active rows from its cuts, h = 1e-4.
+TStaticStepRules RulesOf(const SweepCase& t) {
+    TStaticStepRules rules;
+    rules.nFirst = t.from == 1 ? 1 : t.from + 1;
+    rules.nLast = t.n;
+    rules.dLevel = 1e-4;
+    rules.bEarlyCheck = t.bEarly;
+    rules.dEarlyLevel = 1e-6;
+    rules.dNegativeLevel = 1e-3;
+    return rules;
+}
+
 TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
-    const SweepCase cases[] = {
-        {"sharp", Sharp, 200, 1, 200, 1, false},
-        {"sharp, plateau cut", Sharp, 200, 1, 60, 1, false},
-        {"sharp, meniscus cut", Sharp, 200, 40, 200, 45, false},
-        {"diffuse", Diffuse, 150, 1, 150, 1, false},
-        {"diffuse, both cuts", Diffuse, 150, 20, 120, 25, true},
-        {"s = 0, flat", Flat, 1000, 1, 1000, 1, false},
-        {"negative values", Dipping, 120, 1, 120, 1, false},
-        {"below -thr in the first seconds", Dipping, 120, 1, 120, 1, true},
-        {"overflow", Overflowing, 90, 1, 90, 1, false},
-        {"infinite value", Infinite, 90, 5, 90, 10, false},
-        {"no number", NotANumber, 90, 1, 90, 1, false},
-        {"old values about h", NearTheLevel, 80, 1, 80, 1, false},
-        {"two rows", Sharp, 10, 8, 9, 1, false},
-        {"one row", Sharp, 10, 9, 9, 1, false},
-    };
+    const auto& cases = kSweepCases;
     for (const SweepCase& t : cases) {
         for (const bool bInPlace : {false, true}) {
             SCOPED_TRACE(std::string(t.name) + (bInPlace ? ", copying c_old" : ", from c_old"));
@@ -115,13 +131,7 @@ TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
             Profile old(N + 2, 0.0);
             for (int i = 1; i <= N; ++i)
                 old[i] = t.old(i, N);
-            TStaticStepRules rules;
-            rules.nFirst = t.from == 1 ? 1 : t.from + 1;
-            rules.nLast = t.n;
-            rules.dLevel = 1e-4;
-            rules.bEarlyCheck = t.bEarly;
-            rules.dEarlyLevel = 1e-6;
-            rules.dNegativeLevel = 1e-3;
+            const TStaticStepRules rules = RulesOf(t);
 
             // apart: solve from c_old, then one pass over the rows
             Profile apart(N + 2, -7.0);
@@ -156,6 +166,62 @@ TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
     }
 }
 
+// One case's step, ready to sweep: its bands (step length dt), c and c_old as the sweep finds them.
+struct SweepState {
+    const SweepCase& t;
+    Bands bands;
+    Profile c, cOld;
+    TStaticStepChecks checks;
+    SweepState(const SweepCase& sweepCase, bool bInPlace, double dt)
+        : t(sweepCase), bands(sweepCase.N, dt), c(sweepCase.N + 2, -7.0), cOld(sweepCase.N + 2, -9.0) {
+        Profile& old = bInPlace ? c : cOld;
+        for (int i = 1; i <= t.N; ++i)
+            old[i] = t.old(i, t.N);
+        sweep = TStaticSweep{bands.la.data(),
+                             bands.piv.data(),
+                             bands.gam.data(),
+                             bands.ra.data(),
+                             bands.rb.data(),
+                             bands.rc.data(),
+                             c.data(),
+                             cOld.data(),
+                             bInPlace,
+                             t.from,
+                             t.n,
+                             t.checkFrom,
+                             RulesOf(t),
+                             &checks};
+        if (bInPlace && t.n == t.N) sweep.rules.dLevelPerLargest = 1e-4; // the level from the bottom row too
+    }
+    TStaticSweep sweep;
+};
+
+// Two steps swept in one pass give each step's values, copies and checks of its sweep alone, to the bit:
+// every pair of the cases above (rows of different number and start, both ways round, c_old copied or not).
+TEST(StaticStepChecks, TwoSweepsInOnePassAgreeWithEachAlone) {
+    const int nCases = int(std::size(kSweepCases));
+    for (int i = 0; i < nCases; ++i)
+        for (int j = 0; j < nCases; ++j)
+            for (const int copies : {0, 1, 2, 3}) {
+                const SweepCase &a = kSweepCases[i], &b = kSweepCases[j];
+                SCOPED_TRACE(std::string(a.name) + " with " + b.name + ", copies " + std::to_string(copies));
+                SweepState aloneA(a, copies & 1, 1.0), aloneB(b, copies & 2, 0.3);
+                SweepState pairedA(a, copies & 1, 1.0), pairedB(b, copies & 2, 0.3);
+                StaticStepSweep(aloneA.sweep);
+                StaticStepSweep(aloneB.sweep);
+                StaticStepSweepTwo(pairedA.sweep, pairedB.sweep);
+                for (const auto& [alone, paired] :
+                     {std::pair{&aloneA, &pairedA}, std::pair{&aloneB, &pairedB}}) {
+                    for (int r = 1; r <= alone->t.N; ++r) {
+                        ExpectSameBits(paired->c[r], alone->c[r], "row " + std::to_string(r));
+                        ExpectSameBits(paired->cOld[r], alone->cOld[r], "c_old row " + std::to_string(r));
+                    }
+                    ExpectSameChecks(paired->checks, alone->checks);
+                    ExpectSameBits(paired->checks.dLevel, alone->checks.dLevel, "level");
+                }
+            }
+}
+
 double Rising(int i, int N) { // an approach to equilibrium: exponential towards the bottom, from far below h
     return 1e-7 * std::exp(14.0 * i / N);
 }
@@ -163,10 +229,10 @@ double Peaked(int i, int N) { // the largest value inside the column
     return std::exp(-0.01 * (i - 0.5 * N) * (i - 0.5 * N));
 }
 
-// Under speed steps the sweep takes the step error's level h = 1e-4 max(0, c_n, floor) from the bottom row, the
-// first it makes. Where that row holds the largest value, the checks are those of a pass at the level that
-// the step error takes from the largest value of the new profile, to the bit; otherwise the levels differ and
-// the step error checks the rows again.
+// Under speed steps the sweep takes the step error's level h = 1e-4 max(0, c_n, floor) from the bottom row,
+// the first it makes. Where that row holds the largest value, the checks are those of a pass at the level
+// that the step error takes from the largest value of the new profile, to the bit; otherwise the levels
+// differ and the step error checks the rows again.
 TEST(StaticStepChecks, TheLevelFromTheBottomRowIsTheStepErrorsLevel) {
     struct LevelCase {
         const char* name;

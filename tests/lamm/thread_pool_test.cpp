@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
 #include "lamm/lamm_services.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/lamm_threads.h"
+#include "lamm/sweep_lanes.h"
 #include "tests/lamm/lamm_test_support.h"
 
 using namespace lamm_test;
@@ -176,6 +179,62 @@ TEST(LammThreads, ReusedWorkArraysLeaveEachEquationAsSolvedAlone) {
     EXPECT_GT(nodes[1], nodes[0]) << "a grid larger than the one before";
     EXPECT_LT(nodes[2], nodes[1]) << "a grid smaller than the one before";
     EXPECT_EQ(moving, (std::vector<int>{0, 0, 0, 1, 0, 0}));
+}
+
+// Two lanes per worker sweep the static-grid steps of two equations in one pass: every output equals the one
+// of one lane per worker to the bit, with one worker and with two, along a list on the static grid and along
+// one whose grids grow and shrink and whose fastest species takes the moving frame (a lane that never sweeps
+// beside one that does). With one worker most sweeps go in pairs.
+TEST(LammThreads, PairedSweepsLeaveEveryEquationAsSolvedAlone) {
+    KeyHook keys;
+    LammRun changing;
+    changing.times = {300, 600};
+    changing.points = 61;
+    changing.autoScheme = 1, changing.dynamicGrid = 1, changing.optimizeGrid = 1, changing.shutOff = 1;
+    List plain;
+    struct Case {
+        const char* name;
+        LammRun run;
+        std::vector<double> s, D;
+    };
+    const Case cases[] = {{"static grid", plain.run, plain.s, plain.D},
+                          {"changing grids and schemes",
+                           changing,
+                           {0, 3, 9, 2, 25, 4, 1},
+                           {0, 6e-7, 2e-7, 8e-7, 1e-7, 3e-7, 9e-7}}};
+    for (const Case& c : cases)
+        for (const int workers : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+            const int n = static_cast<int>(c.s.size()) - 1;
+            auto solve = [&](uint8_t paired) {
+                auto tmpl = Configure(c.run);
+                std::vector<std::vector<float>> values;
+                std::vector<float**> outputs(n + 1, nullptr);
+                for (int i = 1; i <= n; i++)
+                    outputs[i] = matrix(1, 2, 1, c.run.points);
+                bPairSweeps = paired;
+                nLammThreads = workers;
+                StaticGridStatistics.Reset();
+                EXPECT_EQ(CLRunMTList(tmpl->lamm.get(), n, c.s.data(), c.D.data(), nullptr, outputs.data(),
+                                      tmpl->radii.data(), c.run.points, nullptr, nullptr),
+                          0);
+                for (int i = 1; i <= n; i++) {
+                    values.emplace_back(&outputs[i][1][1], &outputs[i][1][1] + c.run.points);
+                    values.emplace_back(&outputs[i][2][1], &outputs[i][2][1] + c.run.points);
+                    free_matrix(outputs[i], 1, 2, 1, c.run.points);
+                }
+                return values;
+            };
+            const auto alone = solve(0);
+            EXPECT_EQ(StaticGridStatistics.nPairedSweeps.load(), 0);
+            const auto paired = solve(1);
+            const long sweeps = StaticGridStatistics.nSweeps, pairs = StaticGridStatistics.nPairedSweeps;
+            bPairSweeps = 1;
+            EXPECT_EQ(paired, alone);
+            if (TSweepLanes::Available() && workers == 1) { // two workers share the equations as they come
+                EXPECT_GT(pairs, sweeps / 2) << "of " << sweeps << " sweeps";
+            }
+        }
 }
 
 // The workers take the equations from one counter, the costliest first: one that only diffuses (solved on

@@ -49,8 +49,10 @@
 #include "fitting/parameter_store.h"
 #include "fitting/run_state.h"
 #include "lamm/lamm_settings.h"
+#include "lamm/lamm_ideal.h"
 #include "lamm/lamm_threads.h"
 #include "lamm/solver_state.h"
+#include "lamm/sweep_lanes.h"
 #include "lamm_variants/buffer_mismatch.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/physical_constants.h"
@@ -349,6 +351,59 @@ TEST_F(ContiFitTest, TheRmsdDoesNotDependOnTheWorkerCount) {
     bFitTINoise = bFitRINoise = 0;
     bMultiThreading = multiThreading;
     nNormalEquationThreads = equationThreads;
+}
+
+// The Lamm solves of the evaluations sweep two equations per worker in one pass: the fit ends at the same
+// parameters, rmsd, distribution and fitted scans, to the bit, as with one equation at a time per worker,
+// with one worker and with two, with the plain and with the TI and RI noise model.
+TEST_F(ContiFitTest, PairedSweepsGiveTheSameFitToTheBit) {
+    Load(8, 40);
+    ChooseOptimiser(0, 0);
+    struct Result {
+        std::vector<float> parameters, distribution, fit;
+        float rmsd = 0;
+        int evaluations = 0;
+        long pairedSweeps = 0;
+    };
+    auto fit = [&](uint8_t paired, int workers, uint8_t noise) {
+        bPairSweeps = paired;
+        nLammThreads = workers;
+        bFitTINoise = bFitRINoise = noise;
+        ResetCombinedGenerators();
+        FloatMeniscusAndFf0();
+        StaticGridStatistics.Reset();
+        Result r;
+        EXPECT_TRUE(FitContiModel(pWindow.get()));
+        r.pairedSweeps = StaticGridStatistics.nPairedSweeps;
+        r.parameters.assign(pfFitVector + 1, pfFitVector + kFitVectorSlots + 1);
+        r.distribution.assign(pDistribution[1] + 1, pDistribution[1] + DistributionUnknowns() + 1);
+        for (int j = 1; j <= nScans; ++j)
+            r.fit.insert(r.fit.end(), ppfFit[j] + 1, ppfFit[j] + pScanHeaders[j].nPoints + 1);
+        r.rmsd = fCurrentRmsd;
+        r.evaluations = nFitSim;
+        return r;
+    };
+    struct Case {
+        int workers;
+        uint8_t noise;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.workers) + (c.noise ? " workers, TI and RI noise" : " workers"));
+        const Result alone = fit(0, c.workers, c.noise);
+        const Result paired = fit(1, c.workers, c.noise);
+        EXPECT_EQ(alone.pairedSweeps, 0);
+        if (TSweepLanes::Available()) {
+            EXPECT_GT(paired.pairedSweeps, 0);
+        }
+        EXPECT_EQ(paired.parameters, alone.parameters);
+        EXPECT_EQ(paired.distribution, alone.distribution);
+        EXPECT_EQ(paired.fit, alone.fit);
+        EXPECT_EQ(paired.rmsd, alone.rmsd);
+        EXPECT_EQ(paired.evaluations, alone.evaluations);
+        EXPECT_NEAR(paired.parameters[12], 6.0, 0.002) << "the meniscus found";
+    }
+    bPairSweeps = 1;
+    bFitTINoise = bFitRINoise = 0;
 }
 
 TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
