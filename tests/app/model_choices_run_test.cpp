@@ -134,12 +134,26 @@ class TModelChoicesRunTest : public TParamsTest {
                                kIdOk);
         pWindow->Find(CM_BUFFER_SEDIMENTATION);
     }
-    // The scans loaded again from their files, as Load New Files does.
-    void Reload(const std::vector<std::string>& names) {
+    // The file names of the loaded scans.
+    static std::vector<std::string> LoadedScanNames() {
+        std::vector<std::string> names;
+        for (int i = 1; i <= nScans; ++i)
+            names.push_back(ppszScanFileNames[i]);
+        return names;
+    }
+    // Scans of folder loaded again from their files, as Load New Files does.
+    void Reload(const std::string& folder, const std::vector<std::string>& names) {
         const bool bCheckBefore = bCheckTimeStamps;
         bCheckTimeStamps = false;
-        LoadAllData(pWindow.get(), ScanSelection{szDataDirectory, names});
+        LoadAllData(pWindow.get(), ScanSelection{folder, names});
         bCheckTimeStamps = bCheckBefore;
+    }
+    // Load Light Scattering Data of two measurements of 5 nm spheres, 100 s apart.
+    void LoadTwoMeasurements() {
+        WriteMeasurement("a.dlsdat", 5, 100);
+        WriteMeasurement("b.dlsdat", 5, 200);
+        TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
+        pWindow->Find(CM_LOAD_DLS_DATA);
     }
     // A c(s) model chosen by its command, its grid 0.5 - 10 S in 10 points set in its Parameters dialog.
     void ChooseCs(int nCommand, int nResource) {
@@ -190,10 +204,7 @@ TEST_F(TModelChoicesRunTest, CofMPowerLawGivesTheGridItsS) {
 // distributions: after Run the grid of D (the second grid value, log10 D) is linear in D, or its logarithm is
 // equidistant, for the radius distribution (333) and the D distribution (334) alike.
 TEST_F(TModelChoicesRunTest, LightScatteringGridFollowsTheRadioOfTheDialog) {
-    WriteMeasurement("a.dlsdat", 5, 100);
-    WriteMeasurement("b.dlsdat", 5, 200);
-    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
-    pWindow->Find(CM_LOAD_DLS_DATA);
+    LoadTwoMeasurements();
     ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
     ASSERT_EQ(bDlsData, 1);
     const struct {
@@ -283,11 +294,8 @@ TEST_F(TModelChoicesRunTest, ZoneModelRunsFromTheBandOrItsInverse) {
 // A new light-scattering load leaves nothing of the distribution computed from the measurements before: no
 // plot, grid or fit, and no fit information; the next Run computes the new one.
 TEST_F(TModelChoicesRunTest, ANewLightScatteringLoadLeavesNoDistributionOfTheOldOne) {
-    WriteMeasurement("a.dlsdat", 5, 100);
-    WriteMeasurement("b.dlsdat", 5, 200);
     WriteMeasurement("c.dlsdat", 20, 100);
-    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
-    pWindow->Find(CM_LOAD_DLS_DATA);
+    LoadTwoMeasurements();
     ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
     pWindow->Find(CM_DLS_I_RH);
     ParametersAndRun(333, {{405, "9"}, {406, "1"}, {407, "50"}});
@@ -327,9 +335,7 @@ TEST_F(TModelChoicesRunTest, ANewLightScatteringLoadLeavesNoDistributionOfTheOld
 TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
     GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}}, "0.01", 3);
     ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
-    std::vector<std::string> names;
-    for (int i = 1; i <= 3; ++i)
-        names.push_back(ppszScanFileNames[i]);
+    const std::vector<std::string> names = LoadedScanNames();
     const auto discrete = [this] { pWindow->Find(CM_DISCRETE_SPECIES); };
     const auto cs = [this] { ChooseCs(CM_CONTINUOUS_CS, 320); };
     // Their commands show the distribution left over molar mass, with a note.
@@ -385,7 +391,7 @@ TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
         {"552 buffer signal", [&] { discrete(), ParametersAndRun(306, {{432, "0"}, {433, "0"}}); }, [this] { BufferSignal({{553, "1"}, {560, "0.5"}, {561, "0"}}); },
          [] { return float(BufferMismatchModel.dBufferSignal); }, 0.5f, [this] { BufferSignal({{553, "0"}}); }},
         {"the load's baseline", [&] { discrete(), ParametersAndRun(306, {{432, "0"}, {433, "0.05"}}); },
-         [&] { Reload(names), ParametersAndRun(306, {}); }, [] { return fBaseline; }, 0.f},
+         [&] { Reload(szDataDirectory, names), ParametersAndRun(306, {}); }, [] { return fBaseline; }, 0.f},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.pszName);
@@ -423,17 +429,12 @@ TEST_F(TModelChoicesRunTest, WhatTheUserWritesIsWhatTheNextRunUses) {
 TEST_F(TModelChoicesRunTest, TheLoadsBaselineSettingReachesTheDialogAndTheRun) {
     GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}, {433, "0.1"}}, "0.01", 3);
     ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
-    std::vector<std::string> names;
-    for (int i = 1; i <= 3; ++i)
-        names.push_back(ppszScanFileNames[i]);
+    const std::vector<std::string> names = LoadedScanNames();
     TScript::AnswerDialog(306, {{433, "0"}, {432, "0"}}, kIdOk); // no baseline in the model
     pWindow->Find(CM_PARAMETERS);
     TScript::ClearTranscript();
 
-    const bool bCheckBefore = bCheckTimeStamps;
-    bCheckTimeStamps = false;
-    LoadAllData(pWindow.get(), ScanSelection{szDataDirectory, names});
-    bCheckTimeStamps = bCheckBefore;
+    Reload(szDataDirectory, names);
     ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
     TScript::AnswerDialog(306, {}, kIdOk);
     pWindow->Find(CM_PARAMETERS);
@@ -452,17 +453,12 @@ TEST_F(TModelChoicesRunTest, EachModelOfASwitchShowsItsOwnValues) {
     GenerateSingle(306, {{401, "1"}, {405, "1"}, {406, "65000"}, {407, "4.31"}}, "0.01", 3);
     ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
     const std::string folder = szDataDirectory;
-    std::vector<std::string> names;
-    for (int i = 1; i <= 3; ++i)
-        names.push_back(ppszScanFileNames[i]);
+    const std::vector<std::string> names = LoadedScanNames();
     ChooseCs(CM_CONTINUOUS_CS, 320);
     pWindow->Find(CM_RUN);
     ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 
-    WriteMeasurement("a.dlsdat", 5, 100);
-    WriteMeasurement("b.dlsdat", 5, 200);
-    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
-    pWindow->Find(CM_LOAD_DLS_DATA);
+    LoadTwoMeasurements();
     ASSERT_EQ(bDlsData, 1) << TScript::TranscriptText();
     pWindow->Find(CM_DLS_I_RH);
     ParametersAndRun(333, {{405, "9"}, {406, "1"}, {407, "50"}});
@@ -470,10 +466,7 @@ TEST_F(TModelChoicesRunTest, EachModelOfASwitchShowsItsOwnValues) {
     EXPECT_FLOAT_EQ(fVbar, 0.73f);
     EXPECT_FLOAT_EQ(pfFitVector[3], 0.73f);
 
-    const bool bCheckBefore = bCheckTimeStamps;
-    bCheckTimeStamps = false;
-    LoadAllData(pWindow.get(), ScanSelection{folder, names});
-    bCheckTimeStamps = bCheckBefore;
+    Reload(folder, names);
     ASSERT_EQ(bDlsData, 0);
     pWindow->Find(CM_CONTINUOUS_CS);
     TScript::AnswerDialog(320, {{405, "10"}}, kIdOk);
@@ -500,10 +493,7 @@ TEST_F(TModelChoicesRunTest, TheLightScatteringDialogAfterTheDiscreteSpeciesShow
     pWindow->Find(CM_RUN);
     ASSERT_FLOAT_EQ(pfFitVector[3], 122856.f);
 
-    WriteMeasurement("a.dlsdat", 5, 100);
-    WriteMeasurement("b.dlsdat", 5, 200);
-    TScript::AnswerOpenFiles({PathOf("a.dlsdat"), PathOf("b.dlsdat")});
-    pWindow->Find(CM_LOAD_DLS_DATA);
+    LoadTwoMeasurements();
     ASSERT_EQ(bDlsData, 1) << TScript::TranscriptText();
     pWindow->Find(CM_DLS_I_RH);
     TScript::AnswerDialog(333, {{405, "9"}}, kIdOk);
