@@ -90,6 +90,18 @@ class DiscreteEvaluationTest : public TScriptedTest {
         pfConcentration[1] = c;
         PackParameterVector();
     }
+    // Species 1-3 given by D: 2 S (8e-7 cm^2/s), 7 S (4e-7) and 4.5 S (6e-7), loading 1 in fractions 0.6,
+    // 0.3 and 0.1 of it; species 4 left out.
+    static void ThreeSpecies() {
+        const float s[] = {0, 2, 7, 4.5f, 0}, D[] = {0, 8, 4, 6, 0}, c[] = {0, 0.6f, 0.3f, 0.1f, 0};
+        for (int k = 1; k <= 4; ++k) {
+            pnSpeciesIncluded[k] = k <= 3;
+            pfS[k] = s[k];
+            pfMorD[k] = D[k];
+            pfConcentration[k] = c[k];
+        }
+        PackParameterVector();
+    }
 };
 
 TEST_F(DiscreteEvaluationTest, AmplitudesAndDiffusionFromTheStore) {
@@ -227,16 +239,6 @@ TEST_F(DiscreteEvaluationTest, SpeciesSolvedTogetherGiveTheFitOfOneAfterTheOther
     LinearScanSetFixture set({1000, 2000, 3000}, 241);
     for (int i = 1; i <= 3; ++i)
         pScanHeaders[i].dAccelerationRate = 1e6;
-    const float s[] = {0, 2, 7, 4.5f, 0}, D[] = {0, 8, 4, 6, 0}, c[] = {0, 0.6f, 0.3f, 0.1f, 0};
-    auto species = [&] { // the solved amplitudes replace the loadings: every evaluation starts from these
-        for (int k = 1; k <= 4; ++k) {
-            pnSpeciesIncluded[k] = k <= 3;
-            pfS[k] = s[k];
-            pfMorD[k] = D[k];
-            pfConcentration[k] = c[k];
-        }
-        PackParameterVector();
-    };
     for (const char amplitudes : {char(0), char(1)}) {
         SCOPED_TRACE(amplitudes ? "species signals, amplitudes solved" : "straight into the fit");
         for (int s = 1; s <= 3; ++s) // data for the solved amplitudes
@@ -248,7 +250,7 @@ TEST_F(DiscreteEvaluationTest, SpeciesSolvedTogetherGiveTheFitOfOneAfterTheOther
         for (const int workers : {1, 2, 4}) {
             SCOPED_TRACE(workers);
             nLammThreads = workers;
-            species();
+            ThreeSpecies(); // the solved amplitudes replace the loadings: every evaluation starts from these
             EvaluateDiscreteModel(nullptr);
             std::vector<std::vector<float>> fit;
             for (int sc = 1; sc <= 3; ++sc)
@@ -270,14 +272,7 @@ TEST_F(DiscreteEvaluationTest, KeyPressStopsTheSpeciesSolvedTogether) {
     LinearScanSetFixture set({1000, 2000, 3000}, 241);
     for (int i = 1; i <= 3; ++i)
         pScanHeaders[i].dAccelerationRate = 1e6;
-    const float s[] = {0, 2, 7, 4.5f, 0}, D[] = {0, 8, 4, 6, 0}, c[] = {0, 0.6f, 0.3f, 0.1f, 0};
-    for (int k = 1; k <= 4; ++k) {
-        pnSpeciesIncluded[k] = k <= 3;
-        pfS[k] = s[k];
-        pfMorD[k] = D[k];
-        pfConcentration[k] = c[k];
-    }
-    PackParameterVector();
+    ThreeSpecies();
     auto fit = [] {
         std::vector<float> all;
         for (int sc = 1; sc <= 3; ++sc)
