@@ -117,6 +117,18 @@ struct ScriptedList : List {
     }
 };
 
+// A list whose grid sizes grow and shrink (dynamic, optimized grids) and whose scheme changes to the moving
+// frame for the fastest species (25 S).
+struct ChangingList {
+    LammRun run;
+    std::vector<double> s = {0, 3, 9, 2, 25, 4, 1}, D = {0, 6e-7, 2e-7, 8e-7, 1e-7, 3e-7, 9e-7};
+    ChangingList() {
+        run.times = {300, 600};
+        run.points = 61;
+        run.autoScheme = 1, run.dynamicGrid = 1, run.optimizeGrid = 1, run.shutOff = 1;
+    }
+};
+
 } // namespace
 
 // Each equation is solved on its own copy: the outputs are bit-identical whatever the number of workers,
@@ -148,11 +160,10 @@ TEST(LammThreads, OutputDoesNotDependOnTheWorkerCount) {
 // changes to the moving frame for the fastest species, every equation still equals its own solve bit for bit.
 TEST(LammThreads, ReusedWorkArraysLeaveEachEquationAsSolvedAlone) {
     KeyHook keys;
-    LammRun run;
-    run.times = {300, 600};
-    run.points = 61;
-    run.autoScheme = 1, run.dynamicGrid = 1, run.optimizeGrid = 1, run.shutOff = 1;
-    const std::vector<double> s = {0, 3, 9, 2, 25, 4, 1}, D = {0, 6e-7, 2e-7, 8e-7, 1e-7, 3e-7, 9e-7};
+    const ChangingList changing;
+    const LammRun& run = changing.run;
+    const std::vector<double>& s = changing.s;
+    const std::vector<double>& D = changing.D;
     const int n = static_cast<int>(s.size()) - 1;
     auto tmpl = Configure(run);
     std::vector<float**> outputs(n + 1, nullptr);
@@ -187,10 +198,7 @@ TEST(LammThreads, ReusedWorkArraysLeaveEachEquationAsSolvedAlone) {
 // beside one that does). With one worker most sweeps go in pairs.
 TEST(LammThreads, PairedSweepsLeaveEveryEquationAsSolvedAlone) {
     KeyHook keys;
-    LammRun changing;
-    changing.times = {300, 600};
-    changing.points = 61;
-    changing.autoScheme = 1, changing.dynamicGrid = 1, changing.optimizeGrid = 1, changing.shutOff = 1;
+    const ChangingList changing;
     List plain;
     struct Case {
         const char* name;
@@ -198,10 +206,7 @@ TEST(LammThreads, PairedSweepsLeaveEveryEquationAsSolvedAlone) {
         std::vector<double> s, D;
     };
     const Case cases[] = {{"static grid", plain.run, plain.s, plain.D},
-                          {"changing grids and schemes",
-                           changing,
-                           {0, 3, 9, 2, 25, 4, 1},
-                           {0, 6e-7, 2e-7, 8e-7, 1e-7, 3e-7, 9e-7}}};
+                          {"changing grids and schemes", changing.run, changing.s, changing.D}};
     for (const Case& c : cases)
         for (const int workers : {1, 2}) {
             SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
