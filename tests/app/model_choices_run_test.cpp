@@ -27,6 +27,7 @@
 #include "numerics/services/preference_values.h"
 #include "params_fixture.h"
 #include "resources/command_ids.h"
+#include "tests/data/dls_measurement.h"
 
 namespace {
 
@@ -76,19 +77,8 @@ class TModelChoicesRunTest : public TParamsTest {
     // degrees and 632.8 nm, on 30 lag times from 1e-7 to 1e-2 s.
     void WriteMeasurement(const std::string& name, double radiusNm, long time) const {
         const double D = 1.38065e-23 * 293.15 / (6 * M_PI * 0.001002 * radiusNm * 1e-9); // m^2/s
-        const double q = 4 * M_PI * 1.333 / 632.8e-9 * std::sin(M_PI / 4);
-        std::string text = "one size\n";
-        char line[200];
-        std::snprintf(line, sizeof line, "A 20.000000 %ld 1000.00 1.333000 0.010020 90.000000 6.328000e-07\n",
-                      time);
-        text += line;
-        for (int k = 0; k < 30; ++k) {
-            const double tau = std::pow(10.0, -7 + 5.0 * k / 29);
-            const double g1 = std::exp(-D * q * q * tau);
-            std::snprintf(line, sizeof line, "   %1.5e  %1.5e \n", tau, g1 * g1);
-            text += line;
-        }
-        WriteText(name, text);
+        const double q = DlsScatteringVector();
+        WriteText(name, DlsMeasurementText(time, [&](int, double tau) { return std::exp(-D * q * q * tau); }));
     }
     // The fitted curves of every scan, one after the other.
     static std::vector<float> FitValues() {

@@ -18,6 +18,7 @@
 #include "numerics/polling.h"
 #include "numerics/services/services.h"
 #include "tests/app/params_fixture.h"
+#include "tests/data/dls_measurement.h"
 #include "resources/command_ids.h"
 
 namespace {
@@ -42,22 +43,13 @@ class TTimeCourseRunTest : public TParamsTest {
     // g(2)-1 on 30 lag times 1e-7..1e-2 s, g(1) with a small deterministic scatter of amplitude noise.
     void WriteMeasurement(const std::string& name, double radiusNm, long time, double noise, unsigned seed) const {
         const double D = kBoltzmann * 293.15 / (6 * kPi * 0.001002 * radiusNm * 1e-9); // m^2/s
-        const double q = 4 * kPi * 1.333 / 632.8e-9 * std::sin(kPi / 4);
-        std::string text = "one size\n";
-        char line[200];
-        std::snprintf(line, sizeof line, "A 20.000000 %ld 1000.00 1.333000 0.010020 90.000000 6.328000e-07\n",
-                      time);
-        text += line;
+        const double q = DlsScatteringVector();
         unsigned state = seed;
-        for (int k = 0; k < 30; ++k) {
-            state = state * 1103515245u + 12345u;
-            const double u = double((state >> 8) & 0xffff) / 65535.0 - 0.5;
-            const double tau = std::pow(10.0, -7 + 5.0 * k / 29);
-            const double g1 = std::exp(-D * q * q * tau) * 0.9 + 0.05 + noise * u;
-            std::snprintf(line, sizeof line, "   %1.5e  %1.5e \n", tau, g1 * g1);
-            text += line;
-        }
-        WriteText(name, text);
+        WriteText(name, DlsMeasurementText(time, [&](int, double tau) {
+                      state = state * 1103515245u + 12345u;
+                      const double u = double((state >> 8) & 0xffff) / 65535.0 - 0.5;
+                      return std::exp(-D * q * q * tau) * 0.9 + 0.05 + noise * u;
+                  }));
     }
     DlsModelServices previousDls;
 };
@@ -123,7 +115,7 @@ TEST_F(TTimeCourseRunTest, TheRmsdShownIsThatOfTheShownDistributionAgainstTheSho
         // sum a_j exp(-q^2 D_j tau) on their own lag times plus the baseline that fits them best. The plot
         // shows the density over Rh in nm (over log10 Rh without linear integration): the amplitude of a grid
         // point is c_j times its trapezoid width; D_j from the Stokes radius x_j = log10 Rh (m).
-        const double q2 = std::pow(4 * kPi * 1.333 / 632.8e-9 * std::sin(kPi / 4), 2) * 1e-4; // 1/cm^2
+        const double q2 = std::pow(DlsScatteringVector(), 2) * 1e-4; // 1/cm^2
         const int n = nDistributionPoints;
         const float* x = pDistribution[0];
         const auto axis = [&](int j) {
