@@ -676,9 +676,7 @@ void BM_CofSFitFloor(benchmark::State& state) {
     };
     std::vector<double> fitTimes{fit()};
     const long runs = StageClock::nRuns;
-    const long nSweeps = StaticGridStatistics.nSweeps, nFactors = StaticGridStatistics.nFactorisations;
-    const int sweepRows = nSweeps > 0 ? int(StaticGridStatistics.nSweptRows / nSweeps) : 0;
-    const int factorRows = nFactors > 0 ? int(StaticGridStatistics.nFactoredRows / nFactors) : 0;
+    const StaticWork work = StaticWork::Counted();
     const long nHeldFactors = StaticGridStatistics.nHeldFactorisations;
     const long nHeldSweeps = std::lround(StaticGridStatistics.dHeldSweeps.load());
     const int N = DistributionUnknowns(), fitPoints = iGridFitLast - iGridFitFirst + 1;
@@ -708,11 +706,11 @@ void BM_CofSFitFloor(benchmark::State& state) {
     auto floor = [&] {
         Parts p{};
         FloorClock clock;
-        LammFloor(nFactors, factorRows, nSweeps, sweepRows, false);
+        LammFloor(work.factorisations, work.factorRows, work.sweeps, work.sweepRows, false);
         p.replayedLamm = clock.Lap();
-        LammFloor(nFactors, sweepRows, nSweeps, sweepRows, true);
+        LammFloor(work.factorisations, work.sweepRows, work.sweeps, work.sweepRows, true);
         const double own = clock.Lap();
-        LammFloor(nHeldFactors, sweepRows, nHeldSweeps, sweepRows, true);
+        LammFloor(nHeldFactors, work.sweepRows, nHeldSweeps, work.sweepRows, true);
         p.lamm = std::min(own, clock.Lap());
         for (long run = 0; run < runs; ++run)
             for (int i = 1; i <= N; ++i)
@@ -837,10 +835,7 @@ void BM_CofSFitFloor(benchmark::State& state) {
     state.counters["floor: normal equations (s)"] = best.equations;
     state.counters["floor: regularization (s)"] = best.regularization;
     state.counters["runs"] = double(runs);
-    state.counters["sweeps"] = double(nSweeps);
-    state.counters["rows per sweep"] = sweepRows;
-    state.counters["factorisations"] = double(nFactors);
-    state.counters["rows per factorisation"] = factorRows;
+    work.Report(state);
     state.counters["held: factorisations"] = double(nHeldFactors);
     state.counters["held: sweeps"] = double(nHeldSweeps);
     state.counters["rmsd"] = fCurrentRmsd;

@@ -190,18 +190,17 @@ void ObjectiveFloor(long solves, int nTimes, int nNodes, int nRadii, int nCompar
 void BM_OptimizeFloor(benchmark::State& state) {
     if (NotThePlanningBuild(state)) return;
     SetTimeSeedSource(&FixedSeed);
-    long nSweeps = 0, nFactors = 0, solves = 0;
-    int sweepRows = 0, factorRows = 0, nTimes = 0, nRadii = 0, nCompared = 0, nNodes = 0;
+    StaticWork work;
+    long solves = 0;
+    int nTimes = 0, nRadii = 0, nCompared = 0, nNodes = 0;
     auto computation = [&] {
         if (!PrepareComputation(state)) return 0.0;
         StaticGridStatistics.Reset();
         const auto start = std::chrono::steady_clock::now();
         if (!Optimise(state) || !pAppEqSim) return 0.0;
         const double seconds = Seconds(start);
-        nSweeps = StaticGridStatistics.nSweeps, nFactors = StaticGridStatistics.nFactorisations;
+        work = StaticWork::Counted();
         solves = StaticGridStatistics.nSolvers;
-        sweepRows = nSweeps > 0 ? int(StaticGridStatistics.nSweptRows / nSweeps) : 0;
-        factorRows = nFactors > 0 ? int(StaticGridStatistics.nFactoredRows / nFactors) : 0;
         nTimes = pAppEqSim->nTimePoints, nRadii = pAppEqSim->nRadii, nNodes = pAppEqSim->nSimGridPoints;
         nCompared = std::max(1, pAppEqSim->iLastCompared - pAppEqSim->iFirstCompared + 1);
         return seconds;
@@ -217,7 +216,7 @@ void BM_OptimizeFloor(benchmark::State& state) {
         if (times.back() <= 0) break;
         Parts p{};
         auto start = std::chrono::steady_clock::now();
-        LammFloor(nFactors, factorRows, nSweeps, sweepRows);
+        LammFloor(work.factorisations, work.factorRows, work.sweeps, work.sweepRows);
         p.lamm = Seconds(start);
         start = std::chrono::steady_clock::now();
         ObjectiveFloor(solves, nTimes, nNodes, nRadii, nCompared);
@@ -234,10 +233,7 @@ void BM_OptimizeFloor(benchmark::State& state) {
     state.counters["floor: Lamm steps (s)"] = best.lamm;
     state.counters["floor: objective (s)"] = best.objective;
     state.counters["solves"] = double(solves);
-    state.counters["sweeps"] = double(nSweeps);
-    state.counters["rows per sweep"] = sweepRows;
-    state.counters["factorisations"] = double(nFactors);
-    state.counters["rows per factorisation"] = factorRows;
+    work.Report(state);
     state.counters["t_opt_h"] = fBestTimeToEq;
 }
 BENCHMARK(BM_OptimizeFloor)->Unit(benchmark::kSecond)->Iterations(kFloorRounds)->UseRealTime();

@@ -2,9 +2,12 @@
 // static grid does, on a diagonally dominant stand-in (the cost of a sweep is linear in its rows).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <utility>
 #include <vector>
 
+#include "lamm/lamm_ideal.h"
 #include "lamm/tridiagonal_chains.h"
 
 // One kernel's tridiagonal step system over rows 1..n of a diagonally dominant stand-in.
@@ -55,5 +58,26 @@ struct FloorKernel {
         x.Begin(to);
         for (int j = to - 1; j >= from; --j)
             x.Row(j);
+    }
+};
+
+// The static-grid work of a computation as the solver counted it: sweeps and factorisations with their mean
+// rows.
+struct StaticWork {
+    long sweeps = 0, factorisations = 0;
+    int sweepRows = 0, factorRows = 0;
+
+    static StaticWork Counted() {
+        StaticWork w;
+        w.sweeps = StaticGridStatistics.nSweeps, w.factorisations = StaticGridStatistics.nFactorisations;
+        w.sweepRows = w.sweeps > 0 ? int(StaticGridStatistics.nSweptRows / w.sweeps) : 0;
+        w.factorRows = w.factorisations > 0 ? int(StaticGridStatistics.nFactoredRows / w.factorisations) : 0;
+        return w;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["sweeps"] = double(sweeps);
+        state.counters["rows per sweep"] = sweepRows;
+        state.counters["factorisations"] = double(factorisations);
+        state.counters["rows per factorisation"] = factorRows;
     }
 };
