@@ -1,6 +1,7 @@
 #include "planning/kiva_run.h"
 
 #include <cmath>
+#include <vector>
 
 #include "fitting/fit_state.h"
 #include "numerics/polling.h"
@@ -108,4 +109,15 @@ float RepeatSpeedStepSearch(TXLAWindow* window, float* keep, int n, float best, 
     bFitAbort = 0; // a key pressed after the last pass has nothing left to stop
     bAbort = false;
     return fBestTimeToEq;
+}
+
+float SearchSpeedSteps(TXLAWindow* window, const float* start, int n, bool refine) {
+    AllocateBestStepParams(n);
+    std::vector<float> keep(std::size_t(n) + 1, 1.f);
+    for (int i = 1; i <= n; ++i) {
+        if (start) keep[std::size_t(i)] = start[i];
+        pfBestStepParams[i] = keep[std::size_t(i)];
+    }
+    const float best = static_cast<float>(SpeedStepObjective(keep.data(), window));
+    return RepeatSpeedStepSearch(window, keep.data(), n, best, refine);
 }

@@ -59,3 +59,8 @@ typedef void (*SpeedStepRepeatHook)(TXLAWindow* window, int repeat);
 // plan cannot be simulated).
 float RepeatSpeedStepSearch(TXLAWindow* window, float* keep, int n, float best, bool refine,
                             SpeedStepRepeatHook hook = nullptr);
+
+// Optimize's search over n speed-step parameters: pfBestStepParams allocated for n and started from
+// start[1..n] (refine) or from all ones, that start evaluated, then RepeatSpeedStepSearch. Returns
+// fBestTimeToEq.
+float SearchSpeedSteps(TXLAWindow* window, const float* start, int n, bool refine);

@@ -269,23 +269,14 @@ void TXLAWindow::CmOptimizeSpeedProfile() {
         refine = MessageBox(this, "refine current rotor speed profile?", "OPTIMIZE speed profile",
                             TBoxButtons::YesNo, TBoxIcon::Question) == kIdYes;
 
-    // The start vector keep[1..N]: the current result's parameters when refining, else all ones. keep and
-    // best then record the best vector found over all repeats.
+    // The search starts from the current result's parameters when refining, else from all ones.
     if (refine) {
         fSimAppEqParams[kKivaStepParamCount].n = tool->nStepParams;
         bExponentialParams = tool->bStepParamsExponential != 0;
     }
     const int N = fSimAppEqParams[kKivaStepParamCount].n;
     if (N < 1) return;
-    AllocateBestStepParams(N);
-    float* keep = vector(1, N);
-    for (int i = 1; i <= N; ++i) {
-        keep[i] = refine ? tool->pfStepParams[i] : 1.f;
-        pfBestStepParams[i] = keep[i];
-    }
-    const float best = static_cast<float>(SpeedStepObjective(keep, this));
-    RepeatSpeedStepSearch(this, keep, N, best, refine);
-    free_vector(keep, 1, N);
+    SearchSpeedSteps(this, refine ? tool->pfStepParams : nullptr, N, refine);
     if (fBestTimeToEq >= kFailedPlanScore) {
         MessageBox(this, "the optimized rotor speed profile could not be simulated",
                    "OPTIMIZE speed profile");

@@ -100,13 +100,7 @@ class KivaOptimizeTest : public TProgramFolderTest {
         EXPECT_EQ(SimulateConstantSpeedReference(nullptr, nullptr, szKivaResultsPath.c_str()),
                   TReferenceRun::kDone);
         fSimAppEqParams[kKivaMaxSimTime].f = pAppEqSimConstSpeed->fTimeToEqRms;
-        const int n = fSimAppEqParams[kKivaStepParamCount].n;
-        AllocateBestStepParams(n);
-        float* keep = vector(1, n);
-        for (int i = 1; i <= n; ++i) keep[i] = pfBestStepParams[i] = 1.f;
-        const float best = static_cast<float>(SpeedStepObjective(keep, nullptr));
-        RepeatSpeedStepSearch(nullptr, keep, n, best, false);
-        free_vector(keep, 1, n);
+        SearchSpeedSteps(nullptr, nullptr, fSimAppEqParams[kKivaStepParamCount].n, false);
         return BestPlan();
     }
 
