@@ -1,10 +1,6 @@
 // The best-parameter backup file (see best_params.h).
 #include "fitting/best_params.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +24,7 @@
 #include "lamm/solver_state.h"
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
+#include "numerics/rewritten_file.h"
 #include "numerics/number_text.h"
 
 namespace {
@@ -206,51 +203,9 @@ std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate) {
 
 namespace {
 
-// The file of the last write, kept open: a fit saves at every new best point, and a rewrite in place costs
-// microseconds where truncating the file waits for the disk to take the old content.
+// The file of the last write, kept open (a fit saves at every new best point).
 std::mutex writerMutex;
-std::string sOpenPath;
-int nOpenFile = -1;
-
-void CloseBestParamsFile() {
-    if (nOpenFile >= 0) ::close(nOpenFile);
-    nOpenFile = -1;
-    sOpenPath.clear();
-}
-
-// The open descriptor while it is still the file at path (not removed or replaced since), else path opened
-// (created when missing); -1 when it cannot be opened.
-int BestParamsFileAt(const std::string& path) {
-    struct stat atPath{}, held{};
-    if (nOpenFile >= 0 && path == sOpenPath && ::stat(path.c_str(), &atPath) == 0 &&
-        ::fstat(nOpenFile, &held) == 0 && atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino)
-        return nOpenFile;
-    CloseBestParamsFile();
-    nOpenFile = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (nOpenFile >= 0) sOpenPath = path;
-    return nOpenFile;
-}
-
-bool WriteAllAt(int fd, const char* p, std::size_t n, off_t offset) {
-    while (n > 0) {
-        const ssize_t done = ::pwrite(fd, p, n, offset);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        p += done, n -= std::size_t(done), offset += done;
-    }
-    return true;
-}
-
-// Replaces the content of fd by text and leaves the file a complete number list at every instant: text
-// shorter than the file goes in padded with empty lines, where a reader stops, and the length is cut after.
-bool RewriteInPlace(int fd, std::string text) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return false;
-    const std::size_t length = text.size();
-    if (std::size_t(st.st_size) > length) text.append(std::size_t(st.st_size) - length, '\n');
-    if (!WriteAllAt(fd, text.data(), text.size(), 0)) return false;
-    return text.size() == length || ::ftruncate(fd, off_t(length)) == 0;
-}
+TRewrittenFile bestParamsFile;
 
 std::string BestParamsText(const std::array<double, kBestParamsCount>& v) {
     std::string text;
@@ -270,12 +225,15 @@ void WriteBestParams(const std::string& path, int bIntermediate) {
     const char* pszFailure = nullptr;
     {
         const std::lock_guard<std::mutex> lock(writerMutex);
-        const int fd = BestParamsFileAt(path);
-        if (fd < 0) {
+        switch (bestParamsFile.Write(path, text)) {
+        case TRewrittenFile::TResult::kCannotOpen:
             pszFailure = "Attention: could not open ";
-        } else if (!RewriteInPlace(fd, text)) {
-            CloseBestParamsFile();
+            break;
+        case TRewrittenFile::TResult::kCannotWrite:
             pszFailure = "Attention: could not write ";
+            break;
+        case TRewrittenFile::TResult::kWritten:
+            break;
         }
     }
     if (pszFailure) ShowError((pszFailure + path).c_str(), 0);

@@ -1,12 +1,7 @@
 #include "planning/speed_step_optimizer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -20,6 +15,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/random.h"
+#include "numerics/rewritten_file.h"
 #include "numerics/services/paths.h"
 #include "numerics/services/preference_values.h"
 #include "planning/approach_to_eq_sim.h"
@@ -204,62 +200,8 @@ bool ParametersToSpeedSteps(const float* p, int* n, float** t, float** w, float*
 
 namespace {
 
-// The trace file of the plan shown or kept, held open between writes: it is rewritten at every progress line
-// of the optimiser, and a rewrite in place costs microseconds where truncating the file waits for the disk
-// to take the old content.
-struct TTraceFile {
-    std::string sPath;
-    std::string sText; // the text last written
-    int nFile = -1;
-
-    void Close() {
-        if (nFile >= 0) ::close(nFile);
-        nFile = -1;
-        sPath.clear();
-        sText.clear();
-    }
-    // Whether the open descriptor is still the file at path (not removed or replaced since).
-    bool StillAt(const std::string& path) const {
-        struct stat atPath{}, held{};
-        return nFile >= 0 && path == sPath && ::stat(path.c_str(), &atPath) == 0 && ::fstat(nFile, &held) == 0 &&
-               atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino;
-    }
-    bool WriteAt(const char* p, std::size_t n, off_t offset) const {
-        while (n > 0) {
-            const ssize_t done = ::pwrite(nFile, p, n, offset);
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0) return false;
-            p += done, n -= std::size_t(done), offset += done;
-        }
-        return true;
-    }
-    // The file at path holds exactly text afterwards (nothing happens when it cannot be created). A text
-    // shorter than the file goes in padded with empty lines and the length is cut after, so that the file
-    // reads as the old or the new plan at every instant. The same text again is not written while the file
-    // keeps its length.
-    void Write(const std::string& path, const std::string& text) {
-        if (!StillAt(path)) {
-            Close();
-            nFile = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-            if (nFile < 0) return;
-            sPath = path;
-        }
-        struct stat st{};
-        if (::fstat(nFile, &st) != 0) st.st_size = 0;
-        const std::size_t length = std::size_t(st.st_size);
-        if (text == sText && length == text.size()) return;
-        std::string padded = text;
-        if (length > text.size()) padded.append(length - text.size(), '\n');
-        if (!WriteAt(padded.data(), padded.size(), 0) ||
-            (padded.size() != text.size() && ::ftruncate(nFile, off_t(text.size())) != 0)) {
-            Close();
-            return;
-        }
-        sText = text;
-    }
-};
-
-TTraceFile traceFile;
+// The trace file of the plan shown or kept, rewritten at every progress line of the optimiser.
+TRewrittenFile traceFile(true);
 
 }  // namespace
 
