@@ -78,18 +78,22 @@ namespace {
 constexpr std::size_t kLaneStack = std::size_t(8) << 20; // as a thread's own
 constexpr std::size_t kGuard = 4096;
 
-// The stack of the second lane, with a guard page below it.
+// The stack of the second lane, with a guard page below it, mapped at its first use.
 struct TLaneStack {
     void* base = nullptr;
-    TLaneStack() {
+    TLaneStack() = default;
+    // Whether the stack is mapped (tried again after a failure).
+    bool Ready() {
+        if (base) return true;
         void* p = mmap(nullptr, kLaneStack, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED) return;
+        if (p == MAP_FAILED) return false;
         if (mprotect(p, kGuard, PROT_NONE) != 0) {
             munmap(p, kLaneStack);
-            return;
+            return false;
         }
         base = p;
+        return true;
     }
     ~TLaneStack() {
         if (base) munmap(base, kLaneStack);
@@ -133,8 +137,9 @@ void TSweepLanes::Run(const std::function<void(TSweepLanes*, int)>& lane) {
     TSweepLanes lanes;
     lanes.pBody_ = &lane;
 #ifdef TOLVEX_LANE_STACKS
-    TLaneStack stack;
-    if (stack.base) {
+    // one stack per thread, kept: the solver pool's threads live as long as the program and run a list each
+    thread_local TLaneStack stack;
+    if (stack.Ready()) {
         lanes.lanes_[1].pStack =
             stack.Start([](void* self) { SecondLane(static_cast<TSweepLanes*>(self)); }, &lanes);
         try {
