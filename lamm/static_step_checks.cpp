@@ -242,13 +242,6 @@ void StaticStepSweep(const TStaticSweep& s) {
     k.Store(*s.checks);
 }
 
-void StaticStepSweep(const double* a, const double* piv, const double* gam, const double* ra,
-                     const double* rb, const double* rc, double* c, double* cOld, bool bInPlace, int from,
-                     int n, int checkFrom, const TStaticStepRules& rules, TStaticStepChecks& checks) {
-    StaticStepSweep(
-        TStaticSweep{a, piv, gam, ra, rb, rc, c, cOld, bInPlace, from, n, checkFrom, rules, &checks});
-}
-
 void StaticStepSweepTwo(const TStaticSweep& s, const TStaticSweep& t) {
     if (s.n <= s.from || t.n <= t.from) { // a sweep of one row or none goes alone
         StaticStepSweep(s);

@@ -56,9 +56,6 @@ struct TStaticSweep {
     TStaticStepChecks* checks;
 };
 void StaticStepSweep(const TStaticSweep& s);
-void StaticStepSweep(const double* a, const double* piv, const double* gam, const double* ra,
-                     const double* rb, const double* rc, double* c, double* cOld, bool bInPlace, int from,
-                     int n, int checkFrom, const TStaticStepRules& rules, TStaticStepChecks& checks);
 // The sweeps of two independent steps (no array shared but the read-only ones) in one pass, their chains of
 // rows interleaved: each gives the same values and checks, to the bit, as StaticStepSweep alone.
 void StaticStepSweepTwo(const TStaticSweep& s, const TStaticSweep& t);

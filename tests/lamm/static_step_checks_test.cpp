@@ -148,9 +148,9 @@ TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
             else
                 cOld = old;
             TStaticStepChecks checks;
-            StaticStepSweep(bands.la.data(), bands.piv.data(), bands.gam.data(), bands.ra.data(),
-                            bands.rb.data(), bands.rc.data(), c.data(), cOld.data(), bInPlace, t.from, t.n,
-                            t.checkFrom, rules, checks);
+            StaticStepSweep(TStaticSweep{bands.la.data(), bands.piv.data(), bands.gam.data(), bands.ra.data(),
+                                         bands.rb.data(), bands.rc.data(), c.data(), cOld.data(), bInPlace,
+                                         t.from, t.n, t.checkFrom, rules, &checks});
             if (t.checkFrom > t.from)
                 StaticStepCheckRows(c.data(), cOld.data(), t.from, t.checkFrom - 1, rules, checks);
 
@@ -261,8 +261,9 @@ TEST(StaticStepChecks, TheLevelFromTheBottomRowIsTheStepErrorsLevel) {
         rules.dLevelFloor = t.floor;
         Profile c = old, cOld(N + 2, 0.0);
         TStaticStepChecks checks;
-        StaticStepSweep(bands.la.data(), bands.piv.data(), bands.gam.data(), bands.ra.data(), bands.rb.data(),
-                        bands.rc.data(), c.data(), cOld.data(), true, 1, N, 1, rules, checks);
+        StaticStepSweep(TStaticSweep{bands.la.data(), bands.piv.data(), bands.gam.data(), bands.ra.data(),
+                                     bands.rb.data(), bands.rc.data(), c.data(), cOld.data(), true, 1, N, 1, rules,
+                                     &checks});
         ExpectSameBits(checks.dLevel, 1e-4 * std::max(std::max(0.0, c[N]), t.floor), "level of row N");
         ASSERT_EQ(*std::max_element(c.begin() + 1, c.begin() + N + 1) == c[N], t.bottomLargest);
 
