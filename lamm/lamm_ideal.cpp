@@ -80,6 +80,8 @@ CLammIdeal::CLammIdeal() {
     bAbsorbanceOptics = 0;
     dScanSubsteps = 100;
     bInWorker = 0;
+    bSparePolls = 0;
+    nLastKeyPollMs = 0;
     pSweepLanes = nullptr;
     nSweepLane = 0;
 

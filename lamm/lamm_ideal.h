@@ -211,6 +211,8 @@ class CLammIdeal {
 
     // ---- output at the scan times ----
     void CLEachIterationOutput(double ri);
+    bool CLKeyStop(); // a polling point of the stepping: true when a key (or a stop request) ends it
+    void CLPollSparingly(); // sets bSparePolls, the first poll due kSparePollMs from now
     // The scan profile at a row's radii[1..n]; on a static grid through the weights found at the first scan.
     void CLResampleScanProfile(float* row, const float* radii, int n);
 
@@ -379,6 +381,10 @@ class CLammIdeal {
     uint8_t bAbsorbanceOptics;
     double dScanSubsteps; // sub-intervals of one simulated scanner sweep
     uint8_t bInWorker;    // runs in a worker thread: no key polling
+    // Solves on the thread that would otherwise wait for a worker to solve it (a list of one equation):
+    // polls the keyboard no more often than that waiting thread would (every kSparePollMs).
+    uint8_t bSparePolls;
+    std::int64_t nLastKeyPollMs; // when it last polled, ms on the steady clock
     // (not owned) the lanes of the worker that runs this solve, whose sweeps go through them, or null
     TSweepLanes* pSweepLanes;
     int nSweepLane;

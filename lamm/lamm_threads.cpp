@@ -178,6 +178,13 @@ void MultiThreadCLammIdeal::Start() {
                         });
 }
 
+void MultiThreadCLammIdeal::RunHere() {
+    if (bStarted_) return;
+    bOnCaller_ = true;
+    nExitStatus_ = Run();
+    bOnCaller_ = false;
+}
+
 void MultiThreadCLammIdeal::Wait(bool bPollKeys) {
     if (!bStarted_) return;
     const LammServices& hooks = GetLammServices();
@@ -213,7 +220,7 @@ int MultiThreadCLammIdeal::Run() {
     if (pnErrorEquation) pnErrorEquation[k] = 0;
     const CLammIdeal* t = pTemplate;
     if (t && pdS && pdD && pppfOutput) {
-        MatchProcessPriority();
+        if (!bOnCaller_) MatchProcessPriority();
         bool failed = false;
         // the next equation of this worker, 0 when none is left
         int position = 0;
@@ -255,7 +262,8 @@ int MultiThreadCLammIdeal::Run() {
                 }
                 copy->CLTakeWorkArrays(spent.get());
                 spent.reset();
-                copy->bInWorker = 1;
+                copy->bInWorker = bOnCaller_ ? t->bInWorker : 1;
+                if (bOnCaller_) copy->CLPollSparingly();
                 copy->pSweepLanes = lanes;
                 copy->nSweepLane = lane;
                 copy->nEquation = i;
@@ -301,8 +309,8 @@ int RunList(const CLammIdeal* pTemplate, int count, const double* s, const doubl
     auto mark = [&](const char* text) {
         if (bLogMTList) t->CLWriteDebugLog(text, true);
     };
-    // 1.
-    const int n = std::clamp(nLammThreads, 1, 64);
+    // 1. no more workers than equations: a worker without one would only be woken and waited for
+    const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
     int* pnError = ivector(1, n);
     int* pnEquation = ivector(1, n);
     mark("\nStarting CLRunMTList");
@@ -360,14 +368,21 @@ int RunList(const CLammIdeal* pTemplate, int count, const double* s, const doubl
     auto keyTest = [&] {
         if (!bAbort && !pTemplate->bInWorker && KeyPressed()) bAbort = true;
     };
-    for (int k = 1; k <= n; k++) {
-        workers[k]->Start();
+    if (n == 1 && count == 1) { // on this thread, which would only wait; its solver polls the keys as it would
         keyTest();
-    }
-    mark(", started ");
-    for (int k = 1; k <= n; k++) {
-        workers[k]->Wait(!pTemplate->bInWorker);
+        mark(", started ");
+        workers[1]->RunHere();
         keyTest();
+    } else {
+        for (int k = 1; k <= n; k++) {
+            workers[k]->Start();
+            keyTest();
+        }
+        mark(", started ");
+        for (int k = 1; k <= n; k++) {
+            workers[k]->Wait(!pTemplate->bInWorker);
+            keyTest();
+        }
     }
     mark(", exited ");
     // 7.

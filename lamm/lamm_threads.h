@@ -98,6 +98,9 @@ class MultiThreadCLammIdeal {
 
     int Run(); // the thread body; returns 0
     void Start();
+    // Runs the body on the calling thread instead, its solvers polling the keyboard as the caller's own
+    // would (a list of one equation: no hand-over to a worker and back).
+    void RunHere();
     // With bPollKeys the waiting thread polls KeyPressed at least every few milliseconds and sets bAbort on a
     // key, which the worker's stepping reads at its polling points (never set it on a worker thread).
     void Wait(bool bPollKeys = false);
@@ -135,6 +138,7 @@ class MultiThreadCLammIdeal {
   private:
     int nExitStatus_;
     bool bStarted_;
+    bool bOnCaller_ = false;
     std::atomic<bool> bFinished_;
 };
 

@@ -77,8 +77,12 @@ struct ScriptedCopy : CLammIdeal {
     static std::atomic<bool> keySeen; // the calling thread has seen the key press
     static std::atomic<bool> waitForKey;
     static std::atomic<int> nice[kEquations + 1]; // nice value of the thread that solved equation i
+    static std::thread::id thread[kEquations + 1]; // the thread that solved equation i
+    static bool inWorker[kEquations + 1];          // its bInWorker while it stepped
     void CLStartTimeStepping() override {
         nice[nEquation] = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        thread[nEquation] = std::this_thread::get_id();
+        inWorker[nEquation] = bInWorker != 0;
         if (nEquation == failing.load()) {
             bStepping = 0;
             bStepControlFailed = 1;
@@ -97,6 +101,8 @@ std::atomic<bool> ScriptedCopy::started{false};
 std::atomic<bool> ScriptedCopy::keySeen{false};
 std::atomic<bool> ScriptedCopy::waitForKey{false};
 std::atomic<int> ScriptedCopy::nice[kEquations + 1];
+std::thread::id ScriptedCopy::thread[kEquations + 1];
+bool ScriptedCopy::inWorker[kEquations + 1];
 
 CLammIdeal* NewScriptedCopy(const CLammIdeal* t) {
     auto* copy = new ScriptedCopy;
@@ -106,7 +112,7 @@ CLammIdeal* NewScriptedCopy(const CLammIdeal* t) {
 
 // The template routes its workers through the copy factory of the nonideal solver.
 struct ScriptedList : List {
-    ScriptedList() : List(kEquations) {
+    explicit ScriptedList(int n = kEquations) : List(n) {
         tmpl->lamm->bNonideal = 1;
         SetNonIdealCopyFactory(&NewScriptedCopy);
     }
@@ -308,6 +314,29 @@ TEST(LammThreads, ListShorterThanTheWorkers) {
     EXPECT_TRUE(list.Written(2));
 }
 
+// A list of one equation is solved on the calling thread, whose solver polls the keys as a lone solver does
+// (no worker to wake and wait for); a longer list goes to the workers, none of which is the caller.
+TEST(LammThreads, ALoneEquationIsSolvedOnTheCallingThread) {
+    for (int n : {1, 2}) {
+        KeyHook keys;
+        ScriptedList list(n);
+        ASSERT_EQ(list.Solve(4), 0) << n;
+        for (int i = 1; i <= n; i++) {
+            EXPECT_TRUE(list.Written(i)) << n;
+            EXPECT_EQ(ScriptedCopy::thread[i] == std::this_thread::get_id(), n == 1) << n << " " << i;
+            EXPECT_EQ(ScriptedCopy::inWorker[i], n > 1) << n << " " << i;
+        }
+    }
+    // the same equation on the calling thread and on a worker, to the bit
+    KeyHook keys;
+    List one(1), two(2);
+    ASSERT_EQ(one.Solve(2), 0);
+    ASSERT_EQ(two.Solve(2), 0);
+    for (int k = 1; k <= 2; k++)
+        for (int j = 1; j <= one.run.points; j++)
+            ASSERT_EQ(one.outputs[1][k][j], two.outputs[1][k][j]) << k << " " << j;
+}
+
 // A failing equation stops its worker and the list: one box per failed worker, the code comes back, and
 // equations not yet begun keep their rows (the list's s / D grows with the number, so the equations are
 // taken from the last down).
@@ -357,20 +386,23 @@ TEST(LammThreads, KeyPressStopsAfterTheEquationsUnderWay) {
 // Equations at a resting rotor whose scan lies at 1e9 s (1e8 steps of 10 s each) on two workers: the calling
 // thread polls the key while it waits, the key reported at its fifth poll sets bAbort, and the workers'
 // stepping reads it at its next polling point, so the list returns; no scan is written.
+// A lone equation polls the key itself on the calling thread, with the same end.
 TEST(LammThreads, AKeyStopsEquationsUnderWayThatWouldRunForever) {
-    static std::atomic<int> polls{0};
-    polls = 0;
-    KeyHook keys([] { return ++polls >= 5; });
-    List list(3);
-    list.run.rpm = 0;
-    list.run.times = {1e9, 2e9};
-    list.run.equilibriumLevel = 0; // a resting rotor is at equilibrium at once: without the stop it steps on
-    list.tmpl = Configure(list.run);
-    list.Solve(2);
-    EXPECT_TRUE(bAbort);
-    EXPECT_GE(polls.load(), 5);
-    for (int i = 1; i <= 3; i++)
-        EXPECT_FALSE(list.Written(i)) << i;
+    for (int n : {3, 1}) {
+        static std::atomic<int> polls{0};
+        polls = 0;
+        KeyHook keys([] { return ++polls >= 5; });
+        List list(n);
+        list.run.rpm = 0;
+        list.run.times = {1e9, 2e9};
+        list.run.equilibriumLevel = 0; // a resting rotor is at equilibrium at once: without the stop it steps on
+        list.tmpl = Configure(list.run);
+        list.Solve(2);
+        EXPECT_TRUE(bAbort) << n;
+        EXPECT_GE(polls.load(), 5) << n;
+        for (int i = 1; i <= n; i++)
+            EXPECT_FALSE(list.Written(i)) << n << " " << i;
+    }
 }
 
 // The uniform-vbar form with one initial profile per equation (the planning tool's call): without
