@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kStepsPerPoll = 64;  // steps between two polls of the stepping for a stop
+constexpr std::int64_t kSparePollMs = 10; // as a thread waiting for a worker polls
+constexpr int kStepsPerReadoutCheck = 16; // steps between two looks at the clock for a progress readout
 constexpr double kRunOnTime = 1e8; // s, the "next scan" while the stepping goes on after the last scan
 
 unsigned long EquationColour(int nEquation) {
@@ -82,6 +84,31 @@ void CLammIdeal::CLResampleScanProfile(float* row, const float* radii, int n) {
     pOutputTable->Apply(row, pdScanProfile);
 }
 
+namespace {
+
+std::int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void CLammIdeal::CLPollSparingly() {
+    bSparePolls = 1;
+    nLastKeyPollMs = SteadyMilliseconds();
+}
+
+bool CLammIdeal::CLKeyStop() {
+    if (bInWorker) return bAbort.load(); // the waiting thread polls and sets it
+    if (bSparePolls) {
+        const std::int64_t now = SteadyMilliseconds();
+        if (now - nLastKeyPollMs < kSparePollMs) return bAbort.load();
+        nLastKeyPollMs = now;
+    }
+    return KeyPressed();
+}
+
 void CLammIdeal::CLEachIterationOutput(double ri) {
     const LammServices& hooks = GetLammServices();
     const bool visible = pWindow && !bQuiet && !bQuietFit;
@@ -98,11 +125,18 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     } owed;
     if (bShowProgress && visible && hooks.pfnDrawText) {
         const ProgressValues values{dDt, dTime, dTotalAmount, ri, nSteps, nMassCheck != 0};
-        // the display's own interval when it gives one, else kProgressInterval
-        const auto now = std::chrono::steady_clock::now();
-        const bool due = hooks.pfnReadoutDue ? hooks.pfnReadoutDue() : now - tLastProgress >= kProgressInterval;
-        if (nSteps <= 1 || due) {
+        // the display's own interval when it gives one, else kProgressInterval; the clock is asked only every
+        // kStepsPerReadoutCheck steps (a step of a small grid takes about a microsecond, a clock reading a
+        // good part of that)
+        auto due = [&] {
+            if (hooks.pfnReadoutDue) return hooks.pfnReadoutDue();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - tLastProgress < kProgressInterval) return false;
             tLastProgress = now;
+            return true;
+        };
+        if (nSteps <= 1 || (nSteps % kStepsPerReadoutCheck == 0 && due())) {
+            if (nSteps <= 1 && !hooks.pfnReadoutDue) tLastProgress = std::chrono::steady_clock::now();
             DrawProgress(pWindow, values);
         } else {
             owed.window = pWindow;
@@ -116,7 +150,7 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     // request that the waiting thread sets (bAbort) on a key
     if (++nStepsSincePoll >= kStepsPerPoll) {
         nStepsSincePoll = 0;
-        if (bInWorker ? bAbort.load() : KeyPressed()) {
+        if (CLKeyStop()) {
             bStepping = 0;
             bInterrupted = 1;
             return;
@@ -126,7 +160,7 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     // 2. not yet at the next scan; running on after the last scan, where no scan time comes to poll at, a
     // key press ends the stepping
     if (dTime < dNextScanTime) {
-        if (dNextScanTime == kRunOnTime && !bInWorker && KeyPressed()) {
+        if (dNextScanTime == kRunOnTime && !bInWorker && CLKeyStop()) {
             bStepping = 0;
             bInterrupted = 1;
         }
@@ -137,7 +171,7 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
     }
 
     // 3. key polling (not inside a worker)
-    if (!bInWorker && KeyPressed()) {
+    if (!bInWorker && CLKeyStop()) {
         bStepping = 0;
         bInterrupted = 1;
     }
