@@ -97,7 +97,10 @@ void TDC::Execute(const TDrawOp& op) {
     default:
         break;
     }
-    if (pDevice) pDevice->Execute(op, s);
+    if (pDevice) {
+        pDevice->Execute(op, s);
+        LeaveVectorStateClean();
+    }
     // Operations that move the current position do so after drawing from the old one.
     if (op.kind == TDrawOpKind::LineTo) s.pos = TPoint{op.a, op.b};
     if ((op.kind == TDrawOpKind::TextOut) && (s.fAlign & kAlignUpdateCP) &&

@@ -206,7 +206,7 @@ int MessageBox(TWindow* owner, const std::string& text, const std::string& capti
         add(QMessageBox::Cancel, kIdCancel);
         break;
     }
-    box.exec();
+    ExecModal(box);
     auto it = ids.find(box.clickedButton());
     return it == ids.end() ? BoxCloseResult(buttons) : it->second;
 }
@@ -263,7 +263,7 @@ int TInputDialog::Execute() {
     layout->addWidget(label);
     layout->addWidget(edit);
     layout->addWidget(bb);
-    int rc = dlg.exec();
+    int rc = ExecModal(dlg);
     sText = FromQt(edit->text());
     return rc == QDialog::Accepted ? kIdOk : kIdCancel;
 }
@@ -732,7 +732,7 @@ int TDialog::Execute() {
         }
     }
     d.bExecuting = true;
-    int rc = d.pDialog->exec();
+    int rc = ExecModal(*d.pDialog);
     d.bExecuting = false;
     return d.bClosed ? d.nResult : rc;
 }
@@ -811,7 +811,7 @@ bool RunOpenFileDialog(TWindow* owner, const TFileDialogRequest& request, std::v
     PrepareFileDialog(dlg, request);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(request.bMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (ExecModal(dlg) != QDialog::Accepted) return false;
     paths.clear();
     for (const QString& f : dlg.selectedFiles())
         paths.push_back(FromQt(f));
@@ -847,7 +847,7 @@ bool RunSaveFileDialog(TWindow* owner, const TFileDialogRequest& request, std::s
     if (!request.sDefaultExtension.empty() && request.sDefaultExtension != "*")
         dlg.setDefaultSuffix(ToQt(request.sDefaultExtension));
     if (!request.sProposedName.empty()) dlg.selectFile(ToQt(request.sProposedName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    if (ExecModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     path = FromQt(dlg.selectedFiles().first());
     return true;
 }
@@ -885,7 +885,7 @@ bool RunTextEditor(TWindow* owner, const std::string& title, const std::string& 
     layout->addWidget(edit);
     layout->addWidget(bb);
     dlg.resize(600, 400);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (ExecModal(dlg) != QDialog::Accepted) return false;
     text = FromQt(edit->toPlainText());
     return true;
 }

@@ -30,6 +30,7 @@ class QWidget;
 class QPaintDevice;
 class QPainter;
 class QFont;
+class QDialog;
 
 // ----- Qt start-up -----
 
@@ -218,6 +219,12 @@ QFont MakeQtFont(const TFont& font, double fPixelCellHeight);
 // Logical text extent of a font (cell height in logical units).
 TSize MeasureText(const TFont& font, const std::string& text);
 
+// Clears the upper halves of the wide vector registers that Qt's code may leave in use, which would slow
+// the program's arithmetic that follows on this thread; a no-op where the processor has none.
+void LeaveVectorStateClean();
+// A modal dialog's exec, the vector state left clean for the code that follows.
+int ExecModal(QDialog& dialog);
+
 QImage BitmapToImage(const TBitmap& bitmap); // deep copy
 
 // File-dialog patterns ("*.IP*;*.RA*") as Qt's space-separated patterns matching letters in either case.
@@ -278,7 +285,7 @@ struct TScriptEvent {
 namespace script {
 // The virtual clock's milliseconds in nMs; false outside the scripted mode.
 bool VirtualClock(std::int64_t& nMs);
-void Record(const TScriptRecord& r);
+void Record(TScriptRecord r);
 // Takes the next answer. Returns false (after reporting a failure naming what) when the next answer is
 // missing or of another kind; accept decides whether an answer of the right kind matches.
 bool Take(std::initializer_list<TAnswerKind> kinds, const std::string& what,

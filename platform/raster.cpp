@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <list>
+#include <unordered_map>
 
 #include "platform/internal.h"
 
@@ -64,14 +65,50 @@ QFont MakeQtFont(const TFont& font, double fPixelCellHeight) {
     return f;
 }
 
+namespace {
+
+// The advance of a text in the font that MakeQtFont made of font (pixel size qf.pixelSize()). Shaping a text
+// takes microseconds and the program draws the same few texts over and over (a solver's progress lines, a
+// few hundred different ones among thousands), so each thread keeps the advances it measured.
+struct TAdvanceKey {
+    std::string text, face;
+    int pixelSize, weight;
+    bool italic;
+    TFontFamily family;
+    bool operator==(const TAdvanceKey&) const = default;
+};
+
+struct TAdvanceKeyHash {
+    std::size_t operator()(const TAdvanceKey& k) const {
+        std::size_t h = std::hash<std::string>()(k.text);
+        for (std::size_t part : {std::hash<std::string>()(k.face), std::size_t(k.pixelSize), std::size_t(k.weight),
+                                 std::size_t(k.italic), std::size_t(k.family)})
+            h = h * 1000003u ^ part;
+        return h;
+    }
+};
+
+double TextAdvance(const TFont& font, const QFont& qf, const std::string& text, const QString* qtText = nullptr) {
+    constexpr std::size_t kKept = 4096;
+    thread_local std::unordered_map<TAdvanceKey, double, TAdvanceKeyHash> advances;
+    TAdvanceKey key{text, font.sFace, qf.pixelSize(), font.nWeight, font.bItalic, font.family};
+    if (const auto it = advances.find(key); it != advances.end()) return it->second;
+    const double w = QFontMetricsF(qf).horizontalAdvance(qtText ? *qtText : ToQt(text));
+    if (advances.size() >= kKept) advances.clear();
+    advances.emplace(std::move(key), w);
+    return w;
+}
+
+} // namespace
+
 TSize MeasureText(const TFont& font, const std::string& text) {
     if (!EnsureQt()) return TSize{int(text.size()) * font.nHeight / 2, font.nHeight};
     int h = std::abs(font.nHeight);
     // Measure at a comfortable size and scale, so that small logical heights keep their proportions.
     const double kMeasureCell = 100.0;
     QFont f = MakeQtFont(font, kMeasureCell);
-    QFontMetricsF fm(f);
-    double w = fm.horizontalAdvance(ToQt(text)) * h / kMeasureCell;
+    double w = TextAdvance(font, f, text) * h / kMeasureCell;
+    LeaveVectorStateClean();
     return TSize{RoundToInt(w), h};
 }
 
@@ -249,7 +286,7 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
     QFont f = MakeQtFont(s.font, cell);
     QFontMetricsF fm(f);
     QString text = ToQt(op.sText);
-    double w = fm.horizontalAdvance(text);
+    double w = TextAdvance(s.font, f, op.sText, &text);
     double dx, dy;
     s.Map(x, y, dx, dy);
     double ox = 0;
@@ -305,8 +342,8 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
         r.sText = op.sText;
         r.x = x;
         r.y = y;
-        script::Record(r);
         if (pTrackedTexts) pTrackedTexts->push_back(r);
+        script::Record(std::move(r));
     }
 }
 

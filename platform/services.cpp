@@ -138,7 +138,7 @@ bool TPrinter::Print(TWindow* owner, TPrintout& printout, bool bPrompt) {
     if (bPrompt) {
         QPrintDialog dlg(&printer, WidgetOf(owner));
         dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        if (dlg.exec() != QDialog::Accepted) return false;
+        if (ExecModal(dlg) != QDialog::Accepted) return false;
     }
     std::unique_ptr<CRasterDevice> device = std::make_unique<CRasterDevice>(&printer, nullptr, nullptr);
     CDeviceDC dc(std::move(device));
@@ -168,7 +168,7 @@ bool TPrinter::Setup(TWindow* owner) {
     if (!EnsureQt()) return false;
     if (!pImpl->pPrinter) pImpl->pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPageSetupDialog dlg(pImpl->pPrinter.get(), WidgetOf(owner));
-    return dlg.exec() == QDialog::Accepted;
+    return ExecModal(dlg) == QDialog::Accepted;
 }
 
 // ----- starting programs -----

@@ -322,6 +322,7 @@ class CClientWidget : public QWidget {
 
   protected:
     bool event(QEvent* e) override {
+        LeaveVectorStateClean(); // the handlers below run the program's commands
         // Accelerators come before the menu bar's own shortcuts (Alt+F may be a command).
         if (e->type() == QEvent::ShortcutOverride) {
             QKeyEvent* k = static_cast<QKeyEvent*>(e);
@@ -471,6 +472,7 @@ QAction* TFrameWindow::CFrameImpl::NewAction(const std::string& text, int id, un
     QObject::connect(a, &QAction::triggered, [owner, id, a](bool) {
         // The check mark belongs to the program: undo Qt's own toggling.
         if (a->isCheckable()) a->setChecked(true);
+        LeaveVectorStateClean();
         owner->SendCommand(id);
     });
     return a;
@@ -967,6 +969,7 @@ static void SendAndRecordCommand(TFrameWindow& w, int nId) {
 }
 
 void DeliverScriptEvent(TFrameWindow& w, const TScriptEvent& ev) {
+    LeaveVectorStateClean();
     switch (ev.kind) {
     case TScriptEventKind::Command:
         SendAndRecordCommand(w, ev.nId);
@@ -1203,6 +1206,7 @@ bool PollPass(bool bKeyboardOnly) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
     QCoreApplication::instance()->removeEventFilter(&filter);
+    LeaveVectorStateClean();
     gInPollPass = wasInPass;
     for (auto& [obj, ev] : filter.deferred) {
         if (obj)

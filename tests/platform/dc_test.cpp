@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/dc.h"
 #include "platform/script.h"
@@ -254,6 +258,57 @@ TEST(TextTest, ExtentGrowsWithTextAndHeightIsTheCell) {
     EXPECT_EQ(one.cy, 16);
     EXPECT_GT(two.cx, 2 * one.cx);
 }
+
+// Advances are kept per font and text: each font's own width places its right-aligned text, whichever font
+// measured the same text before.
+TEST(TextTest, EachFontPlacesItsTextByItsOwnWidth) {
+    TFont bold(30, 0, 700), italic(30), mono(30, 0, 400, TFontFamily::Modern), large(45);
+    italic.bItalic = true;
+    const TFont fonts[] = {TFont(30), bold, italic, mono, large, TFont(30)};
+    std::vector<int> widths;
+    for (const TFont& font : fonts) {
+        SCOPED_TRACE(widths.size());
+        TBitmap b(600, 200);
+        TBitmapDC dc(b);
+        dc.SetBkMode(TBkMode::Transparent);
+        dc.SelectFont(font);
+        dc.SetTextAlign(kAlignRight | kAlignBaseline);
+        dc.TextOut(500, 100, "Wxyz 123");
+        const TRect ink = InkBox(b);
+        ASSERT_FALSE(ink.IsEmpty());
+        EXPECT_NEAR(ink.right, 500, 4);
+        widths.push_back(dc.GetTextExtent("Wxyz 123").cx);
+    }
+    EXPECT_GT(widths[1], widths[0]); // bold
+    EXPECT_NE(widths[3], widths[0]); // monospaced
+    EXPECT_NEAR(double(widths[4]) / widths[0], 1.5, 0.1);
+    EXPECT_EQ(widths[5], widths[0]);
+}
+
+#if defined(__x86_64__)
+// Qt's drawing may leave the upper halves of the wide vector registers in use, which slows the scalar
+// arithmetic that follows on the thread several times over; drawing leaves them clear.
+TEST(TextTest, DrawingLeavesTheWideRegistersClear) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d) || !(a & 4u)) GTEST_SKIP() << "no XGETBV of the registers in use";
+    auto upperInUse = [] {
+        unsigned lo = 0, hi = 0;
+        asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+        return (lo & 4u) != 0;
+    };
+    TBitmap bitmap(400, 200);
+    TBitmapDC dc(bitmap);
+    dc.SelectFont(TFont(30));
+    for (const char* text : {"dt = 1.000000 sec  ", "#it = 1519   ", "t = 138600 sec  "}) {
+        dc.TextOut(10, 50, text);
+        EXPECT_FALSE(upperInUse()) << text;
+        dc.GetTextExtent(text);
+        EXPECT_FALSE(upperInUse()) << text;
+        dc.FillRect(TRect{0, 0, 400, 200}, TBrush::White());
+        EXPECT_FALSE(upperInUse()) << text;
+    }
+}
+#endif
 
 TEST(TextTest, UpdateCurrentPositionMovesAlongTheText) {
     TPictureDC dc;
