@@ -71,8 +71,10 @@ void BM_OptimizeCommand(benchmark::State& state) {
         state.PauseTiming();
         const std::string folder = FreshFolder();
         ResetCombinedGenerators();
+        StaticGridStatistics.Reset();
         state.ResumeTiming();
         const TScenarioResult result = RunScenarioText(Scenario("key Ctrl+O\n"), &OwlMain, folder);
+        StaticWork::Counted().Report(state); // the same work as the computation's
         if (!result.bPassed) state.SkipWithError(result.sReport.substr(0, 2000).c_str());
     }
     state.counters["t_opt_h"] = fBestTimeToEq;

@@ -410,7 +410,8 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
         char* argv[] = {arg0.data(), nullptr};
         result.nExitCode = entry(1, argv);
 
-        const std::vector<TScriptRecord> records = TScript::Records();
+        result.records = TScript::Records();
+        const std::vector<TScriptRecord>& records = result.records;
         for (const CExpectation& e : expectations) {
             if (e.nStep != 0) continue;
             bool bKnown = true;
@@ -428,7 +429,7 @@ TScenarioResult RunScenarioText(const std::string& scenarioText, TProgramEntry e
     }
     result.bPassed = report.empty();
     result.sReport = report + "transcript:\n" + TScript::TranscriptText();
-    result.records = TScript::Records();
+    if (!bParseOk) result.records = TScript::Records();
     TScript::End();
     return result;
 }

@@ -40,8 +40,10 @@ void DumpTranscriptAtExit() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     if (!gState.bActive) return;
     std::string text;
-    for (const TScriptRecord& r : gState.records)
-        text += r.Line() + "\n";
+    for (const TScriptRecord& r : gState.records) {
+        text += r.Line();
+        text += '\n';
+    }
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }
@@ -136,15 +138,14 @@ std::string TAnswer::Describe() const {
 }
 
 std::string TScriptRecord::Line() const {
-    std::ostringstream o;
-    o << sKind;
-    if (!sOwner.empty()) o << " owner=" << sOwner;
-    if (!sCaption.empty()) o << " caption=\"" << script::Escape(sCaption) << "\"";
-    if (!sText.empty()) o << " text=\"" << script::Escape(sText) << "\"";
-    if (!sDetail.empty()) o << " detail=\"" << script::Escape(sDetail) << "\"";
-    if (nId != 0) o << " id=" << nId;
-    if (x != 0 || y != 0) o << " at=(" << x << "," << y << ")";
-    return o.str();
+    std::string o = sKind;
+    if (!sOwner.empty()) o += " owner=" + sOwner;
+    if (!sCaption.empty()) o += " caption=\"" + script::Escape(sCaption) + "\"";
+    if (!sText.empty()) o += " text=\"" + script::Escape(sText) + "\"";
+    if (!sDetail.empty()) o += " detail=\"" + script::Escape(sDetail) + "\"";
+    if (nId != 0) o += " id=" + std::to_string(nId);
+    if (x != 0 || y != 0) o += " at=(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return o;
 }
 
 // ----- TScript -----
@@ -380,8 +381,10 @@ std::string TScript::TranscriptText() {
     FlushWorkerDrawing(); // the texts the workers drew
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     std::string text;
-    for (const TScriptRecord& r : gState.records)
-        text += r.Line() + "\n";
+    for (const TScriptRecord& r : gState.records) {
+        text += r.Line();
+        text += '\n';
+    }
     return text;
 }
 
@@ -447,10 +450,10 @@ TPicture TScript::LastPrintedPage() {
 
 // ----- internals -----
 
-void script::Record(const TScriptRecord& r) {
+void script::Record(TScriptRecord r) {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     if (!gState.bActive) return;
-    gState.records.push_back(r);
+    gState.records.push_back(std::move(r));
     gState.records.back().dWallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
