@@ -2,11 +2,15 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QSvgGenerator>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -97,6 +101,43 @@ double TextAdvance(const TFont& font, const QFont& qf, const std::string& text, 
     if (advances.size() >= kKept) advances.clear();
     advances.emplace(std::move(key), w);
     return w;
+}
+
+// A text shaped in a font: its glyph runs laid out from the top of the line, and the line's ascent.
+struct TShapedText {
+    QList<QGlyphRun> runs;
+    double ascent = 0;
+};
+
+// Draws text with its left end on the baseline at origin, as QPainter::drawText does, from glyphs shaped once
+// per thread: drawText shapes the text again at every call, and the program draws a few hundred different
+// texts thousands of times (the solver's progress lines). The same pixels as drawText for unrotated text of
+// printable ASCII that starts at a whole pixel under a translation on an image, to which it keeps (the caller
+// sees to the first two); any other goes to drawText (an SVG keeps its texts as text; a fraction of a pixel
+// rounds differently on the two ways and can move a glyph by one).
+void DrawShapedText(QPainter& painter, const TFont& font, const QFont& qf, const std::string& text,
+                    const QString& qtText, QPointF origin) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    const bool raster = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+    if (!plain || !raster || painter.transform().type() > QTransform::TxTranslate) {
+        painter.drawText(origin, qtText);
+        return;
+    }
+    constexpr std::size_t kKept = 4096;
+    thread_local std::unordered_map<TAdvanceKey, TShapedText, TAdvanceKeyHash> shapedTexts;
+    TAdvanceKey key{text, font.sFace, qf.pixelSize(), font.nWeight, font.bItalic, font.family};
+    auto it = shapedTexts.find(key);
+    if (it == shapedTexts.end()) {
+        QTextLayout layout(qtText, qf);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (shapedTexts.size() >= kKept) shapedTexts.clear();
+        it = shapedTexts.emplace(std::move(key), TShapedText{layout.glyphRuns(), line.ascent()}).first;
+    }
+    const QPointF top(origin.x(), origin.y() - it->second.ascent);
+    for (const QGlyphRun& run : it->second.runs)
+        painter.drawGlyphRun(top, run);
 }
 
 } // namespace
@@ -328,7 +369,10 @@ void CRasterDevice::DrawText(const TDrawOp& op, const State& s, int x, int y, bo
     if (s.bkMode == TBkMode::Opaque)
         pPainter->fillRect(QRectF(ox, oy - fm.ascent(), w, fm.height()), ToQColor(s.bkColor));
     pPainter->setPen(ToQColor(s.textColor));
-    pPainter->drawText(QPointF(ox, oy), text);
+    if (s.font.nEscapement == 0 && std::nearbyint(dx + ox) == dx + ox) // unrotated, from a whole pixel
+        DrawShapedText(*pPainter, s.font, f, op.sText, text, QPointF(ox, oy));
+    else
+        pPainter->drawText(QPointF(ox, oy), text);
     pPainter->restore();
     for (std::uint32_t* pixel : vBlendedOver)
         if ((*pixel >> 24) != 0) { // drawn over what was below: counts as not drawn by the picture

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -136,6 +137,48 @@ TEST(RasterBatchTest, OnePixelLinesAreThePixelsQtDraws) {
         }
         ASSERT_EQ(CountDifferentPixels(fast, reference, 0), 0) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
     }
+}
+
+// Texts are drawn from glyphs shaped once and kept: the first drawing of a text and every later one are the
+// pixels of QPainter::drawText, in each family, weight and slant, at fractional origins (centred text).
+TEST(RasterBatchTest, KeptShapesOfTextAreThePixelsQtDraws) {
+    ASSERT_TRUE(EnsureQt());
+    const char* texts[] = {"dt = 1.000000 sec  ", "#it = 1519   ", "solving Lamm equations...       ",
+                           "Wxyz 123 AVAV To.", "(1) 12: 15.000 h | om(0)=42000 | 0.123456 | ... | 1.0  "};
+    for (TFontFamily family : {TFontFamily::Roman, TFontFamily::Swiss, TFontFamily::Modern})
+        for (int height : {11, 16, 23})
+            for (int weight : {400, 700})
+                for (bool italic : {false, true})
+                    for (unsigned align : {kAlignLeft | kAlignTop, kAlignCenter | kAlignBaseline})
+                        for (const char* text : texts) {
+                            TFont font(height, 0, weight, family);
+                            font.bItalic = italic;
+                            TBitmap kept(420, 60), reference(420, 60);
+                            for (int pass = 0; pass < 2; ++pass) { // shaped, then from the kept shapes
+                                kept = TBitmap(420, 60);
+                                TBitmapDC dc(kept);
+                                dc.SetBkMode(TBkMode::Transparent);
+                                dc.SelectFont(font);
+                                dc.SetTextAlign(align);
+                                dc.TextOut(210, 30, text);
+                            }
+                            {
+                                QImage image = Wrap(reference);
+                                QPainter p(&image);
+                                const QFont f = MakeQtFont(font, height);
+                                const QFontMetricsF fm(f);
+                                const QString qtText = QString::fromLatin1(text);
+                                const double w = fm.horizontalAdvance(qtText);
+                                const bool centre = (align & kAlignCenter) == kAlignCenter;
+                                p.translate(210, 30);
+                                p.setFont(f);
+                                p.setPen(Qt::black);
+                                p.drawText(QPointF(centre ? -w / 2 : 0, centre ? 0 : fm.ascent()), qtText);
+                            }
+                            ASSERT_EQ(CountDifferentPixels(kept, reference, 0), 0)
+                                << text << " family " << int(family) << " height " << height << " weight "
+                                << weight << " italic " << italic << " align " << align;
+                        }
 }
 
 // Symbols move to their point and back around each shape: only the last position is recorded, the
