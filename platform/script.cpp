@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <sstream>
 
 #include "platform/internal.h"
@@ -16,7 +17,7 @@ struct CScriptState {
     std::string sProgramFolder;
     std::deque<TAnswer> answers;
     std::deque<TScriptEvent> events;
-    std::vector<TScriptRecord> records;
+    std::deque<TScriptRecord> records; // grows by blocks: a long run records tens of thousands
     std::vector<std::string> failures;
     std::vector<std::pair<long, unsigned>> keys; // poll count at which a key is reported
     std::vector<std::string> failingPrograms;
@@ -365,7 +366,7 @@ void TScript::AllowRealProgramStarts(bool bAllow) {
 std::vector<TScriptRecord> TScript::Records() {
     FlushWorkerDrawing(); // the texts the workers drew
     std::lock_guard<std::recursive_mutex> lock(gMutex);
-    return gState.records;
+    return std::vector<TScriptRecord>(gState.records.begin(), gState.records.end());
 }
 
 std::vector<TScriptRecord> TScript::Records(const std::string& kind) {
