@@ -115,16 +115,15 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
 
     // 1. progress: the first step of a solve, then at most every kProgressInterval, and the step that ends
     // the stepping here (at the end of this function), so that the lines left on the window are the last ones
-    struct OwedProgress { // drawn when this call ends the stepping
-        TXLAWindow* window = nullptr;
-        const int* stepping = nullptr;
-        ProgressValues values{};
+    auto values = [&] { return ProgressValues{dDt, dTime, dTotalAmount, ri, nSteps, nMassCheck != 0}; };
+    struct OwedProgress { // drawn when this call ends the stepping, with the values of this step
+        const CLammIdeal* solver = nullptr;
+        const decltype(values)* of = nullptr;
         ~OwedProgress() {
-            if (window && !*stepping) DrawProgress(window, values);
+            if (solver && !solver->bStepping) DrawProgress(solver->pWindow, (*of)());
         }
     } owed;
     if (bShowProgress && visible && hooks.pfnDrawText) {
-        const ProgressValues values{dDt, dTime, dTotalAmount, ri, nSteps, nMassCheck != 0};
         // the display's own interval when it gives one, else kProgressInterval; the clock is asked only every
         // kStepsPerReadoutCheck steps (a step of a small grid takes about a microsecond, a clock reading a
         // good part of that)
@@ -137,11 +136,10 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
         };
         if (nSteps <= 1 || (nSteps % kStepsPerReadoutCheck == 0 && due())) {
             if (nSteps <= 1 && !hooks.pfnReadoutDue) tLastProgress = std::chrono::steady_clock::now();
-            DrawProgress(pWindow, values);
+            DrawProgress(pWindow, values());
         } else {
-            owed.window = pWindow;
-            owed.stepping = &bStepping;
-            owed.values = values;
+            owed.solver = this;
+            owed.of = &values;
         }
     }
 
