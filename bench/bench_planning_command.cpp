@@ -67,6 +67,9 @@ bool NotThePlanningBuild(benchmark::State& state) {
 void BM_OptimizeCommand(benchmark::State& state) {
     if (NotThePlanningBuild(state)) return;
     SetTimeSeedSource(&FixedSeed);
+    // The process's first start of the program also starts Qt and loads the fonts, once per process; the
+    // computation's benchmark has them from its preparation, and so has this one from a start before it.
+    RunScenarioText(Scenario(""), &OwlMain, FreshFolder());
     for (auto _ : state) {
         state.PauseTiming();
         const std::string folder = FreshFolder();
