@@ -942,6 +942,7 @@ TBitmap TClientDC::CopyDeviceArea(const TRect& rc) const {
 // ----- TApplication -----
 
 TApplication::TApplication(const std::string& name, int, char**) : sName(name) {
+    KeepFreedMemory();
     EnsureQt();
 }
 

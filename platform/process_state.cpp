@@ -1,4 +1,9 @@
+// The processor and memory state the program's computations run in.
 #include <QDialog>
+
+#include <malloc.h>
+
+#include <mutex>
 
 #include "platform/internal.h"
 
@@ -32,4 +37,15 @@ int ExecModal(QDialog& dialog) {
     const int rc = dialog.exec();
     LeaveVectorStateClean();
     return rc;
+}
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // blocks below 64 MB come from the heap and go back to it; the heap keeps up to 512 MB free at its top
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    });
+#endif
 }
