@@ -382,7 +382,7 @@ class CLammIdeal {
     double dScanSubsteps; // sub-intervals of one simulated scanner sweep
     uint8_t bInWorker;    // runs in a worker thread: no key polling
     // Solves on the thread that would otherwise wait for a worker to solve it (a list of one equation):
-    // polls the keyboard no more often than that waiting thread would (every kSparePollMs).
+    // polls the keyboard at most every kSparePollMs (the waiting thread looked every 1-10 ms).
     uint8_t bSparePolls;
     std::int64_t nLastKeyPollMs; // when it last polled, ms on the steady clock
     // (not owned) the lanes of the worker that runs this solve, whose sweeps go through them, or null

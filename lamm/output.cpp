@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kStepsPerPoll = 64;  // steps between two polls of the stepping for a stop
-constexpr std::int64_t kSparePollMs = 10; // as a thread waiting for a worker polls
+constexpr std::int64_t kSparePollMs = 10; // polls of a solver on the calling thread of a list of one
 constexpr int kStepsPerReadoutCheck = 16; // steps between two looks at the clock for a progress readout
 constexpr double kRunOnTime = 1e8; // s, the "next scan" while the stepping goes on after the last scan
 
@@ -124,18 +124,22 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
         }
     } owed;
     if (bShowProgress && visible && hooks.pfnDrawText) {
-        // the display's own interval when it gives one, else kProgressInterval; the clock is asked only every
-        // kStepsPerReadoutCheck steps (a step of a small grid takes about a microsecond, a clock reading a
-        // good part of that)
-        auto due = [&] {
-            if (hooks.pfnReadoutDue) return hooks.pfnReadoutDue();
-            const auto now = std::chrono::steady_clock::now();
-            if (now - tLastProgress < kProgressInterval) return false;
-            tLastProgress = now;
-            return true;
-        };
-        if (nSteps <= 1 || (nSteps % kStepsPerReadoutCheck == 0 && due())) {
-            if (nSteps <= 1 && !hooks.pfnReadoutDue) tLastProgress = std::chrono::steady_clock::now();
+        // the display's own interval when it gives one, else kProgressInterval; the clock is asked at the first
+        // step, whose lines are drawn whatever it says and start the interval anew when it is due, and then
+        // only every kStepsPerReadoutCheck steps (a step of a small grid takes about a microsecond, a clock
+        // reading a good part of that)
+        const bool first = nSteps <= 1;
+        bool draw = false;
+        if (first || nSteps % kStepsPerReadoutCheck == 0) {
+            if (hooks.pfnReadoutDue) {
+                draw = hooks.pfnReadoutDue() || first;
+            } else {
+                const auto now = std::chrono::steady_clock::now();
+                draw = first || now - tLastProgress >= kProgressInterval;
+                if (draw) tLastProgress = now;
+            }
+        }
+        if (draw) {
             DrawProgress(pWindow, values());
         } else {
             owed.solver = this;

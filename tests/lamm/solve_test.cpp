@@ -524,6 +524,32 @@ TEST(LammOutput, ProgressLinesAreThinnedButShowTheFirstAndLastStep) {
     SetLammServices(LammServices{});
 }
 
+// The first step's lines start the display's interval: a display whose interval is due once (then not for a
+// long while) gets the first step's lines and the last step's, nothing between.
+TEST(LammOutput, TheFirstStepsLinesStartTheDisplaysInterval) {
+    static int asked;
+    asked = 0;
+    LammServices hooks;
+    hooks.pfnDrawText = &RecordText;
+    hooks.pfnReadoutDue = [] { return asked++ == 0; };
+    SetLammServices(hooks);
+    auto* window = reinterpret_cast<TXLAWindow*>(0x1000); // only passed through
+    gTexts.clear();
+    LammRun run;
+    run.times = {600, 1200, 1800, 2400, 3000, 3600};
+    run.dtScale = 0.02; // hundreds of steps
+    auto st = Configure(run);
+    st->lamm->CLSetOutput(window, nullptr, st->headers.data(), st->out, st->radii.data(), run.points, nullptr,
+                          nullptr, 1, nullptr, int(run.times.size()), 1, 0, 0, 0, 0.0f, 0, 0.0f, 0);
+    ASSERT_EQ(st->lamm->CLSolve(), 0);
+    ASSERT_EQ(gTexts.size(), 8u);
+    EXPECT_EQ(gTexts[1].text, "#it = 1   ");
+    EXPECT_EQ(gTexts[5].text, "#it = " + std::to_string(st->lamm->nSteps) + "   ");
+    EXPECT_GT(asked, 1) << "asked again later";
+    EXPECT_LT(asked, st->lamm->nSteps / 8) << "not at every step";
+    SetLammServices(LammServices{});
+}
+
 // A scanner of finite speed takes the plateau later at larger radii: in the plateau the scan shows
 // c0 exp(-2 s w^2 (t + (x - m) / v)), v the scanner speed. s = 10 S at 60 000 rpm, 0.5 cm/min: between
 // 6.5 and 7.0 cm the plateau falls by exp(-2 s w^2 60 s) = 0.995274.
