@@ -103,8 +103,10 @@ double TextAdvance(const TFont& font, const QFont& qf, const std::string& text, 
     return w;
 }
 
-// A text shaped in a font: its glyph runs laid out from the top of the line, and the line's ascent.
+// A text shaped in a font: its glyph runs laid out from the top of the line, and the line's ascent; not yet
+// shaped after its first drawing (most texts drawn once are never drawn again).
 struct TShapedText {
+    bool bShaped = false;
     QList<QGlyphRun> runs;
     double ascent = 0;
 };
@@ -127,13 +129,18 @@ void DrawShapedText(QPainter& painter, const TFont& font, const QFont& qf, const
     thread_local std::unordered_map<TAdvanceKey, TShapedText, TAdvanceKeyHash> shapedTexts;
     TAdvanceKey key{text, font.sFace, qf.pixelSize(), font.nWeight, font.bItalic, font.family};
     auto it = shapedTexts.find(key);
-    if (it == shapedTexts.end()) {
+    if (it == shapedTexts.end()) { // the first drawing: drawText shapes it as cheaply as a layout would
+        if (shapedTexts.size() >= kKept) shapedTexts.clear();
+        shapedTexts.emplace(std::move(key), TShapedText{});
+        painter.drawText(origin, qtText);
+        return;
+    }
+    if (!it->second.bShaped) {
         QTextLayout layout(qtText, qf);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        if (shapedTexts.size() >= kKept) shapedTexts.clear();
-        it = shapedTexts.emplace(std::move(key), TShapedText{layout.glyphRuns(), line.ascent()}).first;
+        it->second = TShapedText{true, layout.glyphRuns(), line.ascent()};
     }
     const QPointF top(origin.x(), origin.y() - it->second.ascent);
     for (const QGlyphRun& run : it->second.runs)

@@ -139,8 +139,9 @@ TEST(RasterBatchTest, OnePixelLinesAreThePixelsQtDraws) {
     }
 }
 
-// Texts are drawn from glyphs shaped once and kept: the first drawing of a text and every later one are the
-// pixels of QPainter::drawText, in each family, weight and slant, at fractional origins (centred text).
+// Texts drawn again are drawn from glyphs shaped once and kept: the first drawing of a text (drawText), the
+// second (shaped and kept) and every later one (from the kept glyphs) are the pixels of QPainter::drawText,
+// in each family, weight and slant, also where the text starts at a fraction of a pixel (centred text).
 TEST(RasterBatchTest, KeptShapesOfTextAreThePixelsQtDraws) {
     ASSERT_TRUE(EnsureQt());
     const char* texts[] = {"dt = 1.000000 sec  ", "#it = 1519   ", "solving Lamm equations...       ",
@@ -153,15 +154,7 @@ TEST(RasterBatchTest, KeptShapesOfTextAreThePixelsQtDraws) {
                         for (const char* text : texts) {
                             TFont font(height, 0, weight, family);
                             font.bItalic = italic;
-                            TBitmap kept(420, 60), reference(420, 60);
-                            for (int pass = 0; pass < 2; ++pass) { // shaped, then from the kept shapes
-                                kept = TBitmap(420, 60);
-                                TBitmapDC dc(kept);
-                                dc.SetBkMode(TBkMode::Transparent);
-                                dc.SelectFont(font);
-                                dc.SetTextAlign(align);
-                                dc.TextOut(210, 30, text);
-                            }
+                            TBitmap reference(420, 60);
                             {
                                 QImage image = Wrap(reference);
                                 QPainter p(&image);
@@ -175,9 +168,19 @@ TEST(RasterBatchTest, KeptShapesOfTextAreThePixelsQtDraws) {
                                 p.setPen(Qt::black);
                                 p.drawText(QPointF(centre ? -w / 2 : 0, centre ? 0 : fm.ascent()), qtText);
                             }
-                            ASSERT_EQ(CountDifferentPixels(kept, reference, 0), 0)
-                                << text << " family " << int(family) << " height " << height << " weight "
-                                << weight << " italic " << italic << " align " << align;
+                            for (int pass = 1; pass <= 3; ++pass) {
+                                TBitmap drawn(420, 60);
+                                {
+                                    TBitmapDC dc(drawn);
+                                    dc.SetBkMode(TBkMode::Transparent);
+                                    dc.SelectFont(font);
+                                    dc.SetTextAlign(align);
+                                    dc.TextOut(210, 30, text);
+                                }
+                                ASSERT_EQ(CountDifferentPixels(drawn, reference, 0), 0)
+                                    << text << " family " << int(family) << " height " << height << " weight "
+                                    << weight << " italic " << italic << " align " << align << " drawing " << pass;
+                            }
                         }
 }
 
