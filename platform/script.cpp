@@ -35,16 +35,22 @@ std::recursive_mutex gMutex;
 CScriptState gState;
 bool gAtExitRegistered = false;
 
-// A fatal error box ends the process; the transcript is written to stderr so that a death test
-// can see what was shown.
-void DumpTranscriptAtExit() {
-    std::lock_guard<std::recursive_mutex> lock(gMutex);
-    if (!gState.bActive) return;
+// The records, a line each (gMutex held).
+std::string RecordLines() {
     std::string text;
     for (const TScriptRecord& r : gState.records) {
         text += r.Line();
         text += '\n';
     }
+    return text;
+}
+
+// A fatal error box ends the process; the transcript is written to stderr so that a death test
+// can see what was shown.
+void DumpTranscriptAtExit() {
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    if (!gState.bActive) return;
+    const std::string text = RecordLines();
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }
@@ -381,12 +387,7 @@ std::vector<TScriptRecord> TScript::Records(const std::string& kind) {
 std::string TScript::TranscriptText() {
     FlushWorkerDrawing(); // the texts the workers drew
     std::lock_guard<std::recursive_mutex> lock(gMutex);
-    std::string text;
-    for (const TScriptRecord& r : gState.records) {
-        text += r.Line();
-        text += '\n';
-    }
-    return text;
+    return RecordLines();
 }
 
 void TScript::ClearTranscript() {
