@@ -71,19 +71,22 @@ QFont MakeQtFont(const TFont& font, double fPixelCellHeight) {
 
 namespace {
 
-// The advance of a text in the font that MakeQtFont made of font (pixel size qf.pixelSize()). Shaping a text
-// takes microseconds and the program draws the same few texts over and over (a solver's progress lines, a
-// few hundred different ones among thousands), so each thread keeps the advances it measured.
-struct TAdvanceKey {
+// A text in the font that MakeQtFont made of font (pixel size qf.pixelSize()): the key of what each thread
+// keeps of the texts it measured and drew. Shaping a text takes microseconds, and the program draws the same
+// few texts over and over (a solver's progress lines: a few hundred different ones among thousands).
+struct TFontTextKey {
     std::string text, face;
     int pixelSize, weight;
     bool italic;
     TFontFamily family;
-    bool operator==(const TAdvanceKey&) const = default;
+    TFontTextKey(const TFont& font, const QFont& qf, const std::string& s)
+        : text(s), face(font.sFace), pixelSize(qf.pixelSize()), weight(font.nWeight), italic(font.bItalic),
+          family(font.family) {}
+    bool operator==(const TFontTextKey&) const = default;
 };
 
-struct TAdvanceKeyHash {
-    std::size_t operator()(const TAdvanceKey& k) const {
+struct TFontTextKeyHash {
+    std::size_t operator()(const TFontTextKey& k) const {
         std::size_t h = std::hash<std::string>()(k.text);
         for (std::size_t part : {std::hash<std::string>()(k.face), std::size_t(k.pixelSize), std::size_t(k.weight),
                                  std::size_t(k.italic), std::size_t(k.family)})
@@ -92,15 +95,28 @@ struct TAdvanceKeyHash {
     }
 };
 
+// What a thread keeps per font and text, up to kKept texts (then it starts afresh).
+template <class V> class TKeptPerText {
+  public:
+    V* Find(const TFontTextKey& key) {
+        const auto it = kept.find(key);
+        return it == kept.end() ? nullptr : &it->second;
+    }
+    V& Keep(TFontTextKey key, V value) {
+        if (kept.size() >= kKept) kept.clear();
+        return kept.insert_or_assign(std::move(key), std::move(value)).first->second;
+    }
+
+  private:
+    static constexpr std::size_t kKept = 4096;
+    std::unordered_map<TFontTextKey, V, TFontTextKeyHash> kept;
+};
+
 double TextAdvance(const TFont& font, const QFont& qf, const std::string& text, const QString* qtText = nullptr) {
-    constexpr std::size_t kKept = 4096;
-    thread_local std::unordered_map<TAdvanceKey, double, TAdvanceKeyHash> advances;
-    TAdvanceKey key{text, font.sFace, qf.pixelSize(), font.nWeight, font.bItalic, font.family};
-    if (const auto it = advances.find(key); it != advances.end()) return it->second;
-    const double w = QFontMetricsF(qf).horizontalAdvance(qtText ? *qtText : ToQt(text));
-    if (advances.size() >= kKept) advances.clear();
-    advances.emplace(std::move(key), w);
-    return w;
+    thread_local TKeptPerText<double> advances;
+    TFontTextKey key(font, qf, text);
+    if (const double* w = advances.Find(key)) return *w;
+    return advances.Keep(std::move(key), QFontMetricsF(qf).horizontalAdvance(qtText ? *qtText : ToQt(text)));
 }
 
 // A text shaped in a font: its glyph runs laid out from the top of the line, and the line's ascent; not yet
@@ -125,25 +141,23 @@ void DrawShapedText(QPainter& painter, const TFont& font, const QFont& qf, const
         painter.drawText(origin, qtText);
         return;
     }
-    constexpr std::size_t kKept = 4096;
-    thread_local std::unordered_map<TAdvanceKey, TShapedText, TAdvanceKeyHash> shapedTexts;
-    TAdvanceKey key{text, font.sFace, qf.pixelSize(), font.nWeight, font.bItalic, font.family};
-    auto it = shapedTexts.find(key);
-    if (it == shapedTexts.end()) { // the first drawing: drawText shapes it as cheaply as a layout would
-        if (shapedTexts.size() >= kKept) shapedTexts.clear();
-        shapedTexts.emplace(std::move(key), TShapedText{});
+    thread_local TKeptPerText<TShapedText> shapedTexts;
+    TFontTextKey key(font, qf, text);
+    TShapedText* shaped = shapedTexts.Find(key);
+    if (!shaped) { // the first drawing: drawText shapes it as cheaply as a layout would
+        shapedTexts.Keep(std::move(key), TShapedText{});
         painter.drawText(origin, qtText);
         return;
     }
-    if (!it->second.bShaped) {
+    if (!shaped->bShaped) {
         QTextLayout layout(qtText, qf);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        it->second = TShapedText{true, layout.glyphRuns(), line.ascent()};
+        *shaped = TShapedText{true, layout.glyphRuns(), line.ascent()};
     }
-    const QPointF top(origin.x(), origin.y() - it->second.ascent);
-    for (const QGlyphRun& run : it->second.runs)
+    const QPointF top(origin.x(), origin.y() - shaped->ascent);
+    for (const QGlyphRun& run : shaped->runs)
         painter.drawGlyphRun(top, run);
 }
 
