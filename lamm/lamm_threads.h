@@ -98,8 +98,8 @@ class MultiThreadCLammIdeal {
 
     int Run(); // the thread body; returns 0
     void Start();
-    // Runs the body on the calling thread instead, its solvers polling the keyboard as the caller's own
-    // would (a list of one equation: no hand-over to a worker and back).
+    // Runs the body on the calling thread instead (a list of one equation: no hand-over to a worker and
+    // back); its solvers poll the keyboard themselves, sparingly (CLPollSparingly).
     void RunHere();
     // With bPollKeys the waiting thread polls KeyPressed at least every few milliseconds and sets bAbort on a
     // key, which the worker's stepping reads at its polling points (never set it on a worker thread).

@@ -43,26 +43,21 @@ unsigned long EquationColour(int nEquation) {
 // The progress lines of a solve are handed over at most once per kProgressInterval per thread.
 thread_local std::chrono::steady_clock::time_point tLastProgress;
 
-struct ProgressValues {
-    double dt, time, amount, ri;
-    int steps;
-    bool massCheck;
-};
-
-void DrawProgress(TXLAWindow* window, const ProgressValues& v) {
+// The four progress lines of the solver's current step, on its window.
+void DrawProgress(const CLammIdeal& s, double ri) {
     const LammServices& hooks = GetLammServices();
     char text[128];
-    std::snprintf(text, sizeof text, "dt = %f sec  ", v.dt);
-    hooks.pfnDrawText(window, 10, 70, text);
-    std::snprintf(text, sizeof text, "#it = %d   ", v.steps);
-    hooks.pfnDrawText(window, 10, 90, text);
-    if (v.massCheck)
-        std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", v.time, v.amount);
+    std::snprintf(text, sizeof text, "dt = %f sec  ", s.dDt);
+    hooks.pfnDrawText(s.pWindow, 10, 70, text);
+    std::snprintf(text, sizeof text, "#it = %d   ", s.nSteps);
+    hooks.pfnDrawText(s.pWindow, 10, 90, text);
+    if (s.nMassCheck != 0)
+        std::snprintf(text, sizeof text, "t = %.0f sec (M=%f) ", s.dTime, s.dTotalAmount);
     else
-        std::snprintf(text, sizeof text, "t = %.0f sec  ", v.time);
-    hooks.pfnDrawText(window, 10, 110, text);
-    std::snprintf(text, sizeof text, "ri=%f  ", v.ri);
-    hooks.pfnDrawText(window, 10, 130, text);
+        std::snprintf(text, sizeof text, "t = %.0f sec  ", s.dTime);
+    hooks.pfnDrawText(s.pWindow, 10, 110, text);
+    std::snprintf(text, sizeof text, "ri=%f  ", ri);
+    hooks.pfnDrawText(s.pWindow, 10, 130, text);
 }
 
 } // namespace
@@ -115,12 +110,11 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
 
     // 1. progress: the first step of a solve, then at most every kProgressInterval, and the step that ends
     // the stepping here (at the end of this function), so that the lines left on the window are the last ones
-    auto values = [&] { return ProgressValues{dDt, dTime, dTotalAmount, ri, nSteps, nMassCheck != 0}; };
-    struct OwedProgress { // drawn when this call ends the stepping, with the values of this step
+    struct OwedProgress { // drawn when this call ends the stepping (the step's values are unchanged by it)
         const CLammIdeal* solver = nullptr;
-        const decltype(values)* of = nullptr;
+        double ri = 0;
         ~OwedProgress() {
-            if (solver && !solver->bStepping) DrawProgress(solver->pWindow, (*of)());
+            if (solver && !solver->bStepping) DrawProgress(*solver, ri);
         }
     } owed;
     if (bShowProgress && visible && hooks.pfnDrawText) {
@@ -140,10 +134,10 @@ void CLammIdeal::CLEachIterationOutput(double ri) {
             }
         }
         if (draw) {
-            DrawProgress(pWindow, values());
+            DrawProgress(*this, ri);
         } else {
             owed.solver = this;
-            owed.of = &values;
+            owed.ri = ri;
         }
     }
 
