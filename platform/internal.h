@@ -224,7 +224,7 @@ TSize MeasureText(const TFont& font, const std::string& text);
 void LeaveVectorStateClean();
 // Keeps the memory the program frees for its next allocations instead of handing it back to the system: a
 // fit allocates and frees the same large arrays at every evaluation, and memory the system hands out anew is
-// cleared page by page on first touch (a tenth of a fit's time on a virtual machine). Once per process.
+// cleared page by page on first touch (about 4 % of a 4-worker fit on a virtual machine). Once per process.
 void KeepFreedMemory();
 // A modal dialog's exec, the vector state left clean for the code that follows.
 int ExecModal(QDialog& dialog);
