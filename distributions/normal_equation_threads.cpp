@@ -56,12 +56,11 @@ int nNoiseRows = 0;                // rows of the noise sums (0 without a noise 
 std::atomic<int> nNextBlock{0};    // the next block to claim, in vBlockOrder
 std::vector<int> vBlockOrder;      // the blocks of more scans first, so that the last ones claimed are short
 std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
-// The baseline variant's kernels, centred by the workers before the blocks and restored after them: the next
-// kernel to claim and the kernels done, for each of the two passes; the workers that build (those that could
-// not be started are taken off) and those that have left the blocks.
+// The baseline variant's kernels are centred as the blocks read them: their means come first, summed by the
+// workers a few kernels at a time (the next kernel to claim, the kernels done).
 bool bCentreKernels = false;
-std::atomic<int> nNextCentred{1}, nCentred{0}, nNextRestored{1};
-std::atomic<int> nBlockWorkers{0}, nLeftBlocks{0};
+constexpr int kMeansPerClaim = 8;
+std::atomic<int> nNextMean{1}, nMeansDone{0};
 // Kept from one build to the next (a fit builds the equations at every evaluation, and fresh memory costs a
 // page fault per page at its first touch).
 std::vector<std::vector<double>> vBlockSums; // [block]: its lower triangle of A'A, then its A'b
@@ -124,6 +123,43 @@ inline void ConvertRow(const float* in, int len, double* out) {
     ConvertRowScalar(in, len, out);
 }
 
+// The baseline centring of a kernel row as it is read: out[t] = the centred value float(in[t] - mean) in
+// double, and in[t] = that value with the mean added back in float, as taking the mean off the kernel and
+// adding it back afterwards (CentreBaselineKernel) leaves it.
+void CentreRowScalar(float* in, int len, double mean, double* out) {
+    const double off = mean + 0.0, back = -1.0 * (mean + 0.0);
+    for (int t = 0; t < len; ++t) {
+        const float c = float(double(in[t]) - off);
+        out[t] = double(c);
+        in[t] = float(double(c) - back);
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) void CentreRowQuads(float* in, int len, double mean, double* out) {
+    const double off = mean + 0.0, back = -1.0 * (mean + 0.0);
+    const Quad offs = {off, off, off, off}, backs = {back, back, back, back};
+    int t = 0;
+    for (; t + 4 <= len; t += 4) {
+        const Quad x = __builtin_convertvector(*reinterpret_cast<const Float4*>(in + t), Quad);
+        const Quad c = __builtin_convertvector(__builtin_convertvector(x - offs, Float4), Quad);
+        *reinterpret_cast<Quad*>(out + t) = c;
+        *reinterpret_cast<Float4*>(in + t) = __builtin_convertvector(c - backs, Float4);
+    }
+    CentreRowScalar(in + t, len - t, mean, out + t);
+}
+#endif
+
+inline void CentreRow(float* in, int len, double mean, double* out) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (bQuadLanes) {
+        CentreRowQuads(in, len, mean, out);
+        return;
+    }
+#endif
+    CentreRowScalar(in, len, mean, out);
+}
+
 // The kernels of one scan over the fit range in double, a row per unknown (rows start on 32-byte boundaries;
 // the rows past n, up to a multiple of kTile, stay zero). The summation of a dot product keeps four partial
 // sums, one per k mod 4.
@@ -149,10 +185,13 @@ struct ScanRows {
         store = buffer.get() + (32 - address % 32) % 32 / sizeof(double);
         std::fill(store, store + size, 0.0);
     }
-    // The kernels 1..n of scan j, each converted once per scan.
-    void Fill(int j, int k1) {
-        for (int i = 1; i <= n; ++i)
-            ConvertRow(pppfKernel[i][j] + k1, len, store + std::size_t(i - 1) * std::size_t(stride));
+    // The kernels 1..n of scan j, each converted once per scan; with mean[1..n], centred (CentreRow).
+    void Fill(int j, int k1, const double* mean) {
+        for (int i = 1; i <= n; ++i) {
+            double* out = store + std::size_t(i - 1) * std::size_t(stride);
+            if (mean) CentreRow(pppfKernel[i][j] + k1, len, mean[i], out);
+            else ConvertRow(pppfKernel[i][j] + k1, len, out);
+        }
     }
 };
 
@@ -313,13 +352,14 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
 // of the blocks handed out. A block's sums depend only on its scans, never on the worker that made them.
 void DoTasks(int k) {
     const int len = iGridFitLast - iGridFitFirst + 1;
-    // every kernel centred (also after a stop: the restoring undoes them all) before any block reads one
+    // every kernel's mean before any block reads one
     if (bCentreKernels) {
-        for (int i; (i = nNextCentred.fetch_add(1, std::memory_order_relaxed)) <= nUnknowns;) {
-            CentreBaselineKernel(i, 1);
-            nCentred.fetch_add(1, std::memory_order_release);
+        for (int i; (i = nNextMean.fetch_add(kMeansPerClaim, std::memory_order_relaxed)) <= nUnknowns;) {
+            const int last = std::min(nUnknowns, i + kMeansPerClaim - 1);
+            BaselineKernelMeans(i, last);
+            nMeansDone.fetch_add(last - i + 1, std::memory_order_release);
         }
-        while (nCentred.load(std::memory_order_acquire) < nUnknowns)
+        while (nMeansDone.load(std::memory_order_acquire) < nUnknowns)
             std::this_thread::yield();
     }
     if (len >= 1) {
@@ -338,7 +378,7 @@ void DoTasks(int k) {
                     complete = false;
                     break;
                 }
-                rows->Fill(j, iGridFitFirst);
+                rows->Fill(j, iGridFitFirst, bCentreKernels ? pdKernelMean : nullptr);
                 AddScan(j, *rows, sums.data());
             }
             pBlockDone[std::size_t(b)].store(complete, std::memory_order_release);
@@ -348,14 +388,6 @@ void DoTasks(int k) {
     for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;)
         for (int j = 1; j <= nScans; ++j)
             AddKernelNoiseSums(eVariant, i, j);
-    // the kernels restored once no worker reads them any more
-    if (bCentreKernels) {
-        nLeftBlocks.fetch_add(1, std::memory_order_acq_rel);
-        while (nLeftBlocks.load(std::memory_order_acquire) < nBlockWorkers.load(std::memory_order_acquire))
-            std::this_thread::yield();
-        for (int i; (i = nNextRestored.fetch_add(1, std::memory_order_relaxed)) <= nUnknowns;)
-            CentreBaselineKernel(i, -1);
-    }
 }
 
 // The lower triangle of A'A and A'b: the sums of the complete blocks added block after block.
@@ -429,11 +461,8 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
         pWorkerProgress[std::size_t(k)].store(0.0f);
     PrepareNormalEquationData(eVariant);
     bCentreKernels = eVariant == NoiseVariant::kBaseline;
-    nNextCentred.store(1);
-    nCentred.store(0);
-    nNextRestored.store(1);
-    nBlockWorkers.store(N);
-    nLeftBlocks.store(0);
+    nNextMean.store(1);
+    nMeansDone.store(0);
     nNoiseRows = FoldsNoise(eVariant) ? nUnknowns : 0;
     nNextNoiseRow.store(1);
     for (int i = 1; i <= nUnknowns; ++i) {
@@ -457,7 +486,6 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
         const bool ok = workers[std::size_t(k)]->Start();
         started += ok ? 1 : 0;
         if (!ok) {
-            nBlockWorkers.fetch_sub(1, std::memory_order_acq_rel);
             std::lock_guard<std::mutex> lock(gWorkersMutex);
             --nWorkersBuilding;
         }
@@ -492,10 +520,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     for (int k = 1; k <= N; ++k)
         workers[std::size_t(k)]->WaitForExit();
     // No worker could be started: the user-interface thread builds the equations itself.
-    if (started == 0) {
-        nBlockWorkers.store(1);
-        DoTasks(1);
-    }
+    if (started == 0) DoTasks(1);
     Log(window, ", all done");
     workers.clear();
     Log(window, ", deleted");

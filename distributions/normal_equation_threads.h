@@ -1,7 +1,7 @@
 // The normal equations of a continuous distribution built by several worker threads: the preparation and
 // the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h),
-// but for the baseline centring of the kernels, which the workers share out kernel by kernel before the
-// blocks (every kernel centred before any block starts) and after them (once every worker has left them).
+// but for the baseline centring of the kernels: the workers share out the kernels' means before the blocks,
+// and centre each kernel row as they read it, leaving it as centring and restoring it would.
 // The scans are cut into blocks (as many as the scans, up to 32 while their sums take at most 64 MB) that the
 // workers claim from a shared counter (no lock, no waiting on one another); a block keeps its own lower
 // triangle of A'A and its own A'b. For each scan of its block a worker converts the kernels of the fit range
@@ -16,8 +16,8 @@
 // Workers never draw and never read the keyboard: each publishes the fraction of the work handed out, and the
 // waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and
 // polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its block, and
-// only the blocks done are added. The completion runs all the same, so data and kernels are restored (the
-// baseline centring); the caller sees bAbort.
+// only the blocks done are added. The completion runs all the same, so the data are restored (the baseline
+// centring); the caller sees bAbort.
 #pragma once
 
 #include "platform/thread.h"

@@ -572,6 +572,36 @@ void CentreBaselineKernel(int i, double sign) {
     Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, sign);
 }
 
+void BaselineKernelMeans(int i1, int i2) {
+    // Eight independent sums side by side, each a chain of dependent additions in BlockSum's order; a group
+    // of fewer kernels repeats its last one.
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    for (int i0 = i1; i0 <= i2; i0 += 8) {
+        const int count = std::min(8, i2 - i0 + 1);
+        auto kernel = [&](int c) { return pppfKernel[i0 + std::min(c, count - 1)]; };
+        float* const* K0 = kernel(0), *const* K1 = kernel(1), *const* K2 = kernel(2), *const* K3 = kernel(3);
+        float* const* K4 = kernel(4), *const* K5 = kernel(5), *const* K6 = kernel(6), *const* K7 = kernel(7);
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+        for (int j = 1; j <= nScans; ++j) {
+            const float *r0 = K0[j], *r1 = K1[j], *r2 = K2[j], *r3 = K3[j];
+            const float *r4 = K4[j], *r5 = K5[j], *r6 = K6[j], *r7 = K7[j];
+            for (int k = k1; k <= k2; ++k) {
+                s0 += double(r0[k]);
+                s1 += double(r1[k]);
+                s2 += double(r2[k]);
+                s3 += double(r3[k]);
+                s4 += double(r4[k]);
+                s5 += double(r5[k]);
+                s6 += double(r6[k]);
+                s7 += double(r7[k]);
+            }
+        }
+        const double sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
+        for (int c = 0; c < count; ++c)
+            pdKernelMean[i0 + c] = dDataCount > 0 ? sums[c] / dDataCount : 0;
+    }
+}
+
 void PrepareNormalEquations(NoiseVariant v) {
     PrepareNormalEquationData(v);
     if (v == NoiseVariant::kBaseline)

@@ -155,6 +155,7 @@ TEST_F(NormalEquationThreadsTest, SeveralTilesGiveTheSameMatrixForOneTwoAndFourW
                 return std::unique_ptr<DistributionProblem>(p);
             };
             std::vector<double> single, singleVector;
+            std::vector<float> singleKernels; // as the centring and its undoing leave them
             double singleSquares = 0;
             {
                 std::unique_ptr<DistributionProblem> p = problem();
@@ -164,6 +165,7 @@ TEST_F(NormalEquationThreadsTest, SeveralTilesGiveTheSameMatrixForOneTwoAndFourW
                     single.insert(single.end(), ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + n + 1);
                 singleVector.assign(pdNormalVector + 1, pdNormalVector + n + 1);
                 singleSquares = dSumSquaresData;
+                singleKernels = p->Kernels();
             }
             for (int workers : {1, 2, 4}) {
                 SCOPED_TRACE(std::to_string(workers) + " workers");
@@ -198,6 +200,7 @@ TEST_F(NormalEquationThreadsTest, SeveralTilesGiveTheSameMatrixForOneTwoAndFourW
                     ASSERT_EQ(pdNormalVector[i], singleVector[std::size_t(i - 1)]) << i;
                 }
                 EXPECT_EQ(dSumSquaresData, singleSquares);
+                EXPECT_EQ(p->Kernels(), singleKernels);
                 if (!(v.bTI || v.bRI || v.bBaseline)) {
                     for (int i = 1; i <= n; ++i)
                         ASSERT_LE(std::fabs((long double)pdNormalVector[i] - exactVector[std::size_t(i - 1)]),
