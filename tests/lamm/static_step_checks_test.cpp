@@ -166,6 +166,64 @@ TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
     }
 }
 
+// The rows checked four at a time against the same rows checked one by one: the largest change must be the
+// same quotient to the bit where the quotients tie to a few units in the last place, rise row after row,
+// fall, sit on denominators about and below the smallest normal number, or are no number; for levels above,
+// at and below zero.
+TEST(StaticStepChecks, RowsFourAtATimeFindTheLargestChangeOfTheRowsOneByOne) {
+    struct ChangeCase {
+        const char* name;
+        double (*old)(int i);
+        double (*c)(int i, double old);
+    };
+    const ChangeCase cases[] = {
+        {"ties within ulps", [](int) { return 0.75; },
+         [](int i, double o) {
+             double v = o * 1.25;
+             for (int k = 0; k < (i * 7) % 5; ++k)
+                 v = std::nextafter(v, i % 2 ? HUGE_VAL : 0.0);
+             return v;
+         }},
+        {"rising quotients", [](int i) { return 1.0 + 0.01 * i; },
+         [](int i, double o) { return o * (1 + 1e-3 * i); }},
+        {"falling quotients", [](int i) { return 1.0 + 0.01 * i; },
+         [](int i, double o) { return o / (1 + 1e-3 * i); }},
+        {"denominators near the smallest normal", [](int i) { return 0x1p-1021 * (1 + i % 3); },
+         [](int i, double o) { return o * (2 + 1e-3 * (i % 7)) + 1e-300; }},
+        {"subnormal denominators after a larger change", [](int i) { return i <= 30 ? 10.0 : 3 * 0x1p-1074; },
+         [](int i, double o) { return i <= 30 ? o * 1.3 : o + 0x1p-1074; }},
+        {"rises from below the level", [](int i) { return i % 3 ? 0.0 : 0.5 + 0.001 * i; },
+         [](int i, double o) { return o + 0.2 + 1e-4 * (i % 11); }},
+        {"no number, infinite", [](int) { return 1.0; },
+         [](int i, double o) {
+             return i == 20   ? std::numeric_limits<double>::quiet_NaN()
+                    : i == 31 ? HUGE_VAL
+                              : o * (1 + 1e-3 * (i % 5));
+         }},
+    };
+    const int N = 62; // rows 2..61 four at a time, none left to the rows one by one
+    for (const ChangeCase& t : cases) {
+        for (double level : {1e-4, 0.0, -2e-3}) {
+            SCOPED_TRACE(std::string(t.name) + ", level " + std::to_string(level));
+            Profile old(N + 2, 0.0), c(N + 2, 0.0);
+            for (int i = 1; i <= N; ++i) {
+                old[i] = t.old(i);
+                c[i] = t.c(i, old[i]);
+            }
+            TStaticStepRules rules;
+            rules.nFirst = 1;
+            rules.nLast = N;
+            rules.dLevel = level;
+            rules.dNegativeLevel = 1e-3;
+            TStaticStepChecks together, oneByOne;
+            StaticStepCheckRows(c.data(), old.data(), 1, N, rules, together);
+            for (int i = 1; i <= N; ++i)
+                StaticStepCheckRows(c.data(), old.data(), i, i, rules, oneByOne);
+            ExpectSameChecks(together, oneByOne);
+        }
+    }
+}
+
 // One case's step, ready to sweep: its bands (step length dt), c and c_old as the sweep finds them.
 struct SweepState {
     const SweepCase& t;
