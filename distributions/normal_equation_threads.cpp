@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -201,15 +204,15 @@ inline Pair LoadPair(const double* p) {
     return x;
 }
 
-// The sums s[u][v][0..3] into out: the remainder into the first, then (s0 + s1) + (s2 + s3).
-inline void FinishDots(const ScanRows& A, int r, const ScanRows& B, int c, double s[4][2][4],
-                       double out[4][2]) {
+// The sums s[u][v][0..3] of C columns into out: the remainder into the first, then (s0 + s1) + (s2 + s3).
+template <int C>
+inline void FinishDots(const ScanRows& A, int r, const ScanRows& B, int c, double s[4][C][4], double out[4][C]) {
     for (int t = 4 * A.quads; t < A.len; ++t)
         for (int u = 0; u < 4; ++u)
-            for (int v = 0; v < 2; ++v)
+            for (int v = 0; v < C; ++v)
                 s[u][v][0] += A.Tail(r + u)[t - 4 * A.quads] * B.Tail(c + v)[t - 4 * A.quads];
     for (int u = 0; u < 4; ++u)
-        for (int v = 0; v < 2; ++v)
+        for (int v = 0; v < C; ++v)
             out[u][v] = (s[u][v][0] + s[u][v][1]) + (s[u][v][2] + s[u][v][3]);
 }
 
@@ -250,7 +253,7 @@ void Dot4x2Pairs(const ScanRows& A, int r, const ScanRows& B, int c, double out[
                 s[u][v][2 * half + 1] = sums[u][v][1];
             }
     }
-    FinishDots(A, r, B, c, s, out);
+    FinishDots<2>(A, r, B, c, s, out);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -287,8 +290,65 @@ __attribute__((target("avx2"))) void Dot4x2Quads(const ScanRows& A, int r, const
         for (int v = 0; v < 2; ++v)
             for (int l = 0; l < 4; ++l)
                 s[u][v][l] = (*sums[u][v])[l];
-    FinishDots(A, r, B, c, s, out);
+    FinishDots<2>(A, r, B, c, s, out);
 }
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The 4 x 4 dot products of the rows r..r + 3 of A with the rows c..c + 3 of B, eight lanes at a time: a
+// register holds rows r + u and r + u + 1 side by side (four lanes each) against one column, broadcast to both
+// halves, so that every lane sums what its lane of Dot4x2Quads sums; eight independent sums hide the latency
+// of the additions. The compiler may fuse a product with its sum: the product of two floats is exact in
+// double, so the fused sum is the same.
+// (GCC 12 takes the undefined upper lanes of its own broadcast and insert for uninitialized values.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void Dot4x4Octs(const ScanRows& A, int r, const ScanRows& B, int c,
+                                                   double out[4][4]) {
+    const int n4 = 4 * A.quads;
+    const double* a0 = A.Row(r);
+    const double* a1 = A.Row(r + 1);
+    const double* a2 = A.Row(r + 2);
+    const double* a3 = A.Row(r + 3);
+    const double* b0 = B.Row(c);
+    const double* b1 = B.Row(c + 1);
+    const double* b2 = B.Row(c + 2);
+    const double* b3 = B.Row(c + 3);
+    __m512d p00 = _mm512_setzero_pd(), p01 = p00, p02 = p00, p03 = p00; // rows r, r + 1 by columns c..c + 3
+    __m512d p10 = p00, p11 = p00, p12 = p00, p13 = p00;                  // rows r + 2, r + 3
+    for (int q = 0; q < n4; q += 4) {
+        const __m512d x01 = _mm512_insertf64x4(_mm512_broadcast_f64x4(_mm256_load_pd(a0 + q)),
+                                               _mm256_load_pd(a1 + q), 1);
+        const __m512d x23 = _mm512_insertf64x4(_mm512_broadcast_f64x4(_mm256_load_pd(a2 + q)),
+                                               _mm256_load_pd(a3 + q), 1);
+        __m512d y = _mm512_broadcast_f64x4(_mm256_load_pd(b0 + q));
+        p00 = _mm512_add_pd(p00, _mm512_mul_pd(x01, y));
+        p10 = _mm512_add_pd(p10, _mm512_mul_pd(x23, y));
+        y = _mm512_broadcast_f64x4(_mm256_load_pd(b1 + q));
+        p01 = _mm512_add_pd(p01, _mm512_mul_pd(x01, y));
+        p11 = _mm512_add_pd(p11, _mm512_mul_pd(x23, y));
+        y = _mm512_broadcast_f64x4(_mm256_load_pd(b2 + q));
+        p02 = _mm512_add_pd(p02, _mm512_mul_pd(x01, y));
+        p12 = _mm512_add_pd(p12, _mm512_mul_pd(x23, y));
+        y = _mm512_broadcast_f64x4(_mm256_load_pd(b3 + q));
+        p03 = _mm512_add_pd(p03, _mm512_mul_pd(x01, y));
+        p13 = _mm512_add_pd(p13, _mm512_mul_pd(x23, y));
+    }
+    alignas(64) double lanes[2][4][8]; // [row pair][column][lane]
+    const __m512d* sums[2][4] = {{&p00, &p01, &p02, &p03}, {&p10, &p11, &p12, &p13}};
+    for (int h = 0; h < 2; ++h)
+        for (int v = 0; v < 4; ++v)
+            _mm512_store_pd(lanes[h][v], *sums[h][v]);
+    double s[4][4][4];
+    for (int u = 0; u < 4; ++u)
+        for (int v = 0; v < 4; ++v)
+            for (int l = 0; l < 4; ++l)
+                s[u][v][l] = lanes[u / 2][v][4 * (u % 2) + l];
+    FinishDots<4>(A, r, B, c, s, out);
+}
+#pragma GCC diagnostic pop
+
+const bool bOctLanes = __builtin_cpu_supports("avx512f");
 #endif
 
 inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][2]) {
@@ -299,6 +359,23 @@ inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double ou
     }
 #endif
     Dot4x2Pairs(A, r, B, c, out);
+}
+
+// The 4 x 4 dot products of the rows r..r + 3 of A with the rows c..c + 3 of B.
+inline void Dot4x4(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][4]) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (bOctLanes) {
+        Dot4x4Octs(A, r, B, c, out);
+        return;
+    }
+#endif
+    for (int h = 0; h < 2; ++h) {
+        double d[4][2];
+        Dot4x2(A, r, B, c + 2 * h, d);
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 2; ++v)
+                out[u][2 * h + v] = d[u][v];
+    }
 }
 
 // Scan j's share of a block's sums: every element (i, m), m <= i, adds its dot product over the fit range,
@@ -314,12 +391,12 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
             const bool diagonal = I == M;
             for (int r = 0; r < nr; r += 4) {
                 const int cEnd = diagonal ? std::min(r + 4, nc) : nc; // the lower triangle of a diagonal tile
-                for (int c = 0; c < cEnd; c += 2) {
-                    double d[4][2];
-                    Dot4x2(rows, i0 + r, rows, m0 + c, d);
+                for (int c = 0; c < cEnd; c += 4) { // columns past nc lie in the zero rows past n
+                    double d[4][4];
+                    Dot4x4(rows, i0 + r, rows, m0 + c, d);
                     for (int u = 0; u < 4 && r + u < nr; ++u) {
                         const int i = i0 + r + u + 1;
-                        for (int v = 0; v < 2 && c + v < nc; ++v) {
+                        for (int v = 0; v < 4 && c + v < nc; ++v) {
                             const int m = m0 + c + v + 1;
                             if (m <= i) sums[Packed(i, m)] += d[u][v];
                         }
