@@ -5,9 +5,10 @@
 // The scans are cut into blocks (as many as the scans, up to 32 while their sums take at most 64 MB) that the
 // workers claim from a shared counter (no lock, no waiting on one another); a block keeps its own lower
 // triangle of A'A and its own A'b. For each scan of its block a worker converts the kernels of the fit range
-// to double once and adds every element's dot product from them, tile by tile, four rows by two columns at a
-// time, the four partial sums of a dot product in two registers of two lanes, or in one of four where the
-// processor has AVX2 (never fused with the multiplication), and every row's A'b. The blocks' sums are then
+// to double once and adds every element's dot product from them, tile by tile, four rows by four columns at a
+// time, the four partial sums of a dot product in two registers of two lanes, in one of four where the
+// processor has AVX2, or in half of one of eight where it has AVX-512 (the products of floats are exact in
+// double, so a product fused with its sum changes nothing), and every row's A'b. The blocks' sums are then
 // added in block order, so the result does not depend on the number of workers; it differs from the
 // single-threaded builder, which adds the scans one by one, only by the rounding of those additions (the
 // same to the bit when every block holds one scan). The noise sums of the kernels are made row by row over
