@@ -348,7 +348,6 @@ __attribute__((target("avx512f"))) void Dot4x4Octs(const ScanRows& A, int r, con
 }
 #pragma GCC diagnostic pop
 
-const bool bOctLanes = __builtin_cpu_supports("avx512f");
 #endif
 
 inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][2]) {
@@ -364,7 +363,7 @@ inline void Dot4x2(const ScanRows& A, int r, const ScanRows& B, int c, double ou
 // The 4 x 4 dot products of the rows r..r + 3 of A with the rows c..c + 3 of B.
 inline void Dot4x4(const ScanRows& A, int r, const ScanRows& B, int c, double out[4][4]) {
 #if defined(__GNUC__) && defined(__x86_64__)
-    if (bOctLanes) {
+    if (HasAvx512()) {
         Dot4x4Octs(A, r, B, c, out);
         return;
     }

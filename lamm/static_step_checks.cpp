@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -115,6 +118,47 @@ __attribute__((target("avx"))) void CheckInnerRowsAvx(TRowChecker& k, int from, 
     for (; i <= to; ++i)
         k.Row(i);
 }
+
+// The same eight rows at a time.
+__attribute__((target("avx512f"))) void CheckInnerRowsAvx512(TRowChecker& k, int from, int to) {
+    const double* c = k.c;
+    const double* o = k.o;
+    const __m512d h = _mm512_set1_pd(k.r.dLevel), overflow = _mm512_set1_pd(k.r.dOverflow),
+                  lowest = _mm512_set1_pd(-k.r.dOverflow), negativeLevel = _mm512_set1_pd(-k.r.dNegativeLevel),
+                  earlyLevel = _mm512_set1_pd(-k.r.dEarlyLevel);
+    __m512d largest = _mm512_set1_pd(k.largest), change = _mm512_set1_pd(k.change);
+    __mmask8 within = 0xff, negative = 0, early = 0;
+    int i = from;
+    for (; i + 7 <= to; i += 8) {
+        const __m512d v = _mm512_loadu_pd(c + i);
+        const __m512d old = _mm512_loadu_pd(o + i);
+        const __m512d above = _mm512_loadu_pd(o + i + 1);
+        const __m512d below = _mm512_loadu_pd(o + i - 1);
+        within &= _mm512_cmp_pd_mask(v, overflow, _CMP_LE_OS) & _mm512_cmp_pd_mask(v, lowest, _CMP_GE_OS);
+        negative |= _mm512_cmp_pd_mask(v, negativeLevel, _CMP_LT_OS);
+        largest = _mm512_mask_mov_pd(largest, _mm512_cmp_pd_mask(largest, v, _CMP_LT_OS), v);
+        early |= _mm512_cmp_pd_mask(v, earlyLevel, _CMP_LT_OS);
+        const __m512d d = _mm512_sub_pd(v, old);
+        const __mmask8 own = _mm512_cmp_pd_mask(old, h, _CMP_GT_OS), rise = _mm512_cmp_pd_mask(d, h, _CMP_GT_OS);
+        const __mmask8 fromAbove = ~own & rise & _mm512_cmp_pd_mask(above, h, _CMP_GT_OS);
+        const __mmask8 fromBelow = ~own & ~fromAbove & rise & _mm512_cmp_pd_mask(below, h, _CMP_GT_OS);
+        const __m512d den = _mm512_mask_mov_pd(_mm512_mask_mov_pd(below, fromAbove, above), own, old);
+        const __m512d q = _mm512_abs_pd(_mm512_maskz_div_pd(own | fromAbove | fromBelow, d, den));
+        change = _mm512_mask_mov_pd(change, _mm512_cmp_pd_mask(change, q, _CMP_LT_OS), q);
+    }
+    alignas(64) double largestLanes[8], changeLanes[8];
+    _mm512_store_pd(largestLanes, largest);
+    _mm512_store_pd(changeLanes, change);
+    for (int l = 0; l < 8; ++l) {
+        k.largest = std::max(k.largest, largestLanes[l]);
+        k.change = std::max(k.change, changeLanes[l]);
+    }
+    k.within &= int(within == 0xff);
+    k.negative |= int(negative != 0);
+    k.early |= int(k.r.bEarlyCheck && early != 0);
+    for (; i <= to; ++i)
+        k.Row(i);
+}
 #endif
 
 } // namespace
@@ -129,7 +173,10 @@ void StaticStepCheckRows(const double* c, const double* cOld, int from, int to, 
     if (innerTo - innerFrom >= 7 && HasAvx()) {
         for (; i < innerFrom; ++i)
             k.Row(i);
-        CheckInnerRowsAvx(k, innerFrom, innerTo);
+        if (HasAvx512())
+            CheckInnerRowsAvx512(k, innerFrom, innerTo);
+        else
+            CheckInnerRowsAvx(k, innerFrom, innerTo);
         i = innerTo + 1;
     }
 #endif

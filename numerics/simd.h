@@ -1,6 +1,6 @@
 // Vectors for the hand-vectorised kernels, and the checks of what the processor runs.
 // Code for Vec4 is compiled with __attribute__((target(...))) for the instructions it uses and called only when
-// the matching check (HasAvx, HasAvx2Fma) holds.
+// the matching check (HasAvx, HasAvx2Fma, HasAvx512) holds.
 #pragma once
 
 typedef double Vec2 __attribute__((vector_size(16)));
@@ -24,6 +24,16 @@ inline bool HasAvx() {
 inline bool HasAvx2Fma() {
 #ifdef TOLVEX_SIMD_AVX2
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+#else
+    return false;
+#endif
+}
+
+// True when the processor runs AVX-512F (asked once).
+inline bool HasAvx512() {
+#ifdef TOLVEX_SIMD_AVX2
+    static const bool has = __builtin_cpu_supports("avx512f");
     return has;
 #else
     return false;

@@ -166,11 +166,11 @@ TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
     }
 }
 
-// The rows checked four at a time against the same rows checked one by one: the largest change must be the
+// The rows checked several at a time against the same rows checked one by one: the largest change must be the
 // same quotient to the bit where the quotients tie to a few units in the last place, rise row after row,
 // fall, sit on denominators about and below the smallest normal number, or are no number; for levels above,
 // at and below zero.
-TEST(StaticStepChecks, RowsFourAtATimeFindTheLargestChangeOfTheRowsOneByOne) {
+TEST(StaticStepChecks, RowsSeveralAtATimeFindTheLargestChangeOfTheRowsOneByOne) {
     struct ChangeCase {
         const char* name;
         double (*old)(int i);
@@ -201,7 +201,7 @@ TEST(StaticStepChecks, RowsFourAtATimeFindTheLargestChangeOfTheRowsOneByOne) {
                               : o * (1 + 1e-3 * (i % 5));
          }},
     };
-    const int N = 62; // rows 2..61 four at a time, none left to the rows one by one
+    const int N = 66; // rows 2..65 four or eight at a time, none left to the rows one by one
     for (const ChangeCase& t : cases) {
         for (double level : {1e-4, 0.0, -2e-3}) {
             SCOPED_TRACE(std::string(t.name) + ", level " + std::to_string(level));
