@@ -153,8 +153,31 @@ __attribute__((target("avx2"))) void CentreRowQuads(float* in, int len, double m
 }
 #endif
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same eight at a time.
+typedef double Oct __attribute__((vector_size(64), aligned(8)));
+typedef float Float8 __attribute__((vector_size(32), aligned(4)));
+
+__attribute__((target("avx512f"))) void CentreRowOcts(float* in, int len, double mean, double* out) {
+    const double off = mean + 0.0, back = -1.0 * (mean + 0.0);
+    const Oct offs = {off, off, off, off, off, off, off, off}, backs = {back, back, back, back, back, back, back, back};
+    int t = 0;
+    for (; t + 8 <= len; t += 8) {
+        const Oct x = __builtin_convertvector(*reinterpret_cast<const Float8*>(in + t), Oct);
+        const Oct c = __builtin_convertvector(__builtin_convertvector(x - offs, Float8), Oct);
+        *reinterpret_cast<Oct*>(out + t) = c;
+        *reinterpret_cast<Float8*>(in + t) = __builtin_convertvector(c - backs, Float8);
+    }
+    CentreRowScalar(in + t, len - t, mean, out + t);
+}
+#endif
+
 inline void CentreRow(float* in, int len, double mean, double* out) {
 #if defined(__GNUC__) && defined(__x86_64__)
+    if (HasAvx512()) {
+        CentreRowOcts(in, len, mean, out);
+        return;
+    }
     if (bQuadLanes) {
         CentreRowQuads(in, len, mean, out);
         return;

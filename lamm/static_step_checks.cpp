@@ -127,6 +127,11 @@ __attribute__((target("avx512f"))) void CheckInnerRowsAvx512(TRowChecker& k, int
                   lowest = _mm512_set1_pd(-k.r.dOverflow), negativeLevel = _mm512_set1_pd(-k.r.dNegativeLevel),
                   earlyLevel = _mm512_set1_pd(-k.r.dEarlyLevel);
     __m512d largest = _mm512_set1_pd(k.largest), change = _mm512_set1_pd(k.change);
+    // A row whose quotient cannot exceed its lane's largest change needs no division (a slow instruction at
+    // this width): where |d| <= (change (1 - 2^-40)) |den| in normal numbers, |d / den| < change however the
+    // products round, so the rounded quotient is at most change. The margin is far above that rounding.
+    const __m512d shrink = _mm512_set1_pd(1.0 - 0x1p-40), smallestNormal = _mm512_set1_pd(0x1p-1022);
+    __m512d limit = _mm512_mul_pd(change, shrink);
     __mmask8 within = 0xff, negative = 0, early = 0;
     int i = from;
     for (; i + 7 <= to; i += 8) {
@@ -143,8 +148,14 @@ __attribute__((target("avx512f"))) void CheckInnerRowsAvx512(TRowChecker& k, int
         const __mmask8 fromAbove = ~own & rise & _mm512_cmp_pd_mask(above, h, _CMP_GT_OS);
         const __mmask8 fromBelow = ~own & ~fromAbove & rise & _mm512_cmp_pd_mask(below, h, _CMP_GT_OS);
         const __m512d den = _mm512_mask_mov_pd(_mm512_mask_mov_pd(below, fromAbove, above), own, old);
-        const __m512d q = _mm512_abs_pd(_mm512_maskz_div_pd(own | fromAbove | fromBelow, d, den));
+        const __m512d bound = _mm512_mul_pd(limit, _mm512_abs_pd(den));
+        const __mmask8 settled = _mm512_cmp_pd_mask(_mm512_abs_pd(d), bound, _CMP_LE_OS) &
+                                 _mm512_cmp_pd_mask(bound, smallestNormal, _CMP_GE_OS);
+        const __mmask8 candidate = (own | fromAbove | fromBelow) & ~settled;
+        if (candidate == 0) continue;
+        const __m512d q = _mm512_abs_pd(_mm512_maskz_div_pd(candidate, d, den));
         change = _mm512_mask_mov_pd(change, _mm512_cmp_pd_mask(change, q, _CMP_LT_OS), q);
+        limit = _mm512_mul_pd(change, shrink);
     }
     alignas(64) double largestLanes[8], changeLanes[8];
     _mm512_store_pd(largestLanes, largest);
