@@ -139,36 +139,33 @@ void CentreRowScalar(float* in, int len, double mean, double* out) {
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-__attribute__((target("avx2"))) void CentreRowQuads(float* in, int len, double mean, double* out) {
-    const double off = mean + 0.0, back = -1.0 * (mean + 0.0);
-    const Quad offs = {off, off, off, off}, backs = {back, back, back, back};
-    int t = 0;
-    for (; t + 4 <= len; t += 4) {
-        const Quad x = __builtin_convertvector(*reinterpret_cast<const Float4*>(in + t), Quad);
-        const Quad c = __builtin_convertvector(__builtin_convertvector(x - offs, Float4), Quad);
-        *reinterpret_cast<Quad*>(out + t) = c;
-        *reinterpret_cast<Float4*>(in + t) = __builtin_convertvector(c - backs, Float4);
-    }
-    CentreRowScalar(in + t, len - t, mean, out + t);
-}
-#endif
-
-#if defined(__GNUC__) && defined(__x86_64__)
-// The same eight at a time.
 typedef double Oct __attribute__((vector_size(64), aligned(8)));
 typedef float Float8 __attribute__((vector_size(32), aligned(4)));
 
-__attribute__((target("avx512f"))) void CentreRowOcts(float* in, int len, double mean, double* out) {
+// The same a register of lanes at a time: D holds the doubles, F the floats of one register.
+template <typename D, typename F>
+[[gnu::always_inline]] inline void CentreRowLanes(float* in, int len, double mean, double* out) {
+    constexpr int kLanes = int(sizeof(D) / sizeof(double));
     const double off = mean + 0.0, back = -1.0 * (mean + 0.0);
-    const Oct offs = {off, off, off, off, off, off, off, off}, backs = {back, back, back, back, back, back, back, back};
+    const D offs = D{} + off, backs = D{} + back;
     int t = 0;
-    for (; t + 8 <= len; t += 8) {
-        const Oct x = __builtin_convertvector(*reinterpret_cast<const Float8*>(in + t), Oct);
-        const Oct c = __builtin_convertvector(__builtin_convertvector(x - offs, Float8), Oct);
-        *reinterpret_cast<Oct*>(out + t) = c;
-        *reinterpret_cast<Float8*>(in + t) = __builtin_convertvector(c - backs, Float8);
+    for (; t + kLanes <= len; t += kLanes) { // (a template argument drops a typedef's alignment: memcpy)
+        F f;
+        std::memcpy(&f, in + t, sizeof f);
+        const D c = __builtin_convertvector(__builtin_convertvector(__builtin_convertvector(f, D) - offs, F), D);
+        std::memcpy(out + t, &c, sizeof c);
+        f = __builtin_convertvector(c - backs, F);
+        std::memcpy(in + t, &f, sizeof f);
     }
     CentreRowScalar(in + t, len - t, mean, out + t);
+}
+
+__attribute__((target("avx2"))) void CentreRowQuads(float* in, int len, double mean, double* out) {
+    CentreRowLanes<Quad, Float4>(in, len, mean, out);
+}
+
+__attribute__((target("avx512f"))) void CentreRowOcts(float* in, int len, double mean, double* out) {
+    CentreRowLanes<Oct, Float8>(in, len, mean, out);
 }
 #endif
 
