@@ -102,14 +102,30 @@ void ConvertRowScalar(const float* in, int len, double* out) {
 
 #if defined(__GNUC__) && defined(__x86_64__)
 typedef double Quad __attribute__((vector_size(32), aligned(32)));
+typedef double Oct __attribute__((vector_size(64), aligned(8)));
+typedef float Float8 __attribute__((vector_size(32), aligned(4)));
+
+// The same a register of lanes at a time: D holds the doubles, F the floats of one register (a template
+// argument drops a typedef's alignment, so the values go through memcpy).
+template <typename D, typename F>
+[[gnu::always_inline]] inline void ConvertRowLanes(const float* in, int len, double* out) {
+    constexpr int kLanes = int(sizeof(D) / sizeof(double));
+    int t = 0;
+    for (; t + kLanes <= len; t += kLanes) {
+        F f;
+        std::memcpy(&f, in + t, sizeof f);
+        const D d = __builtin_convertvector(f, D);
+        std::memcpy(out + t, &d, sizeof d);
+    }
+    ConvertRowScalar(in + t, len - t, out + t);
+}
 
 __attribute__((target("avx2"))) void ConvertRowQuads(const float* in, int len, double* out) {
-    int t = 0;
-    for (; t + 4 <= len; t += 4)
-        *reinterpret_cast<Quad*>(out + t) =
-            __builtin_convertvector(*reinterpret_cast<const Float4*>(in + t), Quad);
-    for (; t < len; ++t)
-        out[t] = double(in[t]);
+    ConvertRowLanes<Quad, Float4>(in, len, out);
+}
+
+__attribute__((target("avx512f"))) void ConvertRowOcts(const float* in, int len, double* out) {
+    ConvertRowLanes<Oct, Float8>(in, len, out);
 }
 
 // AVX2 is there: the four lanes of the partial sums in one register.
@@ -118,6 +134,10 @@ const bool bQuadLanes = __builtin_cpu_supports("avx2");
 
 inline void ConvertRow(const float* in, int len, double* out) {
 #if defined(__GNUC__) && defined(__x86_64__)
+    if (HasAvx512()) {
+        ConvertRowOcts(in, len, out);
+        return;
+    }
     if (bQuadLanes) {
         ConvertRowQuads(in, len, out);
         return;
@@ -139,17 +159,14 @@ void CentreRowScalar(float* in, int len, double mean, double* out) {
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-typedef double Oct __attribute__((vector_size(64), aligned(8)));
-typedef float Float8 __attribute__((vector_size(32), aligned(4)));
-
-// The same a register of lanes at a time: D holds the doubles, F the floats of one register.
+// The same a register of lanes at a time (as ConvertRowLanes).
 template <typename D, typename F>
 [[gnu::always_inline]] inline void CentreRowLanes(float* in, int len, double mean, double* out) {
     constexpr int kLanes = int(sizeof(D) / sizeof(double));
     const double off = mean + 0.0, back = -1.0 * (mean + 0.0);
     const D offs = D{} + off, backs = D{} + back;
     int t = 0;
-    for (; t + kLanes <= len; t += kLanes) { // (a template argument drops a typedef's alignment: memcpy)
+    for (; t + kLanes <= len; t += kLanes) {
         F f;
         std::memcpy(&f, in + t, sizeof f);
         const D c = __builtin_convertvector(__builtin_convertvector(__builtin_convertvector(f, D) - offs, F), D);

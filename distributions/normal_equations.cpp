@@ -722,6 +722,44 @@ double DotDouble(const double* a, const double* b, int k1, int k2) {
     return (s0 + s1) + (s2 + s3);
 }
 
+// out[v] = DotDouble(a, b[v], k1, k2) for v = 0..3, the same sums: a register holds one dot's four partial
+// sums, and the four dots are independent chains.
+void DotDoubleFour(const double* a, const double* const b[4], int k1, int k2, double out[4]);
+#ifdef TOLVEX_SIMD_AVX2
+__attribute__((target("avx"))) void DotDoubleFourAvx(const double* a, const double* const b[4], int k1, int k2,
+                                                     double out[4]) {
+    typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
+    const double *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
+    Vec4 p0 = {}, p1 = {}, p2 = {}, p3 = {};
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) { // AVX without FMA: each product is rounded before its sum
+        const Vec4 x = *reinterpret_cast<const Vec4At8*>(a + k);
+        p0 += x * *reinterpret_cast<const Vec4At8*>(b0 + k);
+        p1 += x * *reinterpret_cast<const Vec4At8*>(b1 + k);
+        p2 += x * *reinterpret_cast<const Vec4At8*>(b2 + k);
+        p3 += x * *reinterpret_cast<const Vec4At8*>(b3 + k);
+    }
+    const Vec4 p[4] = {p0, p1, p2, p3};
+    for (int v = 0; v < 4; ++v) {
+        double s0 = p[v][0];
+        for (int t = k; t <= k2; ++t)
+            s0 += a[t] * b[v][t];
+        out[v] = (s0 + p[v][1]) + (p[v][2] + p[v][3]);
+    }
+}
+#endif
+
+void DotDoubleFour(const double* a, const double* const b[4], int k1, int k2, double out[4]) {
+#ifdef TOLVEX_SIMD_AVX2
+    if (HasAvx()) {
+        DotDoubleFourAvx(a, b, k1, k2, out);
+        return;
+    }
+#endif
+    for (int v = 0; v < 4; ++v)
+        out[v] = DotDouble(a, b[v], k1, k2);
+}
+
 // The kernel sums of the rows into means, and the noise terms taken off the lower triangle of A'A: with P
 // the centring, (PA)'(PA) = A'PA, so element (i, m) loses nScans sum_k <a_i>_k <a_m>_k (TI),
 // len sum_j <a_i>_j <a_m>_j (RI), and for both gains nScans len <a_i> <a_m> back (the grand means, which
@@ -750,13 +788,25 @@ void FoldNoiseIntoMatrix(NoiseVariant v) {
     const int rows = bAbort ? gRowsComplete : n;
     for (int i = 1; i <= rows; ++i) {
         double* row = ppdNormalMatrix[i];
-        for (int m = 1; m <= i; ++m) {
+        // element (i, m) from the dot products of the radius and scan means, four columns m at a time
+        auto fold = [&](int m, double radiusDot, double scanDot) {
             double c = 0;
-            if (bTI) c += S * DotDouble(ppdKernelRadiusMean[i], ppdKernelRadiusMean[m], k1, k2);
-            if (bRI) c += L * DotDouble(ppdKernelScanMean[i], ppdKernelScanMean[m], 1, nScans);
+            if (bTI) c += S * radiusDot;
+            if (bRI) c += L * scanDot;
             if (bTI && bRI) c -= S * L * pdKernelMean[i] * pdKernelMean[m];
             row[m] -= c;
+        };
+        int m = 1;
+        for (; m + 3 <= i; m += 4) {
+            double radiusDots[4] = {}, scanDots[4] = {};
+            if (bTI) DotDoubleFour(ppdKernelRadiusMean[i], ppdKernelRadiusMean + m, k1, k2, radiusDots);
+            if (bRI) DotDoubleFour(ppdKernelScanMean[i], ppdKernelScanMean + m, 1, nScans, scanDots);
+            for (int v = 0; v < 4; ++v)
+                fold(m + v, radiusDots[v], scanDots[v]);
         }
+        for (; m <= i; ++m)
+            fold(m, bTI ? DotDouble(ppdKernelRadiusMean[i], ppdKernelRadiusMean[m], k1, k2) : 0.0,
+                 bRI ? DotDouble(ppdKernelScanMean[i], ppdKernelScanMean[m], 1, nScans) : 0.0);
     }
 }
 

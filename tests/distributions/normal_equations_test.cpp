@@ -280,6 +280,55 @@ TEST_F(NormalEquationsTest, FoldedNoiseEqualsTheExplicitlyCentredProblem) {
     bFitTINoise = bFitRINoise = 0;
 }
 
+TEST_F(NormalEquationsTest, FoldedNoiseTermsAreTheDotProductsSummedInTheirOrder) {
+    // The TI+RI matrix is the plain one less the noise terms, each dot product of the means summed as four
+    // partial sums over k = 0, 1, 2, 3 mod 4 from its first index, the remainder into the first, then
+    // (s0 + s1) + (s2 + s3): to the bit, whatever the columns are taken several at a time. 37 unknowns, 5
+    // scans and a fit window of 25 radii leave a remainder everywhere.
+    constexpr int n = 37, S = 5, R = 30, k1 = 3, k2 = 27;
+    auto kernel = [](int i, int j, int k) {
+        return 2.0 + 0.3 * std::sin(0.4 * k) + 0.1 * j + 1.0 / (1.0 + std::exp((0.5 + 0.05 * i * j - 0.1 * k) / 0.2));
+    };
+    auto data = [](int j, int k) { return 5.0 + 0.02 * j * j + 0.5 * std::cos(0.3 * k); };
+    auto dot = [](const double* a, const double* b, int from, int to) {
+        double s[4] = {0, 0, 0, 0};
+        int k = from;
+        for (; k + 3 <= to; k += 4)
+            for (int l = 0; l < 4; ++l)
+                s[l] += a[k + l] * b[k + l];
+        for (; k <= to; ++k)
+            s[0] += a[k] * b[k];
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    };
+    std::vector<double> plain;
+    {
+        DistributionProblem p(n, S, R, k1, k2, kernel, data);
+        NormalEquationsPlain();
+        for (int i = 1; i <= n; ++i)
+            plain.insert(plain.end(), ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + n + 1);
+    }
+    bFitTINoise = bFitRINoise = 1;
+    for (int workers : {0, 2}) { // 0: the single-threaded builder
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        DistributionProblem p(n, S, R, k1, k2, kernel, data);
+        if (workers == 0)
+            NormalEquationsTIRI();
+        else
+            RunNormalEquationsThreadsWith(nullptr, workers);
+        const double L = k2 - k1 + 1;
+        for (int i = 1; i <= n; ++i)
+            for (int m = 1; m <= i; ++m) {
+                double c = 0;
+                c += S * dot(ppdKernelRadiusMean[i], ppdKernelRadiusMean[m], k1, k2);
+                c += L * dot(ppdKernelScanMean[i], ppdKernelScanMean[m], 1, S);
+                c -= S * L * pdKernelMean[i] * pdKernelMean[m];
+                const double expected = plain[std::size_t(i - 1) * n + std::size_t(m - 1)] - c;
+                ASSERT_EQ(ppdNormalMatrix[i][m], expected) << i << "," << m;
+            }
+    }
+    bFitTINoise = bFitRINoise = 0;
+}
+
 TEST_F(NormalEquationsTest, AKeyPressInRowTwoStopsTheBuildAndRestoresTheData) {
     for (const BuilderCase& c : kBuilders) {
         SCOPED_TRACE(c.name);
