@@ -499,8 +499,7 @@ void DoTasks(int k) {
     }
     // The noise sums of a row run over the scans in order, as the single-threaded builder sums them.
     for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;)
-        for (int j = 1; j <= nScans; ++j)
-            AddKernelNoiseSums(eVariant, i, j);
+        AddKernelNoiseSums(eVariant, i, 1, nScans);
 }
 
 // The lower triangle of A'A and A'b: the sums of the complete blocks added block after block.

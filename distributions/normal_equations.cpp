@@ -675,7 +675,75 @@ template <bool AddToRadii> double SumScanRow(const float* a, double* r, int k1, 
     return (s0 + s1) + (s2 + s3);
 }
 
+#ifdef TOLVEX_SIMD_AVX2
+typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
+
+__attribute__((target("avx"), always_inline)) inline Vec4 QuadOf(const float* a, int k) {
+    return __builtin_convertvector(*reinterpret_cast<const Float4*>(a + k), Vec4);
+}
+
+// r[k] = (((r[k] + a0[k]) + a1[k]) + a2[k]) + a3[k] for k = from..to.
+__attribute__((target("avx"))) void AddFourRowsAvx(double* r, const float* const a[4], int from, int to) {
+    int k = from;
+    for (; k + 3 <= to; k += 4) {
+        Vec4At8& rk = *reinterpret_cast<Vec4At8*>(r + k);
+        rk = (((rk + QuadOf(a[0], k)) + QuadOf(a[1], k)) + QuadOf(a[2], k)) + QuadOf(a[3], k);
+    }
+    for (; k <= to; ++k)
+        r[k] = (((r[k] + double(a[0][k])) + double(a[1][k])) + double(a[2][k])) + double(a[3][k]);
+}
+
+// The radius sums of kernel i over the scans j..j + 3 in that order at every radius, and their sums over the
+// fit range k1..k2 (each as SumScanRow sums it: one register of four partial sums per scan, four chains side
+// by side) into s[0..3], in one pass.
+__attribute__((target("avx"))) void AddFourScanRowsAvx(int i, int j, int k1, int k2, double s[4]) {
+    const float* const a[4] = {pppfKernel[i][j], pppfKernel[i][j + 1], pppfKernel[i][j + 2], pppfKernel[i][j + 3]};
+    double* r = ppdKernelRadiusMean[i];
+    AddFourRowsAvx(r, a, 1, k1 - 1);
+    Vec4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    int k = k1;
+    for (; k + 3 <= k2; k += 4) {
+        const Vec4 x0 = QuadOf(a[0], k), x1 = QuadOf(a[1], k), x2 = QuadOf(a[2], k), x3 = QuadOf(a[3], k);
+        Vec4At8& rk = *reinterpret_cast<Vec4At8*>(r + k);
+        rk = (((rk + x0) + x1) + x2) + x3;
+        s0 += x0;
+        s1 += x1;
+        s2 += x2;
+        s3 += x3;
+    }
+    const Vec4 lanes[4] = {s0, s1, s2, s3};
+    for (int v = 0; v < 4; ++v) {
+        double first = lanes[v][0];
+        for (int t = k; t <= k2; ++t)
+            first += double(a[v][t]);
+        s[v] = (first + lanes[v][1]) + (lanes[v][2] + lanes[v][3]);
+    }
+    AddFourRowsAvx(r, a, k, k2);
+    AddFourRowsAvx(r, a, std::max(k2 + 1, k1), nGridPoints);
+}
+#endif
+
 } // namespace
+
+void AddKernelNoiseSums(NoiseVariant v, int i, int j1, int j2) {
+    int j = j1;
+#ifdef TOLVEX_SIMD_AVX2
+    const bool bTI = v == NoiseVariant::kTI || v == NoiseVariant::kTIRI;
+    const bool bRI = v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
+    if (bTI && HasAvx()) {
+        const int k1 = std::clamp(iGridFitFirst, 1, nGridPoints + 1), k2 = std::min(iGridFitLast, nGridPoints);
+        for (; j + 3 <= j2; j += 4) {
+            double s[4];
+            AddFourScanRowsAvx(i, j, k1, k2, s);
+            if (bRI)
+                for (int v = 0; v < 4; ++v)
+                    ppdKernelScanMean[i][j + v] = s[v];
+        }
+    }
+#endif
+    for (; j <= j2; ++j)
+        AddKernelNoiseSums(v, i, j);
+}
 
 // One pass over the scan row: the radius sums over every radius, the scan sum over the fit range.
 void AddKernelNoiseSums(NoiseVariant v, int i, int j) {
@@ -699,9 +767,7 @@ void AddKernelNoiseSums(NoiseVariant v, int i, int j) {
 void NormalEquationRow(NoiseVariant v, int i, double* ss, bool bPollKeys) {
     const int n = DistributionUnknowns();
     AccumulateRow(i, n, 0, 1, nScans, i, 0, ss, bPollKeys, true);
-    if (FoldsNoise(v))
-        for (int j = 1; j <= nScans; ++j)
-            AddKernelNoiseSums(v, i, j);
+    if (FoldsNoise(v)) AddKernelNoiseSums(v, i, 1, nScans);
     if (!bAbort) gRowsComplete = i;
 }
 

@@ -110,6 +110,8 @@ const double* NormalEquationData(int j);
 // (TI), the fit range into ppdKernelScanMean[i][j] (RI); nothing for the other variants. Each i takes its
 // scans 1..nScans in this order, so the means come out the same whoever sums them.
 void AddKernelNoiseSums(NoiseVariant v, int i, int j);
+// The same for the scans j1..j2 in this order (several scans in one pass).
+void AddKernelNoiseSums(NoiseVariant v, int i, int j1, int j2);
 // Row i of A'A (lower triangle, the rest zeroed) and A'b from NormalEquationData, and kernel i's noise sums;
 // for i = 1 the sum of squares is added to *ss scan by scan. Leaves the row when bAbort is set (with
 // bPollKeys also on a key press, setting bAbort).

@@ -281,13 +281,15 @@ TEST_F(NormalEquationsTest, FoldedNoiseEqualsTheExplicitlyCentredProblem) {
 }
 
 TEST_F(NormalEquationsTest, FoldedNoiseTermsAreTheDotProductsSummedInTheirOrder) {
-    // The TI+RI matrix is the plain one less the noise terms, each dot product of the means summed as four
-    // partial sums over k = 0, 1, 2, 3 mod 4 from its first index, the remainder into the first, then
-    // (s0 + s1) + (s2 + s3): to the bit, whatever the columns are taken several at a time. 37 unknowns, 5
-    // scans and a fit window of 25 radii leave a remainder everywhere.
+    // The kernels' means are their sums in order: at each radius over the scans one by one, in each scan over
+    // the fit window as four partial sums over k = 0, 1, 2, 3 mod 4 from its first index, the remainder into
+    // the first, then (s0 + s1) + (s2 + s3). The TI+RI matrix is the plain one less the noise terms, each dot
+    // product of the means summed the same way. All to the bit, whatever the scans and columns are taken
+    // several at a time: 37 unknowns, 5 scans and a fit window of 25 of 30 radii leave a remainder everywhere,
+    // and kernel values from 1e-7 to 3e7 make every sum's rounding depend on its order.
     constexpr int n = 37, S = 5, R = 30, k1 = 3, k2 = 27;
-    auto kernel = [](int i, int j, int k) {
-        return 2.0 + 0.3 * std::sin(0.4 * k) + 0.1 * j + 1.0 / (1.0 + std::exp((0.5 + 0.05 * i * j - 0.1 * k) / 0.2));
+    auto kernel = [](int i, int j, int k) { // values of very different size: the order of a sum shows
+        return ((i + 2 * j + k) % 3 == 0 ? 3e7 : 1e-7 * k) + 1.0 / (1.0 + std::exp((0.5 + 0.05 * i * j - 0.1 * k) / 0.2));
     };
     auto data = [](int j, int k) { return 5.0 + 0.02 * j * j + 0.5 * std::cos(0.3 * k); };
     auto dot = [](const double* a, const double* b, int from, int to) {
@@ -316,6 +318,21 @@ TEST_F(NormalEquationsTest, FoldedNoiseTermsAreTheDotProductsSummedInTheirOrder)
         else
             RunNormalEquationsThreadsWith(nullptr, workers);
         const double L = k2 - k1 + 1;
+        // the means: every radius summed over the scans in order; each scan over the fit range as a dot
+        for (int i = 1; i <= n; ++i) {
+            for (int k = 1; k <= R; ++k) {
+                double r = 0;
+                for (int j = 1; j <= S; ++j)
+                    r += double(pppfKernel[i][j][k]);
+                ASSERT_EQ(ppdKernelRadiusMean[i][k], r / S) << i << ", radius " << k;
+            }
+            for (int j = 1; j <= S; ++j) {
+                std::vector<double> row(R + 1), ones(R + 1, 1.0);
+                for (int k = 1; k <= R; ++k)
+                    row[k] = pppfKernel[i][j][k];
+                ASSERT_EQ(ppdKernelScanMean[i][j], dot(row.data(), ones.data(), k1, k2) / L) << i << ", scan " << j;
+            }
+        }
         for (int i = 1; i <= n; ++i)
             for (int m = 1; m <= i; ++m) {
                 double c = 0;
