@@ -338,8 +338,10 @@ __attribute__((target("avx2"))) void Dot4x2Quads(const ScanRows& A, int r, const
 // of the additions. The compiler may fuse a product with its sum: the product of two floats is exact in
 // double, so the fused sum is the same.
 // (GCC 12 takes the undefined upper lanes of its own broadcast and insert for uninitialized values.)
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"))) void Dot4x4Octs(const ScanRows& A, int r, const ScanRows& B, int c,
                                                    double out[4][4]) {
     const int n4 = 4 * A.quads;
@@ -383,7 +385,9 @@ __attribute__((target("avx512f"))) void Dot4x4Octs(const ScanRows& A, int r, con
                 s[u][v][l] = lanes[u / 2][v][4 * (u % 2) + l];
     FinishDots<4>(A, r, B, c, s, out);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
 
