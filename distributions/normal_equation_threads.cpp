@@ -419,7 +419,7 @@ inline void Dot4x4(const ScanRows& A, int r, const ScanRows& B, int c, double ou
 }
 
 // Scan j's share of a block's sums: every element (i, m), m <= i, adds its dot product over the fit range,
-// tile by tile (four rows by two columns at a time), and every row its share of A'b (its sum over t in
+// tile by tile (four rows by four columns at a time), and every row its share of A'b (its sum over t in
 // order, four rows side by side). The kernels of the scan are in `rows`.
 void AddScan(int j, const ScanRows& rows, double* sums) {
     const int n = nUnknowns, len = rows.len;

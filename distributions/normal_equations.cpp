@@ -676,8 +676,6 @@ template <bool AddToRadii> double SumScanRow(const float* a, double* r, int k1, 
 }
 
 #ifdef TOLVEX_SIMD_AVX2
-typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
-
 __attribute__((target("avx"), always_inline)) inline Vec4 QuadOf(const float* a, int k) {
     return __builtin_convertvector(*reinterpret_cast<const Float4*>(a + k), Vec4);
 }
@@ -794,7 +792,6 @@ void DotDoubleFour(const double* a, const double* const b[4], int k1, int k2, do
 #ifdef TOLVEX_SIMD_AVX2
 __attribute__((target("avx"))) void DotDoubleFourAvx(const double* a, const double* const b[4], int k1, int k2,
                                                      double out[4]) {
-    typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
     const double *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
     Vec4 p0 = {}, p1 = {}, p2 = {}, p3 = {};
     int k = k1;

@@ -70,7 +70,6 @@ double TStaticStepChecks::Change() const {
 namespace {
 
 #ifdef TOLVEX_SIMD_AVX2
-typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
 typedef long long Mask4 __attribute__((vector_size(32)));
 
 // TRowChecker::Row of rows from..to (2 <= from, to < nLast, all at or after nFirst) four at a time: the same

@@ -8,6 +8,7 @@ typedef double Vec2 __attribute__((vector_size(16)));
 #define TOLVEX_SIMD_AVX2 1
 typedef double Vec4 __attribute__((vector_size(32)));
 typedef float Float4 __attribute__((vector_size(16), aligned(4))); // four floats at any float's address
+typedef double Vec4At8 __attribute__((vector_size(32), aligned(8))); // four doubles at any double's address
 #endif
 
 // True when the processor runs AVX (asked once).
