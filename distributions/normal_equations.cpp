@@ -567,9 +567,7 @@ bool FoldsNoise(NoiseVariant v) {
 }
 
 void CentreBaselineKernel(int i, double sign) {
-    const int k1 = iGridFitFirst, k2 = iGridFitLast;
-    if (sign > 0) pdKernelMean[i] = dDataCount > 0 ? BlockSum(pppfKernel[i], 1, nScans, k1, k2) / dDataCount : 0;
-    Centre(pppfKernel[i], 1, nScans, k1, k2, NoiseTerm{pdKernelMean[i]}, sign);
+    Centre(pppfKernel[i], 1, nScans, iGridFitFirst, iGridFitLast, NoiseTerm{pdKernelMean[i]}, sign);
 }
 
 void BaselineKernelMeans(int i1, int i2) {
@@ -604,9 +602,11 @@ void BaselineKernelMeans(int i1, int i2) {
 
 void PrepareNormalEquations(NoiseVariant v) {
     PrepareNormalEquationData(v);
-    if (v == NoiseVariant::kBaseline)
+    if (v == NoiseVariant::kBaseline) {
+        BaselineKernelMeans(1, DistributionUnknowns());
         for (int i = 1; i <= DistributionUnknowns(); ++i)
             CentreBaselineKernel(i, 1);
+    }
 }
 
 void PrepareNormalEquationData(NoiseVariant v) {
@@ -616,7 +616,7 @@ void PrepareNormalEquationData(NoiseVariant v) {
     dSumSquaresData = 0;
     gRowsComplete = 0;
     if (v == NoiseVariant::kBaseline) {
-        GrandMeans(1, 0, 1, nScans); // the data's; the kernels' in CentreBaselineKernel
+        GrandMeans(1, 0, 1, nScans); // the data's; the kernels' in BaselineKernelMeans
         Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, 1);
     }
     if (bTI) {

@@ -94,14 +94,14 @@ NoiseVariant CurrentNoiseVariant();
 bool FoldsNoise(NoiseVariant v);
 // Also sets dSumSquaresData to 0.
 void PrepareNormalEquations(NoiseVariant v);
-// The preparation without the baseline centring of the kernels, which the caller does kernel by kernel with
-// CentreBaselineKernel (after this, before the rows); the same results.
+// The preparation without the baseline means and centring of the kernels, which the caller does with
+// BaselineKernelMeans and CentreBaselineKernel (after this, before the rows); the same results.
 void PrepareNormalEquationData(NoiseVariant v);
-// The baseline variant's kernel i: its grand mean over the scans and the fit range into pdKernelMean[i] and
-// taken off (sign +1), or added back (sign -1). Each kernel is its own: any thread may do any kernel.
+// The baseline variant's kernel i: its grand mean pdKernelMean[i] taken off (sign +1) or added back
+// (sign -1). Each kernel is its own: any thread may do any kernel.
 void CentreBaselineKernel(int i, double sign);
-// The grand means of kernels i1..i2 that CentreBaselineKernel takes off, into pdKernelMean, without the
-// centring: the same sums in the same order, several kernels side by side.
+// The grand means of kernels i1..i2 over the scans and the fit range into pdKernelMean (BlockSum's sums in
+// its order, several kernels side by side).
 void BaselineKernelMeans(int i1, int i2);
 // The data of scan j over the fit range (element 0 is iGridFitFirst) as the rows read it: minus the
 // baseline, the grand mean or the noise term of the variant, in double. Valid until the next preparation.
