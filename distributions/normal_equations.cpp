@@ -786,10 +786,9 @@ double DotDouble(const double* a, const double* b, int k1, int k2) {
     return (s0 + s1) + (s2 + s3);
 }
 
-// out[v] = DotDouble(a, b[v], k1, k2) for v = 0..3, the same sums: a register holds one dot's four partial
-// sums, and the four dots are independent chains.
-void DotDoubleFour(const double* a, const double* const b[4], int k1, int k2, double out[4]);
 #ifdef TOLVEX_SIMD_AVX2
+// DotDoubleFour four lanes at a time: a register holds one dot's four partial sums, and the four dots are
+// independent chains.
 __attribute__((target("avx"))) void DotDoubleFourAvx(const double* a, const double* const b[4], int k1, int k2,
                                                      double out[4]) {
     const double *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
@@ -812,6 +811,7 @@ __attribute__((target("avx"))) void DotDoubleFourAvx(const double* a, const doub
 }
 #endif
 
+// out[v] = DotDouble(a, b[v], k1, k2) for v = 0..3, the same sums.
 void DotDoubleFour(const double* a, const double* const b[4], int k1, int k2, double out[4]) {
 #ifdef TOLVEX_SIMD_AVX2
     if (HasAvx()) {
