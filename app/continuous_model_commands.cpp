@@ -124,7 +124,7 @@ void SeedBimodalFf0() {
 }
 
 void SeedScalingLaw() {
-    bFitFrictionalRatio = 0;
+    SetModelValue(bFitFrictionalRatio, 0);
     SetSlot(11, fPowerLawKs);
     SetSlotFlag(11, bFitPowerLawKs);
     SetSlot(18, fPowerLawKb);
@@ -137,7 +137,7 @@ void SeedSizeAndShape() {
     SetSlot(10, fFf0Min);
     SetSlot(6, fFf0Max);
     SetSlot(8, fFf0Count);
-    bFitFrictionalRatio = 0;
+    SetModelValue(bFitFrictionalRatio, 0);
     SetSlotFlag(11, 0);
     fFf0RegularizationWeight = 1.f;
     bSecondRangeIsD = bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = 0;
@@ -191,11 +191,10 @@ void TXLAWindow::CmContinuousCM() {
 
     // Leave every continuous kind; the prior knowledge and the grid from a file go too.
     bool bKindLeft = false; // a kind other than plain c(M) was chosen
-    bSGridFromFile = 0;
-    SetSlotFlag(3, 0);
+    SetModelValue(bSGridFromFile, 0);
+    SetModelValue(bLogGrid, 0);
+    SetSlotFlag(3, 0); // and the store's flags of M or D 3 and 4
     SetSlotFlag(4, 0);
-    pnFitMorD[3] = pnFitMorD[4] = 0;
-    bLogGrid = 0;
     for (char* pFlag :
          {&bModelCofMVbarOfM, &bModelCofMInvariantD, &bModelCofMPriorKnowledge, &bModelLsgStar, &bModelLsgStarDiscrete,
           &bModelHybridCsLsg, &bContinuousModelOption, &bModelDlsIRh, &bModelDlsIRhTime, &bModelDlsID,
@@ -240,8 +239,8 @@ void TXLAWindow::CmContinuousCM() {
         bExperimentalInitialDistribution = 0;
         // Limits below 100 are sedimentation coefficients (not for light-scattering or electrophoresis data).
         if (fGridMin < 100 && !bDlsData && !bTwoNumberHeader) {
-            fGridMin = static_cast<float>(CalculateM(fGridMin));
-            fGridMax = static_cast<float>(CalculateM(fGridMax));
+            SetModelValue(fGridMin, static_cast<float>(CalculateM(fGridMin)));
+            SetModelValue(fGridMax, static_cast<float>(CalculateM(fGridMax)));
         }
         SetSlot(1, fGridMin);
         SetSlot(5, fGridMax);
@@ -427,7 +426,7 @@ void TXLAWindow::CmCSWithMsTable() {
     SelectCsVariant(this, {CM_CS_WITH_MS_TABLE, &bModelCofSWithMsTable, &bModelCofS,
                            {CM_NONIDEAL_CS, CM_CS_ONE_DISCRETE}, true, 2, 20});
     SeedDiscreteComponent();
-    bFitFrictionalRatio = 0;
+    SetModelValue(bFitFrictionalRatio, 0);
     SetSlotFlag(11, 0);
 }
 
@@ -469,7 +468,7 @@ void TXLAWindow::CmCSFixedFf0FloatingVbar() {
     if (RefuseForDlsData(this)) return;
     if (bModelFixedFf0FloatVbar) return;
     SelectCsVariant(this, {CM_CS_FIXED_FF0_FLOATING_VBAR, &bModelFixedFf0FloatVbar, &bModelCofS, {}, false, 2, 20});
-    bFitFrictionalRatio = 0;
+    SetModelValue(bFitFrictionalRatio, 0);
     SetSlot(11, fVbar);
     SetSlotFlag(11, bFitVbar);
     SetSlot(3, fFrictionalRatio);
@@ -486,7 +485,7 @@ void TXLAWindow::CmCSWormlikeChain() {
     if (RefuseForDlsData(this)) return;
     if (bModelWormlikeChain) return;
     SelectCsVariant(this, {CM_CS_WORMLIKE_CHAIN, &bModelWormlikeChain, &bModelCofS, {}, false, 2, 20});
-    bFitFrictionalRatio = 0;
+    SetModelValue(bFitFrictionalRatio, 0);
     SetSlot(11, fWormChainPersistenceLength);
     SetSlotFlag(11, bFitPersistenceLength);
     SetSlot(10, fWormChainCrossSection);
@@ -505,7 +504,7 @@ void TXLAWindow::CmCSInvariantD() {
     else
         SetGridLimits(2, 20);
     SetSlot(11, fInvariantD);
-    bFitInvariantD = 0;
+    SetModelValue(bFitInvariantD, 0);
     SetSlotFlag(11, 0);
 }
 
@@ -546,8 +545,7 @@ void TXLAWindow::CmZoneCentrifugationCS() {
     CheckMenuItem(CM_ZONE_CENTRIFUGATION_CS, true);
     ConvertGridLimitsToS(2, 20);
     SetSlot(23, fLamellaWidth);
-    SetSlotFlag(23, 1);
-    bFitLamellaWidth = 1;
+    SetSlotFlag(23, 1); // bFitLamellaWidth
     bConstantInitialDistribution = 1;
     bExperimentalInitialDistribution = 0;
     TikhonovUnlessSet(this);

@@ -20,8 +20,8 @@ void WriteGridLimitSlots() {
 }
 
 void SetGridLimits(float fMin, float fMax) {
-    fGridMin = fMin;
-    fGridMax = fMax;
+    SetModelValue(fGridMin, fMin);
+    SetModelValue(fGridMax, fMax);
     WriteGridLimitSlots();
 }
 
@@ -30,11 +30,11 @@ void ConvertGridLimitsToS(float fDefaultMin, float fDefaultMax, bool bKeepOtherw
         float T = fTemperatureK - 273.15f;
         if (!bDlsData && pScanHeaders) T = pScanHeaders[nScans].fTemperature;
         const float fMin = fGridMin, fMax = fGridMax;
-        fGridMin = static_cast<float>(SFromMD(fMin, static_cast<float>(DFromM(fMin, T)), T));
-        fGridMax = static_cast<float>(SFromMD(fMax, static_cast<float>(DFromM(fMax, T)), T));
+        SetModelValue(fGridMin, static_cast<float>(SFromMD(fMin, static_cast<float>(DFromM(fMin, T)), T)));
+        SetModelValue(fGridMax, static_cast<float>(SFromMD(fMax, static_cast<float>(DFromM(fMax, T)), T)));
     } else if (!bKeepOtherwise) {
-        fGridMin = fDefaultMin;
-        fGridMax = fDefaultMax;
+        SetModelValue(fGridMin, fDefaultMin);
+        SetModelValue(fGridMax, fDefaultMax);
     }
     WriteGridLimitSlots();
 }
@@ -42,11 +42,11 @@ void ConvertGridLimitsToS(float fDefaultMin, float fDefaultMax, bool bKeepOtherw
 void SetConfidenceLevel(float fLevel) {
     SetSlot(2, fLevel);
     fConfidenceLevelEntry = fLevel;
-    fRegularizationLevel = fLevel;
+    SetModelValue(fRegularizationLevel, fLevel);
 }
 
 void SetGridResolution(float fResolution) {
-    fGridResolution = fResolution;
+    SetModelValue(fGridResolution, fResolution);
     SetSlot(9, fResolution);
 }
 
@@ -60,8 +60,8 @@ void SetupContinuousDistributionPlot() {
     SetupDistributionPlot();
     bContinuousModel = bHeld;
     if (!bPlot) {
-        fGridMin = fMin;
-        fGridMax = fMax;
+        SetModelValue(fGridMin, fMin);
+        SetModelValue(fGridMax, fMax);
     }
 }
 

@@ -26,13 +26,7 @@ namespace {
 void ClearConcentrationSlots()
 {
     for (int k = 9; k <= 12; ++k)
-        pfFitVector[k] = 0.0f;
-}
-
-// The species value and its slot together.
-void SetMorD(int j, float fValue)
-{
-    pfMorD[j] = pfFitVector[j] = fValue;
+        SetSlot(k, 0.0f);
 }
 
 // The geometry variants of the non-interacting species: 280, 281, 282 and 291. False when the command stops.
@@ -72,11 +66,11 @@ void TXLAWindow::CmDiscreteSpecies()
     if (bDlsStokesRadii) { // Stokes radii (nm) back to D (1e-7 cm^2/s)
         const float fCelsius = fTemperatureK - 273.15f;
         for (int j = 1; j <= kSpeciesCount; ++j)
-            if (pfMorD[j] > 0.0f) SetMorD(j, float(DFromStokesRadius(pfMorD[j] * 1e-9f, fCelsius) * 1e7));
+            if (pfMorD[j] > 0.0f) SetSlot(j, float(DFromStokesRadius(pfMorD[j] * 1e-9f, fCelsius) * 1e7));
     }
     if (bDlsCumulants)
         for (int j = 2; j <= kSpeciesCount; ++j)
-            SetMorD(j, 0.0f);
+            SetSlot(j, 0.0f);
     // Back from a model of another family (c(s), a self-association, ...): the species the user left come
     // back with their fit flags. From a variant of the discrete species, or when none were kept, every
     // species waits to be included in the parameter dialog.
@@ -124,7 +118,7 @@ void TXLAWindow::CmAlternativeGeometry()
 void TXLAWindow::CmElectrophoresisLamm()
 {
     if (!SelectGeometry(this, bElectrophoresisGeometry, CM_ELECTROPHORESIS_LAMM, true)) return;
-    fBottom = pfFitVector[14] = fMeniscus + fElectrophoresisCellLength;
+    SetSlot(14, fMeniscus + fElectrophoresisCellLength); // fBottom: the end of the linear cell
     if (bSpeciesByMolarMass) CmFitMAndS();
     RebuildSimulationArrays(false);
 }
@@ -176,15 +170,13 @@ void SelectTwoOligomers(TXLAWindow* pWindow, char& bOwnFlag, int nItem, float k1
     if (!bSpeciesByMolarMass) pWindow->CmFitMAndS();
     pWindow->CheckMenuItem(nItem, true);
     const auto seed = [](int nSlot, float fValue, int nFlag) {
-        pfFitVector[nSlot] = fValue;
-        pnFitVectorFlags[nSlot] = nFlag ? 1 : 0;
+        SetSlot(nSlot, fValue);
+        SetSlotFlag(nSlot, nFlag);
     };
-    fMultiD1 = m1;
-    fMultiD2 = k1 * m1;
-    fMultiD3 = k2 * m1;
+    // the oligomer masses in slots 2 and 12; the next packing derives fMultiD2 and fMultiD3 from slot 1
     seed(1, m1, fitM1);
-    seed(2, fMultiD2, 0);
-    seed(12, fMultiD3, 0);
+    seed(2, k1 * m1, 0);
+    seed(12, k2 * m1, 0);
     seed(3, logK1, fitK1);
     seed(7, logK2, fitK2);
     seed(5, s1, fitS1);
@@ -234,20 +226,19 @@ void TXLAWindow::CmHeteroAssociationModel()
     bLinearConcentrations = 0;
     bFitBaseline = 0;
     CheckMenuItem(CM_HETERO_ASSOCIATION_MODEL, true);
-    pfConcentration[1] = pfFitVector[9] = fTotalA;
-    pfConcentration[2] = pfFitVector[10] = fTotalB;
-    SetMorD(4, fExtinctionA);
-    pfConcentration[4] = pfFitVector[12] = fExtinctionB;
-    SetMorD(1, fHeteroMorDA);
-    SetMorD(2, fHeteroMorDB);
-    fHeteroMorDAB = fHeteroMorDA + fHeteroMorDB;
-    pfS[1] = pfFitVector[5] = fHeteroSA;
-    pfS[2] = pfFitVector[6] = fHeteroSB;
-    pfS[3] = pfFitVector[7] = fHeteroSAB;
-    pfS[4] = pfFitVector[8] = fHeteroLogKa;
+    SetSlot(9, fTotalA);
+    SetSlot(10, fTotalB);
+    SetSlot(4, fExtinctionA);
+    SetSlot(12, fExtinctionB);
+    SetSlot(1, fHeteroMorDA);
+    SetSlot(2, fHeteroMorDB);
+    SetSlot(5, fHeteroSA);
+    SetSlot(6, fHeteroSB);
+    SetSlot(7, fHeteroSAB);
+    SetSlot(8, fHeteroLogKa);
     HeteroAssociationEquilibrium();
-    pfConcentration[3] = pfFitVector[11] = fComplexLoading;
-    SetMorD(3, fHeteroMorDAB);
+    SetSlot(11, fComplexLoading);
+    SetSlot(3, fHeteroMorDA + fHeteroMorDB); // Mab; the next packing derives it again
     RebuildSimulationArrays(false);
 }
 
@@ -256,13 +247,13 @@ namespace {
 // The steps of 227 and 893 from the switch to D on.
 void FinishNonidealModel(TXLAWindow* pWindow, int nItem)
 {
-    pfConcentration[2] = pfFitVector[10] = fLog10Ks;
-    pfConcentration[3] = pfFitVector[11] = fLog10Kd;
+    SetSlot(10, fLog10Ks);
+    SetSlot(11, fLog10Kd);
     if (bSpeciesByMolarMass) pWindow->CmFitMAndS();
     pWindow->CheckMenuItem(nItem, true);
     ResetParameterVectorFlags();
-    fMonomerS = pfFitVector[5] = pfS[1];
-    fMonomerD = pfFitVector[1] = pfMorD[1];
+    SetModelValue(fMonomerS, pfS[1]); // slot 5
+    SetModelValue(fMonomerD, pfMorD[1]); // slot 1
     RebuildSimulationArrays(false);
 }
 
@@ -291,8 +282,8 @@ void TXLAWindow::CmNonidealMultipleSpecies()
     bNonidealPolynomial = 0;
     bNonidealCsCl = 0;
     for (int k = 0; k < kNonidealParameterCount; ++k) {
-        pfFitVector[25 + k] = NonidealMultipleParameters[k].fValue;
-        pnFitVectorFlags[25 + k] = NonidealMultipleParameters[k].bFit != 0 ? 1 : 0;
+        SetSlot(25 + k, NonidealMultipleParameters[k].fValue);
+        SetSlotFlag(25 + k, NonidealMultipleParameters[k].bFit);
     }
     bNonidealRepulsive = 1;
     bNonidealSecond = 1;
@@ -310,9 +301,8 @@ void TXLAWindow::CmZoneCentrifugationSpecies()
     ClearConcentrationSlots();
     pnSpeciesIncluded[4] = 0;
     ResetParameterVectorFlags();
-    pfFitVector[23] = fLamellaWidth;
-    pnFitVectorFlags[23] = 1;
-    bFitLamellaWidth = 1;
+    SetSlot(23, fLamellaWidth);
+    SetSlotFlag(23, 1); // bFitLamellaWidth
     ChooseLammSolver({.bAuto = false, .bClaverie = false, .bMovingHat = true});
     RebuildSimulationArrays(true);
 }

@@ -27,10 +27,11 @@ void TXLAWindow::CmFitMAndS()
     if (bModelContinuous) return;
     UnpackParameterVector();
     for (int j = 1; j <= nSpecies; ++j) {
+        if (!HoldsSpeciesMorD(j)) continue; // a slot the model gives another meaning (log K, a radius, ...)
         if (pfMorD[j] > 0.0f)
-            pfMorD[j] = std::fabs(pfS[j]) * 1e-6f * fRT / ((1.0f - fVbarRho) * pfMorD[j]);
+            SetModelValue(pfMorD[j], std::fabs(pfS[j]) * 1e-6f * fRT / ((1.0f - fVbarRho) * pfMorD[j]));
         else
-            pfMorD[j] = 0.0f;
+            SetModelValue(pfMorD[j], 0.0f);
     }
     PackParameterVector();
 }

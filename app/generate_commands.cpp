@@ -70,7 +70,7 @@ bool AskSelfAssociation(TXLAWindow* pWindow) {
     if (!Ask(pWindow, fExtinction, "extinction coefficient [M^-1cm^-1]")) return false;
     const double e = double(fExtinction) * kPathLength;
     if (!Ask(pWindow, fConcentration, "total molar concentration [uM]")) return false;
-    fLoadingConcentration = pfFitVector[11] = float(e * fConcentration * 1e-6);
+    SetModelValue(fLoadingConcentration, float(e * fConcentration * 1e-6)); // slot 11
     float fKa = 5e5f, fKa2 = 5e5f;
     const TSelfAssocKind kind = bModelMonomerDimer          ? TSelfAssocKind::kDimer
                                 : bModelMonomerTrimer       ? TSelfAssocKind::kTrimer
@@ -84,10 +84,10 @@ bool AskSelfAssociation(TXLAWindow* pWindow) {
     if (prompt[1] && !Ask(pWindow, fKa2, prompt[1])) return false;
     const TSignalAssociationConstants k = SignalAssociationConstants(kind, e, fKa, fKa2);
     if (prompt[1]) {
-        fMultiLogK1 = pfFitVector[3] = float(k.dLog10K1);
-        fMultiLogK2 = pfFitVector[7] = float(k.dLog10K2);
+        SetModelValue(fMultiLogK1, float(k.dLog10K1)); // slot 3
+        SetModelValue(fMultiLogK2, float(k.dLog10K2)); // slot 7
     } else {
-        fLogKa = pfFitVector[3] = float(k.dLog10K1);
+        SetModelValue(fLogKa, float(k.dLog10K1)); // slot 3
     }
     return true;
 }
@@ -153,8 +153,8 @@ void TXLAWindow::CmGenerateSingle() {
     if (!Ask(this, fNoise, "std of noise (OD)")) return;
 
     UnpackParameterVector();
-    if (fMeniscus == 0.0f) fMeniscus = kDefaultMeniscus;
-    fBottom = kGeneratedBottom;
+    if (fMeniscus == 0.0f) SetModelValue(fMeniscus, kDefaultMeniscus);
+    SetModelValue(fBottom, kGeneratedBottom);
     PackParameterVector();
     SetDefaultMeniscusBottomLimits();
     if (!AskSelfAssociation(this)) return;
@@ -210,8 +210,8 @@ void TXLAWindow::CmGenerateSeries() {
                     for (std::size_t e = 1; e < traces.size(); ++e) {
                         ++nCounter;
                         const float fMeniscusNow = menisci[d], fTrace = traces[e];
-                        pfFitVector[13] = fMeniscus = fMeniscusNow;
-                        pfFitVector[10] = pfConcentration[2] = fTrace;
+                        SetModelValue(fMeniscus, fMeniscusNow);
+                        SetModelValue(pfConcentration[2], fTrace); // slot 10
                         const std::string folder = chosen.sFolder + std::to_string(nOffset + nCounter) + "/";
                         if (!CreateFolder(folder.substr(0, folder.size() - 1))) {
                             MessageBox(this, "could not create new directory", "");
@@ -224,7 +224,7 @@ void TXLAWindow::CmGenerateSeries() {
                             dc.TextOut(10, 50, folder);
                         }
                         UnpackParameterVector();
-                        fBottom = kGeneratedBottom;
+                        SetModelValue(fBottom, kGeneratedBottom);
                         PackParameterVector();
                         SetDefaultMeniscusBottomLimits();
                         fFitLeftLim = fMeniscus + 0.01f;
@@ -245,9 +245,9 @@ void TXLAWindow::CmGenerateSeries() {
                                                      fInterval, fAllowance, nScansNow, folder + fileName);
                         }
                         const float fDensityBefore = fBufferDensity;
-                        fBufferDensity = kWaterDensity20;
+                        SetModelValue(fBufferDensity, kWaterDensity20);
                         WriteXpFile(this, (folder + "xp" + std::to_string(nOffset + nCounter) + ".xp").c_str());
-                        fBufferDensity = fDensityBefore;
+                        SetModelValue(fBufferDensity, fDensityBefore);
                         ShowArrowCursor();
                         bComputing = 0;
                     }

@@ -108,8 +108,7 @@ void TXLAWindow::CmLsGs() {
         SetConfidenceLevel(0.95f);
         SetGridResolution(100);
         SetGridLimits(100, 100000);
-        bFitMeniscus = 1;
-        SetSlotFlag(13, 1);
+        SetSlotFlag(13, 1); // bFitMeniscus
     } else {
         SeedLsgDefaults();
     }
@@ -142,12 +141,13 @@ void TXLAWindow::CmHybridCsLsGs() {
         bSuppressRegularizationNotice = bSuppressed;
         CheckMenuItem(CM_CS_BIMODAL_FF0_ONE_DISCRETE, false);
         bModelBimodalFf0Discrete = 0;
-        bFitBimodalFf0 = 0;
+        SetModelValue(bFitBimodalFf0, 0);
         SetSlotFlag(6, 0);
         const bool bNotice = bMaxEntBefore && bMaxEntRegularization && QuietNotices();
         SwitchToTikhonovRegularization(this, bNotice);
         SetGridResolution(101);
-        bFitDiscreteComponentMorD = bFitDiscreteComponentS = 0;
+        SetModelValue(bFitDiscreteComponentMorD, 0);
+        SetModelValue(bFitDiscreteComponentS, 0);
         SetSlotFlag(10, 0); // concentration of species 2
         SetSlotFlag(6, 0);  // s of species 2
         bContinuousModelOption = 0;
@@ -177,9 +177,8 @@ void TXLAWindow::CmZoneCentrifugationLsGs() {
     SetGridResolution(100);
     SetGridLimits(1, 20);
     SetSlot(23, fLamellaWidth);
-    SetSlotFlag(23, 1);
-    bFitLamellaWidth = 1;
-    fFrictionalRatio = 1.0f;
+    SetSlotFlag(23, 1); // bFitLamellaWidth
+    SetModelValue(fFrictionalRatio, 1.0f);
     RebuildSimulationArrays(true);
 }
 
@@ -213,8 +212,7 @@ void SelectLightScatteringDistribution(TXLAWindow* pWindow, char* pOwnFlag, int 
     *pOwnFlag = 1;
     if (pOwnFlag == &bModelDlsIRhTime) SetSlot(11, fTimeCourseInterval);
     SetGridLimits(fMin, fMax);
-    SetSlot(2, 0.55f);
-    fRegularizationLevel = 0.55f;
+    SetModelValue(fRegularizationLevel, 0.55f); // slot 2
     UncheckLightScatteringItems(pWindow);
     pWindow->CheckMenuItem(nItem, true);
 }
@@ -250,15 +248,14 @@ void TXLAWindow::CmDiscreteStokesRadii() {
         return;
     // The shown value accepted as it was (to the digits shown) keeps the viscosity exactly.
     if (std::fabs(fPoise - fShown) > 5e-7f)
-        fBufferViscosity = static_cast<float>(0.1 * double(fPoise) / double(fWaterViscosity20));
+        SetModelValue(fBufferViscosity, static_cast<float>(0.1 * double(fPoise) / double(fWaterViscosity20)));
     if (bDlsStokesRadii) return;
     LeaveDistribution(this);
     ResetModelFlags(this);
     bModelDiscreteSpecies = bDlsStokesRadii = 1;
     if (bSpeciesByMolarMass) CmFitMAndS();
     ResetParameterVectorFlags();
-    bFloatBaseline = 1;
-    pnFitVectorFlags[15] = 1;
+    SetModelValue(bFloatBaseline, 1);
     const float T = fTemperatureK - 273.15f;
     for (int j = 1; j <= kSpeciesCount; ++j) {
         if (pfMorD[j] > 0) {
@@ -286,8 +283,7 @@ void TXLAWindow::CmCumulants() {
         SetSlotFlag(8 + j, 0);
         SetSlot(j, 0);
     }
-    bFloatBaseline = 1;
-    pnFitVectorFlags[15] = 1;
+    SetModelValue(bFloatBaseline, 1);
     UncheckLightScatteringItems(this);
     CheckMenuItem(CM_CUMULANTS, true);
 }
@@ -318,7 +314,6 @@ void TXLAWindow::CmEquilibriumHeteroAssociationModel() {
     SetSlot(12, fExtinctionB);
     SetSlot(1, fHeteroMorDA);
     SetSlot(2, fHeteroMorDB);
-    fHeteroMorDAB = fHeteroMorDA + fHeteroMorDB;
     for (int k = 5; k <= 7; ++k) {
         SetSlot(k, 1.0f);
         SetSlotFlag(k, 0);
@@ -332,7 +327,7 @@ void TXLAWindow::CmEquilibriumHeteroAssociationModel() {
     fComplexLoading = static_cast<float>(complex);
     SetSlot(11, fComplexLoading);
     dExtinctionAB = double(fExtinctionA) + double(fExtinctionB);
-    SetSlot(3, fHeteroMorDAB);
+    SetSlot(3, fHeteroMorDA + fHeteroMorDB); // Mab; the next packing derives it again
 }
 
 // ---- boundary analyses ----
@@ -379,7 +374,7 @@ void TXLAWindow::CmExtrapolateAreaFractions() {
     SetSlot(11, static_cast<float>(nBoundaryFractions));
     SetSlot(2, 0.68f);
     SetSlot(3, static_cast<float>(nGsScans));
-    fRegularizationLevel = 0.9f;
+    SetModelValue(fRegularizationLevel, 0.9f);
     CheckMenuItem(CM_EXTRAPOLATE_AREA_FRACTIONS, true);
     bShowBoundaryExtrapolationPlot = 0;
     if (bShowBothRegularizations) {

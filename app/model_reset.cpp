@@ -116,8 +116,8 @@ void SeedParameterVector(std::initializer_list<TSlotSeed> seeds) {
     ResetParameterVectorFlags();
     for (const TSlotSeed& seed : seeds) {
         if (seed.nSlot < 1 || seed.nSlot > kFitVectorSlots) continue;
-        pfFitVector[seed.nSlot] = seed.fValue;
-        if (seed.nFlag >= 0) pnFitVectorFlags[seed.nSlot] = seed.nFlag ? 1 : 0;
+        SetSlot(seed.nSlot, seed.fValue);
+        if (seed.nFlag >= 0) SetSlotFlag(seed.nSlot, seed.nFlag);
     }
 }
 

@@ -76,10 +76,14 @@ void FillBuffer(TParamsBoxTransfer& b) {
 
     for (int j = 0; j < 4; ++j)
         state(401 + 7 * j, pnSpeciesIncluded[j + 1] != 0);
-    state(402, pnFitConcentration[1] != 0);
+    // Concentrations solved linearly are shown floated (CheckParameterConsistency hands them back).
+    const auto concentrationFloats = [](int j) {
+        return pnFitConcentration[j] != 0 || (bLinearConcentrations && pnSpeciesIncluded[j]);
+    };
+    state(402, concentrationFloats(1));
     state(409, bModelFofM         ? bNoDiffusionalDeconvolution != 0
                : bModelScalingLaw ? false
-                                  : pnFitConcentration[2] != 0);
+                                  : concentrationFloats(2));
     if (bAreaFractionExtrapolation)
         state(416, !bAreaFractionDisjointGroups); // "slide frame"
     else if (bModelCofSff0Discrete)
@@ -87,8 +91,8 @@ void FillBuffer(TParamsBoxTransfer& b) {
     else if (IsScalingLawModel())
         state(416, bFitPowerLawKs != 0);
     else
-        state(416, pnFitConcentration[3] != 0);
-    state(423, pnFitConcentration[4] != 0);
+        state(416, concentrationFloats(3));
+    state(423, concentrationFloats(4));
     state(403, pnFitMorD[1] != 0);
     state(410, bModelNonidealCofS ? bFitLog10Ks != 0 : pnFitMorD[2] != 0);
     if (IsNonidealSpecies()) state(410, bNonidealRepulsive != 0);
@@ -196,90 +200,86 @@ void ReadBuffer(const TParamsBoxTransfer& b, TXLAWindow* pWindow) {
 
     for (int j = 0; j < 4; ++j)
         pnSpeciesIncluded[j + 1] = st(401 + 7 * j);
-    pfConcentration[1] = val(405);
-    pfConcentration[2] = val(412);
-    pfConcentration[3] = val(419);
-    if (!bBufferMismatchVariant) pfConcentration[4] = val(426);
-    pfMorD[1] = val(406);
-    pfMorD[2] = val(413);
-    pfMorD[3] = val(420);
+    // Every value goes where the model keeps it (SetModelValue); the command packs the vector afterwards. The
+    // hybrid without its extra species keeps its discrete component in slots 10 and 6, which its own fields
+    // (443, 438, 445, 418) wrote: the species fields of those slots are not read.
+    const bool bHybridComponent = bModelHybridCsLsg && !bContinuousModelOption;
+    SetModelValue(pfConcentration[1], val(405));
+    if (!bHybridComponent) SetModelValue(pfConcentration[2], val(412));
+    SetModelValue(pfConcentration[3], val(419));
+    if (!bBufferMismatchVariant) SetModelValue(pfConcentration[4], val(426));
+    SetModelValue(pfMorD[1], val(406));
+    SetModelValue(pfMorD[2], val(413));
+    SetModelValue(pfMorD[3], val(420));
     if (bModelNonidealCofS) {
-        fLog10Kd = val(427);
-        pfFitVector[21] = fLog10Kd;
+        SetModelValue(fLog10Kd, val(427)); // slot 21
     } else if (bModelCofSff0Discrete) {
-        fDiscreteComponentS = pfExtra[2] = pfFitVector[17] = val(427);
+        SetModelValue(fDiscreteComponentS, val(427)); // slot 17
     } else if (!bBufferMismatchVariant) {
-        pfMorD[4] = val(427);
+        SetModelValue(pfMorD[4], val(427));
     }
-    pfS[1] = val(407);
-    pfS[2] = val(414);
-    pfS[3] = val(421);
+    SetModelValue(pfS[1], val(407));
+    if (!bHybridComponent) SetModelValue(pfS[2], val(414));
+    SetModelValue(pfS[3], val(421));
     if (IsZoneModel())
-        fLamellaWidth = val(428);
+        SetModelValue(fLamellaWidth, val(428));
     else if (IsScalingLawModel())
-        fPowerLawKb = val(428);
+        SetModelValue(fPowerLawKb, val(428));
     else if (!bBufferMismatchVariant)
-        pfS[4] = val(428);
-    fBaseline = val(433);
+        SetModelValue(pfS[4], val(428));
+    SetModelValue(fBaseline, val(433));
     if (bModelNonidealCofS) {
-        fLog10Ks = pfFitVector[20] = val(443);
+        SetModelValue(fLog10Ks, val(443)); // slot 20
     } else if (bModelCofSff0Discrete) {
-        fDiscreteComponentM = pfExtra[1] = pfFitVector[16] = val(443);
+        SetModelValue(fDiscreteComponentM, val(443)); // slot 16
     }
     const float fMeniscusBefore = fMeniscus, fBottomBefore = fBottom;
-    fMeniscus = val(435);
-    if (bElectrophoresisGeometry) {
-        fElectrophoresisCellLength = val(437);
-        fBottom = fMeniscus + fElectrophoresisCellLength;
-        pfFitVector[14] = fBottom;
-    } else {
-        fBottom = val(437);
-    }
+    if (bElectrophoresisGeometry) fElectrophoresisCellLength = val(437); // the bottom follows the meniscus
+    SetModelValue(fMeniscus, val(435));
+    if (!bElectrophoresisGeometry) SetModelValue(fBottom, val(437));
     if (fMeniscus != fMeniscusBefore || fBottom != fBottomBefore) bDataChanged = 1;
     if (ShowsSignalPerMgMl()) dSignalPerMgMl = val(440);
 
-    pnFitConcentration[1] = st(402);
-    pnFitConcentration[2] = st(409);
+    SetModelValue(pnFitConcentration[1], st(402));
+    if (!bHybridComponent) SetModelValue(pnFitConcentration[2], st(409));
     if (bAreaFractionExtrapolation) {
         bAreaFractionDisjointGroups = !st(416);
     } else if (bModelCofSff0Discrete) {
-        bFitDiscreteComponentMorD = pnFitExtra[1] = pnFitVectorFlags[16] = st(416);
+        SetModelValue(bFitDiscreteComponentMorD, st(416)); // flag 16
     } else if (IsScalingLawModel()) {
-        bFitPowerLawKs = pnFitConcentration[3] = pnFitVectorFlags[11] = st(416);
-        if (bModelFofM) {
-            bNoDiffusionalDeconvolution = uint8_t(st(409));
-            pnFitConcentration[2] = pnFitVectorFlags[10] = st(409);
-        }
+        SetModelValue(bFitPowerLawKs, st(416)); // flag 11
+        if (bModelFofM) SetModelValue(bNoDiffusionalDeconvolution, st(409)); // flag 10
     } else {
-        pnFitConcentration[3] = st(416);
+        SetModelValue(pnFitConcentration[3], st(416));
     }
-    pnFitConcentration[4] = st(423);
-    pnFitMorD[1] = st(403);
-    if (bModelNonidealCofS)
-        bFitLog10Ks = pnFitVectorFlags[20] = st(410);
-    else
-        pnFitMorD[2] = st(410);
-    if (IsNonidealSpecies()) {
-        bNonidealRepulsive = bNonidealSecond = char(pnFitMorD[2]);
-        pnFitMorD[2] = 0;
+    SetModelValue(pnFitConcentration[4], st(423));
+    SetModelValue(pnFitMorD[1], st(403));
+    if (bModelNonidealCofS) {
+        SetModelValue(bFitLog10Ks, st(410)); // flag 20
+    } else if (IsNonidealSpecies()) {
+        // box 410 of the nonideal species is the repulsive switch, not a fit flag
+        bNonidealRepulsive = bNonidealSecond = char(st(410));
+        SetModelValue(pnFitMorD[2], 0);
+    } else {
+        SetModelValue(pnFitMorD[2], st(410));
     }
-    pnFitMorD[3] = st(417);
-    pnFitMorD[4] = st(424);
-    pnFitS[1] = st(404);
+    SetModelValue(pnFitMorD[3], st(417));
+    SetModelValue(pnFitMorD[4], st(424));
+    SetModelValue(pnFitS[1], st(404));
     if (bModelCofSff0Discrete)
-        bFitDiscreteComponentS = pnFitExtra[2] = pnFitVectorFlags[17] = st(411);
-    else
-        pnFitS[2] = st(411);
-    pnFitS[3] = st(418);
+        SetModelValue(bFitDiscreteComponentS, st(411)); // flag 17
+    else if (!bHybridComponent)
+        SetModelValue(pnFitS[2], st(411));
+    SetModelValue(pnFitS[3], st(418));
     if (IsZoneModel())
-        bFitLamellaWidth = st(425);
+        SetModelValue(bFitLamellaWidth, st(425));
     else if (IsScalingLawModel())
         bFitPowerLawKb = st(425);
     else
-        pnFitS[4] = st(425);
-    bFloatBaseline = st(432);
-    bFitMeniscus = st(434);
-    bFitBottom = st(436);
+        SetModelValue(pnFitS[4], st(425));
+    SetModelValue(bFloatBaseline, st(432));
+    SetModelValue(bFitMeniscus, st(434));
+    SetModelValue(bFitBottom, st(436));
     const char abPlotsBefore[4] = {bSecondRangeIsD, bFirstRangeIsM, bSecondRangeIsM, bSecondRangeIsRh};
     if (IsSizeShapeModel()) {
         bSecondRangeIsD = char(st(429));
@@ -296,7 +296,7 @@ void ReadBuffer(const TParamsBoxTransfer& b, TXLAWindow* pWindow) {
     if (IsSizeShapeModel() && st(445))
         bSecondRangeIsD = bFirstRangeIsM = bSecondRangeIsM = 0;
     else if (bModelNonidealCofS)
-        bFitLog10Kd = pnFitVectorFlags[21] = st(445);
+        SetModelValue(bFitLog10Kd, st(445)); // flag 21
     if (IsSizeShapeModel()) {
         bSecondRangeIsRh = IsSizeShapeModel() && st(445) ? 0 : char(st(446));
         const char abPlotsAfter[4] = {bSecondRangeIsD, bFirstRangeIsM, bSecondRangeIsM, bSecondRangeIsRh};
@@ -404,23 +404,24 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
     case 573:
         bModelFlag172 = b.State(450);
         if (bModelFlag172) {
+            // log10 ks and kd go into slots 20 and 21 of the nonideal first component
             const char* pszCaption = "NONIDEAL COMPONENT 1";
-            AskFloat(fLog10Ks, fLog10Ks, true, "log10(ks/(mg/ml)):", pszCaption);
-            bFitLog10Ks = MessageBox(pWindow, "fit ks?", pszCaption, TBoxButtons::YesNo) == kIdYes;
-            AskFloat(fLog10Kd, fLog10Kd, true, "log10(kd/(mg/ml)):", pszCaption);
-            bFitLog10Kd = MessageBox(pWindow, "fit kd?", pszCaption, TBoxButtons::YesNo) == kIdYes;
+            float fValue = fLog10Ks;
+            AskFloat(fValue, fLog10Ks, true, "log10(ks/(mg/ml)):", pszCaption);
+            SetModelValue(fLog10Ks, fValue);
+            SetModelValue(bFitLog10Ks, MessageBox(pWindow, "fit ks?", pszCaption, TBoxButtons::YesNo) == kIdYes);
+            fValue = fLog10Kd;
+            AskFloat(fValue, fLog10Kd, true, "log10(kd/(mg/ml)):", pszCaption);
+            SetModelValue(fLog10Kd, fValue);
+            SetModelValue(bFitLog10Kd, MessageBox(pWindow, "fit kd?", pszCaption, TBoxButtons::YesNo) == kIdYes);
             float fSignal = float(dSignalPerMgMl);
             if (AskFloat(fSignal, fSignal, true, "Signal per mg/ml:", pszCaption)) dSignalPerMgMl = fSignal;
             bNonidealRepulsive = bNonidealSecond = 1;
-            pfSpareValue[1] = pfFitVector[20] = fLog10Ks;
-            pnFitSpare[1] = pnFitVectorFlags[20] = bFitLog10Ks;
-            pfSpareValue[2] = pfFitVector[21] = fLog10Kd;
-            pnFitSpare[2] = pnFitVectorFlags[21] = bFitLog10Kd;
         }
         break;
     case 308:
         bSelfAssociationVariant = b.State(425);
-        if (bSelfAssociationVariant) fLog10Ks = Value(b, 428);
+        if (bSelfAssociationVariant) SetModelValue(fLog10Ks, Value(b, 428));
         break;
     case 325:
         bNonidealPolynomial = b.State(411);
@@ -429,8 +430,8 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
     case 892: {
         bSyntheticBoundary = b.State(424);
         for (int k = 0; k < 10; ++k) {
-            NonidealMultipleParameters[k].bFit = b.State(kPairs892[k][0]) ? 1 : 0;
-            NonidealMultipleParameters[k].fValue = Value(b, kPairs892[k][1]);
+            SetModelValue(NonidealMultipleParameters[k].bFit, b.State(kPairs892[k][0]) ? 1 : 0); // slot 25 + k
+            SetModelValue(NonidealMultipleParameters[k].fValue, Value(b, kPairs892[k][1]));
         }
         if (NonidealMultipleParameters[2].fValue > 0) {
             AskFloat(pfNonidealExtinction[1], pfNonidealExtinction[1], true,
@@ -443,10 +444,6 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
                      "extinction species 3:", "NONIDEAL COMPONENT 3");
         for (int k = 0; k < 9; ++k)
             b.State(kBorrowed892[k]) = saved.abStates[k];
-        for (int k = 0; k < 10; ++k) {
-            pfFitVector[25 + k] = NonidealMultipleParameters[k].fValue;
-            pnFitVectorFlags[25 + k] = NonidealMultipleParameters[k].bFit;
-        }
         break;
     }
     case 596:
@@ -456,38 +453,37 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
         break;
     case 871:
     case 951:
-        bFitDiscreteComponentS = b.State(418);
-        bFitDiscreteComponentMorD = b.State(445);
-        fDiscreteComponentM = Value(b, 443);
-        fDiscreteComponentS = Value(b, 438);
-        if (nResource == 871) {
-            pnFitExtra[2] = pnFitVectorFlags[17] = bFitDiscreteComponentS;
-            pnFitExtra[1] = pnFitVectorFlags[16] = bFitDiscreteComponentMorD;
-            pfExtra[1] = pfFitVector[16] = fDiscreteComponentM;
-            pfExtra[2] = pfFitVector[17] = fDiscreteComponentS;
-        } else {
+        // the discrete component: slots 16 and 17 of the bimodal model, 10 and 6 of the hybrid without its
+        // extra species, the variables alone with it
+        if (nResource == 951) bContinuousModelOption = b.State(411);
+        SetModelValue(bFitDiscreteComponentS, b.State(418));
+        SetModelValue(bFitDiscreteComponentMorD, b.State(445));
+        SetModelValue(fDiscreteComponentM, Value(b, 443));
+        SetModelValue(fDiscreteComponentS, Value(b, 438));
+        if (nResource == 951) {
             fHybridLsgThreshold = Value(b, 412);
-            bContinuousModelOption = b.State(411);
-            if (!bContinuousModelOption) bFitDiscreteComponentS = bFitDiscreteComponentMorD = 0;
+            if (!bContinuousModelOption) {
+                SetModelValue(bFitDiscreteComponentS, 0);
+                SetModelValue(bFitDiscreteComponentMorD, 0);
+            }
             b.State(411) = saved.bState411;
             b.Text(412) = saved.sText412;
         }
         break;
     case 888:
     case 873: {
-        fPowerLawKb = pfExtra[3] = pfFitVector[18] = Value(b, 428);
-        bFitPowerLawKb = pnFitExtra[3] = pnFitVectorFlags[18] = b.State(425);
-        fPowerLawKs = pfFitVector[11] = Value(b, 419);
-        bFitPowerLawKs = pnFitConcentration[3] = pnFitVectorFlags[11] = b.State(416);
+        // ks in slot 11, bs in slot 18 (flag 18 is never set: bs floats with ks, by bFitPowerLawKb)
+        SetModelValue(fPowerLawKb, Value(b, 428));
+        bFitPowerLawKb = b.State(425);
+        SetModelValue(fPowerLawKs, Value(b, 419));
+        SetModelValue(bFitPowerLawKs, b.State(416));
         bool bCalibrationFailed = false;
         if (nResource == 888) {
-            bNoDiffusionalDeconvolution = b.State(409);
-            pnFitConcentration[2] = pnFitVectorFlags[10] = b.State(409);
+            SetModelValue(bNoDiffusionalDeconvolution, b.State(409)); // flag 10
             if (b.State(425)) { // "calibrate"
                 if (CalibrateSMPowerLaw(pWindow)) {
-                    bFitPowerLawKs = bFitPowerLawKb = 0;
-                    pnFitConcentration[3] = pnFitVectorFlags[11] = 0;
-                    pnFitExtra[3] = pnFitVectorFlags[18] = 0;
+                    SetModelValue(bFitPowerLawKs, 0);
+                    bFitPowerLawKb = 0;
                     b.State(416) = b.State(425) = false;
                     b.Text(419) = Format("%.3e", fPowerLawKs);
                     b.Text(428) = Format("%.3f", fPowerLawKb);
@@ -501,9 +497,8 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
                     pWindow,
                     "fitting for ks and bs impossible without diffusion deconvolution, switching this off.",
                     "ATTENTION");
-                bFitPowerLawKs = bFitPowerLawKb = 0;
-                pnFitConcentration[3] = pnFitVectorFlags[11] = 0;
-                pnFitExtra[3] = pnFitVectorFlags[18] = 0;
+                SetModelValue(bFitPowerLawKs, 0);
+                bFitPowerLawKb = 0;
                 b.State(416) = b.State(425) = false;
             }
         }
@@ -622,11 +617,7 @@ float MeanScanTemperature() {
 
 bool CheckCofSff0Settings() {
     bool bCorrected = false;
-    auto switchOffLogGrid = [] {
-        bLogGrid = 0;
-        pnFitMorD[4] = 0;
-        pnFitVectorFlags[4] = 0;
-    };
+    auto switchOffLogGrid = [] { SetModelValue(bLogGrid, 0); }; // flag 4 and the store's flag of M or D 4
     if (bModelContinuous && bLogGrid && fGridMin == 0.0f) {
         MessageBox(nullptr,
                    "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm",
@@ -671,9 +662,6 @@ void TXLAWindow::CmParameters() {
             bExperimentalInitialDistribution = 0;
         }
         UnpackParameterVector();
-        if (bLinearConcentrations)
-            for (int j = 1; j <= kSpeciesCount; ++j)
-                if (pnSpeciesIncluded[j]) pnFitConcentration[j] = 1;
 
         TParamsBoxTransfer& b = ParamsBoxTransfer;
         FillBuffer(b);

@@ -147,8 +147,8 @@ bool CalibrateSMPowerLaw(TXLAWindow* pWindow) {
     char szQuestion[96];
     std::snprintf(szQuestion, sizeof szQuestion, "ks = %.3e, kb = %.3e\naccept?", double(fKs), double(fKb));
     if (MessageBox(pWindow, szQuestion, kCaption, TBoxButtons::YesNo) != kIdYes) return false;
-    fPowerLawKs = pfConcentration[3] = pfFitVector[11] = fKs;
-    fPowerLawKb = pfExtra[3] = pfFitVector[18] = fKb;
+    SetModelValue(fPowerLawKs, fKs); // slots 11 and 18 of the scaling laws
+    SetModelValue(fPowerLawKb, fKb);
     FreePlotArrays(pWindow);
     bAuxPlotShown = 1;
     Repaint(pWindow);

@@ -50,6 +50,11 @@ void AskInto(float& fTarget, const char* pszPrompt, const char* pszTitle = nullp
     float fValue = 0;
     if (AskFloat(fValue, fTarget, true, pszPrompt, pszTitle)) fTarget = fValue;
 }
+// The same for a model value, written where the current model keeps it.
+void AskModelValue(const float& value, const char* pszPrompt) {
+    float fValue = 0;
+    if (AskFloat(fValue, value, true, pszPrompt, nullptr)) SetModelValue(value, fValue);
+}
 
 // The ranges of a contour map: a rising range needs a positive increment, a falling one a negative
 // increment; equal bounds pass with any increment.
@@ -99,10 +104,10 @@ void TXLAWindow::CmSetVRho() {
                    "note: vbar at standard conditions and apparent vbar will be different \n(due to different "
                    "chemical composition of solvent, causing hydration or preferential solvation)",
                    kSolventCaption);
-        AskInto(fVbar, "vbar (sequence) = ");
+        AskModelValue(fVbar, "vbar (sequence) = ");
         AskInto(solvent.fSolventVbar, "apparent vbar = ");
     } else {
-        AskInto(fVbar, "partial spec. volume = ");
+        AskModelValue(fVbar, "partial spec. volume = ");
         AskInto(fVbar20, "partial spec. volume at 20C = ");
     }
     if (bModelOn) {
@@ -110,14 +115,7 @@ void TXLAWindow::CmSetVRho() {
         MessageBox(this, "buffer conditions cannot be changed - if this is necessary switch off inhomogeneous solvent",
                    "Error");
     } else {
-        AskInto(fBufferDensity, "buffer density = ");
-    }
-    fVbarRho = fVbar * fBufferDensity;
-    if (bModelContinuous && !bAreaFractionExtrapolation) {
-        // vbar goes into the slot the model keeps it in (slot 11 with fixed f/f0 and floating vbar)
-        if (const int nVbarSlot = VbarSlot()) SetSlot(nVbarSlot, fVbar);
-        if (!bModelOn) SetSlot(kSlotDensity, fBufferDensity);
-        UnpackParameterVector(); // the model settings follow the slots
+        AskModelValue(fBufferDensity, "buffer density = ");
     }
     solvent.bFitSolventVbar =
         bModelOn && AskYes(this, "fit for partial specific volume of macromolecule?", kSolventCaption);

@@ -31,6 +31,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -85,14 +86,14 @@ void AreaFractions(benchmark::State& state) {
     AllocParameterStore();
     bVanHoldeWeischet = bAreaFractionExtrapolation = bModelContinuous = 1;
     bFitTINoise = bFitRINoise = bFitBaseline = 0;
-    pfFitVector[1] = 0.1f;
-    pfFitVector[5] = 10.0f;
-    pfFitVector[9] = 100;
-    pfFitVector[2] = 0.5f;
-    pfFitVector[11] = 20;
-    pfFitVector[3] = 3;
-    pfFitVector[13] = fMeniscus;
-    pfFitVector[14] = fBottom;
+    Writable(pfFitVector)[1] = 0.1f;
+    Writable(pfFitVector)[5] = 10.0f;
+    Writable(pfFitVector)[9] = 100;
+    Writable(pfFitVector)[2] = 0.5f;
+    Writable(pfFitVector)[11] = 20;
+    Writable(pfFitVector)[3] = 3;
+    Writable(pfFitVector)[13] = fMeniscus;
+    Writable(pfFitVector)[14] = fBottom;
     bAreaFractionDisjointGroups = 0;
     bFitBoundaryFractions = bFit ? 1 : 0;
     for (auto _ : state)
@@ -118,7 +119,7 @@ void PerScan(benchmark::State& state) {
     pfRINoise = vector(1, scans);
     AllocParameterStore();
     bSpeciesByMolarMass = 1;
-    fVbarRho = 0.73f;
+    Writable(fVbarRho) = 0.73f;
     const float rpms[] = {12000, 15000, 20000};
     for (int i = 1; i <= scans; ++i) {
         pScanHeaders[i].fRotorSpeed = rpms[i % 3];
@@ -130,12 +131,12 @@ void PerScan(benchmark::State& state) {
                                     0.01 * std::sin(40 * r) + 0.001 * i);
         }
     }
-    pfFitVector[13] = fMeniscus;
-    pfFitVector[14] = fBottom;
-    pnFitVectorFlags[1] = bFit ? 1 : 0;
+    Writable(pfFitVector)[13] = fMeniscus;
+    Writable(pfFitVector)[14] = fBottom;
+    Writable(pnFitVectorFlags)[1] = bFit ? 1 : 0;
     long evaluations = 0;
     for (auto _ : state) {
-        pfFitVector[1] = pfMorD[1] = bFit ? 45000.f : 50000.f;
+        Writable(pfFitVector)[1] = Writable(pfMorD)[1] = bFit ? 45000.f : 50000.f;
         if (bFit) {
             FitPerScanExponentialModel(nullptr);
             evaluations += EqFitEvaluations();

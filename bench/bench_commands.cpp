@@ -69,6 +69,7 @@
 #include "platform/script.h"
 #include "platform/window.h"
 #include "plot/winplot.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -484,7 +485,7 @@ const TCommandCase& Generate() {
                                 [](TXLAWindow* w) {
                                     bSpeciesByMolarMass = 1;
                                     UnpackParameterVector();
-                                    fBottom = 7.2f;
+                                    Writable(fBottom) = 7.2f;
                                     PackParameterVector();
                                     SetDefaultMeniscusBottomLimits();
                                     GenerateSyntheticScanSet(w, 0, 0.002f, 50000, -1, 0.003f, 600, 0, kScans,

@@ -23,6 +23,7 @@
 #include "numerics/services/preference_values.h"
 #include "platform/dc.h"
 #include "platform/script.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ void MakeScanSet() {
     nGridPoints = kPoints;
     iGridFitFirst = 1;
     iGridFitLast = kPoints;
-    fMeniscus = 5.95f;
-    fBottom = 7.05f;
+    Writable(fMeniscus) = 5.95f;
+    Writable(fBottom) = 7.05f;
     fFitLeftLim = 6.f;
     fFitRightLim = 7.f;
     bAbsorbanceData = 1;

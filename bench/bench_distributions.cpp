@@ -58,6 +58,7 @@
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -76,10 +77,10 @@ struct Problem {
         iGridFitFirst = 2;
         iGridFitLast = radii - 1;
         bSizeShapeGrid = levels > 1;
-        nSizeShapePoints = levels > 1 ? n : 0;
+        Writable(nSizeShapePoints) = levels > 1 ? n : 0;
         nDistributionPoints = levels > 1 ? nS : n;
         nRegularizedUnknowns = nS;
-        fFf0Count = float(levels);
+        Writable(fFf0Count) = float(levels);
         fFf0RegularizationWeight = 1.0f;
         AllocKernelMatrix(n, scans, radii);
         AllocNormalEquations(n, scans, radii);
@@ -154,10 +155,10 @@ struct SizeShapeProblem {
         iGridFitLast = radii - 10; // 7.16 cm: off the bottom
         bSizeShapeGrid = 1;
         bSizeShapeDiscrete = 0;
-        nSizeShapePoints = n;
+        Writable(nSizeShapePoints) = n;
         nDistributionPoints = nS;
         nRegularizedUnknowns = nS;
-        fFf0Count = float(levels);
+        Writable(fFf0Count) = float(levels);
         fFf0RegularizationWeight = 10.0f;
         fConfidenceLevel = 0.95f;
         fDistributionBaseline = 0;
@@ -195,7 +196,7 @@ struct SizeShapeProblem {
         ppfGridSignal = nullptr;
         pfGridRadius = nullptr;
         bSizeShapeGrid = 0;
-        nSizeShapePoints = 0;
+        Writable(nSizeShapePoints) = 0;
     }
 };
 
@@ -306,8 +307,8 @@ BENCHMARK(BM_RegularizationSizeShape)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_KernelList(benchmark::State& state) {
     const int scans = 50, radii = 500, n = 100;
     ResetLammSolverSettings();
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     fFitLeftLim = 6.05f;
     fFitRightLim = 7.1f;
     bRampRotorSpeed = 0;
@@ -374,9 +375,9 @@ struct RunScans {
         bRampRotorSpeed = 0;
         bTimesFromW2t = 1;
         bAbsorbanceData = 1;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
         fTemperatureK = 293.15f;
         nScans = scans;
         nGridPoints = radii;
@@ -422,22 +423,22 @@ struct RunScans {
         while (pfGridRadius[iGridFitLast] > 7.10f)
             --iGridFitLast;
         fGridSignalCount = float(scans * radii);
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         fFitLeftLim = 6.05f;
         fFitRightLim = 7.10f;
         // c(s) 0.5 .. 15 S, P = 0.68, f/f0 1.2 (the run copies the store back).
-        pfFitVector[1] = 0.5f;
-        pfFitVector[5] = 15.0f;
-        pfFitVector[9] = float(gridPoints);
-        pfFitVector[2] = 0.68f;
-        pfFitVector[3] = 0.73f;
-        pfFitVector[4] = fHydration;
-        pfFitVector[7] = 1.0f;
-        pfFitVector[11] = 1.2f;
-        pfFitVector[12] = 0.01002f;
-        pfFitVector[13] = 6.0f;
-        pfFitVector[14] = 7.2f;
+        Writable(pfFitVector)[1] = 0.5f;
+        Writable(pfFitVector)[5] = 15.0f;
+        Writable(pfFitVector)[9] = float(gridPoints);
+        Writable(pfFitVector)[2] = 0.68f;
+        Writable(pfFitVector)[3] = 0.73f;
+        Writable(pfFitVector)[4] = fHydration;
+        Writable(pfFitVector)[7] = 1.0f;
+        Writable(pfFitVector)[11] = 1.2f;
+        Writable(pfFitVector)[12] = 0.01002f;
+        Writable(pfFitVector)[13] = 6.0f;
+        Writable(pfFitVector)[14] = 7.2f;
         nLammThreads = 2;
         SetLammErrorReportHandler([](TXLAWindow*, int) {});
         szSdistPath = (std::filesystem::temp_directory_path() / "tolvex_bench_sdist.RA1").string();
@@ -529,10 +530,10 @@ BENCHMARK(BM_ContiRun)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRe
 // The quiet evaluation of the 100-point c(s) (kernels, normal equations, NNLS; nothing stored or shown).
 void BM_ContiRunQuiet(benchmark::State& state) {
     RunScans scans(100);
-    fGridMin = 0.5f;
-    fGridMax = 15.0f;
-    fGridResolution = 100;
-    fFrictionalRatio = 1.2f;
+    Writable(fGridMin) = 0.5f;
+    Writable(fGridMax) = 15.0f;
+    Writable(fGridResolution) = 100;
+    Writable(fFrictionalRatio) = 1.2f;
     SetupDistributionGrid();
     double k = 0, e = 0, r = 0;
     long runs = 0;

@@ -18,6 +18,7 @@
 #include "fitting/fluorescence_corrections.h"
 #include "fitting/model_flags.h"
 #include "numerics/nrutil.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ struct ScanSet {
     int scans, points;
     ScanSet(int nScansIn, int nPoints) : scans(nScansIn), points(nPoints) {
         nScans = scans;
-        fMeniscus = 6.8f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.8f;
+        Writable(fBottom) = 7.2f;
         pScanHeaders = new ScanHeader[std::size_t(scans) + 1]();
         pnScanOrder = ivector(1, scans);
         pnScanPoints = ivector(1, scans);

@@ -79,6 +79,7 @@
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 #include "numerics/statistics.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ void BuildScanSet(int radii = 500, double firstTime = 216.0) {
     bRampRotorSpeed = 0;
     bTimesFromW2t = 1;
     bAbsorbanceData = 1;
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     fFitLeftLim = 6.05f;
     fFitRightLim = 7.1f;
     nScans = kScans;
@@ -147,12 +148,12 @@ void BuildScanSet(int radii = 500, double firstTime = 216.0) {
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = k <= 2;
     bSpeciesByMolarMass = 0;
-    pfS[1] = 4;
-    pfMorD[1] = 6;
-    pfConcentration[1] = 1.0f;
-    pfS[2] = 10;
-    pfMorD[2] = 4;
-    pfConcentration[2] = 0.4f; // fraction of the total
+    Writable(pfS)[1] = 4;
+    Writable(pfMorD)[1] = 6;
+    Writable(pfConcentration)[1] = 1.0f;
+    Writable(pfS)[2] = 10;
+    Writable(pfMorD)[2] = 4;
+    Writable(pfConcentration)[2] = 0.4f; // fraction of the total
     PackParameterVector();
     AllocSpeciesSignals();
 }
@@ -238,8 +239,8 @@ void BM_LinearAmplitudeSolve(benchmark::State& state) {
     bSolveAmplitudes = 0;
     bFitTINoise = bFitRINoise = 0;
     bFitBaseline = 0;
-    pfConcentration[1] = 1.0f;
-    pfConcentration[2] = 0.4f;
+    Writable(pfConcentration)[1] = 1.0f;
+    Writable(pfConcentration)[2] = 0.4f;
     FreeBenchScanSet();
 }
 BENCHMARK(BM_LinearAmplitudeSolve)->DenseRange(0, 4)->ArgNames({"noise"})->Unit(benchmark::kMicrosecond);
@@ -252,12 +253,12 @@ void BM_BestParamsRewrite(benchmark::State& state) {
             .string();
     int n = 0;
     for (auto _ : state) {
-        pfS[1] = ++n % 2 ? 4.1234567f : 4.0f;
+        Writable(pfS)[1] = ++n % 2 ? 4.1234567f : 4.0f;
         PackParameterVector();
         WriteBestParams(path, 1);
     }
     std::filesystem::remove(path);
-    pfS[1] = 4.0f;
+    Writable(pfS)[1] = 4.0f;
 }
 BENCHMARK(BM_BestParamsRewrite)->Unit(benchmark::kMicrosecond);
 
@@ -331,14 +332,14 @@ struct DiscreteFitScene {
         bAlgorithmSimplex = optimiser == Optimiser::kSimplex;
         bAlgorithmMarquardt = optimiser == Optimiser::kMarquardt;
         bAlgorithmAnnealing = optimiser == Optimiser::kAnnealing;
-        pfS[1] = 3.8f;
-        pfMorD[1] = 5.5f;
-        pfConcentration[1] = 0.9f;
-        pfS[2] = 10.5f;
-        pfMorD[2] = 4.4f;
-        pfConcentration[2] = 0.45f;
+        Writable(pfS)[1] = 3.8f;
+        Writable(pfMorD)[1] = 5.5f;
+        Writable(pfConcentration)[1] = 0.9f;
+        Writable(pfS)[2] = 10.5f;
+        Writable(pfMorD)[2] = 4.4f;
+        Writable(pfConcentration)[2] = 0.45f;
         for (int j = 1; j <= 2; ++j)
-            pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 1;
+            Writable(pnFitS)[j] = Writable(pnFitMorD)[j] = Writable(pnFitConcentration)[j] = 1;
         PackParameterVector();
     }
     ~DiscreteFitScene() {
@@ -348,7 +349,7 @@ struct DiscreteFitScene {
         bAlgorithmSimplex = 1;
         bAlgorithmMarquardt = bAlgorithmAnnealing = 0;
         for (int j = 1; j <= 2; ++j)
-            pnFitS[j] = pnFitMorD[j] = pnFitConcentration[j] = 0;
+            Writable(pnFitS)[j] = Writable(pnFitMorD)[j] = Writable(pnFitConcentration)[j] = 0;
         delete pDataPlot;
         pDataPlot = nullptr;
         FreeBenchScanSet();
@@ -412,17 +413,17 @@ struct CofSScans {
         bModelCofS = 1;
         bFitTINoise = bFitRINoise = noise;
         for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
-        pfFitVector[1] = 0.5f;
-        pfFitVector[5] = 15.0f;
-        pfFitVector[9] = 100;
-        pfFitVector[2] = 0.68f;
-        pfFitVector[3] = 0.73f;
-        pfFitVector[7] = 1.0f;
-        pfFitVector[11] = 1.3f;
-        pfFitVector[12] = 0.01002f;
-        pfFitVector[13] = 6.0f;
-        pfFitVector[14] = 7.2f;
+            Writable(pnFitVectorFlags)[k] = 0;
+        Writable(pfFitVector)[1] = 0.5f;
+        Writable(pfFitVector)[5] = 15.0f;
+        Writable(pfFitVector)[9] = 100;
+        Writable(pfFitVector)[2] = 0.68f;
+        Writable(pfFitVector)[3] = 0.73f;
+        Writable(pfFitVector)[7] = 1.0f;
+        Writable(pfFitVector)[11] = 1.3f;
+        Writable(pfFitVector)[12] = 0.01002f;
+        Writable(pfFitVector)[13] = 6.0f;
+        Writable(pfFitVector)[14] = 7.2f;
         UnpackParameterVector();
         fMinMeniscus = 5.98f;
         fMaxMeniscus = 6.02f;
@@ -527,10 +528,10 @@ void BM_CofSFit(benchmark::State& state) {
         fMinMeniscus = 5.98f;
         fMaxMeniscus = 6.02f;
         bSaveBestParameters = 0;
-        pnFitVectorFlags[13] = pnFitVectorFlags[11] = 1;
-        bFitFrictionalRatio = 1;
-        fMeniscus = pfFitVector[13] = 5.995f;
-        fFrictionalRatio = pfFitVector[11] = 1.30f;
+        Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[11] = 1;
+        Writable(bFitFrictionalRatio) = 1;
+        Writable(fMeniscus) = Writable(pfFitVector)[13] = 5.995f;
+        Writable(fFrictionalRatio) = Writable(pfFitVector)[11] = 1.30f;
         state.ResumeTiming();
         FitContiModel(scans.window);
         ++fits;
@@ -540,8 +541,8 @@ void BM_CofSFit(benchmark::State& state) {
     state.counters["rmsd"] = fCurrentRmsd;
     state.counters["meniscus"] = fMeniscus;
     state.counters["f/f0"] = fFrictionalRatio;
-    pnFitVectorFlags[13] = pnFitVectorFlags[11] = 0;
-    bFitFrictionalRatio = 0;
+    Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[11] = 0;
+    Writable(bFitFrictionalRatio) = 0;
     SetTimeSeedSource(previousSeed);
 }
 BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)->Iterations(1)
@@ -662,10 +663,10 @@ void BM_CofSFitFloor(benchmark::State& state) {
     auto fit = [&] {
         ResetCombinedGenerators();
         ResetFitState();
-        pnFitVectorFlags[13] = pnFitVectorFlags[11] = 1;
-        bFitFrictionalRatio = 1;
-        fMeniscus = pfFitVector[13] = 5.995f;
-        fFrictionalRatio = pfFitVector[11] = 1.30f;
+        Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[11] = 1;
+        Writable(bFitFrictionalRatio) = 1;
+        Writable(fMeniscus) = Writable(pfFitVector)[13] = 5.995f;
+        Writable(fFrictionalRatio) = Writable(pfFitVector)[11] = 1.30f;
         bFitTINoise = bFitRINoise = noise;
         StaticGridStatistics.Reset();
         MaxEntStatistics = TMaxEntCounters();
@@ -841,8 +842,8 @@ void BM_CofSFitFloor(benchmark::State& state) {
     state.counters["rmsd"] = fCurrentRmsd;
     state.counters["meniscus"] = fMeniscus;
     state.counters["f/f0"] = fFrictionalRatio;
-    pnFitVectorFlags[13] = pnFitVectorFlags[11] = 0;
-    bFitFrictionalRatio = 0;
+    Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[11] = 0;
+    Writable(bFitFrictionalRatio) = 0;
     SetTimeSeedSource(previousSeed);
 }
 BENCHMARK(BM_CofSFitFloor)

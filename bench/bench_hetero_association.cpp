@@ -18,6 +18,7 @@
 #include "lamm/solver_state.h"
 #include "lamm_variants/hetero_association.h"
 #include "platform/window.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -38,13 +39,13 @@ void Configure() {
     bModel267 = 1;
     bMovingHatAlgorithm = 1;
     bClaverieAlgorithm = 0;
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
-    fTotalA = fTotalB = 0.5f;
-    fHeteroLogKa = 0;
-    fHeteroSA = 4, fHeteroSB = 3, fHeteroSAB = 6;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
+    Writable(fTotalA) = Writable(fTotalB) = 0.5f;
+    Writable(fHeteroLogKa) = 0;
+    Writable(fHeteroSA) = 4, Writable(fHeteroSB) = 3, Writable(fHeteroSAB) = 6;
     auto D = [](double s, double M) { return float(s * 1e-13 * kRT / (0.27 * M)); };
-    fHeteroMorDA = D(4, 50000), fHeteroMorDB = D(3, 30000), fHeteroMorDAB = D(6, 80000);
+    Writable(fHeteroMorDA) = D(4, 50000), Writable(fHeteroMorDB) = D(3, 30000), Writable(fHeteroMorDAB) = D(6, 80000);
     TLammSolverState& st = LammSolverState;
     st.nGridSizeInUse = kN;
     st.dRotorSpeed = st.dFinalRotorSpeed = 50000;

@@ -32,6 +32,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/projected_solve.h"
 #include "numerics/services/preference_values.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ struct GaussianNormalEquations {
         const int scans = 10, radii = 200, rows = scans * radii;
         const int perLevel = n / levels;
         bSizeShapeGrid = levels > 1;
-        nSizeShapePoints = levels > 1 ? n : 0;
+        Writable(nSizeShapePoints) = levels > 1 ? n : 0;
         nDistributionPoints = levels > 1 ? perLevel : n;
         nRegularizedUnknowns = levels > 1 ? perLevel : n;
-        fFf0Count = float(levels);
+        Writable(fFf0Count) = float(levels);
         nScans = scans;
         iGridFitFirst = 1;
         iGridFitLast = radii;
@@ -87,7 +88,7 @@ struct GaussianNormalEquations {
     ~GaussianNormalEquations() {
         FreeNormalEquations(n);
         bSizeShapeGrid = 0;
-        nSizeShapePoints = 0;
+        Writable(nSizeShapePoints) = 0;
     }
 };
 

@@ -18,6 +18,7 @@
 #include "lamm_variants/nonlinear_lamm.h"
 #include "lamm_variants/self_assoc_moving_grid.h"
 #include "lamm_variants/self_association.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -42,35 +43,35 @@ void Configure(Model model) {
     bClaverieAlgorithm = moving ? 0 : 1;
     bAutoSGrid = 1;
     bRampRotorSpeed = 0;
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
-    fLoadingConcentration = 1;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
+    Writable(fLoadingConcentration) = 1;
     switch (model) {
     case Model::kDimer:
         bModelMonomerDimer = 1;
-        fMonomerS = 4;
-        fOligomerS = 6;
-        fMonomerD = 6e-7f;
-        fOligomerD = 4.5e-7f;
-        fLogKa = 0;
+        Writable(fMonomerS) = 4;
+        Writable(fOligomerS) = 6;
+        Writable(fMonomerD) = 6e-7f;
+        Writable(fOligomerD) = 4.5e-7f;
+        Writable(fLogKa) = 0;
         break;
     case Model::kDimerTetramer:
     case Model::kTetramerOctamer:
         (model == Model::kDimerTetramer ? bModelMonomerDimerTetramer : bModelMonomerTetramerOctamer) = 1;
-        fMultiS1 = 4;
-        fMultiS2 = model == Model::kDimerTetramer ? 6 : 9;
-        fMultiS3 = model == Model::kDimerTetramer ? 9 : 14;
-        fMultiD1 = 1.2037e-6f;
-        fMultiD2 = float(1.2037e-6 * fMultiS2 / (4 * (model == Model::kDimerTetramer ? 2 : 4)));
-        fMultiD3 = float(1.2037e-6 * fMultiS3 / (4 * (model == Model::kDimerTetramer ? 4 : 8)));
-        fMultiLogK1 = fMultiLogK2 = 0;
+        Writable(fMultiS1) = 4;
+        Writable(fMultiS2) = model == Model::kDimerTetramer ? 6 : 9;
+        Writable(fMultiS3) = model == Model::kDimerTetramer ? 9 : 14;
+        Writable(fMultiD1) = 1.2037e-6f;
+        Writable(fMultiD2) = float(1.2037e-6 * fMultiS2 / (4 * (model == Model::kDimerTetramer ? 2 : 4)));
+        Writable(fMultiD3) = float(1.2037e-6 * fMultiS3 / (4 * (model == Model::kDimerTetramer ? 4 : 8)));
+        Writable(fMultiLogK1) = Writable(fMultiLogK2) = 0;
         break;
     case Model::kNonidealCsCl:
         bModelNonidealSingle = 1;
         bNonidealPolynomial = 1;
         bNonidealCsCl = 1;
-        fMonomerS = 0.5f;
-        fMonomerD = 1.6e-5f;
+        Writable(fMonomerS) = 0.5f;
+        Writable(fMonomerD) = 1.6e-5f;
         break;
     }
     LammSolverState.nGridSizeInUse = kN;

@@ -3,8 +3,8 @@
 // limits and the species signals can read them; the parameter store uses these definitions.
 #pragma once
 
-extern float fMeniscus;           // meniscus radius, cm; 0 = not set (a load takes scan 1's first radius)
-extern float fBottom;             // bottom radius, cm; 0 = not set (a load takes scan 1's last radius)
+extern const float &fMeniscus;           // meniscus radius, cm; 0 = not set (a load takes scan 1's first radius)
+extern const float &fBottom;             // bottom radius, cm; 0 = not set (a load takes scan 1's last radius)
 extern int pnSpeciesIncluded[5];  // [1..4]: species j is part of the model (species 1 at start)
 
 // Radii a centrifuge cell can have, cm: a radius outside them (or not a number) belongs to no cell.

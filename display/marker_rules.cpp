@@ -1,4 +1,5 @@
 #include "display/marker_rules.h"
+#include "fitting/parameter_store.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ TMarkerRuleResult ApplyMarkerRules(float R, bool bTransform) {
     if (TakeGrab(kMarkerMeniscus)) {
         fShiftedMaxBound = R - (fMeniscus - fMaxMeniscus);
         fShiftedMinBound = R - (fMeniscus - fMinMeniscus);
-        fMeniscus = R;
+        SetModelValue(fMeniscus, R);
         if (!bTransform) {
             if (fMeniscus < fMinMeniscus)
                 fMinMeniscus = fMeniscus;
@@ -68,7 +69,7 @@ TMarkerRuleResult ApplyMarkerRules(float R, bool bTransform) {
     } else if (TakeGrab(kMarkerBottom)) {
         fShiftedMaxBound = R - (fBottom - fMaxBottom);
         fShiftedMinBound = R - (fBottom - fMinBottom);
-        fBottom = R;
+        SetModelValue(fBottom, R);
         if (!bTransform) {
             if (fBottom < fMinBottom)
                 fMinBottom = fBottom;
@@ -90,22 +91,22 @@ TMarkerRuleResult ApplyMarkerRules(float R, bool bTransform) {
     } else if (TakeGrab(kMarkerMinMeniscus)) {
         fMinMeniscus = R;
         if (fMaxMeniscus < R) std::swap(fMinMeniscus, fMaxMeniscus);
-        if (fMeniscus < fMinMeniscus) fMeniscus = fMinMeniscus;
+        if (fMeniscus < fMinMeniscus) SetModelValue(fMeniscus, fMinMeniscus);
         KeepMaxMeniscusLeftOfLimit();
     } else if (TakeGrab(kMarkerMaxMeniscus)) {
         fMaxMeniscus = R;
         if (R < fMinMeniscus) std::swap(fMinMeniscus, fMaxMeniscus);
-        if (fMaxMeniscus < fMeniscus) fMeniscus = fMaxMeniscus;
+        if (fMaxMeniscus < fMeniscus) SetModelValue(fMeniscus, fMaxMeniscus);
         KeepMaxMeniscusLeftOfLimit();
     } else if (TakeGrab(kMarkerMinBottom)) {
         fMinBottom = R;
         if (fMaxBottom < R) std::swap(fMinBottom, fMaxBottom);
-        if (fBottom < fMinBottom) fBottom = fMinBottom;
+        if (fBottom < fMinBottom) SetModelValue(fBottom, fMinBottom);
         KeepMinBottomRightOfLimit();
     } else if (TakeGrab(kMarkerMaxBottom)) {
         fMaxBottom = R;
         if (R < fMinBottom) std::swap(fMinBottom, fMaxBottom);
-        if (fMaxBottom < fBottom) fBottom = fMaxBottom;
+        if (fMaxBottom < fBottom) SetModelValue(fBottom, fMaxBottom);
         KeepMinBottomRightOfLimit();
     } else if (TakeGrab(kMarkerLeftLimit)) {
         fFitLeftLim = R;

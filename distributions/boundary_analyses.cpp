@@ -408,13 +408,16 @@ double BoundaryModelRmsd(const float* slopes, const float* intercepts) {
                 signal[g] += amplitude;
         }
     }
+    // The amplitudes are solved as for one discrete species, which the linear solve writes into the species
+    // slots: the store and the vector are put back afterwards.
+    const TParameterValues kept = SaveParameterValues();
     const char bContinuous = bModelContinuous;
     bModelContinuous = 0;
     bModelDiscreteSpecies = 1;
     pnSpeciesIncluded[1] = 1;
     for (int s = 2; s <= 4; ++s)
         pnSpeciesIncluded[s] = 0;
-    pfConcentration[1] = fMeanGroupArea;
+    SetModelValue(pfConcentration[1], fMeanGroupArea);
     afSpeciesAmplitude[1] = fMeanGroupArea;
     for (int s = 2; s <= 4; ++s)
         afSpeciesAmplitude[s] = 0;
@@ -424,10 +427,9 @@ double BoundaryModelRmsd(const float* slopes, const float* intercepts) {
     else if (bFitRINoise) SolveAmplitudesRIBaseline();
     else SolveAmplitudesBaseline();
     fMeanGroupArea = pfConcentration[1];
-    pfFitVector[9] = fGridResolution;
-    pfFitVector[11] = float(K);
     bModelContinuous = bContinuous;
     bModelDiscreteSpecies = 0;
+    RestoreParameterValues(kept);
     return ScanSetRmsd();
 }
 
@@ -755,7 +757,7 @@ bool RunVanHoldeWeischet(TXLAWindow* window) {
     const float fResolutionEntered = fGridResolution;
     auto refuse = [&]() {
         FreeBoundaryArrays();
-        fGridResolution = fResolutionEntered;
+        SetModelValue(fGridResolution, fResolutionEntered);
         MessageBox(MainWindow(), "boundaries could not be divided into fractions", kVhwCaption);
         return false;
     };
@@ -763,21 +765,22 @@ bool RunVanHoldeWeischet(TXLAWindow* window) {
     if (K < 1) return refuse();
     ReleaseExtrapolationPlot();
     if (!PrepareVhwDistribution(K)) return false;
-    fBaseline = VhwBaseline(kVhwBand);
-    if (!std::isfinite(fBaseline)) {
-        fBaseline = 0;
+    const float fVhwBaseline = VhwBaseline(kVhwBand);
+    if (!std::isfinite(fVhwBaseline)) {
+        SetModelValue(fBaseline, 0.f);
         return refuse();
     }
+    SetModelValue(fBaseline, fVhwBaseline);
     const int K0 = K;
     for (;;) {
         if (!VhwPlateaus(kVhwBand)) return refuse();
         if (DivideIntoBoundaryFractions(window, K)) break;
         FreeBoundaryArrays();
         if (K < 5) return refuse();
-        fGridResolution -= 1;
+        SetModelValue(fGridResolution, fGridResolution - 1);
         --K;
         if (!PrepareVhwDistribution(K)) {
-            fGridResolution = fResolutionEntered;
+            SetModelValue(fGridResolution, fResolutionEntered);
             return false;
         }
     }
@@ -808,7 +811,7 @@ bool RunVanHoldeWeischet(TXLAWindow* window) {
     BuildVhwFit(K);
     if (bShowBoundaryExtrapolationPlot) {
         bBoundaryResultShown = 1;
-        nBoundaryFractions = K;
+        SetModelValue(nBoundaryFractions, K);
         std::vector<float> times(std::size_t(nScans) + 1, 0.f);
         for (int i = 1; i <= nScans; ++i)
             times[std::size_t(i)] = float(pScanHeaders[i].dTime);

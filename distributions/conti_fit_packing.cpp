@@ -33,84 +33,50 @@ bool SizeShapeModel() {
 bool BimodalModel() {
     return bModelBimodalFf0 || bModelBimodalFf0Discrete;
 }
-// M of the discrete component goes into pfExtra entry 1 (slot 16) for these models.
-bool DiscreteInExtra() {
-    return bModelCofSff0Discrete || bModelBimodalFf0Discrete;
-}
-
 std::vector<Row> Rows() {
     std::vector<Row> list;
-    auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
-        if (on) list.push_back({row, 0, pf, pd, rel, abs});
+    // a float of the fluorescence corrections
+    auto add = [&](int row, bool on, float* pf, double rel, double abs) {
+        if (on) list.push_back({row, 0, nullptr, pf, nullptr, rel, abs});
+    };
+    // a model value of the store, written where the model keeps it
+    auto model = [&](int row, bool on, const float& value, double rel, double abs) {
+        if (on) list.push_back({row, 0, &value, nullptr, nullptr, rel, abs});
     };
     AppendSolventVbarRow(list);
     TFluorescenceCorrections& f = FluorescenceCorrections;
     const bool exponential = f.bSignalTimeDrift && f.bPhotophysicsModel;
-    add(2, f.bExcitationShadow && f.bFitConeRadius, &f.fConeRadius, nullptr, 1.0001, 1e-4);
-    add(3, exponential && f.bFitPhotophysicsRate, &f.fPhotophysicsRate, nullptr, 1.0001, 1e-4);
-    add(4, exponential && f.bFitLimitingSignalLevel, &f.fLimitingSignalLevel, nullptr, 1.0001, 1e-4);
-    add(5, f.bSignalTimeDrift && f.bLinearTimeDrift && f.bFitLinearTimeDrift, &f.fLinearTimeDrift, nullptr,
+    add(2, f.bExcitationShadow && f.bFitConeRadius, &f.fConeRadius, 1.0001, 1e-4);
+    add(3, exponential && f.bFitPhotophysicsRate, &f.fPhotophysicsRate, 1.0001, 1e-4);
+    add(4, exponential && f.bFitLimitingSignalLevel, &f.fLimitingSignalLevel, 1.0001, 1e-4);
+    add(5, f.bSignalTimeDrift && f.bLinearTimeDrift && f.bFitLinearTimeDrift, &f.fLinearTimeDrift,
         1.0001, 1e-4);
-    add(6, f.bRadialConvolution && f.bFitConvolutionWidth, &f.fConvolutionWidth, nullptr, 1.0001, 1e-4);
-    add(7, f.bRadialGradient && f.bFitRadialGradient, &f.fRadialGradient, nullptr, 1.0001, 1e-4);
-    add(8, f.bNonlinearDetection && f.bFitDetectionPower, &f.fDetectionPower, nullptr, 1.0001, 1e-4);
-    add(9, f.bSignalDepletion && f.bFitDepletionS, &f.fDepletionS, nullptr, 1.0001, 1e-4);
-    add(10, f.bSignalDepletion && f.bFitDepletionD, &f.fDepletionD, nullptr, 1.0001, 1e-4);
-    add(11, f.bSignalDepletion && f.bFitDepletionAmplitude, &f.fDepletionAmplitude, nullptr, 1.0001, 1e-4);
+    add(6, f.bRadialConvolution && f.bFitConvolutionWidth, &f.fConvolutionWidth, 1.0001, 1e-4);
+    add(7, f.bRadialGradient && f.bFitRadialGradient, &f.fRadialGradient, 1.0001, 1e-4);
+    add(8, f.bNonlinearDetection && f.bFitDetectionPower, &f.fDetectionPower, 1.0001, 1e-4);
+    add(9, f.bSignalDepletion && f.bFitDepletionS, &f.fDepletionS, 1.0001, 1e-4);
+    add(10, f.bSignalDepletion && f.bFitDepletionD, &f.fDepletionD, 1.0001, 1e-4);
+    add(11, f.bSignalDepletion && f.bFitDepletionAmplitude, &f.fDepletionAmplitude, 1.0001, 1e-4);
     AppendBufferMismatchRows(list, 12, bFitBufferSignal != 0, &BufferMismatchModel.dBufferSignal);
-    add(19, !SizeShapeModel() && bFitFrictionalRatio == 1, &fFrictionalRatio, nullptr, 1.001, 1e-3);
-    add(20, BimodalModel() && bFitBimodalFf0 == 1, &fBimodalFf0, nullptr, 1.001, 1e-3);
-    add(21, bModelFixedFf0FloatVbar && bFitVbar == 1, &fVbar, nullptr, 1.0001, 1e-4);
+    model(19, !SizeShapeModel() && bFitFrictionalRatio == 1, fFrictionalRatio, 1.001, 1e-3);
+    model(20, BimodalModel() && bFitBimodalFf0 == 1, fBimodalFf0, 1.001, 1e-3);
+    model(21, bModelFixedFf0FloatVbar && bFitVbar == 1, fVbar, 1.0001, 1e-4);
     const bool scaling = bModelScalingLaw || bModelFofM;
-    add(22, scaling && bFitPowerLawKs == 1, &fPowerLawKs, nullptr, 1.01, 1e-6);
-    add(23, scaling && bFitPowerLawKs == 1, &fPowerLawKb, nullptr, 1.01, 1e-4);
-    add(24, bModelWormlikeChain && bFitPersistenceLength == 1, &fWormChainPersistenceLength, nullptr, 1.01, 0.01);
-    add(25, bFitInvariantD == 1, &fInvariantD, nullptr, 1.01, 0.01);
-    add(26, bModelNonidealCofS && bFitLog10Ks == 1, &fLog10Ks, nullptr, 1.001, 1e-3);
-    add(27, bModelNonidealCofS && bFitLog10Kd == 1, &fLog10Kd, nullptr, 1.01, 0.01);
+    model(22, scaling && bFitPowerLawKs == 1, fPowerLawKs, 1.01, 1e-6);
+    model(23, scaling && bFitPowerLawKs == 1, fPowerLawKb, 1.01, 1e-4);
+    model(24, bModelWormlikeChain && bFitPersistenceLength == 1, fWormChainPersistenceLength, 1.01, 0.01);
+    model(25, bFitInvariantD == 1, fInvariantD, 1.01, 0.01);
+    model(26, bModelNonidealCofS && bFitLog10Ks == 1, fLog10Ks, 1.001, 1e-3);
+    model(27, bModelNonidealCofS && bFitLog10Kd == 1, fLog10Kd, 1.01, 0.01);
     const bool discrete = DiscreteComponentModel();
-    add(28, discrete && bFitDiscreteComponentS == 1, &fDiscreteComponentS, nullptr, 1.001, 1e-3);
-    add(29, discrete && bFitDiscreteComponentMorD == 1,
-        bModelCofSDiscrete ? &fDiscreteComponentD : &fDiscreteComponentM, nullptr, 1.01, 0.01);
-    add(30, pnFitVectorFlags[13] != 0, &fMeniscus, nullptr, 1.0001, 1e-3);
-    add(31, pnFitVectorFlags[14] != 0, &fBottom, nullptr, 1.0001, 1e-3);
-    add(32, bModelZoneCentrifugation && pnFitVectorFlags[23] != 0, &fLamellaWidth, nullptr, 1.0001, 1e-3);
-    add(33, bModelElectrophoresisCofV && bFitElectrophoresisD == 1, &fElectrophoresisD, nullptr, 1.01, 0.01);
+    model(28, discrete && bFitDiscreteComponentS == 1, fDiscreteComponentS, 1.001, 1e-3);
+    model(29, discrete && bFitDiscreteComponentMorD == 1, bModelCofSDiscrete ? fDiscreteComponentD : fDiscreteComponentM,
+          1.01, 0.01);
+    model(30, pnFitVectorFlags[13] != 0, fMeniscus, 1.0001, 1e-3);
+    model(31, pnFitVectorFlags[14] != 0, fBottom, 1.0001, 1e-3);
+    model(32, bModelZoneCentrifugation && pnFitVectorFlags[23] != 0, fLamellaWidth, 1.0001, 1e-3);
+    model(33, bModelElectrophoresisCofV && bFitElectrophoresisD == 1, fElectrophoresisD, 1.01, 0.01);
     return list;
-}
-
-// The slot that mirrors the row in pfFitVector; 0 for none.
-int SlotOf(int row) {
-    switch (row) {
-    case 19:
-    case 21:
-    case 22:
-    case 24:
-    case 25:
-        return 11;
-    case 20:
-        return 10;
-    case 23:
-        return 18;
-    case 26:
-        return 20;
-    case 27:
-        return 21;
-    case 28:
-        return DiscreteInExtra() ? 17 : 6;
-    case 29:
-        return DiscreteInExtra() ? 16 : 10;
-    case 30:
-        return 13;
-    case 31:
-        return 14;
-    case 32:
-        return 23;
-    case 33:
-        return 3;
-    default:
-        return 0;
-    }
 }
 
 void ClampMassOrD(double& v, bool bInclusive) {
@@ -176,9 +142,7 @@ int PackContiParams(int n, float* v) {
             break;
         }
         if (clamped != x) r.Set(clamped);
-        if (r.row == 21) fVbarRho = fVbar * fBufferDensity;
         v[i] = float(clamped);
-        if (r.row >= 30) pfFitVector[SlotOf(r.row)] = v[i];
     }
     return count;
 }
@@ -189,7 +153,6 @@ void UnpackContiParams(float* v) {
     if (fGridBottom == 0) fGridBottom = fBottom;
     const std::vector<Row> rows = Rows();
     vPackedRows.clear();
-    bool vbarWritten = false;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const Row& r = rows[k];
         vPackedRows.push_back(r.row);
@@ -198,7 +161,6 @@ void UnpackContiParams(float* v) {
         switch (r.row) {
         case 1:
             if (x < 0) x = xi = 0;
-            vbarWritten = r.pf == &fVbar;
             break;
         case 2:
             x = Limit(x, 0.01, 1.0);
@@ -265,13 +227,8 @@ void UnpackContiParams(float* v) {
         default:
             break;
         }
-        r.Set(x);
-        if (r.row == 21) fVbarRho = fVbar * fBufferDensity;
-        if (const int slot = SlotOf(r.row)) pfFitVector[slot] = float(x);
-        if (r.row == 28 && DiscreteInExtra()) pfExtra[2] = float(x);
-        if (r.row == 29 && DiscreteInExtra()) pfExtra[1] = float(x);
+        r.Set(x); // a model value goes into the slot its model keeps it in (f/f0 11, the discrete M 16 or 10, ...)
     }
-    if (vbarWritten) fVbarRho = fVbar * fWaterDensity20;
     if (fMeniscus != fGridMeniscus || fBottom != fGridBottom) {
         BuildSimulationGrid();
         fGridMeniscus = fMeniscus;

@@ -54,12 +54,14 @@ bool ModelDirectBoundaries(CCurve* curve, int n) {
     bModelContinuous = 0;
     bModelDiscreteSpecies = 1;
     int included[5];
-    float concentration = pfConcentration[1], amplitude = afSpeciesAmplitude[1];
+    // the linear solve of the noise sees one species of amplitude 1; the store is put back afterwards
+    const TParameterValues kept = SaveParameterValues();
+    const float amplitude = afSpeciesAmplitude[1];
     for (int k = 1; k <= 4; ++k) {
         included[k] = pnSpeciesIncluded[k];
         pnSpeciesIncluded[k] = k == 1;
     }
-    pfConcentration[1] = 1.0f;
+    SetModelValue(pfConcentration[1], 1.0f);
     afSpeciesAmplitude[1] = 1.0f;
     if (bFitTINoise && bFitRINoise)
         SolveTIRI();
@@ -71,7 +73,7 @@ bool ModelDirectBoundaries(CCurve* curve, int n) {
         AddBaselineToFit();
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = included[k];
-    pfConcentration[1] = concentration;
+    RestoreParameterValues(kept);
     afSpeciesAmplitude[1] = amplitude;
     bModelContinuous = continuous;
     bModelDiscreteSpecies = discrete;

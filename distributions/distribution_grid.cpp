@@ -202,9 +202,7 @@ void MolarMassGrid(int n) {
 // is missing or empty.
 bool SGrid(int& n) {
     if (bSGridFromFile) {
-        bLogGrid = 0;
-        pnFitVectorFlags[4] = 0;
-        pnFitMorD[4] = 0;
+        SetModelValue(bLogGrid, 0); // flag 4, and the store's flag of M or D 4
         int count = 0;
         float* v = LoadDistributionVector(&count);
         if (!v || count < 1) {
@@ -223,12 +221,9 @@ bool SGrid(int& n) {
         for (int j = 1; j <= n; ++j)
             pDistribution[0][j] = v[j];
         free_vector(v, 1, count);
-        fGridResolution = float(n);
-        pfFitVector[1 + 2 * nSpecies] = float(n);
-        fGridMin = pDistribution[0][1];
-        pfFitVector[1] = fGridMin;
-        fGridMax = pDistribution[0][n];
-        pfFitVector[1 + nSpecies] = fGridMax;
+        SetModelValue(fGridResolution, float(n));
+        SetModelValue(fGridMin, pDistribution[0][1]);
+        SetModelValue(fGridMax, pDistribution[0][n]);
     } else {
         float* x = pDistribution[0];
         if (bLogGrid) {
@@ -239,7 +234,7 @@ bool SGrid(int& n) {
                 for (int j = 1; j <= n; ++j)
                     x[j] = float(std::exp(l1 + (j - 1) * (ln - l1) / (n - 1)));
             } else {
-                bLogGrid = 0;
+                SetModelValue(bLogGrid, 0);
             }
         }
         if (!bLogGrid) {
@@ -440,7 +435,7 @@ bool SetupDistributionGrid() {
     }
     AllocateGridArrays(n);
     if (b2D) {
-        nFf0Values = int(fFf0Count);
+        SetModelValue(nFf0Values, int(fFf0Count));
         gFf0Values = nFf0Values;
         gShapePoints = std::max(nSizeShapePoints, nFf0Values * n);
         for (float** pp :

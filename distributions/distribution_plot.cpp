@@ -14,6 +14,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_options.h"
 #include "fitting/model_settings.h"
+#include "fitting/parameter_store.h"
 #include "fitting/systematic_noise.h"
 #include "distributions/monte_carlo.h"
 #include "numerics/ccurve.h"
@@ -246,15 +247,15 @@ void SetupDistributionPlot() {
     if (bSizeShapePlot) return;
     const bool bS = SBasedModel() || bModelHybridCsLsg;
     if (!pDistributionPlot) {
-        fGridMin = bS ? 0.0f : 10000.0f;
-        fGridMax = bS ? 20.0f : 500000.0f;
+        SetModelValue(fGridMin, bS ? 0.0f : 10000.0f);
+        SetModelValue(fGridMax, bS ? 20.0f : 500000.0f);
         return;
     }
     DeletePlotAndCurves();
     float* x = bS || bModelDlsIRh || bModelDlsIRhTime ? pDistribution[0] : pfMolarMassGrid;
     if (x && nDistributionPoints > 0) {
-        fGridMin = x[1];
-        fGridMax = x[nDistributionPoints];
+        SetModelValue(fGridMin, x[1]);
+        SetModelValue(fGridMax, x[nDistributionPoints]);
     }
     NewCurvesAndPlot(x);
     AddDistributionCurves();

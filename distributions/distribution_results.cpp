@@ -116,11 +116,9 @@ void CalculateppAFit() {
         double b = dDataMean;
         for (int j = first; j <= n; ++j)
             b -= pdSolution[j] * pdKernelMean[j];
-        fBaseline = float(b);
-        pfFitVector[15] = fBaseline;
+        SetModelValue(fBaseline, float(b));
     } else if (bTI || bRI) {
-        fBaseline = 0;
-        pfFitVector[15] = 0;
+        SetModelValue(fBaseline, 0.f);
     }
     if (bTI && pfTINoise) {
         for (int p = 1; p <= nGridPoints; ++p) {

@@ -58,6 +58,7 @@ char bRepaintAfterContiRun = 0;
 double* pdKernelListS = nullptr;
 double* pdKernelListD = nullptr;
 double* pdKernelListVbar = nullptr;
+uint8_t bRunWithoutRegularization = 0;
 
 namespace {
 
@@ -197,14 +198,14 @@ void GridPointStatus(TXLAWindow* window, int i, int n, double s, double D, float
 }
 
 // The kernel of grid point i inside the loop (light scattering and equilibrium; Lamm kernels come after it).
-void GridPointKernel(double D, float M) {
+void GridPointKernel(double D, float M, float vbar) {
     if (bDlsData) {
         dDlsAmplitude = 1.0;
         dCurrentD = D;
         if (bModelDlsIRhTime) BuildDlsDistributionKernel();
         else ComputeDlsModel();
     } else if (bEquilibriumData) {
-        BuildEquilibriumKernel((1 - fBufferDensity * fVbar) * M, 1.0);
+        BuildEquilibriumKernel((1 - fBufferDensity * vbar) * M, 1.0);
     } else {
         bAbort = false;
     }
@@ -317,7 +318,7 @@ void ComputeMaxObservableS() {
     if (w2t > 0) fMaxObservableS = float(std::log(r / fMeniscus) * 1e13 / w2t);
 }
 
-bool PrepareGridPoint(int i, float T, double& s, double& D, float& M) {
+bool PrepareGridPoint(int i, float T, double& s, double& D, float& M, double* pVbar) {
     float* x = pDistribution[0];
     float* Mi = pfMolarMassGrid;
     auto storeM = [&](float m) {
@@ -329,11 +330,14 @@ bool PrepareGridPoint(int i, float T, double& s, double& D, float& M) {
         M = Mi[i];
         fCurrentM = M;
     }
+    if (pVbar) *pVbar = fVbar;
     if (bModelCofMVbarOfM) {
-        fVbar = float(VbarFromMass(M));
-        fVbarRho = fBufferDensity * fVbar;
-        D = DFromM(M, T);
-        s = SFromMD(M, float(D), T);
+        // the point's own vbar; the model's vbar stays the user's
+        const double vbar = VbarFromMass(M);
+        if (pVbar) *pVbar = vbar;
+        const float fPointVbar = float(vbar);
+        D = DFromMff0Vbar(M, T, fFrictionalRatio, fPointVbar);
+        s = SFromMDVbarRho(M, float(D), T, fBufferDensity * fPointVbar);
     } else if (bModelCofMPriorKnowledge) {
         s = SFromM(M);
         D = DFromMS(M, float(s), T);
@@ -558,7 +562,7 @@ void RunContiSed(TXLAWindow* window) {
     bFirstGridPointDiscrete = DistributionPointOneDiscrete() ? 1 : 0;
     bTimeCourseModel = bModelDlsIRhTime ? 1 : 0;
     fDistributionBaseline = fBaseline;
-    fConfidenceLevel = fRegularizationLevel;
+    fConfidenceLevel = bRunWithoutRegularization ? 0.f : fRegularizationLevel;
     KernelLists lists(N);
     bDistributionIsRh = 0;
     bDistributionIsS20w = 0;
@@ -569,10 +573,10 @@ void RunContiSed(TXLAWindow* window) {
             iCurrentGridPoint = i;
             if (!b2D) fCurrentM = pfMolarMassGrid[i];
             bBackDiffusionShutOff = 0;
-            double s = 0, D = 0;
+            double s = 0, D = 0, vbar = fVbar;
             float M = fCurrentM;
             if (!bDlsData) {
-                if (!PrepareGridPoint(i, T, s, D, M))
+                if (!PrepareGridPoint(i, T, s, D, M, &vbar))
                     return FailRun(Format("D = 0 at grid point %d", i));
                 if (!b2D) pDistribution[0][i] = float(s);
             } else if (bModelDlsIRh || bModelDlsIRhTime || bModelDlsID) {
@@ -593,11 +597,11 @@ void RunContiSed(TXLAWindow* window) {
             }
             pdKernelListS[i] = s;
             pdKernelListD[i] = D;
-            pdKernelListVbar[i] = bModelCofMVbarOfM ? VbarFromMass(M) : double(fVbar);
+            pdKernelListVbar[i] = vbar;
             GridPointStatus(window, i, N, s, D, M);
             // The error flags of this point's kernel (a run before, or the kernel list, leave them set).
             LammSolverState.bDiscretizationFailed = LammSolverState.bTridagFailed = 0;
-            GridPointKernel(D, M);
+            GridPointKernel(D, M, float(vbar));
             if (bAbort && !bRunFailed) {
                 KernelsInterrupted(window, N);
                 bAbort = false;

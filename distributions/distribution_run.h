@@ -8,6 +8,8 @@
 // User-interface thread only; the Lamm list and the threaded normal equations start their own workers.
 #pragma once
 
+#include <cstdint>
+
 class TXLAWindow;
 
 extern float fMaxObservableS; // S: the largest s whose boundary the first scan still shows inside the fit limit
@@ -18,14 +20,18 @@ extern char bRepaintAfterContiRun; // a continuous run asked for a repaint of th
 extern double* pdKernelListS;
 extern double* pdKernelListD;
 extern double* pdKernelListVbar;
+// Set while a Run computes the distribution without regularization (the best fit that the Monte Carlo
+// analysis compares with): the Run's confidence level is then 0 whatever the model's level.
+extern uint8_t bRunWithoutRegularization;
 
 // fOmegaSquared and fMaxObservableS from the first scan in time order and the right fit limit:
 // ln(r / meniscus) x 1e13 / w^2t of the earliest scan.
 void ComputeMaxObservableS();
 
 // s, D and M of grid point i by the current model (the rows of the model table), written into the grid
-// arrays as the model asks; T in C. False (after its message) when a two-dimensional model meets D = 0.
-bool PrepareGridPoint(int i, float T, double& s, double& D, float& M);
+// arrays as the model asks; T in C; *pVbar (when given) the point's partial-specific volume (its own with
+// vbar(M), else fVbar). False (after its message) when a two-dimensional model meets D = 0.
+bool PrepareGridPoint(int i, float T, double& s, double& D, float& M, double* pVbar = nullptr);
 
 void RunContiSed(TXLAWindow* window);
 // One quiet evaluation: false at once with bFitAbort; otherwise the fits of the current time window, c and

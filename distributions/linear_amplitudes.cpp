@@ -366,8 +366,7 @@ void ZeroTINoise() {
 }
 
 void SetBaseline(float value) {
-    fBaseline = value;
-    pfFitVector[kBaselineSlot] = value;
+    SetSlot(kBaselineSlot, value); // and fBaseline
 }
 
 void AddRINoiseToFit() {
@@ -382,8 +381,7 @@ void AddRINoiseToFit() {
 void StoreSolvedAmplitudes(const double* a) {
     for (int i = 1; i <= nUnknowns; ++i) {
         const int k = pnUnknowns[i];
-        pfConcentration[k] = float(a[i]);
-        pfFitVector[kConcentrationSlot + k] = float(a[i]);
+        SetSlot(kConcentrationSlot + k, float(a[i])); // and pfConcentration[k]
     }
 }
 
@@ -486,7 +484,7 @@ void NormalizeSolvedConcentrations() {
     if (!bModelDiscreteSpecies) return;
     int last = nSpecies;
     if (bBufferMismatch && bSolveAmplitudes) {
-        pfFitVector[kConcentrationSlot + nSpecies] = pfConcentration[nSpecies];
+        SetSlot(kConcentrationSlot + nSpecies, pfConcentration[nSpecies]);
         if (pfnStoreBufferAmplitude) pfnStoreBufferAmplitude(pfConcentration[nSpecies]);
         last = nSpecies - 1;
     }
@@ -500,11 +498,9 @@ void NormalizeSolvedConcentrations() {
     if (!first) return;
     for (int k = first + 1; k <= last; ++k)
         if (pnSpeciesIncluded[k]) {
-            pfConcentration[k] = total != 0 ? float(pfConcentration[k] / total) : 0.0f;
-            pfFitVector[kConcentrationSlot + k] = pfConcentration[k];
+            SetSlot(kConcentrationSlot + k, total != 0 ? float(pfConcentration[k] / total) : 0.0f);
         }
-    pfConcentration[first] = float(total);
-    pfFitVector[kConcentrationSlot + first] = float(total);
+    SetSlot(kConcentrationSlot + first, float(total));
 }
 
 void ComposeFitFromSpecies(bool bWithTI) {

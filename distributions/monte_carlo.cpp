@@ -353,11 +353,10 @@ void RunMonteCarloDistributions(TXLAWindow* window, int nIt, float level, const 
     }
 
     // The best fit, unregularized.
-    const float savedLevel = fRegularizationLevel;
-    fRegularizationLevel = 0;
+    bRunWithoutRegularization = 1;
     RunContiSed(window);
-    fRegularizationLevel = savedLevel;
-    fConfidenceLevel = savedLevel;
+    bRunWithoutRegularization = 0;
+    fConfidenceLevel = fRegularizationLevel;
     if (!pppfKernel || !pdSolution || !pdNormalVector || !pDistribution[1]) {
         FreeMonteCarloBestFit();
         return;

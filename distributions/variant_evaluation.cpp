@@ -335,8 +335,9 @@ void LammSolutionOfSpecies(TXLAWindow* window, int k, double s, double D, double
     InitialScanSpeciesSignal(k);
     if (k == 1 && bModelFlag172) {
         bModelNonidealSingle = 1;
-        fMonomerS = float(LammSolverState.dSolverS);
-        fMonomerD = float(LammSolverState.dSolverD);
+        // the nonideal solver takes species 1 as its monomer (s in S, D in cm^2/s)
+        SelfAssociationSpecies = {float(LammSolverState.dSolverS), float(LammSolverState.dSolverD), fOligomerS,
+                                  fOligomerD, fMultiS1, fMultiS2, fMultiS3, fMultiD1, fMultiD2, fMultiD3};
         RunSolver(window, bMovingHatAlgorithm ? Solver::kSelfAssoc : Solver::kNonlinear);
         bModelNonidealSingle = 0;
         ResizeToGridSizeInUse();
@@ -536,20 +537,23 @@ void SelfAssociationFamily(TXLAWindow* window) {
         if (M <= 0) M = 1e-10;
         return std::fabs(s * 1e-13 * double(fRT) / ((1 - double(fVbarRho)) * M));
     };
+    // the solver's species: the model's s, and its M or D as D in cm^2/s
+    TSelfAssociationSpecies& sp = SelfAssociationSpecies;
+    sp = {fMonomerS, fMonomerD, fOligomerS, fOligomerD, fMultiS1, fMultiS2, fMultiS3, fMultiD1, fMultiD2, fMultiD3};
     if (!bSpeciesByMolarMass) {
-        fMonomerD = float(fMonomerD * 1e-7);
-        fOligomerD = float(fOligomerD * 1e-7);
+        sp.fMonomerD = float(fMonomerD * 1e-7);
+        sp.fOligomerD = float(fOligomerD * 1e-7);
     } else if (bTetramer) {
-        fMultiD1 = float(DFromSM(fMultiS1, fMultiD1));
-        if (fMultiD2 > 0) fMultiD2 = float(DFromSM(fMultiS2, fMultiD2));
+        sp.fMultiD1 = float(DFromSM(fMultiS1, fMultiD1));
+        if (fMultiD2 > 0) sp.fMultiD2 = float(DFromSM(fMultiS2, fMultiD2));
         if (fMultiD3 <= 0) {
             bConstantSignalSpecies = 1;
         } else {
-            fMultiD3 = float(DFromSM(fMultiS3, fMultiD3));
+            sp.fMultiD3 = float(DFromSM(fMultiS3, fMultiD3));
         }
     } else {
-        fMonomerD = float(DFromSM(fMonomerS, fMonomerD));
-        fOligomerD = float(DFromSM(fOligomerS, fOligomerD));
+        sp.fMonomerD = float(DFromSM(fMonomerS, fMonomerD));
+        sp.fOligomerD = float(DFromSM(fOligomerS, fOligomerD));
     }
     if (!bConstantSignalSpecies) {
         InitialScanSpeciesSignal(1);
@@ -591,18 +595,19 @@ void HeteroAssociationModel(TXLAWindow* window) {
     bConstantInitialDistribution = 1;
     HeteroAssociationEquilibrium();
     LammSolverState.dRotorSpeed = LastRpm();
+    // the solver's D in cm^2/s from the model's M or D
     if (!bSpeciesByMolarMass) {
-        fHeteroMorDA = float(fHeteroMorDA * 1e-7);
-        fHeteroMorDB = float(fHeteroMorDB * 1e-7);
-        fHeteroMorDAB = float(fHeteroMorDAB * 1e-7);
+        fSolverDA = float(fHeteroMorDA * 1e-7);
+        fSolverDB = float(fHeteroMorDB * 1e-7);
+        fSolverDAB = float(fHeteroMorDAB * 1e-7);
     } else {
         auto DFromSM = [](double s, double M) {
             if (M <= 0) M = 1e-10;
             return float(std::fabs(s * 1e-13 * double(fRT) / ((1 - double(fVbarRho)) * M)));
         };
-        fHeteroMorDA = DFromSM(fHeteroSA, fHeteroMorDA);
-        fHeteroMorDB = DFromSM(fHeteroSB, fHeteroMorDB);
-        fHeteroMorDAB = DFromSM(fHeteroSAB, fHeteroMorDAB);
+        fSolverDA = DFromSM(fHeteroSA, fHeteroMorDA);
+        fSolverDB = DFromSM(fHeteroSB, fHeteroMorDB);
+        fSolverDAB = DFromSM(fHeteroSAB, fHeteroMorDAB);
     }
     StartVariantSolution(window, false);
     LammSolverState.dMaxTimeStep = 500;

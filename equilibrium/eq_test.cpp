@@ -442,8 +442,7 @@ void AutoAdjustDistributionRange() {
     if (total == 0.0f) return;
     const float ratio = tail / total;
     if (ratio < 0.001f || ratio > 0.03f) {
-        fGridMax *= ratio < 0.001f ? 0.9f : 1.5f;
-        pfFitVector[nSpecies + 1] = fGridMax;
+        SetModelValue(fGridMax, fGridMax * (ratio < 0.001f ? 0.9f : 1.5f));
         bRealtimeRangeChanged = 1;
     } else {
         bRealtimeRangeChanged = 0;

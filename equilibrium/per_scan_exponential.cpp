@@ -151,8 +151,7 @@ double EqRmsdFromNormalEquations() {
 
 void BuildEqFitAndNoise() {
     const int N = Eq.nScans, L = iGridFitFirst, R = iGridFitLast;
-    fBaseline = 0;
-    pfFitVector[15] = 0;
+    SetModelValue(fBaseline, 0.f);
     for (int i = 1; i <= N; ++i)
         Eq.amplitude[std::size_t(i)] = pdSolution[i];
     if (pfRINoise)
@@ -200,7 +199,6 @@ void FinishEqRun() {
 int PackEqParameters(int count, float* vector) {
     if (pnFitVectorFlags[1] != 1) return 0;
     if (vector && count >= 1) {
-        pfFitVector[1] = pfMorD[1];
         vector[1] = pfMorD[1];
     }
     return 1;
@@ -208,8 +206,7 @@ int PackEqParameters(int count, float* vector) {
 
 void UnpackEqParameters(const float* vector) {
     if (pnFitVectorFlags[1] != 1) return;
-    pfFitVector[1] = vector[1];
-    pfMorD[1] = vector[1];
+    SetSlot(1, vector[1]);
 }
 
 template <class... A>
@@ -273,7 +270,7 @@ void RunPerScanExponentialModel(TXLAWindow* window) {
     }
     const int N = nScans;
     nDistributionPoints = N;
-    fGridResolution = float(N);
+    SetModelValue(fGridResolution, float(N));
     bSizeShapeGrid = 0;
     bFixedBufferColumn = 0;
     if (!bEqFitRunning) {

@@ -49,9 +49,8 @@ int ContinuousModelCode() {
 } // namespace
 
 std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate) {
-    if (bLinearConcentrations)
-        for (int j = 1; j <= nSpecies; ++j)
-            if (pnSpeciesIncluded[j]) pnFitConcentration[j] = 1;
+    // Concentrations solved linearly are written as floated (s[2] below): a reload hands them back to the
+    // linear solve.
     UnpackParameterVector();
 
     std::array<double, kBestParamsCount> v{};
@@ -107,8 +106,9 @@ std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate) {
     v[75] = Bit(bFitTINoise);
     v[76] = Bit(bAutoFEAlgorithm);
     v[77] = Bit(bAutoSGrid);
-    v[78] = Bit(bFitStartTime);
-    v[79] = fStartTime;
+    // the start the simulations use: 0 while the time offset is off, so that a reload leaves it off
+    v[78] = Bit(bFitStartTime && bSedimentationTimeOffset);
+    v[79] = SedimentationStartTime();
     v[80] = Bit(bFitRINoise);
     v[81] = Bit(bRampRotorSpeed);
     v[82] = Bit(bModelMonomerTetramerOctamer);
@@ -369,38 +369,38 @@ bool GridValueAccepted(double d) {
 } // namespace
 
 void ApplyBestParamsBeforeModel(const std::vector<double>& v) {
+    // the species block is the vector's slots 1-12 and 16-19
     for (int j = 1; j <= nSpecies; ++j) {
         const double* s = &v[1 + 9 * (j - 1)];
         pnSpeciesIncluded[j] = Truncated(s[0]);
-        pfConcentration[j] = float(s[1]);
-        pnFitConcentration[j] = Truncated(s[2]);
-        pfMorD[j] = float(s[3]);
-        pnFitMorD[j] = Truncated(s[4]);
-        pfS[j] = float(s[5]);
-        pnFitS[j] = Truncated(s[6]);
-        pfExtra[j] = float(s[7]);
-        pnFitExtra[j] = Truncated(s[8]);
+        SetSlot(8 + j, float(s[1])); // pfConcentration
+        SetSlotFlag(8 + j, Truncated(s[2]));
+        SetSlot(j, float(s[3])); // pfMorD
+        SetSlotFlag(j, Truncated(s[4]));
+        SetSlot(4 + j, float(s[5])); // pfS
+        SetSlotFlag(4 + j, Truncated(s[6]));
+        SetSlot(15 + j, float(s[7])); // pfExtra
+        SetSlotFlag(15 + j, Truncated(s[8]));
     }
-    fBaseline = float(v[37]);
-    bFloatBaseline = Truncated(v[38]);
-    fMeniscus = float(v[39]);
-    fBottom = float(v[40]);
+    SetModelValue(fBaseline, float(v[37]));
+    SetModelValue(bFloatBaseline, Truncated(v[38]));
+    SetModelValue(fMeniscus, float(v[39]));
+    SetModelValue(fBottom, float(v[40]));
     fFitLeftLim = float(v[41]);
     fFitRightLim = float(v[42]);
     ClampLeftFitLimit();
     ClampRightFitLimit();
     if (GridValueAccepted(v[43])) nGridSize = LammSolverState.nGridSizeInUse = Truncated(v[43]);
-    pfSpareValue[1] = float(v[44]);
-    bFitMeniscus = Truncated(v[45]);
+    SetModelValue(pfSpareValue[1], float(v[44]));
+    SetModelValue(bFitMeniscus, Truncated(v[45]));
     fVbar20 = float(v[46]);
-    bFitBottom = Truncated(v[47]);
+    SetModelValue(bFitBottom, Truncated(v[47]));
     fMaxMeniscus = float(v[48]);
     fMinMeniscus = float(v[49]);
     fMaxBottom = float(v[50]);
     fMinBottom = float(v[51]);
-    fVbar = float(v[52]);
-    fBufferDensity = float(v[53]);
-    fVbarRho = fVbar * fBufferDensity;
+    SetModelValue(fVbar, float(v[52])); // and fVbarRho
+    SetModelValue(fBufferDensity, float(v[53]));
     for (int k = 1; k <= 4; ++k)
         pbRadioPairSwitch[k] = On(v[53 + k]);
     ApplyBestParamsSolverChoice(v);
@@ -425,10 +425,10 @@ void ApplyBestParamsAfterModel(const std::vector<double>& v) {
     bFitTINoise = On(v[75]);
     bAutoFEAlgorithm = On(v[76]);
     bAutoSGrid = On(v[77]);
-    bFitStartTime = On(v[78]);
-    fStartTime = float(v[79]);
-    // The simulations start at the stored offset (SedimentationStartTime): a file with an offset that was not
-    // fitted switches the offset on as well.
+    SetModelValue(bFitStartTime, On(v[78]));
+    SetModelValue(fStartTime, float(v[79]));
+    // The file holds the start the simulations used (SedimentationStartTime): a start other than 0, fitted or
+    // not, is the time offset switched on.
     bSedimentationTimeOffset = char(bFitStartTime || fStartTime != 0);
     bFitRINoise = On(v[80]);
 
@@ -436,12 +436,14 @@ void ApplyBestParamsAfterModel(const std::vector<double>& v) {
     bTimesFromW2t = !bRampRotorSpeed;
     bModelMonomerTetramerOctamer = On(v[82]);
     bEqExponentialModel = On(v[83]);
-    fFf0Min = float(v[85]);
-    fFf0Max = float(v[86]);
-    fFf0Count = float(v[87]);
+    // kept where the model of element 72 keeps them (c(s,ff0): slots 10, 6, 8; its discrete component:
+    // slots 16 and 17, which the species block holds as well)
+    SetModelValue(fFf0Min, float(v[85]));
+    SetModelValue(fFf0Max, float(v[86]));
+    SetModelValue(fFf0Count, float(v[87]));
     fRegularization2D = float(v[88]);
-    fDiscreteComponentM = pfExtra[1] = pfFitVector[16] = float(v[89]);
-    fDiscreteComponentS = pfExtra[2] = pfFitVector[17] = float(v[90]);
+    SetModelValue(fDiscreteComponentM, float(v[89]));
+    SetModelValue(fDiscreteComponentS, float(v[90]));
     bAutoGridSize = On(v[91]);
     fPointsPerSigma = float(v[92]);
     const double upper = std::floor(v[93]), lower = std::floor(v[94]);
@@ -486,13 +488,13 @@ void ApplyBestParamsAfterModel(const std::vector<double>& v) {
     bModelZoneLsg = sw(123);
     bModelZoneCofS = sw(124);
     bInvertBand = sw(125);
-    value(126, fLamellaWidth);
-    bFitLamellaWidth = sw(127);
+    if (has(126)) SetModelValue(fLamellaWidth, float(v[126]));
+    SetModelValue(bFitLamellaWidth, sw(127));
     bModelNonidealMultiple = sw(128);
     bSyntheticBoundary = sw(129);
     for (int k = 0; k < kNonidealParameterCount; ++k) {
-        NonidealMultipleParameters[k].bFit = sw(130 + 2 * k);
-        value(131 + 2 * k, NonidealMultipleParameters[k].fValue);
+        SetModelValue(NonidealMultipleParameters[k].bFit, sw(130 + 2 * k)); // slot 25 + k
+        if (has(131 + 2 * k)) SetModelValue(NonidealMultipleParameters[k].fValue, float(v[131 + 2 * k]));
     }
     for (int k = 1; k <= 3; ++k)
         value(149 + k, pfNonidealExtinction[k]);

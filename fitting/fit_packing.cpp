@@ -24,19 +24,19 @@ using Floating = TPackedParameter;
 
 std::vector<Floating> FloatingParameters() {
     std::vector<Floating> list;
-    auto add = [&](int row, bool on, float* pf, double* pd, double rel, double abs) {
-        if (on) list.push_back({row, 0, pf, pd, rel, abs});
+    auto add = [&](int row, bool on, float* pf, double rel, double abs) {
+        if (on) list.push_back({row, 0, nullptr, pf, nullptr, rel, abs});
     };
     AppendSolventVbarRow(list);
     TFluorescenceParameter fluorescence[kFluorescenceParameters];
     FluorescenceParameters(fluorescence);
     for (int i = 0; i < kFluorescenceParameters; ++i) {
         const TFluorescenceParameter& f = fluorescence[i];
-        add(2 + i, f.bFloats, f.pfValue, nullptr, f.dRelFactor, f.dAbsStep);
+        add(2 + i, f.bFloats, f.pfValue, f.dRelFactor, f.dAbsStep);
     }
     AppendBufferMismatchRows(list, 13, bFitBufferSignal != 0, &BufferMismatchModel.dBufferSignal);
     for (int k = 1; k <= kFitVectorSlots; ++k)
-        if (pnFitVectorFlags[k]) list.push_back({kFitParameterRows + k, k, &pfFitVector[k], nullptr, 1.0005, 0.001});
+        if (pnFitVectorFlags[k]) list.push_back({kFitParameterRows + k, k, nullptr, nullptr, nullptr, 1.0005, 0.001});
     return list;
 }
 
@@ -93,7 +93,6 @@ int Walk(Consumer consumer, int n, float* x) {
     const int count = int(list.size());
     if (!x) return count;
     TBufferMismatchRecord& b = BufferMismatchModel;
-    bool vbarWritten = false;
     for (int i = 1; i <= count && i <= n; ++i) {
         const Floating& p = list[std::size_t(i - 1)];
         float& xi = x[i];
@@ -108,7 +107,6 @@ int Walk(Consumer consumer, int n, float* x) {
                 p.Set(v);
             }
             xi = float(v);
-            if (p.slot) xi = pfFitVector[p.slot];
             continue;
         }
         if (p.slot) {
@@ -116,14 +114,13 @@ int Walk(Consumer consumer, int n, float* x) {
             if (consumer == Consumer::kObjective) {
                 if (!ObjectiveSlot(p.slot, v)) continue; // the position is consumed all the same
             }
-            pfFitVector[p.slot] = v;
+            p.Set(v);
             continue;
         }
         double v = xi;
         switch (p.row) {
         case 1:
             if (consumer == Consumer::kAnnealing && v < 0) v = xi = 0;
-            vbarWritten = consumer != Consumer::kSimplex && p.pf == &fVbar;
             break;
         case 2:
             if (consumer == Consumer::kAnnealing) v = Limit(float(v), 0.01f, 1.0f);
@@ -163,7 +160,6 @@ int Walk(Consumer consumer, int n, float* x) {
         if (consumer == Consumer::kAnnealing && p.row == 18)
             ClampBufferMassAndD(b.dReferenceM, b.dReferenceD, false);
     }
-    if (vbarWritten) fVbarRho = fVbar * fWaterDensity20;
     return count;
 }
 
@@ -171,8 +167,12 @@ int Walk(Consumer consumer, int n, float* x) {
 
 void AppendSolventVbarRow(std::vector<TPackedParameter>& list) {
     TInhomogeneousSolvent& solvent = InhomogeneousSolvent;
-    if (solvent.bFitSolventVbar && solvent.bInhomogeneousSolvent)
-        list.push_back({1, 0, bApparentVbar ? &solvent.fSolventVbar : &fVbar, nullptr, 1.0001, 1e-4});
+    if (!solvent.bFitSolventVbar || !solvent.bInhomogeneousSolvent) return;
+    // the vbar at standard conditions keeps fVbarRho at vbar rho_w20, the density the model holds then
+    if (bApparentVbar)
+        list.push_back({1, 0, nullptr, &solvent.fSolventVbar, nullptr, 1.0001, 1e-4});
+    else
+        list.push_back({1, 0, &fVbar, nullptr, nullptr, 1.0001, 1e-4});
 }
 
 void AppendBufferMismatchRows(std::vector<TPackedParameter>& list, int first, bool amplitudeFloats,
@@ -181,7 +181,7 @@ void AppendBufferMismatchRows(std::vector<TPackedParameter>& list, int first, bo
     TBufferMismatchRecord& b = BufferMismatchModel;
     const double massStep = bSpeciesByMolarMass ? 10.0 : 0.1;
     auto add = [&](int offset, bool on, double* pd, double rel, double abs) {
-        if (on) list.push_back({first + offset, 0, nullptr, pd, rel, abs});
+        if (on) list.push_back({first + offset, 0, nullptr, nullptr, pd, rel, abs});
     };
     add(0, amplitudeFloats && !bSolveAmplitudes, amplitude, 1.001, 1e-3);
     add(1, b.pbFit[0], bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01, massStep);
@@ -205,11 +205,11 @@ int WriteObjectiveParameters(float* x) {
     const int count = Walk(Consumer::kObjective, kMaxFitParameters, x);
     // The oligomer masses follow the monomer's at every evaluation.
     if (bModelMonomerDimerTetramer) {
-        pfFitVector[2] = 2 * pfFitVector[1];
-        pfFitVector[12] = 4 * pfFitVector[1];
+        SetSlot(2, 2 * pfFitVector[1]);
+        SetSlot(12, 4 * pfFitVector[1]);
     } else if (bModelMonomerTetramerOctamer) {
-        pfFitVector[2] = 4 * pfFitVector[1];
-        pfFitVector[12] = 8 * pfFitVector[1];
+        SetSlot(2, 4 * pfFitVector[1]);
+        SetSlot(12, 8 * pfFitVector[1]);
     }
     UnpackParameterVector();
     return count;

@@ -16,18 +16,31 @@
 #include <vector>
 
 #include "fitting/marquardt.h" // kFitParameterRows, kMaxFitParameters, MarquardtState
+#include "fitting/parameter_store.h"
 
 // One floating parameter of a packing (this one and the continuous model's): its row in the packing's order,
-// the fit-vector slot it stands for (0: none), its storage (a float or a double) and its derivative steps.
+// where it is kept and its derivative steps. It is kept in one of: a slot of the vector (written with SetSlot),
+// a model value of the parameter store (written with SetModelValue, which writes the slot the model keeps it
+// in), or a float or double of a model record (the fluorescence corrections, the buffer mismatch, the
+// solvent's apparent vbar).
 struct TPackedParameter {
     int row;
-    int slot;
-    float* pf;
-    double* pd;
+    int slot;             // slot 1..34, or 0
+    const float* pfModel; // a model value of the store, or null
+    float* pf;            // a float of a model record, or null
+    double* pd;           // a double of a model record, or null
     double relFactor, absStep;
-    double Get() const { return pf ? double(*pf) : *pd; }
+    double Get() const {
+        if (slot) return double(pfFitVector[slot]);
+        if (pfModel) return double(*pfModel);
+        return pf ? double(*pf) : *pd;
+    }
     void Set(double v) const {
-        if (pf)
+        if (slot)
+            SetSlot(slot, float(v));
+        else if (pfModel)
+            SetModelValue(*pfModel, float(v));
+        else if (pf)
             *pf = float(v);
         else
             *pd = v;

@@ -20,6 +20,7 @@ struct TInhomogeneousSolvent {
     float fSolventRelViscosity = 1;          // fSolventViscosity / fWaterViscosity20
     float fSolventVbar = 0.73f; // ml/g, the apparent vbar (macromolecule including solvation) in the
                                 // buoyancy of case 2; case 1 takes fVbar
+    float fCosoluteVbar = 0;    // the dialog's apparent vbar of case 2; 0: not entered yet (fVbar is shown)
     double dCosoluteS = 0.2;                 // S, apparent s of an ideal cosolute
     double dCosoluteD = 3e-6;                // cm^2/s, its apparent D
     double dCosoluteLoading = 1.5;           // mol/l
@@ -36,9 +37,16 @@ struct TInhomogeneousSolvent {
     int nDensityCoefficients = 0;
     double* pdViscosityCoefficients = nullptr; // [1..n] of the VISCOSITY(c) file (owned; null: none)
     int nViscosityCoefficients = 0;
-    int bFitSolventVbar = 0;          // the partial-specific volume of the buoyancy floats
-    float fSavedCofSVbarSlot = 0.73f; // c(s) parameter entries 3 and 1, remembered while the model is on
-    float fSavedCofSGridMinSlot = 1;
+    int bFitSolventVbar = 0; // the partial-specific volume of the buoyancy floats
+    // The conversion to standard conditions as it was made when the model went on, so that going off
+    // reverses exactly that, whatever the solvent settings are by then: the factors of s, D (the relative
+    // viscosity) and M, and the buoyancy term vbar rho of the experiment it started from.
+    struct TStandardConversion {
+        double dSFactor = 1, dDFactor = 1;
+        float fMFactor = 1;
+        bool bByMass = false;
+        float fVbarRho = 0.73f;
+    } StandardConversion;
     double dCosoluteStepStart = 0; // s, the host's time at the start of its current step
 };
 

@@ -15,65 +15,73 @@
 
 // ---- SelfAssociationModel: rapid self-association and the nonideal single and multiple species ----
 // Monomer-dimer and monomer-trimer (also the nonideal species: fMonomerD, fMonomerS, fLoadingConcentration).
-extern float fMonomerD; // monomer M or D (slot 1)
-extern int bFitMonomerD;
-extern float fOligomerD; // oligomer M or D, derived from the monomer; never floated (slot 2)
-extern float fLogKa;     // log10 of the association constant (slot 3)
-extern int bFitLogKa;
-extern float fMonomerS; // S (slot 5)
-extern int bFitMonomerS;
-extern float fOligomerS; // S (slot 6)
-extern int bFitOligomerS;
-extern float fLoadingConcentration; // total loading concentration (slot 11; nonideal species: slot 9)
-extern int bFitLoadingConcentration;
+extern const float &fMonomerD; // monomer M or D (slot 1)
+extern const int &bFitMonomerD;
+extern const float &fOligomerD; // oligomer M or D, derived from the monomer; never floated (slot 2)
+extern const float &fLogKa;     // log10 of the association constant (slot 3)
+extern const int &bFitLogKa;
+extern const float &fMonomerS; // S (slot 5)
+extern const int &bFitMonomerS;
+extern const float &fOligomerS; // S (slot 6)
+extern const int &bFitOligomerS;
+extern const float &fLoadingConcentration; // total loading concentration (slot 11; nonideal species: slot 9)
+extern const int &bFitLoadingConcentration;
 // 1-2-4 and 1-4-8: monomer mass, the two oligomer masses derived from it, two log10 K, three s values.
-extern float fMultiD1; // monomer molar mass (slot 1) [34237]
-extern int bFitMultiD1;
-extern float fMultiD2, fMultiD3;       // the two oligomer masses, k1 x M1 and k2 x M1 (slots 2 and 12)
-extern float fMultiLogK1, fMultiLogK2; // slots 3 and 7 [3.155, 7.4048]
-extern int bFitMultiLogK1, bFitMultiLogK2;
-extern float fMultiS1, fMultiS2, fMultiS3; // slots 5, 6, 8 [2.2, 6.03, 9.06]
-extern int bFitMultiS1, bFitMultiS2, bFitMultiS3;
+extern const float &fMultiD1; // monomer molar mass (slot 1) [34237]
+extern const int &bFitMultiD1;
+extern const float &fMultiD2, &fMultiD3;       // the two oligomer masses, k1 x M1 and k2 x M1 (slots 2 and 12)
+extern const float &fMultiLogK1, &fMultiLogK2; // slots 3 and 7 [3.155, 7.4048]
+extern const int &bFitMultiLogK1, &bFitMultiLogK2;
+extern const float &fMultiS1, &fMultiS2, &fMultiS3; // slots 5, 6, 8 [2.2, 6.03, 9.06]
+extern const int &bFitMultiS1, &bFitMultiS2, &bFitMultiS3;
+// The species as the solvers of the self-associations and of the nonideal species take them: s in S, D in
+// cm^2/s. The model evaluation sets them from the values above (M or D in the store's units) before each
+// solve; the solvers read only these, so that the model's values keep their units.
+struct TSelfAssociationSpecies {
+    float fMonomerS = 0, fMonomerD = 0, fOligomerS = 0, fOligomerD = 0;
+    float fMultiS1 = 0, fMultiS2 = 0, fMultiS3 = 0, fMultiD1 = 0, fMultiD2 = 0, fMultiD3 = 0;
+};
+extern TSelfAssociationSpecies SelfAssociationSpecies;
 // Nonideality coefficients of the nonideal models, log10 of ks and kd in 1/(mg/ml) [-8 each].
-extern float fLog10Ks, fLog10Kd;
-extern int bFitLog10Ks, bFitLog10Kd;
+extern const float &fLog10Ks, &fLog10Kd;
+extern const int &bFitLog10Ks, &bFitLog10Kd;
 
 // ---- DistributionSettings: the grid and the model-specific settings of the continuous models ----
-extern float fGridMin, fGridMax;            // grid limits in the model's unit (slots 1 and 5) [0, 15]
-extern float fGridResolution;               // number of grid points as entered (slot 9) [100]
-extern float fRegularizationLevel;          // confidence level of the regularization (slot 2) [0.95]
-extern uint8_t bLogGrid;                    // logarithmic grid spacing (flag 4)
-extern uint8_t bSGridFromFile;              // the grid is read from the "sdist" file (flag 3)
-extern int bFitFrictionalRatio;             // f/f0 floats (flag 11)
-extern int bFitVbar;                        // vbar floats: fixed f/f0 with floating vbar (flag 11)
-extern int bFitPowerLawKs;                  // scaling law: Ks floats (flag 11)
-extern uint8_t bNoDiffusionalDeconvolution; // f(M) with scaling law: no diffusional deconvolution (flag 10)
-extern int bFitPersistenceLength;           // worm-like chain: the persistence length floats (flag 11)
-extern float fElectrophoresisD;             // electrophoresis c(v): constant D, 1e-7 cm^2/s (slot 3) [5]
-extern int bFitElectrophoresisD;
-extern float fConformationalMw;                        // c(s) with conformational change: Mw (slot 10)
-extern float fConformationalSMin, fConformationalSMax; // its s range (slots 6 and 8)
-extern float fFf0Min, fFf0Max;                         // c(s,ff0): f/f0 range (slots 10 and 6) [1, 2]
-extern float fFf0Count;                                // number of f/f0 values (floor of slot 8) [10]
-extern int nFf0Values;                                 // its integer copy [10]
-extern int nSizeShapePoints;                           // (int)(fFf0Count x fGridResolution)
-extern float fBimodalFf0;                // bimodal f/f0: the second f/f0 inside the s range (slot 10)
-extern int bFitBimodalFf0;               // (flag 6)
-extern float fBimodalSMin, fBimodalSMax; // the s range of the second f/f0 (slots 6 and 8)
+extern const float &fGridMin, &fGridMax;            // grid limits in the model's unit (slots 1 and 5) [0, 15]
+extern const float &fGridResolution;               // number of grid points as entered (slot 9) [100]
+extern const float &fRegularizationLevel;          // confidence level of the regularization (slot 2) [0.95]
+extern const uint8_t &bLogGrid;                    // logarithmic grid spacing (flag 4)
+extern const uint8_t &bSGridFromFile;              // the grid is read from the "sdist" file (flag 3)
+extern const int &bFitFrictionalRatio;             // f/f0 floats (flag 11)
+extern const int &bFitVbar;                        // vbar floats: fixed f/f0 with floating vbar (flag 11)
+extern const int &bFitPowerLawKs;                  // scaling law: Ks floats (flag 11)
+extern const uint8_t &bNoDiffusionalDeconvolution; // f(M) with scaling law: no diffusional deconvolution (flag 10)
+extern const int &bFitPersistenceLength;           // worm-like chain: the persistence length floats (flag 11)
+extern const float &fElectrophoresisD;             // electrophoresis c(v): constant D, 1e-7 cm^2/s (slot 3) [5]
+extern const int &bFitElectrophoresisD;
+extern const float &fConformationalMw;                        // c(s) with conformational change: Mw (slot 10)
+extern const float &fConformationalSMin, &fConformationalSMax; // its s range (slots 6 and 8)
+extern const float &fFf0Min, &fFf0Max;                         // c(s,ff0): f/f0 range (slots 10 and 6) [1, 2]
+extern const float &fFf0Count;                                // number of f/f0 values (floor of slot 8) [10]
+extern const int &nFf0Values;                                 // its integer copy [10]
+extern const int &nSizeShapePoints;                           // (int)(fFf0Count x fGridResolution)
+extern const float &fBimodalFf0;                // bimodal f/f0: the second f/f0 inside the s range (slot 10)
+extern const int &bFitBimodalFf0;               // (flag 6)
+extern const float &fBimodalSMin, &fBimodalSMax; // the s range of the second f/f0 (slots 6 and 8)
 // The one discrete species of the models with one discrete component, of the M(s)-table model and of
 // nonideal c(s).
-extern float fDiscreteComponentD; // 1e-7 cm^2/s [1.0]
-extern float fDiscreteComponentM; // g/mol [350]
-extern float fDiscreteComponentS; // S [0.34]
-extern int bFitDiscreteComponentMorD, bFitDiscreteComponentS;
-extern float fInvariantD; // c(s) with invariant D: D in 1e-7 cm^2/s (slot 11) [5]
-extern int bFitInvariantD;
-extern float fMassPerLength;      // c(s) of linear rods: Da/nm (slot 11) [10000]
-extern float fTimeCourseInterval; // light-scattering I(Rh,t) time course: interval in min (slot 11) [1]
+extern const float &fDiscreteComponentD; // 1e-7 cm^2/s [1.0]
+extern const float &fDiscreteComponentM; // g/mol [350]
+extern const float &fDiscreteComponentS; // S [0.34]
+extern const int &bFitDiscreteComponentMorD, &bFitDiscreteComponentS;
+extern const float &fInvariantD; // c(s) with invariant D: D in 1e-7 cm^2/s (slot 11) [5]
+extern const int &bFitInvariantD;
+extern const float &fMassPerLength;      // c(s) of linear rods: Da/nm (slot 11) [10000]
+extern const float &fTimeCourseInterval; // light-scattering I(Rh,t) time course: interval in min (slot 11) [1]
 
 // ---- area-fraction extrapolation of ls-g*(s) ----
-extern int nBoundaryFractions; // number of boundary fractions (slot 11, at most the grid resolution) [20]
-extern int nGsScans;           // number of scans for each g*(s) (slot 3) [3]
+extern const int &nBoundaryFractions; // number of boundary fractions (slot 11, at most the grid resolution) [20]
+extern const int &nGsScans;           // number of scans for each g*(s) (slot 3) [3]
 
 // The inhomogeneous-solvent settings: fitting/inhomogeneous_solvent.h.
 

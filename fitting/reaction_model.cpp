@@ -2,11 +2,53 @@
 
 #include <cmath>
 
-float fHeteroLogKa, fHeteroKa, fTotalA, fExtinctionA, fTotalB, fExtinctionB, fComplexLoading;
+// Written by the parameter store only (fitting/parameter_store.cpp) and by ResetReactionModel; everything else
+// reads them as const.
+namespace {
+float fHeteroLogKaValue;
+float fTotalAValue;
+float fExtinctionAValue;
+float fTotalBValue;
+float fExtinctionBValue;
+float fHeteroMorDAValue;
+float fHeteroMorDBValue;
+float fHeteroMorDABValue;
+float fHeteroSAValue;
+float fHeteroSBValue;
+float fHeteroSABValue;
+int bFitHeteroLogKaValue;
+int bFitTotalAValue;
+int bFitTotalBValue;
+int bFitHeteroMorDAValue;
+int bFitHeteroMorDBValue;
+int bFitHeteroMorDABValue;
+int bFitHeteroSAValue;
+int bFitHeteroSBValue;
+int bFitHeteroSABValue;
+} // namespace
+const float& fHeteroLogKa = fHeteroLogKaValue;
+const float& fTotalA = fTotalAValue;
+const float& fExtinctionA = fExtinctionAValue;
+const float& fTotalB = fTotalBValue;
+const float& fExtinctionB = fExtinctionBValue;
+const float& fHeteroMorDA = fHeteroMorDAValue;
+const float& fHeteroMorDB = fHeteroMorDBValue;
+const float& fHeteroMorDAB = fHeteroMorDABValue;
+const float& fHeteroSA = fHeteroSAValue;
+const float& fHeteroSB = fHeteroSBValue;
+const float& fHeteroSAB = fHeteroSABValue;
+const int& bFitHeteroLogKa = bFitHeteroLogKaValue;
+const int& bFitTotalA = bFitTotalAValue;
+const int& bFitTotalB = bFitTotalBValue;
+const int& bFitHeteroMorDA = bFitHeteroMorDAValue;
+const int& bFitHeteroMorDB = bFitHeteroMorDBValue;
+const int& bFitHeteroMorDAB = bFitHeteroMorDABValue;
+const int& bFitHeteroSA = bFitHeteroSAValue;
+const int& bFitHeteroSB = bFitHeteroSBValue;
+const int& bFitHeteroSAB = bFitHeteroSABValue;
+float fHeteroKa, fComplexLoading;
 double dExtinctionAB;
-float fHeteroMorDA, fHeteroMorDB, fHeteroMorDAB, fHeteroSA, fHeteroSB, fHeteroSAB;
-int bFitHeteroLogKa, bFitTotalA, bFitTotalB, bFitHeteroMorDA, bFitHeteroMorDB, bFitHeteroMorDAB;
-int bFitHeteroSA, bFitHeteroSB, bFitHeteroSAB;
+float fSolverDA = 0, fSolverDB = 0, fSolverDAB = 0;
 double dPrevTimeStep = 0;
 void (*pfnHeteroAssociationInitialCondition)() = nullptr;
 
@@ -17,19 +59,19 @@ struct InitialReactionModel {
 } // namespace
 
 void ResetReactionModel() {
-    fHeteroLogKa = 0;
+    fHeteroLogKaValue = 0;
     fHeteroKa = 1.f;
-    fTotalA = fTotalB = 0.5f;
-    fExtinctionA = fExtinctionB = 1.f;
+    fTotalAValue = fTotalBValue = 0.5f;
+    fExtinctionAValue = fExtinctionBValue = 1.f;
     fComplexLoading = 0;
     dExtinctionAB = 2.0;
-    fHeteroMorDA = fHeteroMorDB = 100000.f;
-    fHeteroMorDAB = 200000.f;
-    fHeteroSA = fHeteroSB = 7.f;
-    fHeteroSAB = 11.f;
-    bFitHeteroLogKa = bFitTotalA = bFitTotalB = 0;
-    bFitHeteroMorDA = bFitHeteroMorDB = bFitHeteroMorDAB = 0;
-    bFitHeteroSA = bFitHeteroSB = bFitHeteroSAB = 0;
+    fHeteroMorDAValue = fHeteroMorDBValue = 100000.f;
+    fHeteroMorDABValue = 200000.f;
+    fHeteroSAValue = fHeteroSBValue = 7.f;
+    fHeteroSABValue = 11.f;
+    bFitHeteroLogKaValue = bFitTotalAValue = bFitTotalBValue = 0;
+    bFitHeteroMorDAValue = bFitHeteroMorDBValue = bFitHeteroMorDABValue = 0;
+    bFitHeteroSAValue = bFitHeteroSBValue = bFitHeteroSABValue = 0;
 }
 
 void HeteroAssociationEquilibrium() {

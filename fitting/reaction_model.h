@@ -7,29 +7,29 @@
 // turned the three M-or-D values into D in cm^2/s). Fit flags are ints (0 or 1).
 #pragma once
 
-extern float fHeteroLogKa; // log10 Ka, Ka in 1/M [0]
-extern int bFitHeteroLogKa;
+extern const float &fHeteroLogKa; // log10 Ka, Ka in 1/M [0]
+extern const int &bFitHeteroLogKa;
 extern float fHeteroKa; // 10^fHeteroLogKa, set by HeteroAssociationEquilibrium [1]
-extern float fTotalA;   // loading signal of A, free plus complexed [0.5]
-extern int bFitTotalA;
-extern float fExtinctionA; // signal of A per molar concentration [1]
-extern float fTotalB;      // loading signal of B [0.5]
-extern int bFitTotalB;
-extern float fExtinctionB;    // signal of B per molar concentration [1]
+extern const float &fTotalA;   // loading signal of A, free plus complexed [0.5]
+extern const int &bFitTotalA;
+extern const float &fExtinctionA; // signal of A per molar concentration [1]
+extern const float &fTotalB;      // loading signal of B [0.5]
+extern const int &bFitTotalB;
+extern const float &fExtinctionB;    // signal of B per molar concentration [1]
 extern float fComplexLoading; // molar concentration of AB at loading, computed [0]
 extern double dExtinctionAB;  // signal of AB per molar concentration, fExtinctionA + fExtinctionB [2]
-extern float fHeteroMorDA;    // M (g/mol) or D (1e-7 cm^2/s) of A [100000]
-extern int bFitHeteroMorDA;
-extern float fHeteroMorDB; // the same for B [100000]
-extern int bFitHeteroMorDB;
-extern float fHeteroMorDAB; // the same for AB; as a molar mass always Ma + Mb, never floated [200000]
-extern int bFitHeteroMorDAB;
-extern float fHeteroSA; // S [7]
-extern int bFitHeteroSA;
-extern float fHeteroSB; // S [7]
-extern int bFitHeteroSB;
-extern float fHeteroSAB; // S [11]
-extern int bFitHeteroSAB;
+extern const float &fHeteroMorDA;    // M (g/mol) or D (1e-7 cm^2/s) of A [100000]
+extern const int &bFitHeteroMorDA;
+extern const float &fHeteroMorDB; // the same for B [100000]
+extern const int &bFitHeteroMorDB;
+extern const float &fHeteroMorDAB; // the same for AB; as a molar mass always Ma + Mb, never floated [200000]
+extern const int &bFitHeteroMorDAB;
+extern const float &fHeteroSA; // S [7]
+extern const int &bFitHeteroSA;
+extern const float &fHeteroSB; // S [7]
+extern const int &bFitHeteroSB;
+extern const float &fHeteroSAB; // S [11]
+extern const int &bFitHeteroSAB;
 
 // The composition at loading. Ka = 10^fHeteroLogKa; the molar totals A0 = fTotalA / fExtinctionA and
 // B0 = fTotalB / fExtinctionB; mass action c = Ka (A0 - c)(B0 - c) gives the complex concentration as the
@@ -38,6 +38,10 @@ extern int bFitHeteroSAB;
 // (when installed) and clears dPrevTimeStep. A signal factor not above 0 counts as no material of that
 // component (the solver refuses such a run).
 void HeteroAssociationEquilibrium();
+
+// D of A, B and AB in cm^2/s as the solver takes them; the model evaluation sets them from the M-or-D values
+// above before each solve.
+extern float fSolverDA, fSolverDB, fSolverDAB;
 
 extern double dPrevTimeStep; // s, length of the solver's last completed step; 0 at the start of a run
 // The solver's uniform initial condition on its node arrays (lamm_variants/hetero_association.h); null: none.

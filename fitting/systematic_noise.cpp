@@ -163,6 +163,6 @@ void SubtractFittedBaseline() {
     if (NothingToDo() || !bFitBaseline) return;
     for (int i = 1; i <= nScans; ++i)
         AddConstant(i, -fBaseline);
-    fBaseline = 0.f;
+    SetModelValue(fBaseline, 0.f);
     Finish();
 }

@@ -15,11 +15,6 @@ void (*pfnBufferSedimentationSwitchedOff)() = nullptr;
 
 namespace {
 
-// The fit-vector slots of the last species: M or D, s, concentration.
-int SlotMorD() { return nSpecies; }
-int SlotS() { return 2 * nSpecies; }
-int SlotConcentration() { return 3 * nSpecies; }
-
 bool BothNoisesFitted() { return bFitTINoise && bFitRINoise; }
 
 } // namespace
@@ -50,13 +45,14 @@ bool PrepareBufferSedimentationSlot(bool* pbComponent4Cleared) {
     const int k = nSpecies;
     if (bModelDiscreteSpecies) {
         if (pfMorD[k] != 0 || pfS[k] != 0) {
-            pfMorD[k] = pfS[k] = 0;
+            SetModelValue(pfMorD[k], 0.f);
+            SetModelValue(pfS[k], 0.f);
             if (pbComponent4Cleared) *pbComponent4Cleared = true;
         }
         pnSpeciesIncluded[k] = 1;
-        pnFitConcentration[k] = pnFitVectorFlags[SlotConcentration()] = bFitBufferSignal != 0;
-        pnFitMorD[k] = pnFitVectorFlags[SlotMorD()] = 0;
-        pnFitS[k] = pnFitVectorFlags[SlotS()] = 0;
+        SetModelValue(pnFitConcentration[k], bFitBufferSignal != 0);
+        SetModelValue(pnFitMorD[k], 0);
+        SetModelValue(pnFitS[k], 0);
     }
     if (bModelContinuous && !BothNoisesFitted()) bFitBufferSignal = 1;
     return true;
@@ -67,8 +63,9 @@ void SwitchOffBufferSedimentationState() {
     if (bModelDiscreteSpecies) {
         const int k = nSpecies;
         pnSpeciesIncluded[k] = 0;
-        pnFitConcentration[k] = pnFitMorD[k] = pnFitS[k] = 0;
-        pnFitVectorFlags[SlotConcentration()] = pnFitVectorFlags[SlotMorD()] = pnFitVectorFlags[SlotS()] = 0;
+        SetModelValue(pnFitConcentration[k], 0);
+        SetModelValue(pnFitMorD[k], 0);
+        SetModelValue(pnFitS[k], 0);
     }
     if (pfnBufferSedimentationSwitchedOff) pfnBufferSedimentationSwitchedOff();
 }
@@ -78,8 +75,8 @@ void UpdateBufferSedimentationFlags() {
         const int buffer = nSpecies;
         if (bLinearConcentrations)
             for (int k = 1; k < buffer; ++k)
-                if (pnSpeciesIncluded[k]) pnFitConcentration[k] = pnFitVectorFlags[2 * nSpecies + k] = 1;
-        pnFitConcentration[buffer] = pnFitVectorFlags[SlotConcentration()] = bFitBufferSignal != 0;
+                if (pnSpeciesIncluded[k]) SetModelValue(pnFitConcentration[k], 1);
+        SetModelValue(pnFitConcentration[buffer], bFitBufferSignal != 0);
     }
     CheckParameterConsistency();
     PackParameterVector();

@@ -343,7 +343,7 @@ void BuildHeteroAssociationMatrices() {
     const double w2 = dReactionOmegaSquared;
     const double ka = fHeteroKa;
     const Tri M = Mass(), SA = StiffA(), SB = StiffB();
-    const double DA = fHeteroMorDA, DB = fHeteroMorDB, DAB = fHeteroMorDAB;
+    const double DA = fSolverDA, DB = fSolverDB, DAB = fSolverDAB;
     const double sA = fHeteroSA, sB = fHeteroSB, sAB = fHeteroSAB;
     for (int i = 1; i <= n; ++i) {
         const int j[3] = {i - 1, i, i + 1};

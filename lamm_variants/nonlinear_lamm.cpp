@@ -82,12 +82,13 @@ void NonlinearAdvance() {
 // The bottom test of a trial step: the s values of the model's smallest and largest species.
 void BottomTestSpecies(double* sLow, double* sHigh) {
     const TSelfAssocKind k = SelfAssociationKind();
+    const TSelfAssociationSpecies& sp = SelfAssociationSpecies;
     if (k == TSelfAssocKind::kDimerTetramer || k == TSelfAssocKind::kTetramerOctamer) {
-        *sLow = fMultiS1;
-        *sHigh = fMultiS3;
+        *sLow = sp.fMultiS1;
+        *sHigh = sp.fMultiS3;
     } else {
-        *sLow = fMonomerS;
-        *sHigh = fOligomerS;
+        *sLow = sp.fMonomerS;
+        *sHigh = sp.fOligomerS;
     }
 }
 

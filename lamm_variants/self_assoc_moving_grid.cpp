@@ -384,7 +384,8 @@ void RunSelfAssocMovingGridLamm() {
     sa.nSteps = sa.nStepShrinks = sa.nLookups = sa.nRowsSearched = sa.nRelayings = 0;
     TSelfAssocArrays& a = SelfAssocArrays;
     a.Resize(n);
-    if (bAutoSGrid) dSGrid = 0.5 * (double(fMonomerS) + double(fOligomerS));
+    const TSelfAssociationSpecies& sp = SelfAssociationSpecies;
+    if (bAutoSGrid) dSGrid = 0.5 * (double(sp.fMonomerS) + double(sp.fOligomerS));
     if (dSGrid < 1 && st.dAdjustDtMaxIncrease >= 1) st.dAdjustDtMaxIncrease = 0.1;
     if (!DeriveSelfAssociationConstants()) return;
     if (SelfAssociationKind() == TSelfAssocKind::kNonideal) {
@@ -396,8 +397,8 @@ void RunSelfAssocMovingGridLamm() {
         if (dSGrid < 1 && st.dAdjustDtMaxIncrease >= 1) st.dAdjustDtMaxIncrease = 0.1;
     }
     // the re-laying's end rules follow the monomer (the nonideal species at infinite dilution)
-    st.dSolverS = fMonomerS;
-    st.dSolverD = fMonomerD;
+    st.dSolverS = sp.fMonomerS;
+    st.dSolverD = sp.fMonomerD;
     BeginSolverRun();
     SetupFrameGrid();
     bFixedTimeStep = 1;

@@ -55,7 +55,8 @@ struct DimerConstants {
     double Ka4, s1, s2, D1, D2;
 };
 DimerConstants CurrentDimer() {
-    return {4.0 * SelfAssociationSolver.fKa, fMonomerS, fOligomerS, fMonomerD, fOligomerD};
+    const TSelfAssociationSpecies& sp = SelfAssociationSpecies;
+    return {4.0 * SelfAssociationSolver.fKa, sp.fMonomerS, sp.fOligomerS, sp.fMonomerD, sp.fOligomerD};
 }
 inline void DimerNode(const DimerConstants& k, double c, double* sAssoc, double* D) {
     const double t = k.Ka4 * c;
@@ -70,7 +71,8 @@ inline void DimerNode(const DimerConstants& k, double c, double* sAssoc, double*
 void NodeRelation(double c, double* s, double* D, double* sAssoc) {
     const TSelfAssociationSolver& sa = SelfAssociationSolver;
     c = std::max(c, 0.0);
-    const double s1 = fMonomerS, D1 = fMonomerD, s2 = fOligomerS, D2 = fOligomerD;
+    const TSelfAssociationSpecies& sp = SelfAssociationSpecies;
+    const double s1 = sp.fMonomerS, D1 = sp.fMonomerD, s2 = sp.fOligomerS, D2 = sp.fOligomerD;
     double sv = s1, Dv = D1, sOnly = s1;
     switch (SelfAssociationKind()) {
     case TSelfAssocKind::kDimer:
@@ -138,7 +140,8 @@ bool CurrentTwoOligomer(TwoOligomer* m) {
     const TSelfAssocKind kind = SelfAssociationKind();
     if (kind != TSelfAssocKind::kDimerTetramer && kind != TSelfAssocKind::kTetramerOctamer) return false;
     const TSelfAssociationSolver& sa = SelfAssociationSolver;
-    *m = {sa.fMultiK1, sa.fMultiK2, fMultiS1, fMultiS2, fMultiS3, fMultiD1, fMultiD2, fMultiD3, 2, 4};
+    const TSelfAssociationSpecies& sp = SelfAssociationSpecies;
+    *m = {sa.fMultiK1, sa.fMultiK2, sp.fMultiS1, sp.fMultiS2, sp.fMultiS3, sp.fMultiD1, sp.fMultiD2, sp.fMultiD3, 2, 4};
     if (kind == TSelfAssocKind::kTetramerOctamer) m->a = 4, m->b = 8;
     return true;
 }

@@ -45,16 +45,14 @@ void SetDlsSolvent() {
         viscosity += pDlsHeaders[i].fViscosity;
     }
     fTemperatureK = float(temperature / nScans + 273.15);
-    fBufferViscosity = float(viscosity / nScans / double(kWaterViscosity20));
+    SetModelValue(fBufferViscosity, float(viscosity / nScans / double(kWaterViscosity20)));
     fRT = fTemperatureK * 8.31451f * 1e7f;
 }
 
 // Meniscus and bottom at the lag-time range of measurement 1; the fit limits follow unless they lie within.
 void SetDlsLimitsAndDefaults() {
-    fMeniscus = ppfRadius[1][1];
-    fBottom = ppfRadius[1][pnScanPoints[1]];
-    pfFitVector[13] = fMeniscus;
-    pfFitVector[14] = fBottom;
+    SetModelValue(fMeniscus, ppfRadius[1][1]);
+    SetModelValue(fBottom, ppfRadius[1][pnScanPoints[1]]);
     if (fFitLeftLim > fBottom || fFitRightLim < fMeniscus || fFitLeftLim == 0.f || fFitRightLim == 0.f) {
         fFitLeftLim = fMeniscus;
         fFitRightLim = fBottom;
@@ -63,11 +61,10 @@ void SetDlsLimitsAndDefaults() {
     bEqExponentialModel = 0;
     bOptimizeTimeInvariantGrid = 0;
     bFitTINoise = bFitRINoise = 0;
-    bFitMeniscus = bFitBottom = 0;
-    pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
+    SetModelValue(bFitMeniscus, 0);
+    SetModelValue(bFitBottom, 0);
     bZoneLoading = 1;
-    bFloatBaseline = 1;
-    pnFitVectorFlags[15] = 1;
+    SetModelValue(bFloatBaseline, 1);
 }
 
 // Sets a flag for the lifetime of the guard (the paint block of dialogs).
@@ -141,7 +138,8 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
     ClearRunFailure();
     nFitRun = nFitStep = nFitSim = 0;
     if (nScans > 0) FreeScanSet();
-    fMeniscus = fBottom = 0.f;
+    SetModelValue(fMeniscus, 0.f);
+    SetModelValue(fBottom, 0.f);
     const int n = int(names.size());
     AllocateScanSet(n);
     pDlsHeaders = new DlsHeader[n + 1]();

@@ -82,18 +82,13 @@ int WriteXpFile(TXLAWindow* pWindow, const char* path) {
         xp.vNames.push_back(ppszScanFileNames[1]);
     }
 
-    // The asked values. The viscosity is shown in centipoise (mPa s) and written in Pa s.
-    const float fDensityBefore = fBufferDensity, fViscosityBefore = fBufferViscosity, fVbarBefore = fVbar;
-    fBufferDensity = AskXpValue(fBufferDensity, "buffer density (g/ml)");
+    // The asked values, kept where the model keeps them. The viscosity is shown in centipoise (mPa s) and
+    // written in Pa s.
+    SetModelValue(fBufferDensity, AskXpValue(fBufferDensity, "buffer density (g/ml)"));
     const float fViscosityShown =
         AskXpValue(fBufferViscosity * kCentipoisePerPaS * fWaterViscosity20, "buffer viscosity (cPoise)");
-    fBufferViscosity = fViscosityShown / (kCentipoisePerPaS * fWaterViscosity20);
-    fVbar = AskXpValue(fVbar, "partial-specific volume (ml/g)");
-    fVbarRho = fVbar * fBufferDensity;
-    // A changed answer goes into the slot the model keeps it in, or the next Run would unpack the old value.
-    if (fVbar != fVbarBefore)
-        if (const int nVbarSlot = VbarSlot()) SetSlot(nVbarSlot, fVbar);
-    if (fBufferDensity != fDensityBefore || fBufferViscosity != fViscosityBefore) SetBufferSlots();
+    SetModelValue(fBufferViscosity, fViscosityShown / (kCentipoisePerPaS * fWaterViscosity20));
+    SetModelValue(fVbar, AskXpValue(fVbar, "partial-specific volume (ml/g)"));
     if (SelfAssociationModel()) v.dExtinctionA = double(AskXpValue(1.0f, "molar extinction coefficient"));
     if (bEquilibrium) v.nCenterpiece = AskXpValue(2.0f, "centerpiece (2 or 6)") == 6.0f ? 6 : 2;
     if (bSedimentation) {
@@ -156,15 +151,12 @@ bool ReadXpFile(TXLAWindow* pWindow, const char* path) {
     for (int k = 1; k <= nValues; ++k) {
         const int flag = std::floor(v[k]) != 0.0 ? 1 : 0;
         switch (k) {
-        case 1: fBufferDensity = float(v[k]); break;
-        case 2: fBufferViscosity = float(v[k] / double(fWaterViscosity20)); break;
-        case 3:
-            fVbar = float(v[k]);
-            fVbarRho = fBufferDensity * fVbar;
-            break;
-        case 4: fMeniscus = float(v[k]); break;
+        case 1: SetModelValue(fBufferDensity, float(v[k])); break;
+        case 2: SetModelValue(fBufferViscosity, float(v[k] / double(fWaterViscosity20))); break;
+        case 3: SetModelValue(fVbar, float(v[k])); break; // and fVbarRho
+        case 4: SetModelValue(fMeniscus, float(v[k])); break;
         case 5:
-            fBottom = float(v[k]);
+            SetModelValue(fBottom, float(v[k]));
             PackParameterVector();
             break;
         case 6: fMaxMeniscus = float(v[k]); break;
@@ -183,11 +175,16 @@ bool ReadXpFile(TXLAWindow* pWindow, const char* path) {
         case 13: break; // weight and noise of the experiment: not used here
         case 14: bFitTINoise = uint8_t(flag); break;
         case 15: bFitRINoise = uint8_t(flag); break;
-        case 16: bFitBaseline = uint8_t(flag); break;
-        case 17: bFitBottom = flag; break;
-        case 18: bFitMeniscus = flag; break;
+        case 16: SetModelValue(bFloatBaseline, flag); break; // the baseline setting (flag 15)
+        case 17: SetModelValue(bFitBottom, flag); break;
+        case 18: SetModelValue(bFitMeniscus, flag); break;
         default: break;
         }
+    }
+    // the baseline setting decides whether the baseline is solved linearly, as after the Parameters dialog
+    if (nValues >= 16) {
+        CheckParameterConsistency();
+        PackParameterVector();
     }
     return true;
 }

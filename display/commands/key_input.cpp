@@ -82,24 +82,28 @@ bool PlaceMeniscusOrBottom(TXLAWindow* pWindow, float r, float rmin, float rmax)
     bDataChanged = 1;
     bPendingMeniscusOrBottom = 0;
     if (fMeniscus == 0) {
-        fMeniscus = r;
+        SetModelValue(fMeniscus, r);
     } else if (fBottom == 0) {
-        fBottom = r;
+        SetModelValue(fBottom, r);
     } else if (fBottom > rmax && rmax - r < r - rmin) {
         const int nAnswer = AskInOrder(pWindow, "set bottom?", "set meniscus?");
         if (nAnswer == 0) return false;
-        (nAnswer == 1 ? fBottom : fMeniscus) = r;
+        SetModelValue(nAnswer == 1 ? fBottom : fMeniscus, r);
     } else if (fMeniscus < rmin && r - rmin < rmax - r) {
         const int nAnswer = AskInOrder(pWindow, "set meniscus?", "set bottom?");
         if (nAnswer == 0) return false;
-        (nAnswer == 1 ? fMeniscus : fBottom) = r;
+        SetModelValue(nAnswer == 1 ? fMeniscus : fBottom, r);
     } else if (r - fMeniscus <= fBottom - r) {
-        fMeniscus = r;
+        SetModelValue(fMeniscus, r);
     } else {
-        fBottom = r;
+        SetModelValue(fBottom, r);
     }
     // A bottom still unset is not a bottom to order against.
-    if (fBottom != 0 && fMeniscus > fBottom) std::swap(fMeniscus, fBottom);
+    if (fBottom != 0 && fMeniscus > fBottom) {
+        const float fLower = fBottom, fUpper = fMeniscus;
+        SetModelValue(fMeniscus, fLower);
+        SetModelValue(fBottom, fUpper);
+    }
     PackParameterVector();
     if (fFitLeftLim > 0 && fMaxMeniscus > 0 && fFitLeftLim < fMaxMeniscus) fMaxMeniscus = fFitLeftLim - 0.001f;
     if (fFitRightLim > 0 && fMinBottom > 0 && fMinBottom < fFitRightLim) fMinBottom = fFitRightLim + 0.001f;

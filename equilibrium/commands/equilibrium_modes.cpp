@@ -66,14 +66,11 @@ void StartCMSmoothing(TXLAWindow* pWindow) {
         MessageBox(pWindow, "recalculating individual baselines from c(M)", "M* transformation");
     } else if (MessageBox(pWindow, "determine Baseline from c(M)?", "M* transformation", TBoxButtons::YesNo) ==
                kIdYes) {
-        bFloatBaseline = 1;
-        pnFitVectorFlags[kSlotBaseline] = 1;
+        SetModelValue(bFloatBaseline, 1);
         bFitBaseline = 1;
     } else {
-        bFloatBaseline = 0;
-        pnFitVectorFlags[kSlotBaseline] = 0;
+        SetModelValue(bFloatBaseline, 0);
         bFitBaseline = 0;
-        pfFitVector[kSlotBaseline] = fBaseline;
         bFitRINoise = 0;
     }
 
@@ -94,8 +91,7 @@ void StartCMSmoothing(TXLAWindow* pWindow) {
     if (nScans == 1) {
         pWindow->CmRun();
     } else {
-        bFitBottom = 1;
-        pnFitVectorFlags[kSlotBottom] = 1;
+        SetModelValue(bFitBottom, 1);
         pWindow->CmFit();
     }
     bQuietBatch = 0;

@@ -38,19 +38,27 @@ constexpr int kItemFitT0 = 255;
 constexpr int kItemTimeOffset = 256;
 constexpr int kItemBufferSedimentation = 552;
 
-void ApplyContinuousModelCode(TXLAWindow* pWindow, int nCode)
+void ApplyContinuousModelCode(TXLAWindow* pWindow, const std::vector<double>& v)
 {
+    const int nCode = int(v[72]);
     if (nCode < 1) return;
-    // The model command sets up the grid limits of its own; the file's limits (species 1) are kept.
-    const float fFileMin = pfMorD[1], fFileMax = pfS[1];
-    struct KeepLimits {
-        float fMin, fMax;
-        ~KeepLimits()
+    // The model command seeds the slots of its model with values of its own (the grid limits, resolution,
+    // confidence level, f/f0, the buffer, ...): afterwards the slots the file holds (the species block: slots
+    // 1-12 and 16-19 with their flags) are put back, so that the model computes with the file's values.
+    struct KeepSpeciesSlots {
+        const std::vector<double>& v;
+        ~KeepSpeciesSlots()
         {
-            pfMorD[1] = pfFitVector[1] = fGridMin = fMin;
-            pfS[1] = pfFitVector[5] = fGridMax = fMax;
+            for (int j = 1; j <= kSpeciesCount; ++j) {
+                const double* s = &v[1 + 9 * (j - 1)];
+                const int slots[4] = {8 + j, j, 4 + j, 15 + j}; // concentration, M or D, s, extra
+                for (int k = 0; k < 4; ++k) {
+                    SetSlot(slots[k], float(s[1 + 2 * k]));
+                    SetSlotFlag(slots[k], int(s[2 + 2 * k]));
+                }
+            }
         }
-    } keep{fFileMin, fFileMax};
+    } keep{v};
     ResetModelFlags(pWindow);
     switch (nCode) {
     case 1:
@@ -69,11 +77,11 @@ void ApplyContinuousModelCode(TXLAWindow* pWindow, int nCode)
         pWindow->Find(kCmCSFf0OneDiscrete);
         break;
     default: // 5 and 6: the scaling law was kept in species 3
-        fPowerLawKb = pfExtra[3];
+        SetModelValue(fPowerLawKb, pfExtra[3]);
         bFitPowerLawKb = pnFitExtra[3];
-        fPowerLawKs = pfConcentration[3];
-        bFitPowerLawKs = pnFitConcentration[3];
-        if (nCode == 6) bNoDiffusionalDeconvolution = pnFitConcentration[2] != 0;
+        SetModelValue(fPowerLawKs, pfConcentration[3]);
+        SetModelValue(bFitPowerLawKs, pnFitConcentration[3]);
+        if (nCode == 6) SetModelValue(bNoDiffusionalDeconvolution, pnFitConcentration[2] != 0);
         bSpeciesByMolarMass = 1;
         pWindow->Find(nCode == 5 ? kCmCSScalingLaw : kCmFMScalingLaw);
         break;
@@ -88,7 +96,7 @@ int ApplyBestParams(TXLAWindow* pWindow, const std::vector<double>& v)
 
     ResetModelFlags(pWindow);
     ApplyBestParamsBeforeModel(v);
-    ApplyContinuousModelCode(pWindow, int(v[72])); // one of the codes (BestParamsModelProblem)
+    ApplyContinuousModelCode(pWindow, v); // element 72 is one of the codes (BestParamsModelProblem)
     ApplyBestParamsSolverChoice(v);
     ApplyBestParamsAfterModel(v);
     const TFluorescenceCorrections& f = FluorescenceCorrections;

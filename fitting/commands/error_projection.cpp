@@ -34,25 +34,15 @@ constexpr float kLimitTolerance = 1e-6f;
 RefitFunction pfnRefit = &ConstrainedRefit;
 int nMapLine = 0; // line of the last progress text, 1..15
 
-// One parameter a search or map holds fixed: its fit-vector slot, the store's copy of that slot and, for the
-// self-association models, the model's copy; each with its fit flag.
+// One parameter a search or map holds fixed: its fit-vector slot (1-8), written with the store's value behind
+// it, so that the model's settings (the self-association's s, M and K) follow at once.
 struct TFixedParameter {
     int slot;
-    float* pfModel = nullptr;
-    int* pnModelFlag = nullptr;
 
-    float* Store() const { return slot <= 4 ? &pfMorD[slot] : &pfS[slot - 4]; }
-    int* StoreFlag() const { return slot <= 4 ? &pnFitMorD[slot] : &pnFitS[slot - 4]; }
-    void Fix() const {
-        pnFitVectorFlags[slot] = 0;
-        *StoreFlag() = 0;
-        if (pnModelFlag) *pnModelFlag = 0;
-    }
-    void Set(float v) const {
-        pfFitVector[slot] = v;
-        *Store() = v;
-        if (pfModel) *pfModel = v;
-    }
+    const float& Store() const { return slot <= 4 ? pfMorD[slot] : pfS[slot - 4]; }
+    const int& StoreFlag() const { return slot <= 4 ? pnFitMorD[slot] : pnFitS[slot - 4]; }
+    void Fix() const { SetModelValue(StoreFlag(), 0); }
+    void Set(float v) const { SetModelValue(Store(), v); }
     float Get() const { return pfFitVector[slot]; }
 };
 
@@ -78,7 +68,7 @@ std::vector<float> SlotValues() {
 
 void RestoreSlotValues(const std::vector<float>& values) {
     for (int k = 1; k <= kFitVectorSlots; ++k)
-        pfFitVector[k] = values[std::size_t(k)];
+        SetSlot(k, values[std::size_t(k)]);
     UnpackParameterVector();
 }
 
@@ -293,8 +283,8 @@ void ShowMapPoint(TXLAWindow* pWindow, float first, float second, float rmsd, in
 
 void ChiSquareMapS1S2(TXLAWindow* pWindow, const std::string& path, float s1Min, float s1Max, float s1Step,
                       float s2Min, float s2Max, float s2Step, float level, float s1Start, float s2Start) {
-    const TMapAxes axes{{5, &fMonomerS, &bFitMonomerS},
-                        {6, &fOligomerS, &bFitOligomerS},
+    const TMapAxes axes{{5},
+                        {6},
                         {s1Min, s1Max, s1Step, s2Min, s2Max, s2Step}};
     TwoParameterMap(pWindow, path, axes, level, s1Start, s2Start, true);
 }
@@ -310,7 +300,7 @@ void ChiSquareMapK(TXLAWindow* pWindow, const std::string& path, float lgKMin, f
     if (!pWindow || !CheckFitPreconditions(pWindow)) return;
     MapScope scope;
     ResetMapPointLine();
-    const TFixedParameter k{3, &fLogKa, &bFitLogKa};
+    const TFixedParameter k{3};
     k.Fix();
     WriteRmsdProfile(path, lgKMin, lgKMax, lgKStep, [pWindow, &k](float x, float, int row) {
         k.Set(x);

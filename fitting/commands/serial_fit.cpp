@@ -185,7 +185,6 @@ void ApplySetParameters(TXLAWindow* pWindow, const TSetParameters& p) {
         ClampRightFitLimit();
     }
     if (p.bFloatBottom) {
-        bFitBottom = 1;
-        pnFitVectorFlags[14] = 1;
+        SetModelValue(bFitBottom, 1);
     }
 }

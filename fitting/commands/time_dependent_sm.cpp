@@ -44,7 +44,7 @@ double ElapsedTime(int position) {
 // best-parameter file is not written, the rmsd counts the current set.
 class Analysis {
   public:
-    explicit Analysis(TXLAWindow* window) : pWindow(window), saved(pfFitVector, pfFitVector + kFitVectorSlots + 1) {
+    explicit Analysis(TXLAWindow* window) : pWindow(window), saved(SaveParameterValues()) {
         FreeTimeDependentSM();
         nTimeDependentScans = nScans;
         const int n = nTimeDependentScans - 1;
@@ -88,11 +88,11 @@ class Analysis {
 
   private:
     void RestoreParameters() {
-        std::copy(saved.begin(), saved.end(), pfFitVector);
+        RestoreParameterValues(saved);
         UnpackParameterVector();
     }
     TXLAWindow* pWindow;
-    std::vector<float> saved;
+    TParameterValues saved; // the values of the vector and the store before the first fit
 };
 
 } // namespace

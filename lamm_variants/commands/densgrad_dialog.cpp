@@ -23,10 +23,6 @@
 
 namespace {
 
-// Entries of the parameter vector: the vbar and grid minimum of c(s), the density and viscosity (poise) of
-// the continuous models.
-constexpr int kSlotGridMin = 1, kSlotVbar = 3, kSlotDensity = 7, kSlotViscosityPoise = 12;
-constexpr float kWaterViscosity20Poise = 0.01002f;
 constexpr double kWaterCompressibility = 4.591e-4; // per MPa
 
 // The notes shown once per run of the program.
@@ -105,22 +101,31 @@ void CoefficientsInForce(TCoefficientFile file, const std::string& path, double*
     count = 0;
 }
 
-bool ContinuousButNotAreaFractions() {
-    return bModelContinuous && !bAreaFractionExtrapolation;
-}
-
-void SetContinuousSolventEntries() {
-    if (!ContinuousButNotAreaFractions()) return;
-    pfFitVector[kSlotDensity] = fBufferDensity;
-    pfFitVector[kSlotViscosityPoise] = fBufferViscosity * kWaterViscosity20Poise;
-}
-
 // A molar mass follows its species' s and D through the Svedberg relation M = s RT / ((1 - vbar rho) D): with
 // s scaled by sFactor, D by dFactor and the buoyancy changed, M is scaled by sFactor / dFactor x (buoyancy
 // before) / (buoyancy after). Taken directly, not through D, so that a species whose s is 0 (an equilibrium
 // species) keeps its M.
 double MolarMassFactor(double sFactor, double dFactor, double buoyancyBefore, double buoyancyAfter) {
     return sFactor / dFactor * buoyancyBefore / buoyancyAfter;
+}
+
+// The solvent of fields 842 and 843 (density g/ml, viscosity Pa s): the model's while it is on; before, the
+// buffer in force, so that switching the model on and off again leaves the buffer as it was.
+float ShownSolventDensity() {
+    const TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    return is.bInhomogeneousSolvent ? is.fSolventDensity : fBufferDensity;
+}
+float ShownSolventViscosity() {
+    const TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    return is.bInhomogeneousSolvent ? is.fSolventViscosity : fBufferViscosity * fWaterViscosity20;
+}
+
+// The apparent vbar of case 2 as field 845 shows it: the one in force while the cosolute model is on (a
+// fitted one included), else the one entered before, else fVbar.
+float ShownCosoluteVbar() {
+    const TInhomogeneousSolvent& is = InhomogeneousSolvent;
+    if (is.bInhomogeneousSolvent && is.bSedimentingCosolute) return is.fSolventVbar;
+    return is.fCosoluteVbar != 0 ? is.fCosoluteVbar : fVbar;
 }
 
 void FillTransfer(TDensgradTransfer& t) {
@@ -130,10 +135,10 @@ void FillTransfer(TDensgradTransfer& t) {
     t.bFitVbar = is.bFitSolventVbar != 0;
     t.bCompressible = is.bCompressibleSolvent != 0;
     t.sCompressibility = Format("%.4f", 1e4 * is.dSolventCompressibility);
-    t.sDensity = Format("%.6f", is.fSolventDensity);
-    t.sViscosity = Format("%.4f", 10 * double(is.fSolventViscosity));
+    t.sDensity = Format("%.6f", ShownSolventDensity());
+    t.sViscosity = Format("%.4f", 10 * double(ShownSolventViscosity()));
     t.bCosolute = is.bSedimentingCosolute != 0;
-    t.sCosoluteVbar = Format("%.4f", is.fSolventVbar); // the apparent vbar in force, a fitted one included
+    t.sCosoluteVbar = Format("%.4f", ShownCosoluteVbar());
     t.sLoading = Format("%.3f", is.dCosoluteLoading);
     t.bIdeal = !is.bNonidealCosolute;
     t.sCosoluteS = Format("%.3f", is.dCosoluteS);
@@ -158,9 +163,13 @@ float Number(const std::string& text, float current) {
     return IsNonNegativeNumber(text.c_str()) ? TextToFloat(text.c_str()) : current;
 }
 
-// A vbar field: the value in force, a fitted one with all its digits, unless its text was changed.
+// A field that shows value in pszFormat: the value with all its digits unless its text was changed (a fitted
+// vbar, a viscosity of more digits than the field shows).
+float ShownField(const std::string& text, const char* pszFormat, float value) {
+    return text == Format(pszFormat, value) ? value : Number(text, value);
+}
 float VbarField(const std::string& text, float current) {
-    return text == Format("%.4f", current) ? current : Number(text, current);
+    return ShownField(text, "%.4f", current);
 }
 
 // Steps 2 to 8: the settings from the block, the coefficient files asked for.
@@ -169,18 +178,27 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
     const bool bWasCosoluteInUse = is.bSedimentingCosolute && is.bInhomogeneousSolvent;
     const bool bWasCosolute = is.bSedimentingCosolute != 0;
     const double previousLoading = is.dCosoluteLoading;
-    fVbar = VbarField(t.sVbar, fVbar);
-    fVbarRho = fVbar * fBufferDensity;
+    // the values the fields showed, taken with all their digits where their text is unchanged
+    const float fShownDensity = ShownSolventDensity(), fShownViscosity = ShownSolventViscosity();
+    const float fShownCosoluteVbar = ShownCosoluteVbar();
+    SetModelValue(fVbar, VbarField(t.sVbar, fVbar)); // where the model keeps it (slot 3 of c(s)), and fVbarRho
     is.bFitSolventVbar = t.bFitVbar;
 
     is.bCompressibleSolvent = t.bCompressible;
     is.bSedimentingCosolute = is.bDynamicCosoluteGradient = t.bCosolute;
     is.dSolventCompressibility =
         double(Number(t.sCompressibility, float(is.dSolventCompressibility * 1e4))) * 1e-4;
-    is.fSolventDensity = Number(t.sDensity, is.fSolventDensity);
-    is.fSolventViscosity = Number(t.sViscosity, is.fSolventViscosity * 10) * 0.1f;
-    is.fSolventRelViscosity = is.fSolventViscosity / fWaterViscosity20;
-    is.fSolventVbar = VbarField(t.sCosoluteVbar, is.fSolventVbar);
+    is.fSolventDensity = ShownField(t.sDensity, "%.6f", fShownDensity);
+    const float fPoise = ShownField(t.sViscosity, "%.4f", 10 * fShownViscosity);
+    if (fPoise != 10 * fShownViscosity) {
+        is.fSolventViscosity = fPoise * 0.1f;
+        is.fSolventRelViscosity = is.fSolventViscosity / fWaterViscosity20;
+    } else if (!is.bInhomogeneousSolvent) { // the buffer in force, taken over as it is
+        is.fSolventViscosity = fShownViscosity;
+        is.fSolventRelViscosity = fBufferViscosity;
+    }
+    is.fCosoluteVbar = VbarField(t.sCosoluteVbar, fShownCosoluteVbar);
+    is.fSolventVbar = is.bSedimentingCosolute ? is.fCosoluteVbar : fVbar;
     is.dCosoluteLoading = Number(t.sLoading, float(is.dCosoluteLoading));
     is.bNonidealCosolute = t.bNonideal && !t.bIdeal;
     is.dCosoluteS = Number(t.sCosoluteS, float(is.dCosoluteS));
@@ -294,14 +312,11 @@ TSolventModelState CurrentSolventModelState() {
     return state;
 }
 
+// The vbar, the grid and the solvent of a continuous model are no species: the conversions leave them, so
+// nothing of them is remembered and put back around the model's time on.
 void SwitchOn(TXLAWindow* window) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
     is.bInhomogeneousSolvent = 1;
-    if (bModelCofS) {
-        is.fSavedCofSVbarSlot = pfFitVector[kSlotVbar];
-        is.fSavedCofSGridMinSlot = pfFitVector[kSlotGridMin];
-        pfFitVector[kSlotVbar] = fVbar;
-    }
     if (bTruncateGrid && !bTruncationNoteShown) {
         bTruncationNoteShown = true;
         MessageBox(window, kTruncationNote, "");
@@ -311,7 +326,6 @@ void SwitchOn(TXLAWindow* window) {
         bCaseNoteShown = true;
         MessageBox(window, is.bSedimentingCosolute ? kCosoluteNote : kCompressibleNote, "Attention");
     }
-    if (ContinuousButNotAreaFractions()) pfFitVector[kSlotVbar] = fVbar;
     MessageBox(window, "changing s and D (and M) to standard conditions!", "");
     ConvertToStandardConditions(window);
 }
@@ -326,11 +340,6 @@ void SwitchOff(TXLAWindow* window) {
     }
     FreeSolventCoefficients();
     is.bFitSolventVbar = 0;
-    if (bModelCofS) {
-        pfFitVector[kSlotVbar] = is.fSavedCofSVbarSlot;
-        pfFitVector[kSlotGridMin] = is.fSavedCofSGridMinSlot;
-        fGridMin = is.fSavedCofSGridMinSlot;
-    }
 }
 
 } // namespace
@@ -409,50 +418,57 @@ void RunDensgradDialog(TXLAWindow* window) {
     if (!(after == before)) ClearModelResults(window);
 }
 
+// The species of the model (the slots that hold a species' s and M or D; the grid, vbar and solvent of a
+// continuous model, a log10 K, ... stay) to standard conditions, and the buffer to water at 20 C. The
+// conversion is remembered for its reversal.
 void ConvertToStandardConditions(TXLAWindow*) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
-    const bool byMass = bSpeciesByMolarMass && !bModelContinuous;
-    if (byMass) UnpackParameterVector();
-    const double sFactor = StandardConditionsSFactor();
+    TInhomogeneousSolvent::TStandardConversion& c = is.StandardConversion;
+    c.bByMass = bSpeciesByMolarMass && !bModelContinuous;
+    if (c.bByMass) UnpackParameterVector();
+    c.dSFactor = StandardConditionsSFactor();
+    c.dDFactor = double(is.fSolventRelViscosity);
+    c.fVbarRho = fVbarRho;
     const double buoyancyBefore = 1 - double(fVbarRho);
     const double buoyancyAfter = 1 - double(fVbar) * double(fWaterDensity20);
-    const double rel = double(is.fSolventRelViscosity);
-    const float mFactor = float(MolarMassFactor(sFactor, rel, buoyancyBefore, buoyancyAfter));
+    c.fMFactor = float(MolarMassFactor(c.dSFactor, c.dDFactor, buoyancyBefore, buoyancyAfter));
     for (int i = 1; i <= nSpecies; ++i) {
-        if (byMass)
-            pfMorD[i] = pfMorD[i] > 0 ? pfMorD[i] * mFactor : pfMorD[i];
-        else
-            pfMorD[i] = pfMorD[i] > 0 ? pfMorD[i] * is.fSolventRelViscosity : 0.0f;
-        pfS[i] *= float(sFactor);
+        if (HoldsSpeciesMorD(i)) {
+            if (c.bByMass)
+                SetModelValue(pfMorD[i], pfMorD[i] > 0 ? pfMorD[i] * c.fMFactor : pfMorD[i]);
+            else
+                SetModelValue(pfMorD[i], pfMorD[i] > 0 ? pfMorD[i] * is.fSolventRelViscosity : 0.0f);
+        }
+        if (HoldsSpeciesS(i)) SetModelValue(pfS[i], pfS[i] * float(c.dSFactor));
     }
     if (!bModelContinuous) PackParameterVector();
-    fBufferDensity = fWaterDensity20;
-    fVbarRho = fVbar * fWaterDensity20;
-    fBufferViscosity = 1;
-    SetContinuousSolventEntries();
+    SetModelValue(fBufferDensity, fWaterDensity20); // and fVbarRho
+    SetModelValue(fBufferViscosity, 1.f);
     is.bStandardConditions = 1;
 }
 
+// The reverse of the conversion made when the model went on, with its factors whatever the solvent settings
+// are now, so that the species come back as they were; the buffer becomes the solvent of the model (with the
+// sedimenting cosolute its apparent vbar, a fitted one included, the vbar). A molar mass follows the
+// Svedberg relation when that changed the buoyancy.
 void ConvertToExperimentalConditions(TXLAWindow*) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
-    const bool byMass = bSpeciesByMolarMass != 0;
-    if (byMass) UnpackParameterVector();
-    const double sFactor = StandardConditionsSFactor();
-    const double buoyancyBefore = 1 - double(fVbarRho);
-    fBufferDensity = is.fSolventDensity;
-    if (is.bSedimentingCosolute) fVbar = is.fSolventVbar;
-    fVbarRho = fVbar * fBufferDensity;
-    const double rel = double(is.fSolventRelViscosity);
-    const float mFactor = float(MolarMassFactor(1 / sFactor, 1 / rel, buoyancyBefore, 1 - double(fVbarRho)));
+    const TInhomogeneousSolvent::TStandardConversion& c = is.StandardConversion;
+    if (c.bByMass) UnpackParameterVector();
+    const double buoyancyStandard = 1 - double(fVbarRho);
+    SetModelValue(fBufferDensity, is.fSolventDensity);
+    if (is.bSedimentingCosolute) SetModelValue(fVbar, is.fSolventVbar); // and fVbarRho
+    const auto massBack = [&](float M) {
+        if (!(M > 0)) return M;
+        if (fVbarRho == c.fVbarRho) return M / c.fMFactor;
+        return M * float(MolarMassFactor(1 / c.dSFactor, 1 / c.dDFactor, buoyancyStandard, 1 - double(fVbarRho)));
+    };
     for (int i = 1; i <= nSpecies; ++i) {
-        if (byMass)
-            pfMorD[i] = pfMorD[i] > 0 ? pfMorD[i] * mFactor : pfMorD[i];
-        else
-            pfMorD[i] /= is.fSolventRelViscosity;
-        pfS[i] /= float(sFactor);
+        if (HoldsSpeciesMorD(i))
+            SetModelValue(pfMorD[i], c.bByMass ? massBack(pfMorD[i]) : float(pfMorD[i] / c.dDFactor));
+        if (HoldsSpeciesS(i)) SetModelValue(pfS[i], float(pfS[i] / c.dSFactor));
     }
-    fBufferViscosity = is.fSolventRelViscosity;
-    SetContinuousSolventEntries();
+    SetModelValue(fBufferViscosity, is.fSolventRelViscosity);
     is.bStandardConditions = 0;
     PackParameterVector();
 }

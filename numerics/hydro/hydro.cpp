@@ -127,7 +127,11 @@ float MFromSD(float s, float D, float T) {
 }
 
 double SFromMD(float M, float D, float T) {
-    return Buoyancy() * 1e13 * M * D / (Kelvin(T) * 8.31451e7);
+    return SFromMDVbarRho(M, D, T, fVbarRho);
+}
+
+double SFromMDVbarRho(float M, float D, float T, float vbarRho) {
+    return (1.0 - double(vbarRho)) * 1e13 * M * D / (Kelvin(T) * 8.31451e7);
 }
 
 double CalculateRadius(float M, float vbar) {
@@ -195,8 +199,12 @@ double DFromStokesRadius(float r, float T) {
 }
 
 double DFromMff0(float M, float T, float ff0) {
+    return DFromMff0Vbar(M, T, ff0, fVbar);
+}
+
+double DFromMff0Vbar(float M, float T, float ff0, float vbar) {
     if (M == 0) return fFallbackDiffusion;
-    return StokesEinsteinD(T, fBufferViscosity, ff0, CalculateRadius(M, fVbar), fFallbackDiffusion);
+    return StokesEinsteinD(T, fBufferViscosity, ff0, CalculateRadius(M, vbar), fFallbackDiffusion);
 }
 
 double DFromM(float M, float T) {
@@ -208,18 +216,22 @@ double FrictionFromMS(float M, float s, float vbar, float rho) {
     return (1.0 - double(vbar) * rho) * M / fAvogadro / (s * 1e-13);
 }
 
-float CalculateF0(float M, float vbar) {
+namespace {
+// 6 pi eta r0 of the sphere of mass M, in a buffer of viscosity etaRel relative to water at 20 C.
+float SphereFriction(float M, float vbar, float etaRel) {
     if (!(M > 0) || !(vbar > 0)) return 0;
-    return float(6.0 * fPi * fWaterViscosity20 * fBufferViscosity * CalculateRadius(M, vbar) * 1000.0);
+    return float(6.0 * fPi * fWaterViscosity20 * etaRel * CalculateRadius(M, vbar) * 1000.0);
+}
+} // namespace
+
+float CalculateF0(float M, float vbar) {
+    return SphereFriction(M, vbar, fBufferViscosity);
 }
 
 float CalculateFf0(float M, float s, float vbar, float rho, float etaRel) {
     if (M == 0 || vbar == 0) return 0;
-    const float fSavedViscosity = fBufferViscosity;
-    fBufferViscosity = etaRel;
     const double f = FrictionFromMS(M, s, vbar, rho);
-    const float f0 = CalculateF0(M, vbar);
-    fBufferViscosity = fSavedViscosity;
+    const float f0 = SphereFriction(M, vbar, etaRel);
     if (f0 == 0) return 0;
     return float(f / f0);
 }

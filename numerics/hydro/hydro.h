@@ -5,8 +5,8 @@
 // relative viscosity eta_rel = eta / eta_w20; density rho in g/ml; vbar in ml/g. The relations read the
 // solvent and the model parameters of numerics/hydro/solvent.h. A guard failure shows
 // "<condition> in function <name>" in the (non-fatal) error box and the function returns 0 (the D-from-mass
-// relations return fFallbackDiffusion). None of them is re-entrant: CalculateFf0 changes fBufferViscosity for
-// the length of one call and the mass inversions keep their targets in module storage.
+// relations return fFallbackDiffusion). None of them writes the solvent; the mass inversions keep their targets
+// in module storage and are not re-entrant.
 #pragma once
 
 // --- Spheres and the Svedberg relation
@@ -46,6 +46,10 @@ double DFromStokesRadius(float r, float T);
 double DFromM(float M, float T);
 // As DFromM with the frictional ratio ff0.
 double DFromMff0(float M, float T, float ff0);
+// As DFromMff0 for a particle of partial-specific volume vbar (a grid point of c(M) with vbar(M)).
+double DFromMff0Vbar(float M, float T, float ff0, float vbar);
+// As SFromMD with the buoyancy term 1 - vbarRho of the particle (vbarRho = vbar rho in single precision).
+double SFromMDVbarRho(float M, float D, float T, float vbarRho);
 
 // --- Friction and shape
 // ----------------------------------------------------------------------------------------
@@ -55,7 +59,7 @@ double FrictionFromMS(float M, float s, float vbar, float rho);
 // f0 = 6 pi eta r0 of the anhydrous sphere, g/s (single), eta = eta_w20 fBufferViscosity; 0 unless M, vbar >
 // 0.
 float CalculateF0(float M, float vbar);
-// f/f0 for M and s in a solvent of rho and eta_rel (single); fBufferViscosity is unchanged on return.
+// f/f0 for M and s in a solvent of rho and eta_rel (single).
 // M or vbar == 0: 0.
 float CalculateFf0(float M, float s, float vbar, float rho, float etaRel);
 // s of a particle of M and f/f0 (water viscosity, no eta_rel, buoyancy 1 - vbar rho), S.

@@ -5,21 +5,21 @@
 // once; the relations read it for the buoyancy factor 1 - vbar rho and never recompute it themselves.
 #pragma once
 
-extern float fVbar;            // partial-specific volume of the macromolecule, ml/g [0.73]
+extern const float &fVbar;            // partial-specific volume of the macromolecule, ml/g [0.73]
 extern float fVbar20;          // partial-specific volume at 20 C, ml/g [0.73]
-extern float fBufferDensity;   // g/ml [1.0]
-extern float fBufferViscosity; // viscosity relative to water at 20 C; absolute = fBufferViscosity *
+extern const float &fBufferDensity;   // g/ml [1.0]
+extern const float &fBufferViscosity; // viscosity relative to water at 20 C; absolute = fBufferViscosity *
                                // fWaterViscosity20 [1.0]
-extern float fHydration;       // g/g [0.3]
+extern const float &fHydration;       // g/g [0.3]
 extern float fTemperatureK;    // absolute temperature of the loaded data, K [293.15]
-extern float fVbarRho;         // buoyancy term vbar * rho [0.73]
+extern const float &fVbarRho;         // buoyancy term vbar * rho [0.73]
 extern float fRT;              // gas constant times fTemperatureK, erg/mol [8.31451e7 * 293.15]
 
 // Model parameters read by the relations (owned by the model commands and their dialogs).
-extern float fFrictionalRatio;            // f/f0 of the c(s) model [1.2]
-extern float fPowerLawKs;                 // ks of the scaling law s = ks M^kb [0.003]
-extern float fPowerLawKb;                 // kb of the scaling law [0.667]
-extern float fWormChainCrossSection;      // dehydrated cross-section of the worm-like chain, nm^2 [23.0]
-extern float fWormChainPersistenceLength; // persistence length, nm [36.0]
-extern float fWormChainMonomerMass;       // molar mass of the monomer, also the smallest chain, Da [9000]
-extern float fWormChainHydration;         // hydration of the chain, g/g [0.4]
+extern const float &fFrictionalRatio;            // f/f0 of the c(s) model [1.2]
+extern const float &fPowerLawKs;                 // ks of the scaling law s = ks M^kb [0.003]
+extern const float &fPowerLawKb;                 // kb of the scaling law [0.667]
+extern const float &fWormChainCrossSection;      // dehydrated cross-section of the worm-like chain, nm^2 [23.0]
+extern const float &fWormChainPersistenceLength; // persistence length, nm [36.0]
+extern const float &fWormChainMonomerMass;       // molar mass of the monomer, also the smallest chain, Da [9000]
+extern const float &fWormChainHydration;         // hydration of the chain, g/g [0.4]

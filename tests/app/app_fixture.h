@@ -16,6 +16,7 @@
 #include "numerics/services/preference_values.h"
 #include "platform/script_gtest.h"
 #include "platform/window.h"
+#include "tests/support/store_access.h"
 
 class TProgramFolderTest : public TScriptedTest {
 protected:
@@ -41,7 +42,7 @@ protected:
         // No data folder is loaded yet: another test's folder may be gone. Nor is a cell's geometry set.
         szDataDirectory.clear();
         szTmpParsPath.clear();
-        fMeniscus = fBottom = 0.f;
+        Writable(fMeniscus) = Writable(fBottom) = 0.f;
         fFitLeftLim = fFitRightLim = 0.f;
     }
 

@@ -13,6 +13,7 @@
 #include "app/hydropro.h"
 #include "calculator_fixture.h"
 #include "plot/winplot.h"
+#include "tests/support/store_access.h"
 
 namespace {
 constexpr const char* kSequenceCaption = "CALCULATE VBAR, EXT280 AND DNDC FROM SEQUENCE";
@@ -276,8 +277,8 @@ class TSecondMomentTest : public TCalculatorTest {
                 ppfFit[i][k] = -1.0f;
             }
         }
-        fMeniscus = float(kM);
-        fBottom = float(kB);
+        Writable(fMeniscus) = float(kM);
+        Writable(fBottom) = float(kB);
         fFitRightLim = ppfRadius[1][points];
     }
     void QueueBoxes() {

@@ -11,23 +11,24 @@
 #include "fitting/fit_state.h"
 #include "numerics/hydro/solvent.h"
 #include "run_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 class TCalculatorTest : public TRunFitTest {
   protected:
     void SetUp() override {
         TRunFitTest::SetUp();
         if (iUserInterfaceMode) GTEST_SKIP() << "the calculators of the analysis";
-        fVbar = fVbar20 = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-        fVbarRho = 0.73f;
+        Writable(fVbar) = fVbar20 = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
         fTemperatureK = 293.15f;
         fCurrentRmsd = 0.0f;
     }
     void TearDown() override {
-        fVbar = fVbar20 = 0.73f;
-        fBufferDensity = 1.0f;
-        fVbarRho = 0.73f;
+        Writable(fVbar) = fVbar20 = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
         TRunFitTest::TearDown();
     }
 

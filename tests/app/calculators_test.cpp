@@ -10,6 +10,7 @@
 #include "calculator_fixture.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_state.h"
+#include "tests/support/store_access.h"
 
 TEST(CalculatorText, UnresolvableValuesShowNoResult) {
     EXPECT_EQ(FormatResult("s=%.4f S, n=%d, %2.1f%%", {7.76884, 3.9, 95.0}), "s=7.7688 S, n=3, 95.0%");
@@ -110,8 +111,8 @@ TEST_F(TCalculatorTest, S20wOffersTheDistributionTransformUnderCofS) {
 TEST_F(TCalculatorTest, PressureOfTheSolutionColumn) {
     LoadScans(2, 50);
     SetScanRun(50000.0f, {1e10, 2e10});
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     TScript::AnswerBox("CALCULATE RADIAL DILUTION", "", kIdOk);
     const auto boxes = Run(CM_CALC_PRESSURE);
     ASSERT_EQ(boxes.size(), 1u);
@@ -175,8 +176,8 @@ TEST_F(TCalculatorTest, VarianceRatio) {
 TEST_F(TCalculatorTest, RadialDilution) {
     LoadScans(2, 50);
     SetScanRun(50000.0f, {5e10, 1e11});
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     Inputs({"5"});
     TScript::AnswerBox("CALCULATE RADIAL DILUTION", "", kIdOk);
     auto boxes = Run(CM_CALC_RADIAL_DILUTION);

@@ -37,6 +37,7 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -73,10 +74,10 @@ class ContiRunEndToEnd : public TProgramFolderTest {
         bMovingHatAlgorithm = 1;
         bClaverieAlgorithm = 0;
         bAbsorbanceData = 1;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-        fFrictionalRatio = 1.2f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
+        Writable(fFrictionalRatio) = 1.2f;
         fTemperatureK = 293.15f;
         const double s[] = {0, 2.0, 6.0};
         const double D[] = {0, DFromM(float(CalculateM(2.0f)), 20), DFromM(float(CalculateM(6.0f)), 20)};

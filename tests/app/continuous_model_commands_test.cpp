@@ -17,6 +17,7 @@
 #include "numerics/hydro/physical_constants.h"
 #include "model_commands_fixture.h"
 #include "numerics/hydro/solvent.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class ContinuousModelTest : public TModelCommandsTest {
         bTikhonovRegularization = bShowBothRegularizations = false;
         fRadialResolution = 0.001f;
         bTimesFromW2t = 1; // no recorded times to switch
-        fBufferViscosity = 1.0f; // water (the Stokes-radii test asks for another)
+        Writable(fBufferViscosity) = 1.0f; // water (the Stokes-radii test asks for another)
     }
     void Run(int nCommand) { pWindow->Find(nCommand); }
     TSnapshot Snapshot() const {
@@ -219,13 +220,13 @@ TEST_F(ContinuousModelTest, CofSLimitsFromANonContinuousModelAndFromCofM) {
     bModelContinuous = 0;
     LoadScans(2, 5);
     for (int i = 1; i <= 2; ++i) pScanHeaders[i].fTemperature = 20.0f;
-    fFrictionalRatio = 1.2f;
-    fVbar = 0.73f;
-    fBufferDensity = 1.0f;
-    fVbarRho = 0.73f;
-    fBufferViscosity = 1.0f;
-    fGridMin = 10000;
-    fGridMax = 1000000;
+    Writable(fFrictionalRatio) = 1.2f;
+    Writable(fVbar) = 0.73f;
+    Writable(fBufferDensity) = 1.0f;
+    Writable(fVbarRho) = 0.73f;
+    Writable(fBufferViscosity) = 1.0f;
+    Writable(fGridMin) = 10000;
+    Writable(fGridMax) = 1000000;
     Run(CM_CONTINUOUS_CS);
     EXPECT_NEAR(fGridMin, 1.388f, 0.001f);
     EXPECT_NEAR(fGridMax, 29.91f, 0.01f);
@@ -235,8 +236,8 @@ TEST_F(ContinuousModelTest, CofSLimitsFromANonContinuousModelAndFromCofM) {
     Run(CM_CONTINUOUS_CM);
     EXPECT_EQ(bModelContinuous, 1);
     EXPECT_EQ(bModelCofS, 0);
-    fGridMin = 10000;
-    fGridMax = 1000000;
+    Writable(fGridMin) = 10000;
+    Writable(fGridMax) = 1000000;
     Run(CM_CONTINUOUS_CS);
     EXPECT_EQ(fGridMin, 10000.0f);
     EXPECT_EQ(fGridMax, 1000000.0f);
@@ -448,13 +449,13 @@ TEST_F(ContinuousModelTest, LsgTakesTheMultiSpeedDefaultsDuringAndAfterTheAutoma
     for (const TCase c : {TCase{1, 0}, TCase{0, 1}}) {
         SCOPED_TRACE(int(c.bRunning));
         ResetHere();
-        bFitMeniscus = 0;
-        pnFitVectorFlags[13] = 0;
+        Writable(bFitMeniscus) = 0;
+        Writable(pnFitVectorFlags)[13] = 0;
         bAutoLoadRunning = c.bRunning;
         bLsgTakeDefaults = c.bTakeDefaults;
         TScript::ClearTranscript();
         for (int pass = 1; pass <= 2; ++pass) {
-            pfFitVector[1] = pfFitVector[5] = 7.f;
+            Writable(pfFitVector)[1] = Writable(pfFitVector)[5] = 7.f;
             if (pass == 2) // the continuous model's own notice; the ls-g*(s) one stays quiet
                 TScript::AnswerBox("continuous distribution", "Please Note: Switching now to Maximum Entropy", kIdOk);
             Run(CM_LS_GS);
@@ -547,8 +548,8 @@ TEST_F(ContinuousModelTest, StokesRadiiAndCumulants) {
     bDlsData = 1;
     bSpeciesByMolarMass = 0;
     pnSpeciesIncluded[2] = 1;
-    pfMorD[1] = 8.5717f;
-    pfMorD[2] = 0.f;
+    Writable(pfMorD)[1] = 8.5717f;
+    Writable(pfMorD)[2] = 0.f;
     PackParameterVector();
     TScript::AnswerInput("0.010020");
     Run(CM_DISCRETE_STOKES_RADII);

@@ -27,6 +27,7 @@
 #include "numerics/nrutil.h"
 #include "resources/command_ids.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -438,7 +439,7 @@ TEST_F(TDisplayCommandsTest, CopyDistributionOfTheTwoDimensionalGrid) {
           rh[] = {0, 3.5f, 4.25f}, c[] = {0, 0.5f, 0.25f};
     bModelContinuous = bModelCofSff0 = 1;
     const int pointsBefore = nSizeShapePoints;
-    nSizeShapePoints = 2;
+    Writable(nSizeShapePoints) = 2;
     TScript::AnswerBox("", "2d distributions?", kIdYes);
     pWindow->SendCommand(CM_COPY_DISTRIBUTION);
     EXPECT_TRUE(TScript::Records("clipboard").empty()) << "no two-dimensional result yet";
@@ -451,7 +452,7 @@ TEST_F(TDisplayCommandsTest, CopyDistributionOfTheTwoDimensionalGrid) {
                                         "4\t60000\t1.4\t5e-07\t4.25\t0.25\n");
     EXPECT_EQ(OkSounds(), 1);
     pfSizeShapeS = pfSizeShapeM = pfSizeShapeFf0 = pfSizeShapeD = pfSizeShapeRh = pfSizeShapeC = nullptr;
-    nSizeShapePoints = pointsBefore;
+    Writable(nSizeShapePoints) = pointsBefore;
     bModelContinuous = bModelCofSff0 = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
@@ -478,9 +479,9 @@ TEST_F(TDisplayCommandsTest, CopyDistributionOfTheAreaFractionExtrapolation) {
         fFitRightLim = pfGridRadius[1200];
         bVanHoldeWeischet = bAreaFractionExtrapolation = bModelContinuous = 1;
         bModelDiscreteSpecies = 0;
-        pfFitVector[1] = 0.1f, pfFitVector[5] = 10.f, pfFitVector[9] = 100.f, pfFitVector[2] = 0.5f;
-        pfFitVector[11] = 20.f, pfFitVector[3] = 3.f;
-        pfFitVector[13] = fMeniscus, pfFitVector[14] = fBottom, pfFitVector[15] = fBaseline = 0.f;
+        Writable(pfFitVector)[1] = 0.1f, Writable(pfFitVector)[5] = 10.f, Writable(pfFitVector)[9] = 100.f, Writable(pfFitVector)[2] = 0.5f;
+        Writable(pfFitVector)[11] = 20.f, Writable(pfFitVector)[3] = 3.f;
+        Writable(pfFitVector)[13] = fMeniscus, Writable(pfFitVector)[14] = fBottom, Writable(pfFitVector)[15] = Writable(fBaseline) = 0.f;
         bFitBoundaryFractions = 0;
         bGridLimitWarningAccepted = 1;
         szSdistPath = PathOf("sdist.RA1"); // the run writes the distribution beside the data

@@ -36,6 +36,7 @@
 #include "numerics/services/services.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ class DiscreteRunTest : public TProgramFolderTest {
         if (pWindow) {
             FreeScanSet();
             FreeFileList();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0;
             bAbsorbanceData = 0;
             SetLammServices(LammServices{});
             pWindow.reset();
@@ -92,11 +93,11 @@ TEST_F(DiscreteRunTest, RunOnASyntheticSetFitsToTheAddedNoise) {
     bSpeciesByMolarMass = 0;
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = k == 1;
-    pfS[1] = 4;
-    pfMorD[1] = 6;
-    pfConcentration[1] = 1.0f;
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(pfS)[1] = 4;
+    Writable(pfMorD)[1] = 6;
+    Writable(pfConcentration)[1] = 1.0f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     PackParameterVector();
     bFitAvailable = 0;
     bWizardMessages = true;

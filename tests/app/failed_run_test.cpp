@@ -27,6 +27,7 @@
 #include "resources/command_ids.h"
 #include "lamm/lamm_settings.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -112,8 +113,8 @@ TEST_F(FailedRunTest, AFailedRunLeavesNoResultOnTheWindow) {
     } cases[] = {
         {"the meniscus right of the bottom, placed past the dialog", true,
          [] {
-             fMeniscus = pfFitVector[13] = 7.3f; // the Run checks what it is given, whatever set it
-             fBottom = pfFitVector[14] = 7.18f;
+             Writable(fMeniscus) = Writable(pfFitVector)[13] = 7.3f; // the Run checks what it is given, whatever set it
+             Writable(fBottom) = Writable(pfFitVector)[14] = 7.18f;
          },
          "Parameter Error", kCell, "meniscus 7.3000 cm is not below bottom 7.1800 cm"},
         {"a grid of one point", true, [&] { ChooseCofS({{405, "1"}}); }, "ERROR", "grid needs at least 2 points",

@@ -17,6 +17,7 @@
 #include "numerics/straight_line.h"
 #include "params_fixture.h"
 #include "plot/winplot.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(TParamsTest, DefaultLimitsKeepClearOfTheFittedData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         bFluorescenceData = c.bFluorescence;
-        fMeniscus = c.fMeniscus, fBottom = c.fBottom, fFitLeftLim = c.fLeft, fFitRightLim = c.fRight;
+        Writable(fMeniscus) = c.fMeniscus, Writable(fBottom) = c.fBottom, fFitLeftLim = c.fLeft, fFitRightLim = c.fRight;
         SetDefaultMeniscusBottomLimits();
         EXPECT_NEAR(fMinMeniscus, c.fMinM, 1e-5f);
         EXPECT_NEAR(fMaxMeniscus, c.fMaxM, 1e-5f);
@@ -50,7 +51,7 @@ TEST_F(TParamsTest, DefaultLimitsKeepClearOfTheFittedData) {
 // The ranges of the matrix dialog ("0" is auto) stay until a load. (That the next Run uses the meniscus and
 // bottom typed is tested through Run in tests/app/model_choices_run_test.cpp.)
 TEST_F(TParamsTest, MatrixDialogSetsTheRangesAndKeepsThemUntilALoad) {
-    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    Writable(fMeniscus) = 6.0f, Writable(fBottom) = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
     SetDefaultMeniscusBottomLimits();
     // Row 2, column 3 is the bottom's "up limit (0=auto)".
     TScript::AnswerDialog(1086, {{989, "6.01"}, {988, "5.9"}, {987, "0"}, {977, "0"}}, kIdOk);
@@ -75,7 +76,7 @@ TEST_F(TParamsTest, MatrixDialogSetsTheRangesAndKeepsThemUntilALoad) {
 
 TEST_F(TParamsTest, LinearGeometryAsksTheMeniscusRangeAndZeroRestoresTheAutomaticOne) {
     bElectrophoresisGeometry = 1;
-    fMeniscus = 6.0f, fBottom = 6.4f, fFitLeftLim = 6.1f, fFitRightLim = 6.3f;
+    Writable(fMeniscus) = 6.0f, Writable(fBottom) = 6.4f, fFitLeftLim = 6.1f, fFitRightLim = 6.3f;
     TScript::AnswerInput("6.05");
     TScript::AnswerInput("5.95");
     pWindow->CmSetMeniscusBottomLimits();
@@ -376,7 +377,9 @@ class TCalibrationTest : public TParamsTest {
     }
 };
 
+// Under f(M) with the scaling law, which keeps ks in slot 11 and kb in slot 18.
 TEST_F(TCalibrationTest, TwoPointsGiveTheExponentAndTheFactor) {
+    Select({&bModelContinuous, &bModelFofM});
     WriteText("calibration.dat", "1\t100\n10\t100000\n");
     AnswerFile("calibration.dat");
     TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "ks = 2.154e-01, kb = 3.333e-01\naccept?", kIdYes);

@@ -8,6 +8,7 @@
 #include "fitting/fit_state.h"
 #include "params_fixture.h"
 #include "tests/app/model_command_switches.h"
+#include "tests/support/store_access.h"
 
 class TModelCommandsTest : public TParamsTest {
   protected:
@@ -25,11 +26,11 @@ class TModelCommandsTest : public TParamsTest {
         ResetModelCommandSwitches();
         ResetLammSolverState();
         ResetLammSolverSettings();
-        fVbarRho = 0.73f;
-        bFitStartTime = 0;
-        fStartTime = 0.0f;
+        Writable(fVbarRho) = 0.73f;
+        Writable(bFitStartTime) = 0;
+        Writable(fStartTime) = 0.0f;
         fCurrentRmsd = fRmsdPoints = 0.0f;
-        fBufferDensity = 1.0f;
+        Writable(fBufferDensity) = 1.0f;
         fTemperatureK = 293.15f;
         fRT = 8.31451e7f * 293.15f;
     }

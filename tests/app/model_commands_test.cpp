@@ -4,15 +4,16 @@
 #include "distributions/simulation_arrays.h"
 #include "model_commands_fixture.h"
 #include "numerics/hydro/hydro.h"
+#include "tests/support/store_access.h"
 
 class FitMAndSTest : public TModelCommandsTest {};
 
 TEST_F(FitMAndSTest, WithoutScansAssumes20CAndConvertsBothWays) {
     pnSpeciesIncluded[2] = 1;
-    pfMorD[1] = 5.0f; // D
-    pfS[1] = 4.0f;
-    pfMorD[2] = 0.0f;
-    pfS[2] = 3.0f;
+    Writable(pfMorD)[1] = 5.0f; // D
+    Writable(pfS)[1] = 4.0f;
+    Writable(pfMorD)[2] = 0.0f;
+    Writable(pfS)[2] = 3.0f;
     bSpeciesByMolarMass = 0;
     PackParameterVector();
     TScript::AnswerBox("", "assuming t = 20 'C", kIdOk);
@@ -36,8 +37,8 @@ TEST_F(FitMAndSTest, WithoutScansAssumes20CAndConvertsBothWays) {
 TEST_F(FitMAndSTest, WithScansKeepsTheirTemperatureAndZeroesNegativeValues) {
     LoadScans(2, 5);
     fRT = 8.31451e7f * 298.15f;
-    pfMorD[1] = -3.0f;
-    pfS[1] = 4.0f;
+    Writable(pfMorD)[1] = -3.0f;
+    Writable(pfS)[1] = 4.0f;
     PackParameterVector();
     pWindow->CmFitMAndS();
     EXPECT_FLOAT_EQ(fRT, 8.31451e7f * 298.15f);
@@ -78,9 +79,9 @@ TEST_F(DiscreteModelCommandsTest, ChoosingTheCurrentModelAgainChangesNothing) {
         ResetHere();
         Run(c.pCommand);
         TScript::ClearTranscript();
-        pfFitVector[1] = 1.25f;
-        pnFitVectorFlags[1] = 1;
-        pfFitVector[9] = 0.75f;
+        Writable(pfFitVector)[1] = 1.25f;
+        Writable(pnFitVectorFlags)[1] = 1;
+        Writable(pfFitVector)[9] = 0.75f;
         bDataChanged = 0;
         Run(c.pCommand);
         EXPECT_EQ(pfFitVector[1], 1.25f) << c.pszName;
@@ -103,7 +104,7 @@ TEST_F(DiscreteModelCommandsTest, ExternalLoadingCellAsksTheOilVolumeEachTimeAnd
     EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_DISCRETE_SPECIES));
     EXPECT_FLOAT_EQ(fOilVolume, 0.05f);
     TScript::CancelInput();
-    pfFitVector[1] = 1.25f;
+    Writable(pfFitVector)[1] = 1.25f;
     pWindow->CmExternalLoadingCell();
     EXPECT_EQ(fOilVolume, 0.0f);
     EXPECT_EQ(bExternalLoadingCell, 1) << "the model stays";
@@ -138,8 +139,8 @@ TEST_F(DiscreteModelCommandsTest, LightScatteringAndEquilibriumDataAreRefusedWit
         ResetAll();
         TScript::ClearTranscript();
         *c.pData = 1;
-        pfFitVector[1] = 1.25f;
-        pnFitVectorFlags[1] = 1;
+        Writable(pfFitVector)[1] = 1.25f;
+        Writable(pnFitVectorFlags)[1] = 1;
         TScript::AnswerBox("ERROR", c.pszText, kIdOk);
         Run(c.pCommand);
         *c.pData = 0;
@@ -158,8 +159,8 @@ TEST_F(DiscreteModelCommandsTest, LightScatteringAndEquilibriumDataAreRefusedWit
 TEST_F(DiscreteModelCommandsTest, DiscreteSpeciesFromTheLinearGeometryResetsAndExcludesEverySpecies) {
     pWindow->CmLinearLammEquation();
     pnSpeciesIncluded[1] = pnSpeciesIncluded[2] = 1;
-    pfFitVector[9] = 0.4f;
-    pnFitVectorFlags[5] = 1;
+    Writable(pfFitVector)[9] = 0.4f;
+    Writable(pnFitVectorFlags)[5] = 1;
     pWindow->CmDiscreteSpecies();
     EXPECT_EQ(bLinearGeometry, 0);
     EXPECT_EQ(bModelDiscreteSpecies, 1);
@@ -177,8 +178,8 @@ TEST_F(DiscreteModelCommandsTest, LeavingTheStokesRadiusModelTurnsRadiiIntoD) {
     bModelDiscreteSpecies = 1;
     bDlsStokesRadii = 1;
     bSpeciesByMolarMass = 0;
-    pfMorD[1] = pfFitVector[1] = 2.5f; // nm
-    pfMorD[2] = pfFitVector[2] = 0.0f;
+    Writable(pfMorD)[1] = Writable(pfFitVector)[1] = 2.5f; // nm
+    Writable(pfMorD)[2] = Writable(pfFitVector)[2] = 0.0f;
     pWindow->CmDiscreteSpecies();
     EXPECT_NEAR(pfMorD[1], 8.5717f, 5e-4f);
     EXPECT_NEAR(pfFitVector[1], 8.5717f, 5e-4f);
@@ -187,7 +188,7 @@ TEST_F(DiscreteModelCommandsTest, LeavingTheStokesRadiusModelTurnsRadiiIntoD) {
     EXPECT_EQ(pnSpeciesIncluded[1], 0) << "excluded until the dialog includes it";
     // Leaving the cumulants: species 2-4 lose their values.
     bDlsCumulants = 1;
-    pfMorD[3] = pfFitVector[3] = 7.0f;
+    Writable(pfMorD)[3] = Writable(pfFitVector)[3] = 7.0f;
     pWindow->CmDiscreteSpecies();
     EXPECT_EQ(pfFitVector[3], 0.0f);
     EXPECT_EQ(pfMorD[3], 0.0f);
@@ -242,10 +243,10 @@ TEST_F(DiscreteModelCommandsTest, HeteroAssociationSeedsTheLoadingComposition) {
 
 TEST_F(DiscreteModelCommandsTest, NonidealModelsSeedTheirCoefficientsAndWantD) {
     LoadScans(1, 5);
-    fLog10Ks = -2.0f;
-    fLog10Kd = -3.0f;
-    pfMorD[1] = 72178.0f;
-    pfS[1] = 4.0f;
+    Writable(fLog10Ks) = -2.0f;
+    Writable(fLog10Kd) = -3.0f;
+    Writable(pfMorD)[1] = 72178.0f;
+    Writable(pfS)[1] = 4.0f;
     PackParameterVector();
     pWindow->CmNonidealSingleSpecies();
     EXPECT_EQ(bModelNonidealSingle, 1);
@@ -256,8 +257,8 @@ TEST_F(DiscreteModelCommandsTest, NonidealModelsSeedTheirCoefficientsAndWantD) {
     EXPECT_FLOAT_EQ(fMonomerD, pfMorD[1]);
     for (int k = 1; k <= kFitVectorSlots; ++k)
         EXPECT_EQ(pnFitVectorFlags[k], 0) << k;
-    NonidealMultipleParameters[0] = {1, 6.5f};
-    NonidealMultipleParameters[9] = {0, 0.25f};
+    Writable(NonidealMultipleParameters)[0] = {1, 6.5f};
+    Writable(NonidealMultipleParameters)[9] = {0, 0.25f};
     bNonidealPolynomial = 1;
     pWindow->CmNonidealMultipleSpecies();
     EXPECT_EQ(bModelNonidealMultiple, 1);
@@ -359,10 +360,10 @@ TEST_F(DiscreteModelCommandsTest, FaxenSimulationEvaluatesFaxensSolutionForOneRu
     pnSpeciesIncluded[1] = 1;
     for (int j = 2; j <= 4; ++j)
         pnSpeciesIncluded[j] = 0;
-    pfS[1] = 4.0f;
-    pfMorD[1] = 6.0f; // D in 1e-7 cm^2/s
-    pfConcentration[1] = 0.8f;
-    fBaseline = 0.0f;
+    Writable(pfS)[1] = 4.0f;
+    Writable(pfMorD)[1] = 6.0f; // D in 1e-7 cm^2/s
+    Writable(pfConcentration)[1] = 0.8f;
+    Writable(fBaseline) = 0.0f;
     bFitBaseline = bFitTINoise = bFitRINoise = 0;
     bSolveAmplitudes = 0;
     PackParameterVector();

@@ -23,6 +23,7 @@
 #include "numerics/random.h"
 #include "resources/command_ids.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -45,9 +46,9 @@ class ModelDetourTest : public TSyntheticFitTest {
         const std::vector<std::string> names = WriteSyntheticScans(scans, {16, 300, 0.004, kS, kD, kNoise, 5});
         LoadScanFiles(scans, names);
         if (HasFatalFailure()) return;
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
-        bFitMeniscus = bFitBottom = 0;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
         bSaveBestParameters = 0;
         bWizardMessages = false;
         previousSeed = SetTimeSeedSource([] { return 11u; });

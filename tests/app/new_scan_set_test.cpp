@@ -31,6 +31,7 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class NewScanSetTest : public TProgramFolderTest {
         if (pWindow) {
             FreeScanSet();
             FreeFileList();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0;
             bFitTINoise = bFitRINoise = 0;
             bAbsorbanceData = 0;
             bFitAvailable = 0;

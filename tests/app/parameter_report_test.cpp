@@ -6,6 +6,7 @@
 #include "app/parameter_report.h"
 #include "fitting/fit_state.h"
 #include "model_commands_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -23,21 +24,21 @@ class ParameterReportTest : public TModelCommandsTest {
     void TwoSpecies() {
         pnSpeciesIncluded[1] = pnSpeciesIncluded[2] = 1;
         bSpeciesByMolarMass = 0;
-        pfMorD[1] = 5.0f;
-        pnFitMorD[1] = 1;
-        pfS[1] = 4.0f;
-        pnFitS[1] = 1;
-        pfMorD[2] = 3.0f;
-        pnFitMorD[2] = 0;
-        pfS[2] = 8.5f;
-        pnFitS[2] = 0;
-        pfConcentration[1] = 0.5f;
-        pfConcentration[2] = 0.25f;
-        fMeniscus = 5.9f;
-        fBottom = 7.2f;
-        bFitBottom = 0;
-        fBaseline = 0.01f;
-        bFloatBaseline = 0;
+        Writable(pfMorD)[1] = 5.0f;
+        Writable(pnFitMorD)[1] = 1;
+        Writable(pfS)[1] = 4.0f;
+        Writable(pnFitS)[1] = 1;
+        Writable(pfMorD)[2] = 3.0f;
+        Writable(pnFitMorD)[2] = 0;
+        Writable(pfS)[2] = 8.5f;
+        Writable(pnFitS)[2] = 0;
+        Writable(pfConcentration)[1] = 0.5f;
+        Writable(pfConcentration)[2] = 0.25f;
+        Writable(fMeniscus) = 5.9f;
+        Writable(fBottom) = 7.2f;
+        Writable(bFitBottom) = 0;
+        Writable(fBaseline) = 0.01f;
+        Writable(bFloatBaseline) = 0;
         bFitBaseline = 0;
         bFitTINoise = 1;
         fFitLeftLim = 6.0f;
@@ -71,8 +72,8 @@ TEST_F(ParameterReportTest, FileAndClipboardTextsOfTwoSpecies) {
         "\nsimulation start time 0.000000 sec\t\t(fixed)\n"
         "\nrmsd=0.010000 (n=5000,SSR=0.500000)\n";
     LoadScans(1, 5);
-    fMeniscus = 5.9f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 5.9f;
+    Writable(fBottom) = 7.2f;
     fFitLeftLim = 6.0f;
     fFitRightLim = 7.0f;
     PackParameterVector();
@@ -83,7 +84,7 @@ TEST_F(ParameterReportTest, FileAndClipboardTextsOfTwoSpecies) {
     EXPECT_EQ(CopyParametersText(pWindow.get()), 1);
     EXPECT_EQ(TScript::ClipboardText(), kClipboard);
     // A floated bottom is not followed by an empty line.
-    bFitBottom = 1;
+    Writable(bFitBottom) = 1;
     EXPECT_NE(ParametersText(false).find("(floated)\nbaseline at"), std::string::npos);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
@@ -116,7 +117,7 @@ TEST_F(ParameterReportTest, AnExistingFileIsOverwrittenOnlyOnYes) {
 TEST_F(ParameterReportTest, SpeciesByMolarMassPrintSixDecimals) {
     pnSpeciesIncluded[1] = 1;
     bSpeciesByMolarMass = 1;
-    pfMorD[1] = 50000.0f;
+    Writable(pfMorD)[1] = 50000.0f;
     PackParameterVector();
     EXPECT_NE(ParametersText(false).find("M\t=\t50000.000000 g/Mol"), std::string::npos);
 }

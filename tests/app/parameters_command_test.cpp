@@ -9,6 +9,7 @@
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "params_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST_F(TParamsTest, DecisionListChoosesTheResourceOfTheModelFlags) {
 
 TEST_F(TParamsTest, WithoutAModelFlagNoDialogIsShownAndTheReadBackStillRuns) {
     Select({});
-    fMeniscus = 6.3f;
+    Writable(fMeniscus) = 6.3f;
     PackParameterVector();
     pWindow->ParamsBoxTransfer.Text(435) = "9";
     pWindow->CmParameters();
@@ -213,9 +214,9 @@ TEST_F(TParamsTest, FillFormatsTheGridLimitsByTheirSizeAndTheCellAndTolerance) {
     for (const Case c : {Case{0, 20, "0.0", "20.0"}, Case{10000, 50000, "10000", "50000"}}) {
         ResetAll();
         Select({&bModelContinuous, &bModelCofS});
-        pfMorD[1] = c.fMin;
-        pfS[1] = c.fMax;
-        fMeniscus = 6.1f;
+        Writable(pfMorD)[1] = c.fMin;
+        Writable(pfS)[1] = c.fMax;
+        Writable(fMeniscus) = 6.1f;
         PackParameterVector();
         TScript::AnswerDialog(320, {}, kIdCancel);
         pWindow->CmParameters();
@@ -228,7 +229,7 @@ TEST_F(TParamsTest, FillFormatsTheGridLimitsByTheirSizeAndTheCellAndTolerance) {
 
 TEST_F(TParamsTest, CancelAfterEditingSMaxChangesNothing) {
     Select({&bModelContinuous, &bModelCofS});
-    pfS[1] = 15.0f;
+    Writable(pfS)[1] = 15.0f;
     PackParameterVector();
     const std::vector<float> vector(pfFitVector, pfFitVector + kFitVectorSlots + 1);
     TScript::AnswerDialog(320, {{407, "30"}}, kIdCancel);
@@ -240,8 +241,8 @@ TEST_F(TParamsTest, CancelAfterEditingSMaxChangesNothing) {
 }
 
 TEST_F(TParamsTest, OkReadsTheEntriesBackAndPacksThem) {
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     PackParameterVector();
     TScript::AnswerDialog(306, {{406, "66000"}, {407, "5.5"}, {437, "7.25"}}, kIdOk);
     pWindow->UpdateWindow();
@@ -262,23 +263,25 @@ TEST_F(TParamsTest, HybridDialogGivesItsBorrowedControlsBack) {
     PackParameterVector();
     SeedGridRange();
     UnpackParameterVector();
-    const float fConcentration2 = pfConcentration[2];
-    const int nFitS2 = pnFitS[2];
     TScript::AnswerDialog(951, {{411, "0"}, {412, "25"}, {418, "1"}}, kIdOk);
     pWindow->CmParameters();
     EXPECT_FLOAT_EQ(fHybridLsgThreshold, 25.0f);
     EXPECT_EQ(bContinuousModelOption, 0);
     EXPECT_EQ(bFitDiscreteComponentS, 0); // cleared with the option
-    EXPECT_FLOAT_EQ(pfConcentration[2], fConcentration2);
-    EXPECT_EQ(pnFitS[2], nFitS2);
+    // Without the option the discrete component lives in slots 10 and 6: they hold the component the dialog
+    // showed (443, 438), not the threshold or the option that fields 412 and 411 showed meanwhile.
+    EXPECT_FLOAT_EQ(pfConcentration[2], fDiscreteComponentM);
+    EXPECT_FLOAT_EQ(pfS[2], fDiscreteComponentS);
+    EXPECT_NE(pfConcentration[2], 25.0f);
+    EXPECT_EQ(pnFitS[2], 0);
 }
 
 // The area-fraction dialog shows disjoint scan groups with "slide frame" (416) clear and the fit information on;
 // checking 416 makes the groups slide by one scan, checking 445 keeps the fit information off during its fits.
 TEST_F(TParamsTest, AreaFractionDialogSlidesTheGroupsAndSwitchesTheFitInformation) {
     Select({&bModelContinuous, &bVanHoldeWeischet, &bAreaFractionExtrapolation});
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     PackParameterVector();
     SeedGridRange();
     EXPECT_EQ(bAreaFractionDisjointGroups, 1);
@@ -335,8 +338,8 @@ TEST_F(TParamsTest, MultipleNonidealSpeciesAskExtinctionsOnlyForLoadedSpecies) {
 }
 
 TEST_F(TParamsTest, MeniscusFloatedTheFirstTimeAsksItsLimitsOnce) {
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     PackParameterVector();
     TScript::AnswerDialog(306, {{434, "1"}}, kIdOk);
     TScript::AnswerDialog(1086, {}, kIdOk);
@@ -367,11 +370,11 @@ TEST_F(TParamsTest, AFloatedMeniscusTypedOutsideItsRangeAsksForTheRangeAndKeepsT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+        Writable(fMeniscus) = 6.0f, Writable(fBottom) = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
         bUserFitLimits = 0;
         SetDefaultMeniscusBottomLimits(); // 5.98 .. 6.02, as after a load
         bMeniscusFitWarned = 1;
-        bFitMeniscus = 1;
+        Writable(bFitMeniscus) = 1;
         PackParameterVector();
         TScript::ClearTranscript();
         TScript::AnswerDialog(306, {{434, "1"}, {435, "5.95"}}, kIdOk);

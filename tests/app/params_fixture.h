@@ -14,6 +14,7 @@
 #include "numerics/error_box.h"
 #include "numerics/hydro/solvent.h"
 #include "run_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 class TParamsTest : public TRunFitTest {
   protected:
@@ -40,10 +41,10 @@ class TParamsTest : public TRunFitTest {
         bLinearConcentrations = 0;
         bMeniscusFitWarned = 0;
         bUserFitLimits = 0;
-        fMeniscus = fBottom = 0;
-        bFitMeniscus = bFitBottom = 0;
-        fVbar = fVbar20 = 0.73f;
-        for (TNonidealParameter& p : NonidealMultipleParameters)
+        Writable(fMeniscus) = Writable(fBottom) = 0;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
+        Writable(fVbar) = fVbar20 = 0.73f;
+        for (TNonidealParameter& p : Writable(NonidealMultipleParameters))
             p = {0, 0};
         AllocParameterStore();
     }

@@ -27,6 +27,7 @@
 #include "numerics/services/sounds.h"
 #include "plot/winplot.h"
 #include "resources/resources.h"
+#include "tests/support/store_access.h"
 
 class TRunFitTest : public TProgramFolderTest {
   protected:
@@ -46,14 +47,14 @@ class TRunFitTest : public TProgramFolderTest {
         FitInfoServices fitInfo = GetFitInfoServices();
         fitInfo.pfnDrawFitInfo = nullptr;
         SetFitInfoServices(fitInfo);
-        fMeniscus = fBottom = 0.0f;
-        bFitMeniscus = bFitBottom = 0;
-        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
+        Writable(fMeniscus) = Writable(fBottom) = 0.0f;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
+        Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[14] = 0;
         // Nothing floats: Fit of the discrete model then leaves the fit as a test sets it.
         for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
+            Writable(pnFitVectorFlags)[k] = 0;
         for (int j = 1; j <= kSpeciesCount; ++j)
-            pnFitMorD[j] = pnFitS[j] = pnFitConcentration[j] = pnFitExtra[j] = 0;
+            Writable(pnFitMorD)[j] = Writable(pnFitS)[j] = Writable(pnFitConcentration)[j] = Writable(pnFitExtra)[j] = 0;
         bFlagTooStrongGradients = 0;
         fMaxGradient = 500.0f;
         szNotesPath.clear();
@@ -74,9 +75,9 @@ class TRunFitTest : public TProgramFolderTest {
         ResetModelFlagState();
         ResetRunState();
         ResetFitState();
-        fMeniscus = fBottom = 0.0f;
-        bFitMeniscus = bFitBottom = 0;
-        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
+        Writable(fMeniscus) = Writable(fBottom) = 0.0f;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
+        Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[14] = 0;
         TProgramFolderTest::TearDown();
     }
 
@@ -106,8 +107,8 @@ class TRunFitTest : public TProgramFolderTest {
                 ppfSignal[i][k] = ppfFit[i][k] = 0.5f;
             }
         }
-        fMeniscus = 5.9f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 5.9f;
+        Writable(fBottom) = 7.2f;
         fFitLeftLim = ppfRadius[1][1];
         fFitRightLim = ppfRadius[1][nPoints];
         if (!pDataPlot) pDataPlot = new CWINPlot; // the data are shown (freed with the scan set)

@@ -21,6 +21,7 @@
 #include "numerics/error_box.h"
 #include "numerics/services/services.h"
 #include "run_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
     DiscreteEvaluationServices.pfnRepaint = nullptr;
     SetFitInfoServices(FitInfoServices{});
     LoadScans(2, 20);
-    fMeniscus = 6.0f; // a repaint draws the bounds with the meniscus they belong to
+    Writable(fMeniscus) = 6.0f; // a repaint draws the bounds with the meniscus they belong to
     PackParameterVector(); // nothing floats: the fit engine returns at once
     ASSERT_NE(pDataPlot, nullptr);
     CVector radius, signal;
@@ -159,7 +160,7 @@ TEST_F(RunFitTest, MovedBoundIsRedrawnAtItsNewRadius) {
     ASSERT_TRUE(pWindow->Resize(1400, 1000));
     nClientWidth = 1400, nClientHeight = 1000;
     pDataPlot->Render();
-    bFitMeniscus = 1;
+    Writable(bFitMeniscus) = 1;
     fFitLeftLim = 6.1f;
     fMaxMeniscus = 6.15f;
     const int xOld = DataPlotDeviceX(6.15f);
@@ -229,13 +230,13 @@ TEST_F(RunFitTest, FitAsksToMoveLimitsThatReachIntoTheFitWindow) {
         float fLimit;
         float fMoved;
     } const kCases[] = {
-        {&bFitMeniscus, kMeniscusQuestion, &fMaxMeniscus, 6.06f, 6.049f},
-        {&bFitBottom, kBottomQuestion, &fMinBottom, 7.1f, 7.151f},
+        {&Writable(bFitMeniscus), kMeniscusQuestion, &fMaxMeniscus, 6.06f, 6.049f},
+        {&Writable(bFitBottom), kBottomQuestion, &fMinBottom, 7.1f, 7.151f},
     };
     for (const auto& c : kCases) {
         for (int nAnswer : {kIdNo, kIdYes}) {
             ResetFitState();
-            bFitMeniscus = bFitBottom = 0;
+            Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
             *c.pFloated = 1;
             fFitLeftLim = 6.05f;
             fFitRightLim = 7.15f;
@@ -262,7 +263,7 @@ TEST_F(RunFitTest, FitAsksToMoveLimitsThatReachIntoTheFitWindow) {
     }
     // Limits clear of each other: no question.
     ResetFitState();
-    bFitMeniscus = bFitBottom = 1;
+    Writable(bFitMeniscus) = Writable(bFitBottom) = 1;
     fMaxMeniscus = 6.04f;
     fMinBottom = 7.16f;
     TScript::ClearTranscript();
@@ -317,7 +318,7 @@ TEST_F(RunFitTest, GradientCheckStopsRunAndFitAtTheFirstSteepRise) {
          }},
         {"fluorescence data", [] { bFluorescenceData = 1; }},
         {"the option off", [] { bFlagTooStrongGradients = 0; }},
-        {"limits outside the cell", [] { fMeniscus = 6.5f; }},
+        {"limits outside the cell", [] { Writable(fMeniscus) = 6.5f; }},
     };
     for (const auto& c : kPassing) {
         for (int k = 1; k <= 20; ++k)
@@ -331,7 +332,7 @@ TEST_F(RunFitTest, GradientCheckStopsRunAndFitAtTheFirstSteepRise) {
         EXPECT_TRUE(TScript::Records("box").empty()) << c.pszCase;
         bFluorescenceData = 0;
         bFlagTooStrongGradients = 1;
-        fMeniscus = 5.9f;
+        Writable(fMeniscus) = 5.9f;
     }
     // The rise of the last test set-up ending one point earlier is caught.
     for (int k = 1; k <= 20; ++k)
@@ -393,9 +394,9 @@ TEST_F(RunFitTest, WizardHintsAfterRunAndFit) {
     for (int i = 1; i <= 2; ++i)
         for (int k = 1; k <= 5; ++k)
             ppfFit[i][k] = 0.5f;
-    pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1; // floated in the vector
-    fMeniscus = fMaxMeniscus = 5.9f; // (a maximum right of the fit limit would ask first)
-    fBottom = fMaxBottom = 7.3f;
+    Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[14] = 1; // floated in the vector
+    Writable(fMeniscus) = fMaxMeniscus = 5.9f; // (a maximum right of the fit limit would ask first)
+    Writable(fBottom) = fMaxBottom = 7.3f;
     TScript::ClearTranscript();
     TScript::AnswerBox("Help Wizard", "Meniscus estimate has reached max/min value.", kIdOk);
     TScript::AnswerBox("Help Wizard", "Bottom estimate has reached max/min value.", kIdOk);

@@ -41,6 +41,7 @@
 #include "platform/polling.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -107,13 +108,13 @@ class RunSolverSettingsTest : public TProgramFolderTest {
         TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
         LoadAllData(pWindow.get(), ScanSelection{folder, names});
         ASSERT_EQ(nScans, kScans) << TScript::TranscriptText();
-        fMeniscus = float(kMeniscus);
-        fBottom = float(kBottom);
+        Writable(fMeniscus) = float(kMeniscus);
+        Writable(fBottom) = float(kBottom);
         fFitLeftLim = float(kMeniscus);
         fFitRightLim = float(kBottom);
         ClampLeftFitLimit();
         ClampRightFitLimit();
-        bFitMeniscus = bFitBottom = 0;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
         bSaveBestParameters = 0;
         TScript::ClearTranscript();
     }
@@ -122,7 +123,7 @@ class RunSolverSettingsTest : public TProgramFolderTest {
             FreeScanSet();
             FreeFileList();
             FreeSimulationArrays();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0;
             SetLammServices(LammServices{});
             RecordingServices = RecordingHooks{};
             DiscreteEvaluationServices = DiscreteEvaluationHooks{};
@@ -170,15 +171,15 @@ class RunSolverSettingsTest : public TProgramFolderTest {
         bClaverieAlgorithm = !bMovingGrid;
         bAutoFEAlgorithm = 0;
         bSpeciesByMolarMass = 0;
-        pfMorD[1] = float(kD * 1e7);
-        pfMorD[3] = -10;
-        pfS[1] = float(kS);
-        pfS[2] = 6;
-        pfConcentration[3] = 1;
+        Writable(pfMorD)[1] = float(kD * 1e7);
+        Writable(pfMorD)[3] = -10;
+        Writable(pfS)[1] = float(kS);
+        Writable(pfS)[2] = 6;
+        Writable(pfConcentration)[3] = 1;
         for (int k = 1; k <= kSpeciesCount; ++k)
-            pnFitMorD[k] = pnFitS[k] = pnFitConcentration[k] = 0;
+            Writable(pnFitMorD)[k] = Writable(pnFitS)[k] = Writable(pnFitConcentration)[k] = 0;
         // the profile itself, without a baseline or noise solved from the scans
-        bFloatBaseline = bFitBaseline = 0;
+        Writable(bFloatBaseline) = bFitBaseline = 0;
         bFitTINoise = bFitRINoise = 0;
         PackParameterVector();
     }
@@ -189,11 +190,11 @@ class RunSolverSettingsTest : public TProgramFolderTest {
         bSpeciesByMolarMass = 0;
         for (int k = 1; k <= kSpeciesCount; ++k) {
             pnSpeciesIncluded[k] = k == 1;
-            pnFitMorD[k] = pnFitS[k] = pnFitConcentration[k] = 0;
+            Writable(pnFitMorD)[k] = Writable(pnFitS)[k] = Writable(pnFitConcentration)[k] = 0;
         }
-        pfS[1] = float(kS);
-        pfMorD[1] = float(kD * 1e7);
-        pfConcentration[1] = 1;
+        Writable(pfS)[1] = float(kS);
+        Writable(pfMorD)[1] = float(kD * 1e7);
+        Writable(pfConcentration)[1] = 1;
         PackParameterVector();
     }
 
@@ -298,7 +299,7 @@ TEST_F(RunSolverSettingsTest, HiddenSwitchAndRelativeChangeDecideWhereTheDiscret
         const Case& c = cases[k];
         SCOPED_TRACE(c.name);
         ChooseDiscreteSpecies();
-        pfS[1] = float(kSlowS); // steps of 52 s: the stop counts steps of 30 s or more
+        Writable(pfS)[1] = float(kSlowS); // steps of 52 s: the stop counts steps of 30 s or more
         PackParameterVector();
         if (c.level) {
             TScript::AnswerInput(c.level);
@@ -359,7 +360,7 @@ TEST_F(RunSolverSettingsTest, WithTheHiddenSwitchEveryDiscreteSpeciesRunEndsOnIt
         const double maxDc = dMaxDcOverC;
         if (c.bFixedSteps) dMaxDcOverC = 10; // read as seconds
         ChooseDiscreteSpecies();
-        pfS[1] = float(c.dS);
+        Writable(pfS)[1] = float(c.dS);
         PackParameterVector();
         if (c.level) {
             TScript::AnswerInput(c.level);
@@ -436,8 +437,8 @@ TEST_F(RunSolverSettingsTest, RunShowsItsSimulationAndFitDoesNot) {
         // the Run's fits become the data; a Fit of s from 4.2 S: no evaluation shows anything
         for (int sc = 1; sc <= nScans; ++sc)
             std::copy(ppfFit[sc] + 1, ppfFit[sc] + 1 + pnScanPoints[sc], ppfSignal[sc] + 1);
-        pfS[1] = 4.2f;
-        pnFitS[1] = 1;
+        Writable(pfS)[1] = 4.2f;
+        Writable(pnFitS)[1] = 1;
         PackParameterVector();
         TScript::ClearTranscript();
         nCurves = nOverlays = nRepaints = 0;
@@ -445,7 +446,7 @@ TEST_F(RunSolverSettingsTest, RunShowsItsSimulationAndFitDoesNot) {
         EXPECT_TRUE(StepCountReadouts().empty());
         EXPECT_EQ(nCurves + nOverlays + nRepaints, 0);
         EXPECT_NEAR(pfFitVector[5], kS, 0.01 * kS) << "the Fit itself ran"; // s of species 1
-        pnFitS[1] = 0;
+        Writable(pnFitS)[1] = 0;
         PackParameterVector();
     }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();

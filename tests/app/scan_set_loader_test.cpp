@@ -35,6 +35,7 @@
 #include "planning/speed_profile_at_load.h"
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ void ResetScanSetState() {
     delete pRotorSpeedProfile;
     pRotorSpeedProfile = nullptr;
     bSpeedProfileActive = 0;
-    fMeniscus = fBottom = 0.f;
+    Writable(fMeniscus) = Writable(fBottom) = 0.f;
     fFitLeftLim = fFitRightLim = 0.f;
     bEquilibriumData = 0;
     bUseListFileFolder = 0;
@@ -223,8 +224,8 @@ TEST_F(ScanSetLoaderTest, ANewLoadLeavesNothingOfTheSetBefore) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszBox);
-        fMeniscus = c.fMeniscus;
-        fBottom = c.fBottom;
+        Writable(fMeniscus) = c.fMeniscus;
+        Writable(fBottom) = c.fBottom;
         fFitLeftLim = fFitRightLim = 0.f;
         TScript::ClearTranscript();
         if (c.pszBox[0]) TScript::AnswerBox("LOAD FILES", c.pszBox, kIdOk);

@@ -38,6 +38,7 @@
 #include "numerics/services/services.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -83,13 +84,13 @@ class SelfAssociationFitTest : public TProgramFolderTest {
         TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
         LoadAllData(pWindow.get(), ScanSelection{folder, names});
         ASSERT_EQ(nScans, kScans) << TScript::TranscriptText();
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         fFitLeftLim = 6.02f;
         fFitRightLim = 7.1f;
         ClampLeftFitLimit();
         ClampRightFitLimit();
-        bFitMeniscus = bFitBottom = 0;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
         bAlgorithmMarquardt = 1;
         bAlgorithmSimplex = bAlgorithmAnnealing = 0;
         bSaveBestParameters = 0;
@@ -100,7 +101,7 @@ class SelfAssociationFitTest : public TProgramFolderTest {
             FreeScanSet();
             FreeFileList();
             FreeSimulationArrays();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0;
             SetLammServices(LammServices{});
             pWindow.reset();
         }
@@ -116,10 +117,10 @@ class SelfAssociationFitTest : public TProgramFolderTest {
     // monomer's s floats, from a displaced start.
     void MakeDataFromTheModel() {
         for (int k = 1; k <= kSpeciesCount; ++k)
-            pnFitMorD[k] = pnFitS[k] = pnFitConcentration[k] = 0;
+            Writable(pnFitMorD)[k] = Writable(pnFitS)[k] = Writable(pnFitConcentration)[k] = 0;
         PackParameterVector();
         for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
+            Writable(pnFitVectorFlags)[k] = 0;
         bWizardMessages = false;
         pWindow->SendCommand(CM_RUN);
         ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
@@ -130,8 +131,8 @@ class SelfAssociationFitTest : public TProgramFolderTest {
                 largest = std::fmax(largest, std::fabs(ppfFit[s][p]));
             }
         ASSERT_GT(largest, 0.5) << "Run filled the fits";
-        pfS[1] = 4.3f;
-        pnFitS[1] = 1;
+        Writable(pfS)[1] = 4.3f;
+        Writable(pnFitS)[1] = 1;
         PackParameterVector();
 
     }
@@ -146,11 +147,11 @@ TEST_F(SelfAssociationFitTest, MonomerDimerOnTheMovingGrid) {
     bClaverieAlgorithm = 0;
     bAutoFEAlgorithm = 0;
     bSpeciesByMolarMass = 0;
-    pfMorD[1] = 6;           // D1, 1e-7 cm^2/s
-    pfMorD[3] = 0;           // log10 Ka
-    pfS[1] = 4;              // s1
-    pfS[2] = 6;              // s2
-    pfConcentration[3] = 1;  // loading
+    Writable(pfMorD)[1] = 6;           // D1, 1e-7 cm^2/s
+    Writable(pfMorD)[3] = 0;           // log10 Ka
+    Writable(pfS)[1] = 4;              // s1
+    Writable(pfS)[2] = 6;              // s2
+    Writable(pfConcentration)[3] = 1;  // loading
     MakeDataFromTheModel();
     ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
     EXPECT_NEAR(fMonomerS, 4.0, 0.005 * 4.0);
@@ -164,13 +165,13 @@ TEST_F(SelfAssociationFitTest, DimerTetramerOnTheFixedGrid) {
     pWindow->SendCommand(CM_SELF_ASSOCIATION_124_MODEL);
     ASSERT_EQ(bModelMonomerDimerTetramer, 1);
     bAutoFEAlgorithm = 0;
-    pfMorD[1] = 30000; // M1, g/mol
-    pfMorD[3] = 0;     // log10 K12
-    pfS[3] = 0;        // slot 7: log10 K14
-    pfS[1] = 4;
-    pfS[2] = 6;
-    pfS[4] = 9;        // slot 8: s of the tetramer
-    pfConcentration[3] = 1;
+    Writable(pfMorD)[1] = 30000; // M1, g/mol
+    Writable(pfMorD)[3] = 0;     // log10 K12
+    Writable(pfS)[3] = 0;        // slot 7: log10 K14
+    Writable(pfS)[1] = 4;
+    Writable(pfS)[2] = 6;
+    Writable(pfS)[4] = 9;        // slot 8: s of the tetramer
+    Writable(pfConcentration)[3] = 1;
     MakeDataFromTheModel();
     ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
     EXPECT_NEAR(fMultiS1, 4.0, 0.005 * 4.0);

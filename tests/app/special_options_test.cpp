@@ -16,6 +16,7 @@
 #include "fitting/parameter_store.h"
 #include "lamm/solver_state.h"
 #include "params_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ class SpecialOptionsTest : public TParamsTest {
     static void ResetHere() {
         fRadialResolution = 0.001f;
         bSedimentationTimeOffset = 0;
-        bFitStartTime = 0;
-        fStartTime = 0;
-        pnFitVectorFlags[24] = 0;
-        pfFitVector[24] = 0;
+        Writable(bFitStartTime) = 0;
+        Writable(fStartTime) = 0;
+        Writable(pnFitVectorFlags)[24] = 0;
+        Writable(pfFitVector)[24] = 0;
         bDontLoadSpikes = 1;
         fAbsorbanceSpikeThreshold = 0.4f;
         fFluorescenceSpikeThreshold = 100.0f;
@@ -48,7 +49,7 @@ class SpecialOptionsTest : public TParamsTest {
         bOldFileNameConvention = 0;
         ResetInhomogeneousSolvent();
         iWorstScan = 0;
-        fBufferDensity = 1.0f;
+        Writable(fBufferDensity) = 1.0f;
         bFlagTooStrongGradients = 0;
         fMaxGradient = 500.0f;
     }
@@ -298,8 +299,8 @@ TEST_F(SpecialOptionsTest, InterferenceOffsetsOnlyForInterferenceData) {
 // passes the values in the order asked; 245 needs a self-association model. The map refuses a range it
 // cannot walk, and without loaded data it says so once and writes nothing.
 TEST_F(SpecialOptionsTest, ContourMapsCheckTheirRanges) {
-    pfS[1] = 4.0f;
-    pfS[2] = 6.0f;
+    Writable(pfS)[1] = 4.0f;
+    Writable(pfS)[2] = 6.0f;
     const struct {
         int nId;
         std::vector<const char*> answers; // inputs; "save:" + name answers the save dialog
@@ -340,7 +341,7 @@ TEST_F(SpecialOptionsTest, ContourMapsCheckTheirRanges) {
     }
 
     bModelMonomerDimer = 1;
-    pfFitVector[3] = 4.0f;
+    Writable(pfFitVector)[3] = 4.0f;
     TScript::ClearTranscript();
     for (const char* pszAnswer : {"3", "5", "0.2"})
         TScript::AnswerInput(pszAnswer);

@@ -7,6 +7,7 @@
 #include "fitting/parameter_store.h"
 #include "numerics/services/services.h"
 #include "resources/resources.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ TEST_F(StartupTest, FirstStartCreatesItsFilesAndAcceptanceIsRemembered)
 
 TEST_F(StartupTest, StartUpPacksTheFreshParameterStore)
 {
-    pfFitVector[1] = 0;  // leftovers of an earlier run in this process
-    pnFitVectorFlags[2] = 1;
+    Writable(pfFitVector)[1] = 0;  // leftovers of an earlier run in this process
+    Writable(pnFitVectorFlags)[2] = 1;
     TScript::AnswerDialog(302, {}, kIdOk);
     EXPECT_EQ(StartProgram(), 0);
     EXPECT_EQ(nSpecies, 4);

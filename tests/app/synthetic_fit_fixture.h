@@ -37,6 +37,7 @@
 #include "resources/resources.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/synthetic_scans.h"
+#include "tests/support/store_access.h"
 
 class TSyntheticFitTest : public TProgramFolderTest {
   protected:
@@ -66,9 +67,9 @@ class TSyntheticFitTest : public TProgramFolderTest {
         const std::vector<std::string> names = WriteSyntheticScans(folder, set, configure);
         LoadScanFiles(folder, names);
         if (HasFatalFailure()) return;
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
-        bFitMeniscus = bFitBottom = 0;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
         bSaveBestParameters = 0;
         TScript::ClearTranscript();
     }
@@ -95,7 +96,7 @@ class TSyntheticFitTest : public TProgramFolderTest {
         if (pWindow) {
             FreeScanSet();
             FreeFileList();
-            fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+            Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0;
             bAbsorbanceData = 0;
             SetLammServices(LammServices{});
             pWindow.reset();

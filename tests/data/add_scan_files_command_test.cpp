@@ -26,6 +26,7 @@
 #include "resources/command_ids.h"
 #include "tests/app/app_fixture.h"
 #include "tests/data/loaded_scans_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -232,7 +233,7 @@ TEST_F(AddScanFilesTest, AnInitialProfileOfIntensityDataIsNotExtended) {
         pfInitialSignal[k] = 1.0f - float(k) * 0.01f;
     }
     const std::vector<float> before(pfInitialSignal + 1, pfInitialSignal + n + 1);
-    fMeniscus = 5.9f;
+    Writable(fMeniscus) = 5.9f;
     fFitLeftLim = 5.95f;
     bIntensityData = 1;
     TScript::AnswerBox("ERROR", "initial extrapolation not implemented yet!", kIdOk);

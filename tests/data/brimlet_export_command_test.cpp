@@ -21,6 +21,7 @@
 #include "numerics/services/paths.h"
 #include "resources/command_ids.h"
 #include "tests/data/loaded_scans_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -40,10 +41,10 @@ class BrimletExportTest : public TLoadedScansTest {
         ResetModelSettings();
         FreeDistributionGrid(); // no distribution unless a test computes one
         AllocParameterStore();
-        fBufferDensity = fBufferViscosity = 1.0f;
-        fVbar = fVbarRho = fVbar20 = 0.73f;
-        fMeniscus = 5.9f;
-        fBottom = 7.2f;
+        Writable(fBufferDensity) = Writable(fBufferViscosity) = 1.0f;
+        Writable(fVbar) = Writable(fVbarRho) = fVbar20 = 0.73f;
+        Writable(fMeniscus) = 5.9f;
+        Writable(fBottom) = 7.2f;
         PackParameterVector();
         WriteText("brimlet", "#!/bin/sh\n"); // the sibling program's stand-in
     }
@@ -171,11 +172,11 @@ TEST_F(BrimletExportTest, TheDiscreteSpeciesOfTheModelKeepsItsSlot) {
         SCOPED_TRACE(c.pszName);
         ThreeScansAndCofS();
         bModelCofSDiscrete2 = 1;
-        fGridResolution = 100.0f;
-        fDiscreteComponentM = 350.0f;
-        fDiscreteComponentS = 0.34f;
-        bFitDiscreteComponentMorD = 0;
-        bFitDiscreteComponentS = 1;
+        Writable(fGridResolution) = 100.0f;
+        Writable(fDiscreteComponentM) = 350.0f;
+        Writable(fDiscreteComponentS) = 0.34f;
+        Writable(bFitDiscreteComponentMorD) = 0;
+        Writable(bFitDiscreteComponentS) = 1;
         LoadDistribution(c.bPeaks);
         AnswerExport(c.nConvert);
         pWindow->CmExportToBrimlet();

@@ -18,6 +18,7 @@
 #include "numerics/hydro/solvent.h"
 #include "resources/command_ids.h"
 #include "tests/data/loaded_scans_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +38,8 @@ class EquilibriumSortTest : public TLoadedScansTest {
   protected:
     void SetUp() override {
         TLoadedScansTest::SetUp();
-        fBufferDensity = 1.0f;
-        fVbar = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fVbar) = 0.73f;
         FreeSeries();
     }
     void TearDown() override {

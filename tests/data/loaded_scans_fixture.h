@@ -27,6 +27,7 @@
 #include "numerics/services/services.h"
 #include "planning/rotor_speed_profile.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/store_access.h"
 
 class TLoadedScansTest : public TProgramFolderTest {
   protected:
@@ -53,7 +54,7 @@ class TLoadedScansTest : public TProgramFolderTest {
     static void ResetLoadState() {
         FreeScanSet();
         FreeInitialProfile(); // a refused Set Initial Data keeps the profile before
-        fMeniscus = fBottom = 0.f;
+        Writable(fMeniscus) = Writable(fBottom) = 0.f;
         fFitLeftLim = fFitRightLim = 0.f;
         bEquilibriumData = 0;
         delete pRotorSpeedProfile;

@@ -1,6 +1,7 @@
 // The common radial grid, the fit-limit clamps and the interference corrections, on small scan files read as
 // a load reads them.
 #include "data/radial_grid.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,14 @@ class RadialGridTest : public ::testing::Test {
         previous = SetErrorBoxHandler(RecordError);
         gErrors.clear();
         fRadialResolution = 0.001f;
-        fMeniscus = 5.9f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 5.9f;
+        Writable(fBottom) = 7.2f;
         fFitLeftLim = fFitRightLim = 0.f;
         bEquilibriumData = 0;
     }
     void TearDown() override {
         FreeScanSet();
-        fMeniscus = fBottom = 0.f;
+        Writable(fMeniscus) = Writable(fBottom) = 0.f;
         fFitLeftLim = fFitRightLim = 0.f;
         bIntensityData = bAbsorbanceData = bInterferenceData = 0;
         SetErrorBoxHandler(previous);

@@ -27,6 +27,7 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "tests/data/loaded_scans_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST_F(RefusedInputTest, ExperimentFilesWithImpossibleValuesAreRefusedBeforeLoad
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteText(c.name, head + c.values);
-        fMeniscus = 5.95f;
+        Writable(fMeniscus) = 5.95f;
         TScript::ClearTranscript();
         TScript::AnswerOpenFiles({PathOf(c.name)});
         TScript::AnswerBox("ERROR", c.reason, kIdOk);

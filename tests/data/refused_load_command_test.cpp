@@ -26,6 +26,7 @@
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 #include "tests/data/loaded_scans_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class RefusedLoadTest : public TLoadedScansTest {
         bRealtimeStopping = 0;
         bWizardMessages = bWizardMessagesBefore;
         bSpeciesByMolarMass = bSpeciesByMolarMassBefore;
-        fVbarRho = fVbarRhoBefore;
+        Writable(fVbarRho) = fVbarRhoBefore;
         TLoadedScansTest::TearDown();
     }
 
@@ -578,8 +579,8 @@ TEST_F(RefusedLoadTest, TheRealtimeUpdateSkipsARefusedScanAndGoesOn) {
                 bModelDiscreteSpecies = 0;
                 bEqExponentialModel = 1; // Run evaluates each scan at once, for a species of 50 kDa
                 bSpeciesByMolarMass = 1;
-                fVbarRho = 0.73f;
-                pfFitVector[1] = pfMorD[1] = 50000.f;
+                Writable(fVbarRho) = 0.73f;
+                Writable(pfFitVector)[1] = Writable(pfMorD)[1] = 50000.f;
                 TScript::AnswerInput("20");
                 ASSERT_TRUE(pWindow->Find(CM_REALTIME_UPDATE));
             }

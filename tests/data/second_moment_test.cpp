@@ -1,6 +1,7 @@
 // Second moment of step boundaries with radially diluted plateaus, where the equivalent boundary is the step
 // itself, the loading concentration is plateau * (rho / m)^2 and y = ln(rho / m).
 #include "data/second_moment.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,13 @@ protected:
                 ppfFit[i][k] = -1.f;
             }
         }
-        fMeniscus = float(kMeniscus);
+        Writable(fMeniscus) = float(kMeniscus);
         fFitLeftLim = float(kMeniscus);
         fFitRightLim = float(kRightLimit);
     }
     void TearDown() override {
         FreeScanSet();
-        fMeniscus = fFitLeftLim = fFitRightLim = 0.f;
+        Writable(fMeniscus) = fFitLeftLim = fFitRightLim = 0.f;
     }
 };
 

@@ -22,6 +22,7 @@
 #include "numerics/random.h"
 #include "numerics/services/paths.h"
 #include "tests/data/loaded_scans_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -37,13 +38,13 @@ class SyntheticScanSetTest : public TLoadedScansTest {
         ResetModelSettings();
         AllocParameterStore();
         // One species of 4.31 S and 65 kDa, loading 1.0, in a cell from 5.9 to 7.2 cm.
-        pfS[1] = 4.31f;
-        pfMorD[1] = 65000.0f;
-        pfConcentration[1] = 1.0f;
-        fMeniscus = 5.9f;
-        fBottom = 7.2f;
-        fVbar = fVbarRho = fVbar20 = 0.73f;
-        fBufferDensity = fBufferViscosity = 1.0f;
+        Writable(pfS)[1] = 4.31f;
+        Writable(pfMorD)[1] = 65000.0f;
+        Writable(pfConcentration)[1] = 1.0f;
+        Writable(fMeniscus) = 5.9f;
+        Writable(fBottom) = 7.2f;
+        Writable(fVbar) = Writable(fVbarRho) = fVbar20 = 0.73f;
+        Writable(fBufferDensity) = Writable(fBufferViscosity) = 1.0f;
         PackParameterVector();
         fs::create_directories(PathOf("syn"));
         SetTimeSeedSource([]() -> unsigned int { return 12345u; });
@@ -192,7 +193,7 @@ TEST_F(SyntheticScanSetTest, SpacingCountAndCellEdgeCases) {
         EXPECT_EQ(szDataDirectory, PathOf("other/"));
         EXPECT_EQ(nScans, 2);
     }
-    fMeniscus = 7.3f;
+    Writable(fMeniscus) = 7.3f;
     Generate(0.001f, -1.0f, 0.0f, 3);
     EXPECT_EQ(nScans, 2);
     EXPECT_FALSE(fs::exists(PathOf("syn/00003.ra0")));
@@ -218,7 +219,7 @@ TEST_F(SyntheticScanSetTest, AFirstTimeAndTimesFromW2tSetTheScanTimes) {
 TEST_F(SyntheticScanSetTest, ZoneModelStartsFromTheBandOrItsInverse) {
     bModelZoneCentrifugation = 1;
     bSpeciesByMolarMass = 1; // 65 kDa
-    fLamellaWidth = 0.1f;
+    Writable(fLamellaWidth) = 0.1f;
     PackParameterVector();
     const double sw2t = 4.31e-13 * Omega2() * 300.0;
     const double middle = 5.95 * std::exp(sw2t), plateau = std::exp(-2 * sw2t);
@@ -249,14 +250,14 @@ TEST_F(SyntheticScanSetTest, ZoneModelStartsFromTheBandOrItsInverse) {
 TEST_F(SyntheticScanSetTest, ContinuousModelSimulatesFromTheDistributionFile) {
     bModelDiscreteSpecies = 0;
     bModelContinuous = bModelCofS = 1;
-    pfMorD[1] = 1.0f; // the c(s) grid: 1 to 10 S in 20 points
-    pfS[1] = 10.0f;
-    pfConcentration[1] = 20.0f;
-    pfMorD[2] = 0.68f; // P of the regularization
-    pfMorD[3] = 0.73f; // vbar
-    pfConcentration[3] = 1.2f; // f/f0
-    pfS[3] = 1.0f;             // buffer density, g/ml
-    pfConcentration[4] = 0.01002f; // buffer viscosity, poise (water)
+    Writable(pfMorD)[1] = 1.0f; // the c(s) grid: 1 to 10 S in 20 points
+    Writable(pfS)[1] = 10.0f;
+    Writable(pfConcentration)[1] = 20.0f;
+    Writable(pfMorD)[2] = 0.68f; // P of the regularization
+    Writable(pfMorD)[3] = 0.73f; // vbar
+    Writable(pfConcentration)[3] = 1.2f; // f/f0
+    Writable(pfS)[3] = 1.0f;             // buffer density, g/ml
+    Writable(pfConcentration)[4] = 0.01002f; // buffer viscosity, poise (water)
     PackParameterVector();
     const std::string distribution = szDistribDatPath;
     fs::remove(distribution);
@@ -312,7 +313,7 @@ namespace {
 // The plateau of one species behind its boundary thins by radial dilution, exp(-2 s w^2 t).
 TEST_F(SyntheticScanSetTest, ThePlateauFollowsRadialDilution) {
     bSpeciesByMolarMass = 0;
-    pfMorD[1] = 5.986f; // D of 4.31 S and 65 kDa, 1e-7 cm^2/s
+    Writable(pfMorD)[1] = 5.986f; // D of 4.31 S and 65 kDa, 1e-7 cm^2/s
     PackParameterVector();
     Generate(0.001f, -1.0f, 0.0f, 3);
     ASSERT_EQ(nScans, 3);

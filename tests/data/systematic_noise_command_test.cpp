@@ -6,6 +6,7 @@
 
 #include "fitting/systematic_noise.h"
 #include "tests/data/loaded_scans_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class SystematicNoiseTest : public TLoadedScansTest {
     }
     void TearDown() override {
         bFitTINoise = bFitRINoise = bFitBaseline = 0;
-        fBaseline = 0.f;
+        Writable(fBaseline) = 0.f;
         TLoadedScansTest::TearDown();
     }
     static std::vector<std::vector<float>> Signals() {
@@ -81,7 +82,7 @@ TEST_F(SystematicNoiseTest, RINoiseAndTheBaselineAreGoneOnceSubtracted) {
             EXPECT_NEAR(ppfSignal[i][k], original[size_t(i - 1)][size_t(k - 1)] - 0.02f * float(i), 1e-5);
 
     bFitBaseline = 1;
-    fBaseline = 0.1f;
+    Writable(fBaseline) = 0.1f;
     const auto before = Signals();
     SubtractFittedBaseline();
     EXPECT_EQ(fBaseline, 0.f);

@@ -28,6 +28,7 @@
 #include "resources/command_ids.h"
 #include "tests/app/app_fixture.h"
 #include "tests/data/instrument_log.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -208,7 +209,7 @@ class TimeStampLoadTest : public RestoreTimeCommandTest {
   protected:
     void TearDown() override {
         FreeFileList();
-        fMeniscus = fBottom = 0.f;
+        Writable(fMeniscus) = Writable(fBottom) = 0.f;
         fFitLeftLim = fFitRightLim = 0.f;
         RestoreTimeCommandTest::TearDown();
     }

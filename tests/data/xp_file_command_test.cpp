@@ -12,6 +12,7 @@
 #include "fitting/fit_state.h"
 #include "numerics/hydro/solvent.h"
 #include "tests/data/loaded_scans_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,12 @@ class XpFileTest : public TLoadedScansTest {
   protected:
     void SetUp() override {
         TLoadedScansTest::SetUp();
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-        fVbar = 0.73f;
-        fVbarRho = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fVbarRho) = 0.73f;
         bFitTINoise = bFitRINoise = bFitBaseline = 0;
-        bFitMeniscus = bFitBottom = 0;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
     }
     // The answers of a velocity set: each shown default taken.
     static void AnswerVelocityDefaults() {
@@ -79,9 +80,9 @@ TEST_F(XpFileTest, TheRealVelocityRunWritesItsFoldersNamesAndValues) {
 
     // Read back in a fresh program: the same scans and the values.
     ResetLoadState();
-    fBufferDensity = 2.0f;
-    fBufferViscosity = 3.0f;
-    fVbar = 0.5f;
+    Writable(fBufferDensity) = 2.0f;
+    Writable(fBufferViscosity) = 3.0f;
+    Writable(fVbar) = 0.5f;
     bFitTINoise = bFitRINoise = 1;
     TScript::ClearTranscript();
     TScript::AnswerBox("LOAD FILES", "detecting approach to equilibrium data", kIdOk);
@@ -154,7 +155,7 @@ TEST_F(XpFileTest, TheViscosityIsAskedInCentipoiseAndWrittenInPaS) {
         SCOPED_TRACE(c.typed);
         ResetLoadState();
         LoadRealScans(1, 3, "cp/");
-        fBufferViscosity = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
         TScript::ClearTranscript();
         for (const char* text : {"1.000000", c.typed, "0.730000", "1.200000", "4.000000"})
             TScript::AnswerInput(text);
@@ -166,7 +167,7 @@ TEST_F(XpFileTest, TheViscosityIsAskedInCentipoiseAndWrittenInPaS) {
         EXPECT_GE(Find(Lines("cp.xp"), c.line), 3);
 
         ResetLoadState();
-        fBufferViscosity = 3.0f;
+        Writable(fBufferViscosity) = 3.0f;
         ReadXpFile(pWindow.get(), PathOf("cp.xp").c_str());
         ASSERT_EQ(nScans, 3);
         EXPECT_NEAR(fBufferViscosity, c.fRelative, 1e-5f);

@@ -1,6 +1,7 @@
 // The values a confirmed marker move writes, worked by hand from one spread of markers: meniscus 6.00 (bounds
 // 5.95, 6.05), fit limits 6.08 and 6.90, bottom 7.10 (bounds 7.05, 7.15).
 #include "display/marker_rules.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,9 @@ protected:
         BufferMismatchModel = TBufferMismatchRecord{};
     }
     static void Set(const TMarkers& m) {
-        fMeniscus = m.meniscus, fMinMeniscus = m.minMeniscus, fMaxMeniscus = m.maxMeniscus;
+        Writable(fMeniscus) = m.meniscus, fMinMeniscus = m.minMeniscus, fMaxMeniscus = m.maxMeniscus;
         fFitLeftLim = m.left, fFitRightLim = m.right;
-        fBottom = m.bottom, fMinBottom = m.minBottom, fMaxBottom = m.maxBottom;
+        Writable(fBottom) = m.bottom, fMinBottom = m.minBottom, fMaxBottom = m.maxBottom;
     }
     static void ExpectMarkers(const TMarkers& e) {
         EXPECT_NEAR(fMeniscus, e.meniscus, 1e-5);

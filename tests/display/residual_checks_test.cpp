@@ -1,5 +1,6 @@
 // The gradient check and the edge residuals of the loaded scans without a window.
 #include "display/residual_checks.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,14 @@ class ResidualChecksTest : public ::testing::Test {
                 ppfFit[i][j] = 0.f;
             }
         }
-        fMeniscus = 5.9f;
+        Writable(fMeniscus) = 5.9f;
         fFitLeftLim = 6.0f;
         fFitRightLim = 6.2f;
-        fBottom = 7.2f;
+        Writable(fBottom) = 7.2f;
     }
     void TearDown() override {
         FreeScanSet();
-        fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0.f;
+        Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0.f;
         bFluorescenceData = 0;
     }
     // A signal rising by rise per point (0.01 cm) from point from on, for count slopes, flat elsewhere.

@@ -32,6 +32,7 @@
 #include "platform/script_gtest.h"
 #include "plot/winplot.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -196,17 +197,17 @@ class AreaFractionTest : public BoundaryTest {
         pnSpeciesIncluded[1] = 1;
         AllocSpeciesSignals();
         bVanHoldeWeischet = bAreaFractionExtrapolation = bModelContinuous = 1;
-        pfFitVector[1] = 0.1f;
-        pfFitVector[5] = 10.0f;
-        pfFitVector[9] = 100;
-        pfFitVector[2] = 0.5f;
-        pfFitVector[11] = 20;
-        pfFitVector[3] = 3;
-        pfFitVector[13] = fMeniscus;
-        pfFitVector[14] = fBottom;
-        pfFitVector[15] = fBaseline = 0;
-        nBoundaryFractions = 20;
-        nGsScans = 3;
+        Writable(pfFitVector)[1] = 0.1f;
+        Writable(pfFitVector)[5] = 10.0f;
+        Writable(pfFitVector)[9] = 100;
+        Writable(pfFitVector)[2] = 0.5f;
+        Writable(pfFitVector)[11] = 20;
+        Writable(pfFitVector)[3] = 3;
+        Writable(pfFitVector)[13] = fMeniscus;
+        Writable(pfFitVector)[14] = fBottom;
+        Writable(pfFitVector)[15] = Writable(fBaseline) = 0;
+        Writable(nBoundaryFractions) = 20;
+        Writable(nGsScans) = 3;
         bFitBoundaryFractions = 0; // the straight lines alone unless a test refines them
         // State other tests of this program may leave behind: plain noise model, solved distribution.
         bFitTINoise = bFitRINoise = bFitBaseline = 0;
@@ -304,10 +305,10 @@ TEST_F(AreaFractionTest, DisjointAndSlidingGroupsAreShownOneByOne) {
 
 TEST_F(AreaFractionTest, BoundaryFitNeverEndsWorseAndShowsItsProgress) {
     Build(6);
-    nGsScans = 2;
-    pfFitVector[3] = 2;
-    pfFitVector[11] = nBoundaryFractions = 4;
-    pfFitVector[9] = 100;
+    Writable(nGsScans) = 2;
+    Writable(pfFitVector)[3] = 2;
+    Writable(pfFitVector)[11] = Writable(nBoundaryFractions) = 4;
+    Writable(pfFitVector)[9] = 100;
     bFitBoundaryFractions = 1;
     // the straight lines alone
     bFitBoundaryFractions = 0;
@@ -328,15 +329,15 @@ TEST_F(AreaFractionTest, BoundaryFitNeverEndsWorseAndShowsItsProgress) {
 
 TEST_F(AreaFractionTest, Refusals) {
     Build(6);
-    pfFitVector[3] = nGsScans = 4; // one disjoint group of 4 in 6 scans
+    Writable(pfFitVector)[3] = Writable(nGsScans) = 4; // one disjoint group of 4 in 6 scans
     TScript::AnswerBox("ATTENTION", "at least two scan groups with different times are needed", kIdOk);
     EXPECT_FALSE(ExtrapolateAreaFractions(kWindow));
-    pfFitVector[3] = nGsScans = 3;
+    Writable(pfFitVector)[3] = Writable(nGsScans) = 3;
     pScanHeaders[2].dTime = 0;
     TScript::AnswerBox("ATTENTION", "scan 2 has no elapsed time", kIdOk);
     EXPECT_FALSE(ExtrapolateAreaFractions(kWindow));
     pScanHeaders[2].dTime = 3600;
-    fMeniscus = 0;
+    Writable(fMeniscus) = 0;
     TScript::AnswerBox("", "set Meniscus and Bottom first", kIdOk);
     EXPECT_FALSE(ExtrapolateAreaFractions(kWindow));
 }
@@ -355,7 +356,7 @@ class VhwTest : public BoundaryTest {
             }
         bVanHoldeWeischet = 1;
         bVhwFlotation = 0;
-        fGridResolution = 20;
+        Writable(fGridResolution) = 20;
     }
     void TearDown() override {
         BoundaryTest::TearDown();
@@ -415,7 +416,7 @@ TEST_F(VhwTest, SignalGapLowersTheResolutionOnceAndRefusalsKeepTheDisplay) {
     EXPECT_LT(nDistributionPoints, 20);
     EXPECT_EQ(float(nDistributionPoints), fGridResolution);
 
-    fGridResolution = 0;
+    Writable(fGridResolution) = 0;
     TScript::AnswerBox("Van Holde Weischet Analysis", "boundaries could not be divided into fractions", kIdOk);
     EXPECT_FALSE(RunVanHoldeWeischet(kWindow));
 }
@@ -427,7 +428,7 @@ TEST_F(VhwTest, RefusedAnalysisKeepsTheEnteredResolution) {
     for (int i = 1; i <= nScans; ++i)
         for (int k = 1; k <= nGridPoints; ++k)
             ppfSignal[i][k] = ppfSignal[i][k] < 0.5f ? 0.0f : 1.0f;
-    fGridResolution = 10;
+    Writable(fGridResolution) = 10;
     TScript::AnswerBox("Van Holde Weischet Analysis", "boundaries could not be divided into fractions", kIdOk);
     EXPECT_FALSE(RunVanHoldeWeischet(kWindow));
     EXPECT_TRUE(Drawn("10,50:dividing data in 4 boundary fractions       "));

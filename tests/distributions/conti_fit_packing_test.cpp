@@ -1,6 +1,7 @@
 // The packing of the continuous-model fit without a window: the 33 rows in order with their conditions,
 // clamps, slot copies, step scales and derivative steps, and the rebuilt simulation grid.
 #include "distributions/conti_fit_packing.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,11 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         b.dBufferD = 0.001;          // packing: below 0.01 -> 0.01
         b.dRelativeConcentration = 0; // packing: -> 1e-4
         b.dReferenceD = -3;           // packing: negative -> 0.01
-        bModelCofS = 1;
+        bModelContinuous = bModelCofS = 1;
         bModelCofSDiscrete = 1;
-        bFitDiscreteComponentS = bFitDiscreteComponentMorD = 1;
-        bFitFrictionalRatio = 1;
-        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1;
+        Writable(bFitDiscreteComponentS) = Writable(bFitDiscreteComponentMorD) = 1;
+        Writable(bFitFrictionalRatio) = 1;
+        Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[14] = 1;
         fMinMeniscus = 5.98f;
         fMaxMeniscus = 6.02f;
         fMinBottom = 7.1f;
@@ -79,7 +80,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         const int n = PackContiParams(0, nullptr);
         ASSERT_EQ(n, int(std::size(expected)));
         std::vector<float> v(std::size_t(n) + 1);
-        fMeniscus = 6.01f;
+        SetModelValue(fMeniscus, 6.01f);
         PackContiParams(n, v.data());
         SetContiDerivativeSteps(n);
         for (int i = 1; i <= n; ++i) {
@@ -125,20 +126,21 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         InhomogeneousSolvent.bFitSolventVbar = 0;
         ResetModelFlagState();
-        pnFitVectorFlags[13] = pnFitVectorFlags[14] = 0;
+        Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[14] = 0;
     }
-    // Configuration B: the rows of the special c(s) variants (their flags set together only for the packing).
+    // Configuration B: the rows of the special c(s) variants (their flags set together only for the packing;
+    // nonideal c(s), whose discrete component lives in slots 10 and 6, in configuration C).
     {
-        bModelBimodalFf0Discrete = 1;
-        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = bModelNonidealCofS = 1;
+        bModelContinuous = bModelBimodalFf0Discrete = 1;
+        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = 1;
         bModelZoneCentrifugation = bModelElectrophoresisCofV = 1;
-        bFitFrictionalRatio = bFitBimodalFf0 = bFitVbar = bFitPowerLawKs = bFitPersistenceLength = 1;
-        bFitInvariantD = bFitLog10Ks = bFitLog10Kd = bFitElectrophoresisD = 1;
-        bFitDiscreteComponentS = bFitDiscreteComponentMorD = 1;
-        pnFitVectorFlags[23] = 1;
-        fBimodalFf0 = -0.1f;
-        fPowerLawKs = 0;
-        const int rows[] = {19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 32, 33};
+        Writable(bFitFrictionalRatio) = Writable(bFitBimodalFf0) = Writable(bFitVbar) = Writable(bFitPowerLawKs) = Writable(bFitPersistenceLength) = 1;
+        Writable(bFitInvariantD) = Writable(bFitLog10Ks) = Writable(bFitLog10Kd) = Writable(bFitElectrophoresisD) = 1;
+        Writable(bFitDiscreteComponentS) = Writable(bFitDiscreteComponentMorD) = 1;
+        Writable(pnFitVectorFlags)[23] = 1;
+        Writable(fBimodalFf0) = -0.1f;
+        Writable(fPowerLawKs) = 0;
+        const int rows[] = {19, 20, 21, 22, 23, 24, 25, 28, 29, 32, 33};
         const int n = PackContiParams(0, nullptr);
         ASSERT_EQ(n, int(std::size(rows)));
         std::vector<float> v(std::size_t(n) + 1);
@@ -148,11 +150,11 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         EXPECT_EQ(v[2], 0.01f) << "second f/f0 -0.1 becomes 0.01 in the vector";
         EXPECT_EQ(fBimodalFf0, 0.01f) << "and in the model";
         EXPECT_EQ(v[4], 1e-8f);
-        EXPECT_EQ(ContiSimplexStepScale(12), 0.1f) << "the lamella width";
-        v[1] = 1.35f;  // f/f0 -> slot 11
-        v[10] = 4.2f;  // discrete s -> pfExtra 2 and slot 17
-        v[11] = 5e4f;  // discrete M -> pfExtra 1 and slot 16
-        v[12] = -0.2f; // lamella width -> 0, slot 23
+        EXPECT_EQ(ContiSimplexStepScale(10), 0.1f) << "the lamella width";
+        v[1] = 1.35f;  // f/f0 -> slot 3 of fixed f/f0 with floating vbar
+        v[8] = 4.2f;   // discrete s -> pfExtra 2 and slot 17
+        v[9] = 5e4f;   // discrete M -> pfExtra 1 and slot 16
+        v[10] = -0.2f; // lamella width -> 0, slot 23
         UnpackContiParams(v.data());
         EXPECT_EQ(fFrictionalRatio, 1.35f);
         EXPECT_EQ(pfExtra[2], 4.2f);
@@ -163,18 +165,38 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         EXPECT_EQ(pfFitVector[23], 0.0f);
         ResetModelFlagState();
         ResetModelSettings();
-        pnFitVectorFlags[23] = 0;
+        Writable(pnFitVectorFlags)[23] = 0;
+    }
+    // Configuration C: nonideal c(s), log10 ks and kd in slots 20 and 21.
+    {
+        bModelContinuous = bModelNonidealCofS = 1;
+        SetModelValue(bFitLog10Ks, 1);
+        SetModelValue(bFitLog10Kd, 1);
+        const int n = PackContiParams(0, nullptr);
+        ASSERT_EQ(n, 2);
+        EXPECT_EQ(ContiPackingRow(1), 26);
+        EXPECT_EQ(ContiPackingRow(2), 27);
+        float v[3] = {0, -2.5f, -3.5f};
+        UnpackContiParams(v);
+        EXPECT_EQ(fLog10Ks, -2.5f);
+        EXPECT_EQ(pfFitVector[20], -2.5f);
+        EXPECT_EQ(fLog10Kd, -3.5f);
+        EXPECT_EQ(pfFitVector[21], -3.5f);
+        SetModelValue(bFitLog10Ks, 0);
+        SetModelValue(bFitLog10Kd, 0);
+        ResetModelFlagState();
+        ResetModelSettings();
     }
 }
 
 // A meniscus that differs from the one the simulation grid was built for rebuilds the grid.
 TEST_F(ContiFitPackingTest, AChangedMeniscusRebuildsTheSimulationGrid) {
     bMovingHatAlgorithm = 1;
-    fMeniscus = pfFitVector[13] = 6.0f;
-    fBottom = pfFitVector[14] = 7.2f;
+    Writable(fMeniscus) = Writable(pfFitVector)[13] = 6.0f;
+    Writable(fBottom) = Writable(pfFitVector)[14] = 7.2f;
     fMinMeniscus = 5.98f;
     fMaxMeniscus = 6.02f;
-    pnFitVectorFlags[13] = 1;
+    Writable(pnFitVectorFlags)[13] = 1;
     ASSERT_EQ(PackContiParams(0, nullptr), 1);
     LammSolverState.nGridSizeInUse = 200;
     ASSERT_EQ(AllocSimulationArrays(), 1);

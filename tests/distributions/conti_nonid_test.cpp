@@ -26,6 +26,7 @@
 #include "numerics/services/services.h"
 #include "platform/script_gtest.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ class ContiNonidTest : public TScriptedTest {
         ResetLammSolverSettings();
         bNonidealEstimateFromData = 1;
         bFitTINoise = bFitRINoise = bFitBaseline = 0;
-        fBaseline = 0;
+        Writable(fBaseline) = 0;
         InhomogeneousSolvent.bInhomogeneousSolvent = 0;
         bBufferMismatch = 0;
         savedTemp = szTempFolder;

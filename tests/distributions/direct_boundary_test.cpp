@@ -14,6 +14,7 @@
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class DirectBoundaryTest : public ::testing::Test {
         ResetModelFlagState();
         ResetModelSettings();
         ResetFitState();
-        fMeniscus = fBottom = 0;
+        Writable(fMeniscus) = Writable(fBottom) = 0;
     }
 };
 
@@ -42,9 +43,9 @@ TEST_F(DirectBoundaryTest, StepsSitAtTheBoundariesWithDilutedPlateaus) {
     ScanSetFixture set({1000.0, 2000.0}, 201, 6.0, 7.2);
     pScanHeaders[1].dOmega2t = 4e10;
     pScanHeaders[2].dOmega2t = 8e10;
-    pfFitVector[13] = fMeniscus = 6.0f;
-    pfFitVector[14] = fBottom = 7.2f;
-    fBaseline = 0;
+    Writable(pfFitVector)[13] = Writable(fMeniscus) = 6.0f;
+    Writable(pfFitVector)[14] = Writable(fBottom) = 7.2f;
+    Writable(fBaseline) = 0;
     float x[] = {3.0f, 5.0f};
     float g[] = {1.0f, 2.0f};
     CVector vx, vg;
@@ -66,8 +67,8 @@ TEST_F(DirectBoundaryTest, StepsSitAtTheBoundariesWithDilutedPlateaus) {
     }
 
     ppfFit[1][100] = -3;
-    fMeniscus = 0;
-    pfFitVector[13] = 0;
+    Writable(fMeniscus) = 0;
+    Writable(pfFitVector)[13] = 0;
     EXPECT_FALSE(ModelDirectBoundaries(&curve, 2));
     EXPECT_EQ(ppfFit[1][100], -3);
     EXPECT_FALSE(ModelDirectBoundaries(nullptr, 2));

@@ -30,6 +30,7 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/polling.h"
 #include "platform/script_gtest.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ class DiscreteEvaluationTest : public TScriptedTest {
         bTimesFromW2t = 1;
         fTemperatureK = 293.15f;
         fRT = 8.31451e7f * 293.15f;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fVbarRho = 0.73f;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
+        Writable(fBufferViscosity) = 1.0f;
         FluorescenceCorrections = TFluorescenceCorrections{};
         bSolveAmplitudes = 0;
         bShowSimulationProgress = 0;
@@ -78,16 +79,16 @@ class DiscreteEvaluationTest : public TScriptedTest {
         bSolveAmplitudes = 0;
         bShowSimulationProgress = 0;
         bFitAvailable = 0;
-        fMeniscus = fBottom = 0;
+        Writable(fMeniscus) = Writable(fBottom) = 0;
         TScriptedTest::TearDown();
     }
     // One species given by D (1e-7 cm^2/s) with the loading amplitude, the only one included.
     static void OneSpecies(float s, float D, float c) {
         for (int k = 1; k <= 4; ++k)
             pnSpeciesIncluded[k] = k == 1;
-        pfS[1] = s;
-        pfMorD[1] = D;
-        pfConcentration[1] = c;
+        Writable(pfS)[1] = s;
+        Writable(pfMorD)[1] = D;
+        Writable(pfConcentration)[1] = c;
         PackParameterVector();
     }
     // Species 1-3 given by D: 2 S (8e-7 cm^2/s), 7 S (4e-7) and 4.5 S (6e-7), loading 1 in fractions 0.6,
@@ -96,9 +97,9 @@ class DiscreteEvaluationTest : public TScriptedTest {
         const float s[] = {0, 2, 7, 4.5f, 0}, D[] = {0, 8, 4, 6, 0}, c[] = {0, 0.6f, 0.3f, 0.1f, 0};
         for (int k = 1; k <= 4; ++k) {
             pnSpeciesIncluded[k] = k <= 3;
-            pfS[k] = s[k];
-            pfMorD[k] = D[k];
-            pfConcentration[k] = c[k];
+            Writable(pfS)[k] = s[k];
+            Writable(pfMorD)[k] = D[k];
+            Writable(pfConcentration)[k] = c[k];
         }
         PackParameterVector();
     }
@@ -107,27 +108,27 @@ class DiscreteEvaluationTest : public TScriptedTest {
 TEST_F(DiscreteEvaluationTest, AmplitudesAndDiffusionFromTheStore) {
     pnSpeciesIncluded[1] = pnSpeciesIncluded[2] = pnSpeciesIncluded[3] = 1;
     pnSpeciesIncluded[4] = 0;
-    pfConcentration[1] = 2.0f;
-    pfConcentration[2] = 0.3f;
-    pfConcentration[3] = 0.5f;
-    pfConcentration[4] = 9.0f; // not included
+    Writable(pfConcentration)[1] = 2.0f;
+    Writable(pfConcentration)[2] = 0.3f;
+    Writable(pfConcentration)[3] = 0.5f;
+    Writable(pfConcentration)[4] = 9.0f; // not included
     float fraction = 0;
     EXPECT_NEAR(SpeciesLoadingAmplitude(1, &fraction), 0.4, 1e-6);
     EXPECT_NEAR(fraction, 0.2, 1e-6);
     EXPECT_NEAR(SpeciesLoadingAmplitude(2), 0.6, 1e-6);
     EXPECT_NEAR(SpeciesLoadingAmplitude(3), 1.0, 1e-6);
     EXPECT_EQ(SpeciesLoadingAmplitude(4), 0.0f);
-    pfConcentration[2] = 0.7f; // fractions above 1: the first species gets nothing, or 1.0 when solved
+    Writable(pfConcentration)[2] = 0.7f; // fractions above 1: the first species gets nothing, or 1.0 when solved
     EXPECT_EQ(SpeciesLoadingAmplitude(1), 0.0f);
     bSolveAmplitudes = 1;
     EXPECT_EQ(SpeciesLoadingAmplitude(1), 1.0f);
 
     bSpeciesByMolarMass = 1;
-    pfS[2] = 4.5f;
-    pfMorD[2] = 66000;
+    Writable(pfS)[2] = 4.5f;
+    Writable(pfMorD)[2] = 66000;
     EXPECT_NEAR(SpeciesDiffusion(2), 6.1550e-7, 0.0001e-7);
     bSpeciesByMolarMass = 0;
-    pfMorD[2] = -6; // a negative D is made positive
+    Writable(pfMorD)[2] = -6; // a negative D is made positive
     EXPECT_NEAR(SpeciesDiffusion(2), 6e-7, 1e-12);
 }
 
@@ -158,7 +159,7 @@ TEST_F(DiscreteEvaluationTest, SolverSetUpOrder) {
     FluorescenceCorrections.bSignalTimeDrift = 1;
     FluorescenceCorrections.bExcitationShadow = 1;
     FluorescenceCorrections.bRadialConvolution = 1;
-    fStartTime = 100;
+    Writable(fStartTime) = 100;
     bSedimentationTimeOffset = 1;
     bModelZoneCentrifugation = 1;
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
@@ -176,7 +177,7 @@ TEST_F(DiscreteEvaluationTest, SolverSetUpOrder) {
     SetterSpy nonideal;
     bCheckRotorAcceleration = 1;
     FluorescenceCorrections = TFluorescenceCorrections{};
-    fStartTime = 0;
+    Writable(fStartTime) = 0;
     bSedimentationTimeOffset = 0;
     bSimulateTimeResolution = 0;
     ConfigureDiscreteSolution<SetterSpy>(nonideal, nullptr, 1, 4, 6e-7, 1, true);
@@ -208,9 +209,9 @@ TEST_F(DiscreteEvaluationTest, OneSpeciesAgainstAnIndependentSolution) {
     // the same species split into two halves sums up to the same fit
     const std::vector<float> single(ppfFit[3] + 1, ppfFit[3] + 242);
     pnSpeciesIncluded[2] = 1;
-    pfS[2] = 4;
-    pfMorD[2] = 6;
-    pfConcentration[2] = 0.5f;
+    Writable(pfS)[2] = 4;
+    Writable(pfMorD)[2] = 6;
+    Writable(pfConcentration)[2] = 0.5f;
     PackParameterVector();
     EvaluateDiscreteModel(nullptr);
     for (int p = 1; p <= 241; p += 20)
@@ -325,7 +326,7 @@ TEST_F(DiscreteEvaluationTest, LinearSolveOfTheCommonTail) {
     for (int i = 1; i <= 2; ++i)
         pScanHeaders[i].dAccelerationRate = 1e6;
     OneSpecies(4, 6, 1.0f);
-    fBaseline = 0.01f;
+    Writable(fBaseline) = 0.01f;
     PackParameterVector();
     EvaluateDiscreteModel(nullptr);
     const std::vector<float> plain(ppfFit[2] + 1, ppfFit[2] + 122);
@@ -388,7 +389,7 @@ TEST_F(DiscreteEvaluationTest, IntensityDataAndRefusals) {
     for (int p = 1; p <= 121; ++p)
         ppfFit[1][p] = 0.5f;
     bFitAvailable = 0;
-    fMeniscus = 0;
+    Writable(fMeniscus) = 0;
     TScript::AnswerBox("", "set Meniscus and Bottom first", kIdOk);
     EvaluateDiscreteModel(nullptr);
     EXPECT_EQ(ppfFit[1][60], 0.5f);

@@ -25,6 +25,7 @@
 #include "planning/speed_profile_at_load.h"
 #include "platform/script_gtest.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ class GridTest : public TScriptedTest {
         bGridLimitWarningAccepted = 0;
         bRisingSpeedSteps = bMixedSpeedConditions = 0;
         bDataChanged = 0;
-        fVbar = 0.73f;
-        fVbarRho = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fVbarRho) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
         fTemperatureK = 293.15f;
         folder = fs::current_path() / ("tolvex_grid_" + std::to_string(::testing::UnitTest::GetInstance()
                                                                                     ->random_seed()) +
@@ -103,10 +104,10 @@ TEST_F(GridTest, OneDimensionalGridsFollowTheirSpacing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bModelCofS = c.cofs;
-        bLogGrid = c.log;
-        fGridMin = c.min;
-        fGridMax = c.max;
-        fGridResolution = 5;
+        Writable(bLogGrid) = c.log;
+        Writable(fGridMin) = c.min;
+        Writable(fGridMax) = c.max;
+        Writable(fGridResolution) = 5;
         ASSERT_TRUE(SetupDistributionGrid());
         ASSERT_EQ(nDistributionPoints, 5);
         const float* values = c.cofs ? pDistribution[0] : pfMolarMassGrid;
@@ -129,16 +130,16 @@ TEST_F(GridTest, OneDimensionalGridsFollowTheirSpacing) {
 TEST_F(GridTest, SdistFileOverridesResolutionAndLimits) {
     ScanSetFixture set({600, 1200}, 50);
     bModelCofS = 1;
-    fGridMin = 1;
-    fGridMax = 9;
-    fGridResolution = 5;
+    Writable(fGridMin) = 1;
+    Writable(fGridMax) = 9;
+    Writable(fGridResolution) = 5;
     ASSERT_TRUE(SetupDistributionGrid()); // writes the linear grid 1, 3, 5, 7, 9
     Write("sdist.RA1", "0.5\n1.5\n2.5\n4\n");
-    bSGridFromFile = 1;
-    bLogGrid = 1;
-    pnFitVectorFlags[4] = 1;
-    pnFitMorD[4] = 1;
-    fGridResolution = 100;
+    Writable(bSGridFromFile) = 1;
+    Writable(bLogGrid) = 1;
+    Writable(pnFitVectorFlags)[4] = 1;
+    Writable(pnFitMorD)[4] = 1;
+    Writable(fGridResolution) = 100;
     ASSERT_TRUE(SetupDistributionGrid());
     EXPECT_EQ(Grid(), (std::vector<float>{0.5f, 1.5f, 2.5f, 4.0f}));
     EXPECT_EQ(fGridResolution, 4.0f);
@@ -161,15 +162,15 @@ TEST_F(GridTest, SdistFileOverridesResolutionAndLimits) {
 TEST_F(GridTest, TooFewPointsAreRefused) {
     ScanSetFixture set({600, 1200}, 50);
     bModelCofS = 1;
-    fGridMin = 1;
-    fGridMax = 9;
-    fGridResolution = 1;
+    Writable(fGridMin) = 1;
+    Writable(fGridMax) = 9;
+    Writable(fGridResolution) = 1;
     TScript::AnswerBox("ERROR", "grid needs at least 2 points", kIdOk);
     EXPECT_FALSE(SetupDistributionGrid());
     bModelCofSff0 = 1;
-    fGridResolution = 10;
-    fFf0Count = 1;
-    nSizeShapePoints = 10;
+    Writable(fGridResolution) = 10;
+    Writable(fFf0Count) = 1;
+    Writable(nSizeShapePoints) = 10;
     TScript::AnswerBox("ERROR", "grid needs at least 2 points", kIdOk);
     EXPECT_FALSE(SetupDistributionGrid());
 }
@@ -177,13 +178,13 @@ TEST_F(GridTest, TooFewPointsAreRefused) {
 TEST_F(GridTest, SizeShapeGridFollowsTheHydrodynamicRelations) {
     ScanSetFixture set({600, 1200}, 30);
     bModelCofSff0 = 1;
-    fGridMin = 1;
-    fGridMax = 10;
-    fGridResolution = 100;
-    fFf0Min = 1;
-    fFf0Max = 2;
-    fFf0Count = 10;
-    nSizeShapePoints = 1000;
+    Writable(fGridMin) = 1;
+    Writable(fGridMax) = 10;
+    Writable(fGridResolution) = 100;
+    Writable(fFf0Min) = 1;
+    Writable(fFf0Max) = 2;
+    Writable(fFf0Count) = 10;
+    Writable(nSizeShapePoints) = 1000;
     ASSERT_TRUE(SetupDistributionGrid());
     const float T = 20.0f;
     for (int f : {1, 4, 10})
@@ -205,9 +206,9 @@ TEST_F(GridTest, LightScatteringGridsFollowTheirModes) {
     ScanSetFixture set({0, 10}, 30);
     bDlsData = 1;
     bModelDlsIRh = 1;
-    fGridMin = 1;
-    fGridMax = 100;
-    fGridResolution = 5;
+    Writable(fGridMin) = 1;
+    Writable(fGridMax) = 100;
+    Writable(fGridResolution) = 5;
     const float T = 20.0f;
     auto logD = [T](double logR) { return std::log10(DFromStokesRadius(float(std::pow(10.0, logR)), T)); };
     struct Mode {
@@ -242,11 +243,11 @@ TEST_F(GridTest, LightScatteringGridsFollowTheirModes) {
 TEST_F(GridTest, SizeShapeGridChangedByEachKeptSetting) {
     ScanSetFixture set({600, 1200}, 20);
     bModelCofSff0 = 1;
-    fGridMin = 1;
-    fGridMax = 10;
-    fGridResolution = 10;
-    fFf0Count = 4;
-    nSizeShapePoints = 40;
+    Writable(fGridMin) = 1;
+    Writable(fGridMax) = 10;
+    Writable(fGridResolution) = 10;
+    Writable(fFf0Count) = 4;
+    Writable(nSizeShapePoints) = 40;
     ASSERT_TRUE(SetupDistributionGrid());
     EXPECT_FALSE(SizeShapeGridChanged());
     EXPECT_EQ(bSizeShapeGridChanged, 0);
@@ -255,9 +256,9 @@ TEST_F(GridTest, SizeShapeGridChangedByEachKeptSetting) {
         float* value;
         float delta;
     };
-    const Change changes[] = {{"resolution", &fGridResolution, 1}, {"f/f0 count", &fFf0Count, 1},
-                              {"minimum", &fGridMin, 0.5f},        {"maximum", &fGridMax, 1},
-                              {"f/f0 minimum", &fFf0Min, 0.1f},     {"f/f0 maximum", &fFf0Max, 0.1f}};
+    const Change changes[] = {{"resolution", &Writable(fGridResolution), 1}, {"f/f0 count", &Writable(fFf0Count), 1},
+                              {"minimum", &Writable(fGridMin), 0.5f},        {"maximum", &Writable(fGridMax), 1},
+                              {"f/f0 minimum", &Writable(fFf0Min), 0.1f},     {"f/f0 maximum", &Writable(fFf0Max), 0.1f}};
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         const float kept = *c.value;
@@ -266,9 +267,9 @@ TEST_F(GridTest, SizeShapeGridChangedByEachKeptSetting) {
         *c.value = kept;
         EXPECT_FALSE(SizeShapeGridChanged());
     }
-    nSizeShapePoints = 41;
+    Writable(nSizeShapePoints) = 41;
     EXPECT_TRUE(SizeShapeGridChanged());
-    nSizeShapePoints = 40;
+    Writable(nSizeShapePoints) = 40;
     bDataChanged = 1;
     EXPECT_TRUE(SizeShapeGridChanged());
     bDataChanged = 0;
@@ -291,9 +292,9 @@ class PriorTest : public GridTest {
     // s grid 0, 1, ..., 10 (N = 11) with the prior on.
     void Build() {
         bModelCofS = 1;
-        fGridMin = 0;
-        fGridMax = 10;
-        fGridResolution = 11;
+        Writable(fGridMin) = 0;
+        Writable(fGridMax) = 10;
+        Writable(fGridResolution) = 11;
         bUsePriorProbability = 1;
         ASSERT_TRUE(SetupDistributionGrid());
     }
@@ -372,7 +373,7 @@ TEST_F(GridTest, SRangeQuestionsAreAskedOncePerDataSet) {
     fFitLeftLim = 6.3f;
     fFitRightLim = 7.0f;
     bModelLsgStar = 1;
-    fGridResolution = 5;
+    Writable(fGridResolution) = 5;
     const char* smax = "smax 3.00 too low - boundary does not reach left fit limit in last scan!\nnote: fit "
                        "limits correspond to s-values of 5.93-187.42\ncontinue anyway? (maybe looking at "
                        "flotation?)";
@@ -384,8 +385,8 @@ TEST_F(GridTest, SRangeQuestionsAreAskedOncePerDataSet) {
     };
     for (const Case& c : {Case{0, 3, smax}, Case{200, 300, smin}}) {
         SCOPED_TRACE(c.text);
-        fGridMin = c.min;
-        fGridMax = c.max;
+        Writable(fGridMin) = c.min;
+        Writable(fGridMax) = c.max;
         bGridLimitWarningAccepted = 0;
         TScript::ClearTranscript();
         TScript::AnswerBox("ERROR", "too low", kIdNo);
@@ -402,8 +403,8 @@ TEST_F(GridTest, SRangeQuestionsAreAskedOncePerDataSet) {
     }
     // a grid inside the observable range asks nothing
     bGridLimitWarningAccepted = 0;
-    fGridMin = 1;
-    fGridMax = 20;
+    Writable(fGridMin) = 1;
+    Writable(fGridMax) = 20;
     TScript::ClearTranscript();
     EXPECT_TRUE(SetupDistributionGrid());
     EXPECT_TRUE(TScript::Records("box").empty());
@@ -413,8 +414,8 @@ TEST_F(GridTest, SRangeQuestionsAreAskedOncePerDataSet) {
         pScanHeaders[i].fRotorSpeed = 30000.f + 10000.f * float(i);
     ClassifyScanSpeeds(nScans, pScanHeaders, &bMixedSpeedConditions, &bRisingSpeedSteps);
     ASSERT_EQ(bRisingSpeedSteps, 1);
-    fGridMin = 0;
-    fGridMax = 3;
+    Writable(fGridMin) = 0;
+    Writable(fGridMax) = 3;
     TScript::ClearTranscript();
     EXPECT_TRUE(SetupDistributionGrid());
     EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();

@@ -15,6 +15,7 @@
 #include "numerics/services/paths.h"
 #include "numerics/services/preference_values.h"
 #include "tests/fitting/solvent_values.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -84,53 +85,53 @@ TEST_F(DistributionInfoLinesTest, ContinuousLineOfEachModel) {
         const char* information; // line 90 of the fit information
         const char* progress;    // the model line of a continuous fit's progress
     } cases[] = {
-        {"c(s)", [] { fFrictionalRatio = 1.25f; }, "frict ratio = 1.250000        ",
+        {"c(s)", [] { Writable(fFrictionalRatio) = 1.25f; }, "frict ratio = 1.250000        ",
          "frict ratio = 1.250000        "},
-        {"vbar floats", [] { fFrictionalRatio = 1.25f, fVbar = 0.72f, bModelFixedFf0FloatVbar = 1; },
+        {"vbar floats", [] { Writable(fFrictionalRatio) = 1.25f, Writable(fVbar) = 0.72f, bModelFixedFf0FloatVbar = 1; },
          "frict ratio = 1.250000, vbar = 0.7200     ", "frict ratio = 1.250000, vbar = 0.7200        "},
-        {"invariant D", [] { bModelInvariantD = 1, fInvariantD = 6.5f; }, "D = 6.500000        ",
+        {"invariant D", [] { bModelInvariantD = 1, Writable(fInvariantD) = 6.5f; }, "D = 6.500000        ",
          "D = 6.500000        "},
         {"c(M) with invariant D: the f/f0 field holds D",
-         [] { bModelCofMInvariantD = 1, fFrictionalRatio = 3.5f; }, "D = 3.500000        ",
+         [] { bModelCofMInvariantD = 1, Writable(fFrictionalRatio) = 3.5f; }, "D = 3.500000        ",
          "D = 3.500000        "},
         {"c(s, f/f0)",
          [] {
              bModelCofSff0 = 1;
-             fGridMin = 1, fGridMax = 12.5f;
+             Writable(fGridMin) = 1, Writable(fGridMax) = 12.5f;
              nDistributionPoints = 100;
-             fFf0Min = 1, fFf0Max = 2.5f, fFf0Count = 7;
+             Writable(fFf0Min) = 1, Writable(fFf0Max) = 2.5f, Writable(fFf0Count) = 7;
          },
          "s min = 1.000000, s max = 12.500000, #s-values = 100        ",
          "ff0 min = 1.000000, ff0 max = 2.500000, nff0 = 7.000000        "},
-        {"scaling law", [] { bModelScalingLaw = 1, fPowerLawKs = 0.0125f, fPowerLawKb = 0.55f; },
+        {"scaling law", [] { bModelScalingLaw = 1, Writable(fPowerLawKs) = 0.0125f, Writable(fPowerLawKb) = 0.55f; },
          "Ks = 1.250e-02 1/S, bs = 0.550          ", "Ks = 1.250e-02 1/S, bs = 0.550          "},
         {"bimodal f/f0",
          [] {
-             bModelBimodalFf0 = 1, fFrictionalRatio = 1.2f, fBimodalSMin = 3, fBimodalSMax = 5,
-             fBimodalFf0 = 2;
+             bModelBimodalFf0 = 1, Writable(fFrictionalRatio) = 1.2f, Writable(fBimodalSMin) = 3, Writable(fBimodalSMax) = 5,
+             Writable(fBimodalFf0) = 2;
          },
          "frict ratio = 1.200000, except when s is within [3.00,5.00]: ff0 = 2.000000",
          "frict ratio = 1.200000, except when s is within [3.00,5.00]: ff0 = 2.000000"},
         {"bimodal f/f0 with its discrete species",
          [] {
-             bModelBimodalFf0Discrete = 1, fFrictionalRatio = 1.2f, fBimodalSMin = 3, fBimodalSMax = 5;
-             fBimodalFf0 = 2, fDiscreteComponentS = 0.5f, fDiscreteComponentM = 350;
+             bModelBimodalFf0Discrete = 1, Writable(fFrictionalRatio) = 1.2f, Writable(fBimodalSMin) = 3, Writable(fBimodalSMax) = 5;
+             Writable(fBimodalFf0) = 2, Writable(fDiscreteComponentS) = 0.5f, Writable(fDiscreteComponentM) = 350;
          },
          "frict ratio = 1.200000, except when s is within [3.00,5.00]: ff0 = 2.000000 - [s1 = 0.500, M1 = "
          "350.000]",
          "frict ratio = 1.200000, except when s is within [3.00,5.00]: ff0 = 2.000000"},
         {"nonideal c(s) with its discrete species",
          [] {
-             bModelNonidealCofS = 1, fFrictionalRatio = 1.2f, fLog10Ks = -2, fLog10Kd = -1.5f;
-             fDiscreteComponentS = 2.5f, fDiscreteComponentM = 25000;
+             bModelNonidealCofS = 1, Writable(fFrictionalRatio) = 1.2f, Writable(fLog10Ks) = -2, Writable(fLog10Kd) = -1.5f;
+             Writable(fDiscreteComponentS) = 2.5f, Writable(fDiscreteComponentM) = 25000;
          },
          "frict ratio = 1.200000, log10ks = -2.000000, log10kd = -1.500000         - [s1 = 2.500, M1 = "
          "25000.000]",
          "frict ratio = 1.200000, log10ks = -2.000000, log10kd = -1.500000        "},
         {"worm-like chain",
          [] {
-             bModelWormlikeChain = 1, fWormChainPersistenceLength = 36, fWormChainCrossSection = 23;
-             fWormChainMonomerMass = 9000, fWormChainHydration = 0.4f, fVbar = 0.73f;
+             bModelWormlikeChain = 1, Writable(fWormChainPersistenceLength) = 36, Writable(fWormChainCrossSection) = 23;
+             Writable(fWormChainMonomerMass) = 9000, Writable(fWormChainHydration) = 0.4f, Writable(fVbar) = 0.73f;
          },
          "persistence length = 36.00 nm, dehydr. cross-section = 23.00 nm^2, Monomer Mw = 9000 Da, hydration "
          "= "
@@ -140,15 +141,15 @@ TEST_F(DistributionInfoLinesTest, ContinuousLineOfEachModel) {
          "0.40, vbar = 0.7300     "},
         {"c(s) with a discrete species of given M",
          [] {
-             bModelCofSDiscrete2 = 1, fFrictionalRatio = 1.2f, fDiscreteComponentS = 0.4f,
-             fDiscreteComponentM = 500;
+             bModelCofSDiscrete2 = 1, Writable(fFrictionalRatio) = 1.2f, Writable(fDiscreteComponentS) = 0.4f,
+             Writable(fDiscreteComponentM) = 500;
          },
          "frict ratio = 1.200000         - [s1 = 0.400, M1 = 500.000]", "frict ratio = 1.200000        "},
         {"hybrid c(s)/ls-g*(s) without its discrete species",
-         [] { bModelHybridCsLsg = 1, fFrictionalRatio = 1.2f; }, "frict ratio = 1.200000        ",
+         [] { bModelHybridCsLsg = 1, Writable(fFrictionalRatio) = 1.2f; }, "frict ratio = 1.200000        ",
          "frict ratio = 1.200000        "},
         {"c(s) with an M(s) table",
-         [] { bModelCofSWithMsTable = 1, fFrictionalRatio = 1.2f, szMofsPath = "mofs.dat"; },
+         [] { bModelCofSWithMsTable = 1, Writable(fFrictionalRatio) = 1.2f, szMofsPath = "mofs.dat"; },
          "frict ratio = 1.200000        ", "M(s) as in mofs.dat"},
         {"ls-g*(s)", [] { bModelLsgStar = 1; }, "", ""},
         {"van Holde-Weischet", [] { bVanHoldeWeischet = 1; }, "", ""},
@@ -165,9 +166,9 @@ TEST_F(DistributionInfoLinesTest, ContinuousLineOfEachModel) {
 // c(s) with a discrete species of given D shows the M of that s and D at the temperature of the run.
 TEST_F(DistributionInfoLinesTest, DiscreteSpeciesOfGivenDShowsItsMolarMass) {
     bModelCofSDiscrete = 1;
-    fFrictionalRatio = 1.2f;
-    fDiscreteComponentS = 3.0f;
-    fDiscreteComponentD = 6.0f; // 1e-7 cm^2/s
+    Writable(fFrictionalRatio) = 1.2f;
+    Writable(fDiscreteComponentS) = 3.0f;
+    Writable(fDiscreteComponentD) = 6.0f; // 1e-7 cm^2/s
     const std::string line = FitInfoContinuousLine90();
     char suffix[80];
     std::snprintf(suffix, sizeof suffix, " - [s1 = 3.000, M1 = %.3f]", double(MFromSD(3.0f, 6e-7f, 20.0f)));

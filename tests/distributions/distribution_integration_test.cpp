@@ -12,6 +12,7 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/services/paths.h"
 #include "platform/script_gtest.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ class DistributionIntegrationTest : public TScriptedTest {
         pDistribution[0] = grid;
         pDistribution[1] = c;
         bModelCofS = 1;
-        fVbar = fVbar20 = 0.73f;
-        fBufferDensity = 0.99823f;
-        fVbarRho = 0.73f * 0.99823f;
-        fBufferViscosity = 1;
+        Writable(fVbar) = fVbar20 = 0.73f;
+        Writable(fBufferDensity) = 0.99823f;
+        Writable(fVbarRho) = 0.73f * 0.99823f;
+        Writable(fBufferViscosity) = 1;
         fTemperatureK = 293.15f;
         folder = std::filesystem::temp_directory_path() / ("tolvex_integration_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);

@@ -26,6 +26,7 @@
 #include "numerics/nrutil.h"
 #include "tests/distributions/kernel_fixture.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ double FindBoundary(const std::vector<float>& r, const std::vector<float>& y) {
 }
 
 TEST_F(KernelTest, StepFunctionBoundaryClosedForms) {
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     const int n = 12001; // radii 6.0 .. 7.2 every 1e-4 cm
     std::vector<float> r(n + 2), y(n + 2);
     for (int j = 1; j <= n; ++j)
@@ -85,7 +86,7 @@ TEST_F(KernelTest, StepFunctionBoundaryClosedForms) {
         EXPECT_EQ(y[size_t(j)], 0.7f) << j;
 
     bModelZoneCentrifugation = 1; // a zone: plateau between the front and the rear edge
-    fLamellaWidth = 0.05f;
+    Writable(fLamellaWidth) = 0.05f;
     dStepRate = kOmega * kOmega * 4e-13;
     StepFunctionBoundary(1.0f, 3000, r.data(), y.data(), n);
     const double front = 6.0 * std::exp(dStepRate * 3000), rear = 6.05 * std::exp(dStepRate * 3000);

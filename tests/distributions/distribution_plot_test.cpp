@@ -25,6 +25,7 @@
 #include "platform/script_gtest.h"
 #include "plot/winplot.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -44,12 +45,12 @@ class PlotTest : public TScriptedTest {
         bShowBothRegularizations = false;
         bContinuousModel = 0;
         bMsTableAxis = 0;
-        fVbar = 0.73f;
-        fVbarRho = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fVbarRho) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
         fTemperatureK = 293.15f;
-        fFrictionalRatio = 1.2f;
+        Writable(fFrictionalRatio) = 1.2f;
         DistributionGridServices.pfnResetDistributionData = &ResetDistributionData;
         DistributionGridServices.pfnBuildDistributionPlot = &BuildDistributionPlot;
         folder = std::filesystem::current_path() /
@@ -75,9 +76,9 @@ class PlotTest : public TScriptedTest {
     }
     // A grid of n points from lo to hi for the current model (the plot is built by the set-up).
     void Grid(int n, float lo, float hi) {
-        fGridMin = lo;
-        fGridMax = hi;
-        fGridResolution = float(n);
+        Writable(fGridMin) = lo;
+        Writable(fGridMax) = hi;
+        Writable(fGridResolution) = float(n);
         ASSERT_TRUE(SetupDistributionGrid());
     }
 };
@@ -92,7 +93,7 @@ TEST_F(PlotTest, AxisTitlesFollowTheModel) {
     const Case cases[] = {
         {"c(s)", {&bModelCofS}, "sed coefficient [S]", "c(s)"},
         {"c(M)", {}, "molar mass [Da]", "c(M)"},
-        {"f(M)", {&bModelFofM, reinterpret_cast<char*>(&bNoDiffusionalDeconvolution)}, "molar mass [Da]", "f(M)"},
+        {"f(M)", {&bModelFofM, reinterpret_cast<char*>(&Writable(bNoDiffusionalDeconvolution))}, "molar mass [Da]", "f(M)"},
         {"ls-g*(s)", {&bModelLsgStar}, "sed coefficient [S]", "ls-g*(s)"},
         {"hybrid", {&bModelHybridCsLsg}, "sed coefficient [S]", "c(s)/ls-g*(s)"},
         {"c(s) variant", {&bModelCofSDiscrete2}, "sed coefficient [S]", "c(s)"},
@@ -104,9 +105,9 @@ TEST_F(PlotTest, AxisTitlesFollowTheModel) {
             *f = 1;
         const bool bS = !c.flags.empty() && c.flags[0] != &bModelFofM;
         if (bModelCofSff0) {
-            fFf0Count = 3;
-            nFf0Values = 3;
-            nSizeShapePoints = 15;
+            Writable(fFf0Count) = 3;
+            Writable(nFf0Values) = 3;
+            Writable(nSizeShapePoints) = 15;
         }
         Grid(5, bS ? 1.0f : 10000.0f, bS ? 10.0f : 100000.0f);
         ASSERT_NE(pDistributionPlot, nullptr);
@@ -156,11 +157,11 @@ TEST_F(PlotTest, ThreePanelsWhilePlotExistsTwoAfterReset) {
 TEST_F(PlotTest, SizeShapeMapTilesThePanel) {
     ScanSetFixture set({600, 1200}, 50);
     bModelCofSff0 = 1;
-    fFf0Count = 10;
-    nFf0Values = 10;
-    nSizeShapePoints = 1000;
-    fFf0Min = 1.0f;
-    fFf0Max = 2.0f;
+    Writable(fFf0Count) = 10;
+    Writable(nFf0Values) = 10;
+    Writable(nSizeShapePoints) = 1000;
+    Writable(fFf0Min) = 1.0f;
+    Writable(fFf0Max) = 2.0f;
     Grid(100, 1, 10);
     ASSERT_NE(pDistributionPlot, nullptr);
     EXPECT_EQ(bSizeShapePlot, 1);

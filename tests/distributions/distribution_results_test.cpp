@@ -19,6 +19,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/services/preference_values.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ void FitKnownAmplitudes(int scans, int points) {
         bFitTINoise = c.ti;
         bFitRINoise = c.ri;
         bFitBaseline = c.baseline;
-        fBaseline = fDistributionBaseline = c.ti || c.ri ? 0.0f : 0.05f;
+        Writable(fBaseline) = fDistributionBaseline = c.ti || c.ri ? 0.0f : 0.05f;
         for (int s = 1; s <= scans; ++s)
             for (int k = 1; k <= points; ++k) {
                 double y = fBaseline;
@@ -219,7 +220,7 @@ void FitKnownAmplitudes(int scans, int points) {
         }
     }
     bFitTINoise = bFitRINoise = bFitBaseline = 0;
-    fBaseline = fDistributionBaseline = 0;
+    Writable(fBaseline) = fDistributionBaseline = 0;
     free_vector(pfTINoise, 1, points);
     free_vector(pfRINoise, 1, scans);
     pfTINoise = pfRINoise = nullptr;

@@ -45,6 +45,7 @@
 #include "platform/script_gtest.h"
 #include "plot/winplot.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -87,24 +88,24 @@ class RunTest : public TScriptedTest {
         fScanVelocity = 0;
         bFixedDistribution = 0;
         InhomogeneousSolvent.bInhomogeneousSolvent = 0;
-        fStartTime = 0;
+        Writable(fStartTime) = 0;
         bQuietContiRun = bFinalContiEvaluation = bMonteCarloRunning = 0;
         bShowBothRegularizations = false;
         bMaxEntRegularization = false;
         bTikhonovRegularization = true;
         bFitTINoise = bFitRINoise = bFitBaseline = 0;
-        bLogGrid = 0;
-        bSGridFromFile = 0;
+        Writable(bLogGrid) = 0;
+        Writable(bSGridFromFile) = 0;
         bQuietBatch = 1;
         bFitRunning = 0;
         bFitAbort = 0;
         bAbort = false;
         fTemperatureK = 293.15f;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-        fVbarRho = 0.73f;
-        fFrictionalRatio = 1.2f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
+        Writable(fFrictionalRatio) = 1.2f;
         nLammThreads = 2;
         bRampRotorSpeed = 0;
         bTimesFromW2t = 1;
@@ -169,18 +170,18 @@ class RunTest : public TScriptedTest {
     }
     // The grid settings as the parameter store holds them (the run copies the vector back).
     void Settings(float lo, float hi, float points, float confidence) {
-        pfFitVector[1] = lo;
-        pfFitVector[5] = hi;
-        pfFitVector[9] = points;
-        pfFitVector[2] = confidence;
-        pfFitVector[3] = 0.73f;
-        pfFitVector[7] = 1.0f;
-        pfFitVector[11] = 1.2f;
-        pfFitVector[12] = 0.01002f;
-        pfFitVector[4] = fHydration;
-        pfFitVector[13] = fMeniscus = 6.0f;
-        pfFitVector[14] = fBottom = 7.2f;
-        pfFitVector[15] = fBaseline = 0;
+        Writable(pfFitVector)[1] = lo;
+        Writable(pfFitVector)[5] = hi;
+        Writable(pfFitVector)[9] = points;
+        Writable(pfFitVector)[2] = confidence;
+        Writable(pfFitVector)[3] = 0.73f;
+        Writable(pfFitVector)[7] = 1.0f;
+        Writable(pfFitVector)[11] = 1.2f;
+        Writable(pfFitVector)[12] = 0.01002f;
+        Writable(pfFitVector)[4] = fHydration;
+        Writable(pfFitVector)[13] = Writable(fMeniscus) = 6.0f;
+        Writable(pfFitVector)[14] = Writable(fBottom) = 7.2f;
+        Writable(pfFitVector)[15] = Writable(fBaseline) = 0;
     }
     // Signal of the two species (2 S and 6 S at f/f0 1.2, 0.5 each) with Gaussian noise of rms 0.005 and the
     // systematic noise when asked, written into the scans.
@@ -418,9 +419,9 @@ TEST_F(RunTest, ModelTableGivesSDAndMOfEveryGridPoint) {
     EXPECT_NEAR(s, 6.4432, 1e-4);
     // Row 13, bimodal f/f0: the second f/f0 inside its s range only.
     bModelBimodalFf0 = 1;
-    fBimodalFf0 = 2.0f;
-    fBimodalSMin = 3;
-    fBimodalSMax = 5;
+    Writable(fBimodalFf0) = 2.0f;
+    Writable(fBimodalSMin) = 3;
+    Writable(fBimodalSMax) = 5;
     for (float sx : {4.0f, 6.0f}) {
         pDistribution[0][2] = sx;
         ASSERT_TRUE(PrepareGridPoint(2, 20, s, D, M));
@@ -430,9 +431,9 @@ TEST_F(RunTest, ModelTableGivesSDAndMOfEveryGridPoint) {
     }
     bModelBimodalFf0 = 0;
     // Rows 22 to 24: point 1 of the models with a discrete component.
-    fDiscreteComponentS = 0.34f;
-    fDiscreteComponentD = 7.0f;
-    fDiscreteComponentM = 350;
+    Writable(fDiscreteComponentS) = 0.34f;
+    Writable(fDiscreteComponentD) = 7.0f;
+    Writable(fDiscreteComponentM) = 350;
     bModelCofSDiscrete = 1;
     ASSERT_TRUE(PrepareGridPoint(1, 20, s, D, M));
     EXPECT_EQ(pDistribution[0][1], 0.34f);
@@ -462,7 +463,7 @@ TEST_F(RunTest, ModelTableGivesSDAndMOfEveryGridPoint) {
 TEST_F(RunTest, SizeAndShapePointsStoreDAndRadiusAndRefuseDZero) {
     bModelCofS = 0;
     bModelCofSff0 = 1;
-    nSizeShapePoints = 3;
+    Writable(nSizeShapePoints) = 3;
     std::vector<float> S = {0, 2, 4, 1e-35f}, // the last overflows 1/D: D = 0
                         Mv = {0, 20000, 60000, 60000}, Ff0 = {0, 1.2f, 1.2f, 1.2f};
     std::vector<float> Dv(4), Rh(4);
@@ -480,7 +481,7 @@ TEST_F(RunTest, SizeAndShapePointsStoreDAndRadiusAndRefuseDZero) {
     TScript::AnswerBox("", "error: D = 0 encountered species #3", kIdOk);
     EXPECT_FALSE(PrepareGridPoint(3, 20, s, D, M));
     pfSizeShapeS = pfSizeShapeM = pfSizeShapeFf0 = pfSizeShapeD = pfSizeShapeRh = nullptr;
-    nSizeShapePoints = 0;
+    Writable(nSizeShapePoints) = 0;
 }
 
 TEST_F(RunTest, FixedBufferConcentrationNeedsTIAndRINoise) {
@@ -647,9 +648,9 @@ TEST_F(RunTest, SecondTwoDimensionalRunReusesKernelsUntilTheGridChanges) {
     bModelCofS = 0;
     bModelCofSff0 = 1;
     Settings(1, 10, 5, 0.68f);
-    pfFitVector[10] = 1.0f; // f/f0 from 1 to 2 in 3 levels
-    pfFitVector[6] = 2.0f;
-    pfFitVector[8] = 3.0f;
+    Writable(pfFitVector)[10] = 1.0f; // f/f0 from 1 to 2 in 3 levels
+    Writable(pfFitVector)[6] = 2.0f;
+    Writable(pfFitVector)[8] = 3.0f;
     RunContiSed(nullptr);
     ASSERT_EQ(nSizeShapePoints, 15);
     ASSERT_NE(pppfKernel, nullptr) << "two-dimensional kernels stay";
@@ -660,7 +661,7 @@ TEST_F(RunTest, SecondTwoDimensionalRunReusesKernelsUntilTheGridChanges) {
     RunContiSed(nullptr);
     EXPECT_EQ(pppfKernel, kernels);
     EXPECT_EQ(pppfKernel[7][2][60], 12345.0f);
-    pfFitVector[8] = 4.0f; // another f/f0 count: new kernels
+    Writable(pfFitVector)[8] = 4.0f; // another f/f0 count: new kernels
     RunContiSed(nullptr);
     ASSERT_EQ(nSizeShapePoints, 20);
     EXPECT_NE(pppfKernel[7][2][60], 12345.0f);

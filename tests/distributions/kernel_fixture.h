@@ -15,6 +15,7 @@
 #include "lamm/lamm_settings.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/hydro/solvent.h"
+#include "tests/support/store_access.h"
 
 class KernelTest : public ::testing::Test {
   protected:
@@ -29,11 +30,11 @@ class KernelTest : public ::testing::Test {
         fScanVelocity = 0;
         bFixedDistribution = 0;
         InhomogeneousSolvent.bInhomogeneousSolvent = 0;
-        fStartTime = 0;
+        Writable(fStartTime) = 0;
         fTemperatureK = 293.15f;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
     }
     void TearDown() override {
         ResetLammSolverSettings();

@@ -14,6 +14,7 @@
 #include "fitting/parameter_store.h"
 #include "linear_fixture.h"
 #include "numerics/interpolation.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -28,16 +29,16 @@ class LinearAmplitudesTest : public ::testing::Test {
         for (int k = 1; k <= 4; ++k) {
             pnSpeciesIncluded[k] = 0;
             afSpeciesAmplitude[k] = 0;
-            pfConcentration[k] = 0;
+            Writable(pfConcentration)[k] = 0;
         }
-        fBaseline = 0;
+        Writable(fBaseline) = 0;
     }
     void TearDown() override {
         pnSpeciesIncluded[1] = 1;
         for (int k = 2; k <= 4; ++k)
             pnSpeciesIncluded[k] = 0;
         bSolveAmplitudes = 0;
-        fBaseline = 0;
+        Writable(fBaseline) = 0;
     }
 };
 
@@ -92,7 +93,7 @@ TEST_F(LinearAmplitudesTest, AmplitudeVariantsMatchLeastSquaresWithTheNoiseAsUnk
         TwoBoundaries set;
         set.Fill(c.pfnNoise);
         afSpeciesAmplitude[1] = afSpeciesAmplitude[2] = 1;
-        fBaseline = c.fFixedBaseline;
+        Writable(fBaseline) = c.fFixedBaseline;
         std::vector<float> before;
         for (int s = 1; s <= 4; ++s)
             before.insert(before.end(), ppfGridSignal[s] + 1, ppfGridSignal[s] + 11);
@@ -147,7 +148,7 @@ TEST_F(LinearAmplitudesTest, FixedAmplitudeVariantsReproduceTheAddedNoise) {
         std::vector<float> before;
         for (int s = 1; s <= 4; ++s)
             before.insert(before.end(), ppfGridSignal[s] + 1, ppfGridSignal[s] + 11);
-        fBaseline = 0;
+        Writable(fBaseline) = 0;
         if (c.pfnSolve == SolveTI) {
             // SolveTI reads the mean profile as last computed
             for (int j = 1; j <= 10; ++j) {
@@ -387,11 +388,11 @@ TEST_F(LinearAmplitudesTest, SolvesAgreeWithTheExplicitlyCentredRoute) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         ThreeBoundaries set;
-        fBaseline = 0.02f;
+        Writable(fBaseline) = 0.02f;
         std::vector<float> pfDataBefore;
         for (int s = 1; s <= set.kScans; ++s)
             pfDataBefore.insert(pfDataBefore.end(), ppfSignal[s] + 1, ppfSignal[s] + set.kPoints + 1);
-        if (!c.bSolved) fBaseline = 0;
+        if (!c.bSolved) Writable(fBaseline) = 0;
         const Reference ref = SolvePlainly(c.noise, {1, 2, 3}, fBaseline, 11, 110, c.bSolved, c.bScanPoints);
         c.pfnSolve();
         for (int k = 1; k <= 3; ++k) {
@@ -425,7 +426,7 @@ TEST_F(LinearAmplitudesTest, EdgeCasesOfTheAmplitudes) {
                 ppfSignal[s][j] = float(2 * set.Boundary(1, s, j) + 0.1);
             }
         ComputeMeanScanProfile();
-        fBaseline = 0.1f;
+        Writable(fBaseline) = 0.1f;
         SolveAmplitudes();
         EXPECT_NEAR(afSpeciesAmplitude[1], 2.0, 1e-5);
         EXPECT_NEAR(pfConcentration[1], 2.0, 1e-5);
@@ -443,7 +444,7 @@ TEST_F(LinearAmplitudesTest, EdgeCasesOfTheAmplitudes) {
             pppfSpeciesSignal[3][s][1] = 5;
             pppfSpeciesSignal[3][s][10] = 5;
         }
-        fBaseline = 0.05f;
+        Writable(fBaseline) = 0.05f;
         SolveAmplitudes();
         EXPECT_EQ(afSpeciesAmplitude[3], 0.0f);
         EXPECT_NEAR(afSpeciesAmplitude[1], 2.000632, 2e-6);
@@ -481,10 +482,10 @@ TEST_F(LinearAmplitudesTest, EdgeCasesOfTheAmplitudes) {
     // amplitudes 1.0, 0.5, 0.5 are stored as the total 2.0 and the fractions 0.25, 0.25
     pnSpeciesIncluded[1] = pnSpeciesIncluded[2] = pnSpeciesIncluded[4] = 1;
     pnSpeciesIncluded[3] = 0;
-    pfConcentration[1] = 1.0f;
-    pfConcentration[2] = 0.5f;
-    pfConcentration[3] = 7.0f; // not included: untouched
-    pfConcentration[4] = 0.5f;
+    Writable(pfConcentration)[1] = 1.0f;
+    Writable(pfConcentration)[2] = 0.5f;
+    Writable(pfConcentration)[3] = 7.0f; // not included: untouched
+    Writable(pfConcentration)[4] = 0.5f;
     NormalizeSolvedConcentrations();
     EXPECT_FLOAT_EQ(pfConcentration[1], 2.0f);
     EXPECT_FLOAT_EQ(pfConcentration[2], 0.25f);
@@ -504,7 +505,7 @@ TEST_F(LinearAmplitudesTest, MeanResidualCountsTheInitialDistributionScan) {
     iFirstSimulatedScan = 2;
     EXPECT_NEAR(MeanResidual(), 0.2 * 3 / 4, 1e-6);
     // the baseline goes to the simulated scans only
-    fBaseline = 0.5f;
+    Writable(fBaseline) = 0.5f;
     AddBaselineToFit();
     EXPECT_EQ(ppfFit[1][5], 1.0f);
     EXPECT_EQ(ppfFit[2][5], 1.3f);

@@ -12,6 +12,7 @@
 #include "numerics/services/paths.h"
 #include "numerics/services/services.h"
 #include "platform/script_gtest.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -23,19 +24,19 @@ class MofSTableTest : public TScriptedTest {
         path = (std::filesystem::current_path() / "mofs_table_test_mofs.dat").string();
         savedPath = szMofsPath;
         szMofsPath = path;
-        fVbar = 0.73f;
-        fBufferDensity = 0.99823f;
-        fVbarRho = fVbar * fBufferDensity;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 0.99823f;
+        Writable(fVbarRho) = fVbar * fBufferDensity;
+        Writable(fBufferViscosity) = 1.0f;
     }
     void TearDown() override {
         FreeMofSTable();
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         szMofsPath = savedPath;
-        fBufferViscosity = 1.0f;
-        fBufferDensity = 1.0f;
-        fVbarRho = fVbar;
+        Writable(fBufferViscosity) = 1.0f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fVbarRho) = fVbar;
         TScriptedTest::TearDown();
     }
     void Write(const char* text) {
@@ -59,12 +60,12 @@ TEST_F(MofSTableTest, InterpolatesAndExtrapolatesTheTableInS20w) {
     for (const Case& c : {Case{1.0, 10000}, Case{5.0, 85000}, Case{6.0, 110000}, Case{7.0, 135000}, Case{3.0, 40000}})
         EXPECT_NEAR(MofSFromTable(c.s, 20), c.M, 1e-6 * c.M) << c.s;
     // A buffer 1.2 times as viscous: 5.0 S is 6.0 S in water.
-    fBufferViscosity = 1.2f;
+    Writable(fBufferViscosity) = 1.2f;
     EXPECT_NEAR(MofSFromTable(5.0, 20), 110000, 1.0);
-    fBufferViscosity = 1.0f;
+    Writable(fBufferViscosity) = 1.0f;
     // A denser buffer lowers s: s20,w = s (1 - vbar rho_w20) / (1 - vbar rho).
-    fBufferDensity = 1.05f;
-    fVbarRho = fVbar * fBufferDensity;
+    Writable(fBufferDensity) = 1.05f;
+    Writable(fVbarRho) = fVbar * fBufferDensity;
     const double s20 = 5.0 * (1 - 0.73 * double(fWaterDensity20)) / (1 - double(fVbarRho));
     EXPECT_NEAR(MofSFromTable(5.0, 20), (60 + (s20 - 4) * 25) * 1000, 1.0);
     FreeMofSTable();
@@ -73,8 +74,8 @@ TEST_F(MofSTableTest, InterpolatesAndExtrapolatesTheTableInS20w) {
 }
 
 TEST_F(MofSTableTest, ASegmentOfEqualSGivesOne) {
-    fBufferDensity = 0.99823f;
-    fVbarRho = fVbar * fBufferDensity;
+    Writable(fBufferDensity) = 0.99823f;
+    Writable(fVbarRho) = fVbar * fBufferDensity;
     Write("2.0 20\n4.0 60\n4.0 70\n");
     ASSERT_TRUE(LoadMofSTable());
     EXPECT_EQ(MofSFromTable(5.0, 20), 1.0) << "the extrapolation through two rows of equal s";

@@ -39,6 +39,7 @@
 #include "platform/script_gtest.h"
 #include "plot/winplot.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class MonteCarloRunTest : public TScriptedTest {
         fScanVelocity = 0;
         bFixedDistribution = 0;
         InhomogeneousSolvent.bInhomogeneousSolvent = 0;
-        fStartTime = 0;
+        Writable(fStartTime) = 0;
         bQuietContiRun = bFinalContiEvaluation = bMonteCarloRunning = 0;
         bShowBothRegularizations = false;
         bMaxEntRegularization = true;
@@ -82,14 +83,14 @@ class MonteCarloRunTest : public TScriptedTest {
         bMultiThreading = true;
         nNormalEquationThreads = 2;
         bFitTINoise = bFitRINoise = bFitBaseline = 0;
-        bLogGrid = bSGridFromFile = 0;
+        Writable(bLogGrid) = Writable(bSGridFromFile) = 0;
         bQuietBatch = 0;
         bFitRunning = bFitAbort = 0;
         bAbort = false;
         fTemperatureK = 293.15f;
-        fVbar = fVbarRho = 0.73f;
-        fBufferDensity = fBufferViscosity = 1.0f;
-        fFrictionalRatio = 1.2f;
+        Writable(fVbar) = Writable(fVbarRho) = 0.73f;
+        Writable(fBufferDensity) = Writable(fBufferViscosity) = 1.0f;
+        Writable(fFrictionalRatio) = 1.2f;
         nLammThreads = 2;
         bRampRotorSpeed = 0;
         bTimesFromW2t = 1;
@@ -165,22 +166,22 @@ class MonteCarloRunTest : public TScriptedTest {
             pfTINoise[k] = 0;
         for (int j = 1; j <= scans; ++j)
             pfRINoise[j] = 0;
-        pfFitVector[1] = 0.5f;
-        pfFitVector[5] = 12.0f;
-        pfFitVector[9] = 40;
-        pfFitVector[2] = 0.68f;
-        pfFitVector[3] = 0.73f;
-        pfFitVector[7] = 1.0f;
-        pfFitVector[11] = 1.2f;
-        pfFitVector[12] = 0.01002f;
-        pfFitVector[4] = fHydration;
-        pfFitVector[13] = fMeniscus = 6.0f;
-        pfFitVector[14] = fBottom = 7.2f;
-        pfFitVector[15] = fBaseline = 0;
-        fRegularizationLevel = 0.68f;
-        fGridMin = 0.5f;
-        fGridMax = 12.0f;
-        fGridResolution = 40;
+        Writable(pfFitVector)[1] = 0.5f;
+        Writable(pfFitVector)[5] = 12.0f;
+        Writable(pfFitVector)[9] = 40;
+        Writable(pfFitVector)[2] = 0.68f;
+        Writable(pfFitVector)[3] = 0.73f;
+        Writable(pfFitVector)[7] = 1.0f;
+        Writable(pfFitVector)[11] = 1.2f;
+        Writable(pfFitVector)[12] = 0.01002f;
+        Writable(pfFitVector)[4] = fHydration;
+        Writable(pfFitVector)[13] = Writable(fMeniscus) = 6.0f;
+        Writable(pfFitVector)[14] = Writable(fBottom) = 7.2f;
+        Writable(pfFitVector)[15] = Writable(fBaseline) = 0;
+        Writable(fRegularizationLevel) = 0.68f;
+        Writable(fGridMin) = 0.5f;
+        Writable(fGridMax) = 12.0f;
+        Writable(fGridResolution) = 40;
         const double s[] = {0, 2.0, 6.0};
         const double D[] = {0, DFromM(float(CalculateM(2.0f)), 20), DFromM(float(CalculateM(6.0f)), 20)};
         const double vbar[] = {0, 0.73, 0.73};

@@ -27,6 +27,7 @@
 #include "platform/script_gtest.h"
 #include "platform/window.h"
 #include "tests/distributions/distribution_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -607,7 +608,7 @@ TEST_F(NormalEquationsTest, SizeShapeModelsCountTheTwoDimensionalPoints) {
     std::unique_ptr<DistributionProblem> p(NoiseFixture());
     nDistributionPoints = 1; // the 1-D count is not the number of unknowns under c(s,f/f0)
     bSizeShapeGrid = 1;
-    nSizeShapePoints = 3;
+    Writable(nSizeShapePoints) = 3;
     NormalEquationsTIRI();
     AddRegularizationMatrix(0);
     EXPECT_TRUE(NNLS());
@@ -615,7 +616,7 @@ TEST_F(NormalEquationsTest, SizeShapeModelsCountTheTwoDimensionalPoints) {
         EXPECT_EQ(pdSolution[i], x[i - 1]);
     EXPECT_EQ(ChiSquareFromNormalEquations(), chi2);
     bSizeShapeGrid = 0;
-    nSizeShapePoints = 0;
+    Writable(nSizeShapePoints) = 0;
 }
 
 TEST_F(NormalEquationsTest, RequestFarBeyondMemoryFailsWithoutCrashing) {

@@ -12,6 +12,7 @@
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "numerics/hydro/solvent.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -27,19 +28,19 @@ class PeakInfoTest : public ::testing::Test {
         nDistributionPoints = 20;
         pDistribution[0] = grid;
         pDistribution[1] = c;
-        fVbar = fVbar20 = 0.73f;
-        fBufferDensity = 0.99823f;
-        fVbarRho = 0.73f * 0.99823f;
-        fBufferViscosity = 1;
+        Writable(fVbar) = fVbar20 = 0.73f;
+        Writable(fBufferDensity) = 0.99823f;
+        Writable(fVbarRho) = 0.73f * 0.99823f;
+        Writable(fBufferViscosity) = 1;
         fTemperatureK = 293.15f;
-        fFrictionalRatio = 1;
+        Writable(fFrictionalRatio) = 1;
     }
     void TearDown() override {
         pDistribution[0] = pDistribution[1] = nullptr;
         nDistributionPoints = 0;
         bModelNonidealCofS = bModelCofS = bModelCofSWithMsTable = bModelConformationalChange = 0;
         DistributionDisplay.pfnMofSFromTable = nullptr;
-        fFrictionalRatio = 1.2f;
+        Writable(fFrictionalRatio) = 1.2f;
     }
 };
 
@@ -97,7 +98,7 @@ TEST_F(PeakInfoTest, LabelsByTheSizeOfTheMolarMass) {
     bModelCofSWithMsTable = 0;
     // conformational change: the fixed mass inside its interval, the c(s) relation outside
     bModelConformationalChange = 1;
-    fConformationalMw = 55555, fConformationalSMin = 2, fConformationalSMax = 4;
+    Writable(fConformationalMw) = 55555, Writable(fConformationalSMin) = 2, Writable(fConformationalSMax) = 4;
     EXPECT_EQ(PeakLabelText(3), "Mf~55.6 kDa");
     EXPECT_NE(PeakLabelText(7.7688f), "Mf~55.6 kDa");
     bModelConformationalChange = 0;

@@ -17,6 +17,7 @@
 #include "platform/script_gtest.h"
 #include "platform/window.h"
 #include "tests/distributions/distribution_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ TEST_F(RegularizationTest, TwoDimensionalPenaltySmoothsAlongSAndAlongFf0) {
         nDistributionPoints = nS;
         bSizeShapeGrid = 1;
         bSizeShapeDiscrete = discrete;
-        nSizeShapePoints = n;
-        fFf0Count = float(levels);
+        Writable(nSizeShapePoints) = n;
+        Writable(fFf0Count) = float(levels);
         fFf0RegularizationWeight = float(w);
         AddRegularizationMatrix(alpha);
         for (int a = 1; a <= levels; ++a)
@@ -161,7 +162,7 @@ TEST_F(RegularizationTest, TwoDimensionalPenaltySmoothsAlongSAndAlongFf0) {
         FreeNormalEquations(n);
     }
     fFf0RegularizationWeight = 10.0f;
-    nSizeShapePoints = 0;
+    Writable(nSizeShapePoints) = 0;
 }
 
 namespace {

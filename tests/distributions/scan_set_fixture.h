@@ -9,6 +9,7 @@
 #include "data/cell_limits.h"
 #include "data/scan_set.h"
 #include "numerics/nrutil.h"
+#include "tests/support/store_access.h"
 
 struct ScanSetFixture {
     int scans, points;
@@ -17,8 +18,8 @@ struct ScanSetFixture {
                    float rpm = 50000, float temperature = 20, double rFirst = -1, double rLast = -1)
         : scans(int(times.size())), points(nPoints) {
         nScans = scans;
-        fMeniscus = float(m);
-        fBottom = float(b);
+        Writable(fMeniscus) = float(m);
+        Writable(fBottom) = float(b);
         if (rFirst < 0) rFirst = m;
         if (rLast < 0) rLast = b;
         pScanHeaders = new ScanHeader[std::size_t(scans) + 1]();

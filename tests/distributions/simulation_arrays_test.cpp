@@ -22,6 +22,7 @@
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ class SimulationArraysTest : public ::testing::Test {
         ResetLammSolverSettings();
         ResetModelFlagState();
         FreeSimulationArrays();
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         bDlsData = 0;
         bAbsorbanceData = 0;
         bIntensityData = 0;

@@ -43,6 +43,7 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "platform/script_gtest.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -182,9 +183,9 @@ class VariantEvaluationTest : public TScriptedTest {
         bMovingHatAlgorithm = 0;
         fTemperatureK = 293.15f;
         fRT = 8.31451e7f * 293.15f;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fVbarRho = 0.73f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
         FluorescenceCorrections = TFluorescenceCorrections{};
         bSolveAmplitudes = 0;
         bShowSimulationProgress = 0;
@@ -236,15 +237,15 @@ class VariantEvaluationTest : public TScriptedTest {
         bSolveAmplitudes = 0;
         bFitRunning = 0;
         bSkipFirstScan = 0;
-        fMeniscus = fBottom = 0;
+        Writable(fMeniscus) = Writable(fBottom) = 0;
         TScriptedTest::TearDown();
     }
     static void OneSpecies(float s, float D, float c) {
         for (int k = 1; k <= 4; ++k)
             pnSpeciesIncluded[k] = k == 1;
-        pfS[1] = s;
-        pfMorD[1] = D;
-        pfConcentration[1] = c;
+        Writable(pfS)[1] = s;
+        Writable(pfMorD)[1] = D;
+        Writable(pfConcentration)[1] = c;
         PackParameterVector();
     }
     static void NoRamp(int scans) {
@@ -341,10 +342,10 @@ TEST_F(VariantEvaluationTest, KindsOfSpecies) {
 TEST_F(VariantEvaluationTest, LightScatteringSpecies) {
     LinearScanSetFixture set({10, 20}, 40);
     bDlsData = 1;
-    fMeniscus = 0; // no box for light scattering
+    Writable(fMeniscus) = 0; // no box for light scattering
     bDlsStokesRadii = 1;
     OneSpecies(0, 3, 0.9f);
-    pfMorD[1] = 3;
+    Writable(pfMorD)[1] = 3;
     PackParameterVector();
     EvaluateWithVariantSolvers(nullptr);
     ASSERT_EQ(vDlsCalls.size(), 1u);
@@ -354,9 +355,9 @@ TEST_F(VariantEvaluationTest, LightScatteringSpecies) {
 
     bDlsCumulants = 1;
     vDlsCalls.clear();
-    pfMorD[2] = 2;
-    pfMorD[3] = 3;
-    pfMorD[4] = 4;
+    Writable(pfMorD)[2] = 2;
+    Writable(pfMorD)[3] = 3;
+    Writable(pfMorD)[4] = 4;
     PackParameterVector();
     EvaluateWithVariantSolvers(nullptr);
     ASSERT_EQ(vDlsCalls.size(), 1u);
@@ -486,14 +487,14 @@ TEST_F(VariantEvaluationTest, StartProfileOfTheZoneModel) {
         bModelZoneCentrifugation = c.bZone;
         bZoneLoading = c.bZoneLoaded;
         bInvertBand = c.bInverse;
-        fLamellaWidth = 0.1f;
+        Writable(fLamellaWidth) = 0.1f;
         const double loading = 0.8;
         if (c.bAssociation) {
             bModelDiscreteSpecies = 0;
             bModelMonomerDimer = 1;
             for (auto [slot, value] :
                  {std::pair{1, 6.0f}, {3, 5.0f}, {5, 4.0f}, {6, 6.0f}, {11, 0.8f}, {23, 0.1f}})
-                pfFitVector[slot] = value;
+                Writable(pfFitVector)[slot] = value;
         } else {
             OneSpecies(4, 6, 0.8f);
         }
@@ -520,9 +521,9 @@ TEST_F(VariantEvaluationTest, MissingSolversContributeNothingAndSaySoOncePerRun)
     NoRamp(2);
     OneSpecies(4, 6, 1.0f);
     pnSpeciesIncluded[2] = 1;
-    pfS[2] = 0;
-    pfMorD[2] = 0;
-    pfConcentration[2] = 0.25f; // a constant species still contributes
+    Writable(pfS)[2] = 0;
+    Writable(pfMorD)[2] = 0;
+    Writable(pfConcentration)[2] = 0.25f; // a constant species still contributes
     PackParameterVector();
     VariantSolvers = VariantSolverHooks{};
     vLog.clear();
@@ -542,9 +543,9 @@ TEST_F(VariantEvaluationTest, RefusalsAndWarningsOncePerRunOrFit) {
     NoRamp(2);
     OneSpecies(4, 6, 1.0f);
     pnSpeciesIncluded[2] = 1;
-    pfS[2] = 8;
-    pfMorD[2] = 4;
-    pfConcentration[2] = 0.5f;
+    Writable(pfS)[2] = 8;
+    Writable(pfMorD)[2] = 4;
+    Writable(pfConcentration)[2] = 0.5f;
     PackParameterVector();
     // a speed profile with a variant solver: one box per Run, and per fit
     bSpeedProfileActive = 1;
@@ -685,7 +686,7 @@ TEST_F(VariantEvaluationTest, ExperimentalInitialProfileFromTheFirstScanFitsTheL
         }
         bFitTINoise = bFitBaseline = 0;
         bSolveAmplitudes = 0;
-        fBaseline = 0;
+        Writable(fBaseline) = 0;
         FreeSimulationArrays();
         FreeInitialProfile();
     }

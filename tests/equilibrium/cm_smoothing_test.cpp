@@ -17,6 +17,7 @@
 #include "plot/screen_button.h"
 #include "plot/winplot.h"
 #include "tests/equilibrium/e1_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(CMSmoothing, DisplayShowsTheFitCurvesWithoutExtrapolationButtons) {
 TEST_F(CMSmoothing, DataShortOfTheMeniscusSwitchItOff) {
     E1Fixture e1({12000, 15000});
     ExactFit fit(e1);
-    fMeniscus = 6.8975f; // below the first radius: points would have to be added
+    Writable(fMeniscus) = 6.8975f; // below the first radius: points would have to be added
     eqTransforms.bCMSmoothing = 1;
     TScript::AnswerBox("MISSING DATA", "Data Range Must Include Meniscus and Bottom", kIdOk);
     OpenTransformDisplay(nullptr);

@@ -14,6 +14,7 @@
 #include "fitting/parameter_store.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
+#include "tests/support/store_access.h"
 
 constexpr double kE1Mass = 50000.0; // g/mol
 constexpr double kE1Meniscus = 6.9, kE1Bottom = 7.2, kE1Loading = 1.0, kE1Baseline = 0.01;
@@ -38,13 +39,13 @@ struct E1Fixture {
     explicit E1Fixture(const std::vector<double>& rpms, double spacing = 0.001) : scans(int(rpms.size())) {
         eqTransforms = EquilibriumTransforms();
         nScans = scans;
-        fMeniscus = float(kE1Meniscus);
-        fBottom = float(kE1Bottom);
+        Writable(fMeniscus) = float(kE1Meniscus);
+        Writable(fBottom) = float(kE1Bottom);
         fFitLeftLim = 6.91f;
         fFitRightLim = 7.19f;
-        fVbarRho = 0.73f;
+        Writable(fVbarRho) = 0.73f;
         fRT = float(293.15 * 8.31451e7);
-        fBaseline = float(kE1Baseline);
+        Writable(fBaseline) = float(kE1Baseline);
         bFitRINoise = 0;
         const int n = int(std::lround((kE1Bottom - kE1Meniscus) / spacing)) + 1;
         pScanHeaders = new ScanHeader[std::size_t(scans) + 1]();

@@ -2,6 +2,7 @@
 // of scan differences, the order and derived data of the series, the file probe, the temperature warning and
 // the automatic distribution range.
 #include "equilibrium/eq_test.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -298,7 +299,7 @@ TEST_F(EqTestComputation, DistributionRangeFollowsTheLastGridInterval) {
         pDistribution[0] = grid.data();
         pDistribution[1] = values.data();
         nDistributionPoints = c.points;
-        fGridMax = 100000.0f;
+        Writable(fGridMax) = 100000.0f;
         bRealtimeRangeChanged = 0;
         AutoAdjustDistributionRange();
         EXPECT_FLOAT_EQ(fGridMax, 100000.0f * c.factor) << c.points;

@@ -43,6 +43,7 @@
 #include "resources/resources.h"
 #include "tests/app/app_fixture.h"
 #include "tests/equilibrium/e1_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(EquilibriumToolsTest, StartCMSmoothingSetsTheModelAndFitsSeveralScans) {
     eqTransforms.pfMwAvg = {0.0f, 40.0f, 150.0f};
     eqTransforms.nScans = 2;
     bFitRINoise = 0;
-    fRegularizationLevel = 0.95f;
+    Writable(fRegularizationLevel) = 0.95f;
     TScript::AnswerInput("20");  // min Mw (kDa), proposed 20
     TScript::AnswerInput("300"); // max Mw (kDa), proposed 300
     TScript::AnswerBox("M* transformation", "determine Baseline from c(M)?", kIdYes);
@@ -157,7 +158,7 @@ TEST_F(EquilibriumToolsTest, StartCMSmoothingSetsTheModelAndFitsSeveralScans) {
     EXPECT_EQ(eqTransforms.bAskCMSmoothing, 1); // set again by the restart
     EXPECT_TRUE(bEqTransformActive);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
-    bFitBottom = 0;
+    Writable(bFitBottom) = 0;
     bFitBaseline = 0;
 }
 
@@ -173,19 +174,19 @@ TEST_F(EquilibriumToolsTest, StartCMSmoothingBaselineChoices) {
         EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
         CloseTransformDisplay();
         eqTransforms.bCMSmoothing = 0;
-        bFitBottom = 0;
+        Writable(bFitBottom) = 0;
     }
     // One scan, No: the baseline fixed at its value, computed without RI noise, run (not fitted). Without the
     // radial grid of a loaded scan set the run fails and reports through its engine; the display restarts
     // with the fit the scan set holds.
     E1Fixture e1({12000});
     PackParameterVector();
-    fGridMin = 20000.0f;
-    fGridMax = 300000.0f;
-    fGridResolution = 100.0f;
+    Writable(fGridMin) = 20000.0f;
+    Writable(fGridMax) = 300000.0f;
+    Writable(fGridResolution) = 100.0f;
     eqTransforms.bAskCMMassRange = 0;
     bFitRINoise = 1;
-    bFitBottom = 0;
+    Writable(bFitBottom) = 0;
     TScript::AnswerBox("M* transformation", "determine Baseline from c(M)?", kIdNo);
     const TScript::TFailureHandler previous = TScript::SetFailureHandler(&AllowEngineReport);
     StartCMSmoothing(pWindow.get());
@@ -213,9 +214,9 @@ TEST_F(EquilibriumToolsTest, CMSmoothingRunsTwiceInOneSession) {
     e1.CompleteAsLoaded();
     ASSERT_GT(nGridPoints, 0);
     PackParameterVector();
-    fGridResolution = 100.0f;
+    Writable(fGridResolution) = 100.0f;
     bFitRINoise = 0;
-    bFitBottom = 0;
+    Writable(bFitBottom) = 0;
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         TScript::ClearTranscript();
@@ -450,9 +451,9 @@ TEST_F(EquilibriumToolsTest, CMReportOfOneScanFindsTheMolarMassOfTheSpecies) {
     e1.CompleteAsLoaded();
     fCurrentRmsd = 0.5f; // left by an earlier analysis
     PackParameterVector();
-    fGridResolution = 100.0f;
+    Writable(fGridResolution) = 100.0f;
     bFitRINoise = 0;
-    bFitBottom = 0;
+    Writable(bFitBottom) = 0;
     TScript::AnswerInput("10");  // min Mw (kDa)
     TScript::AnswerInput("200"); // max Mw (kDa)
     TScript::AnswerBox("M* transformation", "determine Baseline from c(M)?", kIdNo);

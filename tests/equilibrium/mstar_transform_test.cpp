@@ -5,6 +5,7 @@
 #include "equilibrium/equilibrium_transforms.h"
 #include "tests/equilibrium/e1_fixture.h"
 #include "tests/numerics/test_support.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(MStarTransform, TypedMeniscusSignalGivesTheMassOverTheWholeRange) {
     EXPECT_FLOAT_EQ(eqTransforms.pfMeniscusSignal[1], 0.3452f);
     EXPECT_LT(MaxMStarDeviation(1, 6.91f, 7.19f), 0.001);
     // A moved meniscus leaves the typed value.
-    fMeniscus = 6.899f;
+    Writable(fMeniscus) = 6.899f;
     ComputeMStarTransform();
     EXPECT_FLOAT_EQ(eqTransforms.pfMeniscusSignal[1], 0.3452f);
 }
@@ -80,8 +81,8 @@ TEST(MStarTransform, WorkingCopiesReachMeniscusAndBottom) {
     const int last = pnScanPoints[1];
     const float rN = ppfRadius[1][last];
     const float signal1 = ppfSignal[1][1];
-    fMeniscus = r1 - 0.0025f;
-    fBottom = rN + 0.0015f;
+    Writable(fMeniscus) = r1 - 0.0025f;
+    Writable(fBottom) = rN + 0.0015f;
     ComputeMStarTransform();
     const EquilibriumTransforms& t = eqTransforms;
     ASSERT_EQ(t.pnAddedBelow[1], 3);
@@ -121,7 +122,7 @@ TEST(MStarTransform, RangesAndFitLimitsAreKeptInsideTheCell) {
 
 TEST(MStarTransform, NegativeMeniscusSignalIsUsedAsZero) {
     E1Fixture e1({12000});
-    fBaseline = 0.5f; // above the meniscus signal
+    Writable(fBaseline) = 0.5f; // above the meniscus signal
     ComputeMStarTransform();
     EXPECT_EQ(eqTransforms.pfMeniscusSignal[1], 0.0f);
     EXPECT_FLOAT_EQ(eqTransforms.pfMeniscusMarkerY[1], 0.5f);

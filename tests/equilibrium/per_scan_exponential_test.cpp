@@ -21,6 +21,7 @@
 #include "numerics/services/services.h"
 #include "platform/script_gtest.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -68,10 +69,10 @@ class PerScanTest : public TScriptedTest {
         pfTINoise = vector(1, 301);
         pfRINoise = vector(1, 4);
         bSpeciesByMolarMass = 1;
-        fVbarRho = 0.73f;
-        pfFitVector[1] = pfMorD[1] = 50000;
-        pfFitVector[13] = fMeniscus;
-        pfFitVector[14] = fBottom;
+        Writable(fVbarRho) = 0.73f;
+        Writable(pfFitVector)[1] = Writable(pfMorD)[1] = 50000;
+        Writable(pfFitVector)[13] = fMeniscus;
+        Writable(pfFitVector)[14] = fBottom;
         Fill(50000);
         current = this;
         PerScanExponentialServices.pfnDrawText = [](TXLAWindow*, int x, int y, const char* text) {
@@ -97,7 +98,7 @@ class PerScanTest : public TScriptedTest {
             }
     }
     double RunAt(float M) {
-        pfFitVector[1] = pfMorD[1] = M;
+        Writable(pfFitVector)[1] = Writable(pfMorD)[1] = M;
         RunPerScanExponentialModel(kWindow);
         return fCurrentRmsd;
     }
@@ -132,8 +133,8 @@ TEST_F(PerScanTest, RmsdGrowsWithTheErrorOfTheMolarMass) {
 }
 
 TEST_F(PerScanTest, FitFindsTheMolarMass) {
-    pnFitVectorFlags[1] = 1;
-    pfFitVector[1] = pfMorD[1] = 45000;
+    Writable(pnFitVectorFlags)[1] = 1;
+    Writable(pfFitVector)[1] = Writable(pfMorD)[1] = 45000;
     FitPerScanExponentialModel(kWindow);
     EXPECT_NEAR(pfMorD[1], 50000, 50);
     EXPECT_GT(EqFitEvaluations(), 0);
@@ -145,7 +146,7 @@ TEST_F(PerScanTest, FitFindsTheMolarMass) {
 }
 
 TEST_F(PerScanTest, FitWithNothingFloatedIsOneRun) {
-    pnFitVectorFlags[1] = 0;
+    Writable(pnFitVectorFlags)[1] = 0;
     FitPerScanExponentialModel(kWindow);
     EXPECT_LT(fCurrentRmsd, 1e-5);
     EXPECT_NEAR(EqAmplitude(1), 1.0, 1e-4);
@@ -187,8 +188,8 @@ TEST_F(PerScanTest, SpeciesGivenByDFollowEachTemperature) {
     // a buoyant mass smaller by 277.15/293.15, seen as a different exponential of scan 4.
     bSpeciesByMolarMass = 0;
     const double Mb = 0.27 * 50000, RT = 293.15 * 8.31451e7;
-    pfFitVector[1] = pfMorD[1] = 1.0f;
-    pfFitVector[5] = pfS[1] = float(Mb / (1e-6 * RT));
+    Writable(pfFitVector)[1] = Writable(pfMorD)[1] = 1.0f;
+    Writable(pfFitVector)[5] = Writable(pfS)[1] = float(Mb / (1e-6 * RT));
     for (int k = 1; k <= 301; ++k) { // scan 4 (4 C) made with its own buoyant mass
         const double r = pfGridRadius[k];
         ppfSignal[4][k] = float(0.7 * Exponential(r, 50000 * 277.15 / 293.15, kScans[3]) + TI(r));
@@ -226,8 +227,8 @@ TEST_F(PerScanTest, FitRangeAtTheGridEndsAndUnsetLimits) {
 }
 
 TEST_F(PerScanTest, KeyPressEndsTheFitWithTheBestParametersFound) {
-    pnFitVectorFlags[1] = 1;
-    pfFitVector[1] = pfMorD[1] = 45000;
+    Writable(pnFitVectorFlags)[1] = 1;
+    Writable(pfFitVector)[1] = Writable(pfMorD)[1] = 45000;
     for (int i = 1; i <= 4; ++i)
         for (int k = 1; k <= 301; ++k)
             ppfFit[i][k] = 0;
@@ -244,8 +245,8 @@ TEST_F(PerScanTest, KeyPressEndsTheFitWithTheBestParametersFound) {
 // instead of leaving a silent 1e10 behind. Nothing floated is said as well.
 TEST_F(PerScanTest, AFitTellsOnceHowManyEvaluationsOverflowed) {
     bQuietBatch = 0;
-    pnFitVectorFlags[1] = 1;
-    pfFitVector[1] = pfMorD[1] = 1e12f;
+    Writable(pnFitVectorFlags)[1] = 1;
+    Writable(pfFitVector)[1] = Writable(pfMorD)[1] = 1e12f;
     TScript::AnswerBox("WARNING", "evaluations of the fit were rejected", kIdOk);
     FitPerScanExponentialModel(kWindow);
     const std::vector<TScriptRecord> boxes = TScript::Records("box");
@@ -258,21 +259,21 @@ TEST_F(PerScanTest, AFitTellsOnceHowManyEvaluationsOverflowed) {
 
     // A fit that meets no overflow says nothing.
     TScript::ClearTranscript();
-    pfFitVector[1] = pfMorD[1] = 45000;
+    Writable(pfFitVector)[1] = Writable(pfMorD)[1] = 45000;
     FitPerScanExponentialModel(kWindow);
     EXPECT_TRUE(TScript::Records("box").empty()) << TScript::TranscriptText();
 
-    pnFitVectorFlags[1] = 0;
+    Writable(pnFitVectorFlags)[1] = 0;
     TScript::AnswerBox("", "no parameter is floated", kIdOk);
     FitPerScanExponentialModel(kWindow);
     EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
 }
 
 TEST_F(PerScanTest, Refusals) {
-    fMeniscus = 0;
+    Writable(fMeniscus) = 0;
     TScript::AnswerBox("", "set Meniscus and Bottom first", kIdOk);
     RunPerScanExponentialModel(kWindow);
-    fMeniscus = 6.9f;
+    Writable(fMeniscus) = 6.9f;
     TScript::AnswerBox("ERROR", "buoyant molar mass too large for the equilibrium kernel at 12000 rpm", kIdOk);
     RunAt(1e12f);
 }

@@ -17,6 +17,7 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/nrutil.h"
 #include "tests/fitting/packing_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class BestParamsTest : public TPackingTest {
     void TearDown() override {
         FreeScan();
         SetErrorBoxHandler(previous);
-        fVbar = savedVbar, fBufferDensity = savedDensity, fVbar20 = savedVbar20;
+        Writable(fVbar) = savedVbar, Writable(fBufferDensity) = savedDensity, fVbar20 = savedVbar20;
         bDlsData = 0;
         ResetLammSolverSettings();
         ResetLammSolverState();
@@ -99,7 +100,7 @@ class BestParamsTest : public TPackingTest {
     }
     // A file the reader takes over: the current state with a cell's geometry.
     std::vector<std::string> UsableLines() {
-        fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+        Writable(fMeniscus) = 6.0f, Writable(fBottom) = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
         PackParameterVector();
         WriteBestParams(path, 0);
         return Lines(path);
@@ -130,12 +131,12 @@ TEST_F(BestParamsTest, WriterPutsEachElementAtItsLine) {
         {"final save", [] {}, 0, 0, "1"},
         {"intermediate save", [] {}, 1, 0, "0"},
         {"species 2 included", [] { pnSpeciesIncluded[2] = 1; }, 0, 10, "1"},
-        {"species 2 M", [] { pnSpeciesIncluded[2] = 1, pfMorD[2] = 65000.0f; }, 0, 13, "65000"},
-        {"species 2 s", [] { pnSpeciesIncluded[2] = 1, pfS[2] = 4.5f; }, 0, 15, "4.5"},
-        {"species 4 extra", [] { pnSpeciesIncluded[4] = 1, pfExtra[4] = 0.125f; }, 0, 35, "0.125"},
-        {"meniscus", [] { fMeniscus = 6.25f; }, 0, 39, "6.25"},
-        {"bottom", [] { fBottom = 7.125f; }, 0, 40, "7.125"},
-        {"vbar as a float", [] { fVbar = 0.73f; }, 0, 52, "0.730000019"},
+        {"species 2 M", [] { pnSpeciesIncluded[2] = 1, Writable(pfMorD)[2] = 65000.0f; }, 0, 13, "65000"},
+        {"species 2 s", [] { pnSpeciesIncluded[2] = 1, Writable(pfS)[2] = 4.5f; }, 0, 15, "4.5"},
+        {"species 4 extra", [] { pnSpeciesIncluded[4] = 1, Writable(pfExtra)[4] = 0.125f; }, 0, 35, "0.125"},
+        {"meniscus", [] { Writable(fMeniscus) = 6.25f; }, 0, 39, "6.25"},
+        {"bottom", [] { Writable(fBottom) = 7.125f; }, 0, 40, "7.125"},
+        {"vbar as a float", [] { Writable(fVbar) = 0.73f; }, 0, 52, "0.730000019"},
         {"monomer-dimer", [] { bModelMonomerDimer = 1; }, 0, 68, "1"},
         {"c(s,f/f0) code", [] { bModelContinuous = 1, bModelCofSff0 = 1; }, 0, 72, "3"},
         {"c(s,f/f0) kind", [] { bModelContinuous = 1, bModelCofSff0 = 1; }, 0, 84, "1"},
@@ -184,11 +185,11 @@ TEST_F(BestParamsTest, EveryRewriteLeavesExactlyTheLastPoint) {
          }},
         {"file emptied", 4.75f, 0, [](const std::string& p) { std::ofstream truncate(p); }},
     };
-    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    Writable(fMeniscus) = 6.0f, Writable(fBottom) = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.between(path);
-        pfS[1] = step.s1;
+        Writable(pfS)[1] = step.s1;
         PackParameterVector();
         WriteBestParams(path, step.bIntermediate);
         const std::vector<std::string> lines = Lines(path);
@@ -219,16 +220,16 @@ TEST_F(BestParamsTest, PaddedTextReadsAsTheNewPoint) {
 // The file another write went to keeps its last point when the writer moves on to another folder's file.
 TEST_F(BestParamsTest, WriterFollowsThePathItIsGiven) {
     const std::string other = (folder / "~tmppars.IP1").string();
-    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
-    pfS[1] = 3.5f;
+    Writable(fMeniscus) = 6.0f, Writable(fBottom) = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    Writable(pfS)[1] = 3.5f;
     PackParameterVector();
     WriteBestParams(path, 0);
-    pfS[1] = 8.125f;
+    Writable(pfS)[1] = 8.125f;
     PackParameterVector();
     WriteBestParams(other, 1);
     EXPECT_EQ(Lines(path)[6], "3.5");
     EXPECT_EQ(Lines(other)[6], "8.125");
-    pfS[1] = 9.0f;
+    Writable(pfS)[1] = 9.0f;
     PackParameterVector();
     WriteBestParams(path, 0);
     EXPECT_EQ(Lines(path)[6], "9");
@@ -247,31 +248,32 @@ TEST_F(BestParamsTest, WriterReportsAFileItCannotCreate) {
 // mismatch, non-ideal parameters and the fluorescence corrections.
 TEST_F(BestParamsTest, RoundTripRestoresEveryGroup) {
     pnSpeciesIncluded[3] = 1;
-    pfConcentration[3] = 0.321f;
-    pnFitConcentration[3] = 1;
-    pfMorD[3] = 123456.0f;
-    pfS[3] = 7.25f;
-    pnFitS[3] = 1;
-    fBaseline = -0.0125f;
-    fMeniscus = 6.02f, fBottom = 7.18f, fFitLeftLim = 6.1f, fFitRightLim = 7.0f;
-    bFitMeniscus = 1;
-    fVbar = 0.72f;
+    Writable(pfConcentration)[3] = 0.321f;
+    Writable(pnFitConcentration)[3] = 1;
+    Writable(pfMorD)[3] = 123456.0f;
+    Writable(pfS)[3] = 7.25f;
+    Writable(pnFitS)[3] = 1;
+    Writable(fBaseline) = -0.0125f;
+    Writable(fMeniscus) = 6.02f, Writable(fBottom) = 7.18f, fFitLeftLim = 6.1f, fFitRightLim = 7.0f;
+    Writable(bFitMeniscus) = 1;
+    Writable(fVbar) = 0.72f;
     fVbar20 = 0.71f;
-    fBufferDensity = 1.005f;
+    Writable(fBufferDensity) = 1.005f;
     dMaxDcOverC = 2.0;
     LammSolverState.dMinDcOverC = 0.1;
     LammSolverState.dTargetDcOverC = 0.4;
     fLammTolerance = 0.002f;
     bModelDiscreteSpecies = 0;
     bModelMonomerDimer = 1;
-    fStartTime = 120.0f;
-    bFitStartTime = 1;
+    Writable(fStartTime) = 120.0f;
+    Writable(bFitStartTime) = 1;
+    bSedimentationTimeOffset = 1; // "Fit t0 of sedimentation" switches the offset on with it
     bFitTINoise = 1;
     bBufferMismatch = 1;
     BufferMismatchModel.dBufferD = 5.4321e-7;
     BufferMismatchModel.bMeniscusMismatch = 1;
     BufferMismatchModel.dMeniscusDifference = 0.01;
-    NonidealMultipleParameters[3] = {1, 2.5f};
+    Writable(NonidealMultipleParameters)[3] = {1, 2.5f};
     pfNonidealExtinction[2] = 0.75f;
     FluorescenceCorrections.fDepletionD = 6.5e-7f;
     FluorescenceCorrections.bLinearTimeDrift = 1;
@@ -282,8 +284,8 @@ TEST_F(BestParamsTest, RoundTripRestoresEveryGroup) {
     WriteBestParams(path, 0);
 
     ResetAll();
-    fVbar = fVbar20 = 0.5f;
-    fBufferDensity = 1.0f;
+    Writable(fVbar) = fVbar20 = 0.5f;
+    Writable(fBufferDensity) = 1.0f;
     const TBestParamsRead r = ReadBestParams(path);
     ASSERT_TRUE(r.bUsable) << r.sProblem;
     EXPECT_EQ(r.values.size(), std::size_t(kBestParamsCount));

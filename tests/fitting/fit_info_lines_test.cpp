@@ -4,6 +4,7 @@
 
 #include "fitting/fit_info_lines.h"
 #include "tests/fitting/packing_fixture.h"
+#include "tests/support/store_access.h"
 
 class FitInfoLinesTest : public TPackingTest {};
 
@@ -36,7 +37,7 @@ TEST_F(FitInfoLinesTest, VbarLineSaysWhatFloats) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPackingState();
-        fVbar = 0.73f;
+        Writable(fVbar) = 0.73f;
         c.setUp();
         EXPECT_EQ(FitInfoVbarLine(), c.line);
     }

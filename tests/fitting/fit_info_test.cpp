@@ -2,6 +2,7 @@
 // of the panels when the rmsd reaches a new low.
 #include "fitting/fit_info.h"
 #include "fitting/run_state.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ class FitInfoTextTest : public FitInfoTest {
             pnSpeciesIncluded[j] = j <= 2;
         const float slots[] = {0, 66000, 25000, 0, 0, 4.5f, 2.0f, 0, 0, 1.0f, 0.3f, 0, 0, 6.0f, 7.2f, 0};
         for (int k = 1; k <= 15; ++k)
-            pfFitVector[k] = slots[k];
+            Writable(pfFitVector)[k] = slots[k];
         savedRamp = bRampRotorSpeed;
         bRampRotorSpeed = 1;
         fRadialResolution = 0.001f;
@@ -149,7 +150,7 @@ class FitInfoTextTest : public FitInfoTest {
         bRampRotorSpeed = savedRamp;
         FluorescenceCorrections = TFluorescenceCorrections{};
         for (int k = 1; k <= 15; ++k)
-            pfFitVector[k] = 0;
+            Writable(pfFitVector)[k] = 0;
         ResetModelFlagState();
         FitInfoTest::TearDown();
     }
@@ -187,25 +188,25 @@ TEST_F(FitInfoTextTest, EveryLineOfTwoSpecies) {
 // used, while the models computed from the slots show the slots.
 TEST_F(FitInfoTextTest, VanHoldeWeischetShowsTheMeniscusAndBottomItUsed) {
     const float fMeniscusBefore = fMeniscus, fBottomBefore = fBottom;
-    pfFitVector[13] = 6.01f;
-    pfFitVector[14] = 7.2f;
-    fMeniscus = 5.97f;
-    fBottom = 7.18f;
+    Writable(pfFitVector)[13] = 6.01f;
+    Writable(pfFitVector)[14] = 7.2f;
+    Writable(fMeniscus) = 5.97f;
+    Writable(fBottom) = 7.18f;
     EXPECT_EQ(Line(130), "Meniscus = 6.010000  ");
     bVanHoldeWeischet = 1;
     EXPECT_EQ(Line(130), "Meniscus = 5.970000  ");
     EXPECT_EQ(Line(150), "Bottom = 7.180000  ");
     bVanHoldeWeischet = 0;
-    fMeniscus = fMeniscusBefore;
-    fBottom = fBottomBefore;
+    Writable(fMeniscus) = fMeniscusBefore;
+    Writable(fBottom) = fBottomBefore;
 }
 
 // The nonideal multiple species with log10 ks -2 and log10 kD -2.5, 3.3 signal per mg/ml, and the signs.
 void NonidealMultiple(char bKsRepulsive, char bKdRepulsive) {
     bModelDiscreteSpecies = 0;
     bModelNonidealMultiple = 1;
-    fLog10Ks = -2.0f;
-    fLog10Kd = -2.5f;
+    Writable(fLog10Ks) = -2.0f;
+    Writable(fLog10Kd) = -2.5f;
     dSignalPerMgMl = 3.3;
     bNonidealRepulsive = bKsRepulsive;
     bNonidealSecond = bKdRepulsive;
@@ -227,16 +228,16 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
          "fitting files 00001.RA1 to 00040.RA1, with scanner speed 1.500 cm/min "},
         {"interference: no scanner", [] { bAbsorbanceData = 0; bSimulateTimeResolution = 1; }, 10,
          "fitting files 00001.RA1 to 00040.RA1"},
-        {"monomer-dimer", [] { bModelDiscreteSpecies = 0; bModelMonomerDimer = 1; pfFitVector[3] = 4.5f;
-                               pfFitVector[11] = 2.0f; }, 110, "c=2.000,lgK=4.500"},
+        {"monomer-dimer", [] { bModelDiscreteSpecies = 0; bModelMonomerDimer = 1; Writable(pfFitVector)[3] = 4.5f;
+                               Writable(pfFitVector)[11] = 2.0f; }, 110, "c=2.000,lgK=4.500"},
         {"monomer-dimer-tetramer", [] { bModelDiscreteSpecies = 0; bModelMonomerDimerTetramer = 1;
-                                        pfFitVector[12] = 264000; }, 70,
+                                        Writable(pfFitVector)[12] = 264000; }, 70,
          "M = M1 = 66000, M2 = 25000, M4 = 264000"},
-        {"nonideal single", [] { bModelDiscreteSpecies = 0; bModelNonidealSingle = 1; pfFitVector[10] = -1.5f; },
+        {"nonideal single", [] { bModelDiscreteSpecies = 0; bModelNonidealSingle = 1; Writable(pfFitVector)[10] = -1.5f; },
          90, "s = 4.500, log10 (ks) = -1.500"},
         {"equilibrium exponentials", [] { bModelDiscreteSpecies = 0; bEqExponentialModel = 1; }, 70,
          "M = 66000"},
-        {"time offset", [] { pnFitVectorFlags[24] = 1; pfFitVector[24] = 12.5f; }, 210,
+        {"time offset", [] { Writable(pnFitVectorFlags)[24] = 1; Writable(pfFitVector)[24] = 12.5f; }, 210,
          "t0 for simulation is at 12.500000 sec"},
         {"nonideal multiple species, both repulsive", [] { NonidealMultiple(1, 1); }, 210,
          "non-ideality with repulsive ks = 1.000e-02 (log10 = -2.000), repulsive kD = 3.162e-03 (log10 = "
@@ -249,7 +250,7 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
          "-2.500)/(mg/ml), with 3.300 mass signal/(mg/ml)"},
         {"nonideal multiple species, attractive ks and repulsive kD", [] { NonidealMultiple(0, 1); }, 210, "<none>"},
         {"nonideal multiple species, floating time offset",
-         [] { NonidealMultiple(1, 1); pnFitVectorFlags[24] = 1; pfFitVector[24] = 12.5f; }, 210,
+         [] { NonidealMultiple(1, 1); Writable(pnFitVectorFlags)[24] = 1; Writable(pfFitVector)[24] = 12.5f; }, 210,
          "t0 for simulation is at 12.500000 sec"},
         {"cone", [] { FluorescenceCorrections.bExcitationShadow = 1; FluorescenceCorrections.fConeRadius = 0.25f; },
          270, " - excit. cone = 0.2500 (fix)"},
@@ -266,7 +267,7 @@ TEST_F(FitInfoTextTest, VariantsOfTheLines) {
         bRampRotorSpeed = 1;
         bAbsorbanceData = 0;
         bSimulateTimeResolution = 0;
-        pnFitVectorFlags[24] = 0;
+        Writable(pnFitVectorFlags)[24] = 0;
         FluorescenceCorrections = TFluorescenceCorrections{};
         bNonidealRepulsive = bNonidealSecond = 0;
         dSignalPerMgMl = 1.0;

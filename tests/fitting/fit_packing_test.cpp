@@ -2,6 +2,7 @@
 // of each consumer, the derivative steps and the Marquardt-Levenberg normalisation, and the random start
 // simplex with the rules of the fit-vector slots.
 #include "fitting/fit_packing.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,13 @@ using FitPackingTest = TPackingTest;
 TEST_F(FitPackingTest, PackingOrderFollowsTheSwitches) {
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     InhomogeneousSolvent.bFitSolventVbar = 1;
-    fVbar = 0.72f;
+    Writable(fVbar) = 0.72f;
     FluorescenceCorrections.bExcitationShadow = 1;
     FluorescenceCorrections.bFitConeRadius = 1;
     FluorescenceCorrections.fConeRadius = 0.4f;
-    pnFitVectorFlags[5] = pnFitVectorFlags[13] = 1;
-    pfFitVector[5] = 4.5f;
-    pfFitVector[13] = 6.0f;
+    Writable(pnFitVectorFlags)[5] = Writable(pnFitVectorFlags)[13] = 1;
+    Writable(pfFitVector)[5] = 4.5f;
+    Writable(pfFitVector)[13] = 6.0f;
     float x[5] = {};
     ASSERT_EQ(PackFitParameters(4, x), 4);
     EXPECT_FLOAT_EQ(x[1], 0.72f);
@@ -77,7 +78,7 @@ TEST_F(FitPackingTest, ClampsBelongToTheirConsumer) {
     // packing: vbar -0.1 becomes 0.01 in the vector and the model; buffer D 0.005 becomes 0.01
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
     InhomogeneousSolvent.bFitSolventVbar = 1;
-    fVbar = -0.1f;
+    Writable(fVbar) = -0.1f;
     bBufferMismatch = 1;
     bSpeciesByMolarMass = 0;
     BufferMismatchModel.pbFit[0] = 1;
@@ -139,8 +140,8 @@ TEST_F(FitPackingTest, ClampsBelongToTheirConsumer) {
 
 TEST_F(FitPackingTest, ObjectiveWriteBackClampsTheModelNotTheVertex) {
     // a floating meniscus of 5.95 reaches the model as fMinMeniscus, the vertex keeps 5.95
-    pfFitVector[13] = 6.0f;
-    pnFitVectorFlags[13] = 1;
+    Writable(pfFitVector)[13] = 6.0f;
+    Writable(pnFitVectorFlags)[13] = 1;
     fMinMeniscus = 5.98f;
     fMaxMeniscus = 6.02f;
     float x[2] = {0, 5.95f};
@@ -161,7 +162,7 @@ TEST_F(FitPackingTest, ObjectiveWriteBackClampsTheModelNotTheVertex) {
         bModelDiscreteSpecies = 0;
         *c.model = 1;
         ClearFloating();
-        pnFitVectorFlags[1] = 1;
+        Writable(pnFitVectorFlags)[1] = 1;
         float v[2] = {0, 100};
         WriteObjectiveParameters(v);
         EXPECT_FLOAT_EQ(pfFitVector[1], 100);
@@ -174,8 +175,8 @@ TEST_F(FitPackingTest, ObjectiveWriteBackClampsTheModelNotTheVertex) {
     bModelDiscreteSpecies = 0;
     bModel267 = 1;
     ClearFloating();
-    pnFitVectorFlags[1] = pnFitVectorFlags[5] = 1;
-    pfFitVector[1] = 7;
+    Writable(pnFitVectorFlags)[1] = Writable(pnFitVectorFlags)[5] = 1;
+    Writable(pfFitVector)[1] = 7;
     float w[3] = {0, 99, 3.5f};
     EXPECT_EQ(WriteObjectiveParameters(w), 2);
     EXPECT_FLOAT_EQ(pfFitVector[1], 7);
@@ -186,9 +187,9 @@ TEST_F(FitPackingTest, ObjectiveWriteBackClampsTheModelNotTheVertex) {
 // Non-zero elements are normalised to 1 with their value as scale; a zero keeps scale 0 and its derivative
 // takes the absolute step.
 TEST_F(FitPackingTest, MarquardtNormalisationAndDerivativeSteps) {
-    pnFitVectorFlags[5] = pnFitVectorFlags[15] = 1;
-    pfFitVector[5] = 4.0f;
-    pfFitVector[15] = 0.0f;
+    Writable(pnFitVectorFlags)[5] = Writable(pnFitVectorFlags)[15] = 1;
+    Writable(pfFitVector)[5] = 4.0f;
+    Writable(pfFitVector)[15] = 0.0f;
     ASSERT_EQ(SetDerivativeIncrements(0), 2);
     MarquardtState.pfParameterScale[1] = 4.0f;
     MarquardtState.pfParameterScale[2] = 0.0f;
@@ -213,7 +214,7 @@ TEST_F(FitPackingTest, StartSimplexKeepsTheSlotRules) {
     const int slots[] = {1, 9, 13, 24, 26};
     const float start[] = {1e-3f, 1e-3f, 6.0f, 50.0f, 0.999f};
     for (int k : slots)
-        pnFitVectorFlags[k] = 1;
+        Writable(pnFitVectorFlags)[k] = 1;
     fSimplexSpread = 0.5f; // wide, so that the rules act
     const int n = 5;
     float** simplex = matrix(1, n + 1, 1, n);
@@ -247,7 +248,7 @@ TEST_F(FitPackingTest, StartSimplexKeepsTheSlotRules) {
 TEST_F(FitPackingTest, RestartSimplexAroundADriftedBestVertexStaysInsideTheRange) {
     static unsigned seed = 0;
     const TimeSeedSource previous = SetTimeSeedSource([] { return seed; });
-    pnFitVectorFlags[13] = pnFitVectorFlags[14] = 1;
+    Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[14] = 1;
     fMinMeniscus = 5.98f, fMaxMeniscus = 6.02f;
     fMinBottom = 7.15f, fMaxBottom = 7.25f;
     const int n = 2;

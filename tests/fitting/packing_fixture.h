@@ -11,6 +11,7 @@
 #include "fitting/parameter_store.h"
 #include "platform/script_gtest.h"
 #include "tests/fitting/solvent_values.h"
+#include "tests/support/store_access.h"
 
 class TPackingTest : public TScriptedTest {
   protected:
@@ -33,12 +34,12 @@ class TPackingTest : public TScriptedTest {
         bSolveAmplitudes = 0;
         bApparentVbar = 0;
         bSpeciesByMolarMass = 1;
-        fMeniscus = fBottom = 0.0f;
+        Writable(fMeniscus) = Writable(fBottom) = 0.0f;
         ClearFloating();
     }
     static void ClearFloating() {
         for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
+            Writable(pnFitVectorFlags)[k] = 0;
     }
 
   private:

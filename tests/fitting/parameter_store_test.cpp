@@ -3,6 +3,7 @@
 // corrections.
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/parameter_store.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -43,18 +44,18 @@ class ParameterStoreTest : public TScriptedTest {
         SetFirstMeasurementFieldAcfQuery(nullptr);
         bSpeciesByMolarMass = 1;
         bDlsData = 0;
-        fMeniscus = fBottom = 0;
-        bFitMeniscus = bFitBottom = 0;
+        Writable(fMeniscus) = Writable(fBottom) = 0;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
         bFitBaseline = bLinearConcentrations = bFitTINoise = bFitRINoise = 0;
-        bFitStartTime = 0;
-        for (TNonidealParameter& p : NonidealMultipleParameters)
+        Writable(bFitStartTime) = 0;
+        for (TNonidealParameter& p : Writable(NonidealMultipleParameters))
             p = {0, 0};
         for (int r = 1; r <= 4; ++r)
             pbRadioPairSwitch[r] = 1;
         // A new store packs the spare slots' values and flags as they are: none from an earlier test.
         for (int p = 1; p <= 3; ++p) {
-            pfSpareValue[p] = 0;
-            pnFitSpare[p] = 0;
+            Writable(pfSpareValue)[p] = 0;
+            Writable(pnFitSpare)[p] = 0;
         }
         AllocParameterStore();
     }
@@ -108,7 +109,7 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelMonomerDimer);
              bSpeciesByMolarMass = 0;
-             pfMorD[1] = 5.f, pfS[1] = 4.f, pfS[2] = 6.f, pnFitMorD[2] = 1;
+             Writable(pfMorD)[1] = 5.f, Writable(pfS)[1] = 4.f, Writable(pfS)[2] = 6.f, Writable(pnFitMorD)[2] = 1;
          },
          true,
          [] {
@@ -122,7 +123,7 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelMonomerTrimer);
              bSpeciesByMolarMass = 0;
-             pfMorD[1] = 5.f, pfS[1] = 4.f, pfS[2] = 6.f, pnFitMorD[2] = 1;
+             Writable(pfMorD)[1] = 5.f, Writable(pfS)[1] = 4.f, Writable(pfS)[2] = 6.f, Writable(pnFitMorD)[2] = 1;
          },
          true,
          [] {
@@ -132,8 +133,8 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"monomer-trimer by mass: 3 M1; the model values from slots 1, 3, 5, 6, 11",
          [] {
              Select(bModelMonomerTrimer);
-             pfMorD[1] = 20000.f, pfS[1] = 2.f, pfS[2] = 4.f, pfMorD[3] = 3.5f, pnFitMorD[3] = 1;
-             pfConcentration[3] = 0.8f;
+             Writable(pfMorD)[1] = 20000.f, Writable(pfS)[1] = 2.f, Writable(pfS)[2] = 4.f, Writable(pfMorD)[3] = 3.5f, Writable(pnFitMorD)[3] = 1;
+             Writable(pfConcentration)[3] = 0.8f;
          },
          true,
          [] {
@@ -148,7 +149,7 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"1-2-4: 2 M1 in slot 2, 4 M1 in slot 12",
          [] {
              Select(bModelMonomerDimerTetramer);
-             pfMorD[1] = 34237.f, pnFitMorD[2] = 1, pnFitConcentration[4] = 1;
+             Writable(pfMorD)[1] = 34237.f, Writable(pnFitMorD)[2] = 1, Writable(pnFitConcentration)[4] = 1;
          },
          true,
          [] {
@@ -162,7 +163,7 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"1-4-8: 4 M1 in slot 2, 8 M1 in slot 12",
          [] {
              Select(bModelMonomerTetramerOctamer);
-             pfMorD[1] = 34237.f, pnFitMorD[2] = 1, pnFitConcentration[4] = 1;
+             Writable(pfMorD)[1] = 34237.f, Writable(pnFitMorD)[2] = 1, Writable(pnFitConcentration)[4] = 1;
          },
          true,
          [] {
@@ -174,10 +175,10 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"A + B <-> AB: ab(0) into concentration 3 and slot 11, Mab = Ma + Mb unfloated",
          [] {
              Select(bModel267);
-             pfConcentration[1] = pfConcentration[2] = 0.5f;     // atot, btot
-             pfMorD[4] = pfConcentration[4] = 1.f;               // extinction factors of A and B
-             pfS[4] = 0;                                         // log10 Ka
-             pfMorD[1] = pfMorD[2] = 100000.f, pnFitMorD[3] = 1; // Ma, Mb
+             Writable(pfConcentration)[1] = Writable(pfConcentration)[2] = 0.5f;     // atot, btot
+             Writable(pfMorD)[4] = Writable(pfConcentration)[4] = 1.f;               // extinction factors of A and B
+             Writable(pfS)[4] = 0;                                         // log10 Ka
+             Writable(pfMorD)[1] = Writable(pfMorD)[2] = 100000.f, Writable(pnFitMorD)[3] = 1; // Ma, Mb
          },
          true,
          [] {
@@ -192,8 +193,8 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelNonidealSingle);
              bSpeciesByMolarMass = 0;
-             pfMorD[1] = 6.f, pfS[1] = 3.f, pfConcentration[1] = 2.f, pfConcentration[2] = -2.5f;
-             pnFitConcentration[2] = 1, pfConcentration[3] = -3.f;
+             Writable(pfMorD)[1] = 6.f, Writable(pfS)[1] = 3.f, Writable(pfConcentration)[1] = 2.f, Writable(pfConcentration)[2] = -2.5f;
+             Writable(pnFitConcentration)[2] = 1, Writable(pfConcentration)[3] = -3.f;
          },
          true,
          [] {
@@ -206,10 +207,10 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          }},
         {"overlay values of slots 25-34: fractions not negative, s and D as they are",
          [] {
-             pfFitVector[26] = -0.2f;
-             pfFitVector[28] = -0.2f;
-             pfFitVector[29] = -0.3f;
-             pfFitVector[34] = -1.f;
+             Writable(pfFitVector)[26] = -0.2f;
+             Writable(pfFitVector)[28] = -0.2f;
+             Writable(pfFitVector)[29] = -0.3f;
+             Writable(pfFitVector)[34] = -1.f;
          },
          false,
          [] {
@@ -221,13 +222,13 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"continuous: grid, solvent in poise, hydration, grid switches",
          [] {
              Select(bModelContinuous);
-             pfMorD[1] = 0.5f, pfS[1] = 12.f, pfConcentration[1] = 150.7f; // grid min, max, resolution
-             pfMorD[2] = 0.68f;                                            // confidence level
-             pfMorD[3] = 0.72f, pnFitMorD[3] = 1;                          // vbar; grid from file
-             pfMorD[4] = 0.25f, pnFitMorD[4] = 1;                          // hydration; log grid
-             pfS[3] = 1.02f;                                               // density
-             pfConcentration[4] = 0.01002f;                                // viscosity, poise
-             pfConcentration[3] = 1.4f, pnFitConcentration[3] = 1;         // f/f0, floated
+             Writable(pfMorD)[1] = 0.5f, Writable(pfS)[1] = 12.f, Writable(pfConcentration)[1] = 150.7f; // grid min, max, resolution
+             Writable(pfMorD)[2] = 0.68f;                                            // confidence level
+             Writable(pfMorD)[3] = 0.72f, Writable(pnFitMorD)[3] = 1;                          // vbar; grid from file
+             Writable(pfMorD)[4] = 0.25f, Writable(pnFitMorD)[4] = 1;                          // hydration; log grid
+             Writable(pfS)[3] = 1.02f;                                               // density
+             Writable(pfConcentration)[4] = 0.01002f;                                // viscosity, poise
+             Writable(pfConcentration)[3] = 1.4f, Writable(pnFitConcentration)[3] = 1;         // f/f0, floated
          },
          true,
          [] {
@@ -249,8 +250,8 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelContinuous);
              bModelFixedFf0FloatVbar = 1;
-             pfMorD[3] = 1.3f, pfConcentration[3] = 0.74f, pnFitConcentration[3] = 1;
-             pfS[3] = 1.f, pfConcentration[4] = 0.01002f;
+             Writable(pfMorD)[3] = 1.3f, Writable(pfConcentration)[3] = 0.74f, Writable(pnFitConcentration)[3] = 1;
+             Writable(pfS)[3] = 1.f, Writable(pfConcentration)[4] = 0.01002f;
          },
          true,
          [] {
@@ -263,10 +264,10 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelContinuous);
              bModelFofM = 1;
-             pfConcentration[3] = 0.01f, pnFitConcentration[3] = 1; // Ks
-             pfExtra[3] = 0.5f, pnFitExtra[3] = 1;                  // bs
-             pnFitConcentration[2] = 1;
-             pfS[3] = 1.f, pfConcentration[4] = 0.01002f;
+             Writable(pfConcentration)[3] = 0.01f, Writable(pnFitConcentration)[3] = 1; // Ks
+             Writable(pfExtra)[3] = 0.5f, Writable(pnFitExtra)[3] = 1;                  // bs
+             Writable(pnFitConcentration)[2] = 1;
+             Writable(pfS)[3] = 1.f, Writable(pfConcentration)[4] = 0.01002f;
          },
          true,
          [] {
@@ -280,10 +281,10 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelContinuous);
              bModelCofSff0Discrete = 1;
-             pfConcentration[1] = 50.f;                                // s resolution
-             pfConcentration[2] = 1.1f, pfS[2] = 2.5f, pfS[4] = 7.9f;  // f/f0 min, max, count
-             pfExtra[1] = 800.f, pnFitExtra[1] = 1, pfExtra[2] = 0.5f; // M and s of the species
-             pfS[3] = 1.f, pfConcentration[4] = 0.01002f;
+             Writable(pfConcentration)[1] = 50.f;                                // s resolution
+             Writable(pfConcentration)[2] = 1.1f, Writable(pfS)[2] = 2.5f, Writable(pfS)[4] = 7.9f;  // f/f0 min, max, count
+             Writable(pfExtra)[1] = 800.f, Writable(pnFitExtra)[1] = 1, Writable(pfExtra)[2] = 0.5f; // M and s of the species
+             Writable(pfS)[3] = 1.f, Writable(pfConcentration)[4] = 0.01002f;
          },
          true,
          [] {
@@ -300,7 +301,7 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          [] {
              Select(bModelContinuous);
              bAreaFractionExtrapolation = bVanHoldeWeischet = 1;
-             pfConcentration[1] = 30.f, pfConcentration[3] = 45.6f, pfMorD[3] = 4.9f;
+             Writable(pfConcentration)[1] = 30.f, Writable(pfConcentration)[3] = 45.6f, Writable(pfMorD)[3] = 4.9f;
          },
          true,
          [] {
@@ -311,7 +312,7 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"electrophoresis geometry: the bottom one cell length behind the meniscus",
          [] {
              bElectrophoresisGeometry = 1;
-             fMeniscus = 6.f, fBottom = 7.2f;
+             Writable(fMeniscus) = 6.f, Writable(fBottom) = 7.2f;
          },
          true,
          [] {
@@ -321,7 +322,7 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"zone model: slot 23 carries the lamella width",
          [] {
              Select(bModelZoneCentrifugation);
-             fLamellaWidth = 0.05f, bFitLamellaWidth = 1;
+             Writable(fLamellaWidth) = 0.05f, Writable(bFitLamellaWidth) = 1;
          },
          true,
          [] {
@@ -331,8 +332,8 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
          }},
         {"other models leave slot 23 alone",
          [] {
-             fLamellaWidth = 0.05f, bFitLamellaWidth = 1;
-             pfFitVector[23] = 0.3f;
+             Writable(fLamellaWidth) = 0.05f, Writable(bFitLamellaWidth) = 1;
+             Writable(pfFitVector)[23] = 0.3f;
          },
          true,
          [] {
@@ -342,7 +343,7 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
         {"nonideal first component: ks and kd in slots 20 and 21",
          [] {
              bModelFlag172 = 1;
-             fLog10Ks = -1.5f, bFitLog10Ks = 1, fLog10Kd = -2.f;
+             Writable(fLog10Ks) = -1.5f, Writable(bFitLog10Ks) = 1, Writable(fLog10Kd) = -2.f;
          },
          true,
          [] {
@@ -365,8 +366,8 @@ TEST_F(ParameterStoreTest, DerivationsOfEveryModelFamily) {
 TEST_F(ParameterStoreTest, InvariantDOfZeroIsReplacedWithAWarningWithoutOwner) {
     Select(bModelContinuous);
     bModelInvariantD = 1;
-    pfS[3] = 1.f, pfConcentration[4] = 0.01002f; // water
-    pfConcentration[3] = 0;                      // D, slot 11
+    Writable(pfS)[3] = 1.f, Writable(pfConcentration)[4] = 0.01002f; // water
+    Writable(pfConcentration)[3] = 0;                      // D, slot 11
     TScript::AnswerBox("Warning", "", kIdOk);
     PackParameterVector();
     auto boxes = TScript::Records("box");
@@ -378,7 +379,7 @@ TEST_F(ParameterStoreTest, InvariantDOfZeroIsReplacedWithAWarningWithoutOwner) {
     EXPECT_FLOAT_EQ(pfFitVector[11], 0.001f);
 
     TScript::ClearTranscript();
-    pfFitVector[11] = -1.f;
+    Writable(pfFitVector)[11] = -1.f;
     UnpackParameterVector();
     EXPECT_TRUE(TScript::Records("box").empty());
     EXPECT_FLOAT_EQ(fInvariantD, -1.f);
@@ -388,13 +389,13 @@ TEST_F(ParameterStoreTest, InvariantDOfZeroIsReplacedWithAWarningWithoutOwner) {
 TEST_F(ParameterStoreTest, SolventGradientRefusesChangedStandardConditions) {
     Select(bModelContinuous);
     InhomogeneousSolvent.bInhomogeneousSolvent = 1;
-    fVbar = 0.73f, fBufferDensity = 1.0f, fBufferViscosity = 1.0f;
-    pfMorD[3] = 0.73f;
-    pfS[3] = 1.0f, pfConcentration[4] = 0.01002f; // the values in force: no box
+    Writable(fVbar) = 0.73f, Writable(fBufferDensity) = 1.0f, Writable(fBufferViscosity) = 1.0f;
+    Writable(pfMorD)[3] = 0.73f;
+    Writable(pfS)[3] = 1.0f, Writable(pfConcentration)[4] = 0.01002f; // the values in force: no box
     PackParameterVector();
     EXPECT_TRUE(TScript::Records("box").empty());
 
-    pfFitVector[7] = 1.1f;
+    Writable(pfFitVector)[7] = 1.1f;
     TScript::AnswerBox("Parameter Error", "", kIdOk);
     UnpackParameterVector();
     auto boxes = TScript::Records("box");
@@ -407,7 +408,7 @@ TEST_F(ParameterStoreTest, SolventGradientRefusesChangedStandardConditions) {
 
     // A changed viscosity is refused the same way and slot 12 shows the viscosity in force.
     TScript::ClearTranscript();
-    pfFitVector[12] = 0.02f;
+    Writable(pfFitVector)[12] = 0.02f;
     TScript::AnswerBox("Parameter Error", "", kIdOk);
     UnpackParameterVector();
     EXPECT_EQ(TScript::Records("box").size(), 1u);
@@ -417,13 +418,13 @@ TEST_F(ParameterStoreTest, SolventGradientRefusesChangedStandardConditions) {
 
 TEST_F(ParameterStoreTest, FlagResetClearsVectorAndStoreButKeepsStartTimeAndOverlayFlags) {
     bModelZoneCentrifugation = 1;
-    bFitLamellaWidth = 1;
+    Writable(bFitLamellaWidth) = 1;
     for (int j = 1; j <= 4; ++j)
-        pnFitMorD[j] = pnFitS[j] = pnFitConcentration[j] = pnFitExtra[j] = 1;
-    bFitMeniscus = bFitBottom = bFloatBaseline = 1;
-    pnFitSpare[1] = pnFitSpare[2] = pnFitSpare[3] = 1;
-    bFitStartTime = 1;
-    NonidealMultipleParameters[0].bFit = 1;
+        Writable(pnFitMorD)[j] = Writable(pnFitS)[j] = Writable(pnFitConcentration)[j] = Writable(pnFitExtra)[j] = 1;
+    Writable(bFitMeniscus) = Writable(bFitBottom) = Writable(bFloatBaseline) = 1;
+    Writable(pnFitSpare)[1] = Writable(pnFitSpare)[2] = Writable(pnFitSpare)[3] = 1;
+    Writable(bFitStartTime) = 1;
+    Writable(NonidealMultipleParameters)[0].bFit = 1;
     ResetParameterVectorFlags();
     for (int k = 1; k <= 34; ++k)
         EXPECT_EQ(pnFitVectorFlags[k], 0) << "flag " << k;
@@ -448,21 +449,21 @@ struct ConsistencyCase {
 void ThreeSpecies(int f1, int f2, int f3) {
     for (int j = 1; j <= 3; ++j)
         pnSpeciesIncluded[j] = 1;
-    pnFitConcentration[1] = f1;
-    pnFitConcentration[2] = f2;
-    pnFitConcentration[3] = f3;
+    Writable(pnFitConcentration)[1] = f1;
+    Writable(pnFitConcentration)[2] = f2;
+    Writable(pnFitConcentration)[3] = f3;
 }
 
 TEST_F(ParameterStoreTest, ConsistencyCorrections) {
     std::vector<ConsistencyCase> cases = {
-        {"floated baseline, constant initial distribution: solved linearly", [] { bFloatBaseline = 1; },
+        {"floated baseline, constant initial distribution: solved linearly", [] { Writable(bFloatBaseline) = 1; },
          [] {
              EXPECT_EQ(bFitBaseline, 1);
              EXPECT_EQ(bFloatBaseline, 0);
          }},
         {"floated baseline, experimental initial distribution: stays nonlinear",
          [] {
-             bFloatBaseline = 1, bFitBaseline = 1;
+             Writable(bFloatBaseline) = 1, bFitBaseline = 1;
              bExperimentalInitialDistribution = 1, bConstantInitialDistribution = 0;
          },
          [] {
@@ -471,7 +472,7 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
          }},
         {"fixed baseline: no linear baseline", [] { bFitBaseline = 1; }, [] { EXPECT_EQ(bFitBaseline, 0); }},
         {"TI noise: linear baseline, nonlinear baseline and spare pair 3 off",
-         [] { bFitTINoise = 1, bFloatBaseline = 1, pnFitSpare[3] = 1; },
+         [] { bFitTINoise = 1, Writable(bFloatBaseline) = 1, Writable(pnFitSpare)[3] = 1; },
          [] {
              EXPECT_EQ(bFitBaseline, 1);
              EXPECT_EQ(bFloatBaseline, 0);
@@ -506,8 +507,8 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
          }},
         {"species left out lose their fit flags",
          [] {
-             pnSpeciesIncluded[2] = 0, pnFitMorD[2] = pnFitS[2] = pnFitConcentration[2] = 1;
-             pnFitConcentration[1] = 0;
+             pnSpeciesIncluded[2] = 0, Writable(pnFitMorD)[2] = Writable(pnFitS)[2] = Writable(pnFitConcentration)[2] = 1;
+             Writable(pnFitConcentration)[1] = 0;
          },
          [] { EXPECT_EQ(pnFitMorD[2] + pnFitS[2] + pnFitConcentration[2], 0); }},
         {"nonideal first component: no linear concentrations",
@@ -536,7 +537,7 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
          [] {
              ThreeSpecies(1, 1, 1);
              bBufferMismatch = 1, bFitBufferSignal = 1;
-             pnSpeciesIncluded[4] = 1, pnFitMorD[4] = pnFitS[4] = 1;
+             pnSpeciesIncluded[4] = 1, Writable(pnFitMorD)[4] = Writable(pnFitS)[4] = 1;
          },
          [] {
              EXPECT_EQ(bLinearConcentrations, 1);
@@ -547,13 +548,13 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
         {"per-scan exponentials: an s of 0 becomes 1",
          [] {
              Select(bEqExponentialModel);
-             pfS[1] = 0;
+             Writable(pfS)[1] = 0;
          },
          [] { EXPECT_FLOAT_EQ(pfS[1], 1.f); }},
         {"equilibrium A + B <-> AB: s of species 1-3 of 0 become 1",
          [] {
              Select(bEqModel523);
-             pfS[1] = 0, pfS[2] = 0, pfS[3] = 2.f;
+             Writable(pfS)[1] = 0, Writable(pfS)[2] = 0, Writable(pfS)[3] = 2.f;
          },
          [] {
              EXPECT_FLOAT_EQ(pfS[1], 1.f);
@@ -564,7 +565,7 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
          [] {
              Select(bModelMonomerTetramerOctamer);
              bExperimentalInitialDistribution = 1, bConstantInitialDistribution = 0;
-             pfMorD[1] = 1000.f, pnFitConcentration[3] = 1;
+             Writable(pfMorD)[1] = 1000.f, Writable(pnFitConcentration)[3] = 1;
          },
          [] {
              EXPECT_FLOAT_EQ(pfConcentration[3], 1.f);
@@ -577,7 +578,7 @@ TEST_F(ParameterStoreTest, ConsistencyCorrections) {
          [] {
              Select(bModelMonomerDimer);
              bSpeciesByMolarMass = 0;
-             pfMorD[1] = 5.f, pfS[1] = 4.f, pfS[2] = 6.f;
+             Writable(pfMorD)[1] = 5.f, Writable(pfS)[1] = 4.f, Writable(pfS)[2] = 6.f;
          },
          [] { EXPECT_FLOAT_EQ(pfMorD[2], 3.75f); }},
     };
@@ -619,8 +620,8 @@ TEST(HeteroAssociationEquilibriumTest, ComplexAtLoadingSatisfiesMassAction) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "atot " << c.atot << " log Ka " << c.logKa);
         ResetReactionModel();
-        fTotalA = c.atot, fExtinctionA = c.extA, fTotalB = c.btot, fExtinctionB = c.extB,
-        fHeteroLogKa = c.logKa;
+        Writable(fTotalA) = c.atot, Writable(fExtinctionA) = c.extA, Writable(fTotalB) = c.btot, Writable(fExtinctionB) = c.extB,
+        Writable(fHeteroLogKa) = c.logKa;
         HeteroAssociationEquilibrium();
         EXPECT_NEAR(fComplexLoading, c.complex, 2e-6);
         EXPECT_FLOAT_EQ(fHeteroKa, std::pow(10.f, c.logKa));

@@ -16,6 +16,7 @@
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/solvent.h"
 #include "tests/fitting/solvent_values.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class SerialResultsTest : public ::testing::Test {
 
 // Each writer's text beside the set's first file, with the extension of that file.
 TEST_F(SerialResultsTest, WritersPutTheirTablesBesideTheFirstFile) {
-    fFrictionalRatio = 1.25f;
+    Writable(fFrictionalRatio) = 1.25f;
     const std::vector<TIntegrationRange> ranges{{1, 2, 1.1f, 1.9f}, {2, 5, 1.0f, 2.0f}};
     std::vector<TRangeIntegrals> results(2);
     results[0] = {0.5f, 1.5f, 1.0f, 1.4f, 30000, 31000, 500, 2.5f, 0.25f};

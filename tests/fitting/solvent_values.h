@@ -2,6 +2,7 @@
 #pragma once
 
 #include "numerics/hydro/solvent.h"
+#include "tests/support/store_access.h"
 
 // The solvent and model values of numerics/hydro/solvent.h that parameter derivations and packings write,
 // taken at construction and put back by Restore.
@@ -11,17 +12,17 @@ struct TSolventValues {
     float cross = fWormChainCrossSection, persistence = fWormChainPersistenceLength;
     float monomer = fWormChainMonomerMass, wormHydration = fWormChainHydration;
     void Restore() const {
-        fVbar = vbar;
-        fBufferDensity = density;
-        fBufferViscosity = viscosity;
-        fHydration = hydration;
-        fVbarRho = vbarRho;
-        fFrictionalRatio = ff0;
-        fPowerLawKs = ks;
-        fPowerLawKb = kb;
-        fWormChainCrossSection = cross;
-        fWormChainPersistenceLength = persistence;
-        fWormChainMonomerMass = monomer;
-        fWormChainHydration = wormHydration;
+        Writable(fVbar) = vbar;
+        Writable(fBufferDensity) = density;
+        Writable(fBufferViscosity) = viscosity;
+        Writable(fHydration) = hydration;
+        Writable(fVbarRho) = vbarRho;
+        Writable(fFrictionalRatio) = ff0;
+        Writable(fPowerLawKs) = ks;
+        Writable(fPowerLawKb) = kb;
+        Writable(fWormChainCrossSection) = cross;
+        Writable(fWormChainPersistenceLength) = persistence;
+        Writable(fWormChainMonomerMass) = monomer;
+        Writable(fWormChainHydration) = wormHydration;
     }
 };

@@ -23,6 +23,7 @@
 #include "numerics/services/services.h"
 #include "resources/command_ids.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -55,18 +56,18 @@ class BufferMismatchCofSRunTest : public TSyntheticFitTest {
         bModelContinuous = 1;
         bModelCofS = 1;
         for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
-        pfFitVector[1] = 1.0f;
-        pfFitVector[5] = 10.0f;
-        pfFitVector[9] = 40.0f;
-        pfFitVector[2] = 0.68f;
-        pfFitVector[3] = 0.73f;
-        pfFitVector[7] = 1.0f;
-        pfFitVector[11] = 1.30f; // the species' own: 4.5 S, 6.155e-7 cm^2/s, 66 kDa
-        pfFitVector[12] = 0.01002f;
-        pfFitVector[13] = 6.0f;
-        pfFitVector[14] = 7.2f;
-        pfFitVector[15] = 0;
+            Writable(pnFitVectorFlags)[k] = 0;
+        Writable(pfFitVector)[1] = 1.0f;
+        Writable(pfFitVector)[5] = 10.0f;
+        Writable(pfFitVector)[9] = 40.0f;
+        Writable(pfFitVector)[2] = 0.68f;
+        Writable(pfFitVector)[3] = 0.73f;
+        Writable(pfFitVector)[7] = 1.0f;
+        Writable(pfFitVector)[11] = 1.30f; // the species' own: 4.5 S, 6.155e-7 cm^2/s, 66 kDa
+        Writable(pfFitVector)[12] = 0.01002f;
+        Writable(pfFitVector)[13] = 6.0f;
+        Writable(pfFitVector)[14] = 7.2f;
+        Writable(pfFitVector)[15] = 0;
         UnpackParameterVector();
         bFitTINoise = bFitRINoise = 1;
         bFitBaseline = 0;

@@ -17,6 +17,7 @@
 #include "lamm_variants/buffer_mismatch.h"
 #include "lamm_variants/buffer_sedimentation.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -56,11 +57,11 @@ TEST_F(BufferMismatchFitTest, RecoversTheBufferSignal) {
     bModelDiscreteSpecies = 1;
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = k == 1;
-    pfS[1] = 4.2f;
-    pfMorD[1] = 66000.0f;
-    pfConcentration[1] = 1.0f;
-    pnFitS[1] = 1;
-    pnFitMorD[1] = pnFitConcentration[1] = 0;
+    Writable(pfS)[1] = 4.2f;
+    Writable(pfMorD)[1] = 66000.0f;
+    Writable(pfConcentration)[1] = 1.0f;
+    Writable(pnFitS)[1] = 1;
+    Writable(pnFitMorD)[1] = Writable(pnFitConcentration)[1] = 0;
     m.dBufferSignal = 0.05;
     bFitBufferSignal = 1;
     TScript::AnswerBox("Attention", "Note: buffer sedimentation model is intended only for interference data", kIdOk);

@@ -3,6 +3,7 @@
 // fixed signal of a continuous model), the c(s,ff0) refusal, the assumed temperature without scans, and the
 // menu item with the fluorescence item inserted before it.
 #include "lamm_variants/commands/buffer_sed_dialog.h"
+#include "tests/support/store_access.h"
 
 #include <filesystem>
 #include <functional>
@@ -223,8 +224,8 @@ TEST_F(BufferSedDialogTest, ModelsThatRefuseTheBuffer) {
 TEST_F(BufferSedDialogTest, NotesOfTheCompatibilityCheck) {
     // absorbance data: the note once per program run; Component 4 gives way
     bInterferenceData = 0;
-    pfMorD[4] = 20000;
-    pfS[4] = 3;
+    Writable(pfMorD)[4] = 20000;
+    Writable(pfS)[4] = 3;
     Run({{553, "1"}}, kIdOk, [] {
         AnswerNoScans();
         TScript::AnswerBox("Attention", "Note: buffer sedimentation model is intended only for interference data",

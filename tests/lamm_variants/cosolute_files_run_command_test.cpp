@@ -27,6 +27,7 @@
 #include "numerics/services/paths.h"
 #include "resources/command_ids.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class CosoluteFilesRunTest : public TSyntheticFitTest {
         TSyntheticFitTest::SetUp();
         if (IsSkipped()) return;
         ResetInhomogeneousSolvent();
-        fBufferDensity = fBufferViscosity = 1.0f;
+        Writable(fBufferDensity) = Writable(fBufferViscosity) = 1.0f;
         bWizardMessages = false;
         LoadSyntheticScans("tolvex_cosolute_files", SyntheticScanSet{8, 121, 0.01, 4.0, 6e-7, 0.002, 5});
         WriteText("density.dat", "1.02\n");
@@ -70,7 +71,7 @@ class CosoluteFilesRunTest : public TSyntheticFitTest {
         bConstantInitialDistribution = 1;
         bRunFailed = 0;
         bSolveAmplitudes = 0;
-        fVbar = fVbarRho = 0.73f;
+        Writable(fVbar) = Writable(fVbarRho) = 0.73f;
         TSyntheticFitTest::TearDown();
     }
 
@@ -82,9 +83,9 @@ class CosoluteFilesRunTest : public TSyntheticFitTest {
         bSpeciesByMolarMass = 0;
         for (int k = 1; k <= 4; ++k)
             pnSpeciesIncluded[k] = k == 1;
-        pfS[1] = 4.0f;
-        pfMorD[1] = 6.0f;
-        pfConcentration[1] = 1.0f;
+        Writable(pfS)[1] = 4.0f;
+        Writable(pfMorD)[1] = 6.0f;
+        Writable(pfConcentration)[1] = 1.0f;
         PackParameterVector();
     }
     // c(s) of 10 points from 1 to 8 S at f/f0 1.2, from the Model menu and its Parameters dialog.

@@ -32,6 +32,7 @@
 #include "lamm_variants/element_entries.h"
 #include "numerics/error_box.h"
 #include "numerics/services/paths.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ class CosoluteTest : public ::testing::Test {
         previous = SetErrorBoxHandler(RecordError);
         ResetLammSolverState();
         ResetInhomogeneousSolvent();
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         bModelZoneCentrifugation = 0;
         bRampRotorSpeed = 0;
         LammSolverState.dRotorSpeed = 50000;
@@ -142,7 +143,7 @@ TEST_F(CosoluteTest, NoSedimentationAndNoTimeChangeNothing) {
 TEST_F(CosoluteTest, ZoneLoadingLeavesTheLamellaEmpty) {
     bModelZoneCentrifugation = 1;
     const float lamella = fLamellaWidth;
-    fLamellaWidth = 0.05f;
+    Writable(fLamellaWidth) = 0.05f;
     ASSERT_TRUE(StartCosoluteGradient());
     const double* r = CosoluteRadius();
     const double* c = CosoluteConcentration();
@@ -150,7 +151,7 @@ TEST_F(CosoluteTest, ZoneLoadingLeavesTheLamellaEmpty) {
         EXPECT_EQ(c[i], r[i] < 6.0 + 0.05f ? 0.0 : 1.5) << "r = " << r[i];
     EXPECT_EQ(c[1], 0.0);
     EXPECT_EQ(c[4], 1.5);
-    fLamellaWidth = lamella;
+    Writable(fLamellaWidth) = lamella;
     bModelZoneCentrifugation = 0;
 }
 

@@ -23,6 +23,7 @@
 #include "numerics/services/paths.h"
 #include "resources/command_ids.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -49,21 +50,21 @@ class CosoluteRunTest : public TSyntheticFitTest {
         bSpeciesByMolarMass = 0;
         for (int k = 1; k <= 4; ++k)
             pnSpeciesIncluded[k] = k == 1;
-        pfS[1] = 4.5f;
-        pfMorD[1] = 6.0f;
-        pfConcentration[1] = 1.0f;
-        pnFitS[1] = pnFitMorD[1] = pnFitConcentration[1] = 0;
+        Writable(pfS)[1] = 4.5f;
+        Writable(pfMorD)[1] = 6.0f;
+        Writable(pfConcentration)[1] = 1.0f;
+        Writable(pnFitS)[1] = Writable(pnFitMorD)[1] = Writable(pnFitConcentration)[1] = 0;
         PackParameterVector();
         for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
+            Writable(pnFitVectorFlags)[k] = 0;
     }
     void TearDown() override {
         ReleaseDistributionWork(); // the distribution of a c(s) Run goes with the data
         TSyntheticFitTest::TearDown();
         ResetInhomogeneousSolvent();
         bApparentVbar = 0;
-        fVbar = fVbarRho = 0.73f;
-        fBufferDensity = fBufferViscosity = 1.0f;
+        Writable(fVbar) = Writable(fVbarRho) = 0.73f;
+        Writable(fBufferDensity) = Writable(fBufferViscosity) = 1.0f;
     }
     // Dialog 866 with the sedimenting cosolute chosen unless the fields choose otherwise; the texts shown.
     std::map<int, std::string> Cosolute(std::map<int, std::string> fields) {
@@ -131,11 +132,11 @@ TEST_F(CosoluteRunTest, AfterACofSRunTheSpeciesRunStillSavesTheCosolute) {
     bModelDiscreteSpecies = 1;
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = k == 1;
-    pfS[1] = 4.5f;
-    pfMorD[1] = 6.0f;
-    pfConcentration[1] = 1.0f;
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(pfS)[1] = 4.5f;
+    Writable(pfMorD)[1] = 6.0f;
+    Writable(pfConcentration)[1] = 1.0f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     PackParameterVector();
     TScript::AnswerDialog(631, {{630, "1"}}, kIdOk);
     TScript::AnswerBox("LAMM EQUATION PARAMETERS", "save new parameters as default?", kIdNo);
@@ -203,7 +204,7 @@ TEST_F(CosoluteRunTest, FittedVbarStaysThroughTheDialog) {
     };
     const Case cases[] = {
         {"sedimenting cosolute", {{840, "0"}, {844, "1"}}, 845, &InhomogeneousSolvent.fSolventVbar},
-        {"compressible solvent", {{840, "1"}, {844, "0"}, {842, "1.05"}}, 838, &fVbar},
+        {"compressible solvent", {{840, "1"}, {844, "0"}, {842, "1.05"}}, 838, &Writable(fVbar)},
     };
     bAlgorithmMarquardt = 1;
     bAlgorithmSimplex = bAlgorithmAnnealing = 0;
@@ -237,7 +238,7 @@ TEST_F(CosoluteRunTest, FittedVbarStaysThroughTheDialog) {
         EXPECT_EQ(*c.pVbar, fitted);
         pWindow->SendCommand(CM_RUN);
         EXPECT_LT(ScanSetRmsd(), 0.1 * startRmsd);
-        fVbar = fVbarRho = 0.73f; // the sequence's vbar for the next case
+        Writable(fVbar) = Writable(fVbarRho) = 0.73f; // the sequence's vbar for the next case
         InhomogeneousSolvent.bFitSolventVbar = 0;
     }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();

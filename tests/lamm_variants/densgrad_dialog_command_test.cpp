@@ -1,6 +1,7 @@
 // The inhomogeneous-solvent command and dialog 866: what it shows, its silent close check, switching the
 // model on and off with the conversion of the species, the coefficient-file dialogs and the notes.
 #include "lamm_variants/commands/densgrad_dialog.h"
+#include "tests/support/store_access.h"
 
 #include <cmath>
 #include <filesystem>
@@ -45,13 +46,13 @@ class DensgradDialogTest : public TProgramFolderTest {
         bModelContinuous = 0;
         bModelCofS = 0;
         bTruncateGrid = 0;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fVbarRho = 0.73f;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
+        Writable(fBufferViscosity) = 1.0f;
         for (int i = 1; i <= nSpecies; ++i) {
-            pfS[i] = 2.0f * float(i);
-            pfMorD[i] = 5.0f + float(i);
+            Writable(pfS)[i] = 2.0f * float(i);
+            Writable(pfMorD)[i] = 5.0f + float(i);
         }
         TScript::ClearTranscript();
     }
@@ -73,6 +74,8 @@ class DensgradDialogTest : public TProgramFolderTest {
     ErrorBoxHandler pOldHandler = nullptr;
 };
 
+// With the model off the solvent fields show the buffer in force (1 g/ml, water's viscosity) and the
+// apparent vbar the vbar in force.
 TEST_F(DensgradDialogTest, ShowsTheSettingsInTheirUnits) {
     InhomogeneousSolvent.dCosoluteD = 3e-6;
     Run({}, kIdCancel);
@@ -81,7 +84,7 @@ TEST_F(DensgradDialogTest, ShowsTheSettingsInTheirUnits) {
     EXPECT_EQ(dialogs[0].sCaption, "Inhomogeneous Solvent Parameters");
     const auto shown = DialogControls(dialogs[0]);
     const std::map<int, std::string> expected = {
-        {857, "0"},      {838, "0.7300"}, {840, "1"},      {841, "4.5910"}, {842, "0.998230"},
+        {857, "0"},      {838, "0.7300"}, {840, "1"},      {841, "4.5910"}, {842, "1.000000"},
         {843, "0.0100"}, {844, "0"},      {845, "0.7300"}, {846, "1.500"},  {863, "1"},
         {864, "0.200"},  {865, "30.00"},  {847, "0"},      {851, "50"},     {858, "0"}};
     for (const auto& [id, text] : expected)
@@ -189,13 +192,13 @@ TEST_F(DensgradDialogTest, SwitchingOnAndOffKeepsTheMolarMasses) {
     });
     bSpeciesByMolarMass = 1;
     bModelDiscreteSpecies = 1;
-    fBufferDensity = 1.02f;
-    fVbarRho = fVbar * fBufferDensity;
+    Writable(fBufferDensity) = 1.02f;
+    Writable(fVbarRho) = fVbar * fBufferDensity;
     const float masses[] = {0, 52000.0f, 363738.0f, 0, 0};
     const float s[] = {0, 4.0f, 0, 0, 0};
     for (int i = 1; i <= nSpecies; ++i) {
-        pfMorD[i] = masses[i];
-        pfS[i] = s[i];
+        Writable(pfMorD)[i] = masses[i];
+        Writable(pfS)[i] = s[i];
     }
     PackParameterVector();
     const std::map<int, std::string> solvent = {{840, "1"}, {842, "1.020000"}, {843, "0.0125"}};
@@ -312,9 +315,9 @@ TEST_F(DensgradDialogTest, FitVbarFloatsTheModelsVbarInBothPackings) {
     const FitInfoServices savedTexts = GetFitInfoServices();
     InstallFitInfoTexts();
     for (int k = 1; k <= kFitVectorSlots; ++k)
-        pnFitVectorFlags[k] = 0;
-    pnFitVectorFlags[13] = 1; // the meniscus floats throughout
-    pfFitVector[13] = 5.9f;
+        Writable(pnFitVectorFlags)[k] = 0;
+    Writable(pnFitVectorFlags)[13] = 1; // the meniscus floats throughout
+    Writable(pfFitVector)[13] = 5.9f;
     WriteText("density.dat", "1.02\n"); // the cosolute's solution: 1.02 g/ml, 1.1 times water's viscosity
     WriteText("viscosity.dat", "1.1\n");
     InhomogeneousSolvent.bInhomogeneousSolvent = 1; // on already: the dialog converts nothing
@@ -366,7 +369,7 @@ TEST_F(DensgradDialogTest, FitVbarFloatsTheModelsVbarInBothPackings) {
         const bool apparent = c.fields.at(844) == "1";
         EXPECT_FLOAT_EQ(InhomogeneousSolvent.fSolventVbar, apparent ? 0.69f : solventBefore) << c.name;
         EXPECT_FLOAT_EQ(fVbar, apparent ? vbarBefore : 0.69f) << c.name;
-        fVbar = vbarBefore;
+        Writable(fVbar) = vbarBefore;
         InhomogeneousSolvent.fSolventVbar = solventBefore;
     }
 

@@ -32,6 +32,7 @@
 #include "platform/script_gtest.h"
 #include "platform/window.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -116,12 +117,12 @@ protected:
         TLammSolverState& st = LammSolverState;
         st.nGridSizeInUse = c.N;
         ASSERT_EQ(AllocSimulationArrays(), 1);
-        fTotalA = float(c.atot), fTotalB = float(c.btot), fExtinctionA = float(c.eA), fExtinctionB = float(c.eB);
-        fHeteroLogKa = float(c.logKa);
-        fHeteroSA = float(c.sA), fHeteroSB = float(c.sB), fHeteroSAB = float(c.sAB);
-        fHeteroMorDA = float(c.DA > 0 ? c.DA : DFromMolarMass(c.sA, c.MA));
-        fHeteroMorDB = float(c.DB > 0 ? c.DB : DFromMolarMass(c.sB, c.MB));
-        fHeteroMorDAB = float(c.DAB > 0 ? c.DAB : DFromMolarMass(c.sAB, c.MAB));
+        Writable(fTotalA) = float(c.atot), Writable(fTotalB) = float(c.btot), Writable(fExtinctionA) = float(c.eA), Writable(fExtinctionB) = float(c.eB);
+        Writable(fHeteroLogKa) = float(c.logKa);
+        Writable(fHeteroSA) = float(c.sA), Writable(fHeteroSB) = float(c.sB), Writable(fHeteroSAB) = float(c.sAB);
+        fSolverDA = float(c.DA > 0 ? c.DA : DFromMolarMass(c.sA, c.MA));
+        fSolverDB = float(c.DB > 0 ? c.DB : DFromMolarMass(c.sB, c.MB));
+        fSolverDAB = float(c.DAB > 0 ? c.DAB : DFromMolarMass(c.sAB, c.MAB));
         st.dRotorSpeed = st.dFinalRotorSpeed = c.rpm;
         st.bAccelerating = 0;
         st.dSimTime = 0;
@@ -392,7 +393,7 @@ TEST_F(HeteroAssociationTest, FailuresEndTheRun) {
 
     // fluxes that cannot agree (not finite): 200 passes, then the discretization failure
     Prepare(c);
-    fHeteroSAB = NAN;
+    Writable(fHeteroSAB) = NAN;
     ASSERT_TRUE(SetUpHeteroAssociationRun());
     HeteroAssociationTimeStep();
     EXPECT_EQ(LammSolverState.bDiscretizationFailed, 1);

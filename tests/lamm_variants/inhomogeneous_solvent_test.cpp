@@ -16,6 +16,7 @@
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "numerics/scan_header.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ class SolventTest : public ::testing::Test {
         ResetLammSolverState();
         savedMeniscus = fMeniscus;
         savedVbar = fVbar;
-        fMeniscus = 6.0f;
-        fVbar = 0.73f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fVbar) = 0.73f;
         headers[1].fRotorSpeed = 60000;
         savedHeaders = pScanHeaders;
         savedScans = nScans;
@@ -41,8 +42,8 @@ class SolventTest : public ::testing::Test {
         FreeSolventFactors();
         ResetInhomogeneousSolvent();
         ResetLammSolverState();
-        fMeniscus = savedMeniscus;
-        fVbar = savedVbar;
+        Writable(fMeniscus) = savedMeniscus;
+        Writable(fVbar) = savedVbar;
         pScanHeaders = savedHeaders;
         nScans = savedScans;
     }

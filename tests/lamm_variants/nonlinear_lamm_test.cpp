@@ -6,6 +6,7 @@
 
 #include "lamm_variants/nonlinear_lamm.h"
 #include "self_assoc_fixture.h"
+#include "tests/support/store_access.h"
 
 using namespace self_assoc_test;
 
@@ -59,8 +60,8 @@ TEST_F(NonlinearLamm, TwoOligomerModelWithoutOligomersIsTheMonomer) {
     TearDown();
     SetUp();
     MonomerDimer(-20);
-    fMonomerS = 4;
-    fMonomerD = 1.2037e-6f;
+    SelfAssociationSpecies.fMonomerS = 4;
+    SelfAssociationSpecies.fMonomerD = 1.2037e-6f;
     Prepare(200, 4 * 3600.0);
     NonlinearLammRun();
     for (int i = 1; i <= 200; i += 11)
@@ -84,7 +85,7 @@ TEST_F(NonlinearLamm, FixedStepsEndAtEquilibrium) {
 // rule's 0, lifted back to dt by the lower bound).
 TEST_F(NonlinearLamm, ZeroChangeKeepsTheStep) {
     MonomerDimer(0);
-    fLoadingConcentration = 0;
+    Writable(fLoadingConcentration) = 0;
     Prepare(50, 5000);
     LammSolverState.dTimeStep = 37;
     NonlinearLammRun();

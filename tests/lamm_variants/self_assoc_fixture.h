@@ -19,6 +19,7 @@
 #include "lamm/solver_state.h"
 #include "lamm_variants/hat_integrals.h"
 #include "lamm_variants/self_association.h"
+#include "tests/support/store_access.h"
 
 namespace self_assoc_test {
 
@@ -54,9 +55,9 @@ class SelfAssocTest : public ::testing::Test {
         bRampRotorSpeed = 0;
         bFixedTimeStep = 0;
         dSignalPerMgMl = 1.0;
-        fMeniscus = 6.95f;
-        fBottom = 7.2f;
-        fLoadingConcentration = 1;
+        Writable(fMeniscus) = 6.95f;
+        Writable(fBottom) = 7.2f;
+        Writable(fLoadingConcentration) = 1;
         vStepLengths.clear();
         vTimes.clear();
     }
@@ -111,23 +112,23 @@ class SelfAssocTest : public ::testing::Test {
     // Monomer-dimer by D: D1 = 6e-7 cm^2/s, s1 = 4 S, s2 = 6 S, D2 = D1 s2 / (2 s1).
     static void MonomerDimer(float logKa) {
         bModelMonomerDimer = 1;
-        fMonomerS = 4;
-        fOligomerS = 6;
-        fMonomerD = 6.0e-7f;
-        fOligomerD = 4.5e-7f;
-        fLogKa = logKa;
+        SelfAssociationSpecies.fMonomerS = 4;
+        SelfAssociationSpecies.fOligomerS = 6;
+        SelfAssociationSpecies.fMonomerD = 6.0e-7f;
+        SelfAssociationSpecies.fOligomerD = 4.5e-7f;
+        Writable(fLogKa) = logKa;
     }
     // 1-2-4 with M1 = 30000 g/mol and s = 4, 6, 9 S.
     static void DimerTetramer(float logK1, float logK2) {
         bModelMonomerDimerTetramer = 1;
-        fMultiS1 = 4;
-        fMultiS2 = 6;
-        fMultiS3 = 9;
-        fMultiD1 = 1.2037e-6f;
-        fMultiD2 = 9.0274e-7f;
-        fMultiD3 = 6.7706e-7f;
-        fMultiLogK1 = logK1;
-        fMultiLogK2 = logK2;
+        SelfAssociationSpecies.fMultiS1 = 4;
+        SelfAssociationSpecies.fMultiS2 = 6;
+        SelfAssociationSpecies.fMultiS3 = 9;
+        SelfAssociationSpecies.fMultiD1 = 1.2037e-6f;
+        SelfAssociationSpecies.fMultiD2 = 9.0274e-7f;
+        SelfAssociationSpecies.fMultiD3 = 6.7706e-7f;
+        Writable(fMultiLogK1) = logK1;
+        Writable(fMultiLogK2) = logK2;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "lamm_variants/nonlinear_lamm.h"
 #include "lamm_variants/self_assoc_moving_grid.h"
 #include "self_assoc_fixture.h"
+#include "tests/support/store_access.h"
 
 using namespace self_assoc_test;
 
@@ -61,8 +62,8 @@ TEST_F(MovingGridSelfAssoc, ReachesSedimentationEquilibrium) {
 TEST_F(MovingGridSelfAssoc, VelocityRunAgreesWithTheFixedGrid) {
     for (float logKa : {-20.0f, 0.0f}) {
         SetUp();
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         MonomerDimer(logKa);
         Prepare(1000, 7200, 50000);
         RunSelfAssocMovingGridLamm();
@@ -72,8 +73,8 @@ TEST_F(MovingGridSelfAssoc, VelocityRunAgreesWithTheFixedGrid) {
         SetUp();
         bMovingHatAlgorithm = 0;
         bClaverieAlgorithm = 1;
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         MonomerDimer(logKa);
         Prepare(1000, 7200, 50000);
         NonlinearLammRun();
@@ -96,8 +97,8 @@ TEST_F(MovingGridSelfAssoc, VelocityRunAgreesWithTheFixedGrid) {
 TEST_F(MovingGridSelfAssoc, WithoutAssociationMatchesTheMovingFrameSolver) {
     auto prepareCell = [this] {
         SetUp();
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         Prepare(1000, 7200, 50000);
     };
     // the reference: one species s1, D1 on the moving frame, driven to the end of the run
@@ -130,14 +131,14 @@ TEST_F(MovingGridSelfAssoc, WithoutAssociationMatchesTheMovingFrameSolver) {
          [] {
              bModelNonidealSingle = 1;
              bNonidealRepulsive = 1;
-             fMonomerS = 4;
-             fMonomerD = 6e-7f;
-             fLog10Ks = fLog10Kd = -20;
+             SelfAssociationSpecies.fMonomerS = 4;
+             SelfAssociationSpecies.fMonomerD = 6e-7f;
+             Writable(fLog10Ks) = Writable(fLog10Kd) = -20;
          }},
         {"fixed grid, 1-2-4, log K1 = log K2 = -20", false,
          [] {
              DimerTetramer(-20, -20);
-             fMultiD1 = 6e-7f;
+             SelfAssociationSpecies.fMultiD1 = 6e-7f;
          }},
     };
     for (const Case& k : cases) {
@@ -171,8 +172,8 @@ TEST_F(MovingGridSelfAssoc, PlateauFollowsTheAcceleration) {
     ASSERT_GT(expected - fullSpeed, 0.003); // what the tolerance below tells apart
     for (bool moving : {true, false}) {
         SetUp();
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         MonomerDimer(-20);
         bMovingHatAlgorithm = moving ? 1 : 0;
         bClaverieAlgorithm = moving ? 0 : 1;
@@ -282,9 +283,9 @@ TEST_F(MovingGridSelfAssoc, RelayingKeepsTheBottomPlateauAndItsAmount) {
 // gathers at the meniscus and the amount stays.
 TEST_F(MovingGridSelfAssoc, FloatingGridMovesInward) {
     MonomerDimer(-20);
-    fMonomerS = -4;
-    fOligomerS = -6;
-    fMeniscus = 6.0f;
+    SelfAssociationSpecies.fMonomerS = -4;
+    SelfAssociationSpecies.fOligomerS = -6;
+    Writable(fMeniscus) = 6.0f;
     Prepare(400, 3600, 50000);
     RunSelfAssocMovingGridLamm();
     ASSERT_EQ(LammSolverState.bTridagFailed + LammSolverState.bDiscretizationFailed, 0);
@@ -302,12 +303,12 @@ TEST_F(MovingGridSelfAssoc, FloatingGridMovesInward) {
 TEST_F(MovingGridSelfAssoc, NonidealSpeciesFollowsItsMeniscusS) {
     bModelNonidealSingle = 1;
     bNonidealRepulsive = 1;
-    fMonomerS = 4;
-    fMonomerD = 6e-7f;
-    fLog10Ks = -1;
-    fLog10Kd = -8;
-    fLoadingConcentration = 2;
-    fMeniscus = 6.0f;
+    SelfAssociationSpecies.fMonomerS = 4;
+    SelfAssociationSpecies.fMonomerD = 6e-7f;
+    Writable(fLog10Ks) = -1;
+    Writable(fLog10Kd) = -8;
+    Writable(fLoadingConcentration) = 2;
+    Writable(fMeniscus) = 6.0f;
     Prepare(500, 3600, 50000);
     RunSelfAssocMovingGridLamm();
     ASSERT_EQ(LammSolverState.bTridagFailed + LammSolverState.bDiscretizationFailed, 0);

@@ -14,6 +14,7 @@
 #include "numerics/error_box.h"
 #include "numerics/services/paths.h"
 #include "self_assoc_fixture.h"
+#include "tests/support/store_access.h"
 
 using namespace self_assoc_test;
 
@@ -49,9 +50,9 @@ TEST_F(NodeRelations, SAndDOfEachModelAtANode) {
         bModelNonidealSingle = k.nonideal;
         bSelfAssociationVariant = k.variant;
         bNonidealRepulsive = k.repulsive;
-        fLogKa = k.logKa;
-        fLog10Ks = k.logKs;
-        fLog10Kd = k.logKd;
+        Writable(fLogKa) = k.logKa;
+        Writable(fLog10Ks) = k.logKs;
+        Writable(fLog10Kd) = k.logKd;
         DeriveSelfAssociationConstants();
         double s = 0, D = 0;
         NodeRelation(k.c, &s, &D);
@@ -60,7 +61,7 @@ TEST_F(NodeRelations, SAndDOfEachModelAtANode) {
     }
     bModelNonidealSingle = 1;
     bNonidealRepulsive = 0;
-    fLog10Ks = -2;
+    Writable(fLog10Ks) = -2;
     DeriveSelfAssociationConstants();
     EXPECT_FLOAT_EQ(SelfAssociationSolver.fKs, -0.01f) << "ks = -10^-2 / (signal per mg/ml)";
     dSignalPerMgMl = 3.3;
@@ -297,13 +298,13 @@ TEST_F(NodeRelations, MolarConstantsGiveTheSignalOfEveryOligomer) {
         if (c.kind == TSelfAssocKind::kDimerTetramer || c.kind == TSelfAssocKind::kTetramerOctamer) {
             bModelMonomerDimerTetramer = c.kind == TSelfAssocKind::kDimerTetramer;
             bModelMonomerTetramerOctamer = c.kind == TSelfAssocKind::kTetramerOctamer;
-            fMultiLogK1 = float(k.dLog10K1);
-            fMultiLogK2 = float(k.dLog10K2);
+            Writable(fMultiLogK1) = float(k.dLog10K1);
+            Writable(fMultiLogK2) = float(k.dLog10K2);
             DeriveSelfAssociationConstants();
             EXPECT_NEAR(MassActionTotal(x) / (e * molar), 1.0, 2e-6); // the model keeps its constants in float
         } else if (c.kind == TSelfAssocKind::kTrimer) {
             bModelMonomerTrimer = 1;
-            fLogKa = float(k.dLog10K1);
+            Writable(fLogKa) = float(k.dLog10K1);
             DeriveSelfAssociationConstants();
             EXPECT_NEAR(TrimerMonomerConcentration(e * molar) / x, 1.0, 2e-6);
         }

@@ -25,6 +25,7 @@
 #include "platform/script_gtest.h"
 #include "tests/distributions/linear_fixture.h"
 #include "tests/lamm/lamm_test_support.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ protected:
         bAutoGridSize = 0;
         fTemperatureK = 293.15f;
         fRT = 8.31451e7f * 293.15f;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fVbarRho = 0.73f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
         bSolveAmplitudes = 0;
         bShowSimulationProgress = 0;
         bFitRunning = 0;
@@ -70,7 +71,7 @@ protected:
         ResetModelSettings();
         AllocParameterStore();
         bAbsorbanceData = 0;
-        fMeniscus = fBottom = 0;
+        Writable(fMeniscus) = Writable(fBottom) = 0;
         TScriptedTest::TearDown();
     }
 };
@@ -82,9 +83,9 @@ TEST_F(SingleSpeciesRunTest, EitherSolverMatchesTheReference) {
         pScanHeaders[i].dAccelerationRate = 1e6;
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = k == 1;
-    pfS[1] = 5;
-    pfMorD[1] = 6; // 6e-7 cm^2/s
-    pfConcentration[1] = 1;
+    Writable(pfS)[1] = 5;
+    Writable(pfMorD)[1] = 6; // 6e-7 cm^2/s
+    Writable(pfConcentration)[1] = 1;
     PackParameterVector();
 
     lamm_test::LammRun run;

@@ -11,6 +11,7 @@
 #include "numerics/hydro/solvent.h"
 #include "resources/command_ids.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ class SolventFitTest : public TSyntheticFitTest {
         is.fSolventViscosity = 1.2f * fWaterViscosity20;
         is.fSolventVbar = kTrueVbar;
         is.bStandardConditions = 1;
-        fBufferDensity = fWaterDensity20;
-        fBufferViscosity = 1.0f;
+        Writable(fBufferDensity) = fWaterDensity20;
+        Writable(fBufferViscosity) = 1.0f;
         LoadSyntheticScans("tolvex_solvent_fit", {10, 301, 0.004, 4.5, 6.155e-7, 0.003, 11}, [](CLammIdeal& lamm) {
             HandInhomogeneousSolvent(lamm, 1.0f, fWaterDensity20, kTrueVbar, kTrueVbar * fWaterDensity20);
         });
@@ -39,8 +40,8 @@ class SolventFitTest : public TSyntheticFitTest {
     void TearDown() override {
         TSyntheticFitTest::TearDown();
         ResetInhomogeneousSolvent();
-        fVbar = fVbarRho = 0.73f;
-        fBufferDensity = fBufferViscosity = 1.0f;
+        Writable(fVbar) = Writable(fVbarRho) = 0.73f;
+        Writable(fBufferDensity) = Writable(fBufferViscosity) = 1.0f;
     }
 };
 
@@ -54,10 +55,10 @@ TEST_F(SolventFitTest, RecoversTheVbarOfTheBuoyancy) {
     bSpeciesByMolarMass = 0;
     for (int k = 1; k <= 4; ++k)
         pnSpeciesIncluded[k] = k == 1;
-    pfS[1] = 4.5f;
-    pfMorD[1] = 6.155f;
-    pfConcentration[1] = 1.0f;
-    pnFitS[1] = pnFitMorD[1] = pnFitConcentration[1] = 0;
+    Writable(pfS)[1] = 4.5f;
+    Writable(pfMorD)[1] = 6.155f;
+    Writable(pfConcentration)[1] = 1.0f;
+    Writable(pnFitS)[1] = Writable(pnFitMorD)[1] = Writable(pnFitConcentration)[1] = 0;
     PackParameterVector();
 
     TScript::AnswerBox("INHOMOGENEOUS SOLVENT", "note: vbar at standard conditions", kIdOk);

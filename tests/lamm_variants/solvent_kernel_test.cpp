@@ -15,6 +15,7 @@
 #include "numerics/nrutil.h"
 #include "tests/distributions/kernel_fixture.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ class SolventKernelTest : public KernelTest {
     // Case 1: a buffer of 1.05 g/ml and 1.2 times the viscosity of water, with the given compressibility; the
     // species at standard conditions.
     static void CompressibleSolvent(double compressibility) {
-        fBufferDensity = fWaterDensity20;
-        fVbarRho = fVbar * fBufferDensity;
+        Writable(fBufferDensity) = fWaterDensity20;
+        Writable(fVbarRho) = fVbar * fBufferDensity;
         TInhomogeneousSolvent& is = InhomogeneousSolvent;
         is.bInhomogeneousSolvent = 1;
         is.bCompressibleSolvent = 1;

@@ -17,6 +17,7 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ class EqRotorSpeedsTest : public TProgramFolderTest {
         if (iUserInterfaceMode) GTEST_SKIP() << "a command of the analysis menus";
         bDisclaimerAccepted = true;
         SetupProgramPaths();
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fVbarRho = 0.73f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
         pWindow = std::make_unique<TXLAWindow>(nullptr, "Sedimentation Analysis");
         TScript::ClearTranscript();
     }
@@ -118,12 +119,12 @@ TEST_F(EqRotorSpeedsTest, RefusesMeaninglessInputs) {
         EXPECT_EQ(TScript::Records("box").back().sCaption, "ESTIMATE EQ ROTOR SPEED");
         EXPECT_EQ(pAuxPlot, nullptr);
     }
-    fVbar = 1.1f;
+    Writable(fVbar) = 1.1f;
     TScript::ClearTranscript();
     EXPECT_NE(
         Run("1000", "2000", "7.2", "6.7", "ESTIMATE EQ ROTOR SPEED").find("vbar times the buffer density"),
         std::string::npos);
-    fVbar = 0.73f;
+    Writable(fVbar) = 0.73f;
 }
 
 TEST(EqRotorSpeeds, SpeedsOfTheReferenceCell) {

@@ -2,6 +2,7 @@
 // it stores after OK, what its close check refuses, what Cancel leaves, the numbered result folders, and the
 // parameter step of the minimum-time-to-equilibrium command.
 #include "planning/kiva_dialog.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,10 @@ class KivaDialogTest : public TProgramFolderTest {
         TProgramFolderTest::SetUp();
         ResetKivaSettings();
         // The solvent of a first start: water at 20 C, a protein's vbar.
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-        fVbar = 0.73f;
-        fVbarRho = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fVbarRho) = 0.73f;
         bDisclaimerAccepted = true;
         SetupProgramPaths();
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
@@ -313,9 +314,9 @@ TEST_F(KivaDialogTest, ABlockedResultFolderEndsTheStep) {
 }
 
 TEST_F(KivaDialogTest, CancelChangesNothingButTheSolventFillIns) {
-    fBufferDensity = 1.05f;
-    fBufferViscosity = 1.3f;
-    fVbar = 0.72f;
+    Writable(fBufferDensity) = 1.05f;
+    Writable(fBufferViscosity) = 1.3f;
+    Writable(fVbar) = 0.72f;
     TScript::AnswerDialog(kDialog, {{639, "40000"}, {627, "450"}, {619, "9"}, {835, "0.5"}}, kIdCancel);
     EXPECT_FALSE(RunKivaParametersDialog(pWindow.get()));
     EXPECT_FLOAT_EQ(Slot(kKivaFinalRpm), 15000.f);

@@ -31,6 +31,7 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(MinTimeTest, CommandOnTheShortColumnWritesAndPlotsItsResults) {
     bModelContinuous = 1;
     bAutoFEAlgorithm = 0;
     for (int k = 9; k <= 12; ++k)
-        pfFitVector[k] = 0.5f;
+        Writable(pfFitVector)[k] = 0.5f;
     pWindow->CheckMenuItem(CM_CONTINUOUS_CS, true);
     TScript::AnswerBox(kCaption, "Please Note:  This estimate is only a guide", kIdOk);
     TScript::AnswerBox(kCaption, "switching to non-interacting species model", kIdOk);

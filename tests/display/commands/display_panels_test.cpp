@@ -42,6 +42,7 @@
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
 #include "tests/support/image_compare.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -576,7 +577,7 @@ TEST_F(TDisplayPanelsTest, AllMarkersFollowTheTransformDisplay) {
     ASSERT_TRUE(pWindow->Resize(1400, 1000));
     LoadWithPlots();
     nClientWidth = 1400, nClientHeight = 1000;
-    fMeniscus = 5.9f, fBottom = 7.2f, fFitLeftLim = 6.0f, fFitRightLim = 7.0f;
+    Writable(fMeniscus) = 5.9f, Writable(fBottom) = 7.2f, fFitLeftLim = 6.0f, fFitRightLim = 7.0f;
     fMinMeniscus = 5.85f, fMaxMeniscus = 5.95f, fMinBottom = 7.15f, fMaxBottom = 7.25f;
     bEqTransformActive = 1;
     DrawAllMarkers(pWindow.get());
@@ -616,7 +617,7 @@ TEST_F(TDisplayPanelsTest, ShadingByADistributionRangeFindsThePointsOfTheRange) 
     MakeScans(3, 200, [](int, int) { return 0.f; });
     pDataPlot = new CWINPlot;
     pDataPlot->AddCurve(pFitCurve[1]);
-    fMeniscus = 5.99f;
+    Writable(fMeniscus) = 5.99f;
     for (int k = 1; k <= 3; ++k)
         pScanHeaders[k].dTime = 6000.0 * k; // s* from 0.1 S (scan 1) over the grid
     pScanHeaders[2].dTime = 0.0;            // skipped
@@ -744,7 +745,7 @@ TEST_F(TDisplayPanelsTest, MarkersOfThePaintFollowTheDataKindAndZeroValues) {
     ASSERT_TRUE(pWindow->Resize(1400, 1000));
     LoadWithPlots();
     bShowDisclaimerText = 0;
-    fMeniscus = 5.9f, fBottom = 7.2f;
+    Writable(fMeniscus) = 5.9f, Writable(fBottom) = 7.2f;
     fMinMeniscus = 5.85f, fMaxMeniscus = 0.f, fMinBottom = 7.15f, fMaxBottom = 7.25f;
     bMeniscusFitWarned = 0;
     Repaint(pWindow.get());
@@ -818,7 +819,7 @@ TEST_F(TDisplayPanelsTest, FitInformationHasItsOwnBandAboveThePanels) {
     InstallComputationDisplay(); // as the program's start does: the text goes into its band
     LoadWithPlots();
     bShowDisclaimerText = 0;
-    fMeniscus = pfGridRadius[1] - 0.02f;
+    Writable(fMeniscus) = pfGridRadius[1] - 0.02f;
     fFitLeftLim = pfGridRadius[1] + 0.02f;
     fFitRightLim = pfGridRadius[nGridPoints] - 0.05f;
     bFitAvailable = 1;
@@ -968,7 +969,7 @@ TEST_F(TDisplayPanelsTest, TheFitInformationSurvivesEveryRepaintAndNothingWrites
     InstallComputationDisplay(); // as the program's start does: the text goes into its band
     LoadWithPlots();
     bShowDisclaimerText = 0;
-    fMeniscus = pfGridRadius[1] - 0.02f;
+    Writable(fMeniscus) = pfGridRadius[1] - 0.02f;
     fFitLeftLim = pfGridRadius[1] + 0.02f;
     fFitRightLim = pfGridRadius[nGridPoints] - 0.05f;
     bFitAvailable = 1;
@@ -1130,7 +1131,7 @@ TEST_F(TDisplayPanelsTest, FitCurvesStopAtMeniscusAndBottom) {
     MakeScans(2, 400, [](int, int) { return -0.5f; }); // data 0, fit 0.5
     bShowDisclaimerText = 0;
     bShowResiduals = 0;
-    fMeniscus = 6.2f, fBottom = 6.7f;
+    Writable(fMeniscus) = 6.2f, Writable(fBottom) = 6.7f;
     fFitLeftLim = fFitRightLim = 0;
     CVector signal;
     signal.Wrap(ppfSignal[1], 400, 1);
@@ -1175,7 +1176,7 @@ TEST_F(TDisplayPanelsTest, AnalysisScreenMatchesTheReferenceAndFollowsTheWindowS
     bFitAvailable = 1;
     bModelComputed = 1; // after a Run: with the fit information in its band
     bShowResidualsHistogram = 1;
-    fMeniscus = pfGridRadius[1] - 0.02f;
+    Writable(fMeniscus) = pfGridRadius[1] - 0.02f;
     fFitLeftLim = pfGridRadius[1] + 0.02f;
     fFitRightLim = pfGridRadius[nGridPoints] - 0.05f;
     BuildDataAndResidualPlots();

@@ -29,6 +29,7 @@
 #include "plot/screen_button.h"
 #include "resources/command_ids.h"
 #include "tests/app/display_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ class TDoubleClickKeysTest : public TDisplayCommandsTest {
         if (IsSkipped()) return;
         LoadWithPlotsOnMouseClient();
         Reset();
-        fMeniscus = 6.0f, fMinMeniscus = 5.98f, fMaxMeniscus = 6.02f;
+        Writable(fMeniscus) = 6.0f, fMinMeniscus = 5.98f, fMaxMeniscus = 6.02f;
         fFitLeftLim = 6.08f, fFitRightLim = 6.9f;
-        fBottom = 7.1f, fMinBottom = 7.05f, fMaxBottom = 7.15f;
+        Writable(fBottom) = 7.1f, fMinBottom = 7.05f, fMaxBottom = 7.15f;
         BufferMismatchModel = TBufferMismatchRecord{};
         bUserFitLimits = 0;
         rmin = 1000, rmax = 0;
@@ -109,11 +110,11 @@ class TDoubleClickKeysTest : public TDisplayCommandsTest {
         pDistributionPlot->Render();
     }
     static void Solvent() {
-        fFrictionalRatio = 1.2f;
-        fVbar = fVbar20 = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-        fVbarRho = 0.73f;
+        Writable(fFrictionalRatio) = 1.2f;
+        Writable(fVbar) = fVbar20 = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
         fTemperatureK = 293.15f;
     }
     static constexpr int kRow = 150;    // inside the data panel
@@ -163,7 +164,7 @@ TEST_F(TDoubleClickKeysTest, LeftDoubleClicksMarkARadiusByTheirKeys) {
 // A Shift double click without a meniscus shows the buttons without a marked line; Enter moves the mismatch
 // meniscus there (offset 0 - radius). A double click on the noise button is a click; while dragging nothing.
 TEST_F(TDoubleClickKeysTest, ShiftWithoutMeniscusAndDoubleClicksOnButtons) {
-    fMeniscus = 0;
+    Writable(fMeniscus) = 0;
     const float r = Mark(6.3f, kModLButton | kModShift);
     EXPECT_EQ(bMarkedRadiusShown, 0);
     EXPECT_EQ(bPendingMismatchMeniscus, 0);
@@ -212,7 +213,7 @@ TEST_F(TDoubleClickKeysTest, EnterMakesTheMarkTheMeniscusOrTheBottom) {
         SCOPED_TRACE(c.pszName);
         Reset();
         TScript::ClearTranscript();
-        fMeniscus = c.men, fBottom = c.bot;
+        Writable(fMeniscus) = c.men, Writable(fBottom) = c.bot;
         const float r = Mark(c.r, kModLButton | kModControl);
         for (int a : c.answers) TScript::AnswerBox("", "", a);
         Key(c.key);
@@ -228,7 +229,7 @@ TEST_F(TDoubleClickKeysTest, EnterMakesTheMarkTheMeniscusOrTheBottom) {
     }
     // Halfway between meniscus and bottom: the meniscus.
     Reset();
-    fMeniscus = 6.0f, fBottom = 7.0f;
+    Writable(fMeniscus) = 6.0f, Writable(fBottom) = 7.0f;
     fMarkedRadius = 6.5f;
     bMarkedRadiusShown = bPendingMeniscusOrBottom = bMarkerMovePending = 1;
     Key(kKeyReturn);
@@ -254,7 +255,7 @@ TEST_F(TDoubleClickKeysTest, EnterPlacesFitLimitsAndTheMismatchMeniscus) {
     };
     ASSERT_GT(rmax, 7.f);
     ASSERT_LT(rmin, 6.1f);
-    fBottom = 7.5f, fMinBottom = 7.45f, fMaxBottom = 7.55f; // beyond the data
+    Writable(fBottom) = 7.5f, fMinBottom = 7.45f, fMaxBottom = 7.55f; // beyond the data
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         Reset();

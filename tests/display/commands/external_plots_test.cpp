@@ -16,6 +16,7 @@
 #include "numerics/number_text.h"
 #include "numerics/services/paths.h"
 #include "tests/app/run_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -52,12 +53,12 @@ class ExternalPlotsTest : public TRunFitTest {
         bFitTINoise = bFitRINoise = 0;
         pfSizeShapeM = pfSizeShapeD = pfSizeShapeRh = pfSizeShapeS = pfSizeShapeFf0 = pfSizeShapeC = nullptr;
         pfFrictionalRatioValues = nullptr;
-        nSizeShapePoints = 0;
+        Writable(nSizeShapePoints) = 0;
         ResetModelOptions();
         fRadialResolution = fSavedRadialResolution;
         pDlsHeaders = nullptr;
         bInterferenceData = 0;
-        nFf0Values = 10;
+        Writable(nFf0Values) = 10;
         szTmpParsPath.clear();
         TRunFitTest::TearDown();
     }
@@ -533,14 +534,14 @@ TEST_F(ExternalPlotsTest, SizeShapePlotKindsFollowTheParameterDialog) {
     auto Grid = [&] {
         Distribution({0, 1.0f, 5.0f}, {0, 0, 0});
         pfFrictionalRatioValues = ff0.data();
-        nFf0Values = 2;
+        Writable(nFf0Values) = 2;
         pfSizeShapeM = M.data();
         pfSizeShapeD = D.data();
         pfSizeShapeRh = Rh.data();
         pfSizeShapeS = S.data();
         pfSizeShapeFf0 = F.data();
         pfSizeShapeC = C.data();
-        nSizeShapePoints = 4;
+        Writable(nSizeShapePoints) = 4;
     };
     struct {
         int nControl; // the plot checked in dialog 596

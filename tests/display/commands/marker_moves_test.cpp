@@ -15,6 +15,7 @@
 #include "fitting/model_settings.h"
 #include "plot/screen_button.h"
 #include "tests/app/display_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ class TMarkerMovesTest : public TDisplayCommandsTest {
     // The markers spread over the data: meniscus 6.00 (bounds 5.95, 6.05), limits 6.08 and 6.9, bottom 7.1
     // (bounds 7.05, 7.15), the mismatch meniscus at the meniscus.
     void SpreadMarkers() {
-        fMeniscus = 6.0f, fMinMeniscus = 5.95f, fMaxMeniscus = 6.05f;
+        Writable(fMeniscus) = 6.0f, fMinMeniscus = 5.95f, fMaxMeniscus = 6.05f;
         fFitLeftLim = 6.08f, fFitRightLim = 6.9f;
-        fBottom = 7.1f, fMinBottom = 7.05f, fMaxBottom = 7.15f;
+        Writable(fBottom) = 7.1f, fMinBottom = 7.05f, fMaxBottom = 7.15f;
         BufferMismatchModel.dMeniscusDifference = 0;
     }
     int Column(float r) const { return ColumnOfPlotX(*pWindow, *pDataPlot, r); }

@@ -29,6 +29,7 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -50,11 +51,11 @@ class MismatchMeniscusTest : public TSyntheticFitTest {
         bSpeciesByMolarMass = 1;
         for (int k = 1; k <= 4; ++k)
             pnSpeciesIncluded[k] = k == 1;
-        pfS[1] = 4.5f;
-        pfMorD[1] = 66000.0f;
-        pfConcentration[1] = 1.0f;
+        Writable(pfS)[1] = 4.5f;
+        Writable(pfMorD)[1] = 66000.0f;
+        Writable(pfConcentration)[1] = 1.0f;
         for (int k = 1; k <= 4; ++k)
-            pnFitConcentration[k] = pnFitMorD[k] = pnFitS[k] = 0; // the model of the data: nothing solved
+            Writable(pnFitConcentration)[k] = Writable(pnFitMorD)[k] = Writable(pnFitS)[k] = 0; // the model of the data: nothing solved
         SetDefaultMeniscusBottomLimits();
         PackParameterVector();
         Painted(); // the client size for the marker columns

@@ -32,6 +32,7 @@
 #include "platform/services.h"
 #include "plot/screen_button.h"
 #include "tests/app/display_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class TScreenButtonsTest : public TDisplayCommandsTest {
         nClientHeight = 1000;
         fSavedResolution = fRadialResolution;
         // No marker within reach of a click (a radius of 0 lies far left of the plot).
-        fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0;
+        Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0;
         fMinMeniscus = fMaxMeniscus = fMinBottom = fMaxBottom = 0;
         TScript::ClearTranscript();
     }
@@ -436,9 +437,9 @@ TEST_F(TScreenButtonsTest, NotepadOpensTheScanFileAndNoKeepsTheData) {
 
 // The pointer over a marker draws it dashed in its highlight colour; over a point it names the point's scan.
 TEST_F(TScreenButtonsTest, HoverHighlightsTheMarkerAndNamesTheScan) {
-    fMeniscus = 6.0f, fMinMeniscus = 5.95f, fMaxMeniscus = 6.05f;
+    Writable(fMeniscus) = 6.0f, fMinMeniscus = 5.95f, fMaxMeniscus = 6.05f;
     fFitLeftLim = 6.08f, fFitRightLim = 6.9f;
-    fBottom = 7.1f, fMinBottom = 7.05f, fMaxBottom = 7.15f;
+    Writable(fBottom) = 7.1f, fMinBottom = 7.05f, fMaxBottom = 7.15f;
     const int m = ColumnOfPlotX(*pWindow, *pDataPlot, fMeniscus);
     const int row = (nDataPanelTop + nDataPanelBottom) / 2;
     pWindow->EvMouseMove(0, TPoint{m + 1, row});

@@ -67,6 +67,7 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ class ContiFitTest : public TSyntheticFitTest {
         std::vector<std::string> chosen;
         for (std::size_t i = 0; i < names.size(); i += std::size_t(step))
             chosen.push_back(names[i]);
-        fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0; // a set of its own, not the one before
+        Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0; // a set of its own, not the one before
         LoadScanFiles(scans, chosen);
         if (HasFatalFailure()) return;
         BuildRadialGrid();
@@ -150,18 +151,18 @@ class ContiFitTest : public TSyntheticFitTest {
         bModelCofS = 1;
         bAbsorbanceData = 1;
         for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
-        pfFitVector[1] = 0.5f;
-        pfFitVector[5] = 12.0f;
-        pfFitVector[9] = float(points);
-        pfFitVector[2] = 0.68f;
-        pfFitVector[3] = 0.73f;
-        pfFitVector[7] = 1.0f;
-        pfFitVector[11] = 1.2f;
-        pfFitVector[12] = 0.01002f;
-        pfFitVector[13] = 6.0f;
-        pfFitVector[14] = 7.2f;
-        pfFitVector[15] = 0;
+            Writable(pnFitVectorFlags)[k] = 0;
+        Writable(pfFitVector)[1] = 0.5f;
+        Writable(pfFitVector)[5] = 12.0f;
+        Writable(pfFitVector)[9] = float(points);
+        Writable(pfFitVector)[2] = 0.68f;
+        Writable(pfFitVector)[3] = 0.73f;
+        Writable(pfFitVector)[7] = 1.0f;
+        Writable(pfFitVector)[11] = 1.2f;
+        Writable(pfFitVector)[12] = 0.01002f;
+        Writable(pfFitVector)[13] = 6.0f;
+        Writable(pfFitVector)[14] = 7.2f;
+        Writable(pfFitVector)[15] = 0;
         UnpackParameterVector();
         bFitTINoise = bFitRINoise = bFitBaseline = 0;
         bTikhonovRegularization = true;
@@ -200,8 +201,8 @@ class ContiFitTest : public TSyntheticFitTest {
             pScanHeaders[i].fTemperature = 20;
             pScanHeaders[i].dAccelerationRate = 1e6;
         }
-        fMeniscus = 6.0f;
-        fBottom = 7.2f;
+        Writable(fMeniscus) = 6.0f;
+        Writable(fBottom) = 7.2f;
         fFitLeftLim = pfGridRadius[1];
         fFitRightLim = pfGridRadius[kPoints];
         iGridFitFirst = 1;
@@ -211,11 +212,11 @@ class ContiFitTest : public TSyntheticFitTest {
         bTimesFromW2t = 1;
         bMovingHatAlgorithm = 1;
         bClaverieAlgorithm = 0;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
-        fVbarRho = 0.73f;
-        fFrictionalRatio = 1.2f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
+        Writable(fVbarRho) = 0.73f;
+        Writable(fFrictionalRatio) = 1.2f;
         fTemperatureK = 293.15f;
         const double s[] = {0, 2.0, 6.0};
         const double D[] = {0, DFromM(float(CalculateM(2.0f)), 20), DFromM(float(CalculateM(6.0f)), 20)};
@@ -286,11 +287,11 @@ class ContiFitTest : public TSyntheticFitTest {
 
     // Meniscus and f/f0 float from (5.995, 1.30).
     void FloatMeniscusAndFf0() {
-        pnFitVectorFlags[13] = 1;
-        pnFitVectorFlags[11] = 1;
-        bFitFrictionalRatio = 1;
-        fMeniscus = pfFitVector[13] = 5.995f;
-        fFrictionalRatio = pfFitVector[11] = 1.30f;
+        Writable(pnFitVectorFlags)[13] = 1;
+        Writable(pnFitVectorFlags)[11] = 1;
+        Writable(bFitFrictionalRatio) = 1;
+        Writable(fMeniscus) = Writable(pfFitVector)[13] = 5.995f;
+        Writable(fFrictionalRatio) = Writable(pfFitVector)[11] = 1.30f;
     }
 
     TimeSeedSource previousSeed = nullptr;
@@ -643,7 +644,7 @@ TEST_F(ContiFitTest, AMeniscusBeyondTheFittingLimitTakesTheLimitAlong) {
     pWindow->CmRun();
     ASSERT_NE(pDistributionPlot, nullptr) << TScript::TranscriptText();
     ASSERT_EQ(bFitAvailable, 1);
-    fMeniscus = pfFitVector[13] = 6.2f;
+    Writable(fMeniscus) = Writable(pfFitVector)[13] = 6.2f;
     const bool bWizardBefore = bWizardMessages;
     bWizardMessages = false; // the residuals of a meniscus 0.2 cm off are not the subject here
     TScript::ClearTranscript();
@@ -696,10 +697,10 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
 
     // The eight lines of the parameters.
     fCurrentRmsd = 0.003f;
-    pfFitVector[13] = 6.0f;
-    pfFitVector[14] = 7.2f;
-    fFrictionalRatio = 1.2f;
-    fVbar = 0.73f;
+    Writable(pfFitVector)[13] = 6.0f;
+    Writable(pfFitVector)[14] = 7.2f;
+    Writable(fFrictionalRatio) = 1.2f;
+    Writable(fVbar) = 0.73f;
     std::vector<std::string> lines = ContiStatusLines();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[1], "rmsd=3.000000e-03             ");
@@ -711,9 +712,9 @@ TEST_F(ContiFitTest, StatusLinesAndCounters) {
     EXPECT_EQ(lines[7], "");
     bModelCofS = 0;
     bModelCofSff0 = 1;
-    fFf0Min = 1.0f;
-    fFf0Max = 2.0f;
-    fFf0Count = 10;
+    Writable(fFf0Min) = 1.0f;
+    Writable(fFf0Max) = 2.0f;
+    Writable(fFf0Count) = 10;
     EXPECT_EQ(ContiStatusLines()[2], "ff0 min = 1.000000, ff0 max = 2.000000, nff0 = 10.000000        ");
     bModelCofSff0 = 0;
     bModelCofSWithMsTable = 1;

@@ -33,6 +33,7 @@
 #include "plot/winplot.h"
 #include "resources/command_ids.h"
 #include "tests/app/synthetic_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ class ContinuousSettingsTest : public TSyntheticFitTest {
     void SetUp() override {
         TSyntheticFitTest::SetUp();
         if (IsSkipped()) return;
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
         fTemperatureK = 293.15f;
         M = float(CalculateMff02(kS, kFf0));
         D = DFromMS(M, kS, 20);
@@ -356,8 +357,8 @@ TEST_F(ContinuousSettingsTest, VanHoldeWeischetDrawsItsFractionsAsCircles) {
     const std::vector<std::string> names =
         WriteSyntheticScans(folder + "later/", SyntheticScanSet{20, 241, 0.005, kS, D, 0.002, 17});
     LoadScanFiles(folder + "later/", std::vector<std::string>(names.begin() + 5, names.end()));
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     TScript::AnswerBox("Van Holde Weischet Analysis", "for sedimentation?", kIdYes);
     TScript::AnswerInput("10");
     TScript::AnswerBox("", "show plot with extrapolation", kIdNo);
@@ -432,9 +433,9 @@ class SerialSizeShapeTest : public TSyntheticFitTest {
         TSyntheticFitTest::SetUp();
         if (IsSkipped()) return;
         saved = {fVbar, fBufferDensity, fBufferViscosity, fTemperatureK, fRadialResolution};
-        fVbar = 0.73f;
-        fBufferDensity = 1.0f;
-        fBufferViscosity = 1.0f;
+        Writable(fVbar) = 0.73f;
+        Writable(fBufferDensity) = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
         fTemperatureK = 293.15f;
         fRadialResolution = 0.01f;
         const float M = float(CalculateMff02(4.0f, 2.5f));
@@ -451,7 +452,7 @@ class SerialSizeShapeTest : public TSyntheticFitTest {
         ReleaseDistributionWork();
         bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
         if (!saved.empty())
-            std::tie(fVbar, fBufferDensity, fBufferViscosity, fTemperatureK, fRadialResolution) =
+            std::tie(Writable(fVbar), Writable(fBufferDensity), Writable(fBufferViscosity), fTemperatureK, fRadialResolution) =
                 std::tie(saved[0], saved[1], saved[2], saved[3], saved[4]);
         TSyntheticFitTest::TearDown();
     }

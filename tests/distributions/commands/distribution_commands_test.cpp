@@ -29,6 +29,7 @@
 #include "tests/app/params_fixture.h"
 #include "platform/services.h"
 #include "plot/screen_button.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class DistributionCommandsTest : public TParamsTest {
     static constexpr int kPoints = 1000;
     void MakeVelocityScans(int n) {
         LoadScans(n, kPoints);
-        fMeniscus = 6.0f;
+        Writable(fMeniscus) = 6.0f;
         ppfResiduals = new float*[std::size_t(n) + 1]();
         pRadiusVector = new CVector*[std::size_t(n) + 1]();
         pFitValuesVector = new CVector*[std::size_t(n) + 1]();
@@ -221,10 +222,10 @@ TEST_F(DistributionCommandsTest, RangeSelectionAsksOnlyWithWizardMessages) {
 }
 
 TEST_F(DistributionCommandsTest, IntegralOfARangeBoxClipboardAndFullScale) {
-    fBufferDensity = 0.99823f;
-    fBufferViscosity = 1.0f;
-    fVbar = fVbar20 = 0.73f;
-    fVbarRho = 0.73f * 0.99823f;
+    Writable(fBufferDensity) = 0.99823f;
+    Writable(fBufferViscosity) = 1.0f;
+    Writable(fVbar) = fVbar20 = 0.73f;
+    Writable(fVbarRho) = 0.73f * 0.99823f;
     RescaleDistributionPlotToRange(pWindow.get(), 2, 4);
     TScript::AnswerBox("INTEGRATE DISTRIBUTION", "", kIdOk);
     IntegrateDistributionRange(pWindow.get(), 2, 4, 0, 1);
@@ -417,17 +418,17 @@ TEST_F(DistributionCommandsTest, PeakInfoShadingFadesByTheMolarMassOfTheModelsRe
         char* flag;
         std::function<double()> M; // the model's M at s1
     };
-    float* settings[] = {&fConformationalSMin, &fConformationalSMax, &fConformationalMw, &fInvariantD,
-                         &fMassPerLength,      &fBimodalSMin,        &fBimodalSMax,      &fBimodalFf0,
-                         &fFrictionalRatio,    &fVbar,               &fBufferViscosity};
+    float* settings[] = {&Writable(fConformationalSMin), &Writable(fConformationalSMax), &Writable(fConformationalMw), &Writable(fInvariantD),
+                         &Writable(fMassPerLength),      &Writable(fBimodalSMin),        &Writable(fBimodalSMax),      &Writable(fBimodalFf0),
+                         &Writable(fFrictionalRatio),    &Writable(fVbar),               &Writable(fBufferViscosity)};
     std::vector<float> kept;
     for (float* v : settings)
         kept.push_back(*v);
-    fFrictionalRatio = 1.2f, fVbar = 0.73f, fBufferViscosity = 1.f; // the plain relation: a globular protein
-    fConformationalSMin = 1.5f, fConformationalSMax = 5.f, fConformationalMw = 3e6f;
-    fInvariantD = 0.3f;
-    fMassPerLength = 1000.f;
-    fBimodalSMin = 1.f, fBimodalSMax = 5.f, fBimodalFf0 = 3.5f;
+    Writable(fFrictionalRatio) = 1.2f, Writable(fVbar) = 0.73f, Writable(fBufferViscosity) = 1.f; // the plain relation: a globular protein
+    Writable(fConformationalSMin) = 1.5f, Writable(fConformationalSMax) = 5.f, Writable(fConformationalMw) = 3e6f;
+    Writable(fInvariantD) = 0.3f;
+    Writable(fMassPerLength) = 1000.f;
+    Writable(fBimodalSMin) = 1.f, Writable(fBimodalSMax) = 5.f, Writable(fBimodalFf0) = 3.5f;
     const TCase cases[] = {
         {"conformational change", &bModelConformationalChange, [] { return 3e6; }},
         {"invariant D", &bModelInvariantD, [&] { return double(MFromSD(s1, 0.3e-7f, celsius)); }},

@@ -18,6 +18,7 @@
 #include "numerics/hydro/hydro.h"
 #include "numerics/services/paths.h"
 #include "tests/app/params_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -41,11 +42,11 @@ class DistributionOptionsTest : public TParamsTest {
         bDistributionTransformed = bDistributionIsS20w = bDistributionIsRh = 0;
         bTikhonovRegularization = bShowBothRegularizations = false;
         bMaxEntRegularization = true;
-        fBufferViscosity = 1.0f;
+        Writable(fBufferViscosity) = 1.0f;
         nScansPerSet = 4;
         bExperimentalInitialDistribution = 0;
         bConstantInitialDistribution = 1;
-        fFrictionalRatio = 1.2f; // the Stokes radius of an s20,w follows f/f0
+        Writable(fFrictionalRatio) = 1.2f; // the Stokes radius of an s20,w follows f/f0
     }
 
     // A c(s) of n points: s = 1, 2, ..., n S and c = 0.1 s.

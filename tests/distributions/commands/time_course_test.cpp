@@ -34,6 +34,7 @@
 #include "numerics/services/services.h"
 #include "resources/resources.h"
 #include "tests/distributions/scan_set_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -135,15 +136,15 @@ TEST_F(TimeCourseTest, EachWindowIsSolvedAndTheSeriesWritten) {
         bModelCofS = 0;
         bModelDlsIRhTime = 1;
         InstallDlsModelServices();
-        pfFitVector[1] = 1;
-        pfFitVector[5] = 1000;
-        pfFitVector[9] = 10;
-        pfFitVector[2] = 0.68f;
-        pfFitVector[11] = 2; // minutes
-        pfFitVector[13] = 6.0f; // the run asks for a cell also with light-scattering data
-        pfFitVector[14] = 7.2f;
+        Writable(pfFitVector)[1] = 1;
+        Writable(pfFitVector)[5] = 1000;
+        Writable(pfFitVector)[9] = 10;
+        Writable(pfFitVector)[2] = 0.68f;
+        Writable(pfFitVector)[11] = 2; // minutes
+        Writable(pfFitVector)[13] = 6.0f; // the run asks for a cell also with light-scattering data
+        Writable(pfFitVector)[14] = 7.2f;
         UnpackParameterVector();
-        fTimeCourseInterval = 2;
+        Writable(fTimeCourseInterval) = 2;
         const std::vector<float> first(ppfSignal[1] + 1, ppfSignal[1] + 31);
         // The computations see no key; only the single-step waits read them.
         SetKeyPollHook([] { return false; });
@@ -194,11 +195,11 @@ TEST_F(TimeCourseTest, EachWindowIsSolvedAndTheSeriesWritten) {
 TEST_F(TimeCourseTest, DirectBoundaryModelAddsAStepPerPositivePoint) {
     ScanSetFixture set({1000.0}, 101, 6.0, 7.2, 50000, 20, 6.1, 6.3);
     pScanHeaders[1].dOmega2t = 8.2247e10;
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
-    pfFitVector[13] = 6.0f;
-    pfFitVector[14] = 7.2f;
-    pfFitVector[15] = 0;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
+    Writable(pfFitVector)[13] = 6.0f;
+    Writable(pfFitVector)[14] = 7.2f;
+    Writable(pfFitVector)[15] = 0;
     pnFitLeftIndex = ivector(1, 1);
     pnFitRightIndex = ivector(1, 1);
     pnFitLeftIndex[1] = 1;
@@ -228,7 +229,7 @@ TEST_F(TimeCourseTest, DirectBoundaryModelAddsAStepPerPositivePoint) {
     free_ivector(pnFitRightIndex, 1, 1);
     pnFitLeftIndex = pnFitRightIndex = nullptr;
     // Without meniscus: the message, nothing else.
-    fMeniscus = 0;
+    Writable(fMeniscus) = 0;
     TScript::AnswerBox("", "set Meniscus and Bottom first", kIdOk);
     DirectBoundaryFromDistribution(&curve, 4);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();

@@ -9,6 +9,7 @@
 #include "fitting/fit_state.h"
 #include "tests/app/model_commands_fixture.h"
 #include "numerics/roots.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ class BestParamsFileTest : public TModelCommandsTest {
 
 TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     pnSpeciesIncluded[3] = 1;
-    pfConcentration[3] = 0.321f;
-    pfMorD[3] = 123456.0f;
-    pfS[3] = 7.25f;
-    pnFitS[3] = 1;
-    fBaseline = -0.0125f;
-    fMeniscus = 5.95f;
-    bFitMeniscus = 1;
-    fVbar = 0.72f;
+    Writable(pfConcentration)[3] = 0.321f;
+    Writable(pfMorD)[3] = 123456.0f;
+    Writable(pfS)[3] = 7.25f;
+    Writable(pnFitS)[3] = 1;
+    Writable(fBaseline) = -0.0125f;
+    Writable(fMeniscus) = 5.95f;
+    Writable(bFitMeniscus) = 1;
+    Writable(fVbar) = 0.72f;
     fVbar20 = 0.71f;
     dMaxDcOverC = 2.0;
     LammSolverState.dMinDcOverC = 0.1;
@@ -83,21 +84,21 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     FluorescenceCorrections.fDepletionD = 6.5e-7;
     FluorescenceCorrections.bLinearTimeDrift = 1;
     FluorescenceCorrections.fLinearTimeDrift = 1.5f;
-    NonidealMultipleParameters[3] = {1, 2.5f};
+    Writable(NonidealMultipleParameters)[3] = {1, 2.5f};
     PackParameterVector();
     TmpSaveBestParams(pWindow.get(), 0);
     ASSERT_EQ(ReadNumbers(szTmpParsPath).size(), 188u);
 
     AllocParameterStore();
     ResetModelFlagState();
-    fBaseline = fMeniscus = 0.0f;
-    bFitMeniscus = 0;
-    fVbar = fVbar20 = 0.73f;
+    Writable(fBaseline) = Writable(fMeniscus) = 0.0f;
+    Writable(bFitMeniscus) = 0;
+    Writable(fVbar) = fVbar20 = 0.73f;
     dMaxDcOverC = 1.0;
     ResetLammSolverState();
     ResetModelCommandSwitches();
     bBufferMismatch = 0;
-    NonidealMultipleParameters[3] = {0, 0};
+    Writable(NonidealMultipleParameters)[3] = {0, 0};
     // the reload checks the buffer model against the data: absorbance data get the note once
     TScript::AnswerBox("Attention", "Note: buffer sedimentation model is intended only for interference data", kIdOk);
     EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
@@ -167,10 +168,10 @@ TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDe
 }
 
 TEST_F(BestParamsFileTest, TheOfferNamesTheKindOfSaveAndNoChangesNothing) {
-    pfMorD[1] = 65000.0f;
+    Writable(pfMorD)[1] = 65000.0f;
     PackParameterVector();
     TmpSaveBestParams(pWindow.get(), 1);
-    pfFitVector[1] = 70000.0f;
+    Writable(pfFitVector)[1] = 70000.0f;
     TScript::AnswerBox("", "restore previous data?", kIdNo);
     EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
     EXPECT_EQ(pfFitVector[1], 70000.0f);
@@ -195,7 +196,7 @@ TEST_F(BestParamsFileTest, TheOfferNamesTheKindOfSaveAndNoChangesNothing) {
 TEST_F(BestParamsFileTest, LinearConcentrationsVbar20AndTheScalingLaw) {
     bLinearConcentrations = 1;
     pnSpeciesIncluded[2] = 1;
-    pnFitConcentration[1] = pnFitConcentration[2] = 0;
+    Writable(pnFitConcentration)[1] = Writable(pnFitConcentration)[2] = 0;
     PackParameterVector();
     std::vector<std::string> v = SavedText();
     EXPECT_EQ(std::stod(v[3]), 1.0);
@@ -230,7 +231,7 @@ TEST_F(BestParamsFileTest, MalformedNumbersAreRefusedOrKeepTheValuesInForce) {
     const int nGridBefore = nGridSize;
     std::vector<std::string> bad = v;
     bad[39] = "nan";
-    fMeniscus = 6.1f;
+    Writable(fMeniscus) = 6.1f;
     WriteNumbers(szTmpParsPath, bad);
     TScript::AnswerBox("reload parameters", "line 40 is not a finite number", kIdOk);
     EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 0);
@@ -266,7 +267,7 @@ TEST_F(BestParamsFileTest, AContinuousModelNumberThatIsNoModelRefusesTheFile) {
         bModelCofS = 1;
         bModelDiscreteSpecies = 0;
         bSpeciesByMolarMass = 0;
-        fMeniscus = 6.123f;
+        Writable(fMeniscus) = 6.123f;
         std::vector<std::string> bad = v;
         bad[72] = c.value;
         bad[39] = "6.2"; // a meniscus the file would bring
@@ -295,10 +296,11 @@ TEST_F(BestParamsFileTest, AContinuousModelNumberThatIsNoModelRefusesTheFile) {
 TEST_F(BestParamsFileTest, RestoredMarksFollowTheirSwitches) {
     pWindow->AssignMenu(kMarkMenu);
     // a cell's geometry, so that each saved file is one the reload takes over
-    fMeniscus = 6.0f, fBottom = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
+    Writable(fMeniscus) = 6.0f, Writable(fBottom) = 7.2f, fFitLeftLim = 6.05f, fFitRightLim = 7.1f;
     PackParameterVector();
     FluorescenceCorrections.bRadialConvolution = 1;
-    bFitStartTime = 1;
+    Writable(bFitStartTime) = 1;
+    bSedimentationTimeOffset = 1;
     bSpeciesByMolarMass = 1;
     TmpSaveBestParams(pWindow.get(), 0);
     bQuietBatch = 1;
@@ -314,9 +316,9 @@ TEST_F(BestParamsFileTest, RestoredMarksFollowTheirSwitches) {
     EXPECT_TRUE(pWindow->IsMenuItemChecked(256));
     EXPECT_FALSE(pWindow->IsMenuItemChecked(552));
     // A backup without the offset takes both marks away.
-    bFitStartTime = 0;
+    Writable(bFitStartTime) = 0;
     TmpSaveBestParams(pWindow.get(), 0);
-    bFitStartTime = bSedimentationTimeOffset = 1;
+    Writable(bFitStartTime) = bSedimentationTimeOffset = 1;
     EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 1);
     EXPECT_EQ(bSedimentationTimeOffset, 0);
     EXPECT_FALSE(pWindow->IsMenuItemChecked(255));

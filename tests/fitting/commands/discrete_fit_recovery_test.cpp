@@ -52,6 +52,7 @@
 #include "numerics/services/services.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "tests/support/store_access.h"
 
 namespace fs = std::filesystem;
 
@@ -77,15 +78,15 @@ class DiscreteFitRecoveryTest : public TSyntheticFitTest {
         bSpeciesByMolarMass = 1;
         for (int k = 1; k <= 4; ++k)
             pnSpeciesIncluded[k] = k == 1;
-        pfS[1] = 4.0f;
-        pfMorD[1] = 50000.0f;
-        pfConcentration[1] = 1.0f;
-        pnFitS[1] = pnFitMorD[1] = 1;
-        pnFitConcentration[1] = 0;
-        fMeniscus = 5.99f;
-        fBottom = 7.2f;
-        bFitMeniscus = 1;
-        bFitBottom = 0;
+        Writable(pfS)[1] = 4.0f;
+        Writable(pfMorD)[1] = 50000.0f;
+        Writable(pfConcentration)[1] = 1.0f;
+        Writable(pnFitS)[1] = Writable(pnFitMorD)[1] = 1;
+        Writable(pnFitConcentration)[1] = 0;
+        Writable(fMeniscus) = 5.99f;
+        Writable(fBottom) = 7.2f;
+        Writable(bFitMeniscus) = 1;
+        Writable(bFitBottom) = 0;
         fMinMeniscus = 5.98f;
         fMaxMeniscus = 6.02f;
         PackParameterVector();
@@ -145,10 +146,10 @@ TEST_F(DiscreteFitRecoveryTest, EveryOptimiserRecoversFromTwentyRandomStarts) {
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
             std::mt19937 random(seed);
             std::uniform_real_distribution<float> s(3.8f, 5.2f), M(45000, 90000), meniscus(5.985f, 6.015f);
-            pfS[1] = s(random);
-            pfMorD[1] = M(random);
-            fMeniscus = meniscus(random);
-            fBaseline = 0;
+            Writable(pfS)[1] = s(random);
+            Writable(pfMorD)[1] = M(random);
+            Writable(fMeniscus) = meniscus(random);
+            Writable(fBaseline) = 0;
             PackParameterVector();
             bAlgorithmSimplex = c.bSimplex;
             bAlgorithmAnnealing = c.bAnnealing;
@@ -236,7 +237,7 @@ TEST_F(DiscreteFitRecoveryTest, AnnealingRepeatsAndKeepsItsBestPoint) {
     const double startRmsd = ScanSetRmsd();
     float result[2][3];
     for (int round = 0; round < 2; ++round) {
-        std::copy(start.begin(), start.end(), pfFitVector);
+        std::copy(start.begin(), start.end(), Writable(pfFitVector));
         UnpackParameterVector();
         ResetCombinedGenerators(); // the same start simplex
         ASSERT_TRUE(RunFit(pWindow.get())) << TScript::TranscriptText();
@@ -301,9 +302,9 @@ TEST_F(DiscreteFitRecoveryTest, FitIsStoppedOnlyByInputDuringItsEvaluationsAndSa
     EXPECT_FALSE(saysStopped());
     ExpectRecovered();
 
-    pfS[1] = 4.0f;
-    pfMorD[1] = 50000.0f;
-    fMeniscus = 5.99f;
+    Writable(pfS)[1] = 4.0f;
+    Writable(pfMorD)[1] = 50000.0f;
+    Writable(fMeniscus) = 5.99f;
     PackParameterVector();
     TScript::PressKeyAfterPolls(5);
     pWindow->SendCommand(CM_FIT);
@@ -352,17 +353,17 @@ TEST_F(DiscreteFitRecoveryTest, TwoSpeciesFitWithKeptSolversEqualsOneWithNewSolv
         nLammThreads = workers;
         bKeepSpeciesSolvers = keep;
         bFitTINoise = bFitRINoise = c.bNoise;
-        bFitMeniscus = c.bFloatMeniscus;
+        Writable(bFitMeniscus) = c.bFloatMeniscus;
         pnSpeciesIncluded[2] = 1;
-        pfS[1] = 4.2f;
-        pfMorD[1] = 60000.0f;
-        pfConcentration[1] = 1.0f;
-        pfS[2] = 8.0f;
-        pfMorD[2] = 150000.0f;
-        pfConcentration[2] = 0.1f;
-        pnFitS[2] = pnFitMorD[2] = pnFitConcentration[2] = 1;
-        fMeniscus = c.bFloatMeniscus ? 5.995f : 6.0f;
-        fBaseline = 0;
+        Writable(pfS)[1] = 4.2f;
+        Writable(pfMorD)[1] = 60000.0f;
+        Writable(pfConcentration)[1] = 1.0f;
+        Writable(pfS)[2] = 8.0f;
+        Writable(pfMorD)[2] = 150000.0f;
+        Writable(pfConcentration)[2] = 0.1f;
+        Writable(pnFitS)[2] = Writable(pnFitMorD)[2] = Writable(pnFitConcentration)[2] = 1;
+        Writable(fMeniscus) = c.bFloatMeniscus ? 5.995f : 6.0f;
+        Writable(fBaseline) = 0;
         PackParameterVector();
         bAlgorithmSimplex = 1;
         bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
@@ -407,7 +408,7 @@ TEST_F(DiscreteFitRecoveryTest, TwoSpeciesFitWithKeptSolversEqualsOneWithNewSolv
     bKeepSpeciesSolvers = 1;
     bFitTINoise = bFitRINoise = 0;
     pnSpeciesIncluded[2] = 0;
-    pnFitS[2] = pnFitMorD[2] = pnFitConcentration[2] = 0;
+    Writable(pnFitS)[2] = Writable(pnFitMorD)[2] = Writable(pnFitConcentration)[2] = 0;
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

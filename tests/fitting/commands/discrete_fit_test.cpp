@@ -25,6 +25,7 @@
 #include "numerics/services/paths.h"
 #include "plot/winplot.h"
 #include "tests/app/run_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -43,13 +44,13 @@ class DiscreteFitTest : public TRunFitTest {
         bFitBufferSignal = 0;
         bSolveAmplitudes = 0;
         bApparentVbar = 0;
-        fVbar = 0.73f;
-        fVbarRho = 0.73f;
+        Writable(fVbar) = 0.73f;
+        Writable(fVbarRho) = 0.73f;
         TRunFitTest::TearDown();
     }
     static void ClearFloating() {
         for (int k = 1; k <= kFitVectorSlots; ++k)
-            pnFitVectorFlags[k] = 0;
+            Writable(pnFitVectorFlags)[k] = 0;
     }
 };
 
@@ -67,11 +68,11 @@ TEST_F(DiscreteFitTest, PreconditionsRefuseOrMoveTheLimits) {
     EXPECT_EQ(SoundsOf("error.wav"), 1);
 
     LoadScans(2, 50);
-    fMeniscus = 0;
+    Writable(fMeniscus) = 0;
     TScript::AnswerBox("ERROR", "set meniscus and bottom first", kIdOk);
     EXPECT_FALSE(CheckFitPreconditions(pWindow.get()));
 
-    fMeniscus = 5.9f;
+    Writable(fMeniscus) = 5.9f;
     fFitLeftLim = 5.0f;
     fFitRightLim = 0.0f;
     TScript::AnswerBox("", "setting left fit limit to meniscus", kIdOk);
@@ -81,7 +82,7 @@ TEST_F(DiscreteFitTest, PreconditionsRefuseOrMoveTheLimits) {
 
     // light-scattering data: neither meniscus nor limits matter
     bDlsData = 1;
-    fMeniscus = fBottom = 0;
+    Writable(fMeniscus) = Writable(fBottom) = 0;
     fFitLeftLim = 0;
     EXPECT_TRUE(CheckFitPreconditions(pWindow.get()));
     EXPECT_FLOAT_EQ(fFitLeftLim, 0.f);
@@ -108,11 +109,11 @@ TEST_F(DiscreteFitTest, MarquardtLevenbergFitsALinearModelAndWritesItsCovariance
     const float data[] = {1.0f, 3.1f, 4.9f, 7.2f, 8.8f};
     for (int k = 1; k <= 5; ++k)
         ppfSignal[1][k] = data[k - 1];
-    fMeniscus = 5.9f;
+    Writable(fMeniscus) = 5.9f;
     fFitLeftLim = ppfRadius[1][1];
-    pnFitVectorFlags[9] = pnFitVectorFlags[5] = 1; // packing order: slot 5 first, then 9
-    pfFitVector[5] = 0.5f;
-    pfFitVector[9] = 1.5f;
+    Writable(pnFitVectorFlags)[9] = Writable(pnFitVectorFlags)[5] = 1; // packing order: slot 5 first, then 9
+    Writable(pfFitVector)[5] = 0.5f;
+    Writable(pfFitVector)[9] = 1.5f;
     bSaveBestParameters = 0;
     ASSERT_TRUE(MLOptimizeWith(pWindow.get(), &LinearModel)) << TScript::TranscriptText();
     // the last evaluation is at the result; slot 5 is p1 of the test model, slot 9 is p2
@@ -143,7 +144,7 @@ TEST_F(DiscreteFitTest, MarquardtStepLimitsAndLambdaControl) {
     const float data[] = {1.0f, 3.1f, 4.9f, 7.2f, 8.8f};
     for (int k = 1; k <= 5; ++k)
         ppfSignal[1][k] = data[k - 1];
-    pnFitVectorFlags[5] = pnFitVectorFlags[9] = 1;
+    Writable(pnFitVectorFlags)[5] = Writable(pnFitVectorFlags)[9] = 1;
     ASSERT_EQ(SetDerivativeIncrements(0), 2);
     // scales 0.01 and 1: the normalised p1 must grow ~100-fold and is cut to 10 times
     MarquardtState.pfParameterScale[1] = 0.01f;
@@ -173,7 +174,7 @@ TEST_F(DiscreteFitTest, MarquardtStepLimitsAndLambdaControl) {
 
 TEST_F(DiscreteFitTest, ZeroDifferentialIsReportedOrCoded) {
     LoadScans(1, 5);
-    pnFitVectorFlags[5] = 1;
+    Writable(pnFitVectorFlags)[5] = 1;
     ASSERT_EQ(SetDerivativeIncrements(0), 1);
     MarquardtState.pdRelIncrement[1] = 1.0; // displaced value equals the value
     MarquardtState.pfParameterScale[1] = 1.0f;
@@ -247,8 +248,8 @@ TEST_F(DiscreteFitTest, BestVertexIsWrittenEveryIterationAndDrawnOncePerUpdateIn
     fPreference15 = 1.0f;
     fMinMeniscus = 5.8f;
     fMaxMeniscus = 6.2f;
-    pfFitVector[13] = 6.0f;
-    pnFitVectorFlags[13] = 1;
+    Writable(pfFitVector)[13] = 6.0f;
+    Writable(pnFitVectorFlags)[13] = 1;
     RestartFitProgress();
     struct Iteration {
         std::int64_t advance; // ms of the clock before the iteration

@@ -18,6 +18,7 @@
 #include "app/ui_mode.h"
 #include "tests/app/run_fit_fixture.h"
 #include "tests/fitting/number_rows.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -49,13 +50,13 @@ float MockRefit(TXLAWindow*) {
 // The model rmsd at (x, y) without logging.
 float MockRefitAt(float x, float y) {
     const float savedX = pfFitVector[mock.slotX], savedY = pfFitVector[mock.slotY];
-    pfFitVector[mock.slotX] = x;
-    pfFitVector[mock.slotY] = y;
+    Writable(pfFitVector)[mock.slotX] = x;
+    Writable(pfFitVector)[mock.slotY] = y;
     const TMock saved = mock;
     const float rmsd = MockRefit(nullptr);
     mock = saved;
-    pfFitVector[mock.slotX] = savedX;
-    pfFitVector[mock.slotY] = savedY;
+    Writable(pfFitVector)[mock.slotX] = savedX;
+    Writable(pfFitVector)[mock.slotY] = savedY;
     return rmsd;
 }
 
@@ -72,11 +73,11 @@ class ErrorProjectionTest : public TRunFitTest {
         previous = SetConstrainedRefit(&MockRefit);
         if (iUserInterfaceMode) GTEST_SKIP() << "the analysis program";
         LoadScans(2, 20);
-        pfFitVector[5] = pfS[1] = 4.5f;
-        pfFitVector[1] = pfMorD[1] = 66000.0f;
-        pfFitVector[6] = pfS[2] = 2.0f;
-        pnFitVectorFlags[5] = pnFitS[1] = 1;
-        pnFitVectorFlags[1] = pnFitMorD[1] = 1;
+        Writable(pfFitVector)[5] = Writable(pfS)[1] = 4.5f;
+        Writable(pfFitVector)[1] = Writable(pfMorD)[1] = 66000.0f;
+        Writable(pfFitVector)[6] = Writable(pfS)[2] = 2.0f;
+        Writable(pnFitVectorFlags)[5] = Writable(pnFitS)[1] = 1;
+        Writable(pnFitVectorFlags)[1] = Writable(pnFitMorD)[1] = 1;
         fCurrentRmsd = 0.005f;
     }
     void TearDown() override {
@@ -126,9 +127,9 @@ TEST_F(ErrorProjectionTest, ErrorCommandsAskSearchAndReport) {
             mock.slotX = 1;
             mock.centre = centre;
             mock.scale = std::atof(c.pszStep) / 0.01;
-            pfFitVector[1] = pfMorD[1] = float(centre);
+            Writable(pfFitVector)[1] = Writable(pfMorD)[1] = float(centre);
         }
-        pnFitVectorFlags[5] = pnFitS[1] = pnFitVectorFlags[1] = pnFitMorD[1] = 1;
+        Writable(pnFitVectorFlags)[5] = Writable(pnFitS)[1] = Writable(pnFitVectorFlags)[1] = Writable(pnFitMorD)[1] = 1;
         fCurrentRmsd = 0.005f;
         TScript::ClearTranscript();
         TScript::AnswerInput("0.683");
@@ -199,9 +200,9 @@ TEST_F(ErrorProjectionTest, LimitSearchFindsTheCrossingsAndEnds) {
     // A first trial (p0 + 2h) that meets the critical rmsd within 1e-6 is the limit.
     mock = TMock{};
     const float exact = MockRefit(nullptr); // at 4.5
-    pfFitVector[5] = 4.52f;
+    Writable(pfFitVector)[5] = 4.52f;
     const float atTrial = MockRefit(nullptr);
-    pfFitVector[5] = 4.5f;
+    Writable(pfFitVector)[5] = 4.5f;
     (void)exact;
     mock = TMock{};
     EXPECT_TRUE(ConfidenceLimitS(pWindow.get(), 0.01f, atTrial, lower, upper));
@@ -260,13 +261,13 @@ TEST_F(ErrorProjectionTest, ConstrainedRefitRecoversAnOffset) {
         h.dOmega2t = w * w * h.dTime;
         h.dAccelerationRate = 1e6;
     }
-    fMeniscus = 5.95f;
+    Writable(fMeniscus) = 5.95f;
     bSpeciesByMolarMass = 1;
-    pfS[1] = 4.5f;
-    pfMorD[1] = 66000;
-    pfConcentration[1] = 1;
-    fBaseline = 0;
-    pnFitVectorFlags[5] = pnFitS[1] = pnFitVectorFlags[1] = pnFitMorD[1] = 0;
+    Writable(pfS)[1] = 4.5f;
+    Writable(pfMorD)[1] = 66000;
+    Writable(pfConcentration)[1] = 1;
+    Writable(fBaseline) = 0;
+    Writable(pnFitVectorFlags)[5] = Writable(pnFitS)[1] = Writable(pnFitVectorFlags)[1] = Writable(pnFitMorD)[1] = 0;
     PackParameterVector();
     EvaluateDiscreteModel(pWindow.get());
     for (int i = 1; i <= nScans; ++i)
@@ -274,7 +275,7 @@ TEST_F(ErrorProjectionTest, ConstrainedRefitRecoversAnOffset) {
             ppfSignal[i][k] = ppfFit[i][k] + 0.05f;
     EXPECT_NEAR(ConstrainedRefit(pWindow.get()), 0.05, 1e-5); // nothing floats
 
-    pnFitVectorFlags[15] = 1;
+    Writable(pnFitVectorFlags)[15] = 1;
     const float rmsd = ConstrainedRefit(pWindow.get());
     EXPECT_LT(rmsd, 1e-3);
     EXPECT_NEAR(pfFitVector[15], 0.05, 1e-3);

@@ -24,6 +24,7 @@
 #include "numerics/number_text.h"
 #include "numerics/services/paths.h"
 #include "tests/app/run_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(SerialFitTest, SignalMaxedOutLooksAtTheFirstPointBetween69And70PerScan) {
 }
 
 TEST_F(SerialFitTest, SummaryLineAndIntegratedValues) {
-    fFrictionalRatio = 1.2f;
+    Writable(fFrictionalRatio) = 1.2f;
     // M of 2 S at f/f0 1.2 in water (vbar 0.73, rho 1, eta 0.01002 P): the closed form gives 17293.9 Da
     EXPECT_NEAR(CalculateM(2.0f), 17293.9, 17293.9 * 2e-3);
     TIntegrationRange range{1.0f, 3.0f};
@@ -144,7 +145,7 @@ TEST_F(SerialFitTest, SizeShapeRangeIntegralsCarryTheWeightAndZAverages) {
         pfSizeShapeS[i] = p.s, pfSizeShapeM[i] = p.M, pfSizeShapeC[i] = p.c, pfSizeShapeD[i] = p.D;
         pfSizeShapeFf0[i] = 1.2f, pfSizeShapeRh[i] = 3;
     }
-    nSizeShapePoints = n;
+    Writable(nSizeShapePoints) = n;
     bModelCofSff0 = 1;
     bFirstRangeIsM = bSecondRangeIsM = bSecondRangeIsRh = bSecondRangeIsD = 0;
     const TRangeIntegrals r = IntegrateRange({1, 5, 1.0f, 2.0f}, true); // the fourth point lies outside
@@ -160,7 +161,7 @@ TEST_F(SerialFitTest, SizeShapeRangeIntegralsCarryTheWeightAndZAverages) {
     EXPECT_EQ(above.fw, 0.0f);
     EXPECT_FLOAT_EQ(above.ctot, 4.75f);
     bModelCofSff0 = 0;
-    nSizeShapePoints = 0;
+    Writable(nSizeShapePoints) = 0;
     for (float** a : arrays) {
         free_vector(*a, 1, n);
         *a = nullptr;
@@ -174,7 +175,7 @@ TEST_F(SerialFitTest, PerSetFilesBesideTheFirstFile) {
     EXPECT_EQ(set.UnderscorePath("data", "xp"), PathOf("set/data_RA2.xp"));
 
     DistributionCurve({1.0f, 2.0f}, {0.25f, 0.5f});
-    fFrictionalRatio = 1.25f;
+    Writable(fFrictionalRatio) = 1.25f;
     set.WriteDistribution();
     set.WriteFf0();
     EXPECT_EQ(ReadText("set/distribution.RA2"), "1.000000e+00 2.500000e-01\n2.000000e+00 5.000000e-01\n");
@@ -598,7 +599,7 @@ TEST_F(SerialByListTest, SummaryIntegratedValuesAndTheSaturatedSet) {
     WriteLists();
     FluorescenceCorrections.bRadialConvolution = FluorescenceCorrections.bFitConvolutionWidth = 1;
     FluorescenceCorrections.fConvolutionWidth = 0.01f;
-    fFrictionalRatio = 1.2f;
+    Writable(fFrictionalRatio) = 1.2f;
     AnswerDialogue(false);
     pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
     EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();

@@ -14,6 +14,7 @@
 #include "lamm/lamm_settings.h"
 #include "app/ui_mode.h"
 #include "tests/app/run_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ bool MockSetFit(TXLAWindow*) {
     EXPECT_EQ(bTimeDependentFit, 1);
     EXPECT_EQ(bSaveBestParameters, 0);
     EXPECT_FLOAT_EQ(fLammTolerance, kTimeDependentTolerance);
-    pfFitVector[1] = float(1000 * nTimeFitLastScan + nTimeFitFirstScan);
-    pfFitVector[5] = float(nTimeFitFirstScan) + float(nTimeFitLastScan) / 10;
+    Writable(pfFitVector)[1] = float(1000 * nTimeFitLastScan + nTimeFitFirstScan);
+    Writable(pfFitVector)[5] = float(nTimeFitFirstScan) + float(nTimeFitLastScan) / 10;
     if (int(vSets.size()) == nInterruptAt) bSerialFitInterrupted = 1;
     return true;
 }
@@ -40,8 +41,8 @@ class TimeDependentTest : public TRunFitTest {
         nInterruptAt = 0;
         previous = SetTimeDependentSetFit(&MockSetFit);
         if (iUserInterfaceMode) GTEST_SKIP() << "the analysis program";
-        pfFitVector[1] = 66000;
-        pfFitVector[5] = 4.5f;
+        Writable(pfFitVector)[1] = 66000;
+        Writable(pfFitVector)[5] = 4.5f;
         fLammTolerance = 0.01f;
     }
     void TearDown() override {

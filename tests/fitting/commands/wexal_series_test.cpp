@@ -19,6 +19,7 @@
 #include "numerics/polling.h"
 #include "numerics/services/paths.h"
 #include "tests/app/run_fit_fixture.h"
+#include "tests/support/store_access.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ TEST_F(WexalSeriesTest, MonitoredSeriesWritesPerSetFilesAndTheFinishFile) {
     WriteText("series/toBeProcessed.txt", "a RA1 1 2 1\nb RA1 1 2 1\n");
     ASSERT_TRUE(ReadSeriesSetTable(pWindow.get()));
     Distribution();
-    fFrictionalRatio = 1.3f;
+    Writable(fFrictionalRatio) = 1.3f;
     TScript::AnswerBox("SERIALIZE FIT", "fit each set?", kIdNo);
     TScript::AnswerBox("SERIALIZE FIT", "restore previous params if available?", kIdNo);
     RunMonitoredSeries(pWindow.get());
@@ -430,7 +431,7 @@ TEST_F(WexalSeriesTest, StoppedSeriesStillFinishesWithZerosForSetsNotReached) {
     WriteText("series/toBeProcessed.txt", "a RA1 1 2 1\nb RA1 1 2 1\n");
     ASSERT_TRUE(ReadSeriesSetTable(pWindow.get()));
     Distribution();
-    fFrictionalRatio = 1.2f;
+    Writable(fFrictionalRatio) = 1.2f;
     TScript::AnswerBox("SERIALIZE FIT", "fit each set?", kIdNo);
     TScript::AnswerBox("SERIALIZE FIT", "restore previous params if available?", kIdNo);
     TScript::AnswerBox("SERIALIZE FIT", "stop series?", kIdYes);

@@ -1,6 +1,7 @@
 // Spheres, the Svedberg relation, friction, ellipsoids, standard conditions and the scaling law.
 #include "numerics/hydro/hydro.h"
 #include "tests/numerics/hydro/hydro_test_support.h"
+#include "tests/support/store_access.h"
 
 #include <functional>
 #include <vector>
@@ -26,14 +27,14 @@ TEST_F(HydroTest, ReferenceValues) {
         {"DFromMff0(1e5, 20 C, 1)", [] { return DFromMff0(1e5f, 20.0f, 1.0f); }, 6.979809e-7},
         {"DFromM(1e5, 20 C), f/f0 1",
          [] {
-             fFrictionalRatio = 1.0f;
+             Writable(fFrictionalRatio) = 1.0f;
              return DFromM(1e5f, 20.0f);
          },
          6.979809e-7},
         // (M / N_A)^(2/3) = f/f0 6 pi eta r0 s / ((1 - vbar rho) (M / N_A)^(1/3)), solved for M
         {"CalculateM(4 S), f/f0 1.2",
          [] {
-             fFrictionalRatio = 1.2f;
+             Writable(fFrictionalRatio) = 1.2f;
              return CalculateM(4.0f);
          },
          48914.48},
@@ -84,7 +85,7 @@ TEST_F(HydroTest, SvedbergAndStokesEinsteinAgree) {
             EXPECT_TRUE(RelativelyNear(
                 CalculateMassFromSedcoeffSphere(float(s), c.relViscosity, c.vbar, c.density), c.M, 2e-5));
         }
-        fFrictionalRatio = c.ff0;
+        Writable(fFrictionalRatio) = c.ff0;
         EXPECT_TRUE(RelativelyNear(DFromM(c.M, c.T), D, 1e-12));
         EXPECT_TRUE(RelativelyNear(CalculateM(float(s)), c.M, 2e-5));
     }
@@ -108,7 +109,7 @@ TEST_F(HydroTest, StokesRadiusSatisfiesSvedbergInWater) {
     for (float ff0 : {1.0f, 1.25f, 2.0f}) {
         for (float s20w : {0.8f, 4.4f, 31.0f}) {
             SCOPED_TRACE(testing::Message() << "f/f0 " << ff0 << " s20,w " << s20w);
-            fFrictionalRatio = ff0;
+            Writable(fFrictionalRatio) = ff0;
             SetSolvent(0.72f, 0.99823f, 1.0f);
             const double Rs = S20ToStokesRadius(s20w, 0.72f);
             const double M = CalculateMassFromRadius(float(Rs / ff0), 0.72f);
@@ -190,8 +191,8 @@ TEST_F(HydroTest, AxialRatiosFromMassAndS) {
 }
 
 TEST_F(HydroTest, ScalingLawIsInvertible) {
-    fPowerLawKs = 0.0117f;
-    fPowerLawKb = 0.51f;
+    Writable(fPowerLawKs) = 0.0117f;
+    Writable(fPowerLawKb) = 0.51f;
     for (float M : {1000.0f, 66000.0f, 4.2e6f}) {
         EXPECT_TRUE(RelativelyNear(MFromSPowerLaw(SFromMPowerLaw(M)), M, 3e-6)) << M;
     }
@@ -216,7 +217,7 @@ TEST_F(HydroTest, GuardsShowTheirMessageAndReturnZero) {
          "vbar20 <= 0 in function S20ToStokesRadius"},
         {"CalculateM, vbar 0",
          [] {
-             fVbar = 0;
+             Writable(fVbar) = 0;
              return CalculateM(4.0f);
          },
          0, "VBAR <= 0 in function CalculateM"},
@@ -225,7 +226,7 @@ TEST_F(HydroTest, GuardsShowTheirMessageAndReturnZero) {
          "vbar <= 0 in function CalculateMassFromSedcoeffSphere"},
         {"CalculateMff02, vbar 0",
          [] {
-             fVbar = 0;
+             Writable(fVbar) = 0;
              return CalculateMff02(4.0f, 1.2f);
          },
          0, "VBAR <= 0 in function CalculateMff02"},
@@ -297,7 +298,7 @@ TEST_F(HydroTest, OutOfRangeArgumentsGiveNoNaN) {
         {"SFromMPowerLaw(-1)", [] { return SFromMPowerLaw(-1.0f); }},
         {"MFromSPowerLaw, kb 0",
          [] {
-             fPowerLawKb = 0;
+             Writable(fPowerLawKb) = 0;
              return MFromSPowerLaw(4.0f);
          }},
     };

@@ -5,6 +5,7 @@
 #include "numerics/hydro/physical_constants.h"
 #include "numerics/hydro/solvent.h"
 #include "tests/numerics/test_support.h"
+#include "tests/support/store_access.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,21 @@ class HydroTest : public ::testing::Test {
   protected:
     HydroTest() = default;
     ~HydroTest() override {
-        fVbar = vbar_;
+        Writable(fVbar) = vbar_;
         fVbar20 = vbar20_;
-        fBufferDensity = density_;
-        fBufferViscosity = viscosity_;
-        fHydration = hydration_;
+        Writable(fBufferDensity) = density_;
+        Writable(fBufferViscosity) = viscosity_;
+        Writable(fHydration) = hydration_;
         fTemperatureK = temperatureK_;
-        fVbarRho = vbarRho_;
+        Writable(fVbarRho) = vbarRho_;
         fRT = rt_;
-        fFrictionalRatio = ff0_;
-        fPowerLawKs = ks_;
-        fPowerLawKb = kb_;
-        fWormChainCrossSection = wlcA_;
-        fWormChainPersistenceLength = wlcP_;
-        fWormChainMonomerMass = wlcM1_;
-        fWormChainHydration = wlcH_;
+        Writable(fFrictionalRatio) = ff0_;
+        Writable(fPowerLawKs) = ks_;
+        Writable(fPowerLawKb) = kb_;
+        Writable(fWormChainCrossSection) = wlcA_;
+        Writable(fWormChainPersistenceLength) = wlcP_;
+        Writable(fWormChainMonomerMass) = wlcM1_;
+        Writable(fWormChainHydration) = wlcH_;
         dRodMassPerLength = rodML_;
         dRodTargetS = rodS_;
         fWormChainTargetS = wlcS_;
@@ -37,10 +38,10 @@ class HydroTest : public ::testing::Test {
     // Buffer of given density and relative viscosity; keeps fVbarRho = fVbar * fBufferDensity as the program
     // does.
     static void SetSolvent(float vbar, float density, float relViscosity) {
-        fVbar = vbar;
-        fBufferDensity = density;
-        fBufferViscosity = relViscosity;
-        fVbarRho = vbar * density;
+        Writable(fVbar) = vbar;
+        Writable(fBufferDensity) = density;
+        Writable(fBufferViscosity) = relViscosity;
+        Writable(fVbarRho) = vbar * density;
     }
 
     tolvex_test::ErrorBoxRecorder boxes;

@@ -2,6 +2,7 @@
 #include "numerics/hydro/hydro.h"
 #include "numerics/roots.h"
 #include "tests/numerics/hydro/hydro_test_support.h"
+#include "tests/support/store_access.h"
 
 #include <cstdio>
 #include <regex>
@@ -88,7 +89,7 @@ TEST_F(HydroTest, LinearRodMassFromS) {
     EXPECT_EQ(CalculateMofSforLinearRod(3.0f, 1.0f), 0.0);
     EXPECT_EQ(boxes.Count(), 0u);
     // Guards.
-    fVbar = 0;
+    Writable(fVbar) = 0;
     EXPECT_EQ(CalculateMofSforLinearRod(3.0f, 1000.0f), 0.0);
     SetSolvent(0.73f, 1.0f, 0.0f);
     EXPECT_EQ(CalculateMofSforLinearRod(3.0f, 1000.0f), 0.0);
@@ -145,7 +146,7 @@ TEST_F(HydroTest, WormLikeChainReferenceValues) {
         previous = s;
     }
     // The buffer enters only through the conversion from s20,w: twice the viscosity, half the s.
-    fBufferViscosity = 2.0f;
+    Writable(fBufferViscosity) = 2.0f;
     EXPECT_TRUE(RelativelyNear(CalculateSofWormLikeChain(1e6f), 23.571126 / 2, 1e-5));
     EXPECT_EQ(boxes.Count(), 0u);
 }
