@@ -197,8 +197,15 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
         is.fSolventViscosity = fShownViscosity;
         is.fSolventRelViscosity = fBufferViscosity;
     }
-    is.fCosoluteVbar = VbarField(t.sCosoluteVbar, fShownCosoluteVbar);
-    is.fSolventVbar = is.bSedimentingCosolute ? is.fCosoluteVbar : fVbar;
+    // The apparent vbar of case 2: the one typed; untouched, the one in force (a fitted one with all its
+    // digits), or while none was typed, fVbar (the one just confirmed).
+    const bool bCosoluteVbarTyped = t.sCosoluteVbar != Format("%.4f", fShownCosoluteVbar);
+    if (bCosoluteVbarTyped) is.fCosoluteVbar = Number(t.sCosoluteVbar, fShownCosoluteVbar);
+    const float fApparentVbar = bCosoluteVbarTyped ? is.fCosoluteVbar
+                                : bWasCosoluteInUse ? is.fSolventVbar
+                                : is.fCosoluteVbar != 0 ? is.fCosoluteVbar
+                                                        : fVbar;
+    is.fSolventVbar = is.bSedimentingCosolute ? fApparentVbar : fVbar;
     is.dCosoluteLoading = Number(t.sLoading, float(is.dCosoluteLoading));
     is.bNonidealCosolute = t.bNonideal && !t.bIdeal;
     is.dCosoluteS = Number(t.sCosoluteS, float(is.dCosoluteS));

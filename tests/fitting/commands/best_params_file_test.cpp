@@ -324,3 +324,52 @@ TEST_F(BestParamsFileTest, RestoredMarksFollowTheirSwitches) {
     EXPECT_FALSE(pWindow->IsMenuItemChecked(255));
     EXPECT_FALSE(pWindow->IsMenuItemChecked(256));
 }
+
+// c(s) through its command and dialog, saved (827) and changed: "load previous analysis?" gives back the
+// resolution, P, f/f0 and viscosity the analysis was saved with, although the c(s) command that element 72 runs
+// seeds those slots anew. The species block keeps its own elements: 8 and 17 (extra 1 and 2) come back as the
+// 0 saved, not as the discrete component of elements 89 and 90. A time offset switched off comes back off.
+TEST_F(BestParamsFileTest, LoadPreviousAnalysisGivesBackTheValuesOfTheSavedModel) {
+    pWindow->Find(CM_CONTINUOUS_CS);
+    ASSERT_EQ(bModelCofS, 1);
+    const std::map<int, std::string> saved = {
+        {405, "40"}, {406, "0.5"}, {407, "12"}, {413, "0.68"}, {419, "1.35"}, {426, "0.012"}};
+    TScript::AnswerDialog(320, saved, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    TScript::AnswerInput("600");
+    pWindow->Find(CM_SEDIMENTATION_TIME_OFFSET); // on, 600 s
+    TScript::AnswerInput("600");
+    pWindow->Find(CM_SEDIMENTATION_TIME_OFFSET); // off again; 600 s kept for the next time
+    pWindow->Find(CM_UPDATE_SAVED_FIT_PARAMETERS);
+    const std::vector<double> file = ReadNumbers(szTmpParsPath);
+    ASSERT_EQ(file.size(), std::size_t(kBestParamsCount));
+    EXPECT_EQ(file[8], 0.0);
+    EXPECT_EQ(file[17], 0.0);
+    EXPECT_EQ(file[79], 0.0) << "the start the simulations use";
+
+    TScript::AnswerDialog(320, {{405, "60"}, {406, "1"}, {407, "15"}, {413, "0.95"}, {419, "1.2"}, {426, "0.01002"}},
+                          kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    TScript::AnswerBox("", "load previous analysis?", kIdYes);
+    ASSERT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
+    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_FLOAT_EQ(fGridResolution, 40.f);
+    EXPECT_FLOAT_EQ(fGridMin, 0.5f);
+    EXPECT_FLOAT_EQ(fGridMax, 12.f);
+    EXPECT_FLOAT_EQ(fRegularizationLevel, 0.68f);
+    EXPECT_FLOAT_EQ(fFrictionalRatio, 1.35f);
+    EXPECT_NEAR(fBufferViscosity, 0.012 / 0.01002, 1e-6);
+    EXPECT_EQ(pfExtra[1], 0.f);
+    EXPECT_EQ(pfExtra[2], 0.f);
+    EXPECT_EQ(bSedimentationTimeOffset, 0);
+    EXPECT_EQ(SedimentationStartTime(), 0.f);
+    // the dialog shows what the next Run unpacks
+    TScript::AnswerDialog(320, {}, kIdCancel);
+    pWindow->Find(CM_PARAMETERS);
+    for (const auto& [id, text] : saved)
+        EXPECT_FLOAT_EQ(std::stof(Shown(id)), std::stof(text)) << id;
+    UnpackParameterVector();
+    EXPECT_FLOAT_EQ(fGridResolution, 40.f);
+    EXPECT_FLOAT_EQ(fRegularizationLevel, 0.68f);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
