@@ -792,8 +792,9 @@ THome HomeOf(const void* p) {
     if (p == &bFitLog10Ks) return FlagIf(bCarries, kSlotLog10Ks);
     if (p == &fLog10Kd) return SlotIf(bCarries, kSlotLog10Kd);
     if (p == &bFitLog10Kd) return FlagIf(bCarries, kSlotLog10Kd);
-    if ((j = IndexIn(p, afSpareValue)) >= 1) return SlotIf(!bCarries || j == 3, kSlotSpare + j);
-    if ((j = IndexIn(p, anFitSpare)) >= 1) return FlagIf(!bCarries || j == 3, kSlotSpare + j);
+    // pairs 1 and 2 of the models that carry log10 ks and kd in slots 20 and 21 are copies of those
+    if ((j = IndexIn(p, afSpareValue)) >= 1) return bCarries && j < 3 ? Derived() : InSlot(kSlotSpare + j);
+    if ((j = IndexIn(p, anFitSpare)) >= 1) return bCarries && j < 3 ? Derived() : InFlag(kSlotSpare + j);
     if (p == &fLamellaWidth) return SlotIf(bModelZoneCentrifugation, kSlotLamellaWidth);
     if (p == &bFitLamellaWidth) return FlagIf(bModelZoneCentrifugation, kSlotLamellaWidth);
     if (p == &fStartTime) return InSlot(kSlotStartTime);
