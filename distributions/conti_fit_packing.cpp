@@ -67,7 +67,7 @@ std::vector<Row> Rows() {
     model(22, scaling && bFitPowerLawKs == 1, fPowerLawKs, 1.01, 1e-6);
     model(23, scaling && bFitPowerLawKs == 1, fPowerLawKb, 1.01, 1e-4);
     model(24, bModelWormlikeChain && bFitPersistenceLength == 1, fWormChainPersistenceLength, 1.01, 0.01);
-    model(25, bFitInvariantD == 1, fInvariantD, 1.01, 0.01);
+    model(25, bModelInvariantD && bFitInvariantD == 1, fInvariantD, 1.01, 0.01);
     model(26, bModelNonidealCofS && bFitLog10Ks == 1, fLog10Ks, 1.001, 1e-3);
     model(27, bModelNonidealCofS && bFitLog10Kd == 1, fLog10Kd, 1.01, 0.01);
     const bool discrete = DiscreteComponentModel();

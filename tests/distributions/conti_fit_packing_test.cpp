@@ -66,6 +66,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         bModelCofSDiscrete = 1;
         Writable(bFitDiscreteComponentS) = Writable(bFitDiscreteComponentMorD) = 1;
         Writable(bFitFrictionalRatio) = 1;
+        Writable(bFitInvariantD) = 1; // left by c(s) with invariant D: no parameter of this model
         Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[14] = 1;
         fMinMeniscus = 5.98f;
         fMaxMeniscus = 6.02f;
@@ -133,7 +134,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
     // nonideal c(s), whose discrete component lives in slots 10 and 6, in configuration C).
     {
         bModelContinuous = bModelBimodalFf0Discrete = 1;
-        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = 1;
+        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = bModelInvariantD = 1;
         bModelZoneCentrifugation = bModelElectrophoresisCofV = 1;
         Writable(bFitFrictionalRatio) = Writable(bFitBimodalFf0) = Writable(bFitVbar) = Writable(bFitPowerLawKs) = Writable(bFitPersistenceLength) = 1;
         Writable(bFitInvariantD) = Writable(bFitLog10Ks) = Writable(bFitLog10Kd) = Writable(bFitElectrophoresisD) = 1;
