@@ -226,12 +226,7 @@ void TXLAWindow::CmHeteroAssociationModel()
     bLinearConcentrations = 0;
     bFitBaseline = 0;
     CheckMenuItem(CM_HETERO_ASSOCIATION_MODEL, true);
-    SetSlot(9, fTotalA);
-    SetSlot(10, fTotalB);
-    SetSlot(4, fExtinctionA);
-    SetSlot(12, fExtinctionB);
-    SetSlot(1, fHeteroMorDA);
-    SetSlot(2, fHeteroMorDB);
+    SeedReactionModelSlots();
     SetSlot(5, fHeteroSA);
     SetSlot(6, fHeteroSB);
     SetSlot(7, fHeteroSAB);

@@ -308,12 +308,7 @@ void TXLAWindow::CmEquilibriumHeteroAssociationModel() {
     CheckMenuItem(CM_EQUILIBRIUM_HETERO_ASSOCIATION_MODEL, true);
     // A in species 1, B in species 2, AB in species 3, the signal factors and log10 Ka in species 4; s plays
     // no role at equilibrium.
-    SetSlot(9, fTotalA);
-    SetSlot(10, fTotalB);
-    SetSlot(4, fExtinctionA);
-    SetSlot(12, fExtinctionB);
-    SetSlot(1, fHeteroMorDA);
-    SetSlot(2, fHeteroMorDB);
+    SeedReactionModelSlots();
     for (int k = 5; k <= 7; ++k) {
         SetSlot(k, 1.0f);
         SetSlotFlag(k, 0);

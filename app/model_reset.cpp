@@ -8,6 +8,7 @@
 #include "data/scan_set.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/reaction_model.h"
 #include "display/commands/paint.h"
 #include "display/commands/screen_buttons.h"
 #include "fitting/fit_state.h"
@@ -119,6 +120,15 @@ void SeedParameterVector(std::initializer_list<TSlotSeed> seeds) {
         SetSlot(seed.nSlot, seed.fValue);
         if (seed.nFlag >= 0) SetSlotFlag(seed.nSlot, seed.nFlag);
     }
+}
+
+void SeedReactionModelSlots() {
+    SetSlot(9, fTotalA);
+    SetSlot(10, fTotalB);
+    SetSlot(4, fExtinctionA);
+    SetSlot(12, fExtinctionB);
+    SetSlot(1, fHeteroMorDA);
+    SetSlot(2, fHeteroMorDB);
 }
 
 void RebuildSimulationArrays(bool bZoneModel) {

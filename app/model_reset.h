@@ -70,6 +70,9 @@ struct TSlotSeed {
     int nFlag = -1; // fit flag of the slot: 0 or 1, -1 leaves it off
 };
 void SeedParameterVector(std::initializer_list<TSlotSeed> seeds);
+// A + B <-> AB (velocity and equilibrium): the loading signals of A and B (slots 9, 10), their signal factors
+// (4, 12) and Ma, Mb (1, 2) from ReactionModel.
+void SeedReactionModelSlots();
 
 // ---- step 8: the simulation arrays follow the new model (zone models: resized to nGridSizeInUse) ----
 void RebuildSimulationArrays(bool bZoneModel);
