@@ -17,6 +17,7 @@
 #include "numerics/straight_line.h"
 #include "params_fixture.h"
 #include "plot/winplot.h"
+#include "resources/command_ids.h"
 
 namespace {
 
@@ -437,6 +438,24 @@ TEST_F(TCalibrationTest, RefusalsAndUnusableFilesStoreNothing) {
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().sText, c.box);
     }
+    EXPECT_EQ(fPowerLawKs, fKs);
+    EXPECT_EQ(fPowerLawKb, fKb);
+}
+
+// The model command "f(M) vs M (with scaling law)" with a two-line calibration whose s falls as M rises: the
+// refusal names kb, the command says that the calibration failed, and the law stays the one before.
+TEST_F(TCalibrationTest, TheModelCommandRefusesAFallingCalibration) {
+    WriteText("falling.dat", "5\t10000\n3\t22900\n");
+    const float fKs = fPowerLawKs, fKb = fPowerLawKb;
+    TScript::AnswerBox("C(M) POWERLAW", "enter new s(M) power-law calibration?", kIdYes);
+    AnswerFile("falling.dat");
+    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "kb = -6.165e-01: s does not rise with M", kIdOk);
+    TScript::AnswerBox("C(M) POWERLAW", "sorry, s(M) power-law calibration failed!", kIdOk);
+    TScript::AnswerBox("ls-g(s)", "Switching now to Tikhonov-Phillips Regularization", kIdOk);
+    ASSERT_TRUE(pWindow->Find(CM_FM_SCALING_LAW));
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_EQ(bModelFofM, 1);
     EXPECT_EQ(fPowerLawKs, fKs);
     EXPECT_EQ(fPowerLawKb, fKb);
 }
