@@ -117,8 +117,8 @@ TEST_F(FailedRunTest, AFailedRunLeavesNoResultOnTheWindow) {
              Writable(fBottom) = Writable(pfFitVector)[14] = 7.18f;
          },
          "Parameter Error", kCell, "meniscus 7.3000 cm is not below bottom 7.1800 cm"},
-        {"a grid of one point", true, [&] { ChooseCofS({{405, "1"}}); }, "ERROR", "grid needs at least 2 points",
-         "grid needs at least 2 points"},
+        {"a grid of one point, placed past the dialog (which refuses it)", true, [] { SetSlot(9, 1.0f); }, "ERROR",
+         "grid needs at least 2 points", "grid needs at least 2 points"},
         {"arrays larger than the memory", true, [&] { ChooseCofS({{405, "3000000"}}); }, "ERROR",
          "a grid of 3000000 points is too fine", "the distribution grid could not be set up"},
         {"s beyond the observable range", true, [&] { ChooseCofS({{407, "1000"}}); }, "",

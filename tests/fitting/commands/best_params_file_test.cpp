@@ -128,10 +128,10 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDefaults) {
+TEST_F(BestParamsFileTest, SwitchesAreTakenAndShortFilesTakeTheirDefaults) {
     std::vector<std::string> v = SavedText();
     v[68] = "1.000000"; // monomer-dimer
-    v[69] = "0.999999"; // monomer-trimer
+    v[69] = "0.000000"; // monomer-trimer
     v.resize(95);
     FluorescenceCorrections.bRadialConvolution = 1;
     FluorescenceCorrections.fPhotophysicsRate = 3.0f;
@@ -164,6 +164,50 @@ TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDe
     ASSERT_EQ(TScript::Records("box").size(), 1u);
     EXPECT_EQ(TScript::Records("box")[0].sText,
               "parameter file " + szTmpParsPath + " not taken over: it holds 94 numbers where 95 are needed");
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A backup whose numbers left their places is refused with the line, and nothing of the analysis changes:
+// one line break lost (two numbers run into one, every later value one line up: here the buffer-sedimentation
+// switch would take the next element's 1), or two numbers on one line. Through the reload of a file (a drop,
+// a serial fit's list) and through the offer after a load (which does not offer a file it cannot read).
+TEST_F(BestParamsFileTest, ABackupWithALostLineBreakIsRefusedByItsLine) {
+    const std::vector<std::string> saved = SavedText();
+    ASSERT_EQ(saved[96], "1") << "buffer signal in the sample: the element after the buffer-sedimentation switch";
+    std::vector<std::string> joined = saved, paired = saved;
+    joined[93] += joined[94]; // elements 93 and 94 run into one line
+    joined.erase(joined.begin() + 94);
+    paired[60] += " " + paired[61];
+    paired.erase(paired.begin() + 61);
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* problem;
+        bool offered;
+    } cases[] = {
+        {"a line break lost", joined, "line 100 holds", true},
+        {"two numbers on a line", paired, "line 61 holds more than one number", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteNumbers(szTmpParsPath, c.lines);
+        bBufferMismatch = 0;
+        const int nGridBefore = nGridUpperLimit;
+        TScript::ClearTranscript();
+        TScript::AnswerBox("reload parameters", c.problem, kIdOk);
+        EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 0);
+        if (c.offered) {
+            TScript::AnswerBox("", "load previous analysis?", kIdYes);
+            TScript::AnswerBox("reload parameters", c.problem, kIdOk);
+        }
+        EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), c.offered ? 3u : 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText.rfind("parameter file " + szTmpParsPath + " not taken over: " + c.problem, 0), 0u)
+            << boxes[0].sText;
+        EXPECT_EQ(bBufferMismatch, 0);
+        EXPECT_EQ(nGridUpperLimit, nGridBefore);
+    }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
