@@ -559,7 +559,9 @@ BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(bench
 //    stretches (the held schedule of TStaticGridCounters: fewer factorisations, a few more sweeps),
 //    whichever is faster; two kernels are swept at once, interleaved (two independent chains of dependent
 //    rows on one core). Replayed on a diagonally dominant system of the mean swept length (the cost is
-//    linear in the rows).
+//    linear in the rows). After every sweep, the step error that the step control reads: the largest value
+//    and the largest |c - c_old| / c_old over the swept rows, in one plain vector pass that divides every
+//    row (FloorStepError).
 //  - Interpolation: every kernel column of every run from a precomputed index and weight per radius (the
 //    program's own table, from a grid of twice as many points).
 //  - Normal equations: A'A (dsyrk) and A'b (dgemv) of the run's kernel matrix over the fit range, converted
@@ -625,7 +627,8 @@ void SweepTwo(FloorKernel& a, FloorKernel& b, int from, int to) {
 }
 
 // nFactor factorisations of factorRows rows (ending at the last swept row) and nSweep sweeps over sweepRows
-// rows, the sweeps spread evenly between the factorisations; with two chains the kernels go in pairs.
+// rows, each with its step error, the sweeps spread evenly between the factorisations; with two chains the
+// kernels go in pairs.
 void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows, bool twoChains) {
     const int n = std::max(factorRows, sweepRows) + 2;
     FloorKernel a(n), b(n);
@@ -635,11 +638,15 @@ void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows, bool tw
     const long factors = nFactor / pairs, sweeps = nSweep / pairs;
     const long perFactor = factors > 0 ? sweeps / factors : sweeps;
     long swept = 0;
+    double errors = 0;
     auto sweep = [&] {
-        if (twoChains)
+        if (twoChains) {
             SweepTwo(a, b, from, to);
-        else
+            errors += b.StepError(from, to);
+        } else {
             a.Sweep(from, to);
+        }
+        errors += a.StepError(from, to);
     };
     for (long f = 0; f < factors; ++f) {
         const double h = 0.01 * double(f % 7 + 1);
@@ -652,7 +659,7 @@ void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows, bool tw
     }
     for (; swept < sweeps; ++swept)
         sweep();
-    dFloorSink = a.c[std::size_t(from)] + b.c[std::size_t(from)] + a.piv[std::size_t(to)];
+    dFloorSink = a.c[std::size_t(from)] + b.c[std::size_t(from)] + a.piv[std::size_t(to)] + errors;
 }
 
 void BM_CofSFitFloor(benchmark::State& state) {
