@@ -20,9 +20,8 @@
 // |c - c_old| / c_old, every row divided (no row skipped), eight rows at a time where the processor has
 // AVX-512; returns their sum (for a sink).
 #ifdef TOLVEX_SIMD_AVX2
-__attribute__((target("avx512f"), always_inline)) inline void FloorStepErrorRows(__m512d v, __m512d old,
-                                                                                __m512d& largest,
-                                                                                __m512d& change) {
+__attribute__((target("avx512f"), always_inline)) inline void
+FloorStepErrorRows(__m512d v, __m512d old, __m512d& largest, __m512d& change) {
     largest = _mm512_mask_max_pd(largest, 0xff, v, largest);
     const __m512d q = _mm512_abs_pd(_mm512_div_pd(_mm512_sub_pd(v, old), old));
     change = _mm512_mask_max_pd(change, 0xff, q, change);
@@ -35,8 +34,8 @@ __attribute__((target("avx512f"))) inline double FloorStepErrorAvx512(const doub
         FloorStepErrorRows(_mm512_loadu_pd(c + i), _mm512_loadu_pd(cOld + i), largest, change);
     if (i <= to) {
         const __mmask8 m = __mmask8((1u << (to - i + 1)) - 1);
-        FloorStepErrorRows(_mm512_maskz_loadu_pd(m, c + i), _mm512_mask_loadu_pd(_mm512_set1_pd(1), m, cOld + i),
-                           largest, change);
+        FloorStepErrorRows(_mm512_maskz_loadu_pd(m, c + i),
+                           _mm512_mask_loadu_pd(_mm512_set1_pd(1), m, cOld + i), largest, change);
     }
     alignas(64) double lanes[16];
     _mm512_store_pd(lanes, largest);

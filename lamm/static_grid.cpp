@@ -354,8 +354,9 @@ void CLammIdeal::CLStaticSolveProduct() {
         rules.dLevelPerLargest = kStaticLevelPerLargest;
         rules.dLevelFloor = dStartConcentration;
     }
-    const TStaticSweep sweep{ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6], x,
-                             pdSavedConcentration, inPlace, first, n, n + 1, rules, &staticChecks};
+    const TStaticSweep sweep{ppdStep[7], ppdMass[4],           ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6],
+                             x,          pdSavedConcentration, inPlace,    first,      n,          n + 1,
+                             rules,      &staticChecks};
     if (pSweepLanes)
         pSweepLanes->Sweep(nSweepLane, sweep);
     else

@@ -118,27 +118,27 @@ __attribute__((target("avx"))) void CheckInnerRowsAvx(TRowChecker& k, int from, 
         k.Row(i);
 }
 
-// The findings of TRowChecker::Row eight rows at a time, per lane: the same comparisons and quotients (maxima,
-// minima and flags do not depend on the order of the rows). Every change is divided, with no branch on the
-// values. The flags come from the smallest value (below a level), the largest (beyond the bound) and the sum
-// of v - v (no number, or infinite, where it is not 0).
+// The findings of TRowChecker::Row eight rows at a time, per lane: the same comparisons and quotients
+// (maxima, minima and flags do not depend on the order of the rows). Every change is divided, with no branch
+// on the values. The flags come from the smallest value (below a level), the largest (beyond the bound) and
+// the sum of v - v (no number, or infinite, where it is not 0).
 struct TWideChecks {
     __m512d h, largest, smallest, change, numbers = _mm512_setzero_pd();
 
     __attribute__((target("avx512f"))) explicit TWideChecks(const TRowChecker& k)
-        : h(_mm512_set1_pd(k.r.dLevel)), largest(_mm512_set1_pd(k.largest)), smallest(_mm512_set1_pd(HUGE_VAL)),
-          change(_mm512_set1_pd(k.change)) {}
+        : h(_mm512_set1_pd(k.r.dLevel)), largest(_mm512_set1_pd(k.largest)),
+          smallest(_mm512_set1_pd(HUGE_VAL)), change(_mm512_set1_pd(k.change)) {}
 
     // Rows i..i + 7 of c and c_old o where m holds (inner rows: their neighbours below and above exist).
     // An old value above h divides the change; else a rise above h is divided by the neighbour above, or the
     // one below, that lies above h.
-    __attribute__((target("avx512f"), always_inline)) inline void Rows(const double* c, const double* o, int i,
-                                                                      __mmask8 m) {
+    __attribute__((target("avx512f"), always_inline)) inline void Rows(const double* c, const double* o,
+                                                                       int i, __mmask8 m) {
         const __m512d v = _mm512_maskz_loadu_pd(m, c + i);
         const __m512d old = _mm512_maskz_loadu_pd(m, o + i);
         const __m512d above = _mm512_maskz_loadu_pd(m, o + i + 1);
         const __m512d below = _mm512_maskz_loadu_pd(m, o + i - 1);
-        largest = _mm512_mask_max_pd(largest, m, v, largest);     // v > largest ? v : largest
+        largest = _mm512_mask_max_pd(largest, m, v, largest);    // v > largest ? v : largest
         smallest = _mm512_mask_min_pd(smallest, m, v, smallest); // v < smallest ? v : smallest
         numbers = _mm512_add_pd(numbers, _mm512_sub_pd(v, v));
         const __m512d d = _mm512_sub_pd(v, old);
@@ -156,10 +156,12 @@ struct TWideChecks {
         return Largest ? _mm512_mask_max_pd(x, 0xff, x, y) : _mm512_mask_min_pd(x, 0xff, x, y);
     }
     // The largest (or smallest) of the lanes.
-    template <bool Largest> __attribute__((target("avx512f"), always_inline)) static inline double Fold(__m512d a) {
+    template <bool Largest>
+    __attribute__((target("avx512f"), always_inline)) static inline double Fold(__m512d a) {
         a = Pick<Largest>(a, _mm512_mask_shuffle_f64x2(a, 0xff, a, a, 0x4e)); // the halves swapped
-        a = Pick<Largest>(a, _mm512_mask_shuffle_f64x2(a, 0xff, a, a, 0xb1)); // the pairs of each half swapped
-        a = Pick<Largest>(a, _mm512_mask_permute_pd(a, 0xff, a, 0x55));       // the lanes of each pair swapped
+        a = Pick<Largest>(a,
+                          _mm512_mask_shuffle_f64x2(a, 0xff, a, a, 0xb1)); // the pairs of each half swapped
+        a = Pick<Largest>(a, _mm512_mask_permute_pd(a, 0xff, a, 0x55));    // the lanes of each pair swapped
         return _mm512_cvtsd_f64(a);
     }
 
@@ -219,7 +221,8 @@ void CheckSwept(const TStaticSweep& s) {
     if (rules.dLevelPerLargest > 0)
         rules.dLevel = rules.dLevelPerLargest * std::max(std::max(0.0, s.c[s.n]), rules.dLevelFloor);
     s.checks->dLevel = rules.dLevel;
-    if (s.checkFrom <= s.n) StaticStepCheckRows(s.c, s.cOld, std::max(s.from, s.checkFrom), s.n, rules, *s.checks);
+    if (s.checkFrom <= s.n)
+        StaticStepCheckRows(s.c, s.cOld, std::max(s.from, s.checkFrom), s.n, rules, *s.checks);
 }
 
 template <bool InPlace> TForwardChain<InPlace> Forward(const TStaticSweep& s) {

@@ -231,22 +231,23 @@ TEST(StaticStepChecks, RowsSeveralAtATimeFindTheLargestChangeOfTheRowsOneByOne) 
     // values past row N are no number: a row outside the range that were read would show.
     for (const ChangeCase& t : cases) {
         for (const int N : {66, 67, 70, 73, 12, 9, 5, 3})
-        for (double level : {1e-4, 0.0, -2e-3}) {
-            SCOPED_TRACE(std::string(t.name) + ", level " + std::to_string(level) + ", N " + std::to_string(N));
-            Profile old(N + 10, std::numeric_limits<double>::quiet_NaN()), c(old);
-            for (int i = 1; i <= N; ++i) {
-                old[i] = t.old(i);
-                c[i] = t.c(i, old[i]);
+            for (double level : {1e-4, 0.0, -2e-3}) {
+                SCOPED_TRACE(std::string(t.name) + ", level " + std::to_string(level) + ", N " +
+                             std::to_string(N));
+                Profile old(N + 10, std::numeric_limits<double>::quiet_NaN()), c(old);
+                for (int i = 1; i <= N; ++i) {
+                    old[i] = t.old(i);
+                    c[i] = t.c(i, old[i]);
+                }
+                TStaticStepRules rules;
+                rules.nFirst = 1;
+                rules.nLast = N;
+                rules.dLevel = level;
+                rules.dNegativeLevel = 1e-3;
+                TStaticStepChecks together;
+                StaticStepCheckRows(c.data(), old.data(), 1, N, rules, together);
+                ExpectSameChecks(together, RowByRow(c, old, N, rules));
             }
-            TStaticStepRules rules;
-            rules.nFirst = 1;
-            rules.nLast = N;
-            rules.dLevel = level;
-            rules.dNegativeLevel = 1e-3;
-            TStaticStepChecks together;
-            StaticStepCheckRows(c.data(), old.data(), 1, N, rules, together);
-            ExpectSameChecks(together, RowByRow(c, old, N, rules));
-        }
     }
 }
 
