@@ -378,6 +378,17 @@ void DeriveSolvent() {
     Writable(fVbarRho) = fVbar * fBufferDensity; // fVbar may have changed with slot 3
 }
 
+// The continuous models with one discrete component in slots 16 and 17 (M and s; c(s,ff0) and bimodal f/f0),
+// or with its M in slot 10 and s in slot 6.
+bool HasDiscreteComponentIn16() {
+    return bModelContinuous && !bAreaFractionExtrapolation && (bModelCofSff0Discrete || bModelBimodalFf0Discrete);
+}
+bool HasDiscreteComponentMIn10() {
+    return bModelContinuous && !bAreaFractionExtrapolation &&
+           (bModelCofSWithMsTable || (bModelHybridCsLsg && !bContinuousModelOption) || bModelCofSDiscrete2 ||
+            bModelNonidealCofS || bModelLsgStarDiscrete);
+}
+
 // Slot 11 holds f/f0 (and its flag the fit of f/f0) in the continuous models that do not keep another value
 // there: vbar (fixed f/f0, floating vbar), Ks (the scaling laws), the persistence length (worm-like chain), D
 // (invariant D), the mass per length (linear rods) or the time interval (light-scattering time course).
@@ -446,15 +457,14 @@ void DeriveContinuousModel() {
         Writable(fFf0Count) = std::floor(Slot(8));
         Writable(nFf0Values) = static_cast<int>(fFf0Count);
         Writable(nSizeShapePoints) = static_cast<int>(fFf0Count * fGridResolution);
-        if (bModelCofSff0Discrete) DeriveDiscreteComponentM(16, 17);
     }
     if (bModelBimodalFf0 || bModelBimodalFf0Discrete) {
         Writable(fBimodalFf0) = Slot(10);
         Writable(fBimodalSMin) = Slot(6);
         Writable(fBimodalSMax) = Slot(8);
         Writable(bFitBimodalFf0) = Flag(6);
-        if (bModelBimodalFf0Discrete) DeriveDiscreteComponentM(16, 17);
     }
+    if (HasDiscreteComponentIn16()) DeriveDiscreteComponentM(16, 17);
     if (bModelWormlikeChain) {
         Writable(fWormChainCrossSection) = Slot(10);
         Writable(fWormChainMonomerMass) = Slot(6);
@@ -467,9 +477,7 @@ void DeriveContinuousModel() {
         Writable(fDiscreteComponentS) = Slot(6);
         Writable(bFitDiscreteComponentS) = Flag(6);
     }
-    if (bModelCofSWithMsTable || (bModelHybridCsLsg && !bContinuousModelOption) || bModelCofSDiscrete2 ||
-        bModelNonidealCofS || bModelLsgStarDiscrete)
-        DeriveDiscreteComponentM(10, 6);
+    if (HasDiscreteComponentMIn10()) DeriveDiscreteComponentM(10, 6);
     if (bModelInvariantD) {
         Writable(fInvariantD) = Slot(11);
         Writable(bFitInvariantD) = Flag(11);
@@ -590,14 +598,6 @@ bool IsContinuousWithGrid() {
 }
 bool IsContinuousWithSolvent() {
     return bModelContinuous && !bAreaFractionExtrapolation;
-}
-bool HasDiscreteComponentIn16() {
-    return bModelContinuous && !bAreaFractionExtrapolation && (bModelCofSff0Discrete || bModelBimodalFf0Discrete);
-}
-bool HasDiscreteComponentMIn10() {
-    return bModelContinuous && !bAreaFractionExtrapolation &&
-           (bModelCofSWithMsTable || (bModelHybridCsLsg && !bContinuousModelOption) || bModelCofSDiscrete2 ||
-            bModelNonidealCofS || bModelLsgStarDiscrete);
 }
 
 // The home of the value at p under the current model, as PackParameterVector and UnpackParameterVector derive
