@@ -1,11 +1,11 @@
 // Each model keeps its own values, through the user's path. Every pair of models of the Model menu, generated
 // from the menu table: model A
 // chosen from its command and values typed into its Parameters dialog, model B chosen and other values typed
-// into its dialog, then A chosen again: A's dialog shows what it showed after its own OK, nothing of B's; and B
-// chosen again shows B's. The models that need data of their own kind are chosen with those data loaded (the
-// light-scattering models with measurements, electrophoresis c(v) with electrophoresis scans); the values of
-// the data (meniscus and bottom, the solvent, the numerical settings of the Lamm solution) are neither typed
-// nor compared. No Run: the dialogs show what the next Run computes with.
+// into its dialog, then A chosen again: A's dialog shows what it showed after its own OK, nothing of B's; and
+// B chosen again shows B's. The models that need data of their own kind are chosen with those data loaded
+// (the light-scattering models with measurements, electrophoresis c(v) with electrophoresis scans); the
+// values of the data (meniscus and bottom, the solvent, the numerical settings of the Lamm solution) are
+// neither typed nor compared. No Run: the dialogs show what the next Run computes with.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -80,8 +80,8 @@ const TParamsBoxDef* Resource(int nId) {
 
 // The edit fields of the dialog; the other controls are check boxes and radio buttons.
 bool IsEdit(int nId) {
-    static const std::set<int> kEdits = {405, 406, 407, 412, 413, 414, 419, 420, 421, 426, 427,
-                                         428, 433, 435, 437, 438, 439, 440, 443};
+    static const std::set<int> kEdits = {405, 406, 407, 412, 413, 414, 419, 420, 421, 426,
+                                         427, 428, 433, 435, 437, 438, 439, 440, 443};
     return kEdits.count(nId) > 0;
 }
 
@@ -130,11 +130,13 @@ std::string Moved(const std::string& shown, double d) {
     if (end == shown.c_str() || *end != '\0') return shown; // "buffer": no number
     const std::size_t e = shown.find_first_of("eE");
     const std::size_t dot = shown.find('.');
-    const int decimals = dot == std::string::npos ? 0 : int((e == std::string::npos ? shown.size() : e) - dot - 1);
+    const int decimals =
+        dot == std::string::npos ? 0 : int((e == std::string::npos ? shown.size() : e) - dot - 1);
     const char* format = e == std::string::npos ? "%.*f" : "%.*e";
     char text[64];
     std::snprintf(text, sizeof text, format, decimals, x + d * (std::fabs(x) + 1));
-    if (text == shown) std::snprintf(text, sizeof text, format, decimals, x + 10 * d * std::pow(10.0, -decimals));
+    if (text == shown)
+        std::snprintf(text, sizeof text, format, decimals, x + 10 * d * std::pow(10.0, -decimals));
     return text;
 }
 
@@ -156,7 +158,8 @@ class TModelMemoryTest : public TParamsTest {
             text += line;
             for (int k = 0; k <= 60; ++k) {
                 const double r = 6.0 + 0.02 * k;
-                std::snprintf(line, sizeof line, "%.4f %.5f 0.001\n", r, 0.5 + 0.5 * std::tanh((r - 6.3 - 0.15 * i) / 0.05));
+                std::snprintf(line, sizeof line, "%.4f %.5f 0.001\n", r,
+                              0.5 + 0.5 * std::tanh((r - 6.3 - 0.15 * i) / 0.05));
                 text += line;
             }
             const std::string name = "0000" + std::to_string(i) + ".RA1";
@@ -167,7 +170,8 @@ class TModelMemoryTest : public TParamsTest {
         const double D = 1.38065e-23 * 293.15 / (6 * M_PI * 0.001002 * 5e-9), q = DlsScatteringVector();
         for (int i = 1; i <= 2; ++i) {
             const std::string name = "m" + std::to_string(i) + ".dlsdat";
-            WriteText(name, DlsMeasurementText(100 * i, [&](int, double tau) { return std::exp(-D * q * q * tau); }));
+            WriteText(name, DlsMeasurementText(100 * i,
+                                               [&](int, double tau) { return std::exp(-D * q * q * tau); }));
             vLightScatteringFiles.push_back(PathOf(name));
         }
         // Two electrophoresis scans (two-number header).
@@ -323,13 +327,19 @@ class TModelMemoryTest : public TParamsTest {
         TScript::AnswerDialog(nResource, typed, kIdOk);
         // The multiple nonideal species ask the extinction of the species they load.
         if (nResource == 892) {
-            const auto loads = [&](int nId) { return typed.count(nId) && std::strtod(typed[nId].c_str(), nullptr) > 0; };
+            const auto loads = [&](int nId) {
+                return typed.count(nId) && std::strtod(typed[nId].c_str(), nullptr) > 0;
+            };
             if (loads(443)) TScript::AnswerInput("1"), TScript::AnswerInput("1");
             if (loads(426)) TScript::AnswerInput("1");
         }
         // A floated meniscus or bottom asks for their limits the first time, and whenever outside them.
-        const auto floats = [&](int nId, int bNow) { return typed.count(nId) ? typed[nId] == "1" : bNow != 0; };
-        const auto outside = [](float v, float lo, float hi) { return lo > 0 && hi > 0 && (v < lo || v > hi); };
+        const auto floats = [&](int nId, int bNow) {
+            return typed.count(nId) ? typed[nId] == "1" : bNow != 0;
+        };
+        const auto outside = [](float v, float lo, float hi) {
+            return lo > 0 && hi > 0 && (v < lo || v > hi);
+        };
         const bool bMeniscus = floats(434, bFitMeniscus), bBottom = floats(436, bFitBottom);
         if ((!bMeniscusFitWarned && (bMeniscus || bBottom)) ||
             (bMeniscus && outside(fMeniscus, fMinMeniscus, fMaxMeniscus)) ||
@@ -363,7 +373,8 @@ class TModelMemoryTest : public TParamsTest {
         sResolutionSet = resolution + ".000000";
         const auto [nResource, shown] = Look();
         if (nResource == 0) return;
-        const auto first = mFirstShown.insert({{nCommand, nResource}, shown}).first; // the same values each time
+        const auto first =
+            mFirstShown.insert({{nCommand, nResource}, shown}).first; // the same values each time
         Type(nResource, first->second, nRole);
     }
     // What model nCommand shows as it is left (a load of another kind of data may have changed it, and the
@@ -420,13 +431,20 @@ std::string BandText() {
 }
 
 // c(s) with its range 0.5 - 10 S in 10 points, P 0.68, f/f0 floated and a floated baseline, run; then
-// light-scattering data (their load leaves the meniscus of c(s) fixed) and I(Rh) with P 0.55 and a baseline of
-// its own, run; then the scans again and c(s): its dialog shows what c(s) was left with (none of the radii, P
-// or baseline of I(Rh)), and the Run computes over 0.5 - 10 S with P 0.68.
+// light-scattering data (their load leaves the meniscus of c(s) fixed) and I(Rh) with P 0.55 and a baseline
+// of its own, run; then the scans again and c(s): its dialog shows what c(s) was left with (none of the
+// radii, P or baseline of I(Rh)), and the Run computes over 0.5 - 10 S with P 0.68.
 TEST_F(TModelMemoryTest, CofSAfterLightScatteringRunsWithItsOwnValues) {
     Choose(CM_CONTINUOUS_CS);
-    Parameters(320, {{405, "10"}, {406, "0.5"}, {407, "10"}, {413, "0.68"}, {416, "1"}, {419, "1.5"}, {432, "1"},
-                     {435, "5.95"}, {437, "7.3"}});
+    Parameters(320, {{405, "10"},
+                     {406, "0.5"},
+                     {407, "10"},
+                     {413, "0.68"},
+                     {416, "1"},
+                     {419, "1.5"},
+                     {432, "1"},
+                     {435, "5.95"},
+                     {437, "7.3"}});
     Run();
     ASSERT_EQ(nDistributionPoints, 10);
     Have(TData::kLightScattering);
@@ -459,13 +477,51 @@ TEST_F(TModelMemoryTest, CofSAfterLightScatteringRunsWithItsOwnValues) {
     EXPECT_TRUE(BandShows("regularization P = 0.68")) << BandText();
 }
 
+// The values of the data stay shared: the solvent typed into the c(s) dialog and the meniscus are those of
+// c(M) chosen next; the vbar changed there is the one of c(s) chosen again, and of its Run.
+TEST_F(TModelMemoryTest, TheValuesOfTheDataStayWithTheData) {
+    Choose(CM_CONTINUOUS_CS);
+    Parameters(320, {{405, "10"},
+                     {406, "0.5"},
+                     {407, "10"},
+                     {420, "0.70"},
+                     {421, "1.01"},
+                     {426, "0.0110"},
+                     {435, "5.95"},
+                     {437, "7.3"}});
+    Choose(CM_CONTINUOUS_CM);
+    auto [nResource, shown] = Look();
+    ASSERT_EQ(nResource, 311);
+    EXPECT_EQ(shown.at(420), "0.70000");
+    EXPECT_EQ(shown.at(421), "1.01000");
+    EXPECT_EQ(shown.at(426), "0.01100");
+    EXPECT_EQ(shown.at(435), "5.9500");
+    Parameters(311, {{420, "0.75"}});
+
+    Choose(CM_CONTINUOUS_CS);
+    std::tie(nResource, shown) = Look();
+    ASSERT_EQ(nResource, 320);
+    EXPECT_EQ(shown.at(420), "0.75000");
+    EXPECT_EQ(shown.at(406), "0.5"); // and its own range
+    Run();
+    EXPECT_FLOAT_EQ(fVbar, 0.75f);
+    EXPECT_FLOAT_EQ(fBufferDensity, 1.01f);
+}
+
 // The band shows the values of the model it was computed with: after c(s) with f/f0 1.5 and a fixed baseline
-// of 0.02, the van Holde-Weischet analysis shows the baseline it found, the extrapolation of area fractions no
-// baseline, and I(Rh) no frictional ratio.
+// of 0.02, the van Holde-Weischet analysis shows the baseline it found, the extrapolation of area fractions
+// no baseline, and I(Rh) no frictional ratio.
 TEST_F(TModelMemoryTest, TheBandShowsOnlyTheValuesOfItsModel) {
     Choose(CM_CONTINUOUS_CS);
-    Parameters(320, {{405, "10"}, {406, "0.5"}, {407, "10"}, {416, "0"}, {419, "1.5"}, {432, "0"}, {433, "0.02"},
-                     {435, "5.95"}, {437, "7.3"}});
+    Parameters(320, {{405, "10"},
+                     {406, "0.5"},
+                     {407, "10"},
+                     {416, "0"},
+                     {419, "1.5"},
+                     {432, "0"},
+                     {433, "0.02"},
+                     {435, "5.95"},
+                     {437, "7.3"}});
     Run();
     ASSERT_TRUE(BandShows("frict ratio = 1.500000")) << BandText();
     ASSERT_TRUE(BandShows("Baseline = 0.020000")) << BandText();
@@ -480,7 +536,8 @@ TEST_F(TModelMemoryTest, TheBandShowsOnlyTheValuesOfItsModel) {
 
     // The area fractions of ls-g*(s) have no baseline value: their groups are centred.
     Choose(CM_EXTRAPOLATE_AREA_FRACTIONS);
-    Parameters(324, {{405, "10"}, {419, "5"}, {416, "1"}, {420, "2"}}); // a frame of two scans slides over three
+    Parameters(324,
+               {{405, "10"}, {419, "5"}, {416, "1"}, {420, "2"}}); // a frame of two scans slides over three
     Run();
     ASSERT_TRUE(BandShows("rmsd=")) << BandText();
     EXPECT_FALSE(BandShows("Baseline")) << BandText();
@@ -498,9 +555,9 @@ TEST_F(TModelMemoryTest, TheBandShowsOnlyTheValuesOfItsModel) {
 TEST_F(TModelMemoryTest, TheRmsdStandsOnlyBesideTheValuesOfItsRun) {
     Choose(CM_DISCRETE_SPECIES);
     const std::map<int, std::string> species = {
-        {401, "1"}, {402, "0"}, {403, "0"}, {404, "0"},   {405, "1"},   {406, "65000"}, {407, "4.3"},
-        {408, "0"}, {415, "0"}, {422, "0"}, {431, "0"},   {455, "0"},   {432, "0"},     {433, "0"},
-        {434, "0"}, {436, "0"}, {435, "5.95"}, {437, "7.3"}};
+        {401, "1"},   {402, "0"}, {403, "0"}, {404, "0"}, {405, "1"},    {406, "65000"},
+        {407, "4.3"}, {408, "0"}, {415, "0"}, {422, "0"}, {431, "0"},    {455, "0"},
+        {432, "0"},   {433, "0"}, {434, "0"}, {436, "0"}, {435, "5.95"}, {437, "7.3"}};
     Parameters(306, species);
     Run();
     ASSERT_TRUE(BandShows("rmsd=")) << BandText();
@@ -526,9 +583,9 @@ TEST_F(TModelMemoryTest, TheRmsdStandsOnlyBesideTheValuesOfItsRun) {
     EXPECT_TRUE(BandShows("Runs test")) << BandText();
 }
 
-// Each pair {A, B} of the Model menu's models: A set, B set, A again shows A's values as A was left (after the
-// data of B were loaded), B again shows B's.
-// The pairs with electrophoresis c(v) come last: its scans' reader stays for the loads after them.
+// Each pair {A, B} of the Model menu's models: A set, B set, A again shows A's values as A was left (after
+// the data of B were loaded), B again shows B's. The pairs with electrophoresis c(v) come last: its scans'
+// reader stays for the loads after them.
 TEST_F(TModelMemoryTest, EachModelOfAPairShowsItsOwnValuesWhenChosenAgain) {
     const std::vector<int> models = ModelMenuCommands(MENU_1);
     ASSERT_GE(models.size(), 30u);
