@@ -1,11 +1,12 @@
 // Each model keeps its own values, through the user's path. Every pair of models of the Model menu, generated
-// from the menu table: model A
-// chosen from its command and values typed into its Parameters dialog, model B chosen and other values typed
-// into its dialog, then A chosen again: A's dialog shows what it showed after its own OK, nothing of B's; and
-// B chosen again shows B's. The models that need data of their own kind are chosen with those data loaded
-// (the light-scattering models with measurements, electrophoresis c(v) with electrophoresis scans); the
-// values of the data (meniscus and bottom, the solvent, the numerical settings of the Lamm solution) are
-// neither typed nor compared. No Run: the dialogs show what the next Run computes with.
+// from the menu table: model A chosen from its command and values typed into its Parameters dialog, model B
+// chosen and other values typed into its dialog, then A chosen again: A's dialog shows what it showed when it
+// was left, nothing of B's; and B chosen again shows B's. The models that need data of their own kind are
+// chosen with those data loaded (the light-scattering models with measurements, electrophoresis c(v) with
+// electrophoresis scans); the values of the data (meniscus and bottom, the solvent, the numerical settings of
+// the Lamm solution) are neither typed nor compared, and stay with the data. Beside the pairs, which need no
+// Run, the Runs of c(s) after light scattering, and the fit information that shows only what its model was
+// computed with.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
