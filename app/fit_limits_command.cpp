@@ -9,6 +9,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "numerics/services/services.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr float kAutoHalfWidth = 0.02f; // cm, the range that a 0 ("auto") answe
 
 void TXLAWindow::CmSetMeniscusBottomLimits() {
     if (OfferHelpInsteadOfCommand(this, kHelpContextFitLimits)) return;
+    const TResultValuesWatch watch; // a cell or range moved here is not that of the rmsd shown
     if (!bElectrophoresisGeometry) {
         static const char* const kRow1[] = {nullptr, "meniscus", "low limit (0=auto)", "up limit (0=auto)"};
         static const char* const kRow2[] = {nullptr, "bottom", "low limit (0=auto)", "up limit (0=auto)"};

@@ -6,6 +6,7 @@
 #include "distributions/commands/boundary_analysis_plot.h"
 #include "app/continuous_model_steps.h"
 #include "app/help.h"
+#include "app/model_memory.h"
 #include "app/model_reset.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
@@ -96,8 +97,10 @@ bool AskVhwResolution(TXLAWindow* pWindow) {
 void TXLAWindow::CmLsGs() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
-    // Chosen again, nothing changes; an automatic multi-speed load takes its defaults all the same.
-    if (bModelLsgStar && bModelContinuous && !MultiSpeedDefaults()) return;
+    // Chosen again, nothing changes; an automatic multi-speed load takes its defaults all the same. The zone and
+    // electrophoresis forms are other models.
+    if (bModelLsgStar && bModelContinuous && !bModelZoneLsg && !bModelElectrophoresisLsg && !MultiSpeedDefaults())
+        return;
     bModelLsgStar = 1;
     CmContinuousCM();
     if (bMaxEntRegularization) SwitchToTikhonovRegularization(this, !QuietNotices());
@@ -340,6 +343,8 @@ void TXLAWindow::CmVanHoldeWeischet() {
     AskVhwDirection(this);
     bVanHoldeWeischet = 1;
     bFitTINoise = bFitRINoise = 0;
+    SetGridResolution(fGridResolution); // the resolution asked about, in its slot 9
+    ReturnToChosenModel(this);          // or the analysis' own, chosen again
     if (!AskVhwResolution(this)) return; // selected, without its check mark
     CheckMenuItem(CM_VAN_HOLDE_WEISCHET, true);
     if (bInterferenceData)

@@ -1,5 +1,7 @@
 #include "app/model_reset.h"
 
+#include "app/model_memory.h"
+
 #include "distributions/commands/boundary_analysis_plot.h"
 #include "equilibrium/commands/equilibrium_modes.h"
 #include "app/txla_window.h"
@@ -32,7 +34,7 @@ void ResetModelFlags(TXLAWindow* pWindow) {
         bTimesFromW2tActive = 0;
         MessageBox(pWindow, "switching off times from w^2t option", "");
     }
-    KeepDiscreteSpecies(); // the discrete species the user leaves are there on the way back
+    KeepValuesOfCurrentModel(); // the model left outside a model command keeps its values all the same
     bDataChanged = 1;
     bAutoFEAlgorithm = 1;
     if (bCofMGridSizeActive) {

@@ -25,8 +25,8 @@ extern const int kModelMenuItems[kModelMenuItemCount];
 // and bAutoFEAlgorithm, restores nGridSizeInUse from nGridSize after the c(M) grid size, clears the
 // discrete flags, leaves the equilibrium test mode, clears the other flags and the plain c(s) kind
 // (bModelCofS: the c(s) commands set it again after the reset, and no other model is shown or computed as
-// c(s)), leaves the ln c display and unchecks the items (items absent from the menu are ignored). Leaving the
-// non-interacting discrete species, their values are kept for the way back (KeepDiscreteSpecies). Then
+// c(s)), leaves the ln c display and unchecks the items (items absent from the menu are ignored). The model
+// left keeps its values for the way back (KeepValuesOfCurrentModel, app/model_memory.h). Then
 // ClearModelResults.
 void ResetModelFlags(TXLAWindow* pWindow);
 

@@ -54,6 +54,9 @@ double DiscreteSpeciesM() {
 std::string ContinuousModelLine(TContinuousModelLine use) {
     const bool progress = use == TContinuousModelLine::kFitProgress;
     if (bVanHoldeWeischet || bModelLsgStar || bModelLsgStarDiscrete || bModelElectrophoresisLsg) return "";
+    // The light-scattering distributions have no frictional ratio: slot 11 holds what the model before left
+    // there (or the interval of the time course).
+    if (bModelDlsIRh || bModelDlsID || bModelDlsIRhTime) return "";
     if (progress && (bModelCofSff0 || bModelCofSff0Discrete))
         return FitInfoLineFormat("ff0 min = %f, ff0 max = %f, nff0 = %f        ", double(fFf0Min),
                                  double(fFf0Max), double(fFf0Count));

@@ -341,7 +341,7 @@ void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     if (bRunFailed)
         add(50, "Run failed: " + (RunFailureReason().empty() ? std::string("the model could not be computed")
                                                              : RunFailureReason()));
-    else
+    else if (!ResultOutdated() || bFitRunning) // not beside values it was not computed with
         add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
                        double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
     std::string l70, l90, l110;
@@ -356,7 +356,8 @@ void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     add(150, bModelZoneCentrifugation ? Format("Lamella thickness = %f  ", D(Slot(23)))
                                       : Format("Bottom = %f  ", D(fShownBottom)));
     add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
-    add(190, Format("Baseline = %f  ", D(Slot(15))));
+    // The area fractions of ls-g*(s) centre their scan groups: they have no baseline of their own to show.
+    if (!bAreaFractionExtrapolation) add(190, Format("Baseline = %f  ", D(Slot(15))));
 }
 
 } // namespace
@@ -373,7 +374,8 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
         add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
     else if (bModelNonidealMultiple)
         add(210, NonidealityLine());
-    if (!bRunFailed && !bFitRunning) { // a failed Run has no residuals to test, a running fit no result yet
+    // A failed Run has no residuals to test, a running fit no result yet, and changed values not this result.
+    if (!bRunFailed && !bFitRunning && !ResultOutdated()) {
         const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
         add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
     }

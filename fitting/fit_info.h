@@ -6,9 +6,10 @@
 // progress in some slots (SetFitInfoLiveLine). Every drawing of the text, by the paint or during a fit, draws
 // all of it from the current state (WriteFitInfoInto), so nothing of an earlier text stays beside it.
 //
-// Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
+// Lines: 10 data files, 30 progress, 50 rmsd (none while the values changed after it, ResultOutdated of
+// fitting/run_state.h), 70-110 the model parameters, 130 meniscus, 150 bottom (or the
 // lamella), 170 fitting range, 190 baseline, 210 time offset (or the nonideality of the multiple nonideal
-// species), 230 runs test and residual histogram, 250 vbar, 270 the buffer-mismatch and fluorescence
+// species), 230 runs test and residual histogram (none with the rmsd), 250 vbar, 270 the buffer-mismatch and fluorescence
 // corrections, broken between their parts into 290 to 330 where longer than a column holds
 // (kFitInfoLineChars). WriteFitInfo also redraws the plot panels when the rmsd reaches a new low during a fit.
 #pragma once

@@ -498,6 +498,8 @@ void DeriveModelSettings() {
     if (IsTwoOligomerModel()) DeriveTwoOligomers();
     if (IsNonidealSpeciesModel()) DeriveNonidealSpecies();
     if (bModelContinuous) DeriveContinuousModel();
+    // The van Holde-Weischet analysis keeps its resolution in slot 9 as well.
+    if (bVanHoldeWeischet && !bModelContinuous) Writable(fGridResolution) = std::floor(Slot(kSlotResolution));
 }
 
 // The linear cell of the electrophoresis models ends one cell length behind the meniscus.
@@ -677,7 +679,8 @@ THome HomeOf(const void* p) {
         if (p == &bFitLog10Kd) return InFlag(11);
     }
 
-    // the continuous models
+    // the continuous models, and the resolution of the van Holde-Weischet analysis
+    if (bVanHoldeWeischet && p == &fGridResolution) return InSlot(kSlotResolution);
     if (IsContinuousWithGrid()) {
         if (p == &fGridResolution) return InSlot(kSlotResolution);
         if (p == &fRegularizationLevel) return InSlot(kSlotRegularization);
@@ -890,40 +893,6 @@ float SedimentationStartTime() {
     return bSedimentationTimeOffset ? fStartTime : 0.f;
 }
 
-namespace {
-// The discrete species kept by KeepDiscreteSpecies, [1..4].
-struct TKeptSpecies {
-    bool bKept = false;
-    uint8_t bByMolarMass = 0;
-    int pnIncluded[kSpeciesCount + 1] = {};
-    float pfMorD[kSpeciesCount + 1] = {};
-    float pfS[kSpeciesCount + 1] = {};
-    float pfConcentration[kSpeciesCount + 1] = {};
-    int pnFitMorD[kSpeciesCount + 1] = {};
-    int pnFitS[kSpeciesCount + 1] = {};
-    int pnFitConcentration[kSpeciesCount + 1] = {};
-} KeptSpecies;
-
-// Species 1-4 as the vector holds them.
-TKeptSpecies SpeciesOfTheVector() {
-    TKeptSpecies k;
-    k.bKept = true;
-    k.bByMolarMass = bSpeciesByMolarMass;
-    for (int j = 1; j <= kSpeciesCount; ++j) {
-        k.pnIncluded[j] = pnSpeciesIncluded[j];
-        k.pfMorD[j] = Slot(kSlotMorD + j);
-        k.pnFitMorD[j] = Flag(kSlotMorD + j);
-        k.pfS[j] = Slot(kSlotS + j);
-        k.pnFitS[j] = Flag(kSlotS + j);
-        k.pfConcentration[j] = Slot(kSlotConcentration + j);
-        // Concentrations solved linearly count as floated (CheckParameterConsistency hands them back).
-        k.pnFitConcentration[j] =
-            Flag(kSlotConcentration + j) || (bLinearConcentrations && pnSpeciesIncluded[j]);
-    }
-    return k;
-}
-} // namespace
-
 void AllocParameterStore() {
     nSpecies = kSpeciesCount;
     nFitVectorSize = kFitVectorSlots;
@@ -950,7 +919,6 @@ void AllocParameterStore() {
     Writable(pnFitSpare)[3] = 0;
     Writable(bFitLamellaWidth) = 0;
     PackParameterVector();
-    KeptSpecies = SpeciesOfTheVector(); // the discrete species until the user leaves others
 }
 
 void PackParameterVector() {
@@ -1036,30 +1004,6 @@ void UnpackParameterVector() {
     DeriveModelSettings();
 }
 
-
-void KeepDiscreteSpecies() {
-    if (bModelDiscreteSpecies && !bDlsStokesRadii && !bDlsCumulants) KeptSpecies = SpeciesOfTheVector();
-}
-
-bool RestoreDiscreteSpecies() {
-    const TKeptSpecies& k = KeptSpecies;
-    if (!k.bKept) return false;
-    for (int j = 1; j <= kSpeciesCount; ++j) {
-        pnSpeciesIncluded[j] = k.pnIncluded[j];
-        Writable(pfMorD)[j] = k.pfMorD[j];
-        // Fit M and s switched meanwhile: M = |s| 1e-6 RT / ((1 - vbar rho) D), D in 1e-7 cm^2/s, and back.
-        if (k.bByMolarMass != bSpeciesByMolarMass)
-            Writable(pfMorD)[j] = pfMorD[j] > 0.f ? std::fabs(k.pfS[j]) * 1e-6f * fRT / ((1.f - fVbarRho) * pfMorD[j]) : 0.f;
-        Writable(pnFitMorD)[j] = k.pnFitMorD[j];
-        Writable(pfS)[j] = k.pfS[j];
-        Writable(pnFitS)[j] = k.pnFitS[j];
-        Writable(pfConcentration)[j] = k.pfConcentration[j];
-        Writable(pnFitConcentration)[j] = k.pnFitConcentration[j];
-    }
-    CheckParameterConsistency();
-    PackParameterVector();
-    return true;
-}
 
 void ResetParameterVectorFlags() {
     PackParameterVector();

@@ -10,6 +10,7 @@
 #include "display/commands/aux_plot_series.h"
 #include "display/display_state.h"
 #include "display/commands/paint.h"
+#include "app/model_memory.h"
 #include "app/txla_window.h"
 #include "data/text_numbers.h"
 #include "fitting/fit_state.h"
@@ -155,6 +156,7 @@ void TXLAWindow::CmMinimizeTimeToEquilibrium() {
         kCaption);
     if (!bModelDiscreteSpecies) {
         MessageBox(this, "switching to non-interacting species model", kCaption);
+        const TModelChoice choice(this); // as if chosen from the Model menu
         CmDiscreteSpecies();
     }
     szMinTimeResultsPath.clear();
