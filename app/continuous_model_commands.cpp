@@ -579,7 +579,7 @@ void TXLAWindow::CmElectrophoresisCV() {
     bMovingHatAlgorithm = 0;
     Uncheck(this, {CM_CONTINUOUS_CM, CM_CONTINUOUS_CS});
     CheckMenuItem(CM_ELECTROPHORESIS_CV, true);
-    for (int k = 9; k <= 12; ++k)
+    for (int k = 9; k <= 11; ++k) // slot 12 is the buffer's viscosity, which stays
         SetSlot(k, 0);
     SetConfidenceLevel(0.683f);
     SetGridResolution(100);

@@ -174,7 +174,7 @@ void TXLAWindow::CmZoneCentrifugationLsGs() {
     bModelDiscreteSpecies = 0;
     bAutoFEAlgorithm = bMovingHatAlgorithm = bClaverieAlgorithm = 0;
     ResetParameterVectorFlags();
-    for (int k = 9; k <= 12; ++k)
+    for (int k = 9; k <= 11; ++k) // slot 12 is the buffer's viscosity, which stays
         SetSlot(k, 0);
     SetConfidenceLevel(0.95f);
     SetGridResolution(100);
@@ -198,7 +198,7 @@ void TXLAWindow::CmElectrophoresisLsGv() {
     bModelElectrophoresisLsg = 1;
     bAutoFEAlgorithm = bMovingHatAlgorithm = bClaverieAlgorithm = 0;
     ResetParameterVectorFlags();
-    for (int k = 9; k <= 12; ++k)
+    for (int k = 9; k <= 11; ++k) // slot 12 is the buffer's viscosity, which stays
         SetSlot(k, 0);
     SeedLsgDefaults();
     RebuildSimulationArrays(false);
