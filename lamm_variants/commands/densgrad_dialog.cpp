@@ -25,10 +25,6 @@ namespace {
 
 constexpr double kWaterCompressibility = 4.591e-4; // per MPa
 
-// The notes shown once per run of the program.
-bool bTruncationNoteShown = false;
-bool bCaseNoteShown = false;
-
 constexpr const char* kTruncationNote =
     "make sure Lamm equation option 'dyanmically trucate grid' \nis not used "
     "when macromolecular flotation near meniscus can occur";
@@ -324,13 +320,13 @@ TSolventModelState CurrentSolventModelState() {
 void SwitchOn(TXLAWindow* window) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
     is.bInhomogeneousSolvent = 1;
-    if (bTruncateGrid && !bTruncationNoteShown) {
-        bTruncationNoteShown = true;
+    if (bTruncateGrid && !is.bTruncationNoteShown) {
+        is.bTruncationNoteShown = true;
         MessageBox(window, kTruncationNote, "");
     }
     window->CheckMenuItem(CM_INHOMOGENEOUS_SOLVENT, true);
-    if (!bCaseNoteShown) {
-        bCaseNoteShown = true;
+    if (!is.bCaseNoteShown) {
+        is.bCaseNoteShown = true;
         MessageBox(window, is.bSedimentingCosolute ? kCosoluteNote : kCompressibleNote, "Attention");
     }
     MessageBox(window, "changing s and D (and M) to standard conditions!", "");

@@ -21,6 +21,7 @@
 #include "fitting/run_state.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
 #include "lamm_variants/inhomogeneous_solvent.h"
@@ -42,6 +43,9 @@ class DensgradDialogTest : public TProgramFolderTest {
         pOldHandler = SetErrorBoxHandler(ApplicationErrorBox);
         ResetInhomogeneousSolvent();
         AllocParameterStore();
+        ResetModelFlagState();
+        ResetModelSettings();
+        bFitTINoise = bFitRINoise = 0;
         bSpeciesByMolarMass = 0;
         bModelContinuous = 0;
         bModelCofS = 0;
