@@ -203,7 +203,8 @@ void TXLAWindow::CmFit() {
     bModelComputed = 1;
     bDataChanged = 0;
     WriteFitInfo(this);
-    if (bWizardMessages && !bRunFailed) CheckResidualsWizard(this);
+    // The residuals of a stopped fit are those of an unfinished one: they tell nothing of the data or model.
+    if (bWizardMessages && !bRunFailed && !bFitInterrupted) CheckResidualsWizard(this);
 }
 
 void RunCurrentModel(TXLAWindow* pWindow) {

@@ -206,11 +206,9 @@ long double ContiSimplexSim(float* p, TXLAWindow* window) {
     // A key press stops the run inside: its distribution and fit are incomplete, and its rmsd is no value
     // of the model at p.
     const bool stopped = bAbort;
-    if (bAbort) {
+    if (TakeFitStopRequest(false)) {
         bRealtimeStopRequest = 1;
         bSerialFitInterrupted = 1;
-        bAbort = false;
-        bFitAbort = 1;
     }
     // The rmsd over the data points in the fitting range (as a Run shows it and the residuals hold), with
     // their count; the chi-square of the common radial grid is not per data point.

@@ -183,12 +183,7 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
     }
     EvaluateDiscreteModel(pWindow);
     const bool stopped = bAbort; // stopped inside the evaluation: its fit is incomplete
-    if (KeyPressed()) bAbort = true;
-    if (bAbort) {
-        bAbort = false;
-        bFitAbort = 1;
-        bFitInterrupted = 1;
-    }
+    TakeFitStopRequest(true);
     const long double rmsd = float(ScanSetRmsd());
     WriteDebugInfo(pWindow, " --> SimplexSim DONE");
     if (stopped || bRunFailed) return kAbortedObjective; // no model computed at x
