@@ -42,9 +42,9 @@ bool ReadKeyPressed(int& nChar)
     return true;
 }
 
-int ReadKeyAndEcho(TFrameWindow* pMainWindow)
+int ReadKeyAndEcho(TFrameWindow* pMainWindow, bool bWait)
 {
-    if (!pMainWindow || !PollKeyPress()) return -1;
+    if (!pMainWindow || !(bWait ? WaitForKeyPress() : PollKeyPress())) return -1;
     const int nChar = static_cast<signed char>(LastPolledChar());
     char szText[16];
     std::snprintf(szText, sizeof szText, "%d", nChar);

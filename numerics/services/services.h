@@ -75,8 +75,9 @@ bool InterruptRequested(TFrameWindow* pMainWindow);
 // Takes the next pending key press: true with its character code in nChar, false when none was pending.
 bool ReadKeyPressed(int& nChar);
 // When a key press is pending for the window, draws its character code as "%d" at client position (5, 5)
-// and returns the code as a signed character; -1 when none was pending.
-int ReadKeyAndEcho(TFrameWindow* pMainWindow);
+// and returns the code as a signed character; -1 when none was pending. With bWait it waits for the key
+// press without using the processor (WaitForKeyPress); -1 when none came.
+int ReadKeyAndEcho(TFrameWindow* pMainWindow, bool bWait = false);
 
 // ----- installation -----
 

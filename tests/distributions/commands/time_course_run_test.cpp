@@ -10,6 +10,7 @@
 
 #include "data/scan_set.h"
 #include "fitting/model_options.h"
+#include "display/commands/computation_display.h"
 #include "display/commands/paint.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
@@ -32,6 +33,7 @@ class TTimeCourseRunTest : public TParamsTest {
         TParamsTest::SetUp();
         previousDls = GetDlsModelServices();
         InstallDlsModelServices(); // as the program does at its start
+        InstallComputationDisplay();
     }
     void TearDown() override {
         SetDlsModelServices(previousDls);
@@ -94,6 +96,17 @@ TEST_F(TTimeCourseRunTest, TheRmsdShownIsThatOfTheShownDistributionAgainstTheSho
         SetKeyPollHook(nullptr);
         ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
         ASSERT_EQ(bFitAvailable, 1);
+        // The wait after window 1 said which keys it waits for, over the line of the run before; running on,
+        // the line says so.
+        auto drawn = [](const std::string& text) {
+            for (const TScriptRecord& r : TScript::Records("text"))
+                if (r.sText.rfind(text, 0) == 0) return true;
+            return false;
+        };
+        EXPECT_TRUE(drawn("time window 1 of 3: press space for the next window, r to run on, s to stop here"))
+            << TScript::TranscriptText();
+        EXPECT_EQ(drawn("time window 2 of 3: running on, a key goes back to one window at a time"), c.nKey == 'R');
+        EXPECT_EQ(drawn("time window 3 of 3: the course was stopped, this window not solved"), c.nKey == 'S');
         ASSERT_EQ(nDistributionPoints, 20);
 
         // The data are those loaded.
