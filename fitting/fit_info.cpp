@@ -18,6 +18,7 @@
 #include "platform/dc.h"
 #include "platform/services.h"
 #include <cmath>
+#include "fitting/fit_limits.h"
 #include "fitting/fit_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
@@ -352,9 +353,16 @@ void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     // The boundary analyses read the cell's meniscus and bottom themselves, not the fitted slots.
     const float fShownMeniscus = bVanHoldeWeischet ? fMeniscus : Slot(13);
     const float fShownBottom = bVanHoldeWeischet ? fBottom : Slot(14);
-    add(130, Format("Meniscus = %f  ", D(fShownMeniscus)));
-    add(150, bModelZoneCentrifugation ? Format("Lamella thickness = %f  ", D(Slot(23)))
-                                      : Format("Bottom = %f  ", D(fShownBottom)));
+    // A floated meniscus or bottom that stands on a limit of its range was held there.
+    const bool bFloatMeniscus = !bVanHoldeWeischet && pnFitVectorFlags[13];
+    const bool bFloatBottom = !bVanHoldeWeischet && pnFitVectorFlags[14];
+    add(130, Format("Meniscus = %f  ", D(fShownMeniscus)) +
+                 FitLimitHolding(bFloatMeniscus && !bPrinted, fShownMeniscus, fMinMeniscus, fMaxMeniscus));
+    add(150, bModelZoneCentrifugation
+                 ? Format("Lamella thickness = %f  ", D(Slot(23)))
+                 : Format("Bottom = %f  ", D(fShownBottom)) +
+                       FitLimitHolding(bFloatBottom && !bPrinted && !bElectrophoresisGeometry, fShownBottom,
+                                       fMinBottom, fMaxBottom));
     add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
     add(190, Format("Baseline = %f  ", D(Slot(15))));
 }
