@@ -23,7 +23,8 @@ void TXLAWindow::CmSetMeniscusBottomLimits() {
         static const char* const kRow2[] = {nullptr, "bottom", "low limit (0=auto)", "up limit (0=auto)"};
         static const char* const* const kLabels[] = {nullptr, kRow1, kRow2};
         // The ranges offered hold the meniscus and bottom in force.
-        const TFitRange meniscus = ProposedFitRange(fMeniscus, fMinMeniscus, fMaxMeniscus, MeniscusHalfWidth());
+        const TFitRange meniscus =
+            ProposedFitRange(fMeniscus, fMinMeniscus, fMaxMeniscus, MeniscusHalfWidth());
         const TFitRange bottom = ProposedFitRange(fBottom, fMinBottom, fMaxBottom, BottomHalfWidth());
         float afRow1[4] = {0, fMeniscus, meniscus.fLow, meniscus.fHigh};
         float afRow2[4] = {0, fBottom, bottom.fLow, bottom.fHigh};

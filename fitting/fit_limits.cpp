@@ -36,7 +36,8 @@ void ClearMeniscusBottomLimitState() {
 }
 
 TFitRange ProposedFitRange(float fPosition, float fLow, float fHigh, long double dHalfWidth) {
-    const float fBelow = float((long double)fPosition - dHalfWidth), fAbove = float((long double)fPosition + dHalfWidth);
+    const float fBelow = float((long double)fPosition - dHalfWidth),
+                fAbove = float((long double)fPosition + dHalfWidth);
     if (fPosition < fLow || fPosition > fHigh) return {fBelow, fAbove};
     return {fPosition <= fLow ? fBelow : fLow, fPosition >= fHigh ? fAbove : fHigh};
 }

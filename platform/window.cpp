@@ -149,13 +149,13 @@ struct TQtKey {
     unsigned nKey;
 };
 constexpr TQtKey kQtKeys[] = {
-    {Qt::Key_Backspace, kKeyBack}, {Qt::Key_Tab, kKeyTab},         {Qt::Key_Return, kKeyReturn},
-    {Qt::Key_Enter, kKeyReturn},   {Qt::Key_Shift, kKeyShift},     {Qt::Key_Control, kKeyControl},
-    {Qt::Key_Alt, kKeyAlt},        {Qt::Key_Escape, kKeyEscape},   {Qt::Key_Space, kKeySpace},
+    {Qt::Key_Backspace, kKeyBack}, {Qt::Key_Tab, kKeyTab},           {Qt::Key_Return, kKeyReturn},
+    {Qt::Key_Enter, kKeyReturn},   {Qt::Key_Shift, kKeyShift},       {Qt::Key_Control, kKeyControl},
+    {Qt::Key_Alt, kKeyAlt},        {Qt::Key_Escape, kKeyEscape},     {Qt::Key_Space, kKeySpace},
     {Qt::Key_PageUp, kKeyPageUp},  {Qt::Key_PageDown, kKeyPageDown}, {Qt::Key_End, kKeyEnd},
-    {Qt::Key_Home, kKeyHome},      {Qt::Key_Left, kKeyLeft},       {Qt::Key_Up, kKeyUp},
-    {Qt::Key_Right, kKeyRight},    {Qt::Key_Down, kKeyDown},       {Qt::Key_Insert, kKeyInsert},
-    {Qt::Key_Delete, kKeyDelete},  {Qt::Key_Plus, kKeyPlus},       {Qt::Key_Minus, kKeyMinus},
+    {Qt::Key_Home, kKeyHome},      {Qt::Key_Left, kKeyLeft},         {Qt::Key_Up, kKeyUp},
+    {Qt::Key_Right, kKeyRight},    {Qt::Key_Down, kKeyDown},         {Qt::Key_Insert, kKeyInsert},
+    {Qt::Key_Delete, kKeyDelete},  {Qt::Key_Plus, kKeyPlus},         {Qt::Key_Minus, kKeyMinus},
 };
 
 unsigned KeyFromQt(int key) {
@@ -1214,9 +1214,9 @@ bool PollPass(bool bKeyboardOnly, bool bWait = false) {
 }
 
 // A key press of the script due at poll nDue (this poll; the first queued one for a wait) reaches the pass as
-// the events a keyboard makes: the press and the release of the key with the character it types, posted to the
-// widget with the keyboard focus (else to the application); the pass of the polling point takes them as it
-// takes a person's key. Without Qt the key is reported as it is.
+// the events a keyboard makes: the press and the release of the key with the character it types, posted to
+// the widget with the keyboard focus (else to the application); the pass of the polling point takes them as
+// it takes a person's key. Without Qt the key is reported as it is.
 bool ScriptedPoll(bool bKeyboardOnly, long nDue) {
     ServeWorkerRequests();
     unsigned key = 0;

@@ -53,11 +53,12 @@ void ShowKeys(TXLAWindow* window, int w, int windows) {
     if (!DistributionDisplay.pfnDrawStatusText) return;
     char text[160];
     if (bFitAbort) // the course was stopped: the windows after it are not solved
-        std::snprintf(text, sizeof text, "time window %d of %d: the course was stopped, this window not solved", w,
-                      windows);
+        std::snprintf(text, sizeof text,
+                      "time window %d of %d: the course was stopped, this window not solved", w, windows);
     else if (!bTimeCourseSingleStep)
-        std::snprintf(text, sizeof text, "time window %d of %d: running on, a key goes back to one window at a time",
-                      w, windows);
+        std::snprintf(text, sizeof text,
+                      "time window %d of %d: running on, a key goes back to one window at a time", w,
+                      windows);
     else if (w < windows)
         std::snprintf(text, sizeof text,
                       "time window %d of %d: press space for the next window, r to run on, s to stop here", w,
@@ -69,8 +70,8 @@ void ShowKeys(TXLAWindow* window, int w, int windows) {
     DistributionDisplay.pfnDrawStatusText(window, 10, 70, line.c_str());
 }
 
-// Single-step mode: wait (sleeping until the key comes) for space (next window), "r" (run on) or "s" (stop after
-// this window); no key at all stops too. Otherwise a key returns to single-step mode.
+// Single-step mode: wait (sleeping until the key comes) for space (next window), "r" (run on) or "s" (stop
+// after this window); no key at all stops too. Otherwise a key returns to single-step mode.
 void HandleKeys(TXLAWindow* window) {
     if (!bTimeCourseSingleStep) {
         if (ReadKeyAndEcho(window) >= 0) bTimeCourseSingleStep = 1;

@@ -80,7 +80,7 @@ TEST_F(TParamsTest, MatrixDialogSetsTheRangesAndKeepsThemUntilALoad) {
 TEST_F(TParamsTest, MatrixDialogOffersRangesThatHoldTheMeniscusAndBottomInForce) {
     struct Case {
         const char* pszName;
-        float fMinM, fMaxM, fMinB, fMaxB;           // in force
+        float fMinM, fMaxM, fMinB, fMaxB;                  // in force
         const char *pszMinM, *pszMaxM, *pszMinB, *pszMaxB; // offered
     };
     const Case cases[] = {
@@ -96,8 +96,8 @@ TEST_F(TParamsTest, MatrixDialogOffersRangesThatHoldTheMeniscusAndBottomInForce)
         TScript::AnswerDialog(1086, {}, kIdCancel);
         pWindow->CmSetMeniscusBottomLimits();
         const std::string shown = TScript::Records("dialog").at(0).sText;
-        EXPECT_EQ(shown, std::string("989=6.0200\n988=") + c.pszMinM + "\n987=" + c.pszMaxM + "\n979=7.2000\n978=" +
-                             c.pszMinB + "\n977=" + c.pszMaxB + "\n");
+        EXPECT_EQ(shown, std::string("989=6.0200\n988=") + c.pszMinM + "\n987=" + c.pszMaxM +
+                             "\n979=7.2000\n978=" + c.pszMinB + "\n977=" + c.pszMaxB + "\n");
     }
 }
 

@@ -105,9 +105,9 @@ TEST_F(TGeneratedDiscreteFitTest, AFitOverTheWholeRangeReachesTheNoise) {
 }
 
 // After Generate (meniscus 6.0 cm) the range of the meniscus holds the meniscus of the cell generated. A
-// meniscus typed and floated in the Parameters dialog (6.02 cm) brings up the limits dialog, whose ranges hold
-// it, and the Fit reaches the meniscus of the data. A range the user narrows so that it leaves out the data's
-// meniscus holds the Fit at its edge, and the fit information says which limit held it.
+// meniscus typed and floated in the Parameters dialog (6.02 cm) brings up the limits dialog, whose ranges
+// hold it, and the Fit reaches the meniscus of the data. A range the user narrows so that it leaves out the
+// data's meniscus holds the Fit at its edge, and the fit information says which limit held it.
 TEST_F(TGeneratedDiscreteFitTest, RangesOfAFloatedMeniscusHoldItAndALimitThatHoldsTheFitIsSaid) {
     Generate("0.002", "sim");
     ASSERT_EQ(nScans, 20) << TScript::TranscriptText();
@@ -115,8 +115,8 @@ TEST_F(TGeneratedDiscreteFitTest, RangesOfAFloatedMeniscusHoldItAndALimitThatHol
     EXPECT_GE(fMaxMeniscus, 6.0f);
 
     TScript::ClearTranscript();
-    TScript::AnswerDialog(306, {{403, "1"}, {404, "1"}, {406, "60000"}, {407, "4.3"}, {434, "1"}, {435, "6.02"}},
-                          kIdOk);
+    TScript::AnswerDialog(
+        306, {{403, "1"}, {404, "1"}, {406, "60000"}, {407, "4.3"}, {434, "1"}, {435, "6.02"}}, kIdOk);
     TScript::AnswerDialog(1086, {}, kIdOk);
     pWindow->Find(CM_PARAMETERS);
     // The limits dialog: row 1 holds the meniscus (989) and its lower (988) and upper (987) limit.

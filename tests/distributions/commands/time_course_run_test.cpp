@@ -105,7 +105,8 @@ TEST_F(TTimeCourseRunTest, TheRmsdShownIsThatOfTheShownDistributionAgainstTheSho
         };
         EXPECT_TRUE(drawn("time window 1 of 3: press space for the next window, r to run on, s to stop here"))
             << TScript::TranscriptText();
-        EXPECT_EQ(drawn("time window 2 of 3: running on, a key goes back to one window at a time"), c.nKey == 'R');
+        EXPECT_EQ(drawn("time window 2 of 3: running on, a key goes back to one window at a time"),
+                  c.nKey == 'R');
         EXPECT_EQ(drawn("time window 3 of 3: the course was stopped, this window not solved"), c.nKey == 'S');
         ASSERT_EQ(nDistributionPoints, 20);
 

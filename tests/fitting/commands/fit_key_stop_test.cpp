@@ -1,9 +1,9 @@
 // A key stops every Fit and the Fit says so: one table over the optimisers (simplex, annealing,
 // Marquardt-Levenberg) of every model family (discrete species of velocity data, the continuous c(s), the
 // discrete species and the per-scan exponentials of equilibrium data, the discrete Stokes radii of
-// light-scattering data). Each row loads its data through the loader, chooses its model and optimiser from the
-// menu, floats what the row names and runs Fit (Ctrl+F's command) with a key pressed during the fit: the key
-// reaches the polling point as the press and release events of a keyboard (space, "x" or Escape). The Fit
+// light-scattering data). Each row loads its data through the loader, chooses its model and optimiser from
+// the menu, floats what the row names and runs Fit (Ctrl+F's command) with a key pressed during the fit: the
+// key reaches the polling point as the press and release events of a keyboard (space, "x" or Escape). The Fit
 // ends with the best point it evaluated, and its progress line says that a key stopped it; the residual
 // wizard says nothing of an unfinished fit. The same Fit without a key says nothing of a stop.
 //
@@ -56,7 +56,9 @@ const char* Name(Family f) {
     return "";
 }
 const char* Name(Optimiser o) {
-    return o == Optimiser::kSimplex ? "simplex" : o == Optimiser::kAnnealing ? "annealing" : "Marquardt-Levenberg";
+    return o == Optimiser::kSimplex     ? "simplex"
+           : o == Optimiser::kAnnealing ? "annealing"
+                                        : "Marquardt-Levenberg";
 }
 
 class FitKeyStopTest : public TSyntheticFitTest {
@@ -68,7 +70,8 @@ class FitKeyStopTest : public TSyntheticFitTest {
         previousSeed = SetTimeSeedSource([] { return 5u; });
         ResetCombinedGenerators();
         bWizardMessages = true; // a wizard box after a stopped fit would fail the test
-        data = (fs::temp_directory_path() / ("tolvex_fit_key_stop_" + std::to_string(::getpid()) + "/")).string();
+        data = (fs::temp_directory_path() / ("tolvex_fit_key_stop_" + std::to_string(::getpid()) + "/"))
+                   .string();
         fs::create_directories(data);
     }
     void TearDown() override {
@@ -87,7 +90,8 @@ class FitKeyStopTest : public TSyntheticFitTest {
     // ---- the data of the families ----
 
     void LoadVelocityScans() {
-        LoadSyntheticScans("tolvex_fit_key_stop_velocity", SyntheticScanSet{12, 241, 0.005, 4.0, 3.4e-7, 0.003, 9});
+        LoadSyntheticScans("tolvex_fit_key_stop_velocity",
+                           SyntheticScanSet{12, 241, 0.005, 4.0, 3.4e-7, 0.003, 9});
     }
     // Three scans of the equilibrium exponential c(r) = c0 exp(M (1 - vbar rho) w^2 (r^2 - r0^2) / 2RT)
     // (r0 = 7.05 cm), loaded as equilibrium data.
@@ -99,8 +103,8 @@ class FitKeyStopTest : public TSyntheticFitTest {
             char name[16], line[200];
             std::snprintf(name, sizeof name, "%05d.RA1", i + 1);
             std::ofstream out(data + name, std::ios::binary);
-            std::snprintf(line, sizeof line, "equilibrium\nR 1 20.0 %.0f %.0f %.4e 280 1\n", double(rpms[i]), time,
-                          w * w * time);
+            std::snprintf(line, sizeof line, "equilibrium\nR 1 20.0 %.0f %.0f %.4e 280 1\n", double(rpms[i]),
+                          time, w * w * time);
             out << line;
             for (int k = 0; k <= 130; ++k) {
                 const double r = 6.92 + 0.002 * k;
