@@ -250,6 +250,9 @@ bool FitContiModel(TXLAWindow* window) {
     bFinalContiEvaluation = 0;
     ContiFitScope scope;
     if (!Prepared(window)) return false;
+    // Nothing floated: no fit starts, and nothing of one is drawn.
+    const int n = PackContiParams(0, nullptr);
+    if (n == 0) return StoreWithoutFitting(window);
     eOptimiser = Optimiser::kSimplex;
     bFitRunning = 1;
     bFirstEvaluation = true;
@@ -258,8 +261,6 @@ bool FitContiModel(TXLAWindow* window) {
     ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     fStartRmsd = fShownBestRmsd = 1e10f;
     DisplayBestContiParams(window);
-    const int n = PackContiParams(0, nullptr);
-    if (n == 0) return StoreWithoutFitting(window);
 
     ForgetBestFitPoint();
     RestartFitProgress();
@@ -311,6 +312,11 @@ bool ContiAnnealingFit(TXLAWindow* window) {
     {
         ContiFitScope scope;
         if (!Prepared(window)) return false;
+        const int n = PackContiParams(0, nullptr);
+        if (n == 0) {
+            fSATemperature = SAmaxTemp;
+            return StoreWithoutFitting(window);
+        }
         eOptimiser = Optimiser::kAnnealing;
         fSATemperature = SAmaxTemp;
         nFitRun = 0;
@@ -322,11 +328,6 @@ bool ContiAnnealingFit(TXLAWindow* window) {
         fBestFitRmsd = 1e10f;
         DisplayBestContiParams(window);
         fStartRmsd = fShownBestRmsd = fCurrentRmsd;
-        const int n = PackContiParams(0, nullptr);
-        if (n == 0) {
-            fSATemperature = SAmaxTemp;
-            return StoreWithoutFitting(window);
-        }
         float** simplex = matrix(1, n + 1, 1, n);
         float* values = vector(1, n + 1);
         float* pb = vector(1, n);
@@ -374,6 +375,8 @@ bool MLContiFit(TXLAWindow* window) {
     bFinalContiEvaluation = 0;
     ContiFitScope scope;
     if (!Prepared(window)) return false;
+    const int n = PackContiParams(0, nullptr);
+    if (n == 0) return StoreWithoutFitting(window);
     eOptimiser = Optimiser::kMarquardt;
     CProgressLine progress;
     progress.Start(window, 10, 10);
@@ -389,11 +392,6 @@ bool MLContiFit(TXLAWindow* window) {
     ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     fStartRmsd = fShownBestRmsd = 1e10f;
     DisplayBestContiParams(window);
-    const int n = PackContiParams(0, nullptr);
-    if (n == 0) {
-        finishProgress();
-        return StoreWithoutFitting(window);
-    }
     if (!AllocMarquardArrays(n, CountFittedPoints())) {
         finishProgress();
         return false;

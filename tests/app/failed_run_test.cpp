@@ -217,4 +217,51 @@ TEST_F(FailedRunTest, AFitWithNothingFloatedAfterAFailedRunShowsNoResult) {
     }
 }
 
+// While a Fit with nothing floated after a failed Run says so, the window shows nothing of a fit that started:
+// no rmsd of n = 0 and no statistics, for the discrete species as for c(s), whatever the optimiser.
+TEST_F(FailedRunTest, AFitWithNothingFloatedDrawsNoFitStart) {
+    bWizardMessages = false;
+    struct Case {
+        const char* what;
+        std::function<void()> failingModel;
+        const char* boxCaption;
+        const char* boxText;
+    } cases[] = {
+        {"discrete species",
+         [&] {
+             ChooseDiscreteSpecies(pWindow.get(), {{402, "0"}, {403, "0"}, {404, "0"}, {432, "0"}, {434, "0"},
+                                                   {436, "0"}, {407, "-1e14"}});
+         },
+         "DISCRETIZATION ERROR", "change grid size"},
+        {"c(s)",
+         [&] {
+             ChooseCofS({{416, "0"}, {431, "0"}, {455, "0"}, {432, "0"}, {434, "0"}, {436, "0"}, {407, "1000"}});
+         },
+         "", "sedimentation coefficient #"},
+    };
+    for (const Case& c : cases)
+        for (int optimiser = 0; optimiser < 3; ++optimiser) {
+            SCOPED_TRACE(std::string(c.what) + " with optimiser " + std::to_string(optimiser));
+            bAlgorithmSimplex = optimiser == 0;
+            bAlgorithmAnnealing = optimiser == 1;
+            bAlgorithmMarquardt = optimiser == 2;
+            fSATemperature = SAmaxTemp;
+            c.failingModel();
+            TScript::AnswerBox(c.boxCaption, c.boxText, kIdOk);
+            pWindow->SendCommand(CM_RUN);
+            ASSERT_EQ(bRunFailed, 1) << TScript::TranscriptText();
+            TScript::ClearTranscript();
+            TScript::AnswerBox("", "no parameter is floated", kIdOk);
+            pWindow->SendCommand(CM_FIT);
+            for (const TScriptRecord& r : TScript::Records("text")) {
+                EXPECT_EQ(r.sText.find("rmsd"), std::string::npos) << r.sText;
+                EXPECT_EQ(r.sText.find("Runs test"), std::string::npos) << r.sText;
+            }
+            EXPECT_EQ(RunFailureReason(), "no parameter is floated and no model is computed");
+            EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        }
+    bAlgorithmSimplex = 1;
+    bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+}
+
 } // namespace
