@@ -317,17 +317,27 @@ std::vector<std::string> CorrectionsLines() {
     return lines;
 }
 
-// Fitted scan positions, as the rmsd counts them.
-void FittedRange(int& first, int& last) {
-    first = 1;
-    last = nScans;
-    if (bExperimentalInitialDistribution) first = 2;
-}
-
 } // namespace
 
 void SetFitInfoServices(const FitInfoServices& services) {
     fitInfoServices = services;
+}
+
+void FittedScanPositions(int& first, int& last) {
+    first = bExperimentalInitialDistribution ? 2 : 1;
+    last = nScans;
+    if (fitInfoServices.pfnFittedScanPositions) fitInfoServices.pfnFittedScanPositions(first, last);
+    first = std::max(first, 1);
+    last = std::min(last, nScans);
+}
+
+bool ScanHasFit(int s) {
+    if (!bFitAvailable || bRunFailed || !pnScanOrder) return false;
+    int first = 0, last = 0;
+    FittedScanPositions(first, last);
+    for (int n = first; n <= last; ++n)
+        if (pnScanOrder[n] == s) return true;
+    return false;
 }
 
 FitInfoServices GetFitInfoServices() {
@@ -381,7 +391,9 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
         add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
     else if (bModelNonidealMultiple)
         add(210, NonidealityLine());
-    if (!bRunFailed && !bFitRunning) { // a failed Run has no residuals to test, a running fit no result yet
+    // Residuals to test are those of a computed model: none before a Run or Fit, after a failed one, or while a
+    // fit runs.
+    if (bFitAvailable && !bRunFailed && !bFitRunning) {
         const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
         add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
     }
@@ -425,7 +437,7 @@ void PrintFitInfo(TXLAWindow*, TDC& dc, int x, int y) {
 double ResidualRunsTestZ() {
     if (nScans == 0 || !ppfSignal || !ppfFit || !pnFitLeftIndex || !pnFitRightIndex || !pnScanOrder) return 0;
     int first, last;
-    FittedRange(first, last);
+    FittedScanPositions(first, last);
     double positives = 0, negatives = 0, runs = 0;
     int previous = 0;
     for (int i = first; i <= last; ++i) {

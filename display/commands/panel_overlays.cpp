@@ -223,10 +223,11 @@ namespace {
 // The fit curve of every scan in its scan's colour. A fit exists only inside the cell: nothing of it is drawn
 // beyond the meniscus or the bottom (in a cell of several channels that would be the neighbouring channel's
 // data).
+// The fit curves of the scans with a fit (a measurement the time course did not fit has none).
 std::vector<CWINPlot::TCurveOverlay> FitOverlayCurves() {
     std::vector<CWINPlot::TCurveOverlay> curves;
     for (int i = 1; i <= nScans; ++i)
-        if (const CCurve* fit = pFitCurve[pnScanOrder[i]]) {
+        if (const CCurve* fit = pFitCurve[pnScanOrder[i]]; fit && ScanHasFit(pnScanOrder[i])) {
             const int s = pnScanOrder[i];
             int first = 1, last = pnScanPoints[s];
             if (fMeniscus != 0.f && fBottom > fMeniscus && !bDlsData) {

@@ -95,7 +95,9 @@ class TDisplayPanelsTest : public TDisplayCommandsTest {
     }
 
     // A scan set written into the globals (released by FreeScanSet): scans of equal radii 6.0 .. 7.0, signal 1,
-    // signal 0 and fit -r(s, j), so that the residual is r exactly, file names "scan<s>.ra1", a residuals plot without curves.
+    // signal 0 and fit -r(s, j), so that the residual is r exactly, file names "scan<s>.ra1", a residuals plot
+    // without curves. The fit is a computed model's (bFitAvailable), from before a Run of this window (no band of
+    // the fit information, bModelComputed clear).
     void MakeScans(int scans, int points, const std::function<float(int, int)>& residual) {
         FreeScanSet();
         nScans = scans;
@@ -141,6 +143,7 @@ class TDisplayPanelsTest : public TDisplayCommandsTest {
         fFitLeftLim = 6.f;
         fFitRightLim = 7.f;
         pResidualsPlot = new CWINPlot;
+        bFitAvailable = 1;
     }
 
     // The pixel of the window's image.
