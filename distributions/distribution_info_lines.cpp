@@ -54,6 +54,7 @@ double DiscreteSpeciesM() {
 std::string ContinuousModelLine(TContinuousModelLine use) {
     const bool progress = use == TContinuousModelLine::kFitProgress;
     if (bVanHoldeWeischet || bModelLsgStar || bModelLsgStarDiscrete || bModelElectrophoresisLsg) return "";
+    if (bDlsData) return ""; // light scattering: no frictional ratio, sedimentation or cell
     if (progress && (bModelCofSff0 || bModelCofSff0Discrete))
         return FitInfoLineFormat("ff0 min = %f, ff0 max = %f, nff0 = %f        ", double(fFf0Min),
                                  double(fFf0Max), double(fFf0Count));
@@ -73,6 +74,9 @@ std::string ContinuousModelLine(TContinuousModelLine use) {
     } else if (bModelCofSff0 || bModelCofSff0Discrete) {
         line = FitInfoLineFormat("s min = %f, s max = %f, #s-values = %d        ", double(fGridMin),
                                  double(fGridMax), nDistributionPoints);
+    } else if (bModelWormlikeChain && !progress) { // the monomer on line 110: one line would be cut in the band
+        line = FitInfoLineFormat("persistence length = %.2f nm, dehydr. cross-section = %.2f nm^2",
+                                 double(fWormChainPersistenceLength), double(fWormChainCrossSection));
     } else if (bModelWormlikeChain) {
         line =
             FitInfoLineFormat("persistence length = %.2f nm, dehydr. cross-section = %.2f nm^2, Monomer Mw = "
@@ -97,4 +101,10 @@ std::string ContinuousModelLine(TContinuousModelLine use) {
 
 std::string FitInfoContinuousLine90() {
     return ContinuousModelLine(TContinuousModelLine::kFitInformation);
+}
+
+std::string FitInfoContinuousLine110() {
+    if (!bModelWormlikeChain || bDlsData) return "";
+    return FitInfoLineFormat("Monomer Mw = %.0f Da, hydration = %.2f, vbar = %.4f", double(fWormChainMonomerMass),
+                             double(fWormChainHydration), double(fVbar));
 }

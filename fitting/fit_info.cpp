@@ -183,6 +183,8 @@ void ModelLines(std::string& l70, std::string& l90, std::string& l110, bool prin
     if (bModelContinuous) {
         if (!printed && !NoHeadModel() && fitInfoServices.pfnContinuousLine90)
             l90 = fitInfoServices.pfnContinuousLine90();
+        if (!printed && !NoHeadModel() && fitInfoServices.pfnContinuousLine110)
+            l110 = fitInfoServices.pfnContinuousLine110();
         return;
     }
     if (!bModelDiscreteSpecies) return;
@@ -366,13 +368,16 @@ void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     // A floated meniscus or bottom that stands on a limit of its range was held there.
     const bool bFloatMeniscus = !bVanHoldeWeischet && pnFitVectorFlags[13];
     const bool bFloatBottom = !bVanHoldeWeischet && pnFitVectorFlags[14];
-    add(130, Format("Meniscus = %f  ", D(fShownMeniscus)) +
-                 FitLimitHolding(bFloatMeniscus && !bPrinted, fShownMeniscus, fMinMeniscus, fMaxMeniscus));
-    add(150, bModelZoneCentrifugation
-                 ? Format("Lamella thickness = %f  ", D(Slot(23)))
-                 : Format("Bottom = %f  ", D(fShownBottom)) +
-                       FitLimitHolding(bFloatBottom && !bPrinted && !bElectrophoresisGeometry, fShownBottom,
-                                       fMinBottom, fMaxBottom));
+    // Light-scattering data have no cell.
+    if (!bDlsData) {
+        add(130, Format("Meniscus = %f  ", D(fShownMeniscus)) +
+                     FitLimitHolding(bFloatMeniscus && !bPrinted, fShownMeniscus, fMinMeniscus, fMaxMeniscus));
+        add(150, bModelZoneCentrifugation
+                     ? Format("Lamella thickness = %f  ", D(Slot(23)))
+                     : Format("Bottom = %f  ", D(fShownBottom)) +
+                           FitLimitHolding(bFloatBottom && !bPrinted && !bElectrophoresisGeometry, fShownBottom,
+                                           fMinBottom, fMaxBottom));
+    }
     add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
     add(190, Format("Baseline = %f  ", D(Slot(15))));
 }

@@ -31,14 +31,15 @@ class TXLAWindow;
 //   they were composed.
 // pfnFittedScanPositions: the positions (pnScanOrder) of the scans the result fits, first..last (the rule of
 //   the distributions' ScanSetRmsd).
-// The others are texts of parts above this library: the regularization head and the second line of the
-// continuous models, the vbar line, the parts of the buffer-mismatch text, and the residual histogram's H (%).
+// The others are texts of parts above this library: the regularization head and the second and third line of
+// the continuous models, the vbar line, the parts of the buffer-mismatch text, and the residual histogram's H (%).
 #define TOLVEX_FIT_INFO_SERVICES(X)                                                                        \
     X(pfnDrawFitInfo, void(TXLAWindow*))                                                                  \
     X(pfnRedrawDuringFit, void(TXLAWindow*))                                                              \
     X(pfnFitInfoFrame, TRect())                                                                           \
     X(pfnRegularizationHead, std::string())                                                               \
     X(pfnContinuousLine90, std::string())                                                                 \
+    X(pfnContinuousLine110, std::string())                                                                \
     X(pfnVbarLine, std::string())                                                                         \
     X(pfnBufferMismatchParts, std::vector<std::string>())                                                 \
     X(pfnResidualHistogramH, double())                                                                    \

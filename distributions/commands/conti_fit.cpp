@@ -474,9 +474,15 @@ std::vector<std::string> ContiStatusLines() {
     lines.push_back(Format("rmsd=%e             ", double(fCurrentRmsd)));
 
     lines.push_back(ContinuousModelLine(TContinuousModelLine::kFitProgress));
-    lines.push_back(bModelZoneCentrifugation ? Format("Lamella thickness = %f             ", double(pfFitVector[23]))
-                                             : Format("Bottom = %f             ", double(pfFitVector[14])));
-    lines.push_back(Format("Meniscus = %f           ", double(pfFitVector[13])));
+    if (bDlsData) { // light-scattering data have no cell
+        lines.push_back("");
+        lines.push_back("");
+    } else {
+        lines.push_back(bModelZoneCentrifugation
+                            ? Format("Lamella thickness = %f             ", double(pfFitVector[23]))
+                            : Format("Bottom = %f             ", double(pfFitVector[14])));
+        lines.push_back(Format("Meniscus = %f           ", double(pfFitVector[13])));
+    }
 
     const int count = PackContiParams(0, nullptr);
     auto floats = [&](int row) {

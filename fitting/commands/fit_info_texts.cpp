@@ -21,6 +21,7 @@ void InstallFitInfoTexts() {
     services.pfnBufferMismatchParts = &FitInfoBufferMismatchParts;
     services.pfnRegularizationHead = &FitInfoRegularizationHead;
     services.pfnContinuousLine90 = &FitInfoContinuousLine90;
+    services.pfnContinuousLine110 = &FitInfoContinuousLine110;
     services.pfnFittedScanPositions = &ResultScanPositions;
     services.pfnResidualHistogramH = [] {
         float percentage = 0;

@@ -15,7 +15,7 @@ std::atomic<bool> bKeyPressSeen{false};
 void ApplicationErrorBox(const char* pszText, int fatal)
 {
     PlayErrorSound();
-    MessageBox(nullptr, pszText ? pszText : "", "Error", TBoxButtons::Ok, TBoxIcon::Information);
+    MessageBox(nullptr, pszText ? pszText : "", "Error", TBoxButtons::Ok, TBoxIcon::Error);
     if (fatal) {
         PlayByeSound();  // to its end
         PostQuitMessage(0);

@@ -15,7 +15,8 @@ class TFrameWindow;
 // ----- number input -----
 
 // Asks one number in a modal one-line dialog (15 characters) until the text is a number.
-// The field shows fCurrent when bShowCurrent is set ("%f" above 0.01, "%e" otherwise), else it is empty;
+// The field shows fCurrent when bShowCurrent is set (a whole number as one, "%f" above 0.01, "%e" otherwise),
+// else it is empty;
 // a null prompt shows nothing, a null title shows "enter float". A rejected text beeps and is offered
 // again as the user left it. Returns 1 on OK with the number stored in fValue, 0 on Cancel with fValue
 // untouched. The question sound plays first.
@@ -81,7 +82,7 @@ int ReadKeyAndEcho(TFrameWindow* pMainWindow, bool bWait = false);
 
 // ----- installation -----
 
-// The application's error box: error sound; a box without owner, caption "Error", information icon,
+// The application's error box: error sound; a box without owner, caption "Error", error icon,
 // OK; for a fatal error also the farewell sound, played to its end, and quit posted with exit code 0.
 // (ShowError ends the process after a fatal box.)
 void ApplicationErrorBox(const char* pszText, int fatal);
