@@ -1274,12 +1274,23 @@ TEST_F(TDisplayPanelsTest, NoiseOverlayDrawsTheGridPointsFromTheFirst) {
         }
         return drawn;
     };
-    TPictureDC drawn;
-    PlayDataOverlays(drawn);
-    const TPicture got = drawn.Close();
-    TPictureDC reference;
-    pDataPlot->RenderOverlay(radius.data(), noise.data(), n, 0, -1, 1)->PlayInto(reference, TRect{0, 0, 1400, 1000});
-    const TPicture want = reference.Close();
+    // The noise is solved on the grid points of the fitting limits: the grid's window 1..n draws all, 2..3 the
+    // two inside it (beyond them the noise is no result, and a curve there would step).
+    const int oldFirst = iGridFitFirst, oldLast = iGridFitLast;
+    std::vector<std::vector<std::vector<int>>> got, want;
+    for (const auto& [first, last] : {std::pair<int, int>{1, n}, std::pair<int, int>{2, 3}}) {
+        iGridFitFirst = first;
+        iGridFitLast = last;
+        TPictureDC drawn;
+        PlayDataOverlays(drawn);
+        got.push_back(shapes(drawn.Close()));
+        TPictureDC reference;
+        pDataPlot->RenderOverlay(radius.data() + first - 1, noise.data() + first - 1, last - first + 1, 0, -1, 1)
+            ->PlayInto(reference, TRect{0, 0, 1400, 1000});
+        want.push_back(shapes(reference.Close()));
+    }
+    iGridFitFirst = oldFirst;
+    iGridFitLast = oldLast;
     pfGridRadius = oldRadius;
     pfTINoise = oldNoise;
     nGridPoints = oldPoints;
@@ -1287,6 +1298,7 @@ TEST_F(TDisplayPanelsTest, NoiseOverlayDrawsTheGridPointsFromTheFirst) {
     bFitAvailable = oldAvailable;
     pFitCurve = oldFitCurves;
     bExperimentalInitialDistribution = oldInitial;
-    ASSERT_FALSE(shapes(want).empty());
-    EXPECT_EQ(shapes(got), shapes(want));
+    ASSERT_FALSE(want[0].empty());
+    EXPECT_NE(want[0], want[1]);
+    EXPECT_EQ(got, want);
 }
