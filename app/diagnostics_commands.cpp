@@ -31,6 +31,6 @@ void TXLAWindow::CmExportMatrices()
 {
     bExportMatrices = bExportMatrices ? 0 : 1;
     // The state of a switch, no error: the box is a note.
-    MessageBox(this, bExportMatrices ? "Export Matrices is ON" : "Export Matrices is OFF", "", TBoxButtons::Ok,
-               TBoxIcon::Information);
+    MessageBox(this, bExportMatrices ? "Export Matrices is ON" : "Export Matrices is OFF", "",
+               TBoxButtons::Ok, TBoxIcon::Information);
 }

@@ -74,7 +74,8 @@ std::string ContinuousModelLine(TContinuousModelLine use) {
     } else if (bModelCofSff0 || bModelCofSff0Discrete) {
         line = FitInfoLineFormat("s min = %f, s max = %f, #s-values = %d        ", double(fGridMin),
                                  double(fGridMax), nDistributionPoints);
-    } else if (bModelWormlikeChain && !progress) { // the monomer on line 110: one line would be cut in the band
+    } else if (bModelWormlikeChain && !progress) {
+        // the chain; the monomer stands on line 110, as one line would be cut in the band
         line = FitInfoLineFormat("persistence length = %.2f nm, dehydr. cross-section = %.2f nm^2",
                                  double(fWormChainPersistenceLength), double(fWormChainCrossSection));
     } else if (bModelWormlikeChain) {
@@ -105,6 +106,6 @@ std::string FitInfoContinuousLine90() {
 
 std::string FitInfoContinuousLine110() {
     if (!bModelWormlikeChain || bDlsData) return "";
-    return FitInfoLineFormat("Monomer Mw = %.0f Da, hydration = %.2f, vbar = %.4f", double(fWormChainMonomerMass),
-                             double(fWormChainHydration), double(fVbar));
+    return FitInfoLineFormat("Monomer Mw = %.0f Da, hydration = %.2f, vbar = %.4f",
+                             double(fWormChainMonomerMass), double(fWormChainHydration), double(fVbar));
 }

@@ -143,8 +143,8 @@ void NewPlot(CWINPlot*& plot, int top, int left, int bottom, int right) {
     plot->SetRect(top, left, bottom, right);
 }
 
-// A molar mass of scan i in kDa; one that is not positive (a falling ln c, a failed extrapolation), or any of a
-// scan whose meniscus signal lies under the baseline, is no molar mass of the scan: it is shown as none and
+// A molar mass of scan i in kDa; one that is not positive (a falling ln c, a failed extrapolation), or any of
+// a scan whose meniscus signal lies under the baseline, is no molar mass of the scan: it is shown as none and
 // has no marker.
 bool MassShown(int i, float kDa) {
     const std::vector<char>& under = eqTransforms.pbMeniscusUnderBaseline;
@@ -299,7 +299,8 @@ void SetAxisRanges() {
     for (int i = 1; i <= n; i++) {
         const int first = std::max(t.pnFirstFitPoint[i] + w, 1), last = std::min(t.pnLastFitPoint[i] - w - 1, t.pnWorkPoints[i]);
         if (MassShown(i, t.pfMwAvg[i]))
-            for (int k = first; k <= last; k++) take(t.ppfMwAppLnC[i][k]);
+            for (int k = first; k <= last; k++)
+                take(t.ppfMwAppLnC[i][k]);
         if (last >= 1) maxSignal = std::max(maxSignal, t.ppfWorkSignal[i][last]);
     }
     bottom = 0, top = 1;

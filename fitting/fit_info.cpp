@@ -370,13 +370,14 @@ void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     const bool bFloatBottom = !bVanHoldeWeischet && pnFitVectorFlags[14];
     // Light-scattering data have no cell.
     if (!bDlsData) {
-        add(130, Format("Meniscus = %f  ", D(fShownMeniscus)) +
-                     FitLimitHolding(bFloatMeniscus && !bPrinted, fShownMeniscus, fMinMeniscus, fMaxMeniscus));
+        add(130,
+            Format("Meniscus = %f  ", D(fShownMeniscus)) +
+                FitLimitHolding(bFloatMeniscus && !bPrinted, fShownMeniscus, fMinMeniscus, fMaxMeniscus));
         add(150, bModelZoneCentrifugation
                      ? Format("Lamella thickness = %f  ", D(Slot(23)))
                      : Format("Bottom = %f  ", D(fShownBottom)) +
-                           FitLimitHolding(bFloatBottom && !bPrinted && !bElectrophoresisGeometry, fShownBottom,
-                                           fMinBottom, fMaxBottom));
+                           FitLimitHolding(bFloatBottom && !bPrinted && !bElectrophoresisGeometry,
+                                           fShownBottom, fMinBottom, fMaxBottom));
     }
     add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
     add(190, Format("Baseline = %f  ", D(Slot(15))));
@@ -396,8 +397,8 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
         add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
     else if (bModelNonidealMultiple)
         add(210, NonidealityLine());
-    // Residuals to test are those of a computed model: none before a Run or Fit, after a failed one, or while a
-    // fit runs.
+    // Residuals to test are those of a computed model: none before a Run or Fit, after a failed one, or while
+    // a fit runs.
     if (bFitAvailable && !bRunFailed && !bFitRunning) {
         const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
         add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));

@@ -32,7 +32,7 @@ class TXLAWindow;
 // pfnFittedScanPositions: the positions (pnScanOrder) of the scans the result fits, first..last (the rule of
 //   the distributions' ScanSetRmsd).
 // The others are texts of parts above this library: the regularization head and the second and third line of
-// the continuous models, the vbar line, the parts of the buffer-mismatch text, and the residual histogram's H (%).
+// the continuous models, the vbar line, the parts of the buffer-mismatch text, the residual histogram's H.
 #define TOLVEX_FIT_INFO_SERVICES(X)                                                                        \
     X(pfnDrawFitInfo, void(TXLAWindow*))                                                                  \
     X(pfnRedrawDuringFit, void(TXLAWindow*))                                                              \
@@ -57,8 +57,8 @@ void SetFitInfoServices(const FitInfoServices& services);
 // The positions (pnScanOrder) of the scans the result shown fits, first..last: pfnFittedScanPositions, or
 // without it every scan (from 2 when the first is the experimental initial distribution).
 void FittedScanPositions(int& first, int& last);
-// Whether scan s (an index of the scan arrays) has a fit to show: a model was computed (bFitAvailable, and the
-// last Run or Fit did not fail) and s stands at a fitted position. The fit curves, residuals and their
+// Whether scan s (an index of the scan arrays) has a fit to show: a model was computed (bFitAvailable, and
+// the last Run or Fit did not fail) and s stands at a fitted position. The fit curves, residuals and their
 // statistics show these scans only.
 bool ScanHasFit(int s);
 

@@ -143,10 +143,13 @@ bool CWINPlot::RenderOnce() {
     // The right scale: its own ticks and labels, its title beyond them.
     if (bRightScale && !bNoYAxis) {
         const double perUnit = double(nTop - nBottom) / (double(fRightScaleMax) - double(fRightScaleMin));
-        auto row = [&](float v) { return PlotCoordinate(nBottom + (double(v) - double(fRightScaleMin)) * perUnit); };
+        auto row = [&](float v) {
+            return PlotCoordinate(nBottom + (double(v) - double(fRightScaleMin)) * perUnit);
+        };
         int widest = 0;
         dc.SetTextAlign(kAlignLeft | kAlignBaseline);
-        ticks = ComputeTicks(true, std::min(fRightScaleMin, fRightScaleMax), std::max(fRightScaleMin, fRightScaleMax));
+        ticks = ComputeTicks(true, std::min(fRightScaleMin, fRightScaleMax),
+                             std::max(fRightScaleMin, fRightScaleMax));
         for (unsigned k = 0; k < ticks->nCount; ++k) {
             const int y = row(ticks->pfData[k]);
             dc.MoveTo(nRight, y);

@@ -54,9 +54,9 @@ bool FollowFitInfoBand();
 void LayoutAndRenderPlots();
 
 // Recomputes the residuals (signal - fit inside each scan's fit range, 0 outside; every point while either
-// fit limit is 0; 0 for a scan without a fit), shows those of the fitted scans, rescales the residuals plot when asked (to the fit limits with an automatic y range, or
-// autoscaled), writes the ScanRms file while fit limits are set, and renders the plot. Nothing without the
-// residuals plot or scans.
+// fit limit is 0; 0 for a scan without a fit), shows those of the fitted scans, rescales the residuals plot
+// when asked (to the fit limits with an automatic y range, or autoscaled), writes the ScanRms file while fit
+// limits are set, and renders the plot. Nothing without the residuals plot or scans.
 void UpdateResidualsPlot(int bRescale);
 
 // "ScanRms.dat" in the folder of the loaded data: one line "<file name> \t<rms>" per scan in display order,

@@ -218,7 +218,8 @@ void DrawAllMarkers(TXLAWindow* pWindow) {
 bool MismatchMeniscusInPlot() {
     if (!pDataPlot || !MismatchMeniscusShown()) return false;
     const float r = MismatchMeniscusRadius();
-    return r >= std::min(pDataPlot->fXMin, pDataPlot->fXMax) && r <= std::max(pDataPlot->fXMin, pDataPlot->fXMax);
+    return r >= std::min(pDataPlot->fXMin, pDataPlot->fXMax) &&
+           r <= std::max(pDataPlot->fXMin, pDataPlot->fXMax);
 }
 
 void DrawMismatchMeniscusLine(TXLAWindow* pWindow) {
@@ -231,7 +232,8 @@ void ShowFullRangeWithReferenceMeniscus(TXLAWindow* pWindow) {
     nZoomLevel = 0;
     pDataPlot->ResetRange();
     if (MismatchMeniscusShown() && MismatchMeniscusRadius() - 0.01f < pDataPlot->fXMin)
-        pDataPlot->SetRange(MismatchMeniscusRadius() - 0.01f, pDataPlot->fXMax, pDataPlot->fYMin, pDataPlot->fYMax);
+        pDataPlot->SetRange(MismatchMeniscusRadius() - 0.01f, pDataPlot->fXMax, pDataPlot->fYMin,
+                            pDataPlot->fYMax);
     pDataPlot->Render();
     Repaint(pWindow); // the whole window: panels, markers and the band of the fit information
 }
@@ -260,7 +262,8 @@ std::vector<CWINPlot::TCurveOverlay> FitOverlayCurves() {
                 while (last >= first && ppfRadius[s][last] > fBottom)
                     --last;
             }
-            if (FitSolvedInsideTheLimitsOnly() && pnFitLeftIndex && pnFitRightIndex && pnFitRightIndex[s] >= 1) {
+            if (FitSolvedInsideTheLimitsOnly() && pnFitLeftIndex && pnFitRightIndex &&
+                pnFitRightIndex[s] >= 1) {
                 first = std::max(first, pnFitLeftIndex[s]);
                 last = std::min(last, pnFitRightIndex[s]);
             }
@@ -314,8 +317,8 @@ void PlayDataOverlays(TDC& dc) {
     if (TINoiseShown()) {
         int first = 1, last = nGridPoints;
         GridFitWindow(first, last);
-        PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius + first - 1, pfTINoise + first - 1, last - first + 1, 0,
-                                              -1, 1));
+        PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius + first - 1, pfTINoise + first - 1,
+                                              last - first + 1, 0, -1, 1));
     }
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
         PlayOnce(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,

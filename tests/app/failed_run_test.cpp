@@ -218,8 +218,8 @@ TEST_F(FailedRunTest, AFitWithNothingFloatedAfterAFailedRunShowsNoResult) {
     }
 }
 
-// While a Fit with nothing floated after a failed Run says so, the window shows nothing of a fit that started:
-// no rmsd of n = 0 and no statistics, for the discrete species as for c(s), whatever the optimiser.
+// While a Fit with nothing floated after a failed Run says so, the window shows nothing of a fit that
+// started: no rmsd of n = 0 and no statistics, for the discrete species as for c(s), whatever the optimiser.
 TEST_F(FailedRunTest, AFitWithNothingFloatedDrawsNoFitStart) {
     bWizardMessages = false;
     struct Case {
@@ -230,13 +230,15 @@ TEST_F(FailedRunTest, AFitWithNothingFloatedDrawsNoFitStart) {
     } cases[] = {
         {"discrete species",
          [&] {
-             ChooseDiscreteSpecies(pWindow.get(), {{402, "0"}, {403, "0"}, {404, "0"}, {432, "0"}, {434, "0"},
-                                                   {436, "0"}, {407, "-1e14"}});
+             ChooseDiscreteSpecies(
+                 pWindow.get(),
+                 {{402, "0"}, {403, "0"}, {404, "0"}, {432, "0"}, {434, "0"}, {436, "0"}, {407, "-1e14"}});
          },
          "DISCRETIZATION ERROR", "change grid size"},
         {"c(s)",
          [&] {
-             ChooseCofS({{416, "0"}, {431, "0"}, {455, "0"}, {432, "0"}, {434, "0"}, {436, "0"}, {407, "1000"}});
+             ChooseCofS(
+                 {{416, "0"}, {431, "0"}, {455, "0"}, {432, "0"}, {434, "0"}, {436, "0"}, {407, "1000"}});
          },
          "", "sedimentation coefficient #"},
     };

@@ -150,8 +150,8 @@ TEST_F(DistributionInfoLinesTest, ContinuousLineOfEachModel) {
          [] { bModelCofSWithMsTable = 1, fFrictionalRatio = 1.2f, szMofsPath = "mofs.dat"; },
          "frict ratio = 1.200000        ", "M(s) as in mofs.dat"},
         {"ls-g*(s)", [] { bModelLsgStar = 1; }, "", ""},
-        {"light scattering: no frictional ratio", [] { bModelDlsIRh = 1, bDlsData = 1, fFrictionalRatio = 1.2f; }, "",
-         ""},
+        {"light scattering: no frictional ratio",
+         [] { bModelDlsIRh = 1, bDlsData = 1, fFrictionalRatio = 1.2f; }, "", ""},
         {"van Holde-Weischet", [] { bVanHoldeWeischet = 1; }, "", ""},
     };
     for (const auto& c : cases) {

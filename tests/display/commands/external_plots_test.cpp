@@ -548,15 +548,25 @@ TEST_F(ExternalPlotsTest, SizeShapePlotKindsFollowTheParameterDialog) {
         std::vector<std::string> prompts;
         std::vector<std::string> ranges; // the ten numbers
     } cases[] = {
-        {430, 2, {"ff0-axis [1]", "ff0-axis [2.500000]", "M-axis (kDa) [5]", "M-axis (kDa) [90]"},
+        {430,
+         2,
+         {"ff0-axis [1]", "ff0-axis [2.500000]", "M-axis (kDa) [5]", "M-axis (kDa) [90]"},
          {E(0), E(0), E(1), E(2.5), E(5), E(90), E(0), E(0), E(0), E(0)}},
-        {446, 3, {"s-axis [1]", "s-axis [5]", "Rh-axis (nm) [2]", "Rh-axis (nm) [7]"},
+        {446,
+         3,
+         {"s-axis [1]", "s-axis [5]", "Rh-axis (nm) [2]", "Rh-axis (nm) [7]"},
          {E(1), E(5), E(0), E(0), E(0), E(0), E(2), E(7), E(0), E(0)}},
-        {429, 4, {"s-axis [1]", "s-axis [5]", "D-axis (F) [2]", "D-axis (F) [6]"},
+        {429,
+         4,
+         {"s-axis [1]", "s-axis [5]", "D-axis (F) [2]", "D-axis (F) [6]"},
          {E(1), E(5), E(0), E(0), E(0), E(0), E(0), E(0), E(2e-7f * 1e7f), E(6e-7f * 1e7f)}},
-        {442, 5, {"s-axis [1]", "s-axis [5]", "M-axis (kDa) [5]", "M-axis (kDa) [90]"},
+        {442,
+         5,
+         {"s-axis [1]", "s-axis [5]", "M-axis (kDa) [5]", "M-axis (kDa) [90]"},
          {E(1), E(5), E(0), E(0), E(5), E(90), E(0), E(0), E(0), E(0)}},
-        {445, 1, {"s-axis [1]", "s-axis [5]", "ff0-axis [1]", "ff0-axis [2.500000]"},
+        {445,
+         1,
+         {"s-axis [1]", "s-axis [5]", "ff0-axis [1]", "ff0-axis [2.500000]"},
          {E(1), E(5), E(1), E(2.5), E(0), E(0), E(0), E(0), E(0), E(0)}},
     };
     for (const auto& c : cases) {

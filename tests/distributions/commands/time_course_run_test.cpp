@@ -173,8 +173,8 @@ TEST_F(TTimeCourseRunTest, TheRmsdShownIsThatOfTheShownDistributionAgainstTheSho
         EXPECT_NEAR(shownRmsd, recomputed, 0.02 * recomputed);
         EXPECT_LT(shownRmsd, 0.01) << "a fit of the data the distribution was solved from";
 
-        // Only what was fitted is drawn: the fits and residuals of the window's measurements, in their colours;
-        // the other measurements have no fit curve and no residuals (not their data as residuals).
+        // Only what was fitted is drawn: the fits and residuals of the window's measurements, in their
+        // colours; the other measurements have no fit curve and no residuals (not their data as residuals).
         std::vector<CCurve*> fitted;
         for (int s = 1; s <= nScans; ++s) {
             const bool bInWindow = s >= c.nFirst && s <= c.nLast;
