@@ -26,7 +26,7 @@ namespace {
 constexpr double kWaterCompressibility = 4.591e-4; // per MPa
 
 constexpr const char* kTruncationNote =
-    "make sure Lamm equation option 'dyanmically trucate grid' \nis not used "
+    "make sure Lamm equation option 'dynamically truncate grid' \nis not used "
     "when macromolecular flotation near meniscus can occur";
 constexpr const char* kCosoluteNote = "this is only implemented for regular Lamm equation models\nlike "
                                       "discrete noninteracting species (boundary "

@@ -76,6 +76,11 @@ void BuildPlot(const CApproachToEqSim* ref, const CApproachToEqSim* best) {
     plot->SetXLabel("elapsed time (h)");
     plot->SetYLabel("rms difference to eq from left to right fit limit");
     plot->SetRange(0.f, ref->fTimeToEqRms / 3600.f, 0.f, fDiffAxisMax);
+    // the speeds, drawn on the difference axis, read on a scale of their own
+    if (scale > 0) {
+        plot->SetRect(kKivaPanelTop, kKivaPanelLeft, kKivaPanelBottom, kKivaPanelRightWithSpeedScale);
+        plot->SetRightScale(0.f, fRpmAxisMax / 1000.f, kRotorSpeedScaleTitle);
+    }
     plot->ToggleConnectPoints();
     bAuxPlotFixedRange = 0;
     BuildKivaRadialInset(ref, best, false, 0x646464);

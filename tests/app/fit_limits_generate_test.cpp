@@ -75,6 +75,34 @@ TEST_F(TParamsTest, MatrixDialogSetsTheRangesAndKeepsThemUntilALoad) {
     EXPECT_FLOAT_EQ(fMeniscus, 6.01f);
 }
 
+// The ranges the dialog offers hold the meniscus and bottom in force, away from their edges: a range that
+// holds its position inside is offered as it is, one with the position on an edge is extended past it by the
+// automatic half-width (0.02 cm for the meniscus, 0.05 cm for the bottom), and one that leaves the position
+// out (a range of an earlier cell) gives way to the automatic range around it.
+TEST_F(TParamsTest, MatrixDialogOffersRangesThatHoldTheMeniscusAndBottomInForce) {
+    struct Case {
+        const char* pszName;
+        float fMinM, fMaxM, fMinB, fMaxB;                  // in force
+        const char *pszMinM, *pszMaxM, *pszMinB, *pszMaxB; // offered
+    };
+    const Case cases[] = {
+        {"inside", 5.99f, 6.05f, 7.15f, 7.25f, "5.9900", "6.0500", "7.1500", "7.2500"},
+        {"on an edge", 6.02f, 6.05f, 7.1f, 7.2f, "6.0000", "6.0500", "7.1000", "7.2500"},
+        {"left out", 6.18f, 6.22f, 7.3f, 7.4f, "6.0000", "6.0400", "7.1500", "7.2500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        fMeniscus = 6.02f, fBottom = 7.2f;
+        fMinMeniscus = c.fMinM, fMaxMeniscus = c.fMaxM, fMinBottom = c.fMinB, fMaxBottom = c.fMaxB;
+        TScript::ClearTranscript();
+        TScript::AnswerDialog(1086, {}, kIdCancel);
+        pWindow->CmSetMeniscusBottomLimits();
+        const std::string shown = TScript::Records("dialog").at(0).sText;
+        EXPECT_EQ(shown, std::string("989=6.0200\n988=") + c.pszMinM + "\n987=" + c.pszMaxM +
+                             "\n979=7.2000\n978=" + c.pszMinB + "\n977=" + c.pszMaxB + "\n");
+    }
+}
+
 TEST_F(TParamsTest, LinearGeometryAsksTheMeniscusRangeAndZeroRestoresTheAutomaticOne) {
     bElectrophoresisGeometry = 1;
     Writable(fMeniscus) = 6.0f, Writable(fBottom) = 6.4f, fFitLeftLim = 6.1f, fFitRightLim = 6.3f;

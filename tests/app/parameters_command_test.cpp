@@ -355,8 +355,8 @@ TEST_F(TParamsTest, MeniscusFloatedTheFirstTimeAsksItsLimitsOnce) {
 }
 
 // A floated meniscus typed outside its range (the range markers drawn on the screen count as asked) is never
-// moved to the range's edge without a word: the range is asked for, and a range still excluding the typed
-// start is widened to hold it.
+// moved to the range's edge without a word: the range is asked for, offered around the start, and a range
+// still excluding the typed start (the question cancelled) is widened to hold it.
 TEST_F(TParamsTest, AFloatedMeniscusTypedOutsideItsRangeAsksForTheRangeAndKeepsTheStart) {
     struct Case {
         const char* name;
@@ -364,7 +364,7 @@ TEST_F(TParamsTest, AFloatedMeniscusTypedOutsideItsRangeAsksForTheRangeAndKeepsT
         int button;
         float min, max;
     } cases[] = {
-        {"range confirmed as it was: widened to the start", {}, kIdOk, 5.95f, 6.02f},
+        {"the range offered, around the start, confirmed", {}, kIdOk, 5.93f, 5.97f},
         {"a new range holding the start", {{988, "5.9"}, {987, "6.1"}}, kIdOk, 5.9f, 6.1f},
         {"range question cancelled: widened to the start", {}, kIdCancel, 5.95f, 6.02f},
     };

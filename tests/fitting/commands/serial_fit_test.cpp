@@ -314,9 +314,9 @@ TEST_F(SerialFitTest, IntegrationRangeDialogue) {
         const auto inputs = TScript::Records("input");
         ASSERT_EQ(inputs.size(), 4u);
         EXPECT_EQ(inputs[0].sDetail, "0.500000"); // offered: the grid ends
-        EXPECT_EQ(inputs[1].sDetail, "15.000000");
+        EXPECT_EQ(inputs[1].sDetail, "15");
         EXPECT_EQ(inputs[3].sText, "# of MC iterations");
-        EXPECT_EQ(inputs[3].sDetail, "100.000000");
+        EXPECT_EQ(inputs[3].sDetail, "100");
     }
 }
 
