@@ -92,7 +92,7 @@ TEST_F(TParamsTest, MatrixDialogOffersRangesThatHoldTheMeniscusAndBottomInForce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        fMeniscus = 6.02f, fBottom = 7.2f;
+        Writable(fMeniscus) = 6.02f, Writable(fBottom) = 7.2f;
         fMinMeniscus = c.fMinM, fMaxMeniscus = c.fMaxM, fMinBottom = c.fMinB, fMaxBottom = c.fMaxB;
         TScript::ClearTranscript();
         TScript::AnswerDialog(1086, {}, kIdCancel);

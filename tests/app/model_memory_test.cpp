@@ -371,7 +371,7 @@ class TModelMemoryTest : public TParamsTest {
     void Set(int nCommand, int nRole) {
         const std::string resolution = nRole == 0 ? "31" : "37";
         Choose(nCommand, resolution);
-        sResolutionSet = resolution + ".000000";
+        sResolutionSet = resolution; // a whole number is shown as one
         const auto [nResource, shown] = Look();
         if (nResource == 0) return;
         const auto first =

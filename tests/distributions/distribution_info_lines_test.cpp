@@ -152,7 +152,7 @@ TEST_F(DistributionInfoLinesTest, ContinuousLineOfEachModel) {
          "frict ratio = 1.200000        ", "M(s) as in mofs.dat"},
         {"ls-g*(s)", [] { bModelLsgStar = 1; }, "", ""},
         {"light scattering: no frictional ratio",
-         [] { bModelDlsIRh = 1, bDlsData = 1, fFrictionalRatio = 1.2f; }, "", ""},
+         [] { bModelDlsIRh = 1, bDlsData = 1, Writable(fFrictionalRatio) = 1.2f; }, "", ""},
         {"van Holde-Weischet", [] { bVanHoldeWeischet = 1; }, "", ""},
     };
     for (const auto& c : cases) {

@@ -30,6 +30,7 @@
 #include "numerics/hydro/solvent.h"
 #include "numerics/random.h"
 #include "resources/command_ids.h"
+#include "tests/support/store_access.h"
 #include "tests/app/synthetic_fit_fixture.h"
 #include "tests/data/dls_measurement.h"
 
@@ -150,12 +151,12 @@ class FitKeyStopTest : public TSyntheticFitTest {
         bSpeciesByMolarMass = 1;
         for (int k = 1; k <= 4; ++k)
             pnSpeciesIncluded[k] = k == 1;
-        pfS[1] = s;
-        pfMorD[1] = M;
-        pfConcentration[1] = 0.5f;
-        pnFitS[1] = pnFitMorD[1] = 1;
-        pnFitConcentration[1] = 1;
-        bFitMeniscus = bFitBottom = 0;
+        Writable(pfS)[1] = s;
+        Writable(pfMorD)[1] = M;
+        Writable(pfConcentration)[1] = 0.5f;
+        Writable(pnFitS)[1] = Writable(pnFitMorD)[1] = 1;
+        Writable(pnFitConcentration)[1] = 1;
+        Writable(bFitMeniscus) = Writable(bFitBottom) = 0;
         PackParameterVector();
     }
     void ChooseModel(Family family) {
@@ -173,7 +174,7 @@ class FitKeyStopTest : public TSyntheticFitTest {
             SetSlot(9, 30);
             SetSlot(11, 1.5f);
             SetSlotFlag(11, 1);
-            bFitFrictionalRatio = 1;
+            Writable(bFitFrictionalRatio) = 1;
             UnpackParameterVector();
             break;
         case Family::kEquilibrium:
