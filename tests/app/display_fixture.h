@@ -48,6 +48,8 @@ class TDisplayCommandsTest : public TLoadedScansTest {
         bOption210 = 1;
         bFitTINoise = bFitRINoise = 0;
         bFluorescenceData = bInterferenceData = 0;
+        bModelComputed = 0; // no Run yet: no band of the fit information above the panels
+        ClearRunFailure();
     }
 
     // Loads scans first..last, gives every scan a fit just below its signal (residuals 0.001 with a small
