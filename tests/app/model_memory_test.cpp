@@ -550,6 +550,20 @@ TEST_F(TModelMemoryTest, TheBandShowsOnlyTheValuesOfItsModel) {
     EXPECT_FALSE(BandShows("frict ratio")) << BandText();
 }
 
+// c(M) with vbar(M) computes each grid point with the vbar of its mass; the band shows the vbar the user set,
+// not the one of the last grid point computed.
+TEST_F(TModelMemoryTest, CofMWithVbarOfMShowsTheUsersVbar) {
+    Choose(CM_CM_PRIOR_VBAR);
+    ASSERT_EQ(bModelCofMVbarOfM, 1);
+    const float vbar = fVbar;
+    Run();
+    ASSERT_TRUE(BandShows("rmsd=")) << BandText();
+    EXPECT_EQ(fVbar, vbar);
+    char line[64];
+    std::snprintf(line, sizeof line, "vbar = %.4f", double(vbar));
+    EXPECT_TRUE(BandShows(line)) << BandText();
+}
+
 // The rmsd and the residual statistics of a Run are shown beside the values it was computed with only: a
 // value changed in the Parameters dialog or a meniscus moved by "set meniscus+limits" (240) takes them off
 // the band until the next Run; the dialog closed with OK and nothing changed leaves them.
