@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr int kSlotDensity = 7;   // continuous models: buffer density
 constexpr int kSlotStartTime = 24; // start-time offset of the sedimentation, s
 constexpr const char* kResolutionCaption = "SET RADIAL RESOLUTION";
 constexpr const char* kSolventCaption = "INHOMOGENEOUS SOLVENT";
