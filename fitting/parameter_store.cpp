@@ -915,8 +915,10 @@ void AllocParameterStore() {
     Writable(fStartTime) = 0;
     Writable(fBaseline) = 0;
     Writable(bFloatBaseline) = 0;
-    Writable(pfSpareValue)[3] = 0;
-    Writable(pnFitSpare)[3] = 0;
+    for (int p = 1; p <= 3; ++p) { // slots 20-22: a model that used them leaves nothing floated there
+        Writable(pfSpareValue)[p] = 0;
+        Writable(pnFitSpare)[p] = 0;
+    }
     Writable(bFitLamellaWidth) = 0;
     PackParameterVector();
 }

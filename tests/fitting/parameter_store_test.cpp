@@ -79,12 +79,18 @@ TEST_F(ParameterStoreTest, FreshStorePacksSpeciesOneFloatedAndNothingElse) {
     for (const Case& c : {Case{"by molar mass", 1, 50000.f}, Case{"by D", 0, 5.f}}) {
         SCOPED_TRACE(c.name);
         bSpeciesByMolarMass = c.bByMass;
+        // what a model with slots 20-22 left (the nonideal component's log10 ks, floated)
+        for (int p = 1; p <= 3; ++p) {
+            Writable(pfSpareValue)[p] = -2.f;
+            Writable(pnFitSpare)[p] = 1;
+        }
         AllocParameterStore();
         EXPECT_EQ(nSpecies, 4);
         EXPECT_EQ(nFitVectorSize, 34);
         EXPECT_FLOAT_EQ(pfFitVector[1], c.fMorD);
         EXPECT_FLOAT_EQ(pfFitVector[5], 4.f);
         EXPECT_FLOAT_EQ(pfFitVector[9], 0.5f);
+        EXPECT_FLOAT_EQ(pfFitVector[20], 0.f);
         for (int k = 1; k <= 34; ++k)
             EXPECT_EQ(pnFitVectorFlags[k], (k == 1 || k == 5 || k == 9) ? 1 : 0) << "flag " << k;
         EXPECT_EQ(pnSpeciesIncluded[1], 1);
