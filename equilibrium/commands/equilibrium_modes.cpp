@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kSlotBottom = 14, kSlotBaseline = 15;
-
 void StartCMSmoothingFromDisplay(TFrameWindow* pWindow) {
     StartCMSmoothing(static_cast<TXLAWindow*>(pWindow));
 }

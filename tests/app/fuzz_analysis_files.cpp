@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/store_access.h"
 #include "numerics/hydro/bead_model.h"
 #include "display/display_state.h"
 #include "app/hydropro.h"
@@ -99,8 +100,8 @@ void StepCosoluteWithPolynomials(const std::string& text) {
     szDNonidPath = "dnonid.dat";
     ResetInhomogeneousSolvent();
     ResetLammSolverState();
-    fMeniscus = 6.0f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 6.0f;
+    Writable(fBottom) = 7.2f;
     LammSolverState.dRotorSpeed = 50000;
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
     is.bInhomogeneousSolvent = is.bSedimentingCosolute = is.bDynamicCosoluteGradient = is.bNonidealCosolute = 1;
@@ -138,8 +139,8 @@ void StepCosoluteWithPolynomials(const std::string& text) {
     ResetInhomogeneousSolvent();
     bRunFailed = 0;
     LammSolverState = solverBefore;
-    fMeniscus = meniscus;
-    fBottom = bottom;
+    Writable(fMeniscus) = meniscus;
+    Writable(fBottom) = bottom;
 }
 
 // As dialog 866 confirming a sedimenting cosolute at 1.5 M with the input chosen as the DENSITY(c) and the
@@ -194,8 +195,8 @@ void LoadTwoScans(TXLAWindow* window) {
 void DirectBoundaryFromGStarFile(TXLAWindow* window, const std::string& path, uint8_t shading) {
     LoadTwoScans(window);
     if (nScans != 2) __builtin_trap();
-    fMeniscus = 5.95f;
-    fBottom = 7.2f;
+    Writable(fMeniscus) = 5.95f;
+    Writable(fBottom) = 7.2f;
     const float signal = ppfSignal[2][20];
     TScript::AnswerBox("Make direct boundary model from g(s*)", "", kIdOk);
     TScript::AnswerOpenFiles({path});

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/store_access.h"
 #include "app/run_fit.h"
 #include "data/commands/add_scan_files.h"
 #include "data/commands/scan_set_loader.h"
@@ -108,6 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete pRotorSpeedProfile;
     pRotorSpeedProfile = nullptr;
     bSpeedProfileActive = 0;
-    fMeniscus = fBottom = fFitLeftLim = fFitRightLim = 0.f;
+    Writable(fMeniscus) = Writable(fBottom) = fFitLeftLim = fFitRightLim = 0.f;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/store_access.h"
 #include "data/scan_set.h"
 #include "distributions/direct_boundary.h"
 #include "fitting/fit_state.h"
@@ -30,8 +31,8 @@ void ModelOnTwoScans(float* s, float* g, int n) {
     ScanSetFixture set({1000.0, 2000.0}, 40, 6.0, 7.2);
     pScanHeaders[1].dOmega2t = 4e10;
     pScanHeaders[2].dOmega2t = 8e10;
-    pfFitVector[13] = 6.0f;
-    pfFitVector[14] = 7.2f;
+    Writable(pfFitVector)[13] = 6.0f;
+    Writable(pfFitVector)[14] = 7.2f;
     for (int k = 1; k <= 40; ++k)
         ppfSignal[1][k] = ppfSignal[2][k] = 0.5f;
     CVector x, y;
