@@ -605,7 +605,7 @@ void RunContiSed(TXLAWindow* window) {
             GridPointKernel(D, M, float(vbar));
             if (bAbort && !bRunFailed) {
                 KernelsInterrupted(window, N);
-                bAbort = false;
+                if (!bQuietContiRun) bAbort = false; // a fit or a time course takes the key as its stop
                 return;
             }
             const char* failure = LammSolverState.bDiscretizationFailed ? "discretization error"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/commands/paint.h"
+#include "fitting/run_state.h"
 #include "fitting/commands/serial_fit.h"
 #include "app/txla_window.h"
 #include "data/scan_file.h"
@@ -160,12 +161,14 @@ bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void(int, in
         FreeKernelMatrix(N);
     }
 
+    // A course stopped before any window was solved to the end has no distribution to show or write.
+    if (solved == 0) FailRun("the time course was stopped before its first window was solved");
     // the radii are the grid values the distribution plot shows
-    WriteTimeCourseFiles(pDistribution[0], N, times, sizes, nWindows);
+    else WriteTimeCourseFiles(pDistribution[0], N, times, sizes, nWindows);
 
     free_matrix(sizes, 1, nWindows, 1, N);
     free_vector(times, 1, nWindows);
-    StoreDistributionResult(window);
+    if (solved > 0) StoreDistributionResult(window);
     return true;
 }
 
@@ -191,7 +194,7 @@ bool RunTimeCourseDistributions(TXLAWindow* window) {
                             ShowWindowDistribution(window);
                             takeStop();
                             ShowKeys(window, w, windows);
-                            HandleKeys(window);
+                            if (!bFitAbort) HandleKeys(window); // a stopped course waits for nothing
                             takeStop();
                         });
     bShowSimulationProgress = savedProgress;
