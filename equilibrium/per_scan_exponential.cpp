@@ -370,7 +370,8 @@ void FitPerScanExponentialModel(TXLAWindow* window) {
     for (int v = n + 1; v >= 1; --v)
         y[std::size_t(v)] = float(EqFitObjective(p[std::size_t(v)], window));
     int nfunk = 0;
-    NelderMead(window, p.data(), y.data(), n, 0.005f, EqFitObjective, &nfunk);
+    // the vertices are this model's own parameters, not the packing the vertex hook writes back
+    NelderMeadWithProgress(window, p.data(), y.data(), n, 0.005f, EqFitObjective, &nfunk, nullptr);
     best();
     for (int j = 1; j <= n; ++j)
         kept[std::size_t(j)] = p[1][j];
@@ -379,7 +380,8 @@ void FitPerScanExponentialModel(TXLAWindow* window) {
         scatter(1);
         for (int v = n + 1; v >= 2; --v)
             y[std::size_t(v)] = float(EqFitObjective(p[std::size_t(v)], window));
-        NelderMead(window, p.data(), y.data(), n, 0.005f, EqFitObjective, &nfunk);
+        // the vertices are this model's own parameters, not the packing the vertex hook writes back
+    NelderMeadWithProgress(window, p.data(), y.data(), n, 0.005f, EqFitObjective, &nfunk, nullptr);
         best();
         bool bConverged = keptValue != 0 ? std::fabs(y[1] - keptValue) / keptValue <= fLammTolerance
                                          : y[1] <= fLammTolerance;

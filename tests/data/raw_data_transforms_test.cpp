@@ -134,8 +134,8 @@ TEST_F(RawDataTransformsTest, ATimeShiftToTimesNoFileHoldsIsRefused) {
         const TScanEditResult result = ShiftScanTimes(c.dt, c.dw, false);
         EXPECT_FALSE(result.bChanged);
         EXPECT_EQ(result.sRefusal, c.refusal);
-        EXPECT_EQ(pScanHeaders[1].dRecordedTime, t);
-        EXPECT_EQ(pScanHeaders[2].dOmega2t, w);
+        EXPECT_EQ(+pScanHeaders[1].dRecordedTime, t);
+        EXPECT_EQ(+pScanHeaders[2].dOmega2t, w);
     }
 }
 
