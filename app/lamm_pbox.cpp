@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "data/scan_set.h"
-#include "numerics/number_text.h"
 #include "numerics/services/services.h"
 
 namespace {
@@ -16,9 +15,7 @@ bool IsTextEntry(const LammSettingEntry& e) {
 
 // The leading decimal number of a field's text; 0 when there is none.
 double TextValue(const std::string& text) {
-    const char* p = text.c_str();
-    double dValue = 0.0;
-    return ScanDouble(p, p + text.size(), dValue) ? dValue : 0.0;
+    return TextToDouble(text.c_str());
 }
 
 // The value an entry's text stands for, as the setting holds it (percent and log10 undone).

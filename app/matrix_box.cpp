@@ -104,7 +104,7 @@ bool GetMatrixBox::ReadValues() {
             float& fCell = values[std::size_t((i - 1) * nColumns + (j - 1))];
             if (!ParseCell(text, fCell)) {
                 const char* pszLabel = labels && labels[i] && labels[i][j] ? labels[i][j] : "";
-                MessageBox(this, std::string("not a number in ") + pszLabel, "errror", TBoxButtons::Ok);
+                MessageBox(this, InvalidEntryMessage(pszLabel), kInputErrorCaption, TBoxButtons::Ok);
                 bAllParsed = false;
             }
         }

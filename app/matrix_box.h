@@ -12,7 +12,7 @@ class TXLAWindow;
 // Shows the 1-based matrix[1..nRows][1..nColumns] as a grid of edit fields ("%.4f"), cell (i, j) labelled
 // labels[i][j], in dialog 1086 (at most 4 rows), 1097 (5 or 6 rows) or 1096 (7 or more rows), owned by
 // pWindow. pszCaption (null: the caption of the last call that gave one) becomes the dialog's caption.
-// OK is refused with "not a number in <label>" (caption "errror") for every cell that does not parse; the
+// OK is refused with "Invalid Entry: <label>" (caption "Input Error") for every cell that does not parse; the
 // values reach matrix only when every cell parsed. Returns 1 for OK, 0 for Cancel, and 0 without a dialog
 // when nRows or nColumns is not positive.
 int RunGetMatrixBox(TWindow* pWindow, int nRows, int nColumns, float** matrix,

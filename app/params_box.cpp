@@ -92,7 +92,9 @@ bool TParamsBox::CanClose() {
                 return false;
             }
     }
-    if (bModelInvariantD && !(TextToFloat(GetControlText(419).c_str()) > 0.0f)) {
+    // A text that is no number is refused below as every field is, not as a diffusion coefficient of 0.
+    const std::string diffusion = GetControlText(419);
+    if (bModelInvariantD && IsNumber(diffusion.c_str()) && !(TextToFloat(diffusion.c_str()) > 0.0f)) {
         MessageBox(this, "diffusion coefficient must be positive", "Parameter Error");
         return false;
     }

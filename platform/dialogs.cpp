@@ -162,11 +162,6 @@ int MessageBox(TWindow* owner, const std::string& text, const std::string& capti
     QMessageBox box(WidgetOf(owner));
     box.setWindowTitle(ToQt(caption));
     box.setText(ToQt(WithoutBells(text)));
-    // a message box sizes itself to its text: a row of the caption's width keeps the caption whole
-    if (QGridLayout* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(CaptionWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
     case TBoxIcon::None:
@@ -206,6 +201,12 @@ int MessageBox(TWindow* owner, const std::string& text, const std::string& capti
         add(QMessageBox::Cancel, kIdCancel);
         break;
     }
+    // A message box sizes itself to its text: a row of the caption's width keeps the caption whole. It goes in
+    // last, as setting the icon builds the box's layout anew.
+    if (QGridLayout* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     ExecModal(box);
     auto it = ids.find(box.clickedButton());
     return it == ids.end() ? BoxCloseResult(buttons) : it->second;
@@ -578,9 +579,14 @@ std::string TDialog::ControlLabel(int nControlId) const {
     return label ? WidgetText(label) : std::string();
 }
 
+std::string InvalidEntryMessage(const std::string& name) {
+    const std::string simplified = FromQt(ToQt(name).simplified());
+    return simplified.empty() ? std::string("Invalid Entry") : "Invalid Entry: " + simplified;
+}
+
 std::string TDialog::InvalidEntryText(int nControlId) const {
     std::string label = ControlLabel(nControlId);
-    if (label.empty()) return "Invalid Entry";
+    if (label.empty()) return InvalidEntryMessage(label);
     // A label that other fields share (the same quantity in several columns) is told with its heading.
     bool bShared = false;
     for (const auto& [nOther, control] : pDialog->controls)
@@ -592,7 +598,7 @@ std::string TDialog::InvalidEntryText(int nControlId) const {
         const std::string text = heading ? WidgetText(heading) : std::string();
         if (!text.empty() && text != label) label += " (" + text + ")";
     }
-    return "Invalid Entry: " + label;
+    return InvalidEntryMessage(label);
 }
 
 bool TDialog::IsChecked(int nControlId) const {

@@ -44,6 +44,12 @@ int MessageBox(TWindow* owner, const std::string& text, const std::string& capti
 // The system's information beep.
 void MessageBeep();
 
+// The refusal of a number the user typed, one text for every field and question: "Invalid Entry", followed by
+// ": " and what names the field on screen (its label, or the question's prompt, blanks run together) when
+// there is one; shown in a box captioned kInputErrorCaption.
+inline constexpr const char* kInputErrorCaption = "Input Error";
+std::string InvalidEntryMessage(const std::string& name);
+
 // ----- one-line input -----
 
 class TInputDialog {

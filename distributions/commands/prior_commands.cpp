@@ -2,7 +2,6 @@
 #include "distributions/commands/prior_commands.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -30,11 +29,6 @@ std::string Number(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f ", value);
     return text;
-}
-
-// A number as the dialog accepts it: a non-zero value, or a text beginning with '0'.
-bool ReadsAsNumber(const std::string& text) {
-    return std::atof(text.c_str()) != 0 || (!text.empty() && text[0] == '0');
 }
 
 void AbsentRow(TPriorPeak& row) {
@@ -171,12 +165,18 @@ TMCDPriorParamsBox::TMCDPriorParamsBox(TWindow* parent, TPriorParamsTransfer& t)
 }
 
 bool TMCDPriorParamsBox::CanClose() {
-    for (int r = 0; r < 10; ++r) {
-        if (!ReadsAsNumber(GetControlText(788 + r)) || !ReadsAsNumber(GetControlText(798 + r))) return false;
-        const std::string amplitude = GetControlText(808 + r);
-        if (!ReadsAsNumber(amplitude) || std::atof(amplitude.c_str()) < 0) return false;
+    int nInvalid = 0; // the first field that fails, row by row, hidden rows too
+    for (int r = 0; r < 10 && !nInvalid; ++r) {
+        if (!IsNumber(GetControlText(788 + r).c_str()))
+            nInvalid = 788 + r;
+        else if (!IsNumber(GetControlText(798 + r).c_str()))
+            nInvalid = 798 + r;
+        else if (!IsNonNegativeNumber(GetControlText(808 + r).c_str()))
+            nInvalid = 808 + r;
     }
-    return true;
+    if (!nInvalid) return true;
+    MessageBox(this, InvalidEntryText(nInvalid), kInputErrorCaption);
+    return false;
 }
 
 void GeneratePriorFromPeaks(TXLAWindow* pWindow) {

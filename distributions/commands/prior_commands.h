@@ -33,8 +33,9 @@ class TMCDPriorParamsBox : public TDialog {
     // buffer (not owned) must outlive the dialog.
     TMCDPriorParamsBox(TWindow* parent, TPriorParamsTransfer& buffer);
     ~TMCDPriorParamsBox() override = default;
-    // Every position and width must read as a number (a non-zero value or a text beginning with '0'), every
-    // amplitude as such a number not below 0; otherwise the dialog stays open, without a message.
+    // Every position and width must be a number (IsNumber), every amplitude a number not below 0; otherwise
+    // the box "Invalid Entry: <label>" (caption "Input Error") names the first that is not, and the dialog
+    // stays open.
     bool CanClose() override;
 };
 

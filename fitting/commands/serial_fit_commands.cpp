@@ -49,7 +49,7 @@ bool AskCell(TXLAWindow* w, int& nCell, float fOffered, const char* pszPrompt) {
             nCell = int(d);
             return true;
         }
-        MessageBox(w, "Invalid Entry", "Input Error");
+        MessageBox(w, InvalidEntryMessage(pszPrompt), kInputErrorCaption);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/txla_window.h"
 #include "data/scan_file.h"
@@ -74,7 +73,7 @@ std::string Format(const char* format, double value) {
 }
 
 double TextValue(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
+    return TextToDouble(text.c_str());
 }
 
 double SignedBufferSignal() {

@@ -386,7 +386,10 @@ TMCDDensgradParamsBox::TMCDDensgradParamsBox(TWindow* parent, TDensgradTransfer&
 bool TMCDDensgradParamsBox::CanClose() {
     if (!IsChecked(857)) return true;
     for (int id : {838, 841, 842, 843, 845, 846, 864, 865, 851})
-        if (!IsNonNegativeNumber(GetControlText(id).c_str())) return false;
+        if (!IsNonNegativeNumber(GetControlText(id).c_str())) {
+            MessageBox(this, InvalidEntryText(id), kInputErrorCaption);
+            return false;
+        }
     // s and D are scaled by the relative viscosity: 0 would divide by zero.
     if (!(TextToFloat(GetControlText(843).c_str()) > 0)) {
         MessageBox(this, "the solvent viscosity must be above 0 Poise", "Inhomogeneous Solvent Parameters");

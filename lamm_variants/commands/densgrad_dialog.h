@@ -48,7 +48,8 @@ class TMCDDensgradParamsBox : public TDialog {
   public:
     TMCDDensgradParamsBox(TWindow* parent, TDensgradTransfer& buffer);
     // With the model switch clear the dialog closes at once; otherwise the numbers must be numbers not
-    // below 0, else it stays open (without a message).
+    // below 0, else the box "Invalid Entry: <label>" (caption "Input Error") names the first that is not
+    // and the dialog stays open.
     bool CanClose() override;
 };
 

@@ -46,7 +46,10 @@ int AskNumberText(TWindow* pOwner, float& fValue, const std::string& sInitial, c
                 return 1;
             }
         }
-        MessageBeep();  // the dialog opens again with the text as the user left it
+        // Refused as a dialog field is, named by the prompt; the question opens again with the text as the
+        // user left it.
+        MessageBeep();
+        MessageBox(pOwner, InvalidEntryMessage(pszPrompt ? pszPrompt : ""), kInputErrorCaption);
     }
 }
 
@@ -90,6 +93,14 @@ float TextToFloat(const char* pszText)
 {
     float fValue = 0.0f;
     return LeadingNumber(pszText, fValue) ? fValue : 0.0f;
+}
+
+double TextToDouble(const char* pszText)
+{
+    if (!pszText) return 0.0;
+    const char* p = pszText;
+    double dValue = 0.0;
+    return ScanDouble(p, pszText + std::strlen(pszText), dValue) ? dValue : 0.0;
 }
 
 bool IsNumber(const char* pszText)

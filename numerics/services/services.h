@@ -17,8 +17,9 @@ class TFrameWindow;
 // Asks one number in a modal one-line dialog (15 characters) until the text is a number.
 // The field shows fCurrent when bShowCurrent is set (a whole number as one, "%f" above 0.01, "%e" otherwise),
 // else it is empty;
-// a null prompt shows nothing, a null title shows "enter float". A rejected text beeps and is offered
-// again as the user left it. Returns 1 on OK with the number stored in fValue, 0 on Cancel with fValue
+// a null prompt shows nothing, a null title shows "enter float". A rejected text beeps, is refused with the box
+// of a refused dialog field (InvalidEntryMessage of the prompt, caption "Input Error") and is offered again as
+// the user left it. Returns 1 on OK with the number stored in fValue, 0 on Cancel with fValue
 // untouched. The question sound plays first.
 int AskFloat(float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt = nullptr,
              const char* pszTitle = nullptr);
@@ -31,7 +32,7 @@ int AskPositiveFloat(float& fValue, float fCurrent, bool bShowCurrent, const cha
 int AskPositiveFloatInWindow(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent,
                              const char* pszPrompt = nullptr, const char* pszTitle = nullptr);
 
-// AskFloatInWindow that accepts only numbers from fMin to fMax (a number outside beeps and is offered
+// AskFloatInWindow that accepts only numbers from fMin to fMax (a number outside is refused and offered
 // again, as a text that is not a number is).
 int AskFloatInRange(TWindow* pOwner, float& fValue, float fCurrent, bool bShowCurrent, const char* pszPrompt,
                     const char* pszTitle, float fMin, float fMax);
@@ -53,6 +54,8 @@ bool IsNumber(const char* pszText);
 bool IsNonNegativeNumber(const char* pszText);
 // The leading number of a text as IsNumber reads it (0 when there is none).
 float TextToFloat(const char* pszText);
+// TextToFloat in double precision (ScanDouble): the value of a field whose setting is a double.
+double TextToDouble(const char* pszText);
 
 // Called after a dialog closes; does nothing (a fixed point for instrumenting dialogs).
 void AfterDialogHook();

@@ -284,7 +284,8 @@ TEST_F(FittingOptionsTest, FitUpdatingSetsTheFourSwitchesAndRewritesThePreferenc
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-// An interval the file cannot keep (0, negative, below its one decimal, beyond an hour) is offered again.
+// An interval the file cannot keep (0, negative, below its one decimal, beyond an hour) is refused and offered
+// again.
 TEST_F(FittingOptionsTest, FitUpdatingAsksAgainForAnIntervalOutOfRange) {
     for (const char* pszBad : {"0", "-2", "0.04", "4000"}) {
         SCOPED_TRACE(pszBad);
@@ -293,6 +294,7 @@ TEST_F(FittingOptionsTest, FitUpdatingAsksAgainForAnIntervalOutOfRange) {
         for (const char* pszQuestion : {"data and fit plot?", "residuals plot?", "residuals bitmap?", "distribution plot?"})
             TScript::AnswerBox("UPDATE DURING FIT", pszQuestion, kIdYes);
         TScript::AnswerInput(pszBad);
+        TScript::AnswerBox("Input Error", "Invalid Entry", kIdOk);
         TScript::AnswerInput("3");
         ASSERT_TRUE(pWindow->Find(CM_FIT_UPDATING_PREFERENCES));
         EXPECT_FLOAT_EQ(fPreference15, 3.0f);

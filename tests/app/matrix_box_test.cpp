@@ -79,15 +79,19 @@ TEST_F(TMatrixBoxTest, ShowsValuesWithFourDecimalsInColumnsOfTheirLabelsWidth) {
 TEST_F(TMatrixBoxTest, RefusesTextThatIsNoNumberAndCancelKeepsTheMatrix) {
     Make(2, 2);
     TScript::AnswerDialog(1086, {{MatrixEditId(1, 1), "5.5"}, {MatrixEditId(2, 2), "abc"}}, kIdOk);
-    TScript::AnswerBox("errror", "not a number in r2c2", kIdOk);
+    TScript::AnswerBox("Input Error", "Invalid Entry: r2c2", kIdOk);
     // a decimal comma is refused as every number field refuses it, not read as 4
     TScript::AnswerDialog(1086, {{MatrixEditId(1, 2), "4,5"}, {MatrixEditId(2, 2), "7"}}, kIdOk);
-    TScript::AnswerBox("errror", "not a number in r1c2", kIdOk);
+    TScript::AnswerBox("Input Error", "Invalid Entry: r1c2", kIdOk);
     TScript::AnswerDialog(1086, {}, kIdCancel);
     EXPECT_EQ(RunGetMatrixBox(nullptr, 2, 2, m, Labels(), nullptr), 0);
     EXPECT_FLOAT_EQ(m[1][1], 11.0f); // the cell that parsed did not reach the caller
     EXPECT_FLOAT_EQ(m[2][2], 22.0f);
     EXPECT_FLOAT_EQ(m[1][2], 12.0f);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].sText, "Invalid Entry: r2c2"); // the message of every refused number field
+    EXPECT_EQ(boxes[1].sText, "Invalid Entry: r1c2");
 
     TScript::AnswerDialog(1086, {{MatrixEditId(1, 1), "5.5"}, {MatrixEditId(2, 2), "-1e-3"}}, kIdOk);
     EXPECT_EQ(RunGetMatrixBox(nullptr, 2, 2, m, Labels(), nullptr), 1);

@@ -97,7 +97,7 @@ TEST_F(DensgradDialogTest, ShowsTheSettingsInTheirUnits) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-TEST_F(DensgradDialogTest, CloseCheckIsSilentAndOnlyWhileSwitchedOn) {
+TEST_F(DensgradDialogTest, CloseCheckNamesTheFieldAndRunsOnlyWhileSwitchedOn) {
     Run({{838, "abc"}, {851, "-3"}}); // switch clear: closes at once
     EXPECT_TRUE(TScript::Records("box").empty());
     EXPECT_EQ(TScript::PendingAnswers(), 0);
@@ -106,15 +106,29 @@ TEST_F(DensgradDialogTest, CloseCheckIsSilentAndOnlyWhileSwitchedOn) {
     Run({{851, "1e30"}, {846, "2.5"}});
     EXPECT_EQ(InhomogeneousSolvent.nCosoluteGridSize, 100000000) << "held as an int";
     Run({{851, "80.7"}});
+    // Each number field is named by the text beside it.
+    const std::map<int, std::string> kLabels = {{838, "vbar (macromolecule)"},
+                                                {841, "compressibility [1e-4/MPa]"},
+                                                {842, "buffer density at 1 atm [g/ml]"},
+                                                {843, "buffer viscosity at 1 atm [Poise]"},
+                                                {845, "vbar (macromolecule including solvation)"},
+                                                {846, "cosolute loading concentration [M]"},
+                                                {864, "apparent s [S]"},
+                                                {865, "apparent D [1e-7 cm^2/sec]"},
+                                                {851, "radial grid size"}};
     EXPECT_EQ(InhomogeneousSolvent.nCosoluteGridSize, 80) << "rounded down";
     EXPECT_EQ(InhomogeneousSolvent.nCosoluteGridSetting, 80);
     for (int id : {838, 841, 842, 843, 845, 846, 864, 865, 851}) {
-        for (const char* text : {"x", "-1"}) {
+        for (const char* text : {"x", "-1", "2,5", "12abc", ""}) {
             TScript::ClearTranscript();
             TScript::AnswerDialog(866, {{857, "1"}, {id, text}}, kIdOk);
+            TScript::AnswerBox("Input Error", "Invalid Entry: ", kIdOk);
             TScript::AnswerDialog(866, {}, kIdCancel); // still open
             pWindow->Find(CM_INHOMOGENEOUS_SOLVENT);
-            EXPECT_TRUE(TScript::Records("box").empty()) << id << " " << text;
+            const auto boxes = TScript::Records("box");
+            ASSERT_EQ(boxes.size(), 1u) << id << " " << text;
+            EXPECT_EQ(boxes[0].sText, "Invalid Entry: " + kLabels.at(id)) << id << " " << text;
+            EXPECT_EQ(boxes[0].sOwner, "dialog 866");
             EXPECT_EQ(TScript::PendingAnswers(), 0) << id << " " << text;
             EXPECT_EQ(InhomogeneousSolvent.bInhomogeneousSolvent, 0);
         }

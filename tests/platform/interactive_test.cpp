@@ -146,6 +146,26 @@ TEST_F(TInteractiveTest, SmallBoxesAreWideEnoughForTheirCaption) {
     MessageBox(nullptr, "ok?", caption, TBoxButtons::Ok);
 }
 
+// A short caption over a short text ("Input Error" of a refused "s max"): the box keeps room for the caption
+// in the title bar's bold face, a quarter larger, beside the frame's icon and three buttons (eight lines high
+// in all), where the window manager cut it to "Inp...rror" before.
+TEST_F(TInteractiveTest, RefusedEntryBoxIsWideEnoughForItsShortCaption) {
+    for (TBoxButtons buttons : {TBoxButtons::Ok, TBoxButtons::YesNo}) {
+        int nWidth = 0, nNeeded = 0;
+        WhenModal([&](QWidget* w) {
+            QFont bold = w->font();
+            bold.setBold(true);
+            const QFontMetrics fm(bold);
+            nNeeded = fm.horizontalAdvance(QString(kInputErrorCaption)) * 5 / 4 + 8 * fm.height();
+            nWidth = w->width();
+            w->close();
+        });
+        MessageBox(nullptr, "Invalid Entry: s max", kInputErrorCaption, buttons, TBoxIcon::None);
+        EXPECT_GE(nWidth, nNeeded);
+        EXPECT_GT(nNeeded, 0);
+    }
+}
+
 namespace {
 
 const TMenuItemDef kItems[] = {MenuPopup("&File"), MenuItem("load \t^L", 929), MenuEnd(),

@@ -139,16 +139,26 @@ TEST_F(PriorCommandsTest, DialogRowsSourcesAndUsePrior) {
     EXPECT_EQ(PriorPeaks[3].fWidth, -1);
 }
 
-TEST_F(PriorCommandsTest, NonNumberKeepsTheDialogOpenAndCancelAppliesNothing) {
+// A text that is no number (a decimal comma, a number run on into letters, a negative amplitude) is refused
+// as every number field refuses it, naming the field where a label names it, with the dialog open again.
+TEST_F(PriorCommandsTest, NonNumberIsRefusedWithTheDialogOpenAndCancelAppliesNothing) {
     PriorPeaks[1] = {2, 0, 1};
     bUsePriorProbability = 1;
-    TScript::AnswerDialog(776, {{808, "-1"}}, kIdOk); // rejected silently
-    TScript::AnswerDialog(776, {{788, "abc"}}, kIdOk); // rejected silently
+    for (const auto& [nField, pszText] : std::initializer_list<std::pair<int, const char*>>{
+             {808, "-1"}, {788, "abc"}, {788, "2,5"}, {798, "0,003"}, {808, "4,5"}, {797, "12abc"}}) {
+        TScript::AnswerDialog(776, {{nField, pszText}}, kIdOk);
+        TScript::AnswerBox("Input Error", "Invalid Entry", kIdOk);
+    }
     TScript::AnswerDialog(776, {{818, "0"}}, kIdCancel);
     Prior();
-    EXPECT_TRUE(TScript::Failures().empty());
-    EXPECT_TRUE(TScript::Records("box").empty());
-    EXPECT_EQ(TScript::Records("dialog").size(), 3u);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 6u);
+    for (const TScriptRecord& box : boxes) {
+        EXPECT_EQ(box.sCaption, "Input Error");
+        EXPECT_EQ(box.sOwner, "dialog 776");
+    }
+    EXPECT_EQ(TScript::Records("dialog").size(), 7u);
     EXPECT_EQ(bUsePriorProbability, 1);
     EXPECT_FLOAT_EQ(PriorPeaks[1].fPosition, 2);
 }

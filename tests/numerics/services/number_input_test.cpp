@@ -110,17 +110,23 @@ TEST_F(AskFloatTest, OkStoresTheNumberAndCancelLeavesTheValue)
     EXPECT_TRUE(TScript::Records("beep").empty());
 }
 
-TEST_F(AskFloatTest, RejectedTextBeepsAndIsOfferedAgainUntilANumber)
+TEST_F(AskFloatTest, RejectedTextBeepsSaysWhyAndIsOfferedAgainUntilANumber)
 {
-    TScript::AnswerInput("abc");
-    TScript::AnswerInput("-0");
-    TScript::AnswerInput("4,5");
-    TScript::AnswerInput("12abc");
+    for (const char* pszText : {"abc", "-0", "4,5", "12abc"}) {
+        TScript::AnswerInput(pszText);
+        TScript::AnswerBox("Input Error", "Invalid Entry", kIdOk);
+    }
     TScript::AnswerInput("4.5");
     float fValue = 5.0f;
-    EXPECT_EQ(AskFloat(fValue, 5.0f, true), 1);
+    EXPECT_EQ(AskFloat(fValue, 5.0f, true, " s of\nspecies 2 "), 1);
     EXPECT_FLOAT_EQ(fValue, 4.5f);
     EXPECT_EQ(TScript::Records("beep").size(), 4u);
+    const auto boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 4u);
+    for (const TScriptRecord& box : boxes) {
+        EXPECT_EQ(box.sText, "Invalid Entry: s of species 2") << "named by the prompt, blanks run together";
+        EXPECT_EQ(box.sCaption, "Input Error");
+    }
     const auto inputs = TScript::Records("input");
     ASSERT_EQ(inputs.size(), 5u);
     EXPECT_EQ(inputs[1].sDetail, "abc");  // the text as the user left it
@@ -132,14 +138,17 @@ TEST_F(AskFloatTest, RejectedTextBeepsAndIsOfferedAgainUntilANumber)
 TEST_F(AskFloatTest, PositiveVariantRejectsNegativeNumbersAndAcceptsZero)
 {
     TScript::AnswerInput("-3");
+    TScript::AnswerBox("Input Error", "Invalid Entry", kIdOk);
     TScript::AnswerInput("0");
     float fValue = 5.0f;
     EXPECT_EQ(AskPositiveFloat(fValue, 5.0f, false), 1);
+    EXPECT_EQ(TScript::Records("box").at(0).sText, "Invalid Entry") << "no prompt to name";
     EXPECT_FLOAT_EQ(fValue, 0.0f);
     EXPECT_EQ(TScript::Records("beep").size(), 1u);
     EXPECT_EQ(TScript::Records("input").front().sCaption, "enter positive float");
 
     TScript::AnswerInput("-3");
+    TScript::AnswerBox("Input Error", "Invalid Entry: number of threads", kIdOk);
     TScript::CancelInput();
     fValue = 8.0f;
     EXPECT_EQ(AskPositiveFloat(fValue, 8.0f, true, "number of threads", "SET PREFERENCE"), 0);
@@ -148,7 +157,10 @@ TEST_F(AskFloatTest, PositiveVariantRejectsNegativeNumbersAndAcceptsZero)
 
 TEST_F(AskFloatTest, RangedVariantOffersANumberOutsideItsRangeAgain)
 {
-    for (const char* pszText : {"0.5", "1e30", "-1e9", "0x10", "nan"}) TScript::AnswerInput(pszText);
+    for (const char* pszText : {"0.5", "1e30", "-1e9", "0x10", "nan"}) {
+        TScript::AnswerInput(pszText);
+        TScript::AnswerBox("Input Error", "Invalid Entry: threshold", kIdOk);
+    }
     TScript::AnswerInput("100");
     float fValue = 5.0f;
     EXPECT_EQ(AskFloatInRange(nullptr, fValue, 5.0f, true, "threshold", "SET PREFERENCE", 1.0f, 100.0f), 1);
@@ -157,6 +169,7 @@ TEST_F(AskFloatTest, RangedVariantOffersANumberOutsideItsRangeAgain)
     EXPECT_EQ(TScript::Records("input").back().sDetail, "nan");
 
     TScript::AnswerInput("1e30");
+    TScript::AnswerBox("Input Error", "Invalid Entry: threshold", kIdOk);
     TScript::CancelInput();
     EXPECT_EQ(AskFloatInRange(nullptr, fValue, 5.0f, true, "threshold", "SET PREFERENCE", 1.0f, 100.0f), 0);
     EXPECT_FLOAT_EQ(fValue, 100.0f);
