@@ -1,0 +1,625 @@
+// Tests generated over the models of the Model menu, not picked: the menu table is walked, so that a model added
+// later is covered too. For each model the cases are found, not listed: every field of its Parameters dialog
+// (the resource's own control table) is written through the dialog, and every command that writes model values
+// is run, and the model values of ModelValueNames that change are the (model, value) cases. Then Run: the Run
+// unpacks the parameter vector, so a value written to a home it does not read is undone by it; each case must
+// hold after the Run what was written, and the Parameters dialog must show after the Run what it showed before.
+// One Run serves all the values a round wrote.
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "app/parameters_command.h"
+#include "fitting/model_flags.h"
+#include "lamm_variants/inhomogeneous_solvent.h"
+#include "model_choices_fixture.h"
+#include "numerics/polling.h"
+#include "platform/polling.h"
+#include "resources/resources.h"
+#include "tests/app/model_command_switches.h"
+#include "tests/app/synthetic_scans.h"
+
+namespace {
+
+struct TModelItem {
+    int nCommand;
+    std::string sText;
+};
+
+// The command items of the "Model" popup of the full-analysis menu, nested popups included.
+std::vector<TModelItem> ModelMenuItems() {
+    std::vector<TModelItem> items;
+    int nDepth = 0, nModelDepth = 0;
+    for (const TMenuItemDef& item : MENU_1.items) {
+        if (item.kind == TMenuItemKind::Popup) {
+            ++nDepth;
+            if (nModelDepth == 0 && std::string(item.pszText) == "Model") nModelDepth = nDepth;
+        } else if (item.kind == TMenuItemKind::End) {
+            if (nDepth == nModelDepth) nModelDepth = 0;
+            --nDepth;
+        } else if (item.kind == TMenuItemKind::Item && nModelDepth > 0) {
+            items.push_back({item.nCommandId, item.pszText});
+        }
+    }
+    return items;
+}
+
+// ---- the model values ----
+
+std::string ValueName(const TModelValueName& v) {
+    if (v.pszName) return v.pszName;
+    return std::string(v.pszArray) + "[" + std::to_string(v.nIndex) + "]";
+}
+float ValueOf(const TModelValueName& v) {
+    switch (v.cType) {
+    case 'f':
+        return *static_cast<const float*>(v.pValue);
+    case 'i':
+        return float(*static_cast<const int*>(v.pValue));
+    default:
+        return float(*static_cast<const uint8_t*>(v.pValue));
+    }
+}
+std::vector<float> ModelValues() {
+    std::vector<float> values;
+    for (const TModelValueName& v : ModelValueNames())
+        values.push_back(ValueOf(v));
+    return values;
+}
+bool Same(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= 1e-6f * std::fmax(1.f, std::fabs(a));
+}
+
+// What one writer wrote: the value's index in ModelValueNames, the writer and the value the program held right
+// after the writer.
+struct TWritten {
+    std::string sWriter;
+    float fValue;
+};
+
+// A round of writers followed by one Run.
+class TRound {
+  public:
+    explicit TRound(std::string name) : sName(std::move(name)) {}
+    // Runs the writer and takes the model values it changed as cases (a later writer of the same value
+    // replaces the case).
+    std::vector<std::size_t> Write(const std::string& writer, const std::function<void()>& action) {
+        const std::vector<float> before = ModelValues();
+        action();
+        const std::vector<float> after = ModelValues();
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (!Same(before[i], after[i])) {
+                written[i] = {writer, after[i]};
+                changed.push_back(i);
+            }
+        return changed;
+    }
+    // After the Run: every value written holds what the writer left, unless the Run itself solves it.
+    void CheckAfterRun(bool (*solvedByRun)(std::size_t)) const {
+        const std::vector<float> now = ModelValues();
+        const auto& names = ModelValueNames();
+        for (const auto& [i, w] : written) {
+            if (solvedByRun(i)) continue;
+            EXPECT_TRUE(Same(now[i], w.fValue)) << sName << ": " << ValueName(names[i]) << " written " << w.fValue
+                                                << " by " << w.sWriter << ", the Run left " << now[i];
+        }
+    }
+    std::size_t Cases() const { return written.size(); }
+    std::string sName;
+    std::map<std::size_t, TWritten> written;
+};
+
+std::string Format(double v) {
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%.6g", v);
+    return sz;
+}
+
+enum class TData { Velocity, LightScattering, Electrophoresis };
+
+class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithParamInterface<TModelItem> {
+  protected:
+    void SetUp() override {
+        TModelChoicesRunTest::SetUp();
+        bCheckTimeStamps = false;
+    }
+    void TearDown() override {
+        TModelChoicesRunTest::TearDown();
+        ResetModelCommandSwitches(); // the electrophoresis reader and the time offset
+    }
+    // ---- data ----
+    // Four scans of one species (10 S, 5e-7 cm^2/s, about 180 kDa) at 600 s intervals in a cell from 6.0 to
+    // 7.2 cm, 46 points every 0.02 cm from 6.0 to 6.9 cm (short of the pile-up at the bottom), loaded by Load New
+    // Files; meniscus and bottom set to the cell's.
+    void LoadVelocityScans() {
+        const std::vector<std::string> names = WriteSyntheticScans(PathOf("v/"), {4, 46, 0.02, 10, 5e-7, 0.0, 1});
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(PathOf("v/" + name));
+        TScript::AnswerOpenFiles(paths);
+        TScript::AnswerInput("1"); // every file
+        pWindow->Find(CM_LOAD_NEW_FILES);
+        TScript::AnswerDialog(1086, {{989, "6.0"}, {979, "7.2"}}, kIdOk);
+        pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
+    }
+    // Three electrophoresis scans (two-number header, intensities) of a boundary at 6.08, 6.11 and 6.14 cm.
+    void LoadElectrophoresisScans() {
+        std::filesystem::create_directories(PathOf("ep"));
+        std::vector<std::string> paths;
+        for (int i = 1; i <= 3; ++i) {
+            std::string text = "ep\nI x " + std::to_string(100 * i) + ".0 530 1\n";
+            for (int p = 0; p < 31; ++p) {
+                const double r = 6.0 + 0.01 * p;
+                const double signal = 0.5 * (1 + std::erf((r - 6.05 - 0.03 * i) / 0.02));
+                char line[64];
+                std::snprintf(line, sizeof line, "%.4f %.4f 1\n", r, 1000 * std::pow(10.0, -signal));
+                text += line;
+            }
+            const std::string name = "ep/0000" + std::to_string(i) + ".RA1";
+            WriteText(name, text);
+            paths.push_back(PathOf(name));
+        }
+        TScript::AnswerOpenFiles(paths);
+        TScript::AnswerInput("1");
+        pWindow->Find(CM_LOAD_ELECTROPHORESIS_DATA);
+    }
+    void Load(TData data) {
+        switch (data) {
+        case TData::Velocity:
+            LoadVelocityScans();
+            break;
+        case TData::LightScattering:
+            LoadTwoMeasurements();
+            break;
+        case TData::Electrophoresis:
+            LoadElectrophoresisScans();
+            break;
+        }
+    }
+
+    // c(s) chosen with a grid of 20 and run (the nonideal c(s) estimates from its fit).
+    void ChooseAndRunCs() {
+        pWindow->Find(CM_CONTINUOUS_CS);
+        TScript::AnswerDialog(320, {{405, "20"}}, kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+        Run();
+    }
+    // Set Radial Resolution at 0.003 cm (c(s,ff0) asks for pre-averaged data), the files not reloaded.
+    void PreAverage() {
+        TScript::AnswerInput("0.003");
+        TScript::AnswerBox("", "save as startup default?", kIdNo);
+        TScript::AnswerBox("", "need to reload files", kIdNo);
+        pWindow->Find(CM_SET_RADIAL_RESOLUTION);
+    }
+
+    // ---- how each model is chosen ----
+    // The data the model needs: light-scattering measurements, electrophoresis scans, else velocity scans.
+    static TData DataOf(int nCommand) {
+        switch (nCommand) {
+        case CM_DISCRETE_STOKES_RADII:
+        case CM_CUMULANTS:
+        case CM_DLS_I_RH:
+        case CM_DLS_I_D:
+        case CM_DLS_I_RH_TIME_COURSE:
+            return TData::LightScattering;
+        case CM_ELECTROPHORESIS_LAMM:
+        case CM_ELECTROPHORESIS_CV:
+        case CM_ELECTROPHORESIS_LS_GV:
+            return TData::Electrophoresis;
+        default:
+            return TData::Velocity;
+        }
+    }
+    // The steps a model needs before its command: c(s) run first (the nonideal c(s) estimates from its fit),
+    // the table of M(s), pre-averaged data (c(s,ff0)).
+    void Prepare(int nCommand) {
+        switch (nCommand) {
+        case CM_NONIDEAL_CS:
+            ChooseAndRunCs();
+            break;
+        case CM_CS_WITH_MS_TABLE:
+            WriteText("mofs.dat", "1 10\n10 180\n20 500\n");
+            break;
+        case CM_CS_FF0:
+        case CM_CS_FF0_ONE_DISCRETE:
+            PreAverage();
+            break;
+        default:
+            break;
+        }
+    }
+    // The answers to the questions of the model's command.
+    static void AnswerModelCommand(int nCommand) {
+        const auto tikhonovNote = [] {
+            TScript::AnswerBox("ls-g(s)", "Please Note: Switching now to Tikhonov-Phillips Regularization", kIdOk);
+        };
+        switch (nCommand) {
+        case CM_EXTERNAL_LOADING_CELL:
+            TScript::AnswerInput("0.05");
+            break;
+        case CM_CM_INVARIANT_D:
+            TScript::AnswerBox("", "distribution will be c(Mbuoyant)", kIdOk);
+            break;
+        case CM_CM_PRIOR_VBAR:
+            for (const char* text : {"0.7", "0.01", "5"})
+                TScript::AnswerInput(text);
+            TScript::AnswerBox("", "using vbar(M) relationship", kIdOk);
+            break;
+        case CM_FM_SCALING_LAW:
+            TScript::AnswerBox("C(M) POWERLAW", "enter new s(M) power-law calibration?", kIdNo);
+            tikhonovNote();
+            break;
+        case CM_ZONE_CENTRIFUGATION_CS:
+        case CM_ELECTROPHORESIS_LS_GV:
+            tikhonovNote();
+            break;
+        case CM_LS_GS:
+        case CM_LS_GS_ONE_DISCRETE:
+        case CM_ZONE_CENTRIFUGATION_LS_GS:
+            tikhonovNote();
+            TScript::AnswerBox("", "switching on times from w^2t option", kIdOk);
+            break;
+        case CM_DISCRETE_STOKES_RADII:
+            TScript::AnswerInput("0.01002");
+            break;
+        case CM_NONIDEAL_CS: // the c(s) run before shows its distribution over s
+            TScript::AnswerBox("", "may need to recalculate before integrating distribution data", kIdOk);
+            break;
+        case CM_VAN_HOLDE_WEISCHET:
+            TScript::AnswerBox("Van Holde Weischet Analysis", "van Holde-Weischet for sedimentation?", kIdYes);
+            TScript::AnswerInput("2"); // fractions of boundaries that spread over a few points
+            TScript::AnswerBox("", "show plot with extrapolation", kIdNo);
+            break;
+        case CM_EXTRAPOLATE_AREA_FRACTIONS:
+            TScript::AnswerBox("ATTENTION", "Please Note: This model has not been fully examined", kIdOk);
+            TScript::AnswerBox("", "show plot with extrapolation", kIdNo);
+            break;
+        default:
+            break;
+        }
+    }
+    // The first answer to the model's dialog: a grid of 20 where its field 405 is a resolution, and the settings a
+    // model's first Run needs: c(M) with vbar(M) a grid from 1 kDa (the law has no vbar at M = 0),
+    // the extrapolation of area fractions groups of two scans (the four scans give two groups), the nonideal
+    // c(s) after c(s) an s range (it keeps the c(M) limits its command passes through, 0 to 355 kDa).
+    static std::map<int, std::string> SetupFields(int nCommand, int nResource) {
+        std::map<int, std::string> fields;
+        for (const TParamsControlDef& c : ResourceDef(nResource)->controls)
+            if (c.nId == 405 && std::string(c.pszLabel).find("resolution") != std::string::npos) fields[405] = "20";
+        switch (nCommand) {
+        case CM_NONIDEAL_CS:
+            fields[407] = "20";
+            break;
+        case CM_CM_PRIOR_VBAR:
+            fields[406] = "1000";
+            break;
+        case CM_EXTRAPOLATE_AREA_FRACTIONS:
+            fields[420] = "2";
+            break;
+        default:
+            break;
+        }
+        return fields;
+    }
+    // The question of the model's first Run: ls-g*(v) judges the v range as an s range.
+    static void AnswerFirstRun(int nCommand) {
+        if (nCommand == CM_ELECTROPHORESIS_LS_GV)
+            TScript::AnswerBox("ERROR", "boundary does not reach left fit limit", kIdYes);
+    }
+
+    // ---- the dialog ----
+    static const TParamsBoxDef* ResourceDef(int nResource) {
+        for (const TParamsBoxDef& d : ParamsBoxResources())
+            if (d.nId == nResource) return &d;
+        return nullptr;
+    }
+    // The controls the dialog of the current model lets the user change: those its resource shows enabled.
+    // The "calibrate" box of f(M) is an action that asks for a calibration file, not a value.
+    static std::vector<int> EnabledControls(int nResource) {
+        std::vector<int> ids;
+        if (const TParamsBoxDef* def = ResourceDef(nResource))
+            for (const TParamsControlDef& c : def->controls)
+                if (c.nId >= 401 && c.nId <= 455 && !(c.fStyle & kStyleDisabled) &&
+                    std::string(c.pszLabel) != "calibrate")
+                    ids.push_back(c.nId);
+        return ids;
+    }
+    // What the Parameters dialog shows now (opened and cancelled).
+    std::map<int, std::string> Shown() {
+        TScript::AnswerDialog(ParamsBoxResourceForModel(), {}, kIdCancel);
+        pWindow->Find(CM_PARAMETERS);
+        return DialogControls(TScript::Records("dialog").back());
+    }
+    // Another text for a control: a check box flipped; a number 3 % smaller (at least one unit of the last
+    // decimal the field shows, so that the next OK reads back what was written), a whole number of 10 or more
+    // one less; a field at 0 takes 1.5 times the positive value of the field in the column before it (the species
+    // columns: species of other sizes), else one unit of its last decimal (at most 0.01).
+    static std::string Changed(int nId, const std::map<int, std::string>& shown) {
+        const std::string text = shown.count(nId) ? shown.at(nId) : "";
+        if (!ParamsBoxControlIsEdit(nId)) return text == "1" ? "0" : "1";
+        const std::size_t point = text.find('.');
+        const int decimals = point == std::string::npos ? 0 : int(text.size() - point - 1);
+        const double unit = std::pow(10.0, -decimals);
+        double v = std::atof(text.c_str());
+        double changed = v == 0 ? std::fmax(unit, 0.01) : v == std::floor(v) && std::fabs(v) >= 10 ? v - 1 : v * 0.97;
+        if (v == 0 && nId >= 408 && nId <= 428 && shown.count(nId - 7) && std::atof(shown.at(nId - 7).c_str()) > 0)
+            changed = 1.5 * std::atof(shown.at(nId - 7).c_str());
+        char sz[48];
+        std::snprintf(sz, sizeof sz, "%.*f", decimals, changed);
+        if (std::atof(sz) == std::atof(text.c_str())) std::snprintf(sz, sizeof sz, "%.*f", decimals, v - unit);
+        return sz;
+    }
+    // The Parameters dialog of the current model answered with one control changed (and the box of the meniscus
+    // and bottom ranges that floating either asks once).
+    void WriteControl(int nId, const std::string& text) {
+        const int nResource = ParamsBoxResourceForModel();
+        TScript::AnswerDialog(nResource, {{nId, text}}, kIdOk);
+        AnswerAfterDialog(nResource, nId, text);
+        if (AsksRanges(nId, text)) AnswerMeniscusRanges();
+        pWindow->Find(CM_PARAMETERS);
+    }
+    // The questions that the dialog of a model asks after OK, as the control written decides them: the
+    // extinctions of the multiple nonideal species with a second and third species loaded.
+    static void AnswerAfterDialog(int nResource, int nId, const std::string& text) {
+        const auto valueAfter = [&](int nControl, float fNow) {
+            return nId == nControl ? float(std::atof(text.c_str())) : fNow;
+        };
+        const auto flagAfter = [&](int nControl, bool bNow) { return nId == nControl ? text == "1" : bNow; };
+        switch (nResource) {
+        case 873:
+        case 888: {
+            bool bFitKs = flagAfter(416, bFitPowerLawKs);
+            const bool bFitKb = nResource == 873 ? flagAfter(425, bFitPowerLawKb) : bFitPowerLawKb != 0;
+            if (nResource == 888 && flagAfter(409, bNoDiffusionalDeconvolution) && (bFitKs || bFitKb)) {
+                TScript::AnswerBox("ATTENTION", "fitting for ks and bs impossible without diffusion deconvolution",
+                                   kIdOk);
+                bFitKs = false;
+            }
+            if (bFitKs) TScript::AnswerBox("ATTENTION", "note: fitting ks will make prior calibration invalid", kIdOk);
+            break;
+        }
+        case 892:
+            if (valueAfter(443, NonidealMultipleParameters[2].fValue) > 0) {
+                TScript::AnswerInput("1");
+                TScript::AnswerInput("1");
+            }
+            if (valueAfter(426, NonidealMultipleParameters[6].fValue) > 0) TScript::AnswerInput("1");
+            break;
+        default:
+            break;
+        }
+    }
+    // Whether the OK that writes text into control nId asks the ranges of meniscus and bottom: the first time
+    // either floats, and whenever a floated start lies outside its range.
+    static bool AsksRanges(int nId, const std::string& text) {
+        const bool bMeniscus = nId == 434 ? text == "1" : bFitMeniscus != 0;
+        const bool bBottom = nId == 436 ? text == "1" : bFitBottom != 0;
+        const float m = nId == 435 ? float(std::atof(text.c_str())) : fMeniscus;
+        const float b = nId == 437 ? float(std::atof(text.c_str())) : fBottom;
+        const auto outside = [](float v, float lo, float hi) { return lo > 0 && hi > 0 && (v < lo || v > hi); };
+        return (!bMeniscusFitWarned && (bMeniscus || bBottom)) ||
+               (bMeniscus && outside(m, fMinMeniscus, fMaxMeniscus)) || (bBottom && outside(b, fMinBottom, fMaxBottom));
+    }
+    // "Set fit limits for meniscus & bottom" as it comes, confirmed without a change.
+    void AnswerMeniscusRanges() {
+        if (bElectrophoresisGeometry) {
+            TScript::AnswerInput(Format(fMeniscus + 0.02f));
+            TScript::AnswerInput(Format(fMeniscus - 0.02f));
+        } else {
+            TScript::AnswerDialog(1086, {}, kIdOk);
+        }
+    }
+
+    // Every control of the current model's dialog written in turn, the edits first, each group in the order of
+    // the ids (column by column), each control in a dialog of its own.
+    void WriteEveryControl(TRound& round) {
+        const int nResource = ParamsBoxResourceForModel();
+        std::vector<int> controls = EnabledControls(nResource);
+        std::sort(controls.begin(), controls.end());
+        std::stable_partition(controls.begin(), controls.end(), ParamsBoxControlIsEdit);
+        for (int nId : controls) {
+            const std::string text = Changed(nId, Shown());
+            mFieldValues[nId] = round.Write("field " + std::to_string(nId) + " = " + text, [&] { WriteControl(nId, text); });
+            EXPECT_TRUE(TScript::Failures().empty()) << round.sName << ", field " << nId << "\n"
+                                                     << TScript::TranscriptText();
+            TScript::ClearTranscript();
+        }
+    }
+    // ---- the other commands ----
+    // "Set fit limits for meniscus & bottom" with meniscus and bottom 0.013 and 0.011 cm lower (under the linear
+    // geometry of electrophoresis it asks the meniscus range alone).
+    void SetMeniscusAndBottom() {
+        if (bElectrophoresisGeometry)
+            AnswerMeniscusRanges();
+        else
+            TScript::AnswerDialog(1086, {{989, Format(fMeniscus - 0.013f)}, {979, Format(fBottom - 0.011f)}}, kIdOk);
+        pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
+    }
+    void SetVRho(const std::string& vbar, const std::string& density) {
+        TScript::AnswerInput(vbar);
+        TScript::AnswerInput(vbar);
+        TScript::AnswerInput(density);
+        pWindow->Find(CM_SET_V_RHO);
+    }
+    // Export to BRIMLET answered with density, viscosity (relative to water: asked in centipoise) and vbar; the
+    // path length and rotor of sedimentation data taken; BRIMLET not launched. f(M) exports nothing.
+    void ExportToBrimlet(float fDensity, float fRelativeViscosity, float fVbarAnswer) {
+        if (!bModelFofM) {
+            TScript::AnswerSaveFile(PathOf("export.xp"));
+            TScript::AnswerInput(Format(fDensity));
+            TScript::AnswerInput(Format(fRelativeViscosity * 1.002f));
+            TScript::AnswerInput(Format(fVbarAnswer));
+            if (!bDlsData && !bElectrophoresisData) {
+                TScript::AnswerInput("1.2");
+                TScript::AnswerInput("4");
+            }
+            TScript::AnswerBox("", "launch BRIMLET with data?", kIdNo);
+        }
+        pWindow->Find(CM_EXPORT_TO_BRIMLET);
+    }
+
+    // ---- Run ----
+    // What the Run after a round computes compared with the Run before: another result (the round changed the
+    // model), the same (the round changed how the model is written, not the model), or either.
+    enum class TResult { Changed, Same, Either };
+    // The Run after a round: what the round wrote holds after it; the dialog shows what it showed before (once
+    // the fields' values are known, those of values the Run solves left out); what the Run computed is compared
+    // with the Run before.
+    void RunRound(const TRound& round, TResult expected) {
+        const bool bCompareDialog = ParamsBoxResourceForModel() != 0 && !mFieldValues.empty();
+        const std::map<int, std::string> shownBefore = bCompareDialog ? Shown() : std::map<int, std::string>{};
+        Run();
+        EXPECT_TRUE(TScript::Failures().empty()) << round.sName << "\n" << TScript::TranscriptText();
+        round.CheckAfterRun(SolvedByRun);
+        if (bCompareDialog) {
+            const std::map<int, std::string> shownAfter = Shown();
+            for (const auto& [nId, values] : mFieldValues)
+                if (shownBefore.count(nId) && std::none_of(values.begin(), values.end(), SolvedByRun)) {
+                    EXPECT_EQ(shownAfter.at(nId), shownBefore.at(nId)) << round.sName << ": field " << nId;
+                }
+        }
+        const std::vector<float> result = RunResult();
+        if (expected == TResult::Changed && round.Cases() > 0 && !bRunFailed) {
+            EXPECT_GT(Difference(result, vResult), 1e-4) << round.sName << ": the Run computed what it computed before";
+        } else if (expected == TResult::Same && !RunDependsOnTheRunBefore()) {
+            EXPECT_LT(Difference(result, vResult), 1e-4) << round.sName << ": the Run computed another result";
+        }
+        vResult = result;
+        TScript::ClearTranscript();
+    }
+    std::vector<float> vResult; // what the last Run computed
+    std::map<int, std::vector<std::size_t>> mFieldValues; // the model values each field of the dialog writes
+    void Run() {
+        AnswerRefusalsOfTheRun();
+        if (!bModelDlsIRhTime) {
+            pWindow->Find(CM_RUN);
+            return;
+        }
+        // The time course waits for a key after each window: "r" runs on. The computation's own polls, for which
+        // a key is an interruption, hand the key on.
+        pProgramKeyPoll = SetKeyPollHook(&PollHandingTheKeyOn);
+        TScript::PressKeyAfterPolls(1, 'R');
+        pWindow->Find(CM_RUN);
+        SetKeyPollHook(pProgramKeyPoll);
+    }
+    static inline KeyPollHook pProgramKeyPoll = nullptr;
+    static bool PollHandingTheKeyOn() {
+        if (!pProgramKeyPoll()) return false;
+        if (LastPolledKey() != 'R') return true;
+        TScript::PressKeyAfterPolls(1, 'R');
+        return false;
+    }
+    // The refusals with which a Run of some models ends, as the state decides them: c(v) is not implemented, and
+    // the nonideal c(s) estimated from a fit needs a fit.
+    static void AnswerRefusalsOfTheRun() {
+        if (bModelElectrophoresisCofV) TScript::AnswerBox("", "c(v) model not implemented yet", kIdOk);
+        if (bModelNonidealCofS && !bNonidealEstimateFromData && !bFitAvailable)
+            TScript::AnswerBox("ERROR", "nonideal estimate based on fit needs a fit - run the model first", kIdOk);
+    }
+    // A Run whose result depends on the Run before: the nonideal c(s), which starts from the fit or the baseline and
+    // noise estimates of the Run before.
+    static bool RunDependsOnTheRunBefore() { return bModelNonidealCofS != 0; }
+    // The largest difference of two results, infinite when their sizes differ.
+    static double Difference(const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() ? LargestDifference(a, b) : INFINITY;
+    }
+    // A Run that solves the loading concentrations may leave a negative total on the first included species,
+    // which the next Run refuses ("loading concentration < 0"): the user types a positive loading first.
+    void KeepLoadingPositive(TRound& round) {
+        int first = 0;
+        for (int j = kSpeciesCount; j >= 1; --j)
+            if (pnSpeciesIncluded[j]) first = j;
+        if (!bModelDiscreteSpecies || !bLinearConcentrations || first == 0 || pfConcentration[first] >= 0) return;
+        round.Write("a positive loading", [&] { WriteControl(405 + 7 * (first - 1), "1.00000"); });
+    }
+    // What a Run computed: the fits of every scan, the distribution and the rmsd.
+    static std::vector<float> RunResult() {
+        std::vector<float> r;
+        for (int i = 1; i <= nScans; ++i)
+            if (ppfFit && ppfFit[i]) r.insert(r.end(), ppfFit[i] + 1, ppfFit[i] + pnScanPoints[i] + 1);
+        for (int j = 1; j <= nDistributionPoints; ++j)
+            if (pDistribution[1]) r.push_back(pDistribution[1][j]);
+        r.push_back(fCurrentRmsd);
+        return r;
+    }
+
+    // The values a Run computes itself or takes from elsewhere: the loading concentrations solved linearly, the
+    // baseline solved linearly, the grid of a continuous model read from the file "sdist" (with the log
+    // spacing switched off).
+    static bool SolvedByRun(std::size_t i) {
+        const TModelValueName& v = ModelValueNames()[i];
+        if (bModelContinuous && bSGridFromFile) {
+            const int nSlot = ModelValueSlot(v.pValue);
+            for (const void* p : {static_cast<const void*>(&fGridMin), static_cast<const void*>(&fGridMax),
+                                  static_cast<const void*>(&fGridResolution), static_cast<const void*>(&bLogGrid)})
+                if (p == v.pValue || (nSlot && nSlot == ModelValueSlot(p))) return true;
+        }
+        if (v.pValue == &fBaseline) return bFitBaseline != 0;
+        for (int j = 1; j <= kSpeciesCount; ++j)
+            if (v.pValue == &pfConcentration[j]) return bLinearConcentrations && pnSpeciesIncluded[j];
+        return false;
+    }
+};
+
+} // namespace
+
+// For the model: the values its command writes (with a grid of 20 set where it has one); every control of its
+// Parameters dialog; Set fit limits for meniscus & bottom (240), Set v*rho (218), Sedimentation Time Offset (256)
+// and Fit t0 (255); Export to BRIMLET (its questions of density, viscosity and vbar); Fit M and s (217). One Run
+// after each round.
+TEST_P(TModelValuesTest, EveryValueWrittenReachesTheRun) {
+    const TModelItem& model = GetParam();
+    Load(DataOf(model.nCommand));
+    ASSERT_GT(nScans, 0) << TScript::TranscriptText();
+    Prepare(model.nCommand);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    TScript::ClearTranscript();
+
+    TRound chosen(model.sText + ", its command");
+    chosen.Write("the model command", [&] {
+        AnswerModelCommand(model.nCommand);
+        pWindow->Find(model.nCommand);
+    });
+    ASSERT_TRUE(TScript::Failures().empty()) << model.sText << "\n" << TScript::TranscriptText();
+    const int nResource = ParamsBoxResourceForModel();
+    chosen.Write("Parameters (first grid)", [&] {
+        if (nResource == 0) return;
+        TScript::AnswerDialog(nResource, SetupFields(model.nCommand, nResource), kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+    });
+    AnswerFirstRun(model.nCommand);
+    RunRound(chosen, TResult::Either);
+
+    TRound dialog(model.sText + ", the Parameters dialog");
+    WriteEveryControl(dialog);
+    RunRound(dialog, TResult::Changed);
+
+    TRound commands(model.sText + ", commands");
+    KeepLoadingPositive(commands);
+    commands.Write("Set fit limits for meniscus & bottom", [&] { SetMeniscusAndBottom(); });
+    commands.Write("Set v*rho", [&] { SetVRho(Format(fVbar * 0.95f), Format(fBufferDensity * 1.02f)); });
+    commands.Write("Sedimentation Time Offset", [&] { TimeOffset("300"); });
+    commands.Write("Fit t0", [&] { pWindow->Find(CM_FIT_T0); });
+    RunRound(commands, TResult::Either);
+
+    TRound brimlet(model.sText + ", Export to BRIMLET");
+    KeepLoadingPositive(brimlet);
+    brimlet.Write("Export to BRIMLET",
+                  [&] { ExportToBrimlet(fBufferDensity * 0.99f, fBufferViscosity * 1.1f, fVbar * 1.03f); });
+    RunRound(brimlet, TResult::Either);
+
+    TRound fitMAndS(model.sText + ", Fit M and s");
+    KeepLoadingPositive(fitMAndS);
+    fitMAndS.Write("Fit M and s", [&] { pWindow->Find(CM_FIT_M_AND_S); });
+    RunRound(fitMAndS, TResult::Same);
+
+    RecordProperty("cases", int(chosen.Cases() + dialog.Cases() + commands.Cases() + brimlet.Cases() +
+                                fitMAndS.Cases()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelMenu, TModelValuesTest, ::testing::ValuesIn(ModelMenuItems()),
+                         [](const ::testing::TestParamInfo<TModelItem>& info) {
+                             return "Command" + std::to_string(info.param.nCommand);
+                         });
