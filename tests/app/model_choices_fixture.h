@@ -79,6 +79,14 @@ class TModelChoicesRunTest : public TParamsTest {
         const double q = DlsScatteringVector();
         WriteText(name, DlsMeasurementText(time, [&](int, double tau) { return std::exp(-D * q * q * tau); }));
     }
+    // The radius (nm) at the largest value of a light-scattering distribution, whose grid values are log10 of
+    // the Stokes radius in m; 0 when the distribution is zero everywhere.
+    static double PeakRadiusNm() {
+        int best = 0;
+        for (int j = 1; j <= nDistributionPoints; ++j)
+            if (pDistribution[1][j] > 0 && (best == 0 || pDistribution[1][j] > pDistribution[1][best])) best = j;
+        return best ? std::pow(10.0, double(pDistribution[0][best])) * 1e9 : 0.0;
+    }
     // The fitted curves of every scan, one after the other.
     static std::vector<float> FitValues() {
         std::vector<float> values;

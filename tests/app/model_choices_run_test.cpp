@@ -67,6 +67,9 @@ TEST_F(TModelChoicesRunTest, LightScatteringGridFollowsTheRadioOfTheDialog) {
                                        {449, c.psz451}});
         ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
         ASSERT_EQ(nDistributionPoints, 9);
+        // The distribution of the 5 nm spheres peaks at the grid point next to 5 nm (9 points over 1 - 50 nm or
+        // over the radii of D 0.1 - 10e-7 cm^2/s are a factor of 1.3 to 1.6 apart).
+        EXPECT_NEAR(std::log(PeakRadiusNm() / 5.0), 0.0, std::log(1.6)) << PeakRadiusNm();
         const float* y = pfMolarMassGrid; // log10 D
         for (int j = 2; j <= 8; ++j) {
             const double step =
@@ -139,6 +142,7 @@ TEST_F(TModelChoicesRunTest, ANewLightScatteringLoadLeavesNoDistributionOfTheOld
     ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     ASSERT_EQ(nDistributionPoints, 9);
     ASSERT_EQ(bFitAvailable, 1);
+    EXPECT_NEAR(std::log(PeakRadiusNm() / 5.0), 0.0, std::log(1.6)) << PeakRadiusNm();
 
     TScript::AnswerOpenFiles({PathOf("c.dlsdat")});
     pWindow->Find(CM_LOAD_DLS_DATA);
@@ -151,6 +155,7 @@ TEST_F(TModelChoicesRunTest, ANewLightScatteringLoadLeavesNoDistributionOfTheOld
     pWindow->Find(CM_RUN);
     EXPECT_EQ(nDistributionPoints, 9);
     EXPECT_EQ(bFitAvailable, 1);
+    EXPECT_NEAR(std::log(PeakRadiusNm() / 20.0), 0.0, std::log(1.6)) << PeakRadiusNm(); // the 20 nm spheres
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
@@ -302,6 +307,7 @@ TEST_F(TModelChoicesRunTest, EachModelOfASwitchShowsItsOwnValues) {
     ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     EXPECT_FLOAT_EQ(fVbar, 0.73f);
     EXPECT_FLOAT_EQ(pfFitVector[3], 0.73f);
+    EXPECT_NEAR(std::log(PeakRadiusNm() / 5.0), 0.0, std::log(1.6)) << PeakRadiusNm();
 
     Reload(folder, names);
     ASSERT_EQ(bDlsData, 0);
@@ -343,6 +349,7 @@ TEST_F(TModelChoicesRunTest, TheLightScatteringDialogAfterTheDiscreteSpeciesShow
     ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     EXPECT_FLOAT_EQ(fVbar, 0.73f);
     EXPECT_EQ(nDistributionPoints, 9);
+    EXPECT_NEAR(std::log(PeakRadiusNm() / 5.0), 0.0, std::log(1.6)) << PeakRadiusNm();
 }
 
 } // namespace
