@@ -130,22 +130,28 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
         ResetModelCommandSwitches(); // the electrophoresis reader and the time offset
     }
     // ---- data ----
-    // Four scans of one species (10 S, 5e-7 cm^2/s, about 180 kDa) at 600 s intervals in a cell from 6.0 to
+    // Four scans of one species (dDataS S of 50 kDa) at 600 s intervals in a cell from 6.0 to
     // 7.2 cm, 46 points every 0.02 cm from 6.0 to 6.9 cm (short of the pile-up at the bottom), loaded by Load New
     // Files; meniscus and bottom set to the cell's.
-    void LoadVelocityScans() {
-        const std::vector<std::string> names = WriteSyntheticScans(PathOf("v/"), {4, 46, 0.02, 10, 5e-7, 0.0, 1});
+    void LoadVelocityScans(const std::function<void()>& afterFiles = nullptr) {
+        const std::vector<std::string> names =
+            WriteSyntheticScans(PathOf("v/"), {4, 46, 0.02, dDataS, dDataS * 7.22e-8 / 4, 0.0, 1});
         std::vector<std::string> paths;
         for (const std::string& name : names)
             paths.push_back(PathOf("v/" + name));
         TScript::AnswerOpenFiles(paths);
         TScript::AnswerInput("1"); // every file
+        if (afterFiles) {
+            afterFiles();
+            pWindow->Find(CM_LOAD_NEW_FILES);
+            return;
+        }
         pWindow->Find(CM_LOAD_NEW_FILES);
         TScript::AnswerDialog(1086, {{989, "6.0"}, {979, "7.2"}}, kIdOk);
         pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
     }
     // Three electrophoresis scans (two-number header, intensities) of a boundary at 6.08, 6.11 and 6.14 cm.
-    void LoadElectrophoresisScans() {
+    void LoadElectrophoresisScans(const std::function<void()>& afterFiles = nullptr) {
         std::filesystem::create_directories(PathOf("ep"));
         std::vector<std::string> paths;
         for (int i = 1; i <= 3; ++i) {
@@ -163,7 +169,22 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
         }
         TScript::AnswerOpenFiles(paths);
         TScript::AnswerInput("1");
+        if (afterFiles) afterFiles();
         pWindow->Find(CM_LOAD_ELECTROPHORESIS_DATA);
+    }
+    // A reload: the same files loaded again, the answers queued by afterFiles given after the file choice, and
+    // the cell not set again.
+    void Reload(TData data, const std::function<void()>& afterFiles) {
+        switch (data) {
+        case TData::Velocity:
+            LoadVelocityScans(afterFiles);
+            break;
+        case TData::LightScattering:
+            break;
+        case TData::Electrophoresis:
+            LoadElectrophoresisScans(afterFiles);
+            break;
+        }
     }
     void Load(TData data) {
         switch (data) {
@@ -315,6 +336,10 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
             if (d.nId == nResource) return &d;
         return nullptr;
     }
+    static bool ResourceShows(int nResource, int nId) {
+        const std::vector<int> ids = EnabledControls(nResource);
+        return std::find(ids.begin(), ids.end(), nId) != ids.end();
+    }
     // The controls the dialog of the current model lets the user change: those its resource shows enabled.
     // The "calibrate" box of f(M) is an action that asks for a calibration file, not a value.
     static std::vector<int> EnabledControls(int nResource) {
@@ -332,8 +357,8 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
         pWindow->Find(CM_PARAMETERS);
         return DialogControls(TScript::Records("dialog").back());
     }
-    // Another text for a control: a check box flipped; a number 3 % smaller (at least one unit of the last
-    // decimal the field shows, so that the next OK reads back what was written), a whole number of 10 or more
+    // Another text for a control: a check box flipped; a number 3 % smaller (one unit of the last decimal the
+    // field shows larger where 3 % is less than that unit, so that the next OK reads back what was written), a whole number of 10 or more
     // one less; a field at 0 takes 1.5 times the positive value of the field in the column before it (the species
     // columns: species of other sizes), else one unit of its last decimal (at most 0.01).
     static std::string Changed(int nId, const std::map<int, std::string>& shown) {
@@ -348,7 +373,7 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
             changed = 1.5 * std::atof(shown.at(nId - 7).c_str());
         char sz[48];
         std::snprintf(sz, sizeof sz, "%.*f", decimals, changed);
-        if (std::atof(sz) == std::atof(text.c_str())) std::snprintf(sz, sizeof sz, "%.*f", decimals, v - unit);
+        if (std::atof(sz) == std::atof(text.c_str())) std::snprintf(sz, sizeof sz, "%.*f", decimals, v + unit);
         return sz;
     }
     // The Parameters dialog of the current model answered with one control changed (and the box of the meniscus
@@ -380,6 +405,18 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
             if (bFitKs) TScript::AnswerBox("ATTENTION", "note: fitting ks will make prior calibration invalid", kIdOk);
             break;
         }
+        case 319:
+        case 320:
+        default:
+            break;
+        }
+        // A log-spaced grid from 0 is switched off with a box, and the dialog opens again.
+        if (bModelContinuous && flagAfter(424, bLogGrid) && valueAfter(406, fGridMin) <= 0 &&
+            ResourceShows(nResource, 424)) {
+            TScript::AnswerBox("", "smin = 0 is incompatible with log spacing of grid", kIdOk);
+            TScript::AnswerDialog(nResource, {}, kIdOk);
+        }
+        switch (nResource) {
         case 892:
             if (valueAfter(443, NonidealMultipleParameters[2].fValue) > 0) {
                 TScript::AnswerInput("1");
@@ -414,18 +451,86 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
 
     // Every control of the current model's dialog written in turn, the edits first, each group in the order of
     // the ids (column by column), each control in a dialog of its own.
-    void WriteEveryControl(TRound& round) {
+    // With keep: a control that writes no value for which keep holds is put back as it was.
+    void WriteEveryControl(TRound& round, bool (*keep)(const TModelValueName&) = nullptr) {
         const int nResource = ParamsBoxResourceForModel();
         std::vector<int> controls = EnabledControls(nResource);
         std::sort(controls.begin(), controls.end());
         std::stable_partition(controls.begin(), controls.end(), ParamsBoxControlIsEdit);
         for (int nId : controls) {
-            const std::string text = Changed(nId, Shown());
+            const std::map<int, std::string> shown = Shown();
+            const std::string text = Changed(nId, shown);
             mFieldValues[nId] = round.Write("field " + std::to_string(nId) + " = " + text, [&] { WriteControl(nId, text); });
+            if (keep && std::none_of(mFieldValues[nId].begin(), mFieldValues[nId].end(),
+                                     [&](std::size_t i) { return keep(ModelValueNames()[i]); }))
+                WriteControl(nId, shown.at(nId));
             EXPECT_TRUE(TScript::Failures().empty()) << round.sName << ", field " << nId << "\n"
                                                      << TScript::TranscriptText();
             TScript::ClearTranscript();
         }
+    }
+    // The number fields of the current model's dialog written in turn.
+    void WriteEveryEdit(TRound& round) {
+        std::vector<int> controls = EnabledControls(ParamsBoxResourceForModel());
+        std::sort(controls.begin(), controls.end());
+        for (int nId : controls)
+            if (ParamsBoxControlIsEdit(nId)) {
+                const std::string text = Changed(nId, Shown());
+                round.Write("field " + std::to_string(nId) + " = " + text, [&] { WriteControl(nId, text); });
+            }
+    }
+    // ---- the best-parameter backup ----
+    // Fit with the meniscus floated.
+    void Fit() {
+        WriteControl(434, "1");
+        AnswerRefusalsOfTheRun();
+        pWindow->Find(CM_FIT);
+    }
+    // The load of the same scans drops a meniscus or bottom more than 0.1 cm outside them with a word.
+    static void AnswerMarkersOutsideTheData() {
+        if (bDlsData || nScans < 1) return;
+        float lo = ppfRadius[1][1], hi = ppfRadius[1][pnScanPoints[1]];
+        for (int i = 2; i <= nScans; ++i) {
+            lo = std::min(lo, ppfRadius[i][1]);
+            hi = std::max(hi, ppfRadius[i][pnScanPoints[i]]);
+        }
+        for (const auto& [pszWhat, r] : {std::pair<const char*, float>{"meniscus", fMeniscus}, {"bottom", fBottom}})
+            if (r != 0 && (r < lo - 0.1f || r > hi + 0.1f))
+                TScript::AnswerBox("LOAD FILES", std::string(pszWhat) + " at ", kIdOk);
+    }
+    // The model command that the reload of a backup runs asks what it asks when chosen: f(M) the calibration,
+    // c(s) the switch to maximum entropy when Tikhonov-Phillips regularization was on (zone c(s)).
+    static void AnswerModelCommandOfTheBackup(int nCommand) {
+        if (nCommand == CM_FM_SCALING_LAW)
+            TScript::AnswerBox("C(M) POWERLAW", "enter new s(M) power-law calibration?", kIdNo);
+        if (nCommand == CM_ZONE_CENTRIFUGATION_CS)
+            TScript::AnswerBox("continuous distribution", "Switching now to Maximum Entropy Regularization", kIdOk);
+    }
+    // The models the backup keeps: its model switches (the discrete species, the zone species, the nonideal single
+    // and multiple species) and the continuous models of element 72 (c(s), c(s) with a discrete component by M,
+    // c(s,ff0) with and without it, the general scaling law, f(M)), and zone c(s) (its switches and c(s)).
+    static bool BackupKeepsModel(int nCommand) {
+        for (int n : {CM_DISCRETE_SPECIES, CM_ZONE_CENTRIFUGATION_SPECIES, CM_NONIDEAL_SINGLE_SPECIES,
+                      CM_NONIDEAL_MULTIPLE_SPECIES, CM_CONTINUOUS_CS, CM_CS_ONE_DISCRETE, CM_CS_FF0, CM_CS_FF0_ONE_DISCRETE,
+                      CM_CS_SCALING_LAW, CM_FM_SCALING_LAW, CM_ZONE_CENTRIFUGATION_CS})
+            if (n == nCommand) return true;
+        return false;
+    }
+    // Whether the backup holds a model value under the current model: the value of a slot it holds (the
+    // species block, slots 1-12 and 16-19; meniscus, bottom and baseline 13-15; the spare pair 1 in 20; the
+    // lamella 23; the start time 24; the multiple nonideal species 25-34), or one of the values it names (vbar,
+    // density, the c(s,ff0) range and resolution, the discrete component, lamella and start time).
+    static bool BackupHolds(const TModelValueName& v) {
+        const int nSlot = ModelValueSlot(v.pValue);
+        if ((nSlot >= 1 && nSlot <= 20) || nSlot == 23 || nSlot == 24 || nSlot >= 25) return true;
+        for (const void* p : {static_cast<const void*>(&fVbar), static_cast<const void*>(&fBufferDensity),
+                              static_cast<const void*>(&fFf0Min), static_cast<const void*>(&fFf0Max),
+                              static_cast<const void*>(&fFf0Count), static_cast<const void*>(&fDiscreteComponentM),
+                              static_cast<const void*>(&fDiscreteComponentS), static_cast<const void*>(&fLamellaWidth),
+                              static_cast<const void*>(&bFitLamellaWidth), static_cast<const void*>(&fStartTime),
+                              static_cast<const void*>(&bFitStartTime)})
+            if (p == v.pValue) return true;
+        return false;
     }
     // ---- the other commands ----
     // "Set fit limits for meniscus & bottom" with meniscus and bottom 0.013 and 0.011 cm lower (under the linear
@@ -490,6 +595,7 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
         TScript::ClearTranscript();
     }
     std::vector<float> vResult; // what the last Run computed
+    double dDataS = 10; // S of the velocity scans
     std::map<int, std::vector<std::size_t>> mFieldValues; // the model values each field of the dialog writes
     void Run() {
         AnswerRefusalsOfTheRun();
@@ -617,6 +723,97 @@ TEST_P(TModelValuesTest, EveryValueWrittenReachesTheRun) {
 
     RecordProperty("cases", int(chosen.Cases() + dialog.Cases() + commands.Cases() + brimlet.Cases() +
                                 fitMAndS.Cases()));
+}
+
+// Save, change every value, "load previous analysis?": the reload gives back every value the best-parameter
+// backup holds (the species block of slots 1-12 and 16-19, meniscus, bottom, baseline, spare pair 1, lamella,
+// the start time the Run used, the slots of the multiple nonideal species, vbar, density, the c(s,ff0) range and
+// the discrete component), the dialog shows what it showed when saved, and the Run computes what it computed
+// then. Saved by Update Saved Fit Parameters (827) where that saves (the c(s) kind), else by a Fit of what the
+// model floats; the light-scattering load offers no backup. The time offset is off when saved (300 s typed) and
+// on at 600 s when changed: it comes back off.
+TEST_P(TModelValuesTest, SavedAnalysisComesBackWhole) {
+    const TModelItem& model = GetParam();
+    if (DataOf(model.nCommand) == TData::LightScattering)
+        GTEST_SKIP() << "a light-scattering load offers no saved analysis";
+    dDataS = 4; // the discrete species' start, so that a Fit stays near it
+    if (model.nCommand == CM_VAN_HOLDE_WEISCHET || model.nCommand == CM_EXTRAPOLATE_AREA_FRACTIONS)
+        GTEST_SKIP() << "a boundary analysis has nothing to fit and saves nothing";
+    Load(DataOf(model.nCommand));
+    ASSERT_GT(nScans, 0) << TScript::TranscriptText();
+    Prepare(model.nCommand);
+    AnswerModelCommand(model.nCommand);
+    pWindow->Find(model.nCommand);
+    const int nResource = ParamsBoxResourceForModel();
+    if (nResource) {
+        TScript::AnswerDialog(nResource, SetupFields(model.nCommand, nResource), kIdOk);
+        pWindow->Find(CM_PARAMETERS);
+    }
+    AnswerFirstRun(model.nCommand);
+    Run();
+    // The analysis saved: every number of the dialog changed, the offset switched on and off again.
+    TRound saved(model.sText + ", saved");
+    WriteEveryEdit(saved);
+    TimeOffset("300");
+    TimeOffset("300");
+    ASSERT_FALSE(bSedimentationTimeOffset);
+    std::filesystem::remove(szTmpParsPath);
+    pWindow->Find(CM_UPDATE_SAVED_FIT_PARAMETERS);
+    if (!std::filesystem::exists(szTmpParsPath)) Fit();
+    ASSERT_TRUE(TScript::Failures().empty()) << saved.sName << "\n" << TScript::TranscriptText();
+    if (!std::filesystem::exists(szTmpParsPath)) {
+        ASSERT_FALSE(BackupKeepsModel(model.nCommand)) << model.sText << ": nothing saved";
+        GTEST_SKIP() << "neither Update Saved Fit Parameters nor Fit writes a backup for this model";
+    }
+    const std::vector<float> valuesSaved = ModelValues();
+    const std::map<int, std::string> shownSaved = nResource ? Shown() : std::map<int, std::string>{};
+    const float fStartSaved = SedimentationStartTime();
+    Run();
+    ASSERT_TRUE(TScript::Failures().empty()) << saved.sName << "\n" << TScript::TranscriptText();
+    const std::vector<float> resultSaved = RunResult();
+    TScript::ClearTranscript();
+
+    // Every value the backup holds changed (a control that writes nothing the backup holds is put back).
+    TRound changed(model.sText + ", changed");
+    WriteEveryControl(changed, BackupHolds);
+    changed.Write("Sedimentation Time Offset", [&] { TimeOffset("600"); });
+    ASSERT_TRUE(TScript::Failures().empty()) << changed.sName << "\n" << TScript::TranscriptText();
+
+    // The same files loaded again, "load previous analysis?" answered Yes.
+    Reload(DataOf(model.nCommand), [&] {
+        AnswerMarkersOutsideTheData();
+        TScript::AnswerBox("", "load previous analysis?", kIdYes);
+        AnswerModelCommandOfTheBackup(model.nCommand);
+    });
+    ASSERT_TRUE(TScript::Failures().empty()) << model.sText << ", reload\n" << TScript::TranscriptText();
+    const bool bModelKept = BackupKeepsModel(model.nCommand);
+    const std::vector<float> valuesBack = ModelValues();
+    const auto& names = ModelValueNames();
+    int nBack = 0;
+    for (const auto& [i, w] : changed.written) {
+        if (!BackupHolds(names[i])) continue;
+        ++nBack;
+        const float fExpected = names[i].pValue == &fStartTime ? fStartSaved : valuesSaved[i];
+        EXPECT_TRUE(Same(valuesBack[i], fExpected)) << model.sText << ": " << ValueName(names[i]) << " saved "
+                                                    << fExpected << ", changed to " << w.fValue << " by " << w.sWriter
+                                                    << ", reloaded " << valuesBack[i];
+    }
+    EXPECT_FALSE(bSedimentationTimeOffset) << model.sText;
+    RecordProperty("cases", nBack);
+    if (!bModelKept) return; // the reload selects the model the file codes: what follows is another model's
+    if (nResource) {
+        const std::map<int, std::string> shownBack = Shown();
+        for (const auto& [nId, values] : mFieldValues)
+            if (std::any_of(values.begin(), values.end(), [&](std::size_t i) { return BackupHolds(names[i]); })) {
+                EXPECT_EQ(shownBack.at(nId), shownSaved.at(nId)) << model.sText << ": field " << nId;
+            }
+    }
+    Run();
+    EXPECT_TRUE(TScript::Failures().empty()) << model.sText << "\n" << TScript::TranscriptText();
+    EXPECT_EQ(SedimentationStartTime(), fStartSaved);
+    if (!RunDependsOnTheRunBefore()) {
+        EXPECT_LT(Difference(RunResult(), resultSaved), 1e-4) << model.sText << ": the Run computes another result";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelMenu, TModelValuesTest, ::testing::ValuesIn(ModelMenuItems()),
