@@ -7,6 +7,7 @@
 
 #include "app/continuous_model_steps.h"
 #include "app/help.h"
+#include "app/model_memory.h"
 #include "app/model_reset.h"
 #include "display/commands/paint.h"
 #include "app/power_law_calibration.h"
@@ -90,8 +91,7 @@ void SelectCsVariant(TXLAWindow* pWindow, const TCsVariant& v) {
     bModelCofS = 0;
     *v.pOwnFlag = 1;
     // Species given by D become species given by M. The slots hold the c(M) settings now (vbar in slot 3), not
-    // species, so only the kind changes; the discrete species kept for the way back are converted when they
-    // return (RestoreDiscreteSpecies).
+    // species, so only the kind changes; a model chosen again gives its species as it did (app/model_memory.h).
     if (v.bFitMAndS && !bSpeciesByMolarMass) {
         bSpeciesByMolarMass = 1;
         pWindow->CheckMenuItem(CM_FIT_M_AND_S, true);
@@ -202,7 +202,7 @@ void TXLAWindow::CmContinuousCM() {
           &bModelElectrophoresisCofV, &bModelConformationalChange, &bModelBimodalFf0, &bModelBimodalFf0Discrete,
           &bModelFixedFf0FloatVbar, &bModelWormlikeChain, &bModelScalingLaw, &bModelFofM, &bModelCofSWithMsTable,
           &bModelCofSff0, &bModelCofSff0Discrete, &bModelCofSDiscrete, &bModelCofSDiscrete2, &bModelInvariantD,
-          &bModelNonidealCofS, &bModel521}) {
+          &bModelNonidealCofS, &bModel521, &bModelZoneCentrifugation}) {
         bKindLeft = bKindLeft || *pFlag;
         *pFlag = 0;
     }
@@ -214,7 +214,9 @@ void TXLAWindow::CmContinuousCM() {
                    CM_CS_WORMLIKE_CHAIN, CM_CS_BIMODAL_FF0, CM_CS_BIMODAL_FF0_ONE_DISCRETE, CM_FM_SCALING_LAW,
                    CM_HYBRID_CS_LS_GS});
 
-    if (bModelContinuous) {
+    // The area-fraction extrapolation keeps other values in the slots of the family (its boundary fractions
+    // and scans): from it the family is entered anew.
+    if (bModelContinuous && !bAreaFractionExtrapolation) {
         // Moving within the continuous family: the kind left takes its results along; only the plain c(s)
         // kind is left here.
         if (!bModelCofS) {
@@ -266,9 +268,10 @@ void TXLAWindow::CmContinuousCM() {
 void TXLAWindow::CmContinuousCS() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
-    // From outside the family, ls-g*(s) or a light-scattering distribution (whose limits are no s values), the
-    // limits are converted or set anew.
-    if (!bModelContinuous || bModelLsgStar || bModelHybridCsLsg || bModelLsgStarDiscrete || LightScatteringDistribution()) {
+    // From outside the family, the area-fraction extrapolation, ls-g*(s), electrophoresis c(v) or a
+    // light-scattering distribution (whose limits are no s values), the limits are converted or set anew.
+    if (!bModelContinuous || bAreaFractionExtrapolation || bModelLsgStar || bModelHybridCsLsg || bModelLsgStarDiscrete ||
+        bModelElectrophoresisCofV || LightScatteringDistribution()) {
         bModelCofS = 1;
         CmContinuousCM();
         SeedVbarAndFrictionalRatio();
@@ -306,12 +309,14 @@ void TXLAWindow::CmContinuousCS() {
         {&bModelCofSDiscrete2, CM_CS_ONE_DISCRETE},
         {&bModelInvariantD, CM_CS_INVARIANT_D},
         {&bModel521, CM_CS_LINEAR_RODS},
+        {&bModelZoneCofS, CM_ZONE_CENTRIFUGATION_CS},
     };
     for (const auto& variant : kVariants)
         if (*variant.pFlag) {
             *variant.pFlag = 0;
             CheckMenuItem(variant.nItem, false);
         }
+    bModelZoneCentrifugation = 0; // zone c(s) left with its kind
     bModelCofS = 1;
     SeedVbarAndFrictionalRatio();
     SetupContinuousDistributionPlot();
@@ -325,7 +330,8 @@ void TXLAWindow::CmContinuousCS() {
 void TXLAWindow::CmCMInvariantD() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
-    if (bModelCofMInvariantD && bModelContinuous) return; // chosen again: nothing changes
+    // Chosen again, nothing changes (electrophoresis c(v), another model, has an invariant D as well).
+    if (bModelCofMInvariantD && bModelContinuous && !bModelElectrophoresisCofV) return;
     CmContinuousCM();
     ClearModelResults(this); // also from plain c(M), which keeps its flags
     bModelCofMInvariantD = 1;
@@ -398,6 +404,7 @@ void TXLAWindow::CmFMScalingLaw() {
     SetSlotFlag(10, bNoDiffusionalDeconvolution);
     bFitPowerLawKb = 0;
     SetSlotFlag(18, 0);
+    ReturnToChosenModel(this); // before a calibration made now
     if (MessageBox(this, "enter new s(M) power-law calibration?", "C(M) POWERLAW", TBoxButtons::YesNo) == kIdYes &&
         !CalibrateSMPowerLaw(this))
         MessageBox(this, "sorry, s(M) power-law calibration failed!", "C(M) POWERLAW");
@@ -572,7 +579,7 @@ void TXLAWindow::CmElectrophoresisCV() {
     bMovingHatAlgorithm = 0;
     Uncheck(this, {CM_CONTINUOUS_CM, CM_CONTINUOUS_CS});
     CheckMenuItem(CM_ELECTROPHORESIS_CV, true);
-    for (int k = 9; k <= 12; ++k)
+    for (int k = 9; k <= 11; ++k) // slot 12 is the buffer's viscosity, which stays
         SetSlot(k, 0);
     SetConfidenceLevel(0.683f);
     SetGridResolution(100);

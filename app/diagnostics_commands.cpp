@@ -30,5 +30,7 @@ void TXLAWindow::CmDiagnosticsOutput()
 void TXLAWindow::CmExportMatrices()
 {
     bExportMatrices = bExportMatrices ? 0 : 1;
-    MessageBox(this, bExportMatrices ? "Export Matrices is ON" : "Export Matrices is OFF", "ERROR");
+    // The state of a switch, no error: the box is a note.
+    MessageBox(this, bExportMatrices ? "Export Matrices is ON" : "Export Matrices is OFF", "",
+               TBoxButtons::Ok, TBoxIcon::Information);
 }

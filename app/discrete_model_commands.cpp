@@ -3,6 +3,7 @@
 // models, zone centrifugation and the Faxen simulation. Each is built from the steps of app/model_reset.h.
 #include "app/help.h"
 #include "app/menu_state.h"
+#include "app/model_memory.h"
 #include "app/model_reset.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
@@ -37,7 +38,7 @@ bool SelectGeometry(TXLAWindow* pWindow, char& bOwnFlag, int nItem, bool bHelpAn
         if (RefuseForDlsData(pWindow)) return false;
     }
     LeaveDistribution(pWindow);
-    if (bOwnFlag) return false;
+    if (bOwnFlag && bModelDiscreteSpecies) return false; // (c(v) has the electrophoresis geometry as well)
     SelectModel(pWindow, {&bModelDiscreteSpecies, &bOwnFlag}, nItem);
     ChooseLammSolver({.bAuto = false, .bClaverie = true, .bMovingHat = false});
     ResetParameterVectorFlags();
@@ -71,20 +72,17 @@ void TXLAWindow::CmDiscreteSpecies()
     if (bDlsCumulants)
         for (int j = 2; j <= kSpeciesCount; ++j)
             SetSlot(j, 0.0f);
-    // Back from a model of another family (c(s), a self-association, ...): the species the user left come
-    // back with their fit flags. From a variant of the discrete species, or when none were kept, every
-    // species waits to be included in the parameter dialog.
-    const bool bFromOtherFamily = !bModelDiscreteSpecies;
     ResetModelFlags(this);
     bModelDiscreteSpecies = 1;
     bAutoFEAlgorithm = 1;
     CheckMenuItem(CM_DISCRETE_SPECIES, true);
-    if (!bFromOtherFamily || !RestoreDiscreteSpecies()) {
-        for (int j = 1; j <= kSpeciesCount; ++j)
-            pnSpeciesIncluded[j] = 0;
-        ResetParameterVectorFlags();
-        ClearConcentrationSlots();
-    }
+    // Every species waits to be included in the parameter dialog, unless the species the user left come back
+    // with their fit flags (app/model_memory.h); the buffer's component is checked against those.
+    for (int j = 1; j <= kSpeciesCount; ++j)
+        pnSpeciesIncluded[j] = 0;
+    ResetParameterVectorFlags();
+    ClearConcentrationSlots();
+    ReturnToChosenModel(this);
     if (bBufferMismatch) CheckBufferSedimentationCompatibility(this);
     RebuildSimulationArrays(false);
 }
@@ -226,12 +224,7 @@ void TXLAWindow::CmHeteroAssociationModel()
     bLinearConcentrations = 0;
     bFitBaseline = 0;
     CheckMenuItem(CM_HETERO_ASSOCIATION_MODEL, true);
-    SetSlot(9, fTotalA);
-    SetSlot(10, fTotalB);
-    SetSlot(4, fExtinctionA);
-    SetSlot(12, fExtinctionB);
-    SetSlot(1, fHeteroMorDA);
-    SetSlot(2, fHeteroMorDB);
+    SeedReactionModelSlots();
     SetSlot(5, fHeteroSA);
     SetSlot(6, fHeteroSB);
     SetSlot(7, fHeteroSAB);

@@ -9,6 +9,7 @@
 #include "fitting/fit_state.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "numerics/services/services.h"
 
 namespace {
@@ -18,12 +19,17 @@ constexpr float kAutoHalfWidth = 0.02f; // cm, the range that a 0 ("auto") answe
 
 void TXLAWindow::CmSetMeniscusBottomLimits() {
     if (OfferHelpInsteadOfCommand(this, kHelpContextFitLimits)) return;
+    const TResultValuesWatch watch; // a cell or range moved here is not that of the rmsd shown
     if (!bElectrophoresisGeometry) {
         static const char* const kRow1[] = {nullptr, "meniscus", "low limit (0=auto)", "up limit (0=auto)"};
         static const char* const kRow2[] = {nullptr, "bottom", "low limit (0=auto)", "up limit (0=auto)"};
         static const char* const* const kLabels[] = {nullptr, kRow1, kRow2};
-        float afRow1[4] = {0, fMeniscus, fMinMeniscus, fMaxMeniscus};
-        float afRow2[4] = {0, fBottom, fMinBottom, fMaxBottom};
+        // The ranges offered hold the meniscus and bottom in force.
+        const TFitRange meniscus =
+            ProposedFitRange(fMeniscus, fMinMeniscus, fMaxMeniscus, MeniscusHalfWidth());
+        const TFitRange bottom = ProposedFitRange(fBottom, fMinBottom, fMaxBottom, BottomHalfWidth());
+        float afRow1[4] = {0, fMeniscus, meniscus.fLow, meniscus.fHigh};
+        float afRow2[4] = {0, fBottom, bottom.fLow, bottom.fHigh};
         float* aRows[3] = {nullptr, afRow1, afRow2};
         if (!RunGetMatrixBox(this, 2, 3, aRows, kLabels, "set meniscus+limits")) return;
         SetSlot(13, afRow1[1]); // fMeniscus with its slot: the next Run starts from it
@@ -36,11 +42,13 @@ void TXLAWindow::CmSetMeniscusBottomLimits() {
         if (nScans > 0) PlaceFitLimitsInTheCell();
     } else {
         const char* pszCaption = "SET RANGE FOR MENISCUS VARIATION";
-        const float fOfferedMax = bMeniscusFitWarned ? fMaxMeniscus : fMeniscus + kAutoHalfWidth;
+        // The range asked before, while it holds the meniscus in force.
+        const TFitRange before = ProposedFitRange(fMeniscus, fMinMeniscus, fMaxMeniscus, kAutoHalfWidth);
+        const float fOfferedMax = bMeniscusFitWarned ? before.fHigh : fMeniscus + kAutoHalfWidth;
         AskPositiveFloat(fMaxMeniscus, fOfferedMax, true, "enter upper limit (0 for auto default)",
                          pszCaption);
         if (fMaxMeniscus > 0.0f) {
-            const float fOfferedMin = bMeniscusFitWarned ? fMinMeniscus : fMeniscus - kAutoHalfWidth;
+            const float fOfferedMin = bMeniscusFitWarned ? before.fLow : fMeniscus - kAutoHalfWidth;
             AskPositiveFloat(fMinMeniscus, fOfferedMin, true, "enter lower limit (0 for auto default)",
                              pszCaption);
         }

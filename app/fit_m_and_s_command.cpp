@@ -22,8 +22,7 @@ void TXLAWindow::CmFitMAndS()
     bSpeciesByMolarMass = bSpeciesByMolarMass ? 0 : 1;
     CheckMenuItem(CM_FIT_M_AND_S, bSpeciesByMolarMass != 0);
     // The continuous models keep their grid, regularization, vbar and hydration in the species slots: only
-    // the kind changes there, and the discrete species kept for the way back are converted when they return
-    // (RestoreDiscreteSpecies).
+    // the kind changes there (a model chosen again gives its species as it did, app/model_memory.h).
     if (bModelContinuous) return;
     UnpackParameterVector();
     for (int j = 1; j <= nSpecies; ++j) {

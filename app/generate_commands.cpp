@@ -161,6 +161,9 @@ void TXLAWindow::CmGenerateSingle() {
 
     CmParameters();
     if (RefuseWithoutSpecies(this)) return;
+    // The ranges of a floated meniscus and bottom around those of the cell generated (unless the user set
+    // them).
+    SetDefaultMeniscusBottomLimits();
     std::string path;
     if (!ChooseGeneratedFile(this, path) || !OverwriteAllowed(this, FolderOfPath(path), int(fScans))) return;
     ShowWaitCursor();

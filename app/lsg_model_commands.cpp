@@ -6,6 +6,7 @@
 #include "distributions/commands/boundary_analysis_plot.h"
 #include "app/continuous_model_steps.h"
 #include "app/help.h"
+#include "app/model_memory.h"
 #include "app/model_reset.h"
 #include "app/txla_window.h"
 #include "data/commands/scan_set_loader.h"
@@ -96,8 +97,10 @@ bool AskVhwResolution(TXLAWindow* pWindow) {
 void TXLAWindow::CmLsGs() {
     if (OfferHelpInsteadOfCommand(this)) return;
     if (RefuseForDlsData(this)) return;
-    // Chosen again, nothing changes; an automatic multi-speed load takes its defaults all the same.
-    if (bModelLsgStar && bModelContinuous && !MultiSpeedDefaults()) return;
+    // Chosen again, nothing changes; an automatic multi-speed load takes its defaults all the same. The zone and
+    // electrophoresis forms are other models.
+    if (bModelLsgStar && bModelContinuous && !bModelZoneLsg && !bModelElectrophoresisLsg && !MultiSpeedDefaults())
+        return;
     bModelLsgStar = 1;
     CmContinuousCM();
     if (bMaxEntRegularization) SwitchToTikhonovRegularization(this, !QuietNotices());
@@ -171,7 +174,7 @@ void TXLAWindow::CmZoneCentrifugationLsGs() {
     bModelDiscreteSpecies = 0;
     bAutoFEAlgorithm = bMovingHatAlgorithm = bClaverieAlgorithm = 0;
     ResetParameterVectorFlags();
-    for (int k = 9; k <= 12; ++k)
+    for (int k = 9; k <= 11; ++k) // slot 12 is the buffer's viscosity, which stays
         SetSlot(k, 0);
     SetConfidenceLevel(0.95f);
     SetGridResolution(100);
@@ -195,7 +198,7 @@ void TXLAWindow::CmElectrophoresisLsGv() {
     bModelElectrophoresisLsg = 1;
     bAutoFEAlgorithm = bMovingHatAlgorithm = bClaverieAlgorithm = 0;
     ResetParameterVectorFlags();
-    for (int k = 9; k <= 12; ++k)
+    for (int k = 9; k <= 11; ++k) // slot 12 is the buffer's viscosity, which stays
         SetSlot(k, 0);
     SeedLsgDefaults();
     RebuildSimulationArrays(false);
@@ -308,12 +311,7 @@ void TXLAWindow::CmEquilibriumHeteroAssociationModel() {
     CheckMenuItem(CM_EQUILIBRIUM_HETERO_ASSOCIATION_MODEL, true);
     // A in species 1, B in species 2, AB in species 3, the signal factors and log10 Ka in species 4; s plays
     // no role at equilibrium.
-    SetSlot(9, fTotalA);
-    SetSlot(10, fTotalB);
-    SetSlot(4, fExtinctionA);
-    SetSlot(12, fExtinctionB);
-    SetSlot(1, fHeteroMorDA);
-    SetSlot(2, fHeteroMorDB);
+    SeedReactionModelSlots();
     for (int k = 5; k <= 7; ++k) {
         SetSlot(k, 1.0f);
         SetSlotFlag(k, 0);
@@ -345,6 +343,8 @@ void TXLAWindow::CmVanHoldeWeischet() {
     AskVhwDirection(this);
     bVanHoldeWeischet = 1;
     bFitTINoise = bFitRINoise = 0;
+    SetGridResolution(fGridResolution); // the resolution asked about, in its slot 9
+    ReturnToChosenModel(this);          // or the analysis' own, chosen again
     if (!AskVhwResolution(this)) return; // selected, without its check mark
     CheckMenuItem(CM_VAN_HOLDE_WEISCHET, true);
     if (bInterferenceData)

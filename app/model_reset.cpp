@@ -1,5 +1,7 @@
 #include "app/model_reset.h"
 
+#include "app/model_memory.h"
+
 #include "distributions/commands/boundary_analysis_plot.h"
 #include "equilibrium/commands/equilibrium_modes.h"
 #include "app/txla_window.h"
@@ -8,6 +10,7 @@
 #include "data/scan_set.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/simulation_arrays.h"
+#include "fitting/reaction_model.h"
 #include "display/commands/paint.h"
 #include "display/commands/screen_buttons.h"
 #include "fitting/fit_state.h"
@@ -31,7 +34,7 @@ void ResetModelFlags(TXLAWindow* pWindow) {
         bTimesFromW2tActive = 0;
         MessageBox(pWindow, "switching off times from w^2t option", "");
     }
-    KeepDiscreteSpecies(); // the discrete species the user leaves are there on the way back
+    KeepValuesOfCurrentModel(); // the model left outside a model command keeps its values all the same
     bDataChanged = 1;
     bAutoFEAlgorithm = 1;
     if (bCofMGridSizeActive) {
@@ -119,6 +122,15 @@ void SeedParameterVector(std::initializer_list<TSlotSeed> seeds) {
         SetSlot(seed.nSlot, seed.fValue);
         if (seed.nFlag >= 0) SetSlotFlag(seed.nSlot, seed.nFlag);
     }
+}
+
+void SeedReactionModelSlots() {
+    SetSlot(9, fTotalA);
+    SetSlot(10, fTotalB);
+    SetSlot(4, fExtinctionA);
+    SetSlot(12, fExtinctionB);
+    SetSlot(1, fHeteroMorDA);
+    SetSlot(2, fHeteroMorDB);
 }
 
 void RebuildSimulationArrays(bool bZoneModel) {

@@ -25,8 +25,8 @@ extern const int kModelMenuItems[kModelMenuItemCount];
 // and bAutoFEAlgorithm, restores nGridSizeInUse from nGridSize after the c(M) grid size, clears the
 // discrete flags, leaves the equilibrium test mode, clears the other flags and the plain c(s) kind
 // (bModelCofS: the c(s) commands set it again after the reset, and no other model is shown or computed as
-// c(s)), leaves the ln c display and unchecks the items (items absent from the menu are ignored). Leaving the
-// non-interacting discrete species, their values are kept for the way back (KeepDiscreteSpecies). Then
+// c(s)), leaves the ln c display and unchecks the items (items absent from the menu are ignored). The model
+// left keeps its values for the way back (KeepValuesOfCurrentModel, app/model_memory.h). Then
 // ClearModelResults.
 void ResetModelFlags(TXLAWindow* pWindow);
 
@@ -70,6 +70,9 @@ struct TSlotSeed {
     int nFlag = -1; // fit flag of the slot: 0 or 1, -1 leaves it off
 };
 void SeedParameterVector(std::initializer_list<TSlotSeed> seeds);
+// A + B <-> AB (velocity and equilibrium): the loading signals of A and B (slots 9, 10), their signal factors
+// (4, 12) and Ma, Mb (1, 2) from ReactionModel.
+void SeedReactionModelSlots();
 
 // ---- step 8: the simulation arrays follow the new model (zone models: resized to nGridSizeInUse) ----
 void RebuildSimulationArrays(bool bZoneModel);

@@ -63,7 +63,7 @@ std::string ParametersText(bool bClipboard)
     t += Format2("\nfitted from %1.4f to %1.4f cm\n", fFitLeftLim, fFitRightLim);
     t += bExperimentalInitialDistribution ? "with experimental initial distribution"
                                           : "with constant initial distribution";
-    t += Format("\nsimulation start time %f sec", fStartTime);
+    t += Format("\nsimulation start time %f sec", SedimentationStartTime()); // 0 while the offset is off
     t += bFitStartTime ? "\t\t(floated)\n" : "\t\t(fixed)\n";
     char sz[160];
     std::snprintf(sz, sizeof sz, "\nrmsd=%f (n=%.0f,SSR=%f)\n", double(fCurrentRmsd), double(fRmsdPoints),

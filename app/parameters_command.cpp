@@ -653,6 +653,7 @@ void TXLAWindow::CmParameters() {
         Repaint(this);
         return;
     }
+    const TResultValuesWatch watch; // values changed here are not those of the rmsd shown
     // A correction after OK or a failed calibration opens the dialog again with the corrected values.
     for (;;) {
         bParametersConfirmed = 1;

@@ -1,6 +1,7 @@
 // The model-parameter dialog: its controls, its transfer buffer and its close check.
 #include "app/params_box.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "data/scan_file.h"
@@ -57,6 +58,10 @@ constexpr TEditCheck kEditChecks[] = {{405, false}, {412, false}, {419, false}, 
 // Not tested in the buffer-mismatch variant of the discrete-species model, where they hold "buffer".
 constexpr TEditCheck kFourthColumnChecks[] = {{426, true}, {428, false}, {427, false}};
 
+// The buffer viscosity of the continuous models' dialogs (the edit of the fourth concentration elsewhere).
+constexpr int kViscosityEdit = 426;
+constexpr const char* kViscosityLabel = "buffer viscosity (Poise)";
+
 bool Passes(const std::string& text, const TEditCheck& check) {
     return check.bNonNegative ? IsNonNegativeNumber(text.c_str()) : IsNumber(text.c_str());
 }
@@ -109,17 +114,37 @@ bool TParamsBox::CanClose() {
         PlayErrorSound();
         return false;
     }
-    if (bModelContinuous && RefuseReversedGridRange()) {
+    if (bModelContinuous && (RefuseTooFewGridPoints() || RefuseReversedGridRange())) {
         PlayErrorSound();
+        return false;
+    }
+    // A viscosity of 0 gives no sedimentation and no diffusion: no distribution can be computed from it.
+    if (bModelContinuous && IsControlVisible(kViscosityEdit) && IsControlEnabled(kViscosityEdit) &&
+        ControlLabel(kViscosityEdit) == kViscosityLabel &&
+        !(TextToFloat(GetControlText(kViscosityEdit).c_str()) > 0.0f)) {
+        PlayErrorSound();
+        MessageBox(this, InvalidEntryText(kViscosityEdit), "Input Error");
         return false;
     }
     return true;
 }
 
-// The limits of a continuous distribution's grid (406 and 407, "s min" and "s max" or their kin) reversed.
+// The resolution of a continuous distribution's grid (405): the grid needs at least two points.
+bool TParamsBox::RefuseTooFewGridPoints() {
+    if (!IsControlVisible(405)) return false;
+    const std::string text = GetControlText(405);
+    if (std::floor(TextToFloat(text.c_str())) >= 2.0f) return false;
+    const std::string label = ControlLabel(405);
+    MessageBox(this, (label.empty() ? "resolution" : label) + " (" + text + "): the grid needs at least 2 points",
+               "Parameter Error");
+    return true;
+}
+
+// The limits of a continuous distribution's grid (406 and 407, "s min" and "s max" or their kin) reversed or
+// equal: a grid of one value.
 bool TParamsBox::RefuseReversedGridRange() {
     const std::string lo = GetControlText(406), hi = GetControlText(407);
-    if (!(TextToFloat(lo.c_str()) > TextToFloat(hi.c_str()))) return false;
+    if (TextToFloat(lo.c_str()) < TextToFloat(hi.c_str())) return false;
     const std::string loLabel = ControlLabel(406), hiLabel = ControlLabel(407);
     MessageBox(this,
                (loLabel.empty() ? "lower limit" : loLabel) + " (" + lo + ") must be smaller than " +

@@ -55,10 +55,14 @@ class TParamsBox : public TDialog {
     // every edit must hold a number or a non-negative number (error sound, "Invalid Entry", "Input Error");
     // then the meniscus (435) must be left of the bottom (437) unless 437 is the electrophoresis cell's
     // length or the data are light-scattering data (error sound, RefuseMeniscusNotBelowBottom); then, for
-    // the continuous models, the grid's lower limit (406) must not lie above its upper limit (407) (error
-    // sound, "<label of 406> (<text>) must be smaller than <label of 407> (<text>)", "Parameter Error").
+    // the continuous models, the grid's resolution (405) must give at least 2 points (error sound, "<label of
+    // 405> (<text>): the grid needs at least 2 points", "Parameter Error"), its lower limit (406) must lie
+    // below its upper limit (407) (error sound, "<label of 406> (<text>) must be smaller than <label of 407>
+    // (<text>)", "Parameter Error"), and a buffer viscosity shown (426) must be above 0 (error sound,
+    // "Invalid Entry: buffer viscosity (Poise)", "Input Error").
     bool CanClose() override;
 
   private:
-    bool RefuseReversedGridRange(); // the box above; true when it was shown
+    bool RefuseTooFewGridPoints(); // the boxes above; true when one was shown
+    bool RefuseReversedGridRange();
 };

@@ -36,8 +36,8 @@ struct TCalibrationPlotData {
 };
 TCalibrationPlotData plotData;
 
-void BuildPlot(TXLAWindow* pWindow, const std::vector<float>& X, const std::vector<float>& Y, int n,
-               float fKb, float fIntercept, const char* pszTitle) {
+void BuildPlot(TXLAWindow* pWindow, const std::vector<double>& X, const std::vector<double>& Y, int n,
+               double kb, double intercept, const char* pszTitle) {
     FreePlotArrays(pWindow);
     TCalibrationPlotData& d = plotData;
     d = TCalibrationPlotData{};
@@ -46,16 +46,16 @@ void BuildPlot(TXLAWindow* pWindow, const std::vector<float>& X, const std::vect
     d.x.assign(std::size_t(m + 1), 0.0f);
     d.y.assign(std::size_t(m + 1), 0.0f);
     for (int i = 1; i <= m; ++i) {
-        d.x[std::size_t(i)] = X[std::size_t(bSingle ? 1 : i)];
-        d.y[std::size_t(i)] = Y[std::size_t(bSingle ? 1 : i)];
+        d.x[std::size_t(i)] = float(X[std::size_t(bSingle ? 1 : i)]);
+        d.y[std::size_t(i)] = float(Y[std::size_t(bSingle ? 1 : i)]);
     }
     d.lineX = d.x;
-    const float fSpan = X[std::size_t(n)] - X[1];
-    d.lineX[1] = bSingle ? 0.7f * X[1] : X[1] - 0.1f * fSpan;
-    d.lineX[std::size_t(m)] = bSingle ? 1.3f * X[1] : X[std::size_t(n)] + 0.1f * fSpan;
+    const double span = X[std::size_t(n)] - X[1];
+    d.lineX[1] = float(bSingle ? 0.7 * X[1] : X[1] - 0.1 * span);
+    d.lineX[std::size_t(m)] = float(bSingle ? 1.3 * X[1] : X[std::size_t(n)] + 0.1 * span);
     d.lineY.assign(std::size_t(m + 1), 0.0f);
     for (int i = 1; i <= m; ++i)
-        d.lineY[std::size_t(i)] = fKb * d.lineX[std::size_t(i)] + fIntercept;
+        d.lineY[std::size_t(i)] = float(kb * d.lineX[std::size_t(i)] + intercept);
     auto wrap = [m](std::vector<float>& v) {
         auto p = std::make_unique<CVector>();
         p->Wrap(v.data(), m, 1);
@@ -119,28 +119,34 @@ bool CalibrateSMPowerLaw(TXLAWindow* pWindow) {
         free_matrix(m, 1, 2, 1, nRows);
         return false;
     }
-    std::vector<float> X, Y;
+    std::vector<double> X, Y;
     const bool bValid = ScalingLawLogarithms(m[1], m[2], nRows, X, Y);
     free_matrix(m, 1, 2, 1, nRows);
     if (!bValid) return false; // logarithms of non-positive values: no calibration
 
-    float fKb = 0.66f, fIntercept = 0.0f;
-    if (nRows == 1 && !AskFloat(fKb, 0.66f, true, "scaling exponent:", "c(M) with scaling law")) return false;
-    if (!FitScalingLaw(X, Y, nRows, fKb, fIntercept)) return false; // all molar masses equal: no line
-    const float fKs = std::pow(10.0f, fIntercept);
-    if (!std::isfinite(fKs) || !std::isfinite(fKb) || !(fKs > 0)) { // nearly equal masses: a line out of range
-        char szRefusal[160];
-        std::snprintf(szRefusal, sizeof szRefusal,
-                      "ks = %.3e, kb = %.3e: the calibration data give no usable power law", double(fKs),
-                      double(fKb));
-        MessageBox(pWindow, szRefusal, kCaption);
+    double kb = 0.66, intercept = 0.0;
+    if (nRows == 1) {
+        float fKb = 0.66f;
+        if (!AskFloat(fKb, 0.66f, true, "scaling exponent:", "c(M) with scaling law")) return false;
+        kb = fKb;
+    }
+    if (!FitScalingLaw(X, Y, nRows, kb, intercept)) { // the masses do not differ: no exponent
+        MessageBox(pWindow,
+                   "the molar masses of " + paths[0] +
+                       " do not differ: the calibration data give no usable power law",
+                   kCaption);
         return false;
     }
+    if (const std::string problem = ScalingLawProblem(kb, intercept); !problem.empty()) {
+        MessageBox(pWindow, problem + ": the calibration data give no usable power law", kCaption);
+        return false;
+    }
+    const float fKb = float(kb), fKs = float(std::pow(10.0, intercept));
 
     char szTitle[128];
     std::snprintf(szTitle, sizeof szTitle, "ks = %.3e, kb = %.3e  (press a key to continue...)", double(fKs),
                   double(fKb));
-    BuildPlot(pWindow, X, Y, nRows, fKb, fIntercept, szTitle);
+    BuildPlot(pWindow, X, Y, nRows, kb, intercept, szTitle);
     while (!KeyPressed())
         Delay(0.2f);
 

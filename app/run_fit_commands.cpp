@@ -25,6 +25,8 @@
 #include "distributions/prior_knowledge.h"
 #include "distributions/simulation_arrays.h"
 #include "equilibrium/commands/eq_test_commands.h"
+#include "equilibrium/commands/equilibrium_modes.h"
+#include "equilibrium/transform_display.h"
 #include "equilibrium/per_scan_exponential.h"
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
@@ -101,9 +103,20 @@ void ClearFailedResult(const TParameterValues& before) {
 
 } // namespace
 
+namespace {
+
+// The equilibrium transform display shows the transforms of the data with the baselines of the model before:
+// a Run or Fit leaves it, as Esc does, so that it never stands beside a model it was not computed from.
+void LeaveTransformDisplayForNewModel(TXLAWindow* pWindow) {
+    if (bEqTransformActive || bMStarMode) LeaveMStarDisplay(pWindow);
+}
+
+} // namespace
+
 void TXLAWindow::CmRun() {
     bFofMPlotPending = 0;
     if (bFlagTooStrongGradients && !CheckGradients(this)) return;
+    LeaveTransformDisplayForNewModel(this);
     bRunning = true;
     if (bDropDiscretePriorAtNextRun) { // the discrete-species prior served its one run
         bDropDiscretePriorAtNextRun = 0;
@@ -149,6 +162,7 @@ void TXLAWindow::CmRun() {
 void TXLAWindow::CmFit() {
     bFofMPlotPending = 0;
     if (bFlagTooStrongGradients && !CheckGradients(this)) return;
+    LeaveTransformDisplayForNewModel(this);
     bFitting = true;
     if (bVanHoldeWeischet) { // a boundary analysis has nothing to fit
         CmRun();
@@ -203,7 +217,8 @@ void TXLAWindow::CmFit() {
     bModelComputed = 1;
     bDataChanged = 0;
     WriteFitInfo(this);
-    if (bWizardMessages && !bRunFailed) CheckResidualsWizard(this);
+    // The residuals of a stopped fit are those of an unfinished one: they tell nothing of the data or model.
+    if (bWizardMessages && !bRunFailed && !bFitInterrupted) CheckResidualsWizard(this);
 }
 
 void RunCurrentModel(TXLAWindow* pWindow) {

@@ -2,6 +2,7 @@
 // with another cell or without the worst scan, the gradient and spike checks of the loader, the extrapolation
 // of the initial profile, whole-fringe offsets of interference data, the start-time offset of the
 // sedimentation, the simplex tolerances and the chi-square contour maps.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -149,7 +150,20 @@ void TXLAWindow::CmChangeCell() {
     // SetFileListCell leaves the list unchanged for a number that is no cell. The load names the new cell in
     // the title; a refused cell keeps the set loaded, its title and its list.
     const std::vector<std::string> listBefore = FileListPaths();
-    SetFileListCell(fCell >= 0 && fCell < 9 ? int(fCell) : -1);
+    const int nCell = fCell >= 0 && fCell < 9 ? int(fCell) : -1;
+    SetFileListCell(nCell);
+    // A cell without any file of the set has no scans: said so, rather than each file named as missing.
+    const std::vector<std::string> listed = FileListPaths();
+    if (nCell >= 0 && !listed.empty() && std::none_of(listed.begin(), listed.end(), FileExists)) {
+        PlayErrorSound();
+        MessageBox(this,
+                   "cell " + std::to_string(nCell) + " has no scans: none of " + FileNameOfPath(listed.front()) +
+                       (listed.size() > 1 ? " ... " + FileNameOfPath(listed.back()) : std::string()) + " is in " +
+                       FolderOfPath(listed.front()),
+                   "LOAD ERROR");
+        SetFileList(listBefore);
+        return;
+    }
     if (!LoadFileListData(this)) SetFileList(listBefore);
 }
 

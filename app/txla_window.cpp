@@ -7,6 +7,7 @@
 #include "lamm_variants/commands/flo_tool_box.h"
 #include "app/lamm_pbox.h"
 #include "app/lamm_settings_file.h"
+#include "app/model_memory.h"
 #include "display/commands/display_plots.h"
 #include "display/display_state.h"
 #include "equilibrium/transform_display.h"
@@ -86,6 +87,7 @@ void CheckWhen(TFrameWindow& window, int nCommandId, bool bFlag)
 TXLAWindow::TXLAWindow(TWindow* parent, const std::string& title) : TFrameWindow(parent, title)
 {
     InitParamsBoxBuffer(ParamsBoxTransfer);
+    ForgetModelValues(); // no model has values of its own yet
     InitPriorParamsTransfer(PriorParamsTransfer);
     ClearLammPBoxBuffer(LammPBoxTransfer);
     InitKivaTransfer(KivaTransfer);

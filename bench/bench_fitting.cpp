@@ -559,7 +559,9 @@ BENCHMARK(BM_CofSFit)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(bench
 //    stretches (the held schedule of TStaticGridCounters: fewer factorisations, a few more sweeps),
 //    whichever is faster; two kernels are swept at once, interleaved (two independent chains of dependent
 //    rows on one core). Replayed on a diagonally dominant system of the mean swept length (the cost is
-//    linear in the rows).
+//    linear in the rows). After every sweep, the step error that the step control reads: the largest value
+//    and the largest |c - c_old| / c_old over the swept rows, in one plain vector pass that divides every
+//    row (FloorStepError).
 //  - Interpolation: every kernel column of every run from a precomputed index and weight per radius (the
 //    program's own table, from a grid of twice as many points).
 //  - Normal equations: A'A (dsyrk) and A'b (dgemv) of the run's kernel matrix over the fit range, converted
@@ -625,7 +627,8 @@ void SweepTwo(FloorKernel& a, FloorKernel& b, int from, int to) {
 }
 
 // nFactor factorisations of factorRows rows (ending at the last swept row) and nSweep sweeps over sweepRows
-// rows, the sweeps spread evenly between the factorisations; with two chains the kernels go in pairs.
+// rows, each with its step error, the sweeps spread evenly between the factorisations; with two chains the
+// kernels go in pairs.
 void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows, bool twoChains) {
     const int n = std::max(factorRows, sweepRows) + 2;
     FloorKernel a(n), b(n);
@@ -635,11 +638,15 @@ void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows, bool tw
     const long factors = nFactor / pairs, sweeps = nSweep / pairs;
     const long perFactor = factors > 0 ? sweeps / factors : sweeps;
     long swept = 0;
+    double errors = 0;
     auto sweep = [&] {
-        if (twoChains)
+        if (twoChains) {
             SweepTwo(a, b, from, to);
-        else
+            errors += b.StepError(from, to);
+        } else {
             a.Sweep(from, to);
+        }
+        errors += a.StepError(from, to);
     };
     for (long f = 0; f < factors; ++f) {
         const double h = 0.01 * double(f % 7 + 1);
@@ -652,7 +659,7 @@ void LammFloor(long nFactor, int factorRows, long nSweep, int sweepRows, bool tw
     }
     for (; swept < sweeps; ++swept)
         sweep();
-    dFloorSink = a.c[std::size_t(from)] + b.c[std::size_t(from)] + a.piv[std::size_t(to)];
+    dFloorSink = a.c[std::size_t(from)] + b.c[std::size_t(from)] + a.piv[std::size_t(to)] + errors;
 }
 
 void BM_CofSFitFloor(benchmark::State& state) {
@@ -862,7 +869,8 @@ BENCHMARK(BM_CofSFitFloor)
 // program starts from its own initial values whatever benchmarks ran before in this process (the program's
 // main runs once per process). The time is the Fit command's, from the end of the Parameters dialog's command
 // to the end of Ctrl+F's (with its drawing); the counters add the process's wall and CPU time and the fit's
-// results. Argument: workers.
+// results. Arguments: workers, scan radii (343, or 1201: the default merge step of 0.001 cm), TI and RI noise
+// fitted.
 
 constexpr const char* kScenarioFolderVariable = "TOLVEX_BENCH_SCENARIO_FOLDER";
 
@@ -897,7 +905,8 @@ void RunFolderScenario(benchmark::State& state) {
 
 void BM_CofSFitCommand(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const int workers = int(state.range(0));
+    const int workers = int(state.range(0)), radii = int(state.range(1));
+    const bool noise = state.range(2) != 0;
     const fs::path folder = fs::temp_directory_path() / ("tolvex_bench_csfit_" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "data");
@@ -909,7 +918,7 @@ void BM_CofSFitCommand(benchmark::State& state) {
     }
     const bool written = InChild([&] {
         TScript::Begin();
-        BuildScanSet(343, 1200.0);
+        BuildScanSet(radii, 1200.0);
         SetNoisyModelData(11, 0.005);
         for (int i = 1; i <= kScans; ++i) {
             char name[32];
@@ -931,7 +940,8 @@ void BM_CofSFitCommand(benchmark::State& state) {
         "\\n1.0\\n0\\n99\\n99\\n0\\n\"\n" + open +
         "\nanswer input \"1\"\nanswer box \"CHECK TIME STAMP\" \"no time stamp information available\" no"
         "\nanswer dialog 320 ok 406=\"0.5\" 407=\"15\" 405=\"100\" 419=\"1.30\" 435=\"5.995\" 437=\"7.2\" 434=\"1\" "
-        "416=\"1\"\n"
+        "416=\"1\"" +
+        std::string(noise ? " 431=\"1\" 455=\"1\"" : "") + "\n"
         "command 200\ncommand 275\ncommand 212\nkey Ctrl+F\nexpect record text \"Meniscus = \"\nexpect exit 0\n";
     {
         std::ofstream scenario(folder / "scenario.scn");
@@ -975,7 +985,16 @@ void BM_CofSFitCommand(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(folder, ec);
 }
-BENCHMARK(BM_CofSFitCommand)->Arg(1)->Arg(2)->Arg(4)->ArgNames({"workers"})->Unit(benchmark::kSecond)
-    ->Iterations(1)->UseManualTime();
+BENCHMARK(BM_CofSFitCommand)
+    ->Args({1, 343, 0})
+    ->Args({2, 343, 0})
+    ->Args({4, 343, 0})
+    ->Args({1, 1201, 1})
+    ->Args({2, 1201, 1})
+    ->Args({4, 1201, 1})
+    ->ArgNames({"workers", "radii", "TI+RI"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 } // namespace

@@ -4,11 +4,61 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "lamm/lamm_ideal.h"
 #include "lamm/tridiagonal_chains.h"
+#include "numerics/simd.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// The step error of a step in one plain pass over rows from..to: the largest value and the largest
+// |c - c_old| / c_old, every row divided (no row skipped), eight rows at a time where the processor has
+// AVX-512; returns their sum (for a sink).
+#ifdef TOLVEX_SIMD_AVX2
+__attribute__((target("avx512f"), always_inline)) inline void
+FloorStepErrorRows(__m512d v, __m512d old, __m512d& largest, __m512d& change) {
+    largest = _mm512_mask_max_pd(largest, 0xff, v, largest);
+    const __m512d q = _mm512_abs_pd(_mm512_div_pd(_mm512_sub_pd(v, old), old));
+    change = _mm512_mask_max_pd(change, 0xff, q, change);
+}
+__attribute__((target("avx512f"))) inline double FloorStepErrorAvx512(const double* c, const double* cOld,
+                                                                      int from, int to) {
+    __m512d largest = _mm512_setzero_pd(), change = _mm512_setzero_pd();
+    int i = from;
+    for (; i + 7 <= to; i += 8)
+        FloorStepErrorRows(_mm512_loadu_pd(c + i), _mm512_loadu_pd(cOld + i), largest, change);
+    if (i <= to) {
+        const __mmask8 m = __mmask8((1u << (to - i + 1)) - 1);
+        FloorStepErrorRows(_mm512_maskz_loadu_pd(m, c + i),
+                           _mm512_mask_loadu_pd(_mm512_set1_pd(1), m, cOld + i), largest, change);
+    }
+    alignas(64) double lanes[16];
+    _mm512_store_pd(lanes, largest);
+    _mm512_store_pd(lanes + 8, change);
+    double l = 0, q = 0;
+    for (int k = 0; k < 8; ++k) {
+        l = std::max(l, lanes[k]);
+        q = std::max(q, lanes[8 + k]);
+    }
+    return l + q;
+}
+#endif
+inline double FloorStepError(const double* c, const double* cOld, int from, int to) {
+#ifdef TOLVEX_SIMD_AVX2
+    if (HasAvx512()) return FloorStepErrorAvx512(c, cOld, from, to);
+#endif
+    double largest = 0, change = 0;
+    for (int i = from; i <= to; ++i) {
+        largest = std::max(largest, c[i]);
+        change = std::max(change, std::fabs((c[i] - cOld[i]) / cOld[i]));
+    }
+    return largest + change;
+}
 
 // One kernel's tridiagonal step system over rows 1..n of a diagonally dominant stand-in.
 struct FloorKernel {
@@ -59,6 +109,8 @@ struct FloorKernel {
         for (int j = to - 1; j >= from; --j)
             x.Row(j);
     }
+    // the step error of the last sweep over rows from..to (FloorStepError)
+    double StepError(int from, int to) const { return FloorStepError(c.data(), cOld.data(), from, to); }
 };
 
 // The static-grid work of a computation as the solver counted it: sweeps and factorisations with their mean

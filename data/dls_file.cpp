@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/scan_file.h"
+#include "data/text_numbers.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
@@ -34,6 +35,37 @@ std::string NextToken(const std::string& text, size_t& pos) {
     while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos])))
         ++pos;
     return text.substr(start, pos - start);
+}
+
+// A word that a row begins with: a digit, a sign or a point, or one of the words of a number that is not
+// finite ("inf", "nan").
+bool StartsLikeANumber(const std::string& word) {
+    const unsigned char c = static_cast<unsigned char>(word[0]);
+    if (std::isdigit(c) || c == '+' || c == '-' || c == '.') return true;
+    std::string lower = word.substr(0, 3);
+    for (char& ch : lower)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return lower == "inf" || lower == "nan";
+}
+
+enum class TWord { kNumber, kNotFinite, kNoNumber };
+// The word as one number: a finite decimal number that is the whole word, a number out of range ("1e999",
+// "inf", "nan"), or no number (a letter inside: "5.0x000e-01").
+TWord WholeNumber(const std::string& word, double& value) {
+    size_t used = 0;
+    if (ParseLeadingNumber(word, &value, &used) && used == word.size()) return TWord::kNumber;
+    char* end = nullptr;
+    const double d = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() + word.size() && !std::isfinite(d)) return TWord::kNotFinite;
+    return TWord::kNoNumber;
+}
+
+// True when word, without its sign, is shorter than the value of the row above (empty for the first row).
+bool ShorterThanAbove(const std::string& word, const std::string& above) {
+    const auto digits = [](const std::string& w) {
+        return w.size() - (!w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0);
+    };
+    return !above.empty() && digits(word) < digits(above);
 }
 
 float SignedSquare(float v) {
@@ -116,10 +148,13 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
     header->fScatteringAngle = float(h[5]);
     header->fWavelength = float(h[6]);
 
-    // The rows: from the line after the header to a line beginning with '0' or without two numbers.
+    // The rows: from the line after the header to a line beginning with '0' or with a word that is no number.
+    // A row holds two numbers, each a word of its own; the last line, when the file ends inside it, is as long
+    // as the row before (the writers give every number the same width).
     std::vector<float> t, y;
     pos = text.find('\n', pos);
     int lineNumber = int(std::count(text.begin(), text.begin() + long(std::min(pos, text.size())), '\n')) + 1;
+    std::string rowBefore;
     while (pos != std::string::npos && pos + 1 < text.size()) {
         const size_t start = pos + 1;
         pos = text.find('\n', start);
@@ -127,27 +162,45 @@ int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times
         const bool cutOff = pos == std::string::npos; // the text ends inside this line
         const std::string line = text.substr(start, cutOff ? std::string::npos : pos - start);
         if (!line.empty() && line[0] == '0') break;
-        const char* p = line.c_str();
-        char* end = nullptr;
-        const double lag = std::strtod(p, &end);
-        if (end == p) {
-            if (line.find_first_not_of(" \t") == std::string::npos) continue; // a blank line
-            break;
+        std::vector<std::string> words;
+        for (size_t at = 0;;) {
+            std::string word = NextToken(line, at);
+            if (word.empty()) break;
+            words.push_back(std::move(word));
         }
-        const char* q = end;
-        const double value = std::strtod(q, &end);
-        // a lag time without its value on the last line: the file was cut off while it was written
-        if (end == q && cutOff)
-            return RefuseDls(problem, "line " + std::to_string(lineNumber) + " ends inside its row (cut off)");
-        if (end == q) break;
+        if (words.empty()) continue;                // a blank line
+        if (!StartsLikeANumber(words[0])) break;    // text after the data
+        const std::string where = "line " + std::to_string(lineNumber);
+        // a lag time without its value, or a value shorter than the one above, on the last line: the file was
+        // cut off while it was written
+        if (cutOff && (words.size() < 2 || ShorterThanAbove(words[1], rowBefore)))
+            return RefuseDls(problem, where + " ends inside its row (cut off)");
+        if (words.size() != 2)
+            return RefuseDls(problem, where + " holds " + std::to_string(words.size()) +
+                                          (words.size() == 1 ? " entry" : " entries") +
+                                          " where a row holds 2 (a lag time and its value)");
+        double lag = 0.0, value = 0.0;
         const char* pszRow = nullptr;
-        if (!std::isfinite(lag) || !std::isfinite(value) || std::fabs(value) > double(FLT_MAX))
-            pszRow = "is not a pair of finite numbers";
-        else if (!(lag > 0.0))
-            pszRow = "has a lag time that is not positive";
-        if (pszRow) return RefuseDls(problem, "line " + std::to_string(lineNumber) + " " + pszRow);
+        const char* const kWhat[] = {"lag time", "value"};
+        for (int k = 0; k < 2 && !pszRow; ++k) {
+            double& v = k == 0 ? lag : value;
+            switch (WholeNumber(words[size_t(k)], v)) {
+            case TWord::kNumber:
+                break;
+            case TWord::kNotFinite:
+                pszRow = "is not a pair of finite numbers";
+                break;
+            case TWord::kNoNumber:
+                return RefuseDls(problem, where + ": " + kWhat[k] + " \"" + words[size_t(k)].substr(0, 40) +
+                                              "\" is not a number");
+            }
+        }
+        if (!pszRow && std::fabs(value) > double(FLT_MAX)) pszRow = "is not a pair of finite numbers";
+        if (!pszRow && !(lag > 0.0)) pszRow = "has a lag time that is not positive";
+        if (pszRow) return RefuseDls(problem, where + " " + pszRow);
         t.push_back(float(std::log10(lag)));
         y.push_back(float(value) - (marker[0] == 'C' ? 1.f : 0.f));
+        rowBefore = words[1];
     }
 
     const int n = int(t.size());

@@ -30,17 +30,19 @@ struct DlsHeader {
 extern char bDlsTimesLinear; // the writer's times are seconds (else log10 seconds); set only by converters
 extern DlsHeader* pDlsHeaders; // [1..nScans] headers of the loaded measurements, or null (released with the set)
 
-// Reads a dlsdat file: new arrays *times (log10 s) and *values of *nPoints points, every complete data row
-// kept (the data end at a line beginning with "0", a line without two numbers or the end of the file). With
-// keepG2 the values stay g(2)-1, else they become g(1); marker C rows are g(2) and lose 1 first. Sets bDlsData
-// once the marker is accepted. Returns 0 (no arrays) for a null argument; and, with the reason in *problem
-// when given, for a path that names a folder or a file that cannot be opened (ReadWholeFile's reason), a last
-// line cut off inside its row (a lag time without its value: "line N ends inside its row (cut off)"), a file
-// that is empty or without a line break, a marker other
-// than A or C, a header number that is not finite or out of range (temperature above -273.15 C and up to 1000 C, time
+// Reads a dlsdat file: new arrays *times (log10 s) and *values of *nPoints points, every row kept (the data end
+// at a line beginning with "0", a line whose first word is no number, or the end of the file). With keepG2
+// the values stay g(2)-1, else they become g(1); marker C rows are g(2) and lose 1 first. Sets bDlsData once
+// the marker is accepted. Returns 0 (no arrays) for a null argument; and, with the reason in *problem when
+// given, for a path that names a folder or a file that cannot be opened (ReadWholeFile's reason), a last line
+// cut off inside its row (a lag time without its value, or a value shorter than the one above it: "line N
+// ends inside its row (cut off)"), a file that is empty or without a line break, a marker other than A or C,
+// a header number that is not finite or out of range (temperature above -273.15 C and up to 1000 C, time
 // 0..1e12 s, count rate 0..1e30 cps, refractive index 1..5, viscosity above 0 up to 1e4 P, angle above 0 up
 // to 180 degrees, wavelength above 0 up to 1e-4 m: "the %s (%g%s) is out of range" / "... is not a finite
-// number"), or a row whose numbers are not finite or whose lag time is not positive ("line N ...").
+// number"), or a row that is not two numbers each a word of its own ("line N: value "5.0x000e-01" is not a
+// number", "line N holds 4 entries where a row holds 2 ..."), whose numbers are not finite or whose lag
+// time is not positive ("line N ...").
 int ReadDlsFile(const char* path, DlsHeader* header, int* nPoints, float** times, float** values, bool keepG2,
                 std::string* problem = nullptr);
 

@@ -59,6 +59,17 @@ TScanEditResult RecalibrateRadii(float a, float b) {
 
 TScanEditResult ShiftScanTimes(double dt, double dw, bool bTimesFromW2t) {
     if (nScans < 1) return {};
+    // a time or w^2t the scan files cannot hold would be written and then refused by the reader
+    for (int i = 1; i <= nScans; ++i) {
+        const ScanHeader& h = pScanHeaders[i];
+        std::string why = ScanHeaderNumberProblem(TScanHeaderNumber::Time, h.dRecordedTime + dt);
+        if (why.empty()) why = ScanHeaderNumberProblem(TScanHeaderNumber::Omega2t, h.dOmega2t + dw);
+        if (why.empty()) continue;
+        TScanEditResult refused;
+        refused.sRefusal = std::string(ppszScanFileNames && ppszScanFileNames[i] ? ppszScanFileNames[i] : "a scan") +
+                           ": " + why + " after the shift; no time changed";
+        return refused;
+    }
     for (int i = 1; i <= nScans; ++i) {
         ScanHeader& h = pScanHeaders[i];
         h.dRecordedTime += dt;

@@ -19,6 +19,8 @@ TScanEditResult ScaleScanSignals(float f);          // every signal times f
 TScanEditResult RecalibrateRadii(float a, float b); // every radius r -> a r + b
 // Every scan's recorded time + dt and w^2t + dw; the analysis time follows at once (the recorded time, or
 // w^2t / omega^2 with bTimesFromW2t, the solver setting that times come from w^2t). Marks the data changed.
+// Refused, nothing changed, when a scan would get a time or w^2t that a scan file cannot hold
+// (ScanHeaderNumberProblem): "<name>: time -500 s is negative after the shift; no time changed".
 TScanEditResult ShiftScanTimes(double dt, double dw, bool bTimesFromW2t);
 TScanEditResult AddSimulatedSignals(float f); // every signal + f x the fitted value at that point
 // Every radius r -> lo + hi - r (lo, hi the smaller and larger of r1, r2), signals negated with bNegate, and

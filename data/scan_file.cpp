@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -119,34 +120,71 @@ struct ScanPoint {
     float r, y, t;
 };
 
-// Radius, signal and (when kept) third number of one data line; a missing third number reads as 0. Returns
-// false when the line holds no row, with the reason in *problem when given: the radius or value missing, a word
-// that is no number, or a number beyond the float range.
-bool ParseRow(std::string_view line, bool wantThird, ScanPoint* p, std::string* problem = nullptr) {
+size_t WordCount(std::string_view line) {
+    size_t n = 0;
+    while (!NextWord(line).empty())
+        ++n;
+    return n;
+}
+
+// Radius, signal and (when kept) third number of one data line; a missing third number reads as 0. Every word
+// of the line, up to maxWords of them, must be a number as a whole within the float range. Returns false when
+// the line holds no row, with the reason in *problem when given: the radius or value missing, a word that is
+// no number, a number beyond the float range, or more words than the layout reads.
+bool ParseRow(std::string_view line, bool wantThird, size_t maxWords, ScanPoint* p, std::string* problem = nullptr) {
     static const char* const kWhat[] = {"radius", "value", "third number"};
     double v[3] = {0.0, 0.0, 0.0};
-    for (int k = 0; k < (wantThird ? 3 : 2); ++k) {
+    for (size_t k = 0;; ++k) {
         const std::string_view word = NextWord(line);
-        if (word.empty() && k == 2) break; // a missing third number reads as 0
+        if (word.empty() && k >= 2) break; // a missing third number reads as 0
+        if (k >= maxWords) {
+            if (problem)
+                *problem = std::to_string(k + 1 + WordCount(line)) + " numbers where a row holds at most " +
+                           std::to_string(maxWords) + " (two rows on one line?)";
+            return false;
+        }
+        const std::string what = k < 3 ? kWhat[k] : "number " + std::to_string(k + 1);
         const char* reason = nullptr;
+        double value = 0.0;
+        size_t used = 0;
         if (word.empty())
             reason = "missing";
-        else if (!ParseLeadingNumber(word, &v[k], nullptr))
+        else if (!ParseLeadingNumber(word, &value, &used) || used != word.size())
             reason = "is not a number";
-        else if (std::fabs(v[k]) > static_cast<double>(FLT_MAX))
+        else if (std::fabs(value) > static_cast<double>(FLT_MAX))
             reason = "lies beyond the range of a float";
-        if (!reason) continue;
-        if (problem) {
-            *problem = kWhat[k];
-            if (!word.empty()) *problem += " \"" + std::string(word.substr(0, 40)) + "\"";
-            *problem += std::string(" ") + reason;
+        if (reason) {
+            if (problem) {
+                *problem = what;
+                if (!word.empty()) *problem += " \"" + std::string(word.substr(0, 40)) + "\"";
+                *problem += std::string(" ") + reason;
+            }
+            return false;
         }
-        return false;
+        if (k < (wantThird ? 3u : 2u)) v[k] = value;
     }
     p->r = static_cast<float>(v[0]);
     p->y = static_cast<float>(v[1]);
     p->t = static_cast<float>(v[2]);
     return true;
+}
+
+// True when the last word of line, without its sign, is shorter than the word in its place on lineBefore: the
+// rows of a scan are written with fixed widths, and a file cut inside its last number leaves a shorter one
+// ("2.00" of "2.00000E-03").
+bool EndsInShorterWord(std::string_view line, std::string_view lineBefore) {
+    std::string_view last;
+    size_t n = 0;
+    for (std::string_view word = NextWord(line); !word.empty(); word = NextWord(line), ++n)
+        last = word;
+    if (n == 0) return false;
+    std::string_view above;
+    for (size_t k = 0; k < n; ++k)
+        above = NextWord(lineBefore);
+    const auto digits = [](std::string_view word) { // the length without a sign, which the widths leave out
+        return word.size() - (word.front() == '-' || word.front() == '+' ? 1 : 0);
+    };
+    return !above.empty() && digits(last) < digits(above);
 }
 
 // A data row the reader refuses: 0, with "line N: reason" in *problem when asked for.
@@ -157,13 +195,6 @@ int RefuseRow(std::string* problem, int line, const std::string& reason) {
 
 bool IsBlankLine(std::string_view line) {
     return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
-}
-
-size_t WordCount(std::string_view line) {
-    size_t n = 0;
-    while (!NextWord(line).empty())
-        ++n;
-    return n;
 }
 
 float* NewArray(const std::vector<ScanPoint>& points, float ScanPoint::*field) {
@@ -182,6 +213,7 @@ std::string ScanHeaderNumberProblem(TScanHeaderNumber field, double value, TScan
         std::string(HeaderNumberName(field)) + " " + FormatGeneral(value) + kUnit[static_cast<int>(field)];
     if (!std::isfinite(value)) return std::string(HeaderNumberName(field)) + " is not finite";
     if (value < 0.0) return named + " is negative";
+    if (value > static_cast<double>(FLT_MAX)) return named + " lies beyond the range of a float";
     if (field == TScanHeaderNumber::RotorSpeed) {
         if (value > kMaxRotorSpeed)
             return named + " lies beyond any rotor (at most " + FormatGeneral(kMaxRotorSpeed) + " rpm)";
@@ -294,6 +326,22 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
                 why = ScanHeaderNumberProblem(c.field, value, run);
             if (!why.empty()) return RefuseRow(problem, LineOf(all, p), why);
         }
+        // the other numbers: a value beyond what its field holds would read as 0
+        constexpr double kIntMax = 2147483647.0, kFloatMax = static_cast<double>(FLT_MAX);
+        const struct {
+            const char* name;
+            int index;
+            double limit;
+            const char* range;
+        } held[] = {{"cell", 0, kIntMax, "an integer"},
+                    {"temperature", 1, kFloatMax, "a float"},
+                    {"wavelength", 5, kFloatMax, "a float"},
+                    {"replicates", 6, kIntMax, "an integer"}};
+        for (const auto& h : held)
+            if (std::fabs(w[h.index]) > h.limit)
+                return RefuseRow(problem, LineOf(all, p),
+                                 std::string(h.name) + " " + FormatGeneral(w[h.index]) + " lies beyond the range of " +
+                                     h.range);
         header->nCell = TruncateToInt(w[0]);
         header->fTemperature = ToFloatOrZero(w[1]);
         header->fRotorSpeed = ToFloatOrZero(w[2]);
@@ -366,7 +414,10 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
     float lastRadius = 0.f; // radius of the row before, as read
     int zeroRowLine = 0;    // the first of the rows of radius 0 since the last other row (plain layout)
     int lineNumber = static_cast<int>(std::count(all.begin(), all.begin() + static_cast<long>(headerEnd), '\n')) + 1;
-    size_t rowWords = 0; // words on the data line before
+    size_t rowWords = 0;         // words on the data line before
+    std::string_view rowBefore; // that line
+    const size_t maxRowWords =
+        layout == RowLayout::NColumns ? static_cast<size_t>(std::max(nColumnsToRead, 2)) : 3;
     size_t start = headerEnd + 1;
     while (start < all.size()) {
         size_t end = all.find('\n', start);
@@ -390,11 +441,12 @@ int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoin
         const size_t words = WordCount(line);
         ScanPoint row;
         std::string rowProblem;
-        const bool parsed = ParseRow(line, layout == RowLayout::ThreeColumns, &row, &rowProblem);
-        if (cutOff && (!parsed || words < rowWords))
+        const bool parsed = ParseRow(line, layout == RowLayout::ThreeColumns, maxRowWords, &row, &rowProblem);
+        if (cutOff && (!parsed || words < rowWords || EndsInShorterWord(line, rowBefore)))
             return RefuseRow(problem, lineNumber, "the file ends inside this row (cut off)");
         if (!parsed) return RefuseRow(problem, lineNumber, rowProblem);
         rowWords = words;
+        rowBefore = line;
 
         // rows of radius 0 at the end of a plain scan are no data (dropped below); anywhere else they are
         if (layout == RowLayout::Plain && row.r == 0.f) {
@@ -537,7 +589,7 @@ std::string ScanFileProblem(const char* path) {
         const std::string_view line = lines[k];
         if (line.empty() || line.front() == '0' || IsTypeLetter(line.front())) continue;
         ScanPoint row;
-        if (!ParseRow(line, false, &row)) return "line " + std::to_string(k + 1) + " unreadable";
+        if (!ParseRow(line, false, SIZE_MAX, &row)) return "line " + std::to_string(k + 1) + " unreadable";
     }
     return "no data points";
 }
@@ -568,13 +620,15 @@ std::string FormatScanText(int nPoints, const float* radius, const float* values
 
     bool radiusScan = header.cType == 'W' || header.cType == 'V'; // wavelength field holds a radius
     long rpm = TruncateToLong(header.fRotorSpeed);
-    long seconds = TruncateToLong(header.dRecordedTime);
+    // whole seconds, also beyond the range of a long (the reader takes any time a float holds)
+    double seconds = std::isfinite(header.dRecordedTime) ? std::trunc(header.dRecordedTime) : 0.0;
+    if (seconds == 0.0) seconds = 0.0; // not "-0"
     double omega2t = static_cast<float>(header.dOmega2t);
     if (radiusScan)
-        AppendFormatted(text, "%c %d %2.1f %ld %ld %1.4e %1.3f %d\n", header.cType, header.nCell,
+        AppendFormatted(text, "%c %d %2.1f %ld %.0f %1.4e %1.3f %d\n", header.cType, header.nCell,
                         header.fTemperature, rpm, seconds, omega2t, header.fWavelength, header.nReplicates);
     else
-        AppendFormatted(text, "%c %d %2.1f %ld %ld %1.4e %d %d\n", header.cType, header.nCell,
+        AppendFormatted(text, "%c %d %2.1f %ld %.0f %1.4e %d %d\n", header.cType, header.nCell,
                         header.fTemperature, rpm, seconds, omega2t, TruncateToInt(header.fWavelength),
                         header.nReplicates);
 

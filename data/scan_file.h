@@ -52,15 +52,17 @@ TScanTypeFlags CurrentScanTypeFlags();
 void RestoreScanTypeFlags(const TScanTypeFlags& flags);
 
 // The numbers of the header line that the analyses compute from, and what each may hold: a rotor speed from 0
-// to kMaxRotorSpeed rpm (above 0 in a velocity run), a time (s) and a w^2t (rad^2/s) that are finite and not
-// negative. A word that is missing or no number ("nan") is refused too: it would read as 0.
+// to kMaxRotorSpeed rpm (above 0 in a velocity run), a time (s) and a w^2t (rad^2/s) that are finite, not
+// negative and within the range of a float. A word that is missing or no number ("nan") is refused too: it
+// would read as 0.
 enum class TScanHeaderNumber { RotorSpeed, Time, Omega2t };
 constexpr double kMaxRotorSpeed = 200000.0; // rpm: above any rotor
 // What a scan is read for: a velocity run needs a turning rotor; other data (equilibrium, an initial profile,
 // a scan to sort or transform) take a resting one.
 enum class TScanRun { Any, Velocity };
 // "" when value may stand in the field, else why not, naming the field and the value: "rotor speed 1e+09 rpm
-// lies beyond any rotor (at most 200000 rpm)", "time -5 s is negative", "w^2t is not finite".
+// lies beyond any rotor (at most 200000 rpm)", "time -5 s is negative", "w^2t is not finite", "w^2t 1e+39
+// lies beyond the range of a float".
 std::string ScanHeaderNumberProblem(TScanHeaderNumber field, double value, TScanRun run = TScanRun::Any);
 
 // Parses one scan file held in text[0..length) (a carriage return before a line feed is dropped, as in text
@@ -74,10 +76,13 @@ std::string ScanHeaderNumberProblem(TScanHeaderNumber field, double value, TScan
 // above the row before, or lies outside 1..20 cm, where no centrifuge cell is, also gives 0 and, when problem
 // is given, "line N: ..." naming the file's line and the radius. So does a line among the data rows that
 // holds no row (a radius or value missing or no number, such as "nan"), and a last line without its line
-// break that is no row or holds fewer numbers than the row before (a file cut off while it was written): no
-// row is dropped in silence. Blank lines are skipped; rows of radius 0 at the end of a layout-4 scan are
+// break that is no row, holds fewer numbers than the row before or ends in a number shorter than the one
+// above it (a file cut off while it was written): no row is dropped in silence. A word of a row must be a
+// number as a whole ("5.0x000e-01" is none), and a row holds no more numbers than its layout reads (two
+// rows run together lose none). Blank lines are skipped; rows of radius 0 at the end of a layout-4 scan are
 // dropped, not refused. Outside electrophoresis data a header whose rotor speed, time or w^2t fails
-// ScanHeaderNumberProblem for run gives 0 too, with "line N: " and the reason: no damaged header number
+// ScanHeaderNumberProblem for run gives 0 too, with "line N: " and the reason, and so does a cell,
+// temperature, wavelength or replicate count beyond the range of its field: no damaged header number
 // reaches an analysis.
 int ReadScanText(const char* text, size_t length, ScanHeader* header, int* nPoints, float** radius,
                  float** values, float** thirdColumn, char* tagged, float mergeStep,

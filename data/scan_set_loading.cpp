@@ -244,8 +244,18 @@ bool OutOfOrder(const ScanHeader& a, const ScanHeader& b) {
            (b.dRecordedTime < a.dRecordedTime && b.dOmega2t > a.dOmega2t);
 }
 
-// The largest set of scans whose w^2t rises with their time (a longest chain: sorted by time, then w^2t, the
-// longest run of w^2t that never falls), as indices into group.
+// A header that no run at its own speed from rest can have: the initial ramp its w^2t leaves (1.5 (t -
+// w^2t / omega^2), ScanHeader::dAccelerationDuration) would end after the scan, or its w^2t exceeds what the
+// speed gives over the time. Within the rounding of the files (w^2t to five digits, the time to seconds).
+bool ImpossibleAtItsSpeed(const ScanHeader& h) {
+    const double t = h.dRecordedTime, ramp = h.dAccelerationDuration;
+    const double margin = 1.5 * (1.0 + 1e-4 * t);
+    return h.fRotorSpeed > 0.f && (ramp > t + margin || ramp < -margin);
+}
+
+// The largest set of scans whose w^2t rises with their time (sorted by time, then w^2t, the longest run of
+// w^2t that never falls), as indices into group. Of equally long sets the one with the fewest headers
+// impossible on their own (ImpossibleAtItsSpeed) is kept: a damaged w^2t costs its own scan, not a good one.
 std::vector<size_t> LongestRisingChain(const std::vector<TOrderedScan>& group) {
     std::vector<size_t> order(group.size());
     for (size_t k = 0; k < order.size(); ++k)
@@ -255,23 +265,27 @@ std::vector<size_t> LongestRisingChain(const std::vector<TOrderedScan>& group) {
         return x.dRecordedTime != y.dRecordedTime ? x.dRecordedTime < y.dRecordedTime
                                                   : x.dOmega2t < y.dOmega2t;
     });
-    // patience sorting: tails[l] ends the best chain of length l + 1; previous links each element to its
-    // chain
-    std::vector<size_t> tails, previous(order.size(), SIZE_MAX);
+    // the best chain ending at each scan: its length, its impossible headers and the scan before
+    struct TLink {
+        size_t nLength = 0, nImpossible = 0, nPrevious = SIZE_MAX;
+    };
+    std::vector<TLink> best(order.size());
+    const auto better = [](size_t length, size_t impossible, const TLink& than) {
+        return length > than.nLength || (length == than.nLength && impossible < than.nImpossible);
+    };
+    size_t end = SIZE_MAX;
     for (size_t k = 0; k < order.size(); ++k) {
-        const double w = group[order[k]].pHeader->dOmega2t;
-        const auto at = std::upper_bound(tails.begin(), tails.end(), w, [&](double value, size_t tail) {
-            return value < group[order[tail]].pHeader->dOmega2t;
-        });
-        const size_t l = size_t(at - tails.begin());
-        if (l > 0) previous[k] = tails[l - 1];
-        if (l == tails.size())
-            tails.push_back(k);
-        else
-            tails[l] = k;
+        const ScanHeader& h = *group[order[k]].pHeader;
+        const size_t own = ImpossibleAtItsSpeed(h) ? 1 : 0;
+        best[k] = {1, own, SIZE_MAX};
+        for (size_t j = 0; j < k; ++j)
+            if (group[order[j]].pHeader->dOmega2t <= h.dOmega2t &&
+                better(best[j].nLength + 1, best[j].nImpossible + own, best[k]))
+                best[k] = {best[j].nLength + 1, best[j].nImpossible + own, j};
+        if (end == SIZE_MAX || better(best[k].nLength, best[k].nImpossible, best[end])) end = k;
     }
     std::vector<size_t> chain;
-    for (size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = previous[k])
+    for (size_t k = end; k != SIZE_MAX; k = best[k].nPrevious)
         chain.push_back(order[k]);
     return chain;
 }

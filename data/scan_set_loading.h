@@ -76,9 +76,9 @@ TReadScans ReadScans(const std::vector<std::string>& paths, const std::vector<st
 
 // A velocity run's w^2t never falls while its time rises: among the scans of one rotor speed (within 10 rpm)
 // the read scans that break this order against the loaded scans 1..nKept, which stay, or against the other
-// read scans (the fewest whose removal leaves the order) move to vRefused, each with "line N: w^2t ... at ...
-// s, but ... at ... s in <name> ...". Equilibrium and electrophoresis data are not checked (their sets may
-// join runs).
+// read scans (the fewest whose removal leaves the order; of equally few, those whose own header no run at
+// their speed can have) move to vRefused, each with "line N: w^2t ... at ... s, but ... at ... s in <name>
+// ...". Equilibrium and electrophoresis data are not checked (their sets may join runs).
 void RefuseScansOutOfTimeOrder(TReadScans& read, int nKept);
 
 // One box text for the files a load refused: each file's text, a blank line between; after the tenth the rest

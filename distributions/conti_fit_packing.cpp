@@ -57,7 +57,9 @@ std::vector<Row> Rows() {
     add(9, f.bSignalDepletion && f.bFitDepletionS, &f.fDepletionS, 1.0001, 1e-4);
     add(10, f.bSignalDepletion && f.bFitDepletionD, &f.fDepletionD, 1.0001, 1e-4);
     add(11, f.bSignalDepletion && f.bFitDepletionAmplitude, &f.fDepletionAmplitude, 1.0001, 1e-4);
-    AppendBufferMismatchRows(list, 12, bFitBufferSignal != 0, &BufferMismatchModel.dBufferSignal);
+    // A floating buffer signal is a column of the distribution's normal equations, solved with the distribution
+    // at every evaluation: it is no optimiser parameter (row 12 stays empty).
+    AppendBufferMismatchRows(list, 12, false, &BufferMismatchModel.dBufferSignal);
     model(19, !SizeShapeModel() && bFitFrictionalRatio == 1, fFrictionalRatio, 1.001, 1e-3);
     model(20, BimodalModel() && bFitBimodalFf0 == 1, fBimodalFf0, 1.001, 1e-3);
     model(21, bModelFixedFf0FloatVbar && bFitVbar == 1, fVbar, 1.0001, 1e-4);
@@ -65,7 +67,7 @@ std::vector<Row> Rows() {
     model(22, scaling && bFitPowerLawKs == 1, fPowerLawKs, 1.01, 1e-6);
     model(23, scaling && bFitPowerLawKs == 1, fPowerLawKb, 1.01, 1e-4);
     model(24, bModelWormlikeChain && bFitPersistenceLength == 1, fWormChainPersistenceLength, 1.01, 0.01);
-    model(25, bFitInvariantD == 1, fInvariantD, 1.01, 0.01);
+    model(25, bModelInvariantD && bFitInvariantD == 1, fInvariantD, 1.01, 0.01);
     model(26, bModelNonidealCofS && bFitLog10Ks == 1, fLog10Ks, 1.001, 1e-3);
     model(27, bModelNonidealCofS && bFitLog10Kd == 1, fLog10Kd, 1.01, 0.01);
     const bool discrete = DiscreteComponentModel();

@@ -4,7 +4,7 @@
 // Packed order (a row takes the next position while its condition holds; vectors are 1-based floats):
 //  1 vbar of the inhomogeneous solvent   2 excitation cone   3 kbleach   4 Alim   5 linear drift
 //  6 convolution width   7 radial magnification   8 nonlinear detection power   9-11 depletion s, D, amplitude
-//  12 buffer amplitude (not while amplitudes are solved)   13 buffer Mb or D   14 buffer s
+//  12 buffer amplitude (never: the distribution's normal equations solve it)   13 buffer Mb or D   14 buffer s
 //  15 meniscus difference   16 concentration ratio   17 reference Mb or D   18 reference s
 //  19 f/f0   20 second f/f0   21 vbar of the fixed-f/f0 model   22 scaling-law Ks   23 exponent bs
 //  24 persistence length   25 invariant D   26 log10 ks   27 log10 kd   28 discrete s   29 discrete D or M

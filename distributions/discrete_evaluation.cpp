@@ -464,9 +464,9 @@ void FinishDiscreteEvaluation(TXLAWindow* window) {
     if (bShowSimulationProgress) Repaint(window);
 }
 
-double ScanSetRmsd() {
-    if (!pnScanPoints || !pnScanOrder || nScans < 1) return 0;
-    int first = 1, last = nScans;
+void ResultScanPositions(int& first, int& last) {
+    first = 1;
+    last = nScans;
     if (bTimeDependentFit) {
         first = nTimeFitFirstScan;
         last = nTimeFitLastScan;
@@ -479,6 +479,12 @@ double ScanSetRmsd() {
     }
     if (first < 1) first = 1;
     if (last > nScans) last = nScans;
+}
+
+double ScanSetRmsd() {
+    if (!pnScanPoints || !pnScanOrder || nScans < 1) return 0;
+    int first = 1, last = nScans;
+    ResultScanPositions(first, last);
     long double sum = 0;
     long count = 0;
     for (int n = first; n <= last; ++n) {

@@ -66,10 +66,13 @@ LinearSolveVariant ChooseLinearSolve();
 // The common tail of both paths: linear solve, detection transform, intensity conversion, bFitAvailable.
 void FinishDiscreteEvaluation(TXLAWindow* window);
 
-// The rmsd of data minus fit over the fit-limit points of the fitted scans (positions in scan order: the
-// current set of the time-dependent analysis while it runs, else 2..nScans when the first scan is the
-// experimental initial distribution, else the time window of the light-scattering time course, else
-// 1..nScans); 0 without points. Sets fCurrentRmsd and fRmsdPoints.
+// The positions in scan order of the scans the result fits: the current set of the time-dependent analysis
+// while it runs, else 2..nScans when the first scan is the experimental initial distribution, else the time
+// window of the light-scattering time course, else 1..nScans. (The fit information and the display reach it
+// through FittedScanPositions of fitting/fit_info.h.)
+void ResultScanPositions(int& first, int& last);
+// The rmsd of data minus fit over the fit-limit points of the fitted scans (ResultScanPositions); 0 without
+// points. Sets fCurrentRmsd and fRmsdPoints.
 double ScanSetRmsd();
 
 // Amplitude of species k for a simulation (the stored total on the first included species, fractions on

@@ -54,6 +54,9 @@ double DiscreteSpeciesM() {
 std::string ContinuousModelLine(TContinuousModelLine use) {
     const bool progress = use == TContinuousModelLine::kFitProgress;
     if (bVanHoldeWeischet || bModelLsgStar || bModelLsgStarDiscrete || bModelElectrophoresisLsg) return "";
+    // Light scattering has no frictional ratio, sedimentation or cell: slot 11 of its models holds what the
+    // model before left there (or the interval of the time course).
+    if (bDlsData || bModelDlsIRh || bModelDlsID || bModelDlsIRhTime) return "";
     if (progress && (bModelCofSff0 || bModelCofSff0Discrete))
         return FitInfoLineFormat("ff0 min = %f, ff0 max = %f, nff0 = %f        ", double(fFf0Min),
                                  double(fFf0Max), double(fFf0Count));
@@ -73,6 +76,10 @@ std::string ContinuousModelLine(TContinuousModelLine use) {
     } else if (bModelCofSff0 || bModelCofSff0Discrete) {
         line = FitInfoLineFormat("s min = %f, s max = %f, #s-values = %d        ", double(fGridMin),
                                  double(fGridMax), nDistributionPoints);
+    } else if (bModelWormlikeChain && !progress) {
+        // the chain; the monomer stands on line 110, as one line would be cut in the band
+        line = FitInfoLineFormat("persistence length = %.2f nm, dehydr. cross-section = %.2f nm^2",
+                                 double(fWormChainPersistenceLength), double(fWormChainCrossSection));
     } else if (bModelWormlikeChain) {
         line =
             FitInfoLineFormat("persistence length = %.2f nm, dehydr. cross-section = %.2f nm^2, Monomer Mw = "
@@ -97,4 +104,10 @@ std::string ContinuousModelLine(TContinuousModelLine use) {
 
 std::string FitInfoContinuousLine90() {
     return ContinuousModelLine(TContinuousModelLine::kFitInformation);
+}
+
+std::string FitInfoContinuousLine110() {
+    if (!bModelWormlikeChain || bDlsData) return "";
+    return FitInfoLineFormat("Monomer Mw = %.0f Da, hydration = %.2f, vbar = %.4f",
+                             double(fWormChainMonomerMass), double(fWormChainHydration), double(fVbar));
 }

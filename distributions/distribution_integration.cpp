@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/scan_file.h"
 #include "distributions/distribution_results.h"
@@ -42,12 +42,13 @@ bool ReadIntegrationRangeFile(const std::string& path) {
     FreeIntegrationRanges();
     std::string text;
     if (!ReadWholeFile(path.c_str(), text)) return false; // a folder too
-    std::istringstream in(text);
     std::vector<std::pair<float, float>> ranges;
-    std::string line;
-    while (std::getline(in, line)) {
-        float lo, hi;
-        if (std::sscanf(line.c_str(), "%f %f", &lo, &hi) == 2) ranges.emplace_back(lo, hi);
+    // one range a line: its first two numbers, locale-independent and finite (a line without them is skipped)
+    for (const char *p = text.data(), *end = text.data() + text.size(); p < end;) {
+        const char* lineEnd = std::find(p, end, '\n');
+        float lo = 0, hi = 0;
+        if (ScanFloat(p, lineEnd, lo) && ScanFloat(p, lineEnd, hi)) ranges.emplace_back(lo, hi);
+        p = lineEnd < end ? lineEnd + 1 : end;
     }
     if (ranges.empty()) return false;
     nAllocatedRanges = nIntegrationRanges = int(ranges.size());
@@ -60,11 +61,10 @@ bool ReadIntegrationRangeFile(const std::string& path) {
 }
 
 bool LoadIntegrationRanges() {
-    std::ifstream pointer(IntegrationRangePointerPath());
-    if (!pointer) return false;
-    std::string path;
-    std::getline(pointer, path);
-    while (!path.empty() && (path.back() == '\r' || path.back() == '\n'))
+    std::string pointer;
+    if (!ReadWholeFile(IntegrationRangePointerPath().c_str(), pointer)) return false;
+    std::string path = pointer.substr(0, pointer.find('\n'));
+    while (!path.empty() && path.back() == '\r')
         path.pop_back();
     szIntegrationRangeFile = path;
     if (!ReadIntegrationRangeFile(path)) {

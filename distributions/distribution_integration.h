@@ -14,12 +14,14 @@ extern int nIntegrationRanges;
 
 // The pointer file's path: szProgramFolder + "integratrangefile.txt".
 std::string IntegrationRangePointerPath();
-// Reads the pointer file (its first line, a trailing CR/LF removed) and the range file it names. No pointer
-// file: false, nothing shown. A range file that cannot be read or holds no range: "could not load
-// distribution ranges from file %s" (caption "SET INTEGRATION RANGE", no owner), false. True when the ranges
-// are loaded.
+// Reads the pointer file (its first line, a trailing CR removed) and the range file it names. No pointer file
+// (or a folder of its name): false, nothing shown. A range file that cannot be read or holds no range: "could
+// not load distribution ranges from file %s" (caption "SET INTEGRATION RANGE", no owner), false. True when the
+// ranges are loaded.
 bool LoadIntegrationRanges();
-// Reads the ranges of the file at path (one "lower upper" pair a line); false without any. Frees the old.
+// Reads the ranges of the file at path (one "lower upper" pair a line, the first two numbers of the line as
+// decimal numbers whatever the locale; a line without two finite numbers holds no range); false without any.
+// Frees the old.
 bool ReadIntegrationRangeFile(const std::string& path);
 void FreeIntegrationRanges();
 

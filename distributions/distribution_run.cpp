@@ -151,7 +151,8 @@ struct ProgressDisplay {
 void TellUserInterrupt() {
     bRealtimeStopRequest = 1;
     PlayOkSound();
-    MessageBox(nullptr, "user interrupt", "ERROR");
+    // a stop asked for, no error: a note
+    MessageBox(nullptr, "user interrupt", "", TBoxButtons::Ok, TBoxIcon::Information);
 }
 
 // The interrupted kernel list: the flags, and in run mode the box and the kernels go (in a fit's evaluation

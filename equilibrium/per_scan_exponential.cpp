@@ -226,10 +226,7 @@ void ShowEqFitProgress(TXLAWindow* window) {
 }
 
 long double EqFitObjective(float* vertex, TXLAWindow* window) {
-    if (KeyPressed()) {
-        bFitAbort = 1;
-        return kNoSolution;
-    }
+    if (TakeFitStopRequest(true)) return kNoSolution;
     ++nFitStep;
     ++nFitSim;
     ++nEqEvaluations;
@@ -238,10 +235,7 @@ long double EqFitObjective(float* vertex, TXLAWindow* window) {
     bEqFitRunning = 1;
     RunPerScanExponentialModel(window);
     bEqFitRunning = 0;
-    if (bAbort) {
-        bAbort = false;
-        bFitAbort = 1;
-    }
+    if (TakeFitStopRequest(false)) return kNoSolution; // stopped inside: no value of the model at vertex
     return fCurrentRmsd;
 }
 

@@ -143,6 +143,15 @@ void NewPlot(CWINPlot*& plot, int top, int left, int bottom, int right) {
     plot->SetRect(top, left, bottom, right);
 }
 
+// A molar mass of scan i in kDa; one that is not positive (a falling ln c, a failed extrapolation), or any of
+// a scan whose meniscus signal lies under the baseline, is no molar mass of the scan: it is shown as none and
+// has no marker.
+bool MassShown(int i, float kDa) {
+    const std::vector<char>& under = eqTransforms.pbMeniscusUnderBaseline;
+    const bool bUnder = size_t(i) < under.size() && under[size_t(i)];
+    return !bUnder && std::isfinite(kDa) && kDa > 0.0f;
+}
+
 void BuildPlots() {
     EquilibriumTransforms& t = eqTransforms;
     const int n = t.nScans;
@@ -186,7 +195,8 @@ void BuildPlots() {
         else
             AddPlotCurve(pMStarPlot, t.ppfBottomCurveX[i], t.ppfBottomCurveY[i], kEqCurvePoints, -1, kRed);
     }
-    for (int i = 1; i <= n; i++) AddMarker(pMStarPlot, t.pfMwAvgMarkerX[i], t.pfMwAvgMarkerY[i], kRed);
+    for (int i = 1; i <= n; i++)
+        if (MassShown(i, t.pfMwAvg[i])) AddMarker(pMStarPlot, t.pfMwAvgMarkerX[i], t.pfMwAvgMarkerY[i], kRed);
     AddRangeMarks(pMStarPlot, t.pfBottomRange);
 
     for (int i = 1; i <= n; i++)
@@ -284,13 +294,19 @@ void SetAxisRanges() {
     lo = 1e30f, hi = -1e30f;
     float maxSignal = 0.0f;
     const int w = t.nLnCSmoothHalfWidth + t.nMwSmoothHalfWidth;
+    // The apparent masses of the scans that have a molar mass set the range (a scan shown as none has no
+    // meaningful one); no molar mass is negative.
     for (int i = 1; i <= n; i++) {
         const int first = std::max(t.pnFirstFitPoint[i] + w, 1), last = std::min(t.pnLastFitPoint[i] - w - 1, t.pnWorkPoints[i]);
-        for (int k = first; k <= last; k++) take(t.ppfMwAppLnC[i][k]);
+        if (MassShown(i, t.pfMwAvg[i]))
+            for (int k = first; k <= last; k++)
+                take(t.ppfMwAppLnC[i][k]);
         if (last >= 1) maxSignal = std::max(maxSignal, t.ppfWorkSignal[i][last]);
     }
     bottom = 0, top = 1;
     if (lo <= hi) Widen(lo, hi, 0.3f, bottom, top);
+    bottom = std::max(bottom, 0.0f);
+    if (top <= bottom) top = bottom + 1.0f;
     if (t.bMwAppVsSignal)
         pMwAppPlot->SetRange(0.0f, maxSignal > 0.0f ? 1.1f * maxSignal : 1.0f, bottom, top);
     else
@@ -308,12 +324,9 @@ std::string Format(const char* format, int a, double b) {
     return text;
 }
 
-// A molar mass of scan i in kDa; one that is not positive (a falling ln c, a failed extrapolation), or any of a
-// scan whose meniscus signal lies under the baseline, is no molar mass of the scan and is shown as none.
+// A molar mass of scan i in kDa, or "none" (MassShown).
 std::string MassText(const char* format, const char* none, int i, float kDa) {
-    const std::vector<char>& under = eqTransforms.pbMeniscusUnderBaseline;
-    const bool bUnder = size_t(i) < under.size() && under[size_t(i)];
-    return !bUnder && std::isfinite(kDa) && kDa > 0.0f ? Format(format, i, kDa) : Format(none, i, 0.0);
+    return MassShown(i, kDa) ? Format(format, i, kDa) : Format(none, i, 0.0);
 }
 
 CScreenButton* Button(int index) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <type_traits>
 
 #include "data/cell_limits.h"
@@ -240,7 +241,7 @@ void WriteBestParams(const std::string& path, int bIntermediate) {
 }
 
 bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers, bool bReportMissing,
-                           int* pBadLine) {
+                           std::string* pProblem) {
     std::string whole, problem;
     if (!ReadWholeFile(path.c_str(), whole, &problem)) {
         if (bReportMissing) {
@@ -259,13 +260,40 @@ bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers
         errno = 0;
         const double d = std::strtod(p, &end);
         if (end == p) break;
+        const std::string where = "line " + std::to_string(numbers.size() + 1);
         if (!std::isfinite(d)) {
-            if (pBadLine) *pBadLine = int(numbers.size()) + 1;
+            if (pProblem) *pProblem = where + " is not a finite number";
+            return false;
+        }
+        // one number a line: a second one means a line break was lost and every later value moved up
+        if (std::string_view(end).find_first_not_of(" \t\r") != std::string_view::npos) {
+            if (pProblem) *pProblem = where + " holds more than one number (\"" + line.substr(0, 40) + "\")";
             return false;
         }
         numbers.push_back(d);
     }
     return true;
+}
+
+std::string BestParamsLayoutProblem(const std::vector<double>& v) {
+    // the elements written as switches (0 or 1): a value of another kind in one of them means the values have
+    // moved from their places
+    static constexpr int kSwitches[] = {
+        0,   54,  55,  56,  57,  58,  59,  60,  61,  66,  67,  68,  69,  70,  71,  73,  74,  75,  76,  77,  78,
+        80,  81,  82,  83,  91,  95,  96,  97,  99,  104, 107, 111, 112, 113, 114, 115, 116, 117, 120, 121, 122,
+        123, 124, 125, 127, 128, 129, 130, 132, 134, 136, 138, 140, 142, 144, 146, 148, 153, 155, 156, 159, 160,
+        162, 163, 165, 166, 168, 169, 171, 172, 173, 175, 176, 178, 179, 180, 181, 182};
+    for (const int i : kSwitches) {
+        if (std::size_t(i) >= v.size()) break;
+        if (v[std::size_t(i)] == 0.0 || v[std::size_t(i)] == 1.0) continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "line %d holds %.9g where the switch of element %d (0 or 1) belongs: the numbers do not fit "
+                      "the layout (a line break lost or added?)",
+                      i + 1, v[std::size_t(i)], i);
+        return text;
+    }
+    return std::string();
 }
 
 std::string BestParamsModelProblem(const std::vector<double>& v) {
@@ -327,14 +355,13 @@ std::string BestParamsGeometryProblem(const std::vector<double>& v) {
 
 TBestParamsRead ReadBestParams(const std::string& path) {
     TBestParamsRead r;
-    int nBadLine = 0;
-    if (!ReadBestParamsNumbers(path, r.values, true, &nBadLine)) {
-        if (nBadLine > 0) r.sProblem = "line " + std::to_string(nBadLine) + " is not a finite number";
+    if (!ReadBestParamsNumbers(path, r.values, true, &r.sProblem)) {
     } else if (int(r.values.size()) < kBestParamsRequired) {
         r.sProblem = "it holds " + std::to_string(r.values.size()) + " numbers where " +
                      std::to_string(kBestParamsRequired) + " are needed";
     } else {
-        r.sProblem = BestParamsModelProblem(r.values);
+        r.sProblem = BestParamsLayoutProblem(r.values);
+        if (r.sProblem.empty()) r.sProblem = BestParamsModelProblem(r.values);
         if (r.sProblem.empty()) r.sProblem = BestParamsGeometryProblem(r.values);
         r.bUsable = r.sProblem.empty();
     }

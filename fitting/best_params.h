@@ -1,7 +1,8 @@
 // The best-parameter backup file: the current parameters and every setting that defines the model, as a
 // number list of 188 numbers, one a line, written "%.9g"; element 0 marks an intermediate save (0) or a
 // final one (1). Elements 0-94 must be present; the later ones take their defaults when missing. A number
-// that is not finite makes the file unreadable.
+// that is not finite, a line of more than one number and a switch element of another number than 0 or 1 make
+// the file unreadable.
 //
 // The model code of element 72 (the continuous models, 0 for none) is applied by the Model menu's commands:
 // a reader applies the elements before it, runs the model command, and then applies the elements after it.
@@ -24,11 +25,17 @@ std::array<double, kBestParamsCount> CollectBestParams(int bIntermediate);
 // write fails.
 void WriteBestParams(const std::string& path, int bIntermediate);
 
-// The numbers of a number-list file: each line's leading number, up to the first line without one. False
-// when the file cannot be opened ("\nAttention: could not open <path>" by ShowError with bReportMissing) or
-// a number is not finite (its 1-based line in *pBadLine).
+// The numbers of a number-list file: each line's number, up to the first line without one. False when the
+// file cannot be opened ("\nAttention: could not open <path>" by ShowError with bReportMissing), a number is
+// not finite ("line N is not a finite number" in *pProblem) or a line holds more than its number ("line N
+// holds more than one number (...)": a line break lost).
 bool ReadBestParamsNumbers(const std::string& path, std::vector<double>& numbers, bool bReportMissing,
-                           int* pBadLine = nullptr);
+                           std::string* pProblem = nullptr);
+
+// Why the numbers do not fit the layout, empty when they do: an element written as a switch holding
+// another number than 0 or 1 ("line N holds X where the switch of element K (0 or 1) belongs: ..."), as when
+// a line break was lost or added and the later values moved from their places.
+std::string BestParamsLayoutProblem(const std::vector<double>& v);
 
 // Element 72: the continuous model, 0 none, 1 c(s), 2 c(s) with one discrete species, 3 c(s,f/f0), 4 c(s,f/f0)
 // with one discrete species, 5 c(s) and 6 c(M) of the scaling law.
@@ -43,7 +50,7 @@ std::string BestParamsModelProblem(const std::vector<double>& v);
 // the meniscus or starts at or beyond the bottom. Light-scattering data have no cell.
 std::string BestParamsGeometryProblem(const std::vector<double>& v);
 
-// A file read and checked (the model code, then the geometry): bUsable with its numbers, else the reason it
+// A file read and checked (the layout, the model code, then the geometry): bUsable with its numbers, else the reason it
 // cannot be taken over (empty for a
 // missing file, which ShowError reported).
 struct TBestParamsRead {

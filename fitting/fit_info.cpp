@@ -18,6 +18,7 @@
 #include "platform/dc.h"
 #include "platform/services.h"
 #include <cmath>
+#include "fitting/fit_limits.h"
 #include "fitting/fit_state.h"
 #include "lamm/lamm_settings.h"
 #include "numerics/services/preference_values.h"
@@ -182,6 +183,8 @@ void ModelLines(std::string& l70, std::string& l90, std::string& l110, bool prin
     if (bModelContinuous) {
         if (!printed && !NoHeadModel() && fitInfoServices.pfnContinuousLine90)
             l90 = fitInfoServices.pfnContinuousLine90();
+        if (!printed && !NoHeadModel() && fitInfoServices.pfnContinuousLine110)
+            l110 = fitInfoServices.pfnContinuousLine110();
         return;
     }
     if (!bModelDiscreteSpecies) return;
@@ -316,17 +319,27 @@ std::vector<std::string> CorrectionsLines() {
     return lines;
 }
 
-// Fitted scan positions, as the rmsd counts them.
-void FittedRange(int& first, int& last) {
-    first = 1;
-    last = nScans;
-    if (bExperimentalInitialDistribution) first = 2;
-}
-
 } // namespace
 
 void SetFitInfoServices(const FitInfoServices& services) {
     fitInfoServices = services;
+}
+
+void FittedScanPositions(int& first, int& last) {
+    first = bExperimentalInitialDistribution ? 2 : 1;
+    last = nScans;
+    if (fitInfoServices.pfnFittedScanPositions) fitInfoServices.pfnFittedScanPositions(first, last);
+    first = std::max(first, 1);
+    last = std::min(last, nScans);
+}
+
+bool ScanHasFit(int s) {
+    if (!bFitAvailable || bRunFailed || !pnScanOrder) return false;
+    int first = 0, last = 0;
+    FittedScanPositions(first, last);
+    for (int n = first; n <= last; ++n)
+        if (pnScanOrder[n] == s) return true;
+    return false;
 }
 
 FitInfoServices GetFitInfoServices() {
@@ -341,7 +354,7 @@ void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     if (bRunFailed)
         add(50, "Run failed: " + (RunFailureReason().empty() ? std::string("the model could not be computed")
                                                              : RunFailureReason()));
-    else
+    else if (!ResultOutdated() || bFitRunning) // not beside values it was not computed with
         add(50, Format("rmsd=%f (n=%.0f,SSR=%f)", double(fCurrentRmsd), double(fRmsdPoints),
                        double(fRmsdPoints) * double(fCurrentRmsd) * double(fCurrentRmsd)));
     std::string l70, l90, l110;
@@ -352,11 +365,23 @@ void AddRmsdModelAndGeometryLines(Add& add, bool bPrinted) {
     // The boundary analyses read the cell's meniscus and bottom themselves, not the fitted slots.
     const float fShownMeniscus = bVanHoldeWeischet ? fMeniscus : Slot(13);
     const float fShownBottom = bVanHoldeWeischet ? fBottom : Slot(14);
-    add(130, Format("Meniscus = %f  ", D(fShownMeniscus)));
-    add(150, bModelZoneCentrifugation ? Format("Lamella thickness = %f  ", D(Slot(23)))
-                                      : Format("Bottom = %f  ", D(fShownBottom)));
+    // A floated meniscus or bottom that stands on a limit of its range was held there.
+    const bool bFloatMeniscus = !bVanHoldeWeischet && pnFitVectorFlags[13];
+    const bool bFloatBottom = !bVanHoldeWeischet && pnFitVectorFlags[14];
+    // Light-scattering data have no cell.
+    if (!bDlsData) {
+        add(130,
+            Format("Meniscus = %f  ", D(fShownMeniscus)) +
+                FitLimitHolding(bFloatMeniscus && !bPrinted, fShownMeniscus, fMinMeniscus, fMaxMeniscus));
+        add(150, bModelZoneCentrifugation
+                     ? Format("Lamella thickness = %f  ", D(Slot(23)))
+                     : Format("Bottom = %f  ", D(fShownBottom)) +
+                           FitLimitHolding(bFloatBottom && !bPrinted && !bElectrophoresisGeometry,
+                                           fShownBottom, fMinBottom, fMaxBottom));
+    }
     add(170, Format("fitting %1.4f - %1.4f", double(fFitLeftLim), double(fFitRightLim)));
-    add(190, Format("Baseline = %f  ", D(Slot(15))));
+    // The area fractions of ls-g*(s) centre their scan groups: they have no baseline of their own to show.
+    if (!bAreaFractionExtrapolation) add(190, Format("Baseline = %f  ", D(Slot(15))));
 }
 
 } // namespace
@@ -373,7 +398,9 @@ std::vector<FitInfoLine> ComposeFitInfoLines() {
         add(210, Format("t0 for simulation is at %f sec", D(Slot(24))));
     else if (bModelNonidealMultiple)
         add(210, NonidealityLine());
-    if (!bRunFailed && !bFitRunning) { // a failed Run has no residuals to test, a running fit no result yet
+    // Residuals to test are those of a computed model: none before a Run or Fit, after a failed one, while a
+    // fit runs, or once changed values are no longer this result's.
+    if (bFitAvailable && !bRunFailed && !bFitRunning && !ResultOutdated()) {
         const double h = fitInfoServices.pfnResidualHistogramH ? fitInfoServices.pfnResidualHistogramH() : 0.0;
         add(230, Format("Runs test Z (#stddev) = %.2f, Residuals Histogram H = %.1f%%", ResidualRunsTestZ(), h));
     }
@@ -417,7 +444,7 @@ void PrintFitInfo(TXLAWindow*, TDC& dc, int x, int y) {
 double ResidualRunsTestZ() {
     if (nScans == 0 || !ppfSignal || !ppfFit || !pnFitLeftIndex || !pnFitRightIndex || !pnScanOrder) return 0;
     int first, last;
-    FittedRange(first, last);
+    FittedScanPositions(first, last);
     double positives = 0, negatives = 0, runs = 0;
     int previous = 0;
     for (int i = first; i <= last; ++i) {

@@ -6,9 +6,10 @@
 // progress in some slots (SetFitInfoLiveLine). Every drawing of the text, by the paint or during a fit, draws
 // all of it from the current state (WriteFitInfoInto), so nothing of an earlier text stays beside it.
 //
-// Lines: 10 data files, 30 progress, 50 rmsd, 70-110 the model parameters, 130 meniscus, 150 bottom (or the
+// Lines: 10 data files, 30 progress, 50 rmsd (none while the values changed after it, ResultOutdated of
+// fitting/run_state.h), 70-110 the model parameters, 130 meniscus, 150 bottom (or the
 // lamella), 170 fitting range, 190 baseline, 210 time offset (or the nonideality of the multiple nonideal
-// species), 230 runs test and residual histogram, 250 vbar, 270 the buffer-mismatch and fluorescence
+// species), 230 runs test and residual histogram (none with the rmsd), 250 vbar, 270 the buffer-mismatch and fluorescence
 // corrections, broken between their parts into 290 to 330 where longer than a column holds
 // (kFitInfoLineChars). WriteFitInfo also redraws the plot panels when the rmsd reaches a new low during a fit.
 #pragma once
@@ -29,17 +30,21 @@ class TXLAWindow;
 //   interval).
 // pfnFitInfoFrame: the frame of the text in client pixels, or an empty rectangle where the lines stay where
 //   they were composed.
-// The others are texts of parts above this library: the regularization head and the second line of the
-// continuous models, the vbar line, the parts of the buffer-mismatch text, and the residual histogram's H (%).
+// pfnFittedScanPositions: the positions (pnScanOrder) of the scans the result fits, first..last (the rule of
+//   the distributions' ScanSetRmsd).
+// The others are texts of parts above this library: the regularization head and the second and third line of
+// the continuous models, the vbar line, the parts of the buffer-mismatch text, the residual histogram's H.
 #define TOLVEX_FIT_INFO_SERVICES(X)                                                                        \
     X(pfnDrawFitInfo, void(TXLAWindow*))                                                                  \
     X(pfnRedrawDuringFit, void(TXLAWindow*))                                                              \
     X(pfnFitInfoFrame, TRect())                                                                           \
     X(pfnRegularizationHead, std::string())                                                               \
     X(pfnContinuousLine90, std::string())                                                                 \
+    X(pfnContinuousLine110, std::string())                                                                \
     X(pfnVbarLine, std::string())                                                                         \
     X(pfnBufferMismatchParts, std::vector<std::string>())                                                 \
-    X(pfnResidualHistogramH, double())
+    X(pfnResidualHistogramH, double())                                                                    \
+    X(pfnFittedScanPositions, void(int&, int&))
 
 struct FitInfoServices {
     TOLVEX_FIT_INFO_SERVICES(TOLVEX_DECLARE_HOOK)
@@ -49,6 +54,14 @@ FitInfoServices GetFitInfoServices();
 
 // Installs the hooks (copied).
 void SetFitInfoServices(const FitInfoServices& services);
+
+// The positions (pnScanOrder) of the scans the result shown fits, first..last: pfnFittedScanPositions, or
+// without it every scan (from 2 when the first is the experimental initial distribution).
+void FittedScanPositions(int& first, int& last);
+// Whether scan s (an index of the scan arrays) has a fit to show: a model was computed (bFitAvailable, and
+// the last Run or Fit did not fail) and s stands at a fitted position. The fit curves, residuals and their
+// statistics show these scans only.
+bool ScanHasFit(int s);
 
 struct FitInfoLine {
     int y; // client pixels; the text starts at x = kFitInfoLeft

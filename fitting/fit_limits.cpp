@@ -8,10 +8,18 @@
 
 char bUserFitLimits = 0;
 
+long double MeniscusHalfWidth() {
+    return bFluorescenceData ? 0.1L : 0.02L;
+}
+
+long double BottomHalfWidth() {
+    return bFluorescenceData ? 0.1L : 0.05L;
+}
+
 void SetDefaultMeniscusBottomLimits() {
     if (bUserFitLimits) return;
-    const long double dMeniscusHalfWidth = bFluorescenceData ? 0.1L : 0.02L;
-    const long double dBottomHalfWidth = bFluorescenceData ? 0.1L : 0.05L;
+    const long double dMeniscusHalfWidth = MeniscusHalfWidth();
+    const long double dBottomHalfWidth = BottomHalfWidth();
     fMaxMeniscus = float((long double)fMeniscus + dMeniscusHalfWidth);
     fMinMeniscus = float((long double)fMeniscus - dMeniscusHalfWidth);
     fMaxBottom = float((long double)fBottom + dBottomHalfWidth);
@@ -25,4 +33,18 @@ void SetDefaultMeniscusBottomLimits() {
 
 void ClearMeniscusBottomLimitState() {
     bUserFitLimits = 0;
+}
+
+TFitRange ProposedFitRange(float fPosition, float fLow, float fHigh, long double dHalfWidth) {
+    const float fBelow = float((long double)fPosition - dHalfWidth),
+                fAbove = float((long double)fPosition + dHalfWidth);
+    if (fPosition < fLow || fPosition > fHigh) return {fBelow, fAbove};
+    return {fPosition <= fLow ? fBelow : fLow, fPosition >= fHigh ? fAbove : fHigh};
+}
+
+const char* FitLimitHolding(bool bFloated, float fPosition, float fLow, float fHigh) {
+    if (!bFloated || !(fLow < fHigh)) return "";
+    if (fPosition <= fLow) return " (held at its lower fit limit)";
+    if (fPosition >= fHigh) return " (held at its upper fit limit)";
+    return "";
 }

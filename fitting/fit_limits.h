@@ -12,3 +12,19 @@ extern char bUserFitLimits; // the user set the ranges; every data load clears i
 void SetDefaultMeniscusBottomLimits();
 // A data load forgets that the user set the ranges.
 void ClearMeniscusBottomLimitState();
+
+struct TFitRange {
+    float fLow, fHigh;
+};
+// The range the program proposes for a position whose range in force is [fLow, fHigh]: that range when it
+// holds the position inside; the range extended by dHalfWidth beyond the position when the position stands on
+// its edge; the range of dHalfWidth each side of the position when it lies outside. A proposal holds the
+// position in force, away from its edges.
+TFitRange ProposedFitRange(float fPosition, float fLow, float fHigh, long double dHalfWidth);
+// The automatic half-widths of SetDefaultMeniscusBottomLimits, cm.
+long double MeniscusHalfWidth();
+long double BottomHalfWidth();
+
+// What the fit information says of a floated position that stands on a limit of its range: " (held at its
+// lower fit limit)" or " (held at its upper fit limit)"; "" when it is not floated or inside the range.
+const char* FitLimitHolding(bool bFloated, float fPosition, float fLow, float fHigh);

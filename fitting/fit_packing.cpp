@@ -34,7 +34,8 @@ std::vector<Floating> FloatingParameters() {
         const TFluorescenceParameter& f = fluorescence[i];
         add(2 + i, f.bFloats, f.pfValue, f.dRelFactor, f.dAbsStep);
     }
-    AppendBufferMismatchRows(list, 13, bFitBufferSignal != 0, &BufferMismatchModel.dBufferSignal);
+    // the buffer's amplitude is an optimiser parameter only where it is not solved with the other amplitudes
+    AppendBufferMismatchRows(list, 13, bFitBufferSignal && !bSolveAmplitudes, &BufferMismatchModel.dBufferSignal);
     for (int k = 1; k <= kFitVectorSlots; ++k)
         if (pnFitVectorFlags[k]) list.push_back({kFitParameterRows + k, k, nullptr, nullptr, nullptr, 1.0005, 0.001});
     return list;
@@ -183,7 +184,7 @@ void AppendBufferMismatchRows(std::vector<TPackedParameter>& list, int first, bo
     auto add = [&](int offset, bool on, double* pd, double rel, double abs) {
         if (on) list.push_back({first + offset, 0, nullptr, nullptr, pd, rel, abs});
     };
-    add(0, amplitudeFloats && !bSolveAmplitudes, amplitude, 1.001, 1e-3);
+    add(0, amplitudeFloats, amplitude, 1.001, 1e-3);
     add(1, b.pbFit[0], bSpeciesByMolarMass ? &b.dBufferM : &b.dBufferD, 1.01, massStep);
     add(2, b.pbFit[1], &b.dBufferS, 1.001, 1e-3);
     add(3, b.bMeniscusMismatch && b.pbFit[3], &b.dMeniscusDifference, 1.0001, 1e-3);

@@ -49,7 +49,7 @@ struct TPackedParameter {
 
 // The rows both packings share, appended to list while their conditions hold. Row 1: the floating vbar of the
 // inhomogeneous solvent (the apparent one in the apparent-vbar mode). Rows first..first+6: the buffer
-// mismatch's amplitude (while amplitudeFloats and the amplitudes are not solved linearly), its Mb or D and s,
+// mismatch's amplitude (while amplitudeFloats: it floats and is not solved linearly), its Mb or D and s,
 // the meniscus difference and the concentration ratio (with the meniscus mismatch), the reference
 // component's Mb or D and s (with the reference buffer).
 void AppendSolventVbarRow(std::vector<TPackedParameter>& list);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "numerics/polling.h"
+
 namespace {
 // Initial values of the settings that do not start at 0, for the definitions and for ResetFitState.
 constexpr char kSaveBestParameters = 1;
@@ -73,6 +75,16 @@ double dTestPoints = 0;
 float fMinMeniscus = kMinMeniscus, fMaxMeniscus = kMaxMeniscus;
 float fMinBottom = kMinBottom, fMaxBottom = kMaxBottom;
 float fGridMeniscus = 0, fGridBottom = 0;
+
+bool TakeFitStopRequest(bool bPoll) {
+    if (bPoll && KeyPressed()) bAbort = true;
+    if (bAbort) {
+        bAbort = false;
+        bFitAbort = 1;
+        bFitInterrupted = 1;
+    }
+    return bFitAbort != 0;
+}
 
 void ResetFitState() {
     bFitAbort = 0;

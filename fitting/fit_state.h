@@ -12,12 +12,18 @@
 
 // ---- interruption and progress ----
 extern char bFitAbort;           // the running fit is to stop; set by an objective that saw a key press (0)
-extern char bFitInterrupted;     // the last Fit was stopped by the user (a key, or a click in the window) (0)
+extern char bFitInterrupted;     // the last Fit was stopped by a key (0)
 extern char bFitRunning;         // an optimiser runs (0); defined beside the solver error reports
 extern char bSaveBestParameters; // save the parameters at every new best vertex and at the end of a fit (1)
 extern int nFitRun;              // number of the current simplex run, temperature or Marquardt step (0)
 extern int nFitStep;             // evaluations in the current simplex run, temperature or Marquardt step (0)
 extern int nFitSim;              // evaluations in the whole fit (0)
+
+// The stop request of a running fit, taken where its objective polls; every optimiser of every model stops
+// through it. A key press (KeyPressed, asked when bPoll is set) or a stop requested inside the evaluation
+// (bAbort, which is cleared) sets bFitAbort, which ends the optimiser at its next test, and bFitInterrupted,
+// which makes the Fit say that a key stopped it. Returns whether the fit is to stop (bFitAbort).
+bool TakeFitStopRequest(bool bPoll);
 
 // ---- rmsd of the fit ----
 extern float fCurrentRmsd;   // rmsd of the last evaluation or of the best vertex shown (0)

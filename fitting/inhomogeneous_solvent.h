@@ -48,6 +48,9 @@ struct TInhomogeneousSolvent {
         float fVbarRho = 0.73f;
     } StandardConversion;
     double dCosoluteStepStart = 0; // s, the host's time at the start of its current step
+    // The notes the dialog shows once per run of the program.
+    bool bTruncationNoteShown = false;
+    bool bCaseNoteShown = false;
 };
 
 extern TInhomogeneousSolvent InhomogeneousSolvent;

@@ -378,6 +378,17 @@ void DeriveSolvent() {
     Writable(fVbarRho) = fVbar * fBufferDensity; // fVbar may have changed with slot 3
 }
 
+// The continuous models with one discrete component in slots 16 and 17 (M and s; c(s,ff0) and bimodal f/f0),
+// or with its M in slot 10 and s in slot 6.
+bool HasDiscreteComponentIn16() {
+    return bModelContinuous && !bAreaFractionExtrapolation && (bModelCofSff0Discrete || bModelBimodalFf0Discrete);
+}
+bool HasDiscreteComponentMIn10() {
+    return bModelContinuous && !bAreaFractionExtrapolation &&
+           (bModelCofSWithMsTable || (bModelHybridCsLsg && !bContinuousModelOption) || bModelCofSDiscrete2 ||
+            bModelNonidealCofS || bModelLsgStarDiscrete);
+}
+
 // Slot 11 holds f/f0 (and its flag the fit of f/f0) in the continuous models that do not keep another value
 // there: vbar (fixed f/f0, floating vbar), Ks (the scaling laws), the persistence length (worm-like chain), D
 // (invariant D), the mass per length (linear rods) or the time interval (light-scattering time course).
@@ -446,15 +457,14 @@ void DeriveContinuousModel() {
         Writable(fFf0Count) = std::floor(Slot(8));
         Writable(nFf0Values) = static_cast<int>(fFf0Count);
         Writable(nSizeShapePoints) = static_cast<int>(fFf0Count * fGridResolution);
-        if (bModelCofSff0Discrete) DeriveDiscreteComponentM(16, 17);
     }
     if (bModelBimodalFf0 || bModelBimodalFf0Discrete) {
         Writable(fBimodalFf0) = Slot(10);
         Writable(fBimodalSMin) = Slot(6);
         Writable(fBimodalSMax) = Slot(8);
         Writable(bFitBimodalFf0) = Flag(6);
-        if (bModelBimodalFf0Discrete) DeriveDiscreteComponentM(16, 17);
     }
+    if (HasDiscreteComponentIn16()) DeriveDiscreteComponentM(16, 17);
     if (bModelWormlikeChain) {
         Writable(fWormChainCrossSection) = Slot(10);
         Writable(fWormChainMonomerMass) = Slot(6);
@@ -467,9 +477,7 @@ void DeriveContinuousModel() {
         Writable(fDiscreteComponentS) = Slot(6);
         Writable(bFitDiscreteComponentS) = Flag(6);
     }
-    if (bModelCofSWithMsTable || (bModelHybridCsLsg && !bContinuousModelOption) || bModelCofSDiscrete2 ||
-        bModelNonidealCofS || bModelLsgStarDiscrete)
-        DeriveDiscreteComponentM(10, 6);
+    if (HasDiscreteComponentMIn10()) DeriveDiscreteComponentM(10, 6);
     if (bModelInvariantD) {
         Writable(fInvariantD) = Slot(11);
         Writable(bFitInvariantD) = Flag(11);
@@ -490,6 +498,8 @@ void DeriveModelSettings() {
     if (IsTwoOligomerModel()) DeriveTwoOligomers();
     if (IsNonidealSpeciesModel()) DeriveNonidealSpecies();
     if (bModelContinuous) DeriveContinuousModel();
+    // The van Holde-Weischet analysis keeps its resolution in slot 9 as well.
+    if (bVanHoldeWeischet && !bModelContinuous) Writable(fGridResolution) = std::floor(Slot(kSlotResolution));
 }
 
 // The linear cell of the electrophoresis models ends one cell length behind the meniscus.
@@ -591,14 +601,6 @@ bool IsContinuousWithGrid() {
 bool IsContinuousWithSolvent() {
     return bModelContinuous && !bAreaFractionExtrapolation;
 }
-bool HasDiscreteComponentIn16() {
-    return bModelContinuous && !bAreaFractionExtrapolation && (bModelCofSff0Discrete || bModelBimodalFf0Discrete);
-}
-bool HasDiscreteComponentMIn10() {
-    return bModelContinuous && !bAreaFractionExtrapolation &&
-           (bModelCofSWithMsTable || (bModelHybridCsLsg && !bContinuousModelOption) || bModelCofSDiscrete2 ||
-            bModelNonidealCofS || bModelLsgStarDiscrete);
-}
 
 // The home of the value at p under the current model, as PackParameterVector and UnpackParameterVector derive
 // it (the generic layout first, then the derivations in their order; the last one that writes a value is its
@@ -677,7 +679,8 @@ THome HomeOf(const void* p) {
         if (p == &bFitLog10Kd) return InFlag(11);
     }
 
-    // the continuous models
+    // the continuous models, and the resolution of the van Holde-Weischet analysis
+    if (bVanHoldeWeischet && p == &fGridResolution) return InSlot(kSlotResolution);
     if (IsContinuousWithGrid()) {
         if (p == &fGridResolution) return InSlot(kSlotResolution);
         if (p == &fRegularizationLevel) return InSlot(kSlotRegularization);
@@ -792,8 +795,9 @@ THome HomeOf(const void* p) {
     if (p == &bFitLog10Ks) return FlagIf(bCarries, kSlotLog10Ks);
     if (p == &fLog10Kd) return SlotIf(bCarries, kSlotLog10Kd);
     if (p == &bFitLog10Kd) return FlagIf(bCarries, kSlotLog10Kd);
-    if ((j = IndexIn(p, afSpareValue)) >= 1) return SlotIf(!bCarries || j == 3, kSlotSpare + j);
-    if ((j = IndexIn(p, anFitSpare)) >= 1) return FlagIf(!bCarries || j == 3, kSlotSpare + j);
+    // pairs 1 and 2 of the models that carry log10 ks and kd in slots 20 and 21 are copies of those
+    if ((j = IndexIn(p, afSpareValue)) >= 1) return bCarries && j < 3 ? Derived() : InSlot(kSlotSpare + j);
+    if ((j = IndexIn(p, anFitSpare)) >= 1) return bCarries && j < 3 ? Derived() : InFlag(kSlotSpare + j);
     if (p == &fLamellaWidth) return SlotIf(bModelZoneCentrifugation, kSlotLamellaWidth);
     if (p == &bFitLamellaWidth) return FlagIf(bModelZoneCentrifugation, kSlotLamellaWidth);
     if (p == &fStartTime) return InSlot(kSlotStartTime);
@@ -889,40 +893,6 @@ float SedimentationStartTime() {
     return bSedimentationTimeOffset ? fStartTime : 0.f;
 }
 
-namespace {
-// The discrete species kept by KeepDiscreteSpecies, [1..4].
-struct TKeptSpecies {
-    bool bKept = false;
-    uint8_t bByMolarMass = 0;
-    int pnIncluded[kSpeciesCount + 1] = {};
-    float pfMorD[kSpeciesCount + 1] = {};
-    float pfS[kSpeciesCount + 1] = {};
-    float pfConcentration[kSpeciesCount + 1] = {};
-    int pnFitMorD[kSpeciesCount + 1] = {};
-    int pnFitS[kSpeciesCount + 1] = {};
-    int pnFitConcentration[kSpeciesCount + 1] = {};
-} KeptSpecies;
-
-// Species 1-4 as the vector holds them.
-TKeptSpecies SpeciesOfTheVector() {
-    TKeptSpecies k;
-    k.bKept = true;
-    k.bByMolarMass = bSpeciesByMolarMass;
-    for (int j = 1; j <= kSpeciesCount; ++j) {
-        k.pnIncluded[j] = pnSpeciesIncluded[j];
-        k.pfMorD[j] = Slot(kSlotMorD + j);
-        k.pnFitMorD[j] = Flag(kSlotMorD + j);
-        k.pfS[j] = Slot(kSlotS + j);
-        k.pnFitS[j] = Flag(kSlotS + j);
-        k.pfConcentration[j] = Slot(kSlotConcentration + j);
-        // Concentrations solved linearly count as floated (CheckParameterConsistency hands them back).
-        k.pnFitConcentration[j] =
-            Flag(kSlotConcentration + j) || (bLinearConcentrations && pnSpeciesIncluded[j]);
-    }
-    return k;
-}
-} // namespace
-
 void AllocParameterStore() {
     nSpecies = kSpeciesCount;
     nFitVectorSize = kFitVectorSlots;
@@ -949,7 +919,6 @@ void AllocParameterStore() {
     Writable(pnFitSpare)[3] = 0;
     Writable(bFitLamellaWidth) = 0;
     PackParameterVector();
-    KeptSpecies = SpeciesOfTheVector(); // the discrete species until the user leaves others
 }
 
 void PackParameterVector() {
@@ -1035,30 +1004,6 @@ void UnpackParameterVector() {
     DeriveModelSettings();
 }
 
-
-void KeepDiscreteSpecies() {
-    if (bModelDiscreteSpecies && !bDlsStokesRadii && !bDlsCumulants) KeptSpecies = SpeciesOfTheVector();
-}
-
-bool RestoreDiscreteSpecies() {
-    const TKeptSpecies& k = KeptSpecies;
-    if (!k.bKept) return false;
-    for (int j = 1; j <= kSpeciesCount; ++j) {
-        pnSpeciesIncluded[j] = k.pnIncluded[j];
-        Writable(pfMorD)[j] = k.pfMorD[j];
-        // Fit M and s switched meanwhile: M = |s| 1e-6 RT / ((1 - vbar rho) D), D in 1e-7 cm^2/s, and back.
-        if (k.bByMolarMass != bSpeciesByMolarMass)
-            Writable(pfMorD)[j] = pfMorD[j] > 0.f ? std::fabs(k.pfS[j]) * 1e-6f * fRT / ((1.f - fVbarRho) * pfMorD[j]) : 0.f;
-        Writable(pnFitMorD)[j] = k.pnFitMorD[j];
-        Writable(pfS)[j] = k.pfS[j];
-        Writable(pnFitS)[j] = k.pnFitS[j];
-        Writable(pfConcentration)[j] = k.pfConcentration[j];
-        Writable(pnFitConcentration)[j] = k.pnFitConcentration[j];
-    }
-    CheckParameterConsistency();
-    PackParameterVector();
-    return true;
-}
 
 void ResetParameterVectorFlags() {
     PackParameterVector();

@@ -165,15 +165,6 @@ void RestoreParameterValues(const TParameterValues& values);
 // Clears every fit flag of the vector and, through UnpackParameterVector, those of the store that it copies
 // back; bFitStartTime and the flags of NonidealMultipleParameters keep their values.
 void ResetParameterVectorFlags();
-// The species of the non-interacting discrete model while another model uses the store: KeepDiscreteSpecies
-// remembers species 1-4 (included, M or D, s, concentration and their fit flags) as the vector holds them,
-// unless the model is the Stokes-radius or cumulant variant, whose slots mean other things; until then the
-// species of AllocParameterStore are remembered. RestoreDiscreteSpecies puts the remembered species back into
-// the store and the vector (M or D converted when bSpeciesByMolarMass changed meanwhile), runs
-// CheckParameterConsistency and PackParameterVector and returns true; false, changing nothing, before
-// AllocParameterStore. Call it with the discrete model selected.
-void KeepDiscreteSpecies();
-bool RestoreDiscreteSpecies();
 // Corrects settings that cannot be fitted together (baseline and noise, the initial condition, linear
 // concentrations, dependent species of the self-association models). Followed by PackParameterVector.
 void CheckParameterConsistency();

@@ -1,5 +1,10 @@
 #include "fitting/run_state.h"
 
+#include <iterator>
+
+#include "data/scan_set.h"
+#include "fitting/parameter_store.h"
+
 char bComputing = 0;
 char bModelComputed = 0;
 char bFofMPlotPending = 0;
@@ -9,6 +14,7 @@ char bRunFailed = 0;
 
 namespace {
 std::string szRunFailureReason;
+bool bResultOutdated = false;
 } // namespace
 
 void FailRun(const std::string& reason) {
@@ -19,10 +25,34 @@ void FailRun(const std::string& reason) {
 void ClearRunFailure() {
     bRunFailed = 0;
     szRunFailureReason.clear();
+    bResultOutdated = false;
 }
 
 const std::string& RunFailureReason() {
     return szRunFailureReason;
+}
+
+void MarkResultOutdated() {
+    bResultOutdated = true;
+}
+
+bool ResultOutdated() {
+    return bResultOutdated;
+}
+
+namespace {
+std::vector<float> ValuesOfTheResult() {
+    std::vector<float> values(std::begin(pfFitVector) + 1, std::end(pfFitVector));
+    values.push_back(fFitLeftLim);
+    values.push_back(fFitRightLim);
+    return values;
+}
+} // namespace
+
+TResultValuesWatch::TResultValuesWatch() : vValues(ValuesOfTheResult()) {}
+
+TResultValuesWatch::~TResultValuesWatch() {
+    if (ValuesOfTheResult() != vValues) MarkResultOutdated();
 }
 
 void ResetRunState() {

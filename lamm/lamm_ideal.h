@@ -272,7 +272,6 @@ class CLammIdeal {
     void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
     // What the step's checks compare against, with the level h.
     TStaticStepRules CLStaticStepRules(double level) const;
-    int CLStaticCheckFrom() const; // the first row the sweep checks; the step checks the rows before it
     void CLStaticCopyOld();        // c into c_old over the copied range, when the copy is still pending
     int CLStaticNegativeValues();  // CLCountNegativeValues, answered by the step's checks when they found none
     double CLStaticTotalAmount() const;
@@ -648,7 +647,7 @@ class CLammIdeal {
     // steps: an oscillation that the negative-value repairs would otherwise hide.
     int nNegativeValues;
     double dNegativeLevel;
-    // The checks of the last static-grid Crank-Nicolson step, made in its substitution sweep
+    // The checks of the last static-grid Crank-Nicolson step, made in one pass after its substitution sweep
     // (static_step_checks.h): valid from the end of that step until anything else changes c. The step error
     // takes them when the level h they were made with (the last h found, dStaticCheckLevel) is still h.
     TStaticStepChecks staticChecks;

@@ -330,8 +330,9 @@ void CLammIdeal::CLStaticSolveFactored() {
 
 // The values of CLStaticRightHandSide then CLStaticSolveFactored in two sweeps instead of three: each row of
 // R c_old is formed as the forward sweep reaches it.
-// With the copy of c_old pending, the old profile is read from c and copied on the way. The rows from
-// CLStaticCheckFrom on are checked as they are made (staticChecks, with the level dStaticCheckLevel).
+// With the copy of c_old pending, the old profile is read from c and copied on the way. The step checks its
+// rows after the meniscus smoothing, in one pass (CLStaticCrankNicolsonStep); under speed steps the sweep
+// takes their level from its bottom row.
 void CLammIdeal::CLStaticSolveProduct() {
     const int n = std::min(nNodes, nLastActive);
     const int first = CLStaticFirstRow();
@@ -353,9 +354,9 @@ void CLammIdeal::CLStaticSolveProduct() {
         rules.dLevelPerLargest = kStaticLevelPerLargest;
         rules.dLevelFloor = dStartConcentration;
     }
-    const TStaticSweep sweep{ppdStep[7], ppdMass[4], ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6], x,
-                             pdSavedConcentration, inPlace, first, n, CLStaticCheckFrom(), rules,
-                             &staticChecks};
+    const TStaticSweep sweep{ppdStep[7], ppdMass[4],           ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6],
+                             x,          pdSavedConcentration, inPlace,    first,      n,          n + 1,
+                             rules,      &staticChecks};
     if (pSweepLanes)
         pSweepLanes->Sweep(nSweepLane, sweep);
     else
@@ -375,11 +376,6 @@ TStaticStepRules CLammIdeal::CLStaticStepRules(double level) const {
     // under speed steps every value below 0 is given away after the step: the checks look for those
     r.dNegativeLevel = bSpeedSteps ? 0.0 : dNegativeLevel;
     return r;
-}
-
-int CLammIdeal::CLStaticCheckFrom() const {
-    const int k = nFirstActive;
-    return k > 3 && k + 3 <= nNodes ? k + 4 : 1; // the meniscus smoothing may still change rows k - 1..k + 3
 }
 
 void CLammIdeal::CLStaticCopyOld() {
@@ -855,13 +851,12 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
         }
         Fill(c, nLastActive + 1, N, dPlateauDecay * dPlateauValue);
     }
-    // 6. the checks of the rows the sweep left: those the smoothing may have changed, and the plateau (all
-    // one value); the rows before k_first - 1 are 0
+    // 6. the checks of the swept rows and of the first plateau row (the plateau is all one value); the rows
+    // before k_first - 1 are 0
     if (swept && !bTridagFailed) {
         const TStaticStepRules rules = CLStaticStepRules(dStaticCheckLevel);
         const int n = std::min(N, nLastActive), from = CLStaticFirstRow();
-        StaticStepCheckRows(c, cOld, from, std::min(CLStaticCheckFrom() - 1, n), rules, staticChecks);
-        if (n < N) StaticStepCheckRows(c, cOld, n + 1, n + 1, rules, staticChecks);
+        StaticStepCheckRows(c, cOld, from, n < N ? n + 1 : n, rules, staticChecks);
         bStaticChecksValid = 1;
     }
 }

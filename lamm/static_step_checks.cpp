@@ -118,56 +118,73 @@ __attribute__((target("avx"))) void CheckInnerRowsAvx(TRowChecker& k, int from, 
         k.Row(i);
 }
 
-// The same eight rows at a time.
-__attribute__((target("avx512f"))) void CheckInnerRowsAvx512(TRowChecker& k, int from, int to) {
-    const double* c = k.c;
-    const double* o = k.o;
-    const __m512d h = _mm512_set1_pd(k.r.dLevel), overflow = _mm512_set1_pd(k.r.dOverflow),
-                  lowest = _mm512_set1_pd(-k.r.dOverflow), negativeLevel = _mm512_set1_pd(-k.r.dNegativeLevel),
-                  earlyLevel = _mm512_set1_pd(-k.r.dEarlyLevel);
-    __m512d largest = _mm512_set1_pd(k.largest), change = _mm512_set1_pd(k.change);
-    // A row whose quotient cannot exceed its lane's largest change needs no division (a slow instruction at
-    // this width): where |d| <= (change (1 - 2^-40)) |den| in normal numbers, |d / den| < change however the
-    // products round, so the rounded quotient is at most change. The margin is far above that rounding.
-    const __m512d shrink = _mm512_set1_pd(1.0 - 0x1p-40), smallestNormal = _mm512_set1_pd(0x1p-1022);
-    __m512d limit = _mm512_mul_pd(change, shrink);
-    __mmask8 within = 0xff, negative = 0, early = 0;
-    int i = from;
-    for (; i + 7 <= to; i += 8) {
-        const __m512d v = _mm512_loadu_pd(c + i);
-        const __m512d old = _mm512_loadu_pd(o + i);
-        const __m512d above = _mm512_loadu_pd(o + i + 1);
-        const __m512d below = _mm512_loadu_pd(o + i - 1);
-        within &= _mm512_cmp_pd_mask(v, overflow, _CMP_LE_OS) & _mm512_cmp_pd_mask(v, lowest, _CMP_GE_OS);
-        negative |= _mm512_cmp_pd_mask(v, negativeLevel, _CMP_LT_OS);
-        largest = _mm512_mask_mov_pd(largest, _mm512_cmp_pd_mask(largest, v, _CMP_LT_OS), v);
-        early |= _mm512_cmp_pd_mask(v, earlyLevel, _CMP_LT_OS);
+// The findings of TRowChecker::Row eight rows at a time, per lane: the same comparisons and quotients
+// (maxima, minima and flags do not depend on the order of the rows). Every change is divided, with no branch
+// on the values. The flags come from the smallest value (below a level), the largest (beyond the bound) and
+// the sum of v - v (no number, or infinite, where it is not 0).
+struct TWideChecks {
+    __m512d h, largest, smallest, change, numbers = _mm512_setzero_pd();
+
+    __attribute__((target("avx512f"))) explicit TWideChecks(const TRowChecker& k)
+        : h(_mm512_set1_pd(k.r.dLevel)), largest(_mm512_set1_pd(k.largest)),
+          smallest(_mm512_set1_pd(HUGE_VAL)), change(_mm512_set1_pd(k.change)) {}
+
+    // Rows i..i + 7 of c and c_old o where m holds (inner rows: their neighbours below and above exist).
+    // An old value above h divides the change; else a rise above h is divided by the neighbour above, or the
+    // one below, that lies above h.
+    __attribute__((target("avx512f"), always_inline)) inline void Rows(const double* c, const double* o,
+                                                                       int i, __mmask8 m) {
+        const __m512d v = _mm512_maskz_loadu_pd(m, c + i);
+        const __m512d old = _mm512_maskz_loadu_pd(m, o + i);
+        const __m512d above = _mm512_maskz_loadu_pd(m, o + i + 1);
+        const __m512d below = _mm512_maskz_loadu_pd(m, o + i - 1);
+        largest = _mm512_mask_max_pd(largest, m, v, largest);    // v > largest ? v : largest
+        smallest = _mm512_mask_min_pd(smallest, m, v, smallest); // v < smallest ? v : smallest
+        numbers = _mm512_add_pd(numbers, _mm512_sub_pd(v, v));
         const __m512d d = _mm512_sub_pd(v, old);
-        const __mmask8 own = _mm512_cmp_pd_mask(old, h, _CMP_GT_OS), rise = _mm512_cmp_pd_mask(d, h, _CMP_GT_OS);
-        const __mmask8 fromAbove = ~own & rise & _mm512_cmp_pd_mask(above, h, _CMP_GT_OS);
-        const __mmask8 fromBelow = ~own & ~fromAbove & rise & _mm512_cmp_pd_mask(below, h, _CMP_GT_OS);
-        const __m512d den = _mm512_mask_mov_pd(_mm512_mask_mov_pd(below, fromAbove, above), own, old);
-        const __m512d bound = _mm512_mul_pd(limit, _mm512_abs_pd(den));
-        const __mmask8 settled = _mm512_cmp_pd_mask(_mm512_abs_pd(d), bound, _CMP_LE_OS) &
-                                 _mm512_cmp_pd_mask(bound, smallestNormal, _CMP_GE_OS);
-        const __mmask8 candidate = (own | fromAbove | fromBelow) & ~settled;
-        if (candidate == 0) continue;
-        const __m512d q = _mm512_abs_pd(_mm512_maskz_div_pd(candidate, d, den));
-        change = _mm512_mask_mov_pd(change, _mm512_cmp_pd_mask(change, q, _CMP_LT_OS), q);
-        limit = _mm512_mul_pd(change, shrink);
+        const __mmask8 own = _mm512_mask_cmp_pd_mask(m, old, h, _CMP_GT_OS);
+        const __m512d neighbour = _mm512_mask_mov_pd(below, _mm512_cmp_pd_mask(above, h, _CMP_GT_OS), above);
+        const __mmask8 rise = _mm512_mask_cmp_pd_mask(m, d, h, _CMP_GT_OS);
+        const __mmask8 divided = own | _mm512_mask_cmp_pd_mask(rise, neighbour, h, _CMP_GT_OS);
+        const __m512d q = _mm512_abs_pd(_mm512_div_pd(d, _mm512_mask_mov_pd(neighbour, own, old)));
+        change = _mm512_mask_max_pd(change, divided, q, change); // q > change ? q : change
     }
-    alignas(64) double largestLanes[8], changeLanes[8];
-    _mm512_store_pd(largestLanes, largest);
-    _mm512_store_pd(changeLanes, change);
-    for (int l = 0; l < 8; ++l) {
-        k.largest = std::max(k.largest, largestLanes[l]);
-        k.change = std::max(k.change, changeLanes[l]);
+
+    // max(x, y) lane by lane (or min), neither holding a number that is not one.
+    template <bool Largest>
+    __attribute__((target("avx512f"), always_inline)) static inline __m512d Pick(__m512d x, __m512d y) {
+        return Largest ? _mm512_mask_max_pd(x, 0xff, x, y) : _mm512_mask_min_pd(x, 0xff, x, y);
     }
-    k.within &= int(within == 0xff);
-    k.negative |= int(negative != 0);
-    k.early |= int(k.r.bEarlyCheck && early != 0);
-    for (; i <= to; ++i)
-        k.Row(i);
+    // The largest (or smallest) of the lanes.
+    template <bool Largest>
+    __attribute__((target("avx512f"), always_inline)) static inline double Fold(__m512d a) {
+        a = Pick<Largest>(a, _mm512_mask_shuffle_f64x2(a, 0xff, a, a, 0x4e)); // the halves swapped
+        a = Pick<Largest>(a,
+                          _mm512_mask_shuffle_f64x2(a, 0xff, a, a, 0xb1)); // the pairs of each half swapped
+        a = Pick<Largest>(a, _mm512_mask_permute_pd(a, 0xff, a, 0x55));    // the lanes of each pair swapped
+        return _mm512_cvtsd_f64(a);
+    }
+
+    __attribute__((target("avx512f"))) void Store(TRowChecker& k) const {
+        k.largest = std::max(k.largest, Fold<true>(largest));
+        k.change = std::max(k.change, Fold<true>(change));
+        const double low = Fold<false>(smallest);
+        const bool allNumbers = _mm512_cmp_pd_mask(numbers, _mm512_setzero_pd(), _CMP_EQ_OQ) == 0xff;
+        k.within &= int(allNumbers && k.largest <= k.r.dOverflow && low >= -k.r.dOverflow);
+        k.negative |= int(low < -k.r.dNegativeLevel);
+        k.early |= int(k.r.bEarlyCheck && low < -k.r.dEarlyLevel);
+    }
+};
+
+// TRowChecker::Row of rows from..to (2 <= from, to < nLast, all at or after nFirst; any count) eight at a
+// time, the rows after the last whole eight in one masked chunk.
+__attribute__((target("avx512f"))) void CheckInnerRowsAvx512(TRowChecker& k, int from, int to) {
+    TWideChecks w(k);
+    int i = from;
+    for (; i + 7 <= to; i += 8)
+        w.Rows(k.c, k.o, i, 0xff);
+    if (i <= to) w.Rows(k.c, k.o, i, __mmask8((1u << (to - i + 1)) - 1));
+    w.Store(k);
 }
 #endif
 
@@ -180,10 +197,11 @@ void StaticStepCheckRows(const double* c, const double* cOld, int from, int to, 
 #ifdef TOLVEX_SIMD_AVX2
     // the inner rows of the active range (the change's neighbours below and above exist) four at a time
     const int innerFrom = std::max({from, rules.nFirst, 2}), innerTo = std::min(to, rules.nLast - 1);
-    if (innerTo - innerFrom >= 7 && HasAvx()) {
+    const bool wide = HasAvx512();
+    if (innerTo - innerFrom >= (wide ? 0 : 7) && HasAvx()) {
         for (; i < innerFrom; ++i)
             k.Row(i);
-        if (HasAvx512())
+        if (wide)
             CheckInnerRowsAvx512(k, innerFrom, innerTo);
         else
             CheckInnerRowsAvx(k, innerFrom, innerTo);
@@ -203,7 +221,8 @@ void CheckSwept(const TStaticSweep& s) {
     if (rules.dLevelPerLargest > 0)
         rules.dLevel = rules.dLevelPerLargest * std::max(std::max(0.0, s.c[s.n]), rules.dLevelFloor);
     s.checks->dLevel = rules.dLevel;
-    StaticStepCheckRows(s.c, s.cOld, std::max(s.from, s.checkFrom), s.n, rules, *s.checks);
+    if (s.checkFrom <= s.n)
+        StaticStepCheckRows(s.c, s.cOld, std::max(s.from, s.checkFrom), s.n, rules, *s.checks);
 }
 
 template <bool InPlace> TForwardChain<InPlace> Forward(const TStaticSweep& s) {

@@ -22,3 +22,29 @@ float FitStraightLine(float& a, float& b, const float* x, const float* y, int n)
     }
     return fSum;
 }
+
+double FitStraightLine(double& a, double& b, const double* x, const double* y, int n) {
+    a = b = 0.0;
+    if (n <= 0) return -1.0;
+    double mx = 0, my = 0;
+    for (int i = 1; i <= n; ++i) {
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= n;
+    my /= n;
+    double sxx = 0, sxy = 0;
+    for (int i = 1; i <= n; ++i) {
+        sxx += (x[i] - mx) * (x[i] - mx);
+        sxy += (x[i] - mx) * (y[i] - my);
+    }
+    if (!(sxx > 0.0)) return -1.0;
+    b = sxy / sxx;
+    a = my - b * mx;
+    double sum = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double r = y[i] - (b * x[i] + a);
+        sum += r * r;
+    }
+    return sum;
+}

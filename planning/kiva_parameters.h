@@ -41,6 +41,8 @@ extern float fStepParamScale;      // rounding step of the plan's speeds, rpm (1
 extern float fMaxSimTimeHours, fConstSpeedTeqHours, fLastObjective;
 extern float fDiffAxisMax;         // (0.1)
 extern float fRpmAxisMax;          // rpm (35000)
+// The title of the scale of the speeds that a plot draws on its difference axis (in 1000 rpm).
+constexpr const char* kRotorSpeedScaleTitle = "rotor speed (1000 rpm)";
 extern bool bExponentialParams;    // (on)
 extern bool bKivaProfileLoaded, bKivaShowDifference, bKivaResultValid, bKivaConstSpeedValid;
 extern float fDecayHoursPerParam;  // hours of decay time per unit of step parameter 1 (5.0)

@@ -22,6 +22,8 @@ class CApproachToEqSim;
 
 // Data panel of the planning-tool screen (top, left, bottom, right in per mille; x is scaled by 1.4).
 constexpr int kKivaPanelTop = 50, kKivaPanelLeft = 75, kKivaPanelBottom = 950, kKivaPanelRight = 975;
+// The right edge of a panel with the scale of the rotor speeds right of its frame.
+constexpr int kKivaPanelRightWithSpeedScale = 935;
 
 // Colours (0x00BBGGRR).
 constexpr unsigned kKivaBestColor = 0xFF00FF;     // best result, magenta

@@ -286,10 +286,12 @@ void ShowProgressPlot(const float* p, int N, TXLAWindow* window) {
         adhoc->AddSeries(m, hours, rpm);
     }
     CWINPlot* plot = adhoc->pPlot;
-    plot->SetRect(kKivaPanelTop, kKivaPanelLeft, kKivaPanelBottom, kKivaPanelRight);
+    plot->SetRect(kKivaPanelTop, kKivaPanelLeft, kKivaPanelBottom,
+                  fRpmAxisMax > 0.f ? kKivaPanelRightWithSpeedScale : kKivaPanelRight);
     plot->SetRange(0.f, Slot(kKivaMaxSimTime) / 3600.f, 0.f, fDiffAxisMax);
     plot->SetXLabel("time (h)");
     plot->SetYLabel("difference to eq");
+    if (fRpmAxisMax > 0.f) plot->SetRightScale(0.f, fRpmAxisMax / 1000.f, kRotorSpeedScaleTitle);
     plot->SetCurveColor(0, 0xff00ff);
     plot->SetCurveColor(1, 0xf00000);
     plot->Render();

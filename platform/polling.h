@@ -19,6 +19,12 @@ bool PollKeyPress();
 // events is processed (used by the timer-driven realtime update).
 bool PollKeyboardOnly();
 
+// Waits for a key press (and its release) without using the processor: the events are taken as a pass of
+// PollKeyPress takes them, each pass sleeping until there is one. True with the key (LastPolledKey); false on
+// other threads, and in the scripted mode when the script queued no key press (a failure; otherwise the first
+// queued key press is taken at once, whatever its poll).
+bool WaitForKeyPress();
+
 // The key code (TKeyCode or upper-case letter/digit) and the character (0 when the key types none)
 // of the last key press that PollKeyPress or PollKeyboardOnly reported.
 unsigned LastPolledKey();

@@ -113,8 +113,10 @@ class TScript {
     static void AdvanceClock(std::int64_t nMs);
 
     // ----- the polling point -----
-    // PollKeyPress reports a key press (nKey) on its nPolls-th pass from now; LastPolledChar then gives
-    // the character the key types (lower-case letters, digits, Escape, Return, Space, Tab, Back).
+    // PollKeyPress reports a key press (nKey) on its nPolls-th pass from now: the key reaches that pass as
+    // the press and release events of a keyboard (with Qt up), as a person's key does; LastPolledChar then
+    // gives the character the key types (lower-case letters, digits, Escape, Return, Space, Tab, Back). A
+    // wait for a key (WaitForKeyPress) takes the next queued key press at once.
     static void PressKeyAfterPolls(long nPolls, unsigned nKey = kKeyEscape);
 
     // ----- programs -----

@@ -142,55 +142,39 @@ void ShowArrowCursor() {
 
 namespace {
 
+// The keys other than letters, digits and F1-F12, with their Qt codes (the first of two Qt codes is the one a
+// key press of ours is delivered as).
+struct TQtKey {
+    int nQt;
+    unsigned nKey;
+};
+constexpr TQtKey kQtKeys[] = {
+    {Qt::Key_Backspace, kKeyBack}, {Qt::Key_Tab, kKeyTab},           {Qt::Key_Return, kKeyReturn},
+    {Qt::Key_Enter, kKeyReturn},   {Qt::Key_Shift, kKeyShift},       {Qt::Key_Control, kKeyControl},
+    {Qt::Key_Alt, kKeyAlt},        {Qt::Key_Escape, kKeyEscape},     {Qt::Key_Space, kKeySpace},
+    {Qt::Key_PageUp, kKeyPageUp},  {Qt::Key_PageDown, kKeyPageDown}, {Qt::Key_End, kKeyEnd},
+    {Qt::Key_Home, kKeyHome},      {Qt::Key_Left, kKeyLeft},         {Qt::Key_Up, kKeyUp},
+    {Qt::Key_Right, kKeyRight},    {Qt::Key_Down, kKeyDown},         {Qt::Key_Insert, kKeyInsert},
+    {Qt::Key_Delete, kKeyDelete},  {Qt::Key_Plus, kKeyPlus},         {Qt::Key_Minus, kKeyMinus},
+};
+
 unsigned KeyFromQt(int key) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return unsigned('A' + (key - Qt::Key_A));
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return unsigned('0' + (key - Qt::Key_0));
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return unsigned(kKeyF1 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Backspace:
-        return kKeyBack;
-    case Qt::Key_Tab:
-        return kKeyTab;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return kKeyReturn;
-    case Qt::Key_Shift:
-        return kKeyShift;
-    case Qt::Key_Control:
-        return kKeyControl;
-    case Qt::Key_Alt:
-        return kKeyAlt;
-    case Qt::Key_Escape:
-        return kKeyEscape;
-    case Qt::Key_Space:
-        return kKeySpace;
-    case Qt::Key_PageUp:
-        return kKeyPageUp;
-    case Qt::Key_PageDown:
-        return kKeyPageDown;
-    case Qt::Key_End:
-        return kKeyEnd;
-    case Qt::Key_Home:
-        return kKeyHome;
-    case Qt::Key_Left:
-        return kKeyLeft;
-    case Qt::Key_Up:
-        return kKeyUp;
-    case Qt::Key_Right:
-        return kKeyRight;
-    case Qt::Key_Down:
-        return kKeyDown;
-    case Qt::Key_Insert:
-        return kKeyInsert;
-    case Qt::Key_Delete:
-        return kKeyDelete;
-    case Qt::Key_Plus:
-        return kKeyPlus;
-    case Qt::Key_Minus:
-        return kKeyMinus;
-    default:
-        return 0;
-    }
+    for (const TQtKey& k : kQtKeys)
+        if (k.nQt == key) return k.nKey;
+    return 0;
+}
+
+// The Qt code of a key (Qt::Key_unknown for none).
+int QtFromKey(unsigned key) {
+    if (key >= 'A' && key <= 'Z') return Qt::Key_A + int(key - 'A');
+    if (key >= '0' && key <= '9') return Qt::Key_0 + int(key - '0');
+    if (key >= kKeyF1 && key < kKeyF1 + 12) return Qt::Key_F1 + int(key - kKeyF1);
+    for (const TQtKey& k : kQtKeys)
+        if (k.nKey == key) return k.nQt;
+    return Qt::Key_unknown;
 }
 
 // The character a key types under the modifiers (as the scripted mode assumes a US layout); 0 for none.
@@ -1192,13 +1176,15 @@ class CPollFilter : public QObject {
     }
 };
 
-bool PollPass(bool bKeyboardOnly) {
+// One pass over the pending events; with bWait it first sleeps until there is one.
+bool PollPass(bool bKeyboardOnly, bool bWait = false) {
     if (!QCoreApplication::instance()) return false;
     CPollFilter filter(bKeyboardOnly);
     bool wasInPass = gInPollPass;
     gInPollPass = true;
     QCoreApplication::instance()->installEventFilter(&filter);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(bWait ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
+                                          : QEventLoop::AllEvents);
     if (filter.bWaitingRelease) {
         // A key is down: take events until it is released (bounded, should the release be lost).
         QElapsedTimer t;
@@ -1227,10 +1213,24 @@ bool PollPass(bool bKeyboardOnly) {
     return filter.bPressed;
 }
 
-bool ScriptedPoll() {
+// A key press of the script due at poll nDue (this poll; the first queued one for a wait) reaches the pass as
+// the events a keyboard makes: the press and the release of the key with the character it types, posted to
+// the widget with the keyboard focus (else to the application); the pass of the polling point takes them as
+// it takes a person's key. Without Qt the key is reported as it is.
+bool ScriptedPoll(bool bKeyboardOnly, long nDue) {
     ServeWorkerRequests();
     unsigned key = 0;
-    if (!script::KeyDue(gPollCount, key)) return false;
+    if (!script::KeyDue(nDue, key)) return false;
+    if (EnsureQt()) {
+        const int nQt = QtFromKey(key);
+        const unsigned nChar = CharOfKey(key, 0);
+        const QString text = nChar ? QString(QChar(char16_t(nChar))) : QString();
+        QObject* to = QApplication::focusWidget();
+        if (!to) to = QCoreApplication::instance();
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, nQt, Qt::NoModifier, text));
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, nQt, Qt::NoModifier, text));
+        if (PollPass(bKeyboardOnly)) return true;
+    }
     gLastPolledKey = key;
     gLastPolledChar = CharOfKey(key, 0);
     TScriptRecord r;
@@ -1256,7 +1256,7 @@ unsigned LastPolledChar() {
 bool PollKeyPress() {
     if (!IsUserInterfaceThread()) return false;
     ++gPollCount;
-    if (TScript::IsActive()) return ScriptedPoll();
+    if (TScript::IsActive()) return ScriptedPoll(false, gPollCount);
     ServeWorkerRequests();
     // A pass costs far more than a polling step of a solver; look at the events every few milliseconds.
     using Clock = std::chrono::steady_clock;
@@ -1271,6 +1271,20 @@ bool PollKeyPress() {
 bool PollKeyboardOnly() {
     if (!IsUserInterfaceThread()) return false;
     ++gPollCount;
-    if (TScript::IsActive()) return ScriptedPoll();
+    if (TScript::IsActive()) return ScriptedPoll(true, gPollCount);
     return PollPass(true);
+}
+
+bool WaitForKeyPress() {
+    if (!IsUserInterfaceThread() || !EnsureQt()) return false;
+    ++gPollCount;
+    if (TScript::IsActive()) {
+        if (ScriptedPoll(false, LONG_MAX)) return true;
+        script::Fail("a wait for a key press, with none queued");
+        return false;
+    }
+    for (;;) {
+        ServeWorkerRequests();
+        if (PollPass(false, true)) return true;
+    }
 }

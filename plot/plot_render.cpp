@@ -125,7 +125,7 @@ bool CWINPlot::RenderOnce() {
             if (!bNoTickLabels) dc.TextOut(nLeft - nTickLength - nLabelGap, y + nTickFontHeight / 3, label);
             dc.MoveTo(nRight, y);
             dc.LineTo(nRight + nTickLength, y);
-            if (bRightTickLabels && !bNoTickLabels) {
+            if (bRightTickLabels && !bRightScale && !bNoTickLabels) {
                 dc.SetTextAlign(kAlignLeft | kAlignBaseline);
                 dc.TextOut(nRight + nTickLength + nLabelGap, y + nTickFontHeight / 3, label);
                 dc.SetTextAlign(kAlignRight | kAlignBaseline);
@@ -139,6 +139,33 @@ bool CWINPlot::RenderOnce() {
             dc.MoveTo(nRight, y);
             dc.LineTo(nRight + nMinorTickLength, y);
         }
+    }
+    // The right scale: its own ticks and labels, its title beyond them.
+    if (bRightScale && !bNoYAxis) {
+        const double perUnit = double(nTop - nBottom) / (double(fRightScaleMax) - double(fRightScaleMin));
+        auto row = [&](float v) {
+            return PlotCoordinate(nBottom + (double(v) - double(fRightScaleMin)) * perUnit);
+        };
+        int widest = 0;
+        dc.SetTextAlign(kAlignLeft | kAlignBaseline);
+        ticks = ComputeTicks(true, std::min(fRightScaleMin, fRightScaleMax),
+                             std::max(fRightScaleMin, fRightScaleMax));
+        for (unsigned k = 0; k < ticks->nCount; ++k) {
+            const int y = row(ticks->pfData[k]);
+            dc.MoveTo(nRight, y);
+            dc.LineTo(nRight + nTickLength, y);
+            const std::string label = TickLabel(*ticks, k);
+            widest = std::max(widest, nTickFontHeight * int(label.size()) * 2 / 3);
+            if (!bNoTickLabels) dc.TextOut(nRight + nTickLength + nLabelGap, y + nTickFontHeight / 3, label);
+        }
+        if (!szRightScaleTitle.empty()) {
+            dc.SetTextAlign(kAlignCenter | kAlignTop);
+            dc.SelectFont(hVerticalFont);
+            dc.TextOut(nRight + nTickLength + 2 * nLabelGap + widest, nBottom + int(0.5 * (nTop - nBottom)),
+                       szRightScaleTitle);
+            dc.SelectFont(hTickFont);
+        }
+        nOuterRight = std::max(nOuterRight, nRight + nTickLength + 2 * nLabelGap + widest + nTickFontHeight);
     }
     ticks.reset();
 

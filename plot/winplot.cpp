@@ -218,6 +218,13 @@ void CWINPlot::ToggleYFromZero() {
 void CWINPlot::ToggleConnectPoints() {
     bConnectPoints = !bConnectPoints;
 }
+void CWINPlot::SetRightScale(float a, float b, const char* title) {
+    bRightScale = a != b;
+    fRightScaleMin = bRightScale ? a : 0;
+    fRightScaleMax = bRightScale ? b : 0;
+    szRightScaleTitle = bRightScale ? Clipped(title) : std::string();
+}
+
 void CWINPlot::ShowRightTickLabels() {
     bRightTickLabels = true;
 }

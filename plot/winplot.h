@@ -87,6 +87,10 @@ class CWINPlot {
     // Colour values: point k of curve i takes the colour of values[first + k] (not owned).
     void SetColorValues(int i, float* values, int first, int last);
     void SetSecondaryYRange(float a, float b); // a == b switches the second y scale off
+    // A scale of its own right of the frame, for curves the owner mapped onto the y range: a at the bottom,
+    // b at the top of the frame, with its ticks, labels and title (copied, at most 99 characters) in place
+    // of the mirrored y labels. a == b switches it off.
+    void SetRightScale(float a, float b, const char* title);
 
     void AddXMarks(CVector* v); // the x interval from element 0 to element 1 shaded (not owned); at most 10
 
@@ -168,6 +172,9 @@ class CWINPlot {
     float fSecondaryYMin = 0;
     float fSecondaryYMax = 0;
     bool bRightTickLabels = false;
+    bool bRightScale = false; // SetRightScale
+    float fRightScaleMin = 0, fRightScaleMax = 0;
+    std::string szRightScaleTitle;
     bool bFillBackground = true;
     bool bNoTickLabels = false;
     int nSymbolHalfSize = 10; // owners set; 0 draws one-unit dots

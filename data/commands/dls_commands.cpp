@@ -115,22 +115,28 @@ bool LoadDlsData(TXLAWindow* pWindow, const ScanSelection& selection) {
         MessageBox(pWindow, "too many scans selected", "LOAD ERROR");
         return false;
     }
-    // Every file is read before the set loaded before goes: a refused file costs nothing that was loaded.
+    // Every file is read before the set loaded before goes: a refused file costs nothing that was loaded, and
+    // one box names each refused file.
     DlsLagRange firstRange;
+    bool bFirstRead = false;
+    std::vector<std::string> refused;
     for (size_t k = 0; k < paths.size(); ++k) {
         std::string problem;
         DlsLagRange range;
         bool readable = DlsMeasurementReadable(paths[k], bLoadDlsAsG2, &problem, &range);
-        if (k == 0) firstRange = range;
-        else if (readable) {
+        if (k == 0) {
+            firstRange = range;
+            bFirstRead = readable;
+        } else if (readable && bFirstRead) { // against the first file, when it could be read
             problem = DlsLagRangeMismatch(range, firstRange, names.front());
             readable = problem.empty();
         }
-        if (!readable) {
-            PlayInfoSound();
-            MessageBox(pWindow, RefusedScanText(paths[k], problem), "LOAD ERROR");
-            return false;
-        }
+        if (!readable) refused.push_back(RefusedScanText(paths[k], problem));
+    }
+    if (!refused.empty()) {
+        PlayInfoSound();
+        MessageBox(pWindow, RefusedFilesText(refused), "LOAD ERROR");
+        return false;
     }
     // Nothing computed from the measurements before is shown under the new ones: their distribution, fit and
     // a failed Run's reason go with them.

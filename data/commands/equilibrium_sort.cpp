@@ -250,11 +250,22 @@ void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const 
         ShowError(("LOAD ERROR in blank\n" + blank.sProblem + "\nnothing written").c_str(), 0);
         return;
     }
+    const std::vector<TEqScanKey> keys = GroupEquilibriumScans(fTolerance);
+    // A blank of another wavelength would leave the scans as they are, and they would pass for corrected ones:
+    // nothing is written.
+    for (const TEqScanKey& key : keys) {
+        if (!blank.bLoaded || std::fabs(blank.fWavelength - key.fWavelength) < fTolerance) continue;
+        char text[160];
+        std::snprintf(text, sizeof text, "\nthe blank is of %g nm, the data of %g nm: it cannot be subtracted",
+                      double(blank.fWavelength), double(key.fWavelength));
+        ShowError(("LOAD ERROR in blank\n" + blankPath + text + "\nnothing written").c_str(), 0);
+        return;
+    }
     const std::string folder = FolderOfPath(outputPath);
     std::string listFolder = folder;
     if (listFolder.size() > 1 && (listFolder.back() == '/' || listFolder.back() == '\\')) listFolder.pop_back();
 
-    for (const TEqScanKey& key : GroupEquilibriumScans(fTolerance)) {
+    for (const TEqScanKey& key : keys) {
         const float w = key.fWavelength;
         std::vector<std::string> writtenNames; // the files written for the key, for its experiment file
         bool bLastInterference = false;
@@ -326,10 +337,12 @@ void TXLAWindow::CmSortEqDataToDisk() {
     }
     std::string blankPath;
     if (bInterferenceData && MessageBox(this, "subtract blank file?", "", TBoxButtons::YesNo) == kIdYes) {
+        // the blank is a file that exists: chosen to be read, not to be written
         TFileDialogRequest blankRequest;
         blankRequest.sTitle = "select blank scan";
-        blankRequest.sProposedName = szDataDirectory;
-        if (!RunSaveFileDialog(this, blankRequest, blankPath)) blankPath.clear();
+        blankRequest.sInitialFolder = szDataDirectory;
+        std::vector<std::string> chosen;
+        if (RunOpenFileDialog(this, blankRequest, chosen) && !chosen.empty()) blankPath = chosen.front();
     }
     bool bMakeXp = false;
     if (MessageBox(this, "make xp files?", "", TBoxButtons::YesNo) == kIdYes) {

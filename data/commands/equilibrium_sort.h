@@ -20,7 +20,8 @@ struct TEqXpValues {
 
 // Groups and writes the loaded scans; files go into the folder of outputPath. A blank (path not
 // empty) within the tolerance of a key's wavelength is interpolated onto each written scan and subtracted;
-// one that cannot be read gives "LOAD ERROR in blank" with its path and the reader's reason (not fatal) and
+// one that cannot be read, or is of another wavelength than a key ("the blank is of 280 nm, the data of 660
+// nm: it cannot be subtracted"), gives "LOAD ERROR in blank" with its path and the reason (not fatal) and
 // nothing is written. A scan file that cannot be written ends the run; the files written so far stay.
 void SortEqDataToDisk(TXLAWindow* pWindow, const std::string& outputPath, const std::string& blankPath,
                       float fWavelengthTolerance, bool bMakeXpFiles, const TEqXpValues& xp);

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display/display_state.h"
 #include "display/fit_info_band.h"
 #include "display/plot_fingerprint.h"
 #include "equilibrium/eq_test.h"
+#include "fitting/fit_info.h"
 #include "fitting/model_flags.h"
 #include "data/dls_file.h"
 #include "data/scan_file.h"
@@ -118,12 +121,8 @@ void BuildDataAndResidualPlots() {
         pDataPlot->AddCurve(pSignalCurve[s]);
         pDataPlot->SetCurveStyle(i - 1, bFluorescenceData ? -1 : 6);
         pDataPlot->SetCurveColor(i - 1, ScanColor(i));
-        if (pResidualsCurve && pResidualsCurve[s]) {
-            pResidualsPlot->AddCurve(pResidualsCurve[s]);
-            pResidualsPlot->SetCurveStyle(pResidualsPlot->nCurves - 1, -1);
-            pResidualsPlot->SetCurveColor(pResidualsPlot->nCurves - 1, ScanColor(i));
-        }
     }
+    ShowResidualsOfFittedScans();
     if (bIntensityData && pThirdColumnCurve)
         for (int i = 1; i <= nScans; ++i)
             if (CCurve* third = pThirdColumnCurve[pnScanOrder[i]]) {
@@ -261,19 +260,39 @@ bool ResidualsFollowDataPlot() {
 
 } // namespace
 
+void ShowResidualsOfFittedScans() {
+    if (!pResidualsPlot || !pResidualsCurve || !pnScanOrder || bEqTestMode || bEqTestPlotsReady) return;
+    std::vector<std::pair<CCurve*, int>> shown; // the curve and the scan's position
+    for (int i = 1; i <= nScans; ++i)
+        if (CCurve* curve = pResidualsCurve[pnScanOrder[i]]; curve && ScanHasFit(pnScanOrder[i]))
+            shown.emplace_back(curve, i);
+    bool same = int(shown.size()) == pResidualsPlot->nCurves;
+    for (std::size_t c = 0; same && c < shown.size(); ++c)
+        same = pResidualsPlot->vCurves[c].pCurve == shown[c].first;
+    if (same) return;
+    pResidualsPlot->ClearCurves();
+    for (const auto& [curve, position] : shown) {
+        pResidualsPlot->AddCurve(curve);
+        pResidualsPlot->SetCurveStyle(pResidualsPlot->nCurves - 1, -1);
+        pResidualsPlot->SetCurveColor(pResidualsPlot->nCurves - 1, ScanColor(position));
+    }
+}
+
 void UpdateResidualsPlot(int bRescale) {
     if (!pResidualsPlot || nScans < 1 || !ppfResiduals || !ppfSignal || !pnScanPoints) return;
     // Below the data panel the bitmap band above the residuals follows the client's height.
     if (bShowData && bShowResiduals && pResidualsPlot->nTop != nResidualsPanelTop + ResidualsBitmapBand())
         LayoutResidualsPanel();
     const bool bLimits = fFitLeftLim != 0.f && fFitRightLim != 0.f;
+    // A scan without a fit has no residuals (0), not its data.
     for (int s = 1; s <= nScans; ++s) {
         int first = 1, last = pnScanPoints[s];
         if (bLimits) ScanFitRange(s, first, last);
+        const bool bFitted = ScanHasFit(s) && ppfFit && ppfFit[s];
         for (int j = 1; j <= pnScanPoints[s]; ++j)
-            ppfResiduals[s][j] =
-                j >= first && j <= last ? ppfSignal[s][j] - (ppfFit && ppfFit[s] ? ppfFit[s][j] : 0.f) : 0.f;
+            ppfResiduals[s][j] = bFitted && j >= first && j <= last ? ppfSignal[s][j] - ppfFit[s][j] : 0.f;
     }
+    ShowResidualsOfFittedScans();
     if (bRescale && ResidualsFollowDataPlot()) {
         // The residuals stand under the points they belong to: the data plot's radius at the same column.
         const float xmin = (float(pResidualsPlot->nLeft) - pDataPlot->fXOffset) / pDataPlot->fXScale;

@@ -31,6 +31,10 @@ TColor RainbowColor(int i, int n);
 // the first signal curve): data as symbols (style 6; fluorescence data as lines), residuals as lines, the
 // colours by position, and the panels laid out.
 void BuildDataAndResidualPlots();
+// The residuals plot holds the residual curves of the scans with a fit (ScanHasFit) only, as lines in the
+// colours of their positions: none before a Run or Fit or after a failed one. (The equilibrium test keeps
+// its own curves there.)
+void ShowResidualsOfFittedScans();
 // Sets the rectangles of the plots that exist from the panel layout and the display switches.
 void LayoutPlotPanels();
 // The histogram plot's rectangle alone, while it is shown.
@@ -50,9 +54,9 @@ bool FollowFitInfoBand();
 void LayoutAndRenderPlots();
 
 // Recomputes the residuals (signal - fit inside each scan's fit range, 0 outside; every point while either
-// fit limit is 0), rescales the residuals plot when asked (to the fit limits with an automatic y range, or
-// autoscaled), writes the ScanRms file while fit limits are set, and renders the plot. Nothing without the
-// residuals plot or scans.
+// fit limit is 0; 0 for a scan without a fit), shows those of the fitted scans, rescales the residuals plot
+// when asked (to the fit limits with an automatic y range, or autoscaled), writes the ScanRms file while fit
+// limits are set, and renders the plot. Nothing without the residuals plot or scans.
 void UpdateResidualsPlot(int bRescale);
 
 // "ScanRms.dat" in the folder of the loaded data: one line "<file name> \t<rms>" per scan in display order,

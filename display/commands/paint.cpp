@@ -242,7 +242,7 @@ void DrawDataMarkers(TDC& dc) {
     TPixelMapping pixels(dc);
     if (fMeniscus != 0.f && !bPendingMeniscusOrBottom && !bDlsData) {
         DrawMarkerLineInto(dc, MarkerX(fMeniscus), crMeniscus, 1);
-        if (MismatchMeniscusShown() && !bPendingMismatchMeniscus)
+        if (MismatchMeniscusInPlot() && !bPendingMismatchMeniscus)
             DrawMarkerLineInto(dc, MarkerX(MismatchMeniscusRadius()), crMismatchMeniscus, 1);
         int nBounds = 0;
         for (float bound : {fMaxMeniscus, fMinMeniscus, fMaxBottom, fMinBottom})
@@ -345,7 +345,7 @@ void PrintAnalysisBody(TXLAWindow* pWindow, TDC& dc) {
             };
             if (fMeniscus != 0.f && !bPendingMeniscusOrBottom) {
                 Line(fMeniscus);
-                if (MismatchMeniscusShown() && !bPendingMismatchMeniscus) Line(MismatchMeniscusRadius());
+                if (MismatchMeniscusInPlot() && !bPendingMismatchMeniscus) Line(MismatchMeniscusRadius());
             }
             if (fBottom != 0.f) Line(fBottom);
             if (fFitLeftLim != 0.f && !bPendingFitLimit) Line(fFitLeftLim);

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "data/zoom_history.h"
 #include "display/commands/display_plots.h"
+#include "display/commands/paint.h"
 #include "display/display_state.h"
 #include "display/fit_info_band.h"
 #include "display/commands/mouse_selection.h"
@@ -213,20 +215,45 @@ void DrawAllMarkers(TXLAWindow* pWindow) {
             if (bound != 0.f) DrawMarker(pWindow, DataPlotDeviceX(bound), crMarkerBounds, 30, 1);
 }
 
+bool MismatchMeniscusInPlot() {
+    if (!pDataPlot || !MismatchMeniscusShown()) return false;
+    const float r = MismatchMeniscusRadius();
+    return r >= std::min(pDataPlot->fXMin, pDataPlot->fXMax) &&
+           r <= std::max(pDataPlot->fXMin, pDataPlot->fXMax);
+}
+
 void DrawMismatchMeniscusLine(TXLAWindow* pWindow) {
-    if (!pDataPlot || !pWindow || !MismatchMeniscusShown()) return;
+    if (!pDataPlot || !pWindow || !MismatchMeniscusInPlot()) return;
     DrawMarkerLine(pWindow, DataPlotDeviceX(MismatchMeniscusRadius()), crMismatchMeniscus, 1);
+}
+
+void ShowFullRangeWithReferenceMeniscus(TXLAWindow* pWindow) {
+    if (!pDataPlot) return;
+    nZoomLevel = 0;
+    pDataPlot->ResetRange();
+    if (MismatchMeniscusShown() && MismatchMeniscusRadius() - 0.01f < pDataPlot->fXMin)
+        pDataPlot->SetRange(MismatchMeniscusRadius() - 0.01f, pDataPlot->fXMax, pDataPlot->fYMin,
+                            pDataPlot->fYMax);
+    pDataPlot->Render();
+    Repaint(pWindow); // the whole window: panels, markers and the band of the fit information
 }
 
 namespace {
 
-// The fit curve of every scan in its scan's colour. A fit exists only inside the cell: nothing of it is drawn
-// beyond the meniscus or the bottom (in a cell of several channels that would be the neighbouring channel's
-// data).
+// Terms of the fit that are solved over the fitting limits only (the systematic noise, the signal of the
+// buffer mismatch): beyond them the fit lacks them, and it is drawn inside them only.
+bool FitSolvedInsideTheLimitsOnly() {
+    return bFitTINoise || bFitRINoise || bBufferMismatch;
+}
+
+// The fit curve of every scan with a fit (a measurement the time course did not fit has none) in its scan's
+// colour. A fit exists only inside the cell: nothing of it is drawn beyond the meniscus or the bottom (in a
+// cell of several channels that would be the neighbouring channel's data), nor beyond the fitting limits
+// where terms of it are solved inside them only.
 std::vector<CWINPlot::TCurveOverlay> FitOverlayCurves() {
     std::vector<CWINPlot::TCurveOverlay> curves;
     for (int i = 1; i <= nScans; ++i)
-        if (const CCurve* fit = pFitCurve[pnScanOrder[i]]) {
+        if (const CCurve* fit = pFitCurve[pnScanOrder[i]]; fit && ScanHasFit(pnScanOrder[i])) {
             const int s = pnScanOrder[i];
             int first = 1, last = pnScanPoints[s];
             if (fMeniscus != 0.f && fBottom > fMeniscus && !bDlsData) {
@@ -235,9 +262,20 @@ std::vector<CWINPlot::TCurveOverlay> FitOverlayCurves() {
                 while (last >= first && ppfRadius[s][last] > fBottom)
                     --last;
             }
+            if (FitSolvedInsideTheLimitsOnly() && pnFitLeftIndex && pnFitRightIndex &&
+                pnFitRightIndex[s] >= 1) {
+                first = std::max(first, pnFitLeftIndex[s]);
+                last = std::min(last, pnFitRightIndex[s]);
+            }
             curves.push_back({fit, ScanColor(i), first, last});
         }
     return curves;
+}
+
+// The time-invariant noise is solved on the grid points of the fitting limits.
+void GridFitWindow(int& first, int& last) {
+    first = std::max(iGridFitFirst, 1);
+    last = iGridFitLast >= first ? std::min(iGridFitLast, nGridPoints) : nGridPoints;
 }
 
 // The fit curves over the data in one picture, kept while nothing it is drawn from changes: a repaint plays the
@@ -276,8 +314,12 @@ void PlayDataOverlays(TDC& dc) {
     if (!pDataPlot) return;
     if (bFitAvailable && pFitCurve)
         if (const TPicture* fits = FitOverlays()) fits->PlayInto(dc, kLogicalSpace);
-    if (TINoiseShown())
-        PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
+    if (TINoiseShown()) {
+        int first = 1, last = nGridPoints;
+        GridFitWindow(first, last);
+        PlayOnce(dc, pDataPlot->RenderOverlay(pfGridRadius + first - 1, pfTINoise + first - 1,
+                                              last - first + 1, 0, -1, 1));
+    }
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
         PlayOnce(dc, pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
                                               MakeColor(0, 255, 0), -1, 0));
@@ -293,8 +335,12 @@ std::vector<std::unique_ptr<TPicture>> DataOverlayPictures(bool bBlack) {
                 c.color = 0;
         pictures.push_back(pDataPlot->RenderCurveOverlays(curves, -1, 1));
     }
-    if (TINoiseShown())
-        pictures.push_back(pDataPlot->RenderOverlay(pfGridRadius, pfTINoise, nGridPoints, 0, -1, 1));
+    if (TINoiseShown()) {
+        int first = 1, last = nGridPoints;
+        GridFitWindow(first, last);
+        pictures.push_back(pDataPlot->RenderOverlay(pfGridRadius + first - 1, pfTINoise + first - 1,
+                                                    last - first + 1, 0, -1, 1));
+    }
     if (bExperimentalInitialDistribution && nInitialProfilePoints > 0 && pfInitialRadius && pfInitialSignal)
         pictures.push_back(pDataPlot->RenderOverlay(pfInitialRadius, pfInitialSignal, nInitialProfilePoints,
                                                     bBlack ? 0 : MakeColor(0, 255, 0), -1, 0));

@@ -67,8 +67,14 @@ void MoveLimitMarker(TXLAWindow* pWindow, float fOldRadius, float fNewRadius);
 // Fit limits, meniscus, bottom and their bounds (dashed) over the data panel.
 void DrawAllMarkers(TXLAWindow* pWindow);
 // The buffer-mismatch model's reference meniscus as a line in crMismatchMeniscus over the data panel, while
-// it is shown (MismatchMeniscusShown; nothing without a data plot).
+// it is shown and inside the plot (MismatchMeniscusInPlot; nothing without a data plot).
 void DrawMismatchMeniscusLine(TXLAWindow* pWindow);
+// The reference meniscus is shown (MismatchMeniscusShown) and lies inside the data plot's x range: a line
+// outside it would stand beside the plot's frame.
+bool MismatchMeniscusInPlot();
+// The full x range of the data, widened to hold the reference meniscus while it is shown (0.01 cm to its
+// left, as Data Range takes it), rendered and painted afresh.
+void ShowFullRangeWithReferenceMeniscus(TXLAWindow* pWindow);
 
 // The fit, TI-noise and initial-profile overlays of the data plot, played into a mapped context.
 void PlayDataOverlays(TDC& dc);

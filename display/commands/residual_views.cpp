@@ -12,6 +12,7 @@
 #include "data/scan_file.h"
 #include "data/scan_set.h"
 #include "distributions/discrete_evaluation.h"
+#include "fitting/fit_info.h"
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/interpolation.h"
@@ -186,6 +187,11 @@ TBitmap BuildResidualsBitmap(bool bRangeTint) {
     }
     for (int i = 1; i <= nScans; ++i) {
         const int k = pnScanOrder[i];
+        std::uint32_t* out = bitmap.Data() + std::size_t(i - 1) * std::size_t(bitmap.Width());
+        if (!ScanHasFit(k)) { // no residuals: the row stays the background's
+            std::fill(out, out + bitmap.Width(), BitmapPixel(MakeColor(255, 255, 255)));
+            continue;
+        }
         std::fill(row.begin(), row.end(), 0.f); // a refused interpolation leaves the row grey
         ResampleCurve(nGridPoints, pfGridRadius, row.data(), pnScanPoints[k], ppfRadius[k], ppfResiduals[k]);
         float r0 = 1.f, r1 = 0.f;
@@ -194,7 +200,6 @@ TBitmap BuildResidualsBitmap(bool bRangeTint) {
             r0 = ppfRadius[k][pnRangeFirstPoint[k]];
             r1 = ppfRadius[k][pnRangeLastPoint[k]];
         }
-        std::uint32_t* out = bitmap.Data() + std::size_t(i - 1) * std::size_t(bitmap.Width());
         for (int a = a0; a <= a1; ++a) {
             const bool bIn = pfGridRadius[a] >= r0 && pfGridRadius[a] <= r1;
             const float v = row[size_t(a)];

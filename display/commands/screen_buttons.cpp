@@ -22,6 +22,7 @@
 #include "data/scan_set.h"
 #include "data/zoom_history.h"
 #include "equilibrium/transform_display.h"
+#include "fitting/fit_info.h"
 #include "fitting/model_flags.h"
 #include "fitting/parameter_store.h"
 #include "fitting/systematic_noise.h"
@@ -428,7 +429,7 @@ bool HitTestDataPoint(int s, int x, int y, int tx, int ty) {
 }
 
 bool HitTestResidualPoint(int s, int x, int y, int tx, int ty) {
-    return HitTestPoints(pResidualsPlot, ppfResiduals, s, x, y, tx, ty);
+    return ScanHasFit(s) && HitTestPoints(pResidualsPlot, ppfResiduals, s, x, y, tx, ty);
 }
 
 // ---- scan edits ----

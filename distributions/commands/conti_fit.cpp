@@ -206,11 +206,9 @@ long double ContiSimplexSim(float* p, TXLAWindow* window) {
     // A key press stops the run inside: its distribution and fit are incomplete, and its rmsd is no value
     // of the model at p.
     const bool stopped = bAbort;
-    if (bAbort) {
+    if (TakeFitStopRequest(false)) {
         bRealtimeStopRequest = 1;
         bSerialFitInterrupted = 1;
-        bAbort = false;
-        bFitAbort = 1;
     }
     // The rmsd over the data points in the fitting range (as a Run shows it and the residuals hold), with
     // their count; the chi-square of the common radial grid is not per data point.
@@ -252,6 +250,9 @@ bool FitContiModel(TXLAWindow* window) {
     bFinalContiEvaluation = 0;
     ContiFitScope scope;
     if (!Prepared(window)) return false;
+    // Nothing floated: no fit starts, and nothing of one is drawn.
+    const int n = PackContiParams(0, nullptr);
+    if (n == 0) return StoreWithoutFitting(window);
     eOptimiser = Optimiser::kSimplex;
     bFitRunning = 1;
     bFirstEvaluation = true;
@@ -260,8 +261,6 @@ bool FitContiModel(TXLAWindow* window) {
     ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     fStartRmsd = fShownBestRmsd = 1e10f;
     DisplayBestContiParams(window);
-    const int n = PackContiParams(0, nullptr);
-    if (n == 0) return StoreWithoutFitting(window);
 
     ForgetBestFitPoint();
     RestartFitProgress();
@@ -313,6 +312,11 @@ bool ContiAnnealingFit(TXLAWindow* window) {
     {
         ContiFitScope scope;
         if (!Prepared(window)) return false;
+        const int n = PackContiParams(0, nullptr);
+        if (n == 0) {
+            fSATemperature = SAmaxTemp;
+            return StoreWithoutFitting(window);
+        }
         eOptimiser = Optimiser::kAnnealing;
         fSATemperature = SAmaxTemp;
         nFitRun = 0;
@@ -324,11 +328,6 @@ bool ContiAnnealingFit(TXLAWindow* window) {
         fBestFitRmsd = 1e10f;
         DisplayBestContiParams(window);
         fStartRmsd = fShownBestRmsd = fCurrentRmsd;
-        const int n = PackContiParams(0, nullptr);
-        if (n == 0) {
-            fSATemperature = SAmaxTemp;
-            return StoreWithoutFitting(window);
-        }
         float** simplex = matrix(1, n + 1, 1, n);
         float* values = vector(1, n + 1);
         float* pb = vector(1, n);
@@ -376,6 +375,8 @@ bool MLContiFit(TXLAWindow* window) {
     bFinalContiEvaluation = 0;
     ContiFitScope scope;
     if (!Prepared(window)) return false;
+    const int n = PackContiParams(0, nullptr);
+    if (n == 0) return StoreWithoutFitting(window);
     eOptimiser = Optimiser::kMarquardt;
     CProgressLine progress;
     progress.Start(window, 10, 10);
@@ -391,11 +392,6 @@ bool MLContiFit(TXLAWindow* window) {
     ForgetFitInfoLiveLines(); // the progress lines of the fit before go
     fStartRmsd = fShownBestRmsd = 1e10f;
     DisplayBestContiParams(window);
-    const int n = PackContiParams(0, nullptr);
-    if (n == 0) {
-        finishProgress();
-        return StoreWithoutFitting(window);
-    }
     if (!AllocMarquardArrays(n, CountFittedPoints())) {
         finishProgress();
         return false;
@@ -478,9 +474,15 @@ std::vector<std::string> ContiStatusLines() {
     lines.push_back(Format("rmsd=%e             ", double(fCurrentRmsd)));
 
     lines.push_back(ContinuousModelLine(TContinuousModelLine::kFitProgress));
-    lines.push_back(bModelZoneCentrifugation ? Format("Lamella thickness = %f             ", double(pfFitVector[23]))
-                                             : Format("Bottom = %f             ", double(pfFitVector[14])));
-    lines.push_back(Format("Meniscus = %f           ", double(pfFitVector[13])));
+    if (bDlsData) { // light-scattering data have no cell
+        lines.push_back("");
+        lines.push_back("");
+    } else {
+        lines.push_back(bModelZoneCentrifugation
+                            ? Format("Lamella thickness = %f             ", double(pfFitVector[23]))
+                            : Format("Bottom = %f             ", double(pfFitVector[14])));
+        lines.push_back(Format("Meniscus = %f           ", double(pfFitVector[13])));
+    }
 
     const int count = PackContiParams(0, nullptr);
     auto floats = [&](int row) {

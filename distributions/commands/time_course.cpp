@@ -47,21 +47,44 @@ void ShowWindowDistribution(TXLAWindow* window) {
     pDistributionPlot->hMetaFile->PlayInto(dc, window->GetClientRect());
 }
 
-// Single-step mode: wait for space (next window), "r" (run on) or "s" (stop after this window). Otherwise a
-// key returns to single-step mode.
+// What the course waits for, or what a key does while it runs on, on the status line of the run (which said
+// what the run of the window did).
+void ShowKeys(TXLAWindow* window, int w, int windows) {
+    if (!DistributionDisplay.pfnDrawStatusText) return;
+    char text[160];
+    if (bFitAbort) // the course was stopped: the windows after it are not solved
+        std::snprintf(text, sizeof text,
+                      "time window %d of %d: the course was stopped, this window not solved", w, windows);
+    else if (!bTimeCourseSingleStep)
+        std::snprintf(text, sizeof text,
+                      "time window %d of %d: running on, a key goes back to one window at a time", w,
+                      windows);
+    else if (w < windows)
+        std::snprintf(text, sizeof text,
+                      "time window %d of %d: press space for the next window, r to run on, s to stop here", w,
+                      windows);
+    else
+        std::snprintf(text, sizeof text, "time window %d of %d, the last: press space to end", w, windows);
+    // blanks over the rest of what the line said before
+    const std::string line = std::string(text) + std::string(24, ' ');
+    DistributionDisplay.pfnDrawStatusText(window, 10, 70, line.c_str());
+}
+
+// Single-step mode: wait (sleeping until the key comes) for space (next window), "r" (run on) or "s" (stop
+// after this window); no key at all stops too. Otherwise a key returns to single-step mode.
 void HandleKeys(TXLAWindow* window) {
     if (!bTimeCourseSingleStep) {
         if (ReadKeyAndEcho(window) >= 0) bTimeCourseSingleStep = 1;
         return;
     }
     for (;;) {
-        nTimeCourseKey = ReadKeyAndEcho(window);
+        nTimeCourseKey = ReadKeyAndEcho(window, true);
         if (nTimeCourseKey == kKeySpace) return;
         if (nTimeCourseKey == kKeyResume) {
             bTimeCourseSingleStep = 0;
             return;
         }
-        if (nTimeCourseKey == kKeyStop) {
+        if (nTimeCourseKey == kKeyStop || nTimeCourseKey < 0) {
             bTimeCourseSingleStep = 0;
             bAbort = true;
             return;
@@ -92,7 +115,7 @@ void FitSolvedWindow(const TTimeWindow& tw) {
 
 } // namespace
 
-bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& afterEachWindow) {
+bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void(int, int)>& afterEachWindow) {
     if (nScans < 1 || !ppfGridSignal || !SetupDistributionGrid()) return false;
     bFitAbort = 0;
     const std::vector<TTimeWindow> windows = TimeCourseWindows(double(fTimeCourseInterval) * 60.0);
@@ -118,7 +141,7 @@ bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& aft
         if (RunContiSedQuiet(window) && !bAbort) solved = w;
         for (int j = 1; j <= N; ++j)
             sizes[w][j] = pDistribution[1] ? pDistribution[1][j] : 0.0f;
-        if (afterEachWindow) afterEachWindow();
+        if (afterEachWindow) afterEachWindow(w, nWindows);
     }
     for (int k = 1; k <= points; ++k)
         ppfGridSignal[1][k] = own[std::size_t(k - 1)];
@@ -156,21 +179,20 @@ bool RunTimeCourseDistributions(TXLAWindow* window) {
     bShowSimulationProgress = 1;
     bTimeCourseSingleStep = 1;
     // each window's distribution is shown, then the keys of single-step mode are read
-    const bool solved = window && SolveTimeCourseWindows(window, [window] {
+    // a stop asked by a key seen by the run, or by "s": the remaining windows compute nothing
+    auto takeStop = [] {
+        if (!bAbort) return;
+        bAbort = false;
+        bFitAbort = 1;
+        bRealtimeStopRequest = 1;
+        bSerialFitInterrupted = 1;
+    };
+    const bool solved = window && SolveTimeCourseWindows(window, [window, &takeStop](int w, int windows) {
                             ShowWindowDistribution(window);
-                            if (bAbort) {
-                                bRealtimeStopRequest = 1;
-                                bAbort = false;
-                                bSerialFitInterrupted = 1;
-                                bFitAbort = 1;
-                            }
+                            takeStop();
+                            ShowKeys(window, w, windows);
                             HandleKeys(window);
-                            if (bAbort) {
-                                bAbort = false;
-                                bFitAbort = 1;
-                                bRealtimeStopRequest = 1;
-                                bSerialFitInterrupted = 1;
-                            }
+                            takeStop();
                         });
     bShowSimulationProgress = savedProgress;
     if (solved) Repaint(window);

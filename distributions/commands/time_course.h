@@ -25,10 +25,10 @@ extern int nTimeCourseKey;         // the last key read in single-step mode
 bool RunTimeCourseDistributions(TXLAWindow* window);
 
 // The computation of that Run, window by window: afterEachWindow (may be empty) runs after each window's
-// distribution is solved; then the files are written, measurement 1 restored and the result of the last
-// window solved stored.
-// False without data or grid.
-bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void()>& afterEachWindow);
+// distribution is solved, with the window's number and the number of windows; then the files are written,
+// measurement 1 restored and the result of the last window solved stored. False without data or grid.
+bool SolveTimeCourseWindows(TXLAWindow* window,
+                            const std::function<void(int w, int windows)>& afterEachWindow);
 
 // ModelDirectBoundaries (distributions/direct_boundary.h); "set Meniscus and Bottom first" without a cell.
 void DirectBoundaryFromDistribution(CCurve* curve, int n);

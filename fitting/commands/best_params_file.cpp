@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/diagnostics.h"
+#include "app/model_memory.h"
 #include "app/model_reset.h"
 #include "app/txla_window.h"
 #include "data/scan_set.h"
@@ -94,7 +95,8 @@ int ApplyBestParams(TXLAWindow* pWindow, const std::vector<double>& v)
     const char bMismatchBefore = char(bBufferMismatch);
     const int bFitSignalBefore = bFitBufferSignal;
 
-    ResetModelFlags(pWindow);
+    ResetModelFlags(pWindow); // the model left keeps its values
+    const TModelMemoryHold hold; // the model the file names takes the file's values, not values it kept
     ApplyBestParamsBeforeModel(v);
     ApplyContinuousModelCode(pWindow, v); // element 72 is one of the codes (BestParamsModelProblem)
     ApplyBestParamsSolverChoice(v);

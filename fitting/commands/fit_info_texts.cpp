@@ -11,6 +11,7 @@
 #include "display/residual_histogram.h"
 #include "display/display_state.h"
 #include "data/scan_set.h"
+#include "distributions/discrete_evaluation.h"
 #include "distributions/simulation_arrays.h"
 #include "fitting/fit_info.h"
 
@@ -20,6 +21,8 @@ void InstallFitInfoTexts() {
     services.pfnBufferMismatchParts = &FitInfoBufferMismatchParts;
     services.pfnRegularizationHead = &FitInfoRegularizationHead;
     services.pfnContinuousLine90 = &FitInfoContinuousLine90;
+    services.pfnContinuousLine110 = &FitInfoContinuousLine110;
+    services.pfnFittedScanPositions = &ResultScanPositions;
     services.pfnResidualHistogramH = [] {
         float percentage = 0;
         ComputeResidualHistogram(nullptr, nullptr, nullptr, nullptr, nullptr, &percentage);

@@ -183,12 +183,7 @@ long double SimplexSim(float* x, TXLAWindow* pWindow) {
     }
     EvaluateDiscreteModel(pWindow);
     const bool stopped = bAbort; // stopped inside the evaluation: its fit is incomplete
-    if (KeyPressed()) bAbort = true;
-    if (bAbort) {
-        bAbort = false;
-        bFitAbort = 1;
-        bFitInterrupted = 1;
-    }
+    TakeFitStopRequest(true);
     const long double rmsd = float(ScanSetRmsd());
     WriteDebugInfo(pWindow, " --> SimplexSim DONE");
     if (stopped || bRunFailed) return kAbortedObjective; // no model computed at x
@@ -253,6 +248,12 @@ bool RunFit(TXLAWindow* pWindow) {
     bDiscretizationWarned = 0;
     FitScope scope;
     if (!pWindow || !CheckFitPreconditions(pWindow)) return false;
+    // Nothing floated: no fit starts, and nothing of one is drawn.
+    const int n = PackFitParameters(0, nullptr);
+    if (n == 0) {
+        SayNothingFloated(pWindow);
+        return true;
+    }
     Repaint(pWindow);
     StartInterruptibleFit();
     nFitStep = nFitSim = 0;
@@ -260,12 +261,6 @@ bool RunFit(TXLAWindow* pWindow) {
     int evaluations = 0;
     WriteFitInfo(pWindow);
     fStartRmsd = fShownBestRmsd = fCurrentRmsd;
-
-    const int n = PackFitParameters(0, nullptr);
-    if (n == 0) {
-        SayNothingFloated(pWindow);
-        return true;
-    }
 
     ForgetBestFitPoint();
     RestartFitProgress();
@@ -313,6 +308,12 @@ bool AnnealingFit(TXLAWindow* pWindow) {
             fSATemperature = SAmaxTemp;
             return false;
         }
+        const int n = PackFitParameters(0, nullptr);
+        if (n == 0) {
+            fSATemperature = SAmaxTemp;
+            SayNothingFloated(pWindow);
+            return true;
+        }
         Repaint(pWindow);
         StartInterruptibleFit();
         nFitStep = nFitSim = 0;
@@ -320,12 +321,6 @@ bool AnnealingFit(TXLAWindow* pWindow) {
         bFitRunning = 1;
         WriteFitInfo(pWindow);
         fStartRmsd = fShownBestRmsd = fCurrentRmsd;
-        const int n = PackFitParameters(0, nullptr);
-        if (n == 0) {
-            fSATemperature = SAmaxTemp;
-            SayNothingFloated(pWindow);
-            return true;
-        }
         bStarted = true;
         float** simplex = matrix(1, n + 1, 1, n);
         float* values = vector(1, n + 1);

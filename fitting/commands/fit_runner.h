@@ -11,8 +11,8 @@
 class TXLAWindow;
 
 constexpr long double kAbortedObjective = 1e10L;
-// The progress line of a Fit that the user stopped, shown in the fit information until the next Run or Fit.
-constexpr const char* kFitInterruptedText = "fit stopped by a key or mouse action: the best parameters so far";
+// The progress line of a Fit that a key stopped, shown in the fit information until the next Run or Fit.
+constexpr const char* kFitInterruptedText = "fit stopped by a key: the best parameters so far";
 
 // Runs the fit chosen by the algorithm settings. False for a null window or failed preconditions; the
 // annealing's or Marquardt-Levenberg's result when it hands over to them; true otherwise (also after an

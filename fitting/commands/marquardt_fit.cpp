@@ -74,17 +74,17 @@ bool MLOptimizeWith(TXLAWindow* pWindow, FitObjective funk) {
         restore();
         return false;
     }
-    Repaint(pWindow);
-    StartInterruptibleFit();
-    nFitStep = nFitSim = 0;
-    ForgetFitInfoLiveLines(); // the progress lines of the fit before go
-    WriteFitInfo(pWindow);
     const int n = PackFitParameters(0, nullptr);
     if (n == 0) {
         restore();
         SayNothingFloated(pWindow);
         return true;
     }
+    Repaint(pWindow);
+    StartInterruptibleFit();
+    nFitStep = nFitSim = 0;
+    ForgetFitInfoLiveLines(); // the progress lines of the fit before go
+    WriteFitInfo(pWindow);
     AllocMarquardArrays(n, CountFittedPoints());
     SetDerivativeIncrements(n);
     float* p = vector(1, n);

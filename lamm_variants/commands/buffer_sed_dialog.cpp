@@ -7,6 +7,7 @@
 #include "app/txla_window.h"
 #include "data/scan_file.h"
 #include "data/scan_set.h"
+#include "display/commands/panel_overlays.h"
 #include "fitting/model_flags.h"
 #include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
@@ -220,5 +221,7 @@ void TXLAWindow::CmBufferSedimentation() {
     if (bBufferMismatch && (bFitBufferSignal != bFitSignalBefore || bSwitchedOn)) UpdateBufferSedimentationFlags();
     if (!bBufferMismatch && bWasOn) SwitchOffBufferSedimentation(this);
     CheckMenuItem(CM_BUFFER_SEDIMENTATION, bBufferMismatch != 0);
-    if (bBufferMismatch && BufferMismatchModel.bMeniscusMismatch != bMeniscusMismatchBefore) CmFullRange();
+    // A reference meniscus switched on or off: the full range with it, and the whole window painted again.
+    if (bBufferMismatch && BufferMismatchModel.bMeniscusMismatch != bMeniscusMismatchBefore)
+        ShowFullRangeWithReferenceMeniscus(this);
 }

@@ -25,12 +25,8 @@ namespace {
 
 constexpr double kWaterCompressibility = 4.591e-4; // per MPa
 
-// The notes shown once per run of the program.
-bool bTruncationNoteShown = false;
-bool bCaseNoteShown = false;
-
 constexpr const char* kTruncationNote =
-    "make sure Lamm equation option 'dyanmically trucate grid' \nis not used "
+    "make sure Lamm equation option 'dynamically truncate grid' \nis not used "
     "when macromolecular flotation near meniscus can occur";
 constexpr const char* kCosoluteNote = "this is only implemented for regular Lamm equation models\nlike "
                                       "discrete noninteracting species (boundary "
@@ -197,8 +193,15 @@ void ApplyTransfer(TXLAWindow* window, const TDensgradTransfer& t) {
         is.fSolventViscosity = fShownViscosity;
         is.fSolventRelViscosity = fBufferViscosity;
     }
-    is.fCosoluteVbar = VbarField(t.sCosoluteVbar, fShownCosoluteVbar);
-    is.fSolventVbar = is.bSedimentingCosolute ? is.fCosoluteVbar : fVbar;
+    // The apparent vbar of case 2: the one typed; untouched, the one in force (a fitted one with all its
+    // digits), or while none was typed, fVbar (the one just confirmed).
+    const bool bCosoluteVbarTyped = t.sCosoluteVbar != Format("%.4f", fShownCosoluteVbar);
+    if (bCosoluteVbarTyped) is.fCosoluteVbar = Number(t.sCosoluteVbar, fShownCosoluteVbar);
+    const float fApparentVbar = bCosoluteVbarTyped ? is.fCosoluteVbar
+                                : bWasCosoluteInUse ? is.fSolventVbar
+                                : is.fCosoluteVbar != 0 ? is.fCosoluteVbar
+                                                        : fVbar;
+    is.fSolventVbar = is.bSedimentingCosolute ? fApparentVbar : fVbar;
     is.dCosoluteLoading = Number(t.sLoading, float(is.dCosoluteLoading));
     is.bNonidealCosolute = t.bNonideal && !t.bIdeal;
     is.dCosoluteS = Number(t.sCosoluteS, float(is.dCosoluteS));
@@ -317,13 +320,13 @@ TSolventModelState CurrentSolventModelState() {
 void SwitchOn(TXLAWindow* window) {
     TInhomogeneousSolvent& is = InhomogeneousSolvent;
     is.bInhomogeneousSolvent = 1;
-    if (bTruncateGrid && !bTruncationNoteShown) {
-        bTruncationNoteShown = true;
+    if (bTruncateGrid && !is.bTruncationNoteShown) {
+        is.bTruncationNoteShown = true;
         MessageBox(window, kTruncationNote, "");
     }
     window->CheckMenuItem(CM_INHOMOGENEOUS_SOLVENT, true);
-    if (!bCaseNoteShown) {
-        bCaseNoteShown = true;
+    if (!is.bCaseNoteShown) {
+        is.bCaseNoteShown = true;
         MessageBox(window, is.bSedimentingCosolute ? kCosoluteNote : kCompressibleNote, "Attention");
     }
     MessageBox(window, "changing s and D (and M) to standard conditions!", "");

@@ -15,7 +15,7 @@ std::atomic<bool> bKeyPressSeen{false};
 void ApplicationErrorBox(const char* pszText, int fatal)
 {
     PlayErrorSound();
-    MessageBox(nullptr, pszText ? pszText : "", "Error", TBoxButtons::Ok, TBoxIcon::Information);
+    MessageBox(nullptr, pszText ? pszText : "", "Error", TBoxButtons::Ok, TBoxIcon::Error);
     if (fatal) {
         PlayByeSound();  // to its end
         PostQuitMessage(0);
@@ -42,9 +42,9 @@ bool ReadKeyPressed(int& nChar)
     return true;
 }
 
-int ReadKeyAndEcho(TFrameWindow* pMainWindow)
+int ReadKeyAndEcho(TFrameWindow* pMainWindow, bool bWait)
 {
-    if (!pMainWindow || !PollKeyPress()) return -1;
+    if (!pMainWindow || !(bWait ? WaitForKeyPress() : PollKeyPress())) return -1;
     const int nChar = static_cast<signed char>(LastPolledChar());
     char szText[16];
     std::snprintf(szText, sizeof szText, "%d", nChar);

@@ -14,11 +14,13 @@ namespace {
 
 constexpr int kAskFloatFieldLength = 15;  // characters of the edit field
 
-// One value as the field first shows it: "%f" above 0.01, "%e" for 0.01 and below (zero, negatives).
+// One value as the field first shows it: a whole number as one ("%.0f": 2 scans, not 2.000000), other values
+// "%f" above 0.01, "%e" for 0.01 and below (negatives).
 std::string FormatCurrentValue(float fCurrent)
 {
     char szText[64];
-    std::snprintf(szText, sizeof szText, fCurrent > 0.01f ? "%f" : "%e", double(fCurrent));
+    const bool bWhole = std::fabs(fCurrent) < 1e9f && fCurrent == std::floor(fCurrent);
+    std::snprintf(szText, sizeof szText, bWhole ? "%.0f" : fCurrent > 0.01f ? "%f" : "%e", double(fCurrent));
     return szText;
 }
 

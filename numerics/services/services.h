@@ -15,7 +15,8 @@ class TFrameWindow;
 // ----- number input -----
 
 // Asks one number in a modal one-line dialog (15 characters) until the text is a number.
-// The field shows fCurrent when bShowCurrent is set ("%f" above 0.01, "%e" otherwise), else it is empty;
+// The field shows fCurrent when bShowCurrent is set (a whole number as one, "%f" above 0.01, "%e" otherwise),
+// else it is empty;
 // a null prompt shows nothing, a null title shows "enter float". A rejected text beeps and is offered
 // again as the user left it. Returns 1 on OK with the number stored in fValue, 0 on Cancel with fValue
 // untouched. The question sound plays first.
@@ -75,12 +76,13 @@ bool InterruptRequested(TFrameWindow* pMainWindow);
 // Takes the next pending key press: true with its character code in nChar, false when none was pending.
 bool ReadKeyPressed(int& nChar);
 // When a key press is pending for the window, draws its character code as "%d" at client position (5, 5)
-// and returns the code as a signed character; -1 when none was pending.
-int ReadKeyAndEcho(TFrameWindow* pMainWindow);
+// and returns the code as a signed character; -1 when none was pending. With bWait it waits for the key
+// press without using the processor (WaitForKeyPress); -1 when none came.
+int ReadKeyAndEcho(TFrameWindow* pMainWindow, bool bWait = false);
 
 // ----- installation -----
 
-// The application's error box: error sound; a box without owner, caption "Error", information icon,
+// The application's error box: error sound; a box without owner, caption "Error", error icon,
 // OK; for a fatal error also the farewell sound, played to its end, and quit posted with exit code 0.
 // (ShowError ends the process after a fatal box.)
 void ApplicationErrorBox(const char* pszText, int fatal);

@@ -10,6 +10,7 @@
 #include "display/commands/aux_plot_series.h"
 #include "display/display_state.h"
 #include "display/commands/paint.h"
+#include "app/model_memory.h"
 #include "app/txla_window.h"
 #include "data/text_numbers.h"
 #include "fitting/fit_state.h"
@@ -75,6 +76,11 @@ void BuildPlot(const CApproachToEqSim* ref, const CApproachToEqSim* best) {
     plot->SetXLabel("elapsed time (h)");
     plot->SetYLabel("rms difference to eq from left to right fit limit");
     plot->SetRange(0.f, ref->fTimeToEqRms / 3600.f, 0.f, fDiffAxisMax);
+    // the speeds, drawn on the difference axis, read on a scale of their own
+    if (scale > 0) {
+        plot->SetRect(kKivaPanelTop, kKivaPanelLeft, kKivaPanelBottom, kKivaPanelRightWithSpeedScale);
+        plot->SetRightScale(0.f, fRpmAxisMax / 1000.f, kRotorSpeedScaleTitle);
+    }
     plot->ToggleConnectPoints();
     bAuxPlotFixedRange = 0;
     BuildKivaRadialInset(ref, best, false, 0x646464);
@@ -155,6 +161,7 @@ void TXLAWindow::CmMinimizeTimeToEquilibrium() {
         kCaption);
     if (!bModelDiscreteSpecies) {
         MessageBox(this, "switching to non-interacting species model", kCaption);
+        const TModelChoice choice(this); // as if chosen from the Model menu
         CmDiscreteSpecies();
     }
     szMinTimeResultsPath.clear();

@@ -44,6 +44,7 @@ protected:
         szTmpParsPath.clear();
         Writable(fMeniscus) = Writable(fBottom) = 0.f;
         fFitLeftLim = fFitRightLim = 0.f;
+        ResetSolventToStart();
     }
 
     std::string PathOf(const std::string& name) const { return sFolder + name; }

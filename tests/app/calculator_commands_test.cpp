@@ -56,7 +56,7 @@ TEST_F(TProteinSequenceTest, CysteinesAskForDisulfides) {
     const auto inputs = TScript::Records("input");
     ASSERT_EQ(inputs.size(), 4u);
     EXPECT_EQ(inputs[0].sText, "percent cysteines in disulfide bond");
-    EXPECT_EQ(inputs[0].sDetail, "50.000000");
+    EXPECT_EQ(inputs[0].sDetail, "50");
     ASSERT_EQ(boxes.size(), 1u);
     // 2 x 120 x 0.5, and the mass 18 + 2 (103.144 - 1)
     EXPECT_NE(boxes[0].find("extinction coefficient: 120 OD280"), std::string::npos) << boxes[0];

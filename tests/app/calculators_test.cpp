@@ -160,7 +160,7 @@ TEST_F(TCalculatorTest, VarianceRatio) {
     EXPECT_NEAR(NumberAfter(boxes[0], "critical relative rmsd increase is a factor of "), 4.3589, 1e-4);
     EXPECT_NEAR(NumberAfter(boxes[1], "for current rmsd (0.010000): critical value is "),
                 0.01 * std::sqrt(19.0), 1e-5);
-    EXPECT_EQ(TScript::Records("input").at(1).sDetail, "1000.000000");
+    EXPECT_EQ(TScript::Records("input").at(1).sDetail, "1000");
 
     // with scans the degrees of freedom default to the points inside the fit limits
     TScript::ClearTranscript();
@@ -170,7 +170,7 @@ TEST_F(TCalculatorTest, VarianceRatio) {
     TScript::AnswerBox("CALCUALTE SOSQ RATIO", "", kIdOk);
     TScript::AnswerBox("CALCULATE SOSQ RATIO", "", kIdOk);
     Run(CM_CALC_VARIANCE_RATIO);
-    EXPECT_EQ(TScript::Records("input").at(1).sDetail, "110.000000");
+    EXPECT_EQ(TScript::Records("input").at(1).sDetail, "110");
 }
 
 TEST_F(TCalculatorTest, RadialDilution) {

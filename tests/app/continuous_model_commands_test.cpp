@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "app/model_memory.h"
 #include "distributions/commands/boundary_analysis_plot.h"
 #include "data/scan_set.h"
 #include "data/panel_layout.h"
@@ -215,8 +216,10 @@ TEST_F(ContinuousModelTest, CofSLimitsFromANonContinuousModelAndFromCofM) {
     EXPECT_EQ(bContinuousModel, 0) << "held at 1 for the plot set-up only";
     EXPECT_TRUE(TScript::Records("box").empty()) << "no reminder to recalculate";
 
-    // Molar-mass limits and scans at 20 C: converted through D(M) (f/f0 1.2, vbar 0.73, density 1).
+    // Molar-mass limits and scans at 20 C: converted through D(M) (f/f0 1.2, vbar 0.73, density 1). c(s) is
+    // chosen for the first time again (chosen again, it would bring back its own limits).
     ResetModelFlags(pWindow.get());
+    ForgetModelValues();
     bModelContinuous = 0;
     LoadScans(2, 5);
     for (int i = 1; i <= 2; ++i) pScanHeaders[i].fTemperature = 20.0f;
@@ -232,12 +235,13 @@ TEST_F(ContinuousModelTest, CofSLimitsFromANonContinuousModelAndFromCofM) {
     EXPECT_NEAR(fGridMax, 29.91f, 0.01f);
     EXPECT_EQ(pfFitVector[1], fGridMin);
 
-    // From c(M) the limits stay as they are.
+    // From c(M) the limits of a c(s) chosen for the first time stay as they are.
     Run(CM_CONTINUOUS_CM);
     EXPECT_EQ(bModelContinuous, 1);
     EXPECT_EQ(bModelCofS, 0);
     Writable(fGridMin) = 10000;
     Writable(fGridMax) = 1000000;
+    ForgetModelValues();
     Run(CM_CONTINUOUS_CS);
     EXPECT_EQ(fGridMin, 10000.0f);
     EXPECT_EQ(fGridMax, 1000000.0f);

@@ -15,6 +15,7 @@
 #include "app/ui_mode.h"
 #include "data/zoom_history.h"
 #include "fitting/parameter_store.h"
+#include "fitting/run_state.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/sounds.h"
 #include "plot/winplot.h"
@@ -47,10 +48,12 @@ class TDisplayCommandsTest : public TLoadedScansTest {
         bOption210 = 1;
         bFitTINoise = bFitRINoise = 0;
         bFluorescenceData = bInterferenceData = 0;
+        bModelComputed = 0; // no Run yet: no band of the fit information above the panels
+        ClearRunFailure();
     }
 
     // Loads scans first..last, gives every scan a fit just below its signal (residuals 0.001 with a small
-    // wave) and builds the three plots.
+    // wave), as a computed model's (bFitAvailable), and builds the three plots.
     void LoadWithPlots(int first = 1, int last = 3) {
         LoadRealScans(first, last);
         ASSERT_EQ(nScans, last - first + 1);
@@ -59,6 +62,7 @@ class TDisplayCommandsTest : public TLoadedScansTest {
                 ppfResiduals[i][k] = 0.001f * float(((k * 7 + i * 3) % 11) - 5);
                 ppfFit[i][k] = ppfSignal[i][k] - ppfResiduals[i][k];
             }
+        bFitAvailable = 1;
         BuildDataAndResidualPlots();
         ASSERT_NE(pDataPlot, nullptr);
         pDataPlot->Render();

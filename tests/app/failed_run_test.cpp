@@ -14,6 +14,7 @@
 #include "data/panel_layout.h"
 #include "display/commands/display_plots.h"
 #include "display/commands/paint.h"
+#include "display/commands/residual_views.h"
 #include "display/display_state.h"
 #include "display/fit_info_band.h"
 #include "distributions/distribution_plot.h"
@@ -117,8 +118,8 @@ TEST_F(FailedRunTest, AFailedRunLeavesNoResultOnTheWindow) {
              Writable(fBottom) = Writable(pfFitVector)[14] = 7.18f;
          },
          "Parameter Error", kCell, "meniscus 7.3000 cm is not below bottom 7.1800 cm"},
-        {"a grid of one point", true, [&] { ChooseCofS({{405, "1"}}); }, "ERROR", "grid needs at least 2 points",
-         "grid needs at least 2 points"},
+        {"a grid of one point, placed past the dialog (which refuses it)", true, [] { SetSlot(9, 1.0f); }, "ERROR",
+         "grid needs at least 2 points", "grid needs at least 2 points"},
         {"arrays larger than the memory", true, [&] { ChooseCofS({{405, "3000000"}}); }, "ERROR",
          "a grid of 3000000 points is too fine", "the distribution grid could not be set up"},
         {"s beyond the observable range", true, [&] { ChooseCofS({{407, "1000"}}); }, "",
@@ -216,6 +217,98 @@ TEST_F(FailedRunTest, AFitWithNothingFloatedAfterAFailedRunShowsNoResult) {
         }
         EXPECT_EQ(failedLines, 1) << "the band says why";
     }
+}
+
+// While a Fit with nothing floated after a failed Run says so, the window shows nothing of a fit that
+// started: no rmsd of n = 0 and no statistics, for the discrete species as for c(s), whatever the optimiser.
+TEST_F(FailedRunTest, AFitWithNothingFloatedDrawsNoFitStart) {
+    bWizardMessages = false;
+    struct Case {
+        const char* what;
+        std::function<void()> failingModel;
+        const char* boxCaption;
+        const char* boxText;
+    } cases[] = {
+        {"discrete species",
+         [&] {
+             ChooseDiscreteSpecies(
+                 pWindow.get(),
+                 {{402, "0"}, {403, "0"}, {404, "0"}, {432, "0"}, {434, "0"}, {436, "0"}, {407, "-1e14"}});
+         },
+         "DISCRETIZATION ERROR", "change grid size"},
+        {"c(s)",
+         [&] {
+             ChooseCofS(
+                 {{416, "0"}, {431, "0"}, {455, "0"}, {432, "0"}, {434, "0"}, {436, "0"}, {407, "1000"}});
+         },
+         "", "sedimentation coefficient #"},
+    };
+    for (const Case& c : cases)
+        for (int optimiser = 0; optimiser < 3; ++optimiser) {
+            SCOPED_TRACE(std::string(c.what) + " with optimiser " + std::to_string(optimiser));
+            bAlgorithmSimplex = optimiser == 0;
+            bAlgorithmAnnealing = optimiser == 1;
+            bAlgorithmMarquardt = optimiser == 2;
+            fSATemperature = SAmaxTemp;
+            c.failingModel();
+            TScript::AnswerBox(c.boxCaption, c.boxText, kIdOk);
+            pWindow->SendCommand(CM_RUN);
+            ASSERT_EQ(bRunFailed, 1) << TScript::TranscriptText();
+            TScript::ClearTranscript();
+            TScript::AnswerBox("", "no parameter is floated", kIdOk);
+            pWindow->SendCommand(CM_FIT);
+            for (const TScriptRecord& r : TScript::Records("text")) {
+                EXPECT_EQ(r.sText.find("rmsd"), std::string::npos) << r.sText;
+                EXPECT_EQ(r.sText.find("Runs test"), std::string::npos) << r.sText;
+            }
+            EXPECT_EQ(RunFailureReason(), "no parameter is floated and no model is computed");
+            EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        }
+    bAlgorithmSimplex = 1;
+    bAlgorithmAnnealing = bAlgorithmMarquardt = 0;
+}
+
+// The residuals panel and its bitmap show the residuals of a computed model only: before any Run (the data
+// just loaded) and after a failed Run they hold no curve and no row, and the data are not shown there as
+// residuals; a Run shows the residuals of every scan.
+TEST_F(FailedRunTest, TheResidualsPanelShowsTheResidualsOfAComputedModelOnly) {
+    bWizardMessages = false;
+    bShowResiduals = bShowResidualsBitmap = 1;
+    auto bitmapRows = [] { // the bitmap rows that hold a residual (a pixel that is not white)
+        const TBitmap bitmap = BuildResidualsBitmap(false);
+        int rows = 0;
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            bool bAny = false;
+            for (int x = 0; x < bitmap.Width(); ++x)
+                bAny = bAny || (bitmap.Data()[std::size_t(y) * std::size_t(bitmap.Width()) + std::size_t(x)] &
+                                0xFFFFFFu) != 0xFFFFFFu;
+            rows += bAny;
+        }
+        return rows;
+    };
+    const std::vector<TScriptRecord> loaded = PaintedTexts();
+    EXPECT_EQ(pResidualsPlot->nCurves, 0) << "before any Run";
+    EXPECT_EQ(bitmapRows(), 0);
+    for (int s = 1; s <= nScans; ++s)
+        for (int k = 1; k <= pnScanPoints[s]; ++k)
+            ASSERT_EQ(ppfResiduals[s][k], 0.0f) << s << " " << k;
+
+    ChooseDiscreteSpecies(pWindow.get());
+    pWindow->SendCommand(CM_RUN);
+    ASSERT_EQ(bRunFailed, 0) << TScript::TranscriptText();
+    PaintedTexts();
+    EXPECT_EQ(pResidualsPlot->nCurves, nScans);
+    EXPECT_EQ(bitmapRows(), nScans);
+    EXPECT_NEAR(ppfResiduals[1][150], ppfSignal[1][150] - ppfFit[1][150], 1e-6f);
+
+    ChooseDiscreteSpecies(pWindow.get(), {{407, "-1e14"}});
+    TScript::AnswerBox("DISCRETIZATION ERROR", "change grid size", kIdOk);
+    pWindow->SendCommand(CM_RUN);
+    ASSERT_EQ(bRunFailed, 1) << TScript::TranscriptText();
+    PaintedTexts();
+    UpdateResidualsPlot(1);
+    EXPECT_EQ(pResidualsPlot->nCurves, 0) << "after a failed Run";
+    EXPECT_EQ(bitmapRows(), 0);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "numerics/straight_line.h"
 #include "params_fixture.h"
 #include "plot/winplot.h"
+#include "resources/command_ids.h"
 #include "tests/support/store_access.h"
 
 namespace {
@@ -72,6 +73,34 @@ TEST_F(TParamsTest, MatrixDialogSetsTheRangesAndKeepsThemUntilALoad) {
     TScript::AnswerDialog(1086, {{989, "9"}}, kIdCancel);
     pWindow->CmSetMeniscusBottomLimits();
     EXPECT_FLOAT_EQ(fMeniscus, 6.01f);
+}
+
+// The ranges the dialog offers hold the meniscus and bottom in force, away from their edges: a range that
+// holds its position inside is offered as it is, one with the position on an edge is extended past it by the
+// automatic half-width (0.02 cm for the meniscus, 0.05 cm for the bottom), and one that leaves the position
+// out (a range of an earlier cell) gives way to the automatic range around it.
+TEST_F(TParamsTest, MatrixDialogOffersRangesThatHoldTheMeniscusAndBottomInForce) {
+    struct Case {
+        const char* pszName;
+        float fMinM, fMaxM, fMinB, fMaxB;                  // in force
+        const char *pszMinM, *pszMaxM, *pszMinB, *pszMaxB; // offered
+    };
+    const Case cases[] = {
+        {"inside", 5.99f, 6.05f, 7.15f, 7.25f, "5.9900", "6.0500", "7.1500", "7.2500"},
+        {"on an edge", 6.02f, 6.05f, 7.1f, 7.2f, "6.0000", "6.0500", "7.1000", "7.2500"},
+        {"left out", 6.18f, 6.22f, 7.3f, 7.4f, "6.0000", "6.0400", "7.1500", "7.2500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Writable(fMeniscus) = 6.02f, Writable(fBottom) = 7.2f;
+        fMinMeniscus = c.fMinM, fMaxMeniscus = c.fMaxM, fMinBottom = c.fMinB, fMaxBottom = c.fMaxB;
+        TScript::ClearTranscript();
+        TScript::AnswerDialog(1086, {}, kIdCancel);
+        pWindow->CmSetMeniscusBottomLimits();
+        const std::string shown = TScript::Records("dialog").at(0).sText;
+        EXPECT_EQ(shown, std::string("989=6.0200\n988=") + c.pszMinM + "\n987=" + c.pszMaxM +
+                             "\n979=7.2000\n978=" + c.pszMinB + "\n977=" + c.pszMaxB + "\n");
+    }
 }
 
 TEST_F(TParamsTest, LinearGeometryAsksTheMeniscusRangeAndZeroRestoresTheAutomaticOne) {
@@ -411,15 +440,53 @@ TEST_F(TCalibrationTest, RefusalsAndUnusableFilesStoreNothing) {
     WriteText("zero.dat", "0\t100\n10\t100000\n");
     AnswerFile("zero.dat");
     EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
-    WriteText("same.dat", "1\t100\n10\t100\n");
-    AnswerFile("same.dat");
-    EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
-    // masses 100 and 99 for s 1 and 10: kb = -229 and ks = 10^458, beyond any float
-    WriteText("steep.dat", "1\t100\n10\t099\n");
-    AnswerFile("steep.dat");
-    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "the calibration data give no usable power law", kIdOk);
-    EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
-    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText(); // the refusal box was shown
+    // What the two-line files do not support, each refused with a box: equal masses give no exponent; masses
+    // 0.01 % apart give the slope of the data, 5108 (a single-precision fit gave ks = 1000, kb = -0.5), with a
+    // ks of 10^-25542; s falling as M rises gives kb = -0.617 (and s 1, 10 at M 100, 99: kb = -229).
+    const struct {
+        const char* name;
+        const char* text;
+        std::string box;
+    } refused[] = {
+        {"same.dat", "1\t100\n10\t100\n",
+         "the molar masses of " + PathOf("same.dat") + " do not differ: the calibration data give no usable power law"},
+        {"near.dat", "3\t100000\n5\t100010\n",
+         "ks = 10^-25542.1 lies beyond the range of a float: the calibration data give no usable power law"},
+        {"falling.dat", "5\t10000\n3\t22900\n",
+         "kb = -6.165e-01: s does not rise with M: the calibration data give no usable power law"},
+        {"steep.dat", "1\t100\n10\t099\n",
+         "kb = -2.291e+02: s does not rise with M: the calibration data give no usable power law"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        WriteText(c.name, c.text);
+        AnswerFile(c.name);
+        TScript::ClearTranscript();
+        TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "the calibration data give no usable power law", kIdOk);
+        EXPECT_FALSE(CalibrateSMPowerLaw(pWindow.get()));
+        EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText(); // the refusal box was shown
+        const auto boxes = TScript::Records("box");
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().sText, c.box);
+    }
+    EXPECT_EQ(fPowerLawKs, fKs);
+    EXPECT_EQ(fPowerLawKb, fKb);
+}
+
+// The model command "f(M) vs M (with scaling law)" with a two-line calibration whose s falls as M rises: the
+// refusal names kb, the command says that the calibration failed, and the law stays the one before.
+TEST_F(TCalibrationTest, TheModelCommandRefusesAFallingCalibration) {
+    WriteText("falling.dat", "5\t10000\n3\t22900\n");
+    const float fKs = fPowerLawKs, fKb = fPowerLawKb;
+    TScript::AnswerBox("C(M) POWERLAW", "enter new s(M) power-law calibration?", kIdYes);
+    AnswerFile("falling.dat");
+    TScript::AnswerBox("CALIBRATE C(M) POWER LAW", "kb = -6.165e-01: s does not rise with M", kIdOk);
+    TScript::AnswerBox("C(M) POWERLAW", "sorry, s(M) power-law calibration failed!", kIdOk);
+    TScript::AnswerBox("ls-g(s)", "Switching now to Tikhonov-Phillips Regularization", kIdOk);
+    ASSERT_TRUE(pWindow->Find(CM_FM_SCALING_LAW));
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_EQ(bModelFofM, 1);
     EXPECT_EQ(fPowerLawKs, fKs);
     EXPECT_EQ(fPowerLawKb, fKb);
 }

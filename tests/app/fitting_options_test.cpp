@@ -120,10 +120,11 @@ TEST_F(FittingOptionsTest, AnnealingAsksItsScheduleWithTheCurrentValues) {
         const char* pszPrompt;
         const char* pszShown;
     } const kQuestions[] = {
-        {kStartQuestion, "2.000000"},
-        {kStepsQuestion, "10.000000"},
-        {kIterationsQuestion, "500.000000"},
-        {kFinalQuestion, "1.000000"}, // finish with Marquardt-Levenberg
+        // whole numbers shown as such (the number of temperatures, not 10.000000)
+        {kStartQuestion, "2"},
+        {kStepsQuestion, "10"},
+        {kIterationsQuestion, "500"},
+        {kFinalQuestion, "1"}, // finish with Marquardt-Levenberg
     };
     const auto inputs = TScript::Records("input");
     // The planning tool asks exactly the three numbers of the schedule and nothing else.
@@ -263,7 +264,7 @@ TEST_F(FittingOptionsTest, FitUpdatingSetsTheFourSwitchesAndRewritesThePreferenc
         if (c.pszInterval) {
             EXPECT_EQ(inputs[0].sText, "max updating interval (sec)");
             EXPECT_EQ(inputs[0].sCaption, "UPDATE DURING FIT");
-            EXPECT_EQ(inputs[0].sDetail, "1.000000"); // the current interval
+            EXPECT_EQ(inputs[0].sDetail, "1"); // the current interval
         }
         // The file holds all twenty entries: 2 bitmap, 3 residuals plot, 4 data and fit, 5 distribution.
         EXPECT_EQ(Entry(19), 0.0f);

@@ -29,11 +29,11 @@ inline TXLAWindow* FuzzMainWindow() {
     return window.get();
 }
 
-// Writes a valid scan file of 20 points from 6.0 cm at the time (s) and speed (rpm).
-inline void FuzzWriteScan(const std::string& path, int seconds, int rpm) {
+// Writes a valid scan file of 20 points from 6.0 cm at the time (s) and speed (rpm), with the w^2t given.
+inline void FuzzWriteScan(const std::string& path, int seconds, int rpm, double w2t = 1.0e10) {
     std::ofstream file(path);
     char line[120];
-    std::snprintf(line, sizeof line, "fuzz\nR 1 20.0 %05d %07d 1.0E10 280 1\n", rpm, seconds);
+    std::snprintf(line, sizeof line, "fuzz\nR 1 20.0 %05d %07d %.4E 280 1\n", rpm, seconds, w2t);
     file << line;
     for (int k = 0; k < 20; ++k) {
         std::snprintf(line, sizeof line, "   %.4f   %.5E    1.00000E-002\n", 6.0 + 0.05 * k, 0.1 * k);

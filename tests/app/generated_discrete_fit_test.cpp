@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "data/scan_set.h"
+#include "fitting/fit_info.h"
+#include "fitting/fit_limits.h"
 #include "distributions/discrete_evaluation.h"
 #include "numerics/random.h"
 #include "numerics/services/preference_values.h"
@@ -99,6 +102,57 @@ TEST_F(TGeneratedDiscreteFitTest, AFitOverTheWholeRangeReachesTheNoise) {
         EXPECT_NEAR(pfConcentration[1], 1.0f, 1e-3f);
         EXPECT_NEAR(BestScaleOfTheFit(), 1.0, 2e-4) << "the loading minimises the rmsd on the scans' points";
     }
+}
+
+// After Generate (meniscus 6.0 cm) the range of the meniscus holds the meniscus of the cell generated. A
+// meniscus typed and floated in the Parameters dialog (6.02 cm) brings up the limits dialog, whose ranges
+// hold it, and the Fit reaches the meniscus of the data. A range the user narrows so that it leaves out the
+// data's meniscus holds the Fit at its edge, and the fit information says which limit held it.
+TEST_F(TGeneratedDiscreteFitTest, RangesOfAFloatedMeniscusHoldItAndALimitThatHoldsTheFitIsSaid) {
+    Generate("0.002", "sim");
+    ASSERT_EQ(nScans, 20) << TScript::TranscriptText();
+    EXPECT_LE(fMinMeniscus, 6.0f);
+    EXPECT_GE(fMaxMeniscus, 6.0f);
+
+    TScript::ClearTranscript();
+    TScript::AnswerDialog(
+        306, {{403, "1"}, {404, "1"}, {406, "60000"}, {407, "4.3"}, {434, "1"}, {435, "6.02"}}, kIdOk);
+    TScript::AnswerDialog(1086, {}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    // The limits dialog: row 1 holds the meniscus (989) and its lower (988) and upper (987) limit.
+    const std::vector<TScriptRecord> dialogs = TScript::Records("dialog");
+    ASSERT_EQ(dialogs.size(), 2u) << TScript::TranscriptText();
+    auto field = [&](int id) {
+        const std::string& text = dialogs[1].sText;
+        const std::size_t at = text.find(std::to_string(id) + "=");
+        return at == std::string::npos ? -1.0f : std::stof(text.substr(at + 4));
+    };
+    EXPECT_FLOAT_EQ(field(989), 6.02f);
+    EXPECT_LE(field(988), 6.02f) << dialogs[1].sText;
+    EXPECT_GE(field(987), 6.02f) << dialogs[1].sText;
+    EXPECT_LE(fMinMeniscus, 6.0f) << "the range holds the meniscus of the data too";
+
+    auto meniscusLine = [] {
+        for (const FitInfoLine& line : ComposeFitInfoLines())
+            if (line.y == 130) return line.text;
+        return std::string();
+    };
+    // the new meniscus took the fitting limit inside to 6.03 cm: the upper limit of the meniscus moves off it
+    TScript::AnswerBox("PROBLEM WITH FITTING", "Fix by repositioning maximum meniscus?", kIdYes);
+    ResetCombinedGenerators();
+    pWindow->Find(CM_FIT);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_NEAR(fMeniscus, 6.0f, 0.002f);
+    EXPECT_EQ(meniscusLine().find("held"), std::string::npos) << meniscusLine();
+
+    // The user's range 6.01 - 6.03 leaves the data's meniscus out: the Fit stops at 6.01 and says so.
+    TScript::AnswerDialog(1086, {{989, "6.02"}, {988, "6.01"}, {987, "6.03"}}, kIdOk);
+    pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
+    ResetCombinedGenerators();
+    pWindow->Find(CM_FIT);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_FLOAT_EQ(fMeniscus, 6.01f);
+    EXPECT_EQ(meniscusLine(), "Meniscus = 6.010000   (held at its lower fit limit)");
 }
 
 } // namespace

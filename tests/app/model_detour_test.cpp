@@ -193,7 +193,10 @@ TEST_F(ModelDetourTest, SizeAndShapeWithSpeciesGivenByDKeepsVbar) {
     EXPECT_FLOAT_EQ(fVbar, 0.73f);
     EXPECT_LT(ScanSetRmsd(), 1.5 * kNoise);
 
+    // The discrete species come back given by D, as the user left them.
     ASSERT_TRUE(pWindow->Find(CM_DISCRETE_SPECIES));
-    EXPECT_NEAR(pfMorD[1], std::fabs(pfS[1]) * 1e-6 * fRT / ((1 - fVbarRho) * fD), 1.0);
+    EXPECT_EQ(bSpeciesByMolarMass, 0);
+    EXPECT_FALSE(pWindow->IsMenuItemChecked(CM_FIT_M_AND_S));
+    EXPECT_FLOAT_EQ(pfMorD[1], fD);
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

@@ -6,6 +6,7 @@
 #include "app/parameter_report.h"
 #include "fitting/fit_state.h"
 #include "model_commands_fixture.h"
+#include "resources/command_ids.h"
 #include "tests/support/store_access.h"
 
 namespace {
@@ -120,4 +121,25 @@ TEST_F(ParameterReportTest, SpeciesByMolarMassPrintSixDecimals) {
     Writable(pfMorD)[1] = 50000.0f;
     PackParameterVector();
     EXPECT_NE(ParametersText(false).find("M\t=\t50000.000000 g/Mol"), std::string::npos);
+}
+
+// The report gives the start the simulations use: the offset typed under Sedimentation Time Offset (256) while
+// the offset is on, 0 once it is switched off again, although the offset typed is kept for the next time.
+TEST_F(ParameterReportTest, StartTimeIsTheStartTheRunUses) {
+    TwoSpecies();
+    const auto reportedStart = [this] {
+        EXPECT_EQ(CopyParametersText(pWindow.get()), 1);
+        const std::string text = TScript::ClipboardText();
+        const std::size_t at = text.find("simulation start time ");
+        return at == std::string::npos ? std::string("none") : text.substr(at, text.find(" sec", at) - at);
+    };
+    TScript::AnswerInput("600");
+    pWindow->Find(CM_SEDIMENTATION_TIME_OFFSET); // on
+    EXPECT_EQ(reportedStart(), "simulation start time 600.000000");
+    TScript::AnswerInput("600");
+    pWindow->Find(CM_SEDIMENTATION_TIME_OFFSET); // off
+    EXPECT_EQ(SedimentationStartTime(), 0.f);
+    EXPECT_EQ(fStartTime, 600.f);
+    EXPECT_EQ(reportedStart(), "simulation start time 0.000000");
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

@@ -355,8 +355,8 @@ TEST_F(TParamsTest, MeniscusFloatedTheFirstTimeAsksItsLimitsOnce) {
 }
 
 // A floated meniscus typed outside its range (the range markers drawn on the screen count as asked) is never
-// moved to the range's edge without a word: the range is asked for, and a range still excluding the typed
-// start is widened to hold it.
+// moved to the range's edge without a word: the range is asked for, offered around the start, and a range
+// still excluding the typed start (the question cancelled) is widened to hold it.
 TEST_F(TParamsTest, AFloatedMeniscusTypedOutsideItsRangeAsksForTheRangeAndKeepsTheStart) {
     struct Case {
         const char* name;
@@ -364,7 +364,7 @@ TEST_F(TParamsTest, AFloatedMeniscusTypedOutsideItsRangeAsksForTheRangeAndKeepsT
         int button;
         float min, max;
     } cases[] = {
-        {"range confirmed as it was: widened to the start", {}, kIdOk, 5.95f, 6.02f},
+        {"the range offered, around the start, confirmed", {}, kIdOk, 5.93f, 5.97f},
         {"a new range holding the start", {{988, "5.9"}, {987, "6.1"}}, kIdOk, 5.9f, 6.1f},
         {"range question cancelled: widened to the start", {}, kIdCancel, 5.95f, 6.02f},
     };
@@ -431,6 +431,7 @@ TEST_F(TParamsTest, Vbar20FollowsVbarByTheTemperatureOfTheScans) {
 TEST_F(TParamsTest, LogGridWithSMinZeroIsSwitchedOffAndTheDialogOpensAgain) {
     Select({&bModelContinuous, &bModelCofS});
     PackParameterVector();
+    SeedGridRange();
     TScript::AnswerDialog(320, {{406, "0"}, {424, "1"}}, kIdOk);
     TScript::AnswerBox(
         "", "smin = 0 is incompatible with log spacing of grid\n - switching off - please cconfirm", kIdOk);
@@ -452,38 +453,53 @@ TEST_F(TParamsTest, SizeAndShapeWithAnEmptyFrictionalRangeIsReported) {
     EXPECT_EQ(vErrors[0], "Error in bCofSff0: ff0max must be larger than ff0min");
 }
 
-// A reversed grid range is refused in the dialog, naming its two fields with the texts typed; the
-// dialog stays open and the range entered next is the one taken.
-TEST_F(TParamsTest, ReversedContinuousGridRangeIsRefusedNamingItsFields) {
+// Fields of the continuous models' dialogs that no distribution can be computed from are refused at OK,
+// naming the field with the text typed, with the dialog still open: a negative resolution (a grid needs two
+// points), grid limits reversed or equal (a grid of one value) and a buffer viscosity of 0 (no sedimentation,
+// no diffusion). The values entered next are taken; the store never holds the refused ones.
+TEST_F(TParamsTest, ContinuousFieldsNoAnalysisCanUseAreRefusedNamingTheField) {
     const struct {
         const char* pszName;
-        char* pbModel;
         int nResource;
-        const char *pszMin, *pszMax, *pszText;
+        std::map<int, std::string> entered;
+        const char *pszCaption, *pszText;
     } cases[] = {
-        {"c(s) reversed", &bModelCofS, 320, "15", "0", "s min (15) must be smaller than s max (0)"},
-        {"c(M) reversed", nullptr, 311, "500000", "10000",
+        {"c(s) resolution -5", 320, {{405, "-5"}}, "Parameter Error", "resolution (-5): the grid needs at least 2 points"},
+        {"c(s) resolution 1", 320, {{405, "1"}}, "Parameter Error", "resolution (1): the grid needs at least 2 points"},
+        {"c(s) reversed", 320, {{406, "15"}, {407, "0"}}, "Parameter Error", "s min (15) must be smaller than s max (0)"},
+        {"c(M) reversed", 311, {{406, "500000"}, {407, "10000"}}, "Parameter Error",
          "M min (500000) must be smaller than M max (10000)"},
+        {"c(s) s min = s max", 320, {{406, "5"}, {407, "5"}}, "Parameter Error", "s min (5) must be smaller than s max (5)"},
+        {"c(s) viscosity 0", 320, {{426, "0"}}, "Input Error", "Invalid Entry: buffer viscosity (Poise)"},
+        {"c(s) viscosity -0.01", 320, {{426, "-0.01"}}, "Input Error", "Invalid Entry: buffer viscosity (Poise)"},
+        {"c(M) viscosity 0", 311, {{426, "0.000"}}, "Input Error", "Invalid Entry: buffer viscosity (Poise)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         ResetAll();
         Select({&bModelContinuous});
-        if (c.pbModel) *c.pbModel = 1;
+        if (c.nResource == 320) bModelCofS = 1;
         PackParameterVector();
+        SeedGridRange(1.0f, 10.0f);
+        UnpackParameterVector();
+        const float fViscosityBefore = fBufferViscosity;
         TScript::ClearTranscript();
-        TScript::AnswerDialog(c.nResource, {{406, c.pszMin}, {407, c.pszMax}}, kIdOk);
-        TScript::AnswerBox("Parameter Error", c.pszText, kIdOk);
-        TScript::AnswerDialog(c.nResource, {{406, c.pszMax}, {407, "20000"}}, kIdOk);
+        TScript::AnswerDialog(c.nResource, c.entered, kIdOk);
+        TScript::AnswerBox(c.pszCaption, c.pszText, kIdOk);
+        TScript::AnswerDialog(c.nResource, {{405, "80"}, {406, "1"}, {407, "12"}, {426, "0.01002"}}, kIdOk);
         pWindow->CmParameters();
         EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
         const auto boxes = TScript::Records("box");
         ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
         EXPECT_EQ(boxes[0].sText, c.pszText);
         EXPECT_EQ(boxes[0].sOwner, "dialog " + std::to_string(c.nResource));
+        EXPECT_EQ(SoundsOf("error.wav"), 1);
         EXPECT_EQ(TScript::Records("dialog").size(), 2u) << "still open after the refusal";
-        EXPECT_FLOAT_EQ(fGridMin, std::stof(c.pszMax));
-        EXPECT_FLOAT_EQ(fGridMax, 20000.0f);
+        EXPECT_FLOAT_EQ(fGridResolution, 80.0f);
+        EXPECT_FLOAT_EQ(fGridMin, 1.0f);
+        EXPECT_FLOAT_EQ(fGridMax, 12.0f);
+        EXPECT_FLOAT_EQ(fBufferViscosity, fViscosityBefore);
+        EXPECT_GT(fBufferViscosity, 0.0f);
     }
 }
 

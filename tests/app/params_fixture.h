@@ -54,11 +54,14 @@ class TParamsTest : public TRunFitTest {
         for (char* p : flags)
             *p = 1;
     }
-    // A continuous model's grid range in slots 1 and 5, as its model command leaves it (Select sets the flags
-    // alone, and the store's defaults are those of the discrete species).
+    // A continuous model's grid range in slots 1 and 5, its resolution in slot 9 and the buffer viscosity
+    // (poise) in slot 12, as its model command leaves them (Select sets the flags alone, and the store's
+    // defaults are those of the discrete species).
     static void SeedGridRange(float fMin = 0.1f, float fMax = 15.0f) {
         SetSlot(1, fMin);
         SetSlot(5, fMax);
+        SetSlot(9, 50.0f);
+        SetSlot(12, 0.01002f);
     }
     // The text of control nId in the last dialog record.
     static std::string Shown(int nId) {

@@ -155,7 +155,7 @@ TEST_F(PreferenceCommandsTest, ThreadCountsAreAskedFlooredAndKeptWithinOneToSixt
             ASSERT_EQ(inputs.size(), 2u) << c.pszName;
             EXPECT_EQ(inputs[0].sCaption, "SET PREFERENCE");
             EXPECT_EQ(inputs[0].sText, "number of threads");
-            EXPECT_EQ(inputs[0].sDetail, "2.000000"); // the current count
+            EXPECT_EQ(inputs[0].sDetail, "2"); // the current count
             EXPECT_EQ(inputs[1].sText, "number of threads for Lamm equations");
         }
         EXPECT_EQ(TScript::PendingAnswers(), 0) << c.pszName;

@@ -245,10 +245,10 @@ TEST_F(ShellCommandsTest, DiagnosticsWithoutTheirFolderAreRefusedAndEntriesRepor
 
 TEST_F(ShellCommandsTest, ExportMatricesReportsEachNewState)
 {
-    TScript::AnswerBox("ERROR", "Export Matrices is ON", kIdOk);
+    TScript::AnswerBox("", "Export Matrices is ON", kIdOk);
     pWindow->SendCommand(CM_EXPORT_MATRICES);
     EXPECT_EQ(bExportMatrices, 1);
-    TScript::AnswerBox("ERROR", "Export Matrices is OFF", kIdOk);
+    TScript::AnswerBox("", "Export Matrices is OFF", kIdOk);
     pWindow->SendCommand(CM_EXPORT_MATRICES);
     EXPECT_EQ(bExportMatrices, 0);
     EXPECT_EQ(TScript::Records("box").at(1).sOwner, "main");

@@ -85,8 +85,8 @@ TEST_F(SpecialOptionsReloadTest, ChangeCellLoadsTheSameSelectionOfAnotherCell) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-// A cell whose files are missing or damaged is refused with one box naming them; the set loaded, its title and
-// its file list stay.
+// A cell whose files are missing or damaged is refused with one box naming them, a cell without any file of
+// the set with a box that says it has no scans; the set loaded, its title and its file list stay.
 TEST_F(SpecialOptionsReloadTest, ChangeCellToAMissingOrDamagedCellKeepsTheSet) {
     LoadRealScans(1, 3);
     ASSERT_EQ(nScans, 3);
@@ -99,13 +99,21 @@ TEST_F(SpecialOptionsReloadTest, ChangeCellToAMissingOrDamagedCellKeepsTheSet) {
     std::filesystem::remove(PathOf("00001.RA5"));
     std::filesystem::remove(PathOf("00002.RA5"));
     WriteText("00003.RA5", "no scan\n");
-    for (const char* cell : {"5", "6"}) { // cell 5: one damaged, two missing; cell 6: none there
-        SCOPED_TRACE(cell);
+    const struct {
+        const char* cell;
+        std::string box; // its beginning
+    } cases[] = {
+        {"5", PathOf("00001.RA5") + "\nthe file cannot be opened"}, // one damaged, two missing
+        {"6", "cell 6 has no scans: none of 00001.RA6 ... 00003.RA6 is in " + FolderOfPath(PathOf("00001.RA6"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
         TScript::ClearTranscript();
-        TScript::AnswerInput(cell);
-        TScript::AnswerBox("LOAD ERROR", PathOf(std::string("00001.RA") + cell), kIdOk);
+        TScript::AnswerInput(c.cell);
+        TScript::AnswerBox("LOAD ERROR", c.box, kIdOk);
         ASSERT_TRUE(pWindow->Find(CM_CHANGE_CELL));
-        EXPECT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+        ASSERT_EQ(TScript::Records("box").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(TScript::Records("box")[0].sText.rfind(c.box, 0), 0u) << TScript::Records("box")[0].sText;
         EXPECT_EQ(LoadedNames(), names);
         EXPECT_EQ(ppfSignal[3][pnScanPoints[3]], lastSignal);
         EXPECT_EQ(pWindow->GetCaption(), caption);

@@ -309,6 +309,14 @@ TEST_F(DlsLoadTest, ACutRowOrALagRangeOfItsOwnIsRefusedByName) {
     } cases[] = {
         {"cut in its value", header + full + "   1.00000e-03", "line 6 ends inside its row (cut off)"},
         {"cut in its lag time", header + full + "   1.000", "line 6 ends inside its row (cut off)"},
+        {"cut inside its value", header + full + "   1.00000e-03  2.55", "line 6 ends inside its row (cut off)"},
+        {"cut inside its value's exponent", header + full + "   1.00000e-03  4.00000e-0",
+         "line 6 ends inside its row (cut off)"},
+        {"a letter inside a value", header + full + "   1.00000e-03  5.0x000e-01 \n",
+         "line 6: value \"5.0x000e-01\" is not a number"},
+        {"two rows run together", header + "   1.00000e-06  8.10000e-01    1.00000e-05  6.40000e-01 \n" +
+                                      "   1.00000e-04  3.60000e-01 \n   1.00000e-03  4.00000e-02 \n",
+         "line 3 holds 4 entries where a row holds 2 (a lag time and its value)"},
         {"shorter", header + full,
          "its lag times run from 1e-06 to 0.0001 s, those of good.dlsdat from 1e-06 to 0.001 s: the measurements "
          "of a set are analysed on common lag times and must span the same range"},
@@ -337,6 +345,28 @@ TEST_F(DlsLoadTest, ACutRowOrALagRangeOfItsOwnIsRefusedByName) {
     ASSERT_EQ(nScans, 2);
     EXPECT_EQ(pnScanPoints[2], 5);
     EXPECT_TRUE(bGridInterpolated);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A load refused for several files names each of them, with its reason, in one box; the set before stays.
+TEST_F(DlsLoadTest, EveryRefusedFileOfALoadIsNamed) {
+    const std::string header = "bad\nA 20 10 1000 1.333 0.01002 90 6.328e-07\n";
+    const std::string rows = "   1.00000e-06  8.10000e-01 \n   1.00000e-05  6.40000e-01 \n   1.00000e-04  3.60000e-01 \n";
+    WriteMeasurement("good.dlsdat", {"good", 1});
+    WriteText("cut.dlsdat", header + rows + "   1.00000e-03  2.55");
+    WriteText("empty.dlsdat", "");
+    WriteText("shifted.dlsdat", header + "   1.00000e-05  6.40000e-01 \n   1.00000e-04  3.60000e-01 \n   1.00000e-03  4.00000e-02 \n");
+    Load({"good.dlsdat"});
+    ASSERT_EQ(nScans, 1);
+    TScript::ClearTranscript();
+    Load({"good.dlsdat", "cut.dlsdat", "empty.dlsdat", "shifted.dlsdat"}, "cut.dlsdat");
+    const std::vector<TScriptRecord> boxes = TScript::Records("box");
+    ASSERT_EQ(boxes.size(), 1u) << TScript::TranscriptText();
+    EXPECT_EQ(boxes[0].sText, PathOf("cut.dlsdat") + "\nline 6 ends inside its row (cut off)\n\n" + PathOf("empty.dlsdat") +
+                                  "\nempty file\n\n" + PathOf("shifted.dlsdat") +
+                                  "\nits lag times run from 1e-05 to 0.001 s, those of good.dlsdat from 1e-06 to 0.001 s: "
+                                  "the measurements of a set are analysed on common lag times and must span the same range");
+    EXPECT_EQ(nScans, 1) << "the set before stays";
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 

@@ -221,19 +221,13 @@ TEST_F(EquilibriumSortTest, IntensityScansAreWrittenAsPseudoAbsorbanceWithTheirR
 }
 
 TEST_F(EquilibriumSortTest, ABlankWithinTheToleranceIsSubtractedAndAnUnreadableOneIsNamedAndNothingWritten) {
-    const struct {
-        float blankWavelength;
-        bool subtracted;
-    } cases[] = {{283.f, true}, {286.f, false}};
-    for (const auto& c : cases) {
-        LoadFixture({{"c1.RA2", 2, 6000.f, 100.0, 280.f}});
-        WriteFixtureScan({"blank.RA2", 2, 6000.f, 1.0, c.blankWavelength, 'R', 0.2f});
-        fs::remove_all(PathOf("out"));
-        SortAllYes(1, PathOf("blank.RA2"), false);
-        float r = 0, value = 0;
-        ASSERT_EQ(std::sscanf(Lines("out/eq6k_280.RA2")[10].c_str(), "%f %f", &r, &value), 2);
-        EXPECT_NEAR(value, c.subtracted ? 0.3f : 0.5f + 0.1f * (r - 6.0f), 1e-5) << c.blankWavelength;
-    }
+    LoadFixture({{"c1.RA2", 2, 6000.f, 100.0, 280.f}});
+    WriteFixtureScan({"blank.RA2", 2, 6000.f, 1.0, 283.f, 'R', 0.2f});
+    fs::remove_all(PathOf("out"));
+    SortAllYes(1, PathOf("blank.RA2"), false);
+    float r = 0, value = 0;
+    ASSERT_EQ(std::sscanf(Lines("out/eq6k_280.RA2")[10].c_str(), "%f %f", &r, &value), 2);
+    EXPECT_NEAR(value, 0.3f, 1e-5);
     // A blank that cannot be read is named with its reason and nothing is written: sorted data without the
     // blank they were meant to lose would pass for corrected ones.
     WriteText("damaged.RA2", "blank\nR 2 20.0 6000 3600 nan 280 1\n   6.0000  0.2\n   6.0100  0.2\n");
@@ -241,7 +235,9 @@ TEST_F(EquilibriumSortTest, ABlankWithinTheToleranceIsSubtractedAndAnUnreadableO
         const char* name;
         std::string reason;
     } refused[] = {{"missing.RA2", "the file cannot be opened"},
-                   {"damaged.RA2", "line 2: w^2t \"nan\" is not a number"}};
+                   {"damaged.RA2", "line 2: w^2t \"nan\" is not a number"},
+                   {"far.RA2", "the blank is of 286 nm, the data of 280 nm: it cannot be subtracted"}};
+    WriteFixtureScan({"far.RA2", 2, 6000.f, 1.0, 286.f, 'R', 0.2f}); // 6 nm away: beyond the tolerance
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         const std::string box =
@@ -256,6 +252,51 @@ TEST_F(EquilibriumSortTest, ABlankWithinTheToleranceIsSubtractedAndAnUnreadableO
         EXPECT_EQ(boxes[0].sText, box);
     }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// Sort Eq Data to Disk on interference data at 660 nm: the blank is chosen in an open dialog (a file to read,
+// no question about replacing it); one taken at 280 nm is refused naming both wavelengths and nothing is
+// written, one at 660 nm is subtracted.
+TEST_F(EquilibriumSortTest, TheBlankIsOpenedAndOneOfAnotherWavelengthIsRefused) {
+    fRadialResolution = 0.001f;
+    LoadFixture({{"p1.IP2", 2, 6000.f, 100.0, 660.f, 'P', 0.5f}});
+    ASSERT_EQ(bInterferenceData, 1);
+    const struct {
+        float wavelength;
+        bool written;
+    } cases[] = {{280.f, false}, {660.f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wavelength);
+        WriteFixtureScan({"blank.IP2", 2, 6000.f, 1.0, c.wavelength, 'P', 0.2f});
+        fs::remove_all(PathOf("out"));
+        fs::create_directories(PathOf("out"));
+        TScript::ClearTranscript();
+        TScript::AnswerSaveFile(PathOf("out/eq.ip2"));
+        TScript::AnswerBox("", "subtract blank file?", kIdYes);
+        TScript::AnswerOpenFiles({PathOf("blank.IP2")});
+        TScript::AnswerBox("", "make xp files?", kIdNo);
+        const std::string refusal = "LOAD ERROR in blank\n" + PathOf("blank.IP2") +
+                                    "\nthe blank is of 280 nm, the data of 660 nm: it cannot be subtracted\nnothing "
+                                    "written";
+        if (c.written)
+            TScript::AnswerBox("EQ Test", "accept EQ scan", kIdYes);
+        else
+            TScript::AnswerBox("Error", refusal, kIdOk);
+        ASSERT_TRUE(pWindow->Find(CM_SORT_EQ_DATA_TO_DISK));
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        const std::vector<TScriptRecord> opened = TScript::Records("open-file");
+        ASSERT_EQ(opened.size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(opened[0].sCaption, "select blank scan");
+        EXPECT_EQ(TScript::Records("save-file").size(), 1u) << "only the output is chosen in a save dialog";
+        if (!c.written) {
+            EXPECT_TRUE(OutFiles().empty());
+            continue;
+        }
+        ASSERT_EQ(OutFiles(), std::vector<std::string>{"eq6k_660.IP2"});
+        float r = 0, value = 0;
+        ASSERT_EQ(std::sscanf(Lines("out/eq6k_660.IP2")[10].c_str(), "%f %f", &r, &value), 2);
+        EXPECT_NEAR(value, 0.3f, 1e-5) << "0.5 + 0.1 (r - 6) less 0.2 + 0.1 (r - 6)";
+    }
 }
 
 TEST_F(EquilibriumSortTest, ASpeedProfileMakesOneGroupPerKeyAndManyKeysAndSpeedsAreAllWritten) {

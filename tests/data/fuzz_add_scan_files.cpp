@@ -1,6 +1,7 @@
 // libFuzzer entry point: any bytes given as a scan file to Add More Files, beside a valid scan, onto two
 // loaded scans: the file is added or refused, never crashes, and never costs the scans loaded before or the
-// valid file of the same call.
+// valid file of the same call. The valid scans are of one run at 40000 rpm from rest (w^2t = omega^2 t), so
+// that a fuzzed scan contradicting them is the one whose header no such run has.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TXLAWindow* window = FuzzMainWindow();
     fs::remove_all("add");
     fs::create_directory("add");
-    FuzzWriteScan("add/00001.RA1", 1000, 40000);
-    FuzzWriteScan("add/00002.RA1", 2000, 40000);
-    FuzzWriteScan("add/00004.RA1", 4000, 40000);
+    constexpr double kOmega2 = 17545963.38; // (40000 pi / 30)^2
+    FuzzWriteScan("add/00001.RA1", 1000, 40000, 1000 * kOmega2);
+    FuzzWriteScan("add/00002.RA1", 2000, 40000, 2000 * kOmega2);
+    FuzzWriteScan("add/00004.RA1", 4000, 40000, 4000 * kOmega2);
     FuzzInputFile(data, size, "add/00003.RA1");
     const std::string folder = fs::absolute("add").string();
     LoadAllData(window, ScanSelection{folder, {"00001.RA1", "00002.RA1"}});

@@ -12,6 +12,7 @@
 
 #include "loaded_set_fixture.h"
 #include "numerics/nrutil.h"
+#include "numerics/number_text.h"
 
 namespace {
 
@@ -113,6 +114,28 @@ TEST_F(RawDataTransformsTest, TimeShiftMovesRecordedTimeAndW2tAndTheAnalysisTime
         const double omega = 50000.0 * kRpmToRadPerS;
         const double expected = fromW2t ? (w + 1.5e9) / (omega * omega) : t + 60.0;
         EXPECT_NEAR(pScanHeaders[2].dTime, expected, 1e-9 * expected);
+    }
+}
+
+// A shift that would leave a time or w^2t no scan file holds (so that the saved set could not be read again) is
+// refused naming the scan, and no time changes.
+TEST_F(RawDataTransformsTest, ATimeShiftToTimesNoFileHoldsIsRefused) {
+    LoadTwoScans();
+    const double t = pScanHeaders[1].dRecordedTime, w = pScanHeaders[2].dOmega2t;
+    const struct {
+        double dt, dw;
+        std::string refusal;
+    } cases[] = {
+        {-t - 500.0, 0.0, std::string(ppszScanFileNames[1]) + ": time -500 s is negative after the shift; no time changed"},
+        {0.0, 1e39, std::string(ppszScanFileNames[1]) + ": w^2t " + FormatGeneral(pScanHeaders[1].dOmega2t + 1e39) +
+                        " lies beyond the range of a float after the shift; no time changed"},
+    };
+    for (const auto& c : cases) {
+        const TScanEditResult result = ShiftScanTimes(c.dt, c.dw, false);
+        EXPECT_FALSE(result.bChanged);
+        EXPECT_EQ(result.sRefusal, c.refusal);
+        EXPECT_EQ(pScanHeaders[1].dRecordedTime, t);
+        EXPECT_EQ(pScanHeaders[2].dOmega2t, w);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,8 @@ TEST_F(RefusedLoadTest, DamagedHeaderNumbersAreNamedWithFileLineAndValue) {
         {"R 1 20.0 40000 3500 nan 280 1", "line 2: w^2t \"nan\" is not a number"},
         {"R 1 20.0 40000 3500 -5.26e10 280 1", "line 2: w^2t -5.26e+10 is negative"},
         {"R 1 20.0 40000", "line 2: time missing"},
+        {"R 1 20.0 40000 3500 1e39 280 1", "line 2: w^2t 1e+39 lies beyond the range of a float"},
+        {"R 1 20.0 40000 1e39 6.1411e+10 280 1", "line 2: time 1e+39 s lies beyond the range of a float"},
         {"R 1 20.0 40000 3500 1e9 280 1", "line 2: w^2t 1e+09 at 3500 s, but 1.7546e+10 at 1000 s in "
                                           "00001.RA1 (the same rotor speed): w^2t cannot "
                                           "fall while the time rises"},
@@ -379,6 +382,82 @@ TEST_F(RefusedLoadTest, ReloadsOfTheFileListLeaveOutADamagedScan) {
     EXPECT_EQ(ppfSignal[2][pnScanPoints[2]], lastSignal);
     fRadialResolution = 0.001f;
     ExpectNoFailures();
+}
+
+// Three scans at one speed whose middle one carries a damaged w^2t (1e9, below the first's): its own header is
+// impossible (the ramp from rest it leaves would end after the scan), so it is the one named and left out on
+// every way the set is read, never the good first scan: Load New Files refuses the selection naming it, Add
+// More Files, a drop, the reload after Set Radial Resolution and Change Cell load the two good scans.
+TEST_F(RefusedLoadTest, TheScanWhoseOwnHeaderIsImpossibleIsTheOneLeftOut) {
+    const std::vector<std::string> set = {"00001.RA1", "00002.RA1", "00003.RA1"};
+    for (int cell : {1, 2})
+        for (int k = 1; k <= 3; ++k)
+            Write("run/0000" + std::to_string(k) + ".RA" + std::to_string(cell), Scan(1000.0 * k));
+    const std::string rows = Scan(2000.0).substr(Scan(2000.0).find("\n", 20) + 1);
+    const std::string damaged = "velocity fixture\nR 1 20.0 40000 2000 1e9 280 1\n" + rows;
+    auto reason = [](const char* first) {
+        return std::string("line 2: w^2t 1e+09 at 2000 s, but 1.7546e+10 at 1000 s in ") + first +
+               " (the same rotor speed): w^2t cannot fall while the time rises";
+    };
+    const std::string leftOut = "\n\nleft out; the other files are loaded";
+    const std::vector<std::string> good = {"00001.RA1", "00003.RA1"};
+    const struct {
+        const char* name;
+        std::function<void()> before;  // with the good set loaded
+        std::function<void()> command; // answers queued and the command run
+        std::string box;
+        std::vector<std::string> loaded;
+    } cases[] = {
+        {"Load New Files", [] {},
+         [&] { LoadNewFiles("run/", set, {}, {{"LOAD ERROR", reason("00001.RA1")}}); },
+         PathOf("run/00002.RA1") + "\n" + reason("00001.RA1"), set},
+        {"Add More Files",
+         [&] { LoadNewFiles("run/", good); },
+         [&] { AddMoreFiles("run/", {"00002.RA1"}, {{"LOAD ERROR", reason("00001.RA1")}}); },
+         PathOf("run/00002.RA1") + "\n" + reason("00001.RA1"), good},
+        {"a drop", [] {},
+         [&] {
+             TScript::AnswerBox("DROPPING FILES", "erase currently loaded data?", kIdYes);
+             TScript::AnswerInput("1");
+             TScript::AnswerBox("LOAD ERROR", reason("00001.RA1"), kIdOk);
+             pWindow->EvDropFiles({PathOf("run/00001.RA1"), PathOf("run/00002.RA1"), PathOf("run/00003.RA1")});
+         },
+         PathOf("run/00002.RA1") + "\n" + reason("00001.RA1") + leftOut, good},
+        {"the reload after Set Radial Resolution", [] {},
+         [&] {
+             TScript::AnswerInput("0.002");
+             TScript::AnswerBox("", "save as startup default?", kIdNo);
+             TScript::AnswerBox("", "need to reload files for the change to take effect\nreload now?", kIdYes);
+             TScript::AnswerBox("LOAD ERROR", reason("00001.RA1"), kIdOk);
+             ASSERT_TRUE(pWindow->Find(CM_SET_RADIAL_RESOLUTION));
+         },
+         PathOf("run/00002.RA1") + "\n" + reason("00001.RA1") + leftOut, good},
+        {"Change Cell", [] {},
+         [&] {
+             TScript::AnswerInput("2");
+             TScript::AnswerBox("LOAD ERROR", reason("00001.RA2"), kIdOk);
+             ASSERT_TRUE(pWindow->Find(CM_CHANGE_CELL));
+         },
+         PathOf("run/00002.RA2") + "\n" + reason("00001.RA2") + leftOut, {"00001.RA2", "00003.RA2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fRadialResolution = 0.001f;
+        Write("run/00002.RA1", Scan(2000.0));
+        Write("run/00002.RA2", Scan(2000.0));
+        LoadNewFiles("run/", set);
+        ASSERT_EQ(LoadedNames(), set) << TScript::TranscriptText();
+        c.before();
+        Write("run/00002.RA1", damaged);
+        Write("run/00002.RA2", damaged);
+        TScript::ClearTranscript();
+        c.command();
+        ASSERT_EQ(Boxes("LOAD ERROR").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(Boxes("LOAD ERROR")[0].sText, c.box);
+        EXPECT_EQ(LoadedNames(), c.loaded);
+        ExpectNoFailures();
+    }
+    fRadialResolution = 0.001f;
 }
 
 // Equilibrium data may hold scans of a resting rotor (a simulated approach from rest begins there): they
@@ -532,6 +611,49 @@ TEST_F(RefusedLoadTest, ACutScanAndANanRowAreNamedAndTheFitRangeIsThatOfTheGoodD
     EXPECT_NEAR(fFitLeftLim, 5.91f, 1e-4);
     EXPECT_NEAR(fFitRightLim, 7.05f, 1e-4);
     EXPECT_GT(fFitRightLim - fFitLeftLim, 1.1f);
+    ExpectNoFailures();
+}
+
+// A scan cut inside its third column (or its value), a value with a letter inside and two rows run together on
+// one line are named with their file and line through Add More Files; the good scans are added and the fit
+// range stays that of the good data (a cut scan's short end used to pull the right limit in).
+TEST_F(RefusedLoadTest, RowsCutOrRunTogetherAreNamedAndTheFitRangeStays) {
+    Write("run/00001.RA1", Scan(1000));
+    Write("run/00002.RA1", Scan(2000));
+    Write("run/00004.RA1", Scan(4000));
+    LoadNewFiles("run/", {"00001.RA1", "00002.RA1"});
+    ASSERT_EQ(nScans, 2);
+    const float fLeft = fFitLeftLim, fRight = fFitRightLim;
+    const std::string full = Scan(3000);
+    const size_t row = full.find("   6.5000"); // line 63
+    ASSERT_NE(row, std::string::npos);
+    const size_t value = full.find_first_not_of(' ', row + 9);   // "1.00000E+00"
+    const size_t third = full.find_first_not_of(' ', value + 11); // "2.00000E-03"
+    std::string letter = full, runTogether = full;
+    letter[value + 3] = 'x';                             // "1.0x000E+00"
+    runTogether.replace(full.find('\n', row), 1, " "); // the line break after the row of 6.50 cm lost
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"cut in its third column", full.substr(0, third + 4), "line 63: the file ends inside this row (cut off)"},
+        {"cut in its value", full.substr(0, value + 5), "line 63: the file ends inside this row (cut off)"},
+        {"a letter in a value", letter, "line 63: value \"1.0x000E+00\" is not a number"},
+        {"two rows run together", runTogether, "line 63: 6 numbers where a row holds at most 3 (two rows on one line?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadNewFiles("run/", {"00001.RA1", "00002.RA1"});
+        Write("run/00003.RA1", c.bytes);
+        TScript::ClearTranscript();
+        AddMoreFiles("run/", {"00003.RA1", "00004.RA1"}, {{"LOAD ERROR", c.reason}});
+        ASSERT_EQ(Boxes("LOAD ERROR").size(), 1u) << TScript::TranscriptText();
+        EXPECT_EQ(Boxes("LOAD ERROR")[0].sText, PathOf("run/00003.RA1") + "\n" + c.reason);
+        EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"00001.RA1", "00002.RA1", "00004.RA1"}));
+        EXPECT_FLOAT_EQ(fFitLeftLim, fLeft);
+        EXPECT_FLOAT_EQ(fFitRightLim, fRight);
+    }
     ExpectNoFailures();
 }
 

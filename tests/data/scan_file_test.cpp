@@ -243,8 +243,8 @@ TEST_F(ScanFileTest, FileShapes) {
         {"an underflow reads 0",
          "abs\nR 1 20.0 3000 60 5.0E6 280 1\n   6.0  1.0E-50 0\n   6.1  0.2 0\n", 1, 'R', 1, 20.0f, 3000.f,
          280.f, 60.0, 5.0e6, 1, 2, false, 1, 0, 0, 0, 6.1f, 0.2f},
-        {"header fields a float or int cannot hold read 0",
-         "abs\nR 1e20 1e50 3000 60 5.0E6 nan 1\n   6.0  0.1 0\n", 1, 'R', 0, 0.0f, 3000.f, 0.f, 60.0, 5.0e6,
+        {"header fields that are no numbers read 0",
+         "abs\nR one 20.0 3000 60 5.0E6 nan 1\n   6.0  0.1 0\n", 1, 'R', 0, 20.0f, 3000.f, 0.f, 60.0, 5.0e6,
          1, 1, false, 1, 0, 0, 0, 6.0f, 0.1f},
         {"header line only: read, no points", "abs\nR 1 20.0 3000 60 5.0E6 280 1\n", 1, 'R', 1, 20.0f, 3000.f,
          280.f, 60.0, 5.0e6, 1, 0, false, 1, 0, 0, 0, 0.f, 0.f},
@@ -309,6 +309,13 @@ TEST_F(ScanFileTest, LinesThatAreNoRowsRefuseTheFileWithTheirLine) {
         {"cut inside the radius", head + "   6.02", "line 5: the file ends inside this row (cut off)", 0},
         {"cut inside the value", head + "   6.0200  0.", "line 5: the file ends inside this row (cut off)", 0},
         {"cut before the third number", head + "   6.0200  0.3", "line 5: the file ends inside this row (cut off)", 0},
+        {"cut inside the third number", head + "   6.0200  0.3 0.0", "line 5: the file ends inside this row (cut off)",
+         0},
+        {"a letter inside a number", head + "   6.0200  5.0x000e-01 0.01\n",
+         "line 5: value \"5.0x000e-01\" is not a number", 0},
+        {"two rows on one line", head + "   6.0200  0.3 0.01   6.0300  0.3 0.01\n",
+         "line 5: 6 numbers where a row holds at most 3 (two rows on one line?)", 0},
+        {"a complete last row of another sign", head + "   6.0200  0.3 -0.01", "", 3},
         {"a complete last row without its line break", head + "   6.0200  0.3 0.01", "", 3},
         {"blank and whitespace-only lines", head + "\n \t \r\n   6.0200  0.3 0.01\n  \n", "", 3},
     };
@@ -357,6 +364,16 @@ TEST_F(ScanFileTest, DamagedHeaderNumbersRefuseTheFileWithLineAndValue) {
         {"R 1 20.0 40000 1e400 5.26E10 280 1", TScanRun::Any, "line 2: time \"1e400\" is not a number"},
         {"R 1 20.0 40000", TScanRun::Any, "line 2: time missing"},
         {"\n\nR 1 20.0 40000 3000 -1 280 1", TScanRun::Any, "line 4: w^2t -1 is negative"},
+        {"R 1 20.0 40000 3000 1e39 280 1", TScanRun::Any, "line 2: w^2t 1e+39 lies beyond the range of a float"},
+        {"R 1 20.0 40000 3.4e38 3.4e38 280 1", TScanRun::Any, ""},
+        {"R 1 20.0 40000 1e39 5.26E10 280 1", TScanRun::Any, "line 2: time 1e+39 s lies beyond the range of a float"},
+        {"R 1e20 20.0 40000 3000 5.26E10 280 1", TScanRun::Any, "line 2: cell 1e+20 lies beyond the range of an integer"},
+        {"R 1 1e50 40000 3000 5.26E10 280 1", TScanRun::Any,
+         "line 2: temperature 1e+50 lies beyond the range of a float"},
+        {"R 1 20.0 40000 3000 5.26E10 -1e39 1", TScanRun::Any,
+         "line 2: wavelength -1e+39 lies beyond the range of a float"},
+        {"R 1 20.0 40000 3000 5.26E10 280 3e9", TScanRun::Any,
+         "line 2: replicates 3e+09 lies beyond the range of an integer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
@@ -610,6 +627,18 @@ TEST_F(ScanFileTest, WriterFormats) {
     std::vector<std::string> l = Lines(FormatScanText(0, r, y, nullptr, longDescription.c_str(), false, h));
     EXPECT_EQ(l[0].size(), 999u);
     EXPECT_EQ(l.size(), 2u);
+
+    // every time and w^2t the reader takes is written so that it reads back: whole seconds beyond a long, a
+    // w^2t at the edge of a float
+    h.cType = 'R';
+    h.dRecordedTime = 1e30;
+    h.dOmega2t = 3.4e38;
+    const std::string edge = FormatScanText(2, r, y, t, nullptr, false, h);
+    EXPECT_EQ(Lines(edge)[1], "R 2 4.0 3000 1000000000000000019884624838656 3.4000e+38 6 3");
+    ReadResult back = ReadText(edge);
+    ASSERT_EQ(back.ok, 1);
+    EXPECT_DOUBLE_EQ(back.header.dRecordedTime, 1e30);
+    EXPECT_DOUBLE_EQ(back.header.dOmega2t, 3.4e38);
 }
 
 TEST_F(ScanFileTest, WriteFailureIsReported) {

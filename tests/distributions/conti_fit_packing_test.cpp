@@ -66,6 +66,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         bModelCofSDiscrete = 1;
         Writable(bFitDiscreteComponentS) = Writable(bFitDiscreteComponentMorD) = 1;
         Writable(bFitFrictionalRatio) = 1;
+        Writable(bFitInvariantD) = 1; // left by c(s) with invariant D: no parameter of this model
         Writable(pnFitVectorFlags)[13] = Writable(pnFitVectorFlags)[14] = 1;
         fMinMeniscus = 5.98f;
         fMaxMeniscus = 6.02f;
@@ -74,7 +75,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         const Expected expected[] = {
             {1, 1.0001, 1e-4},  {2, 1.0001, 1e-4},  {3, 1.0001, 1e-4},  {4, 1.0001, 1e-4},  {5, 1.0001, 1e-4},
             {6, 1.0001, 1e-4},  {7, 1.0001, 1e-4},  {8, 1.0001, 1e-4},  {9, 1.0001, 1e-4},  {10, 1.0001, 1e-4},
-            {11, 1.0001, 1e-4}, {12, 1.001, 1e-3},  {13, 1.01, 0.1},    {14, 1.001, 1e-3},  {15, 1.0001, 1e-3},
+            {11, 1.0001, 1e-4}, {13, 1.01, 0.1},    {14, 1.001, 1e-3},  {15, 1.0001, 1e-3},
             {16, 1.01, 0.01},   {17, 1.01, 0.1},    {18, 1.001, 1e-3},  {19, 1.001, 1e-3},  {28, 1.001, 1e-3},
             {29, 1.01, 0.01},   {30, 1.0001, 1e-3}, {31, 1.0001, 1e-3}};
         const int n = PackContiParams(0, nullptr);
@@ -89,10 +90,11 @@ TEST_F(ContiFitPackingTest, PackingTable) {
             EXPECT_EQ(MarquardtState.pdAbsIncrement[i], expected[i - 1].absStep) << i;
             EXPECT_EQ(ContiSimplexStepScale(i), expected[i - 1].row >= 30 ? 0.01f : 1.0f) << i;
         }
-        EXPECT_EQ(v[13], 0.01f);
+        // (the floating buffer signal, row 12, is solved with the distribution: not packed)
+        EXPECT_EQ(v[12], 0.01f);
         EXPECT_EQ(b.dBufferD, 0.01) << "the packing clamp changes the model too";
-        EXPECT_EQ(v[16], 1e-4f);
-        EXPECT_EQ(v[17], 0.01f);
+        EXPECT_EQ(v[15], 1e-4f);
+        EXPECT_EQ(v[16], 0.01f);
         EXPECT_EQ(pfFitVector[13], 6.01f) << "the meniscus goes into its slot";
         // Unpacking clamps: negative rate and level to 0 in value and vector, cone to [0.01, 1], gradient to
         // [0.5, 2], buffer D as |D| within [0.01, 1000], discrete D into slot 10, meniscus limited in the slot.
@@ -100,10 +102,10 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         v[4] = -0.5f;
         v[2] = 3;
         v[7] = 0.2f;
-        v[13] = -2000;
-        v[21] = 4.5f;  // row 29, discrete D
-        v[22] = 5.95f; // row 30, meniscus
-        v[23] = 7.4f;  // row 31, bottom
+        v[12] = -2000;
+        v[20] = 4.5f;  // row 29, discrete D
+        v[21] = 5.95f; // row 30, meniscus
+        v[22] = 7.4f;  // row 31, bottom
         UnpackContiParams(v.data());
         EXPECT_EQ(f.fPhotophysicsRate, 0.0f);
         EXPECT_EQ(v[3], 0.0f);
@@ -116,7 +118,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
         EXPECT_EQ(pfFitVector[10], 4.5f);
         EXPECT_EQ(pfFitVector[13], 5.98f);
         EXPECT_EQ(fMeniscus, 5.98f);
-        EXPECT_EQ(v[22], 5.95f) << "the vertex keeps its value";
+        EXPECT_EQ(v[21], 5.95f) << "the vertex keeps its value";
         EXPECT_EQ(fBottom, 7.3f);
         EXPECT_EQ(pfFitVector[14], 7.3f);
         FluorescenceCorrections = TFluorescenceCorrections{};
@@ -132,7 +134,7 @@ TEST_F(ContiFitPackingTest, PackingTable) {
     // nonideal c(s), whose discrete component lives in slots 10 and 6, in configuration C).
     {
         bModelContinuous = bModelBimodalFf0Discrete = 1;
-        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = 1;
+        bModelFixedFf0FloatVbar = bModelScalingLaw = bModelWormlikeChain = bModelInvariantD = 1;
         bModelZoneCentrifugation = bModelElectrophoresisCofV = 1;
         Writable(bFitFrictionalRatio) = Writable(bFitBimodalFf0) = Writable(bFitVbar) = Writable(bFitPowerLawKs) = Writable(bFitPersistenceLength) = 1;
         Writable(bFitInvariantD) = Writable(bFitLog10Ks) = Writable(bFitLog10Kd) = Writable(bFitElectrophoresisD) = 1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/scan_file.h"
 #include "distributions/distribution_grid.h"
 #include "distributions/distribution_info_lines.h"
 #include "distributions/distribution_state.h"
@@ -133,9 +134,7 @@ TEST_F(DistributionInfoLinesTest, ContinuousLineOfEachModel) {
              bModelWormlikeChain = 1, Writable(fWormChainPersistenceLength) = 36, Writable(fWormChainCrossSection) = 23;
              Writable(fWormChainMonomerMass) = 9000, Writable(fWormChainHydration) = 0.4f, Writable(fVbar) = 0.73f;
          },
-         "persistence length = 36.00 nm, dehydr. cross-section = 23.00 nm^2, Monomer Mw = 9000 Da, hydration "
-         "= "
-         "0.40, vbar = 0.7300     ",
+         "persistence length = 36.00 nm, dehydr. cross-section = 23.00 nm^2",
          "persistence length = 36.00 nm, dehydr. cross-section = 23.00 nm^2, Monomer Mw = 9000 Da, hydration "
          "= "
          "0.40, vbar = 0.7300     "},
@@ -152,6 +151,8 @@ TEST_F(DistributionInfoLinesTest, ContinuousLineOfEachModel) {
          [] { bModelCofSWithMsTable = 1, Writable(fFrictionalRatio) = 1.2f, szMofsPath = "mofs.dat"; },
          "frict ratio = 1.200000        ", "M(s) as in mofs.dat"},
         {"ls-g*(s)", [] { bModelLsgStar = 1; }, "", ""},
+        {"light scattering: no frictional ratio",
+         [] { bModelDlsIRh = 1, bDlsData = 1, Writable(fFrictionalRatio) = 1.2f; }, "", ""},
         {"van Holde-Weischet", [] { bVanHoldeWeischet = 1; }, "", ""},
     };
     for (const auto& c : cases) {
@@ -160,6 +161,10 @@ TEST_F(DistributionInfoLinesTest, ContinuousLineOfEachModel) {
         c.setUp();
         EXPECT_EQ(FitInfoContinuousLine90(), c.information);
         EXPECT_EQ(ContinuousModelLine(TContinuousModelLine::kFitProgress), c.progress);
+        // Line 110 holds the monomer of the worm-like chain, which one line would leave cut in the band.
+        EXPECT_EQ(FitInfoContinuousLine110(),
+                  bModelWormlikeChain ? "Monomer Mw = 9000 Da, hydration = 0.40, vbar = 0.7300" : "");
+        bDlsData = 0;
     }
 }
 

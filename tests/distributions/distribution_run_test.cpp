@@ -530,7 +530,7 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
     // below: the same key gives the same answer whichever step it stops.
     bRealtimeStopRequest = 0;
     TScript::PressKeyAfterPolls(1);
-    TScript::AnswerBox("ERROR", "user interrupt", kIdOk);
+    TScript::AnswerBox("", "user interrupt", kIdOk);
     RunContiSed(nullptr);
     EXPECT_EQ(bRealtimeStopRequest, 1);
     EXPECT_EQ(pppfKernel, nullptr);
@@ -547,7 +547,7 @@ TEST_F(RunTest, KeyDuringKernelsOrNormalEquationsStoresNothing) {
     bFitAvailable = 0;
     bRealtimeStopRequest = 0;
     TScript::PressKeyAfterPolls(10 * 3 + 1);
-    TScript::AnswerBox("ERROR", "user interrupt", kIdOk);
+    TScript::AnswerBox("", "user interrupt", kIdOk);
     RunContiSed(nullptr);
     EXPECT_EQ(bRealtimeStopRequest, 1);
     EXPECT_EQ(bFitAvailable, 0) << "nothing is stored";

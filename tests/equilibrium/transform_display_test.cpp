@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "data/panel_layout.h"
@@ -99,7 +100,9 @@ TEST_F(TransformDisplay, ButtonCountsAndTexts) {
 }
 
 // A scan whose signal falls toward the bottom (a baseline or meniscus taken from elsewhere does the same) has
-// no positive molar mass: the slope of ln c and the extrapolated M* are shown as none, not as a mass.
+// no positive molar mass: the slope of ln c and the extrapolated M* are shown as none, not as a mass, the M*
+// plot has no extrapolation marker of it, and its (negative) apparent masses do not set the Mwapp axis, which
+// spans the apparent masses of the other scan and none below 0.
 TEST_F(TransformDisplay, AMassThatIsNotPositiveIsShownAsNone) {
     E1Fixture e1({12000, 15000});
     const int n = pnScanPoints[2];
@@ -113,6 +116,17 @@ TEST_F(TransformDisplay, AMassThatIsNotPositiveIsShownAsNone) {
     EXPECT_EQ(Text(12), "linear fit to lnc(r^2)(2) --> none");
     EXPECT_LT(eqTransforms.pfMwAvg[2], 0.0f);
     EXPECT_EQ(Text(10), "Mwavg(2) = none");
+    EXPECT_EQ(pMStarPlot->nCurves, 5) << "M* and bottom curve of both scans, the marker of scan 1 only";
+    float lowest = 1e30f, highest = 0;
+    const int w = eqTransforms.nLnCSmoothHalfWidth + eqTransforms.nMwSmoothHalfWidth;
+    for (int k = eqTransforms.pnFirstFitPoint[1] + w; k <= eqTransforms.pnLastFitPoint[1] - w - 1; ++k) {
+        lowest = std::min(lowest, eqTransforms.ppfMwAppLnC[1][k]);
+        highest = std::max(highest, eqTransforms.ppfMwAppLnC[1][k]);
+    }
+    EXPECT_GE(pMwAppPlot->fYMin, 0.0f);
+    EXPECT_LE(pMwAppPlot->fYMin, lowest);
+    EXPECT_GE(pMwAppPlot->fYMax, highest);
+    EXPECT_LT(pMwAppPlot->fYMax, 1.5f * highest);
 }
 
 // A scan whose signal at the meniscus lies under its baseline reads A0 = 0 and none for both masses, though the

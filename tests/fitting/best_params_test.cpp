@@ -358,13 +358,20 @@ TEST_F(BestParamsTest, ShortFilesTakeTheirDefaults) {
     EXPECT_FLOAT_EQ(FluorescenceCorrections.fPhotophysicsRate, 0.03f);
 }
 
-// A switch is on only at exactly 1; a grid size or grid limits outside 10..100000 (or the lower above the
-// upper) keep the values in force.
+// A switch holds 0 or 1: any other number there means the numbers left their places, and the file is
+// refused with the line; a grid size or grid limits outside 10..100000 (or the lower above the upper) keep
+// the values in force.
 TEST_F(BestParamsTest, SwitchesAndGridValuesAreTakenOnlyWhenValid) {
     std::vector<std::string> lines = UsableLines();
     const int nGridBefore = nGridSize, nUpperBefore = nGridUpperLimit, nLowerBefore = nGridLowerLimit;
     lines[68] = "1.000000";
     lines[69] = "0.999999";
+    WriteLines(path, lines);
+    const TBestParamsRead refused = ReadBestParams(path);
+    EXPECT_FALSE(refused.bUsable);
+    EXPECT_EQ(refused.sProblem, "line 70 holds 0.999999 where the switch of element 69 (0 or 1) belongs: the "
+                                "numbers do not fit the layout (a line break lost or added?)");
+    lines[69] = "0";
     lines[43] = "1e12";
     lines[93] = "50";
     lines[94] = "100";

@@ -123,6 +123,7 @@ class FitInfoTextTest : public FitInfoTest {
         FitInfoTest::SetUp();
         ResetModelFlagState();
         bRunFailed = 0; // a Run that computed its model
+        bFitAvailable = 1;
         nScans = 2;
         names[1] = first;
         names[2] = last;
@@ -147,6 +148,7 @@ class FitInfoTextTest : public FitInfoTest {
     void TearDown() override {
         ppszScanFileNames = nullptr;
         pnScanOrder = nullptr;
+        bFitAvailable = 0;
         bRampRotorSpeed = savedRamp;
         FluorescenceCorrections = TFluorescenceCorrections{};
         for (int k = 1; k <= 15; ++k)
@@ -363,6 +365,9 @@ TEST_F(FitInfoTextTest, EveryDrawingIsTheWholeTextFromTheCurrentState) {
              RestartFitProgress();
          },
          {{1, "s2, step #17     "}}},
+        {"no model computed (before any Run or Fit): no residual statistics",
+         [] { bFitAvailable = 0; },
+         {{2, "rmsd=0.003000 (n=21040,SSR=0.189360)"}, {11, "<none>"}, {12, "vbar = 0.7300 (fix)"}}},
         {"a failed Run: its reason, no statistics",
          [] { FailRun("meniscus 7.3000 cm is not below bottom 7.1800 cm"); },
          {{2, "Run failed: meniscus 7.3000 cm is not below bottom 7.1800 cm"},
@@ -386,6 +391,7 @@ TEST_F(FitInfoTextTest, EveryDrawingIsTheWholeTextFromTheCurrentState) {
         ForgetFitInfoLiveLines();
         ClearRunFailure();
         bFitRunning = 0;
+        bFitAvailable = 1;
         fCurrentRmsd = 0.003f;
     }
 }

@@ -636,3 +636,94 @@ TEST(HeteroAssociationEquilibriumTest, ComplexAtLoadingSatisfiesMassAction) {
 }
 
 } // namespace
+
+namespace {
+
+// A value for model value v that the derivations take as it is: positive, not 0 (D 0 is replaced), small
+// counts (the boundary fractions stay below the resolution), whole numbers where the model takes the floor,
+// the other state of a flag.
+float TestValueOf(const TModelValueName& v, int index) {
+    const std::string name = v.pszName ? v.pszName : v.pszArray;
+    if (v.cType != 'f') return 0; // flags: toggled by the caller
+    if (name == "fGridResolution" || name == "fFf0Count") return 7.f;
+    return 0.5f + 0.01f * float(index);
+}
+
+std::string NameOf(const TModelValueName& v) {
+    return v.pszName ? std::string(v.pszName) : std::string(v.pszArray) + "[" + std::to_string(v.nIndex) + "]";
+}
+
+} // namespace
+
+// For every model flag with the discrete species and with the continuous flag (and plain c(s)), and for every
+// model value: what SetModelValue writes is what packing and unpacking then derive, the way every Run starts.
+// So the home the store writes a value to is the one the models read it from, for every model, and a value the
+// model keeps in no slot is not overwritten by the derivations. (The self-associations, the nonideal species
+// and A + B <-> AB, whose commands clear the continuous flag, are not combined with it: their derivations and
+// the continuous one give the same slots other meanings.)
+TEST_F(ParameterStoreTest, EveryValueWrittenIsTheOneTheNextRunDerives) {
+    const std::vector<char*> notContinuous = {&bModelMonomerDimer,           &bModelMonomerTrimer,
+                                              &bModelMonomerDimerTetramer,   &bModelMonomerTetramerOctamer,
+                                              &bModelNonidealSingle,         &bModelNonidealMultiple,
+                                              &bModel267,                    &bEqModel523};
+    std::vector<std::vector<char*>> models = {{}, {&bModelContinuous, &bModelCofS}};
+    for (const TModelFlag& f : kModelFlags) {
+        if (f.pFlag == &bModelDiscreteSpecies || f.pFlag == &bModelContinuous) continue;
+        models.push_back({&bModelDiscreteSpecies, f.pFlag});
+        if (std::find(notContinuous.begin(), notContinuous.end(), f.pFlag) == notContinuous.end())
+            models.push_back({&bModelContinuous, f.pFlag});
+    }
+    int nChecked = 0;
+    for (const std::vector<char*>& flags : models) {
+        ResetAll();
+        ClearModelFlags();
+        std::string modelName;
+        for (char* flag : flags) {
+            *flag = 1;
+            for (const TModelFlag& f : kModelFlags)
+                if (f.pFlag == flag) modelName += std::string(f.pszName) + " ";
+        }
+        if (flags.empty()) bModelDiscreteSpecies = 1, modelName = "bModelDiscreteSpecies";
+        if (flags.size() == 2 && flags[1] == &bModelCofS) modelName = "bModelContinuous bModelCofS";
+        SetSlot(11, 1.f); // a D of 0 in slot 11 of c(s) with invariant D would be replaced with a warning
+        PackParameterVector();
+        int index = 0;
+        for (const TModelValueName& v : ModelValueNames()) {
+            ++index;
+            SCOPED_TRACE(modelName + ": " + NameOf(v));
+            const std::string name = NameOf(v);
+            if (name == "nSizeShapePoints" || name == "fVbarRho") continue; // always derived from others
+            if (v.cType == 'f') {
+                const float& value = *static_cast<const float*>(v.pValue);
+                const float x = TestValueOf(v, index);
+                SetModelValue(value, x);
+                const float written = value; // the derived settings that follow at once
+                PackParameterVector();
+                UnpackParameterVector();
+                EXPECT_FLOAT_EQ(value, written);
+                ++nChecked;
+            } else if (v.cType == 'i') {
+                const int& value = *static_cast<const int*>(v.pValue);
+                const bool bCount = name == "nFf0Values" || name == "nBoundaryFractions" || name == "nGsScans";
+                const int x = bCount ? 3 : 1 - (value != 0);
+                SetModelValue(value, x);
+                const int written = value;
+                PackParameterVector();
+                UnpackParameterVector();
+                EXPECT_EQ(value, written);
+                ++nChecked;
+            } else {
+                const uint8_t& value = *static_cast<const uint8_t*>(v.pValue);
+                SetModelValue(value, value ? 0 : 1);
+                const uint8_t written = value;
+                PackParameterVector();
+                UnpackParameterVector();
+                EXPECT_EQ(value, written);
+                ++nChecked;
+            }
+        }
+        ASSERT_TRUE(TScript::Failures().empty()) << modelName << TScript::TranscriptText();
+    }
+    EXPECT_GT(nChecked, 100 * 150);
+    ResetAll();
+}

@@ -166,10 +166,33 @@ TEST(StaticStepChecks, SweepAgreesWithTheSolveAndTheSeparatePass) {
     }
 }
 
+// The checks of rows 1..N one row after the other, as the step error defines them.
+TStaticStepChecks RowByRow(const Profile& c, const Profile& o, int N, const TStaticStepRules& r) {
+    TStaticStepChecks k;
+    for (int i = 1; i <= N; ++i) {
+        const double v = c[i];
+        k.bWithin = k.bWithin && v <= r.dOverflow && v >= -r.dOverflow;
+        k.bNegative = k.bNegative || v < -r.dNegativeLevel;
+        if (i < r.nFirst || i > r.nLast) continue;
+        k.dLargest = std::max(k.dLargest, v);
+        const double h = r.dLevel, d = v - o[i];
+        if (i == r.nLast) {
+            if (v > h && o[i] >= h) k.dLastChange = std::fabs(d) / o[i];
+            continue;
+        }
+        k.bEarlyFail = k.bEarlyFail || (r.bEarlyCheck && v < -r.dEarlyLevel);
+        const bool above = d > h && o[i + 1] > h, below = d > h && i >= 2 && o[i - 1] > h;
+        if (!(o[i] > h) && !above && !below) continue;
+        const double den = o[i] > h ? o[i] : above ? o[i + 1] : o[i - 1];
+        k.dLargestChange = std::max(k.dLargestChange, std::fabs(d / den));
+    }
+    return k;
+}
+
 // The rows checked several at a time against the same rows checked one by one: the largest change must be the
 // same quotient to the bit where the quotients tie to a few units in the last place, rise row after row,
-// fall, sit on denominators about and below the smallest normal number, or are no number; for levels above,
-// at and below zero.
+// fall, sit on denominators about and below the smallest normal number, or are no number, and a fall from
+// below the level beside old values above it must count for nothing; for levels above, at and below zero.
 TEST(StaticStepChecks, RowsSeveralAtATimeFindTheLargestChangeOfTheRowsOneByOne) {
     struct ChangeCase {
         const char* name;
@@ -194,6 +217,8 @@ TEST(StaticStepChecks, RowsSeveralAtATimeFindTheLargestChangeOfTheRowsOneByOne) 
          [](int i, double o) { return i <= 30 ? o * 1.3 : o + 0x1p-1074; }},
         {"rises from below the level", [](int i) { return i % 3 ? 0.0 : 0.5 + 0.001 * i; },
          [](int i, double o) { return o + 0.2 + 1e-4 * (i % 11); }},
+        {"falls beside old values above the level", [](int i) { return i % 2 ? 9e-5 : 1.0; },
+         [](int i, double o) { return i % 2 ? -o : o * (1 + 1e-6); }},
         {"no number, infinite", [](int) { return 1.0; },
          [](int i, double o) {
              return i == 20   ? std::numeric_limits<double>::quiet_NaN()
@@ -201,26 +226,28 @@ TEST(StaticStepChecks, RowsSeveralAtATimeFindTheLargestChangeOfTheRowsOneByOne) 
                               : o * (1 + 1e-3 * (i % 5));
          }},
     };
-    const int N = 66; // rows 2..65 four or eight at a time, none left to the rows one by one
+    // N = 66: rows 2..65 four or eight at a time, none left to the rows one by one; the other N leave the
+    // inner rows a remainder of every size (eight at a time: a masked last chunk), or only a few rows. The
+    // values past row N are no number: a row outside the range that were read would show.
     for (const ChangeCase& t : cases) {
-        for (double level : {1e-4, 0.0, -2e-3}) {
-            SCOPED_TRACE(std::string(t.name) + ", level " + std::to_string(level));
-            Profile old(N + 2, 0.0), c(N + 2, 0.0);
-            for (int i = 1; i <= N; ++i) {
-                old[i] = t.old(i);
-                c[i] = t.c(i, old[i]);
+        for (const int N : {66, 67, 70, 73, 12, 9, 5, 3})
+            for (double level : {1e-4, 0.0, -2e-3}) {
+                SCOPED_TRACE(std::string(t.name) + ", level " + std::to_string(level) + ", N " +
+                             std::to_string(N));
+                Profile old(N + 10, std::numeric_limits<double>::quiet_NaN()), c(old);
+                for (int i = 1; i <= N; ++i) {
+                    old[i] = t.old(i);
+                    c[i] = t.c(i, old[i]);
+                }
+                TStaticStepRules rules;
+                rules.nFirst = 1;
+                rules.nLast = N;
+                rules.dLevel = level;
+                rules.dNegativeLevel = 1e-3;
+                TStaticStepChecks together;
+                StaticStepCheckRows(c.data(), old.data(), 1, N, rules, together);
+                ExpectSameChecks(together, RowByRow(c, old, N, rules));
             }
-            TStaticStepRules rules;
-            rules.nFirst = 1;
-            rules.nLast = N;
-            rules.dLevel = level;
-            rules.dNegativeLevel = 1e-3;
-            TStaticStepChecks together, oneByOne;
-            StaticStepCheckRows(c.data(), old.data(), 1, N, rules, together);
-            for (int i = 1; i <= N; ++i)
-                StaticStepCheckRows(c.data(), old.data(), i, i, rules, oneByOne);
-            ExpectSameChecks(together, oneByOne);
-        }
     }
 }
 

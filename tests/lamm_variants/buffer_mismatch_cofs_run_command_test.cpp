@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "distributions/conti_fit_packing.h"
 #include "distributions/discrete_evaluation.h" // ScanSetRmsd
 #include "distributions/distribution_plot.h"   // ResetDistributionData
 #include "distributions/distribution_state.h"
@@ -19,6 +20,7 @@
 #include "fitting/run_state.h"
 #include "lamm_variants/buffer_mismatch.h"
 #include "lamm_variants/buffer_sedimentation.h"
+#include "numerics/hydro/solvent.h"
 #include "numerics/services/preference_values.h"
 #include "numerics/services/services.h"
 #include "resources/command_ids.h"
@@ -148,4 +150,26 @@ TEST_F(BufferMismatchCofSRunTest, FloatingOrFixedTakesEffectOnTheNextRun) {
 
     EXPECT_GT(DialogThenRun({{560, "20"}, {561, "0"}}), 2.5 * kNoise);
     EXPECT_EQ(ShownBufferText(), "buffer: -20.000");
+}
+
+// A Fit with the buffer signal floating: the signal is a column of the distribution's normal equations, so it is
+// no parameter of the optimiser (only f/f0 is packed), and the fit information after the Fit shows the signal
+// that a Run at the fitted values computes.
+TEST_F(BufferMismatchCofSRunTest, AFloatingSignalIsSolvedNotOptimised) {
+    DialogThenRun({{553, "1"}, {560, "1"}, {561, "1"}});
+    Writable(pfFitVector)[11] = 1.2f; // f/f0 a little off, floating
+    SetSlotFlag(11, 1);
+    UnpackParameterVector();
+    bAlgorithmMarquardt = 1;
+    pWindow->SendCommand(CM_FIT);
+    bAlgorithmMarquardt = 0;
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_EQ(PackContiParams(0, nullptr), 1);
+    EXPECT_EQ(ContiPackingRow(1), 19) << "f/f0 alone";
+    EXPECT_NEAR(fFrictionalRatio, 1.30f, 0.03f);
+    const std::string afterFit = ShownBufferText();
+    pWindow->SendCommand(CM_RUN);
+    EXPECT_EQ(ShownBufferText(), afterFit);
+    EXPECT_NEAR(BufferMismatchModel.dBufferSignal, kSignal, 0.05 * kSignal);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

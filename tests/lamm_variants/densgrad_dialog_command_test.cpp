@@ -21,6 +21,7 @@
 #include "fitting/run_state.h"
 #include "fitting/inhomogeneous_solvent.h"
 #include "fitting/model_flags.h"
+#include "fitting/model_settings.h"
 #include "fitting/parameter_store.h"
 #include "lamm/lamm_settings.h"
 #include "lamm_variants/inhomogeneous_solvent.h"
@@ -42,6 +43,9 @@ class DensgradDialogTest : public TProgramFolderTest {
         pOldHandler = SetErrorBoxHandler(ApplicationErrorBox);
         ResetInhomogeneousSolvent();
         AllocParameterStore();
+        ResetModelFlagState();
+        ResetModelSettings();
+        bFitTINoise = bFitRINoise = 0;
         bSpeciesByMolarMass = 0;
         bModelContinuous = 0;
         bModelCofS = 0;
@@ -629,5 +633,94 @@ TEST_F(DensgradDialogTest, AChangeOfTheModelsValuesTakesTheFitOffTheScreen) {
         }
     }
     bFitAvailable = 0;
+    TScript::SetFailureHandler(previous);
+}
+
+// Under c(s) (slots: 1 grid minimum, 3 vbar, 5 grid maximum, 7 density, 12 viscosity in poise) the vbar typed in
+// the dialog is the one the next Run unpacks, whether or not the same OK switches the model on; field 845
+// shows the vbar in force; switching the model on and off again leaves the grid and the buffer entries, which
+// are no species, as they were.
+TEST_F(DensgradDialogTest, UnderCofSTheVbarReachesTheRunAndTheGridStays) {
+    if (iUserInterfaceMode != 0) GTEST_SKIP() << "the analysis menu";
+    // the once-per-run notes may have been shown by an earlier test
+    const TScript::TFailureHandler previous = TScript::SetFailureHandler([](const std::string& text) {
+        if (text.find("this is only implemented for regular Lamm equation models") == std::string::npos)
+            ADD_FAILURE() << "unexpected interaction: " << text;
+    });
+    pWindow->Find(CM_CONTINUOUS_CS);
+    ASSERT_EQ(bModelCofS, 1);
+    TScript::AnswerDialog(320, {{406, "0.5"}, {407, "8"}}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    const std::vector<float> before(pfFitVector + 1, pfFitVector + kFitVectorSlots + 1);
+
+    Run({{838, "0.65"}}); // the model stays off
+    UnpackParameterVector(); // what the next Run does first
+    EXPECT_FLOAT_EQ(fVbar, 0.65f);
+    EXPECT_FLOAT_EQ(pfFitVector[3], 0.65f);
+    Run({}, kIdCancel);
+    EXPECT_EQ(DialogControls(TScript::Records("dialog").back()).at(845), "0.6500") << "the vbar in force";
+
+    Run({{857, "1"}, {840, "1"}}, kIdOk,
+        [] { TScript::AnswerBox("", "changing s and D (and M) to standard conditions!", kIdOk); });
+    ASSERT_EQ(InhomogeneousSolvent.bStandardConditions, 1);
+    Run({{857, "0"}}, kIdOk,
+        [] { TScript::AnswerBox("", "changing s and D (and M) back to experimental conditions!", kIdOk); });
+    UnpackParameterVector();
+    for (int k : {1, 2, 5, 6, 8, 9, 10, 11})
+        EXPECT_EQ(pfFitVector[k], before[std::size_t(k - 1)]) << "slot " << k;
+    EXPECT_FLOAT_EQ(pfFitVector[3], 0.65f);
+    EXPECT_FLOAT_EQ(fGridMax, 8.f);
+    EXPECT_FLOAT_EQ(fBufferDensity, 1.f);
+    EXPECT_FLOAT_EQ(fBufferViscosity, 1.f);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
+    TScript::SetFailureHandler(previous);
+}
+
+// The species come back from standard conditions as they were, however the solvent was changed while the
+// model was on (case 1: the density changed from 1.05 to 1.10 g/ml before switching off); and with the
+// dialog's solvent left as shown (the buffer in force), switching on and off leaves the buffer's density and
+// the molar masses as they were.
+TEST_F(DensgradDialogTest, SwitchingOffGivesTheSpeciesBackWhateverChangedMeanwhile) {
+    const TScript::TFailureHandler previous = TScript::SetFailureHandler([](const std::string& text) {
+        if (text.find("this is only implemented for regular Lamm equation models") == std::string::npos)
+            ADD_FAILURE() << "unexpected interaction: " << text;
+    });
+    const auto on = [this](std::map<int, std::string> fields) {
+        fields[857] = "1";
+        Run(fields, kIdOk,
+            [] { TScript::AnswerBox("", "changing s and D (and M) to standard conditions!", kIdOk); });
+    };
+    const auto off = [this] {
+        Run({{857, "0"}}, kIdOk,
+            [] { TScript::AnswerBox("", "changing s and D (and M) back to experimental conditions!", kIdOk); });
+        UnpackParameterVector();
+    };
+    // by D: s 5.1 S and D 4.72 of species 1
+    SetModelValue(pfS[1], 5.1f);
+    SetModelValue(pfMorD[1], 4.72f);
+    on({{840, "1"}, {842, "1.05"}, {843, "0.0125"}});
+    EXPECT_GT(pfS[1], 5.1f);
+    Run({{842, "1.10"}}); // on, a new solvent density: takes effect on the next Run
+    off();
+    EXPECT_NEAR(pfS[1], 5.1f, 2e-6f);
+    EXPECT_NEAR(pfMorD[1], 4.72f, 2e-6f);
+
+    // by molar mass, the buffer of 1.000 g/ml shown and taken over as the solvent
+    bSpeciesByMolarMass = 1;
+    SetModelValue(fBufferDensity, 1.0f);
+    SetModelValue(fBufferViscosity, 1.0f);
+    SetModelValue(pfMorD[1], 66000.f);
+    SetModelValue(pfS[1], 4.5f);
+    SetModelValue(pfMorD[2], 150000.f);
+    SetModelValue(pfS[2], 0.f); // an equilibrium species
+    PackParameterVector();
+    on({});
+    off();
+    EXPECT_NEAR(pfMorD[1], 66000.f, 66000.f * 1e-6f);
+    EXPECT_NEAR(pfMorD[2], 150000.f, 150000.f * 1e-6f);
+    EXPECT_FLOAT_EQ(pfS[1], 4.5f);
+    EXPECT_EQ(fBufferDensity, 1.0f);
+    EXPECT_EQ(fBufferViscosity, 1.0f);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::PendingAnswersText();
     TScript::SetFailureHandler(previous);
 }

@@ -23,6 +23,7 @@ class SolventFitTest : public TSyntheticFitTest {
         TSyntheticFitTest::SetUp();
         if (IsSkipped()) return;
         ResetInhomogeneousSolvent();
+        bApparentVbar = 0; // the vbar of the sequence is the one that floats
         TInhomogeneousSolvent& is = InhomogeneousSolvent;
         is.bInhomogeneousSolvent = is.bCompressibleSolvent = 1;
         is.dSolventCompressibility = 4.591e-4;

@@ -691,7 +691,7 @@ TEST_F(KivaCommandsTest, SaveResultsFiles) {
         EXPECT_EQ(inputs[i].sText, prompts[i]);
         EXPECT_EQ(inputs[i].sCaption, "KIVA");
     }
-    EXPECT_EQ(inputs[0].sDetail, "90.000000");
+    EXPECT_EQ(inputs[0].sDetail, "90");
 
     const CApproachToEqSim* tool = pAppEqSimTool;
     EXPECT_EQ(ReadText("out/best.txt"),
@@ -736,7 +736,8 @@ TEST_F(KivaCommandsTest, WexalSimulatedScans) {
     EXPECT_EQ(inputs[0].sText, "max time (hours)");
     EXPECT_EQ(inputs[0].sCaption, "KIVA");
     char initial[32];
-    std::snprintf(initial, sizeof initial, "%f", 0.5f * ref->iEqIndexRms);
+    const float fInitial = 0.5f * ref->iEqIndexRms;
+    std::snprintf(initial, sizeof initial, fInitial == std::floor(fInitial) ? "%.0f" : "%f", fInitial);
     EXPECT_EQ(inputs[0].sDetail, initial);
     // 3.7 h: 7 time points (two per hour); a row per radius, each with the leading zero group
     EXPECT_EQ(CountLines(data), ref->nRadii);

@@ -161,6 +161,10 @@ TEST_F(MinTimeTest, CommandOnTheShortColumnWritesAndPlotsItsResults) {
     EXPECT_EQ(pAuxPlot->nCurves, 4);
     EXPECT_EQ(pAuxPlot->GetCurveColor(0), 0x646464u);
     EXPECT_EQ(pAuxPlot->GetCurveColor(3), 0xf00000u);
+    // the speeds, drawn on the difference axis, read on a scale of their own right of the frame
+    EXPECT_TRUE(pAuxPlot->bRightScale);
+    EXPECT_FLOAT_EQ(pAuxPlot->fRightScaleMax, fRpmAxisMax / 1000.f);
+    EXPECT_EQ(pAuxPlot->szRightScaleTitle, "rotor speed (1000 rpm)");
     ASSERT_NE(pKivaRadialPlot, nullptr);
     EXPECT_EQ(pKivaRadialPlot->nCurves, 2);
     EXPECT_EQ(pKivaRadialPlot->nTop, 150);
@@ -172,10 +176,13 @@ TEST_F(MinTimeTest, CommandOnTheShortColumnWritesAndPlotsItsResults) {
     EXPECT_EQ(pWindow->szResultNote, expected + szMinTimeResultsPath);
     TScript::ClearTranscript();
     pWindow->UpdateWindow();
-    bool bNote = false;
+    bool bNote = false, bSpeedScale = false;
     for (const TScriptRecord& r : TScript::Records("text"))
         bNote = bNote || (r.sText == pWindow->szResultNote && r.x == 600 && r.y == 100);
+    for (const TScriptRecord& r : TScript::Records("played-text"))
+        bSpeedScale = bSpeedScale || r.sText == "rotor speed (1000 rpm)";
     EXPECT_TRUE(bNote) << TScript::TranscriptText();
+    EXPECT_TRUE(bSpeedScale) << "the title of the speed scale is drawn";
     EXPECT_EQ(pAuxPlot, nullptr); // shown once
 }
 

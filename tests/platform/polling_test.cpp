@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "platform/polling.h"
@@ -169,5 +170,56 @@ TEST(ScriptedPollingTest, KeyPressAfterNPolls) {
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].nId, int(kKeyEscape));
     EXPECT_EQ(keys[0].x, nPollsBefore + 3);
+    TScript::End();
+}
+
+// A scripted key press reaches the polling point as a person's key does: as the press and release events of a
+// keyboard, taken by the pass, which swallows the other input pending with them.
+TEST_F(TPollingTest, ScriptedKeyPressIsTakenAsQtKeyEventsByThePass) {
+    TScript::Begin();
+    for (unsigned key : {unsigned(kKeySpace), unsigned('X'), unsigned(kKeyEscape)}) {
+        PostClick(&widget());
+        TScript::PressKeyAfterPolls(1, key);
+        EXPECT_TRUE(PollKeyPress()) << key;
+        EXPECT_EQ(LastPolledKey(), key);
+        EXPECT_EQ(LastPolledChar(), key == 'X' ? unsigned('x') : key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(widget().nMousePresses, 0) << "the click went with the key's pass";
+        EXPECT_EQ(widget().nKeyPresses, 0);
+    }
+    EXPECT_EQ(TScript::Records("key").size(), 3u);
+    TScript::End();
+}
+
+// Waiting for a key sleeps until the key comes: the thread uses a small part of the time it waits.
+TEST_F(TPollingTest, WaitForAKeySleepsUntilItComes) {
+    QTimer::singleShot(300, [&] {
+        PostKey(&widget(), QEvent::KeyPress);
+        PostKey(&widget(), QEvent::KeyRelease);
+    });
+    auto seconds = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    };
+    const double wall = seconds(CLOCK_MONOTONIC), cpu = seconds(CLOCK_THREAD_CPUTIME_ID);
+    EXPECT_TRUE(WaitForKeyPress());
+    const double waited = seconds(CLOCK_MONOTONIC) - wall, used = seconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    EXPECT_EQ(LastPolledKey(), unsigned(kKeyEscape));
+    EXPECT_GE(waited, 0.25);
+    EXPECT_LT(used, 0.25 * waited) << "a wait that spins uses the whole of it";
+    EXPECT_EQ(widget().nKeyPresses, 0);
+}
+
+// In the scripted mode the wait takes the next key press of the script at once, whatever its poll; with none
+// queued it fails instead of waiting for ever.
+TEST(ScriptedPollingTest, WaitForAKeyTakesTheNextScriptedKey) {
+    TScript::Begin();
+    TScript::PressKeyAfterPolls(1000, 'S');
+    EXPECT_TRUE(WaitForKeyPress());
+    EXPECT_EQ(LastPolledChar(), unsigned('s'));
+    EXPECT_TRUE(TScript::Failures().empty());
+    EXPECT_FALSE(WaitForKeyPress());
+    EXPECT_EQ(TScript::Failures().size(), 1u);
     TScript::End();
 }

@@ -95,8 +95,10 @@ class TDisplayPanelsTest : public TDisplayCommandsTest {
         TDisplayCommandsTest::TearDown();
     }
 
-    // A scan set written into the globals (released by FreeScanSet): scans of equal radii 6.0 .. 7.0, signal 1,
-    // signal 0 and fit -r(s, j), so that the residual is r exactly, file names "scan<s>.ra1", a residuals plot without curves.
+    // A scan set written into the globals (released by FreeScanSet): scans of equal radii 6.0 .. 7.0, signal
+    // 1, signal 0 and fit -r(s, j), so that the residual is r exactly, file names "scan<s>.ra1", a residuals
+    // plot without curves. The fit is a computed model's (bFitAvailable), from before a Run of this window
+    // (no band of the fit information, bModelComputed clear).
     void MakeScans(int scans, int points, const std::function<float(int, int)>& residual) {
         FreeScanSet();
         nScans = scans;
@@ -142,6 +144,7 @@ class TDisplayPanelsTest : public TDisplayCommandsTest {
         fFitLeftLim = 6.f;
         fFitRightLim = 7.f;
         pResidualsPlot = new CWINPlot;
+        bFitAvailable = 1;
     }
 
     // The pixel of the window's image.
@@ -1272,12 +1275,24 @@ TEST_F(TDisplayPanelsTest, NoiseOverlayDrawsTheGridPointsFromTheFirst) {
         }
         return drawn;
     };
-    TPictureDC drawn;
-    PlayDataOverlays(drawn);
-    const TPicture got = drawn.Close();
-    TPictureDC reference;
-    pDataPlot->RenderOverlay(radius.data(), noise.data(), n, 0, -1, 1)->PlayInto(reference, TRect{0, 0, 1400, 1000});
-    const TPicture want = reference.Close();
+    // The noise is solved on the grid points of the fitting limits: the grid's window 1..n draws all, 2..3
+    // the two inside it (beyond them the noise is no result, and a curve there would step).
+    const int oldFirst = iGridFitFirst, oldLast = iGridFitLast;
+    std::vector<std::vector<std::vector<int>>> got, want;
+    for (const auto& [first, last] : {std::pair<int, int>{1, n}, std::pair<int, int>{2, 3}}) {
+        iGridFitFirst = first;
+        iGridFitLast = last;
+        TPictureDC drawn;
+        PlayDataOverlays(drawn);
+        got.push_back(shapes(drawn.Close()));
+        TPictureDC reference;
+        pDataPlot
+            ->RenderOverlay(radius.data() + first - 1, noise.data() + first - 1, last - first + 1, 0, -1, 1)
+            ->PlayInto(reference, TRect{0, 0, 1400, 1000});
+        want.push_back(shapes(reference.Close()));
+    }
+    iGridFitFirst = oldFirst;
+    iGridFitLast = oldLast;
     pfGridRadius = oldRadius;
     pfTINoise = oldNoise;
     nGridPoints = oldPoints;
@@ -1285,6 +1300,7 @@ TEST_F(TDisplayPanelsTest, NoiseOverlayDrawsTheGridPointsFromTheFirst) {
     bFitAvailable = oldAvailable;
     pFitCurve = oldFitCurves;
     bExperimentalInitialDistribution = oldInitial;
-    ASSERT_FALSE(shapes(want).empty());
-    EXPECT_EQ(shapes(got), shapes(want));
+    ASSERT_FALSE(want[0].empty());
+    EXPECT_NE(want[0], want[1]);
+    EXPECT_EQ(got, want);
 }

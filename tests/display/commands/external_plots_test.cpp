@@ -453,7 +453,7 @@ TEST_F(ExternalPlotsTest, ScanPlotToolsGetTheirArgumentLists) {
     // the scans-to-plot prompt offers all scans below 20
     const auto inputs = Inputs();
     ASSERT_FALSE(inputs.empty());
-    EXPECT_EQ(inputs.back(), "#of scans to plot (constant time interval) [3.000000]");
+    EXPECT_EQ(inputs.back(), "#of scans to plot (constant time interval) [3]");
 }
 
 TEST_F(ExternalPlotsTest, MovieProposesItsFileBesideTheDataAndCancelStartsNothing) {
@@ -507,7 +507,7 @@ TEST_F(ExternalPlotsTest, DistributionPlotAsksTheSAxisFromTheGridEnds) {
     const auto inputs = Inputs();
     ASSERT_EQ(inputs.size(), 3u);
     EXPECT_EQ(inputs[1], "minimum value for s-axis in distribution plot [0.500000]");
-    EXPECT_EQ(inputs[2], "maximum value for s-axis in distribution plot [12.000000]");
+    EXPECT_EQ(inputs[2], "maximum value for s-axis in distribution plot [12]");
     const auto starts = Starts();
     ASSERT_EQ(starts.size(), 1u);
     ASSERT_EQ(starts[0].size(), 14u);
@@ -549,15 +549,25 @@ TEST_F(ExternalPlotsTest, SizeShapePlotKindsFollowTheParameterDialog) {
         std::vector<std::string> prompts;
         std::vector<std::string> ranges; // the ten numbers
     } cases[] = {
-        {430, 2, {"ff0-axis [1.000000]", "ff0-axis [2.500000]", "M-axis (kDa) [5.000000]", "M-axis (kDa) [90.000000]"},
+        {430,
+         2,
+         {"ff0-axis [1]", "ff0-axis [2.500000]", "M-axis (kDa) [5]", "M-axis (kDa) [90]"},
          {E(0), E(0), E(1), E(2.5), E(5), E(90), E(0), E(0), E(0), E(0)}},
-        {446, 3, {"s-axis [1.000000]", "s-axis [5.000000]", "Rh-axis (nm) [2.000000]", "Rh-axis (nm) [7.000000]"},
+        {446,
+         3,
+         {"s-axis [1]", "s-axis [5]", "Rh-axis (nm) [2]", "Rh-axis (nm) [7]"},
          {E(1), E(5), E(0), E(0), E(0), E(0), E(2), E(7), E(0), E(0)}},
-        {429, 4, {"s-axis [1.000000]", "s-axis [5.000000]", "D-axis (F) [2.000000]", "D-axis (F) [6.000000]"},
+        {429,
+         4,
+         {"s-axis [1]", "s-axis [5]", "D-axis (F) [2]", "D-axis (F) [6]"},
          {E(1), E(5), E(0), E(0), E(0), E(0), E(0), E(0), E(2e-7f * 1e7f), E(6e-7f * 1e7f)}},
-        {442, 5, {"s-axis [1.000000]", "s-axis [5.000000]", "M-axis (kDa) [5.000000]", "M-axis (kDa) [90.000000]"},
+        {442,
+         5,
+         {"s-axis [1]", "s-axis [5]", "M-axis (kDa) [5]", "M-axis (kDa) [90]"},
          {E(1), E(5), E(0), E(0), E(5), E(90), E(0), E(0), E(0), E(0)}},
-        {445, 1, {"s-axis [1.000000]", "s-axis [5.000000]", "ff0-axis [1.000000]", "ff0-axis [2.500000]"},
+        {445,
+         1,
+         {"s-axis [1]", "s-axis [5]", "ff0-axis [1]", "ff0-axis [2.500000]"},
          {E(1), E(5), E(1), E(2.5), E(0), E(0), E(0), E(0), E(0), E(0)}},
     };
     for (const auto& c : cases) {

@@ -235,6 +235,50 @@ TEST_F(MismatchMeniscusTest, TheDialogDrawsTheReferenceMeniscusBelowTheMeniscus)
     }
 }
 
+// The dialog with the meniscus mismatch and a reference buffer, after a Run: its reference meniscus 0.1 cm
+// below the meniscus, beyond the data's range, is shown inside the plot's frame (the full range takes it in),
+// never beside the frame, and the window is painted afresh, with the fit information in its band.
+TEST_F(MismatchMeniscusTest, TheReferenceMeniscusStandsInsideThePlotAndTheWindowIsPaintedAfresh) {
+    Run(false);
+    Painted();
+    ASSERT_LT(5.9f, pDataPlot->fXMin) << "the reference meniscus lies beyond the data's range";
+    BufferMismatchDialog({{553, "1"}, {562, "1"}, {563, "0.1"}, {567, "1"}});
+    EXPECT_LE(pDataPlot->fXMin, 5.9f) << "the full range takes the reference meniscus in";
+    EXPECT_TRUE(pWindow->IsInvalid()) << "the whole window is painted afresh";
+    const TBitmap image = Painted();
+    const std::vector<int> magenta = LineColumns(image, kMagenta);
+    ASSERT_EQ(magenta.size(), 1u);
+    EXPECT_EQ(magenta[0], DeviceColumn(5.9f));
+    EXPECT_GE(magenta[0], DeviceColumn(pDataPlot->fXMin)) << "inside the frame";
+    bool bBand = false;
+    for (const TScriptRecord& r : TScript::Records("text"))
+        bBand = bBand || r.sText.rfind("rmsd=", 0) == 0;
+    EXPECT_TRUE(bBand) << "the fit information in its band";
+
+    // The Run of the model: its buffer signal is solved over the fitting limits only, so its fit curves are
+    // drawn there and step nowhere beyond them.
+    bWizardMessages = false;
+    pWindow->SendCommand(CM_RUN);
+    ASSERT_EQ(bFitAvailable, 1) << TScript::TranscriptText();
+    const double left = double(fFitLeftLim) * pDataPlot->fXScale + pDataPlot->fXOffset;
+    const double right = double(fFitRightLim) * pDataPlot->fXScale + pDataPlot->fXOffset;
+    int points = 0, outside = 0;
+    for (const std::unique_ptr<TPicture>& picture : DataOverlayPictures(false))
+        for (const TDrawOp& op : picture->Ops())
+            for (const TPoint& pt : op.points) {
+                ++points;
+                outside += pt.x < left - 2 || pt.x > right + 2;
+            }
+    EXPECT_GT(points, 100);
+    EXPECT_EQ(outside, 0) << "fit points beyond the fitting limits";
+
+    // Zoomed in on the data, the reference meniscus beyond the range is not drawn at all.
+    pDataPlot->SetRange(6.05f, 7.1f, pDataPlot->fYMin, pDataPlot->fYMax);
+    pDataPlot->Render();
+    EXPECT_TRUE(LineColumns(Painted(), kMagenta).empty());
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 // The pointer over the line highlights it dashed in dark magenta; moving away draws it plain again. Without
 // the meniscus mismatch nothing stands there to highlight or grab.
 TEST_F(MismatchMeniscusTest, ThePointerHighlightsAndGrabsOnlyAShownReferenceMeniscus) {
@@ -278,7 +322,8 @@ TEST_F(MismatchMeniscusTest, AMovedReferenceMeniscusIsWhatTheNextRunSimulates) {
         bool bDrag; // else a Shift double click
         bool bOnDataMeniscus;
     } cases[] = {{"dragged onto the data's reference meniscus", 5.95f, true, true},
-                 {"Shift double click beside it", 5.98f, false, false},
+                 // beside it, and off the meniscus bound at 5.98 cm (which a click there grabs first)
+                 {"Shift double click beside it", 5.97f, false, false},
                  {"dragged back", 5.95f, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);

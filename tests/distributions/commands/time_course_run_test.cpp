@@ -10,10 +10,13 @@
 
 #include "data/scan_set.h"
 #include "fitting/model_options.h"
+#include "display/commands/computation_display.h"
 #include "display/commands/paint.h"
 #include "distributions/distribution_plot.h"
 #include "distributions/distribution_state.h"
 #include "distributions/dls_targets.h"
+#include "fitting/fit_info.h"
+#include "plot/winplot.h"
 #include "fitting/dls_model.h"
 #include "numerics/polling.h"
 #include "numerics/services/services.h"
@@ -32,6 +35,7 @@ class TTimeCourseRunTest : public TParamsTest {
         TParamsTest::SetUp();
         previousDls = GetDlsModelServices();
         InstallDlsModelServices(); // as the program does at its start
+        InstallComputationDisplay();
     }
     void TearDown() override {
         SetDlsModelServices(previousDls);
@@ -50,6 +54,12 @@ class TTimeCourseRunTest : public TParamsTest {
                       const double u = double((state >> 8) & 0xffff) / 65535.0 - 0.5;
                       return std::exp(-D * q * q * tau) * 0.9 + 0.05 + noise * u;
                   }));
+    }
+    // The residual statistics of the fit information ("" when not written).
+    static std::string RunsTestLine() {
+        for (const FitInfoLine& line : ShownFitInfoLines())
+            if (line.y == 230) return line.text;
+        return "";
     }
     DlsModelServices previousDls;
 };
@@ -94,6 +104,18 @@ TEST_F(TTimeCourseRunTest, TheRmsdShownIsThatOfTheShownDistributionAgainstTheSho
         SetKeyPollHook(nullptr);
         ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
         ASSERT_EQ(bFitAvailable, 1);
+        // The wait after window 1 said which keys it waits for, over the line of the run before; running on,
+        // the line says so.
+        auto drawn = [](const std::string& text) {
+            for (const TScriptRecord& r : TScript::Records("text"))
+                if (r.sText.rfind(text, 0) == 0) return true;
+            return false;
+        };
+        EXPECT_TRUE(drawn("time window 1 of 3: press space for the next window, r to run on, s to stop here"))
+            << TScript::TranscriptText();
+        EXPECT_EQ(drawn("time window 2 of 3: running on, a key goes back to one window at a time"),
+                  c.nKey == 'R');
+        EXPECT_EQ(drawn("time window 3 of 3: the course was stopped, this window not solved"), c.nKey == 'S');
         ASSERT_EQ(nDistributionPoints, 20);
 
         // The data are those loaded.
@@ -150,6 +172,27 @@ TEST_F(TTimeCourseRunTest, TheRmsdShownIsThatOfTheShownDistributionAgainstTheSho
         EXPECT_EQ(shownPoints, double(residuals.size())) << "the measurements of the window";
         EXPECT_NEAR(shownRmsd, recomputed, 0.02 * recomputed);
         EXPECT_LT(shownRmsd, 0.01) << "a fit of the data the distribution was solved from";
+
+        // Only what was fitted is drawn: the fits and residuals of the window's measurements, in their
+        // colours; the other measurements have no fit curve and no residuals (not their data as residuals).
+        std::vector<CCurve*> fitted;
+        for (int s = 1; s <= nScans; ++s) {
+            const bool bInWindow = s >= c.nFirst && s <= c.nLast;
+            EXPECT_EQ(ScanHasFit(s), bInWindow) << s;
+            if (bInWindow) fitted.push_back(pResidualsCurve[s]);
+            double largest = 0;
+            for (int k = 1; k <= pnScanPoints[s]; ++k)
+                largest = std::max(largest, std::fabs(double(ppfResiduals[s][k])));
+            if (bInWindow)
+                EXPECT_LT(largest, 0.05) << s;
+            else
+                EXPECT_EQ(largest, 0) << s;
+        }
+        ASSERT_EQ(pResidualsPlot->nCurves, int(fitted.size()));
+        for (int c2 = 0; c2 < pResidualsPlot->nCurves; ++c2)
+            EXPECT_EQ(pResidualsPlot->vCurves[std::size_t(c2)].pCurve, fitted[std::size_t(c2)]);
+        const std::string z = RunsTestLine();
+        EXPECT_NE(z, "") << "the statistics of the window's residuals";
     }
 }
 

@@ -48,6 +48,8 @@ class TimeCourseTest : public TProgramFolderTest {
         ResetModelSettings();
         ResetFitState();
         AllocParameterStore();
+        bFitBaseline = 0; // the switches of the fit are no one's until a model sets them
+        bFitTINoise = bFitRINoise = 0;
         bDisclaimerAccepted = true;
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
         // The series files are written beside the loaded data: this test's own folder.

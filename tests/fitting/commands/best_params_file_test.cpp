@@ -128,10 +128,10 @@ TEST_F(BestParamsFileTest, WrittenAndReadBackRestoresTheSettings) {
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
-TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDefaults) {
+TEST_F(BestParamsFileTest, SwitchesAreTakenAndShortFilesTakeTheirDefaults) {
     std::vector<std::string> v = SavedText();
     v[68] = "1.000000"; // monomer-dimer
-    v[69] = "0.999999"; // monomer-trimer
+    v[69] = "0.000000"; // monomer-trimer
     v.resize(95);
     FluorescenceCorrections.bRadialConvolution = 1;
     FluorescenceCorrections.fPhotophysicsRate = 3.0f;
@@ -164,6 +164,50 @@ TEST_F(BestParamsFileTest, SwitchesAreOnOnlyAtExactlyOneAndShortFilesTakeTheirDe
     ASSERT_EQ(TScript::Records("box").size(), 1u);
     EXPECT_EQ(TScript::Records("box")[0].sText,
               "parameter file " + szTmpParsPath + " not taken over: it holds 94 numbers where 95 are needed");
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
+// A backup whose numbers left their places is refused with the line, and nothing of the analysis changes:
+// one line break lost (two numbers run into one, every later value one line up: here the buffer-sedimentation
+// switch would take the next element's 1), or two numbers on one line. Through the reload of a file (a drop,
+// a serial fit's list) and through the offer after a load (which does not offer a file it cannot read).
+TEST_F(BestParamsFileTest, ABackupWithALostLineBreakIsRefusedByItsLine) {
+    const std::vector<std::string> saved = SavedText();
+    ASSERT_EQ(saved[96], "1") << "buffer signal in the sample: the element after the buffer-sedimentation switch";
+    std::vector<std::string> joined = saved, paired = saved;
+    joined[93] += joined[94]; // elements 93 and 94 run into one line
+    joined.erase(joined.begin() + 94);
+    paired[60] += " " + paired[61];
+    paired.erase(paired.begin() + 61);
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* problem;
+        bool offered;
+    } cases[] = {
+        {"a line break lost", joined, "line 100 holds", true},
+        {"two numbers on a line", paired, "line 61 holds more than one number", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteNumbers(szTmpParsPath, c.lines);
+        bBufferMismatch = 0;
+        const int nGridBefore = nGridUpperLimit;
+        TScript::ClearTranscript();
+        TScript::AnswerBox("reload parameters", c.problem, kIdOk);
+        EXPECT_EQ(ReloadTmpBestParams(pWindow.get(), szTmpParsPath), 0);
+        if (c.offered) {
+            TScript::AnswerBox("", "load previous analysis?", kIdYes);
+            TScript::AnswerBox("reload parameters", c.problem, kIdOk);
+        }
+        EXPECT_EQ(OfferTmpBestParams(pWindow.get(), 1), 0);
+        const auto boxes = TScript::Records("box");
+        ASSERT_EQ(boxes.size(), c.offered ? 3u : 1u) << TScript::TranscriptText();
+        EXPECT_EQ(boxes[0].sText.rfind("parameter file " + szTmpParsPath + " not taken over: " + c.problem, 0), 0u)
+            << boxes[0].sText;
+        EXPECT_EQ(bBufferMismatch, 0);
+        EXPECT_EQ(nGridUpperLimit, nGridBefore);
+    }
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
@@ -323,4 +367,53 @@ TEST_F(BestParamsFileTest, RestoredMarksFollowTheirSwitches) {
     EXPECT_EQ(bSedimentationTimeOffset, 0);
     EXPECT_FALSE(pWindow->IsMenuItemChecked(255));
     EXPECT_FALSE(pWindow->IsMenuItemChecked(256));
+}
+
+// c(s) through its command and dialog, saved (827) and changed: "load previous analysis?" gives back the
+// resolution, P, f/f0 and viscosity the analysis was saved with, although the c(s) command that element 72 runs
+// seeds those slots anew. The species block keeps its own elements: 8 and 17 (extra 1 and 2) come back as the
+// 0 saved, not as the discrete component of elements 89 and 90. A time offset switched off comes back off.
+TEST_F(BestParamsFileTest, LoadPreviousAnalysisGivesBackTheValuesOfTheSavedModel) {
+    pWindow->Find(CM_CONTINUOUS_CS);
+    ASSERT_EQ(bModelCofS, 1);
+    const std::map<int, std::string> saved = {
+        {405, "40"}, {406, "0.5"}, {407, "12"}, {413, "0.68"}, {419, "1.35"}, {426, "0.012"}};
+    TScript::AnswerDialog(320, saved, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    TScript::AnswerInput("600");
+    pWindow->Find(CM_SEDIMENTATION_TIME_OFFSET); // on, 600 s
+    TScript::AnswerInput("600");
+    pWindow->Find(CM_SEDIMENTATION_TIME_OFFSET); // off again; 600 s kept for the next time
+    pWindow->Find(CM_UPDATE_SAVED_FIT_PARAMETERS);
+    const std::vector<double> file = ReadNumbers(szTmpParsPath);
+    ASSERT_EQ(file.size(), std::size_t(kBestParamsCount));
+    EXPECT_EQ(file[8], 0.0);
+    EXPECT_EQ(file[17], 0.0);
+    EXPECT_EQ(file[79], 0.0) << "the start the simulations use";
+
+    TScript::AnswerDialog(320, {{405, "60"}, {406, "1"}, {407, "15"}, {413, "0.95"}, {419, "1.2"}, {426, "0.01002"}},
+                          kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    TScript::AnswerBox("", "load previous analysis?", kIdYes);
+    ASSERT_EQ(OfferTmpBestParams(pWindow.get(), 1), 1);
+    EXPECT_EQ(bModelCofS, 1);
+    EXPECT_FLOAT_EQ(fGridResolution, 40.f);
+    EXPECT_FLOAT_EQ(fGridMin, 0.5f);
+    EXPECT_FLOAT_EQ(fGridMax, 12.f);
+    EXPECT_FLOAT_EQ(fRegularizationLevel, 0.68f);
+    EXPECT_FLOAT_EQ(fFrictionalRatio, 1.35f);
+    EXPECT_NEAR(fBufferViscosity, 0.012 / 0.01002, 1e-6);
+    EXPECT_EQ(pfExtra[1], 0.f);
+    EXPECT_EQ(pfExtra[2], 0.f);
+    EXPECT_EQ(bSedimentationTimeOffset, 0);
+    EXPECT_EQ(SedimentationStartTime(), 0.f);
+    // the dialog shows what the next Run unpacks
+    TScript::AnswerDialog(320, {}, kIdCancel);
+    pWindow->Find(CM_PARAMETERS);
+    for (const auto& [id, text] : saved)
+        EXPECT_FLOAT_EQ(std::stof(Shown(id)), std::stof(text)) << id;
+    UnpackParameterVector();
+    EXPECT_FLOAT_EQ(fGridResolution, 40.f);
+    EXPECT_FLOAT_EQ(fRegularizationLevel, 0.68f);
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }

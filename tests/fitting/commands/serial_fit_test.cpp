@@ -314,9 +314,9 @@ TEST_F(SerialFitTest, IntegrationRangeDialogue) {
         const auto inputs = TScript::Records("input");
         ASSERT_EQ(inputs.size(), 4u);
         EXPECT_EQ(inputs[0].sDetail, "0.500000"); // offered: the grid ends
-        EXPECT_EQ(inputs[1].sDetail, "15.000000");
+        EXPECT_EQ(inputs[1].sDetail, "15");
         EXPECT_EQ(inputs[3].sText, "# of MC iterations");
-        EXPECT_EQ(inputs[3].sDetail, "100.000000");
+        EXPECT_EQ(inputs[3].sDetail, "100");
     }
 }
 
@@ -660,6 +660,27 @@ TEST_F(SerialByListTest, AListGoesOnWithoutADamagedScan) {
     EXPECT_NE(summary.find("#1 - " + PathOf("lists/list.1")), std::string::npos) << summary;
     EXPECT_NE(summary.find("#3 - " + PathOf("lists/list.3")), std::string::npos) << summary;
     EXPECT_EQ(bQuietBatch, 0);
+}
+
+// A list of three scans whose middle one carries an impossible w^2t (1e9 at 2000 s, below the first scan's)
+// leaves that scan out, named with the first scan it contradicts, and the series analyses the two good ones.
+TEST_F(SerialByListTest, TheScanWithTheImpossibleW2tIsTheOneLeftOutOfAList) {
+    WriteLists();
+    const std::string second = FlatScan(2000.0, 0.5f);
+    WriteText("lists/s3_00002.RA1", "test scan\nR 1 20.0 40000 2000 1e9 280 1" + second.substr(second.find('\n', 10)));
+    WriteText("lists/s3_00003.RA1", FlatScan(3000.0, 0.5f));
+    WriteText("lists/list.3", "newformat n=1\n" + PathOf("lists") + "\ns3_00001.RA1\ns3_00002.RA1\ns3_00003.RA1\n");
+    const std::string box = PathOf("lists/s3_00002.RA1") +
+                            "\nline 2: w^2t 1e+09 at 2000 s, but 1.75e+10 at 1000 s in s3_00001.RA1 (the same rotor "
+                            "speed): w^2t cannot fall while the time rises\n\nleft out; the other files are loaded";
+    AnswerDialogue(false);
+    TScript::AnswerBox("LOAD ERROR", box, kIdOk);
+    pWindow->Find(CM_SERIALIZE_FIT_BY_LIST);
+    EXPECT_EQ(TScript::PendingAnswers(), 0) << TScript::TranscriptText();
+    ASSERT_EQ(nScans, 2);
+    EXPECT_EQ(std::string(ppszScanFileNames[1]), "s3_00001.RA1");
+    EXPECT_EQ(std::string(ppszScanFileNames[2]), "s3_00003.RA1");
+    EXPECT_NE(ReadText("lists/summary.txt").find("#3 - " + PathOf("lists/list.3")), std::string::npos);
 }
 
 // A list none of whose scans can be read ends the series with one box naming them: the set analysed before

@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(ErrorBoxTest, NonFatalErrorShowsOwnerlessInformationBoxAndReturns)
+TEST_F(ErrorBoxTest, NonFatalErrorShowsOwnerlessErrorBoxAndReturns)
 {
     TScript::AnswerBox("Error", "", kIdOk);
     ShowError("\n\aAttention: could not open /no/such/file", 0);
@@ -32,7 +32,7 @@ TEST_F(ErrorBoxTest, NonFatalErrorShowsOwnerlessInformationBoxAndReturns)
     EXPECT_EQ(boxes[0].sOwner, "none");
     EXPECT_EQ(boxes[0].sCaption, "Error");
     EXPECT_EQ(boxes[0].sText, "\n\aAttention: could not open /no/such/file");  // unchanged, bell kept
-    EXPECT_EQ(boxes[0].sDetail, "information ok");
+    EXPECT_EQ(boxes[0].sDetail, "error ok") << "an error, not an information";
     EXPECT_FALSE(IsQuitPosted());
 }
 

@@ -72,9 +72,11 @@ TEST_F(AskFloatTest, FieldShowsCurrentValueInFixedOrExponentForm)
         {0.5f, true, "0.500000"},
         {12.25f, true, "12.250000"},
         {0.001f, true, "1.000000e-03"},
-        {0.01f, true, "1.000000e-02"},   // 0.01 itself is not above 0.01
-        {0.0f, true, "0.000000e+00"},
-        {-2.0f, true, "-2.000000e+00"},
+        {0.01f, true, "1.000000e-02"}, // 0.01 itself is not above 0.01
+        {0.0f, true, "0"},             // whole numbers as such
+        {-2.0f, true, "-2"},
+        {90.0f, true, "90"},
+        {-2.5f, true, "-2.500000e+00"},
         {0.5f, false, ""},
     };
     for (const auto& c : kCases) {
