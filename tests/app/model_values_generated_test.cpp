@@ -6,6 +6,8 @@
 // hold after the Run what was written, and the Parameters dialog must show after the Run what it showed before.
 // One Run serves all the values a round wrote.
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -814,6 +816,121 @@ TEST_P(TModelValuesTest, SavedAnalysisComesBackWhole) {
     if (!RunDependsOnTheRunBefore()) {
         EXPECT_LT(Difference(RunResult(), resultSaved), 1e-4) << model.sText << ": the Run computes another result";
     }
+}
+
+namespace {
+
+// The files of one experiment read by the load commands: an experiment (xp) file and light-scattering sets.
+class TModelFilesTest : public TModelValuesTest {
+  protected:
+    // The lines of a generated file with each line that begins with a key of lines replaced.
+    void ReplaceLines(const std::string& name, const std::map<std::string, std::string>& lines) {
+        std::ifstream in(PathOf(name));
+        std::string text, line;
+        while (std::getline(in, line)) {
+            for (const auto& [key, replacement] : lines)
+                if (line.size() > key.size() && line.compare(line.size() - key.size(), key.size(), key) == 0)
+                    line = replacement + " " + key;
+            text += line + "\n";
+        }
+        in.close();
+        WriteText(name, text);
+    }
+    // The c(s) dialog answered with vbar, density and viscosity (Poise), then Run.
+    std::vector<float> RunCsWithSolvent(const char* pszVbar, const char* pszDensity, const char* pszViscosity) {
+        TScript::AnswerDialog(320, {{420, pszVbar}, {421, pszDensity}, {426, pszViscosity}}, kIdOk);
+        if (AsksRanges(0, "")) AnswerMeniscusRanges();
+        pWindow->Find(CM_PARAMETERS);
+        Run();
+        EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+        return RunResult();
+    }
+    // A light-scattering measurement of the spheres of WriteMeasurement whose header gives the solvent's
+    // viscosity in Poise: the same decay read with another viscosity.
+    void WriteMeasurementWithViscosity(const std::string& name, double radiusNm, long time, const char* pszPoise) {
+        WriteMeasurement(name, radiusNm, time);
+        std::ifstream in(PathOf(name));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::size_t at = text.find(" 0.010020 ");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 1, 8, pszPoise);
+        WriteText(name, text);
+    }
+};
+
+} // namespace
+
+// Under c(s): an experiment file written by Export to BRIMLET, edited by the other program (density 1.1,
+// viscosity twice water's, vbar 0.6, meniscus and bottom floated, the baseline floated) and read by Load New
+// Files. The next Run computes with those values, as one with them typed in the Parameters dialog does, and
+// after it the dialog still floats meniscus, bottom and baseline (flag 15, not the baseline solved by the
+// continuous model).
+TEST_F(TModelFilesTest, ExperimentFileValuesReachTheRunOfCs) {
+    LoadVelocityScans();
+    ASSERT_EQ(nScans, 4) << TScript::TranscriptText();
+    ChooseCs(CM_CONTINUOUS_CS, 320);
+    const std::vector<float> resultWater = RunCsWithSolvent("0.73000", "1.00000", "0.01002");
+    ExportToBrimlet(1.0f, 1.0f, 0.73f);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ReplaceLines("export.xp", {{"(fBufferDensity)", "1.100000"},
+                               {"(fBufferViscosity)", "0.002004"},
+                               {"(VBAR)", "0.600000"},
+                               {"(blocalAutoVaryBaseline)", "1"},
+                               {"(blocalVaryBottom)", "1"},
+                               {"(blocalVaryMeniscus)", "1"}});
+    TScript::ClearTranscript();
+
+    TScript::AnswerOpenFiles({PathOf("export.xp")});
+    AnswerMarkersOutsideTheData(); // the bottom of the cell, 7.2 cm, beyond the scans' 6.9 cm
+    pWindow->Find(CM_LOAD_NEW_FILES);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    ASSERT_EQ(nScans, 4);
+    ASSERT_EQ(+bModelContinuous, 1);
+    Run();
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    const std::vector<float> resultFile = RunResult();
+    EXPECT_NEAR(fBufferDensity, 1.1f, 1e-6);
+    EXPECT_NEAR(fBufferViscosity, 2.0f, 1e-5);
+    EXPECT_NEAR(fVbar, 0.6f, 1e-6);
+    const std::map<int, std::string> shown = Shown();
+    EXPECT_EQ(shown.at(420), "0.60000");
+    EXPECT_EQ(shown.at(421), "1.10000");
+    EXPECT_EQ(shown.at(426), "0.02004");
+    for (int nId : {432, 434, 436})
+        EXPECT_EQ(shown.at(nId), "1") << "float box " << nId;
+    EXPECT_GT(Difference(resultFile, resultWater), 1e-3) << "the Run computed with water";
+
+    // The same values typed: the same result; water typed: water's.
+    EXPECT_LT(Difference(RunCsWithSolvent("0.73000", "1.00000", "0.01002"), resultWater), 1e-4);
+    EXPECT_LT(Difference(RunCsWithSolvent("0.60000", "1.10000", "0.02004"), resultFile), 1e-4);
+}
+
+// A second light-scattering set loaded while I(Rh) is chosen is analysed with its own viscosity: the same
+// decay of 5 nm spheres in water read from files that give twice water's viscosity is that of spheres half
+// as large (Stokes-Einstein). I(Rh) chosen again keeps the viscosity of the files loaded.
+TEST_F(TModelFilesTest, LightScatteringLoadViscosityReachesTheRunOfItsSet) {
+    LoadTwoMeasurements();
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    pWindow->Find(CM_DLS_I_RH);
+    ParametersAndRun(333, {{405, "40"}, {406, "1"}, {407, "50"}});
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_NEAR(std::log(PeakRadiusNm() / 5.0), 0.0, std::log(1.12)) << PeakRadiusNm();
+
+    WriteMeasurementWithViscosity("c.dlsdat", 5, 100, "0.020040");
+    WriteMeasurementWithViscosity("d.dlsdat", 5, 200, "0.020040");
+    TScript::AnswerOpenFiles({PathOf("c.dlsdat"), PathOf("d.dlsdat")});
+    pWindow->Find(CM_LOAD_DLS_DATA);
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    Run();
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_NEAR(std::log(PeakRadiusNm() / 2.5), 0.0, std::log(1.12)) << PeakRadiusNm();
+
+    pWindow->Find(CM_DLS_I_RH);
+    Run();
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_NEAR(std::log(PeakRadiusNm() / 2.5), 0.0, std::log(1.12)) << PeakRadiusNm();
+    EXPECT_NEAR(fBufferViscosity, 2.0f, 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelMenu, TModelValuesTest, ::testing::ValuesIn(ModelMenuItems()),
