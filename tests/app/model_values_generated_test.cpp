@@ -25,32 +25,13 @@
 #include "platform/polling.h"
 #include "resources/resources.h"
 #include "tests/app/model_command_switches.h"
+#include "tests/app/model_menu_items.h"
 #include "tests/app/synthetic_scans.h"
 
 namespace {
 
-struct TModelItem {
-    int nCommand;
-    std::string sText;
-};
-
-// The command items of the "Model" popup of the full-analysis menu, nested popups included.
-std::vector<TModelItem> ModelMenuItems() {
-    std::vector<TModelItem> items;
-    int nDepth = 0, nModelDepth = 0;
-    for (const TMenuItemDef& item : MENU_1.items) {
-        if (item.kind == TMenuItemKind::Popup) {
-            ++nDepth;
-            if (nModelDepth == 0 && std::string(item.pszText) == "Model") nModelDepth = nDepth;
-        } else if (item.kind == TMenuItemKind::End) {
-            if (nDepth == nModelDepth) nModelDepth = 0;
-            --nDepth;
-        } else if (item.kind == TMenuItemKind::Item && nModelDepth > 0) {
-            items.push_back({item.nCommandId, item.pszText});
-        }
-    }
-    return items;
-}
+// The command items of the "Model" popup of the full-analysis menu.
+std::vector<TModelItem> ModelMenuItems() { return ModelMenuItems(MENU_1); }
 
 // ---- the model values ----
 
