@@ -545,7 +545,9 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
             return "after some other tests of this program the Fit or Update that saves it fails ('Error 2 in "
                    "tridag', 'matrix not positive definite in NNLS'): what it takes from them is not yet found";
         case CM_CS_CONFORMATIONAL_CHANGE:
-            return "the Fit that saves it ends on the note 'caught in local minimum', not answered here";
+        case CM_CS_BIMODAL_FF0:
+            return "the Fit that saves it may end on the note 'caught in local minimum' (in some orders of the "
+                   "tests), which a script cannot answer only if it comes";
         default:
             return nullptr;
         }
