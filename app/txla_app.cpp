@@ -25,13 +25,18 @@ void TXLAApp::InitMainWindow()
     szWizardSuffix = "\n\n\n(to switch off wizard messages, use menu Help->Info and Wizard Messages)";
 }
 
-int OwlMain(int argc, char** argv)
+void InstallProgramServices()
 {
     InstallUserInterfaceServices();
-    SetProgramFolder(GetProgramFolder());  // the executable's real folder, whatever argv[0] says
     InstallComputationDisplay();
     InstallDlsModelServices();
     InstallInitialProfileExtension();
+}
+
+int OwlMain(int argc, char** argv)
+{
+    SetProgramFolder(GetProgramFolder());  // the executable's real folder, whatever argv[0] says
+    InstallProgramServices();
     TXLAApp app(argc, argv);
     // Settings and result files are written and read with '.' as the decimal point, whatever the
     // user's locale (the window system adopts the environment's locale when it starts).

@@ -321,7 +321,8 @@ float SpeciesLoadingAmplitude(int k, float* pFraction) {
 
 double SpeciesDiffusion(int k) {
     double D;
-    if (!bSpeciesByMolarMass) {
+    // A slot that holds no species' molar mass (a light-scattering radius or cumulant) is never converted.
+    if (!bSpeciesByMolarMass || !HoldsSpeciesMorD(k)) {
         D = pfMorD[k] * 1e-7;
     } else {
         double M = pfMorD[k];
@@ -387,13 +388,14 @@ void EvaluateModelWithCLammIdeal(TXLAWindow* window) {
             continue;
         }
         if (bModelNonidealMultiple && k == 1) {
+            // its M or D (slots 1 and 5 hold the model's D or M and s) as the species are given
             afSpeciesAmplitude[1] = 1.0f;
             if (!bTogether) {
-                SolveOneSpecies(window, 1, fMonomerS, fMonomerD * 1e-7, 1.0, true);
+                SolveOneSpecies(window, 1, fMonomerS, SpeciesDiffusion(1), 1.0, true);
                 continue;
             }
             together.emplace_back();
-            PrepareSpecies(together.back(), window, 1, fMonomerS, fMonomerD * 1e-7, 1.0, true, true);
+            PrepareSpecies(together.back(), window, 1, fMonomerS, SpeciesDiffusion(1), 1.0, true, true);
             continue;
         }
         if (!pnSpeciesIncluded[k]) {

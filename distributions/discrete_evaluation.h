@@ -79,7 +79,9 @@ double ScanSetRmsd();
 // the others; 1.0 for a zero amplitude when the amplitudes are solved; 0 when not included); the species'
 // fraction of the total into *pFraction when given.
 float SpeciesLoadingAmplitude(int k, float* pFraction = nullptr);
-// D of species k in cm^2/s: the stored D (1e-7 cm^2/s), or from s and M by Svedberg's relation.
+// D of species k in cm^2/s: the stored D (1e-7 cm^2/s), or from s and M by Svedberg's relation while species are
+// given by M and slot k holds a species' molar mass (HoldsSpeciesMorD; light-scattering radii and cumulants are
+// taken as stored).
 double SpeciesDiffusion(int k);
 int FirstIncludedSpecies(); // 0 when none
 // The last species k stands for the buffer mismatch: included, amplitude 1 when the amplitudes are solved (the

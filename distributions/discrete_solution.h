@@ -34,6 +34,7 @@ inline bool SolutionIntoSpeciesSignal() {
     return bModelContinuous || bSolveAmplitudes || bFitTINoise || bFitRINoise;
 }
 
+// s in S and D in cm^2/s of species 1; the co-sedimenting components 2 and 3 with their D in 1e-7 cm^2/s.
 template <class Solver>
 void CallNonideality(Solver& lamm, double s, double D, double c0) {
     const double signalPerConcentration = bInterferenceData ? 3.3 : 1.0;
@@ -41,17 +42,17 @@ void CallNonideality(Solver& lamm, double s, double D, double c0) {
     if (!(c2 > 0) && !(c3 > 0)) {
         lamm.CLSetNonideality(0, 1, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, fLog10Ks, fLog10Kd,
                               uint8_t(bNonidealRepulsive), uint8_t(bNonidealSecond), signalPerConcentration,
-                              s, D * 1e-7, c0);
+                              s, D, c0);
         return;
     }
     double loading[4] = {0, c0, c2, c3};
     double sValues[4] = {0, s, NonidealMultipleParameters[3].fValue, NonidealMultipleParameters[7].fValue};
-    double DValues[4] = {0, D * 1e-7, NonidealMultipleParameters[4].fValue * 1e-7,
+    double DValues[4] = {0, D, NonidealMultipleParameters[4].fValue * 1e-7,
                          NonidealMultipleParameters[8].fValue * 1e-7};
     double factors[4] = {0, pfNonidealExtinction[1], pfNonidealExtinction[2], pfNonidealExtinction[3]};
     lamm.CLSetNonideality(0, 0, 1, 0, 1, 3, loading, sValues, DValues, factors, fLog10Ks, fLog10Kd,
                           uint8_t(bNonidealRepulsive), uint8_t(bNonidealSecond), signalPerConcentration, s,
-                          D * 1e-7, c0);
+                          D, c0);
 }
 
 // Configures lamm for species k (s in S, D in cm^2/s, loading amplitude); the nonideal species takes the
@@ -97,7 +98,7 @@ void ConfigureDiscreteSolution(Solver& lamm, TXLAWindow* window, int k, double s
     if (bSpeedProfileActive && pRotorSpeedProfile)
         lamm.CLSetRotorSpeedProfile(pRotorSpeedProfile, dVariableSpeedDShutOff);
     if (bNonideal) {
-        CallNonideality(lamm, fMonomerS, fMonomerD, fLoadingConcentration);
+        CallNonideality(lamm, fMonomerS, D, fLoadingConcentration); // the species' D, from its M or D
     } else {
         if (bModelZoneCentrifugation)
             lamm.CLSetZoneLoading(bModelZoneCentrifugation, fLamellaWidth, bInvertBand);

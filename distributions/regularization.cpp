@@ -194,18 +194,22 @@ void Regularization() {
     float xb = xa + 1;
     float fb = RegularizationRatioOffset(xb);
     float step = 1;
-    int equal = 0;
+    int equal = 0, turns = 0;
     while (fa * fb > 0) {
         xa = xb;
         fa = fb;
         xb = xa + step;
         fb = RegularizationRatioOffset(xb);
         equal = (fa == fb) ? equal + 1 : 0;
-        if (equal >= 10) { // flat: no root; the last solution stays with its own chi-square
+        const bool away = (fa > 0 && fb > fa) || (fa < 0 && fb < fa);
+        // flat, or moving away in both directions (an extremum short of the target): no root; the last
+        // solution stays with its own chi-square
+        if (equal >= 10 || (away && turns >= 1)) {
             dChiSquareFinal = ChiSquareFromNormalEquations();
             return;
         }
-        if ((fa > 0 && fb > fa) || (fa < 0 && fb < fa)) { // moving away from the root: turn round
+        if (away) { // moving away from the root: turn round
+            ++turns;
             const float x = xa, f = fa;
             xa = xb, fa = fb;
             xb = x, fb = f;

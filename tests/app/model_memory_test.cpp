@@ -34,6 +34,7 @@
 #include "params_fixture.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
+#include "tests/app/model_menu_items.h"
 #include "tests/data/dls_measurement.h"
 
 namespace {
@@ -43,18 +44,8 @@ enum class TData { kNone, kSedimentation, kLightScattering, kElectrophoresis };
 // The command items of the "Model" popup of a menu table, in menu order.
 std::vector<int> ModelMenuCommands(const TMenuDef& menu) {
     std::vector<int> commands;
-    int nDepth = 0, nModelDepth = 0;
-    for (const TMenuItemDef& item : menu.items) {
-        if (item.kind == TMenuItemKind::Popup) {
-            ++nDepth;
-            if (nModelDepth == 0 && std::string(item.pszText) == "Model") nModelDepth = nDepth;
-        } else if (item.kind == TMenuItemKind::End) {
-            if (nDepth == nModelDepth) nModelDepth = 0;
-            --nDepth;
-        } else if (item.kind == TMenuItemKind::Item && nModelDepth > 0) {
-            commands.push_back(item.nCommandId);
-        }
-    }
+    for (const TModelItem& item : ModelMenuItems(menu))
+        commands.push_back(item.nCommand);
     return commands;
 }
 
