@@ -1,6 +1,8 @@
 // The model commands of the discrete species: non-interacting species in the sector cell and in the other
 // geometries, the electrophoresis data loader, the rapid self-associations, A + B <-> AB, the nonideal
 // models, zone centrifugation and the Faxen simulation. Each is built from the steps of app/model_reset.h.
+#include <array>
+
 #include "app/help.h"
 #include "app/menu_state.h"
 #include "app/model_memory.h"
@@ -132,7 +134,18 @@ void TXLAWindow::CmLoadElectrophoresisData()
         bTwoNumberHeader = twoNumberHeaderBefore;
         return;
     }
+    // The previous analysis taken over by the load keeps its values through the model's seeding.
+    const bool previous = LoadTookPreviousAnalysis();
+    const TParameterValues restored = SaveParameterValues();
+    std::array<int, kFitVectorSlots + 1> flags{};
+    for (int k = 1; k <= kFitVectorSlots; ++k)
+        flags[std::size_t(k)] = pnFitVectorFlags[k];
     CmElectrophoresisLamm();
+    if (previous) {
+        RestoreParameterValues(restored);
+        for (int k = 1; k <= kFitVectorSlots; ++k)
+            SetSlotFlag(k, flags[std::size_t(k)]);
+    }
     LammSolverState.nGridSizeInUse = 200;
     UpdateMenusForDataKind(this);
 }

@@ -39,6 +39,8 @@
 
 namespace {
 
+bool bPreviousAnalysisTaken = false; // the last load took the previous analysis over
+
 constexpr const char* kFrameworkCaption = "RIVOrazezuv"; // boxes without a caption of their own
 
 // The progress line of a load at (10, 10) of the main window.
@@ -292,6 +294,7 @@ namespace {
 
 // LoadAllData; with vSkipped given, a file the reader refuses is left out of the set and its text goes there.
 bool LoadSelection(TXLAWindow* pWindow, const ScanSelection& selection, std::vector<std::string>* vSkipped) {
+    bPreviousAnalysisTaken = false;
     CLoadProgress progress(pWindow);
     WriteDebugInfo(pWindow, "\nEnter LoadAllData");
     bDataChanged = 1;
@@ -338,6 +341,7 @@ bool LoadSelection(TXLAWindow* pWindow, const ScanSelection& selection, std::vec
     CompleteLoadedScanSet(pWindow, &before);
 
     bool taken = !bRealtimeActive && OfferTmpBestParams(pWindow, 1);
+    bPreviousAnalysisTaken = taken;
     if (taken) {
         BuildDataAndResidualPlots();
         bRepaintAfterContiRun = 0;
@@ -389,6 +393,10 @@ bool LoadAllData(TXLAWindow* pWindow, const ScanSelection& selection) {
 bool LoadAllDataSkippingRefused(TXLAWindow* pWindow, const ScanSelection& selection,
                                 std::vector<std::string>& vRefused) {
     return LoadSelection(pWindow, selection, &vRefused);
+}
+
+bool LoadTookPreviousAnalysis() {
+    return bPreviousAnalysisTaken;
 }
 
 bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, const std::string& caption) {

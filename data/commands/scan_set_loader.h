@@ -32,6 +32,9 @@ bool LoadAllDataTitled(TXLAWindow* pWindow, const ScanSelection& selection, cons
 // set was loaded. Nothing loaded (cancelled or refused) leaves the set before with its data kind.
 bool LoadNewFiles(TXLAWindow* pWindow);
 
+// Whether the last load took the previous analysis over ("load previous analysis?" answered yes).
+bool LoadTookPreviousAnalysis();
+
 // Loads the paths of the file list; the data folder is that of the first path loaded. A file the reader
 // refuses (missing, not a scan, a damaged header number) is left out, and one "LOAD ERROR" box names each with
 // the reader's reason; the list then names the files loaded. When no file can be read the set loaded before

@@ -532,9 +532,8 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
     static const char* OpenRoundTrip(int nCommand) {
         switch (nCommand) {
         case CM_NONIDEAL_SINGLE_SPECIES:
-            return "fields 411 and 424 come back ticked where they were clear when saved; the Run differs by 0.2";
-        case CM_ELECTROPHORESIS_LAMM:
-            return "the meniscus float and the loadings of the four species come back 0";
+            return "the switches of the polynomial and the CsCl s(c) and D(c) (fields 411 and 424) are no element of the "
+                   "backup: they stay as changed, and the Run differs by 0.2";
         case CM_ZONE_CENTRIFUGATION_CS:
             return "every value comes back, the Run after the reload differs by 0.17";
         case CM_CS_FF0:
