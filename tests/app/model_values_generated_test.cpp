@@ -203,12 +203,17 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
         pWindow->Find(CM_PARAMETERS);
         Run();
     }
-    // Set Radial Resolution at 0.003 cm (c(s,ff0) asks for pre-averaged data), the files not reloaded.
+    // Set Radial Resolution at 0.003 cm (c(s,ff0) asks for pre-averaged data), then the files loaded anew at
+    // it, so that the grid of every Run, before and after a reload, is the one of that resolution.
     void PreAverage() {
         TScript::AnswerInput("0.003");
         TScript::AnswerBox("", "save as startup default?", kIdNo);
         TScript::AnswerBox("", "need to reload files", kIdNo);
         pWindow->Find(CM_SET_RADIAL_RESOLUTION);
+        // the bottom of the cell lies beyond the data: the load notes it, and the cell is set again
+        LoadVelocityScans([] { TScript::AnswerBox("LOAD FILES", "lies outside the loaded data", kIdOk); });
+        TScript::AnswerDialog(1086, {{989, "6.0"}, {979, "7.2"}}, kIdOk);
+        pWindow->Find(CM_SET_MENISCUS_BOTTOM_LIMITS);
     }
 
     // ---- how each model is chosen ----
@@ -536,9 +541,6 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
                    "backup: they stay as changed, and the Run differs by 0.2";
         case CM_ZONE_CENTRIFUGATION_CS:
             return "every value comes back, the Run after the reload differs by 0.17";
-        case CM_CS_FF0:
-        case CM_CS_FF0_ONE_DISCRETE:
-            return "every value comes back, the Run after the reload differs (0.76; 2.9 with the discrete component)";
         case CM_DISCRETE_SPECIES:
         case CM_ZONE_CENTRIFUGATION_LS_GS:
             return "after some other tests of this program the Fit or Update that saves it fails ('Error 2 in "
