@@ -100,6 +100,6 @@ bool LammPBox::CanClose() {
         nInvalid = 618; // lower grid limit above the upper
     if (!nInvalid) return true;
     MessageBeep();
-    MessageBox(this, InvalidEntryText(nInvalid), "Input Error", TBoxButtons::Ok);
+    MessageBox(this, InvalidEntryText(nInvalid), kInputErrorCaption, TBoxButtons::Ok);
     return false;
 }

@@ -107,7 +107,7 @@ bool TParamsBox::CanClose() {
             if (!nInvalid && !Passes(GetControlText(c.nControl), c)) nInvalid = c.nControl;
     if (nInvalid) {
         PlayErrorSound();
-        MessageBox(this, InvalidEntryText(nInvalid), "Input Error");
+        MessageBox(this, InvalidEntryText(nInvalid), kInputErrorCaption);
         return false;
     }
     if (!bElectrophoresisGeometry && !bDlsData &&
@@ -125,7 +125,7 @@ bool TParamsBox::CanClose() {
         ControlLabel(kViscosityEdit) == kViscosityLabel &&
         !(TextToFloat(GetControlText(kViscosityEdit).c_str()) > 0.0f)) {
         PlayErrorSound();
-        MessageBox(this, InvalidEntryText(kViscosityEdit), "Input Error");
+        MessageBox(this, InvalidEntryText(kViscosityEdit), kInputErrorCaption);
         return false;
     }
     return true;

@@ -142,7 +142,7 @@ bool TBufferSedBox::CanClose() {
     for (const TBufferSedControl& c : kBufferSedTable) {
         if (c.kind != Kind::kEdit || TextPasses(c, GetControlText(c.nControl))) continue;
         PlayInfoSound();
-        MessageBox(this, InvalidEntryText(c.nControl), "Input Error");
+        MessageBox(this, InvalidEntryText(c.nControl), kInputErrorCaption);
         return false;
     }
     return true;

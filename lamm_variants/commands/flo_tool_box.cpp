@@ -109,7 +109,7 @@ bool FloToolBox::CanClose() {
         if (!nInvalid && !IsNonNegativeNumber(GetControlText(id).c_str())) nInvalid = id;
     if (!nInvalid) return true;
     MessageBeep();
-    MessageBox(this, InvalidEntryText(nInvalid), "Input Error", TBoxButtons::Ok);
+    MessageBox(this, InvalidEntryText(nInvalid), kInputErrorCaption, TBoxButtons::Ok);
     return false;
 }
 

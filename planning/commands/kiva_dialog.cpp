@@ -48,7 +48,7 @@ bool TimeToEQPBox::CanClose() {
     const int nInvalid = FirstInvalidKivaControl(Transfer);
     if (!nInvalid) return true;
     MessageBeep();
-    MessageBox(this, InvalidEntryText(nInvalid), "Input Error", TBoxButtons::Ok);
+    MessageBox(this, InvalidEntryText(nInvalid), kInputErrorCaption, TBoxButtons::Ok);
     return false;
 }
 
