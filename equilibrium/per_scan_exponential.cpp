@@ -380,8 +380,7 @@ void FitPerScanExponentialModel(TXLAWindow* window) {
         scatter(1);
         for (int v = n + 1; v >= 2; --v)
             y[std::size_t(v)] = float(EqFitObjective(p[std::size_t(v)], window));
-        // the vertices are this model's own parameters, not the packing the vertex hook writes back
-    NelderMeadWithProgress(window, p.data(), y.data(), n, 0.005f, EqFitObjective, &nfunk, nullptr);
+        NelderMeadWithProgress(window, p.data(), y.data(), n, 0.005f, EqFitObjective, &nfunk, nullptr);
         best();
         bool bConverged = keptValue != 0 ? std::fabs(y[1] - keptValue) / keptValue <= fLammTolerance
                                          : y[1] <= fLammTolerance;

@@ -161,14 +161,16 @@ bool SolveTimeCourseWindows(TXLAWindow* window, const std::function<void(int, in
         FreeKernelMatrix(N);
     }
 
-    // A course stopped before any window was solved to the end has no distribution to show or write.
-    if (solved == 0) FailRun("the time course was stopped before its first window was solved");
     // the radii are the grid values the distribution plot shows
-    else WriteTimeCourseFiles(pDistribution[0], N, times, sizes, nWindows);
+    if (solved > 0) WriteTimeCourseFiles(pDistribution[0], N, times, sizes, nWindows);
 
     free_matrix(sizes, 1, nWindows, 1, N);
     free_vector(times, 1, nWindows);
-    if (solved > 0) StoreDistributionResult(window);
+    // A course stopped before any window was solved to the end has no distribution to show or write.
+    if (solved > 0)
+        StoreDistributionResult(window);
+    else
+        FailRun("the time course was stopped before its first window was solved");
     return true;
 }
 
