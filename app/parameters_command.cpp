@@ -338,7 +338,9 @@ void BeforeDialog(int nResource, TParamsBoxTransfer& b, TBorrowed& saved) {
         b.State(425) = bSelfAssociationVariant != 0;
         b.Text(428) = Format("%.5f", fLog10Ks);
         break;
-    case 325:
+    case 325: // the fit boxes of s2 and of M or D 4 show the two switches, and get their own state back after
+        saved.abStates[0] = b.State(411);
+        saved.abStates[1] = b.State(424);
         b.State(411) = bNonidealPolynomial != 0;
         b.State(424) = bNonidealCsCl != 0;
         break;
@@ -426,6 +428,8 @@ bool AfterDialog(int nResource, TParamsBoxTransfer& b, const TBorrowed& saved, T
     case 325:
         bNonidealPolynomial = b.State(411);
         bNonidealCsCl = b.State(424);
+        b.State(411) = saved.abStates[0];
+        b.State(424) = saved.abStates[1];
         break;
     case 892: {
         bSyntheticBoundary = b.State(424);

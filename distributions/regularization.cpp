@@ -195,12 +195,17 @@ void Regularization() {
     float fb = RegularizationRatioOffset(xb);
     float step = 1;
     int equal = 0, turns = 0;
+    // Below some alpha the regularization moves the offset by less than its last digit: equal offsets there
+    // end the search only once the offset has moved, or once alpha is the scale or above (where a
+    // regularization that has not moved it yet never will).
+    bool moved = fa != fb;
     while (fa * fb > 0) {
         xa = xb;
         fa = fb;
         xb = xa + step;
         fb = RegularizationRatioOffset(xb);
-        equal = (fa == fb) ? equal + 1 : 0;
+        moved = moved || fa != fb;
+        equal = (fa == fb && (moved || xb >= 0)) ? equal + 1 : 0;
         const bool away = (fa > 0 && fb > fa) || (fa < 0 && fb < fa);
         // flat, or moving away in both directions (an extremum short of the target): no root; the last
         // solution stays with its own chi-square

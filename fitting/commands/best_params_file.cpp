@@ -28,6 +28,7 @@ namespace {
 
 // Commands that element 72 runs, as if chosen from the Model menu.
 constexpr int kCmContinuousCS = 275;
+constexpr int kCmZoneCentrifugationCS = 511;
 constexpr int kCmCSOneDiscrete = 531;
 constexpr int kCmCSFf0 = 595;
 constexpr int kCmCSFf0OneDiscrete = 598;
@@ -63,7 +64,9 @@ void ApplyContinuousModelCode(TXLAWindow* pWindow, const std::vector<double>& v)
     ResetModelFlags(pWindow);
     switch (nCode) {
     case 1:
-        pWindow->Find(kCmContinuousCS);
+        // Zone c(s) is coded as c(s) with its zone switches (elements 122-124): its own command brings back
+        // what it sets beside the values the file holds (the regularization kind), as when it was chosen.
+        pWindow->Find(v.size() > 124 && v[124] == 1.0 ? kCmZoneCentrifugationCS : kCmContinuousCS);
         break;
     case 2:
         bSpeciesByMolarMass = 1;

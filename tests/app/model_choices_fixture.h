@@ -26,6 +26,7 @@
 #include "fitting/buffer_mismatch_model.h"
 #include "numerics/hydro/hydro.h"
 #include "numerics/hydro/physical_constants.h"
+#include "numerics/random.h"
 #include "numerics/services/preference_values.h"
 #include "params_fixture.h"
 #include "resources/command_ids.h"
@@ -33,13 +34,19 @@
 
 class TModelChoicesRunTest : public TParamsTest {
   protected:
+    TimeSeedSource previousSeed = nullptr;
     void SetUp() override {
         TParamsTest::SetUp();
         InstallProgramServices(); // as the program at its start: the error box, the computations' display, the
                                   // light-scattering kernels
         bWizardMessages = false; // the residual comments after Run are not the subject here
+        // The simplex starts from random points: one seed for every test, whatever ran before it.
+        previousSeed = SetTimeSeedSource([] { return 20261218u; });
+        ResetCombinedGenerators();
     }
     void TearDown() override {
+        SetTimeSeedSource(previousSeed);
+        ResetCombinedGenerators();
         bWizardMessages = true;
         dSFromMCoefficient = 0.0159;
         dSFromMExponent = 0.47;

@@ -110,8 +110,9 @@ enum class TData { Velocity, LightScattering, Electrophoresis };
 class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithParamInterface<TModelItem> {
   protected:
     void SetUp() override {
-        // as a fresh program: the regularization and radial resolution, the meniscus and bottom ranges and the
-        // optimiser's state that another model's test changed
+        // as a fresh program: every model value, the regularization and radial resolution, the meniscus and
+        // bottom ranges and the optimiser's state that another model's test changed
+        ResetModelValuesToStart();
         ResetPreferenceValues();
         ResetFitState();
         ResetLammSolverSettings();
@@ -482,9 +483,11 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
     }
     // ---- the best-parameter backup ----
     // Fit with the meniscus floated.
-    void Fit() {
+    void Fit(bool bConfidenceOutOfReach = false) {
         WriteControl(434, "1");
         AnswerRefusalsOfTheRun();
+        if (bConfidenceOutOfReach)
+            TScript::AnswerBox("ATTENTION", "caught in local minimum or user interrupt at P = ", kIdOk);
         pWindow->Find(CM_FIT);
     }
     // The load of the same scans drops a meniscus or bottom more than 0.1 cm outside them with a word.
@@ -504,8 +507,10 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
     static void AnswerModelCommandOfTheBackup(int nCommand) {
         if (nCommand == CM_FM_SCALING_LAW)
             TScript::AnswerBox("C(M) POWERLAW", "enter new s(M) power-law calibration?", kIdNo);
-        if (nCommand == CM_ZONE_CENTRIFUGATION_CS)
+        if (nCommand == CM_ZONE_CENTRIFUGATION_CS) { // c(s) leaves Tikhonov-Phillips, zone c(s) takes it again
             TScript::AnswerBox("continuous distribution", "Switching now to Maximum Entropy Regularization", kIdOk);
+            TScript::AnswerBox("ls-g(s)", "Switching now to Tikhonov-Phillips Regularization", kIdOk);
+        }
     }
     // The models the backup keeps: its model switches (the discrete species, the zone species, the nonideal single
     // and multiple species) and the continuous models of element 72 (c(s), c(s) with a discrete component by M,
@@ -532,26 +537,6 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
                               static_cast<const void*>(&bFitStartTime)})
             if (p == v.pValue) return true;
         return false;
-    }
-    // The models whose round trip does not yet come back whole, with what it gives.
-    static const char* OpenRoundTrip(int nCommand) {
-        switch (nCommand) {
-        case CM_NONIDEAL_SINGLE_SPECIES:
-            return "the switches of the polynomial and the CsCl s(c) and D(c) (fields 411 and 424) are no element of the "
-                   "backup: they stay as changed, and the Run differs by 0.2";
-        case CM_ZONE_CENTRIFUGATION_CS:
-            return "every value comes back, the Run after the reload differs by 0.17";
-        case CM_DISCRETE_SPECIES:
-        case CM_ZONE_CENTRIFUGATION_LS_GS:
-            return "after some other tests of this program the Fit or Update that saves it fails ('Error 2 in "
-                   "tridag', 'matrix not positive definite in NNLS'): what it takes from them is not yet found";
-        case CM_CS_CONFORMATIONAL_CHANGE:
-        case CM_CS_BIMODAL_FF0:
-            return "the Fit that saves it may end on the note 'caught in local minimum' (in some orders of the "
-                   "tests), which a script cannot answer only if it comes";
-        default:
-            return nullptr;
-        }
     }
     // ---- the other commands ----
     // "Set fit limits for meniscus & bottom" with meniscus and bottom 0.013 and 0.011 cm lower (under the linear
@@ -761,7 +746,6 @@ TEST_P(TModelValuesTest, SavedAnalysisComesBackWhole) {
     if (model.nCommand == CM_VAN_HOLDE_WEISCHET || model.nCommand == CM_EXTRAPOLATE_AREA_FRACTIONS)
         GTEST_SKIP() << "a boundary analysis has nothing to fit and saves nothing";
     if (model.nCommand == CM_ELECTROPHORESIS_CV) GTEST_SKIP() << "c(v) computes nothing (not implemented)";
-    if (const char* pszOpen = OpenRoundTrip(model.nCommand)) GTEST_SKIP() << "open: " << pszOpen;
     Load(DataOf(model.nCommand));
     ASSERT_GT(nScans, 0) << TScript::TranscriptText();
     Prepare(model.nCommand);
@@ -782,7 +766,8 @@ TEST_P(TModelValuesTest, SavedAnalysisComesBackWhole) {
     ASSERT_FALSE(bSedimentationTimeOffset);
     std::filesystem::remove(szTmpParsPath);
     pWindow->Find(CM_UPDATE_SAVED_FIT_PARAMETERS);
-    if (!std::filesystem::exists(szTmpParsPath)) Fit();
+    // the conformational change cannot reach the changed confidence level: maximum entropy says so
+    if (!std::filesystem::exists(szTmpParsPath)) Fit(model.nCommand == CM_CS_CONFORMATIONAL_CHANGE);
     ASSERT_TRUE(TScript::Failures().empty()) << saved.sName << "\n" << TScript::TranscriptText();
     if (!std::filesystem::exists(szTmpParsPath)) {
         ASSERT_FALSE(BackupKeepsModel(model.nCommand)) << model.sText << ": nothing saved";

@@ -276,6 +276,28 @@ TEST_F(TParamsTest, HybridDialogGivesItsBorrowedControlsBack) {
     EXPECT_EQ(pnFitS[2], 0);
 }
 
+// The nonideal single species' dialog shows its two concentration-dependence switches in the fit boxes of s2
+// (411) and of M or D 4 (424): the switches take the boxes' states, the fit flags keep theirs.
+TEST_F(TParamsTest, NonidealSingleDialogGivesItsBorrowedControlsBack) {
+    Select({&bModelNonidealSingle});
+    bNonidealPolynomial = bNonidealCsCl = 0;
+    PackParameterVector();
+    const int nFitS2 = pnFitS[2], nFitMorD4 = pnFitMorD[4];
+    TScript::AnswerDialog(325, {{411, "1"}, {424, "1"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(bNonidealPolynomial, 1);
+    EXPECT_EQ(bNonidealCsCl, 1);
+    EXPECT_EQ(pnFitS[2], nFitS2);
+    EXPECT_EQ(pnFitMorD[4], nFitMorD4);
+    TScript::AnswerDialog(325, {{411, "0"}, {424, "0"}}, kIdOk);
+    pWindow->CmParameters();
+    EXPECT_EQ(bNonidealPolynomial, 0);
+    EXPECT_EQ(bNonidealCsCl, 0);
+    EXPECT_EQ(pnFitS[2], nFitS2);
+    EXPECT_EQ(pnFitMorD[4], nFitMorD4);
+    bNonidealPolynomial = bNonidealCsCl = 0;
+}
+
 // The area-fraction dialog shows disjoint scan groups with "slide frame" (416) clear and the fit information on;
 // checking 416 makes the groups slide by one scan, checking 445 keeps the fit information off during its fits.
 TEST_F(TParamsTest, AreaFractionDialogSlidesTheGroupsAndSwitchesTheFitInformation) {

@@ -26,3 +26,33 @@ inline void ResetSolventToStart() {
     Writable(fWormChainMonomerMass) = 9000.0f;
     Writable(fWormChainHydration) = 0.4f;
 }
+
+#include <cstring>
+#include <vector>
+
+#include "fitting/parameter_store.h"
+
+// Every model value the store names (ModelValueNames), as the program held them before any test ran: taken
+// once, at the first call, which a fixture makes before its first test arranges anything.
+inline const std::vector<unsigned char>& ModelValuesAtStart() {
+    static const std::vector<unsigned char> bytes = [] {
+        std::vector<unsigned char> b;
+        for (const TModelValueName& v : ModelValueNames()) {
+            const std::size_t n = v.cType == 'f' ? sizeof(float) : v.cType == 'i' ? sizeof(int) : 1;
+            const auto* p = static_cast<const unsigned char*>(v.pValue);
+            b.insert(b.end(), p, p + n);
+        }
+        return b;
+    }();
+    return bytes;
+}
+// Puts every model value back to what ModelValuesAtStart took.
+inline void ResetModelValuesToStart() {
+    const std::vector<unsigned char>& bytes = ModelValuesAtStart();
+    std::size_t at = 0;
+    for (const TModelValueName& v : ModelValueNames()) {
+        const std::size_t n = v.cType == 'f' ? sizeof(float) : v.cType == 'i' ? sizeof(int) : 1;
+        std::memcpy(const_cast<void*>(v.pValue), bytes.data() + at, n);
+        at += n;
+    }
+}
