@@ -64,11 +64,13 @@ int gPoints = 0;      // the one-dimensional arrays
 int gShapePoints = 0; // the two-dimensional per-point arrays
 int gFf0Values = 0;   // f/f0 values and prior
 
-// The settings of the last grid, for SizeShapeGridChanged.
+// The settings of the last grid, for SizeShapeGridChanged: the grid, and the solvent its kernels' D values
+// were computed in (a Run after a new vbar, density, viscosity or temperature needs new kernels).
 struct LastGrid {
     float fResolution = -1;
     int nShapePoints = -1;
     float fFf0Count = -1, fMin = 0, fMax = 0, fFf0Min = 0, fFf0Max = 0;
+    float fVbar = 0, fDensity = 0, fViscosity = 0, fTemperatureK = 0;
 } gLast;
 
 // The split of a width-0 prior peak: its two grid values, density and position.
@@ -412,7 +414,9 @@ bool SizeShapeGridChanged() {
     bSizeShapeGridChanged = bDataChanged || gLast.fResolution != fGridResolution ||
                             gLast.nShapePoints != nSizeShapePoints || gLast.fFf0Count != fFf0Count ||
                             gLast.fMin != fGridMin || gLast.fMax != fGridMax || gLast.fFf0Min != fFf0Min ||
-                            gLast.fFf0Max != fFf0Max || !pppfKernel || !ppdNormalMatrix;
+                            gLast.fFf0Max != fFf0Max || gLast.fVbar != fVbar || gLast.fDensity != fBufferDensity ||
+                            gLast.fViscosity != fBufferViscosity || gLast.fTemperatureK != fTemperatureK ||
+                            !pppfKernel || !ppdNormalMatrix;
     return bSizeShapeGridChanged;
 }
 
@@ -425,7 +429,8 @@ void SetLightScatteringGridSpacing(bool bLinearInD) {
 bool SetupDistributionGrid() {
     if (DistributionGridServices.pfnResetDistributionData) DistributionGridServices.pfnResetDistributionData();
     FreeDistributionGrid();
-    gLast = {fGridResolution, nSizeShapePoints, fFf0Count, fGridMin, fGridMax, fFf0Min, fFf0Max};
+    gLast = {fGridResolution, nSizeShapePoints, fFf0Count, fGridMin, fGridMax, fFf0Min, fFf0Max,
+             fVbar, fBufferDensity, fBufferViscosity, fTemperatureK};
     const bool b2D = TwoDimensionalModel();
     int n = int(std::floor(fGridResolution));
     if (n < 2 || (b2D && int(fFf0Count) < 2)) {

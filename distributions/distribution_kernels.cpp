@@ -33,6 +33,18 @@ void RunSVContiSedList(TXLAWindow* window, int n, const double* s, const double*
     LammSolverState.pSolverWindow = window;
     LammSolverState.bDiscretizationFailed = 0;
     LammSolverState.bTridagFailed = 0;
+    if (bModelElectrophoresisLsg) {
+        // Linear migration without diffusion: the boundary leaves the meniscus at the grid point's velocity
+        // (um/s), which the sector's closed form of the solver cannot give (electrophoresis scans carry no
+        // rotor speed).
+        const double t0 = SedimentationStartTime();
+        for (int j = 1; j <= n; ++j) {
+            dStepRate = s[j] * 1e-4;
+            for (int scan = 1; scan <= nScans; ++scan)
+                StepFunctionBoundary(1.0f, t0 + pScanHeaders[scan].dTime, pfGridRadius, pppfKernel[j][scan], nGridPoints);
+        }
+        return;
+    }
     auto lamm = std::make_unique<CLammIdeal>();
     ConfigureKernelTemplate(*lamm, window, LammSolverState.dSolverS, LammSolverState.dSolverD);
     const int code =

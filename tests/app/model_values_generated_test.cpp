@@ -538,6 +538,42 @@ class TModelValuesTest : public TModelChoicesRunTest, public ::testing::WithPara
             if (p == v.pValue) return true;
         return false;
     }
+    // The models whose Run does not read what the commands (fit limits, v*rho, the time offset, t0) or the
+    // BRIMLET export (density, viscosity, vbar) write, and why; every other model's Run must change.
+    static const char* RunIgnores(int nCommand, bool bBrimlet) {
+        switch (nCommand) {
+        case CM_DLS_I_D:
+        case CM_CUMULANTS:
+            return bBrimlet ? "correlation functions fitted in D, which no solvent value converts"
+                            : "light scattering has no cell, buoyancy or sedimentation time";
+        case CM_DLS_I_RH:
+        case CM_DLS_I_RH_TIME_COURSE:
+        case CM_DISCRETE_STOKES_RADII:
+            return bBrimlet ? nullptr : "light scattering has no cell, buoyancy or sedimentation time";
+        case CM_ELECTROPHORESIS_LAMM:
+            return "migration has no buoyancy, and the scans' times are their own";
+        case CM_ELECTROPHORESIS_LS_GV:
+            return bBrimlet ? "migration has no buoyancy or hydrodynamics" : nullptr;
+        case CM_LS_GS:
+        case CM_ZONE_CENTRIFUGATION_LS_GS:
+        case CM_VAN_HOLDE_WEISCHET:
+            return bBrimlet ? "apparent s: no solvent value enters" : nullptr;
+        case CM_EXTRAPOLATE_AREA_FRACTIONS:
+            return bBrimlet ? "apparent s: no solvent value enters"
+                            : "its result is the extrapolation plot, which holds no fit or distribution the Run keeps";
+        case CM_LS_GS_ONE_DISCRETE:
+        case CM_HYBRID_CS_LS_GS:
+            return bBrimlet ? "apparent s, and the component whose D the solvent sets has no amplitude in these data"
+                            : nullptr;
+        case CM_NONIDEAL_SINGLE_SPECIES:
+        case CM_NONIDEAL_MULTIPLE_SPECIES:
+        case CM_CS_INVARIANT_D:
+        case CM_CM_INVARIANT_D:
+            return bBrimlet ? "species given by s and D (or buoyant M and D): no solvent value converts them" : nullptr;
+        default:
+            return nullptr;
+        }
+    }
     // ---- the other commands ----
     // "Set fit limits for meniscus & bottom" with meniscus and bottom 0.013 and 0.011 cm lower (under the linear
     // geometry of electrophoresis it asks the meniscus range alone).
@@ -714,13 +750,13 @@ TEST_P(TModelValuesTest, EveryValueWrittenReachesTheRun) {
     commands.Write("Set v*rho", [&] { SetVRho(Format(fVbar * 0.95f), Format(fBufferDensity * 1.02f)); });
     commands.Write("Sedimentation Time Offset", [&] { TimeOffset("300"); });
     commands.Write("Fit t0", [&] { pWindow->Find(CM_FIT_T0); });
-    RunRound(commands, TResult::Either);
+    RunRound(commands, RunIgnores(model.nCommand, false) ? TResult::Either : TResult::Changed);
 
     TRound brimlet(model.sText + ", Export to BRIMLET");
     KeepLoadingPositive(brimlet);
     brimlet.Write("Export to BRIMLET",
                   [&] { ExportToBrimlet(fBufferDensity * 0.99f, fBufferViscosity * 1.1f, fVbar * 1.03f); });
-    RunRound(brimlet, TResult::Either);
+    RunRound(brimlet, RunIgnores(model.nCommand, true) ? TResult::Either : TResult::Changed);
 
     TRound fitMAndS(model.sText + ", Fit M and s");
     KeepLoadingPositive(fitMAndS);
@@ -942,6 +978,35 @@ TEST_F(TModelFilesTest, LightScatteringLoadViscosityReachesTheRunOfItsSet) {
     ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
     EXPECT_NEAR(std::log(PeakRadiusNm() / 2.5), 0.0, std::log(1.12)) << PeakRadiusNm();
     EXPECT_NEAR(fBufferViscosity, 2.0f, 1e-5);
+}
+
+// Electrophoresis scans whose boundary leaves 6.05 cm at 3 um/s (6.08, 6.11 and 6.14 cm after 100, 200 and
+// 300 s, 0.02 cm wide): ls-g*(v) with the meniscus at 6.05 cm peaks at 3 um/s and fits the boundaries better
+// than any boundary left at the meniscus (rmsd 0.17); a meniscus 0.03 cm further in puts the boundaries 0.03 cm
+// further from it, 3 to 1 um/s faster over the three scans.
+TEST_F(TModelFilesTest, ElectrophoresisLsgOfVFindsTheMigrationVelocity) {
+    LoadElectrophoresisScans();
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    AnswerModelCommand(CM_ELECTROPHORESIS_LS_GV);
+    pWindow->Find(CM_ELECTROPHORESIS_LS_GV);
+    auto peak = [] {
+        int best = 1;
+        for (int j = 2; j <= nDistributionPoints; ++j)
+            if (pDistribution[1][j] > pDistribution[1][best]) best = j;
+        return pDistribution[0][best];
+    };
+    TScript::AnswerDialog(323, {{405, "40"}, {406, "0.5"}, {407, "10"}, {435, "6.05"}}, kIdOk);
+    pWindow->Find(CM_PARAMETERS);
+    // the s-range check of the ls-g*(s) models takes the velocities for s at the scans' 1 rpm
+    TScript::AnswerBox("ERROR", "too low - boundary does not reach left fit limit", kIdYes);
+    pWindow->Find(CM_RUN);
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_NEAR(peak(), 3.0, 0.25); // the grid's spacing
+    EXPECT_LT(fCurrentRmsd, 0.1);
+    ParametersAndRun(323, {{435, "6.02"}});
+    ASSERT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_GT(peak(), 3.9);
+    EXPECT_LT(peak(), 6.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelMenu, TModelValuesTest, ::testing::ValuesIn(ModelMenuItems()),
