@@ -283,18 +283,14 @@ TEST_F(TParamsTest, NonidealSingleDialogGivesItsBorrowedControlsBack) {
     bNonidealPolynomial = bNonidealCsCl = 0;
     PackParameterVector();
     const int nFitS2 = pnFitS[2], nFitMorD4 = pnFitMorD[4];
-    TScript::AnswerDialog(325, {{411, "1"}, {424, "1"}}, kIdOk);
-    pWindow->CmParameters();
-    EXPECT_EQ(bNonidealPolynomial, 1);
-    EXPECT_EQ(bNonidealCsCl, 1);
-    EXPECT_EQ(pnFitS[2], nFitS2);
-    EXPECT_EQ(pnFitMorD[4], nFitMorD4);
-    TScript::AnswerDialog(325, {{411, "0"}, {424, "0"}}, kIdOk);
-    pWindow->CmParameters();
-    EXPECT_EQ(bNonidealPolynomial, 0);
-    EXPECT_EQ(bNonidealCsCl, 0);
-    EXPECT_EQ(pnFitS[2], nFitS2);
-    EXPECT_EQ(pnFitMorD[4], nFitMorD4);
+    for (int on : {1, 0}) {
+        TScript::AnswerDialog(325, {{411, std::to_string(on)}, {424, std::to_string(on)}}, kIdOk);
+        pWindow->CmParameters();
+        EXPECT_EQ(bNonidealPolynomial, on);
+        EXPECT_EQ(bNonidealCsCl, on);
+        EXPECT_EQ(pnFitS[2], nFitS2);
+        EXPECT_EQ(pnFitMorD[4], nFitMorD4);
+    }
     bNonidealPolynomial = bNonidealCsCl = 0;
 }
 
