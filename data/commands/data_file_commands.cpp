@@ -122,10 +122,12 @@ TDialogLoad LoadFilesByDialogSwitchingKind(TXLAWindow* pWindow, TLoadKind kind);
 
 TDialogLoad LoadFilesByDialog(TXLAWindow* pWindow, TLoadKind kind) {
     const char equilibriumBefore = bEquilibriumData, electrophoresisBefore = bElectrophoresisData;
+    const char twoNumberHeaderBefore = bTwoNumberHeader;
     const TDialogLoad load = LoadFilesByDialogSwitchingKind(pWindow, kind);
     if (!load.bLoaded) { // nothing loaded (cancelled or refused): the data kind stays that of the set before
         bEquilibriumData = equilibriumBefore;
         bElectrophoresisData = electrophoresisBefore;
+        bTwoNumberHeader = twoNumberHeaderBefore;
     }
     return load;
 }
@@ -138,6 +140,8 @@ TDialogLoad LoadFilesByDialogSwitchingKind(TXLAWindow* pWindow, TLoadKind kind) 
         bElectrophoresisData = bElectrophoresisLoad;
         bEquilibriumData = 0;
     }
+    // Only the electrophoresis load reads the two-number header: the scans loaded after it have their own.
+    bTwoNumberHeader = bElectrophoresisLoad && !eq;
     LoadLastDirectory(pWindow, szLastDataFolder);
     TOpenFileBlock& block = pWindow->ofnFiles;
     block.request.sInitialFolder = szLastDataFolder;

@@ -315,6 +315,33 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataAreLoadedAndTheirModelSelec
     EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
 }
 
+// Sedimentation scans loaded by Load New Files after electrophoresis data are read with their own header
+// (temperature, rotor speed, time, w2t) and are no electrophoresis data (TModelFilesTest.
+// SedimentationScansAfterElectrophoresisDataRunTheirModel runs them).
+TEST_F(DiscreteModelCommandsTest, ScansLoadedAfterElectrophoresisDataReadTheirOwnHeader) {
+    WriteText("00001.RA1", "ep1\nI x 100.0 530 1\n 6.0 100 1\n 6.1 10 1\n 6.2 1 1\n");
+    WriteText("00002.RA1", "ep2\nI x 200.0 530 1\n 6.0 1000 1\n 6.1 100 1\n 6.2 10 1\n");
+    TScript::AnswerOpenFiles({PathOf("00001.RA1"), PathOf("00002.RA1")});
+    TScript::AnswerInput("1");
+    TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+    pWindow->CmLoadElectrophoresisData();
+    ASSERT_EQ(bTwoNumberHeader, 1);
+    WriteText("00001.RA2", "velocity\nR 1 20.0 50000 600 1.6449E+10 280 1\n 6.0 0.1\n 6.1 0.5\n 6.2 0.9\n");
+    WriteText("00002.RA2", "velocity\nR 1 20.0 50000 900 2.4674E+10 280 1\n 6.0 0.1\n 6.1 0.3\n 6.2 0.9\n");
+    TScript::AnswerOpenFiles({PathOf("00001.RA2"), PathOf("00002.RA2")});
+    TScript::AnswerInput("1");
+    TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+    pWindow->CmLoadNewFiles();
+    ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
+    EXPECT_DOUBLE_EQ(pScanHeaders[1].dTime, 600.0);
+    EXPECT_FLOAT_EQ(pScanHeaders[1].fRotorSpeed, 50000.0f);
+    EXPECT_FLOAT_EQ(ppfSignal[1][2], 0.5f);
+    EXPECT_EQ(bTwoNumberHeader, 0);
+    EXPECT_EQ(bElectrophoresisData, 0);
+    EXPECT_EQ(pWindow->GetCaption().rfind("SEDIMENTATION ANALYSIS -> ", 0), 0u) << pWindow->GetCaption();
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+}
+
 // A refused electrophoresis load keeps the set before with its geometry, grid size and reader: one box names
 // the file and the electrophoresis model is not selected over the kept scans.
 TEST_F(DiscreteModelCommandsTest, RefusedElectrophoresisLoadKeepsTheSetBefore) {

@@ -1009,6 +1009,21 @@ TEST_F(TModelFilesTest, ElectrophoresisLsgOfVFindsTheMigrationVelocity) {
     EXPECT_LT(peak(), 6.1);
 }
 
+// Sedimentation scans loaded by Load New Files after electrophoresis data: c(s) runs on them, not refused as
+// a model "not implemented for electrophoresis data".
+TEST_F(TModelFilesTest, SedimentationScansAfterElectrophoresisDataRunTheirModel) {
+    LoadElectrophoresisScans();
+    ASSERT_EQ(nScans, 3) << TScript::TranscriptText();
+    pWindow->Find(CM_CONTINUOUS_CS);
+    LoadVelocityScans();
+    ASSERT_EQ(nScans, 4) << TScript::TranscriptText();
+    ParametersAndRun(320, {{405, "20"}, {406, "1"}, {407, "20"}});
+    EXPECT_TRUE(TScript::Failures().empty()) << TScript::TranscriptText();
+    EXPECT_FALSE(bRunFailed);
+    ASSERT_EQ(nDistributionPoints, 20);
+    EXPECT_LT(fCurrentRmsd, 0.05); // c(s) at its default f/f0 on one species of 10 S
+}
+
 INSTANTIATE_TEST_SUITE_P(ModelMenu, TModelValuesTest, ::testing::ValuesIn(ModelMenuItems()),
                          [](const ::testing::TestParamInfo<TModelItem>& info) {
                              return "Command" + std::to_string(info.param.nCommand);
