@@ -316,27 +316,31 @@ TEST_F(RegularizationTest, CappedExponentEndsTheSearchWithAConsistentChiSquare) 
 // A problem whose ratio never moves (signals below zero: the solution is zero whatever alpha) ends the search
 // with the plain solution, before alpha is so large that the regularized matrix is no longer positive definite.
 TEST_F(RegularizationTest, AWeakPenaltyMovesTheRatioLateAndStillReachesTheTarget) {
-    auto p = BlurProblem();
-    Regularization();
-    const double ratio = dChiSquareFinal / dChiSquareMin;
-    std::vector<double> plainPrior(pdSolution + 1, pdSolution + 41);
-    ASSERT_NEAR(ratio, 1.149278, 0.0015);
-
-    std::vector<double> prior(41, 1000.0);
-    auto q = BlurProblem();
-    bUsePriorProbability = 1;
-    pdPriorProbability = prior.data();
-    Regularization();
-    EXPECT_NEAR(dChiSquareFinal / dChiSquareMin, ratio, 0.0015);
-    double norm = 0, difference = 0;
-    for (int i = 1; i <= 40; ++i) {
-        norm += plainPrior[i - 1] * plainPrior[i - 1];
-        difference += (pdSolution[i] - plainPrior[i - 1]) * (pdSolution[i] - plainPrior[i - 1]);
+    double ratio = 0;
+    std::vector<double> plain(40);
+    {
+        auto p = BlurProblem();
+        Regularization();
+        ratio = dChiSquareFinal / dChiSquareMin;
+        plain.assign(pdSolution + 1, pdSolution + 41);
+        ASSERT_NEAR(ratio, 1.149278, 0.0015);
     }
-    EXPECT_LT(std::sqrt(difference), 0.02 * std::sqrt(norm)); // the root is found to 0.1 % of the ratio
-    bUsePriorProbability = 0;
-    pdPriorProbability = nullptr;
-
+    {
+        std::vector<double> prior(41, 1000.0);
+        auto p = BlurProblem();
+        bUsePriorProbability = 1;
+        pdPriorProbability = prior.data();
+        Regularization();
+        EXPECT_NEAR(dChiSquareFinal / dChiSquareMin, ratio, 0.0015);
+        double norm = 0, difference = 0;
+        for (int i = 1; i <= 40; ++i) {
+            norm += plain[i - 1] * plain[i - 1];
+            difference += (pdSolution[i] - plain[i - 1]) * (pdSolution[i] - plain[i - 1]);
+        }
+        EXPECT_LT(std::sqrt(difference), 0.02 * std::sqrt(norm)); // the root is found to 0.1 % of the ratio
+        bUsePriorProbability = 0;
+        pdPriorProbability = nullptr;
+    }
     auto below = std::make_unique<DistributionProblem>(40, 10, 62, 2, 61, &BlurKernel,
                                                        [](int, int k) { return -0.01 * (k + 1); });
     NormalEquationsPlain();
