@@ -84,6 +84,7 @@ class RunSolverSettingsTest : public TProgramFolderTest {
         ResetRunState();
         AllocParameterStore();
         bSolveAmplitudes = 0; // the Runs simulate the loadings they are given
+        bFitBaseline = 0;     // ... and solve no baseline, as a fresh program
         bCheckTimeStamps = false;
         pWindow = std::make_unique<TXLAWindow>(nullptr, kMainWindowTitle);
         pWindow->AssignMenu(MENU_1);
