@@ -300,113 +300,160 @@ int MultiThreadCLammIdeal::Run() {
 
 namespace {
 
+// One list's run: its workers set up (no more than equations), started or run here, waited for, and their
+// errors reported.
+class TListRun {
+  public:
+    explicit TListRun(const TLammList& list) : l_(list), t_(const_cast<CLammIdeal*>(list.pTemplate)) {
+        // 1. no more workers than equations: a worker without one would only be woken and waited for
+        n_ = std::clamp(std::min(nLammThreads, l_.count), 1, 64);
+        pnError_ = ivector(1, n_);
+        pnEquation_ = ivector(1, n_);
+        Mark("\nStarting CLRunMTList");
+        // 2.
+        const LammServices& hooks = GetLammServices();
+        if (t_->pWindow && !t_->bQuiet && !t_->bQuietFit && hooks.pfnDrawText)
+            hooks.pfnDrawText(t_->pWindow, 10, 30, "solving Lamm equations...       ");
+        // the order in which the equations are taken: the most costly first, equal ones by number. A
+        // sedimenting one costs more the larger s / D (the finer grid and the more steps); one that only
+        // diffuses takes the whole static grid (1000 nodes by default, 3 ms where the largest s of a c(s)
+        // grid takes 3-4 ms) and goes first with them; one without diffusion is solved in closed form and
+        // comes last
+        const double* s = l_.s;
+        const double* D = l_.D;
+        order_.assign(static_cast<std::size_t>(std::max(l_.count, 0)) + 1, 0);
+        for (int i = 1; i <= l_.count; i++)
+            order_[i] = i;
+        auto cost = [&](int i) {
+            if (!(D[i] > 0)) return 0.0;
+            return s[i] == 0 ? std::numeric_limits<double>::infinity() : std::fabs(s[i]) / D[i];
+        };
+        std::stable_sort(order_.begin() + 1, order_.end(), [&](int a, int b) { return cost(a) > cost(b); });
+        // 3. workers 0..n; element 0 is never started
+        for (int k = 0; k <= n_; k++) {
+            if (t_->bNonideal)
+                workers_.push_back(std::make_unique<MultiThreadCLammNonIdeal>());
+            else
+                workers_.push_back(std::make_unique<MultiThreadCLammIdeal>());
+        }
+        Mark(" ... pLammThreads allocated");
+        // 4.
+        for (int k = 1; k <= n_; k++) {
+            MultiThreadCLammIdeal& w = *workers_[k];
+            w.SetNumber(k);
+            w.nWorkers = n_;
+            w.pTemplate = t_;
+            w.nCount = l_.count;
+            w.pdS = l_.s;
+            w.pdD = l_.D;
+            w.pdVbar = l_.vbar;
+            w.pppfOutput = l_.pppfOutput;
+            w.pfRadii = l_.radii;
+            w.nRadii = l_.nRadii;
+            w.ppfScanRadii = l_.scanRadii;
+            w.pnScanRadii = l_.scanRadiiCounts;
+            w.nInitial = l_.nInitial;
+            w.pfInitialRadii = l_.initialRadii;
+            w.ppfInitialValues = l_.initialValues;
+            w.pnOrder = order_.data();
+            w.pnNextEquation = &nextEquation_;
+            w.pnError = pnError_;
+            w.pnErrorEquation = pnEquation_;
+        }
+        Mark(", loaded");
+    }
+    ~TListRun() {
+        workers_.clear();
+        free_ivector(pnError_, 1, n_);
+        free_ivector(pnEquation_, 1, n_);
+    }
+    TListRun(const TListRun&) = delete;
+    TListRun& operator=(const TListRun&) = delete;
+
+    // A list of one equation on one worker: solved on this thread, which would only wait; its solver polls
+    // the keys as it would.
+    bool Here() const { return n_ == 1 && l_.count == 1; }
+    void RunHere() {
+        KeyTest();
+        Mark(", started ");
+        workers_[1]->RunHere();
+        KeyTest();
+    }
+    void Start() {
+        for (int k = 1; k <= n_; k++) {
+            workers_[k]->Start();
+            KeyTest();
+        }
+        Mark(", started ");
+    }
+    // 5.-6. wait for each in turn; a key press on the calling thread stops the list
+    void Wait() {
+        for (int k = 1; k <= n_; k++) {
+            workers_[k]->Wait(!t_->bInWorker);
+            KeyTest();
+        }
+    }
+    // The result: 0, or the code of the failure found last in worker order, after a box per failed worker.
+    int Finish() {
+        Mark(", exited ");
+        // 7.
+        int result = 0;
+        for (int k = 1; k <= n_; k++) {
+            if (pnError_[k] > 0) {
+                char msg[96];
+                std::snprintf(msg, sizeof msg, "error #%d in simulation #%d", pnError_[k], pnEquation_[k]);
+                ShowError(msg, 0);
+                result = pnError_[k];
+            }
+        }
+        Mark(", checked ");
+        // 8.
+        bool allDone = true;
+        for (int k = 1; k <= n_; k++)
+            if (!workers_[k]->IsFinished()) allDone = false;
+        Mark(allDone ? ", all done " : ", not all done yet ");
+        // 9.
+        workers_.clear();
+        Mark(", and deleted. ");
+        return result;
+    }
+
+  private:
+    TLammList l_;
+    CLammIdeal* t_; // only its log is written here
+    int n_ = 1;
+    int* pnError_ = nullptr;
+    int* pnEquation_ = nullptr;
+    std::vector<int> order_;
+    std::atomic<int> nextEquation_{1};
+    std::vector<std::unique_ptr<MultiThreadCLammIdeal>> workers_;
+
+    void Mark(const char* text) const {
+        if (bLogMTList) t_->CLWriteDebugLog(text, true);
+    }
+    void KeyTest() const {
+        if (!bAbort && !t_->bInWorker && KeyPressed()) bAbort = true;
+    }
+};
+
+int RunList(const TLammList& list) {
+    if (!list.pTemplate) return kLammInvalidSettings;
+    TListRun run(list);
+    if (run.Here()) {
+        run.RunHere();
+    } else {
+        run.Start();
+        run.Wait();
+    }
+    return run.Finish();
+}
+
 int RunList(const CLammIdeal* pTemplate, int count, const double* s, const double* D, const double* vbar,
             float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
             const int* scanRadiiCounts, int nInitial, const float* initialRadii,
             const float* const* initialValues) {
-    if (!pTemplate) return kLammInvalidSettings;
-    CLammIdeal* t = const_cast<CLammIdeal*>(pTemplate); // only its log is written here
-    auto mark = [&](const char* text) {
-        if (bLogMTList) t->CLWriteDebugLog(text, true);
-    };
-    // 1. no more workers than equations: a worker without one would only be woken and waited for
-    const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
-    int* pnError = ivector(1, n);
-    int* pnEquation = ivector(1, n);
-    mark("\nStarting CLRunMTList");
-    // 2.
-    const LammServices& hooks = GetLammServices();
-    if (pTemplate->pWindow && !pTemplate->bQuiet && !pTemplate->bQuietFit && hooks.pfnDrawText)
-        hooks.pfnDrawText(pTemplate->pWindow, 10, 30, "solving Lamm equations...       ");
-    // the order in which the equations are taken: the most costly first, equal ones by number. A sedimenting
-    // one costs more the larger s / D (the finer grid and the more steps); one that only diffuses takes the
-    // whole static grid (1000 nodes by default, 3 ms where the largest s of a c(s) grid takes 3-4 ms) and
-    // goes first with them; one without diffusion is solved in closed form and comes last
-    std::vector<int> order(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
-    for (int i = 1; i <= count; i++)
-        order[i] = i;
-    auto cost = [&](int i) {
-        if (!(D[i] > 0)) return 0.0;
-        return s[i] == 0 ? std::numeric_limits<double>::infinity() : std::fabs(s[i]) / D[i];
-    };
-    std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return cost(a) > cost(b); });
-    std::atomic<int> nextEquation{1};
-    // 3. workers 0..n; element 0 is never started
-    std::vector<std::unique_ptr<MultiThreadCLammIdeal>> workers;
-    for (int k = 0; k <= n; k++) {
-        if (pTemplate->bNonideal)
-            workers.push_back(std::make_unique<MultiThreadCLammNonIdeal>());
-        else
-            workers.push_back(std::make_unique<MultiThreadCLammIdeal>());
-    }
-    mark(" ... pLammThreads allocated");
-    // 4.
-    for (int k = 1; k <= n; k++) {
-        MultiThreadCLammIdeal& w = *workers[k];
-        w.SetNumber(k);
-        w.nWorkers = n;
-        w.pTemplate = pTemplate;
-        w.nCount = count;
-        w.pdS = s;
-        w.pdD = D;
-        w.pdVbar = vbar;
-        w.pppfOutput = pppfOutput;
-        w.pfRadii = radii;
-        w.nRadii = nRadii;
-        w.ppfScanRadii = scanRadii;
-        w.pnScanRadii = scanRadiiCounts;
-        w.nInitial = nInitial;
-        w.pfInitialRadii = initialRadii;
-        w.ppfInitialValues = initialValues;
-        w.pnOrder = order.data();
-        w.pnNextEquation = &nextEquation;
-        w.pnError = pnError;
-        w.pnErrorEquation = pnEquation;
-    }
-    mark(", loaded");
-    // 5.-6. start, then wait for each in turn; a key press on the calling thread stops the list
-    auto keyTest = [&] {
-        if (!bAbort && !pTemplate->bInWorker && KeyPressed()) bAbort = true;
-    };
-    if (n == 1 && count == 1) { // on this thread, which would only wait; its solver polls the keys as it would
-        keyTest();
-        mark(", started ");
-        workers[1]->RunHere();
-        keyTest();
-    } else {
-        for (int k = 1; k <= n; k++) {
-            workers[k]->Start();
-            keyTest();
-        }
-        mark(", started ");
-        for (int k = 1; k <= n; k++) {
-            workers[k]->Wait(!pTemplate->bInWorker);
-            keyTest();
-        }
-    }
-    mark(", exited ");
-    // 7.
-    int result = 0;
-    for (int k = 1; k <= n; k++) {
-        if (pnError[k] > 0) {
-            char msg[96];
-            std::snprintf(msg, sizeof msg, "error #%d in simulation #%d", pnError[k], pnEquation[k]);
-            ShowError(msg, 0);
-            result = pnError[k];
-        }
-    }
-    mark(", checked ");
-    // 8.
-    bool allDone = true;
-    for (int k = 1; k <= n; k++)
-        if (!workers[k]->IsFinished()) allDone = false;
-    mark(allDone ? ", all done " : ", not all done yet ");
-    // 9.
-    workers.clear();
-    mark(", and deleted. ");
-    free_ivector(pnError, 1, n);
-    free_ivector(pnEquation, 1, n);
-    return result;
+    return RunList(TLammList{pTemplate, count, s, D, vbar, pppfOutput, radii, nRadii, scanRadii,
+                             scanRadiiCounts, nInitial, initialRadii, initialValues});
 }
 
 } // namespace
@@ -449,6 +496,25 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
                               scanRadiiCounts, nInitial, initialRadii, initialValues);
     free_dvector(v, 1, std::max(count, 1));
     return r;
+}
+
+void CLRunMTListPair(const TLammList& a, const TLammList& b, int* codeA, int* codeB) {
+    if (!a.pTemplate || !b.pTemplate || nLammThreads < 2 || a.count != 1 || b.count != 1) {
+        *codeA = RunList(a);
+        *codeB = RunList(b);
+        return;
+    }
+    // the second list's worker runs beside the first list's solver on this thread; each list's equation is
+    // solved as its list alone would solve it, on a copy of its own template
+    TListRun second(b);
+    second.Start();
+    {
+        TListRun first(a);
+        first.RunHere();
+        second.Wait();
+        *codeA = first.Finish();
+    }
+    *codeB = second.Finish();
 }
 
 // ---------------------------------------------------------------- configured solvers

@@ -34,6 +34,29 @@ int CLRunMTList(const CLammIdeal* pTemplate, int count, const double* s, const d
                 const int* scanRadiiCounts, int nInitial, const float* initialRadii,
                 const float* const* initialValues);
 
+// The arguments of one CLRunMTList call.
+struct TLammList {
+    const CLammIdeal* pTemplate = nullptr;
+    int count = 0;
+    const double* s = nullptr;
+    const double* D = nullptr;
+    const double* vbar = nullptr;
+    float*** pppfOutput = nullptr;
+    const float* radii = nullptr;
+    int nRadii = 0;
+    const float* const* scanRadii = nullptr;
+    const int* scanRadiiCounts = nullptr;
+    int nInitial = 0;
+    const float* initialRadii = nullptr;
+    const float* const* initialValues = nullptr;
+};
+
+// Two lists, each with the result CLRunMTList gives it (*codeA, *codeB). Lists of one equation each are
+// solved at once when nLammThreads >= 2: the first on the calling thread (its solver polls the keys as a lone
+// equation's does), the second on a worker, both started before either is waited for; each equation on a
+// copy of its own template, with the same arithmetic as alone. Otherwise one list after the other.
+void CLRunMTListPair(const TLammList& a, const TLammList& b, int* codeA, int* codeB);
+
 // One partial-specific volume for every equation.
 int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D,
                            float vbar, float*** pppfOutput, const float* radii, int nRadii,

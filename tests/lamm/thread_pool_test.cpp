@@ -337,6 +337,59 @@ TEST(LammThreads, ALoneEquationIsSolvedOnTheCallingThread) {
             ASSERT_EQ(one.outputs[1][k][j], two.outputs[1][k][j]) << k << " " << j;
 }
 
+// Two lists of one equation each (the planning tool's trial plans): on two workers the second goes to a
+// worker while the first is solved on the calling thread, on one worker they go in turn; each list's output
+// is the one it has solved alone, to the bit. A failure in the second list comes back as its code.
+TEST(LammThreads, TwoListsOfOneEquationAreSolvedAtOnce) {
+    KeyHook keys;
+    const auto pairOf = [](List& a, List& b) {
+        TLammList la{a.tmpl->lamm.get(),   1,           a.s.data(), a.D.data(), nullptr, a.outputs.data(),
+                     a.tmpl->radii.data(), a.run.points};
+        TLammList lb{b.tmpl->lamm.get(),   1,           b.s.data(), b.D.data(), nullptr, b.outputs.data(),
+                     b.tmpl->radii.data(), b.run.points};
+        return std::make_pair(la, lb);
+    };
+    List aloneA(1), aloneB(1);
+    aloneB.s[1] = 9, aloneB.D[1] = 2e-7;
+    ASSERT_EQ(aloneA.Solve(1), 0);
+    ASSERT_EQ(aloneB.Solve(1), 0);
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        List a(1);
+        ScriptedList b(1);
+        b.s[1] = 9, b.D[1] = 2e-7;
+        nLammThreads = workers;
+        int codeA = -1, codeB = -1;
+        const auto [la, lb] = pairOf(a, b);
+        CLRunMTListPair(la, lb, &codeA, &codeB);
+        EXPECT_EQ(codeA, 0);
+        EXPECT_EQ(codeB, 0);
+        // the second on a worker when there are two, else on this thread after the first
+        EXPECT_EQ(ScriptedCopy::thread[1] == std::this_thread::get_id(), workers == 1);
+        EXPECT_EQ(ScriptedCopy::inWorker[1], workers == 2);
+        for (int k = 1; k <= 2; k++)
+            for (int j = 1; j <= a.run.points; j++) {
+                ASSERT_EQ(a.outputs[1][k][j], aloneA.outputs[1][k][j]) << k << " " << j;
+                ASSERT_EQ(b.outputs[1][k][j], aloneB.outputs[1][k][j]) << k << " " << j;
+            }
+    }
+    for (const int workers : {1, 2}) { // the second list fails: its code and its box
+        SCOPED_TRACE("failing, workers " + std::to_string(workers));
+        BoxRecorder boxes;
+        List a(1);
+        ScriptedList b(1);
+        nLammThreads = workers;
+        ScriptedCopy::failing = 1;
+        int codeA = -1, codeB = -1;
+        const auto [la, lb] = pairOf(a, b);
+        CLRunMTListPair(la, lb, &codeA, &codeB);
+        EXPECT_EQ(codeB, 2);
+        EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"error #2 in simulation #1"});
+        EXPECT_TRUE(bAbort);
+        bAbort = false;
+    }
+}
+
 // A failing equation stops its worker and the list: one box per failed worker, the code comes back, and
 // equations not yet begun keep their rows (the list's s / D grows with the number, so the equations are
 // taken from the last down).
