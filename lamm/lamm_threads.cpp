@@ -26,6 +26,7 @@
 #include "lamm/lamm_services.h"
 #include "lamm/sweep_lanes.h"
 #include "numerics/error_box.h"
+#include "numerics/held_run.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 
@@ -36,6 +37,7 @@ uint8_t bLogThreads = 0;
 namespace {
 
 std::atomic<NonIdealCopyFactory> gNonIdealFactory{nullptr};
+std::atomic<NonIdealCopyFactory> gIdealFactory{nullptr};
 
 // A worker that finishes wakes the threads waiting for workers.
 std::mutex gFinishedMutex;
@@ -124,6 +126,10 @@ void MatchProcessPriority() {
 
 void SetNonIdealCopyFactory(NonIdealCopyFactory f) {
     gNonIdealFactory.store(f);
+}
+
+void SetIdealCopyFactory(NonIdealCopyFactory f) {
+    gIdealFactory.store(f);
 }
 
 // ---------------------------------------------------------------- the worker
@@ -219,6 +225,8 @@ int MultiThreadCLammIdeal::Run() {
     if (pnError) pnError[k] = 0;
     if (pnErrorEquation) pnErrorEquation[k] = 0;
     const CLammIdeal* t = pTemplate;
+    std::unique_ptr<THeldRun> held(bHeld ? new THeldRun : nullptr);
+    std::atomic<int> solved{0};
     if (t && pdS && pdD && pppfOutput) {
         if (!bOnCaller_) MatchProcessPriority();
         bool failed = false;
@@ -252,10 +260,12 @@ int MultiThreadCLammIdeal::Run() {
                     if (!copy) {
                         if (pnError) pnError[k] = kLammInvalidSettings;
                         if (pnErrorEquation) pnErrorEquation[k] = i;
-                        bAbort = true;
+                        RequestAbort();
                         failed = true;
                         continue;
                     }
+                } else if (NonIdealCopyFactory factory = gIdealFactory.load()) {
+                    copy.reset(factory(t));
                 } else {
                     copy = std::make_unique<CLammIdeal>();
                     copy->CLCopySettings(t);
@@ -263,6 +273,7 @@ int MultiThreadCLammIdeal::Run() {
                 copy->CLTakeWorkArrays(spent.get());
                 spent.reset();
                 copy->bInWorker = bOnCaller_ ? t->bInWorker : 1;
+                if (bHeld) copy->bQuiet = 1; // no progress on the window
                 if (bOnCaller_) copy->CLPollSparingly();
                 copy->pSweepLanes = lanes;
                 copy->nSweepLane = lane;
@@ -278,10 +289,11 @@ int MultiThreadCLammIdeal::Run() {
                 if (r > 0) {
                     if (pnError) pnError[k] = r;
                     if (pnErrorEquation) pnErrorEquation[k] = i;
-                    bAbort = true;
+                    RequestAbort();
                     failed = true;
                 }
-                if (copy->bInterrupted) bAbort = true;
+                if (copy->bInterrupted) RequestAbort();
+                if (r <= 0 && !copy->bInterrupted) ++solved;
                 spent = std::move(copy); // virtual: destroyed as the class it was created as
                 WriteLog(" -> OK");
             }
@@ -291,6 +303,7 @@ int MultiThreadCLammIdeal::Run() {
         else
             solveEach(nullptr, 0);
     }
+    bHeldWhole_ = held && !held->Disturbed() && solved.load() == nCount;
     WriteLog(bNonidealWorker ? "\nexit from MultiThreadCLammNonIdeal::Run()"
                              : "\nexit from MultiThreadCLammIdeal::Run()");
     return 0;
@@ -304,7 +317,9 @@ namespace {
 // errors reported.
 class TListRun {
   public:
-    explicit TListRun(const TLammList& list) : l_(list), t_(const_cast<CLammIdeal*>(list.pTemplate)) {
+    // held: the list is a held run (numerics/held_run.h) that draws nothing, polls no key and shows no box.
+    explicit TListRun(const TLammList& list, bool held = false)
+        : l_(list), t_(const_cast<CLammIdeal*>(list.pTemplate)), bHeld_(held) {
         // 1. no more workers than equations: a worker without one would only be woken and waited for
         n_ = std::clamp(std::min(nLammThreads, l_.count), 1, 64);
         pnError_ = ivector(1, n_);
@@ -312,7 +327,7 @@ class TListRun {
         Mark("\nStarting CLRunMTList");
         // 2.
         const LammServices& hooks = GetLammServices();
-        if (t_->pWindow && !t_->bQuiet && !t_->bQuietFit && hooks.pfnDrawText)
+        if (!bHeld_ && t_->pWindow && !t_->bQuiet && !t_->bQuietFit && hooks.pfnDrawText)
             hooks.pfnDrawText(t_->pWindow, 10, 30, "solving Lamm equations...       ");
         // the order in which the equations are taken: the most costly first, equal ones by number. A
         // sedimenting one costs more the larger s / D (the finer grid and the more steps); one that only
@@ -359,6 +374,7 @@ class TListRun {
             w.pnNextEquation = &nextEquation_;
             w.pnError = pnError_;
             w.pnErrorEquation = pnEquation_;
+            w.bHeld = bHeld_;
         }
         Mark(", loaded");
     }
@@ -389,17 +405,18 @@ class TListRun {
     // 5.-6. wait for each in turn; a key press on the calling thread stops the list
     void Wait() {
         for (int k = 1; k <= n_; k++) {
-            workers_[k]->Wait(!t_->bInWorker);
+            workers_[k]->Wait(!bHeld_ && !t_->bInWorker);
             KeyTest();
         }
     }
     // The result: 0, or the code of the failure found last in worker order, after a box per failed worker.
-    int Finish() {
+    // Whole: every worker of a held list solved its equations undisturbed.
+    int Finish(bool* whole = nullptr) {
         Mark(", exited ");
         // 7.
         int result = 0;
         for (int k = 1; k <= n_; k++) {
-            if (pnError_[k] > 0) {
+            if (pnError_[k] > 0 && !bHeld_) {
                 char msg[96];
                 std::snprintf(msg, sizeof msg, "error #%d in simulation #%d", pnError_[k], pnEquation_[k]);
                 ShowError(msg, 0);
@@ -412,6 +429,11 @@ class TListRun {
         for (int k = 1; k <= n_; k++)
             if (!workers_[k]->IsFinished()) allDone = false;
         Mark(allDone ? ", all done " : ", not all done yet ");
+        if (whole) {
+            *whole = bHeld_;
+            for (int k = 1; k <= n_; k++)
+                *whole = *whole && workers_[k]->HeldRunWhole();
+        }
         // 9.
         workers_.clear();
         Mark(", and deleted. ");
@@ -421,6 +443,7 @@ class TListRun {
   private:
     TLammList l_;
     CLammIdeal* t_; // only its log is written here
+    bool bHeld_ = false;
     int n_ = 1;
     int* pnError_ = nullptr;
     int* pnEquation_ = nullptr;
@@ -432,7 +455,7 @@ class TListRun {
         if (bLogMTList) t_->CLWriteDebugLog(text, true);
     }
     void KeyTest() const {
-        if (!bAbort && !t_->bInWorker && KeyPressed()) bAbort = true;
+        if (!bHeld_ && !bAbort && !t_->bInWorker && KeyPressed()) bAbort = true;
     }
 };
 
@@ -498,23 +521,22 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
     return r;
 }
 
-void CLRunMTListPair(const TLammList& a, const TLammList& b, int* codeA, int* codeB) {
-    if (!a.pTemplate || !b.pTemplate || nLammThreads < 2 || a.count != 1 || b.count != 1) {
-        *codeA = RunList(a);
-        *codeB = RunList(b);
-        return;
-    }
-    // the second list's worker runs beside the first list's solver on this thread; each list's equation is
-    // solved as its list alone would solve it, on a copy of its own template
-    TListRun second(b);
-    second.Start();
+int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB) {
+    *wholeB = false;
+    if (!a.pTemplate || !b.pTemplate || nLammThreads < 2 || a.count != 1 || b.count != 1) return RunList(a);
+    TListRun ahead(b, true);
+    ahead.Start();
+    int code = 0;
     {
-        TListRun first(a);
+        TListRun first(a); // as alone: on this thread, its boxes shown
         first.RunHere();
-        second.Wait();
-        *codeA = first.Finish();
+        code = first.Finish();
     }
-    *codeB = second.Finish();
+    ahead.Wait();
+    ahead.Finish(wholeB);
+    // a stop met while b ran may have cut it short or kept it from starting
+    *wholeB = *wholeB && !bAbort;
+    return code;
 }
 
 // ---------------------------------------------------------------- configured solvers

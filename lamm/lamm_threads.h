@@ -51,11 +51,13 @@ struct TLammList {
     const float* const* initialValues = nullptr;
 };
 
-// Two lists, each with the result CLRunMTList gives it (*codeA, *codeB). Lists of one equation each are
-// solved at once when nLammThreads >= 2: the first on the calling thread (its solver polls the keys as a lone
-// equation's does), the second on a worker, both started before either is waited for; each equation on a
-// copy of its own template, with the same arithmetic as alone. Otherwise one list after the other.
-void CLRunMTListPair(const TLammList& a, const TLammList& b, int* codeA, int* codeB);
+// List a as CLRunMTList solves it (its result), with list b solved ahead at the same time, when both hold
+// one equation and nLammThreads >= 2: a on the calling thread (its solver polls the keys as a lone equation's
+// does), b on a worker as a held run (numerics/held_run.h) that shows no box, sets no bAbort, polls no key
+// and draws nothing. *wholeB: b's output rows hold its solution, the same to the bit as CLRunMTList gives
+// without a failure; false when b failed, met a box or a stop request, or bAbort was set while it ran (b is
+// then to be solved again when wanted), or b was not solved at all (a solved alone).
+int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB);
 
 // One partial-specific volume for every equation.
 int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D,
@@ -108,6 +110,9 @@ class TSolveWayChooser {
 // list fails with code 4.
 typedef CLammIdeal* (*NonIdealCopyFactory)(const CLammIdeal* pTemplate);
 void SetNonIdealCopyFactory(NonIdealCopyFactory f);
+// Builds the solver copy of a worker whose template is an ideal CLammIdeal, in the same way; null (the
+// default): a new CLammIdeal with the template's settings (CLCopySettings). Tests install their own.
+void SetIdealCopyFactory(NonIdealCopyFactory f);
 
 // A worker of the list runner. Run() is the thread body; Start() runs it on a thread of the solver pool
 // (threads that live as long as the program), Wait() returns when it has ended (no time-out).
@@ -154,6 +159,10 @@ class MultiThreadCLammIdeal {
                                    // null: worker k takes the equations i with (i mod n) + 1 = k
     std::atomic<int>* pnNextEquation; // (not owned) the next position of pnOrder to take (from 1)
     uint8_t bNonidealWorker; // builds CLammNonIdeal copies
+    // Run as a held run (numerics/held_run.h): its boxes and stop requests reach neither the user nor bAbort.
+    bool bHeld = false;
+    // A held run's end: every equation solved without a failure, a box or a stop request.
+    bool HeldRunWhole() const { return bHeldWhole_; }
 
     std::string sLogFileName;
     bool bLogStarted;
@@ -162,6 +171,7 @@ class MultiThreadCLammIdeal {
     int nExitStatus_;
     bool bStarted_;
     bool bOnCaller_ = false;
+    bool bHeldWhole_ = false;
     std::atomic<bool> bFinished_;
 };
 

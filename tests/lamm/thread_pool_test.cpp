@@ -337,55 +337,66 @@ TEST(LammThreads, ALoneEquationIsSolvedOnTheCallingThread) {
             ASSERT_EQ(one.outputs[1][k][j], two.outputs[1][k][j]) << k << " " << j;
 }
 
-// Two lists of one equation each (the planning tool's trial plans): on two workers the second goes to a
-// worker while the first is solved on the calling thread, on one worker they go in turn; each list's output
-// is the one it has solved alone, to the bit. A failure in the second list comes back as its code.
-TEST(LammThreads, TwoListsOfOneEquationAreSolvedAtOnce) {
+// A list solved with another list of one equation solved ahead beside it (the planning tool's trial plans):
+// the first list's output, code, boxes and stop request are those it has alone, at one worker and at two;
+// the list ahead is solved on a worker only at two, to the bit as alone, and is whole only when it ran
+// undisturbed: its own failure shows no box and sets no bAbort, a failure of the first leaves it not whole.
+TEST(LammThreads, AListSolvedAheadBesideAnotherLeavesNoTraceUnlessWhole) {
     KeyHook keys;
-    const auto pairOf = [](List& a, List& b) {
-        TLammList la{a.tmpl->lamm.get(),   1,           a.s.data(), a.D.data(), nullptr, a.outputs.data(),
-                     a.tmpl->radii.data(), a.run.points};
-        TLammList lb{b.tmpl->lamm.get(),   1,           b.s.data(), b.D.data(), nullptr, b.outputs.data(),
-                     b.tmpl->radii.data(), b.run.points};
-        return std::make_pair(la, lb);
+    const auto listOf = [](List& l) {
+        return TLammList{l.tmpl->lamm.get(), 1, l.s.data(), l.D.data(), nullptr, l.outputs.data(),
+                         l.tmpl->radii.data(), l.run.points};
     };
     List aloneA(1), aloneB(1);
     aloneB.s[1] = 9, aloneB.D[1] = 2e-7;
     ASSERT_EQ(aloneA.Solve(1), 0);
     ASSERT_EQ(aloneB.Solve(1), 0);
-    for (const int workers : {1, 2}) {
-        SCOPED_TRACE("workers " + std::to_string(workers));
-        List a(1);
-        ScriptedList b(1);
+    struct Case {
+        const char* name;
+        int workers;
+        bool failingA, failingB;
+        int codeA;
+        std::vector<std::string> boxes;
+        bool abort, wholeB;
+    };
+    const Case cases[] = {
+        {"one worker: the first alone", 1, false, false, 0, {}, false, false},
+        {"two workers", 2, false, false, 0, {}, false, true},
+        {"two workers, the list ahead fails", 2, false, true, 0, {}, false, false},
+        {"two workers, the first fails", 2, true, false, 2, {"error #2 in simulation #1"}, true, false},
+        {"one worker, the first fails", 1, true, false, 2, {"error #2 in simulation #1"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxRecorder boxes;
+        bAbort = false;
+        // the failing list is the scripted one (its copies fail by equation number)
+        List plain(1);
+        ScriptedList scripted(1);
+        List& a = c.failingA ? scripted : plain;
+        List& b = c.failingA ? plain : scripted;
         b.s[1] = 9, b.D[1] = 2e-7;
-        nLammThreads = workers;
-        int codeA = -1, codeB = -1;
-        const auto [la, lb] = pairOf(a, b);
-        CLRunMTListPair(la, lb, &codeA, &codeB);
-        EXPECT_EQ(codeA, 0);
-        EXPECT_EQ(codeB, 0);
-        // the second on a worker when there are two, else on this thread after the first
-        EXPECT_EQ(ScriptedCopy::thread[1] == std::this_thread::get_id(), workers == 1);
-        EXPECT_EQ(ScriptedCopy::inWorker[1], workers == 2);
+        ScriptedCopy::failing = c.failingA || c.failingB ? 1 : 0;
+        ScriptedCopy::thread[1] = {};
+        nLammThreads = c.workers;
+        bool wholeB = !c.wholeB;
+        EXPECT_EQ(CLRunMTListBeside(listOf(a), listOf(b), &wholeB), c.codeA);
+        EXPECT_EQ(wholeB, c.wholeB);
+        EXPECT_EQ(boxes.Boxes(), c.boxes);
+        EXPECT_EQ(bAbort.load(), c.abort);
+        if (!c.failingA && c.workers == 2) { // the list ahead on a worker
+            EXPECT_NE(ScriptedCopy::thread[1], std::this_thread::get_id());
+        }
         for (int k = 1; k <= 2; k++)
             for (int j = 1; j <= a.run.points; j++) {
-                ASSERT_EQ(a.outputs[1][k][j], aloneA.outputs[1][k][j]) << k << " " << j;
-                ASSERT_EQ(b.outputs[1][k][j], aloneB.outputs[1][k][j]) << k << " " << j;
+                if (!c.failingA) {
+                    ASSERT_EQ(a.outputs[1][k][j], aloneA.outputs[1][k][j]) << k << " " << j;
+                }
+                if (c.wholeB) {
+                    ASSERT_EQ(b.outputs[1][k][j], aloneB.outputs[1][k][j]) << k << " " << j;
+                }
             }
-    }
-    for (const int workers : {1, 2}) { // the second list fails: its code and its box
-        SCOPED_TRACE("failing, workers " + std::to_string(workers));
-        BoxRecorder boxes;
-        List a(1);
-        ScriptedList b(1);
-        nLammThreads = workers;
-        ScriptedCopy::failing = 1;
-        int codeA = -1, codeB = -1;
-        const auto [la, lb] = pairOf(a, b);
-        CLRunMTListPair(la, lb, &codeA, &codeB);
-        EXPECT_EQ(codeB, 2);
-        EXPECT_EQ(boxes.Boxes(), std::vector<std::string>{"error #2 in simulation #1"});
-        EXPECT_TRUE(bAbort);
+        ScriptedCopy::failing = 0;
         bAbort = false;
     }
 }
