@@ -90,12 +90,9 @@ void NextReflection(float** p, const float* y, const float* psum, int ndim, int 
     TrialPoint(sums.data(), hi == row ? point : p[hi], ndim, -1.0f, next);
 }
 
-// What follows a reflection: an expansion (not above the lowest value), nothing (below the second-highest),
-// a contraction of the reflected point (below the highest) or of the highest vertex.
-enum TReflectionOutcome { kExpand, kTaken, kContractReflected, kContractHighest, kOutcomes };
-
-// The objective's look-ahead during one run: tells it the points likely evaluated next, the follow-up of a
-// reflection expected as the one that most often followed the outcome of the reflection before.
+// The objective's look-ahead during one run: tells it the points likely evaluated next. A reflection is
+// expected to be followed by the contraction of the highest vertex, the most common step after it when the
+// search closes in.
 class TLookAhead {
   public:
     TLookAhead(FitLookAhead tell, float** p, const float* y, const float* psum, int ndim)
@@ -109,27 +106,21 @@ class TLookAhead {
 
     // Before the progress hook, which may evaluate the lowest vertex again: the reflection of row ihi, then
     // what is expected to follow it.
-    void BeforeProgress(int ilo, int ihi) {
+    void BeforeProgress(int ihi) {
         if (!tell_) return;
         TrialPoint(psum_, p_[ihi], ndim_, -1.0f, reflection_.data());
         tell_(nullptr);
         tell_(reflection_.data());
-        FollowUp(ilo, ihi);
+        FollowUp(ihi);
     }
     // Before the reflection of row ihi: what is expected to follow it.
-    void BeforeReflection(int ilo, int ihi) {
+    void BeforeReflection(int ihi) {
         if (!tell_) return;
         tell_(nullptr);
-        FollowUp(ilo, ihi);
+        FollowUp(ihi);
     }
-    // The reflection's value against the lowest, second-highest and highest values before it.
-    void Reflected(float ytry, float ylo, float ynhi, float yhi) {
-        const int outcome = ytry <= ylo   ? kExpand
-                            : ytry < ynhi ? kTaken
-                            : ytry < yhi  ? kContractReflected
-                                          : kContractHighest;
-        ++counts_[previous_][outcome];
-        previous_ = outcome;
+    // After the reflection: nothing told.
+    void Reflected() {
         if (tell_) tell_(nullptr);
     }
     // Before the expansion or contraction (fac) of row ihi: the reflection of the next iteration once the
@@ -160,26 +151,10 @@ class TLookAhead {
     const float* psum_;
     int ndim_;
     std::vector<float> reflection_, point_, next_;
-    int counts_[kOutcomes][kOutcomes] = {};
-    int previous_ = kContractHighest;
 
-    // The point expected after the reflection of row ihi (reflection_).
-    void FollowUp(int ilo, int ihi) {
-        const int* row = counts_[previous_];
-        // ties go to the contraction of the highest vertex, the most common outcome
-        int likely = kContractHighest;
-        for (int k = 0; k < kOutcomes; k++)
-            if (row[k] > row[likely]) likely = k;
-        const float* r = reflection_.data();
-        if (likely == kContractHighest) {
-            TrialPoint(psum_, p_[ihi], ndim_, 0.5f, next_.data());
-        } else if (likely == kTaken) {
-            NextReflection(p_, y_, psum_, ndim_, ihi, r, y_[ilo], next_.data());
-        } else {
-            std::vector<float> sums(psum_, psum_ + ndim_ + 1), taken(p_[ihi], p_[ihi] + ndim_ + 1);
-            TakeVertex(sums.data(), taken.data(), r, ndim_);
-            TrialPoint(sums.data(), r, ndim_, likely == kExpand ? 2.0f : 0.5f, next_.data());
-        }
+    // The point expected after the reflection of row ihi: the contraction of that row.
+    void FollowUp(int ihi) {
+        TrialPoint(psum_, p_[ihi], ndim_, 0.5f, next_.data());
         tell_(next_.data());
     }
 };
@@ -282,7 +257,7 @@ void NelderMeadLookingAhead(TXLAWindow* window, float** p, float* y, int ndim, f
         while (!bFitAbort) {
             int ilo, ihi, inhi;
             RankVertices(y, ndim, &ilo, &ihi, &inhi);
-            ahead.BeforeProgress(ilo, ihi);
+            ahead.BeforeProgress(ihi);
             if (show) show(window, p[ilo], ndim, y[ilo]);
 
             if (RelativeSpread(y[ihi], y[ilo]) < ftol) {
@@ -299,11 +274,10 @@ void NelderMeadLookingAhead(TXLAWindow* window, float** p, float* y, int ndim, f
             if (SimplexCollapsed(p, ndim, ilo)) break; // the best vertex stays where it is
 
             *nfunk += 2;
-            ahead.BeforeReflection(ilo, ihi);
-            const float ylo = y[ilo], ynhi = y[inhi], yhi = y[ihi];
+            ahead.BeforeReflection(ihi);
             float ytry =
                 NelderMeadTrial(window, p, y, psum, ndim, funk, ihi, -1.0f); // reflect through the centroid
-            ahead.Reflected(ytry, ylo, ynhi, yhi);
+            ahead.Reflected();
             if (ytry <= y[ilo]) {
                 ahead.BeforeTrial(ilo, ihi, 2.0f);
                 NelderMeadTrial(window, p, y, psum, ndim, funk, ihi, 2.0f); // better than the best: expand

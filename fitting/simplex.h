@@ -46,9 +46,8 @@ void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, f
 typedef void (*FitLookAhead)(const float* next);
 
 // NelderMeadWithProgress telling lookAhead (null: nothing told) before each evaluation what is likely to
-// follow it: before the progress hook the reflection and what is expected after it; before a reflection
-// what followed most of this run's reflections after the outcome of the one before (the expansion, the next
-// reflection or a contraction); before an expansion or contraction the next reflection once it is taken;
+// follow it: before the progress hook the reflection and the contraction expected after it; before a
+// reflection that contraction; before an expansion or contraction the next reflection once it is taken;
 // before each vertex of a shrink the next vertex. The same steps, values and evaluations as without.
 void NelderMeadLookingAhead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk,
                             int* nfunk, FitVertexHook show, FitLookAhead lookAhead);
