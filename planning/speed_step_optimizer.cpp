@@ -277,8 +277,9 @@ struct TPlansAhead {
     CApproachToEqSim* TakeTold(const float* p, TXLAWindow* window, std::vector<float>* plan) {
         std::vector<std::vector<float>> list;
         list.swap(told);
-        // a plan that continues a history simulates it while it is set up: only in its turn
-        if (nLammThreads < 2 || bContinueHistory) return nullptr;
+        // a plan that continues a history simulates it while it is set up: only in its turn; the species of
+        // several are solved beside each other
+        if (nLammThreads < 2 || bContinueHistory || fSimAppEqParams[kKivaSpeciesCount].n != 1) return nullptr;
         for (const std::vector<float>& t : list) {
             plan->assign(1, 0.f);
             plan->insert(plan->end(), t.begin(), t.end());
