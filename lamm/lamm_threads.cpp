@@ -304,6 +304,10 @@ int MultiThreadCLammIdeal::Run() {
             solveEach(nullptr, 0);
     }
     bHeldWhole_ = held && !held->Disturbed() && solved.load() == nCount;
+    if (bHeldWhole_ && fnAfterWhole) {
+        fnAfterWhole();
+        bHeldWhole_ = !held->Disturbed();
+    }
     WriteLog(bNonidealWorker ? "\nexit from MultiThreadCLammNonIdeal::Run()"
                              : "\nexit from MultiThreadCLammIdeal::Run()");
     return 0;
@@ -318,7 +322,8 @@ namespace {
 class TListRun {
   public:
     // held: the list is a held run (numerics/held_run.h) that draws nothing, polls no key and shows no box.
-    explicit TListRun(const TLammList& list, bool held = false)
+    // afterWhole: run by each worker of a held list that solved its equations undisturbed.
+    explicit TListRun(const TLammList& list, bool held = false, const std::function<void()>& afterWhole = {})
         : l_(list), t_(const_cast<CLammIdeal*>(list.pTemplate)), bHeld_(held) {
         // 1. no more workers than equations: a worker without one would only be woken and waited for
         n_ = std::clamp(std::min(nLammThreads, l_.count), 1, 64);
@@ -375,6 +380,7 @@ class TListRun {
             w.pnError = pnError_;
             w.pnErrorEquation = pnEquation_;
             w.bHeld = bHeld_;
+            if (bHeld_) w.fnAfterWhole = afterWhole;
         }
         Mark(", loaded");
     }
@@ -521,10 +527,11 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
     return r;
 }
 
-int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB) {
+int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB,
+                      const std::function<void()>& afterB) {
     *wholeB = false;
     if (!a.pTemplate || !b.pTemplate || nLammThreads < 2 || a.count != 1 || b.count != 1) return RunList(a);
-    TListRun ahead(b, true);
+    TListRun ahead(b, true, afterB);
     ahead.Start();
     int code = 0;
     {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CLammIdeal;
@@ -57,7 +58,10 @@ struct TLammList {
 // and draws nothing. *wholeB: b's output rows hold its solution, the same to the bit as CLRunMTList gives
 // without a failure; false when b failed, met a box or a stop request, or bAbort was set while it ran (b is
 // then to be solved again when wanted), or b was not solved at all (a solved alone).
-int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB);
+// afterB, when given, runs on b's worker right after b's equation is solved whole, inside its held run; a box
+// or stop request it meets leaves b not whole.
+int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB,
+                      const std::function<void()>& afterB = {});
 
 // One partial-specific volume for every equation.
 int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D,
@@ -161,6 +165,8 @@ class MultiThreadCLammIdeal {
     uint8_t bNonidealWorker; // builds CLammNonIdeal copies
     // Run as a held run (numerics/held_run.h): its boxes and stop requests reach neither the user nor bAbort.
     bool bHeld = false;
+    // Run on this worker at the end of a held run that solved every equation undisturbed, inside the run.
+    std::function<void()> fnAfterWhole;
     // A held run's end: every equation solved without a failure, a box or a stop request.
     bool HeldRunWhole() const { return bHeldWhole_; }
 

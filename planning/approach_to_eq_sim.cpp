@@ -467,7 +467,8 @@ bool CApproachToEqSim::RunSimulation() {
     return FinishRun(run);
 }
 
-bool CApproachToEqSim::RunSimulationBeside(CApproachToEqSim& a, CApproachToEqSim& b, bool* solvedB) {
+bool CApproachToEqSim::RunSimulationBeside(CApproachToEqSim& a, CApproachToEqSim& b, bool* solvedB,
+                                           const std::function<void(CApproachToEqSim&)>& thenB) {
     *solvedB = false;
     // lists of several equations have workers of their own
     if (nLammThreads < 2 || a.nSimSpecies != 1 || b.nSimSpecies != 1) return a.RunSimulation();
@@ -483,15 +484,16 @@ bool CApproachToEqSim::RunSimulationBeside(CApproachToEqSim& a, CApproachToEqSim
         b.ReleaseRun(runB);
         return false;
     }
+    // b's run settled on its worker, as FinishRun would settle it after a whole solve (nothing to report)
+    const auto settleB = [&b, &runB, &thenB] {
+        b.SettleRun(runB);
+        if (thenB) thenB(b);
+    };
     bool wholeB = false;
-    a.nSolverResult = CLRunMTListBeside(a.List(runA), b.List(runB), &wholeB);
+    a.nSolverResult = CLRunMTListBeside(a.List(runA), b.List(runB), &wholeB, settleB);
     const bool okA = a.FinishRun(runA);
-    if (wholeB) {
-        b.nSolverResult = 0;
-        *solvedB = b.FinishRun(runB);
-    } else {
-        b.ReleaseRun(runB);
-    }
+    b.ReleaseRun(runB);
+    *solvedB = wholeB;
     return okA;
 }
 
@@ -546,6 +548,12 @@ bool CApproachToEqSim::PrepareRun(TPreparedRun& run) {
 }
 
 bool CApproachToEqSim::FinishRun(TPreparedRun& run) {
+    const bool ok = SettleRun(run);
+    ReleaseRun(run);
+    return ok;
+}
+
+bool CApproachToEqSim::SettleRun(TPreparedRun& run) {
     ReportLammSolverError(pWindow, nSolverResult);
 
     for (int t = 1; t <= nTimePoints; ++t)
@@ -556,13 +564,15 @@ bool CApproachToEqSim::FinishRun(TPreparedRun& run) {
             ppfTotal[t][i] = static_cast<float>(sum);
         }
 
-    ReleaseRun(run);
+    if (bTimeCompression && !run.bRestored) RestoreTimes();
+    run.bRestored = true;
     return nSolverResult <= 0;
 }
 
 void CApproachToEqSim::ReleaseRun(TPreparedRun& run) {
     if (!run.pSolver) return;
-    if (bTimeCompression) RestoreTimes();
+    if (bTimeCompression && !run.bRestored) RestoreTimes();
+    run.bRestored = true;
     delete run.pSolver;
     run.pSolver = nullptr;
 }

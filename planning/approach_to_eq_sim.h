@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "lamm/lamm_threads.h"
@@ -118,7 +119,9 @@ class CApproachToEqSim {
     // more and both simulate one species (CLRunMTListBeside): *solvedB true when b then holds the result of
     // its own successful RunSimulation. Otherwise b is as before and to be run when wanted: nothing of its
     // run ahead (a box, a stop, a failure) has reached the program.
-    static bool RunSimulationBeside(CApproachToEqSim& a, CApproachToEqSim& b, bool* solvedB);
+    // b's results are settled on its worker once it is solved, and thenB (when given) is done with it there.
+    static bool RunSimulationBeside(CApproachToEqSim& a, CApproachToEqSim& b, bool* solvedB,
+                                    const std::function<void(CApproachToEqSim&)>& thenB = {});
     // Deviations at every time point; the time to equilibrium is the first time point below the threshold,
     // else the last one (bEqReached clear).
     void EvaluateDeviationFromEq(float epsRms, float epsMax);
@@ -149,6 +152,7 @@ class CApproachToEqSim {
     struct TPreparedRun {
         CLammIdeal* pSolver = nullptr;
         bool bInitial = false;
+        bool bRestored = false;   // the times compressed for the run restored
         std::vector<double> vbar; // [1..nSimSpecies], each fSimVbar
     };
     TLammList List(TPreparedRun& run); // the list of the run's equations
@@ -156,6 +160,7 @@ class CApproachToEqSim {
     // simulation cannot run, or when its solver failed.
     bool PrepareRun(TPreparedRun& run);
     bool FinishRun(TPreparedRun& run);
+    bool SettleRun(TPreparedRun& run); // FinishRun but for the solver: its failure reported, species summed
     void ReleaseRun(TPreparedRun& run); // the times restored, the solver deleted
     void FreeAll();
     void FreeEvaluation();

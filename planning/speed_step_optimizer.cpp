@@ -329,11 +329,13 @@ struct TSearchAhead {
 
 long double SpeedStepObjective(float* p, TXLAWindow* window) {
     bool solved = false;
+    bool evaluated = false;
     if (CApproachToEqSim* ahead = plansAhead.Take(p)) {
         plansAhead.told.clear();
         delete pAppEqSim;
         pAppEqSim = ahead;
         solved = true;
+        evaluated = true;
     } else {
         bool planned = false;
         CApproachToEqSim* sim = NewTrialSimulation(p, window, &planned);
@@ -348,8 +350,11 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
         plansAhead.told.clear();
         if (!pAppEqSim) return kFailedPlanScore;
         if (next) {
+            // the plan ahead is scored with the deviations from equilibrium found on its worker
+            const float eps = Slot(kKivaEpsilon);
+            const auto evaluate = [eps](CApproachToEqSim& s) { s.EvaluateDeviationFromEq(eps, eps); };
             bool nextSolved = false;
-            solved = CApproachToEqSim::RunSimulationBeside(*pAppEqSim, *next, &nextSolved);
+            solved = CApproachToEqSim::RunSimulationBeside(*pAppEqSim, *next, &nextSolved, evaluate);
             if (nextSolved)
                 plansAhead.Keep(plan, next);
             else
@@ -364,7 +369,7 @@ long double SpeedStepObjective(float* p, TXLAWindow* window) {
     double v = kFailedPlanScore;
     if (solved) {
         const float eps = Slot(kKivaEpsilon);
-        pAppEqSim->EvaluateDeviationFromEq(eps, eps);
+        if (!evaluated) pAppEqSim->EvaluateDeviationFromEq(eps, eps);
         v = PlanScore(pAppEqSim, eps);
         if (KeyPressed()) bAbort = true;
     }

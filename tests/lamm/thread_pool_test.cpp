@@ -341,6 +341,7 @@ TEST(LammThreads, ALoneEquationIsSolvedOnTheCallingThread) {
 // the first list's output, code, boxes and stop request are those it has alone, at one worker and at two;
 // the list ahead is solved on a worker only at two, to the bit as alone, and is whole only when it ran
 // undisturbed: its own failure shows no box and sets no bAbort, a failure of the first leaves it not whole.
+// The work to do after it is done on its worker, and only after a whole solve.
 TEST(LammThreads, AListSolvedAheadBesideAnotherLeavesNoTraceUnlessWhole) {
     KeyHook keys;
     const auto listOf = [](List& l) {
@@ -380,8 +381,20 @@ TEST(LammThreads, AListSolvedAheadBesideAnotherLeavesNoTraceUnlessWhole) {
         ScriptedCopy::thread[1] = {};
         nLammThreads = c.workers;
         bool wholeB = !c.wholeB;
-        EXPECT_EQ(CLRunMTListBeside(listOf(a), listOf(b), &wholeB), c.codeA);
+        std::atomic<int> settled{0}; // the work after a whole solve ahead, on its worker
+        std::thread::id settledOn;
+        const auto settle = [&] {
+            settledOn = std::this_thread::get_id();
+            ++settled;
+        };
+        EXPECT_EQ(CLRunMTListBeside(listOf(a), listOf(b), &wholeB, settle), c.codeA);
         EXPECT_EQ(wholeB, c.wholeB);
+        if (c.wholeB) {
+            EXPECT_EQ(settled.load(), 1);
+            EXPECT_NE(settledOn, std::this_thread::get_id());
+        } else if (!c.failingA) { // (a failure of the first may come after the list ahead has ended)
+            EXPECT_EQ(settled.load(), 0);
+        }
         EXPECT_EQ(boxes.Boxes(), c.boxes);
         EXPECT_EQ(bAbort.load(), c.abort);
         if (!c.failingA && c.workers == 2) { // the list ahead on a worker
