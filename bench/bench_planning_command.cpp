@@ -22,6 +22,7 @@
 #include "bench/floor_kernel.h"
 #include "fitting/fit_state.h"
 #include "lamm/lamm_ideal.h"
+#include "lamm/lamm_threads.h"
 #include "numerics/nrutil.h"
 #include "numerics/random.h"
 #include "numerics/services/paths.h"
@@ -52,9 +53,17 @@ std::string FreshFolder() {
     return folder.string() + "/";
 }
 
-// Accept the disclaimer, OK the parameter dialog, then the commands.
-std::string Scenario(const std::string& commands) {
-    return "answer dialog 302 ok\nanswer dialog 942 ok\nkey Ctrl+P\n" + commands + "expect exit 0\n";
+// Accept the disclaimer, OK the parameter dialog, then the commands; with workers > 0 the preferences give
+// the solver list that many workers (the program's default is 2).
+std::string Scenario(const std::string& commands, int workers = 0) {
+    std::string preferences;
+    if (workers > 0) {
+        const std::string w = std::to_string(workers);
+        preferences = "file \"tolvexparams.ini\" \"0\\n0.0010\\n0\\n0\\n0\\n0\\n0\\n1\\n0\\n1\\n0\\n" + w +
+                      "\\n1\\n1\\n" + w + "\\n1.0\\n0\\n99\\n99\\n0\\n\"\n";
+    }
+    return preferences + "answer dialog 302 ok\nanswer dialog 942 ok\nkey Ctrl+P\n" + commands +
+           "expect exit 0\n";
 }
 
 // True (and both benchmarks skipped) when this build does not start with the planning tool.
@@ -76,13 +85,23 @@ void BM_OptimizeCommand(benchmark::State& state) {
         ResetCombinedGenerators();
         StaticGridStatistics.Reset();
         state.ResumeTiming();
-        const TScenarioResult result = RunScenarioText(Scenario("key Ctrl+O\n"), &OwlMain, folder);
+        const TScenarioResult result =
+            RunScenarioText(Scenario("key Ctrl+O\n", int(state.range(0))), &OwlMain, folder);
         StaticWork::Counted().Report(state); // the same work as the computation's
         if (!result.bPassed) state.SkipWithError(result.sReport.substr(0, 2000).c_str());
     }
     state.counters["t_opt_h"] = fBestTimeToEq;
+    state.counters["workers"] = nLammThreads;
 }
-BENCHMARK(BM_OptimizeCommand)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
+// Argument: the solver list's workers.
+BENCHMARK(BM_OptimizeCommand)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"workers"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 
 // The settings as the parameter dialog leaves them, and the result folder (a scenario of its own).
 bool PrepareComputation(benchmark::State& state) {

@@ -40,6 +40,18 @@ void NelderMead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, F
 void NelderMeadWithProgress(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk,
                             int* nfunk, FitVertexHook show);
 
+// Tells the objective the points the search will likely evaluate after its next evaluation, in the order
+// expected: null forgets those told before, a point p[1..ndim] is added to them. The objective may compute
+// them ahead, beside that evaluation; a point told and never asked for must leave no trace.
+typedef void (*FitLookAhead)(const float* next);
+
+// NelderMeadWithProgress telling lookAhead (null: nothing told) before each evaluation what is likely to
+// follow it: before the progress hook the reflection and the contraction expected after it; before a
+// reflection that contraction; before an expansion or contraction the next reflection once it is taken;
+// before each vertex of a shrink the next vertex. The same steps, values and evaluations as without.
+void NelderMeadLookingAhead(TXLAWindow* window, float** p, float* y, int ndim, float ftol, FitObjective funk,
+                            int* nfunk, FitVertexHook show, FitLookAhead lookAhead);
+
 // Trial step: evaluates ptry = c + fac (p[ihi] - c), c the centroid of the rows other than ihi, written as
 // psum fac1 - p[ihi] fac2 with fac1 = (1 - fac)/ndim and fac2 = fac1 - fac. When its value is below y[ihi] it
 // replaces row ihi and y[ihi] and psum[1..ndim] (the column sums) follows. Returns the trial value.

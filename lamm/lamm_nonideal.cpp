@@ -12,6 +12,7 @@
 #include "lamm/lamm_services.h"
 #include "lamm/lamm_threads.h"
 #include "numerics/error_box.h"
+#include "numerics/held_run.h"
 #include "numerics/linalg.h"
 #include "numerics/polling.h"
 
@@ -249,7 +250,7 @@ void CLammNonIdeal::CLStartTimeStepping() {
     CLResetSteppingState();
     bDumpFailed = false;
     CLNonIdealSteps();
-    if (bInterrupted) bAbort = true;
+    if (bInterrupted) RequestAbort();
 }
 
 void CLammNonIdeal::CLNonIdealSteps() {

@@ -26,6 +26,7 @@
 #include "lamm/lamm_services.h"
 #include "lamm/sweep_lanes.h"
 #include "numerics/error_box.h"
+#include "numerics/held_run.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 
@@ -36,6 +37,7 @@ uint8_t bLogThreads = 0;
 namespace {
 
 std::atomic<NonIdealCopyFactory> gNonIdealFactory{nullptr};
+std::atomic<NonIdealCopyFactory> gIdealFactory{nullptr};
 
 // A worker that finishes wakes the threads waiting for workers.
 std::mutex gFinishedMutex;
@@ -124,6 +126,10 @@ void MatchProcessPriority() {
 
 void SetNonIdealCopyFactory(NonIdealCopyFactory f) {
     gNonIdealFactory.store(f);
+}
+
+void SetIdealCopyFactory(NonIdealCopyFactory f) {
+    gIdealFactory.store(f);
 }
 
 // ---------------------------------------------------------------- the worker
@@ -219,6 +225,8 @@ int MultiThreadCLammIdeal::Run() {
     if (pnError) pnError[k] = 0;
     if (pnErrorEquation) pnErrorEquation[k] = 0;
     const CLammIdeal* t = pTemplate;
+    std::unique_ptr<THeldRun> held(bHeld ? new THeldRun : nullptr);
+    std::atomic<int> solved{0};
     if (t && pdS && pdD && pppfOutput) {
         if (!bOnCaller_) MatchProcessPriority();
         bool failed = false;
@@ -252,10 +260,12 @@ int MultiThreadCLammIdeal::Run() {
                     if (!copy) {
                         if (pnError) pnError[k] = kLammInvalidSettings;
                         if (pnErrorEquation) pnErrorEquation[k] = i;
-                        bAbort = true;
+                        RequestAbort();
                         failed = true;
                         continue;
                     }
+                } else if (NonIdealCopyFactory factory = gIdealFactory.load()) {
+                    copy.reset(factory(t));
                 } else {
                     copy = std::make_unique<CLammIdeal>();
                     copy->CLCopySettings(t);
@@ -263,6 +273,7 @@ int MultiThreadCLammIdeal::Run() {
                 copy->CLTakeWorkArrays(spent.get());
                 spent.reset();
                 copy->bInWorker = bOnCaller_ ? t->bInWorker : 1;
+                if (bHeld) copy->bQuiet = 1; // no progress on the window
                 if (bOnCaller_) copy->CLPollSparingly();
                 copy->pSweepLanes = lanes;
                 copy->nSweepLane = lane;
@@ -278,10 +289,11 @@ int MultiThreadCLammIdeal::Run() {
                 if (r > 0) {
                     if (pnError) pnError[k] = r;
                     if (pnErrorEquation) pnErrorEquation[k] = i;
-                    bAbort = true;
+                    RequestAbort();
                     failed = true;
                 }
-                if (copy->bInterrupted) bAbort = true;
+                if (copy->bInterrupted) RequestAbort();
+                if (r <= 0 && !copy->bInterrupted) ++solved;
                 spent = std::move(copy); // virtual: destroyed as the class it was created as
                 WriteLog(" -> OK");
             }
@@ -290,6 +302,11 @@ int MultiThreadCLammIdeal::Run() {
             TSweepLanes::Run(solveEach);
         else
             solveEach(nullptr, 0);
+    }
+    bHeldWhole_ = held && !held->Disturbed() && solved.load() == nCount;
+    if (bHeldWhole_ && fnAfterWhole) {
+        fnAfterWhole();
+        bHeldWhole_ = !held->Disturbed();
     }
     WriteLog(bNonidealWorker ? "\nexit from MultiThreadCLammNonIdeal::Run()"
                              : "\nexit from MultiThreadCLammIdeal::Run()");
@@ -300,113 +317,172 @@ int MultiThreadCLammIdeal::Run() {
 
 namespace {
 
+// One list's run: its workers set up (no more than equations), started or run here, waited for, and their
+// errors reported.
+class TListRun {
+  public:
+    // held: the list is a held run (numerics/held_run.h) that draws nothing, polls no key and shows no box.
+    // afterWhole: run by each worker of a held list that solved its equations undisturbed.
+    explicit TListRun(const TLammList& list, bool held = false, const std::function<void()>& afterWhole = {})
+        : l_(list), t_(const_cast<CLammIdeal*>(list.pTemplate)), bHeld_(held) {
+        // 1. no more workers than equations: a worker without one would only be woken and waited for
+        n_ = std::clamp(std::min(nLammThreads, l_.count), 1, 64);
+        pnError_ = ivector(1, n_);
+        pnEquation_ = ivector(1, n_);
+        Mark("\nStarting CLRunMTList");
+        // 2.
+        const LammServices& hooks = GetLammServices();
+        if (!bHeld_ && t_->pWindow && !t_->bQuiet && !t_->bQuietFit && hooks.pfnDrawText)
+            hooks.pfnDrawText(t_->pWindow, 10, 30, "solving Lamm equations...       ");
+        // the order in which the equations are taken: the most costly first, equal ones by number. A
+        // sedimenting one costs more the larger s / D (the finer grid and the more steps); one that only
+        // diffuses takes the whole static grid (1000 nodes by default, 3 ms where the largest s of a c(s)
+        // grid takes 3-4 ms) and goes first with them; one without diffusion is solved in closed form and
+        // comes last
+        const double* s = l_.s;
+        const double* D = l_.D;
+        order_.assign(static_cast<std::size_t>(std::max(l_.count, 0)) + 1, 0);
+        for (int i = 1; i <= l_.count; i++)
+            order_[i] = i;
+        auto cost = [&](int i) {
+            if (!(D[i] > 0)) return 0.0;
+            return s[i] == 0 ? std::numeric_limits<double>::infinity() : std::fabs(s[i]) / D[i];
+        };
+        std::stable_sort(order_.begin() + 1, order_.end(), [&](int a, int b) { return cost(a) > cost(b); });
+        // 3. workers 0..n; element 0 is never started
+        for (int k = 0; k <= n_; k++) {
+            if (t_->bNonideal)
+                workers_.push_back(std::make_unique<MultiThreadCLammNonIdeal>());
+            else
+                workers_.push_back(std::make_unique<MultiThreadCLammIdeal>());
+        }
+        Mark(" ... pLammThreads allocated");
+        // 4.
+        for (int k = 1; k <= n_; k++) {
+            MultiThreadCLammIdeal& w = *workers_[k];
+            w.SetNumber(k);
+            w.nWorkers = n_;
+            w.pTemplate = t_;
+            w.nCount = l_.count;
+            w.pdS = l_.s;
+            w.pdD = l_.D;
+            w.pdVbar = l_.vbar;
+            w.pppfOutput = l_.pppfOutput;
+            w.pfRadii = l_.radii;
+            w.nRadii = l_.nRadii;
+            w.ppfScanRadii = l_.scanRadii;
+            w.pnScanRadii = l_.scanRadiiCounts;
+            w.nInitial = l_.nInitial;
+            w.pfInitialRadii = l_.initialRadii;
+            w.ppfInitialValues = l_.initialValues;
+            w.pnOrder = order_.data();
+            w.pnNextEquation = &nextEquation_;
+            w.pnError = pnError_;
+            w.pnErrorEquation = pnEquation_;
+            w.bHeld = bHeld_;
+            if (bHeld_) w.fnAfterWhole = afterWhole;
+        }
+        Mark(", loaded");
+    }
+    ~TListRun() {
+        workers_.clear();
+        free_ivector(pnError_, 1, n_);
+        free_ivector(pnEquation_, 1, n_);
+    }
+    TListRun(const TListRun&) = delete;
+    TListRun& operator=(const TListRun&) = delete;
+
+    // A list of one equation on one worker: solved on this thread, which would only wait; its solver polls
+    // the keys as it would.
+    bool Here() const { return n_ == 1 && l_.count == 1; }
+    void RunHere() {
+        KeyTest();
+        Mark(", started ");
+        workers_[1]->RunHere();
+        KeyTest();
+    }
+    void Start() {
+        for (int k = 1; k <= n_; k++) {
+            workers_[k]->Start();
+            KeyTest();
+        }
+        Mark(", started ");
+    }
+    // 5.-6. wait for each in turn; a key press on the calling thread stops the list
+    void Wait() {
+        for (int k = 1; k <= n_; k++) {
+            workers_[k]->Wait(!bHeld_ && !t_->bInWorker);
+            KeyTest();
+        }
+    }
+    // The result: 0, or the code of the failure found last in worker order, after a box per failed worker.
+    // Whole: every worker of a held list solved its equations undisturbed.
+    int Finish(bool* whole = nullptr) {
+        Mark(", exited ");
+        // 7.
+        int result = 0;
+        for (int k = 1; k <= n_; k++) {
+            if (pnError_[k] > 0 && !bHeld_) {
+                char msg[96];
+                std::snprintf(msg, sizeof msg, "error #%d in simulation #%d", pnError_[k], pnEquation_[k]);
+                ShowError(msg, 0);
+                result = pnError_[k];
+            }
+        }
+        Mark(", checked ");
+        // 8.
+        bool allDone = true;
+        for (int k = 1; k <= n_; k++)
+            if (!workers_[k]->IsFinished()) allDone = false;
+        Mark(allDone ? ", all done " : ", not all done yet ");
+        if (whole) {
+            *whole = bHeld_;
+            for (int k = 1; k <= n_; k++)
+                *whole = *whole && workers_[k]->HeldRunWhole();
+        }
+        // 9.
+        workers_.clear();
+        Mark(", and deleted. ");
+        return result;
+    }
+
+  private:
+    TLammList l_;
+    CLammIdeal* t_; // only its log is written here
+    bool bHeld_ = false;
+    int n_ = 1;
+    int* pnError_ = nullptr;
+    int* pnEquation_ = nullptr;
+    std::vector<int> order_;
+    std::atomic<int> nextEquation_{1};
+    std::vector<std::unique_ptr<MultiThreadCLammIdeal>> workers_;
+
+    void Mark(const char* text) const {
+        if (bLogMTList) t_->CLWriteDebugLog(text, true);
+    }
+    void KeyTest() const {
+        if (!bHeld_ && !bAbort && !t_->bInWorker && KeyPressed()) bAbort = true;
+    }
+};
+
+int RunList(const TLammList& list) {
+    if (!list.pTemplate) return kLammInvalidSettings;
+    TListRun run(list);
+    if (run.Here()) {
+        run.RunHere();
+    } else {
+        run.Start();
+        run.Wait();
+    }
+    return run.Finish();
+}
+
 int RunList(const CLammIdeal* pTemplate, int count, const double* s, const double* D, const double* vbar,
             float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
             const int* scanRadiiCounts, int nInitial, const float* initialRadii,
             const float* const* initialValues) {
-    if (!pTemplate) return kLammInvalidSettings;
-    CLammIdeal* t = const_cast<CLammIdeal*>(pTemplate); // only its log is written here
-    auto mark = [&](const char* text) {
-        if (bLogMTList) t->CLWriteDebugLog(text, true);
-    };
-    // 1. no more workers than equations: a worker without one would only be woken and waited for
-    const int n = std::clamp(std::min(nLammThreads, count), 1, 64);
-    int* pnError = ivector(1, n);
-    int* pnEquation = ivector(1, n);
-    mark("\nStarting CLRunMTList");
-    // 2.
-    const LammServices& hooks = GetLammServices();
-    if (pTemplate->pWindow && !pTemplate->bQuiet && !pTemplate->bQuietFit && hooks.pfnDrawText)
-        hooks.pfnDrawText(pTemplate->pWindow, 10, 30, "solving Lamm equations...       ");
-    // the order in which the equations are taken: the most costly first, equal ones by number. A sedimenting
-    // one costs more the larger s / D (the finer grid and the more steps); one that only diffuses takes the
-    // whole static grid (1000 nodes by default, 3 ms where the largest s of a c(s) grid takes 3-4 ms) and
-    // goes first with them; one without diffusion is solved in closed form and comes last
-    std::vector<int> order(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
-    for (int i = 1; i <= count; i++)
-        order[i] = i;
-    auto cost = [&](int i) {
-        if (!(D[i] > 0)) return 0.0;
-        return s[i] == 0 ? std::numeric_limits<double>::infinity() : std::fabs(s[i]) / D[i];
-    };
-    std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return cost(a) > cost(b); });
-    std::atomic<int> nextEquation{1};
-    // 3. workers 0..n; element 0 is never started
-    std::vector<std::unique_ptr<MultiThreadCLammIdeal>> workers;
-    for (int k = 0; k <= n; k++) {
-        if (pTemplate->bNonideal)
-            workers.push_back(std::make_unique<MultiThreadCLammNonIdeal>());
-        else
-            workers.push_back(std::make_unique<MultiThreadCLammIdeal>());
-    }
-    mark(" ... pLammThreads allocated");
-    // 4.
-    for (int k = 1; k <= n; k++) {
-        MultiThreadCLammIdeal& w = *workers[k];
-        w.SetNumber(k);
-        w.nWorkers = n;
-        w.pTemplate = pTemplate;
-        w.nCount = count;
-        w.pdS = s;
-        w.pdD = D;
-        w.pdVbar = vbar;
-        w.pppfOutput = pppfOutput;
-        w.pfRadii = radii;
-        w.nRadii = nRadii;
-        w.ppfScanRadii = scanRadii;
-        w.pnScanRadii = scanRadiiCounts;
-        w.nInitial = nInitial;
-        w.pfInitialRadii = initialRadii;
-        w.ppfInitialValues = initialValues;
-        w.pnOrder = order.data();
-        w.pnNextEquation = &nextEquation;
-        w.pnError = pnError;
-        w.pnErrorEquation = pnEquation;
-    }
-    mark(", loaded");
-    // 5.-6. start, then wait for each in turn; a key press on the calling thread stops the list
-    auto keyTest = [&] {
-        if (!bAbort && !pTemplate->bInWorker && KeyPressed()) bAbort = true;
-    };
-    if (n == 1 && count == 1) { // on this thread, which would only wait; its solver polls the keys as it would
-        keyTest();
-        mark(", started ");
-        workers[1]->RunHere();
-        keyTest();
-    } else {
-        for (int k = 1; k <= n; k++) {
-            workers[k]->Start();
-            keyTest();
-        }
-        mark(", started ");
-        for (int k = 1; k <= n; k++) {
-            workers[k]->Wait(!pTemplate->bInWorker);
-            keyTest();
-        }
-    }
-    mark(", exited ");
-    // 7.
-    int result = 0;
-    for (int k = 1; k <= n; k++) {
-        if (pnError[k] > 0) {
-            char msg[96];
-            std::snprintf(msg, sizeof msg, "error #%d in simulation #%d", pnError[k], pnEquation[k]);
-            ShowError(msg, 0);
-            result = pnError[k];
-        }
-    }
-    mark(", checked ");
-    // 8.
-    bool allDone = true;
-    for (int k = 1; k <= n; k++)
-        if (!workers[k]->IsFinished()) allDone = false;
-    mark(allDone ? ", all done " : ", not all done yet ");
-    // 9.
-    workers.clear();
-    mark(", and deleted. ");
-    free_ivector(pnError, 1, n);
-    free_ivector(pnEquation, 1, n);
-    return result;
+    return RunList(TLammList{pTemplate, count, s, D, vbar, pppfOutput, radii, nRadii, scanRadii,
+                             scanRadiiCounts, nInitial, initialRadii, initialValues});
 }
 
 } // namespace
@@ -449,6 +525,25 @@ int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double*
                               scanRadiiCounts, nInitial, initialRadii, initialValues);
     free_dvector(v, 1, std::max(count, 1));
     return r;
+}
+
+int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB,
+                      const std::function<void()>& afterB) {
+    *wholeB = false;
+    if (!a.pTemplate || !b.pTemplate || nLammThreads < 2 || a.count != 1 || b.count != 1) return RunList(a);
+    TListRun ahead(b, true, afterB);
+    ahead.Start();
+    int code = 0;
+    {
+        TListRun first(a); // as alone: on this thread, its boxes shown
+        first.RunHere();
+        code = first.Finish();
+    }
+    ahead.Wait();
+    ahead.Finish(wholeB);
+    // a stop met while b ran may have cut it short or kept it from starting
+    *wholeB = *wholeB && !bAbort;
+    return code;
 }
 
 // ---------------------------------------------------------------- configured solvers

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CLammIdeal;
@@ -33,6 +34,34 @@ int CLRunMTList(const CLammIdeal* pTemplate, int count, const double* s, const d
                 float*** pppfOutput, const float* radii, int nRadii, const float* const* scanRadii,
                 const int* scanRadiiCounts, int nInitial, const float* initialRadii,
                 const float* const* initialValues);
+
+// The arguments of one CLRunMTList call.
+struct TLammList {
+    const CLammIdeal* pTemplate = nullptr;
+    int count = 0;
+    const double* s = nullptr;
+    const double* D = nullptr;
+    const double* vbar = nullptr;
+    float*** pppfOutput = nullptr;
+    const float* radii = nullptr;
+    int nRadii = 0;
+    const float* const* scanRadii = nullptr;
+    const int* scanRadiiCounts = nullptr;
+    int nInitial = 0;
+    const float* initialRadii = nullptr;
+    const float* const* initialValues = nullptr;
+};
+
+// List a as CLRunMTList solves it (its result), with list b solved ahead at the same time, when both hold
+// one equation and nLammThreads >= 2: a on the calling thread (its solver polls the keys as a lone equation's
+// does), b on a worker as a held run (numerics/held_run.h) that shows no box, sets no bAbort, polls no key
+// and draws nothing. *wholeB: b's output rows hold its solution, the same to the bit as CLRunMTList gives
+// without a failure; false when b failed, met a box or a stop request, or bAbort was set while it ran (b is
+// then to be solved again when wanted), or b was not solved at all (a solved alone).
+// afterB, when given, runs on b's worker right after b's equation is solved whole, inside its held run; a box
+// or stop request it meets leaves b not whole.
+int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB,
+                      const std::function<void()>& afterB = {});
 
 // One partial-specific volume for every equation.
 int CLRunMTListUniformVbar(const CLammIdeal* pTemplate, int count, const double* s, const double* D,
@@ -85,6 +114,9 @@ class TSolveWayChooser {
 // list fails with code 4.
 typedef CLammIdeal* (*NonIdealCopyFactory)(const CLammIdeal* pTemplate);
 void SetNonIdealCopyFactory(NonIdealCopyFactory f);
+// Builds the solver copy of a worker whose template is an ideal CLammIdeal, in the same way; null (the
+// default): a new CLammIdeal with the template's settings (CLCopySettings). Tests install their own.
+void SetIdealCopyFactory(NonIdealCopyFactory f);
 
 // A worker of the list runner. Run() is the thread body; Start() runs it on a thread of the solver pool
 // (threads that live as long as the program), Wait() returns when it has ended (no time-out).
@@ -131,6 +163,12 @@ class MultiThreadCLammIdeal {
                                    // null: worker k takes the equations i with (i mod n) + 1 = k
     std::atomic<int>* pnNextEquation; // (not owned) the next position of pnOrder to take (from 1)
     uint8_t bNonidealWorker; // builds CLammNonIdeal copies
+    // Run as a held run (numerics/held_run.h): its boxes and stop requests reach neither the user nor bAbort.
+    bool bHeld = false;
+    // Run on this worker at the end of a held run that solved every equation undisturbed, inside the run.
+    std::function<void()> fnAfterWhole;
+    // A held run's end: every equation solved without a failure, a box or a stop request.
+    bool HeldRunWhole() const { return bHeldWhole_; }
 
     std::string sLogFileName;
     bool bLogStarted;
@@ -139,6 +177,7 @@ class MultiThreadCLammIdeal {
     int nExitStatus_;
     bool bStarted_;
     bool bOnCaller_ = false;
+    bool bHeldWhole_ = false;
     std::atomic<bool> bFinished_;
 };
 

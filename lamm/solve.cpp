@@ -11,6 +11,7 @@
 #include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "numerics/error_box.h"
+#include "numerics/held_run.h"
 #include "numerics/interpolation.h"
 #include "numerics/polling.h"
 
@@ -90,7 +91,7 @@ int CLammIdeal::CLSolve() {
                           "too slow rotor acceleration: %.0f rpm/s in the first scan (at least 150 rpm/s needed)",
                           rate);
             ShowError(text, 0);
-            bAbort = true;
+            RequestAbort();
             return kLammSlowAcceleration;
         }
     }
@@ -293,7 +294,7 @@ void CLammIdeal::CLStartTimeStepping() {
         CLLabFrameRadii();
     }
     // 6.
-    if (bInterrupted) bAbort = true;
+    if (bInterrupted) RequestAbort();
     // A scheme without its own overflow test may leave values that are not numbers: a failed attempt.
     for (int i = 1; i <= nNodes && !bStepControlFailed; i++)
         if (!std::isfinite(pdConcentration[i])) bStepControlFailed = 1;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "numerics/held_run.h"
+
 namespace {
 
 void DefaultErrorBox(const char* text, int fatal) {
@@ -18,9 +20,11 @@ std::mutex gScopeMutex;
 int nScopeDepth = 0;  // open TErrorBoxScope objects
 int nScopeErrors = 0; // non-fatal errors reported in the outermost scope
 
-// True when the error is to be shown: fatal ones always, others outside a scope or as a scope's first.
+// True when the error is to be shown: fatal ones always, others outside a scope or as a scope's first, and
+// never while the thread holds its run.
 bool Admit(int fatal) {
     if (fatal) return true;
+    if (THeldRun::HoldOnThisThread()) return false;
     std::lock_guard<std::mutex> lock(gScopeMutex);
     if (nScopeDepth == 0) return true;
     return nScopeErrors++ == 0;

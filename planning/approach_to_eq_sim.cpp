@@ -17,6 +17,7 @@
 #include "numerics/ccurve.h"
 #include "numerics/cvector.h"
 #include "numerics/error_box.h"
+#include "numerics/held_run.h"
 #include "numerics/interpolation.h"
 #include "numerics/nrutil.h"
 #include "planning/kiva_settings.h"
@@ -457,12 +458,70 @@ void CApproachToEqSim::RestoreTimes() {
 }
 
 bool CApproachToEqSim::RunSimulation() {
+    TPreparedRun run;
+    if (!PrepareRun(run)) return false;
+    const TLammList list = List(run);
+    nSolverResult = CLRunMTList(list.pTemplate, list.count, list.s, list.D, list.vbar, list.pppfOutput,
+                                list.radii, list.nRadii, list.scanRadii, list.scanRadiiCounts, list.nInitial,
+                                list.initialRadii, list.initialValues);
+    return FinishRun(run);
+}
+
+bool CApproachToEqSim::RunSimulationBeside(CApproachToEqSim& a, CApproachToEqSim& b, bool* solvedB,
+                                           const std::function<void(CApproachToEqSim&)>& thenB) {
+    *solvedB = false;
+    // lists of several equations have workers of their own
+    if (nLammThreads < 2 || a.nSimSpecies != 1 || b.nSimSpecies != 1) return a.RunSimulation();
+    TPreparedRun runA, runB;
+    {
+        THeldRun held; // b's set-up shows nothing: a box it meets is met again when b runs in its turn
+        if (!b.PrepareRun(runB) || held.Disturbed()) {
+            b.ReleaseRun(runB);
+            return a.RunSimulation();
+        }
+    }
+    if (!a.PrepareRun(runA)) {
+        b.ReleaseRun(runB);
+        return false;
+    }
+    // b's run settled on its worker, as FinishRun would settle it after a whole solve (nothing to report)
+    const auto settleB = [&b, &runB, &thenB] {
+        b.SettleRun(runB);
+        if (thenB) thenB(b);
+    };
+    bool wholeB = false;
+    a.nSolverResult = CLRunMTListBeside(a.List(runA), b.List(runB), &wholeB, settleB);
+    const bool okA = a.FinishRun(runA);
+    b.ReleaseRun(runB);
+    *solvedB = wholeB;
+    return okA;
+}
+
+TLammList CApproachToEqSim::List(TPreparedRun& run) {
+    run.vbar.assign(std::size_t(nSimSpecies) + 1, double(fSimVbar));
+    return TLammList{run.pSolver,
+                     nSimSpecies,
+                     pdS,
+                     pdD,
+                     run.vbar.data(),
+                     pppfSpecies,
+                     pfRadius,
+                     nRadii,
+                     nullptr,
+                     nullptr,
+                     run.bInitial ? nRadii : 0,
+                     run.bInitial ? pfRadius : nullptr,
+                     run.bInitial ? ppfInitial : nullptr};
+}
+
+bool CApproachToEqSim::PrepareRun(TPreparedRun& run) {
+    run = TPreparedRun{};
     if (!pfRadius || !pppfSpecies || nTimePoints < 1) {
         nSolverResult = kLammInvalidSettings;
         return false;
     }
-    bool initialCondition = KivaNeedsInitialCondition();
-    if (initialCondition && !ppfInitial) {
+    run.bInitial = KivaNeedsInitialCondition();
+    if (run.bInitial && !ppfInitial) {
         // an initial state is called for but was not set: no simulation from an undefined start
         nSolverResult = kLammInvalidSettings;
         return false;
@@ -478,19 +537,23 @@ bool CApproachToEqSim::RunSimulation() {
     solver->CLSetOutput(pWindow, nullptr, pTimeRecords, pppfSpecies[1], pfRadius, nRadii, nullptr, nullptr, 1,
                         pnTimeIndex, nTimePoints, 1, 0, 0, 0, 0.f, 0, 0.f, 0);
     ConfigureDiscretization(solver, nSimGridPoints);
-    if (initialCondition && !solver->CLLoadInitialDistribution(nRadii, pfRadius, ppfInitial[1]))
+    if (run.bInitial && !solver->CLLoadInitialDistribution(nRadii, pfRadius, ppfInitial[1]))
         ShowError("\n\aAttention: error loading initial distribution to CLammIdeal", 0);
     solver->CLSetTimeStepScale(100.0);
     if (bSimSteps)
         solver->CLCheckRotorSpeeds(nSimSteps, pfSimStepStart, pfSimStepRpm, pfSimStepAcceleration,
                                    iSimStepCheckMode);
+    run.pSolver = solver;
+    return true;
+}
 
-    if (initialCondition)
-        nSolverResult = CLRunMTListUniformVbar(solver, nSimSpecies, pdS, pdD, fSimVbar, pppfSpecies, pfRadius,
-                                               nRadii, nullptr, nullptr, nRadii, pfRadius, ppfInitial);
-    else
-        nSolverResult = CLRunMTListUniformVbar(solver, nSimSpecies, pdS, pdD, fSimVbar, pppfSpecies, pfRadius,
-                                               nRadii, nullptr, nullptr);
+bool CApproachToEqSim::FinishRun(TPreparedRun& run) {
+    const bool ok = SettleRun(run);
+    ReleaseRun(run);
+    return ok;
+}
+
+bool CApproachToEqSim::SettleRun(TPreparedRun& run) {
     ReportLammSolverError(pWindow, nSolverResult);
 
     for (int t = 1; t <= nTimePoints; ++t)
@@ -501,9 +564,17 @@ bool CApproachToEqSim::RunSimulation() {
             ppfTotal[t][i] = static_cast<float>(sum);
         }
 
-    if (bTimeCompression) RestoreTimes();
-    delete solver;
+    if (bTimeCompression && !run.bRestored) RestoreTimes();
+    run.bRestored = true;
     return nSolverResult <= 0;
+}
+
+void CApproachToEqSim::ReleaseRun(TPreparedRun& run) {
+    if (!run.pSolver) return;
+    if (bTimeCompression && !run.bRestored) RestoreTimes();
+    run.bRestored = true;
+    delete run.pSolver;
+    run.pSolver = nullptr;
 }
 
 void CApproachToEqSim::EvaluateDeviationFromEq(float epsRms, float epsMax) {

@@ -18,7 +18,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "lamm/lamm_threads.h"
 #include "numerics/scan_header.h"
 
 class CRotorSpeedProfile;
@@ -112,6 +115,13 @@ class CApproachToEqSim {
     // Copies n steps t[1..n], w[1..n], a[1..n] into the own steps handed to the solver with checkMode.
     void SetSimulationSpeedSteps(int n, const float* t, const float* w, const float* a, int checkMode);
     bool RunSimulation(); // true when the solver succeeded
+    // a.RunSimulation(), with b's simulation solved ahead beside it when the solver list has two workers or
+    // more and both simulate one species (CLRunMTListBeside): *solvedB true when b then holds the result of
+    // its own successful RunSimulation. Otherwise b is as before and to be run when wanted: nothing of its
+    // run ahead (a box, a stop, a failure) has reached the program.
+    // b's results are settled on its worker once it is solved, and thenB (when given) is done with it there.
+    static bool RunSimulationBeside(CApproachToEqSim& a, CApproachToEqSim& b, bool* solvedB,
+                                    const std::function<void(CApproachToEqSim&)>& thenB = {});
     // Deviations at every time point; the time to equilibrium is the first time point below the threshold,
     // else the last one (bEqReached clear).
     void EvaluateDeviationFromEq(float epsRms, float epsMax);
@@ -138,6 +148,20 @@ class CApproachToEqSim {
     void FillTimePointRecord(ScanHeader* h, double t, float w, float temperature) const;
 
   private:
+    // A run's solver, configured as the template of its list, and whether it starts from the initial state.
+    struct TPreparedRun {
+        CLammIdeal* pSolver = nullptr;
+        bool bInitial = false;
+        bool bRestored = false;   // the times compressed for the run restored
+        std::vector<double> vbar; // [1..nSimSpecies], each fSimVbar
+    };
+    TLammList List(TPreparedRun& run); // the list of the run's equations
+    // The steps of RunSimulation before and after its list is solved; false (nSolverResult set) when the
+    // simulation cannot run, or when its solver failed.
+    bool PrepareRun(TPreparedRun& run);
+    bool FinishRun(TPreparedRun& run);
+    bool SettleRun(TPreparedRun& run); // FinishRun but for the solver: its failure reported, species summed
+    void ReleaseRun(TPreparedRun& run); // the times restored, the solver deleted
     void FreeAll();
     void FreeEvaluation();
     void FreeSteps();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "fitting/fit_info.h"
 #include "fitting/fit_state.h"
 #include "fitting/simplex.h"
+#include "lamm/lamm_threads.h"
+#include "numerics/held_run.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/random.h"
@@ -217,34 +220,156 @@ void WriteStepParamsTrace(const float* p) {
     traceFile.Write(szTempFolder + "AppEqSimplexSim.txt", text);
 }
 
-long double SpeedStepObjective(float* p, TXLAWindow* window) {
+namespace {
+
+// The simulation of the trial plan p, set up to run: it continues the history of the loaded data. Null when p
+// gives no plan (*planned false) or the simulation cannot be set up.
+CApproachToEqSim* NewTrialSimulation(float* p, TXLAWindow* window, bool* planned) {
     int n = 0;
     float *t = nullptr, *w = nullptr, *a = nullptr;
     bool round = Rounding();
-    if (!ParametersToSpeedSteps(p, &n, &t, &w, &a, round, round ? fStepParamScale : 1.f)) return kFailedPlanScore;
-
-    // the trial plan continues the history of the loaded data
-    delete pAppEqSim;
-    pAppEqSim = NewPlanningSimulation(window, Slot(kKivaMaxSimTime) / 3600.f, pRotorSpeedProfile);
-    if (!pAppEqSim) {
-        free_vector(t, 1, n);
-        free_vector(w, 1, n);
-        free_vector(a, 1, n);
-        return kFailedPlanScore;
+    *planned = ParametersToSpeedSteps(p, &n, &t, &w, &a, round, round ? fStepParamScale : 1.f);
+    if (!*planned) return nullptr;
+    CApproachToEqSim* sim = NewPlanningSimulation(window, Slot(kKivaMaxSimTime) / 3600.f, pRotorSpeedProfile);
+    if (sim) {
+        if (Slot(kKivaCompressionFactor) != 1.f && Slot(kKivaCompressionTime) > 0.f)
+            sim->SetTimeCompression(Slot(kKivaCompressionFactor), Slot(kKivaCompressionTime));
+        sim->SetSimulationSpeedSteps(n, t, w, a, 2);
     }
-    if (Slot(kKivaCompressionFactor) != 1.f && Slot(kKivaCompressionTime) > 0.f)
-        pAppEqSim->SetTimeCompression(Slot(kKivaCompressionFactor), Slot(kKivaCompressionTime));
-    pAppEqSim->SetSimulationSpeedSteps(n, t, w, a, 2);
     free_vector(t, 1, n);
     free_vector(w, 1, n);
     free_vector(a, 1, n);
+    return sim;
+}
+
+// The plans of the optimiser's search that the simplex told as likely asked for after the next, and a few
+// solved ahead, beside a plan asked for before them, until they are asked for or the search run ends.
+struct TPlansAhead {
+    struct TSolved {
+        std::vector<float> plan; // p[1..N]
+        CApproachToEqSim* sim = nullptr;
+    };
+    static constexpr std::size_t kKept = 4;
+    std::vector<std::vector<float>> told;
+    std::vector<TSolved> solved; // the oldest first
+
+    static bool Same(const std::vector<float>& plan, const float* p) {
+        return p && std::equal(plan.begin(), plan.end(), p + 1, [](float a, float b) {
+                   return std::memcmp(&a, &b, sizeof a) == 0; // the same bits
+               });
+    }
+    bool Solved(const float* p) const {
+        return std::any_of(solved.begin(), solved.end(), [p](const TSolved& s) { return Same(s.plan, p); });
+    }
+    // The simulation of p when it was solved ahead, taken; else null.
+    CApproachToEqSim* Take(const float* p) {
+        for (auto it = solved.begin(); it != solved.end(); ++it)
+            if (Same(it->plan, p)) {
+                CApproachToEqSim* sim = it->sim;
+                solved.erase(it);
+                return sim;
+            }
+        return nullptr;
+    }
+    // The first plan told that is neither p nor solved, its simulation ready to run beside p's (*plan its
+    // parameters p[0..N]); null when there is none or it cannot be set up without a box (it then runs in its
+    // turn). What was told is forgotten.
+    CApproachToEqSim* TakeTold(const float* p, TXLAWindow* window, std::vector<float>* plan) {
+        std::vector<std::vector<float>> list;
+        list.swap(told);
+        // a plan that continues a history simulates it while it is set up: only in its turn; the species of
+        // several are solved beside each other
+        if (nLammThreads < 2 || bContinueHistory || fSimAppEqParams[kKivaSpeciesCount].n != 1) return nullptr;
+        for (const std::vector<float>& t : list) {
+            plan->assign(1, 0.f);
+            plan->insert(plan->end(), t.begin(), t.end());
+            if (Same(t, p) || Solved(plan->data())) continue;
+            bool planned = false;
+            THeldRun held;
+            CApproachToEqSim* next = NewTrialSimulation(plan->data(), window, &planned);
+            if (next && held.Disturbed()) {
+                delete next;
+                next = nullptr;
+            }
+            return next;
+        }
+        return nullptr;
+    }
+    void Keep(const std::vector<float>& plan, CApproachToEqSim* sim) {
+        if (solved.size() == kKept) {
+            delete solved.front().sim;
+            solved.erase(solved.begin());
+        }
+        solved.push_back(TSolved{std::vector<float>(plan.begin() + 1, plan.end()), sim});
+    }
+    void Drop() {
+        told.clear();
+        for (TSolved& s : solved)
+            delete s.sim;
+        solved.clear();
+    }
+};
+TPlansAhead plansAhead;
+
+// The simplex's look-ahead: the plans likely asked for after the next.
+void TellPlanAhead(const float* next) {
+    if (next)
+        plansAhead.told.emplace_back(next + 1, next + 1 + StepParamCount());
+    else
+        plansAhead.told.clear();
+}
+
+// The search's plans ahead dropped when it ends (they belong to its settings).
+struct TSearchAhead {
+    TSearchAhead() { plansAhead.Drop(); }
+    ~TSearchAhead() { plansAhead.Drop(); }
+};
+
+} // namespace
+
+long double SpeedStepObjective(float* p, TXLAWindow* window) {
+    bool solved = false;
+    bool evaluated = false;
+    if (CApproachToEqSim* ahead = plansAhead.Take(p)) {
+        plansAhead.told.clear();
+        delete pAppEqSim;
+        pAppEqSim = ahead;
+        solved = true;
+        evaluated = true;
+    } else {
+        bool planned = false;
+        CApproachToEqSim* sim = NewTrialSimulation(p, window, &planned);
+        if (!planned) {
+            plansAhead.told.clear();
+            return kFailedPlanScore;
+        }
+        delete pAppEqSim;
+        pAppEqSim = sim;
+        std::vector<float> plan;
+        CApproachToEqSim* next = sim ? plansAhead.TakeTold(p, window, &plan) : nullptr;
+        plansAhead.told.clear();
+        if (!pAppEqSim) return kFailedPlanScore;
+        if (next) {
+            // the plan ahead is scored with the deviations from equilibrium found on its worker
+            const float eps = Slot(kKivaEpsilon);
+            const auto evaluate = [eps](CApproachToEqSim& s) { s.EvaluateDeviationFromEq(eps, eps); };
+            bool nextSolved = false;
+            solved = CApproachToEqSim::RunSimulationBeside(*pAppEqSim, *next, &nextSolved, evaluate);
+            if (nextSolved)
+                plansAhead.Keep(plan, next);
+            else
+                delete next;
+        } else {
+            solved = pAppEqSim->RunSimulation();
+        }
+    }
     // A solve cut short by a key has no score: the plan counts as failed, so that the optimiser never keeps
     // it as its best, and the optimisation stops. The key is not left pending for the next plan.
-    const bool solved = pAppEqSim->RunSimulation() && !bAbort;
+    solved = solved && !bAbort;
     double v = kFailedPlanScore;
     if (solved) {
         const float eps = Slot(kKivaEpsilon);
-        pAppEqSim->EvaluateDeviationFromEq(eps, eps);
+        if (!evaluated) pAppEqSim->EvaluateDeviationFromEq(eps, eps);
         v = PlanScore(pAppEqSim, eps);
         if (KeyPressed()) bAbort = true;
     }
@@ -401,6 +526,16 @@ void StartSimplex(float** simplex, const float* p, int N) {
         }
 }
 
+// y[i] = the objective of row i of the simplex, for rows N + 1 down to 1 (upward: 1 up to N + 1), each with
+// the row after it told ahead.
+void EvaluateRows(float** simplex, float* y, int N, bool upward, TXLAWindow* window) {
+    for (int k = 1; k <= N + 1; ++k) {
+        const int row = upward ? k : N + 2 - k, after = upward ? row + 1 : row - 1;
+        TellPlanAhead(k <= N ? simplex[after] : nullptr);
+        y[row] = static_cast<float>(SpeedStepObjective(simplex[row], window));
+    }
+}
+
 int LowestRow(const float* y, int N) {
     int best = 1;
     for (int i = 2; i <= N + 1; ++i)
@@ -409,7 +544,9 @@ int LowestRow(const float* y, int N) {
 }
 
 void SpeedStepNelderMead(TXLAWindow* window, float** simplex, float* y, int N, float ftol) {
-    NelderMeadWithProgress(window, simplex, y, N, ftol, SpeedStepObjective, &nSimplexEvaluations, ShowVertex);
+    NelderMeadLookingAhead(window, simplex, y, N, ftol, SpeedStepObjective, &nSimplexEvaluations, ShowVertex,
+                           TellPlanAhead);
+    plansAhead.Drop(); // a plan solved ahead that the run did not ask for
 }
 
 }  // namespace
@@ -423,7 +560,8 @@ bool OptimizeSpeedStepsSimplex(TXLAWindow* window) {
     float** simplex = matrix(1, N + 1, 1, N);
     float* y = vector(1, N + 1);
     StartSimplex(simplex, pfBestStepParams, N);
-    for (int i = N + 1; i >= 1; --i) y[i] = static_cast<float>(SpeedStepObjective(simplex[i], window));
+    TSearchAhead ahead;
+    EvaluateRows(simplex, y, N, false, window);
     bFitAbort = 0;
     nFitRun = 0;
     bFitRunning = 1;
@@ -436,7 +574,7 @@ bool OptimizeSpeedStepsSimplex(TXLAWindow* window) {
     float f = y[lo];
     for (int restart = 0; restart < kMaxSimplexRestarts && !bFitAbort; ++restart) {
         StartSimplex(simplex, pfBestStepParams, N);
-        for (int i = 1; i <= N + 1; ++i) y[i] = static_cast<float>(SpeedStepObjective(simplex[i], window));
+        EvaluateRows(simplex, y, N, true, window);
         SpeedStepNelderMead(window, simplex, y, N, 1e-5f);
         lo = LowestRow(y, N);
         // Relative change of the value (absolute where the old best is 0) and of every parameter.
@@ -472,7 +610,8 @@ bool OptimizeSpeedStepsAnnealing(TXLAWindow* window) {
     float* y = vector(1, N + 1);
     float* pb = vector(1, N);
     StartSimplex(simplex, pfBestStepParams, N);
-    for (int i = N + 1; i >= 1; --i) y[i] = static_cast<float>(SpeedStepObjective(simplex[i], window));
+    TSearchAhead ahead;
+    EvaluateRows(simplex, y, N, false, window);
     for (int j = 1; j <= N; ++j) pb[j] = simplex[1][j];
     float yb = y[LowestRow(y, N)];
     idumMarquardt = -3;

@@ -337,6 +337,83 @@ TEST(LammThreads, ALoneEquationIsSolvedOnTheCallingThread) {
             ASSERT_EQ(one.outputs[1][k][j], two.outputs[1][k][j]) << k << " " << j;
 }
 
+// A list solved with another list of one equation solved ahead beside it (the planning tool's trial plans):
+// the first list's output, code, boxes and stop request are those it has alone, at one worker and at two;
+// the list ahead is solved on a worker only at two, to the bit as alone, and is whole only when it ran
+// undisturbed: its own failure shows no box and sets no bAbort, a failure of the first leaves it not whole.
+// The work to do after it is done on its worker, and only after a whole solve.
+TEST(LammThreads, AListSolvedAheadBesideAnotherLeavesNoTraceUnlessWhole) {
+    KeyHook keys;
+    const auto listOf = [](List& l) {
+        return TLammList{l.tmpl->lamm.get(), 1, l.s.data(), l.D.data(), nullptr, l.outputs.data(),
+                         l.tmpl->radii.data(), l.run.points};
+    };
+    List aloneA(1), aloneB(1);
+    aloneB.s[1] = 9, aloneB.D[1] = 2e-7;
+    ASSERT_EQ(aloneA.Solve(1), 0);
+    ASSERT_EQ(aloneB.Solve(1), 0);
+    struct Case {
+        const char* name;
+        int workers;
+        bool failingA, failingB;
+        int codeA;
+        std::vector<std::string> boxes;
+        bool abort, wholeB;
+    };
+    const Case cases[] = {
+        {"one worker: the first alone", 1, false, false, 0, {}, false, false},
+        {"two workers", 2, false, false, 0, {}, false, true},
+        {"two workers, the list ahead fails", 2, false, true, 0, {}, false, false},
+        {"two workers, the first fails", 2, true, false, 2, {"error #2 in simulation #1"}, true, false},
+        {"one worker, the first fails", 1, true, false, 2, {"error #2 in simulation #1"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxRecorder boxes;
+        bAbort = false;
+        // the failing list is the scripted one (its copies fail by equation number)
+        List plain(1);
+        ScriptedList scripted(1);
+        List& a = c.failingA ? scripted : plain;
+        List& b = c.failingA ? plain : scripted;
+        b.s[1] = 9, b.D[1] = 2e-7;
+        ScriptedCopy::failing = c.failingA || c.failingB ? 1 : 0;
+        ScriptedCopy::thread[1] = {};
+        nLammThreads = c.workers;
+        bool wholeB = !c.wholeB;
+        std::atomic<int> settled{0}; // the work after a whole solve ahead, on its worker
+        std::thread::id settledOn;
+        const auto settle = [&] {
+            settledOn = std::this_thread::get_id();
+            ++settled;
+        };
+        EXPECT_EQ(CLRunMTListBeside(listOf(a), listOf(b), &wholeB, settle), c.codeA);
+        EXPECT_EQ(wholeB, c.wholeB);
+        if (c.wholeB) {
+            EXPECT_EQ(settled.load(), 1);
+            EXPECT_NE(settledOn, std::this_thread::get_id());
+        } else if (!c.failingA) { // (a failure of the first may come after the list ahead has ended)
+            EXPECT_EQ(settled.load(), 0);
+        }
+        EXPECT_EQ(boxes.Boxes(), c.boxes);
+        EXPECT_EQ(bAbort.load(), c.abort);
+        if (!c.failingA && c.workers == 2) { // the list ahead on a worker
+            EXPECT_NE(ScriptedCopy::thread[1], std::this_thread::get_id());
+        }
+        for (int k = 1; k <= 2; k++)
+            for (int j = 1; j <= a.run.points; j++) {
+                if (!c.failingA) {
+                    ASSERT_EQ(a.outputs[1][k][j], aloneA.outputs[1][k][j]) << k << " " << j;
+                }
+                if (c.wholeB) {
+                    ASSERT_EQ(b.outputs[1][k][j], aloneB.outputs[1][k][j]) << k << " " << j;
+                }
+            }
+        ScriptedCopy::failing = 0;
+        bAbort = false;
+    }
+}
+
 // A failing equation stops its worker and the list: one box per failed worker, the code comes back, and
 // equations not yet begun keep their rows (the list's s / D grows with the number, so the equations are
 // taken from the last down).

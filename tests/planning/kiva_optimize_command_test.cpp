@@ -4,8 +4,12 @@
 // the progress lines, not every trial plan, and ends with the plan evaluated last.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "app/ui_mode.h"
 #include "display/commands/computation_display.h"
 #include "fitting/fit_state.h"
+#include "lamm/lamm_ideal.h"
+#include "lamm/lamm_threads.h"
 #include "numerics/nrutil.h"
 #include "numerics/polling.h"
 #include "numerics/random.h"
@@ -60,20 +66,37 @@ class KivaOptimizeTest : public TProgramFolderTest {
         TProgramFolderTest::SetUp();
         bDisclaimerAccepted = true;
         SetupProgramPaths();
-        ResetKivaSettings();
-        ResetFitState();
-        bAlgorithmAnnealing = false;
         previousSeed = SetTimeSeedSource(&FixedSeed);
         pWindow = std::make_unique<TXLAWindow>(nullptr, "Sedimentation Analysis");
         InstallUserInterfaceServices();
         InstallComputationDisplay(); // the solver's progress lines and the live plot go onto the window
         SetKeyPollHook(nullptr);
         bAbort = false;
-        // the parameter dialog's defaults, as a user who opens it and presses OK leaves them
+        nLammThreads = 2; // the program's default
+        Parameters();
+    }
+
+  public:
+    // The planning state of a fresh start, then the parameter dialog's defaults, as a user who opens it and
+    // presses OK leaves them.
+    void Parameters() {
+        ResetKivaSettings();
+        ResetFitState();
+        bAlgorithmAnnealing = false;
+        nSimplexEvaluations = 0;
         TScript::AnswerDialog(iUserInterfaceMode != 0 ? 942 : 926, {}, kIdOk);
         pWindow->CmKivaParameters();
         TScript::ClearTranscript();
     }
+
+    static TPlan BestPlan() {
+        TPlan plan;
+        plan.params.assign(pfBestStepParams + 1, pfBestStepParams + fSimAppEqParams[kKivaStepParamCount].n + 1);
+        plan.hours = fBestTimeToEq;
+        return plan;
+    }
+
+  protected:
     void TearDown() override {
         pWindow.reset();
         SetKeyPollHook(nullptr);
@@ -82,14 +105,9 @@ class KivaOptimizeTest : public TProgramFolderTest {
         ResetKivaSettings();
         ResetFitState();
         bAbort = false;
+        nLammThreads = 2;
+        SetIdealCopyFactory(nullptr);
         TProgramFolderTest::TearDown();
-    }
-
-    static TPlan BestPlan() {
-        TPlan plan;
-        plan.params.assign(pfBestStepParams + 1, pfBestStepParams + fSimAppEqParams[kKivaStepParamCount].n + 1);
-        plan.hours = fBestTimeToEq;
-        return plan;
     }
 
     // The computation of Optimize without a window: the constant-speed reference sets the span of the trial
@@ -131,6 +149,97 @@ TEST_F(KivaOptimizeTest, TheCommandFindsThePlanOfTheComputationAlone) {
     // the plan of this start as the program has found it before (nine digits give every float back exactly)
     const TPlan before{{0.701924682f, -0.247259378f, 1.68090355f, 1.22951543f, 0.189492255f}, 15.f};
     EXPECT_EQ(command, before) << Describe(command);
+}
+
+// What Optimize leaves for the user: the plan, the optimiser's progress lines in order (each with its count
+// of evaluations, its value and its parameters), the boxes, the files of the result folder and the stop
+// flags.
+struct TOutcome {
+    TPlan plan;
+    std::vector<std::string> progress;
+    std::vector<std::string> boxes;
+    std::map<std::string, std::string> files;
+    bool abort = false;
+    bool operator==(const TOutcome&) const = default;
+};
+
+std::string FileText(const std::string& path);
+
+// A solver copy that fails its solve (the step control gives up) whenever it runs on a worker thread: on two
+// workers every plan solved ahead fails, and no other.
+struct TFailingAhead : CLammIdeal {
+    static std::atomic<int> failed;
+    void CLStartTimeStepping() override {
+        if (bInWorker) {
+            ++failed;
+            bStepping = 0;
+            bStepControlFailed = 1;
+            return;
+        }
+        CLammIdeal::CLStartTimeStepping();
+    }
+};
+std::atomic<int> TFailingAhead::failed{0};
+
+CLammIdeal* NewFailingAhead(const CLammIdeal* t) {
+    auto* copy = new TFailingAhead;
+    copy->CLCopySettings(t);
+    return copy;
+}
+
+// Optimize as the user runs it after the parameter dialog, from a fresh start and the same random start.
+TOutcome Optimize(KivaOptimizeTest& test, TXLAWindow& window) {
+    test.Parameters();
+    ResetCombinedGenerators();
+    window.CmOptimizeSpeedProfile();
+    TOutcome outcome;
+    outcome.plan = KivaOptimizeTest::BestPlan();
+    for (const TScriptRecord& r : TScript::Records("text"))
+        if (r.x == 50 && r.y == 10) outcome.progress.push_back(r.sText);
+    for (const TScriptRecord& r : TScript::Records("box"))
+        outcome.boxes.push_back(r.sCaption + ": " + r.sText);
+    const std::filesystem::path folder = std::filesystem::path(szKivaResultsPath).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) outcome.files[entry.path().filename().string()] = FileText(entry.path());
+    std::filesystem::remove_all(folder); // the next run writes the same names
+    outcome.abort = bAbort || bFitAbort;
+    return outcome;
+}
+
+// On two solver workers the optimiser solves plans it will likely ask for next beside the plan it asks for:
+// the outcome is that of one worker to the bit. A plan solved ahead that fails (here every one: its solves
+// fail on a worker thread) leaves no box and no stop: the optimiser solves it again in its turn, on this
+// thread, where it succeeds as on one worker.
+TEST_F(KivaOptimizeTest, TwoWorkersGiveTheOutcomeOfOneToTheBit) {
+    nLammThreads = 1;
+    const TOutcome one = Optimize(*this, *pWindow);
+    ASSERT_TRUE(bKivaResultValid);
+    EXPECT_TRUE(one.boxes.empty()) << one.boxes.front();
+    EXPECT_GT(one.progress.size(), 100u);
+    EXPECT_TRUE(one.files.count("optimized_DeltaEQ.txt")) << "the result folder holds the best plan's files";
+    struct Case {
+        const char* name;
+        bool failingAhead;
+    };
+    for (const Case c :
+         {Case{"two workers", false}, Case{"two workers, every plan solved ahead fails", true}}) {
+        SCOPED_TRACE(c.name);
+        nLammThreads = 2;
+        TFailingAhead::failed = 0;
+        SetIdealCopyFactory(c.failingAhead ? &NewFailingAhead : nullptr);
+        const TOutcome two = Optimize(*this, *pWindow);
+        SetIdealCopyFactory(nullptr);
+        EXPECT_EQ(two.plan, one.plan) << Describe(two.plan) << " / " << Describe(one.plan);
+        EXPECT_EQ(two.progress, one.progress);
+        EXPECT_EQ(two.boxes, one.boxes);
+        EXPECT_EQ(two.abort, one.abort);
+        for (const auto& [name, text] : one.files)
+            EXPECT_EQ(two.files.count(name) ? two.files.at(name) : "(missing)", text) << name;
+        EXPECT_EQ(two.files.size(), one.files.size());
+        if (c.failingAhead) {
+            EXPECT_GT(TFailingAhead::failed.load(), 100) << "plans were solved ahead";
+        }
+    }
 }
 
 // The trace file as the optimiser's progress lines and the polling points between them find it.
