@@ -59,6 +59,12 @@ int nNoiseRows = 0;                // rows of the noise sums (0 without a noise 
 std::atomic<int> nNextBlock{0};    // the next block to claim, in vBlockOrder
 std::vector<int> vBlockOrder;      // the blocks of more scans first, so that the last ones claimed are short
 std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
+// Once every block and every noise row is done, the workers complete the rows: the blocks added into row i of
+// A'A and A'b in block order and the noise folded into it (the rows claimed from the longest), each as the
+// user-interface thread would, which completes the rest (after an interruption) and mirrors the matrix.
+std::atomic<int> nBlocksFinished{0}, nNoiseRowsFinished{0}, nNextRowToComplete{0};
+std::vector<uint8_t> vMeansMade; // [1..n]: kernel i's noise means made
+std::vector<uint8_t> vRowComplete; // [1..n]: the blocks added into row i and its noise folded
 // The baseline variant's kernels are centred as the blocks read them: their means come first, summed by the
 // workers a few kernels at a time (the next kernel to claim, the kernels done).
 bool bCentreKernels = false;
@@ -465,8 +471,22 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
     }
 }
 
-// Claims and builds blocks until none is left, then rows of the noise sums. Worker k publishes the fraction
-// of the blocks handed out. A block's sums depend only on its scans, never on the worker that made them.
+// Row i of the lower triangle of A'A and of A'b: the sums of the complete blocks added block after block.
+void AddBlocksToRow(int i) {
+    double* row = ppdNormalMatrix[i];
+    for (int b = 0; b < nBlocks; ++b) {
+        if (!pBlockDone[std::size_t(b)].load(std::memory_order_acquire)) continue;
+        const double* sums = vBlockSums[std::size_t(b)].data();
+        const double* part = sums + Packed(i, 1);
+        for (int m = 1; m <= i; ++m)
+            row[m] += part[m - 1];
+        pdNormalVector[i] += sums[VectorOffset() + std::size_t(i - 1)];
+    }
+}
+
+// Claims and builds blocks until none is left, then rows of the noise sums, then (all of both done) rows to
+// complete. Worker k publishes the fraction of the blocks handed out. A block's sums depend only on its
+// scans, never on the worker that made them.
 void DoTasks(int k) {
     const int len = iGridFitLast - iGridFitFirst + 1;
     // every kernel's mean before any block reads one
@@ -499,28 +519,26 @@ void DoTasks(int k) {
                 AddScan(j, *rows, sums.data());
             }
             pBlockDone[std::size_t(b)].store(complete, std::memory_order_release);
+            nBlocksFinished.fetch_add(1, std::memory_order_acq_rel);
         }
     }
     // The noise sums of a row run over the scans in order, as the single-threaded builder sums them.
-    for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;)
+    for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;) {
         AddKernelNoiseSums(eVariant, i, 1, nScans);
-}
-
-// The lower triangle of A'A and A'b: the sums of the complete blocks added block after block.
-void AddBlocks() {
-    const int n = nUnknowns;
-    for (int b = 0; b < nBlocks; ++b) {
-        if (!pBlockDone[std::size_t(b)].load(std::memory_order_acquire)) continue;
-        const double* sums = vBlockSums[std::size_t(b)].data();
-        for (int i = 1; i <= n; ++i) {
-            double* row = ppdNormalMatrix[i];
-            const double* part = sums + Packed(i, 1);
-            for (int m = 1; m <= i; ++m)
-                row[m] += part[m - 1];
-        }
-        const double* ab = sums + VectorOffset();
-        for (int i = 1; i <= n; ++i)
-            pdNormalVector[i] += ab[i - 1];
+        NoiseMeansOfKernel(eVariant, i);
+        vMeansMade[std::size_t(i)] = 1;
+        nNoiseRowsFinished.fetch_add(1, std::memory_order_acq_rel);
+    }
+    while (nBlocksFinished.load(std::memory_order_acquire) < nBlocks ||
+           nNoiseRowsFinished.load(std::memory_order_acquire) < nNoiseRows) {
+        if (bAbort) return;
+        std::this_thread::yield();
+    }
+    for (int c; !bAbort && (c = nNextRowToComplete.fetch_add(1, std::memory_order_relaxed)) < nUnknowns;) {
+        const int i = nUnknowns - c;
+        AddBlocksToRow(i);
+        if (nNoiseRows > 0) FoldNoiseIntoRow(eVariant, i);
+        vRowComplete[std::size_t(i)] = 1;
     }
 }
 
@@ -581,6 +599,11 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     nMeansDone.store(0);
     nNoiseRows = FoldsNoise(eVariant) ? nUnknowns : 0;
     nNextNoiseRow.store(1);
+    nBlocksFinished.store(0);
+    nNoiseRowsFinished.store(0);
+    nNextRowToComplete.store(0);
+    vMeansMade.assign(std::size_t(nUnknowns) + 1, 0);
+    vRowComplete.assign(std::size_t(nUnknowns) + 1, 0);
     for (int i = 1; i <= nUnknowns; ++i) {
         std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
         pdNormalVector[i] = 0;
@@ -641,11 +664,12 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     workers.clear();
     Log(window, ", deleted");
 
-    // An interruption leaves the sums of the blocks done.
-    AddBlocks();
+    // An interruption leaves the sums of the blocks done: the rows no worker completed take them here.
+    for (int i = 1; i <= nUnknowns; ++i)
+        if (!vRowComplete[std::size_t(i)]) AddBlocksToRow(i);
     pBlockDone.reset();
     pWorkerProgress.reset();
-    CompleteNormalEquationData(eVariant);
+    CompleteNormalEquationData(eVariant, vMeansMade.data(), vRowComplete.data());
     if (eVariant == NoiseVariant::kTIRI) ShowNormalEquationsProgress(1.0f);
     Log(window, ", finished");
 }
