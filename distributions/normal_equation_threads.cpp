@@ -59,10 +59,13 @@ int nNoiseRows = 0;                // rows of the noise sums (0 without a noise 
 std::atomic<int> nNextBlock{0};    // the next block to claim, in vBlockOrder
 std::vector<int> vBlockOrder;      // the blocks of more scans first, so that the last ones claimed are short
 std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
-// Once every block and every noise row is done, the workers complete the rows: the blocks added into row i of
-// A'A and A'b in block order and the noise folded into it (the rows claimed from the longest), each as the
-// user-interface thread would, which completes the rest (after an interruption) and mirrors the matrix.
-std::atomic<int> nBlocksFinished{0}, nNoiseRowsFinished{0}, nNextRowToComplete{0};
+// Once every block and every noise row is done, the workers complete the rows: the blocks added into rows
+// i1..i2 of A'A and A'b in block order and the noise folded into each, as the user-interface thread would,
+// which completes the rest (after an interruption) and mirrors the matrix. The rows go in runs of about
+// kCompleteElements elements of the triangle (a run of every block is read in one pass), the last first.
+constexpr int kCompleteElements = 256;
+std::atomic<int> nBlocksFinished{0}, nNoiseRowsFinished{0}, nNextRowRun{0};
+std::vector<int> vRowRunStart; // [r]: the first row of run r; the last element is n + 1
 std::vector<uint8_t> vMeansMade; // [1..n]: kernel i's noise means made
 std::vector<uint8_t> vRowComplete; // [1..n]: the blocks added into row i and its noise folded
 // The baseline variant's kernels are centred as the blocks read them: their means come first, summed by the
@@ -471,16 +474,20 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
     }
 }
 
-// Row i of the lower triangle of A'A and of A'b: the sums of the complete blocks added block after block.
-void AddBlocksToRow(int i) {
-    double* row = ppdNormalMatrix[i];
+// Rows i1..i2 of the lower triangle of A'A and of A'b: the sums of the complete blocks added block after block.
+void AddBlocksToRows(int i1, int i2) {
     for (int b = 0; b < nBlocks; ++b) {
         if (!pBlockDone[std::size_t(b)].load(std::memory_order_acquire)) continue;
         const double* sums = vBlockSums[std::size_t(b)].data();
-        const double* part = sums + Packed(i, 1);
-        for (int m = 1; m <= i; ++m)
-            row[m] += part[m - 1];
-        pdNormalVector[i] += sums[VectorOffset() + std::size_t(i - 1)];
+        for (int i = i1; i <= i2; ++i) {
+            double* row = ppdNormalMatrix[i];
+            const double* part = sums + Packed(i, 1);
+            for (int m = 1; m <= i; ++m)
+                row[m] += part[m - 1];
+        }
+        const double* ab = sums + VectorOffset();
+        for (int i = i1; i <= i2; ++i)
+            pdNormalVector[i] += ab[i - 1];
     }
 }
 
@@ -534,11 +541,14 @@ void DoTasks(int k) {
         if (bAbort) return;
         std::this_thread::yield();
     }
-    for (int c; !bAbort && (c = nNextRowToComplete.fetch_add(1, std::memory_order_relaxed)) < nUnknowns;) {
-        const int i = nUnknowns - c;
-        AddBlocksToRow(i);
-        if (nNoiseRows > 0) FoldNoiseIntoRow(eVariant, i);
-        vRowComplete[std::size_t(i)] = 1;
+    const int runs = int(vRowRunStart.size()) - 1;
+    for (int c; !bAbort && (c = nNextRowRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+        const int r = runs - 1 - c, i1 = vRowRunStart[std::size_t(r)], i2 = vRowRunStart[std::size_t(r) + 1] - 1;
+        AddBlocksToRows(i1, i2);
+        for (int i = i1; i <= i2; ++i) {
+            if (nNoiseRows > 0) FoldNoiseIntoRow(eVariant, i);
+            vRowComplete[std::size_t(i)] = 1;
+        }
     }
 }
 
@@ -601,7 +611,16 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     nNextNoiseRow.store(1);
     nBlocksFinished.store(0);
     nNoiseRowsFinished.store(0);
-    nNextRowToComplete.store(0);
+    nNextRowRun.store(0);
+    vRowRunStart.clear();
+    for (int i = 1, elements = 0; i <= nUnknowns; ++i) {
+        if (vRowRunStart.empty() || elements >= kCompleteElements) {
+            vRowRunStart.push_back(i);
+            elements = 0;
+        }
+        elements += i;
+    }
+    vRowRunStart.push_back(nUnknowns + 1);
     vMeansMade.assign(std::size_t(nUnknowns) + 1, 0);
     vRowComplete.assign(std::size_t(nUnknowns) + 1, 0);
     for (int i = 1; i <= nUnknowns; ++i) {
@@ -666,7 +685,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
 
     // An interruption leaves the sums of the blocks done: the rows no worker completed take them here.
     for (int i = 1; i <= nUnknowns; ++i)
-        if (!vRowComplete[std::size_t(i)]) AddBlocksToRow(i);
+        if (!vRowComplete[std::size_t(i)]) AddBlocksToRows(i, i);
     pBlockDone.reset();
     pWorkerProgress.reset();
     CompleteNormalEquationData(eVariant, vMeansMade.data(), vRowComplete.data());
