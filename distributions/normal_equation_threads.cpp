@@ -59,6 +59,13 @@ int nNoiseRows = 0;                // rows of the noise sums (0 without a noise 
 std::atomic<int> nNextBlock{0};    // the next block to claim, in vBlockOrder
 std::vector<int> vBlockOrder;      // the blocks of more scans first, so that the last ones claimed are short
 std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
+// The data the rows read (NormalEquationData), the kernels' noise sums cleared and A'A zeroed: prepared by the
+// user-interface thread while the workers start on the kernels' products, which need none of it.
+std::atomic<bool> bDataReady{false};
+void AwaitData() {
+    while (!bDataReady.load(std::memory_order_acquire))
+        std::this_thread::yield();
+}
 // Once every block and every noise row is done, the workers complete the rows: the blocks added into rows
 // i1..i2 of A'A and A'b in block order and the noise folded into each, as the user-interface thread would,
 // which completes the rest (after an interruption) and mirrors the matrix. The rows go in runs of about
@@ -454,6 +461,7 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
             }
         }
     }
+    AwaitData();
     const double* b = NormalEquationData(j);
     double* ab = sums + VectorOffset();
     for (int r = 0; r < n; r += 4) {
@@ -498,6 +506,7 @@ void DoTasks(int k) {
     const int len = iGridFitLast - iGridFitFirst + 1;
     // every kernel's mean before any block reads one
     if (bCentreKernels) {
+        AwaitData(); // the means divide by the data's count
         for (int i; (i = nNextMean.fetch_add(kMeansPerClaim, std::memory_order_relaxed)) <= nUnknowns;) {
             const int last = std::min(nUnknowns, i + kMeansPerClaim - 1);
             BaselineKernelMeans(i, last);
@@ -530,17 +539,20 @@ void DoTasks(int k) {
         }
     }
     // The noise sums of a row run over the scans in order, as the single-threaded builder sums them.
+    if (nNoiseRows > 0) AwaitData();
     for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;) {
         AddKernelNoiseSums(eVariant, i, 1, nScans);
         NoiseMeansOfKernel(eVariant, i);
         vMeansMade[std::size_t(i)] = 1;
         nNoiseRowsFinished.fetch_add(1, std::memory_order_acq_rel);
     }
-    while (nBlocksFinished.load(std::memory_order_acquire) < nBlocks ||
+    // (without a fit range no block is built)
+    while ((len >= 1 && nBlocksFinished.load(std::memory_order_acquire) < nBlocks) ||
            nNoiseRowsFinished.load(std::memory_order_acquire) < nNoiseRows) {
         if (bAbort) return;
         std::this_thread::yield();
     }
+    AwaitData(); // A'A zeroed
     const int runs = int(vRowRunStart.size()) - 1;
     for (int c; !bAbort && (c = nNextRowRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
         const int r = runs - 1 - c, i1 = vRowRunStart[std::size_t(r)], i2 = vRowRunStart[std::size_t(r) + 1] - 1;
@@ -603,7 +615,7 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     pWorkerProgress = std::make_unique<std::atomic<float>[]>(std::size_t(N) + 1);
     for (int k = 0; k <= N; ++k)
         pWorkerProgress[std::size_t(k)].store(0.0f);
-    PrepareNormalEquationData(eVariant);
+    bDataReady.store(false);
     bCentreKernels = eVariant == NoiseVariant::kBaseline;
     nNextMean.store(1);
     nMeansDone.store(0);
@@ -623,11 +635,6 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     vRowRunStart.push_back(nUnknowns + 1);
     vMeansMade.assign(std::size_t(nUnknowns) + 1, 0);
     vRowComplete.assign(std::size_t(nUnknowns) + 1, 0);
-    for (int i = 1; i <= nUnknowns; ++i) {
-        std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
-        pdNormalVector[i] = 0;
-    }
-    dSumSquaresData = SumOfSquares();
 
     std::vector<std::unique_ptr<MultiContiNEQThread>> workers;
     for (int k = 0; k <= N; ++k)
@@ -648,6 +655,13 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
             --nWorkersBuilding;
         }
     }
+    PrepareNormalEquationData(eVariant);
+    for (int i = 1; i <= nUnknowns; ++i) {
+        std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
+        pdNormalVector[i] = 0;
+    }
+    dSumSquaresData = SumOfSquares();
+    bDataReady.store(true, std::memory_order_release);
 
     // Wait while drawing the progress the workers publish and polling the keyboard on their behalf.
     std::vector<float> shown(std::size_t(N) + 1, -1.0f);
