@@ -59,8 +59,8 @@ int nNoiseRows = 0;                // rows of the noise sums (0 without a noise 
 std::atomic<int> nNextBlock{0};    // the next block to claim, in vBlockOrder
 std::vector<int> vBlockOrder;      // the blocks of more scans first, so that the last ones claimed are short
 std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
-// The data the rows read (NormalEquationData), the kernels' noise sums cleared and A'A zeroed: prepared by the
-// user-interface thread while the workers start on the kernels' products, which need none of it.
+// The data the rows read (NormalEquationData), the kernels' noise sums cleared and A'A zeroed: prepared by
+// the user-interface thread while the workers start on the kernels' products, which need none of it.
 std::atomic<bool> bDataReady{false};
 void AwaitData() {
     while (!bDataReady.load(std::memory_order_acquire))
@@ -72,8 +72,8 @@ void AwaitData() {
 // kCompleteElements elements of the triangle (a run of every block is read in one pass), the last first.
 constexpr int kCompleteElements = 256;
 std::atomic<int> nBlocksFinished{0}, nNoiseRowsFinished{0}, nNextRowRun{0};
-std::vector<int> vRowRunStart; // [r]: the first row of run r; the last element is n + 1
-std::vector<uint8_t> vMeansMade; // [1..n]: kernel i's noise means made
+std::vector<int> vRowRunStart;     // [r]: the first row of run r; the last element is n + 1
+std::vector<uint8_t> vMeansMade;   // [1..n]: kernel i's noise means made
 std::vector<uint8_t> vRowComplete; // [1..n]: the blocks added into row i and its noise folded
 // The baseline variant's kernels are centred as the blocks read them: their means come first, summed by the
 // workers a few kernels at a time (the next kernel to claim, the kernels done).
@@ -482,7 +482,8 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
     }
 }
 
-// Rows i1..i2 of the lower triangle of A'A and of A'b: the sums of the complete blocks added block after block.
+// Rows i1..i2 of the lower triangle of A'A and of A'b: the sums of the complete blocks added block after
+// block.
 void AddBlocksToRows(int i1, int i2) {
     for (int b = 0; b < nBlocks; ++b) {
         if (!pBlockDone[std::size_t(b)].load(std::memory_order_acquire)) continue;
@@ -555,7 +556,8 @@ void DoTasks(int k) {
     AwaitData(); // A'A zeroed
     const int runs = int(vRowRunStart.size()) - 1;
     for (int c; !bAbort && (c = nNextRowRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
-        const int r = runs - 1 - c, i1 = vRowRunStart[std::size_t(r)], i2 = vRowRunStart[std::size_t(r) + 1] - 1;
+        const int r = runs - 1 - c;
+        const int i1 = vRowRunStart[std::size_t(r)], i2 = vRowRunStart[std::size_t(r) + 1] - 1;
         AddBlocksToRows(i1, i2);
         for (int i = i1; i <= i2; ++i) {
             if (nNoiseRows > 0) FoldNoiseIntoRow(eVariant, i);

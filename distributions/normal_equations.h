@@ -87,7 +87,8 @@ void NormalEquationsTIRI();
 // The five builders above in three steps, for the threaded build (distributions/normal_equation_threads.h):
 // the preparation (the data's means and centred data, the kernels' sums cleared; the baseline centring) and
 // the completion (the kernels' means, the noise taken off A'A, the mirror; the baseline centring undone) on
-// the user-interface thread, the rows in between by any thread that owns them. The variant follows the
+// the user-interface thread, the rows in between by any thread that owns them (and the completion's means
+// and noise folds of kernel or row i too: NoiseMeansOfKernel, FoldNoiseIntoRow). The variant follows the
 // noise flags: TI and RI, TI, RI, baseline, plain.
 enum class NoiseVariant { kPlain, kBaseline, kTI, kRI, kTIRI };
 NoiseVariant CurrentNoiseVariant();
@@ -124,8 +125,8 @@ void CompleteNormalEquations(NoiseVariant v);
 void CompleteNormalEquationData(NoiseVariant v, const uint8_t* meansDone = nullptr,
                                 const uint8_t* rowsFolded = nullptr);
 // The completion's parts that any thread may do for its own kernel or row: kernel i's noise sums (all its
-// scans added) into its means; the noise terms taken off row i of the lower triangle of A'A (its sums complete
-// and the means of kernels 1..i made).
+// scans added) into its means; the noise terms taken off row i of the lower triangle of A'A (its sums
+// complete and the means of kernels 1..i made).
 void NoiseMeansOfKernel(NoiseVariant v, int i);
 void FoldNoiseIntoRow(NoiseVariant v, int i);
 // Preparation, rows 1..n with ShowNormalEquationsProgress, completion: what the five builders do.
