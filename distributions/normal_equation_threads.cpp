@@ -59,6 +59,22 @@ int nNoiseRows = 0;                // rows of the noise sums (0 without a noise 
 std::atomic<int> nNextBlock{0};    // the next block to claim, in vBlockOrder
 std::vector<int> vBlockOrder;      // the blocks of more scans first, so that the last ones claimed are short
 std::atomic<int> nNextNoiseRow{1}; // the next row of the noise sums to claim
+// The data the rows read (NormalEquationData), the kernels' noise sums cleared and A'A zeroed: prepared by
+// the user-interface thread while the workers start on the kernels' products, which need none of it.
+std::atomic<bool> bDataReady{false};
+void AwaitData() {
+    while (!bDataReady.load(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+// Once every block and every noise row is done, the workers complete the rows: the blocks added into rows
+// i1..i2 of A'A and A'b in block order and the noise folded into each, as the user-interface thread would,
+// which completes the rest (after an interruption) and mirrors the matrix. The rows go in runs of about
+// kCompleteElements elements of the triangle (a run of every block is read in one pass), the last first.
+constexpr int kCompleteElements = 256;
+std::atomic<int> nBlocksFinished{0}, nNoiseRowsFinished{0}, nNextRowRun{0};
+std::vector<int> vRowRunStart;     // [r]: the first row of run r; the last element is n + 1
+std::vector<uint8_t> vMeansMade;   // [1..n]: kernel i's noise means made
+std::vector<uint8_t> vRowComplete; // [1..n]: the blocks added into row i and its noise folded
 // The baseline variant's kernels are centred as the blocks read them: their means come first, summed by the
 // workers a few kernels at a time (the next kernel to claim, the kernels done).
 bool bCentreKernels = false;
@@ -445,6 +461,7 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
             }
         }
     }
+    AwaitData();
     const double* b = NormalEquationData(j);
     double* ab = sums + VectorOffset();
     for (int r = 0; r < n; r += 4) {
@@ -465,12 +482,32 @@ void AddScan(int j, const ScanRows& rows, double* sums) {
     }
 }
 
-// Claims and builds blocks until none is left, then rows of the noise sums. Worker k publishes the fraction
-// of the blocks handed out. A block's sums depend only on its scans, never on the worker that made them.
+// Rows i1..i2 of the lower triangle of A'A and of A'b: the sums of the complete blocks added block after
+// block.
+void AddBlocksToRows(int i1, int i2) {
+    for (int b = 0; b < nBlocks; ++b) {
+        if (!pBlockDone[std::size_t(b)].load(std::memory_order_acquire)) continue;
+        const double* sums = vBlockSums[std::size_t(b)].data();
+        for (int i = i1; i <= i2; ++i) {
+            double* row = ppdNormalMatrix[i];
+            const double* part = sums + Packed(i, 1);
+            for (int m = 1; m <= i; ++m)
+                row[m] += part[m - 1];
+        }
+        const double* ab = sums + VectorOffset();
+        for (int i = i1; i <= i2; ++i)
+            pdNormalVector[i] += ab[i - 1];
+    }
+}
+
+// Claims and builds blocks until none is left, then rows of the noise sums, then (all of both done) rows to
+// complete. Worker k publishes the fraction of the blocks handed out. A block's sums depend only on its
+// scans, never on the worker that made them.
 void DoTasks(int k) {
     const int len = iGridFitLast - iGridFitFirst + 1;
     // every kernel's mean before any block reads one
     if (bCentreKernels) {
+        AwaitData(); // the means divide by the data's count
         for (int i; (i = nNextMean.fetch_add(kMeansPerClaim, std::memory_order_relaxed)) <= nUnknowns;) {
             const int last = std::min(nUnknowns, i + kMeansPerClaim - 1);
             BaselineKernelMeans(i, last);
@@ -499,28 +536,33 @@ void DoTasks(int k) {
                 AddScan(j, *rows, sums.data());
             }
             pBlockDone[std::size_t(b)].store(complete, std::memory_order_release);
+            nBlocksFinished.fetch_add(1, std::memory_order_acq_rel);
         }
     }
     // The noise sums of a row run over the scans in order, as the single-threaded builder sums them.
-    for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;)
+    if (nNoiseRows > 0) AwaitData();
+    for (int i; !bAbort && (i = nNextNoiseRow.fetch_add(1, std::memory_order_relaxed)) <= nNoiseRows;) {
         AddKernelNoiseSums(eVariant, i, 1, nScans);
-}
-
-// The lower triangle of A'A and A'b: the sums of the complete blocks added block after block.
-void AddBlocks() {
-    const int n = nUnknowns;
-    for (int b = 0; b < nBlocks; ++b) {
-        if (!pBlockDone[std::size_t(b)].load(std::memory_order_acquire)) continue;
-        const double* sums = vBlockSums[std::size_t(b)].data();
-        for (int i = 1; i <= n; ++i) {
-            double* row = ppdNormalMatrix[i];
-            const double* part = sums + Packed(i, 1);
-            for (int m = 1; m <= i; ++m)
-                row[m] += part[m - 1];
+        NoiseMeansOfKernel(eVariant, i);
+        vMeansMade[std::size_t(i)] = 1;
+        nNoiseRowsFinished.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // (without a fit range no block is built)
+    while ((len >= 1 && nBlocksFinished.load(std::memory_order_acquire) < nBlocks) ||
+           nNoiseRowsFinished.load(std::memory_order_acquire) < nNoiseRows) {
+        if (bAbort) return;
+        std::this_thread::yield();
+    }
+    AwaitData(); // A'A zeroed
+    const int runs = int(vRowRunStart.size()) - 1;
+    for (int c; !bAbort && (c = nNextRowRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+        const int r = runs - 1 - c;
+        const int i1 = vRowRunStart[std::size_t(r)], i2 = vRowRunStart[std::size_t(r) + 1] - 1;
+        AddBlocksToRows(i1, i2);
+        for (int i = i1; i <= i2; ++i) {
+            if (nNoiseRows > 0) FoldNoiseIntoRow(eVariant, i);
+            vRowComplete[std::size_t(i)] = 1;
         }
-        const double* ab = sums + VectorOffset();
-        for (int i = 1; i <= n; ++i)
-            pdNormalVector[i] += ab[i - 1];
     }
 }
 
@@ -575,17 +617,26 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     pWorkerProgress = std::make_unique<std::atomic<float>[]>(std::size_t(N) + 1);
     for (int k = 0; k <= N; ++k)
         pWorkerProgress[std::size_t(k)].store(0.0f);
-    PrepareNormalEquationData(eVariant);
+    bDataReady.store(false);
     bCentreKernels = eVariant == NoiseVariant::kBaseline;
     nNextMean.store(1);
     nMeansDone.store(0);
     nNoiseRows = FoldsNoise(eVariant) ? nUnknowns : 0;
     nNextNoiseRow.store(1);
-    for (int i = 1; i <= nUnknowns; ++i) {
-        std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
-        pdNormalVector[i] = 0;
+    nBlocksFinished.store(0);
+    nNoiseRowsFinished.store(0);
+    nNextRowRun.store(0);
+    vRowRunStart.clear();
+    for (int i = 1, elements = 0; i <= nUnknowns; ++i) {
+        if (vRowRunStart.empty() || elements >= kCompleteElements) {
+            vRowRunStart.push_back(i);
+            elements = 0;
+        }
+        elements += i;
     }
-    dSumSquaresData = SumOfSquares();
+    vRowRunStart.push_back(nUnknowns + 1);
+    vMeansMade.assign(std::size_t(nUnknowns) + 1, 0);
+    vRowComplete.assign(std::size_t(nUnknowns) + 1, 0);
 
     std::vector<std::unique_ptr<MultiContiNEQThread>> workers;
     for (int k = 0; k <= N; ++k)
@@ -606,6 +657,13 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
             --nWorkersBuilding;
         }
     }
+    PrepareNormalEquationData(eVariant);
+    for (int i = 1; i <= nUnknowns; ++i) {
+        std::fill(ppdNormalMatrix[i] + 1, ppdNormalMatrix[i] + nUnknowns + 1, 0.0);
+        pdNormalVector[i] = 0;
+    }
+    dSumSquaresData = SumOfSquares();
+    bDataReady.store(true, std::memory_order_release);
 
     // Wait while drawing the progress the workers publish and polling the keyboard on their behalf.
     std::vector<float> shown(std::size_t(N) + 1, -1.0f);
@@ -641,11 +699,12 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     workers.clear();
     Log(window, ", deleted");
 
-    // An interruption leaves the sums of the blocks done.
-    AddBlocks();
+    // An interruption leaves the sums of the blocks done: the rows no worker completed take them here.
+    for (int i = 1; i <= nUnknowns; ++i)
+        if (!vRowComplete[std::size_t(i)]) AddBlocksToRows(i, i);
     pBlockDone.reset();
     pWorkerProgress.reset();
-    CompleteNormalEquationData(eVariant);
+    CompleteNormalEquationData(eVariant, vMeansMade.data(), vRowComplete.data());
     if (eVariant == NoiseVariant::kTIRI) ShowNormalEquationsProgress(1.0f);
     Log(window, ", finished");
 }

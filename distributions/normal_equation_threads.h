@@ -1,7 +1,8 @@
-// The normal equations of a continuous distribution built by several worker threads: the preparation and
-// the completion of the noise variant run on the user-interface thread (distributions/normal_equations.h),
-// but for the baseline centring of the kernels: the workers share out the kernels' means before the blocks,
-// and centre each kernel row as they read it, leaving it as centring and restoring it would.
+// The normal equations of a continuous distribution built by several worker threads: the preparation of the
+// noise variant runs on the user-interface thread (distributions/normal_equations.h) while the workers begin
+// with the kernels' products, which do not read the data; they wait for it before A'b. The baseline
+// centring of the kernels is theirs: they share out the kernels' means before the blocks, and centre each
+// kernel row as they read it, leaving it as centring and restoring it would.
 // The scans are cut into blocks (as many as the scans, up to 32 while their sums take at most 64 MB) that the
 // workers claim from a shared counter (no lock, no waiting on one another); a block keeps its own lower
 // triangle of A'A and its own A'b. For each scan of its block a worker converts the kernels of the fit range
@@ -12,13 +13,15 @@
 // added in block order, so the result does not depend on the number of workers; it differs from the
 // single-threaded builder, which adds the scans one by one, only by the rounding of those additions (the
 // same to the bit when every block holds one scan). The noise sums of the kernels are made row by row over
-// the scans in order, and the sum of squares of the data scan after scan, as that builder makes them.
+// the scans in order, and the sum of squares of the data scan after scan, as that builder makes them. Once
+// every block and noise row is done, the workers complete runs of rows: the blocks added into them and the
+// noise folded in, each row as the completion would; the user-interface thread mirrors the matrix.
 //
 // Workers never draw and never read the keyboard: each publishes the fraction of the work handed out, and the
 // waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and
 // polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its block, and
-// only the blocks done are added. The completion runs all the same, so the data are restored (the baseline
-// centring); the caller sees bAbort.
+// only the blocks done are added (into the rows no worker completed, by the user-interface thread). The
+// completion runs all the same, so the data are restored (the baseline centring); the caller sees bAbort.
 #pragma once
 
 #include "platform/thread.h"

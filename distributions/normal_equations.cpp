@@ -823,57 +823,58 @@ void DotDoubleFour(const double* a, const double* const b[4], int k1, int k2, do
         out[v] = DotDouble(a, b[v], k1, k2);
 }
 
-// The kernel sums of the rows into means, and the noise terms taken off the lower triangle of A'A: with P
-// the centring, (PA)'(PA) = A'PA, so element (i, m) loses nScans sum_k <a_i>_k <a_m>_k (TI),
-// len sum_j <a_i>_j <a_m>_j (RI), and for both gains nScans len <a_i> <a_m> back (the grand means, which
-// both terms took off). After an interruption only the rows summed in full are completed (the others keep
-// what they have: the rows not reached stay zero).
-void FoldNoiseIntoMatrix(NoiseVariant v) {
-    const int n = DistributionUnknowns();
+} // namespace
+
+// Kernel i's noise sums into means: every radius over the scans (TI), every scan over the fit range (RI), and
+// for TI and RI its grand mean.
+void NoiseMeansOfKernel(NoiseVariant v, int i) {
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
     const double S = nScans, L = std::max(0, k2 - k1 + 1);
     const bool bTI = v == NoiseVariant::kTI || v == NoiseVariant::kTIRI;
     const bool bRI = v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
-    for (int i = 1; i <= n; ++i) {
-        if (bTI)
-            for (int k = 1; k <= nGridPoints; ++k)
-                ppdKernelRadiusMean[i][k] = S > 0 ? ppdKernelRadiusMean[i][k] / S : 0;
-        if (bRI)
-            for (int j = 1; j <= nScans; ++j)
-                ppdKernelScanMean[i][j] = L > 0 ? ppdKernelScanMean[i][j] / L : 0;
-        if (v == NoiseVariant::kTIRI) {
-            double s = 0;
-            for (int j = 1; j <= nScans; ++j)
-                s += ppdKernelScanMean[i][j];
-            pdKernelMean[i] = S > 0 ? s / S : 0;
-        }
-    }
-    const int rows = bAbort ? gRowsComplete : n;
-    for (int i = 1; i <= rows; ++i) {
-        double* row = ppdNormalMatrix[i];
-        // element (i, m) from the dot products of the radius and scan means, four columns m at a time
-        auto fold = [&](int m, double radiusDot, double scanDot) {
-            double c = 0;
-            if (bTI) c += S * radiusDot;
-            if (bRI) c += L * scanDot;
-            if (bTI && bRI) c -= S * L * pdKernelMean[i] * pdKernelMean[m];
-            row[m] -= c;
-        };
-        int m = 1;
-        for (; m + 3 <= i; m += 4) {
-            double radiusDots[4] = {}, scanDots[4] = {};
-            if (bTI) DotDoubleFour(ppdKernelRadiusMean[i], ppdKernelRadiusMean + m, k1, k2, radiusDots);
-            if (bRI) DotDoubleFour(ppdKernelScanMean[i], ppdKernelScanMean + m, 1, nScans, scanDots);
-            for (int v = 0; v < 4; ++v)
-                fold(m + v, radiusDots[v], scanDots[v]);
-        }
-        for (; m <= i; ++m)
-            fold(m, bTI ? DotDouble(ppdKernelRadiusMean[i], ppdKernelRadiusMean[m], k1, k2) : 0.0,
-                 bRI ? DotDouble(ppdKernelScanMean[i], ppdKernelScanMean[m], 1, nScans) : 0.0);
+    if (bTI)
+        for (int k = 1; k <= nGridPoints; ++k)
+            ppdKernelRadiusMean[i][k] = S > 0 ? ppdKernelRadiusMean[i][k] / S : 0;
+    if (bRI)
+        for (int j = 1; j <= nScans; ++j)
+            ppdKernelScanMean[i][j] = L > 0 ? ppdKernelScanMean[i][j] / L : 0;
+    if (v == NoiseVariant::kTIRI) {
+        double s = 0;
+        for (int j = 1; j <= nScans; ++j)
+            s += ppdKernelScanMean[i][j];
+        pdKernelMean[i] = S > 0 ? s / S : 0;
     }
 }
 
-} // namespace
+// The noise terms taken off row i of the lower triangle of A'A: with P the centring, (PA)'(PA) = A'PA, so
+// element (i, m) loses nScans sum_k <a_i>_k <a_m>_k (TI), len sum_j <a_i>_j <a_m>_j (RI), and for both gains
+// nScans len <a_i> <a_m> back (the grand means, which both terms took off).
+void FoldNoiseIntoRow(NoiseVariant v, int i) {
+    const int k1 = iGridFitFirst, k2 = iGridFitLast;
+    const double S = nScans, L = std::max(0, k2 - k1 + 1);
+    const bool bTI = v == NoiseVariant::kTI || v == NoiseVariant::kTIRI;
+    const bool bRI = v == NoiseVariant::kRI || v == NoiseVariant::kTIRI;
+    double* row = ppdNormalMatrix[i];
+    // element (i, m) from the dot products of the radius and scan means, four columns m at a time
+    auto fold = [&](int m, double radiusDot, double scanDot) {
+        double c = 0;
+        if (bTI) c += S * radiusDot;
+        if (bRI) c += L * scanDot;
+        if (bTI && bRI) c -= S * L * pdKernelMean[i] * pdKernelMean[m];
+        row[m] -= c;
+    };
+    int m = 1;
+    for (; m + 3 <= i; m += 4) {
+        double radiusDots[4] = {}, scanDots[4] = {};
+        if (bTI) DotDoubleFour(ppdKernelRadiusMean[i], ppdKernelRadiusMean + m, k1, k2, radiusDots);
+        if (bRI) DotDoubleFour(ppdKernelScanMean[i], ppdKernelScanMean + m, 1, nScans, scanDots);
+        for (int w = 0; w < 4; ++w)
+            fold(m + w, radiusDots[w], scanDots[w]);
+    }
+    for (; m <= i; ++m)
+        fold(m, bTI ? DotDouble(ppdKernelRadiusMean[i], ppdKernelRadiusMean[m], k1, k2) : 0.0,
+             bRI ? DotDouble(ppdKernelScanMean[i], ppdKernelScanMean[m], 1, nScans) : 0.0);
+}
 
 void CompleteNormalEquations(NoiseVariant v) {
     CompleteNormalEquationData(v);
@@ -882,10 +883,18 @@ void CompleteNormalEquations(NoiseVariant v) {
             CentreBaselineKernel(i, -1);
 }
 
-void CompleteNormalEquationData(NoiseVariant v) {
+void CompleteNormalEquationData(NoiseVariant v, const uint8_t* meansDone, const uint8_t* rowsFolded) {
     const int k1 = iGridFitFirst, k2 = iGridFitLast;
-    if (FoldsNoise(v)) FoldNoiseIntoMatrix(v);
-    Mirror(DistributionUnknowns());
+    const int n = DistributionUnknowns();
+    if (FoldsNoise(v)) {
+        for (int i = 1; i <= n; ++i)
+            if (!meansDone || !meansDone[i]) NoiseMeansOfKernel(v, i);
+        // after an interruption only the rows summed in full are completed (the rows not reached stay zero)
+        const int rows = bAbort ? gRowsComplete : n;
+        for (int i = 1; i <= rows; ++i)
+            if (!rowsFolded || !rowsFolded[i]) FoldNoiseIntoRow(v, i);
+    }
+    Mirror(n);
     if (v == NoiseVariant::kBaseline) Centre(ppfGridSignal, 1, nScans, k1, k2, NoiseTerm{dDataMean}, -1);
 }
 

@@ -25,6 +25,7 @@
 // All routines run on the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // ---- the kernel matrix ----
@@ -86,7 +87,8 @@ void NormalEquationsTIRI();
 // The five builders above in three steps, for the threaded build (distributions/normal_equation_threads.h):
 // the preparation (the data's means and centred data, the kernels' sums cleared; the baseline centring) and
 // the completion (the kernels' means, the noise taken off A'A, the mirror; the baseline centring undone) on
-// the user-interface thread, the rows in between by any thread that owns them. The variant follows the
+// the user-interface thread, the rows in between by any thread that owns them (and the completion's means
+// and noise folds of kernel or row i too: NoiseMeansOfKernel, FoldNoiseIntoRow). The variant follows the
 // noise flags: TI and RI, TI, RI, baseline, plain.
 enum class NoiseVariant { kPlain, kBaseline, kTI, kRI, kTIRI };
 NoiseVariant CurrentNoiseVariant();
@@ -118,8 +120,15 @@ void AddKernelNoiseSums(NoiseVariant v, int i, int j1, int j2);
 void NormalEquationRow(NoiseVariant v, int i, double* ss, bool bPollKeys);
 void CompleteNormalEquations(NoiseVariant v);
 // The completion without the restoring of the kernels of the baseline variant (CentreBaselineKernel with
-// sign -1, kernel by kernel, left to the caller).
-void CompleteNormalEquationData(NoiseVariant v);
+// sign -1, kernel by kernel, left to the caller). meansDone[i] / rowsFolded[i] (when given, [1..n]): kernel
+// i's means / row i's noise fold already done by NoiseMeansOfKernel / FoldNoiseIntoRow.
+void CompleteNormalEquationData(NoiseVariant v, const uint8_t* meansDone = nullptr,
+                                const uint8_t* rowsFolded = nullptr);
+// The completion's parts that any thread may do for its own kernel or row: kernel i's noise sums (all its
+// scans added) into its means; the noise terms taken off row i of the lower triangle of A'A (its sums
+// complete and the means of kernels 1..i made).
+void NoiseMeansOfKernel(NoiseVariant v, int i);
+void FoldNoiseIntoRow(NoiseVariant v, int i);
 // Preparation, rows 1..n with ShowNormalEquationsProgress, completion: what the five builders do.
 void BuildNormalEquationsSingle(NoiseVariant v);
 

@@ -134,6 +134,33 @@ TEST_F(NormalEquationThreadsTest, EveryWorkerCountGivesTheSingleThreadedResultBi
     fDistributionBaseline = 0;
 }
 
+// Without a fit range no scan block is built: the workers still come to the end (none waits for blocks that
+// never come) with what the single-threaded builder gives, for every variant.
+TEST_F(NormalEquationThreadsTest, AnEmptyFitRangeEndsWithTheSingleThreadedResult) {
+    auto kernel = [](int i, int j, int k) { return 0.01 * i + 0.001 * j * k; };
+    auto data = [](int j, int k) { return 0.1 + 0.002 * j * k; };
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        Select(v);
+        Result single;
+        {
+            DistributionProblem p(kUnknowns, kScans, kRadii, 21, 20, kernel, data);
+            ASSERT_TRUE(p.allocated);
+            BuildNormalEquationsSingle(CurrentNoiseVariant());
+            single = Take(p);
+        }
+        for (int workers : {1, 3}) {
+            DistributionProblem p(kUnknowns, kScans, kRadii, 21, 20, kernel, data);
+            RunNormalEquationsThreadsWith(nullptr, workers);
+            EXPECT_FALSE(bAbort);
+            const Result threaded = Take(p);
+            EXPECT_EQ(threaded.matrix, single.matrix) << workers;
+            EXPECT_EQ(threaded.vector, single.vector) << workers;
+            EXPECT_EQ(threaded.sumSquares, single.sumSquares) << workers;
+        }
+    }
+}
+
 TEST_F(NormalEquationThreadsTest, SeveralTilesGiveTheSameMatrixForOneTwoAndFourWorkers) {
     // 37 unknowns span three tile rows with a partial last one; fit windows of 41, 42, 43 and 44 radii leave
     // every remainder of the four partial sums. Against the single builder bit for bit, and against sums in

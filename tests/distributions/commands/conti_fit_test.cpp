@@ -407,6 +407,63 @@ TEST_F(ContiFitTest, PairedSweepsGiveTheSameFitToTheBit) {
     bFitTINoise = bFitRINoise = 0;
 }
 
+// The Fit command with one worker and with four (Lamm solver and normal-equation workers alike) ends at the
+// same f/f0, meniscus, rmsd, evaluation count, distribution and fitted scans, to the bit, with the plain and
+// with the TI and RI noise model: the workers share out the kernels, the normal equations and the fitted
+// curves, never the order of a sum.
+TEST_F(ContiFitTest, TheFitCommandGivesTheSameResultToTheBitOnOneAndOnFourWorkers) {
+    Load(8, 40);
+    ChooseOptimiser(0, 0);
+    const bool multiThreading = bMultiThreading;
+    const int equationThreads = nNormalEquationThreads;
+    struct Result {
+        float ff0 = 0, meniscus = 0, rmsd = 0;
+        int evaluations = 0;
+        std::vector<float> parameters, distribution, fit;
+        std::vector<double> solution;
+    };
+    auto fit = [&](int workers, uint8_t noise) {
+        nLammThreads = nNormalEquationThreads = workers;
+        bMultiThreading = true;
+        bFitTINoise = bFitRINoise = noise;
+        ResetCombinedGenerators();
+        FloatMeniscusAndFf0();
+        nFitSim = 0;
+        pWindow->SendCommand(CM_FIT);
+        Result r;
+        r.ff0 = fFrictionalRatio;
+        r.meniscus = fMeniscus;
+        r.rmsd = fCurrentRmsd;
+        r.evaluations = nFitSim;
+        r.parameters.assign(pfFitVector + 1, pfFitVector + kFitVectorSlots + 1);
+        if (pDistribution[1])
+            r.distribution.assign(pDistribution[1] + 1, pDistribution[1] + DistributionUnknowns() + 1);
+        if (pdSolution) r.solution.assign(pdSolution + 1, pdSolution + DistributionUnknowns() + 1);
+        for (int j = 1; j <= nScans; ++j)
+            r.fit.insert(r.fit.end(), ppfFit[j] + 1, ppfFit[j] + pScanHeaders[j].nPoints + 1);
+        return r;
+    };
+    for (const uint8_t noise : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(noise ? "TI and RI noise" : "plain");
+        const Result one = fit(1, noise);
+        const Result four = fit(4, noise);
+        EXPECT_GT(one.evaluations, 5) << "the optimiser moved";
+        EXPECT_NEAR(one.meniscus, 6.0, 0.002) << "the meniscus found";
+        EXPECT_EQ(four.ff0, one.ff0);
+        EXPECT_EQ(four.meniscus, one.meniscus);
+        EXPECT_EQ(four.rmsd, one.rmsd);
+        EXPECT_EQ(four.evaluations, one.evaluations);
+        EXPECT_EQ(four.parameters, one.parameters);
+        ASSERT_FALSE(one.distribution.empty());
+        EXPECT_EQ(four.distribution, one.distribution);
+        EXPECT_EQ(four.solution, one.solution);
+        EXPECT_EQ(four.fit, one.fit);
+    }
+    bFitTINoise = bFitRINoise = 0;
+    bMultiThreading = multiThreading;
+    nNormalEquationThreads = equationThreads;
+}
+
 TEST_F(ContiFitTest, EveryOptimiserRecoversMeniscusAndFrictionalRatio) {
     struct Case {
         const char* name;
