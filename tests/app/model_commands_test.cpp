@@ -319,19 +319,21 @@ TEST_F(DiscreteModelCommandsTest, ElectrophoresisDataAreLoadedAndTheirModelSelec
 // (temperature, rotor speed, time, w2t) and are no electrophoresis data (TModelFilesTest.
 // SedimentationScansAfterElectrophoresisDataRunTheirModel runs them).
 TEST_F(DiscreteModelCommandsTest, ScansLoadedAfterElectrophoresisDataReadTheirOwnHeader) {
-    WriteText("00001.RA1", "ep1\nI x 100.0 530 1\n 6.0 100 1\n 6.1 10 1\n 6.2 1 1\n");
-    WriteText("00002.RA1", "ep2\nI x 200.0 530 1\n 6.0 1000 1\n 6.1 100 1\n 6.2 10 1\n");
-    TScript::AnswerOpenFiles({PathOf("00001.RA1"), PathOf("00002.RA1")});
-    TScript::AnswerInput("1");
-    TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
-    pWindow->CmLoadElectrophoresisData();
+    // Two files written and loaded by the command with every file taken and no time stamps entered.
+    auto load = [&](const char* ext, const std::string& a, const std::string& b, void (TXLAWindow::*command)()) {
+        const std::string first = std::string("00001.") + ext, second = std::string("00002.") + ext;
+        WriteText(first, a);
+        WriteText(second, b);
+        TScript::AnswerOpenFiles({PathOf(first), PathOf(second)});
+        TScript::AnswerInput("1");
+        TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
+        (pWindow.get()->*command)();
+    };
+    load("RA1", "ep1\nI x 100.0 530 1\n 6.0 100 1\n 6.1 10 1\n 6.2 1 1\n",
+         "ep2\nI x 200.0 530 1\n 6.0 1000 1\n 6.1 100 1\n 6.2 10 1\n", &TXLAWindow::CmLoadElectrophoresisData);
     ASSERT_EQ(bTwoNumberHeader, 1);
-    WriteText("00001.RA2", "velocity\nR 1 20.0 50000 600 1.6449E+10 280 1\n 6.0 0.1\n 6.1 0.5\n 6.2 0.9\n");
-    WriteText("00002.RA2", "velocity\nR 1 20.0 50000 900 2.4674E+10 280 1\n 6.0 0.1\n 6.1 0.3\n 6.2 0.9\n");
-    TScript::AnswerOpenFiles({PathOf("00001.RA2"), PathOf("00002.RA2")});
-    TScript::AnswerInput("1");
-    TScript::AnswerBox("CHECK TIME STAMP", "no time stamp information available", kIdNo);
-    pWindow->CmLoadNewFiles();
+    load("RA2", "velocity\nR 1 20.0 50000 600 1.6449E+10 280 1\n 6.0 0.1\n 6.1 0.5\n 6.2 0.9\n",
+         "velocity\nR 1 20.0 50000 900 2.4674E+10 280 1\n 6.0 0.1\n 6.1 0.3\n 6.2 0.9\n", &TXLAWindow::CmLoadNewFiles);
     ASSERT_EQ(nScans, 2) << TScript::TranscriptText();
     EXPECT_DOUBLE_EQ(pScanHeaders[1].dTime, 600.0);
     EXPECT_FLOAT_EQ(pScanHeaders[1].fRotorSpeed, 50000.0f);
