@@ -43,14 +43,14 @@ void RunSVContiSedList(TXLAWindow* window, int n, const double* s, const double*
             for (int scan = 1; scan <= nScans; ++scan)
                 StepFunctionBoundary(1.0f, t0 + pScanHeaders[scan].dTime, pfGridRadius, pppfKernel[j][scan], nGridPoints);
         }
-        return;
+    } else {
+        auto lamm = std::make_unique<CLammIdeal>();
+        ConfigureKernelTemplate(*lamm, window, LammSolverState.dSolverS, LammSolverState.dSolverD);
+        const int code =
+            CLRunMTList(lamm.get(), n, s, D, vbar, pppfKernel, pfGridRadius, nGridPoints, nullptr, nullptr);
+        lamm.reset();
+        ReportLammSolverError(window, code);
     }
-    auto lamm = std::make_unique<CLammIdeal>();
-    ConfigureKernelTemplate(*lamm, window, LammSolverState.dSolverS, LammSolverState.dSolverD);
-    const int code =
-        CLRunMTList(lamm.get(), n, s, D, vbar, pppfKernel, pfGridRadius, nGridPoints, nullptr, nullptr);
-    lamm.reset();
-    ReportLammSolverError(window, code);
     if (bBufferMismatch) {
         iCurrentGridPoint = 1;
         if (pfnSetupBufferSedimentation) pfnSetupBufferSedimentation();
