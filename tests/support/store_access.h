@@ -32,15 +32,18 @@ inline void ResetSolventToStart() {
 
 #include "fitting/parameter_store.h"
 
+// The bytes of one model value the store names.
+inline std::size_t ModelValueBytes(const TModelValueName& v) {
+    return v.cType == 'f' ? sizeof(float) : v.cType == 'i' ? sizeof(int) : 1;
+}
 // Every model value the store names (ModelValueNames), as the program held them before any test ran: taken
 // once, at the first call, which a fixture makes before its first test arranges anything.
 inline const std::vector<unsigned char>& ModelValuesAtStart() {
     static const std::vector<unsigned char> bytes = [] {
         std::vector<unsigned char> b;
         for (const TModelValueName& v : ModelValueNames()) {
-            const std::size_t n = v.cType == 'f' ? sizeof(float) : v.cType == 'i' ? sizeof(int) : 1;
             const auto* p = static_cast<const unsigned char*>(v.pValue);
-            b.insert(b.end(), p, p + n);
+            b.insert(b.end(), p, p + ModelValueBytes(v));
         }
         return b;
     }();
@@ -51,8 +54,7 @@ inline void ResetModelValuesToStart() {
     const std::vector<unsigned char>& bytes = ModelValuesAtStart();
     std::size_t at = 0;
     for (const TModelValueName& v : ModelValueNames()) {
-        const std::size_t n = v.cType == 'f' ? sizeof(float) : v.cType == 'i' ? sizeof(int) : 1;
-        std::memcpy(const_cast<void*>(v.pValue), bytes.data() + at, n);
-        at += n;
+        std::memcpy(const_cast<void*>(v.pValue), bytes.data() + at, ModelValueBytes(v));
+        at += ModelValueBytes(v);
     }
 }
