@@ -41,14 +41,15 @@ class TSweepLanes;   // lamm/sweep_lanes.h
 // solver adds its own when it is destroyed. For benchmarks.
 // The held schedule is the same steps with dt held over stretches (CLCountHeldStep): a factorisation only
 // where the step length leaves its band, the matrices change, or an output interval's last step changes.
-// nPairedSweeps counts the sweeps made two in one pass (TSweepLanes).
+// nPairedSweeps counts the sweeps made two in one pass (TSweepLanes), nFactorisationsBeside the
+// factorisations made while the other lane's sweep ran.
 struct TStaticGridCounters {
     std::atomic<long> nSweeps{0}, nSweptRows{0}, nFactorisations{0}, nFactoredRows{0}, nSolvers{0};
-    std::atomic<long> nHeldFactorisations{0}, nPairedSweeps{0};
+    std::atomic<long> nHeldFactorisations{0}, nPairedSweeps{0}, nFactorisationsBeside{0};
     std::atomic<double> dHeldSweeps{0};
     void Reset() {
         nSweeps = nSweptRows = nFactorisations = nFactoredRows = nSolvers = nHeldFactorisations = 0;
-        nPairedSweeps = 0;
+        nPairedSweeps = nFactorisationsBeside = 0;
         dHeldSweeps = 0;
     }
 };
@@ -266,10 +267,14 @@ class CLammIdeal {
     void CLStaticRightHandSide();
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
     bool CLStaticFactor(); // the factoring part of tridag
+    // Counts a factorisation of the rows from CLStaticFirstRow() with its result; the error box of a failed one.
+    bool CLStaticFactorDone(int tridagResult);
     void CLCountHeldStep(double dt);
     void CLCloseHeldStretch(double end);
     void CLStaticSolveFactored();
-    void CLStaticSolveProduct(); // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep
+    // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep; with bFactorFirst L is factored
+    // first (on the sweep lanes beside the other lane's sweep). False when that factorisation failed.
+    bool CLStaticSolveProduct(bool bFactorFirst = false);
     // What the step's checks compare against, with the level h.
     TStaticStepRules CLStaticStepRules(double level) const;
     void CLStaticCopyOld();        // c into c_old over the copied range, when the copy is still pending

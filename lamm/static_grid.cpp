@@ -12,8 +12,9 @@
 // value c_plat exp(-2 s w^2 t) (k_last).
 //
 // One step, in order: assemble (CLbShutOffBackDiffusion, CLUpdateGridCut) -> step matrices
-// (CLBuildStaticStepMatrices) -> factor the tridiagonal system (CLStaticFactor) -> right-hand side and solve
-// in two sweeps (CLStaticSolveProduct; apart: CLStaticRightHandSide, CLStaticSolveFactored) -> error
+// (CLBuildStaticStepMatrices) -> factor the tridiagonal system and solve, the right-hand side formed in the
+// two sweeps (CLStaticSolveProduct; on the sweep lanes the factorisation runs beside the other lane's sweep;
+// apart: CLStaticFactor, CLStaticRightHandSide, CLStaticSolveFactored) -> error
 // control (CLStaticStepError) -> advance time and rotor (CLStaticAdvanceTime) -> move the cuts -> output
 // (CLEachIterationOutput). The copy of c into c_old rides on the forward sweep of the step's first solve, and
 // the back substitution checks the new values as it makes them (static_step_checks.h): the overflow test,
@@ -304,10 +305,15 @@ bool CLammIdeal::tridag() {
 }
 
 bool CLammIdeal::CLStaticFactor() {
+    const int first = CLStaticFirstRow();
+    return CLStaticFactorDone(
+        dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], first,
+                       std::min(nNodes, nLastActive), first));
+}
+
+bool CLammIdeal::CLStaticFactorDone(int rc) {
     const int n = std::min(nNodes, nLastActive);
     const int first = CLStaticFirstRow();
-    const int rc =
-        dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], first, n, first);
     nFactoredFrom = first;
     ++nStaticFactorisations;
     nStaticFactoredRows += std::max(0, n - first + 1);
@@ -333,22 +339,20 @@ void CLammIdeal::CLStaticSolveFactored() {
 // With the copy of c_old pending, the old profile is read from c and copied on the way. The step checks its
 // rows after the meniscus smoothing, in one pass (CLStaticCrankNicolsonStep); under speed steps the sweep
 // takes their level from its bottom row.
-void CLammIdeal::CLStaticSolveProduct() {
+bool CLammIdeal::CLStaticSolveProduct(bool bFactorFirst) {
     const int n = std::min(nNodes, nLastActive);
     const int first = CLStaticFirstRow();
     double* x = pdConcentration;
     // the factors serve any start row from theirs on; a cut moved back towards the meniscus (the cut switched
     // off) needs L from its new first row
-    if (first < nFactoredFrom) {
+    if (!bFactorFirst && first < nFactoredFrom) {
         CLBuildStaticStepMatrices(dRightDt, nLastActive);
-        if (!CLStaticFactor()) return;
+        if (!CLStaticFactor()) return false;
     }
     const bool inPlace = bStaticCopyPending;
     bStaticCopyPending = 0;
     staticChecks = TStaticStepChecks{};
     CLStaticRightRows(first, n);
-    ++nStaticSweeps;
-    nStaticSweptRows += std::max(0, n - first + 1);
     TStaticStepRules rules = CLStaticStepRules(dStaticCheckLevel);
     if (bSpeedSteps) { // the level of CLStaticStepError when the bottom row holds the largest value
         rules.dLevelPerLargest = kStaticLevelPerLargest;
@@ -357,13 +361,26 @@ void CLammIdeal::CLStaticSolveProduct() {
     const TStaticSweep sweep{ppdStep[7], ppdMass[4],           ppdMass[5], ppdStep[4], ppdStep[5], ppdStep[6],
                              x,          pdSavedConcentration, inPlace,    first,      n,          n + 1,
                              rules,      &staticChecks};
-    if (pSweepLanes)
+    if (bFactorFirst) {
+        const TStaticFactor factor{ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], first, n};
+        const int rc = pSweepLanes ? pSweepLanes->FactorAndSweep(nSweepLane, factor, sweep)
+                                   : StaticFactor(factor);
+        if (!CLStaticFactorDone(rc)) {
+            bStaticCopyPending = uint8_t(inPlace); // nothing was swept
+            return false;
+        }
+        if (!pSweepLanes) StaticStepSweep(sweep);
+    } else if (pSweepLanes) {
         pSweepLanes->Sweep(nSweepLane, sweep);
-    else
+    } else {
         StaticStepSweep(sweep);
+    }
+    ++nStaticSweeps;
+    nStaticSweptRows += std::max(0, n - first + 1);
     if (rules.dLevelPerLargest > 0 && n >= first) dStaticCheckLevel = staticChecks.dLevel;
     for (int j = 1; j < first; j++)
         x[j] = 0;
+    return true;
 }
 
 TStaticStepRules CLammIdeal::CLStaticStepRules(double level) const {
@@ -809,8 +826,7 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     if (refactor) {
         dCachedDt = dt;
         CLBuildStaticStepMatrices(dt, nLastActive);
-        swept = CLStaticFactor();
-        if (swept) CLStaticSolveProduct();
+        swept = CLStaticSolveProduct(true);
         bMatricesChanged = 0;
         bAssemblyChanged = 0;
     } else {

@@ -1,6 +1,7 @@
 #include "lamm/static_step_checks.h"
 
 #include "lamm/tridiagonal_chains.h"
+#include "numerics/linalg.h"
 #include "numerics/simd.h"
 
 #include <algorithm>
@@ -274,7 +275,90 @@ template <bool InPlaceS, bool InPlaceT> void SweepTwo(const TStaticSweep& s, con
     CheckSwept(t);
 }
 
+// The pivot chain of a factorisation, a row at a time.
+struct TFactorChain {
+    const TStaticFactor& f;
+    int j;
+    double rp = 0;
+    int result = 0; // a TridagResult
+
+    explicit TFactorChain(const TStaticFactor& factor) : f(factor), j(factor.first + 1) {
+        if (f.n < f.first) return;
+        if (f.b[f.first] == 0.0) {
+            result = kTridagZeroFirstDiagonal;
+            j = f.n + 1;
+            return;
+        }
+        rp = 1.0 / f.b[f.first];
+        f.piv[f.first] = rp;
+    }
+    // The next row; false once there is none (or a pivot was 0).
+    [[gnu::always_inline]] inline bool Row() {
+        if (j > f.n) return false;
+        f.gam[j] = f.c[j - 1] * rp;
+        const double p = f.b[j] - f.a[j] * f.c[j - 1] * rp;
+        if (p == 0.0) {
+            result = kTridagZeroPivot;
+            j = f.n + 1;
+            return false;
+        }
+        rp = 1.0 / p;
+        f.piv[j] = rp;
+        ++j;
+        return true;
+    }
+};
+
+// Sweep s (of two rows or more) with a row of the factorisation after every second row of it.
+template <bool InPlace> void SweepBesideFactor(const TStaticSweep& s, TFactorChain& factor) {
+    TForwardChain<InPlace> f = Forward<InPlace>(s);
+    f.Begin(s.from);
+    for (int j = s.from + 1; j < s.n; ++j) {
+        f.Row(j);
+        if ((j & 1) != 0) factor.Row();
+    }
+    f.End(s.n);
+    TBackChain p(s.piv, s.gam, s.c);
+    p.Begin(s.n);
+    for (int j = s.n - 1; j >= s.from; --j) {
+        p.Row(j);
+        if ((j & 1) != 0) factor.Row();
+    }
+    CheckSwept(s);
+}
+
 } // namespace
+
+int StaticFactor(const TStaticFactor& f) {
+    TFactorChain chain(f);
+    while (chain.Row()) {
+    }
+    return chain.result;
+}
+
+void StaticFactorTwo(const TStaticFactor& f, const TStaticFactor& g, int& resultF, int& resultG) {
+    TFactorChain a(f), b(g);
+    for (;;) {
+        const bool rowA = a.Row();
+        const bool rowB = b.Row();
+        if (!rowA && !rowB) break;
+    }
+    resultF = a.result;
+    resultG = b.result;
+}
+
+int StaticFactorBesideSweep(const TStaticFactor& f, const TStaticSweep& s) {
+    TFactorChain chain(f);
+    if (s.n <= s.from)
+        StaticStepSweep(s);
+    else if (s.bInPlace)
+        SweepBesideFactor<true>(s, chain);
+    else
+        SweepBesideFactor<false>(s, chain);
+    while (chain.Row()) {
+    }
+    return chain.result;
+}
 
 void StaticStepSweep(const TStaticSweep& s) {
     const int from = s.from, n = s.n;

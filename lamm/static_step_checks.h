@@ -60,6 +60,22 @@ void StaticStepSweep(const TStaticSweep& s);
 // rows interleaved: each gives the same values and checks, to the bit, as StaticStepSweep alone.
 void StaticStepSweepTwo(const TStaticSweep& s, const TStaticSweep& t);
 
+// A factorisation of a tridiagonal step matrix L (bands a, b, c over rows first..n, every pivot checked) into
+// pivots piv and factors gam: the arithmetic of dtridag_factor(a, b, c, piv, gam, first, n, first).
+struct TStaticFactor {
+    const double *a, *b, *c;
+    double *piv, *gam;
+    int first, n;
+};
+// The factorisation f made while sweep s runs (no array of one written by the other): f's pivot chain waits
+// for its divisions, and s's chains of rows fill that time. s gives the same values and checks, to the bit,
+// as StaticStepSweep(s); returns f's TridagResult, its factors those of dtridag_factor.
+int StaticFactorBesideSweep(const TStaticFactor& f, const TStaticSweep& s);
+// f alone.
+int StaticFactor(const TStaticFactor& f);
+// Two factorisations with their pivot chains interleaved; their TridagResults in resultF and resultG.
+void StaticFactorTwo(const TStaticFactor& f, const TStaticFactor& g, int& resultF, int& resultG);
+
 // The cut tests of the grid: whether an average of three values lies beyond a level, answered as the
 // division x / 3 answers it. A sum clearly on one side (beyond a margin of 1e-12, far above the rounding of
 // x / 3) is decided without the division.

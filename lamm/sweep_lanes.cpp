@@ -151,6 +151,7 @@ void TSweepLanes::Run(const std::function<void(TSweepLanes*, int)>& lane) {
         while (!lanes.lanes_[1].bEnded)
             lanes.SwitchTo(1);
         StaticGridStatistics.nPairedSweeps += lanes.nPaired_;
+        StaticGridStatistics.nFactorisationsBeside += lanes.nBeside_;
         if (lanes.error_) std::rethrow_exception(lanes.error_);
         return;
     }
@@ -164,24 +165,70 @@ void TSweepLanes::Run(const std::function<void(TSweepLanes*, int)>& lane) {
 }
 
 void TSweepLanes::Sweep(int lane, const TStaticSweep& sweep) {
+    Step(lane, nullptr, sweep);
+}
+
+int TSweepLanes::FactorAndSweep(int lane, const TStaticFactor& factor, const TStaticSweep& sweep) {
+    return Step(lane, &factor, sweep);
+}
+
+int TSweepLanes::Alone(const TStaticFactor* factor, const TStaticSweep& sweep) {
+    const int result = factor ? StaticFactor(*factor) : 0;
+    if (result == 0) StaticStepSweep(sweep);
+    return result;
+}
+
+// One lane's factorisation (if any) and sweep with the other lane's waiting ones: whatever waits of the other
+// lane is made (the other lane resumes when this one next waits or ends); what this lane still needs after
+// that waits in turn.
+int TSweepLanes::Step(int lane, const TStaticFactor* factor, const TStaticSweep& sweep) {
     TLane& other = lanes_[1 - lane];
-    if (other.pPending) {
-        StaticStepSweepTwo(*other.pPending, sweep);
-        other.pPending = nullptr;
-        nPaired_ += 2;
-        return;
-    }
-    if (other.bEnded) {
-        StaticStepSweep(sweep);
-        return;
-    }
     TLane& own = lanes_[lane];
+    int result = 0;
+    if (other.pPending) {
+        if (factor && other.pFactor) {
+            StaticFactorTwo(*factor, *other.pFactor, result, other.nResult);
+            nBeside_ += 2;
+            other.pFactor = nullptr;
+            factor = nullptr;
+            if (result != 0 || other.nResult != 0) { // a sweep whose factorisation failed is not made
+                if (other.nResult == 0) StaticStepSweep(*other.pPending);
+                other.pPending = nullptr;
+                if (result == 0) StaticStepSweep(sweep);
+                return result;
+            }
+        }
+        if (factor) { // this lane's factorisation beside the other's sweep, then this sweep waits
+            result = StaticFactorBesideSweep(*factor, *other.pPending);
+            ++nBeside_;
+            other.pPending = nullptr;
+            if (result != 0) return result;
+            factor = nullptr;
+        } else if (other.pFactor) { // the other's factorisation beside this sweep; its sweep waits on
+            other.nResult = StaticFactorBesideSweep(*other.pFactor, sweep);
+            ++nBeside_;
+            other.pFactor = nullptr;
+            if (other.nResult != 0) other.pPending = nullptr;
+            return 0;
+        } else {
+            StaticStepSweepTwo(*other.pPending, sweep);
+            other.pPending = nullptr;
+            nPaired_ += 2;
+            return 0;
+        }
+    }
+    if (other.bEnded) return Alone(factor, sweep);
     own.pPending = &sweep;
+    own.pFactor = factor;
+    own.nResult = result;
     SwitchTo(1 - lane);
     if (own.pPending) { // the other lane ended first
-        StaticStepSweep(sweep);
         own.pPending = nullptr;
+        const TStaticFactor* left = own.pFactor;
+        own.pFactor = nullptr;
+        return Alone(left, sweep);
     }
+    return own.nResult;
 }
 
 void TSweepLanes::SwitchTo(int lane) {

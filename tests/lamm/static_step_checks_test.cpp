@@ -307,6 +307,87 @@ TEST(StaticStepChecks, TwoSweepsInOnePassAgreeWithEachAlone) {
             }
 }
 
+// A factorisation to make beside a sweep: the bands of a step of length dt over rows first..n of N, or a
+// singular one (a zero first diagonal, or a pivot that comes out exactly 0 at row first + 1).
+struct FactorCase {
+    const char* name;
+    int N, first, n;
+    double dt;
+    int singular; // 0, kTridagZeroFirstDiagonal or kTridagZeroPivot
+};
+const FactorCase kFactorCases[] = {
+    {"whole", 200, 1, 200, 0.7, 0},         {"cut", 160, 30, 150, 2.0, 0},
+    {"shorter than the sweeps", 12, 3, 12, 1.0, 0}, {"one row", 10, 10, 10, 1.0, 0},
+    {"zero first diagonal", 50, 4, 50, 1.0, kTridagZeroFirstDiagonal},
+    {"zero pivot", 50, 4, 50, 1.0, kTridagZeroPivot},
+};
+
+// A factor case's bands with its factors still to be made (piv and gam hold a mark).
+struct FactorState {
+    Bands bands;
+    TStaticFactor factor;
+    explicit FactorState(const FactorCase& f) : bands(f.N, f.dt) {
+        if (f.singular == kTridagZeroFirstDiagonal) bands.lb[f.first] = 0;
+        if (f.singular == kTridagZeroPivot) { // b2 - a2 c1 / b1 = 1 - 1 * 1 / 1
+            bands.lb[f.first] = bands.lc[f.first] = 1;
+            bands.la[f.first + 1] = bands.lb[f.first + 1] = 1;
+        }
+        std::fill(bands.piv.begin(), bands.piv.end(), -5.0);
+        std::fill(bands.gam.begin(), bands.gam.end(), -6.0);
+        factor = TStaticFactor{bands.la.data(),  bands.lb.data(),  bands.lc.data(), bands.piv.data(),
+                               bands.gam.data(), f.first, f.n};
+    }
+    int Plain() {
+        return dtridag_factor(factor.a, factor.b, factor.c, factor.piv, factor.gam, factor.first, factor.n,
+                              factor.first);
+    }
+    void ExpectSameFactors(const FactorState& o) const {
+        for (std::size_t r = 0; r < bands.piv.size(); ++r) {
+            ExpectSameBits(bands.piv[r], o.bands.piv[r], "pivot " + std::to_string(r));
+            ExpectSameBits(bands.gam[r], o.bands.gam[r], "factor " + std::to_string(r));
+        }
+    }
+};
+
+// A factorisation made while a sweep runs, or two made together, give dtridag_factor's factors and result
+// (a failure at the same row), and the sweep its values, copies and checks alone, to the bit: every sweep case
+// with every factor case.
+TEST(StaticStepChecks, FactorisationsBesideASweepOrTogetherAgreeWithEachAlone) {
+    for (const SweepCase& a : kSweepCases)
+        for (const FactorCase& f : kFactorCases)
+            for (const bool copy : {false, true}) {
+                SCOPED_TRACE(std::string(f.name) + " beside " + a.name + (copy ? ", c_old copied" : ""));
+                FactorState plain(f), beside(f);
+                SweepState alone(a, copy, 1.0), swept(a, copy, 1.0);
+                const int expected = plain.Plain();
+                EXPECT_EQ(expected, f.singular);
+                StaticStepSweep(alone.sweep);
+                EXPECT_EQ(StaticFactorBesideSweep(beside.factor, swept.sweep), expected);
+                beside.ExpectSameFactors(plain);
+                for (int r = 1; r <= a.N; ++r) {
+                    ExpectSameBits(swept.c[r], alone.c[r], "row " + std::to_string(r));
+                    ExpectSameBits(swept.cOld[r], alone.cOld[r], "c_old row " + std::to_string(r));
+                }
+                ExpectSameChecks(swept.checks, alone.checks);
+                ExpectSameBits(swept.checks.dLevel, alone.checks.dLevel, "level");
+            }
+    for (const FactorCase& f : kFactorCases)
+        for (const FactorCase& g : kFactorCases) {
+            SCOPED_TRACE(std::string(f.name) + " with " + g.name);
+            FactorState plainF(f), plainG(g), twoF(f), twoG(g);
+            const int expectedF = plainF.Plain(), expectedG = plainG.Plain();
+            int resultF = -1, resultG = -1;
+            StaticFactorTwo(twoF.factor, twoG.factor, resultF, resultG);
+            EXPECT_EQ(resultF, expectedF);
+            EXPECT_EQ(resultG, expectedG);
+            twoF.ExpectSameFactors(plainF);
+            twoG.ExpectSameFactors(plainG);
+            FactorState aloneF(f);
+            EXPECT_EQ(StaticFactor(aloneF.factor), expectedF);
+            aloneF.ExpectSameFactors(plainF);
+        }
+}
+
 double Rising(int i, int N) { // an approach to equilibrium: exponential towards the bottom, from far below h
     return 1e-7 * std::exp(14.0 * i / N);
 }

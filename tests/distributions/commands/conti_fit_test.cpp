@@ -354,9 +354,10 @@ TEST_F(ContiFitTest, TheRmsdDoesNotDependOnTheWorkerCount) {
     nNormalEquationThreads = equationThreads;
 }
 
-// The Lamm solves of the evaluations sweep two equations per worker in one pass: the fit ends at the same
-// parameters, rmsd, distribution and fitted scans, to the bit, as with one equation at a time per worker,
-// with one worker and with two, with the plain and with the TI and RI noise model.
+// The Lamm solves of the evaluations sweep two equations per worker in one pass, and factor one equation's
+// step matrix while the other's sweep runs: the fit ends at the same parameters, rmsd, distribution and fitted
+// scans, to the bit, as with one equation at a time per worker, with one worker and with two, with the plain
+// and with the TI and RI noise model.
 TEST_F(ContiFitTest, PairedSweepsGiveTheSameFitToTheBit) {
     Load(8, 40);
     ChooseOptimiser(0, 0);
@@ -364,7 +365,7 @@ TEST_F(ContiFitTest, PairedSweepsGiveTheSameFitToTheBit) {
         std::vector<float> parameters, distribution, fit;
         float rmsd = 0;
         int evaluations = 0;
-        long pairedSweeps = 0;
+        long pairedSweeps = 0, factorisationsBeside = 0;
     };
     auto fit = [&](uint8_t paired, int workers, uint8_t noise) {
         bPairSweeps = paired;
@@ -376,6 +377,7 @@ TEST_F(ContiFitTest, PairedSweepsGiveTheSameFitToTheBit) {
         Result r;
         EXPECT_TRUE(FitContiModel(pWindow.get()));
         r.pairedSweeps = StaticGridStatistics.nPairedSweeps;
+        r.factorisationsBeside = StaticGridStatistics.nFactorisationsBeside;
         r.parameters.assign(pfFitVector + 1, pfFitVector + kFitVectorSlots + 1);
         r.distribution.assign(pDistribution[1] + 1, pDistribution[1] + DistributionUnknowns() + 1);
         for (int j = 1; j <= nScans; ++j)
@@ -393,8 +395,10 @@ TEST_F(ContiFitTest, PairedSweepsGiveTheSameFitToTheBit) {
         const Result alone = fit(0, c.workers, c.noise);
         const Result paired = fit(1, c.workers, c.noise);
         EXPECT_EQ(alone.pairedSweeps, 0);
+        EXPECT_EQ(alone.factorisationsBeside, 0);
         if (TSweepLanes::Available()) {
             EXPECT_GT(paired.pairedSweeps, 0);
+            EXPECT_GT(paired.factorisationsBeside, 0);
         }
         EXPECT_EQ(paired.parameters, alone.parameters);
         EXPECT_EQ(paired.distribution, alone.distribution);
