@@ -273,8 +273,9 @@ class CLammIdeal {
     void CLCloseHeldStretch(double end);
     void CLStaticSolveFactored();
     // c = L^-1 R c_old with the kept factors, R c_old formed in the sweep; with bFactorFirst L is factored
-    // first (on the sweep lanes beside the other lane's sweep). False when that factorisation failed.
-    bool CLStaticSolveProduct(bool bFactorFirst = false);
+    // first (on the sweep lanes beside the other lane's sweep) after L and R are made for the step dt
+    // (CLBuildStaticStepMatrices, in the factorisation's pass). False when that factorisation failed.
+    bool CLStaticSolveProduct(bool bFactorFirst = false, double dt = 0);
     // What the step's checks compare against, with the level h.
     TStaticStepRules CLStaticStepRules(double level) const;
     void CLStaticCopyOld();        // c into c_old over the copied range, when the copy is still pending

@@ -245,6 +245,10 @@ int MultiThreadCLammIdeal::Run() {
         // a lane: the next equations in turn, each on a fresh copy of the template
         auto solveEach = [&](TSweepLanes* lanes, int lane) {
             std::unique_ptr<CLammIdeal> spent; // the last equation's copy, whose work arrays serve the next
+            // the work arrays of this thread's lane kept from one list to the next, so that the lists of a
+            // fit's evaluations find their memory in place rather than in fresh pages
+            thread_local std::unique_ptr<CLammIdeal> kept[2];
+            std::unique_ptr<CLammIdeal>& keeper = kept[lane & 1];
             for (int i; !failed && !bAbort && (i = next()) != 0;) {
                 char text[160];
                 std::snprintf(
@@ -270,7 +274,7 @@ int MultiThreadCLammIdeal::Run() {
                     copy = std::make_unique<CLammIdeal>();
                     copy->CLCopySettings(t);
                 }
-                copy->CLTakeWorkArrays(spent.get());
+                copy->CLTakeWorkArrays(spent ? spent.get() : keeper.get());
                 spent.reset();
                 copy->bInWorker = bOnCaller_ ? t->bInWorker : 1;
                 if (bHeld) copy->bQuiet = 1; // no progress on the window
@@ -296,6 +300,11 @@ int MultiThreadCLammIdeal::Run() {
                 if (r <= 0 && !copy->bInterrupted) ++solved;
                 spent = std::move(copy); // virtual: destroyed as the class it was created as
                 WriteLog(" -> OK");
+            }
+            if (spent) {
+                if (!keeper) keeper = std::make_unique<CLammIdeal>();
+                keeper->CLFreeWorkArrays();
+                keeper->CLTakeWorkArrays(spent.get());
             }
         };
         if (bPairSweeps && nCount > 1)

@@ -339,10 +339,18 @@ void CLammIdeal::CLStaticSolveFactored() {
 // With the copy of c_old pending, the old profile is read from c and copied on the way. The step checks its
 // rows after the meniscus smoothing, in one pass (CLStaticCrankNicolsonStep); under speed steps the sweep
 // takes their level from its bottom row.
-bool CLammIdeal::CLStaticSolveProduct(bool bFactorFirst) {
+bool CLammIdeal::CLStaticSolveProduct(bool bFactorFirst, double dt) {
     const int n = std::min(nNodes, nLastActive);
     const int first = CLStaticFirstRow();
     double* x = pdConcentration;
+    // L and R for dt: made by the factorisation ahead of its pivots, or here when it has a row or none
+    const bool buildInFactor = bFactorFirst && n > first;
+    if (bFactorFirst && !buildInFactor) CLBuildStaticStepMatrices(dt, nLastActive);
+    if (buildInFactor) {
+        nRightFrom = first;
+        nRightTo = n;
+        dRightDt = dt;
+    }
     // the factors serve any start row from theirs on; a cut moved back towards the meniscus (the cut switched
     // off) needs L from its new first row
     if (!bFactorFirst && first < nFactoredFrom) {
@@ -362,7 +370,17 @@ bool CLammIdeal::CLStaticSolveProduct(bool bFactorFirst) {
                              x,          pdSavedConcentration, inPlace,    first,      n,          n + 1,
                              rules,      &staticChecks};
     if (bFactorFirst) {
-        const TStaticFactor factor{ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], first, n};
+        TStaticFactor factor{ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], first, n};
+        if (buildInFactor) {
+            factor.bBuild = true;
+            factor.halfDt = 0.5 * dt;
+            for (int k = 0; k < 3; k++) {
+                factor.m[k] = ppdMass[1 + k];
+                factor.k[k] = ppdStep[1 + k];
+                factor.r[k] = ppdStep[4 + k];
+                factor.l[k] = ppdStep[7 + k];
+            }
+        }
         const int rc = pSweepLanes ? pSweepLanes->FactorAndSweep(nSweepLane, factor, sweep)
                                    : StaticFactor(factor);
         if (!CLStaticFactorDone(rc)) {
@@ -825,8 +843,7 @@ void CLammIdeal::CLStaticCrankNicolsonStep(double dt) {
     ++nHeldAttempts;
     if (refactor) {
         dCachedDt = dt;
-        CLBuildStaticStepMatrices(dt, nLastActive);
-        swept = CLStaticSolveProduct(true);
+        swept = CLStaticSolveProduct(true, dt);
         bMatricesChanged = 0;
         bAssemblyChanged = 0;
     } else {

@@ -284,22 +284,37 @@ struct TFactorChain {
 
     explicit TFactorChain(const TStaticFactor& factor) : f(factor), j(factor.first + 1) {
         if (f.n < f.first) return;
+        Build(f.first);
         if (f.b[f.first] == 0.0) {
-            result = kTridagZeroFirstDiagonal;
-            j = f.n + 1;
+            Fail(kTridagZeroFirstDiagonal);
             return;
         }
         rp = 1.0 / f.b[f.first];
         f.piv[f.first] = rp;
     }
+    // Row i of L and R when the factorisation makes them.
+    [[gnu::always_inline]] inline void Build(int i) const {
+        if (!f.bBuild) return;
+        for (int b = 0; b < 3; b++) {
+            f.r[b][i] = f.m[b][i] + f.halfDt * f.k[b][i];
+            f.l[b][i] = f.m[b][i] - f.halfDt * f.k[b][i];
+        }
+    }
+    // The end at a zero pivot: the rows of L and R still to make are made.
+    void Fail(int code) {
+        result = code;
+        for (; j <= f.n; ++j)
+            Build(j);
+    }
     // The next row; false once there is none (or a pivot was 0).
     [[gnu::always_inline]] inline bool Row() {
         if (j > f.n) return false;
+        Build(j);
         f.gam[j] = f.c[j - 1] * rp;
         const double p = f.b[j] - f.a[j] * f.c[j - 1] * rp;
         if (p == 0.0) {
-            result = kTridagZeroPivot;
-            j = f.n + 1;
+            ++j;
+            Fail(kTridagZeroPivot);
             return false;
         }
         rp = 1.0 / p;

@@ -66,6 +66,14 @@ struct TStaticFactor {
     const double *a, *b, *c;
     double *piv, *gam;
     int first, n;
+    // With bBuild the bands of L = M - halfDt K (l, read as a, b, c) and R = M + halfDt K (r) are made row by
+    // row over rows first..n just ahead of the pivots that read them (all rows, whatever the result).
+    bool bBuild = false;
+    double halfDt = 0;
+    const double* m[3] = {};
+    const double* k[3] = {};
+    double* r[3] = {};
+    double* l[3] = {};
 };
 // The factorisation f made while sweep s runs (no array of one written by the other): f's pivot chain waits
 // for its divisions, and s's chains of rows fill that time. s gives the same values and checks, to the bit,
