@@ -502,8 +502,8 @@ void AddBlocksToRows(int i1, int i2) {
 
 // Claims and builds blocks until none is left, then rows of the noise sums, then (all of both done) rows to
 // complete. Worker k publishes the fraction of the blocks handed out. A block's sums depend only on its
-// scans, never on the worker that made them. between, when given, runs after each block (the
-// user-interface thread's turn to draw, serve and poll).
+// scans, never on the worker that made them. between, when given, runs after each block and while waiting
+// for the other workers (the user-interface thread's turn to draw, serve and poll).
 void DoTasks(int k, void (*between)() = nullptr) {
     const int len = iGridFitLast - iGridFitFirst + 1;
     // every kernel's mean before any block reads one
@@ -514,8 +514,10 @@ void DoTasks(int k, void (*between)() = nullptr) {
             BaselineKernelMeans(i, last);
             nMeansDone.fetch_add(last - i + 1, std::memory_order_release);
         }
-        while (nMeansDone.load(std::memory_order_acquire) < nUnknowns)
+        while (nMeansDone.load(std::memory_order_acquire) < nUnknowns) {
+            if (between) between();
             std::this_thread::yield();
+        }
     }
     if (len >= 1) {
         std::unique_ptr<ScanRows>& rows = vWorkerRows[std::size_t(k)];
@@ -553,6 +555,7 @@ void DoTasks(int k, void (*between)() = nullptr) {
     while ((len >= 1 && nBlocksFinished.load(std::memory_order_acquire) < nBlocks) ||
            nNoiseRowsFinished.load(std::memory_order_acquire) < nNoiseRows) {
         if (bAbort) return;
+        if (between) between();
         std::this_thread::yield();
     }
     AwaitData(); // A'A zeroed
