@@ -502,8 +502,9 @@ void AddBlocksToRows(int i1, int i2) {
 
 // Claims and builds blocks until none is left, then rows of the noise sums, then (all of both done) rows to
 // complete. Worker k publishes the fraction of the blocks handed out. A block's sums depend only on its
-// scans, never on the worker that made them.
-void DoTasks(int k) {
+// scans, never on the worker that made them. between, when given, runs after each block and while waiting
+// for the other workers (the user-interface thread's turn to draw, serve and poll).
+void DoTasks(int k, void (*between)() = nullptr) {
     const int len = iGridFitLast - iGridFitFirst + 1;
     // every kernel's mean before any block reads one
     if (bCentreKernels) {
@@ -513,8 +514,10 @@ void DoTasks(int k) {
             BaselineKernelMeans(i, last);
             nMeansDone.fetch_add(last - i + 1, std::memory_order_release);
         }
-        while (nMeansDone.load(std::memory_order_acquire) < nUnknowns)
+        while (nMeansDone.load(std::memory_order_acquire) < nUnknowns) {
+            if (between) between();
             std::this_thread::yield();
+        }
     }
     if (len >= 1) {
         std::unique_ptr<ScanRows>& rows = vWorkerRows[std::size_t(k)];
@@ -537,6 +540,7 @@ void DoTasks(int k) {
             }
             pBlockDone[std::size_t(b)].store(complete, std::memory_order_release);
             nBlocksFinished.fetch_add(1, std::memory_order_acq_rel);
+            if (between) between();
         }
     }
     // The noise sums of a row run over the scans in order, as the single-threaded builder sums them.
@@ -551,6 +555,7 @@ void DoTasks(int k) {
     while ((len >= 1 && nBlocksFinished.load(std::memory_order_acquire) < nBlocks) ||
            nNoiseRowsFinished.load(std::memory_order_acquire) < nNoiseRows) {
         if (bAbort) return;
+        if (between) between();
         std::this_thread::yield();
     }
     AwaitData(); // A'A zeroed
@@ -578,6 +583,30 @@ double SumOfSquares() {
         ss += sq;
     }
     return ss;
+}
+
+// The user-interface thread's turn while the equations are built: the workers' progress drawn where it
+// moved, their requests served, and the keyboard polled (a key sets bAbort) when the poll interval has passed
+// since the last poll, or always (bPoll).
+int nShownWorkers = 0;
+std::vector<float> vShownProgress; // [1..nShownWorkers]
+std::chrono::steady_clock::time_point tLastPoll;
+void ServeWhileBuilding(bool bPoll) {
+    ServeWorkerRequests();
+    for (int k = 1; k <= nShownWorkers; ++k) {
+        const float f = pWorkerProgress[std::size_t(k)].load(std::memory_order_relaxed);
+        if (f != vShownProgress[std::size_t(k)]) {
+            vShownProgress[std::size_t(k)] = f;
+            ShowThreadProgress(k, f);
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!bPoll && now - tLastPoll < kPollInterval) return;
+    tLastPoll = now;
+    if (!bAbort && KeyPressed()) bAbort = true;
+}
+void ServeBetweenBlocks() {
+    ServeWhileBuilding(false);
 }
 
 } // namespace
@@ -638,21 +667,20 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     vMeansMade.assign(std::size_t(nUnknowns) + 1, 0);
     vRowComplete.assign(std::size_t(nUnknowns) + 1, 0);
 
+    // Workers 1..N - 1 on threads; this thread is worker N once it has prepared the data, so that the threads
+    // that run are never more than the workers (a woken worker is not put behind a running one).
     std::vector<std::unique_ptr<MultiContiNEQThread>> workers;
-    for (int k = 0; k <= N; ++k)
+    for (int k = 0; k < N; ++k)
         workers.push_back(std::make_unique<MultiContiNEQThread>());
     Log(window, ", allocated threads");
-    for (int k = 1; k <= N; ++k)
+    for (int k = 1; k < N; ++k)
         workers[std::size_t(k)]->nWorker = k;
-    int started = 0;
     {
         std::lock_guard<std::mutex> lock(gWorkersMutex);
-        nWorkersBuilding = N;
+        nWorkersBuilding = N - 1;
     }
-    for (int k = 1; k <= N; ++k) {
-        const bool ok = workers[std::size_t(k)]->Start();
-        started += ok ? 1 : 0;
-        if (!ok) {
+    for (int k = 1; k < N; ++k) {
+        if (!workers[std::size_t(k)]->Start()) {
             std::lock_guard<std::mutex> lock(gWorkersMutex);
             --nWorkersBuilding;
         }
@@ -665,36 +693,30 @@ void RunNormalEquationsThreadsWith(TXLAWindow* window, int nThreads) {
     dSumSquaresData = SumOfSquares();
     bDataReady.store(true, std::memory_order_release);
 
-    // Wait while drawing the progress the workers publish and polling the keyboard on their behalf.
-    std::vector<float> shown(std::size_t(N) + 1, -1.0f);
+    // Build beside the workers, then wait for them, drawing the progress they publish and polling the
+    // keyboard on their behalf.
+    nShownWorkers = N;
+    vShownProgress.assign(std::size_t(N) + 1, -1.0f);
+    tLastPoll = std::chrono::steady_clock::now();
+    DoTasks(N, &ServeBetweenBlocks);
     for (;;) {
         bool running = false;
-        for (int k = 1; k <= N; ++k)
+        for (int k = 1; k < N; ++k)
             running = running || workers[std::size_t(k)]->IsRunning();
-        ServeWorkerRequests();
-        for (int k = 1; k <= N; ++k) {
-            const float f = pWorkerProgress[std::size_t(k)].load(std::memory_order_relaxed);
-            if (f != shown[std::size_t(k)]) {
-                shown[std::size_t(k)] = f;
-                ShowThreadProgress(k, f);
-            }
-        }
         bool building = false;
         {
             std::lock_guard<std::mutex> lock(gWorkersMutex);
             building = nWorkersBuilding > 0;
         }
         // At least one poll per build, however fast the workers were.
-        if (!bAbort && KeyPressed()) bAbort = true;
+        ServeWhileBuilding(true);
         if (!running || !building) break;
         // Woken at once when the last worker finishes, else after the poll interval.
         std::unique_lock<std::mutex> lock(gWorkersMutex);
         gWorkersDone.wait_for(lock, kPollInterval, [] { return nWorkersBuilding <= 0; });
     }
-    for (int k = 1; k <= N; ++k)
+    for (int k = 1; k < N; ++k)
         workers[std::size_t(k)]->WaitForExit();
-    // No worker could be started: the user-interface thread builds the equations itself.
-    if (started == 0) DoTasks(1);
     Log(window, ", all done");
     workers.clear();
     Log(window, ", deleted");

@@ -1,8 +1,9 @@
-// The normal equations of a continuous distribution built by several worker threads: the preparation of the
-// noise variant runs on the user-interface thread (distributions/normal_equations.h) while the workers begin
-// with the kernels' products, which do not read the data; they wait for it before A'b. The baseline
-// centring of the kernels is theirs: they share out the kernels' means before the blocks, and centre each
-// kernel row as they read it, leaving it as centring and restoring it would.
+// The normal equations of a continuous distribution built by several workers: the preparation of the noise
+// variant runs on the user-interface thread (distributions/normal_equations.h) while the workers on threads
+// begin with the kernels' products, which do not read the data; they wait for it before A'b. The
+// user-interface thread is then the last worker itself. The baseline centring of the kernels is the
+// workers': they share out the kernels' means before the blocks, and centre each kernel row as they read it,
+// leaving it as centring and restoring it would.
 // The scans are cut into blocks (as many as the scans, up to 32 while their sums take at most 64 MB) that the
 // workers claim from a shared counter (no lock, no waiting on one another); a block keeps its own lower
 // triangle of A'A and its own A'b. For each scan of its block a worker converts the kernels of the fit range
@@ -17,11 +18,12 @@
 // every block and noise row is done, the workers complete runs of rows: the blocks added into them and the
 // noise folded in, each row as the completion would; the user-interface thread mirrors the matrix.
 //
-// Workers never draw and never read the keyboard: each publishes the fraction of the work handed out, and the
-// waiting user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests and
-// polls KeyPressed between short waits; a key sets bAbort, which makes every worker leave its block, and
-// only the blocks done are added (into the rows no worker completed, by the user-interface thread). The
-// completion runs all the same, so the data are restored (the baseline centring); the caller sees bAbort.
+// Workers on threads never draw and never read the keyboard: each publishes the fraction of the work handed
+// out, and the user-interface thread draws the progress (ShowThreadProgress), serves the workers' requests
+// and polls KeyPressed after each of its own blocks and between short waits for the others; a key sets
+// bAbort, which makes every worker leave its block, and only the blocks done are added (into the rows no
+// worker completed, by the user-interface thread). The completion runs all the same, so the data are
+// restored (the baseline centring); the caller sees bAbort.
 #pragma once
 
 #include "platform/thread.h"
@@ -39,7 +41,8 @@ class MultiContiNEQThread : public TThread {
 };
 
 // Builds A'A, A'b and dSumSquaresData for the current noise variant with nNormalEquationThreads workers
-// (at least 1); window only for the diagnostics log.
+// (at least 1; the user-interface thread and nNormalEquationThreads - 1 threads); window only for the
+// diagnostics log.
 void RunNormalEquationsThreads(TXLAWindow* window);
 // The same with N workers (tests and benchmarks).
 void RunNormalEquationsThreadsWith(TXLAWindow* window, int nWorkers);

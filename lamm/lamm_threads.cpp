@@ -108,6 +108,11 @@ TSolverPool& SolverPool() {
     return *pool;
 }
 
+// The work arrays of the last copy of each lane of a list run on this thread, taken over by the first copy
+// of the lane in the next list: the threads of a fit's lists start every list with arrays that are already
+// mapped, and grow them only for a larger grid.
+thread_local std::unique_ptr<CLammIdeal> tLaneWorkArrays[2];
+
 // Puts the calling thread at the priority of the process (the nice value of its main thread; Linux keeps
 // one per thread), never above it, whoever runs the program: a thread that inherited a higher priority
 // gives it up, one that inherited a lower priority raises itself as far as the system allows. A refusal
@@ -233,6 +238,11 @@ int MultiThreadCLammIdeal::Run() {
         // the next equation of this worker, 0 when none is left
         int position = 0;
         auto next = [&]() {
+            if (nFirstEquation > 0) {
+                const int first = nFirstEquation;
+                nFirstEquation = 0;
+                return first;
+            }
             if (pnOrder && pnNextEquation) {
                 const int p = pnNextEquation->fetch_add(1, std::memory_order_relaxed);
                 return p <= nCount ? pnOrder[p] : 0;
@@ -244,11 +254,9 @@ int MultiThreadCLammIdeal::Run() {
         };
         // a lane: the next equations in turn, each on a fresh copy of the template
         auto solveEach = [&](TSweepLanes* lanes, int lane) {
-            std::unique_ptr<CLammIdeal> spent; // the last equation's copy, whose work arrays serve the next
-            // the work arrays of this thread's lane kept from one list to the next, so that the lists of a
-            // fit's evaluations find their memory in place rather than in fresh pages
-            thread_local std::unique_ptr<CLammIdeal> kept[2];
-            std::unique_ptr<CLammIdeal>& keeper = kept[lane & 1];
+            // the last equation's copy, whose work arrays serve the next; the first takes those this lane left
+            // on this thread at the end of its last list
+            std::unique_ptr<CLammIdeal> spent = std::move(tLaneWorkArrays[lane]);
             for (int i; !failed && !bAbort && (i = next()) != 0;) {
                 char text[160];
                 std::snprintf(
@@ -274,7 +282,7 @@ int MultiThreadCLammIdeal::Run() {
                     copy = std::make_unique<CLammIdeal>();
                     copy->CLCopySettings(t);
                 }
-                copy->CLTakeWorkArrays(spent ? spent.get() : keeper.get());
+                copy->CLTakeWorkArrays(spent.get());
                 spent.reset();
                 copy->bInWorker = bOnCaller_ ? t->bInWorker : 1;
                 if (bHeld) copy->bQuiet = 1; // no progress on the window
@@ -302,9 +310,9 @@ int MultiThreadCLammIdeal::Run() {
                 WriteLog(" -> OK");
             }
             if (spent) {
-                if (!keeper) keeper = std::make_unique<CLammIdeal>();
-                keeper->CLFreeWorkArrays();
-                keeper->CLTakeWorkArrays(spent.get());
+                auto kept = std::make_unique<CLammIdeal>();
+                kept->CLTakeWorkArrays(spent.get());
+                tLaneWorkArrays[lane] = std::move(kept);
             }
         };
         if (bPairSweeps && nCount > 1)
@@ -401,14 +409,20 @@ class TListRun {
     TListRun(const TListRun&) = delete;
     TListRun& operator=(const TListRun&) = delete;
 
-    // A list of one equation on one worker: solved on this thread, which would only wait; its solver polls
-    // the keys as it would.
-    bool Here() const { return n_ == 1 && l_.count == 1; }
-    void RunHere() {
+    // Worker 1 on this thread, which would only wait, beside workers 2..n on the pool: its solvers poll the
+    // keys (and so serve the workers' requests) as a lone equation's do. The threads that run are never more
+    // than the workers, so the system need not place a woken worker behind a running one. This thread claims
+    // the costliest equation before the others start, so that a worker the system runs late holds up only
+    // cheaper ones.
+    void RunHereBeside() {
+        if (n_ > 1) workers_[1]->nFirstEquation = order_[std::size_t(nextEquation_.fetch_add(1))];
+        for (int k = 2; k <= n_; k++)
+            workers_[k]->Start();
         KeyTest();
         Mark(", started ");
         workers_[1]->RunHere();
         KeyTest();
+        Wait();
     }
     void Start() {
         for (int k = 1; k <= n_; k++) {
@@ -477,12 +491,7 @@ class TListRun {
 int RunList(const TLammList& list) {
     if (!list.pTemplate) return kLammInvalidSettings;
     TListRun run(list);
-    if (run.Here()) {
-        run.RunHere();
-    } else {
-        run.Start();
-        run.Wait();
-    }
+    run.RunHereBeside();
     return run.Finish();
 }
 
@@ -545,7 +554,7 @@ int CLRunMTListBeside(const TLammList& a, const TLammList& b, bool* wholeB,
     int code = 0;
     {
         TListRun first(a); // as alone: on this thread, its boxes shown
-        first.RunHere();
+        first.RunHereBeside();
         code = first.Finish();
     }
     ahead.Wait();

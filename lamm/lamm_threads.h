@@ -5,8 +5,9 @@
 // which sets the grid size and the step count), so no worker waits long for another at the end. Every
 // equation writes only its own output matrix; each worker writes only its own slots of the runner's error
 // arrays; the counter is the only shared write. The template is only read while the list runs and stays
-// with the caller. The workers run on the threads of one pool that lives as long as the program, so the
-// lists of a fit's evaluations start no threads after the first. Each worker runs two lanes of equations on
+// with the caller. The calling thread runs the first worker itself (its solvers poll the keys as a lone
+// equation's do), the others run on the threads of one pool that lives as long as the program, so the lists
+// of a fit's evaluations start no threads after the first. Each worker runs two lanes of equations on
 // its thread whose static-grid sweeps go in pairs (lamm/sweep_lanes.h; bPairSweeps).
 #pragma once
 
@@ -130,8 +131,8 @@ class MultiThreadCLammIdeal {
 
     int Run(); // the thread body; returns 0
     void Start();
-    // Runs the body on the calling thread instead (a list of one equation: no hand-over to a worker and
-    // back); its solvers poll the keyboard themselves, sparingly (CLPollSparingly).
+    // Runs the body on the calling thread instead (the list runner's first worker: no hand-over to a
+    // worker and back); its solvers poll the keyboard themselves, sparingly (CLPollSparingly).
     void RunHere();
     // With bPollKeys the waiting thread polls KeyPressed at least every few milliseconds and sets bAbort on a
     // key, which the worker's stepping reads at its polling points (never set it on a worker thread).
@@ -162,6 +163,7 @@ class MultiThreadCLammIdeal {
     const int* pnOrder;            // (not owned) [1..nCount] the equations in the order they are taken, or
                                    // null: worker k takes the equations i with (i mod n) + 1 = k
     std::atomic<int>* pnNextEquation; // (not owned) the next position of pnOrder to take (from 1)
+    int nFirstEquation = 0;           // an equation claimed for this worker before the others started, or 0
     uint8_t bNonidealWorker; // builds CLammNonIdeal copies
     // Run as a held run (numerics/held_run.h): its boxes and stop requests reach neither the user nor bAbort.
     bool bHeld = false;

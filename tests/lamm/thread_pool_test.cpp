@@ -164,6 +164,8 @@ TEST(LammThreads, OutputDoesNotDependOnTheWorkerCount) {
 // A worker's copy takes over the work arrays of the copy before it, laid out for its own grid and
 // zero-filled: along a list whose grid sizes grow and shrink (dynamic, optimized grids) and whose scheme
 // changes to the moving frame for the fastest species, every equation still equals its own solve bit for bit.
+// The last copy of each lane leaves its arrays to the lane's first copy in the next list on the same thread
+// (one worker: the calling thread): the list solved again after a list on another grid gives the same rows.
 TEST(LammThreads, ReusedWorkArraysLeaveEachEquationAsSolvedAlone) {
     KeyHook keys;
     const ChangingList changing;
@@ -176,9 +178,22 @@ TEST(LammThreads, ReusedWorkArraysLeaveEachEquationAsSolvedAlone) {
     for (int i = 1; i <= n; i++)
         outputs[i] = matrix(1, 2, 1, run.points);
     nLammThreads = 1;
-    ASSERT_EQ(CLRunMTList(tmpl->lamm.get(), n, s.data(), D.data(), nullptr, outputs.data(), tmpl->radii.data(),
-                          run.points, nullptr, nullptr),
-              0);
+    auto solveChanging = [&] {
+        EXPECT_EQ(CLRunMTList(tmpl->lamm.get(), n, s.data(), D.data(), nullptr, outputs.data(),
+                              tmpl->radii.data(), run.points, nullptr, nullptr),
+                  0);
+        std::vector<float> rows;
+        for (int i = 1; i <= n; i++)
+            for (int k = 1; k <= 2; k++)
+                rows.insert(rows.end(), &outputs[i][k][1], &outputs[i][k][1] + run.points);
+        return rows;
+    };
+    const std::vector<float> first = solveChanging();
+    {
+        List other(3); // 100 nodes on the static grid
+        ASSERT_EQ(other.Solve(1), 0);
+    }
+    EXPECT_EQ(solveChanging(), first) << "the list again, after a list on another grid";
     std::vector<int> nodes, moving;
     for (int i = 1; i <= n; i++) {
         LammRun single = run;
@@ -314,17 +329,29 @@ TEST(LammThreads, ListShorterThanTheWorkers) {
     EXPECT_TRUE(list.Written(2));
 }
 
-// A list of one equation is solved on the calling thread, whose solver polls the keys as a lone solver does
-// (no worker to wake and wait for); a longer list goes to the workers, none of which is the caller.
-TEST(LammThreads, ALoneEquationIsSolvedOnTheCallingThread) {
-    for (int n : {1, 2}) {
+// The calling thread is the first worker of every list: it claims the costliest equation (the last: s / D
+// grows with the number) before the workers start, and its solvers poll the keys as a lone solver does; the
+// other equations go to it or to the workers, whose solvers leave the keys to it. A list on one worker is
+// solved on the calling thread alone (no worker to wake and wait for).
+TEST(LammThreads, TheCallingThreadIsTheFirstWorkerAndTakesTheCostliestEquation) {
+    struct Case {
+        int equations, workers;
+    };
+    for (const Case c : {Case{1, 4}, Case{2, 4}, Case{kEquations, 3}, Case{kEquations, 1}}) {
+        SCOPED_TRACE(std::to_string(c.equations) + " equations, " + std::to_string(c.workers) + " workers");
         KeyHook keys;
-        ScriptedList list(n);
-        ASSERT_EQ(list.Solve(4), 0) << n;
-        for (int i = 1; i <= n; i++) {
-            EXPECT_TRUE(list.Written(i)) << n;
-            EXPECT_EQ(ScriptedCopy::thread[i] == std::this_thread::get_id(), n == 1) << n << " " << i;
-            EXPECT_EQ(ScriptedCopy::inWorker[i], n > 1) << n << " " << i;
+        ScriptedList list(c.equations);
+        for (auto& t : ScriptedCopy::thread)
+            t = std::thread::id();
+        ASSERT_EQ(list.Solve(c.workers), 0);
+        EXPECT_EQ(ScriptedCopy::thread[c.equations], std::this_thread::get_id());
+        for (int i = 1; i <= c.equations; i++) {
+            EXPECT_TRUE(list.Written(i)) << i;
+            const bool here = ScriptedCopy::thread[i] == std::this_thread::get_id();
+            EXPECT_EQ(ScriptedCopy::inWorker[i], !here) << i;
+            if (c.workers == 1) {
+                EXPECT_TRUE(here) << i;
+            }
         }
     }
     // the same equation on the calling thread and on a worker, to the bit
@@ -454,10 +481,13 @@ TEST(LammThreads, KeyPressStopsAfterTheEquationsUnderWay) {
     ScriptedCopy::waitForKey = true;
     EXPECT_EQ(list.Solve(2), 0);
     EXPECT_TRUE(bAbort);
-    // the first worker's equation, the costliest (the largest s / D, the last), is the one under way when
-    // the key is seen; the second worker starts after it and takes none
-    for (int i = 1; i < kEquations; i++)
-        EXPECT_FALSE(list.Written(i)) << i;
+    // the calling thread claims the costliest equation (the largest s / D, the last) and polls once the
+    // worker has begun the next one: that one is under way when the key is seen, and every other, the
+    // calling thread's too, is skipped
+    for (int i = 1; i <= kEquations; i++)
+        if (i != kEquations - 1) {
+            EXPECT_FALSE(list.Written(i)) << i;
+        }
 }
 
 // Equations at a resting rotor whose scan lies at 1e9 s (1e8 steps of 10 s each) on two workers: the calling
