@@ -267,7 +267,7 @@ class CLammIdeal {
     void CLStaticRightHandSide();
     bool tridag(); // factors L and solves L c = rhs; false (and bTridagFailed) on a zero pivot
     bool CLStaticFactor(); // the factoring part of tridag
-    // Counts a factorisation of the rows from CLStaticFirstRow() with its result; the error box of a failed one.
+    // Counts a factorisation of the rows from CLStaticFirstRow(); a failed one shows its error box.
     bool CLStaticFactorDone(int tridagResult);
     void CLCountHeldStep(double dt);
     void CLCloseHeldStretch(double end);

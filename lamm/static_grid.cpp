@@ -306,9 +306,8 @@ bool CLammIdeal::tridag() {
 
 bool CLammIdeal::CLStaticFactor() {
     const int first = CLStaticFirstRow();
-    return CLStaticFactorDone(
-        dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5], first,
-                       std::min(nNodes, nLastActive), first));
+    return CLStaticFactorDone(dtridag_factor(ppdStep[7], ppdStep[8], ppdStep[9], ppdMass[4], ppdMass[5],
+                                             first, std::min(nNodes, nLastActive), first));
 }
 
 bool CLammIdeal::CLStaticFactorDone(int rc) {
@@ -381,8 +380,8 @@ bool CLammIdeal::CLStaticSolveProduct(bool bFactorFirst, double dt) {
                 factor.l[k] = ppdStep[7 + k];
             }
         }
-        const int rc = pSweepLanes ? pSweepLanes->FactorAndSweep(nSweepLane, factor, sweep)
-                                   : StaticFactor(factor);
+        const int rc =
+            pSweepLanes ? pSweepLanes->FactorAndSweep(nSweepLane, factor, sweep) : StaticFactor(factor);
         if (!CLStaticFactorDone(rc)) {
             bStaticCopyPending = uint8_t(inPlace); // nothing was swept
             return false;

@@ -40,7 +40,7 @@ class TSweepLanes {
         void* pStack = nullptr; // saved stack pointer while the lane waits
         const TStaticSweep* pPending = nullptr; // the sweep the lane waits at
         const TStaticFactor* pFactor = nullptr; // and the factorisation it needs first
-        int nResult = 0;                         // that factorisation's TridagResult
+        int nResult = 0;                        // that factorisation's TridagResult
         bool bEnded = false;
     };
     TLane lanes_[2];

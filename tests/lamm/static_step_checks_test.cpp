@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "lamm/static_step_checks.h"
+#include "lamm/lamm_ideal.h"
+#include "lamm/sweep_lanes.h"
 #include "numerics/linalg.h"
 
 namespace {
@@ -316,8 +319,10 @@ struct FactorCase {
     int singular; // 0, kTridagZeroFirstDiagonal or kTridagZeroPivot
 };
 const FactorCase kFactorCases[] = {
-    {"whole", 200, 1, 200, 0.7, 0},         {"cut", 160, 30, 150, 2.0, 0},
-    {"shorter than the sweeps", 12, 3, 12, 1.0, 0}, {"one row", 10, 10, 10, 1.0, 0},
+    {"whole", 200, 1, 200, 0.7, 0},
+    {"cut", 160, 30, 150, 2.0, 0},
+    {"shorter than the sweeps", 12, 3, 12, 1.0, 0},
+    {"one row", 10, 10, 10, 1.0, 0},
     {"zero first diagonal", 50, 4, 50, 1.0, kTridagZeroFirstDiagonal},
     {"zero pivot", 50, 4, 50, 1.0, kTridagZeroPivot},
 };
@@ -334,8 +339,13 @@ struct FactorState {
         }
         std::fill(bands.piv.begin(), bands.piv.end(), -5.0);
         std::fill(bands.gam.begin(), bands.gam.end(), -6.0);
-        factor = TStaticFactor{bands.la.data(),  bands.lb.data(),  bands.lc.data(), bands.piv.data(),
-                               bands.gam.data(), f.first, f.n};
+        factor = TStaticFactor{bands.la.data(),
+                               bands.lb.data(),
+                               bands.lc.data(),
+                               bands.piv.data(),
+                               bands.gam.data(),
+                               f.first,
+                               f.n};
     }
     int Plain() {
         return dtridag_factor(factor.a, factor.b, factor.c, factor.piv, factor.gam, factor.first, factor.n,
@@ -350,8 +360,8 @@ struct FactorState {
 };
 
 // A factorisation made while a sweep runs, or two made together, give dtridag_factor's factors and result
-// (a failure at the same row), and the sweep its values, copies and checks alone, to the bit: every sweep case
-// with every factor case.
+// (a failure at the same row), and the sweep its values, copies and checks alone, to the bit: every sweep
+// case with every factor case.
 TEST(StaticStepChecks, FactorisationsBesideASweepOrTogetherAgreeWithEachAlone) {
     for (const SweepCase& a : kSweepCases)
         for (const FactorCase& f : kFactorCases)
@@ -386,6 +396,123 @@ TEST(StaticStepChecks, FactorisationsBesideASweepOrTogetherAgreeWithEachAlone) {
             EXPECT_EQ(StaticFactor(aloneF.factor), expectedF);
             aloneF.ExpectSameFactors(plainF);
         }
+}
+
+// One step of a solve on a sweep lane: its factorisation first (singular as a factor case may be), or none,
+// then its sweep; and the same step made alone, dtridag_factor then StaticStepSweep, to compare with.
+struct LaneStep {
+    bool bFactor;
+    int singular; // 0, kTridagZeroFirstDiagonal or kTridagZeroPivot
+    std::unique_ptr<SweepState> lane, alone;
+    TStaticFactor factor{};
+    int expected = 0, result = -1;
+    LaneStep(const SweepCase& t, bool factorFirst, int singularity, double dt)
+        : bFactor(factorFirst), singular(singularity), lane(std::make_unique<SweepState>(t, true, dt)),
+          alone(std::make_unique<SweepState>(t, true, dt)) {
+        for (SweepState* state : {lane.get(), alone.get()}) {
+            Bands& b = state->bands;
+            if (!bFactor) continue;
+            if (singular == kTridagZeroFirstDiagonal) b.lb[t.from] = 0;
+            if (singular == kTridagZeroPivot) {
+                b.lb[t.from] = b.lc[t.from] = 1;
+                b.la[t.from + 1] = b.lb[t.from + 1] = 1;
+            }
+            std::fill(b.piv.begin(), b.piv.end(), -5.0);
+            std::fill(b.gam.begin(), b.gam.end(), -6.0);
+        }
+        Bands& b = lane->bands;
+        factor =
+            TStaticFactor{b.la.data(), b.lb.data(), b.lc.data(), b.piv.data(), b.gam.data(), t.from, t.n};
+        if (bFactor) {
+            Bands& a = alone->bands;
+            expected = dtridag_factor(a.la.data(), a.lb.data(), a.lc.data(), a.piv.data(), a.gam.data(),
+                                      t.from, t.n, t.from);
+        }
+        if (expected == 0) StaticStepSweep(alone->sweep);
+    }
+    void Make(TSweepLanes* lanes, int laneNumber) {
+        if (bFactor)
+            result = lanes->FactorAndSweep(laneNumber, factor, lane->sweep);
+        else {
+            lanes->Sweep(laneNumber, lane->sweep);
+            result = 0;
+        }
+    }
+    void ExpectAsAlone() const {
+        EXPECT_EQ(result, expected);
+        for (std::size_t r = 0; r < lane->c.size(); ++r) {
+            ExpectSameBits(lane->c[r], alone->c[r], "row " + std::to_string(r));
+            ExpectSameBits(lane->cOld[r], alone->cOld[r], "c_old row " + std::to_string(r));
+            ExpectSameBits(lane->bands.piv[r], alone->bands.piv[r], "pivot " + std::to_string(r));
+            ExpectSameBits(lane->bands.gam[r], alone->bands.gam[r], "factor " + std::to_string(r));
+        }
+        ExpectSameChecks(lane->checks, alone->checks);
+    }
+};
+
+// Two lanes of steps, with and without factorisations, some of them singular, made as they meet on the sweep
+// lanes (sweeps in pairs, a factorisation beside the other lane's sweep or with its factorisation, what is
+// left alone): every step gives what it gives alone, to the bit; a step whose factorisation fails reports it
+// and makes no sweep (its profile stays as it was).
+TEST(StaticStepChecks, StepsOnTheSweepLanesGiveWhatTheyGiveAlone) {
+    struct Plan {
+        int sweepCase; // index into kSweepCases
+        bool bFactor;
+        int singular;
+    };
+    struct LanePlans {
+        const char* name;
+        std::vector<Plan> lanes[2];
+    };
+    const LanePlans kPlans[] = {
+        {"mixed",
+         {{{0, true, 0},
+           {3, false, 0},
+           {4, true, kTridagZeroPivot},
+           {0, false, 0},
+           {3, true, 0},
+           {12, true, 0}},
+          {{3, false, 0},
+           {0, true, 0},
+           {4, true, kTridagZeroFirstDiagonal},
+           {3, true, 0},
+           {13, false, 0},
+           {0, false, 0},
+           {4, true, 0},
+           {3, true, kTridagZeroPivot}}}},
+        {"two factorisations together", {{{0, true, 0}}, {{4, true, 0}}}},
+        {"two together, the second singular", {{{0, true, 0}}, {{4, true, kTridagZeroPivot}}}},
+        {"two together, the first singular", {{{0, true, kTridagZeroFirstDiagonal}}, {{3, true, 0}}}},
+        {"a singular one beside the other's sweeps",
+         {{{0, true, kTridagZeroPivot}}, {{3, false, 0}, {4, false, 0}}}},
+    };
+    for (const LanePlans& plans : kPlans) {
+        SCOPED_TRACE(plans.name);
+        std::vector<std::unique_ptr<LaneStep>> steps[2];
+        for (int lane = 0; lane < 2; ++lane)
+            for (const Plan& p : plans.lanes[lane])
+                steps[lane].push_back(std::make_unique<LaneStep>(kSweepCases[p.sweepCase], p.bFactor,
+                                                                 p.singular, lane == 0 ? 1.0 : 0.4));
+        StaticGridStatistics.Reset();
+        TSweepLanes::Run([&](TSweepLanes* lanes, int lane) {
+            for (auto& step : steps[lane])
+                step->Make(lanes, lane);
+        });
+        for (int lane = 0; lane < 2; ++lane)
+            for (std::size_t k = 0; k < steps[lane].size(); ++k) {
+                SCOPED_TRACE("lane " + std::to_string(lane) + ", step " + std::to_string(k + 1));
+                steps[lane][k]->ExpectAsAlone();
+                if (steps[lane][k]->expected != 0) {
+                    const SweepState& s = *steps[lane][k]->lane;
+                    for (int r = 1; r <= s.t.N; ++r)
+                        ASSERT_EQ(s.c[r], s.t.old(r, s.t.N))
+                            << "no sweep after the failed factorisation, row " << r;
+                }
+            }
+        if (TSweepLanes::Available()) { // the factorisations went beside a sweep or together
+            EXPECT_GT(StaticGridStatistics.nFactorisationsBeside.load(), 0);
+        }
+    }
 }
 
 double Rising(int i, int N) { // an approach to equilibrium: exponential towards the bottom, from far below h

@@ -355,9 +355,9 @@ TEST_F(ContiFitTest, TheRmsdDoesNotDependOnTheWorkerCount) {
 }
 
 // The Lamm solves of the evaluations sweep two equations per worker in one pass, and factor one equation's
-// step matrix while the other's sweep runs: the fit ends at the same parameters, rmsd, distribution and fitted
-// scans, to the bit, as with one equation at a time per worker, with one worker and with two, with the plain
-// and with the TI and RI noise model.
+// step matrix while the other's sweep runs: the fit ends at the same parameters, rmsd, distribution and
+// fitted scans, to the bit, as with one equation at a time per worker, with one worker and with two, with the
+// plain and with the TI and RI noise model.
 TEST_F(ContiFitTest, PairedSweepsGiveTheSameFitToTheBit) {
     Load(8, 40);
     ChooseOptimiser(0, 0);
