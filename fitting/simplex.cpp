@@ -39,7 +39,6 @@ void SwapRows(float** p, float* y, int ndim, int a, int b) {
     }
 }
 
-
 // The trial point of NelderMeadTrial, psum fac1 - vertex fac2, into ptry[1..ndim].
 void TrialPoint(const float* psum, const float* vertex, int ndim, float fac, float* ptry) {
     const float fac1 = (1.0f - fac) / ndim;

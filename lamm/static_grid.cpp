@@ -380,13 +380,12 @@ bool CLammIdeal::CLStaticSolveProduct(bool bFactorFirst, double dt) {
                 factor.l[k] = ppdStep[7 + k];
             }
         }
-        const int rc =
-            pSweepLanes ? pSweepLanes->FactorAndSweep(nSweepLane, factor, sweep) : StaticFactor(factor);
+        const int rc = pSweepLanes ? pSweepLanes->FactorAndSweep(nSweepLane, factor, sweep)
+                                   : StaticFactorThenSweep(&factor, sweep);
         if (!CLStaticFactorDone(rc)) {
             bStaticCopyPending = uint8_t(inPlace); // nothing was swept
             return false;
         }
-        if (!pSweepLanes) StaticStepSweep(sweep);
     } else if (pSweepLanes) {
         pSweepLanes->Sweep(nSweepLane, sweep);
     } else {

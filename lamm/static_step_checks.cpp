@@ -351,6 +351,12 @@ int StaticFactor(const TStaticFactor& f) {
     return chain.result;
 }
 
+int StaticFactorThenSweep(const TStaticFactor* f, const TStaticSweep& s) {
+    const int result = f ? StaticFactor(*f) : 0;
+    if (result == 0) StaticStepSweep(s);
+    return result;
+}
+
 void StaticFactorTwo(const TStaticFactor& f, const TStaticFactor& g, int& resultF, int& resultG) {
     TFactorChain a(f), b(g);
     for (;;) {

@@ -81,6 +81,8 @@ struct TStaticFactor {
 int StaticFactorBesideSweep(const TStaticFactor& f, const TStaticSweep& s);
 // f alone.
 int StaticFactor(const TStaticFactor& f);
+// f (when given) alone, then s alone when f succeeded; returns f's TridagResult (0 without f).
+int StaticFactorThenSweep(const TStaticFactor* f, const TStaticSweep& s);
 // Two factorisations with their pivot chains interleaved; their TridagResults in resultF and resultG.
 void StaticFactorTwo(const TStaticFactor& f, const TStaticFactor& g, int& resultF, int& resultG);
 

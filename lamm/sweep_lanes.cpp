@@ -172,12 +172,6 @@ int TSweepLanes::FactorAndSweep(int lane, const TStaticFactor& factor, const TSt
     return Step(lane, &factor, sweep);
 }
 
-int TSweepLanes::Alone(const TStaticFactor* factor, const TStaticSweep& sweep) {
-    const int result = factor ? StaticFactor(*factor) : 0;
-    if (result == 0) StaticStepSweep(sweep);
-    return result;
-}
-
 // One lane's factorisation (if any) and sweep with the other lane's waiting ones: whatever waits of the other
 // lane is made (the other lane resumes when this one next waits or ends); what this lane still needs after
 // that waits in turn.
@@ -217,16 +211,16 @@ int TSweepLanes::Step(int lane, const TStaticFactor* factor, const TStaticSweep&
             return 0;
         }
     }
-    if (other.bEnded) return Alone(factor, sweep);
+    if (other.bEnded) return StaticFactorThenSweep(factor, sweep);
     own.pPending = &sweep;
     own.pFactor = factor;
-    own.nResult = result;
+    own.nResult = 0;
     SwitchTo(1 - lane);
     if (own.pPending) { // the other lane ended first
         own.pPending = nullptr;
         const TStaticFactor* left = own.pFactor;
         own.pFactor = nullptr;
-        return Alone(left, sweep);
+        return StaticFactorThenSweep(left, sweep);
     }
     return own.nResult;
 }

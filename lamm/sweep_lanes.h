@@ -51,6 +51,5 @@ class TSweepLanes {
 
     void SwitchTo(int lane);
     int Step(int lane, const TStaticFactor* factor, const TStaticSweep& sweep);
-    static int Alone(const TStaticFactor* factor, const TStaticSweep& sweep);
     static void SecondLane(TSweepLanes* self);
 };
