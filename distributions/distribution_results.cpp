@@ -121,18 +121,28 @@ void CalculateppAFit() {
         SetModelValue(fBaseline, 0.f);
     }
     if (bTI && pfTINoise) {
-        for (int p = 1; p <= nGridPoints; ++p) {
-            double t = pdDataRadiusMean[p];
-            if (bRI) {
-                t -= dDataMean;
-                for (int j = first; j <= n; ++j)
-                    t -= (ppdKernelRadiusMean[j][p] - pdKernelMean[j]) * pdSolution[j];
-            } else {
-                for (int j = first; j <= n; ++j)
-                    t -= pdSolution[j] * ppdKernelRadiusMean[j][p];
+        // Each point's sum in the order of the unknowns, the unknowns outermost: every kernel's row of
+        // radius means is read along its length.
+        std::vector<double> t(pdDataRadiusMean + 1, pdDataRadiusMean + nGridPoints + 1);
+        if (bRI) {
+            for (double& v : t)
+                v -= dDataMean;
+            for (int j = first; j <= n; ++j) {
+                const double* means = ppdKernelRadiusMean[j] + 1;
+                const double mean = pdKernelMean[j], x = pdSolution[j];
+                for (int p = 0; p < nGridPoints; ++p)
+                    t[std::size_t(p)] -= (means[p] - mean) * x;
             }
-            pfTINoise[p] = float(t);
+        } else {
+            for (int j = first; j <= n; ++j) {
+                const double* means = ppdKernelRadiusMean[j] + 1;
+                const double x = pdSolution[j];
+                for (int p = 0; p < nGridPoints; ++p)
+                    t[std::size_t(p)] -= x * means[p];
+            }
         }
+        for (int p = 1; p <= nGridPoints; ++p)
+            pfTINoise[p] = float(t[std::size_t(p - 1)]);
     } else if (bRI && pfTINoise) {
         for (int p = 1; p <= nGridPoints; ++p)
             pfTINoise[p] = 0;
