@@ -3,6 +3,7 @@
 // drawing progress text straight onto the window, and of starting and waiting for worker threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -86,3 +87,58 @@ void BM_PlayDensePolylines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlayDensePolylines)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A data panel of n symbols on a filled frame, with its labels, in a 1400 x 1000 extent.
+TPicture SymbolPanel(int n) {
+    TPictureDC dc;
+    dc.SetWindowExt(1400, 1000);
+    dc.SelectPen(TPen(MakeColor(0, 0, 0)));
+    dc.SelectBrush(TBrush(MakeColor(255, 255, 255)));
+    dc.Rectangle(100, 75, 1350, 560);
+    dc.SetBkMode(TBkMode::Transparent);
+    dc.TextOut(20, 300, "absorbance");
+    dc.TextOut(700, 580, "radius (cm)");
+    const int scans = 50, points = n / scans;
+    for (int s = 0; s < scans; ++s) {
+        const TColor color = MakeColor(5 * s, 255 - 5 * s, 128);
+        dc.SelectPen(TPen(color));
+        dc.SelectBrush(TBrush(color));
+        for (int k = 0; k < points; ++k) {
+            const int x = 110 + k * 1230 / points, y = 540 - (k * 400 / points + s * 7) % 450;
+            dc.Ellipse(x - 2, y - 2, x + 3, y + 3);
+        }
+    }
+    return dc.Close();
+}
+
+} // namespace
+
+// A large picture played onto a window-sized image erased before each play: arguments the symbols and how
+// often the same picture was played before (0: a new picture each time; 1: its second play, which keeps
+// what it drew; 2: a later play).
+void BM_PlayLargePicture(benchmark::State& state) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const TPicture picture = SymbolPanel(int(state.range(0)));
+    const int before = int(state.range(1));
+    TBitmap image(1400, 1000);
+    const auto Play = [&](const TPicture& p) {
+        std::fill(image.Data(), image.Data() + 1400 * 1000, 0xFFFFFFFFu);
+        TBitmapDC dc(image);
+        p.PlayInto(dc, TRect{0, 0, 1400, 1000});
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        TPicture fresh = picture; // a picture never played
+        fresh.Append(TDrawOp{});
+        for (int k = 0; k < std::min(before, 2); ++k)
+            Play(fresh);
+        state.ResumeTiming();
+        Play(fresh);
+    }
+}
+BENCHMARK(BM_PlayLargePicture)
+    ->ArgsProduct({{60000, 1000000}, {0, 1, 2}})
+    ->ArgNames({"symbols", "played"})
+    ->Unit(benchmark::kMillisecond);

@@ -699,14 +699,14 @@ bool PictureReaches(const TPicture& picture, std::size_t n) {
     return false;
 }
 
-std::vector<QRgb> CopyRegion(const QImage& image, const QRect& area) {
-    std::vector<QRgb> pixels;
+// The pixels of area, into pixels (whose storage is reused).
+void CopyRegion(const QImage& image, const QRect& area, std::vector<QRgb>& pixels) {
+    pixels.clear();
     pixels.reserve(std::size_t(area.width()) * std::size_t(area.height()));
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left();
         pixels.insert(pixels.end(), line, line + area.width());
     }
-    return pixels;
 }
 
 // Whether the image has the given pixels wherever mask is all ones (values stored masked).
@@ -762,13 +762,42 @@ struct CPlayedPicture {
 std::mutex mPlayedPictures;
 std::list<CPlayedPicture> lPlayedPictures; // the newest first
 std::list<CPlayedPicture> lSeenPictures;   // seen once (pictures drawn anew each time pass only through here)
+// The pixel storage of results that went, for the next ones: fresh storage costs a page fault every 4 KB,
+// which is more than the copying into it.
+std::vector<std::vector<QRgb>> vSparePixels;
+
+// Gives an entry's storage to the spares (the lock held); the largest three stay, the storage of one result.
+void KeepStorage(CPlayedPicture& e) {
+    const std::size_t kSpares = 3;
+    for (std::vector<QRgb>* pixels : {&e.after, &e.mask, &e.before})
+        if (pixels->capacity() > 0) vSparePixels.push_back(std::move(*pixels));
+    std::sort(vSparePixels.begin(), vSparePixels.end(),
+              [](const auto& a, const auto& b) { return a.capacity() > b.capacity(); });
+    if (vSparePixels.size() > kSpares) vSparePixels.resize(kSpares);
+}
+
+// Storage for n pixels: the smallest spare that holds them, or none (the lock held).
+std::vector<QRgb> SpareStorage(std::size_t n) {
+    for (auto it = vSparePixels.rbegin(); it != vSparePixels.rend(); ++it)
+        if (it->capacity() >= n) {
+            std::vector<QRgb> pixels = std::move(*it);
+            vSparePixels.erase(std::next(it).base());
+            pixels.clear();
+            return pixels;
+        }
+    return std::vector<QRgb>();
+}
 
 } // namespace
 
 bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const Player& play) {
-    const std::size_t kMinPoints = 20000, kEntries = 4, kSeen = 16;
-    if (!DirectPixels() || bTrackBounds || bExclude || !PictureReaches(picture, kMinPoints))
-        return false;
+    // Keeping a result costs some 5-15 ns a pixel of the image (copies of it, and fresh pages), a later play
+    // taken from it about 1 ns a pixel, and playing a symbol or point 50-80 ns: a picture of fewer points
+    // than an eighth of the pixels plays again in less time than its result takes to keep.
+    const std::size_t kMinPoints = 20000, kPixelsPerPoint = 8, kEntries = 4, kSeen = 16;
+    if (!DirectPixels() || bTrackBounds || bExclude) return false;
+    const std::size_t pixels = std::size_t(pImage->width()) * std::size_t(pImage->height());
+    if (!PictureReaches(picture, std::max(kMinPoints, pixels / kPixelsPerPoint))) return false;
     const std::uint64_t serial = picture.Serial();
     const State start = s; // s is the context's own state, which playing changes
     const std::string owner = pWindow ? pWindow->OwnerName() : std::string();
@@ -831,10 +860,16 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const Pl
     // Played for the second time, or onto pixels it depends on: play, and keep what it did. The alpha byte of
     // every pixel is cleared first (a 32-bit RGB image ignores it; drawing sets it): a pixel left clear or
     // only blended into by a text keeps something of what was below.
-    const QImage before = pImage->copy();
-    for (int y = 0; y < pImage->height(); ++y) {
+    const int width = pImage->width(), height = pImage->height();
+    thread_local QImage tBefore; // the image as it was; kept for the next play (its pages stay)
+    if (tBefore.size() != pImage->size() || tBefore.format() != pImage->format() ||
+        tBefore.bytesPerLine() != pImage->bytesPerLine())
+        tBefore = QImage(pImage->size(), pImage->format());
+    std::memcpy(tBefore.bits(), pImage->constBits(), std::size_t(pImage->sizeInBytes()));
+    const QImage& before = tBefore;
+    for (int y = 0; y < height; ++y) {
         std::uint32_t* line = reinterpret_cast<std::uint32_t*>(pImage->scanLine(y));
-        for (int x = 0; x < pImage->width(); ++x)
+        for (int x = 0; x < width; ++x)
             line[x] &= 0x00FFFFFFu;
     }
     const std::vector<TDrawOp>& ops = picture.Ops();
@@ -861,7 +896,14 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const Pl
     CPlayedPicture e = Keyed();
     e.area = trackedBounds & pImage->rect();
     if (!e.area.isEmpty()) {
-        e.mask.resize(std::size_t(e.area.width()) * std::size_t(e.area.height()));
+        const std::size_t n = std::size_t(e.area.width()) * std::size_t(e.area.height());
+        {
+            std::lock_guard<std::mutex> lock(mPlayedPictures);
+            e.mask = SpareStorage(n);
+            e.after = SpareStorage(n);
+            e.before = SpareStorage(n);
+        }
+        e.mask.resize(n);
         std::size_t k = 0;
         for (int y = e.area.top(); y <= e.area.bottom(); ++y) {
             const std::uint32_t* line = reinterpret_cast<const std::uint32_t*>(pImage->constScanLine(y));
@@ -873,16 +915,16 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const Pl
     for (std::uint32_t* pixel : vTextPixels)
         *pixel |= 0xFF000000u;
     vTextPixels.clear();
-    for (int y = 0; y < pImage->height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         std::uint32_t* line = reinterpret_cast<std::uint32_t*>(pImage->scanLine(y));
         const std::uint32_t* old = reinterpret_cast<const std::uint32_t*>(before.constScanLine(y));
-        for (int x = 0; x < pImage->width(); ++x)
+        for (int x = 0; x < width; ++x)
             if ((line[x] >> 24) == 0) line[x] |= old[x] & 0xFF000000u;
     }
     e.bUsable = !e.area.isEmpty() && SameOutside(before, *pImage, e.area);
     if (e.bUsable) {
-        e.after = CopyRegion(*pImage, e.area);
-        e.before = CopyRegion(before, e.area);
+        CopyRegion(*pImage, e.area, e.after);
+        CopyRegion(before, e.area, e.before);
         for (std::size_t k = 0; k < e.after.size(); ++k)
             e.before[k] &= e.mask[k];
         e.texts = std::move(texts);
@@ -912,9 +954,19 @@ bool CRasterDevice::PlayCached(const TPicture& picture, const State& s, const Pl
         }
     }
     std::lock_guard<std::mutex> lock(mPlayedPictures);
-    lPlayedPictures.remove_if(Matches);
+    if (!e.bUsable) KeepStorage(e);
+    for (auto it = lPlayedPictures.begin(); it != lPlayedPictures.end();)
+        if (Matches(*it)) {
+            KeepStorage(*it);
+            it = lPlayedPictures.erase(it);
+        } else {
+            ++it;
+        }
     lPlayedPictures.push_front(std::move(e));
-    if (lPlayedPictures.size() > kEntries) lPlayedPictures.pop_back();
+    if (lPlayedPictures.size() > kEntries) {
+        KeepStorage(lPlayedPictures.back());
+        lPlayedPictures.pop_back();
+    }
     return true;
 }
 

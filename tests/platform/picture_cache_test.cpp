@@ -132,6 +132,34 @@ TEST(PictureCacheTest, StateSizeAndContentSelectTheResult) {
     EXPECT_EQ(after.PixelColor(5, 5), MakeColor(0, 0, 255));
 }
 
+// More pictures than are kept, in turn, at sizes of their own: each result kept again lives in storage that
+// another result left, and must still give the pixels of playing.
+TEST(PictureCacheTest, ResultsKeptInTheStorageOfOthersGiveThePixelsOfPlaying) {
+    ASSERT_TRUE(EnsureQt());
+    std::vector<TPicture> pictures;
+    std::vector<TRect> targets;
+    for (int k = 0; k < 6; ++k) {
+        pictures.push_back(PlotPicture());
+        targets.push_back(TRect{5 * k, 3 * k, kWidth - 20 * k, kHeight - 15 * k});
+    }
+    const TBitmap noise = Noise(11);
+    for (int round = 0; round < 4; ++round)
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", picture " + std::to_string(k));
+            TBitmap played = round % 2 ? noise : TBitmap(kWidth, kHeight);
+            TBitmap expected = played;
+            {
+                TBitmapDC dc(played);
+                pictures[k].PlayInto(dc, targets[k]);
+            }
+            {
+                TBitmapDC dc(expected);
+                PlotPicture().PlayInto(dc, targets[k]);
+            }
+            EXPECT_EQ(CountDifferentPixels(played, expected, 0), 0);
+        }
+}
+
 // A window's transcript records the played texts each time, whether drawn or taken from before.
 TEST(PictureCacheTest, PlayedTextsAreRecordedEveryTime) {
     ASSERT_TRUE(EnsureQt());
