@@ -117,7 +117,7 @@ TPicture SymbolPanel(int n) {
 
 // A large picture played onto a window-sized image erased before each play: arguments the symbols and how
 // often the same picture was played before (0: a new picture each time; 1: its second play, which keeps
-// what it drew; 2: a later play).
+// what it drew when the picture has points enough for the image; 2: a later play).
 void BM_PlayLargePicture(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const TPicture picture = SymbolPanel(int(state.range(0)));
