@@ -122,24 +122,17 @@ void CalculateppAFit() {
     }
     if (bTI && pfTINoise) {
         // Each point's sum in the order of the unknowns, the unknowns outermost: every kernel's row of
-        // radius means is read along its length.
+        // radius means is read along its length. Without RI noise the kernels' means are taken as 0, which
+        // leaves each term as it is (k - 0 is k).
         std::vector<double> t(pdDataRadiusMean + 1, pdDataRadiusMean + nGridPoints + 1);
-        if (bRI) {
+        if (bRI)
             for (double& v : t)
                 v -= dDataMean;
-            for (int j = first; j <= n; ++j) {
-                const double* means = ppdKernelRadiusMean[j] + 1;
-                const double mean = pdKernelMean[j], x = pdSolution[j];
-                for (int p = 0; p < nGridPoints; ++p)
-                    t[std::size_t(p)] -= (means[p] - mean) * x;
-            }
-        } else {
-            for (int j = first; j <= n; ++j) {
-                const double* means = ppdKernelRadiusMean[j] + 1;
-                const double x = pdSolution[j];
-                for (int p = 0; p < nGridPoints; ++p)
-                    t[std::size_t(p)] -= x * means[p];
-            }
+        for (int j = first; j <= n; ++j) {
+            const double* means = ppdKernelRadiusMean[j] + 1;
+            const double mean = bRI ? pdKernelMean[j] : 0.0, x = pdSolution[j];
+            for (int p = 0; p < nGridPoints; ++p)
+                t[std::size_t(p)] -= (means[p] - mean) * x;
         }
         for (int p = 1; p <= nGridPoints; ++p)
             pfTINoise[p] = float(t[std::size_t(p - 1)]);
