@@ -6,7 +6,8 @@
 // (4.31 S at 50 000 rpm, 6.0-7.2 cm, 2 h) on the static grid of 200 and 1131 nodes, at speed from the start
 // and along a 400 rpm/s ramp; and a c(s)-like list of 50 kernels from 1 to 20 S with the default settings
 // through the pool with 1 and 2 workers. And a sharp boundary (10 S, D = 1e-8 cm^2/s, 50 000 rpm, 6.0-7.2 cm,
-// 2 h, 25 scans) with the Lamm settings' defaults.
+// 2 h, 25 scans) with the Lamm settings' defaults. And the checks of one step's rows beside the plain pass
+// of its step error.
 //
 // Counters: nodes and accepted steps of the last solve (of the last attempt when a solve was retried),
 // attempts (1: no retry; for the lists the sum over their equations solved one by one, so a retry shows
@@ -19,6 +20,8 @@
 #include "numerics/scan_header.h"
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_threads.h"
+#include "lamm/static_step_checks.h"
+#include "floor_kernel.h"
 #include "numerics/nrutil.h"
 
 namespace {
@@ -365,5 +368,43 @@ void BM_SharpBoundary(benchmark::State& state) {
     free_matrix(out, 1, nScans, 1, nRadii);
 }
 BENCHMARK(BM_SharpBoundary)->Arg(0)->Arg(200)->Arg(4000)->ArgNames({"nodes"})->Unit(benchmark::kMillisecond);
+
+// The checks of one static-grid step over its rows (StaticStepCheckRows) beside the plain pass of the step
+// error that the fit's floor counts (FloorStepError: the largest value and the largest relative change, every
+// row divided): 64 steps of a moving boundary, each a sigmoid moved by a small step, the active rows from 2 to
+// n with the level 1e-4 of the plateau, as a c(s) fit's kernels check them after every sweep. Arguments: rows,
+// and 1 for the plain pass.
+void BM_StaticStepChecks(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0)), kSteps = 64;
+    const bool plain = state.range(1) != 0;
+    std::vector<std::vector<double>> c(kSteps, std::vector<double>(std::size_t(n) + 2)), old = c;
+    for (int s = 0; s < kSteps; ++s)
+        for (int i = 1; i <= n + 1; ++i) {
+            const double x = (i - 0.3 * n - 0.005 * s * n) / (0.05 * n);
+            old[s][std::size_t(i)] = 1.0 / (1.0 + std::exp(-x));
+            c[s][std::size_t(i)] = 1.0 / (1.0 + std::exp(-(x - 0.02)));
+        }
+    TStaticStepRules rules;
+    rules.nFirst = 2;
+    rules.nLast = n;
+    rules.dLevel = 1e-4;
+    rules.dNegativeLevel = 1e-3;
+    double sum = 0;
+    for (auto _ : state)
+        for (int s = 0; s < kSteps; ++s) {
+            if (plain) {
+                sum += FloorStepError(c[s].data(), old[s].data(), 1, n);
+                continue;
+            }
+            TStaticStepChecks checks;
+            StaticStepCheckRows(c[s].data(), old[s].data(), 1, n, rules, checks);
+            sum += checks.Change();
+        }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(BM_StaticStepChecks)
+    ->ArgsProduct({{96, 400}, {0, 1}})
+    ->ArgNames({"rows", "plain"});
 
 } // namespace

@@ -144,6 +144,10 @@ struct TWideChecks {
         numbers = _mm512_add_pd(numbers, _mm512_sub_pd(v, v));
         const __m512d d = _mm512_sub_pd(v, old);
         const __mmask8 own = _mm512_mask_cmp_pd_mask(m, old, h, _CMP_GT_OS);
+        if (own == m) { // every old value above h divides its own change (the rows of a boundary or plateau)
+            change = _mm512_mask_max_pd(change, m, _mm512_abs_pd(_mm512_div_pd(d, old)), change);
+            return;
+        }
         const __m512d neighbour = _mm512_mask_mov_pd(below, _mm512_cmp_pd_mask(above, h, _CMP_GT_OS), above);
         const __mmask8 rise = _mm512_mask_cmp_pd_mask(m, d, h, _CMP_GT_OS);
         const __mmask8 divided = own | _mm512_mask_cmp_pd_mask(rise, neighbour, h, _CMP_GT_OS);
@@ -177,15 +181,24 @@ struct TWideChecks {
     }
 };
 
-// TRowChecker::Row of rows from..to (2 <= from, to < nLast, all at or after nFirst; any count) eight at a
-// time, the rows after the last whole eight in one masked chunk.
-__attribute__((target("avx512f"))) void CheckInnerRowsAvx512(TRowChecker& k, int from, int to) {
+// StaticStepCheckRows with the inner rows innerFrom..innerTo (2 <= innerFrom, innerTo < nLast, all at or
+// after nFirst; any count) eight at a time, the rows after the last whole eight in one masked chunk, and the
+// rows before and after them one by one.
+__attribute__((target("avx512f"))) void CheckRowsAvx512(const double* c, const double* cOld, int from, int to,
+                                                        int innerFrom, int innerTo, const TStaticStepRules& rules,
+                                                        TStaticStepChecks& checks) {
+    TRowChecker k(c, cOld, rules, checks);
+    for (int i = from; i < innerFrom; ++i)
+        k.Row(i);
     TWideChecks w(k);
-    int i = from;
-    for (; i + 7 <= to; i += 8)
-        w.Rows(k.c, k.o, i, 0xff);
-    if (i <= to) w.Rows(k.c, k.o, i, __mmask8((1u << (to - i + 1)) - 1));
+    int i = innerFrom;
+    for (; i + 7 <= innerTo; i += 8)
+        w.Rows(c, cOld, i, 0xff);
+    if (i <= innerTo) w.Rows(c, cOld, i, __mmask8((1u << (innerTo - i + 1)) - 1));
     w.Store(k);
+    for (i = innerTo + 1; i <= to; ++i)
+        k.Row(i);
+    k.Store(checks);
 }
 #endif
 
@@ -193,19 +206,22 @@ __attribute__((target("avx512f"))) void CheckInnerRowsAvx512(TRowChecker& k, int
 
 void StaticStepCheckRows(const double* c, const double* cOld, int from, int to, const TStaticStepRules& rules,
                          TStaticStepChecks& checks) {
+#ifdef TOLVEX_SIMD_AVX2
+    // the inner rows of the active range (the change's neighbours below and above exist) eight or four at a
+    // time
+    const int innerFrom = std::max({from, rules.nFirst, 2}), innerTo = std::min(to, rules.nLast - 1);
+    if (innerTo >= innerFrom && HasAvx512()) {
+        CheckRowsAvx512(c, cOld, from, to, innerFrom, innerTo, rules, checks);
+        return;
+    }
+#endif
     TRowChecker k(c, cOld, rules, checks);
     int i = from;
 #ifdef TOLVEX_SIMD_AVX2
-    // the inner rows of the active range (the change's neighbours below and above exist) four at a time
-    const int innerFrom = std::max({from, rules.nFirst, 2}), innerTo = std::min(to, rules.nLast - 1);
-    const bool wide = HasAvx512();
-    if (innerTo - innerFrom >= (wide ? 0 : 7) && HasAvx()) {
+    if (innerTo - innerFrom >= 7 && HasAvx()) {
         for (; i < innerFrom; ++i)
             k.Row(i);
-        if (wide)
-            CheckInnerRowsAvx512(k, innerFrom, innerTo);
-        else
-            CheckInnerRowsAvx(k, innerFrom, innerTo);
+        CheckInnerRowsAvx(k, innerFrom, innerTo);
         i = innerTo + 1;
     }
 #endif

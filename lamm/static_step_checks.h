@@ -1,10 +1,10 @@
 // The checks a static-grid step makes of its new profile c against the profile c_old it started from: the
 // largest value over the active rows, the relative change that the step control reads, a value below
 // -thr during the first 10 s, the overflow bound and the values below the negative level. They are made in
-// one pass over rows (StaticStepCheckRows, the inner rows four at a time where the processor has AVX), or
-// row by row while the back substitution of the step produces the values (StaticStepSweep; two sweeps in one
-// pass, StaticStepSweepTwo, check their rows after it). Maxima and "any" do not depend on the order of the
-// rows, so all give the same results to the bit. Arrays are 1-based.
+// one pass over rows (StaticStepCheckRows, the inner rows four or eight at a time where the processor has AVX
+// or AVX-512), or row by row while the back substitution of the step produces the values (StaticStepSweep;
+// two sweeps in one pass, StaticStepSweepTwo, check their rows after it). Maxima and "any" do not depend on
+// the order of the rows, so all give the same results to the bit. Arrays are 1-based.
 #pragma once
 
 // What the checks compare against.
