@@ -21,7 +21,7 @@
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_threads.h"
 #include "lamm/static_step_checks.h"
-#include "floor_kernel.h"
+#include "bench/floor_kernel.h"
 #include "numerics/nrutil.h"
 
 namespace {
