@@ -7,7 +7,7 @@
 # Environment:
 #   TOLVEX_FUZZ_SECONDS   run time of each program (default 60)
 #   TOLVEX_FUZZ_SECONDS_<target>   run time of that program, in place of TOLVEX_FUZZ_SECONDS
-#   TOLVEX_JOBS           programs run side by side, and compile jobs (default: all processors)
+#   TOLVEX_JOBS           programs run side by side, and compile jobs (default: scripts/jobs.sh)
 #   TOLVEX_BUILD_DIR      the build folder (default build-fuzz); one already configured with TOLVEX_FUZZ=ON
 #                         is used with its own options
 #   TOLVEX_WERROR=1       warnings are errors
@@ -17,7 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 seconds=${TOLVEX_FUZZ_SECONDS:-60}
-jobs=${TOLVEX_JOBS:-$(nproc)}
+source scripts/jobs.sh
+jobs=$(tolvex_jobs)
 dir=${TOLVEX_BUILD_DIR:-build-fuzz}
 root=$(pwd)
 

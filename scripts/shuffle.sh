@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs every test program of a built folder as one process in shuffled order, so that a test that depends on
 # state left by another fails here. Usage: scripts/shuffle.sh [build folder] (default build/).
-# Environment: TOLVEX_SHUFFLE_SEEDS (default "1 2 3"), TOLVEX_JOBS (programs run side by side; default all
-# processors).
+# Environment: TOLVEX_SHUFFLE_SEEDS (default "1 2 3"), TOLVEX_JOBS (programs run side by side; default
+# scripts/jobs.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 seeds=${TOLVEX_SHUFFLE_SEEDS:-"1 2 3"}
-jobs=${TOLVEX_JOBS:-$(nproc)}
+source scripts/jobs.sh
+jobs=$(tolvex_jobs)
 export QT_QPA_PLATFORM=offscreen
 mapfile -t programs < <(find "$dir/tests" -type f -executable -name '*_tests' | sort)
 if [ ${#programs[@]} -eq 0 ]; then

@@ -8,13 +8,14 @@
 #   TOLVEX_UI_MODE      KIVA, FULL, MSTAR or LSGRAMP (default: as configured before, at first KIVA)
 #   TOLVEX_WERROR=1     warnings are errors
 #   TOLVEX_BUILD_DIR    the build folder (default build/, or build-sanitize/)
-#   TOLVEX_JOBS         parallel compile and test jobs (default: all processors)
+#   TOLVEX_JOBS         parallel compile and test jobs (default: scripts/jobs.sh)
 #   TOLVEX_CTEST_PER_CASE=1  every test case a CTest test of its own (slower: one process per case)
 #   TOLVEX_TEST_DEBUG_INFO=1 debugging information in the test programs' own code (left out to build faster)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=${TOLVEX_JOBS:-$(nproc)}
+source scripts/jobs.sh
+jobs=$(tolvex_jobs)
 args=(-G Ninja -DTOLVEX_TESTS=ON -UTOLVEX_FOLDERS -UTOLVEX_NUMERICS_SUBFOLDERS)
 if [ "${TOLVEX_CTEST_PER_CASE:-0}" = "1" ]; then args+=(-DTOLVEX_CTEST_PER_CASE=ON); else args+=(-DTOLVEX_CTEST_PER_CASE=OFF); fi
 if [ "${TOLVEX_TEST_DEBUG_INFO:-0}" = "1" ]; then args+=(-DTOLVEX_TEST_DEBUG_INFO=ON); else args+=(-DTOLVEX_TEST_DEBUG_INFO=OFF); fi

@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=${TOLVEX_JOBS:-$(nproc)}
+source scripts/jobs.sh
+jobs=$(tolvex_jobs)
 dir=${TOLVEX_BUILD_DIR:-build-tsan}
 mkdir -p "$dir"
 if [ "${TOLVEX_WERROR:-0}" = "1" ]; then werror=ON; else werror=OFF; fi
