@@ -26,13 +26,14 @@ tolvex_jobs() {
   fi
   local n quota period cap memKiB limit
   n=$(nproc)
-  # processor quota: cgroup v2 "quota period", or v1's two files
-  quota=$(tolvex_first_number /sys/fs/cgroup/cpu.max /sys/fs/cgroup/cpu/cpu.cfs_quota_us)
-  period=$(tolvex_first_number /sys/fs/cgroup/cpu/cpu.cfs_period_us)
+  # processor quota and period, both from cgroup v2's "cpu.max" or both from v1's two files
   if [ -r /sys/fs/cgroup/cpu.max ]; then
-    read -r _ period < /sys/fs/cgroup/cpu.max || true
+    read -r quota period < /sys/fs/cgroup/cpu.max || true
+  else
+    quota=$(tolvex_first_number /sys/fs/cgroup/cpu/cpu.cfs_quota_us)
+    period=$(tolvex_first_number /sys/fs/cgroup/cpu/cpu.cfs_period_us)
   fi
-  if [ -n "$quota" ] && [[ "${period:-}" =~ ^[0-9]+$ ]] && [ "$period" -gt 0 ]; then
+  if [[ "${quota:-}" =~ ^[0-9]+$ ]] && [[ "${period:-}" =~ ^[0-9]+$ ]] && [ "$period" -gt 0 ]; then
     cap=$(((quota + period - 1) / period))
     [ "$cap" -ge 1 ] && [ "$cap" -lt "$n" ] && n=$cap
   fi
